@@ -1,0 +1,69 @@
+# Helpers shared by the sub-folders.
+
+# dravo_plugin(<target> SOURCES ... LIBS ...)
+# A VST 2.4 plug-in library: exports exactly main and VSTPluginMain, resolves
+# every symbol at link time.
+function(dravo_plugin target)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${P_SOURCES})
+  target_link_libraries(${target} PRIVATE vst_platform ${P_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map -Wl,--no-undefined)
+endfunction()
+
+# dravo_test(<target> SOURCES ... LIBS ... [LABELS ...] [CONCURRENCY])
+# A GoogleTest executable registered with CTest. CONCURRENCY marks tests that
+# also run under the thread sanitizer; only those are built in that run.
+function(dravo_test target)
+  cmake_parse_arguments(T "CONCURRENCY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(DRAVO_CONCURRENCY_ONLY AND NOT T_CONCURRENCY)
+    return()
+  endif()
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set(labels ${T_LABELS})
+  if(T_CONCURRENCY)
+    list(APPEND labels concurrency)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}"
+    ENVIRONMENT "DRAVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# dravo_test_folder(<name> LIBS ...)
+# Every tests/<area>/*_test.cpp goes into one executable test_<area>; files
+# named *_concurrency_test.cpp go into test_<area>_concurrency, which also runs
+# under the thread sanitizer. *_support.cpp files are shared by both.
+function(dravo_test_folder name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB conc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_concurrency_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
+  if(conc)
+    list(REMOVE_ITEM all ${conc})
+  endif()
+  if(all)
+    dravo_test(test_${name} SOURCES ${all} ${support} LIBS ${T_LIBS})
+  endif()
+  if(conc)
+    dravo_test(test_${name}_concurrency SOURCES ${conc} ${support} LIBS ${T_LIBS} CONCURRENCY)
+  endif()
+endfunction()
+
+# dravo_fuzzer(<name> SOURCES ... LIBS ... CORPUS <dir>)
+# A libFuzzer target; scripts/test runs each for a bounded time on its corpus.
+function(dravo_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${F_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS} Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY DRAVO_FUZZERS "fuzz_${name}|${F_CORPUS}")
+endfunction()
+
+# dravo_benchmark(<name> SOURCES ... LIBS ...)
+function(dravo_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${B_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
