@@ -5,7 +5,9 @@
 # every symbol at link time.
 function(dravo_plugin target)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} MODULE ${P_SOURCES})
+  # The entry points live outside vst_platform: a static library member that
+  # nothing references would not be linked into the plug-in.
+  add_library(${target} MODULE ${P_SOURCES} ${CMAKE_SOURCE_DIR}/platform/vst/entry/PluginEntry.cpp)
   target_link_libraries(${target} PRIVATE vst_platform ${P_LIBS})
   set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
   target_link_options(${target} PRIVATE
