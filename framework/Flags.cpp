@@ -1,0 +1,3 @@
+#include "framework/Flags.h"
+
+Flags_c::~Flags_c() = default;
