@@ -1,0 +1,178 @@
+#pragma once
+// Part_c: base of every engine module. A PartGroup_c with one parameter set
+// (owned, or shared by every copy of the module in a module-table row), the
+// note and timing state of the current note, the bus and patch links given by
+// the signal graph, and the module interface as virtual operations: those from
+// GetChunkSize to GetStep forward to the parameter set, the rest are life-cycle,
+// note, timing and routing hooks.
+//
+// Activation handshake with the audio thread: the renderer enters with
+// TryEnterProcessing (raises busy, then re-checks active) and leaves with
+// LeaveProcessing; Deactivate clears active, then waits for busy to fall. A
+// module that owns buffers allocates them before calling Part_c::Activate and
+// frees them only after Part_c::Deactivate has returned.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/Note.h"
+#include "framework/NoteValue.h"
+#include "framework/ParaSet.h"
+#include "framework/PartGroup.h"
+#include "framework/ShellLink.h"
+
+class InBuffer2_c;
+
+class Part_c : public PartGroup_c {
+public:
+  // Sets a note can choose from; higher sets are clamped to the last one.
+  static constexpr int32_t kMaxNoteSet = 439;
+  static constexpr int32_t kPerNoteValues = 16;
+
+  Part_c();
+  ~Part_c() override;
+
+  // Group operations with the part's own work added.
+  void SetSampleRate(float rate) override;
+  void Reset() override;
+  void Resume() override;
+  void ResetParameters() override;
+  void NoteOn(int32_t set, Note_c note, bool flag, bool legato) override;
+  void NoteOff(int32_t set, Note_c note) override;
+  void FastRelease() override;
+
+  virtual void ResetSets(int32_t first, int32_t last);
+  virtual void SetupParameters(ParaSet_c** shared, int32_t sets);
+  virtual void SetupGlobalParameters(ParaSet_c** shared);
+  virtual void ClearState();
+
+  // Forwarded to the parameter set; 0, false or nothing without one.
+  virtual int32_t GetChunkSize(int32_t set);
+  virtual int32_t WriteChunk(void* buffer, int32_t bufferBytes, int32_t set);
+  virtual Parameter_c* GetParameter(int32_t set, int32_t index);
+  virtual void SetNormalised(int32_t set, int32_t index, float value);
+  virtual float GetNormalised(int32_t set, int32_t index);
+  virtual void SetInt(int32_t set, int32_t index, int32_t value);
+  virtual void SetMaxOverride(int32_t set, int32_t index, int32_t max);
+  virtual void SetMinOverride(int32_t set, int32_t index, int32_t min);
+  virtual float GetReal(int32_t set, int32_t index);
+  virtual int32_t GetInt(int32_t set, int32_t index);
+  virtual bool GetBool(int32_t set, int32_t index);
+  virtual void SetBool(int32_t set, int32_t index, bool value);
+  virtual float GetDefaultNormalised(int32_t set, int32_t index);
+  virtual int32_t FindListValue(int32_t set, int32_t index, const char* text);
+  virtual float GetGain(int32_t set, int32_t index);
+  virtual void SetText(int32_t set, int32_t index, const char* text);
+  virtual void GetText(int32_t set, int32_t index, char* out, int32_t outSize);
+  virtual void GetTextString(int32_t set, int32_t index, std::string& out);
+  virtual void GetUnit(int32_t set, int32_t index, char* out, int32_t outSize);
+  virtual void GetDisplay(int32_t set, int32_t index, char* out, int32_t length);
+  virtual void GetName(int32_t set, int32_t index, char* out, int32_t outSize);
+  virtual float GetStep(int32_t index, int32_t direction);
+
+  virtual void CopyParameterTo(int32_t set, int32_t changedIndex, int32_t index, Part_c* target,
+                               int32_t targetIndex);
+  virtual int32_t GetTypeId();
+  virtual void LockParameters(bool locked);
+  virtual float GetControlValue(int32_t which);
+  virtual bool IsReady();
+  virtual void PrepareReload();
+  virtual void ParameterChanged(int32_t set, int32_t index);
+  // reason 2: program reload, 3: from Update, 4: note start; index -1 = all.
+  virtual void Recalculate(int32_t reason, int32_t set, int32_t index);
+  virtual void StartNote(int32_t set, Note_c note, bool flag);
+  virtual void SpareHook44();
+  virtual void NoteHook(int32_t a, int32_t b, Note_c note);
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual void SetTempo(float bpm);
+  virtual void SetKeyTrackCentre(int32_t key);
+  virtual void ApplyKeyTracking(float* value, float amount);
+  virtual void ApplyVelocity(float* value, float amount);
+  virtual void SetBusA(InBuffer2_c* bus);
+  virtual void SetBusB(InBuffer2_c* bus);
+  virtual void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b);
+  virtual void SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b);
+  virtual InBuffer2_c* GetBusA();
+  virtual InBuffer2_c* GetBus(bool first);
+  virtual InBuffer2_c* GetPatchLink(bool first);
+  virtual void SpareHook59();
+  virtual void MixSample(float*& cursor, float value);
+  virtual void StoreSample(float*& cursor, float value);
+  virtual void CheckReady();
+  virtual void Update();
+  // Four characters, most significant byte first, and a terminator.
+  virtual std::unique_ptr<char[]> TypeIdToString(int32_t id);
+
+  // Nothing without a shell; the tuning part may be null (then 440 Hz throughout).
+  void Attach(ShellLink_c* shell, TuningLink_c* tuning);
+  Parameter_c* GetSetParameters(int32_t set);
+  // Per-note value i (0..15), null otherwise.
+  float* GetModOutput(int32_t i);
+  // n + 17 zeroed floats (so a reader may run 16 past the end); free() them.
+  // Null for a negative n or a failed allocation.
+  static float* AllocBuffer(int32_t n);
+
+  float NoteToFrequency(float note);
+  float SixteenthsToSeconds(float sixteenths);
+  float BeatsToSeconds(float beats);
+  float NoteValueToHz(SyncNoteValue value);
+  float NoteValueToSeconds(SyncNoteValue value);
+  float NoteValueToSamples(SyncNoteValue value);
+
+  // Audio side of the activation handshake; see the top of this file.
+  bool TryEnterProcessing();
+  void LeaveProcessing();
+
+  bool IsActive() const { return m_active.load(); }
+  bool IsBusy() const { return m_busy.load(); }
+  bool IsNoteActive() const { return m_noteActive; }
+  ParaSet_c* GetParaSet() const { return m_paraSet; }
+  bool OwnsParaSet() const { return m_ownsSet; }
+  int32_t GetCurrentSet() const { return m_currentSet; }
+  Parameter_c* GetCurrentParameters() const { return m_currentParameters; }
+  const Note_c& GetNote() const { return m_note; }
+  float GetTempo() const { return m_tempo; }
+  float GetTempoRecip() const { return m_tempoRecip; }
+  float GetTwoOverRate() const { return m_twoOverRate; }
+  float GetRateFactor() const { return m_rateFactor; }
+  float GetKeyFactor() const { return m_keyFactor; }
+  float GetVelocityFactor() const { return m_velocityFactor; }
+  int32_t GetKeyTrackCentre() const { return m_keyTrackCentre; }
+  const char* GetTypeIdText() const { return m_typeIdText.get(); }
+  TuningLink_c* GetTuning() const { return m_tuning; }
+
+protected:
+  // The set-up protocol of SetupParameters: creates the set when the shared
+  // pointer holds none (this part then owns it), binds it, and says whether the
+  // definitions on set 0 still have to be made.
+  bool AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count);
+
+  std::unique_ptr<char[]> m_typeIdText;
+  InBuffer2_c* m_busA = nullptr;
+  InBuffer2_c* m_busB = nullptr;
+  InBuffer2_c* m_patchLinkA = nullptr;
+  InBuffer2_c* m_patchLinkB = nullptr;
+  ParaSet_c* m_paraSet = nullptr;
+  Parameter_c* m_currentParameters = nullptr;
+  int32_t m_currentSet = -1;
+  Note_c m_note;
+  float m_twoOverRate = -1.0f;
+  float m_rateFactor = 1.0f;
+  float m_keyFactor = 1.0f;
+  float m_velocityFactor = 1.0f;
+  float m_tempo = 120.0f;
+  float m_tempoRecip = 1.0f / 120.0f;
+  int32_t m_keyTrackCentre = 60;
+  bool m_ready = false;
+  bool m_noteActive = false;
+  bool m_ownsSet = false;
+  bool m_patchLinksSet = false;
+  bool m_routeOnNote = false;
+  std::atomic<bool> m_busy{false};
+  TuningLink_c* m_tuning = nullptr;
+  float m_perNote[kPerNoteValues] = {};
+  std::atomic<bool> m_active{true};
+};

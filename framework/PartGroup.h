@@ -1,0 +1,49 @@
+#pragma once
+// PartGroup_c: a node of the module tree. It holds up to 64 child parts (not
+// owned: whoever embeds them creates and destroys them) and passes sample rate,
+// resets, parameter changes and note events down in index order. Note events
+// reach active children only; everything else reaches every child.
+
+#include <cstdint>
+
+#include "framework/Note.h"
+#include "platform/os/OsLib.h"
+
+class Part_c;
+class ShellLink_c;
+
+class PartGroup_c {
+public:
+  static constexpr int32_t kMaxChildren = 64;
+
+  PartGroup_c() = default;
+  virtual ~PartGroup_c() = default;
+  PartGroup_c(const PartGroup_c&) = delete;
+  PartGroup_c& operator=(const PartGroup_c&) = delete;
+
+  virtual void SetSampleRate(float rate);
+  virtual void Reset();
+  virtual void Resume();
+  virtual void ResetParameters();
+  virtual void BroadcastParameterChanged(int32_t set);
+  virtual void NoteOn(int32_t set, Note_c note, bool flag, bool legato);
+  virtual void NoteOff(int32_t set, Note_c note);
+  virtual void FastRelease();
+
+  // Index clamped to 0..63; null clears the slot.
+  void SetChild(int32_t index, Part_c* part);
+  Part_c* GetChild(int32_t index) const;
+  int32_t GetChildCount() const { return m_childCount; }
+
+  ShellLink_c* GetShell() const { return m_shell; }
+  float GetSampleRate() const { return m_sampleRate; }
+  float GetSampleRateRecip() const { return m_sampleRateRecip; }
+
+protected:
+  ShellLink_c* m_shell = nullptr;
+  OsLib_c m_os;
+  float m_sampleRate = -1.0f;
+  float m_sampleRateRecip = -1.0f;
+  Part_c* m_children[kMaxChildren] = {};
+  int32_t m_childCount = 0;  // highest used index + 1
+};

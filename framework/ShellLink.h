@@ -1,0 +1,29 @@
+#pragma once
+// What a module asks of the world around it. The plug-in shell implements
+// ShellLink_c (routing a starting part, spreading a parameter change over the
+// copies of a module); the tuning table implements TuningLink_c. Modules hold
+// only these interfaces, so the framework builds and tests without the shell.
+
+#include <cstdint>
+
+class Part_c;
+
+class ShellLink_c {
+public:
+  virtual ~ShellLink_c() = default;
+
+  // A part starting a note without routing pointers asks for the links of its set.
+  virtual void RouteStartingPart(Part_c* part, int32_t set) = 0;
+  // Runs the change on every other module sharing the part's parameter set.
+  virtual void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) = 0;
+};
+
+class TuningLink_c {
+public:
+  virtual ~TuningLink_c() = default;
+
+  // Frequencies of notes 0..128 (kTableSize floats), or null when there is no table.
+  virtual const float* GetFrequencyTable() const = 0;
+
+  static constexpr int32_t kTableSize = 129;
+};
