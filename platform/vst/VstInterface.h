@@ -462,6 +462,17 @@ enum VstModifierKey : unsigned char {
 };
 
 // ---------------------------------------------------------------------------
+// Bank and program loading notices (effBeginLoadBank, effBeginLoadProgram)
+// ---------------------------------------------------------------------------
+struct VstPatchChunkInfo {
+    VstInt32 version;
+    VstInt32 pluginUniqueID;
+    VstInt32 pluginVersion;
+    VstInt32 numElements;  // programs of a bank, parameters of a program
+    char future[48];
+};
+
+// ---------------------------------------------------------------------------
 // Layout checks
 // ---------------------------------------------------------------------------
 static_assert(sizeof(VstInt16) == 2 && sizeof(VstInt32) == 4 && sizeof(VstInt64) == 8);
@@ -478,6 +489,7 @@ static_assert(sizeof(VstPinProperties) == 128);
 static_assert(sizeof(VstParameterProperties) == 152);
 static_assert(sizeof(VstSpeakerProperties) == 112);
 static_assert(sizeof(VstSpeakerArrangement) == 904);
+static_assert(sizeof(VstPatchChunkInfo) == 64);
 
 #if defined(__x86_64__) || defined(_M_X64) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 8)
 static_assert(sizeof(AEffect) == 192);
