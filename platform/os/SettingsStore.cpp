@@ -1,15 +1,307 @@
+// File format: UTF-8-agnostic text, one "name=value" line per value; lines
+// starting with '#' and empty lines are ignored. In names and values the bytes
+// below 0x20, 0x7F, '\' and '=' are written as \xHH (two hex digits); every
+// other byte stands for itself, so any text survives and the first raw '='
+// always ends the name. A name starting with '#' has it escaped too, so it
+// does not read as a comment. A line without '=', with a broken escape or with an
+// empty name is skipped; a trailing CR (a file edited elsewhere) is dropped.
+
 #include "platform/os/SettingsStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 namespace platform {
 
-SettingsEntries ParseSettings(const uint8_t*, size_t) { return {}; }
-std::string FormatSettings(const SettingsEntries&) { return {}; }
-bool SettingsNamesEqual(const std::string& a, const std::string& b) { return a == b; }
-bool SettingsStore::Read(const char*, std::string& out) { out.clear(); return false; }
-bool SettingsStore::ReadUser(const char*, std::string& out) { out.clear(); return false; }
-bool SettingsStore::ReadMachine(const char*, std::string& out) { out.clear(); return false; }
-bool SettingsStore::Write(const char*, const char*) { return false; }
-std::string SettingsStore::UserPath() { return {}; }
-std::string SettingsStore::MachinePath() { return {}; }
+namespace {
+
+// A settings file is small; anything beyond this is damage and is not read.
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = FoldAscii(c);
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool Unescape(const char* begin, const char* end, std::string& out) {
+  out.clear();
+  for (const char* p = begin; p < end; ++p) {
+    if (*p != '\\') {
+      out.push_back(*p);
+      continue;
+    }
+    if (end - p < 4 || p[1] != 'x') return false;
+    const int hi = HexValue(p[2]);
+    const int lo = HexValue(p[3]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    p += 3;
+  }
+  return true;
+}
+
+void Escape(const std::string& in, std::string& out, bool isName) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '\\' || c == '=' || (isName && i == 0 && c == '#')) {
+      out += "\\x";
+      out.push_back(kDigits[u >> 4]);
+      out.push_back(kDigits[u & 0x0F]);
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+const char* EnvPath(const char* var) {
+  const char* v = std::getenv(var);
+  return (v && v[0]) ? v : nullptr;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+// Reads the whole file; false when it exists but cannot be read (a missing
+// file is an empty one).
+bool ReadFileBytes(const std::string& path, std::string& out, bool& tooLarge) {
+  out.clear();
+  tooLarge = false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+  char chunk[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > kMaxFileBytes) {
+      tooLarge = true;
+      out.append(chunk, kMaxFileBytes - out.size());
+      break;
+    }
+    out.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
+bool FindIn(const SettingsEntries& entries, const char* name, std::string& out) {
+  const std::string wanted(name);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (SettingsNamesEqual(it->first, wanted)) {
+      out = it->second;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadFrom(const std::string& path, const char* name, std::string& out) {
+  out.clear();
+  if (!name || !name[0] || path.empty()) return false;
+  std::string bytes;
+  bool tooLarge = false;
+  if (!ReadFileBytes(path, bytes, tooLarge)) return false;
+  const SettingsEntries entries = ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return FindIn(entries, name, out);
+}
+
+bool MakeFolders(const std::string& path) {
+  // Every folder above the file, made one level at a time.
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Serialises the writers of this process; the flock serialises processes
+// (an flock is per open file, so two threads would not exclude each other).
+std::mutex gWriteMutex;
+
+class FileLock {
+public:
+  explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+private:
+  int fd_;
+};
+
+}  // namespace
+
+bool SettingsNamesEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+SettingsEntries ParseSettings(const uint8_t* data, size_t size) {
+  SettingsEntries entries;
+  if (!data) return entries;
+  std::unordered_map<std::string, size_t> index;
+  const char* p = reinterpret_cast<const char*>(data);
+  const char* const end = p + size;
+  std::string name;
+  std::string value;
+  while (p < end) {
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    const char* next = lineEnd < end ? lineEnd + 1 : end;
+    if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
+    if (lineEnd > p && *p != '#') {
+      const char* eq = p;
+      while (eq < lineEnd && *eq != '=') ++eq;
+      if (eq < lineEnd && eq > p && Unescape(p, eq, name) && Unescape(eq + 1, lineEnd, value) && !name.empty()) {
+        auto [it, added] = index.emplace(Folded(name), entries.size());
+        if (added) {
+          entries.emplace_back(name, value);
+        } else {
+          entries[it->second].second = value;
+        }
+      }
+    }
+    p = next;
+  }
+  return entries;
+}
+
+std::string FormatSettings(const SettingsEntries& entries) {
+  std::string text = "# Quarnel settings\n";
+  for (const auto& [name, value] : entries) {
+    Escape(name, text, true);
+    text.push_back('=');
+    Escape(value, text, false);
+    text.push_back('\n');
+  }
+  return text;
+}
+
+std::string SettingsStore::UserPath() {
+  if (const char* file = EnvPath("DRAVO_SETTINGS_FILE")) return file;
+  // The base directory specification ignores relative paths.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return std::string(config) + "/Quarnel/settings";
+  const std::string home = HomeFolder();
+  if (home.empty()) return {};
+  return home + "/.config/Quarnel/settings";
+}
+
+std::string SettingsStore::MachinePath() {
+  if (const char* file = EnvPath("DRAVO_SETTINGS_MACHINE_FILE")) return file;
+  return "/etc/xdg/Quarnel/settings";
+}
+
+bool SettingsStore::ReadUser(const char* name, std::string& out) { return ReadFrom(UserPath(), name, out); }
+
+bool SettingsStore::ReadMachine(const char* name, std::string& out) { return ReadFrom(MachinePath(), name, out); }
+
+bool SettingsStore::Read(const char* name, std::string& out) {
+  return ReadUser(name, out) || ReadMachine(name, out);
+}
+
+bool SettingsStore::Write(const char* name, const char* text) {
+  if (!name || !name[0] || !text) return false;
+  const std::string path = UserPath();
+  if (path.empty() || !MakeFolders(path)) return false;
+
+  std::lock_guard<std::mutex> processLock(gWriteMutex);
+  FileLock fileLock(path + ".lock");
+  if (!fileLock.Held()) return false;
+
+  std::string bytes;
+  bool tooLarge = false;
+  // Never replace a file we could not read whole: that would drop its values.
+  if (!ReadFileBytes(path, bytes, tooLarge) || tooLarge) return false;
+  SettingsEntries entries = ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  bool replaced = false;
+  for (auto& entry : entries) {
+    if (SettingsNamesEqual(entry.first, name)) {
+      entry.second = text;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) entries.emplace_back(name, text);
+  const std::string out = FormatSettings(entries);
+
+  mode_t mode = 0644;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) mode = info.st_mode & 0777;
+  const std::string temp = path + ".tmp." + std::to_string(getpid());
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  // fsync before the rename, so a crash leaves the old or the new file, never an empty one.
+  const bool written = WriteAll(fd, out) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
 
 }  // namespace platform
