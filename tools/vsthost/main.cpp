@@ -1,0 +1,315 @@
+// vsthost: a small command-line VST 2.4 host for testing plug-ins.
+//   vsthost info <lib>      what the plug-in says about itself
+//   vsthost render <lib>    MIDI (a file or a built-in phrase) to a WAV file
+//   vsthost check <lib>     a validation battery; exit status 0 only on PASS
+#include "tools/vsthost/Checker.h"
+#include "tools/vsthost/InfoReport.h"
+#include "tools/vsthost/MidiFile.h"
+#include "tools/vsthost/Phrase.h"
+#include "tools/vsthost/Renderer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vsthost;
+
+constexpr const char* kUsage =
+    "usage: vsthost <command> [options] <plugin.so>\n"
+    "commands:\n"
+    "  info     print what the plug-in reports (name, vendor, unique id, pins, programs, parameters)\n"
+    "  render   render MIDI through the plug-in into a WAV file\n"
+    "  check    run the validation battery; prints PASS or one line FAIL: <reason>\n"
+    "Run 'vsthost <command> --help' for the options of a command.\n";
+
+constexpr const char* kInfoHelp =
+    "usage: vsthost info <plugin.so>\n"
+    "Loads the plug-in, opens it (44100 Hz, block 512) and prints one \"key: value\" line per fact:\n"
+    "name, vendor, product, vendor version, unique id (four characters and hex), version, flags,\n"
+    "inputs and outputs with their pin labels and flags, programs by name, and every parameter's\n"
+    "index, name, display text and label.\n";
+
+constexpr const char* kRenderHelp =
+    "usage: vsthost render <plugin.so> -o out.wav [options]\n"
+    "  -o, --output FILE     WAV file to write (32-bit float, one channel per plug-in output)\n"
+    "  --midi FILE           Standard MIDI File (format 0 or 1) to play; without it a built-in\n"
+    "                        phrase plays: at 120 BPM the quarter notes C4 E4 G4 C5 G4 E4, then the\n"
+    "                        chord C4 E4 G4 for two beats (4 s, velocity 100)\n"
+    "  --rate HZ             sample rate (default 44100)\n"
+    "  --block N             block size in frames (default 512)\n"
+    "  --program N           select program N before rendering\n"
+    "  --load-chunk FILE     load a state chunk before rendering\n"
+    "  --save-chunk FILE     save the state chunk after rendering\n"
+    "  --bank | --preset     chunk kind for --load-chunk/--save-chunk (default --bank)\n"
+    "  --tail SECONDS        render this long after the last event (default 1)\n"
+    "  --input-tone HZ       feed a sine (level 0.5) into every input, for effects\n"
+    "  --no-supply-idle      answer 0 when the plug-in asks whether the host supplies idle calls\n"
+    "Rendering stops after 600 s in any case.\n";
+
+constexpr const char* kCheckHelp =
+    "usage: vsthost check [--quick] [--seed N] [--timeout SECONDS] [--in-process] <plugin.so>\n"
+    "Runs, in a child process: dispatcher queries before open, after open and while resumed (in\n"
+    "shuffled order, texts checked against their limits); open/resume/suspend/close cycles and\n"
+    "several instances; programs; parameter value and text round trips; state chunks saved,\n"
+    "loaded and saved again (bank and program, when the plug-in uses chunks) and damaged chunks;\n"
+    "sample rates 22050..192000 x block sizes 1..4096 with random notes and parameter changes\n"
+    "(outputs must be finite and free of denormals); blocks of 0 frames and events at block edges;\n"
+    "parameter changes from a second thread while audio renders.\n"
+    "  --quick        fewer rates and block sizes, shorter renders\n"
+    "  --seed N       seed of the random notes and values (default 1)\n"
+    "  --timeout S    give up after S seconds (default 600)\n"
+    "  --in-process   run without a child process (for debuggers)\n"
+    "Exit status 0 and \"PASS: <summary>\" on success; otherwise 1 and one line \"FAIL: <reason>\".\n"
+    "Warnings go to standard error.\n";
+
+bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+bool ParseNumber(const std::string& text, double& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0';
+}
+
+bool ParseInt(const std::string& text, long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && end != text.c_str() && *end == '\0';
+}
+
+int Fail(const std::string& message)
+{
+    std::cerr << "vsthost: " << message << '\n';
+    return 1;
+}
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    std::string path;
+    for (const std::string& a : args) {
+        if (IsHelp(a)) {
+            std::cout << kInfoHelp;
+            return 0;
+        }
+        if (!a.empty() && a[0] == '-')
+            return Fail("info: unknown option " + a);
+        path = a;
+    }
+    if (path.empty())
+        return Fail("info: no plug-in given");
+    std::string error;
+    auto plugin = PluginInstance::Load(path, error);
+    if (!plugin)
+        return Fail(error);
+    RenderSettings settings;
+    PrepareInstance(*plugin, settings);
+    WriteInfo(*plugin, std::cout);
+    return 0;
+}
+
+bool ReadFile(const std::string& path, std::string& data)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int RunRender(const std::vector<std::string>& args)
+{
+    std::string path, output, midi, loadChunk, saveChunk;
+    RenderSettings settings;
+    long program = -1;
+    bool preset = false;
+    bool supplyIdle = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (IsHelp(a)) {
+            std::cout << kRenderHelp;
+            return 0;
+        }
+        const bool hasValue = i + 1 < args.size();
+        const auto value = [&]() -> const std::string& { return args[++i]; };
+        double number = 0;
+        long whole = 0;
+        if ((a == "-o" || a == "--output") && hasValue) {
+            output = value();
+        } else if (a == "--midi" && hasValue) {
+            midi = value();
+        } else if (a == "--rate" && hasValue) {
+            if (!ParseNumber(value(), number) || !(number >= 1000.0 && number <= 1536000.0))
+                return Fail("render: --rate wants a sample rate from 1000 to 1536000");
+            settings.sampleRate = number;
+        } else if (a == "--block" && hasValue) {
+            if (!ParseInt(value(), whole) || whole < 1 || whole > kMaxBlockSize)
+                return Fail("render: --block wants 1.." + std::to_string(kMaxBlockSize));
+            settings.blockSize = static_cast<VstInt32>(whole);
+        } else if (a == "--program" && hasValue) {
+            if (!ParseInt(value(), whole) || whole < 0)
+                return Fail("render: --program wants a program number");
+            program = whole;
+        } else if (a == "--load-chunk" && hasValue) {
+            loadChunk = value();
+        } else if (a == "--save-chunk" && hasValue) {
+            saveChunk = value();
+        } else if (a == "--bank") {
+            preset = false;
+        } else if (a == "--preset") {
+            preset = true;
+        } else if (a == "--tail" && hasValue) {
+            if (!ParseNumber(value(), number) || !(number >= 0.0 && number <= kMaxRenderSeconds))
+                return Fail("render: --tail wants seconds from 0 to 600");
+            settings.tailSeconds = number;
+        } else if (a == "--input-tone" && hasValue) {
+            if (!ParseNumber(value(), number) || !(number > 0.0 && number < settings.sampleRate / 2))
+                return Fail("render: --input-tone wants a frequency below half the sample rate");
+            settings.inputToneHz = number;
+        } else if (a == "--no-supply-idle") {
+            supplyIdle = false;
+        } else if (!a.empty() && a[0] == '-') {
+            return Fail("render: unknown option or missing value: " + a);
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty())
+        return Fail("render: no plug-in given");
+    if (output.empty())
+        return Fail("render: no output file given (-o out.wav)");
+    if (settings.inputToneHz >= settings.sampleRate / 2)
+        return Fail("render: --input-tone must stay below half the sample rate");
+
+    std::string error;
+    MidiSchedule schedule;
+    const auto maxFrames = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
+    if (!midi.empty()) {
+        MidiSong song;
+        if (!LoadMidiFile(midi, song, error))
+            return Fail(error);
+        if (song.truncated)
+            std::cerr << "vsthost: warning: " << midi << " is truncated; playing what is there\n";
+        schedule = ScheduleMidi(song, settings.sampleRate, maxFrames);
+        if (schedule.dropped > 0)
+            std::cerr << "vsthost: warning: " << schedule.dropped << " events after 600 s dropped\n";
+    } else {
+        schedule = BuiltInPhrase(settings.sampleRate);
+    }
+    std::string chunk;
+    if (!loadChunk.empty() && !ReadFile(loadChunk, chunk))
+        return Fail("cannot read chunk file " + loadChunk);
+
+    auto plugin = PluginInstance::Load(path, error);
+    if (!plugin)
+        return Fail(error);
+    plugin->Host().SetSupplyIdle(supplyIdle);
+    PrepareInstance(*plugin, settings);
+    if (program >= 0) {
+        if (program >= plugin->NumPrograms())
+            return Fail("render: the plug-in has " + std::to_string(plugin->NumPrograms()) + " programs");
+        plugin->Dispatch(effBeginSetProgram);
+        plugin->Dispatch(effSetProgram, 0, program);
+        plugin->Dispatch(effEndSetProgram);
+    }
+    if (!loadChunk.empty()) {
+        if ((plugin->Flags() & effFlagsProgramChunks) == 0)
+            return Fail("render: the plug-in does not use chunks");
+        plugin->SetChunk(preset, chunk);
+    }
+    WavData wav;
+    RenderReport report;
+    if (!RenderSchedule(*plugin, schedule, settings, wav, report, error))
+        return Fail(error);
+    if (!saveChunk.empty()) {
+        if ((plugin->Flags() & effFlagsProgramChunks) == 0)
+            return Fail("render: the plug-in does not use chunks");
+        const std::string data = plugin->GetChunk(preset);
+        std::ofstream out(saveChunk, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())))
+            return Fail("cannot write chunk file " + saveChunk);
+    }
+    plugin.reset();
+    if (!WriteWavFloat(output, wav, error))
+        return Fail(error);
+    std::cout << "wrote " << output << ": " << wav.channels.size() << " channels, " << report.frames << " frames at "
+              << wav.sampleRate << " Hz, " << report.eventsSent << " events\n";
+    return 0;
+}
+
+int RunCheckCommand(const std::vector<std::string>& args)
+{
+    std::string path;
+    CheckOptions options;
+    bool inProcess = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        long whole = 0;
+        if (IsHelp(a)) {
+            std::cout << kCheckHelp;
+            return 0;
+        }
+        if (a == "--quick") {
+            options.quick = true;
+        } else if (a == "--in-process") {
+            inProcess = true;
+        } else if (a == "--seed" && i + 1 < args.size()) {
+            if (!ParseInt(args[++i], whole) || whole < 0)
+                return Fail("check: --seed wants a number");
+            options.seed = static_cast<uint32_t>(whole);
+        } else if (a == "--timeout" && i + 1 < args.size()) {
+            if (!ParseInt(args[++i], whole) || whole < 1 || whole > 86400)
+                return Fail("check: --timeout wants seconds");
+            options.timeoutSeconds = static_cast<int>(whole);
+        } else if (!a.empty() && a[0] == '-') {
+            return Fail("check: unknown option or missing value: " + a);
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty())
+        return Fail("check: no plug-in given");
+    const CheckResult result = inProcess ? RunCheck(path, options) : RunCheckIsolated(path, options);
+    for (const std::string& w : result.warnings)
+        std::cerr << "warning: " << w << '\n';
+    if (!result.passed) {
+        std::cout << "FAIL: " << result.failure << std::endl;
+        return 1;
+    }
+    std::cout << "PASS: " << result.summary << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (IsHelp(command)) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "info")
+        return RunInfo(args);
+    if (command == "render")
+        return RunRender(args);
+    if (command == "check")
+        return RunCheckCommand(args);
+    std::cerr << "vsthost: unknown command " << command << '\n' << kUsage;
+    return 2;
+}
