@@ -351,10 +351,10 @@ bool Disk_c::GetFirstKitFile(const char* folder, char* out, int32_t capacity, in
 bool Disk_c::FindNeighbourFile(bool forward, const char* path, char* out, const char* const* list,
                                int32_t capacity, int32_t size)
 {
-  if (path == nullptr || path[0] == 0 || out == nullptr || size <= 0)
+  if (out == nullptr || size <= 0)
     return false;
   out[0] = 0;
-  if (list == nullptr || list[0] == nullptr)
+  if (path == nullptr || path[0] == 0 || list == nullptr || list[0] == nullptr)
     return false;
   char folder[kPathSize];
   char current[kPathSize];
