@@ -56,13 +56,15 @@ TEST(PartConcurrency, DeactivateWaitsForTheRendererBeforeBuffersGo) {
   });
   for (int cycle = 0; cycle < 100; ++cycle) {
     part.Activate();
-    std::this_thread::yield();
+    // Let the renderer into this active window so the two really overlap.
+    const long before = rendered.load();
+    while (rendered.load() == before) std::this_thread::yield();
     part.Deactivate();
   }
   running = false;
   audio.join();
   EXPECT_FALSE(part.IsBusy());
-  EXPECT_GT(rendered.load(), 0);
+  EXPECT_GE(rendered.load(), 100);
 }
 
 TEST(PartConcurrency, DeactivateDoesNotReturnWhileABlockIsRunning) {
