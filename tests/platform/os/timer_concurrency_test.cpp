@@ -143,8 +143,9 @@ TEST(TimerConcurrency, StartAndStopFromSeveralThreads) {
 
 TEST(TimerConcurrency, ManyTimersRunAtOnceWithTheirOwnIds) {
   constexpr int kTimers = 12;  // well past the four of a fixed slot table
-  std::vector<std::unique_ptr<Timer_c>> timers;
+  // Probes first: they must outlive the timers that call into them.
   std::vector<Probe> probes(kTimers);
+  std::vector<std::unique_ptr<Timer_c>> timers;
   for (int i = 0; i < kTimers; ++i) {
     timers.push_back(std::make_unique<Timer_c>());
     ASSERT_TRUE(timers.back()->Start(Count, 10 + i, &probes[i]));
