@@ -62,18 +62,18 @@ TEST(DiskFiles, ReadLineStripsLineEnds)
   EXPECT_TRUE(disk.Close());
 }
 
-TEST(DiskFiles, LongLineArrivesInPieces)
+TEST(DiskFiles, LongLineArrivesInSlices)
 {
   TempDir dir;
   const std::string path = dir.Touch("long", "abcdefgh\n");
   Disk_c disk;
   ASSERT_TRUE(disk.OpenText(path.c_str()));
-  char piece[4];
-  EXPECT_EQ(3, disk.ReadLine(piece, sizeof piece));
-  EXPECT_STREQ("abc", piece);
-  EXPECT_EQ(3, disk.ReadLine(piece, sizeof piece));
-  EXPECT_EQ(2, disk.ReadLine(piece, sizeof piece));
-  EXPECT_STREQ("gh", piece);
+  char slice[4];
+  EXPECT_EQ(3, disk.ReadLine(slice, sizeof slice));
+  EXPECT_STREQ("abc", slice);
+  EXPECT_EQ(3, disk.ReadLine(slice, sizeof slice));
+  EXPECT_EQ(2, disk.ReadLine(slice, sizeof slice));
+  EXPECT_STREQ("gh", slice);
 }
 
 TEST(DiskFiles, WordsAndBytesRoundTrip)
