@@ -4,7 +4,8 @@
 // thread for the audio queue) never blocks. Queued records are never moved once
 // published: removing or cancelling a record only changes its slot state, which
 // producer and consumer claim with one atomic exchange, so whichever side gets
-// the record first owns it.
+// the record first owns it. A removed or cancelled record keeps its slot until
+// the consumer passes it, so it still counts against the capacity until then.
 //
 // Ownership: a record may own what its pointers hold (such as a message text).
 // The release hook given at construction frees that. Every record handed to
