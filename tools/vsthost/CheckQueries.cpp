@@ -50,7 +50,7 @@ std::vector<Query> Queries(PluginInstance& p, Context& c)
             return "plug-in category " + std::to_string(category) + " is not a category";
         return {};
     });
-    q.push_back([=, &p, &c]() -> std::string {
+    q.push_back([=, &p]() -> std::string {
         for (VstInt32 opcode : {effGetNumMidiInputChannels, effGetNumMidiOutputChannels}) {
             const VstIntPtr n = p.Dispatch(opcode);
             if (n < 0 || n > 16)
@@ -58,7 +58,7 @@ std::vector<Query> Queries(PluginInstance& p, Context& c)
         }
         return {};
     });
-    q.push_back([=, &p, &c]() -> std::string {
+    q.push_back([=, &p]() -> std::string {
         const VstIntPtr program = p.Dispatch(effGetProgram);
         if (programs > 0 && (program < 0 || program >= programs))
             return "current program " + std::to_string(program) + " outside 0.." + std::to_string(programs - 1);
@@ -102,7 +102,7 @@ std::vector<Query> Queries(PluginInstance& p, Context& c)
         }
         return {};
     });
-    q.push_back([=, &p, &c]() -> std::string {
+    q.push_back([=, &p]() -> std::string {
         static constexpr const char* kCanDo[] = {
             "sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo",
             "offline", "midiProgramNames", "bypass", "plugAsChannelInsert", "plugAsSend", "mixDryWet",
@@ -117,7 +117,7 @@ std::vector<Query> Queries(PluginInstance& p, Context& c)
         }
         return {};
     });
-    q.push_back([=, &p, &c]() -> std::string {
+    q.push_back([=, &p]() -> std::string {
         for (auto [opcode, count, what] : {std::tuple{effGetInputProperties, p.NumInputs(), "input"},
                                            std::tuple{effGetOutputProperties, p.NumOutputs(), "output"}}) {
             for (VstInt32 i = -1; i <= count + 1; ++i) {
@@ -132,14 +132,14 @@ std::vector<Query> Queries(PluginInstance& p, Context& c)
         }
         return {};
     });
-    q.push_back([=, &p, &c]() -> std::string {
+    q.push_back([=, &p]() -> std::string {
         VstSpeakerArrangement* in = nullptr;
         VstSpeakerArrangement* out = nullptr;
         p.Dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out);
         return {};
     });
     if (p.Flags() & effFlagsProgramChunks) {
-        q.push_back([=, &p, &c]() -> std::string {
+        q.push_back([=, &p]() -> std::string {
             p.GetChunk(false);
             p.GetChunk(true);
             return {};
