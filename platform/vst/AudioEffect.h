@@ -99,7 +99,6 @@ public:
     AEffect* getAeffect() { return &cEffect; }
     float getSampleRate() const { return sampleRate; }
     VstInt32 getBlockSize() const { return blockSize; }
-    audioMasterCallback getAudioMaster() const { return audioMaster; }
 
 protected:
     // Calls the host; 0 without a host callback.
