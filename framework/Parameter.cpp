@@ -94,6 +94,9 @@ Parameter_c::Parameter_c() : m_data(g_sharedEmptyText) {}
 
 Parameter_c::~Parameter_c()
 {
+    // A parameter used outside a set still owns its override copy.
+    if (m_descriptor && m_descriptor->copiedFrom)
+        delete m_descriptor;
     FreeData();
 }
 
