@@ -154,20 +154,21 @@ bool Timer_c::Start(TimerCallback cb, int32_t periodMs, void* user) {
   State& s = *state_;
   s.callback.store(cb);
   s.user.store(user);
-  s.period.store(periodMs < kMinPeriodMs ? kMinPeriodMs : periodMs);
+  const int32_t period = periodMs < kMinPeriodMs ? kMinPeriodMs : periodMs;
+  const int32_t oldPeriod = s.period.exchange(period);
   // Only when the constructor could not make one; never the case on the
   // audio thread in practice.
   if (!worker_.joinable() && !EnsureWorker()) return false;
   s.timerId.store(s.uniqueId);
-  s.running.store(true);
-  s.Changed();
+  // Callback and user data are read at each tick; only a new schedule needs
+  // the worker woken.
+  if (!s.running.exchange(true) || oldPeriod != period) s.Changed();
   return true;
 }
 
 void Timer_c::Stop() {
   State& s = *state_;
   s.running.store(false);
-  s.timerId.store(0);
   s.Changed();
   if (tFiring == &s) return;
   const uint32_t phase = s.inCallback.load();

@@ -48,7 +48,7 @@ public:
   int32_t PeriodMs() const;
   void* UserData() const;
   TimerCallback Callback() const;
-  // Unique per timer while it runs; 0 when stopped.
+  // Unique per timer; 0 until the first Start.
   uintptr_t TimerId() const;
 
   struct State;
