@@ -5,9 +5,10 @@
 //     float array: c, then c float32
 //     transient  : nothing
 //     other      : the integer value
-// Bytes are assembled one by one, so buffers need no alignment. Blocks come
-// from hosts and files: the reader never looks past the byte count it is given,
-// and a record that cannot be right ends the data.
+// Texts are written whole, whatever their length (no fixed work buffer), and
+// the size is reckoned the same way. Bytes are assembled one by one, so buffers
+// need no alignment. Blocks come from hosts and files: the reader never looks
+// past the byte count it is given, and a record that cannot be right ends the data.
 #include "framework/ParaSet.h"
 
 #include <bit>
