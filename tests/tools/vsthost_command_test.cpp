@@ -221,6 +221,21 @@ TEST(VsthostCommand, CheckFailsWithOneLineOnBadPlugins)
     EXPECT_EQ(healthy.exitCode, 0) << healthy.out;
 }
 
+TEST(VsthostCommand, PluginChatterStaysOffStandardOutput)
+{
+    const std::vector<std::string> chatty = {"BADPLUG_FAULT=chatty"};
+    const auto check = RunProgram({kHost, "check", "--quick", BADPLUG_PATH}, chatty);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out.rfind("PASS: \"BadPlug\"", 0), 0u) << check.out;
+    EXPECT_EQ(Lines(check.out), 1u) << check.out;
+    EXPECT_NE(check.err.find("BadPlug: opened"), std::string::npos);
+
+    const auto info = RunProgram({kHost, "info", BADPLUG_PATH}, chatty);
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(info.out.rfind("path: ", 0), 0u) << info.out;
+    EXPECT_EQ(info.out.find("BadPlug: opened"), std::string::npos) << info.out;
+}
+
 TEST(VsthostCommand, CheckPassesOnInstalledPlugins)
 {
     for (const char* plugin : {kKars, kEq}) {

@@ -46,6 +46,22 @@ std::string StepLifecycle(Context& c)
     }
     p.reset();
 
+    {
+        // A host without idle calls: the plug-in must find its own way.
+        auto q = c.NewInstance(error);
+        if (!q)
+            return error;
+        q->Host().SetSupplyIdle(false);
+        q->Open();
+        q->SetSampleRate(44100.0);
+        q->SetBlockSize(512);
+        q->Resume();
+        AudioDriver audio(*q, c, 512);
+        audio.where = "in a host that supplies no idle calls";
+        if (std::string e = audio.Run(8192, true, true); !e.empty())
+            return e;
+    }
+
     // Several live instances, run interleaved, closed in another order.
     std::vector<std::unique_ptr<PluginInstance>> many;
     std::vector<std::unique_ptr<AudioDriver>> drivers;
@@ -245,7 +261,9 @@ std::string StepThreads(Context& c)
             plugin.SetParameter(index, std::uniform_real_distribution<float>(0.0f, 1.0f)(rng));
             plugin.GetParameter(index);
             plugin.Text(effGetParamDisplay, index);
-            changes.fetch_add(1, std::memory_order_relaxed);
+            // Hosts send idle calls from this kind of thread too.
+            if (changes.fetch_add(1, std::memory_order_relaxed) % 16 == 0)
+                plugin.Dispatch(effIdle);
             std::this_thread::yield();
         }
     });

@@ -78,6 +78,12 @@ void HostState::SetSupplyIdle(bool supply)
     supplyIdle_ = supply;
 }
 
+bool HostState::SuppliesIdle() const
+{
+    std::lock_guard lock(mutex_);
+    return supplyIdle_;
+}
+
 void HostState::SetCurrentId(VstInt32 id)
 {
     std::lock_guard lock(mutex_);

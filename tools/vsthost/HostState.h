@@ -45,6 +45,7 @@ public:
     void SetTempo(double bpm);
     void SetPlaying(bool playing);
     void SetSupplyIdle(bool supply);
+    bool SuppliesIdle() const;
     void SetCurrentId(VstInt32 id);
     void SetPins(VstInt32 inputs, VstInt32 outputs);
 

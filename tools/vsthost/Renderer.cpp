@@ -67,6 +67,11 @@ bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const 
     host.SetTempo(120.0);
     plugin.Resume();
 
+    // A host that says it supplies idle calls must make them; offline they
+    // come between blocks, about every 50 ms of audio.
+    const bool idle = host.SuppliesIdle();
+    const auto idleEvery = static_cast<int64_t>(settings.sampleRate * 0.05);
+    int64_t nextIdle = idleEvery;
     const double phaseStep = settings.inputToneHz / settings.sampleRate;
     double phase = 0.0;
     std::size_t nextEvent = 0;
@@ -102,6 +107,10 @@ bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const 
         plugin.Process(inputs.data(), outputPointers.data(), frames);
         for (std::size_t c = 0; c < outputBuffers.size(); ++c)
             std::copy_n(outputBuffers[c].begin(), frames, out.channels[c].begin() + pos);
+        if (idle && pos + frames >= nextIdle) {
+            plugin.Dispatch(effIdle);
+            nextIdle = pos + frames + idleEvery;
+        }
     }
     plugin.Suspend();
     return true;

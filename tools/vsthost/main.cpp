@@ -8,6 +8,8 @@
 #include "tools/vsthost/Phrase.h"
 #include "tools/vsthost/Renderer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +17,31 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace vsthost;
+
+// What vsthost reports; written to the real standard output at the end.
+// Plug-ins that print while loaded or running go to standard error instead,
+// so that scripts can trust every line of standard output.
+std::ostringstream gOut;
+
+void WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
 
 constexpr const char* kUsage =
     "usage: vsthost <command> [options] <plugin.so>\n"
@@ -99,7 +120,7 @@ int RunInfo(const std::vector<std::string>& args)
     std::string path;
     for (const std::string& a : args) {
         if (IsHelp(a)) {
-            std::cout << kInfoHelp;
+            gOut << kInfoHelp;
             return 0;
         }
         if (!a.empty() && a[0] == '-')
@@ -114,7 +135,7 @@ int RunInfo(const std::vector<std::string>& args)
         return Fail(error);
     RenderSettings settings;
     PrepareInstance(*plugin, settings);
-    WriteInfo(*plugin, std::cout);
+    WriteInfo(*plugin, gOut);
     return 0;
 }
 
@@ -137,7 +158,7 @@ int RunRender(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (IsHelp(a)) {
-            std::cout << kRenderHelp;
+            gOut << kRenderHelp;
             return 0;
         }
         const bool hasValue = i + 1 < args.size();
@@ -242,7 +263,7 @@ int RunRender(const std::vector<std::string>& args)
     plugin.reset();
     if (!WriteWavFloat(output, wav, error))
         return Fail(error);
-    std::cout << "wrote " << output << ": " << wav.channels.size() << " channels, " << report.frames << " frames at "
+    gOut << "wrote " << output << ": " << wav.channels.size() << " channels, " << report.frames << " frames at "
               << wav.sampleRate << " Hz, " << report.eventsSent << " events\n";
     return 0;
 }
@@ -256,7 +277,7 @@ int RunCheckCommand(const std::vector<std::string>& args)
         const std::string& a = args[i];
         long whole = 0;
         if (IsHelp(a)) {
-            std::cout << kCheckHelp;
+            gOut << kCheckHelp;
             return 0;
         }
         if (a == "--quick") {
@@ -283,16 +304,16 @@ int RunCheckCommand(const std::vector<std::string>& args)
     for (const std::string& w : result.warnings)
         std::cerr << "warning: " << w << '\n';
     if (!result.passed) {
-        std::cout << "FAIL: " << result.failure << std::endl;
+        gOut << "FAIL: " << result.failure << '\n';
         return 1;
     }
-    std::cout << "PASS: " << result.summary << std::endl;
+    gOut << "PASS: " << result.summary << '\n';
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int RunCommand(int argc, char** argv)
 {
     if (argc < 2) {
         std::cerr << kUsage;
@@ -301,7 +322,7 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (IsHelp(command)) {
-        std::cout << kUsage;
+        gOut << kUsage;
         return 0;
     }
     if (command == "info")
@@ -312,4 +333,16 @@ int main(int argc, char** argv)
         return RunCheckCommand(args);
     std::cerr << "vsthost: unknown command " << command << '\n' << kUsage;
     return 2;
+}
+
+int main(int argc, char** argv)
+{
+    std::fflush(stdout);
+    const int realOut = ::dup(1);
+    if (realOut >= 0)
+        ::dup2(2, 1);
+    const int status = RunCommand(argc, argv);
+    std::fflush(stdout);
+    WriteAll(realOut >= 0 ? realOut : 1, gOut.str());
+    return status;
 }

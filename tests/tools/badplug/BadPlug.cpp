@@ -3,11 +3,13 @@
 // velocity / 127 on the exact frame of every note-on (so tests can see where
 // events land) and silence elsewhere. The environment variable BADPLUG_FAULT
 // picks one fault: nan, denormal, chunk, crash, text, zeroframes, magic, null,
-// automate (calls the host's automation from setParameter).
+// automate (calls the host's automation from setParameter), chatty (prints
+// to standard output).
 #include "platform/vst/VstInterface.h"
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,7 +17,7 @@
 
 namespace {
 
-enum class Fault { None, Nan, Denormal, Chunk, Crash, Text, ZeroFrames, Magic, Null, Automate };
+enum class Fault { None, Nan, Denormal, Chunk, Crash, Text, ZeroFrames, Magic, Null, Automate, Chatty };
 
 Fault ReadFault()
 {
@@ -30,6 +32,7 @@ Fault ReadFault()
     if (f == "magic") return Fault::Magic;
     if (f == "null") return Fault::Null;
     if (f == "automate") return Fault::Automate;
+    if (f == "chatty") return Fault::Chatty;
     return Fault::None;
 }
 
@@ -63,6 +66,12 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
 {
     Plug* p = Self(e);
     switch (opcode) {
+    case effOpen:
+        if (p->fault == Fault::Chatty) {
+            std::printf("BadPlug: opened\n");
+            std::fflush(stdout);
+        }
+        return 0;
     case effClose:
         delete p;
         return 1;
