@@ -215,13 +215,11 @@ std::string StepEdges(Context& c)
         sysex.byteSize = sizeof sysex;
         sysex.dumpBytes = sizeof dump;
         sysex.sysexDump = dump;
-        struct {
-            VstEvents head;
-        } list{};
-        list.head.numEvents = 1;
-        list.head.events[0] = reinterpret_cast<VstEvent*>(&sysex);
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&sysex);
         audio.where = "after a system-exclusive event";
-        if (std::string e = audio.Block(kBlock, &list.head); !e.empty())
+        if (std::string e = audio.Block(kBlock, &list); !e.empty())
             return e;
     }
     audio.where = "after the edge cases";
