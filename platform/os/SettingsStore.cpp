@@ -242,7 +242,7 @@ std::string FormatSettings(const SettingsEntries& entries) {
 
 std::string SettingsStore::UserPath() {
   if (const char* file = EnvPath("DRAVO_SETTINGS_FILE")) return file;
-  // The base directory specification ignores relative paths.
+  // XDG base directories must be absolute; a relative value is ignored.
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') return std::string(config) + "/Quarnel/settings";
   const std::string home = HomeFolder();
