@@ -1,0 +1,87 @@
+#pragma once
+// AudioPatchBay_c: decides where the modules of a voice write. Modules do not
+// know their output; a route gives every module of one module row two routing
+// pointers (normally buses). Fixed routes apply to every instrument as soon as
+// they are added; conditional routes hold only for instruments whose setting
+// has a given value or whose index lies in a range, and are applied when an
+// instrument's program changes and when a module starts a note unrouted.
+//
+// Routes are added only while the signal graph is built and never removed.
+// ApplyRoutesForInstrument (idle side) and RouteStartingPart (audio thread)
+// only read the tables and write routing pointers into modules.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/os/Lock.h"
+
+class InBuffer2_c;
+class ModuleTable_c;
+class Part_c;
+
+struct PatchRoute {
+  const char* name = nullptr;
+  int32_t row = -1;
+  InBuffer2_c* linkA = nullptr;
+  InBuffer2_c* linkB = nullptr;
+  int16_t instrumentLow = -1;
+  int16_t instrumentHigh = -1;
+  Part_c* conditionPart = nullptr;
+  int16_t conditionParameter = -1;
+  int16_t conditionValue = -1;
+};
+
+class AudioPatchBay_c : public Tool_c {
+public:
+  // The shell's room for routes.
+  static constexpr int32_t kShellCapacity = 700;
+
+  AudioPatchBay_c(int32_t fixedCapacity, int32_t conditionalCapacity, ModuleTable_c* modules);
+  ~AudioPatchBay_c() override;
+  AudioPatchBay_c(const AudioPatchBay_c&) = delete;
+  AudioPatchBay_c& operator=(const AudioPatchBay_c&) = delete;
+
+  // Appends the route unless an equal one is stored (same row, link a and
+  // condition, overlapping instrument range) or the table is full.
+  virtual void InsertRoute(PatchRoute* table, int32_t& count, const char* name, int32_t row, int32_t instrumentLow,
+                           int32_t instrumentHigh, InBuffer2_c* linkA, InBuffer2_c* linkB, Part_c* conditionPart,
+                           int32_t conditionParameter, int32_t conditionValue);
+  // Fixed when instrument low, high and condition parameter are all -1 (and
+  // applied to the row at once), conditional otherwise. Returns the route
+  // count of the chosen table; its capacity when that table was full (the
+  // route is dropped); -1 for a row that is not registered (ignored).
+  virtual int32_t AddRoute(const char* name, int32_t row, int32_t instrumentLow, int32_t instrumentHigh,
+                           InBuffer2_c* linkA, InBuffer2_c* linkB, Part_c* conditionPart, int32_t conditionParameter,
+                           int32_t conditionValue);
+  virtual int32_t AddFixedRoute(const char* name, int32_t row, InBuffer2_c* linkA, InBuffer2_c* linkB,
+                                Part_c* conditionPart, int32_t conditionParameter, int32_t conditionValue);
+  // Every conditional route holding for the instrument, in order (later ones win).
+  virtual void ApplyRoutesForInstrument(int32_t instrument);
+  // The first conditional route holding for the instrument whose row lists part.
+  virtual void RouteStartingPart(Part_c* part, int32_t instrument);
+  // instrument -1: Part_c::SetPatchLinks; else Part_c::SetPatchLinksForSet.
+  virtual void NotifyRouteListeners(PatchRoute* table, int32_t instrument, int32_t routeIndex);
+
+  bool IsValid() const { return m_valid; }
+  int32_t GetFixedCount() const { return m_fixedCount; }
+  int32_t GetConditionalCount() const { return m_conditionalCount; }
+  int32_t GetFixedCapacity() const { return m_fixedCapacity; }
+  int32_t GetConditionalCapacity() const { return m_conditionalCapacity; }
+  // Null outside the stored routes.
+  const PatchRoute* GetFixedRoute(int32_t i) const;
+  const PatchRoute* GetConditionalRoute(int32_t i) const;
+
+private:
+  bool Holds(const PatchRoute& route, int32_t instrument) const;
+  // Capacity and count of the table that starts at table, or false.
+  bool TableLimits(const PatchRoute* table, int32_t* capacity, int32_t* count) const;
+
+  int32_t m_fixedCapacity;
+  int32_t m_conditionalCapacity;
+  std::unique_ptr<PatchRoute[]> m_fixed;
+  std::unique_ptr<PatchRoute[]> m_conditional;
+  ModuleTable_c* m_modules;
+  bool m_valid = false;
+  int32_t m_fixedCount = 0;
+  int32_t m_conditionalCount = 0;
+};

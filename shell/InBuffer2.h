@@ -1,0 +1,158 @@
+#pragma once
+// InBuffer2_c: a named audio bus of one to six channels (mono, stereo, 5.1) that
+// carries one block between modules, voices, effects and the host outputs.
+//
+// Writers and readers ask for the layout they work in; the bus remembers the
+// layout of what it holds (its content) and converts on the way: a mono write
+// into stereo content goes to a scratch slot that the end of the write adds to
+// both sides, a mono read of stereo content averages, and so on. Content only
+// grows (nothing -> mono -> stereo -> surround) until the next BeginBlock.
+//
+// Clearing copies a 256-float template (the near-silent SilenceTemplate, or
+// UnityTable for modulation buses) so buffers never hold exact zeros.
+//
+// Channel slots: 0 L (or mono), 1 mono scratch / left of the stereo scratch,
+// 2 R, 3 right of the stereo scratch, 4 C, 5 Lfe, 6 LS, 7 RS.
+//
+// An external bus (the output bus) does not own its main channels: they point
+// at the host's output buffers. It owns only its scratch slots.
+//
+// Real-time rules: memory is allocated only by Create, AttachExternal and
+// Resize, which run outside the audio thread (setup, setBlockSize). Everything
+// else allocates nothing and never touches memory beyond the capacity: a
+// write or read whose window (write offset + block frames) would pass the
+// capacity is refused, so a host block larger than announced cannot overrun.
+
+#include <cstdint>
+
+class InBuffer2_c {
+public:
+  static constexpr int32_t kMaxChannels = 6;
+  static constexpr int32_t kSlots = 8;
+  // Spare floats behind every owned channel.
+  static constexpr int32_t kSpare = 5;
+  // Length of the clearing template.
+  static constexpr int32_t kTemplateFrames = 256;
+  // Write states.
+  static constexpr int32_t kNotWritten = 0;
+  static constexpr int32_t kMonoOpen = 1;
+  static constexpr int32_t kStereoOpen = 2;
+  static constexpr int32_t kSurroundOpen = 3;
+  static constexpr int32_t kWritten = 4;
+  // IsSilent counts anything at or below this magnitude as silence.
+  static constexpr float kSilenceLevel = 0.001f;
+
+  InBuffer2_c();
+  virtual ~InBuffer2_c();
+  InBuffer2_c(const InBuffer2_c&) = delete;
+  InBuffer2_c& operator=(const InBuffer2_c&) = delete;
+
+  // ---- set-up (never on the audio thread, except a re-attach that fits the
+  // scratch already owned: that one allocates nothing) ----
+  virtual void AttachExternal(const char* name, int32_t capacity, int32_t channels, const float* tmpl);
+  virtual void Create(const char* name, int32_t capacity, int32_t channels, const float* tmpl, bool clearPerVoice,
+                      bool clearPerPiece);
+  virtual void Resize(int32_t capacity);
+  // Outside channel i (L, R, C, Lfe, LS, RS order) into slot 0, 2, 4, 5, 6, 7.
+  // Audio-thread safe; a null pointer makes layouts needing that channel refused.
+  virtual void SetChannelPointers(float* const* pointers);
+  virtual int32_t GetChannelCount();
+  virtual void CopyLeftToRight(int32_t frames);
+
+  // ---- per block ----
+  virtual void BeginBlock(int32_t frames);
+  virtual void MixFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
+  virtual void CopyFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
+  virtual bool AdvanceOffset(int32_t frames);
+  virtual void ResetOffset();
+  virtual void AddToStereo(float* left, float* right, int32_t frames);
+  virtual void StereoToMono(bool average);
+  virtual bool IsSilent();
+
+  // ---- writing and reading; pointers include the write offset ----
+  virtual bool BeginMonoWrite(float** out, bool direct);
+  virtual bool BeginStereoWrite(float** left, float** right);
+  // out receives six pointers: L, R, C, Lfe, LS, RS.
+  virtual bool BeginSurroundWrite(float** out);
+  virtual bool GetMonoRead(float** out, bool downmix);
+  virtual bool GetStereoRead(float** left, float** right);
+  virtual bool GetSurroundRead(float** out);
+  virtual void EndMonoWrite();
+  virtual void EndStereoWrite();
+  virtual void EndSurroundWrite();
+
+  // destination[i] (+)= source[i] x gains[i / 8]: one gain per 8 frames, the
+  // control-stream rate.
+  virtual void MixWithGain(float* destination, const float* source, int32_t frames, const float* gains);
+  virtual void CopyWithGain(float* destination, const float* source, int32_t frames, const float* gains);
+
+  // ---- memory and clearing ----
+  virtual void AllocateChannels();
+  virtual void FreeChannels();
+  virtual void ClearAll();
+  virtual void ClearScratch();
+  virtual void ClearUsed();
+  virtual void Validate();
+
+  // Copies tmpl (kTemplateFrames floats) into destination in runs of 256.
+  static void FillFromTemplate(float* destination, int32_t frames, const float* tmpl);
+
+  // ---- plain accessors ----
+  const char* GetName() const { return m_name; }
+  bool IsValid() const { return m_valid; }
+  bool IsExternal() const { return m_external; }
+  bool ClearsPerVoice() const { return m_clearPerVoice; }
+  bool ClearsPerPiece() const { return m_clearPerPiece; }
+  // The write offset follows the pieces of a block (AdvanceOffset moves it).
+  bool FollowsBlock() const { return m_external || !(m_clearPerVoice || m_clearPerPiece); }
+  int32_t GetCapacity() const { return m_capacity; }
+  int32_t GetSlotCount() const { return m_slotCount; }
+  int32_t GetWriteState() const { return m_writeState; }
+  int32_t GetBlockFrames() const { return m_blockFrames; }
+  int32_t GetUsedFrames() const { return m_usedFrames; }
+  int32_t GetWriteOffset() const { return m_writeOffset; }
+  bool HasMonoContent() const { return m_monoContent; }
+  bool HasStereoContent() const { return m_stereoContent; }
+  bool HasSurroundContent() const { return m_surroundContent; }
+  bool HasContent() const { return m_monoContent || m_stereoContent || m_surroundContent; }
+  const float* GetTemplate() const { return m_template; }
+  // Raw slot (0..7), null when absent; for tests and diagnostics.
+  float* GetSlot(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_slot[slot] : nullptr; }
+
+private:
+  // Frames a call may touch from the write offset; 0 when the window would
+  // pass the capacity.
+  int32_t Window(int32_t frames) const;
+  bool Fits() const;
+  bool OwnsSlot(int32_t slot) const;
+  void FillSlot(int32_t slot, int32_t offset, int32_t frames);
+  void MergeScratch(int32_t scratch, int32_t to);
+  void MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains, bool add);
+
+  const char* m_name;
+  bool m_clearPerVoice = false;
+  bool m_clearPerPiece = false;
+  const float* m_template = nullptr;
+  int32_t m_channels = 0;
+  int32_t m_slotCount = 0;
+  int32_t m_capacity = 0;
+  int32_t m_writeState = kNotWritten;
+  bool m_valid = false;
+  bool m_external = false;
+  bool m_monoContent = false;
+  bool m_stereoContent = false;
+  bool m_surroundContent = false;
+  bool m_monoScratchUsed = false;
+  bool m_stereoScratchUsed = false;
+  int32_t m_blockFrames = 0;
+  int32_t m_usedFrames = 0;
+  int32_t m_writeOffset = 0;
+  float* m_slot[kSlots] = {};
+
+  // Owned memory behind m_slot, with the capacity it was made for (an external
+  // re-attach reuses scratch that is already large enough).
+  float* m_owned[kSlots] = {};
+  int32_t m_ownedCapacity = 0;
+  // The open mono or stereo write was handed the scratch (merge at its end).
+  bool m_writeToScratch = false;
+};

@@ -1,0 +1,140 @@
+#pragma once
+// The shell's module table. A row groups the copies of one module (the same
+// envelope in every voice, or a single effect): binding a row gives all its
+// modules the shell link, one shared parameter set and the sample rate, so a
+// value set on one copy is the value of all. The row's chunk id and index key
+// name its block in the state chunk. The table also keeps the list of shared
+// buses that rows read from, which the instrument restarts before each piece
+// or voice.
+//
+// The Synth owns one ModuleTable_c and forwards its RegisterModuleRow,
+// RegisterModuleArray, SetModuleRowEntry, BindModuleRow, ConnectRowInput,
+// ConnectRowColumns and SetTempo to it; what binding needs of the Synth comes
+// through ModuleTableHost_i. Rows are registered and connected only while the
+// signal graph is built (before audio runs); the table takes no lock.
+
+#include <cstdint>
+#include <memory>
+
+class InBuffer2_c;
+class ParaSet_c;
+class Part_c;
+class ShellLink_c;
+class TuningLink_c;
+
+// What binding a row asks of the shell.
+class ModuleTableHost_i {
+public:
+  virtual ~ModuleTableHost_i() = default;
+  // The link every bound module gets (the Synth).
+  virtual ShellLink_c* GetRowShellLink() = 0;
+  // The shell's tuning table; may be null.
+  virtual TuningLink_c* GetRowTuning() = 0;
+  // Stored program slots (storage kind 0) and effect-program slots (kind 1).
+  virtual int32_t GetProgramSlots() = 0;
+  virtual int32_t GetEffectProgramSlots() = 0;
+  // True, with the rate, once the sample rate is valid.
+  virtual bool GetValidSampleRate(float* rate) = 0;
+};
+
+struct ModuleRow {
+  // "    ": the chunk id of an unused row.
+  static constexpr int32_t kNoChunkId = 0x20202020;
+
+  // count + 1 entries; the last is never used. Null in an unused row.
+  std::unique_ptr<Part_c*[]> modules;
+  int32_t chunkId = kNoChunkId;
+  int32_t indexKey = -1;
+  int32_t count = 0;
+  // 0: a set per program slot, 1: per effect-program slot, 2: a single set.
+  int32_t storageKind = 0;
+  // Made by the first module bound, adopted by the rest; owned by that module.
+  ParaSet_c* sharedSet = nullptr;
+  // Bound once (a module entered later is bound on entry).
+  bool bound = false;
+};
+
+class ModuleTable_c {
+public:
+  static constexpr int32_t kMaxRows = 1024;
+  static constexpr int32_t kMaxSharedBuses = 128;
+
+  explicit ModuleTable_c(ModuleTableHost_i* host = nullptr);
+  ~ModuleTable_c();
+  ModuleTable_c(const ModuleTable_c&) = delete;
+  ModuleTable_c& operator=(const ModuleTable_c&) = delete;
+
+  void SetHost(ModuleTableHost_i* host) { m_host = host; }
+
+  // Writes the new row number to *row only on success. A row of one module is
+  // bound at once, a wider one when its last column is set.
+  void RegisterModuleRow(int32_t* row, Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind);
+  // count modules stride bytes apart starting at first; bound at once.
+  void RegisterModuleArray(int32_t* row, Part_c* first, int32_t stride, int32_t indexKey, int32_t count,
+                           int32_t storageKind);
+  // False for an unregistered row, a column outside the row or a null module.
+  bool SetModuleRowEntry(int32_t row, int32_t column, Part_c* module);
+  void BindModuleRow(int32_t row);
+  void ConnectRowInput(int32_t row, InBuffer2_c* bus, bool secondInput);
+  // column -1: every column; row -1: only list the bus.
+  void ConnectRowColumns(int32_t row, int32_t column, InBuffer2_c* bus, bool secondInput);
+  // Part_c::SetTempo on every set module of every row (audio thread).
+  void SetTempo(float bpm);
+  // Frees every modules array; the rows return to unused and the count to 0.
+  void Clear();
+
+  // Per piece / per voice restart of the listed buses that ask for it (audio thread).
+  void BeginPieceBuses(int32_t frames);
+  void BeginVoiceBuses(int32_t frames);
+
+  int32_t GetRowCount() const { return m_rowCount; }
+  // Null for an unregistered row.
+  const ModuleRow* GetRow(int32_t row) const;
+  int32_t GetColumnCount(int32_t row) const;
+  // Null for an unregistered row, a column outside it or an unset column.
+  Part_c* GetModule(int32_t row, int32_t column) const;
+  bool RowHasModule(int32_t row, const Part_c* part) const;
+  // The row whose shared parameter set is set, or -1.
+  int32_t FindRowOfSet(const ParaSet_c* set) const;
+  // Storage kind of the row owning set, or -1.
+  int32_t GetStorageKind(const ParaSet_c* set) const;
+
+  int32_t GetSharedBusCount() const { return m_sharedBusCount; }
+  InBuffer2_c* GetSharedBus(int32_t i) const;
+
+private:
+  bool IsRegistered(int32_t row) const;
+  void ResetRow(ModuleRow& r);
+  void BindModule(ModuleRow& r, Part_c* module);
+  int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
+                std::unique_ptr<Part_c*[]> modules);
+
+  ModuleTableHost_i* m_host;
+  ModuleRow m_rows[kMaxRows];
+  int32_t m_rowCount = 0;
+  InBuffer2_c* m_sharedBuses[kMaxSharedBuses] = {};
+  int32_t m_sharedBusCount = 0;
+};
+
+// A bounds-checked int32 array (the product's map from module id to row).
+class IntTable {
+public:
+  IntTable() = default;
+  ~IntTable() { Free(); }
+  IntTable(const IntTable&) = delete;
+  IntTable& operator=(const IntTable&) = delete;
+
+  // count usable entries, each -1. On a failed allocation (or count < 0) the
+  // table holds no values.
+  void Init(int32_t count);
+  void Free();
+  // Address of value i, null when there are no values or i is outside 0..count - 1.
+  int32_t* Slot(int32_t i);
+  // Value i, 0 when there are no values or i is outside 0..count - 1.
+  int32_t Get(int32_t i) const;
+  int32_t GetCount() const { return m_count; }
+
+private:
+  int32_t m_count = 0;
+  int32_t* m_values = nullptr;
+};
