@@ -11,6 +11,7 @@
 // frequency cannot be right is refused (its entry kept), and entries read from
 // a chunk that are not a usable frequency become equal temperament.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,8 +61,9 @@ public:
   // returns how many were replaced.
   int32_t RepairTable();
 
-  int32_t GetNotesPerOctave() const { return m_notesPerOctave; }
-  float GetStepSize() const { return m_stepSize; }
+  // Read by voices on the audio thread while a load may run elsewhere.
+  int32_t GetNotesPerOctave() const { return m_notesPerOctave.load(std::memory_order_relaxed); }
+  float GetStepSize() const { return m_stepSize.load(std::memory_order_relaxed); }
   const float* GetFrequencyTable() const override { return m_table; }
 
   // One line (without its line end): Accepted gives the note and frequency.
@@ -71,7 +73,10 @@ public:
   static bool IsUsableFrequency(float f);
 
 private:
+  // Reads one line piece as Disk_c::ReadLine gives it (n = its length).
+  struct LineFeed;
+
   float* m_table = nullptr;
-  int32_t m_notesPerOctave = 12;
-  float m_stepSize = 1.0f;
+  std::atomic<int32_t> m_notesPerOctave{12};
+  std::atomic<float> m_stepSize{1.0f};
 };
