@@ -68,6 +68,7 @@ constexpr int32_t kNoBlockSize = -220;
 constexpr int32_t kBadOffset = -165;
 constexpr int32_t kNoRateExponent = -310;
 constexpr int32_t kNoRateMantissa = -320;
+constexpr int32_t kNoRateTail = -330;     // AIFC: the lower mantissa bytes
 constexpr int32_t kNoCompression = -335;
 constexpr int32_t kBadCompression = -340;
 }  // namespace aiff
