@@ -18,10 +18,11 @@
 // at the host's output buffers. It owns only its scratch slots.
 //
 // Real-time rules: memory is allocated only by Create, AttachExternal and
-// Resize, which run outside the audio thread (setup, setBlockSize). Everything
-// else allocates nothing and never touches memory beyond the capacity: a
-// write or read whose window (write offset + block frames) would pass the
-// capacity is refused, so a host block larger than announced cannot overrun.
+// Resize, which run outside the audio thread (setup, setBlockSize; the output
+// bus is sized from the host's block size). Everything else allocates nothing
+// and never touches owned memory beyond what was allocated: a bus whose offset
+// follows the block refuses to hand out pointers once the offset passes the
+// capacity, so a host block larger than announced cannot overrun.
 
 #include <cstdint>
 
@@ -31,6 +32,9 @@ public:
   static constexpr int32_t kSlots = 8;
   // Spare floats behind every owned channel.
   static constexpr int32_t kSpare = 5;
+  // Largest render piece. A bus whose offset follows the block owns this much
+  // more, so a piece written at any offset up to the capacity stays inside.
+  static constexpr int32_t kMaxPiece = 256;
   // Length of the clearing template.
   static constexpr int32_t kTemplateFrames = 256;
   // Write states.
