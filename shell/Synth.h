@@ -1,0 +1,344 @@
+// Synth: the plug-in shell between our VST 2.4 layer and a product class.
+//
+// The product derives from Synth and passes its SynthConfig; everything the
+// shell knows about the product arrives through that and through the virtual
+// operations below. The shell owns the life cycle (open, resume, suspend,
+// close), the audio block core with its output handling, the two command
+// queues with the idle side, host detection and the identity answers.
+//
+// Threads: the host's main (or another non-audio) thread drives the life
+// cycle and queries; the audio thread runs processReplacing / process and
+// usually processEvents. They meet at one gate: the audio side raises its
+// atomic in-process count before it checks can-process; open, close, resume,
+// suspend and sample-rate changes close the gate, wait for in-process to fall,
+// do their work and reopen it. The idle side (host idle, the editor's idle or
+// the 25 ms thread timer) drains the idle queue under the Synth lock.
+//
+// Files: SynthConstruct.cpp (construction, identity), SynthHost.cpp (host
+// detection, vendor version), SynthOutputs.cpp (layout, pins, probe),
+// SynthLifecycle.cpp, SynthAudio.cpp (block core, events), SynthQueues.cpp
+// (commands and idle), SynthParameters.cpp (host parameters and state chunk
+// until the parameter map and the chunk format arrive).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/CmdBuffer.h"
+#include "framework/Disk.h"
+#include "framework/FileDialog.h"
+#include "framework/FileDialogBackend.h"
+#include "framework/NRPN.h"
+#include "framework/ShellLink.h"
+#include "platform/os/Lock.h"
+#include "platform/os/OsLib.h"
+#include "platform/os/Timer.h"
+#include "platform/vst/AudioEffectX.h"
+#include "shell/AudioPatchBay.h"
+#include "shell/ControlStream.h"
+#include "shell/EditorLink.h"
+#include "shell/ModuleTable.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SynGlo.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynthConfig.h"
+#include "shell/SysGlo.h"
+
+class Instrument_c;
+class PartGroup_c;
+
+class Synth : public AudioEffectX, public ShellLink_c, public ModuleTableHost_i, public FileDialogOwner_i {
+public:
+  // Host ids (DetectHost); 3 and 7 are never given.
+  enum HostId : int32_t {
+    kHostCubase = 0, kHostProTools = 1, kHostLogic = 2, kHostOrion = 4, kHostLive = 5, kHostFruity = 6,
+    kHostMakingWaves = 8, kHostMultitrack = 9, kHostSingerSongWriter = 10, kHostCakewalk = 11,
+    kHostSamplitude = 12, kHostTracktion = 13, kHostGarageBand = 14, kHostReceptor = 15, kHostChainer = 16,
+    kHostFxTeleport = 17, kHostKore = 18, kHostUnknown = 19,
+  };
+
+  static constexpr int32_t kHostTextSize = 320;
+  static constexpr int32_t kIdlePeriodMs = 25;
+  // The block core restarts the idle timer when no idle drain ran for this long.
+  static constexpr uint32_t kIdleTimeoutMs = 1000;
+  static constexpr int32_t kGatePollMs = 30;
+  static constexpr int32_t kInitialBusFrames = 256;
+  static constexpr int32_t kMidiChannels = 16;
+
+  Synth(audioMasterCallback audioMaster, const SynthConfig& config);
+  ~Synth() override;
+
+  // --- VST 2.4 operations ----------------------------------------------------
+  void open() override;
+  void close() override;
+  void suspend() override;
+  void resume() override;
+  void setSampleRate(float rate) override;
+  void setBlockSize(VstInt32 frames) override;
+  void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+  void process(float** inputs, float** outputs, VstInt32 frames) override;
+  VstInt32 processEvents(VstEvents* events) override;
+  VstInt32 fxIdle() override;
+
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void getParameterLabel(VstInt32 index, char* label) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+
+  bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+  VstInt32 getNumMidiInputChannels() override { return kMidiChannels; }
+  VstInt32 getNumMidiOutputChannels() override { return kMidiChannels; }
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override;
+  VstInt32 canDo(char* text) override;
+  VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
+
+  // --- ShellLink_c -----------------------------------------------------------
+  void RouteStartingPart(Part_c* part, int32_t set) override { patchBay_.RouteStartingPart(part, set); }
+  // Spreading a change over a row's copies comes with the parameter map.
+  void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) override {}
+
+  // --- ModuleTableHost_i ---------------------------------------------------------
+  ShellLink_c* GetRowShellLink() override { return this; }
+  TuningLink_c* GetRowTuning() override { return &noteFreqTable_; }
+  int32_t GetProgramSlots() override { return config_.programSlots; }
+  int32_t GetEffectProgramSlots() override { return config_.effectProgramSlots; }
+  bool GetValidSampleRate(float* rate) override;
+
+  // --- Product interface: life cycle ----------------------------------------------
+  virtual void ReleaseResources();
+  virtual bool IsReady();
+  virtual void UpdateCanProcess();
+  // The product writes its version display during open.
+  virtual void UpdateVersionText() {}
+  // Called by resume while nothing was loaded; the shell only marks it done.
+  virtual void LoadStartupBank();
+  // Every note stops and queued notes are cancelled.
+  virtual void ResetAllNotes();
+  // The host's block size changed (never on the audio thread): size buses here.
+  virtual void OnBlockSizeChanged(int32_t frames) {}
+  virtual void OnTimingChanged() {}
+  // The folder of the plug-in library.
+  const char* GetPluginFolder();
+
+  // --- Product interface: identity and outputs -----------------------------------
+  virtual void DetectHost();
+  virtual int32_t GetHostId() { return hostId_; }
+  virtual void SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs);
+  virtual int32_t GetBusFrames() { return busFrames_; }
+  // Decides how many outputs the host really uses (first audio block).
+  virtual void ProbeConnectedOutputs();
+  virtual void CheckOutputBuffers(float** outputs);
+  virtual void ClearOutputs(float** outputs, int32_t frames);
+  // The host's output buffers moved: the product re-points its output bus.
+  virtual void OnOutputBuffersChanged() {}
+  virtual void ProcessBlock(int32_t frames);
+  // Renders the instruments and effect parts of one block (instruments arrive later).
+  virtual void RenderInstruments(int32_t frames) {}
+  // Events that passed the gate (instruments take them once they exist).
+  virtual void TakeEvents(VstEvents* events) {}
+  virtual void RefreshEditor();
+  virtual void RequestDisplayUpdate();
+
+  // --- Product interface: queues and idle ---------------------------------------
+  virtual void ProcessIdleQueue();
+  virtual void ProcessAudioCommand(const HoldData_c& record);
+  virtual void ProcessIdleCommand(HoldData_c& record);
+  // Queue-A records of the instrument, voice and feedback kinds ('Q', 'S', 'Y').
+  virtual void HandleAudioRecord(const HoldData_c& record) {}
+  // Program, bank, preset and edit-instrument records ('E' .. 'O').
+  virtual void HandleProgramRecord(const HoldData_c& record) {}
+  // Every other idle record; returns whether it was consumed.
+  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) { return false; }
+
+  // Builds a record (c = 0, no MIDI) and pushes it. A controller-feedback
+  // record is dropped before the first audio block. Returns whether queued.
+  bool PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
+  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
+  bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
+  // Queues an error box; the text is copied. Shown by the next idle drain.
+  bool PostErrorBox(const char* caption, const char* text);
+  static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
+
+  // --- Editor (optional) -------------------------------------------------------
+  // The product stores its editor's link here; null runs headless.
+  void SetEditorLink(EditorLink_i* link) { editorLink_ = link; }
+  EditorLink_i* GetEditorLink() const { return editorLink_; }
+
+  // --- Classification helpers (pure; used by DetectHost and getVendorVersion) --
+  // The host id for a product and vendor text; "SingerSongWriter9" sets
+  // *vendorVersion to 9.
+  static int32_t ClassifyHost(const char* product, const char* vendor, int32_t* vendorVersion);
+  // Digits of the text, scaled to four digits ("3.6.1b" -> 3610); 0 when the
+  // text has no non-zero digit.
+  static int32_t VersionFromText(const char* text);
+
+  // --- State for products and tests ---------------------------------------------
+  const SynthConfig& Config() const { return config_; }
+  const char* GetInternalName() const { return internalName_.get(); }
+  bool IsOpened() const { return opened_.load(); }
+  bool CanProcess() const { return canProcess_.load(); }
+  bool OutputsProbed() const { return outputsProbed_; }
+  bool IsResumeRunning() const { return resumeRunning_.load(); }
+  bool IsActive() const { return active_.load(); }
+  bool IsIdleAvailable() const { return idleAvailable_.load(); }
+  bool IsIdleTimerRunning() const { return idleTimer_.IsRunning(); }
+  float GetRate() const { return rate_.load(); }
+  bool IsRateValid() const { return rateValid_.load(); }
+  uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
+  uint32_t GetLastIdleTime() const { return lastIdleTime_.load(); }
+  int32_t GetStereoPairs() const { return stereoPairs_; }
+  int32_t GetMonoOutputs() const { return monoOutputs_; }
+  int32_t GetOutputCount() const { return outputCount_; }
+  const char* GetHostProduct() const { return hostProduct_; }
+  const char* GetHostVendor() const { return hostVendor_; }
+  int32_t GetHostVendorVersion() const { return hostVendorVersion_; }
+  float* const* GetOutputCache() const { return outputCache_.get(); }
+  CmdBuffer_c& AudioQueue() { return audioQueue_; }
+  CmdBuffer_c& IdleQueue() { return idleQueue_; }
+  Lock_c& GetSynthLock() { return synthLock_; }
+  SysGlo_c& GetSysGlo() { return sysGlo_; }
+  SynGlo_c& GetSynGlo() { return synGlo_; }
+  SynGloIns_c& GetSynGloIns() { return synGloIns_; }
+  NoteFreqTable_c& GetNoteFreqTable() { return noteFreqTable_; }
+  ModuleTable_c& GetModuleTable() { return moduleTable_; }
+  AudioPatchBay_c& GetPatchBay() { return patchBay_; }
+  ControlStreamPool& GetControlStreams() { return controlStreams_; }
+  int32_t ConstructionCount() const { return constructionCounter_.load(); }
+  int32_t HostCallCount() const { return hostCallCounter_.load(); }
+
+protected:
+  // Closes the audio gate for a scope: no block or event intake starts after
+  // the constructor, and the constructor returns only once a running one has
+  // left. Reopened (recomputed) at the end. Never used on the audio thread.
+  class GateScope {
+  public:
+    explicit GateScope(Synth& synth);
+    ~GateScope();
+    GateScope(const GateScope&) = delete;
+    GateScope& operator=(const GateScope&) = delete;
+
+  private:
+    Synth& synth_;
+  };
+
+  // Raises the host-call counter for a scope.
+  class HostCallScope {
+  public:
+    explicit HostCallScope(Synth& synth) : synth_(synth) { synth_.hostCallCounter_.fetch_add(1); }
+    ~HostCallScope() { synth_.hostCallCounter_.fetch_sub(1); }
+    HostCallScope(const HostCallScope&) = delete;
+    HostCallScope& operator=(const HostCallScope&) = delete;
+
+  private:
+    Synth& synth_;
+  };
+
+  // Stops the idle side; the product's destructor calls it first so that no
+  // timer tick reaches a half-destroyed object.
+  void StopIdleSide();
+  bool StartIdleTimer();
+  // Audio side of the gate: raises in-process, then checks the gate.
+  bool EnterAudio();
+  void LeaveAudio();
+  // The gated part of a block: output tracking and the block core, in pieces
+  // of at most the bus size when the host sends more than it announced.
+  void RunBlock(float** outputs, int32_t frames);
+  void SelectInputs(float** inputs);
+  // Restarts the idle timer when no idle drain ran for kIdleTimeoutMs.
+  void KeepIdleAlive();
+
+  const SynthConfig config_;
+  bool configValid_ = false;
+  std::unique_ptr<char[]> internalName_;
+
+  // Members in construction order (destroyed in reverse). Slots for the parts
+  // other issues build (controller assignments ECS2_c after the per-instrument
+  // settings, voice allocation PolyNoteTable_c after the queues, module files
+  // ModuleManager_c before the module table) are filled when those parts exist.
+  SysGlo_c sysGlo_;
+  SynGlo_c synGlo_;
+  SynGloIns_c synGloIns_;
+  NoteFreqTable_c noteFreqTable_;
+  OsLib_c osLib_;
+  CmdBuffer_c audioQueue_;
+  CmdBuffer_c idleQueue_;
+  ModuleTable_c moduleTable_;
+  ControlStreamPool controlStreams_;
+  AudioPatchBay_c patchBay_;
+  FileDialog_c fileDialog_;
+  Lock_c synthLock_;
+  Timer_c idleTimer_;
+  Disk_c disk_;
+  NRPN_c nrpn_;
+
+  // Counters and flags (see the top of this file for who writes what).
+  std::atomic<int32_t> constructionCounter_{1};
+  std::atomic<int32_t> hostCallCounter_{0};
+  std::atomic<bool> opened_{false};
+  std::atomic<bool> active_{false};
+  std::atomic<bool> resumeRunning_{false};
+  std::atomic<int32_t> inProcess_{0};
+  std::atomic<bool> canProcess_{false};
+  std::atomic<int32_t> gateClosers_{0};
+  std::atomic<float> rate_{-1.0f};
+  std::atomic<float> rateRecip_{-1.0f};
+  std::atomic<bool> rateValid_{false};
+  std::atomic<bool> bankOrPresetLoaded_{false};
+  std::atomic<bool> idleAvailable_{false};
+  // Cleared while the idle side shuts down, so no block restarts the timer.
+  std::atomic<bool> idleTimerAllowed_{false};
+  std::atomic<uint32_t> lastIdleTime_{0};
+  std::atomic<uint32_t> openTime_{0};
+  std::atomic<uint32_t> processedSamples_{0};
+  // Module rows of the settings parts, registered by open.
+  int32_t synGloRow_ = -1;
+  int32_t synGloInsRow_ = -1;
+  bool outputsProbed_ = false;  // audio thread (and construction)
+  // Serialises the operations that close the gate (recursive: resume opens).
+  Lock_c lifecycleLock_;
+
+  // Host identity.
+  char hostProduct_[kHostTextSize] = {};
+  char hostVendor_[kHostTextSize] = {};
+  int32_t hostVendorVersion_ = 0;
+  int32_t hostId_ = kHostUnknown;
+
+  // Output layout. The pointer cache and flags hold outputCapacity_ entries,
+  // so a layout that shrinks (the probe, on the audio thread) allocates nothing.
+  int32_t stereoPairs_ = 0;
+  int32_t monoOutputs_ = 0;
+  int32_t inputs_ = 0;
+  int32_t outputCount_ = 0;
+  int32_t selectableOutputs_ = 0;
+  int32_t outputCapacity_ = 0;
+  std::unique_ptr<float*[]> outputCache_;
+  std::unique_ptr<uint8_t[]> outputUnchanged_;
+  std::unique_ptr<float*[]> pieceOutputs_;  // outputs of one piece of an oversized block
+  std::atomic<int32_t> busFrames_{kInitialBusFrames};
+  // The shell's own inputs (host id 17); sized by setBlockSize when there are inputs.
+  std::unique_ptr<float[]> inputBufferL_;
+  std::unique_ptr<float[]> inputBufferR_;
+  float* currentInputL_ = nullptr;
+  float* currentInputR_ = nullptr;
+
+  // Tables that open allocates and close frees. The parameter map, its link
+  // lists and mirrors, the program slots and the voices' scratch blocks come
+  // with the parts that use them.
+  std::unique_ptr<PartGroup_c*[]> voiceTable_;
+  std::unique_ptr<Instrument_c*[]> instrumentTable_;
+  std::unique_ptr<Instrument_c*[]> effectPartTable_;
+
+  // Host parameter values until the parameter map exists.
+  std::unique_ptr<std::atomic<float>[]> parameterValues_;
+  std::vector<uint8_t> chunkBuffer_;
+
+  EditorLink_i* editorLink_ = nullptr;
+};

@@ -1,0 +1,97 @@
+// The audio thread's side: processReplacing / process, the gate, the block
+// core and event intake. Nothing here allocates or blocks; the prefill copies
+// a fixed template and the queue drain copies fixed records.
+#include "platform/os/Clock.h"
+#include "shell/Synth.h"
+
+bool Synth::EnterAudio()
+{
+  // Raised before the gate is read: a closer that cleared can-process and
+  // then saw in-process at 0 knows no block is past this point.
+  inProcess_.fetch_add(1);
+  return canProcess_.load();
+}
+
+void Synth::LeaveAudio() { inProcess_.fetch_sub(1); }
+
+void Synth::SelectInputs(float** inputs)
+{
+  if (inputs_ <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
+  if (hostId_ == kHostFxTeleport) {
+    currentInputL_ = inputBufferL_.get();
+    currentInputR_ = inputBufferR_.get();
+  } else {
+    currentInputL_ = inputs[0];
+    currentInputR_ = inputs[1];
+  }
+}
+
+void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
+{
+  if (frames <= 0) return;
+  SelectInputs(inputs);
+  ClearOutputs(outputs, frames);
+  RunBlock(outputs, frames);
+}
+
+void Synth::process(float** inputs, float** outputs, VstInt32 frames)
+{
+  // Accumulating: adds into whatever the host's buffers hold.
+  if (frames <= 0) return;
+  SelectInputs(inputs);
+  RunBlock(outputs, frames);
+}
+
+void Synth::RunBlock(float** outputs, int32_t frames)
+{
+  if (!EnterAudio()) {
+    LeaveAudio();
+    return;
+  }
+  if (!outputsProbed_) ProbeConnectedOutputs();
+  const int32_t piece = busFrames_.load();
+  if (frames <= piece || outputs == nullptr) {
+    CheckOutputBuffers(outputs);
+    ProcessBlock(frames);
+  } else {
+    // The buses hold only the announced block size: render in pieces.
+    for (int32_t done = 0; done < frames; done += piece) {
+      const int32_t n = frames - done < piece ? frames - done : piece;
+      for (int32_t i = 0; i < outputCount_; ++i) {
+        float* out = outputs[i];
+        pieceOutputs_[static_cast<size_t>(i)] = out != nullptr ? out + done : nullptr;
+      }
+      CheckOutputBuffers(pieceOutputs_.get());
+      ProcessBlock(n);
+    }
+  }
+  LeaveAudio();
+}
+
+void Synth::ProcessBlock(int32_t frames)
+{
+  audioQueue_.Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
+  RenderInstruments(frames);
+  processedSamples_.fetch_add(static_cast<uint32_t>(frames));
+  KeepIdleAlive();
+}
+
+void Synth::KeepIdleAlive()
+{
+  if (!idleTimerAllowed_.load()) return;
+  const uint32_t now = OsLib_c::GetTimeMs();
+  // Stamps compare as wrapping differences; a drain stamped just after now
+  // counts as recent.
+  const auto age = static_cast<int32_t>(now - lastIdleTime_.load());
+  if (idleAvailable_.load() && age <= static_cast<int32_t>(kIdleTimeoutMs)) return;
+  if (!idleTimer_.IsRunning()) StartIdleTimer();
+}
+
+VstInt32 Synth::processEvents(VstEvents* events)
+{
+  // Same gate as the block: events arriving during resume or a rate change
+  // are dropped. Instruments take them once they exist.
+  if (EnterAudio() && events != nullptr) TakeEvents(events);
+  LeaveAudio();
+  return 1;
+}

@@ -1,0 +1,101 @@
+// Construction, destruction and the answers that identify the plug-in.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/os/Clock.h"
+#include "shell/QueueCommand.h"
+#include "shell/Synth.h"
+
+namespace {
+
+constexpr const char* kVendorName = "Quarnel";
+
+// The capabilities we answer yes to; everything else, letter case included, is no.
+constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents",
+                                         "sendVstMidiEvent", "midiProgramNames"};
+
+VstInt32 HostParameterCount(const SynthConfig& config)
+{
+  if (!config.hostAutomation) return 0;
+  if (config.instruments <= 1) return config.hostParameters;
+  return config.stride * (config.instruments + 1) - 1;
+}
+
+std::unique_ptr<char[]> CopyName(const char* text)
+{
+  const size_t length = text == nullptr ? 0 : strnlen(text, SynthConfig::kMaxInternalName);
+  auto copy = std::make_unique<char[]>(length + 1);
+  if (length > 0) std::memcpy(copy.get(), text, length);
+  copy[length] = 0;
+  return copy;
+}
+
+bool WriteText(char* out, const char* text)
+{
+  if (out == nullptr) return false;
+  // The dispatcher's scratch buffer holds kTextScratchSize bytes.
+  std::snprintf(out, kTextScratchSize, "%s", text != nullptr ? text : "");
+  return true;
+}
+
+}  // namespace
+
+Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
+    : AudioEffectX(audioMaster, config.hostPrograms, HostParameterCount(config)),
+      config_(config),
+      sysGlo_(config.internalName),
+      synGlo_(config.stereoPairs + config.monoOutputs),
+      synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
+      audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
+      idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
+      moduleTable_(this),
+      patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
+      fileDialog_(this)
+{
+  constructionCounter_.store(1);
+  // A configuration the shell cannot serve leaves it unusable: never ready.
+  configValid_ = config_.hostParameters <= config_.parameterTotal && config_.instruments >= 0 &&
+                 config_.instruments < SynthConfig::kMaxInstruments && config_.voices >= 0 &&
+                 config_.effectParts >= 0 && config_.stereoPairs >= 0 && config_.monoOutputs >= 0;
+  internalName_ = CopyName(config_.internalName);
+  if (configValid_) {
+    SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
+  }
+
+  const VstInt32 params = numParams;
+  parameterValues_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(params > 0 ? params : 1));
+  for (VstInt32 i = 0; i < params; ++i) parameterValues_[static_cast<size_t>(i)].store(0.0f);
+
+  OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
+  hostId_ = kHostUnknown;
+  if (audioMaster != nullptr) {
+    programsAreChunks(true);
+    canProcessReplacing(true);
+    isSynth(true);
+  }
+  DetectHost();
+  constructionCounter_.store(0);
+}
+
+Synth::~Synth()
+{
+  StopIdleSide();
+  ReleaseResources();
+}
+
+bool Synth::getEffectName(char* name) { return WriteText(name, config_.productName); }
+
+bool Synth::getProductString(char* text) { return WriteText(text, config_.productName); }
+
+bool Synth::getVendorString(char* text) { return WriteText(text, kVendorName); }
+
+VstInt32 Synth::getVendorVersion() { return VersionFromText(config_.versionText); }
+
+VstInt32 Synth::canDo(char* text)
+{
+  if (text == nullptr) return -1;
+  for (const char* capability : kCapabilities) {
+    if (std::strcmp(text, capability) == 0) return 1;
+  }
+  return -1;
+}

@@ -1,0 +1,87 @@
+// Host detection and the vendor version. Hosts are recognised by the start
+// of their product text; rows are tested in a fixed order and a later match
+// overrides an earlier one (so "Chainer" wins over a "Muse Research" vendor).
+#include <cstring>
+
+#include "shell/Synth.h"
+
+namespace {
+
+struct HostRow {
+  const char* prefix;
+  int32_t id;
+  bool vendorText;  // matched against the vendor text instead of the product text
+};
+
+constexpr HostRow kHostRows[] = {
+    {"Cubase", Synth::kHostCubase, false},
+    {"Cubasis", Synth::kHostCubase, false},
+    {"Nuendo", Synth::kHostCubase, false},
+    {"ProTools", Synth::kHostProTools, false},
+    {"Live", Synth::kHostLive, false},
+    {"Fruity", Synth::kHostFruity, false},
+    {"Orion", Synth::kHostOrion, false},
+    {"Logic", Synth::kHostLogic, false},
+    {"Making Waves", Synth::kHostMakingWaves, false},
+    {"MultitrackStudio", Synth::kHostMultitrack, false},
+    {"SingerSongWriter", Synth::kHostSingerSongWriter, false},
+    {"Cakewalk", Synth::kHostCakewalk, false},
+    {"Samplitude", Synth::kHostSamplitude, false},
+    {"Tracktion", Synth::kHostTracktion, false},
+    {"GarageBand", Synth::kHostGarageBand, false},
+    {"Receptor", Synth::kHostReceptor, false},
+    {"Muse Research", Synth::kHostReceptor, true},
+    {"Chainer", Synth::kHostChainer, false},
+    {"FX Teleport Server", Synth::kHostFxTeleport, false},
+    {"Kore", Synth::kHostKore, false},
+};
+
+// This host reports its version only through its name.
+constexpr const char* kSongWriterNine = "SingerSongWriter9";
+constexpr int32_t kSongWriterNineVersion = 9;
+
+bool StartsWith(const char* text, const char* prefix)
+{
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Four significant digits: "3.6.1b" reads 361 and scales to 3610.
+constexpr int32_t kVersionScale = 1000;
+
+}  // namespace
+
+int32_t Synth::ClassifyHost(const char* product, const char* vendor, int32_t* vendorVersion)
+{
+  const char* productText = product != nullptr ? product : "";
+  const char* vendorText = vendor != nullptr ? vendor : "";
+  int32_t id = kHostUnknown;
+  for (const HostRow& row : kHostRows) {
+    if (!StartsWith(row.vendorText ? vendorText : productText, row.prefix)) continue;
+    id = row.id;
+    if (row.id == kHostSingerSongWriter && StartsWith(productText, kSongWriterNine) && vendorVersion != nullptr) {
+      *vendorVersion = kSongWriterNineVersion;
+    }
+  }
+  return id;
+}
+
+int32_t Synth::VersionFromText(const char* text)
+{
+  if (text == nullptr) return 0;
+  int32_t value = 0;
+  for (const char* c = text; *c != 0 && value < kVersionScale; ++c) {
+    if (*c >= '0' && *c <= '9') value = value * 10 + (*c - '0');
+  }
+  // Without a non-zero digit the scaling below would never end.
+  if (value == 0) return 0;
+  while (value < kVersionScale) value *= 10;
+  return value;
+}
+
+void Synth::DetectHost()
+{
+  getHostProductString(hostProduct_);
+  getHostVendorString(hostVendor_);
+  hostVendorVersion_ = getHostVendorVersion();
+  hostId_ = ClassifyHost(hostProduct_, hostVendor_, &hostVendorVersion_);
+}

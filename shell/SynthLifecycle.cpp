@@ -1,0 +1,228 @@
+// Life cycle: open, close, resume, suspend, sample rate and block size.
+// Every step that changes what the audio block reads runs behind the gate
+// (GateScope): it closes can-process, waits for a running block or event
+// intake to leave, works, then recomputes can-process.
+#include <new>
+
+#include "framework/SafeDivide.h"
+#include "framework/Part.h"
+#include "framework/PartGroup.h"
+#include "platform/os/Clock.h"
+#include "shell/Synth.h"
+
+namespace {
+
+// A rate at or below this cannot be right; blocks stay silent until a valid one.
+constexpr float kMinValidRate = 1000.0f;
+constexpr float kFallbackRate = 44100.0f;
+
+template <class T>
+std::unique_ptr<T*[]> NullTable(int32_t count)
+{
+  // One extra entry, as the original kept; only the first count are used.
+  return std::unique_ptr<T*[]>(new (std::nothrow) T*[static_cast<size_t>(count) + 1]());
+}
+
+}  // namespace
+
+Synth::GateScope::GateScope(Synth& synth) : synth_(synth)
+{
+  synth_.lifecycleLock_.Enter();
+  synth_.gateClosers_.fetch_add(1);
+  synth_.canProcess_.store(false);
+  // The audio side raises in-process before it reads can-process, so once this
+  // sees in-process at 0 no block can start until the gate reopens.
+  while (synth_.inProcess_.load() > 0) OsLib_c::SleepMs(kGatePollMs);
+}
+
+Synth::GateScope::~GateScope()
+{
+  synth_.gateClosers_.fetch_sub(1);
+  synth_.UpdateCanProcess();
+  synth_.lifecycleLock_.Leave();
+}
+
+bool Synth::IsReady()
+{
+  return configValid_ && voiceTable_ && instrumentTable_ && outputCache_ && outputUnchanged_ &&
+         (config_.effectParts <= 0 || effectPartTable_);
+}
+
+void Synth::UpdateCanProcess()
+{
+  LockGuard_c guard(lifecycleLock_);
+  bool can = gateClosers_.load() == 0 && !resumeRunning_.load() && rateValid_.load() && opened_.load() &&
+             instrumentTable_ != nullptr;
+  for (int32_t i = 0; can && i < config_.instruments; ++i) can = instrumentTable_[static_cast<size_t>(i)] != nullptr;
+  for (int32_t i = 0; can && i < config_.effectParts; ++i) {
+    can = effectPartTable_ && effectPartTable_[static_cast<size_t>(i)] != nullptr;
+  }
+  canProcess_.store(can);
+}
+
+void Synth::open()
+{
+  GateScope gate(*this);
+  if (opened_.load()) return;
+  constructionCounter_.store(1);
+  if (!configValid_) {
+    constructionCounter_.store(0);
+    return;
+  }
+  voiceTable_ = NullTable<PartGroup_c>(config_.voices);
+  instrumentTable_ = voiceTable_ ? NullTable<Instrument_c>(config_.instruments) : nullptr;
+  if (instrumentTable_ && config_.effectParts > 0) effectPartTable_ = NullTable<Instrument_c>(config_.effectParts);
+  if (!voiceTable_ || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
+    // Stays not opened; resume and setSampleRate try again.
+    ReleaseResources();
+    constructionCounter_.store(0);
+    return;
+  }
+  const uint32_t now = OsLib_c::GetTimeMs();
+  openTime_.store(now);
+  lastIdleTime_.store(now);
+  // Rows 0 and 1, which the bank chunk treats specially.
+  moduleTable_.RegisterModuleRow(&synGloRow_, &synGlo_, 0, 1, 0);
+  moduleTable_.RegisterModuleRow(&synGloInsRow_, &synGloIns_, 0, 1, 0);
+  // The global parts keep their sets across close and open, so settings
+  // survive a reopen.
+  for (Part_c* global : {static_cast<Part_c*>(&noteFreqTable_), static_cast<Part_c*>(&sysGlo_)}) {
+    if (global->GetParaSet() != nullptr) continue;
+    ParaSet_c* set = nullptr;
+    global->SetupGlobalParameters(&set);
+    if (global->GetParaSet() != nullptr) global->GetParaSet()->SetCurrentSet(0);
+  }
+  DetectHost();
+  if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
+  UpdateVersionText();
+
+  idleTimerAllowed_.store(true);
+  if (canHostDo("supplyIdle") > 0) {
+    idleAvailable_.store(true);
+  } else {
+    idleAvailable_.store(StartIdleTimer());
+  }
+  opened_.store(IsReady());
+  constructionCounter_.store(0);
+}
+
+void Synth::close()
+{
+  StopIdleSide();
+  GateScope gate(*this);
+  if (opened_.load()) ReleaseResources();
+}
+
+void Synth::ReleaseResources()
+{
+  idleTimerAllowed_.store(false);
+  idleTimer_.Stop();
+  idleAvailable_.store(false);
+  moduleTable_.Clear();
+  synGloRow_ = -1;
+  synGloInsRow_ = -1;
+  voiceTable_.reset();
+  instrumentTable_.reset();
+  effectPartTable_.reset();
+  opened_.store(false);
+}
+
+void Synth::StopIdleSide()
+{
+  idleTimerAllowed_.store(false);
+  {
+    // Waits out a block that may have read the flag before it fell; no later
+    // block starts the timer. The timer stops outside every lock, so a tick
+    // still running may finish its drain.
+    GateScope gate(*this);
+  }
+  idleTimer_.Stop();
+  idleAvailable_.store(false);
+}
+
+bool Synth::StartIdleTimer() { return idleTimer_.Start(&Synth::TimerTick, kIdlePeriodMs, this); }
+
+bool Synth::GetValidSampleRate(float* rate)
+{
+  if (!rateValid_.load()) return false;
+  if (rate != nullptr) *rate = rate_.load();
+  return true;
+}
+
+const char* Synth::GetPluginFolder() { return Disk_c::GetModuleFolder(); }
+
+void Synth::LoadStartupBank() { bankOrPresetLoaded_.store(true); }
+
+void Synth::ResetAllNotes() { audioQueue_.CancelQueuedNotes(); }
+
+void Synth::resume()
+{
+  LockGuard_c serial(lifecycleLock_);
+  if (!opened_.load()) open();
+  if (!opened_.load()) return;
+  {
+    HostCallScope call(*this);
+    GetPluginFolder();
+    if (!rateValid_.load()) setSampleRate(kFallbackRate);
+    active_.store(true);
+    if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
+    // The editor, when there is one, re-applies its text colour.
+    if (editorLink_ != nullptr) editorLink_->ApplyTextColour(0);
+    {
+      GateScope gate(*this);
+      resumeRunning_.store(true);
+      ResetAllNotes();
+      for (int32_t v = 0; v < config_.voices; ++v) {
+        if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
+      }
+      resumeRunning_.store(false);
+    }
+    if (!bankOrPresetLoaded_.load()) LoadStartupBank();
+    wantEvents(1);
+  }
+  AudioEffectX::resume();
+}
+
+void Synth::suspend()
+{
+  if (!opened_.load()) return;
+  HostCallScope call(*this);
+  GateScope gate(*this);
+  if (!opened_.load()) return;
+  active_.store(false);
+  for (int32_t v = 0; v < config_.voices; ++v) {
+    if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Reset();
+  }
+}
+
+void Synth::setSampleRate(float rate)
+{
+  LockGuard_c serial(lifecycleLock_);
+  if (!opened_.load()) open();
+  if (!opened_.load()) return;
+  HostCallScope call(*this);
+  GateScope gate(*this);
+  AudioEffectX::setSampleRate(rate);
+  rate_.store(rate);
+  rateRecip_.store(SafeDivide(1.0f, rate));
+  rateValid_.store(rate > kMinValidRate);
+  for (int32_t v = 0; v < config_.voices; ++v) {
+    if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->SetSampleRate(rate);
+  }
+  OnTimingChanged();
+}
+
+void Synth::setBlockSize(VstInt32 frames)
+{
+  if (frames <= 0) return;
+  GateScope gate(*this);
+  if (inputs_ > 0) {
+    // Room for renderers that read a little past the end.
+    const size_t size = static_cast<size_t>(frames) + 17;
+    inputBufferL_.reset(new (std::nothrow) float[size]());
+    inputBufferR_.reset(new (std::nothrow) float[size]());
+  }
+  AudioEffectX::setBlockSize(frames);
+  busFrames_.store(frames);
+  OnBlockSizeChanged(frames);
+}

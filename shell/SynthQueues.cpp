@@ -1,0 +1,109 @@
+// The two command queues and the idle side. Queue A is drained by the block
+// core on the audio thread; the idle queue by host idle, the editor's idle or
+// the 25 ms timer, one drain at a time under the Synth lock. Each drain takes
+// only the records present when it starts, so a handler that posts again
+// cannot keep a drain running.
+#include "platform/os/OsLib.h"
+#include "shell/QueueCommand.h"
+#include "shell/Synth.h"
+
+bool Synth::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode)
+{
+  HoldData_c record;
+  record.code = code;
+  record.a = a;
+  record.b = b;
+  record.p1 = p1;
+  record.p2 = p2;
+  // Controller feedback means nothing before the first block has run.
+  if (code == AudioQueueCommand::kControllerFeedback && processedSamples_.load() == 0) {
+    ReleaseQueueRecord(record);
+    return false;
+  }
+  return (toAudioQueue ? audioQueue_ : idleQueue_).Push(&record, mode);
+}
+
+bool Synth::PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode)
+{
+  return PostCommand(false, code, a, b, p1, p2, mode);
+}
+
+bool Synth::PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode)
+{
+  return PostCommand(true, code, a, b, p1, p2, mode);
+}
+
+bool Synth::PostErrorBox(const char* caption, const char* text)
+{
+  char* copy = CopyQueueText(text);
+  if (copy == nullptr) return false;
+  // A dropped record gives its text back through the queue's release hook.
+  return PostIdleCommand(IdleQueueCommand::kErrorBox, 0, 0, copy, const_cast<char*>(caption),
+                         CmdBuffer_c::kNewestWins);
+}
+
+void Synth::ProcessAudioCommand(const HoldData_c& record)
+{
+  switch (record.code) {
+  case 0:
+    return;
+  case AudioQueueCommand::kNote:
+  case AudioQueueCommand::kReleaseNotes:
+  case AudioQueueCommand::kControllerFeedback:
+    HandleAudioRecord(record);
+    return;
+  default:
+    // Work for the idle side that was posted on the audio side.
+    PostIdleCommand(record.code, record.a, record.b, record.p1, nullptr, CmdBuffer_c::kAppend);
+    return;
+  }
+}
+
+void Synth::ProcessIdleCommand(HoldData_c& record)
+{
+  switch (record.code) {
+  case 0:
+    return;
+  case IdleQueueCommand::kLoadListedPreset:
+  case IdleQueueCommand::kSelectPresetFolder:
+  case IdleQueueCommand::kChangeProgram:
+  case IdleQueueCommand::kInstrumentProgram:
+  case IdleQueueCommand::kSelectBank:
+  case IdleQueueCommand::kMidiProgram:
+  case IdleQueueCommand::kMidiBank:
+  case IdleQueueCommand::kEditInstrument:
+    HandleProgramRecord(record);
+    return;
+  case IdleQueueCommand::kErrorBox:
+    OsLib_c::ErrorBox(static_cast<const char*>(record.p2), static_cast<const char*>(record.p1));
+    ReleaseQueueRecord(record);
+    record.p1 = nullptr;
+    return;
+  default:
+    HandleEditorCommand(record.code, record.a, record.b, record.p1);
+    return;
+  }
+}
+
+void Synth::ProcessIdleQueue()
+{
+  LockGuard_c guard(synthLock_);
+  const uint32_t now = OsLib_c::GetTimeMs();
+  idleQueue_.Drain([this](const HoldData_c& queued) {
+    HoldData_c record = queued;
+    ProcessIdleCommand(record);
+  });
+  lastIdleTime_.store(now);
+}
+
+VstInt32 Synth::fxIdle()
+{
+  HostCallScope call(*this);
+  ProcessIdleQueue();
+  return 1;
+}
+
+void Synth::TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs)
+{
+  if (user != nullptr) static_cast<Synth*>(user)->fxIdle();
+}
