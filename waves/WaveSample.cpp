@@ -7,12 +7,22 @@ namespace {
 // Fewest frames a zero-crossing search looks at.
 constexpr int32_t kMinSnapFrames = 8;
 
+WaveSample_c::ArrayAllocator g_allocator = &Part_c::AllocBuffer;
+
 float* CopyArray(const float* source, int32_t frames) {
-  float* copy = Part_c::AllocBuffer(frames);
+  float* copy = WaveSample_c::AllocArray(frames);
   if (copy) std::memcpy(copy, source, static_cast<size_t>(frames) * sizeof(float));
   return copy;
 }
 }  // namespace
+
+WaveSample_c::ArrayAllocator WaveSample_c::SetArrayAllocator(ArrayAllocator allocator) {
+  const ArrayAllocator previous = g_allocator;
+  g_allocator = allocator ? allocator : &Part_c::AllocBuffer;
+  return previous;
+}
+
+float* WaveSample_c::AllocArray(int32_t frames) { return g_allocator(frames); }
 
 WaveSample_c::WaveSample_c() = default;
 
@@ -229,7 +239,13 @@ void WaveSample_c::SetPlayEnd(int32_t frame) {
 
 void WaveSample_c::BindOwner(const SampleInfo_c& identity, WaveBase_c* owner) {
   LockGuard_c guard(m_lock);
-  m_info.Assign(identity);
+  if (m_info.IsShared() || HasData()) {
+    // Rebinding a sample in use keeps its share state, source and name, so
+    // the arrays stay accounted for.
+    m_info.SetId(identity.GetPartIndex(), identity.GetSlotIndex(), m_info.GetShareState());
+  } else {
+    m_info.Assign(identity);
+  }
   m_owner = owner;
 }
 

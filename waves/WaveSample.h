@@ -74,7 +74,9 @@ public:
 
   // --- sharing ---
   // Takes identity code and name from the record and the store that receives
-  // this sample's share notices.
+  // this sample's share notices (null: none). A sample that holds or shares
+  // data keeps its share state and name. A store unbinds its samples before
+  // they are destroyed, so their last notices do not reach a store half gone.
   void BindOwner(const SampleInfo_c& identity, WaveBase_c* owner);
   // Before an edit or a release: no other sample keeps using these arrays,
   // and this sample no longer uses another's. The sample ends up own.
@@ -88,6 +90,13 @@ public:
   bool IsSameSample(const WaveSample_c& other) const;
   WaveBase_c* GetOwner() const { return m_owner; }
   int32_t GetBorrowerCount() const;
+
+  // Every channel array of a sample comes from here (Part_c::AllocBuffer unless
+  // replaced). Tests install a failing allocator to reach the out-of-memory
+  // paths; returns the previous one. Not for use while samples are in use.
+  using ArrayAllocator = float* (*)(int32_t frames);
+  static ArrayAllocator SetArrayAllocator(ArrayAllocator allocator);
+  static float* AllocArray(int32_t frames);
 
   // --- fields the stores write and the generators read (see the top) ---
   Lock_c m_lock;

@@ -14,7 +14,7 @@ namespace {
 // ever reaches the running sum or a generator.
 float* AdoptChannel(const std::vector<float>& values, int32_t frames) {
   if (frames <= 0 || values.size() < static_cast<size_t>(frames)) return nullptr;
-  float* array = Part_c::AllocBuffer(frames);
+  float* array = WaveSample_c::AllocArray(frames);
   if (!array) return nullptr;
   for (int32_t i = 0; i < frames; ++i) {
     const float x = values[static_cast<size_t>(i)];

@@ -1,0 +1,297 @@
+// Sample identity codes and the hand-over of own, lent and borrowed arrays,
+// with a store that binds its samples (as the multisample does) and without.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "waves/SampleInfo.h"
+#include "waves/WaveSample.h"
+
+namespace {
+
+TEST(SampleInfoTest, CodePacksPartSlotAndState) {
+  SampleInfo_c info;
+  EXPECT_EQ(info.SetId(0, 63, 2), 254);
+  EXPECT_EQ(info.GetSlotIndex(), 63);
+  EXPECT_EQ(info.GetShareState(), 2);
+  EXPECT_TRUE(info.IsBorrowed());
+  EXPECT_EQ(info.SetId(2, 17, 1), 2 * 4000 + 17 * 4 + 1);
+  EXPECT_EQ(info.GetPartIndex(), 2);
+  EXPECT_EQ(info.GetSlotIndex(), 17);
+  EXPECT_TRUE(info.IsLent());
+  info.SetOwn();
+  EXPECT_EQ(info.GetCode(), 8068);
+  EXPECT_TRUE(info.IsOwn());
+  EXPECT_FALSE(info.IsShared());
+}
+
+TEST(SampleInfoTest, NamesAreOwnedCopies) {
+  SampleInfo_c a;
+  std::string text = "/samples/kick.wav";
+  a.SetName(text.c_str());
+  text[1] = 'X';
+  EXPECT_STREQ(a.GetName(), "/samples/kick.wav");
+  a.SetName(a.GetName());  // its own text stays valid
+  EXPECT_STREQ(a.GetName(), "/samples/kick.wav");
+
+  SampleInfo_c b;
+  b.SetId(0, 3, 0);
+  b.SetBorrowed(reinterpret_cast<WaveSample_c*>(&b));
+  a.SetId(0, 9, 1);
+  b.Assign(a);
+  EXPECT_EQ(b.GetCode(), a.GetCode());
+  EXPECT_NE(b.GetName(), a.GetName());
+  EXPECT_STREQ(b.GetName(), a.GetName());
+  EXPECT_NE(b.GetSource(), nullptr);  // Assign leaves the source
+
+  SampleInfo_c copy(a);
+  a.SetName(nullptr);
+  EXPECT_STREQ(copy.GetName(), "/samples/kick.wav");
+  EXPECT_EQ(a.GetName(), nullptr);
+}
+
+// A store that binds its zones and moves shared arrays the way the
+// multisample part does: the lowest borrower inherits, the rest follow it.
+class ZoneStore : public WaveBase_c {
+public:
+  static constexpr int kZones = 12;
+  ZoneStore() {
+    for (int z = 0; z < kZones; ++z) {
+      SampleInfo_c id;
+      id.SetId(0, z, 0);
+      zones[z].BindOwner(id, this);
+    }
+  }
+  ~ZoneStore() override {
+    for (auto& z : zones) z.BindOwner(SampleInfo_c(), nullptr);
+  }
+
+  void HandleShareNotice(const SampleInfo_c& notice) override {
+    ++notices;
+    if (notice.IsBorrowed()) CopyBorrowedSample(notice);
+    if (notice.IsLent()) HandOverLentSample(notice);
+  }
+  void CopyBorrowedSample(const SampleInfo_c& notice) override {
+    if (notice.IsBorrowed()) zones[notice.GetSlotIndex()].MakePrivateCopy();
+  }
+  void HandOverLentSample(const SampleInfo_c& notice) override {
+    if (!notice.IsLent() || !notice.GetName() || !notice.GetName()[0]) return;
+    WaveSample_c* lender = &zones[notice.GetSlotIndex()];
+    WaveSample_c* heir = nullptr;
+    for (int z = 0; z < kZones; ++z) {
+      if (&zones[z] == lender || zones[z].m_info.GetSource() != lender) continue;
+      if (!heir) {
+        heir = &zones[z];
+        heir->MakePrivateCopy();
+        heir->m_info.SetLent();
+      } else {
+        zones[z].BorrowFrom(heir);
+      }
+    }
+    if (heir && heir->GetBorrowerCount() == 0) heir->m_info.SetOwn();
+  }
+
+  // The zone loader: clear, name, then share with a twin or "read" the data.
+  void LoadZone(int z, const char* name, const std::vector<float>& data) {
+    WaveSample_c& s = zones[z];
+    s.Clear();
+    s.m_info.SetName(name);
+    for (int j = 0; j < kZones; ++j) {
+      if (j == z || !s.IsSameSample(zones[j])) continue;
+      s.BorrowFrom(&zones[j]);
+      return;
+    }
+    s.m_data1 = Part_c::AllocBuffer(static_cast<int32_t>(data.size()));
+    std::memcpy(s.m_data1, data.data(), data.size() * sizeof(float));
+    s.m_frameCount = static_cast<int32_t>(data.size());
+    s.m_channelCount = 1;
+    s.m_sampleRate = 44100;
+  }
+
+  WaveSample_c zones[kZones];
+  int notices = 0;
+};
+
+const std::vector<float> kData = {0.1f, 0.2f, 0.3f, 0.4f};
+
+class SharingTest : public ::testing::Test {
+protected:
+  void LoadThreeTwins() {
+    store.LoadZone(3, "/s/a.wav", kData);
+    store.LoadZone(5, "/s/a.wav", kData);
+    store.LoadZone(9, "/s/a.wav", kData);
+  }
+  WaveSample_c& Z(int z) { return store.zones[z]; }
+  ZoneStore store;
+};
+
+TEST_F(SharingTest, TwinsShareOneCopy) {
+  LoadThreeTwins();
+  EXPECT_TRUE(Z(3).m_info.IsLent());
+  EXPECT_TRUE(Z(5).m_info.IsBorrowed());
+  EXPECT_TRUE(Z(9).m_info.IsBorrowed());
+  EXPECT_EQ(Z(5).m_info.GetSource(), &Z(3));
+  EXPECT_EQ(Z(5).m_data1, Z(3).m_data1);
+  EXPECT_EQ(Z(9).m_data1, Z(3).m_data1);
+  EXPECT_EQ(Z(3).GetBorrowerCount(), 2);
+  EXPECT_STREQ(Z(9).m_info.GetName(), "/s/a.wav");
+}
+
+TEST_F(SharingTest, ReversingTheLenderHandsItsBorrowersOn) {
+  LoadThreeTwins();
+  const float* shared = Z(3).m_data1;
+  Z(3).Reverse(true);
+  EXPECT_TRUE(Z(3).m_info.IsOwn());
+  EXPECT_EQ(Z(3).m_data1, shared);  // the lender reverses its own arrays
+  EXPECT_EQ(Z(3).m_data1[0], 0.4f);
+  EXPECT_TRUE(Z(5).m_info.IsLent());
+  EXPECT_NE(Z(5).m_data1, shared);
+  EXPECT_EQ(Z(9).m_info.GetSource(), &Z(5));
+  EXPECT_EQ(Z(9).m_data1, Z(5).m_data1);
+  EXPECT_EQ(Z(5).m_data1[0], 0.1f);  // nobody else sees the edit
+  EXPECT_EQ(Z(3).GetBorrowerCount(), 0);
+}
+
+TEST_F(SharingTest, ReversingALoneBorrowerCopies) {
+  store.LoadZone(3, "/s/a.wav", kData);
+  store.LoadZone(5, "/s/a.wav", kData);
+  Z(5).Reverse(true);
+  EXPECT_TRUE(Z(5).m_info.IsOwn());
+  EXPECT_NE(Z(5).m_data1, Z(3).m_data1);
+  EXPECT_EQ(Z(5).m_data1[0], 0.4f);
+  EXPECT_EQ(Z(3).m_data1[0], 0.1f);
+  EXPECT_TRUE(Z(3).m_info.IsLent());  // stays lent with no borrower
+  EXPECT_EQ(Z(3).GetBorrowerCount(), 0);
+  Z(3).Clear();  // its notice finds nobody
+  EXPECT_FALSE(Z(3).HasData());
+  EXPECT_TRUE(Z(5).HasData());
+}
+
+TEST_F(SharingTest, ClearingALenderLeavesTheBorrowerACopy) {
+  store.LoadZone(3, "/s/a.wav", kData);
+  store.LoadZone(5, "/s/a.wav", kData);
+  Z(3).Clear();
+  EXPECT_FALSE(Z(3).HasData());
+  EXPECT_TRUE(Z(5).m_info.IsOwn());
+  ASSERT_TRUE(Z(5).HasData());
+  EXPECT_EQ(Z(5).m_data1[3], 0.4f);  // read after the lender's arrays were freed
+}
+
+TEST_F(SharingTest, ReversedTwinIsNotASource) {
+  store.LoadZone(3, "/s/a.wav", kData);
+  Z(3).Reverse(true);
+  store.LoadZone(5, "/s/a.wav", kData);
+  EXPECT_TRUE(Z(5).m_info.IsOwn());
+  EXPECT_NE(Z(5).m_data1, Z(3).m_data1);
+}
+
+TEST_F(SharingTest, CropAndMixOfABorrowerWorkOnItsOwnCopy) {
+  LoadThreeTwins();
+  Z(9).Crop(1, 2);
+  EXPECT_EQ(Z(9).m_frameCount, 2);
+  EXPECT_EQ(Z(3).m_frameCount, 4);
+  EXPECT_EQ(Z(3).m_data1[1], 0.2f);
+  EXPECT_EQ(Z(5).m_data1, Z(3).m_data1);
+}
+
+float* NoMemory(int32_t) { return nullptr; }
+
+TEST_F(SharingTest, FailedCopyLeavesTheBorrowerEmpty) {
+  LoadThreeTwins();
+  const auto previous = WaveSample_c::SetArrayAllocator(&NoMemory);
+  Z(3).Clear();
+  WaveSample_c::SetArrayAllocator(previous);
+  // Nobody may point at the freed arrays: both borrowers are empty and own.
+  for (int z : {5, 9}) {
+    EXPECT_FALSE(Z(z).HasData()) << z;
+    EXPECT_EQ(Z(z).m_data1, nullptr) << z;
+    EXPECT_TRUE(Z(z).m_info.IsOwn()) << z;
+  }
+  EXPECT_FALSE(Z(3).HasData());
+}
+
+// ---- samples no store is bound to ---------------------------------------------
+
+TEST(UnboundSharingTest, LenderDestroyedWhileABorrowerExists) {
+  auto lender = std::make_unique<WaveSample_c>();
+  lender->m_data1 = Part_c::AllocBuffer(4);
+  std::memcpy(lender->m_data1, kData.data(), 4 * sizeof(float));
+  lender->m_frameCount = 4;
+  lender->m_channelCount = 1;
+  lender->m_info.SetName("/s/b.wav");
+  WaveSample_c first;
+  WaveSample_c second;
+  first.BorrowFrom(lender.get());
+  second.BorrowFrom(&first);  // follows the chain to the lender
+  EXPECT_EQ(second.m_info.GetSource(), lender.get());
+  EXPECT_TRUE(lender->m_info.IsLent());
+  EXPECT_EQ(lender->GetBorrowerCount(), 2);
+
+  lender.reset();
+  ASSERT_TRUE(first.HasData());
+  ASSERT_TRUE(second.HasData());
+  EXPECT_EQ(first.m_data1[2] + second.m_data1[2], 0.6f);
+  // One became the new lender, the other borrows from it.
+  EXPECT_EQ(first.m_data1, second.m_data1);
+  EXPECT_NE(first.m_info.IsLent(), second.m_info.IsLent());
+}
+
+TEST(UnboundSharingTest, BorrowerDestroyedFirstUnlinksItself) {
+  WaveSample_c lender;
+  lender.m_data1 = Part_c::AllocBuffer(4);
+  lender.m_frameCount = 4;
+  lender.m_channelCount = 1;
+  {
+    WaveSample_c borrower;
+    borrower.BorrowFrom(&lender);
+    EXPECT_EQ(lender.GetBorrowerCount(), 1);
+  }
+  EXPECT_EQ(lender.GetBorrowerCount(), 0);
+  EXPECT_TRUE(lender.HasData());
+  lender.Reverse(true);  // no borrower left to notify
+  EXPECT_TRUE(lender.m_info.IsOwn());
+}
+
+TEST(UnboundSharingTest, BorrowingNothingOrItselfChangesNothing) {
+  WaveSample_c s;
+  s.m_data1 = Part_c::AllocBuffer(2);
+  s.m_frameCount = 2;
+  s.BorrowFrom(nullptr);
+  s.BorrowFrom(&s);
+  EXPECT_TRUE(s.HasData());
+  EXPECT_TRUE(s.m_info.IsOwn());
+  WaveSample_c empty;
+  s.BorrowFrom(&empty);  // drops its own data, borrows nothing
+  EXPECT_FALSE(s.HasData());
+  EXPECT_TRUE(s.m_info.IsOwn());
+}
+
+TEST(UnboundSharingTest, IsSameSampleRules) {
+  WaveSample_c a;
+  WaveSample_c b;
+  b.m_data1 = Part_c::AllocBuffer(4);
+  b.m_frameCount = 4;
+  b.m_channelCount = 2;
+  b.m_data2 = Part_c::AllocBuffer(4);
+  b.m_info.SetName("/s/C.wav");
+  a.m_info.SetName("/s/C.wav");
+  EXPECT_TRUE(a.IsSameSample(b));
+  a.m_channelCount = 1;
+  EXPECT_FALSE(a.IsSameSample(b));
+  a.m_channelCount = 0;
+  a.m_info.SetName("/s/c.wav");  // case counts
+  EXPECT_FALSE(a.IsSameSample(b));
+  a.m_info.SetName("");
+  EXPECT_FALSE(a.IsSameSample(b));
+  a.m_info.SetName("/s/C.wav");
+  b.m_reversed = true;
+  EXPECT_FALSE(a.IsSameSample(b));
+  b.m_reversed = false;
+  WaveSample_c c;
+  c.BorrowFrom(&b);
+  EXPECT_FALSE(a.IsSameSample(c));  // a borrower is never a source
+}
+
+}  // namespace
