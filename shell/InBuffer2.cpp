@@ -151,7 +151,7 @@ void InBuffer2_c::StereoToMono(bool average) {
   float* l = m_slot[0] + m_writeOffset;
   const float* r = m_slot[2] + m_writeOffset;
   if (average)
-    for (int32_t i = 0; i < n; ++i) l[i] = (l[i] + r[i]) * 0.5f;
+    for (int32_t i = 0; i < n; ++i) l[i] = l[i] * 0.5f + r[i] * 0.5f;  // halves first: no overflow
   m_stereoContent = false;
   m_monoContent = true;
   if (m_monoScratchUsed) FillSlot(kMonoScratch, m_writeOffset, n);
@@ -300,7 +300,7 @@ bool InBuffer2_c::GetMonoRead(float** out, bool downmix) {
     const float* l = m_slot[0] + o;
     const float* r = m_slot[2] + o;
     float* m = m_slot[kMonoScratch] + o;
-    for (int32_t i = 0; i < n; ++i) m[i] = (l[i] + r[i]) * 0.5f;
+    for (int32_t i = 0; i < n; ++i) m[i] = l[i] * 0.5f + r[i] * 0.5f;
     *out = m;
     return true;
   }
@@ -493,8 +493,8 @@ void InBuffer2_c::FillFromTemplate(float* destination, int32_t frames, const flo
 bool InBuffer2_c::Fits() const {
   if (m_writeOffset < 0) return false;
   // A bus following the block owns kMaxPiece past the capacity, so any offset
-  // up to the capacity leaves room for a whole piece.
-  if (FollowsBlock()) return m_writeOffset <= m_capacity;
+  // below the capacity leaves room for a whole piece.
+  if (FollowsBlock()) return m_writeOffset < m_capacity;
   return m_writeOffset + m_blockFrames <= m_capacity;
 }
 

@@ -1,0 +1,425 @@
+// Named audio buses: layout conversion, clearing with the template, gains,
+// offsets, the external output bus and its bounds.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "shell/InBuffer2.h"
+#include "shell/SharedTables.h"
+
+namespace {
+
+constexpr int32_t kFrames = 16;
+constexpr float kTol = 1e-4f;
+
+enum Layout { kNone, kMono, kStereo, kSurround };
+const char* Name(Layout l) {
+  static const char* names[] = {"none", "mono", "stereo", "surround"};
+  return names[l];
+}
+
+// Writes layout l adding base x (1, 2, .. 6) per channel.
+bool Write(InBuffer2_c& bus, Layout l, float base) {
+  if (l == kMono) {
+    float* p = nullptr;
+    if (!bus.BeginMonoWrite(&p, false)) return false;
+    for (int32_t i = 0; i < kFrames; ++i) p[i] += base;
+    bus.EndMonoWrite();
+  } else if (l == kStereo) {
+    float *a = nullptr, *b = nullptr;
+    if (!bus.BeginStereoWrite(&a, &b)) return false;
+    for (int32_t i = 0; i < kFrames; ++i) {
+      a[i] += base;
+      b[i] += 2 * base;
+    }
+    bus.EndStereoWrite();
+  } else if (l == kSurround) {
+    float* p[6] = {};
+    if (!bus.BeginSurroundWrite(p)) return false;
+    for (int32_t c = 0; c < 6; ++c)
+      for (int32_t i = 0; i < kFrames; ++i) p[c][i] += base * static_cast<float>(c + 1);
+    bus.EndSurroundWrite();
+  }
+  return true;
+}
+
+void ExpectAll(const float* p, float v, int32_t n, const std::string& what) {
+  for (int32_t i = 0; i < n; ++i) ASSERT_NEAR(p[i], v, kTol) << what << " frame " << i;
+}
+
+// What a reader sees after a write of one layout into a 5.1 bus holding
+// another: the content is written with base 1, the second write with base 10.
+struct ConversionCase {
+  Layout content;
+  Layout write;
+  std::array<float, 6> surround;  // GetSurroundRead: L, R, C, Lfe, LS, RS
+  bool stereoOk;
+  std::array<float, 2> stereo;
+  float downmix;  // GetMonoRead with downmix
+};
+
+const ConversionCase kConversions[] = {
+    {kNone, kMono, {10, 10, 0, 0, 10, 10}, true, {10, 10}, 10},
+    {kNone, kStereo, {10, 20, 0, 0, 10, 20}, true, {10, 20}, 15},
+    {kNone, kSurround, {10, 20, 30, 40, 50, 60}, false, {}, 15},
+    {kMono, kMono, {11, 11, 0, 0, 11, 11}, true, {11, 11}, 11},
+    {kMono, kStereo, {11, 21, 0, 0, 11, 21}, true, {11, 21}, 16},
+    {kMono, kSurround, {11, 21, 30, 40, 51, 61}, false, {}, 16},
+    {kStereo, kMono, {11, 12, 0, 0, 11, 12}, true, {11, 12}, 11.5f},
+    {kStereo, kStereo, {11, 22, 0, 0, 11, 22}, true, {11, 22}, 16.5f},
+    {kStereo, kSurround, {11, 22, 30, 40, 51, 62}, false, {}, 16.5f},
+    {kSurround, kMono, {11, 12, 13, 14, 15, 16}, false, {}, 11.5f},
+    {kSurround, kStereo, {11, 22, 3, 4, 15, 26}, false, {}, 16.5f},
+    {kSurround, kSurround, {11, 22, 33, 44, 55, 66}, false, {}, 16.5f},
+};
+
+TEST(InBuffer2Layout, WriteByContentByRead) {
+  for (const ConversionCase& c : kConversions) {
+    const std::string what = std::string(Name(c.write)) + " into " + Name(c.content);
+    InBuffer2_c bus;
+    bus.Create("b", 64, 6, SilenceTemplate.data(), false, true);
+    bus.BeginBlock(kFrames);
+    ASSERT_TRUE(Write(bus, c.content, 1.0f)) << what;
+    ASSERT_TRUE(Write(bus, c.write, 10.0f)) << what;
+
+    float* s[6] = {};
+    ASSERT_TRUE(bus.GetSurroundRead(s)) << what;
+    for (int32_t ch = 0; ch < 6; ++ch) ExpectAll(s[ch], c.surround[ch], kFrames, what + " ch " + std::to_string(ch));
+
+    float *l = nullptr, *r = nullptr;
+    ASSERT_EQ(bus.GetStereoRead(&l, &r), c.stereoOk) << what;
+    if (c.stereoOk) {
+      ExpectAll(l, c.stereo[0], kFrames, what + " left");
+      ExpectAll(r, c.stereo[1], kFrames, what + " right");
+    }
+
+    float* m = nullptr;
+    const bool multi = bus.HasStereoContent() || bus.HasSurroundContent();
+    EXPECT_EQ(bus.GetMonoRead(&m, false), !multi) << what << ": mono read without downmix";
+    ASSERT_TRUE(bus.GetMonoRead(&m, true)) << what;
+    ExpectAll(m, c.downmix, kFrames, what + " downmix");
+  }
+}
+
+TEST(InBuffer2Layout, MonoIntoEmptyStereoBusGoesStraightToLeft) {
+  InBuffer2_c bus;
+  bus.Create("b", 32, 2, SilenceTemplate.data(), true, false);
+  bus.BeginBlock(kFrames);
+  float* p = nullptr;
+  ASSERT_TRUE(bus.BeginMonoWrite(&p, false));
+  EXPECT_EQ(p, bus.GetSlot(0));
+  bus.EndMonoWrite();
+  EXPECT_TRUE(bus.HasMonoContent());
+}
+
+TEST(InBuffer2Layout, RequestsTheBusCannotServeAreRefused) {
+  InBuffer2_c mono, stereo;
+  mono.Create("m", 32, 1, SilenceTemplate.data(), true, false);
+  stereo.Create("s", 32, 2, SilenceTemplate.data(), true, false);
+  mono.BeginBlock(kFrames);
+  stereo.BeginBlock(kFrames);
+  float *a = nullptr, *b = nullptr;
+  float* six[6] = {};
+  EXPECT_FALSE(mono.BeginStereoWrite(&a, &b));
+  EXPECT_FALSE(mono.GetStereoRead(&a, &b));
+  EXPECT_FALSE(stereo.BeginSurroundWrite(six));
+  EXPECT_FALSE(stereo.GetSurroundRead(six));
+  EXPECT_FALSE(stereo.BeginMonoWrite(&a, true)) << "direct write on an internal bus";
+  InBuffer2_c unset;
+  EXPECT_FALSE(unset.BeginMonoWrite(&a, false));
+  EXPECT_FALSE(unset.GetMonoRead(&a, true));
+  EXPECT_TRUE(unset.IsSilent());
+}
+
+TEST(InBuffer2Layout, RepeatedScratchWritesAreMergedOnce) {
+  InBuffer2_c bus;
+  bus.Create("b", 32, 6, SilenceTemplate.data(), false, true);
+  bus.BeginBlock(kFrames);
+  ASSERT_TRUE(Write(bus, kSurround, 1.0f));
+  ASSERT_TRUE(Write(bus, kMono, 1.0f));
+  ASSERT_TRUE(Write(bus, kMono, 1.0f));
+  float* s[6] = {};
+  ASSERT_TRUE(bus.GetSurroundRead(s));
+  for (int32_t ch = 0; ch < 6; ++ch) ExpectAll(s[ch], static_cast<float>(ch + 1) + 2.0f, kFrames, "after two writes");
+}
+
+TEST(InBuffer2Layout, StereoToMonoAndSilence) {
+  InBuffer2_c bus;
+  bus.Create("b", 32, 2, SilenceTemplate.data(), true, false);
+  bus.BeginBlock(kFrames);
+  EXPECT_TRUE(bus.IsSilent());
+  ASSERT_TRUE(Write(bus, kStereo, 0.0004f));
+  EXPECT_TRUE(bus.IsSilent()) << "below 0.001 counts as silence";
+  ASSERT_TRUE(Write(bus, kStereo, 1.0f));
+  EXPECT_FALSE(bus.IsSilent());
+  bus.StereoToMono(true);
+  EXPECT_TRUE(bus.HasMonoContent());
+  ExpectAll(bus.GetSlot(0), 1.5006f, kFrames, "averaged");
+  ExpectAll(bus.GetSlot(2), 0.0f, kFrames, "right cleared");
+  std::vector<float> l(kFrames, 0.0f), r(kFrames, 1.0f);
+  bus.AddToStereo(l.data(), r.data(), kFrames);
+  EXPECT_NEAR(l[3], 1.5f, 0.01f);
+  EXPECT_NEAR(r[3], 2.5f, 0.01f);
+}
+
+// ---- clearing ---------------------------------------------------------------
+
+TEST(InBuffer2Clear, TemplateFillRunsOf256) {
+  std::vector<float> buf(610, 42.0f);
+  InBuffer2_c::FillFromTemplate(buf.data(), 600, SilenceTemplate.data());
+  for (int32_t i = 0; i < 600; ++i) ASSERT_EQ(buf[i], SilenceTemplate[static_cast<size_t>(i % 256)]) << i;
+  EXPECT_EQ(buf[600], 42.0f) << "nothing past the fill";
+  EXPECT_EQ(buf[512 + 87], SilenceTemplate[87]);
+  EXPECT_FLOAT_EQ(SilenceTemplate[0], -1e-7f);
+  EXPECT_FLOAT_EQ(SilenceTemplate[255], 1e-7f);
+}
+
+bool HoldsTemplate(const float* p, int32_t n, const float* tmpl) {
+  for (int32_t i = 0; i < n; ++i)
+    if (p[i] != tmpl[i % 256] || p[i] == 0.0f) return false;
+  return true;
+}
+
+TEST(InBuffer2Clear, BusesAreClearedWithTheTemplateNeverZeros) {
+  InBuffer2_c bus;
+  bus.Create("b", 300, 6, SilenceTemplate.data(), false, true);
+  for (int32_t s = 0; s < bus.GetSlotCount(); ++s)
+    EXPECT_TRUE(HoldsTemplate(bus.GetSlot(s), 300, SilenceTemplate.data())) << "slot " << s << " after create";
+  // Used frames go back to the template at the next block, per layout.
+  for (Layout l : {kMono, kStereo, kSurround}) {
+    bus.BeginBlock(kFrames);
+    ASSERT_TRUE(Write(bus, l, 3.0f));
+    if (l != kMono) {
+      ASSERT_TRUE(Write(bus, kMono, 3.0f)) << "uses the scratch";
+    }
+    bus.BeginBlock(kFrames);
+    for (int32_t s = 0; s < bus.GetSlotCount(); ++s)
+      EXPECT_TRUE(HoldsTemplate(bus.GetSlot(s), 300, SilenceTemplate.data())) << Name(l) << " slot " << s;
+  }
+}
+
+TEST(InBuffer2Clear, ModulationBusReadsUnityWhenUnwritten) {
+  InBuffer2_c bus;
+  bus.Create("XModBuf0", 256, 1, UnityTable.data(), true, false);
+  bus.BeginBlock(256);
+  float* p = nullptr;
+  ASSERT_TRUE(bus.GetMonoRead(&p, false));
+  ExpectAll(p, 1.0f, 256, "unity");
+}
+
+TEST(InBuffer2Clear, CreateRefusesBadArguments) {
+  struct Bad {
+    int32_t capacity, channels;
+    bool tmpl;
+  };
+  for (const Bad& b : {Bad{0, 2, true}, Bad{-4, 2, true}, Bad{64, 0, true}, Bad{64, 7, true}, Bad{64, 2, false}}) {
+    InBuffer2_c bus;
+    bus.Create("x", b.capacity, b.channels, b.tmpl ? SilenceTemplate.data() : nullptr, true, false);
+    EXPECT_FALSE(bus.IsValid()) << b.capacity << "/" << b.channels;
+    EXPECT_STREQ(bus.GetName(), "unnamed");
+  }
+}
+
+TEST(InBuffer2Clear, BlockBeyondCapacityIsRefused) {
+  InBuffer2_c bus;
+  bus.Create("b", 256, 2, SilenceTemplate.data(), true, false);
+  bus.BeginBlock(kFrames);
+  ASSERT_TRUE(Write(bus, kStereo, 1.0f));
+  bus.BeginBlock(300);
+  EXPECT_EQ(bus.GetBlockFrames(), kFrames);
+  EXPECT_TRUE(bus.HasStereoContent());
+}
+
+// ---- gains and bus to bus ---------------------------------------------------
+
+TEST(InBuffer2Mix, GainChangesEveryEightFrames) {
+  InBuffer2_c bus;
+  std::vector<float> dst(20, 1.0f), src(20, 2.0f);
+  const float gains[3] = {0.5f, 1.0f, 2.0f};
+  bus.MixWithGain(dst.data(), src.data(), 20, gains);
+  for (int32_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(dst[i], 1.0f + 2.0f * gains[i / 8]) << i;
+  bus.CopyWithGain(dst.data(), src.data(), 20, gains);
+  for (int32_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(dst[i], 2.0f * gains[i / 8]) << i;
+}
+
+TEST(InBuffer2Mix, MixAndCopyFollowTheSourceLayout) {
+  InBuffer2_c mono, stereo, surround, target;
+  mono.Create("m", 64, 1, SilenceTemplate.data(), true, false);
+  stereo.Create("s", 64, 2, SilenceTemplate.data(), true, false);
+  surround.Create("x", 64, 6, SilenceTemplate.data(), false, true);
+  target.Create("t", 64, 2, SilenceTemplate.data(), false, true);
+  for (InBuffer2_c* b : {&mono, &stereo, &surround, &target}) b->BeginBlock(kFrames);
+  Write(mono, kMono, 1.0f);
+  Write(stereo, kStereo, 1.0f);  // 1, 2
+  Write(surround, kSurround, 1.0f);
+
+  target.MixFrom(&mono, kFrames, false, nullptr);
+  EXPECT_TRUE(target.HasMonoContent());
+  target.MixFrom(&stereo, kFrames, false, nullptr);  // mono content turns stereo first
+  float *l = nullptr, *r = nullptr;
+  ASSERT_TRUE(target.GetStereoRead(&l, &r));
+  ExpectAll(l, 2.0f, kFrames, "left");
+  ExpectAll(r, 3.0f, kFrames, "right");
+
+  // A surround source read as stereo fails and adds nothing.
+  target.MixFrom(&surround, kFrames, true, nullptr);
+  ExpectAll(l, 2.0f, kFrames, "left after surround");
+
+  const float gains[2] = {2.0f, 0.0f};
+  target.CopyFrom(&stereo, kFrames, false, gains);
+  ExpectAll(l, 2.0f, 8, "copied with gain 2");
+  ExpectAll(l + 8, 0.0f, 8, "copied with gain 0");
+  ExpectAll(r, 4.0f, 8, "right copied with gain 2");
+}
+
+// ---- offsets and the external output bus ------------------------------------
+
+TEST(InBuffer2Offset, OnlyBusesFollowingTheBlockMove) {
+  InBuffer2_c perVoice, perPiece, kept, out;
+  perVoice.Create("v", 256, 2, SilenceTemplate.data(), true, false);
+  perPiece.Create("p", 256, 2, SilenceTemplate.data(), false, true);
+  kept.Create("k", 1024, 2, SilenceTemplate.data(), false, false);
+  out.AttachExternal("OutBuf", 1024, 2, SilenceTemplate.data());
+  EXPECT_FALSE(perVoice.AdvanceOffset(256));
+  EXPECT_FALSE(perPiece.AdvanceOffset(256));
+  EXPECT_TRUE(kept.AdvanceOffset(256));
+  EXPECT_FALSE(out.AdvanceOffset(256));
+  EXPECT_EQ(perVoice.GetWriteOffset(), 0);
+  EXPECT_EQ(perPiece.GetWriteOffset(), 0);
+  EXPECT_EQ(kept.GetWriteOffset(), 256);
+  EXPECT_EQ(out.GetWriteOffset(), 256);
+  out.ResetOffset();
+  EXPECT_EQ(out.GetWriteOffset(), 0);
+}
+
+TEST(InBuffer2External, HostOutputsMapOntoChannelSlots) {
+  std::vector<std::vector<float>> host(6, std::vector<float>(64, 0.0f));
+  float* ptr[6];
+  for (int32_t i = 0; i < 6; ++i) ptr[i] = host[static_cast<size_t>(i)].data();
+
+  InBuffer2_c six;
+  six.AttachExternal("OutBuf", 64, 6, SilenceTemplate.data());
+  EXPECT_FALSE(six.IsValid()) << "no host memory yet";
+  six.SetChannelPointers(ptr);
+  ASSERT_TRUE(six.IsValid());
+  const int32_t slots[6] = {0, 2, 4, 5, 6, 7};
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(six.GetSlot(slots[i]), ptr[i]) << i;
+
+  InBuffer2_c two;
+  two.AttachExternal("OutBuf", 64, 2, SilenceTemplate.data());
+  two.SetChannelPointers(ptr);
+  EXPECT_EQ(two.GetSlot(0), ptr[0]);
+  EXPECT_EQ(two.GetSlot(2), ptr[1]);
+  EXPECT_EQ(two.GetSlot(4), nullptr);
+
+  // A piece written at an offset lands in the host's buffers there.
+  six.AdvanceOffset(32);
+  float* w[6] = {};
+  ASSERT_TRUE(six.BeginSurroundWrite(w));
+  for (int32_t c = 0; c < 6; ++c) w[c][0] += static_cast<float>(c + 1);
+  six.EndSurroundWrite();
+  for (int32_t c = 0; c < 6; ++c) EXPECT_FLOAT_EQ(host[static_cast<size_t>(c)][32], static_cast<float>(c + 1));
+}
+
+TEST(InBuffer2External, NeverHandsOutMemoryPastItsCapacity) {
+  constexpr int32_t kHostBlock = 64;
+  std::vector<float> l(kHostBlock), r(kHostBlock);
+  float* ptr[2] = {l.data(), r.data()};
+  InBuffer2_c out;
+  out.AttachExternal("OutBuf", kHostBlock, 2, SilenceTemplate.data());
+  out.SetChannelPointers(ptr);
+  float *a = nullptr, *b = nullptr;
+  out.AdvanceOffset(48);
+  ASSERT_TRUE(out.BeginStereoWrite(&a, &b));
+  for (int32_t i = 0; i < 16; ++i) a[i] += 1.0f;  // the last piece of the block
+  out.EndStereoWrite();
+  // A host delivering more frames than it announced: the bus stops handing out.
+  out.AdvanceOffset(16);
+  EXPECT_FALSE(out.BeginStereoWrite(&a, &b));
+  EXPECT_FALSE(out.BeginMonoWrite(&a, true));
+  EXPECT_FALSE(out.GetStereoRead(&a, &b));
+  out.ResetOffset();
+  EXPECT_TRUE(out.BeginStereoWrite(&a, &b));
+  out.EndStereoWrite();
+}
+
+TEST(InBuffer2External, ResizedFromTheHostBlockSize) {
+  std::vector<std::vector<float>> host(2, std::vector<float>(1024, 0.0f));
+  float* ptr[2] = {host[0].data(), host[1].data()};
+  InBuffer2_c out;
+  out.AttachExternal("OutBuf", 256, 2, SilenceTemplate.data());
+  out.Resize(1024);  // setBlockSize, before any host pointer
+  out.SetChannelPointers(ptr);
+  ASSERT_TRUE(out.IsValid());
+  EXPECT_EQ(out.GetCapacity(), 1024);
+  out.AdvanceOffset(768);
+  float* m = nullptr;
+  ASSERT_TRUE(out.BeginMonoWrite(&m, true));
+  EXPECT_EQ(m, host[0].data() + 768);
+  out.EndMonoWrite();
+}
+
+TEST(InBuffer2External, LayoutChangeReusesTheScratch) {
+  InBuffer2_c out;
+  out.AttachExternal("OutBuf", 512, 6, SilenceTemplate.data());
+  float* mono = out.GetSlot(1);
+  float* right = out.GetSlot(3);
+  ASSERT_NE(mono, nullptr);
+  ASSERT_NE(right, nullptr);
+  out.AttachExternal("OutBuf", 512, 2, SilenceTemplate.data());  // stereo fall-back
+  out.AttachExternal("OutBuf", 512, 6, SilenceTemplate.data());
+  EXPECT_EQ(out.GetSlot(1), mono) << "no new memory on a layout change";
+  EXPECT_EQ(out.GetSlot(3), right);
+}
+
+TEST(InBuffer2External, MissingHostOutputsRefuseSurroundOnly) {
+  std::vector<float> l(64), r(64);
+  float* ptr[6] = {l.data(), r.data(), nullptr, nullptr, nullptr, nullptr};
+  InBuffer2_c out;
+  out.AttachExternal("OutBuf", 64, 6, SilenceTemplate.data());
+  out.SetChannelPointers(ptr);
+  ASSERT_TRUE(out.IsValid());
+  float* six[6] = {};
+  EXPECT_FALSE(out.BeginSurroundWrite(six));
+  EXPECT_FALSE(out.GetSurroundRead(six));
+  float *a = nullptr, *b = nullptr;
+  ASSERT_TRUE(out.BeginStereoWrite(&a, &b));
+  a[0] += 1.0f;
+  out.EndStereoWrite();
+  EXPECT_FLOAT_EQ(l[0], 1.0f);
+}
+
+TEST(InBuffer2External, InternalBusIgnoresOutsidePointers) {
+  std::vector<float> l(64), r(64);
+  float* ptr[2] = {l.data(), r.data()};
+  InBuffer2_c bus;
+  bus.Create("b", 64, 2, SilenceTemplate.data(), true, false);
+  float* own = bus.GetSlot(0);
+  bus.SetChannelPointers(ptr);
+  EXPECT_EQ(bus.GetSlot(0), own);
+}
+
+TEST(InBuffer2Extreme, HugeValuesStayFinite) {
+  InBuffer2_c a, b;
+  a.Create("a", 64, 2, SilenceTemplate.data(), false, true);
+  b.Create("b", 64, 1, SilenceTemplate.data(), false, true);
+  a.BeginBlock(64);
+  b.BeginBlock(64);
+  float *l = nullptr, *r = nullptr;
+  ASSERT_TRUE(a.BeginStereoWrite(&l, &r));
+  for (int32_t i = 0; i < 64; ++i) l[i] = r[i] = 3e38f;
+  a.EndStereoWrite();
+  float* m = nullptr;
+  ASSERT_TRUE(a.GetMonoRead(&m, true));
+  for (int32_t i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(m[i])) << i;
+  b.MixFrom(&a, 100000, false, nullptr);  // more frames than exist: bounded
+  b.MixFrom(&a, -5, false, nullptr);
+  a.CopyLeftToRight(1 << 30);
+  SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Module table: registration and binding of rows, late entries, bus
+// connections, tempo, and the bounds-checked IntTable.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "moduletable_fakes.h"
+#include "shell/InBuffer2.h"
+#include "shell/SharedTables.h"
+
+namespace {
+
+using bustest::FakeModule;
+using bustest::FakeShell;
+
+class ModuleTableTest : public ::testing::Test {
+protected:
+  FakeShell shell;
+  ModuleTable_c table{&shell};
+};
+
+TEST_F(ModuleTableTest, SingleModuleRowIsBoundAtOnce) {
+  shell.sampleRate = 48000.0f;
+  FakeModule m("GO02");
+  int32_t row = -1;
+  table.RegisterModuleRow(&row, &m, 3, 1, 0);
+  ASSERT_EQ(row, 0);
+  const ModuleRow* r = table.GetRow(row);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->chunkId, ParaSet_c::MakeTypeId("GO02"));
+  EXPECT_EQ(r->indexKey, 3);
+  ASSERT_NE(m.GetParaSet(), nullptr);
+  EXPECT_EQ(r->sharedSet, m.GetParaSet());
+  EXPECT_TRUE(m.OwnsParaSet());
+  EXPECT_EQ(m.GetShell(), &shell);
+  EXPECT_FLOAT_EQ(m.GetSampleRate(), 48000.0f);
+  EXPECT_EQ(table.GetStorageKind(m.GetParaSet()), 0);
+}
+
+TEST_F(ModuleTableTest, WideRowWaitsForItsLastColumnAndSkipsEmptyOnes) {
+  std::vector<std::unique_ptr<FakeModule>> voices;
+  for (int i = 0; i < 32; ++i) voices.push_back(std::make_unique<FakeModule>("ME03"));
+  int32_t row = -1;
+  table.RegisterModuleRow(&row, voices[0].get(), 4, 32, 0);
+  ASSERT_EQ(row, 0);
+  for (int j = 1; j < 31; j += 2) ASSERT_TRUE(table.SetModuleRowEntry(row, j, voices[static_cast<size_t>(j)].get()));
+  EXPECT_EQ(voices[0]->GetParaSet(), nullptr) << "not bound before column 31";
+  ASSERT_TRUE(table.SetModuleRowEntry(row, 31, voices[31].get()));
+  ParaSet_c* set = voices[0]->GetParaSet();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(voices[31]->GetParaSet(), set);
+  EXPECT_EQ(voices[1]->GetParaSet(), set);
+  EXPECT_EQ(voices[2]->GetParaSet(), nullptr) << "column 2 was never entered";
+  // Entered after the row was bound: bound on entry, sharing the same set.
+  ASSERT_TRUE(table.SetModuleRowEntry(row, 2, voices[2].get()));
+  EXPECT_EQ(voices[2]->GetParaSet(), set);
+  EXPECT_EQ(voices[2]->GetShell(), &shell);
+}
+
+TEST_F(ModuleTableTest, SetCountFollowsStorageKind) {
+  shell.programSlots = 3;
+  struct Case {
+    int32_t kind;
+    int32_t sets;  // -1: no parameter set
+  };
+  for (const Case& c : {Case{0, 3}, Case{1, 0}, Case{2, 1}, Case{7, -1}}) {
+    FakeModule m;
+    int32_t row = -1;
+    table.RegisterModuleRow(&row, &m, 0, 1, c.kind);
+    ASSERT_GE(row, 0);
+    if (c.sets < 0) {
+      EXPECT_EQ(m.GetParaSet(), nullptr) << c.kind;
+    } else {
+      ASSERT_NE(m.GetParaSet(), nullptr) << c.kind;
+      EXPECT_EQ(m.GetParaSet()->GetSets(), c.sets) << c.kind;
+    }
+    table.Clear();
+  }
+}
+
+TEST_F(ModuleTableTest, RegistrationLimitsLeaveTheOutValue) {
+  FakeModule m;
+  int32_t row = 77;
+  table.RegisterModuleRow(&row, nullptr, 0, 1, 0);
+  table.RegisterModuleRow(&row, &m, 0, 0, 0);
+  table.RegisterModuleArray(&row, &m, 0, 0, 1, 2);
+  EXPECT_EQ(row, 77);
+  EXPECT_EQ(table.GetRowCount(), 0);
+  for (int32_t i = 0; i < ModuleTable_c::kMaxRows; ++i) table.RegisterModuleRow(&row, &m, i, 1, 7);
+  EXPECT_EQ(row, 1023);
+  table.RegisterModuleRow(&row, &m, 0, 1, 7);
+  EXPECT_EQ(row, 1023) << "the 1025th registration does nothing";
+  EXPECT_EQ(table.GetRowCount(), ModuleTable_c::kMaxRows);
+  table.Clear();
+  EXPECT_EQ(table.GetRowCount(), 0);
+  EXPECT_EQ(table.GetRow(0), nullptr);
+}
+
+TEST_F(ModuleTableTest, ArrayRowIsBoundWhole) {
+  FakeModule mods[4];
+  int32_t row = -1;
+  table.RegisterModuleArray(&row, &mods[0], static_cast<int32_t>(sizeof(FakeModule)), 1, 4, 2);
+  ASSERT_EQ(row, 0);
+  for (FakeModule& m : mods) EXPECT_EQ(m.GetParaSet(), mods[0].GetParaSet());
+  EXPECT_EQ(table.GetModule(row, 3), &mods[3]);
+}
+
+TEST_F(ModuleTableTest, BadEntriesAreRefused) {
+  FakeModule a, b;
+  int32_t row = -1;
+  table.RegisterModuleRow(&row, &a, 0, 2, 0);
+  EXPECT_FALSE(table.SetModuleRowEntry(row, 2, &b));
+  EXPECT_FALSE(table.SetModuleRowEntry(row, -1, &b));
+  EXPECT_FALSE(table.SetModuleRowEntry(row, 1, nullptr));
+  EXPECT_FALSE(table.SetModuleRowEntry(row + 1, 0, &b));
+  EXPECT_FALSE(table.SetModuleRowEntry(-1, 0, &b));
+  EXPECT_TRUE(table.SetModuleRowEntry(row, 1, &b));
+}
+
+TEST_F(ModuleTableTest, ConnectionsListEachBusOnce) {
+  FakeModule a, b, c;
+  int32_t r0 = -1, r1 = -1;
+  table.RegisterModuleRow(&r0, &a, 0, 2, 0);
+  table.SetModuleRowEntry(r0, 1, &b);
+  table.RegisterModuleRow(&r1, &c, 1, 1, 0);
+  InBuffer2_c bus, side;
+  bus.Create("FilBuf0", 256, 2, SilenceTemplate.data(), true, false);
+  side.Create("EffBuf0", 256, 2, SilenceTemplate.data(), false, true);
+
+  table.ConnectRowColumns(-1, -1, &side, false);
+  EXPECT_EQ(table.GetSharedBusCount(), 1) << "row -1 only lists";
+  table.ConnectRowInput(r0, &bus, false);
+  table.ConnectRowInput(r1, &bus, true);
+  table.ConnectRowColumns(r0, 1, &side, true);
+  EXPECT_EQ(table.GetSharedBusCount(), 2);
+  EXPECT_EQ(a.GetBus(true), &bus);
+  EXPECT_EQ(b.GetBus(true), &bus);
+  EXPECT_EQ(c.GetBus(false), &bus);
+  EXPECT_EQ(a.GetBus(false), nullptr);
+  EXPECT_EQ(b.GetBus(false), &side);
+
+  // Rows and columns that do not exist change nothing, not even the list.
+  InBuffer2_c other;
+  other.Create("x", 256, 1, SilenceTemplate.data(), true, false);
+  table.ConnectRowInput(5, &other, false);
+  table.ConnectRowColumns(r0, 2, &other, false);
+  table.ConnectRowColumns(-2, -1, &other, false);
+  EXPECT_EQ(table.GetSharedBusCount(), 2);
+}
+
+TEST_F(ModuleTableTest, SharedBusListStopsAt128) {
+  std::vector<std::unique_ptr<InBuffer2_c>> buses;
+  for (int i = 0; i < 130; ++i) {
+    buses.push_back(std::make_unique<InBuffer2_c>());
+    table.ConnectRowColumns(-1, -1, buses.back().get(), false);
+  }
+  EXPECT_EQ(table.GetSharedBusCount(), ModuleTable_c::kMaxSharedBuses);
+  EXPECT_EQ(table.GetSharedBus(128), nullptr);
+}
+
+TEST_F(ModuleTableTest, PieceAndVoiceRestartsFollowTheBusFlags) {
+  FakeModule m;
+  int32_t row = -1;
+  table.RegisterModuleRow(&row, &m, 0, 1, 0);
+  InBuffer2_c voice, piece;
+  voice.Create("v", 256, 2, SilenceTemplate.data(), true, false);
+  piece.Create("p", 256, 2, SilenceTemplate.data(), false, true);
+  table.ConnectRowInput(row, &voice, false);
+  table.ConnectRowInput(row, &piece, true);
+  table.BeginPieceBuses(100);
+  EXPECT_EQ(piece.GetBlockFrames(), 100);
+  EXPECT_EQ(voice.GetBlockFrames(), 0);
+  table.BeginVoiceBuses(64);
+  EXPECT_EQ(voice.GetBlockFrames(), 64);
+  EXPECT_EQ(piece.GetBlockFrames(), 100);
+}
+
+TEST_F(ModuleTableTest, TempoReachesEveryModule) {
+  FakeModule a, b, c;
+  int32_t r0 = -1, r1 = -1;
+  table.RegisterModuleRow(&r0, &a, 0, 3, 0);
+  table.SetModuleRowEntry(r0, 2, &c);
+  table.RegisterModuleRow(&r1, &b, 0, 1, 0);
+  table.SetTempo(93.0f);
+  EXPECT_FLOAT_EQ(a.lastTempo, 93.0f);
+  EXPECT_FLOAT_EQ(b.lastTempo, 93.0f);
+  EXPECT_FLOAT_EQ(c.lastTempo, 93.0f);
+}
+
+TEST(IntTable, BoundsChecked) {
+  IntTable t;
+  EXPECT_EQ(t.Get(0), 0);
+  EXPECT_EQ(t.Slot(0), nullptr);
+  t.Init(256);
+  EXPECT_EQ(t.Get(0), -1);
+  EXPECT_EQ(t.Get(255), -1);
+  for (int32_t i : {256, -1}) {
+    EXPECT_EQ(t.Get(i), 0) << i;
+    EXPECT_EQ(t.Slot(i), nullptr) << i;
+  }
+  *t.Slot(40) = 7;
+  EXPECT_EQ(t.Get(40), 7);
+  t.Init(-3);
+  EXPECT_EQ(t.Get(0), 0);
+  EXPECT_EQ(t.Slot(0), nullptr);
+  t.Free();
+  EXPECT_EQ(t.Get(40), 0);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// In-voice patch bay: fixed and conditional routes, deduplication, capacity,
+// per-instrument application and the routing of a starting module.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "moduletable_fakes.h"
+#include "shell/AudioPatchBay.h"
+#include "shell/InBuffer2.h"
+
+namespace {
+
+using bustest::FakeModule;
+using bustest::FakeSettings;
+using bustest::FakeShell;
+
+constexpr int32_t kParam = FakeSettings::kParameter;
+
+// A voice row of four modules, a single-module row and a few buses.
+class PatchBayTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    table.RegisterModuleRow(&voiceRow, &voices[0], 0, 4, 0);
+    for (int32_t j = 1; j < 4; ++j) table.SetModuleRowEntry(voiceRow, j, &voices[j]);
+    table.RegisterModuleRow(&effectRow, &effect, 1, 1, 0);
+  }
+
+  FakeShell shell;
+  ModuleTable_c table{&shell};
+  AudioPatchBay_c bay{AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &table};
+  FakeModule voices[4];
+  FakeModule effect;
+  FakeSettings settings;
+  InBuffer2_c pan, xmod, fm, fil0, fil1;
+  int32_t voiceRow = -1;
+  int32_t effectRow = -1;
+};
+
+TEST_F(PatchBayTest, FixedRouteReachesEveryModuleAtOnce) {
+  ASSERT_TRUE(bay.IsValid());
+  EXPECT_EQ(bay.AddFixedRoute("Panner0", voiceRow, &fil0, &fil1, nullptr, -1, 0), 1);
+  for (FakeModule& v : voices) {
+    EXPECT_EQ(v.GetPatchLink(true), &fil0);
+    EXPECT_EQ(v.GetPatchLink(false), &fil1);
+    EXPECT_TRUE(v.PatchLinksSet());
+  }
+  EXPECT_EQ(effect.GetPatchLink(true), nullptr);
+  EXPECT_EQ(bay.GetConditionalCount(), 0);
+}
+
+TEST_F(PatchBayTest, ConditionalRoutesFollowTheInstrumentSetting) {
+  InBuffer2_c* targets[3] = {&pan, &xmod, &fm};
+  for (int16_t v = 0; v < 3; ++v) bay.AddFixedRoute("Osc A 0", voiceRow, targets[v], nullptr, &settings, kParam, v);
+  EXPECT_EQ(bay.GetConditionalCount(), 3);
+  EXPECT_EQ(bay.GetFixedCount(), 0);
+  for (FakeModule& v : voices) EXPECT_EQ(v.GetPatchLink(true), nullptr) << "waits for an instrument";
+
+  // Instrument 2's modules take the route its setting picks; others are untouched.
+  settings.values[2] = 1;
+  for (FakeModule& v : voices) v.UseSet(2);
+  voices[3].UseSet(0);
+  bay.ApplyRoutesForInstrument(2);
+  for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(voices[j].GetPatchLink(true), &xmod) << j;
+  EXPECT_EQ(voices[3].GetPatchLink(true), nullptr) << "another instrument's module";
+
+  settings.values[2] = 2;
+  bay.ApplyRoutesForInstrument(2);
+  EXPECT_EQ(voices[0].GetPatchLink(true), &fm);
+}
+
+TEST_F(PatchBayTest, InstrumentRangeAndLaterRoutesWin) {
+  bay.AddRoute("low", voiceRow, 0, 1, &pan, nullptr, nullptr, -1, -1);
+  bay.AddRoute("all", voiceRow, 0, 3, &xmod, nullptr, nullptr, -1, -1);
+  for (FakeModule& v : voices) v.UseSet(1);
+  bay.ApplyRoutesForInstrument(1);
+  EXPECT_EQ(voices[0].GetPatchLink(true), &xmod) << "the later route overrides";
+  for (FakeModule& v : voices) v.UseSet(3);
+  bay.ApplyRoutesForInstrument(3);
+  EXPECT_EQ(voices[0].GetPatchLink(true), &xmod);
+  for (FakeModule& v : voices) v.UseSet(5);
+  InBuffer2_c* before = voices[0].GetPatchLink(true);
+  bay.ApplyRoutesForInstrument(5);
+  EXPECT_EQ(voices[0].GetPatchLink(true), before) << "outside every range";
+}
+
+TEST_F(PatchBayTest, StartingModuleTakesTheFirstMatchingRoute) {
+  settings.values[0] = 0;
+  bay.AddFixedRoute("a", voiceRow, &pan, nullptr, &settings, kParam, 0);
+  bay.AddRoute("b", voiceRow, 0, 0, &xmod, nullptr, nullptr, -1, -1);  // also holds
+  bay.AddFixedRoute("c", effectRow, &fm, nullptr, &settings, kParam, 0);
+  voices[2].UseSet(0);
+  bay.RouteStartingPart(&voices[2], 0);
+  EXPECT_EQ(voices[2].GetPatchLink(true), &pan);
+  EXPECT_EQ(voices[1].GetPatchLink(true), nullptr) << "only the starting module";
+  effect.UseSet(0);
+  bay.RouteStartingPart(&effect, 0);
+  EXPECT_EQ(effect.GetPatchLink(true), &fm) << "a route of the module's own row";
+  bay.RouteStartingPart(nullptr, 0);
+  FakeModule stranger;
+  stranger.UseSet(0);
+  bay.RouteStartingPart(&stranger, 0);
+  EXPECT_EQ(stranger.GetPatchLink(true), nullptr);
+}
+
+TEST_F(PatchBayTest, EqualRoutesAreStoredOnce) {
+  struct Case {
+    const char* what;
+    InBuffer2_c* linkA;
+    int32_t low, high, value;
+    int32_t expectedCount;
+  };
+  // The first one is stored; each case is added after it.
+  bay.AddRoute("r", voiceRow, 0, 3, &pan, nullptr, &settings, kParam, 1);
+  const Case cases[] = {
+      {"same route", &pan, 0, 3, 1, 1},
+      {"overlapping range", &pan, 3, 5, 1, 1},
+      {"other link a", &xmod, 0, 3, 1, 2},
+      {"separate range", &pan, 4, 6, 1, 3},
+      {"other value", &pan, 0, 3, 2, 4},
+  };
+  for (const Case& c : cases) {
+    bay.AddRoute("r", voiceRow, c.low, c.high, c.linkA, nullptr, &settings, kParam, c.value);
+    EXPECT_EQ(bay.GetConditionalCount(), c.expectedCount) << c.what;
+  }
+  // A second link b alone does not make a route different.
+  bay.AddFixedRoute("f", effectRow, &fil0, &fil0, nullptr, -1, 0);
+  bay.AddFixedRoute("f", effectRow, &fil0, &fil1, nullptr, -1, 0);
+  EXPECT_EQ(bay.GetFixedCount(), 1);
+}
+
+TEST(PatchBayLimits, FullTableDropsTheRoute) {
+  FakeShell shell;
+  ModuleTable_c table{&shell};
+  FakeModule m;
+  int32_t row = -1;
+  table.RegisterModuleRow(&row, &m, 0, 1, 0);
+  AudioPatchBay_c bay(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &table);
+  std::vector<std::unique_ptr<InBuffer2_c>> buses;
+  for (int32_t i = 0; i < 701; ++i) {
+    buses.push_back(std::make_unique<InBuffer2_c>());
+    const int32_t r = bay.AddRoute("c", row, 0, 0, buses.back().get(), nullptr, nullptr, -1, -1);
+    if (i < 700) ASSERT_EQ(r, i + 1);
+    else EXPECT_EQ(r, 700) << "the 701st is dropped";
+  }
+  EXPECT_EQ(bay.GetConditionalCount(), 700);
+  EXPECT_EQ(bay.GetConditionalRoute(700), nullptr);
+}
+
+TEST(PatchBayLimits, UnregisteredRowsAndInvalidBayAreIgnored) {
+  FakeShell shell;
+  ModuleTable_c table{&shell};
+  FakeModule m;
+  int32_t row = -1;
+  table.RegisterModuleRow(&row, &m, 0, 1, 0);
+  AudioPatchBay_c bay(10, 10, &table);
+  InBuffer2_c bus;
+  EXPECT_EQ(bay.AddFixedRoute("x", 1, &bus, nullptr, nullptr, -1, 0), -1);
+  EXPECT_EQ(bay.AddFixedRoute("x", -1, &bus, nullptr, nullptr, -1, 0), -1);
+  EXPECT_EQ(bay.GetFixedCount(), 0);
+  bay.NotifyRouteListeners(nullptr, -1, 0);
+  PatchRoute foreign[1];
+  foreign[0].row = row;
+  foreign[0].linkA = &bus;
+  bay.NotifyRouteListeners(foreign, -1, 0);
+  EXPECT_EQ(m.GetPatchLink(true), nullptr) << "only the bay's own tables";
+
+  AudioPatchBay_c orphan(10, 10, nullptr);
+  EXPECT_FALSE(orphan.IsValid());
+  EXPECT_EQ(orphan.AddFixedRoute("x", row, &bus, nullptr, nullptr, -1, 0), -1);
+  orphan.ApplyRoutesForInstrument(0);
+  orphan.RouteStartingPart(&m, 0);
+}
+
+}  // namespace
