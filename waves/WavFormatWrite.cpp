@@ -20,14 +20,15 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
-// Positive values scale by 2^23 - 1, negative ones by 2^23 (through the
-// offset of 2.0), so both ends of the range hit the full-scale codes.
+// Positive values scale by 2^23 - 1, negative ones by 2^23, the scales the
+// readers divide by, so both ends of the range hit the full-scale codes and
+// every value reads back within one step. Both sides cut toward zero.
 uint32_t Encode24(float x) {
   if (!std::isfinite(x)) return 0;
   const double v = std::clamp(static_cast<double>(x), -1.0, 1.0);
-  const auto code = v >= 0.0 ? static_cast<uint32_t>(v * 8388607.0 + 0.01)
-                             : static_cast<uint32_t>((v + 2.0) * 8388607.0 + 1.01);
-  return code & 0xFFFFFFu;
+  const auto code = v >= 0.0 ? static_cast<int32_t>(v * 8388607.0 + 0.01)
+                             : -static_cast<int32_t>(-v * 8388608.0 + 0.01);
+  return static_cast<uint32_t>(code) & 0xFFFFFFu;
 }
 
 bool Write(Disk_c& disk, const void* bytes, int32_t count) { return disk.WriteBytes(bytes, count) == count; }
