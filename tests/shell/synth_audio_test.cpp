@@ -1,0 +1,181 @@
+// The block core: the output probe, output buffer tracking, oversized
+// blocks, the audio queue drain and the idle timer upkeep.
+#include <gtest/gtest.h>
+
+#include "platform/os/Clock.h"
+#include "platform/os/OsLib.h"
+#include "tests/shell/synth_support.h"
+
+namespace synth_test {
+namespace {
+
+using SynthAudioTest = SynthFixture;
+
+TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput)
+{
+  struct ProbeCase {
+    const char* product;
+    int connected;
+    int32_t pairs;  // after the probe, from a layout of 3 pairs and 1 mono
+    int32_t mono;
+  };
+  const ProbeCase cases[] = {
+      {"vsthost", 7, 3, 1},
+      {"vsthost", 6, 3, 0},
+      {"vsthost", 3, 1, 0},
+      {"vsthost", 0, 1, 0},  // never fewer than one pair
+      {"Cubase", 0, 3, 1},   // not asked: the configured layout stays
+  };
+  for (const ProbeCase& c : cases) {
+    host_.product = c.product;
+    host_.connectedOutputs = c.connected;
+    auto synth = Make();
+    synth->SetLayout(3, 1);
+    Outputs out(7, 16);
+    synth->processReplacing(nullptr, out.Pointers(), 16);
+    EXPECT_TRUE(synth->OutputsProbed());
+    EXPECT_EQ(synth->GetStereoPairs(), c.pairs) << c.product << " " << c.connected;
+    EXPECT_EQ(synth->GetMonoOutputs(), c.mono) << c.product << " " << c.connected;
+    EXPECT_EQ(synth->getAeffect()->numOutputs, 2 * c.pairs + c.mono);
+  }
+}
+
+TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce)
+{
+  auto synth = Make();
+  synth->resume();
+  Outputs a(2, 64);
+  Outputs b(2, 64);
+  synth->processReplacing(nullptr, a.Pointers(), 64);
+  synth->processReplacing(nullptr, a.Pointers(), 64);
+  EXPECT_EQ(synth->bufferChanges, 1);
+  synth->processReplacing(nullptr, b.Pointers(), 64);
+  synth->processReplacing(nullptr, b.Pointers(), 64);
+  EXPECT_EQ(synth->bufferChanges, 2);
+  EXPECT_EQ(synth->GetOutputCache()[0], b.pointers[0]);
+}
+
+TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize)
+{
+  auto synth = Make();
+  synth->setBlockSize(64);
+  synth->resume();
+  Outputs out(2, 200);
+  synth->processReplacing(nullptr, out.Pointers(), 200);
+  EXPECT_EQ(synth->pieces, (std::vector<int32_t>{64, 64, 64, 8}));
+  EXPECT_EQ(synth->GetProcessedSamples(), 200u);
+  EXPECT_EQ(synth->GetBusFrames(), 64);
+}
+
+TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders)
+{
+  auto synth = Make();
+  synth->resume();
+  HoldData_c note;
+  note.code = 'Q';
+  note.a = 0;
+  note.midi[0] = 0x90;
+  note.midi[1] = 60;
+  note.midi[2] = 100;
+  ASSERT_TRUE(synth->AudioQueue().Push(&note, CmdBuffer_c::kAppend));
+  size_t recordsAtRender = 0;
+  synth->onRender = [&] { recordsAtRender = synth->audioRecords.size(); };
+  Outputs out(2, 32);
+  synth->processReplacing(nullptr, out.Pointers(), 32);
+  ASSERT_EQ(synth->audioRecords.size(), 1u);
+  EXPECT_EQ(recordsAtRender, 1u);
+  EXPECT_EQ(synth->audioRecords[0].midi[1], 60);
+}
+
+TEST_F(SynthAudioTest, FeedbackPostedBeforeTheFirstBlockIsDropped)
+{
+  auto synth = Make();
+  synth->resume();
+  EXPECT_FALSE(synth->PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
+  Outputs out(2, 32);
+  synth->processReplacing(nullptr, out.Pointers(), 32);
+  EXPECT_TRUE(synth->audioRecords.empty());
+  EXPECT_TRUE(synth->PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
+  synth->processReplacing(nullptr, out.Pointers(), 32);
+  ASSERT_EQ(synth->audioRecords.size(), 1u);
+  EXPECT_EQ(synth->audioRecords[0].code, 'Y');
+  EXPECT_EQ(synth->audioRecords[0].b, 2);
+}
+
+TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes)
+{
+  auto synth = Make();
+  synth->resume();
+  HoldData_c note;
+  note.code = 'Q';
+  synth->AudioQueue().Push(&note, CmdBuffer_c::kAppend);
+  synth->suspend();
+  synth->resume();
+  Outputs out(2, 32);
+  synth->processReplacing(nullptr, out.Pointers(), 32);
+  EXPECT_TRUE(synth->audioRecords.empty());
+}
+
+TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun)
+{
+  auto synth = Make();
+  VstEvents events{};
+  synth->processEvents(&events);
+  EXPECT_EQ(synth->eventLists.load(), 0);  // not resumed: no rate, gate shut
+  synth->resume();
+  EXPECT_EQ(synth->processEvents(&events), 1);
+  EXPECT_EQ(synth->eventLists.load(), 1);
+}
+
+// A clock the test moves by hand.
+std::atomic<uint32_t> gNow{100000};
+uint32_t TestClock() { return gNow.load(); }
+
+class SynthIdleTimerTest : public SynthFixture {
+protected:
+  void SetUp() override
+  {
+    SynthFixture::SetUp();
+    platform::SetClockSource(&TestClock);
+  }
+  void TearDown() override
+  {
+    platform::SetClockSource(nullptr);
+    SynthFixture::TearDown();
+  }
+};
+
+TEST_F(SynthIdleTimerTest, BlocksStartTheTimerOnlyAfterASecondWithoutIdle)
+{
+  host_.supplyIdle = true;
+  auto synth = Make();
+  synth->resume();
+  EXPECT_TRUE(synth->IsIdleAvailable());
+  EXPECT_FALSE(synth->IsIdleTimerRunning());
+  Outputs out(2, 32);
+  gNow += 50;
+  synth->fxIdle();
+  gNow += 1000;  // exactly a second after the last drain: still recent
+  synth->processReplacing(nullptr, out.Pointers(), 32);
+  EXPECT_FALSE(synth->IsIdleTimerRunning());
+  gNow += 1;
+  synth->processReplacing(nullptr, out.Pointers(), 32);
+  EXPECT_TRUE(synth->IsIdleTimerRunning());
+  synth->close();
+  EXPECT_FALSE(synth->IsIdleTimerRunning());
+}
+
+TEST_F(SynthIdleTimerTest, AHostWithoutIdleGetsTheTimerAtOpen)
+{
+  host_.supplyIdle = false;
+  auto synth = Make();
+  synth->open();
+  EXPECT_TRUE(synth->IsIdleTimerRunning());
+  EXPECT_TRUE(synth->IsIdleAvailable());
+  synth->close();
+  EXPECT_FALSE(synth->IsIdleTimerRunning());
+  EXPECT_FALSE(synth->IsIdleAvailable());
+}
+
+}  // namespace
+}  // namespace synth_test

@@ -1,0 +1,86 @@
+// Life-cycle calls racing the audio thread. The test voice's state is a plain
+// variable written by resume, suspend and rate changes and read by every
+// block: only the shell's gate keeps them apart, so the thread sanitizer run
+// reports any block that overlaps them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/shell/synth_support.h"
+
+namespace synth_test {
+namespace {
+
+using SynthRaceTest = SynthFixture;
+
+TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock)
+{
+  TestVoice voice;
+  auto synth = Make();
+  synth->voice = &voice;
+  synth->resume();
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  std::thread audio([&] {
+    Outputs out(2, 64);
+    VstEvents events{};
+    while (!stop.load()) {
+      synth->processEvents(&events);
+      synth->processReplacing(nullptr, out.Pointers(), 64);
+      blocks.fetch_add(1);
+    }
+  });
+  // Wait until audio runs, then race it.
+  while (blocks.load() < 10) std::this_thread::yield();
+  for (int i = 0; i < 40; ++i) {
+    synth->suspend();
+    synth->setSampleRate(i % 2 == 0 ? 48000.0f : 44100.0f);
+    synth->resume();
+  }
+  const long before = blocks.load();
+  while (blocks.load() < before + 10) std::this_thread::yield();
+  stop.store(true);
+  audio.join();
+  EXPECT_TRUE(synth->CanProcess());
+  EXPECT_EQ(voice.resumes, 41);
+  EXPECT_EQ(voice.resets, 40);
+}
+
+TEST_F(SynthRaceTest, IdleDrainsFromSeveralThreadsRunOneAtATime)
+{
+  host_.supplyIdle = false;  // the timer drains too
+  auto synth = Make();
+  synth->resume();
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> handled{0};
+  synth->onEditorCommand = [&] {
+    if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+    std::this_thread::yield();
+    inside.fetch_sub(1);
+    handled.fetch_add(1);
+  };
+  std::thread poster([&] {
+    for (int i = 0; i < 300; ++i) {
+      synth->PostIdleCommand('Z', static_cast<int16_t>(i), 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+      if (i % 3 == 0) std::this_thread::yield();
+    }
+  });
+  std::thread idler([&] {
+    for (int i = 0; i < 200; ++i) synth->fxIdle();
+  });
+  poster.join();
+  idler.join();
+  for (int i = 0; i < 500 && handled.load() < 300; ++i) {
+    synth->fxIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  synth->close();
+  EXPECT_EQ(handled.load(), 300);
+  EXPECT_EQ(overlaps.load(), 0);
+}
+
+}  // namespace
+}  // namespace synth_test

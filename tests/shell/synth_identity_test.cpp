@@ -1,0 +1,168 @@
+// What the shell tells a host about itself: host classification, the vendor
+// version, the identity answers through the dispatcher, and pin names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/shell/synth_support.h"
+
+namespace synth_test {
+namespace {
+
+struct HostCase {
+  const char* product;
+  const char* vendor;
+  int32_t id;
+  int32_t version;  // vendor version after classification (starts at 1000)
+};
+
+TEST(SynthHostTable, ProductAndVendorTextsGiveTheirHostIds)
+{
+  const HostCase cases[] = {
+      {"Cubase SX", "", Synth::kHostCubase, 1000},
+      {"Cubasis", "", Synth::kHostCubase, 1000},
+      {"Nuendo 4", "", Synth::kHostCubase, 1000},
+      {"ProTools", "", Synth::kHostProTools, 1000},
+      {"Logic Pro", "", Synth::kHostLogic, 1000},
+      {"Orion Platinum", "", Synth::kHostOrion, 1000},
+      {"Live 8", "", Synth::kHostLive, 1000},
+      {"Liveliness", "", Synth::kHostLive, 1000},  // only the first four characters count
+      {"Fruity Loops", "", Synth::kHostFruity, 1000},
+      {"Making Waves", "", Synth::kHostMakingWaves, 1000},
+      {"MultitrackStudio", "", Synth::kHostMultitrack, 1000},
+      {"SingerSongWriter", "", Synth::kHostSingerSongWriter, 1000},
+      {"SingerSongWriter9 Pro", "", Synth::kHostSingerSongWriter, 9},
+      {"Cakewalk", "", Synth::kHostCakewalk, 1000},
+      {"Samplitude", "", Synth::kHostSamplitude, 1000},
+      {"Tracktion", "", Synth::kHostTracktion, 1000},
+      {"GarageBand", "", Synth::kHostGarageBand, 1000},
+      {"Receptor", "", Synth::kHostReceptor, 1000},
+      {"Some box", "Muse Research Inc", Synth::kHostReceptor, 1000},
+      {"Chainer", "Muse Research", Synth::kHostChainer, 1000},
+      {"FX Teleport Server", "Muse Research", Synth::kHostFxTeleport, 1000},
+      {"Kore 2", "Muse Research", Synth::kHostKore, 1000},
+      {"cubase", "", Synth::kHostUnknown, 1000},  // letter case matters
+      {"vsthost", "Dravo Tools", Synth::kHostUnknown, 1000},
+      {"", "", Synth::kHostUnknown, 1000},
+  };
+  for (const HostCase& c : cases) {
+    int32_t version = 1000;
+    EXPECT_EQ(Synth::ClassifyHost(c.product, c.vendor, &version), c.id) << c.product << " / " << c.vendor;
+    EXPECT_EQ(version, c.version) << c.product;
+  }
+  EXPECT_EQ(Synth::ClassifyHost(nullptr, nullptr, nullptr), Synth::kHostUnknown);
+}
+
+TEST(SynthVersionTable, VersionTextsGiveFourDigitVersions)
+{
+  const std::pair<const char*, int32_t> cases[] = {
+      {"3.6.1b", 3610}, {"10", 1000}, {"2", 2000}, {"12345", 1234}, {"0.0.5", 5000}, {"v1", 1000},
+      // Without a non-zero digit the text has no version (and must not hang).
+      {"0.0", 0}, {"beta", 0}, {"", 0}, {nullptr, 0},
+  };
+  for (const auto& [text, version] : cases) {
+    EXPECT_EQ(Synth::VersionFromText(text), version) << (text != nullptr ? text : "(null)");
+  }
+}
+
+class SynthIdentityTest : public SynthFixture {
+protected:
+  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
+  {
+    AEffect* e = synth_->getAeffect();
+    return e->dispatcher(e, opcode, index, value, ptr, 0.0f);
+  }
+  std::string Text(VstInt32 opcode)
+  {
+    char buffer[256] = {};
+    Dispatch(opcode, 0, 0, buffer);
+    return buffer;
+  }
+  void SetUp() override
+  {
+    SynthFixture::SetUp();
+    synth_ = Make();
+  }
+  std::unique_ptr<TestSynth> synth_;
+};
+
+TEST_F(SynthIdentityTest, AnswersNamesVersionAndCategoryThroughTheDispatcher)
+{
+  EXPECT_EQ(Text(effGetVendorString), "Quarnel");
+  EXPECT_EQ(Text(effGetProductString), "Velmot3");
+  EXPECT_EQ(Text(effGetEffectName), "Velmot3");
+  EXPECT_EQ(Dispatch(effGetVendorVersion), 3610);
+  EXPECT_EQ(Dispatch(effGetPlugCategory), kPlugCategSynth);
+  EXPECT_EQ(Dispatch(effGetNumMidiInputChannels), 16);
+  EXPECT_EQ(Dispatch(effGetNumMidiOutputChannels), 16);
+  AEffect* e = synth_->getAeffect();
+  EXPECT_EQ(e->numPrograms, 128);
+  EXPECT_EQ(e->numParams, 602);
+  EXPECT_NE(e->flags & effFlagsIsSynth, 0);
+  EXPECT_NE(e->flags & effFlagsProgramChunks, 0);
+  EXPECT_NE(e->flags & effFlagsCanReplacing, 0);
+}
+
+TEST_F(SynthIdentityTest, CanDoAnswersOnlyTheFiveCapabilities)
+{
+  const std::pair<const char*, VstIntPtr> cases[] = {
+      {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstEvents", 1}, {"sendVstMidiEvent", 1},
+      {"midiProgramNames", 1}, {"SendVstEvents", -1},      {"receiveVstTimeInfo", -1}, {"", -1},
+      {"sendVstEventsX", -1},
+  };
+  for (const auto& [text, answer] : cases) {
+    std::string copy = text;
+    EXPECT_EQ(Dispatch(effCanDo, 0, 0, copy.data()), answer) << text;
+  }
+}
+
+TEST_F(SynthIdentityTest, DetectsTheHostAtConstruction)
+{
+  EXPECT_EQ(synth_->GetHostId(), Synth::kHostUnknown);
+  host_.product = "Nuendo 3";
+  auto other = Make();
+  EXPECT_EQ(other->GetHostId(), Synth::kHostCubase);
+  EXPECT_STREQ(other->GetHostProduct(), "Nuendo 3");
+  EXPECT_EQ(other->GetHostVendorVersion(), 1000);
+}
+
+TEST_F(SynthIdentityTest, ShellPinNamesNumberPairsThenMonoOutputs)
+{
+  synth_->SetLayout(2, 2);
+  ASSERT_EQ(synth_->getAeffect()->numOutputs, 6);
+  struct PinCase {
+    VstInt32 index;
+    const char* label;
+    VstInt32 flags;
+  };
+  const PinCase cases[] = {{0, "Ve S01", 3}, {1, "Ve S01", 3}, {3, "Ve S02", 3}, {4, "Ve M01", 1}, {5, "Ve M02", 1}};
+  for (const PinCase& c : cases) {
+    VstPinProperties pin{};
+    ASSERT_EQ(Dispatch(effGetOutputProperties, c.index, 0, &pin), 1);
+    EXPECT_STREQ(pin.label, c.label) << c.index;
+    EXPECT_EQ(pin.flags, c.flags) << c.index;
+  }
+  synth_->SetLayout(1, 0);
+  VstPinProperties pin{};
+  ASSERT_EQ(Dispatch(effGetOutputProperties, 0, 0, &pin), 1);
+  EXPECT_STREQ(pin.label, "Velmot");
+  EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
+}
+
+TEST_F(SynthIdentityTest, ARefusedConfigurationNeverOpens)
+{
+  SynthConfig bad = TestConfig();
+  bad.hostParameters = bad.parameterTotal + 1;
+  auto synth = Make(bad);
+  synth->open();
+  EXPECT_FALSE(synth->IsOpened());
+  char name[256] = {};
+  synth->getParameterName(0, name);
+  EXPECT_STREQ(name, "uninitialized");
+  synth->resume();
+  EXPECT_FALSE(synth->CanProcess());
+}
+
+}  // namespace
+}  // namespace synth_test

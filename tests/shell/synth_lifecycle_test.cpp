@@ -1,0 +1,168 @@
+// The host's call sequence in every order a host may use it: resume before
+// open, double open, close and reopen, rates that are not valid, and the
+// prefill that every block writes before anything else.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "shell/SharedTables.h"
+#include "tests/shell/synth_support.h"
+
+namespace synth_test {
+namespace {
+
+using SynthLifecycleTest = SynthFixture;
+
+TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100)
+{
+  auto synth = Make();
+  EXPECT_FALSE(synth->IsOpened());
+  synth->resume();
+  EXPECT_TRUE(synth->IsOpened());
+  EXPECT_TRUE(synth->IsActive());
+  EXPECT_FLOAT_EQ(synth->GetRate(), 44100.0f);
+  EXPECT_TRUE(synth->CanProcess());
+  EXPECT_GE(host_.wantMidiCalls.load(), 1);
+}
+
+TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst)
+{
+  auto synth = Make();
+  synth->open();
+  synth->setSampleRate(48000.0f);
+  const int32_t rows = synth->GetModuleTable().GetRowCount();
+  EXPECT_EQ(rows, 2);  // the two settings rows
+  synth->open();
+  EXPECT_EQ(synth->GetModuleTable().GetRowCount(), rows);
+  EXPECT_FLOAT_EQ(synth->GetRate(), 48000.0f);
+}
+
+TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain)
+{
+  auto synth = Make();
+  synth->close();  // on a plug-in that was never opened: nothing
+  EXPECT_FALSE(synth->IsOpened());
+  synth->open();
+  ASSERT_TRUE(synth->IsOpened());
+  synth->close();
+  EXPECT_FALSE(synth->IsOpened());
+  EXPECT_FALSE(synth->CanProcess());
+  EXPECT_EQ(synth->GetModuleTable().GetRowCount(), 0);
+  synth->open();
+  EXPECT_TRUE(synth->IsOpened());
+  EXPECT_EQ(synth->GetModuleTable().GetRowCount(), 2);
+  synth->resume();
+  EXPECT_TRUE(synth->CanProcess());
+}
+
+TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing)
+{
+  auto synth = Make();
+  synth->suspend();
+  EXPECT_FALSE(synth->IsOpened());
+  EXPECT_FALSE(synth->IsActive());
+}
+
+TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent)
+{
+  auto synth = Make();
+  synth->resume();
+  synth->setSampleRate(1000.0f);
+  EXPECT_FALSE(synth->IsRateValid());
+  EXPECT_FALSE(synth->CanProcess());
+  Outputs out(2, 64);
+  synth->processReplacing(nullptr, out.Pointers(), 64);
+  EXPECT_TRUE(synth->pieces.empty());
+  synth->setSampleRate(1000.5f);
+  EXPECT_TRUE(synth->CanProcess());
+  synth->processReplacing(nullptr, out.Pointers(), 64);
+  EXPECT_EQ(synth->pieces.size(), 1u);
+}
+
+TEST_F(SynthLifecycleTest, ResumeAndSuspendReachTheVoices)
+{
+  TestVoice voice;
+  auto synth = Make();
+  synth->voice = &voice;
+  synth->open();
+  synth->setSampleRate(44100.0f);
+  EXPECT_FLOAT_EQ(voice.GetSampleRate(), 44100.0f);
+  synth->resume();
+  EXPECT_EQ(voice.resumes, 1);
+  synth->suspend();
+  EXPECT_EQ(voice.resets, 1);
+  EXPECT_FALSE(synth->IsActive());
+  synth->close();
+}
+
+TEST_F(SynthLifecycleTest, SettingsRowsAndGlobalPartsHaveTheirSetsAfterOpen)
+{
+  auto synth = Make();
+  synth->open();
+  EXPECT_NE(synth->GetSynGlo().GetParaSet(), nullptr);
+  EXPECT_NE(synth->GetSynGloIns().GetParaSet(), nullptr);
+  EXPECT_NE(synth->GetNoteFreqTable().GetParaSet(), nullptr);
+  ASSERT_NE(synth->GetSysGlo().GetParaSet(), nullptr);
+  // The system settings survive a close and reopen.
+  ParaSet_c* settings = synth->GetSysGlo().GetParaSet();
+  synth->close();
+  synth->open();
+  EXPECT_EQ(synth->GetSysGlo().GetParaSet(), settings);
+}
+
+// The prefill: alternating -1e-7, +1e-7 from element 0, far below hearing and
+// never a denormal.
+void ExpectPrefill(const std::vector<float>& samples, size_t frames)
+{
+  for (size_t i = 0; i < frames; ++i) {
+    const float expected = (i % 2 == 0) ? -1e-7f : 1e-7f;
+    ASSERT_EQ(samples[i], expected) << "frame " << i;
+    ASSERT_EQ(std::fpclassify(samples[i]), FP_NORMAL);
+  }
+}
+
+TEST_F(SynthLifecycleTest, BeforeResumeEveryOutputGetsOnlyThePrefill)
+{
+  auto synth = Make();
+  synth->SetLayout(2, 2);
+  constexpr int kFrames = 700;  // crosses the 256-frame runs of the template
+  Outputs out(6, kFrames, 0.5f);
+  synth->processReplacing(nullptr, out.Pointers(), kFrames);
+  for (const auto& channel : out.data) ExpectPrefill(channel, kFrames);
+  EXPECT_TRUE(synth->pieces.empty());
+  EXPECT_EQ(SilenceTemplate[0], -1e-7f);
+  EXPECT_EQ(SilenceTemplate[255], 1e-7f);
+  EXPECT_EQ(UnityTable[0], 1.0f);
+  EXPECT_EQ(UnityTable[255], 1.0f);
+}
+
+TEST_F(SynthLifecycleTest, AccumulatingProcessNeverClearsAndZeroFramesWriteNothing)
+{
+  auto synth = Make();
+  synth->resume();
+  Outputs out(2, 32, 0.25f);
+  synth->process(nullptr, out.Pointers(), 32);
+  for (const auto& channel : out.data) {
+    for (float v : channel) ASSERT_EQ(v, 0.25f);
+  }
+  synth->processReplacing(nullptr, out.Pointers(), 0);
+  for (const auto& channel : out.data) {
+    for (float v : channel) ASSERT_EQ(v, 0.25f);
+  }
+  EXPECT_EQ(synth->pieces.size(), 1u);
+}
+
+TEST_F(SynthLifecycleTest, ANullOutputStopsThePrefillThere)
+{
+  auto synth = Make();
+  synth->SetLayout(2, 0);
+  Outputs out(4, 16, 0.5f);
+  out.pointers[1] = nullptr;
+  synth->processReplacing(nullptr, out.Pointers(), 16);
+  ExpectPrefill(out.data[0], 16);
+  EXPECT_EQ(out.data[2][0], 0.5f);
+  EXPECT_EQ(out.data[3][0], 0.5f);
+}
+
+}  // namespace
+}  // namespace synth_test

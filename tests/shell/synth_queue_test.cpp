@@ -1,0 +1,142 @@
+// The idle side: what each idle record leads to, drains that take only what
+// was queued when they started, and error-box texts that are freed on every
+// path (the address sanitizer run reports any that leak).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/os/MessageSink.h"
+#include "shell/QueueCommand.h"
+#include "tests/shell/synth_support.h"
+
+namespace synth_test {
+namespace {
+
+class CountingSink : public platform::MessageSink {
+public:
+  int ErrorBox(const char* caption, const char* text) override
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    boxes.push_back(std::string(caption != nullptr ? caption : "") + "|" + (text != nullptr ? text : ""));
+    count.fetch_add(1);
+    return 1;
+  }
+  bool AskYesNo(const char*, const char*) override { return false; }
+  std::mutex mutex;
+  std::atomic<int> count{0};
+  std::vector<std::string> boxes;
+};
+
+class SynthQueueTest : public SynthFixture {
+protected:
+  void SetUp() override
+  {
+    SynthFixture::SetUp();
+    previous_ = platform::SetMessageSink(&sink_);
+    synth_ = Make();
+    synth_->resume();
+  }
+  void TearDown() override
+  {
+    synth_.reset();
+    platform::SetMessageSink(previous_);
+    SynthFixture::TearDown();
+  }
+  void Block()
+  {
+    Outputs out(2, 32);
+    synth_->processReplacing(nullptr, out.Pointers(), 32);
+  }
+  CountingSink sink_;
+  platform::MessageSink* previous_ = nullptr;
+  std::unique_ptr<TestSynth> synth_;
+};
+
+TEST_F(SynthQueueTest, ErrorBoxIsShownOnceAtTheNextIdle)
+{
+  ASSERT_TRUE(synth_->PostErrorBox("Load Error", "This preset could not be loaded!"));
+  EXPECT_TRUE(sink_.boxes.empty());
+  synth_->fxIdle();
+  ASSERT_EQ(sink_.boxes.size(), 1u);
+  EXPECT_EQ(sink_.boxes[0], "Load Error|This preset could not be loaded!");
+  synth_->fxIdle();
+  EXPECT_EQ(sink_.boxes.size(), 1u);
+}
+
+TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued)
+{
+  // Fill the idle queue: every record beyond its room is dropped and its
+  // text given back; the ones left in the queue are freed with it.
+  for (int i = 0; i < CmdBuffer_c::kShellCapacity + 20; ++i) {
+    char* text = CopyQueueText("lost");
+    synth_->PostIdleCommand(IdleQueueCommand::kErrorBox, static_cast<int16_t>(i), 0, text, nullptr,
+                            CmdBuffer_c::kAppend);
+  }
+  // Cancelled records give their texts back too.
+  synth_->IdleQueue().CancelCode(IdleQueueCommand::kErrorBox);
+  synth_->fxIdle();
+  EXPECT_TRUE(sink_.boxes.empty());
+  for (int i = 0; i < 5; ++i) synth_->PostErrorBox("caption", "left behind");
+}
+
+TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle)
+{
+  static int payload = 0;
+  ASSERT_TRUE(synth_->PostAudioCommand('Z', 3, 4, &payload, nullptr, CmdBuffer_c::kAppend));
+  Block();
+  EXPECT_TRUE(synth_->editorCommands.empty());
+  synth_->fxIdle();
+  ASSERT_EQ(synth_->editorCommands.size(), 1u);
+  EXPECT_EQ(synth_->editorCommands[0].code, 'Z');
+  EXPECT_EQ(synth_->editorCommands[0].a, 3);
+  EXPECT_EQ(synth_->editorCommands[0].b, 4);
+  EXPECT_EQ(synth_->editorCommands[0].p1, &payload);
+}
+
+TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins)
+{
+  synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->PostIdleCommand('I', 0, 6, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->PostIdleCommand('O', 1, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth_->fxIdle();
+  ASSERT_EQ(synth_->programRecords.size(), 3u);
+  EXPECT_EQ(synth_->programRecords[0].b, 5);
+  EXPECT_EQ(synth_->programRecords[1].b, 6);
+  EXPECT_EQ(synth_->programRecords[2].code, 'O');
+}
+
+TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted)
+{
+  // A handler that posts again must not keep the drain going.
+  synth_->onEditorCommand = [&] { synth_->PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend); };
+  synth_->PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth_->fxIdle();
+  EXPECT_EQ(synth_->editorCommands.size(), 1u);
+  synth_->fxIdle();
+  EXPECT_EQ(synth_->editorCommands.size(), 2u);
+  synth_->onEditorCommand = nullptr;
+}
+
+TEST_F(SynthQueueTest, TheTimerDrainsTheIdleQueueWhenTheHostGivesNoIdle)
+{
+  host_.supplyIdle = false;
+  auto synth = Make();
+  synth->open();
+  ASSERT_TRUE(synth->IsIdleTimerRunning());
+  synth->PostErrorBox("timer", "drained");
+  // 25 ms period: a generous bound for a loaded machine.
+  for (int i = 0; i < 500 && sink_.count.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  synth->close();
+  ASSERT_EQ(sink_.boxes.size(), 1u);
+  EXPECT_EQ(sink_.boxes[0], "timer|drained");
+}
+
+}  // namespace
+}  // namespace synth_test
