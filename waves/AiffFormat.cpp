@@ -139,6 +139,8 @@ int32_t ReadSsnd(ByteSource& s, const Found& ssnd, const Comm& c, DecodedSample&
   if (start > v.Size()) return aiff::kBadOffset;
   if (c.frames == 0) return aiff::kNoData;
   const int32_t shortCode = c.channels > 1 ? kShortStereo : kShortMono;
+  // A sound chunk declared beyond the end of the file is damaged.
+  if (v.Size() < ssnd.declared) return shortCode;
   const uint64_t bytes = static_cast<uint64_t>(c.frames) * c.channels * c.encoding.bytes;
   // The frames "COMM" declares must lie inside "SSND" before anything is allocated.
   if (!v.Has(start, bytes)) return shortCode;
