@@ -358,7 +358,10 @@ void InBuffer2_c::MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, c
   if (!source || source == this || !m_valid) return;
   // Both ends hand out pointers at their own offsets: stay inside both.
   const int32_t n = source->Window(Window(frames));
+  // A plain copy of more frames than this bus holds copies nothing.
+  const bool moves = add || gains || frames <= m_capacity;
   auto move = [&](float* to, const float* from) {
+    if (!moves) return;
     if (gains)
       add ? MixWithGain(to, from, n, gains) : CopyWithGain(to, from, n, gains);
     else

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "shell/ControlStream.h"
 #include "shell/InBuffer2.h"
 #include "shell/SharedTables.h"
 
@@ -420,6 +422,31 @@ TEST(InBuffer2Extreme, HugeValuesStayFinite) {
   b.MixFrom(&a, -5, false, nullptr);
   a.CopyLeftToRight(1 << 30);
   SUCCEED();
+}
+
+// ---- control streams --------------------------------------------------------
+
+TEST(ControlStreams, EveryVoiceSharesTheFirst28Blocks) {
+  auto pool = std::make_unique<ControlStreamPool>();
+  EXPECT_EQ(ControlStreamPool::kValues, 34);
+  for (int32_t k = 0; k < ControlStreamPool::kBlocks; ++k)
+    for (int32_t i = 0; i < ControlStreamPool::kValues; ++i) ASSERT_EQ(pool->Block(k)[i], 0.0f);
+  EXPECT_EQ(pool->Block(1) - pool->Block(0), ControlStreamPool::kValues) << "blocks side by side";
+  EXPECT_EQ(pool->Block(32), nullptr);
+  EXPECT_EQ(pool->Block(-1), nullptr);
+
+  VoiceBusTable a, b;
+  a.AttachPool(*pool);
+  b.AttachPool(*pool);
+  for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+    EXPECT_EQ(a.Get(k), pool->Block(k)) << k;
+    EXPECT_EQ(b.Get(k), a.Get(k)) << k;
+  }
+  EXPECT_EQ(a.Get(28), nullptr) << "blocks 28..31 are not handed out";
+  a.Set(28, pool->Block(30));
+  EXPECT_EQ(a.Get(28), nullptr);
+  a.Set(3, pool->Block(31));
+  EXPECT_EQ(a.Get(3), pool->Block(31));
 }
 
 }  // namespace
