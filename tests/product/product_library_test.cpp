@@ -1,0 +1,171 @@
+// Both built libraries loaded the way a host loads them: identity, pins,
+// speaker arrangements, the prefill they play until voices exist, and state
+// chunks from elsewhere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/product/product_support.h"
+#include "tools/vsthost/PluginInstance.h"
+
+namespace product_test {
+namespace {
+
+struct Build {
+  const char* path;
+  const char* id;
+  VstInt32 outputs;
+  std::vector<std::string> labels;
+  std::vector<VstInt32> pinFlags;
+  VstInt32 arrangement;
+};
+
+const Build kSurround{SURROUND_PATH, "Vmt3", 6,
+                      {"Vmt3 L", "Vmt3 R", "Vmt3 C", "Vmt3 Lfe", "Vmt3 LS", "Vmt3 RS"},
+                      {3, 3, 1, 1, 3, 3}, kSpeakerArr51};
+const Build kStereo{STEREO_PATH, "V2m3", 2, {"Velmot3", "Velmot3"}, {3, 3}, kSpeakerArrStereo};
+
+// The parameter says which build: true for surround.
+class ProductLibraryTest : public ProductFixture, public ::testing::WithParamInterface<bool> {
+protected:
+  static const Build* Param() { return GetParam() ? &kSurround : &kStereo; }
+  std::unique_ptr<vsthost::PluginInstance> Load()
+  {
+    std::string error;
+    auto p = vsthost::PluginInstance::Load(Param()->path, error);
+    EXPECT_TRUE(p) << error;
+    return p;
+  }
+};
+
+TEST_P(ProductLibraryTest, IdentifiesItselfAsTheProduct)
+{
+  auto p = Load();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Text(effGetEffectName), "Velmot3");
+  EXPECT_EQ(p->Text(effGetVendorString), "Quarnel");
+  EXPECT_EQ(p->Text(effGetProductString), "Velmot3");
+  EXPECT_EQ(p->Dispatch(effGetVendorVersion), 3610);
+  EXPECT_EQ(vsthost::FourCharText(p->Effect()->uniqueID), Param()->id);
+  EXPECT_EQ(p->NumInputs(), 0);
+  EXPECT_EQ(p->NumOutputs(), Param()->outputs);
+  EXPECT_EQ(p->NumPrograms(), 128);
+  EXPECT_EQ(p->NumParams(), 602);
+  EXPECT_NE(p->Flags() & effFlagsIsSynth, 0);
+  EXPECT_NE(p->Flags() & effFlagsProgramChunks, 0);
+  EXPECT_EQ(p->Dispatch(effGetPlugCategory), kPlugCategSynth);
+}
+
+TEST_P(ProductLibraryTest, NamesEveryOutputPin)
+{
+  auto p = Load();
+  ASSERT_TRUE(p);
+  for (VstInt32 i = 0; i < Param()->outputs; ++i) {
+    VstPinProperties pin{};
+    ASSERT_EQ(p->Dispatch(effGetOutputProperties, i, 0, &pin), 1) << i;
+    EXPECT_STREQ(pin.label, Param()->labels[static_cast<size_t>(i)].c_str()) << i;
+    EXPECT_EQ(pin.flags, Param()->pinFlags[static_cast<size_t>(i)]) << i;
+  }
+  VstPinProperties pin{};
+  EXPECT_EQ(p->Dispatch(effGetInputProperties, 0, 0, &pin), 0);
+}
+
+TEST_P(ProductLibraryTest, AnswersAndAcceptsOnlyItsOwnSpeakerArrangement)
+{
+  auto p = Load();
+  ASSERT_TRUE(p);
+  VstSpeakerArrangement* in = nullptr;
+  VstSpeakerArrangement* out = nullptr;
+  ASSERT_EQ(p->Dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out), 1);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(in->type, kSpeakerArrEmpty);
+  EXPECT_EQ(in->numChannels, 0);
+  EXPECT_EQ(out->type, Param()->arrangement);
+  ASSERT_EQ(out->numChannels, Param()->outputs);
+  for (VstInt32 i = 0; i < out->numChannels; ++i) EXPECT_EQ(out->speakers[i].type, kSpeakerL + i);
+
+  struct Offer {
+    VstInt32 type;
+    VstInt32 channels;
+  };
+  const Offer offers[] = {{kSpeakerArr51, 6}, {kSpeakerArr51, 5}, {kSpeakerArrStereo, 2}, {kSpeakerArrStereo, 6}};
+  for (const Offer& o : offers) {
+    VstSpeakerArrangement offer{};
+    offer.type = o.type;
+    offer.numChannels = o.channels;
+    const bool expected = o.type == Param()->arrangement && o.channels == Param()->outputs;
+    EXPECT_EQ(p->Dispatch(effSetSpeakerArrangement, 0, 0, &offer), expected ? 1 : 0) << o.type << "/" << o.channels;
+  }
+}
+
+TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputUntilVoicesExist)
+{
+  auto p = Load();
+  ASSERT_TRUE(p);
+  p->Open();
+  p->SetSampleRate(48000.0);
+  p->SetBlockSize(512);
+  p->Resume();
+  constexpr VstInt32 kFrames = 512;
+  std::vector<std::vector<float>> buffers(static_cast<size_t>(p->NumOutputs()), std::vector<float>(kFrames, 1.0f));
+  std::vector<float*> outputs;
+  for (auto& b : buffers) outputs.push_back(b.data());
+  const uint8_t noteOn[3] = {0x90, 60, 100};
+  VstMidiEvent event{};
+  event.type = kVstMidiType;
+  event.byteSize = sizeof event;
+  std::memcpy(event.midiData, noteOn, 3);
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&event);
+  p->SendEvents(&events);
+  for (int block = 0; block < 4; ++block) {
+    p->Process(nullptr, outputs.data(), kFrames);
+    for (const auto& b : buffers) {
+      float peak = 0.0f;
+      for (float v : b) {
+        ASSERT_EQ(std::fpclassify(v), FP_NORMAL);  // never zero, never denormal
+        peak = std::max(peak, std::fabs(v));
+      }
+      EXPECT_LE(peak, 1.0001e-7f);  // about -140 dBFS
+    }
+  }
+}
+
+TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn)
+{
+  auto p = Load();
+  ASSERT_TRUE(p);
+  p->Open();
+  p->SetParameter(5, 0.75f);
+  const std::string before = p->GetChunk(false);
+  ASSERT_FALSE(before.empty());
+  std::string truncated = before.substr(0, before.size() - 4);
+  std::string foreign = before;
+  foreign[0] ^= 0x5A;
+  std::string outOfRange = before;
+  const float two = 2.0f;
+  std::memcpy(outOfRange.data() + 12, &two, sizeof two);
+  for (const std::string& bad : {truncated, foreign, outOfRange, std::string(64, '\xFF'), std::string(3, '\0')}) {
+    EXPECT_EQ(p->SetChunk(false, bad), 0);
+    EXPECT_EQ(p->GetChunk(false), before);
+  }
+  EXPECT_FLOAT_EQ(p->GetParameter(5), 0.75f);
+  // Its own chunk carries the values into a new instance.
+  auto q = Load();
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->SetChunk(true, before), 1);
+  EXPECT_FLOAT_EQ(q->GetParameter(5), 0.75f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ProductLibraryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Surround" : "Stereo");
+                         });
+
+}  // namespace
+}  // namespace product_test
