@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace samplefile {
@@ -89,7 +90,10 @@ inline uint64_t Gather(const uint8_t* p, int bytes, bool bigEndian) {
   return v;
 }
 
-inline float Finite(double x) { return std::isfinite(x) ? static_cast<float>(x) : 0.0f; }
+// Values that are not finite, or that no float can hold, load as 0.
+inline float Finite(double x) {
+  return std::isfinite(x) && std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<float>(x) : 0.0f;
+}
 
 inline float DecodeValue(const uint8_t* p, const Encoding& e) {
   const uint64_t v = Gather(p, e.bytes, e.bigEndian);

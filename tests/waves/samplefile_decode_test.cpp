@@ -63,6 +63,22 @@ TEST(WavDecode, StereoInterleavesAndNonFiniteFloatsLoadAsZero) {
   EXPECT_EQ(s.channel[1], (std::vector<float>{-0.5f, 0.0f, -0.125f}));
 }
 
+TEST(WavDecode, DoublesBeyondTheFloatRangeLoadAsZero) {
+  Bytes data;
+  const double values[] = {1e300, -0.75, -1e39};
+  for (double v : values) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    PutLe32(data, static_cast<uint32_t>(bits));
+    PutLe32(data, static_cast<uint32_t>(bits >> 32));
+  }
+  const Bytes file = Riff({Chunk("fmt ", FmtBody(3, 1, 44100, 64), false), Chunk("data", data, false)});
+  DecodedSample s;
+  ASSERT_EQ(ReadWav(file.data(), file.size(), s), 3);
+  EXPECT_EQ(s.bitsPerSample, 64);
+  EXPECT_EQ(s.channel[0], (std::vector<float>{0.0f, -0.75f, 0.0f}));
+}
+
 struct FmtCase {
   const char* what;
   Bytes fmt;
