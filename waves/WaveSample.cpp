@@ -2,12 +2,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 // Fewest frames a zero-crossing search looks at.
 constexpr int32_t kMinSnapFrames = 8;
 
 WaveSample_c::ArrayAllocator g_allocator = &Part_c::AllocBuffer;
+
+// Guards the borrower lists. A leaf lock: nothing else is taken while it is
+// held. Sample locks are only ever nested lender first, borrower second (a
+// hand-over), never the other way, so two samples cannot deadlock.
+std::mutex g_shareListMutex;
 
 float* CopyArray(const float* source, int32_t frames) {
   float* copy = WaveSample_c::AllocArray(frames);
@@ -45,7 +51,7 @@ void WaveSample_c::ClearFormatFlags() {
 bool WaveSample_c::Clear() {
   LockGuard_c guard(m_lock);
   // A lender hands its arrays on before they go.
-  if (m_info.IsLent() || m_firstBorrower) DetachShare();
+  if (m_info.IsLent() || FirstBorrower()) DetachShare();
   const bool had = m_data1 != nullptr || m_data2 != nullptr;
   if (m_info.IsBorrowed()) {
     ReleaseBorrowed();
@@ -64,10 +70,7 @@ bool WaveSample_c::Clear() {
 
 void WaveSample_c::ReleaseBorrowed() {
   WaveSample_c* source = m_info.GetSource();
-  if (source) {
-    LockGuard_c sourceGuard(source->m_lock);
-    source->UnlinkBorrower(this);
-  }
+  if (source) source->UnlinkBorrower(this);
   m_frameCount = 0;
   m_data1 = nullptr;
   m_data2 = nullptr;
@@ -250,17 +253,25 @@ void WaveSample_c::BindOwner(const SampleInfo_c& identity, WaveBase_c* owner) {
 }
 
 int32_t WaveSample_c::GetBorrowerCount() const {
+  std::lock_guard<std::mutex> list(g_shareListMutex);
   int32_t n = 0;
   for (const WaveSample_c* b = m_firstBorrower; b; b = b->m_nextBorrower) ++n;
   return n;
 }
 
+WaveSample_c* WaveSample_c::FirstBorrower() const {
+  std::lock_guard<std::mutex> list(g_shareListMutex);
+  return m_firstBorrower;
+}
+
 void WaveSample_c::LinkBorrower(WaveSample_c* borrower) {
+  std::lock_guard<std::mutex> list(g_shareListMutex);
   borrower->m_nextBorrower = m_firstBorrower;
   m_firstBorrower = borrower;
 }
 
 void WaveSample_c::UnlinkBorrower(WaveSample_c* borrower) {
+  std::lock_guard<std::mutex> list(g_shareListMutex);
   for (WaveSample_c** link = &m_firstBorrower; *link; link = &(*link)->m_nextBorrower) {
     if (*link == borrower) {
       *link = borrower->m_nextBorrower;
@@ -272,7 +283,7 @@ void WaveSample_c::UnlinkBorrower(WaveSample_c* borrower) {
 
 void WaveSample_c::DetachShare() {
   LockGuard_c guard(m_lock);
-  if (m_info.IsOwn() && m_firstBorrower == nullptr) return;
+  if (m_info.IsOwn() && FirstBorrower() == nullptr) return;
   // The store moves the arrays in its own order first.
   if (m_owner) {
     const SampleInfo_c notice(m_info);
@@ -281,14 +292,13 @@ void WaveSample_c::DetachShare() {
   // Whatever the store left: this sample and every borrower must end up with
   // arrays nobody else frees.
   if (m_info.IsBorrowed()) MakePrivateCopy();
-  if (m_firstBorrower) HandOverBorrowers();
+  if (FirstBorrower()) HandOverBorrowers();
   m_info.SetOwn();
 }
 
 void WaveSample_c::HandOverBorrowers() {
   WaveSample_c* heir = nullptr;
-  while (m_firstBorrower) {
-    WaveSample_c* borrower = m_firstBorrower;
+  while (WaveSample_c* borrower = FirstBorrower()) {
     if (heir == nullptr) {
       borrower->MakePrivateCopy();  // unlinks it
       if (borrower->HasData()) heir = borrower;
@@ -296,9 +306,9 @@ void WaveSample_c::HandOverBorrowers() {
       borrower->BorrowFrom(heir);  // unlinks it from here
     }
     // A borrower that did not move would loop forever; drop it from the list.
-    if (m_firstBorrower == borrower) {
-      UnlinkBorrower(borrower);
+    if (FirstBorrower() == borrower) {
       LockGuard_c borrowerGuard(borrower->m_lock);
+      UnlinkBorrower(borrower);
       borrower->ReleaseBorrowed();
     }
   }
@@ -328,10 +338,7 @@ void WaveSample_c::MakePrivateCopy() {
     ClearFormatFlags();
     return;
   }
-  if (source) {
-    LockGuard_c sourceGuard(source->m_lock);
-    source->UnlinkBorrower(this);
-  }
+  if (source) source->UnlinkBorrower(this);
   m_data1 = first;
   m_data2 = second;
   m_info.SetOwn();
@@ -343,8 +350,9 @@ void WaveSample_c::BorrowFrom(WaveSample_c* source) {
   Clear();
   // Borrow from the lender itself, never from another borrower.
   while (source && source->m_info.IsBorrowed()) source = source->m_info.GetSource();
+  // The source's lock is not taken: the audio side only reads it, and taking
+  // it here would nest borrower before lender.
   if (source == nullptr || source == this || !source->HasData()) return;
-  LockGuard_c sourceGuard(source->m_lock);
   m_info.SetBorrowed(source);
   m_info.SetName(source->m_info.GetName());
   TakeFormatFrom(*source);

@@ -9,6 +9,9 @@
 // copies, hand-overs) take the locks of every sample whose fields they change,
 // so a generator never sees a half-moved buffer.
 //
+// Sharing work (loads, edits, hand-overs) of samples that share must come from
+// one thread at a time, as the shell's idle queue and GUI thread provide.
+//
 // Sharing: a borrowed sample plays the arrays of its source (the lender). Each
 // lender keeps a list of its borrowers, so before it edits or frees its arrays
 // every borrower gets a copy of its own (or the arrays) first, also for samples
@@ -136,6 +139,7 @@ private:
   // Gives every listed borrower the arrays: the first a copy (it becomes the
   // new lender), the others borrow from it.
   void HandOverBorrowers();
+  WaveSample_c* FirstBorrower() const;
   void LinkBorrower(WaveSample_c* borrower);
   void UnlinkBorrower(WaveSample_c* borrower);
   // Drops the array pointers of a borrowed sample without freeing them.
