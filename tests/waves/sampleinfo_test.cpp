@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "waves/SampleInfo.h"
+#include "waves/SampleInfoSummary.h"
 #include "waves/WaveSample.h"
 
 namespace {
@@ -292,6 +293,33 @@ TEST(UnboundSharingTest, IsSameSampleRules) {
   WaveSample_c c;
   c.BorrowFrom(&b);
   EXPECT_FALSE(a.IsSameSample(c));  // a borrower is never a source
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstrumentSamplesInfoTest, MaximaOverLoadedSamplesOnly) {
+  WaveSample_c a;
+  WaveSample_c b;
+  WaveSample_c empty;
+  empty.m_channelCount = 2;  // left from an earlier load: not counted
+  empty.m_sampleRate = 96000;
+  ASSERT_TRUE(a.LoadPcm16(std::vector<uint8_t>(2 * 44100, 0).data(), 44100));
+  a.m_sampleRate = 22050;  // 2 s
+  ASSERT_TRUE(b.LoadPcm16(std::vector<uint8_t>(2 * 4800, 0).data(), 4800));
+  b.m_sampleRate = 48000;
+  b.m_bitsPerSample = 24;
+  const WaveSample_c* zones[] = {&a, nullptr, &empty, &b};
+  const InstrumentSamplesInfo_c info(1, zones, 4);
+  EXPECT_EQ(info.partIndex, 1);
+  EXPECT_EQ(info.maxChannels, 1);
+  EXPECT_EQ(info.maxBitsPerSample, 24);
+  EXPECT_EQ(info.maxSampleRate, 48000);
+  EXPECT_FLOAT_EQ(info.maxLengthSeconds, 2.0f);
+  const InstrumentSamplesInfo_c none(0, zones + 1, 2);
+  EXPECT_EQ(none.maxSampleRate, 0);
+  EXPECT_EQ(none.maxLengthSeconds, 0.0f);
 }
 
 }  // namespace
