@@ -419,7 +419,9 @@ TEST(SampleFilePath, ReaderChosenByTheEndOfThePath) {
   DecodedSample s;
   EXPECT_EQ(ReadSampleFile("x.aifc", s), kUnknownType);
   EXPECT_EQ(ReadSampleFile("/nonexistent/x.wav", s), kNotOpen);
-  EXPECT_EQ(ReadSampleFile(("/" + std::string(400, 'a') + ".wav").c_str(), s), kNotOpen);
+  std::string tooLong(400, 'a');
+  tooLong.append(".wav");
+  EXPECT_EQ(ReadSampleFile(tooLong.c_str(), s), kNotOpen);
 }
 
 TEST(SampleFilePath, Q9xMarksTheDataIntegrated) {
