@@ -163,6 +163,12 @@ public:
   bool PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
+  // Queues a note for the audio side ('Q'): key, velocity and channel are
+  // clamped (and written back); without "Pad Velocity" every note-on plays
+  // at 127.
+  bool PostNote(int16_t instrument, NoteC_c& note);
+  // The instrument that plays a note from the editor keyboard: its channel.
+  virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
   // Queues an error box; the text is copied. Shown by the next idle drain.
   bool PostErrorBox(const char* caption, const char* text);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);

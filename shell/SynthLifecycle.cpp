@@ -157,26 +157,28 @@ void Synth::ResetAllNotes() { audioQueue_.CancelQueuedNotes(); }
 
 void Synth::resume()
 {
-  LockGuard_c serial(lifecycleLock_);
-  if (!opened_.load()) open();
-  if (!opened_.load()) return;
   {
+    LockGuard_c serial(lifecycleLock_);
+    if (!opened_.load()) open();
+    if (!opened_.load()) return;
     HostCallScope call(*this);
     GetPluginFolder();
     if (!rateValid_.load()) setSampleRate(kFallbackRate);
     active_.store(true);
     if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
-    // The editor, when there is one, re-applies its text colour.
-    if (editorLink_ != nullptr) editorLink_->ApplyTextColour(0);
-    {
-      GateScope gate(*this);
-      resumeRunning_.store(true);
-      ResetAllNotes();
-      for (int32_t v = 0; v < config_.voices; ++v) {
-        if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
-      }
-      resumeRunning_.store(false);
+    if (editorLink_ != nullptr) editorLink_->ApplyTextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
+    GateScope gate(*this);
+    resumeRunning_.store(true);
+    ResetAllNotes();
+    for (int32_t v = 0; v < config_.voices; ++v) {
+      if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
     }
+    for (int32_t i = 0; i < config_.instruments; ++i) synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);
+    resumeRunning_.store(false);
+  }
+  {
+    // Outside the life-cycle lock: loading may post and drain like any idle work.
+    HostCallScope call(*this);
     if (!bankOrPresetLoaded_.load()) LoadStartupBank();
     wantEvents(1);
   }

@@ -71,6 +71,8 @@ void Synth::getParameterDisplay(VstInt32 index, char* text)
 VstInt32 Synth::getChunk(void** data, bool isPreset)
 {
   if (data == nullptr) return 0;
+  // This host saves right after queuing program changes; let them land first.
+  if (hostId_ == kHostKore) ProcessIdleQueue();
   const auto count = static_cast<size_t>(numParams);
   const size_t size = kValueBlockHeader + count * sizeof(float);
   chunkBuffer_.assign(size, 0);
@@ -88,6 +90,8 @@ VstInt32 Synth::getChunk(void** data, bool isPreset)
 
 VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
+  // Queued idle work (program changes) runs before the new state lands.
+  ProcessIdleQueue();
   if (data == nullptr || byteSize < static_cast<VstInt32>(kValueBlockHeader)) return 0;
   const auto* in = static_cast<const uint8_t*>(data);
   const auto count = static_cast<size_t>(numParams);

@@ -62,5 +62,17 @@ TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild)
   EXPECT_FALSE(dravo.IsActive());  // open ends suspended
 }
 
+TEST_F(DravoObjectTest, ResumeClearsTheInstrumentsNotesOnCounter)
+{
+  Dravo_c dravo(&HostCallback);
+  dravo.open();
+  dravo.GetSynGloIns().SetInt(0, SynGloIns_c::kNotesOn, 5);
+  ASSERT_EQ(dravo.GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 5);
+  dravo.resume();
+  EXPECT_EQ(dravo.GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
+  // No instrument yet: blocks stay on the prefill.
+  EXPECT_FALSE(dravo.CanProcess());
+}
+
 }  // namespace
 }  // namespace product_test

@@ -122,6 +122,36 @@ TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted)
   synth_->onEditorCommand = nullptr;
 }
 
+TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity)
+{
+  struct NoteCase {
+    bool padVelocity;
+    int32_t key, velocity, channel;
+    uint8_t status, outKey, outVelocity;
+  };
+  const NoteCase cases[] = {
+      {true, 200, -3, 20, 0x8F, 127, 0},  // out of range everywhere: a note-off on channel 16
+      {false, 60, 30, 0, 0x90, 60, 127},  // without pad velocity every note-on is full
+      {true, 60, 30, 2, 0x92, 60, 30},
+      {false, -5, 0, -1, 0x80, 0, 0},
+  };
+  for (const NoteCase& c : cases) {
+    synth_->GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, c.padVelocity);
+    NoteC_c note(c.key, c.velocity, c.channel);
+    ASSERT_TRUE(synth_->PostNote(1, note));
+    synth_->audioRecords.clear();
+    Block();
+    ASSERT_EQ(synth_->audioRecords.size(), 1u);
+    const HoldData_c& r = synth_->audioRecords[0];
+    EXPECT_EQ(r.code, 'Q');
+    EXPECT_EQ(r.a, 1);
+    EXPECT_EQ(r.midi[0], c.status) << c.key << "/" << c.velocity;
+    EXPECT_EQ(r.midi[1], c.outKey);
+    EXPECT_EQ(r.midi[2], c.outVelocity);
+    EXPECT_EQ(note.key, c.outKey);  // written back to the caller's note
+  }
+}
+
 TEST_F(SynthQueueTest, TheTimerDrainsTheIdleQueueWhenTheHostGivesNoIdle)
 {
   host_.supplyIdle = false;
