@@ -122,8 +122,9 @@ inline float DecodeValue(const uint8_t* p, const Encoding& e) {
   return static_cast<float>(static_cast<double>(v) / static_cast<double>(half - 1));
 }
 
-// Frames per block read: at most 64 KiB of file data at a time.
-constexpr size_t kBlockBytes = 65536;
+// File data per block read: small enough for the stack of any host thread,
+// large enough that reads cost little next to decoding.
+constexpr size_t kBlockBytes = 16384;
 
 }  // namespace
 
