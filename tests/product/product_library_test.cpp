@@ -3,7 +3,9 @@
 // chunks from elsewhere.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,8 +45,14 @@ protected:
 
 TEST_P(ProductLibraryTest, IdentifiesItselfAsTheProduct)
 {
+  // Loading and opening leave the process locale to the host.
+  const std::string cLocale = std::setlocale(LC_ALL, nullptr);
+  const std::string globalLocale = std::locale().name();
   auto p = Load();
   ASSERT_TRUE(p);
+  p->Open();
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), cLocale);
+  EXPECT_EQ(std::locale().name(), globalLocale);
   EXPECT_EQ(p->Text(effGetEffectName), "Velmot3");
   EXPECT_EQ(p->Text(effGetVendorString), "Quarnel");
   EXPECT_EQ(p->Text(effGetProductString), "Velmot3");
