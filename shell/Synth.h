@@ -200,9 +200,9 @@ public:
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
   uint32_t GetLastIdleTime() const { return lastIdleTime_.load(); }
-  int32_t GetStereoPairs() const { return stereoPairs_; }
-  int32_t GetMonoOutputs() const { return monoOutputs_; }
-  int32_t GetOutputCount() const { return outputCount_; }
+  int32_t GetStereoPairs() const { return stereoPairs_.load(); }
+  int32_t GetMonoOutputs() const { return monoOutputs_.load(); }
+  int32_t GetOutputCount() const { return outputCount_.load(); }
   const char* GetHostProduct() const { return hostProduct_; }
   const char* GetHostVendor() const { return hostVendor_; }
   int32_t GetHostVendorVersion() const { return hostVendorVersion_; }
@@ -319,11 +319,13 @@ protected:
 
   // Output layout. The pointer cache and flags hold outputCapacity_ entries,
   // so a layout that shrinks (the probe, on the audio thread) allocates nothing.
-  int32_t stereoPairs_ = 0;
-  int32_t monoOutputs_ = 0;
+  // The counts are read by pin queries while the shell's probe (audio
+  // thread) may cut them.
+  std::atomic<int32_t> stereoPairs_{0};
+  std::atomic<int32_t> monoOutputs_{0};
   int32_t inputs_ = 0;
-  int32_t outputCount_ = 0;
-  int32_t selectableOutputs_ = 0;
+  std::atomic<int32_t> outputCount_{0};
+  std::atomic<int32_t> selectableOutputs_{0};
   int32_t outputCapacity_ = 0;
   std::unique_ptr<float*[]> outputCache_;
   std::unique_ptr<uint8_t[]> outputUnchanged_;

@@ -57,7 +57,8 @@ void Synth::RunBlock(float** outputs, int32_t frames)
     // The buses hold only the announced block size: render in pieces.
     for (int32_t done = 0; done < frames; done += piece) {
       const int32_t n = frames - done < piece ? frames - done : piece;
-      for (int32_t i = 0; i < outputCount_; ++i) {
+      const int32_t count = outputCount_.load();
+      for (int32_t i = 0; i < count; ++i) {
         float* out = outputs[i];
         pieceOutputs_[static_cast<size_t>(i)] = out != nullptr ? out + done : nullptr;
       }

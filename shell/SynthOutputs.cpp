@@ -55,20 +55,21 @@ bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties)
 {
   if (properties == nullptr) return false;
   const char* name = config_.productName;
-  if (stereoPairs_ == 1 && monoOutputs_ == 0) {
+  const int32_t pairs = stereoPairs_.load();
+  if (pairs == 1 && monoOutputs_.load() == 0) {
     std::snprintf(properties->label, sizeof properties->label, "%.6s", name != nullptr ? name : "");
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
     return true;
   }
   const char first = NameChar(name, 0);
   const char second = NameChar(name, 1);
-  if (index < 2 * stereoPairs_) {
+  if (index < 2 * pairs) {
     std::snprintf(properties->label, sizeof properties->label, "%c%c S%02d", first, second,
                   static_cast<int>(index / 2 + 1));
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
   } else {
     std::snprintf(properties->label, sizeof properties->label, "%c%c M%02d", first, second,
-                  static_cast<int>(index - 2 * stereoPairs_ + 1));
+                  static_cast<int>(index - 2 * pairs + 1));
     properties->flags = kVstPinIsActive;
   }
   return true;
@@ -78,8 +79,9 @@ void Synth::ProbeConnectedOutputs()
 {
   // These hosts report pins unreliably; the configured layout stays.
   if (hostId_ != kHostCubase) {
-    int32_t pairs = stereoPairs_;
-    int32_t mono = monoOutputs_;
+    const int32_t configuredPairs = stereoPairs_.load();
+    int32_t pairs = configuredPairs;
+    int32_t mono = monoOutputs_.load();
     for (int32_t p = 0; p < pairs; ++p) {
       if (!isOutputConnected(2 * p) || !isOutputConnected(2 * p + 1)) {
         pairs = p;
@@ -87,7 +89,7 @@ void Synth::ProbeConnectedOutputs()
       }
     }
     for (int32_t m = 0; m < mono; ++m) {
-      if (!isOutputConnected(2 * stereoPairs_ + m)) {
+      if (!isOutputConnected(2 * configuredPairs + m)) {
         mono = m;
         break;
       }
@@ -105,7 +107,8 @@ void Synth::CheckOutputBuffers(float** outputs)
   if (!outputsProbed_) ProbeConnectedOutputs();
   if (outputs == nullptr) return;
   bool changed = false;
-  for (int32_t i = 0; i < outputCount_; ++i) {
+  const int32_t count = outputCount_.load();
+  for (int32_t i = 0; i < count; ++i) {
     const auto slot = static_cast<size_t>(i);
     const bool same = outputCache_[slot] == outputs[i];
     outputUnchanged_[slot] = same ? 1 : 0;
@@ -121,7 +124,8 @@ void Synth::ClearOutputs(float** outputs, int32_t frames)
 {
   if (!outputsProbed_) ProbeConnectedOutputs();
   if (outputs == nullptr) return;
-  for (int32_t i = 0; i < outputCount_; ++i) {
+  const int32_t count = outputCount_.load();
+  for (int32_t i = 0; i < count; ++i) {
     if (outputs[i] == nullptr) break;
     FillSilence(outputs[i], frames);
   }

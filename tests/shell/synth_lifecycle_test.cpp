@@ -55,6 +55,24 @@ TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain)
   EXPECT_TRUE(synth->CanProcess());
 }
 
+TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing)
+{
+  auto fresh = Make();
+  fresh->resume();
+  fresh->suspend();
+  fresh->resume();
+  EXPECT_EQ(fresh->startupLoads, 1);
+
+  // A host that restores its state before the first resume keeps it.
+  auto restored = Make();
+  void* chunk = nullptr;
+  const VstInt32 size = fresh->getChunk(&chunk, false);
+  ASSERT_GT(size, 0);
+  ASSERT_EQ(restored->setChunk(chunk, size, false), 1);
+  restored->resume();
+  EXPECT_EQ(restored->startupLoads, 0);
+}
+
 TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing)
 {
   auto synth = Make();

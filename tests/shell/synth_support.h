@@ -74,6 +74,10 @@ public:
   void HandleProgramRecord(const HoldData_c& record) override { programRecords.push_back(record); }
   void OnOutputBuffersChanged() override { ++bufferChanges; }
   void TakeEvents(VstEvents* events) override { eventLists.fetch_add(1); }
+  void LoadStartupBank() override {
+    ++startupLoads;
+    Synth::LoadStartupBank();
+  }
 
   using Synth::GetHostId;
   void SetLayout(int32_t pairs, int32_t mono) { SetOutputLayout(pairs, mono, 0); }
@@ -86,6 +90,7 @@ public:
   std::function<void()> onRender;
   std::function<void()> onEditorCommand;
   int bufferChanges = 0;
+  int startupLoads = 0;
   long seenState = 0;
   std::atomic<int> eventLists{0};
 };
