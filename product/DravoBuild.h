@@ -21,8 +21,7 @@ constexpr const char* kVersionFormat = "%s - Stereo";
 constexpr bool kSurround = true;
 constexpr VstInt32 kUniqueId = VstFourCC("Vmt3");
 constexpr int32_t kConfigStereoPairs = 6;
-// L, R as one pair, C and Lfe... as counted by the shell: two pairs and two
-// mono outputs make the six 5.1 outputs.
+// The six 5.1 outputs as the shell counts them: two pairs and two mono outputs.
 constexpr int32_t kLayoutPairs = 2;
 constexpr int32_t kLayoutMono = 2;
 constexpr const char* kVersionFormat = "%s - 5.1 Surround";

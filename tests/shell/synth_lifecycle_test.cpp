@@ -73,6 +73,35 @@ TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing)
   EXPECT_EQ(restored->startupLoads, 0);
 }
 
+class RecordingEditor : public EditorLink_i {
+public:
+  void ParameterChanged(int32_t, bool) override {}
+  void RequestFullRefresh() override { ++refreshes; }
+  void EditInstrumentChanged(int32_t) override {}
+  void FlipFrame(int32_t) override {}
+  void SpareHook2(bool) override {}
+  void ApplyTextColour(int32_t) override { ++colours; }
+  void ShowNoteEvent(bool, const NoteC_c&) override {}
+  void ClearNoteDisplays() override {}
+  int refreshes = 0;
+  int colours = 0;
+};
+
+TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout)
+{
+  RecordingEditor editor;
+  for (bool withEditor : {false, true}) {
+    auto synth = Make();
+    if (withEditor) synth->SetEditorLink(&editor);
+    synth->resume();
+    Outputs out(2, 16);
+    synth->processReplacing(nullptr, out.Pointers(), 16);  // the probe refreshes the editor
+    synth->RefreshEditor();
+  }
+  EXPECT_EQ(editor.colours, 1);
+  EXPECT_EQ(editor.refreshes, 2);
+}
+
 TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing)
 {
   auto synth = Make();
