@@ -1,0 +1,167 @@
+#pragma once
+// Tone_c: base of one polyphonic voice. A PartGroup_c whose children are the
+// voice's modules, plus what every voice needs beside them: the note and its
+// instrument, key/velocity/pressure values that feed modulation, the bend
+// ranges, an 8-frame control clock, and the modulation matrix.
+//
+// The matrix: sources are registered float addresses (modulator outputs, key,
+// velocity, controllers), destinations are float addresses the modules read.
+// At note start BuildModRoutes turns the instrument's route parameters into
+// null-terminated lists of {source, amount, destination} pointer triples, so
+// rendering is a walk with one multiply-add per entry. Routes whose sources
+// change at most once per block leave the per-step work entirely. Routes that
+// modulate another route's amount are ordered before it.
+//
+// Audio thread only.
+
+#include <cstdint>
+
+#include "framework/Note.h"
+#include "framework/PartGroup.h"
+#include "modulators/ToneLinks.h"
+
+class Part_c;
+class Parameter_c;
+
+class Tone_c : public PartGroup_c {
+public:
+  static constexpr int32_t kRouteCount = 24;
+  static constexpr int32_t kDestinationCount = 64;
+  static constexpr int32_t kSourceCount = 48;
+  static constexpr int32_t kListEntries = kRouteCount + 1;  // room for the null end
+
+  enum RouteList : int32_t {
+    kBlockAdd = 0,
+    kBlockMul = 1,
+    kStepAdd = 2,
+    kStepMul = 3,
+    kOwnAdd = 4,
+    kOwnMul = 5,
+    kListCount = 6,
+  };
+
+  struct RouteEntry {
+    const float* source;
+    const float* amount;
+    float* destination;
+  };
+
+  Tone_c();
+  ~Tone_c() override = default;
+
+  void SetSampleRate(float rate) override;
+  // Stores all seven; nothing when shell or parameter part is null, a size is
+  // negative, or snapshotBytes > 0 with a null buffer. amountBytes is cut to
+  // the route amount table.
+  virtual void Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex,
+                    uint8_t* snapshotBuffer, uint8_t* liveBuffer, int32_t snapshotBytes,
+                    int32_t amountBytes);
+  virtual void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato);
+  // True when the voice has finished; the product's voice overrides it.
+  virtual bool Render(int32_t frames);
+  // Address of route's amount (0..23), null otherwise.
+  virtual float* RouteAmountPtr(int32_t route);
+  virtual void SetPolyPressure(float p);
+  virtual void SetChannelPressure(float p);
+
+  // n 0..63; ignored otherwise or for a null target. additive: dest += src x
+  // amount, else dest x= src x amount + 1. ownList: applied by the product.
+  void SetModDestination(int32_t n, float* target, bool additive, bool reserved, bool ownList);
+  // n 0..47; ignored otherwise or for a null value. blockRate: changes at most
+  // once per block.
+  void SetModSource(int32_t n, const float* value, bool blockRate, bool reserved);
+
+  // amountBase is not read (the product writes amounts itself). routeCount is
+  // cut to 0..24; sources and destinations outside the tables and parameters
+  // beyond the set's end disable their route.
+  void BuildModRoutes(int32_t sourceBase, int32_t amountBase, int32_t destinationBase,
+                      int32_t firstAmountDestination, int32_t routeCount,
+                      int32_t amountDestinationCount);
+  bool RouteSourceFlag(int32_t route, int32_t depth = 0) const;
+  void ApplyBlockRoutes();
+  void ApplyStepRoutes();
+  void TickControl();
+  // Applies one list (the product's voice applies the own lists itself).
+  void ApplyList(RouteList list);
+
+  // Readouts for the product's voice and for tests.
+  const RouteEntry* GetRouteList(RouteList list) const;
+  int32_t GetRouteListLength(RouteList list) const;
+  ToneShell_i* GetToneShell() const { return shell_; }
+  int32_t GetVoiceIndex() const { return voiceIndex_; }
+  int32_t GetInstrumentIndex() const { return instrumentIndex_; }
+  ToneInstrument_i* GetInstrument() const { return instrument_; }
+  const NoteC_c& GetVoiceNote() const { return note_; }
+  Parameter_c* GetInstrumentParameters() const { return instrumentParameters_; }
+  int32_t GetControlCounter() const { return controlCounter_; }
+  float GetKeySquared() const { return keySquared_; }
+  float GetKeyLinear() const { return keyLinear_; }
+  float GetVelocityCurved() const { return velocityCurved_; }
+  float GetVelocityLinear() const { return velocityLinear_; }
+  float GetPolyPressure() const { return polyPressure_; }
+  float GetChannelPressureValue() const { return channelPressure_; }
+  float GetPressureSum() const { return pressureSum_; }
+  float GetSmoothedPressure() const { return smoothedPressure_; }
+  float GetBendUpRange() const { return bendUp_; }
+  float GetBendDownRange() const { return bendDown_; }
+  float GetAlternateSign() const { return alternateSign_; }
+  float GetPressureSmoothing() const { return pressureSmoothing_; }
+  float* GetRouteAmounts() { return routeAmounts_; }
+
+protected:
+  struct Destination {
+    float* target;
+    bool additive;
+    bool reserved;
+    bool ownList;
+  };
+  struct Source {
+    const float* value;
+    bool blockRate;
+    bool reserved;
+  };
+
+  // Route parameters of the current note, -1 = none (kept for RouteSourceFlag).
+  int32_t RouteSource(int32_t route) const;
+  int32_t RouteDestination(int32_t route) const;
+
+  ToneShell_i* shell_ = nullptr;
+  int32_t voiceIndex_ = -1;
+  int32_t instrumentIndex_ = -1;
+  ToneInstrument_i* instrument_ = nullptr;
+  NoteC_c note_;
+  Parameter_c* instrumentParameters_ = nullptr;
+  int32_t instrumentParameterCount_ = 0;
+  float one_ = 1.0f;
+  float keySquared_ = -1.0f;
+  float keyLinear_ = -1.0f;
+  float velocityCurved_ = -1.0f;
+  float velocityLinear_ = 0.0f;
+  float polyPressure_ = 0.0f;
+  float channelPressure_ = 0.0f;
+  float pressureSum_ = 0.0f;
+  float smoothedPressure_ = 0.0f;
+  int32_t controlCounter_ = 0;
+  float bendUp_ = -1.0f;
+  float bendDown_ = -1.0f;
+  float alternateSign_ = 1.0f;
+  float routeAmounts_[kRouteCount] = {};
+  float savedAmounts_[kRouteCount] = {};
+  float scratchDestination_ = 0.0f;
+  Destination destinations_[kDestinationCount];
+  Source sources_[kSourceCount];
+  RouteEntry lists_[kListCount][kListEntries] = {};
+  Part_c* parameterPart_ = nullptr;
+  uint8_t* snapshotBuffer_ = nullptr;
+  uint8_t* liveBuffer_ = nullptr;
+  int32_t snapshotBytes_ = 0;
+  int32_t amountBytes_ = 0;
+  float pressureSmoothing_ = 0.0025f;
+
+  // Route parameters read by the last BuildModRoutes.
+  int32_t builtSources_[kRouteCount] = {};
+  int32_t builtDestinations_[kRouteCount] = {};
+  int32_t builtRouteCount_ = 0;
+  int32_t firstAmountDestination_ = -1;
+  int32_t amountDestinationCount_ = 0;
+};

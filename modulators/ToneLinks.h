@@ -1,0 +1,35 @@
+#pragma once
+// What the voice base needs from the shell and from the instrument of its
+// note, kept to a few calls so voices build and test without either.
+// Synth implements ToneShell_i, Instrument_c implements ToneInstrument_i.
+
+#include <cstdint>
+
+class Tone_c;
+
+class ToneInstrument_i {
+public:
+  virtual ~ToneInstrument_i() = default;
+  // The instrument's current channel pressure, 0..1.
+  virtual float GetVoicePressure() const = 0;
+  // -1 or +1, flipped by the instrument at every note start.
+  virtual float GetVoiceAlternateSign() const = 0;
+  // Moves the voice's smoothed controllers on by one 64-frame segment.
+  virtual void VoiceControllerStep(int32_t voiceIndex, Tone_c* voice) = 0;
+};
+
+class ToneShell_i {
+public:
+  virtual ~ToneShell_i() = default;
+  // Instrument n, a negative n giving the first and one beyond the count the
+  // last; null only when the shell has no instrument.
+  virtual ToneInstrument_i* GetToneInstrument(int32_t n) = 0;
+  // Normalised global "VelCurve" (0..1).
+  virtual float GetVelocityCurve() = 0;
+  // "Pitch Bend Up Amount" / "Pitch Bend Down Amount" of instrument n in
+  // semitones; a negative down amount means "link" (use the up amount).
+  virtual float GetBendUpSemitones(int32_t n) = 0;
+  virtual float GetBendDownSemitones(int32_t n) = 0;
+  // Semitones per step of the tuning table (1 for equal temperament).
+  virtual float GetTuningStepSemitones() = 0;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// PolyNoteTable_c: the shell's voice table. Slot i is voice i of the shell's
+// voice array; the table says which instrument and note each voice plays and
+// in which state (VoiceSlot.h), and keeps each owner's sounding count,
+// voice-started flag and per-channel single-note flag up to date.
+//
+// No lock of its own: the shell uses it on the audio thread inside the block.
+// Callers on other threads (stopping an instrument's voices while loading)
+// must hold that instrument's render lock A, which keeps the block's render
+// walk off the table for that instrument.
+//
+// Slot arguments out of range are ignored (null, false, outs -1): an error
+// code of -1 must never act on voice 0.
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/Note.h"
+#include "platform/os/Lock.h"
+#include "shell/VoiceSlot.h"
+
+class PolyNoteTable_c : public Tool_c {
+public:
+  static constexpr int32_t kAnyKey = 128;
+  static constexpr int32_t kAnyChannel = 16;
+  static constexpr int32_t kWalkFinished = -2;  // cursor value and walk result
+  static constexpr int32_t kNoneInUse = -3;     // FirstVoiceOf: no slot in use
+
+  explicit PolyNoteTable_c(int32_t voiceCount);
+  ~PolyNoteTable_c() override = default;
+  PolyNoteTable_c(const PolyNoteTable_c&) = delete;
+  PolyNoteTable_c& operator=(const PolyNoteTable_c&) = delete;
+
+  // Every slot free, fields -1, owners' sounding counts 0, owners cleared.
+  void Reset();
+
+  // Slot for a new note of instrument i, or -1 (no instrument, or nothing may
+  // be stolen). takenOver: the slot was stolen from a sounding note (only then
+  // can the voice start legato). limit < 1 counts as 1.
+  int32_t Allocate(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t limit,
+                   const NoteC_c& note, bool& takenOver);
+  // First held slot of that instrument and key on the note's channel (16 =
+  // any): released with the note's velocity as note-off velocity. Slot or -1.
+  int32_t ReleaseNote(int32_t instrumentIndex, const NoteC_c& note);
+  const VoiceSlot* FreeSlot(int32_t slot);
+  const VoiceSlot* KillSlot(int32_t slot);
+  // First held or released slot of that instrument, key (128 = any) and
+  // channel (16 = any). Killed slots are ignored.
+  int32_t FindVoice(int32_t instrumentIndex, int32_t key, int32_t channel) const;
+
+  // Walk of an instrument's non-free slots. First: slot index, -2 when the
+  // instrument has none, -3 when no slot is in use. Next: the following slot,
+  // -2 at the end, -1 once the walk has finished. Freeing the current slot
+  // during a walk is allowed; walks must not interleave.
+  int32_t FirstVoiceOf(int32_t instrumentIndex, int32_t& note);
+  int32_t NextVoiceOf(int32_t instrumentIndex, int32_t& note);
+
+  // Copies key, velocity and channel; false (note untouched) for a bad slot.
+  bool GetSlotNote(int32_t slot, NoteC_c& out) const;
+  // Slot not free and of that instrument; key = slot's note (else -1).
+  bool IsSlotOf(int32_t slot, int32_t instrumentIndex, int32_t& key) const;
+  // Slot held; outs -1 otherwise.
+  bool GetHeldSlot(int32_t slot, int32_t& instrumentIndex, int32_t& key) const;
+  const VoiceSlot* GetSlot(int32_t slot) const;
+  // Held slots on that channel (16 = all).
+  int32_t CountHeldOnChannel(int32_t channel) const;
+
+  // Steal order and limit reduction (see the .cpp); public for the shell's
+  // tests of the stealing order.
+  int32_t StealVoice(int32_t instrumentIndex, int32_t key, int32_t channel) const;
+  void ReduceVoices(int32_t instrumentIndex, int32_t count);
+
+  int32_t GetSlotCount() const { return slotCount_; }
+  int32_t GetInUseCount() const { return inUse_; }
+  bool IsReady() const { return ready_; }
+
+private:
+  bool ValidSlot(int32_t slot) const { return ready_ && slot >= 0 && slot < slotCount_; }
+  void AssignSlot(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t slot,
+                  const NoteC_c& note);
+  void SetSlotState(int32_t slot, int32_t newState, VoiceOwner_i* newOwner);
+  int32_t OldestOfInstrument(int32_t instrumentIndex, int32_t state) const;
+
+  int32_t cursor_ = kWalkFinished;
+  int32_t slotCount_ = 0;
+  std::unique_ptr<VoiceSlot[]> slots_;
+  int32_t inUse_ = 0;
+  bool ready_ = false;
+};
