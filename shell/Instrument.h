@@ -1,0 +1,259 @@
+// Instrument_c: one playing instrument inside the shell.
+//
+// MIDI for the instrument lands in a per-block list sorted by frame
+// (QueueMidiEvent). Once per block Process walks that list: it renders the
+// frames up to each event in pieces of at most 256 frames (voices through the
+// shell's voice table, then RenderEffects) and applies the event at its frame
+// (notes, pressure, bend, controllers, sustain, mono/legato). The instrument
+// keeps the performance state that voices read by address: smoothed
+// controllers, volume, pan, the general-purpose controllers and pressure.
+//
+// Locks, in the order they may nest: event lock, then render lock A, then
+// render lock B. The audio thread takes the event lock blocking (intake and
+// the whole block walk) and only tries A and B; a busy A silences the
+// instrument for that call but keeps offsets, input pointers and phases
+// moving. A program load holds A; the parameter core holds B. Nobody takes
+// the event lock while holding B.
+//
+// Parameter-side setters (receive switches, polyphony) never touch the note
+// state directly: they store atomics and leave work for the audio thread,
+// which does it at the start of the next block under the event lock.
+//
+// Files: InstrumentIntake.cpp (construction, event list, MIDI messages),
+// InstrumentControllers.cpp (controllers, pressure, sustain, receive
+// switches), InstrumentNotes.cpp (note on/off, transpose, mono mode),
+// InstrumentRender.cpp (block walk, pieces, smoothing, synced phases).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "framework/Note.h"
+#include "framework/Part.h"
+#include "platform/os/Lock.h"
+#include "shell/InstrumentShell.h"
+#include "shell/TimedMidiEvent.h"
+
+class InBuffer2_c;
+class Tone_c;
+
+class Instrument_c : public Part_c {
+public:
+  static constexpr int32_t kMaxEvents = 384;
+  static constexpr int32_t kMaxPieceFrames = 256;
+  static constexpr int32_t kChannels = 16;
+  static constexpr int32_t kKeys = 128;
+  static constexpr int32_t kControllers = 5;
+  static constexpr int32_t kGeneralPurpose = 4;
+  static constexpr int32_t kSyncPhases = 4;
+  // Controller segments are 64 frames; a piece of 256 needs four, one spare.
+  static constexpr int32_t kSegmentFrames = 64;
+  static constexpr int32_t kSegmentSlots = 5;
+  static constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
+
+  enum Controller : int32_t { kPitchBend = 0, kModWheel = 1, kBreath = 2, kFoot = 3, kExpression = 4 };
+
+  explicit Instrument_c(int32_t outputChannels);
+  ~Instrument_c() override;
+  Instrument_c(const Instrument_c&) = delete;
+  Instrument_c& operator=(const Instrument_c&) = delete;
+
+  // Synced phases back to 0, then the group resume.
+  void Resume() override;
+
+  // The module note hooks stay reachable beside the instrument's own.
+  using Part_c::NoteOff;
+  using Part_c::NoteOn;
+  using Part_c::StartNote;
+
+  // --- Virtual operations, in order ----------------------------------------
+  // Binds the instrument; a Synth converts to its shell interface.
+  virtual void Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart);
+  virtual void AdvanceSyncPhases(int32_t frames);
+  virtual bool GetTransportPosition(int32_t* barFrames, int32_t* position);
+  virtual void AlignSyncPhases(const NoteC_c& note);
+  // Frames outside 0.. are clamped to 0; a null message is skipped.
+  virtual void QueueMidiEvent(int32_t frame, const uint8_t* midi);
+  virtual void RenderEffects(int32_t frames);
+  virtual void ProcessWithEvents(int32_t frames);
+  virtual void Process(int32_t frames);
+  virtual void EnableEventInput(bool on);
+  virtual void AllNotesOffAndReset();
+  virtual void HandleMidiMessage(const uint8_t* midi, bool testZone);
+  virtual void SetSustain(int32_t channel, bool down);
+  virtual void ControlChange(int32_t channel, int32_t controller, int32_t value);
+  virtual void ClearKey(const NoteC_c& note);
+  virtual void SetChannelPressure(float pressure);
+  virtual void RampControllers(int32_t frames);
+  virtual void RestartControllerRamp();
+  virtual void NextControllerStep(int32_t voiceIndex, Tone_c* voice);
+  virtual void EndControllerRamp();
+  virtual float GetStepSyncOffset() { return 0.0f; }
+  virtual bool SetPolyphony(int32_t n);
+  virtual int32_t GetPolyphony() { return polyphony_.load(std::memory_order_relaxed); }
+  virtual bool IsChannelSingleNote(int32_t channel);
+  virtual int32_t GetChannelLastNote(int32_t channel);
+  virtual void SetChannelSingleNote(int32_t channel, bool single);
+  virtual void SetChannelLastNote(int32_t channel, int32_t note);
+  virtual void SetOutputChannel(int32_t first);
+  virtual int32_t StartNote(const NoteC_c& note, const NoteC_c& played);
+  virtual void StopNote(const NoteC_c& note);
+  virtual void RenderLocked(int32_t frames);
+  virtual void ReleaseSustainedNotes(int32_t channel);
+  virtual bool HoldNoteOff(const NoteC_c& note);
+  virtual void AllNotesOff(int32_t channel);
+  virtual InBuffer2_c* GetBlockListenerA(int32_t /*i*/) { return nullptr; }
+  virtual InBuffer2_c* GetBlockListenerB(int32_t /*i*/) { return nullptr; }
+  virtual void RenderFrames(int32_t frames);
+  virtual void RenderPiece(int32_t frames);
+  virtual void NoteOff(const NoteC_c& note);
+  virtual void NoteOn(const NoteC_c& note);
+  virtual void ResetState();
+  virtual void MonoNoteOff(const NoteC_c& note);
+  virtual int32_t GetLegatoVelocity(const NoteC_c& note);
+
+  // --- Setters of the parameter side (any thread, no lock) ------------------
+  void SetReceiveModWheel(bool on);
+  void SetReceiveAftertouch(bool on);
+  void SetReceiveSustain(bool on);
+  void SetTranspose(int32_t semitones) { transpose_.store(semitones, std::memory_order_relaxed); }
+  // Phase increment per frame for phase i (0..3).
+  void SetSyncPhaseRate(int32_t i, double increment);
+  void SetSyncPhase(int32_t i, double phase);
+
+  // --- Locks ---------------------------------------------------------------
+  Lock_c& GetEventLock() { return eventLock_; }
+  Lock_c& GetRenderLockA() { return renderLockA_; }
+  Lock_c& GetRenderLockB() { return renderLockB_; }
+
+  // --- State the voices, the voice table and the product read ----------------
+  // Current smoothed controllers, in Controller order; voices keep the address.
+  const float* GetControllerValues() const { return current_; }
+  float GetControllerValue(int32_t c) const { return c >= 0 && c < kControllers ? current_[c] : 0.0f; }
+  float GetControllerTarget(int32_t c) const { return c >= 0 && c < kControllers ? target_[c] : 0.0f; }
+  const float* GetGeneralPurposeValues() const { return generalPurpose_; }
+  const float* GetVolumePtr() const { return &volume_; }
+  const float* GetPanPtr() const { return &pan_; }
+  float GetVolume() const { return volume_; }
+  float GetPan() const { return pan_; }
+  float GetChannelPressure() const { return pressure_.load(std::memory_order_relaxed); }
+  float GetAlternatingSign() const { return alternatingSign_; }
+  bool IsLegato() const { return legato_.load(std::memory_order_relaxed); }
+  void SetLegato(bool on) { legato_.store(on, std::memory_order_relaxed); }
+  bool IsMono() const { return mono_.load(std::memory_order_relaxed); }
+  int32_t GetMaxPolyphony() const { return maxPolyphony_; }
+  bool IsDirectStart() const { return directStart_; }
+
+  int32_t GetSoundingVoiceCount() const { return soundingVoices_.load(std::memory_order_relaxed); }
+  void SetSoundingVoiceCount(int32_t n) { soundingVoices_.store(n, std::memory_order_relaxed); }
+  bool GetVoiceStarted() const { return voiceStarted_.load(std::memory_order_relaxed); }
+  void SetVoiceStarted(bool on) { voiceStarted_.store(on, std::memory_order_relaxed); }
+  bool IsInstrumentActive() const { return active_.load(std::memory_order_relaxed); }
+  void SetInstrumentActive(bool on) { active_.store(on, std::memory_order_relaxed); }
+  bool IsAlwaysProcess() const { return alwaysProcess_; }
+
+  int32_t GetIndex() const { return index_; }
+  InstrumentShell_i* GetShell() const { return shell_; }
+  int32_t GetOutputChannelCount() const { return outputChannels_; }
+  int32_t GetFirstOutputChannel() const { return firstOutput_; }
+  int32_t GetEndOutputChannel() const { return endOutput_; }
+  int32_t GetTranspose() const { return transpose_.load(std::memory_order_relaxed); }
+  bool IsEventInputEnabled() const { return eventInput_.load(std::memory_order_relaxed); }
+  bool GetReceiveModWheel() const { return receiveModWheel_.load(std::memory_order_relaxed); }
+  bool GetReceiveAftertouch() const { return receiveAftertouch_.load(std::memory_order_relaxed); }
+  bool GetReceiveSustain() const { return receiveSustain_.load(std::memory_order_relaxed); }
+  bool IsSustainDown(int32_t channel) const;
+  int32_t GetHeldNoteOffCount() const { return heldCount_; }
+  int32_t GetEventCount() const { return eventCount_; }
+  const TimedMidiEvent& GetEvent(int32_t i) const { return events_[i < 0 ? 0 : (i >= kMaxEvents ? kMaxEvents - 1 : i)]; }
+  int32_t GetCurrentVoice() const { return currentVoice_; }
+  int32_t GetFrameOffset() const { return frameOffset_; }
+  int32_t GetParameterNumber() const { return parameterNumber_; }
+  double GetSyncPhase(int32_t i) const { return i >= 0 && i < kSyncPhases ? phase_[i] : 0.0; }
+  bool ArePhasesRunning() const { return phasesRunning_; }
+  int32_t GetSegmentCount() const { return segmentCount_; }
+  // Key table entry of an incoming key (mono mode).
+  uint32_t GetKeyStamp(int32_t key) const { return key >= 0 && key < kKeys ? keyStamp_[key] : kNoStamp; }
+  const NoteC_c* GetKeyNote(int32_t key) const { return key >= 0 && key < kKeys ? &keyNote_[key] : nullptr; }
+
+protected:
+  // Work the parameter side leaves for the audio thread.
+  enum PendingWork : uint32_t {
+    kPendingClearKeys = 1u << 0,
+    kPendingReleaseSustain = 1u << 1,
+    kPendingModWheelOff = 1u << 2,
+  };
+  void RequestWork(uint32_t bits) { pendingWork_.fetch_or(bits, std::memory_order_acq_rel); }
+  // Runs the requested work; audio thread (or with the event lock held).
+  void RunPendingWork();
+  void ClearKeyTable();
+  // Sounding note of an incoming key: transposed, folded into 0..120.
+  int32_t SoundingKey(int32_t key) const;
+  // Coefficient of one smoothing step towards the target.
+  float SmoothingCoefficient() const;
+
+  // Performance state the voices read (1..4).
+  std::atomic<float> pressure_{0.0f};
+  float current_[kControllers] = {};
+  float volume_ = 0.0f;
+  float pan_ = 0.0f;
+  float generalPurpose_[kGeneralPurpose] = {};
+  float defaultExpression_ = 1.0f;
+  // Kept by the voice table (5, 7).
+  std::atomic<int32_t> soundingVoices_{0};
+  std::atomic<bool> active_{true};
+  bool alwaysProcess_ = false;
+  std::atomic<bool> voiceStarted_{false};
+  std::atomic<bool> legato_{false};
+  // Synced phases (9) and their increments (18).
+  double phase_[kSyncPhases] = {};
+  bool align_[kSyncPhases] = {};
+  double phaseIncrement_[kSyncPhases] = {};
+  bool phasesRunning_ = false;
+  int32_t index_ = -1;
+  InstrumentShell_i* shell_ = nullptr;
+  // Note-offs held by the sustain pedal (11).
+  int32_t heldCount_ = 0;
+  std::unique_ptr<NoteC_c[]> held_;
+  int32_t heldCapacity_ = 0;
+  int32_t outputChannels_ = 1;
+  // Controller segments (13, 25).
+  float segment_[kControllers][kSegmentSlots] = {};
+  int32_t segmentIndex_ = 0;
+  int32_t segmentCount_ = 0;
+  bool sustain_[kChannels] = {};
+  int32_t maxPolyphony_ = 1;
+  bool directStart_ = false;
+  bool singleNote_[kChannels] = {};
+  int32_t lastNote_[kChannels] = {};
+  // Event list (17, 19).
+  TimedMidiEvent events_[kMaxEvents] = {};
+  int32_t eventCount_ = 0;
+  Lock_c eventLock_;
+  Lock_c renderLockA_;
+  Lock_c renderLockB_;
+  float alternatingSign_ = -1.0f;
+  // Receive switches and transpose (21).
+  std::atomic<bool> receiveModWheel_{true};
+  bool receivePitchWheel_ = true;
+  std::atomic<bool> receiveAftertouch_{true};
+  std::atomic<bool> receiveSustain_{true};
+  std::atomic<int32_t> transpose_{0};
+  int32_t currentVoice_ = -1;
+  std::atomic<int32_t> polyphony_{1};
+  std::atomic<bool> mono_{true};
+  // Key table of incoming keys, mono mode only (23).
+  uint32_t keyStamp_[kKeys] = {};
+  NoteC_c keyNote_[kKeys];
+  float lastPressure_ = 0.0f;
+  float target_[kControllers] = {};
+  int32_t firstOutput_ = 0;
+  int32_t endOutput_ = 1;
+  // Registered-parameter reader (27).
+  bool parameterPairState_ = true;
+  int32_t parameterNumber_ = -1;
+  std::atomic<bool> eventInput_{true};
+  int32_t frameOffset_ = 0;
+  std::atomic<uint32_t> pendingWork_{0};
+};

@@ -1,0 +1,63 @@
+// InstrumentShell_i: what an instrument asks of the shell that owns it.
+//
+// The instrument never reaches into the shell's members; every note, voice,
+// bus and settings operation goes through these calls. The shell (Synth)
+// implements them; tests drive an instrument against a small fake.
+//
+// Threads: everything here is called on the audio thread from inside the
+// instrument's block, except StopInstrumentVoices, which an instrument also
+// calls from a loading thread while it holds its own event lock and render
+// lock A (so no walk of this instrument's voices runs meanwhile).
+#pragma once
+
+#include <cstdint>
+
+#include "framework/Note.h"
+
+class SynGloIns_c;
+
+class InstrumentShell_i {
+public:
+  virtual ~InstrumentShell_i() = default;
+
+  // --- Notes and voices ------------------------------------------------------
+  // Allocates and starts a voice for the note; the voice index or -1.
+  virtual int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) = 0;
+  virtual void NoteOff(int32_t instrument, const NoteC_c& note) = 0;
+  // Note-on with the instrument's choke handling around it.
+  virtual void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) = 0;
+  // Channel and key/velocity zone test of an instrument.
+  virtual bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) = 0;
+  virtual void FreeVoice(int32_t voice) = 0;
+  virtual void StopInstrumentVoices(int32_t instrument) = 0;
+  // Note-off for every held voice of the instrument, with Instrument_c::ClearKey.
+  virtual void ReleaseInstrumentNotes(int32_t instrument) = 0;
+
+  // --- Voice table walk (audio thread only) ------------------------------------
+  // First voice of the instrument (note out): its index, -2 when none, -3 when
+  // no slot is in use. Next: the following one, -2 at the end, -1 once finished.
+  virtual int32_t FirstVoiceOf(int32_t instrument, NoteC_c* note) = 0;
+  virtual int32_t NextVoiceOf(int32_t instrument, NoteC_c* note) = 0;
+  // Held or released voice of the instrument on key and channel, or -1.
+  virtual int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) = 0;
+  // The voice renders one piece; true when it finished.
+  virtual bool RenderVoice(int32_t voice, int32_t frames) = 0;
+  virtual void SetVoiceChannelPressure(int32_t voice, float pressure) = 0;
+  virtual void SetVoicePolyPressure(int32_t voice, float pressure) = 0;
+
+  // --- Buses and inputs --------------------------------------------------------
+  // Shared buses cleared with each piece / with each voice restart for n frames.
+  virtual void BeginPieceBuses(int32_t frames) = 0;
+  virtual void BeginVoiceBuses(int32_t frames) = 0;
+  // Moves the running host-input pointers (negative: back).
+  virtual void AdvanceInputPointers(int32_t frames) = 0;
+
+  // --- Controllers, system messages, transport, settings ----------------------
+  virtual bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) = 0;
+  virtual void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) = 0;
+  // The status byte, or 0 after a system reset.
+  virtual int32_t HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) = 0;
+  // Bar length and position inside the bar in frames; whether the transport plays.
+  virtual bool GetBarPosition(int32_t* barFrames, int32_t* position) = 0;
+  virtual SynGloIns_c& GetSynGloIns() = 0;
+};
