@@ -31,14 +31,16 @@
 
 #include "framework/Note.h"
 #include "framework/Part.h"
+#include "modulators/ToneLinks.h"
 #include "platform/os/Lock.h"
 #include "shell/InstrumentShell.h"
 #include "shell/TimedMidiEvent.h"
+#include "shell/VoiceSlot.h"
 
 class InBuffer2_c;
 class Tone_c;
 
-class Instrument_c : public Part_c {
+class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i {
 public:
   static constexpr int32_t kMaxEvents = 384;
   static constexpr int32_t kMaxPieceFrames = 256;
@@ -145,10 +147,17 @@ public:
   int32_t GetMaxPolyphony() const { return maxPolyphony_; }
   bool IsDirectStart() const { return directStart_; }
 
-  int32_t GetSoundingVoiceCount() const { return soundingVoices_.load(std::memory_order_relaxed); }
-  void SetSoundingVoiceCount(int32_t n) { soundingVoices_.store(n, std::memory_order_relaxed); }
+  // --- VoiceOwner_i: kept by the voice table --------------------------------
+  int32_t GetSoundingVoices() const override { return soundingVoices_.load(std::memory_order_relaxed); }
+  void SetSoundingVoices(int32_t n) override { soundingVoices_.store(n, std::memory_order_relaxed); }
+  void SetVoiceStarted(bool on) override { voiceStarted_.store(on, std::memory_order_relaxed); }
+  void SetSingleNoteFlag(int32_t channel, bool single) override { SetChannelSingleNote(channel, single); }
   bool GetVoiceStarted() const { return voiceStarted_.load(std::memory_order_relaxed); }
-  void SetVoiceStarted(bool on) { voiceStarted_.store(on, std::memory_order_relaxed); }
+
+  // --- ToneInstrument_i: read by the voice base -----------------------------
+  float GetVoicePressure() const override { return GetChannelPressure(); }
+  float GetVoiceAlternateSign() const override { return alternatingSign_; }
+  void VoiceControllerStep(int32_t voiceIndex, Tone_c* voice) override { NextControllerStep(voiceIndex, voice); }
   bool IsInstrumentActive() const { return active_.load(std::memory_order_relaxed); }
   void SetInstrumentActive(bool on) { active_.store(on, std::memory_order_relaxed); }
   bool IsAlwaysProcess() const { return alwaysProcess_; }

@@ -34,10 +34,10 @@ public:
   virtual void ReleaseInstrumentNotes(int32_t instrument) = 0;
 
   // --- Voice table walk (audio thread only) ------------------------------------
-  // First voice of the instrument (note out): its index, -2 when none, -3 when
+  // First voice of the instrument: its index, -2 when none, -3 when
   // no slot is in use. Next: the following one, -2 at the end, -1 once finished.
-  virtual int32_t FirstVoiceOf(int32_t instrument, NoteC_c* note) = 0;
-  virtual int32_t NextVoiceOf(int32_t instrument, NoteC_c* note) = 0;
+  virtual int32_t FirstVoiceOf(int32_t instrument) = 0;
+  virtual int32_t NextVoiceOf(int32_t instrument) = 0;
   // Held or released voice of the instrument on key and channel, or -1.
   virtual int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) = 0;
   // The voice renders one piece; true when it finished.
