@@ -1,0 +1,90 @@
+#include "framework/ModuleFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "framework/PathOps.h"
+
+namespace modulefile {
+
+int32_t ReadWord(const uint8_t* b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                              (static_cast<uint32_t>(b[2]) << 16) |
+                              (static_cast<uint32_t>(b[3]) << 24));
+}
+
+void WriteWord(uint8_t* b, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  b[0] = static_cast<uint8_t>(v);
+  b[1] = static_cast<uint8_t>(v >> 8);
+  b[2] = static_cast<uint8_t>(v >> 16);
+  b[3] = static_cast<uint8_t>(v >> 24);
+}
+
+int32_t CheckBlock(const uint8_t* data, size_t size, int32_t typeId) {
+  if (data == nullptr || size < static_cast<size_t>(kHeaderBytes)) return 0;
+  if (ReadWord(data) != typeId) return 0;
+  const int32_t bytes = ReadWord(data + 4);
+  if (bytes < kHeaderBytes || bytes > kMaxBlockBytes) return 0;
+  if (static_cast<size_t>(bytes) > size) return 0;
+  return bytes;
+}
+
+bool ReadBlock(const char* path, int32_t typeId, std::vector<uint8_t>& out) {
+  out.clear();
+  if (path == nullptr || path[0] == '\0' || !pathops::IsRegularFile(path)) return false;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  uint8_t header[kHeaderBytes];
+  bool ok = std::fread(header, 1, sizeof header, f) == sizeof header;
+  int32_t bytes = 0;
+  if (ok) {
+    // The header alone decides the size; the read below proves the file holds it.
+    const int32_t claimed = ReadWord(header + 4);
+    ok = ReadWord(header) == typeId && claimed >= kHeaderBytes && claimed <= kMaxBlockBytes;
+    bytes = claimed;
+  }
+  if (ok) {
+    out.resize(static_cast<size_t>(bytes));
+    std::copy(header, header + kHeaderBytes, out.begin());
+    const size_t rest = static_cast<size_t>(bytes - kHeaderBytes);
+    ok = std::fread(out.data() + kHeaderBytes, 1, rest, f) == rest;
+  }
+  std::fclose(f);
+  if (!ok) out.clear();
+  return ok;
+}
+
+bool WriteFileAtomically(const char* path, const void* data, size_t size) {
+  if (path == nullptr || path[0] == '\0' || (data == nullptr && size > 0)) return false;
+  std::string temp = std::string(path) + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  // mkstemp makes the file private; a module file is an ordinary document.
+  (void)::fchmod(fd, 0644);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      ok = false;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temp.c_str(), path) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace modulefile
