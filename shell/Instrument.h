@@ -179,8 +179,11 @@ public:
   int32_t GetCurrentVoice() const { return currentVoice_; }
   int32_t GetFrameOffset() const { return frameOffset_; }
   int32_t GetParameterNumber() const { return parameterNumber_; }
-  double GetSyncPhase(int32_t i) const { return i >= 0 && i < kSyncPhases ? phase_[i] : 0.0; }
-  bool ArePhasesRunning() const { return phasesRunning_; }
+  double GetSyncPhase(int32_t i) const { return i >= 0 && i < kSyncPhases ? phase_[i].load(std::memory_order_relaxed) : 0.0; }
+  double GetSyncPhaseRate(int32_t i) const {
+    return i >= 0 && i < kSyncPhases ? phaseIncrement_[i].load(std::memory_order_relaxed) : 0.0;
+  }
+  bool ArePhasesRunning() const { return phasesRunning_.load(std::memory_order_relaxed); }
   int32_t GetSegmentCount() const { return segmentCount_; }
   // Key table entry of an incoming key (mono mode).
   uint32_t GetKeyStamp(int32_t key) const { return key >= 0 && key < kKeys ? keyStamp_[key] : kNoStamp; }
@@ -197,6 +200,12 @@ protected:
   // Runs the requested work; audio thread (or with the event lock held).
   void RunPendingWork();
   void ClearKeyTable();
+  // One piece of RenderLocked: rendered when lock A was taken, otherwise only
+  // the phases move; bus offsets and input pointers follow either way.
+  void StepPiece(int32_t frames, bool render);
+  // Every bus of listener lists A and B.
+  void AdvanceListeners(int32_t frames);
+  void ResetListeners();
   // Sounding note of an incoming key: transposed, folded into 0..120.
   int32_t SoundingKey(int32_t key) const;
   // Coefficient of one smoothing step towards the target.
@@ -216,10 +225,11 @@ protected:
   std::atomic<bool> voiceStarted_{false};
   std::atomic<bool> legato_{false};
   // Synced phases (9) and their increments (18).
-  double phase_[kSyncPhases] = {};
+  // Atomic: the product sets rates and zeroes phases from the parameter side.
+  std::atomic<double> phase_[kSyncPhases] = {};
   bool align_[kSyncPhases] = {};
-  double phaseIncrement_[kSyncPhases] = {};
-  bool phasesRunning_ = false;
+  std::atomic<double> phaseIncrement_[kSyncPhases] = {};
+  std::atomic<bool> phasesRunning_{false};
   int32_t index_ = -1;
   InstrumentShell_i* shell_ = nullptr;
   // Note-offs held by the sustain pedal (11).
@@ -255,7 +265,7 @@ protected:
   // Key table of incoming keys, mono mode only (23).
   uint32_t keyStamp_[kKeys] = {};
   NoteC_c keyNote_[kKeys];
-  float lastPressure_ = 0.0f;
+  std::atomic<float> lastPressure_{0.0f};
   float target_[kControllers] = {};
   int32_t firstOutput_ = 0;
   int32_t endOutput_ = 1;

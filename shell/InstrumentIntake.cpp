@@ -1,0 +1,222 @@
+// Instrument_c: construction, binding, the sorted event list and the decoding
+// of one MIDI message.
+#include <algorithm>
+#include <new>
+
+#include "framework/CmdBuffer.h"
+#include "shell/Instrument.h"
+#include "shell/QueueCommand.h"
+
+namespace {
+// 1/127 as the float the controller and pressure scaling has always used.
+constexpr float kInv127 = 0.007874016f;
+// Largest output layout: 5.1.
+constexpr int32_t kMaxOutputChannels = 6;
+}  // namespace
+
+Instrument_c::Instrument_c(int32_t outputChannels) {
+  outputChannels_ = std::clamp(outputChannels, 1, kMaxOutputChannels);
+  endOutput_ = firstOutput_ + outputChannels_;
+  for (int32_t i = 0; i < kChannels; ++i) lastNote_[i] = -1;
+  ClearKeyTable();
+  ResetState();
+}
+
+Instrument_c::~Instrument_c() = default;
+
+void Instrument_c::Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart) {
+  if (!shell) return;
+  held_.reset();
+  heldCapacity_ = 0;
+  // The held list is 2n + 1 records; a silly n must not overflow it.
+  const int32_t n = std::clamp(maxPolyphony, 1, 4096);
+  maxPolyphony_ = n;
+  polyphony_.store(n, std::memory_order_relaxed);
+  mono_.store(n == 1, std::memory_order_relaxed);
+  directStart_ = directStart;
+  shell_ = shell;
+  index_ = index;
+  held_.reset(new (std::nothrow) NoteC_c[2 * n + 1]);
+  if (!held_) return;
+  heldCapacity_ = 2 * n;
+  ResetState();
+}
+
+void Instrument_c::ResetState() {
+  current_[kExpression] = defaultExpression_;
+  target_[kExpression] = defaultExpression_;
+  {
+    LockGuard_c guard(eventLock_);
+    eventCount_ = 0;
+  }
+  pressure_.store(0.0f, std::memory_order_relaxed);
+  lastPressure_.store(0.0f, std::memory_order_relaxed);
+  for (int32_t c = 0; c < kControllers; ++c) {
+    if (c == kExpression) continue;
+    current_[c] = 0.0f;
+    target_[c] = 0.0f;
+  }
+  volume_ = 0.0f;
+  pan_ = 0.0f;
+  for (float& g : generalPurpose_) g = 0.0f;
+  for (int32_t ch = 0; ch < kChannels; ++ch) {
+    sustain_[ch] = false;
+    singleNote_[ch] = false;
+    lastNote_[ch] = -1;
+  }
+  ClearKeyTable();
+  heldCount_ = 0;
+}
+
+void Instrument_c::ClearKeyTable() {
+  for (int32_t k = 0; k < kKeys; ++k) {
+    keyStamp_[k] = kNoStamp;
+    keyNote_[k].Clear();
+  }
+}
+
+void Instrument_c::QueueMidiEvent(int32_t frame, const uint8_t* midi) {
+  if (!midi || !eventInput_.load(std::memory_order_relaxed)) return;
+  // The block walk clamps the other end once it knows the block's length.
+  const int32_t f = std::max(frame, 0);
+  LockGuard_c guard(eventLock_);
+  if (eventCount_ >= kMaxEvents) return;
+  // After every entry of an equal frame, so equal frames keep arrival order.
+  int32_t at = eventCount_;
+  while (at > 0 && events_[at - 1].frame > f) {
+    events_[at] = events_[at - 1];
+    --at;
+  }
+  events_[at] = TimedMidiEvent{f, midi[0], midi[1], midi[2]};
+  ++eventCount_;
+}
+
+void Instrument_c::EnableEventInput(bool on) {
+  if (eventInput_.load(std::memory_order_relaxed) && !on) {
+    // The event lock keeps the block walk (and every note the audio side
+    // applies) out; lock A keeps rendering out. Together the voice stop
+    // cannot race the walk of this instrument's voices.
+    LockGuard_c events(eventLock_);
+    eventCount_ = 0;
+    eventInput_.store(false, std::memory_order_relaxed);
+    if (shell_) {
+      LockGuard_c render(renderLockA_);
+      shell_->StopInstrumentVoices(index_);
+    }
+  }
+  eventInput_.store(on, std::memory_order_relaxed);
+}
+
+void Instrument_c::RunPendingWork() {
+  const uint32_t work = pendingWork_.exchange(0, std::memory_order_acq_rel);
+  if (work == 0) return;
+  if (work & kPendingClearKeys) ClearKeyTable();
+  if (work & kPendingModWheelOff) target_[kModWheel] = 0.0f;
+  if (work & kPendingReleaseSustain) {
+    for (int32_t ch = 0; ch < kChannels; ++ch) {
+      if (sustain_[ch]) ReleaseSustainedNotes(ch);
+      sustain_[ch] = false;
+    }
+  }
+}
+
+void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
+  if (!midi || !shell_ || !eventInput_.load(std::memory_order_relaxed)) return;
+  // Re-entered from the block walk; taken here for the audio-queue notes, so
+  // a loading thread that stops this instrument's voices never races them.
+  LockGuard_c guard(eventLock_);
+  if (!eventInput_.load(std::memory_order_relaxed)) return;
+  RunPendingWork();
+  const uint8_t status = midi[0];
+  const int32_t s = status & 0xF0;
+  const int32_t c = status & 0x0F;
+  const int32_t d1 = midi[1] & 0x7F;
+  const int32_t d2 = midi[2] & 0x7F;
+  if (s != 0xB0) parameterPairState_ = true;
+
+  switch (s) {
+    case 0x80:
+    case 0x90: {
+      const NoteC_c note(d1, d2, c);
+      if (s == 0x80 || d2 == 0) {
+        NoteOff(note);
+      } else if (!testZone || shell_->IsNoteForInstrument(index_, note)) {
+        NoteOn(note);
+      }
+      break;
+    }
+    case 0xA0:
+      if (receiveAftertouch_.load(std::memory_order_relaxed)) {
+        const int32_t voice = shell_->FindVoice(index_, d1, c);
+        if (voice >= 0) shell_->SetVoicePolyPressure(voice, static_cast<float>(d2) * kInv127);
+      }
+      break;
+    case 0xC0:
+      shell_->PostIdleCommand(IdleQueueCommand::kMidiProgram, static_cast<int16_t>(index_),
+                              static_cast<int16_t>(d1), nullptr, nullptr, CmdBuffer_c::kAppend);
+      break;
+    case 0xD0:
+      if (receiveAftertouch_.load(std::memory_order_relaxed)) SetChannelPressure(static_cast<float>(d1) * kInv127);
+      break;
+    case 0xE0:
+      if (receivePitchWheel_) {
+        // 2/16383 per step: 0 gives -1, 16383 gives +1 (the centre is just above 0).
+        target_[kPitchBend] = static_cast<float>(static_cast<double>((d2 << 7) | d1) * 0.000122077763535372 - 1.0);
+      }
+      break;
+    case 0xB0: {
+      const int32_t controller = midi[1];  // unmasked: 123 and above are all-notes-off
+      if (controller == 0) break;
+      if (controller == 32) {
+        shell_->PostIdleCommand(IdleQueueCommand::kMidiBank, static_cast<int16_t>(index_), static_cast<int16_t>(d2),
+                                nullptr, nullptr, CmdBuffer_c::kAppend);
+      } else if (controller >= 123) {
+        AllNotesOff(c);
+      } else {
+        if (index_ == 0) shell_->HandleControllerInput(midi[0], midi[1], midi[2]);
+        ControlChange(c, controller, midi[2]);
+      }
+      break;
+    }
+    case 0xF0:
+      shell_->HandleSystemMessage(midi[0], midi[1], midi[2]);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Instrument_c::IsSustainDown(int32_t channel) const {
+  return channel >= 0 && channel < kChannels && sustain_[channel];
+}
+
+bool Instrument_c::IsChannelSingleNote(int32_t channel) {
+  return channel >= 0 && channel < kChannels && singleNote_[channel];
+}
+
+int32_t Instrument_c::GetChannelLastNote(int32_t channel) {
+  return channel >= 0 && channel < kChannels ? lastNote_[channel] : -1;
+}
+
+void Instrument_c::SetChannelSingleNote(int32_t channel, bool single) {
+  if (channel >= 0 && channel < kChannels) singleNote_[channel] = single;
+}
+
+void Instrument_c::SetChannelLastNote(int32_t channel, int32_t note) {
+  if (channel >= 0 && channel < kChannels) lastNote_[channel] = note;
+}
+
+void Instrument_c::SetOutputChannel(int32_t first) {
+  firstOutput_ = first;
+  endOutput_ = first + outputChannels_;
+}
+
+bool Instrument_c::SetPolyphony(int32_t n) {
+  const int32_t p = n < 1 ? 1 : std::min(n, maxPolyphony_);
+  // The key table belongs to the audio side; it clears it before its next note.
+  RequestWork(kPendingClearKeys);
+  polyphony_.store(p, std::memory_order_relaxed);
+  const bool mono = p == 1;
+  mono_.store(mono, std::memory_order_relaxed);
+  return mono;
+}

@@ -1,0 +1,208 @@
+// Instrument_c: the block walk over the event list, pieces of at most 256
+// frames under the render locks, controller smoothing in 64-frame segments,
+// and the tempo-synced phases.
+#include <algorithm>
+#include <cmath>
+
+#include "shell/InBuffer2.h"
+#include "shell/Instrument.h"
+
+namespace {
+// Listener lists end at the first null; a bound keeps a broken one finite.
+constexpr int32_t kMaxListeners = 128;
+// Phases count as running above this increment per frame.
+constexpr double kPhaseRunningIncrement = 1e-11;
+// Smoothed values this close to their target take it, so a lane never
+// crawls into denormals while it settles on 0.
+constexpr float kSettleDistance = 1e-9f;
+constexpr float kDefaultRate = 44100.0f;
+}  // namespace
+
+void Instrument_c::Resume() {
+  for (auto& p : phase_) p.store(0.0, std::memory_order_relaxed);
+  PartGroup_c::Resume();
+}
+
+void Instrument_c::Process(int32_t frames) { ProcessWithEvents(frames); }
+
+void Instrument_c::ProcessWithEvents(int32_t frames) {
+  if (!shell_) return;
+  const int32_t n = std::max(frames, 0);
+  // Held to the end of the block: intake from another thread waits.
+  LockGuard_c guard(eventLock_);
+  RunPendingWork();
+  if (!active_.load(std::memory_order_relaxed) && eventCount_ == 0 && !alwaysProcess_) return;
+
+  frameOffset_ = 0;
+  int32_t i = 0;
+  while (i < eventCount_) {
+    const TimedMidiEvent event = events_[i];
+    // A frame beyond the block is applied at its last frame, so nothing is
+    // ever rendered past the end.
+    const int32_t f = std::clamp(event.frame, 0, std::max(n - 1, 0));
+    if (f > frameOffset_) {
+      RenderFrames(f - frameOffset_);
+      frameOffset_ = f;
+      continue;
+    }
+    const uint8_t midi[3] = {event.status, event.data1, event.data2};
+    HandleMidiMessage(midi, true);
+    ++i;
+  }
+  if (frameOffset_ < n) RenderFrames(n - frameOffset_);
+  shell_->AdvanceInputPointers(-n);
+  ResetListeners();
+  eventCount_ = 0;
+}
+
+void Instrument_c::RenderFrames(int32_t frames) { RenderLocked(frames); }
+
+void Instrument_c::RenderLocked(int32_t frames) {
+  if (frames <= 0) return;
+  // A busy lock A silences the instrument, but offsets, inputs and phases
+  // still move so later pieces of the block land where they belong.
+  const bool haveA = renderLockA_.TryEnter();
+  const bool haveB = haveA && renderLockB_.TryEnter();
+  int32_t left = frames;
+  while (left > kMaxPieceFrames) {
+    StepPiece(kMaxPieceFrames, haveA);
+    frameOffset_ += kMaxPieceFrames;
+    left -= kMaxPieceFrames;
+  }
+  // The last piece leaves the frame offset to the event walk.
+  StepPiece(left, haveA);
+  if (haveB) renderLockB_.Leave();
+  if (haveA) renderLockA_.Leave();
+}
+
+void Instrument_c::StepPiece(int32_t frames, bool render) {
+  if (render) {
+    RenderPiece(frames);
+  } else if (phasesRunning_.load(std::memory_order_relaxed)) {
+    AdvanceSyncPhases(frames);
+  }
+  if (shell_) shell_->AdvanceInputPointers(frames);
+  AdvanceListeners(frames);
+}
+
+void Instrument_c::AdvanceListeners(int32_t frames) {
+  for (int32_t i = 0; i < kMaxListeners; ++i) {
+    InBuffer2_c* bus = GetBlockListenerA(i);
+    if (!bus) break;
+    bus->AdvanceOffset(frames);
+  }
+  for (int32_t i = 0; i < kMaxListeners; ++i) {
+    InBuffer2_c* bus = GetBlockListenerB(i);
+    if (!bus) break;
+    bus->AdvanceOffset(frames);
+  }
+}
+
+void Instrument_c::ResetListeners() {
+  for (int32_t i = 0; i < kMaxListeners; ++i) {
+    InBuffer2_c* bus = GetBlockListenerA(i);
+    if (!bus) break;
+    bus->ResetOffset();
+  }
+  for (int32_t i = 0; i < kMaxListeners; ++i) {
+    InBuffer2_c* bus = GetBlockListenerB(i);
+    if (!bus) break;
+    bus->ResetOffset();
+  }
+}
+
+void Instrument_c::RenderPiece(int32_t frames) {
+  if (!shell_) return;
+  if (active_.load(std::memory_order_relaxed)) {
+    RampControllers(frames);
+    shell_->BeginPieceBuses(frames);
+    for (int32_t v = shell_->FirstVoiceOf(index_); v >= 0; v = shell_->NextVoiceOf(index_)) {
+      currentVoice_ = v;
+      shell_->BeginVoiceBuses(frames);
+      RestartControllerRamp();
+      if (shell_->RenderVoice(v, frames)) shell_->FreeVoice(v);
+    }
+    RenderEffects(frames);
+    EndControllerRamp();
+  }
+  if (phasesRunning_.load(std::memory_order_relaxed)) AdvanceSyncPhases(frames);
+}
+
+void Instrument_c::RenderEffects(int32_t /*frames*/) {
+  active_.store(soundingVoices_.load(std::memory_order_relaxed) > 0, std::memory_order_relaxed);
+}
+
+float Instrument_c::SmoothingCoefficient() const {
+  // 1400 / rate: about 3 % of the way per 64-frame segment at 44.1 kHz.
+  const float rate = m_twoOverRate > 0.0f ? 2.0f / m_twoOverRate : kDefaultRate;
+  return std::clamp(1400.0f / rate, 0.0025f, 0.25f);
+}
+
+void Instrument_c::RampControllers(int32_t frames) {
+  const int32_t m = std::clamp((std::max(frames, 0) + kSegmentFrames - 1) / kSegmentFrames, 1, kSegmentSlots);
+  const float b = SmoothingCoefficient();
+  const float a = 1.0f - b;
+  for (int32_t c = 0; c < kControllers; ++c) {
+    const float target = target_[c];
+    float s = current_[c];
+    for (int32_t k = 0; k < m; ++k) {
+      s = a * s + b * target;
+      if (std::fabs(s - target) < kSettleDistance) s = target;
+      segment_[c][k] = s;
+    }
+  }
+  segmentIndex_ = 0;
+  segmentCount_ = m;
+}
+
+void Instrument_c::RestartControllerRamp() { segmentIndex_ = 0; }
+
+void Instrument_c::NextControllerStep(int32_t /*voiceIndex*/, Tone_c* /*voice*/) {
+  // A voice that ticks more often than the piece has segments stays on the last.
+  if (segmentIndex_ >= segmentCount_) return;
+  for (int32_t c = 0; c < kControllers; ++c) current_[c] = segment_[c][segmentIndex_];
+  ++segmentIndex_;
+}
+
+void Instrument_c::EndControllerRamp() {
+  if (segmentCount_ <= 0) return;
+  for (int32_t c = 0; c < kControllers; ++c) current_[c] = segment_[c][segmentCount_ - 1];
+}
+
+void Instrument_c::SetSyncPhaseRate(int32_t i, double increment) {
+  if (i < 0 || i >= kSyncPhases) return;
+  phaseIncrement_[i].store(std::isfinite(increment) ? increment : 0.0, std::memory_order_relaxed);
+  bool running = false;
+  for (const auto& inc : phaseIncrement_) running = running || inc.load(std::memory_order_relaxed) > kPhaseRunningIncrement;
+  phasesRunning_.store(running, std::memory_order_relaxed);
+}
+
+void Instrument_c::SetSyncPhase(int32_t i, double phase) {
+  if (i < 0 || i >= kSyncPhases || !std::isfinite(phase)) return;
+  phase_[i].store(phase, std::memory_order_relaxed);
+}
+
+void Instrument_c::AdvanceSyncPhases(int32_t frames) {
+  for (int32_t i = 0; i < kSyncPhases; ++i) {
+    double p = phase_[i].load(std::memory_order_relaxed) +
+               static_cast<double>(frames) * phaseIncrement_[i].load(std::memory_order_relaxed);
+    if (p > 1.0) {
+      // Whole turns drop; a phase landing on a whole turn reads 1.0, as
+      // stepping down by 1.0 at a time would leave it.
+      p -= std::floor(p);
+      if (p == 0.0) p = 1.0;
+    }
+    if (!std::isfinite(p)) p = 0.0;
+    phase_[i].store(p, std::memory_order_relaxed);
+  }
+}
+
+bool Instrument_c::GetTransportPosition(int32_t* barFrames, int32_t* position) {
+  if (!shell_) return false;
+  int32_t bar = 0;
+  int32_t pos = 0;
+  if (!shell_->GetBarPosition(&bar, &pos)) return false;
+  if (barFrames) *barFrames = bar;
+  if (position) *position = pos + frameOffset_;
+  return true;
+}
