@@ -124,6 +124,8 @@ protected:
   // Route parameters of the current note, -1 = none (kept for RouteSourceFlag).
   int32_t RouteSource(int32_t route) const;
   int32_t RouteDestination(int32_t route) const;
+  // RouteSourceFlag of every built route at one depth.
+  void ComputeRouteFlags(int32_t depth, bool* flags) const;
 
   ToneShell_i* shell_ = nullptr;
   int32_t voiceIndex_ = -1;

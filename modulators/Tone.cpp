@@ -1,0 +1,326 @@
+#include "modulators/Tone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/Parameter.h"
+#include "framework/Part.h"
+
+namespace {
+
+// Below this the smoothed pressure only decays into denormals.
+constexpr float kPressureFloor = 1e-15f;
+// The control counter wraps here; a power of two keeps "multiple of 64" intact.
+constexpr int32_t kCounterWrap = 1 << 30;
+// RouteSourceFlag stops following amount modulation beyond this depth.
+constexpr int32_t kMaxFlagDepth = 6;
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+float UnitPressure(float p) { return std::clamp(Finite(p, 0.0f), 0.0f, 1.0f); }
+
+}  // namespace
+
+Tone_c::Tone_c() {
+  for (Destination& d : destinations_) {
+    d = {&scratchDestination_, false, false, false};
+  }
+  for (Source& s : sources_) {
+    s = {&one_, false, false};
+  }
+  std::fill(std::begin(builtSources_), std::end(builtSources_), -1);
+  std::fill(std::begin(builtDestinations_), std::end(builtDestinations_), -1);
+}
+
+void Tone_c::SetSampleRate(float rate) {
+  PartGroup_c::SetSampleRate(rate);
+  // Pressure is smoothed once per 64 frames; 1400 / rate keeps its time
+  // constant near 45 ms whatever the rate, within a stable range.
+  pressureSmoothing_ = rate > 0.0f ? std::clamp(1400.0f / rate, 0.0025f, 0.25f) : 0.25f;
+}
+
+void Tone_c::Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex,
+                  uint8_t* snapshotBuffer, uint8_t* liveBuffer, int32_t snapshotBytes,
+                  int32_t amountBytes) {
+  if (shell == nullptr || parameterPart == nullptr || snapshotBytes < 0 || amountBytes < 0) {
+    return;
+  }
+  if (snapshotBytes != 0 && (snapshotBuffer == nullptr || liveBuffer == nullptr)) {
+    return;
+  }
+  shell_ = shell;
+  parameterPart_ = parameterPart;
+  voiceIndex_ = voiceIndex;
+  snapshotBuffer_ = snapshotBuffer;
+  liveBuffer_ = liveBuffer;
+  snapshotBytes_ = snapshotBytes;
+  amountBytes_ = std::min<int32_t>(amountBytes, static_cast<int32_t>(sizeof(routeAmounts_)));
+}
+
+void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
+  if (shell_ == nullptr) {
+    return;
+  }
+  instrumentIndex_ = instrument;
+  instrument_ = shell_->GetToneInstrument(instrument);
+  note_.key = note.key;
+  note_.velocity = note.velocity;
+  note_.channel = note.channel;
+  instrumentParameters_ = parameterPart_->GetSetParameters(instrument);
+  const ParaSet_c* set = parameterPart_->GetParaSet();
+  instrumentParameterCount_ = (instrumentParameters_ != nullptr && set != nullptr) ? set->GetCount() : 0;
+  controlCounter_ = 0;
+
+  // Modulation values come from the note in range, whatever arrived.
+  const int32_t key = std::clamp(note.key, 0, 127);
+  const int32_t velocity = std::clamp(note.velocity, 0, 127);
+
+  const double keyLinear = key * (1.0 / 127.0) * 2.0 - 1.0;
+  keyLinear_ = static_cast<float>(keyLinear);
+  keySquared_ = static_cast<float>(std::clamp(std::fabs(keyLinear) * keyLinear * 2.0, -1.0, 1.0));
+
+  const double m = velocity / 127.0;
+  const double t = std::clamp(static_cast<double>(Finite(shell_->GetVelocityCurve(), 0.0f)), 0.0, 1.0);
+  velocityCurved_ = static_cast<float>((t * std::exp((velocity - 127) * 0.05) + (1.0 - t) * m) * 2.0 - 1.0);
+  velocityLinear_ = static_cast<float>(m * 2.0 - 1.0);
+
+  SetChannelPressure(instrument_ != nullptr ? instrument_->GetVoicePressure() : 0.0f);
+  SetPolyPressure(0.0f);
+  smoothedPressure_ = pressureSum_;  // no ramp at the start of a note
+
+  if (instrument_ != nullptr) {
+    alternateSign_ = instrument_->GetVoiceAlternateSign() < 0.0f ? -1.0f : 1.0f;
+  }
+
+  NoteC_c clamped(key, velocity, note.channel);
+  PartGroup_c::NoteOn(instrument, clamped, flag, legato);
+
+  // Ranges in units of 48 semitones, the scale of the pitch streams.
+  const float step = Finite(shell_->GetTuningStepSemitones(), 1.0f);
+  const float up = std::clamp(Finite(shell_->GetBendUpSemitones(instrument), 0.0f), 0.0f, 24.0f);
+  const float downSetting = Finite(shell_->GetBendDownSemitones(instrument), 0.0f);
+  const float down = downSetting < 0.0f ? up : std::min(downSetting, 24.0f);
+  bendUp_ = up / 48.0f * step;
+  bendDown_ = down / 48.0f * step;
+}
+
+bool Tone_c::Render(int32_t /*frames*/) { return true; }
+
+float* Tone_c::RouteAmountPtr(int32_t route) {
+  return (route >= 0 && route < kRouteCount) ? &routeAmounts_[route] : nullptr;
+}
+
+void Tone_c::SetPolyPressure(float p) {
+  polyPressure_ = UnitPressure(p);
+  pressureSum_ = polyPressure_ + channelPressure_;
+}
+
+void Tone_c::SetChannelPressure(float p) {
+  channelPressure_ = UnitPressure(p);
+  pressureSum_ = polyPressure_ + channelPressure_;
+}
+
+void Tone_c::SetModDestination(int32_t n, float* target, bool additive, bool reserved, bool ownList) {
+  if (n < 0 || n >= kDestinationCount || target == nullptr) {
+    return;
+  }
+  destinations_[n] = {target, additive, reserved, ownList};
+}
+
+void Tone_c::SetModSource(int32_t n, const float* value, bool blockRate, bool reserved) {
+  if (n < 0 || n >= kSourceCount || value == nullptr) {
+    return;
+  }
+  sources_[n] = {value, blockRate, reserved};
+}
+
+int32_t Tone_c::RouteSource(int32_t route) const {
+  return (route >= 0 && route < builtRouteCount_) ? builtSources_[route] : -1;
+}
+
+int32_t Tone_c::RouteDestination(int32_t route) const {
+  return (route >= 0 && route < builtRouteCount_) ? builtDestinations_[route] : -1;
+}
+
+bool Tone_c::RouteSourceFlag(int32_t route, int32_t depth) const {
+  if (depth > kMaxFlagDepth) {
+    return true;
+  }
+  if (route < 0 || route >= builtRouteCount_) {
+    return false;
+  }
+  bool flags[kRouteCount];
+  ComputeRouteFlags(depth, flags);
+  return flags[route];
+}
+
+void Tone_c::ComputeRouteFlags(int32_t depth, bool* flags) const {
+  // The flag of a route at some depth depends only on flags one level deeper,
+  // so compute it level by level from the depth cut-off up: the same answer as
+  // following every chain, without the exponential walk that 24 routes all
+  // modulating each other's amounts would cost on the audio thread.
+  bool deeper[kRouteCount];
+  std::fill(std::begin(deeper), std::end(deeper), true);  // beyond the cut-off
+  const int32_t start = std::max(depth, 0);
+  for (int32_t d = kMaxFlagDepth; d >= start; --d) {
+    bool current[kRouteCount] = {};
+    for (int32_t r = 0; r < builtRouteCount_; ++r) {
+      const int32_t source = builtSources_[r];
+      bool flag = source >= 0 ? sources_[source].blockRate : false;
+      if (flag && firstAmountDestination_ >= 0 && r < amountDestinationCount_) {
+        for (int32_t i = 0; i < builtRouteCount_; ++i) {
+          if (i != r && builtDestinations_[i] == firstAmountDestination_ + r) {
+            flag = deeper[i];  // the last such route decides
+          }
+        }
+      }
+      current[r] = flag;
+    }
+    std::copy(std::begin(current), std::end(current), std::begin(deeper));
+  }
+  std::copy(std::begin(deeper), std::end(deeper), flags);
+}
+
+void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t destinationBase,
+                            int32_t firstAmountDestination, int32_t routeCount,
+                            int32_t amountDestinationCount) {
+  if (instrumentParameters_ == nullptr) {
+    return;
+  }
+  routeCount = std::clamp(routeCount, 0, kRouteCount);
+  amountDestinationCount = std::clamp(amountDestinationCount, 0, kRouteCount);
+
+  auto readParameter = [&](int32_t base, int32_t j) -> int32_t {
+    const int64_t index = static_cast<int64_t>(base) + j;
+    if (index < 0 || index >= instrumentParameterCount_) {
+      return -1;
+    }
+    return instrumentParameters_[index].GetInt();
+  };
+  builtRouteCount_ = routeCount;
+  firstAmountDestination_ = firstAmountDestination;
+  amountDestinationCount_ = amountDestinationCount;
+  for (int32_t j = 0; j < kRouteCount; ++j) {
+    int32_t source = j < routeCount ? readParameter(sourceBase, j) : -1;
+    int32_t destination = j < routeCount ? readParameter(destinationBase, j) : -1;
+    builtSources_[j] = (source >= 0 && source < kSourceCount) ? source : -1;
+    builtDestinations_[j] = (destination >= 0 && destination < kDestinationCount) ? destination : -1;
+  }
+
+  // Amount modulators get a higher level than the routes they modulate; a
+  // cycle stops growing at the cap, so the passes end.
+  const int32_t cap = amountDestinationCount + 1;
+  int32_t level[kRouteCount] = {};
+  auto amountRoute = [&](int32_t destination) -> int32_t {
+    const int64_t r = static_cast<int64_t>(destination) - firstAmountDestination;
+    return (destination >= 0 && r >= 0 && r < amountDestinationCount) ? static_cast<int32_t>(r) : -1;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t j = 0; j < routeCount; ++j) {
+      const int32_t r = amountRoute(builtDestinations_[j]);
+      if (r < 0) continue;
+      const int32_t next = std::min(level[r] + 1, cap);
+      if (next != level[j]) {
+        level[j] = next;
+        changed = true;
+      }
+    }
+  }
+
+  bool blockRate[kRouteCount];
+  ComputeRouteFlags(0, blockRate);
+  int32_t length[kListCount] = {};
+  for (int32_t L = cap; L >= 0; --L) {
+    for (int32_t j = 0; j < routeCount; ++j) {
+      if (level[j] != L || builtSources_[j] < 0 || builtDestinations_[j] < 0) continue;
+      const Destination& dest = destinations_[builtDestinations_[j]];
+      float* amount = RouteAmountPtr(j);
+      if (amount == nullptr || dest.target == &scratchDestination_) {
+        continue;  // nothing to scale by, or nobody reads the result
+      }
+      RouteList list;
+      if (dest.ownList) {
+        list = dest.additive ? kOwnAdd : kOwnMul;
+      } else if (blockRate[j]) {
+        list = dest.additive ? kBlockAdd : kBlockMul;
+      } else {
+        list = dest.additive ? kStepAdd : kStepMul;
+      }
+      lists_[list][length[list]++] = {sources_[builtSources_[j]].value, amount, dest.target};
+    }
+  }
+  for (int32_t list = 0; list < kListCount; ++list) {
+    for (int32_t e = length[list]; e < kListEntries; ++e) {
+      lists_[list][e] = {nullptr, nullptr, nullptr};
+    }
+  }
+}
+
+void Tone_c::ApplyList(RouteList list) {
+  if (list < 0 || list >= kListCount) {
+    return;
+  }
+  const bool additive = list == kBlockAdd || list == kStepAdd || list == kOwnAdd;
+  for (const RouteEntry* e = lists_[list]; e->source != nullptr; ++e) {
+    if (additive) {
+      *e->destination += *e->source * *e->amount;
+    } else {
+      *e->destination = (*e->source * *e->amount + 1.0f) * *e->destination;
+    }
+  }
+}
+
+void Tone_c::ApplyBlockRoutes() {
+  ApplyList(kBlockAdd);
+  ApplyList(kBlockMul);
+  if (snapshotBytes_ != 0) {
+    std::memcpy(snapshotBuffer_, liveBuffer_, static_cast<size_t>(snapshotBytes_));
+  }
+  if (amountBytes_ != 0) {
+    std::memcpy(savedAmounts_, routeAmounts_, static_cast<size_t>(amountBytes_));
+  }
+}
+
+void Tone_c::ApplyStepRoutes() {
+  TickControl();
+  if (snapshotBytes_ != 0) {
+    // Step routes start from the block's values every step, so they never
+    // accumulate.
+    std::memcpy(liveBuffer_, snapshotBuffer_, static_cast<size_t>(snapshotBytes_));
+    if (amountBytes_ != 0) {
+      std::memcpy(routeAmounts_, savedAmounts_, static_cast<size_t>(amountBytes_));
+    }
+  }
+  ApplyList(kStepAdd);
+  ApplyList(kStepMul);
+}
+
+void Tone_c::TickControl() {
+  if (controlCounter_ % 64 == 0) {
+    const float f = pressureSmoothing_;
+    float smoothed = (1.0f - f) * smoothedPressure_ + f * pressureSum_;
+    if (std::fabs(smoothed) < kPressureFloor) {
+      smoothed = 0.0f;
+    }
+    smoothedPressure_ = smoothed;
+  }
+  controlCounter_ = (controlCounter_ + 8) % kCounterWrap;
+  if (controlCounter_ % 64 == 0 && instrument_ != nullptr) {
+    instrument_->VoiceControllerStep(voiceIndex_, this);
+  }
+}
+
+const Tone_c::RouteEntry* Tone_c::GetRouteList(RouteList list) const {
+  return (list >= 0 && list < kListCount) ? lists_[list] : nullptr;
+}
+
+int32_t Tone_c::GetRouteListLength(RouteList list) const {
+  const RouteEntry* e = GetRouteList(list);
+  int32_t n = 0;
+  while (e != nullptr && e[n].source != nullptr) {
+    ++n;
+  }
+  return n;
+}
