@@ -16,9 +16,19 @@
 //
 // Files: SynthConstruct.cpp (construction, identity), SynthHost.cpp (host
 // detection, vendor version), SynthOutputs.cpp (layout, pins, probe),
-// SynthLifecycle.cpp, SynthAudio.cpp (block core, events), SynthQueues.cpp
-// (commands and idle), SynthParameters.cpp (host parameters and state chunk
-// until the parameter map and the chunk format arrive).
+// SynthLifecycle.cpp, SynthAudio.cpp (block core), SynthMidi.cpp (event
+// intake and routing), SynthMidiZones.cpp (zones and layer fades),
+// SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
+// voice start, release and freeing), SynthVoicesBulk.cpp (bulk note resets),
+// SynthQueues.cpp (commands and idle), SynthParameters.cpp (host parameters
+// and state chunk until the parameter map and the chunk format arrive).
+//
+// Notes: the host's MIDI waits in a small pending list until the next block,
+// which knows its length, so every frame offset is checked against the block
+// that really plays it and a block split into pieces hands each instrument
+// the events of each piece at the right frame. The instruments apply them at
+// their frames and come back through NoteOn / NoteOff / TriggerNote; the
+// voice table (PolyNoteTable_c) says which voice plays what.
 #pragma once
 
 #include <atomic>
@@ -40,7 +50,10 @@
 #include "shell/ControlStream.h"
 #include "shell/EditorLink.h"
 #include "shell/ModuleTable.h"
+#include "modulators/ToneLinks.h"
+#include "shell/InstrumentShell.h"
 #include "shell/NoteFreqTable.h"
+#include "shell/PolyNoteTable.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
@@ -48,8 +61,14 @@
 
 class Instrument_c;
 class PartGroup_c;
+class Tone_c;
 
-class Synth : public AudioEffectX, public ShellLink_c, public ModuleTableHost_i, public FileDialogOwner_i {
+class Synth : public AudioEffectX,
+              public ShellLink_c,
+              public ModuleTableHost_i,
+              public FileDialogOwner_i,
+              public InstrumentShell_i,
+              public ToneShell_i {
 public:
   // Host ids (DetectHost); 3 and 7 are never given.
   enum HostId : int32_t {
@@ -66,6 +85,14 @@ public:
   static constexpr int32_t kGatePollMs = 30;
   static constexpr int32_t kInitialBusFrames = 256;
   static constexpr int32_t kMidiChannels = 16;
+  // Host events kept from processEvents to the next block: room for several
+  // instruments' full event lists (384 each).
+  static constexpr int32_t kPendingMidiCapacity = 1536;
+  // "Choke" setting values.
+  enum ChokeMode : int32_t {
+    kChokeOff = 0, kChokeMe = 1, kChokePrevious = 2, kChokeNext = 3, kChokeGroupFirst = 4,
+    kChokeGroupLastActive = 8, kChokeGroupLast = 12,
+  };
 
   Synth(audioMasterCallback audioMaster, const SynthConfig& config);
   ~Synth() override;
@@ -140,10 +167,10 @@ public:
   // The host's output buffers moved: the product re-points its output bus.
   virtual void OnOutputBuffersChanged() {}
   virtual void ProcessBlock(int32_t frames);
-  // Renders the instruments and effect parts of one block (instruments arrive later).
-  virtual void RenderInstruments(int32_t frames) {}
-  // Events that passed the gate (instruments take them once they exist).
-  virtual void TakeEvents(VstEvents* events) {}
+  // Renders the instruments, then the effect parts, of one block.
+  virtual void RenderInstruments(int32_t frames);
+  // Events that passed the gate and the MIDI-input flag: kept for the next block.
+  virtual void TakeEvents(VstEvents* events);
   virtual void RefreshEditor();
   virtual void RequestDisplayUpdate();
 
@@ -152,7 +179,7 @@ public:
   virtual void ProcessAudioCommand(const HoldData_c& record);
   virtual void ProcessIdleCommand(HoldData_c& record);
   // Queue-A records of the instrument, voice and feedback kinds ('Q', 'S', 'Y').
-  virtual void HandleAudioRecord(const HoldData_c& record) {}
+  virtual void HandleAudioRecord(const HoldData_c& record);
   // Program, bank, preset and edit-instrument records ('E' .. 'O').
   virtual void HandleProgramRecord(const HoldData_c& record) {}
   // Every other idle record; returns whether it was consumed.
@@ -161,7 +188,7 @@ public:
   // Builds a record (c = 0, no MIDI) and pushes it. A controller-feedback
   // record is dropped before the first audio block. Returns whether queued.
   bool PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
+  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override;
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   // Queues a note for the audio side ('Q'): key, velocity and channel are
   // clamped (and written back); without "Pad Velocity" every note-on plays
@@ -172,6 +199,90 @@ public:
   // Queues an error box; the text is copied. Shown by the next idle drain.
   bool PostErrorBox(const char* caption, const char* text);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
+
+  // --- MIDI routing (audio thread) ------------------------------------------------
+  // Status 0xF0..0xFF goes to instrument 0 only; everything else to every
+  // instrument whose channel filter accepts it, in index order.
+  void RouteMidiEvent(int32_t frame, const uint8_t midi[4]);
+  bool AcceptsMidiChannel(int32_t channel, int32_t instrument);
+  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override;
+  // Cleared by the product while it loads a preset file: host MIDI is dropped.
+  void SetMidiInput(bool on) { midiInput_.store(on); }
+  bool IsMidiInputOn() const { return midiInput_.load(); }
+  int32_t GetPendingMidiCount() const { return pendingCount_; }
+
+  // --- Zones and layer gain -----------------------------------------------------
+  float GetLayerGain(int32_t instrument, const NoteC_c& note);
+  float ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh,
+                        int32_t velocityLow, int32_t velocityHigh);
+  int32_t GetKeyFadeLow(int32_t instrument, int32_t bound);
+  int32_t GetKeyFadeHigh(int32_t instrument, int32_t bound);
+  int32_t GetVelocityFadeLow(int32_t instrument, int32_t bound);
+  int32_t GetVelocityFadeHigh(int32_t instrument, int32_t bound);
+
+  // --- Mute, solo, choke --------------------------------------------------------
+  int32_t GetSolo(int32_t instrument, bool alternate);
+  int32_t GetMute(int32_t instrument, bool alternate);
+  void SetSolo(int32_t instrument, bool alternate, int32_t value);
+  void SetMute(int32_t instrument, bool alternate, int32_t value);
+  virtual int32_t GetAlternateSolo(int32_t instrument) { return 0; }
+  virtual int32_t GetAlternateMute(int32_t instrument) { return 0; }
+  virtual void SetAlternateSolo(int32_t instrument, int32_t value) {}
+  virtual void SetAlternateMute(int32_t instrument, int32_t value) {}
+  void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
+  void ChokeInstrument(int32_t instrument);
+
+  // --- Notes and voices (audio thread, inside the block) ---------------------------
+  // note: the note to sound; played: key and velocity as they arrived (zone gain).
+  int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
+  virtual void StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, const NoteC_c& note);
+  void NoteOff(int32_t instrument, const NoteC_c& note) override;
+  // NoteOn with the instrument's choke rule around it.
+  void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
+  void FreeVoice(int32_t voice) override;
+  void KillVoice(int32_t voice);
+  void StopInstrumentVoices(int32_t instrument) override;
+  void ReleaseInstrumentNotes(int32_t instrument) override;
+  void ReleaseAllHeldNotes();
+  // No activity-indicator parameter is registered: nothing to redraw.
+  virtual void RefreshActivityIndicator(int32_t instrument) {}
+  // The zone cross-fade gain of the voice's current note (1 with one instrument).
+  float GetVoiceLayerGain(int32_t voice) const;
+
+  // --- InstrumentShell_i: the voice table walk, voices, buses --------------------
+  int32_t FirstVoiceOf(int32_t instrument) override;
+  int32_t NextVoiceOf(int32_t instrument) override;
+  int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) override;
+  bool RenderVoice(int32_t voice, int32_t frames) override;
+  void SetVoiceChannelPressure(int32_t voice, float pressure) override;
+  void SetVoicePolyPressure(int32_t voice, float pressure) override;
+  void BeginPieceBuses(int32_t frames) override { moduleTable_.BeginPieceBuses(frames); }
+  void BeginVoiceBuses(int32_t frames) override { moduleTable_.BeginVoiceBuses(frames); }
+  void AdvanceInputPointers(int32_t frames) override;
+  // Controller routing and system messages come with the controller side.
+  void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override {}
+  int32_t HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) override { return status; }
+  bool GetBarPosition(int32_t* barFrames, int32_t* position) override { return false; }
+
+  // --- ToneShell_i ----------------------------------------------------------------
+  ToneInstrument_i* GetToneInstrument(int32_t instrument) override;
+  float GetVelocityCurve() override;
+  float GetBendUpSemitones(int32_t instrument) override;
+  float GetBendDownSemitones(int32_t instrument) override;
+  float GetTuningStepSemitones() override { return noteFreqTable_.GetStepSize(); }
+
+  // --- Instruments and voices ---------------------------------------------------
+  int32_t GetInstrumentCount() const { return config_.instruments; }
+  // Clamped to the table (negative gives 0); null before open or when unset.
+  Instrument_c* GetInstrument(int32_t instrument) const;
+  Instrument_c* GetEffectPart(int32_t index) const;
+  int32_t GetVoiceCount() const { return config_.voices; }
+  // Null for an index outside the table or an unset slot.
+  Tone_c* GetVoice(int32_t voice) const;
+  PolyNoteTable_c& GetPolyNoteTable() { return polyNoteTable_; }
+  // The running host-input pointers the instruments advance by each piece.
+  float*& CurrentInputLeft() { return currentInputL_; }
+  float*& CurrentInputRight() { return currentInputR_; }
 
   // --- Editor (optional) -------------------------------------------------------
   // The product stores its editor's link here; null runs headless.
@@ -212,7 +323,7 @@ public:
   Lock_c& GetSynthLock() { return synthLock_; }
   SysGlo_c& GetSysGlo() { return sysGlo_; }
   SynGlo_c& GetSynGlo() { return synGlo_; }
-  SynGloIns_c& GetSynGloIns() { return synGloIns_; }
+  SynGloIns_c& GetSynGloIns() override { return synGloIns_; }
   NoteFreqTable_c& GetNoteFreqTable() { return noteFreqTable_; }
   ModuleTable_c& GetModuleTable() { return moduleTable_; }
   AudioPatchBay_c& GetPatchBay() { return patchBay_; }
@@ -260,6 +371,17 @@ protected:
   void SelectInputs(float** inputs);
   // Restarts the idle timer when no idle drain ran for kIdleTimeoutMs.
   void KeepIdleAlive();
+  // Hands the pending host events that fall into the current piece to the
+  // instruments, at frames relative to the piece.
+  void RoutePendingMidi(int32_t frames);
+  void ClearPendingMidi();
+  // Clamps an instrument index to the table (negative gives 0).
+  int32_t ClampInstrument(int32_t instrument) const;
+  // "NotesOn" of the instrument = its sounding voices; then the indicator.
+  void UpdateNotesOn(int32_t instrument);
+  void ShowNote(const NoteC_c& note);
+  // Choke rules that run after the new note started.
+  void ChokeAfterNote(int32_t instrument, int32_t mode);
 
   const SynthConfig config_;
   bool configValid_ = false;
@@ -276,6 +398,7 @@ protected:
   OsLib_c osLib_;
   CmdBuffer_c audioQueue_;
   CmdBuffer_c idleQueue_;
+  PolyNoteTable_c polyNoteTable_;
   ModuleTable_c moduleTable_;
   ControlStreamPool controlStreams_;
   AudioPatchBay_c patchBay_;
@@ -340,7 +463,9 @@ protected:
   // Tables that open allocates and close frees. The parameter map, its link
   // lists and mirrors, the program slots and the voices' scratch blocks come
   // with the parts that use them.
-  std::unique_ptr<PartGroup_c*[]> voiceTable_;
+  std::unique_ptr<Tone_c*[]> voiceTable_;
+  // Zone cross-fade gain per voice, set at each voice start (more than one instrument).
+  std::unique_ptr<float[]> voiceLayerGain_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
@@ -349,4 +474,24 @@ protected:
   std::vector<uint8_t> chunkBuffer_;
 
   EditorLink_i* editorLink_ = nullptr;
+
+  // Host MIDI between processEvents and the block that plays it. Both sides
+  // normally run on the audio thread; the lock covers hosts that deliver
+  // events from another thread (held only to copy a few records).
+  struct PendingMidi {
+    int32_t frame;
+    uint8_t midi[4];
+  };
+  Lock_c pendingLock_;
+  PendingMidi pendingMidi_[kPendingMidiCapacity] = {};
+  int32_t pendingCount_ = 0;
+  // Frame of the current piece within the host's block, and the block's length.
+  int32_t pieceStart_ = 0;
+  int32_t hostBlockFrames_ = 0;
+  std::atomic<bool> midiInput_{true};
+
+  // Mute states saved when the first solo came on, per instrument; the
+  // soloed counts of the last change (main and alternate).
+  std::unique_ptr<int32_t[]> savedMute_;
+  int32_t soloedCount_[2] = {0, 0};
 };

@@ -1,7 +1,8 @@
-// The audio thread's side: processReplacing / process, the gate, the block
-// core and event intake. Nothing here allocates or blocks; the prefill copies
-// a fixed template and the queue drain copies fixed records.
+// The audio thread's side: processReplacing / process, the gate and the block
+// core. Nothing here allocates or blocks; the prefill copies a fixed template
+// and the queue drain copies fixed records. Event intake is in SynthMidi.cpp.
 #include "platform/os/Clock.h"
+#include "shell/Instrument.h"
 #include "shell/Synth.h"
 
 bool Synth::EnterAudio()
@@ -50,6 +51,9 @@ void Synth::RunBlock(float** outputs, int32_t frames)
   }
   if (!outputsProbed_) ProbeConnectedOutputs();
   const int32_t piece = busFrames_.load();
+  // Host event offsets count from the start of the host's block.
+  hostBlockFrames_ = frames;
+  pieceStart_ = 0;
   if (frames <= piece || outputs == nullptr) {
     CheckOutputBuffers(outputs);
     ProcessBlock(frames);
@@ -63,15 +67,19 @@ void Synth::RunBlock(float** outputs, int32_t frames)
         pieceOutputs_[static_cast<size_t>(i)] = out != nullptr ? out + done : nullptr;
       }
       CheckOutputBuffers(pieceOutputs_.get());
+      pieceStart_ = done;
       ProcessBlock(n);
     }
   }
+  hostBlockFrames_ = 0;
+  pieceStart_ = 0;
   LeaveAudio();
 }
 
 void Synth::ProcessBlock(int32_t frames)
 {
   audioQueue_.Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
+  RoutePendingMidi(frames);
   RenderInstruments(frames);
   processedSamples_.fetch_add(static_cast<uint32_t>(frames));
   KeepIdleAlive();
@@ -88,11 +96,16 @@ void Synth::KeepIdleAlive()
   if (!idleTimer_.IsRunning()) StartIdleTimer();
 }
 
-VstInt32 Synth::processEvents(VstEvents* events)
+void Synth::RenderInstruments(int32_t frames)
 {
-  // Same gate as the block: events arriving during resume or a rate change
-  // are dropped. Instruments take them once they exist.
-  if (EnterAudio() && events != nullptr) TakeEvents(events);
-  LeaveAudio();
-  return 1;
+  if (instrumentTable_) {
+    for (int32_t i = 0; i < config_.instruments; ++i) {
+      if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->Process(frames);
+    }
+  }
+  for (int32_t i = 0; i < config_.effectParts; ++i) {
+    Instrument_c* part = GetEffectPart(i);
+    if (part == nullptr) break;
+    part->Process(frames);
+  }
 }

@@ -48,6 +48,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
       synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
       audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
       idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
+      polyNoteTable_(config.voices > 0 ? config.voices : 0),
       moduleTable_(this),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
       fileDialog_(this)
@@ -58,6 +59,11 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
                  config_.instruments < SynthConfig::kMaxInstruments && config_.voices >= 0 &&
                  config_.effectParts >= 0 && config_.stereoPairs >= 0 && config_.monoOutputs >= 0;
   internalName_ = CopyName(config_.internalName);
+  if (configValid_) {
+    voiceLayerGain_ = std::make_unique<float[]>(static_cast<size_t>(config_.voices) + 1);
+    for (int32_t v = 0; v <= config_.voices; ++v) voiceLayerGain_[static_cast<size_t>(v)] = 1.0f;
+    savedMute_ = std::make_unique<int32_t[]>(static_cast<size_t>(config_.instruments) + 1);
+  }
   if (configValid_) {
     SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
   }

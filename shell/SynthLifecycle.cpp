@@ -7,6 +7,8 @@
 #include "framework/SafeDivide.h"
 #include "framework/Part.h"
 #include "framework/PartGroup.h"
+#include "modulators/Tone.h"
+#include "shell/Instrument.h"
 #include "platform/os/Clock.h"
 #include "shell/Synth.h"
 
@@ -69,7 +71,7 @@ void Synth::open()
     constructionCounter_.store(0);
     return;
   }
-  voiceTable_ = NullTable<PartGroup_c>(config_.voices);
+  voiceTable_ = NullTable<Tone_c>(config_.voices);
   instrumentTable_ = voiceTable_ ? NullTable<Instrument_c>(config_.instruments) : nullptr;
   if (instrumentTable_ && config_.effectParts > 0) effectPartTable_ = NullTable<Instrument_c>(config_.effectParts);
   if (!voiceTable_ || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
@@ -153,8 +155,6 @@ const char* Synth::GetPluginFolder() { return Disk_c::GetModuleFolder(); }
 
 void Synth::LoadStartupBank() { bankOrPresetLoaded_.store(true); }
 
-void Synth::ResetAllNotes() { audioQueue_.CancelQueuedNotes(); }
-
 void Synth::resume()
 {
   {
@@ -171,9 +171,15 @@ void Synth::resume()
     resumeRunning_.store(true);
     ResetAllNotes();
     for (int32_t v = 0; v < config_.voices; ++v) {
-      if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
+      if (Tone_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
     }
-    for (int32_t i = 0; i < config_.instruments; ++i) synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);
+    for (int32_t i = 0; i < config_.instruments; ++i) {
+      synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);
+      if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->Resume();
+    }
+    for (int32_t i = 0; i < config_.effectParts; ++i) {
+      if (Instrument_c* part = GetEffectPart(i)) part->Resume();
+    }
     resumeRunning_.store(false);
   }
   {
@@ -192,8 +198,14 @@ void Synth::suspend()
   GateScope gate(*this);
   if (!opened_.load()) return;
   active_.store(false);
+  for (int32_t i = 0; i < config_.effectParts; ++i) {
+    if (Instrument_c* part = GetEffectPart(i)) part->Reset();
+  }
+  for (int32_t i = 0; i < config_.instruments; ++i) {
+    if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->Reset();
+  }
   for (int32_t v = 0; v < config_.voices; ++v) {
-    if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Reset();
+    if (Tone_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Reset();
   }
 }
 
@@ -209,7 +221,13 @@ void Synth::setSampleRate(float rate)
   rateRecip_.store(SafeDivide(1.0f, rate));
   rateValid_.store(rate > kMinValidRate);
   for (int32_t v = 0; v < config_.voices; ++v) {
-    if (PartGroup_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->SetSampleRate(rate);
+    if (Tone_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->SetSampleRate(rate);
+  }
+  for (int32_t i = 0; i < config_.instruments; ++i) {
+    if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->SetSampleRate(rate);
+  }
+  for (int32_t i = 0; i < config_.effectParts; ++i) {
+    if (Instrument_c* part = GetEffectPart(i)) part->SetSampleRate(rate);
   }
   OnTimingChanged();
 }

@@ -119,11 +119,28 @@ TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes)
 TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun)
 {
   auto synth = Make();
+  VstMidiEvent note{};
+  note.type = kVstMidiType;
+  note.byteSize = sizeof(note);
+  note.midiData[0] = static_cast<char>(0x90);
+  note.midiData[1] = 60;
+  note.midiData[2] = 100;
   VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&note);
   synth->processEvents(&events);
   EXPECT_EQ(synth->eventLists.load(), 0);  // not resumed: no rate, gate shut
   synth->resume();
   EXPECT_EQ(synth->processEvents(&events), 1);
+  EXPECT_EQ(synth->eventLists.load(), 1);
+  // An empty list is not even looked at.
+  events.numEvents = 0;
+  EXPECT_EQ(synth->processEvents(&events), 1);
+  EXPECT_EQ(synth->eventLists.load(), 1);
+  // Nor is MIDI while the product loads a preset file.
+  events.numEvents = 1;
+  synth->SetMidiInput(false);
+  synth->processEvents(&events);
   EXPECT_EQ(synth->eventLists.load(), 1);
 }
 

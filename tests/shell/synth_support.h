@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/PartGroup.h"
+#include "modulators/Tone.h"
 #include "shell/Synth.h"
 
 namespace synth_test {
@@ -36,11 +37,11 @@ SynthConfig TestConfig();
 
 // A voice whose reset and resume write state that the audio side reads
 // without a lock: only the gate keeps them apart.
-class TestVoice : public PartGroup_c {
+class TestVoice : public Tone_c {
 public:
   void Reset() override { ++resets; state = 1 - state; }
   void Resume() override { ++resumes; state = 1 - state; }
-  void SetSampleRate(float rate) override { PartGroup_c::SetSampleRate(rate); state = 1 - state; }
+  void SetSampleRate(float rate) override { Tone_c::SetSampleRate(rate); state = 1 - state; }
   int resets = 0;
   int resumes = 0;
   int state = 0;

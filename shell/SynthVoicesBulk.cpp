@@ -1,0 +1,82 @@
+// Bulk note work: stopping an instrument's voices outright, releasing held
+// notes (the 'S' command and all instruments), the full reset that resume and
+// the product's open run, and the audio queue's note records.
+#include "modulators/Tone.h"
+#include "shell/Instrument.h"
+#include "shell/QueueCommand.h"
+#include "shell/Synth.h"
+
+void Synth::StopInstrumentVoices(int32_t instrument)
+{
+  for (int32_t v = 0; v < config_.voices; ++v) {
+    int32_t key = -1;
+    if (!polyNoteTable_.IsSlotOf(v, instrument, key)) continue;
+    NoteC_c note;
+    polyNoteTable_.GetSlotNote(v, note);
+    ShowNote(NoteC_c(note.key, 0, note.channel));
+    FreeVoice(v);
+  }
+}
+
+void Synth::ReleaseInstrumentNotes(int32_t instrument)
+{
+  for (int32_t v = 0; v < config_.voices; ++v) {
+    int32_t owner = -1;
+    int32_t key = -1;
+    if (!polyNoteTable_.GetHeldSlot(v, owner, key) || owner != instrument) continue;
+    NoteC_c note;
+    polyNoteTable_.GetSlotNote(v, note);
+    NoteOff(owner, note);
+    if (Instrument_c* held = GetInstrument(owner)) held->ClearKey(note);
+  }
+}
+
+void Synth::ReleaseAllHeldNotes()
+{
+  for (int32_t v = 0; v < config_.voices; ++v) {
+    int32_t owner = -1;
+    int32_t key = -1;
+    if (!polyNoteTable_.GetHeldSlot(v, owner, key) || owner < 0 || owner >= config_.instruments) continue;
+    NoteC_c note;
+    polyNoteTable_.GetSlotNote(v, note);
+    NoteOff(owner, note);
+    if (Instrument_c* held = GetInstrument(owner)) held->ClearKey(note);
+  }
+  if (editorLink_ != nullptr) editorLink_->ClearNoteDisplays();
+}
+
+void Synth::ResetAllNotes()
+{
+  if (instrumentTable_) {
+    for (int32_t i = 0; i < config_.instruments; ++i) {
+      Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)];
+      if (instrument == nullptr) break;
+      instrument->AllNotesOffAndReset();
+    }
+  }
+  for (int32_t i = 0; i < config_.effectParts; ++i) {
+    Instrument_c* part = GetEffectPart(i);
+    if (part == nullptr) break;
+    part->AllNotesOffAndReset();
+  }
+  ReleaseAllHeldNotes();
+  polyNoteTable_.Reset();
+  audioQueue_.CancelQueuedNotes();
+  // Host events not yet played belong to the notes just ended.
+  ClearPendingMidi();
+}
+
+void Synth::HandleAudioRecord(const HoldData_c& record)
+{
+  // A record for an instrument that does not exist is skipped, not clamped.
+  const int32_t instrument = record.a;
+  if (instrument < 0 || instrument >= config_.instruments) return;
+  Instrument_c* target = GetInstrument(instrument);
+  if (target == nullptr) return;
+  if (record.code == AudioQueueCommand::kNote) {
+    target->HandleMidiMessage(record.midi, true);
+  } else if (record.code == AudioQueueCommand::kReleaseNotes) {
+    ReleaseInstrumentNotes(instrument);
+  }
+  // Controller feedback to the host comes with the controller side.
+}
