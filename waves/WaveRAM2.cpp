@@ -1,0 +1,402 @@
+#include "waves/WaveRAM2.h"
+
+#include <string>
+
+namespace {
+const char* const kLoadFailed = "File Error - Load failed";
+// "Alt Mode" entries, 7 characters each.
+const char* const kAltModeEntries = "CyclingRandom Random+";
+constexpr int32_t kAltModeWidth = 7;
+// "Zone Hi" 128 shows "all" and is kept as 127.
+constexpr int32_t kZoneHiAll = 128;
+// Zone gain limits: a little below zero so -oo stays silent, +12 dB at most.
+constexpr float kMinZoneGain = -0.0001f;
+constexpr float kMaxZoneGain = 4.0f;
+}  // namespace
+
+WaveRAM2_c::WaveRAM2_c() {
+  m_paraSet = new ParaSet_c(GetTypeId(), 1, kParameterCount);
+  m_ownsSet = true;
+  if (!m_paraSet->IsValid()) return;
+  m_loopFromFile = true;
+  m_loadFiles = true;
+  for (int32_t z = 0; z < kZoneCount; ++z) {
+    m_lastPicked[z] = static_cast<uint8_t>(z);
+    SampleInfo_c identity;
+    identity.SetId(0, z, SampleInfo_c::kStateOwn);
+    m_zones[z].BindOwner(identity, this);
+  }
+}
+
+WaveRAM2_c::~WaveRAM2_c() {
+  ClearZones(0);
+  // The zones outlive this body; their last notices must not reach a part half gone.
+  for (WaveSample_c& zone : m_zones) zone.BindOwner(SampleInfo_c(), nullptr);
+}
+
+int32_t WaveRAM2_c::GetTypeId() { return ParaSet_c::MakeTypeId("TM04"); }
+
+void WaveRAM2_c::SetupParameters(ParaSet_c** shared, int32_t) {
+  if (shared && *shared == nullptr) *shared = m_paraSet;
+  ParaSet_c* set = m_paraSet;
+  if (set == nullptr || set->IsDefined()) return;
+  Parameter_c* p = set->GetSet(0);
+  if (p == nullptr) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 300, 0);
+  p[kReserve00].DefineOffOn("Reserve00", 0);
+  p[kDistortion].DefineNumeric("Distortion", "%", 0.0f, 0, 100, 2, 0, 0);
+  p[kCompression].DefineNumeric("Compression", ":1", 0.0f, 100, 2000, 2, 100, 0);
+  p[kBitCrushing].DefineNumeric("BitCrushing", "Bit", 0.0f, 10, 240, 1, 240, 0);
+  p[kKeySync].DefineOffOn("Key Sync", 0);
+  p[kReserve05].DefineOffOn("Reserve05", 0);
+  p[kReserve06].DefineOffOn("Reserve06", 0);
+  p[kReserve07].DefineOffOn("Reserve07", 0);
+  for (int32_t z = 0; z < kZoneCount; ++z) {
+    Parameter_c* q = p + ZoneParam(z, 0);
+    q[kFilename].DefineText("Filename", true, false, "");
+    q[kRoot].DefineNote("Root", 0, 127, 0, 60);
+    q[kZoneLo].DefineNote("Zone Lo", 0, 127, 0, 0);
+    q[kZoneHi].DefineNote("Zone Hi", 0, kZoneHiAll, 0, 127);
+    q[kVeloLo].DefineNumeric("Velo Lo", "", 0.0f, 1, 127, 0, 1, 0);
+    q[kVeloHi].DefineNumeric("Velo Hi", "", 0.0f, 1, 127, 0, 127, 0);
+    q[kStartFrame].DefineNumeric("Start Frame", "Samples", 0.0f, 0, kMaxFrameValue, 0, 0, 0);
+    q[kEndFrame].DefineNumeric("End Frame", "Samples", 0.0f, 0, kMaxFrameValue, 0, 0, 0);
+    q[kVolume].DefineDecibel("Volume", -48, 6, 0, true);
+    q[kPanorama].DefineNumeric("Panorama", "", 0.0f, -100, 100, 2, 0, 0);
+    q[kReverse].DefineOffOn("Reverse", 0);
+    q[kLoopStartFrame].DefineNumeric("Loop Start Frame", "Samples", 0.0f, 0, kMaxFrameValue, 0, 0, 0);
+    q[kLoopEndFrame].DefineNumeric("Loop End Frame", "Samples", 0.0f, 0, kMaxFrameValue, 0, 0, 0);
+    q[kLoopCounter].DefineNumeric("Loop Counter", "Samples", 0.0f, 1, 9999, 0, 9999, 0);
+    q[kLoopMode].DefineNumeric("Loop Mode", "", 0.0f, 0, 3, 0, 0, 0);
+    q[kCmdLoadFilename].DefineText("Cmd Load Filename", false, false, "");
+    q[kLoopModRange].DefineNumeric("Loop Mod Range", "Samples", 0.0f, 1, kMaxFrameValue, 0, 10, 0);
+    q[kSuppressAutoXCross].DefineOffOn("Suppress AutoXCross", 0);
+    q[kAlterne].DefineOffOn("Alterne", 0);
+    q[kDelay].DefineNumeric("Delay", "", 0.0f, 0, 999, 1, 0, 0);
+  }
+  p[kAltMode].DefineList("Alt Mode", "", kCycling, kRandomPlus, kAltModeWidth, kCycling, kAltModeEntries, nullptr);
+  set->CopyFirstSetToAll();
+}
+
+void WaveRAM2_c::StoreZoneInt(int32_t zone, int32_t field, int32_t value) {
+  if (m_paraSet) m_paraSet->SetInt(0, ZoneParam(zone, field), value);
+}
+
+void WaveRAM2_c::StoreZoneText(int32_t zone, int32_t field, const char* text) {
+  if (m_paraSet) m_paraSet->SetText(0, ZoneParam(zone, field), text ? text : "");
+}
+
+// ---- loading -------------------------------------------------------------------
+
+bool WaveRAM2_c::LoadZone(int32_t set, int32_t zone, const char* path) {
+  if (set != 0 || !m_paraSet || !m_paraSet->IsDefined() || zone < 0 || zone >= kZoneCount || path == nullptr)
+    return false;
+  StoreZoneText(zone, kFilename, path);
+  WaveSample_c& sample = m_zones[zone];
+  {
+    // A lender hands its arrays on here, before any twin is looked for.
+    LockGuard_c guard(sample.m_lock);
+    sample.Clear();
+    sample.m_info.SetName(path);
+  }
+  const int32_t twin = FindLoadedTwin(0, zone);
+  if (twin >= 0) {
+    // Lender before borrower, as every hand-over nests them.
+    LockGuard_c lenderGuard(m_zones[twin].m_lock);
+    LockGuard_c guard(sample.m_lock);
+    sample.BorrowFrom(&m_zones[twin]);
+    if (sample.HasData()) {
+      PrepareZone(set, zone, false);
+      return true;
+    }
+  }
+  LockGuard_c guard(sample.m_lock);
+  if (!sample.LoadFile(path)) return false;
+  PrepareZone(set, zone, true);
+  return true;
+}
+
+void WaveRAM2_c::PrepareZone(int32_t set, int32_t zone, bool process) {
+  if (set != 0 || !m_paraSet || zone < 0 || zone >= kZoneCount) return;
+  WaveSample_c& s = m_zones[zone];
+  LockGuard_c guard(s.m_lock);
+  if (process && !s.m_integrated && s.HasData()) {
+    // Processing writes the arrays: never into arrays another zone plays.
+    s.DetachShare();
+    const int32_t frames = s.m_frameCount;
+    if (s.m_channelCount > 1 && s.m_data2) {
+      RemoveDcOffset(s.m_data1, frames);
+      RemoveDcOffset(s.m_data2, frames);
+      NormalizeStereo(s.m_data1, s.m_data2, frames);
+      Integrate(s.m_data2, frames);
+    } else {
+      RemoveDcOffset(s.m_data1, frames);
+      Normalize(s.m_data1, frames);
+    }
+    Integrate(s.m_data1, frames);
+    s.m_integrated = true;
+  }
+  LowerFrameMaxima(zone);
+  if (m_loopFromFile && s.m_loopFromFile) {
+    StoreZoneInt(zone, kLoopStartFrame, s.m_loopStart);
+    StoreZoneInt(zone, kLoopEndFrame, s.m_loopEnd);
+  }
+  s.m_playStart = ZoneInt(zone, kStartFrame);
+  s.m_playEnd = ZoneInt(zone, kEndFrame);
+  s.m_loopStart = ZoneInt(zone, kLoopStartFrame);
+  s.m_loopEnd = ZoneInt(zone, kLoopEndFrame);
+  SetZoneLoopModRange(zone, true);
+  ApplyReverse(zone);
+}
+
+// The frame parameters' normalised values become fractions of the zone's length.
+void WaveRAM2_c::LowerFrameMaxima(int32_t zone) {
+  const int32_t frames = m_zones[zone].m_frameCount;
+  if (frames <= 0) return;
+  const int32_t max = frames - 1 < kMaxFrameValue ? frames - 1 : kMaxFrameValue;
+  for (int32_t field : {kStartFrame, kEndFrame, kLoopStartFrame, kLoopEndFrame, kLoopModRange})
+    m_paraSet->SetMaxOverride(0, ZoneParam(zone, field), max);
+}
+
+// An empty zone has no length to limit the frame parameters: a program read
+// into it next must keep its values.
+void WaveRAM2_c::RestoreFrameMaxima(int32_t zone) {
+  if (!m_paraSet) return;
+  for (int32_t field : {kStartFrame, kEndFrame, kLoopStartFrame, kLoopEndFrame, kLoopModRange})
+    m_paraSet->SetMaxOverride(0, ZoneParam(zone, field), kMaxFrameValue);
+}
+
+void WaveRAM2_c::SetSampleRate(float rate) {
+  Part_c::SetSampleRate(rate);
+  if (!m_paraSet || !m_paraSet->IsDefined()) return;
+  for (int32_t z = 0; z < kZoneCount; ++z) {
+    if (!m_zones[z].HasData()) continue;
+    LowerFrameMaxima(z);
+    SetZoneStart(z, true);
+    SetZoneLoop(z, true, true);
+    SetZoneLoopModRange(z, true);
+  }
+}
+
+// ---- parameter changes ---------------------------------------------------------
+
+void WaveRAM2_c::ParameterChanged(int32_t set, int32_t index) {
+  if (set == 0 && m_paraSet && m_paraSet->IsDefined() && index >= -1 && index < kParameterCount) Handle(index);
+  Part_c::ParameterChanged(set, index);
+}
+
+void WaveRAM2_c::Handle(int32_t index) {
+  if (index == -1) {
+    for (int32_t z = 0; z < kZoneCount; ++z) HandleZone(z, -1, true);
+    return;
+  }
+  if (index < kFirstZoneParam || index >= kAltMode) return;
+  const int32_t zone = (index - kFirstZoneParam) / kZoneParams;
+  const int32_t field = (index - kFirstZoneParam) % kZoneParams;
+  HandleZone(zone, field, false);
+  if (field == kCmdLoadFilename) {
+    std::string path;
+    GetTextString(0, index, path);
+    if (!path.empty()) {
+      StoreZoneText(zone, kFilename, path.c_str());
+      HandleZone(zone, kFilename, false);
+    }
+  }
+}
+
+void WaveRAM2_c::HandleZone(int32_t zone, int32_t field, bool all) {
+  WaveSample_c& s = m_zones[zone];
+  if (all || field == kFilename) HandleFilename(zone, all);
+
+  const bool keySync = GetBool(0, kKeySync);
+  if (all || field == kZoneLo) {
+    const int32_t lo = ZoneInt(zone, kZoneLo);
+    if (keySync) {
+      for (int32_t z = 0; z < kZoneCount; ++z) {
+        StoreZoneInt(z, kZoneLo, lo);
+        LockGuard_c guard(m_zones[z].m_lock);
+        m_zones[z].m_keyLow = lo;
+      }
+    }
+    LockGuard_c guard(s.m_lock);
+    s.m_keyLow = lo;
+  }
+  if (all || field == kZoneHi) {
+    const int32_t hi = ZoneInt(zone, kZoneHi);
+    const int32_t stored = hi >= kZoneHiAll ? kZoneHiAll - 1 : hi;
+    for (int32_t z = keySync ? 0 : zone; z < (keySync ? kZoneCount : zone + 1); ++z) {
+      StoreZoneInt(z, kZoneHi, stored);
+      LockGuard_c guard(m_zones[z].m_lock);
+      m_zones[z].m_keyHigh = hi;
+    }
+  }
+  if (all || field == kVeloLo || field == kVeloHi) {
+    LockGuard_c guard(s.m_lock);
+    s.m_velocityLow = ZoneInt(zone, kVeloLo);
+    s.m_velocityHigh = ZoneInt(zone, kVeloHi);
+  }
+  SyncAlternateRanges(zone, field, all);
+  if (all || field == kVolume) {
+    float gain = GetGain(0, ZoneParam(zone, kVolume));
+    gain = gain < kMinZoneGain ? kMinZoneGain : (gain > kMaxZoneGain ? kMaxZoneGain : gain);
+    LockGuard_c guard(s.m_lock);
+    s.m_gain = gain;
+  }
+  if (!all && field == kStartFrame) SetZoneStart(zone, true);
+  if (!all && field == kEndFrame) SetZoneEnd(zone);
+  if (all || field == kLoopStartFrame || field == kLoopEndFrame)
+    SetZoneLoop(zone, !all, all || field == kLoopStartFrame);
+  if (all || field == kLoopModRange) SetZoneLoopModRange(zone, !all);
+  if (all || field == kReverse) ApplyReverse(zone);
+}
+
+void WaveRAM2_c::HandleFilename(int32_t zone, bool all) {
+  std::string path;
+  GetTextString(0, ZoneParam(zone, kFilename), path);
+  {
+    LockGuard_c guard(m_zones[zone].m_lock);
+    m_zones[zone].Clear();
+  }
+  RestoreFrameMaxima(zone);
+  if (!m_loadFiles || path.empty()) return;
+  // A whole program brings its own loop points.
+  const bool loopFromFile = m_loopFromFile;
+  if (all) m_loopFromFile = false;
+  const bool ok = LoadZone(0, zone, path.c_str());
+  m_loopFromFile = loopFromFile;
+  if (!ok) OsLib_c::ErrorBox(kLoadFailed, path.c_str());
+  SendSummary();
+}
+
+void WaveRAM2_c::SendSummary() {
+  if (!m_updateLink) return;
+  InstrumentSamplesInfo_c info;
+  info.partIndex = 0;
+  info.maxChannels = MaxChannels(0);
+  info.maxBitsPerSample = MaxBits(0);
+  info.maxSampleRate = MaxSampleRate(0);
+  info.maxLengthSeconds = MaxSeconds(0);
+  m_updateLink->HandleUpdateData(&info, -1);
+}
+
+// ---- frame window and loop -----------------------------------------------------
+
+void WaveRAM2_c::SetZoneStart(int32_t zone, bool clamp) {
+  WaveSample_c& s = m_zones[zone];
+  LockGuard_c guard(s.m_lock);
+  int32_t start = ZoneInt(zone, kStartFrame);
+  if (clamp && s.HasData()) {
+    const int32_t last = s.m_frameCount - 1;
+    start = start < 0 ? 0 : (start > last ? last : start);
+    if (start > 0 && !GetBool(0, ZoneParam(zone, kSuppressAutoXCross))) s.SnapToZeroCrossing(true, false, start);
+    StoreZoneInt(zone, kStartFrame, start);
+    if (ZoneInt(zone, kLoopStartFrame) < start) {
+      StoreZoneInt(zone, kLoopStartFrame, start);
+      SetZoneLoop(zone, true, true);
+    }
+  }
+  s.m_playStart = start;
+}
+
+void WaveRAM2_c::SetZoneEnd(int32_t zone) {
+  WaveSample_c& s = m_zones[zone];
+  LockGuard_c guard(s.m_lock);
+  int32_t end = ZoneInt(zone, kEndFrame);
+  if (s.HasData()) {
+    const int32_t last = s.m_frameCount - 1;
+    end = end < 0 ? 0 : (end > last ? last : end);
+    if (end > 0 && !GetBool(0, ZoneParam(zone, kSuppressAutoXCross))) s.SnapToZeroCrossing(true, false, end);
+    StoreZoneInt(zone, kEndFrame, end);
+  }
+  s.m_playEnd = end;
+}
+
+void WaveRAM2_c::SetZoneLoop(int32_t zone, bool clamp, bool startChanged) {
+  WaveSample_c& s = m_zones[zone];
+  LockGuard_c guard(s.m_lock);
+  int32_t ls = ZoneInt(zone, kLoopStartFrame);
+  int32_t le = ZoneInt(zone, kLoopEndFrame);
+  if (clamp) {
+    const int32_t last = s.m_frameCount - 1;
+    le = le < 0 ? 0 : (le > last ? (last < 0 ? 0 : last) : le);
+    ls = ls < 0 ? 0 : (ls > le ? le : ls);
+    if (!GetBool(0, ZoneParam(zone, kSuppressAutoXCross))) {
+      s.SnapToZeroCrossing(true, false, ls);
+      s.SnapToZeroCrossing(true, false, le);
+    }
+    const int32_t start = ZoneInt(zone, kStartFrame);
+    if (ls < start) ls = start;
+    if (startChanged && le < ls)
+      ls = le;
+    else if (le < ls)
+      le = ls;
+    StoreZoneInt(zone, kLoopStartFrame, ls);
+    StoreZoneInt(zone, kLoopEndFrame, le);
+  }
+  s.m_loopStart = ls;
+  s.m_loopEnd = le;
+}
+
+void WaveRAM2_c::SetZoneLoopModRange(int32_t zone, bool clamp) {
+  WaveSample_c& s = m_zones[zone];
+  LockGuard_c guard(s.m_lock);
+  int32_t range = ZoneInt(zone, kLoopModRange);
+  if (clamp) {
+    const int32_t last = s.m_frameCount - 1 < 0 ? 0 : s.m_frameCount - 1;
+    range = range < 0 ? 0 : (range > last ? last : range);
+    StoreZoneInt(zone, kLoopModRange, range);
+    range = ZoneInt(zone, kLoopModRange);  // the parameter's own minimum holds
+  }
+  s.m_loopModRange = range;
+}
+
+void WaveRAM2_c::ApplyReverse(int32_t zone) {
+  WaveSample_c& s = m_zones[zone];
+  LockGuard_c guard(s.m_lock);
+  const bool reversed = GetBool(0, ZoneParam(zone, kReverse));
+  // The savers undo a reversal by the integrated flag; so must the zone, or
+  // a saved zone would not sound as it played.
+  if (s.m_integrated)
+    s.ReverseIntegrated(reversed);
+  else
+    s.Reverse(reversed);
+}
+
+// ---- Alterne groups ------------------------------------------------------------
+
+void WaveRAM2_c::CopyRanges(int32_t from, int32_t to) {
+  for (int32_t field : {kZoneLo, kZoneHi, kVeloLo, kVeloHi}) StoreZoneInt(to, field, ZoneInt(from, field));
+  ApplyRangeFields(to);
+}
+
+void WaveRAM2_c::CopyRangesFromPrevious(int32_t zone) {
+  if (zone > 0) CopyRanges(zone - 1, zone);
+}
+
+void WaveRAM2_c::ApplyRangeFields(int32_t zone) {
+  WaveSample_c& s = m_zones[zone];
+  LockGuard_c guard(s.m_lock);
+  s.m_keyLow = ZoneInt(zone, kZoneLo);
+  s.m_keyHigh = ZoneInt(zone, kZoneHi);
+  s.m_velocityLow = ZoneInt(zone, kVeloLo);
+  s.m_velocityHigh = ZoneInt(zone, kVeloHi);
+}
+
+void WaveRAM2_c::SyncAlternateRanges(int32_t zone, int32_t field, bool all) {
+  const bool alterne = GetBool(0, ZoneParam(zone, kAlterne));
+  if ((all || field == kAlterne) && alterne) {
+    // Zone 0 has nothing before it to follow.
+    if (zone == 0)
+      StoreZoneInt(0, kAlterne, 0);
+    else
+      CopyRangesFromPrevious(zone);
+  }
+  if (all || (field >= kZoneLo && field <= kVeloHi)) {
+    if (zone > 0 && GetBool(0, ZoneParam(zone, kAlterne))) {
+      CopyRangesFromPrevious(zone);  // a follower's own range edits do not stick
+    } else {
+      for (int32_t next = zone + 1; next < kZoneCount && GetBool(0, ZoneParam(next, kAlterne)); ++next)
+        CopyRanges(zone, next);
+    }
+  }
+}

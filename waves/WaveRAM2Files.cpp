@@ -1,0 +1,199 @@
+// Zone files (clearing, saving as raw float, relinking, folder steps), the
+// summary maxima and the sharing hooks of the multisample part.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "waves/WaveRAM2.h"
+
+namespace {
+const char* const kStepExtensions[] = {"aif", "wav", "Q9W", "Q9X", nullptr};
+// Suffixes tried for a colliding file name before a zone gives up.
+constexpr int32_t kMaxNameSuffix = 999;
+}  // namespace
+
+void WaveRAM2_c::ClearZones(int32_t set) {
+  if (set != 0) return;
+  for (int32_t z = 0; z < kZoneCount; ++z) {
+    {
+      LockGuard_c guard(m_zones[z].m_lock);
+      if (m_zones[z].HasData()) m_zones[z].Clear();
+    }
+    RestoreFrameMaxima(z);
+    StoreZoneText(z, kFilename, "");
+    StoreZoneText(z, kCmdLoadFilename, "");
+  }
+}
+
+// ---- saving --------------------------------------------------------------------
+
+bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
+  if (folder == nullptr || folder[0] == 0 || !m_paraSet) return false;
+  Disk_c::CreateFolder(folder);  // may exist already
+  struct Written {
+    std::string source;
+    std::string target;
+  };
+  std::vector<Written> written;
+  bool allWritten = true;
+  for (int32_t z = 0; z < kZoneCount; ++z) {
+    std::string source;
+    GetTextString(0, ZoneParam(z, kFilename), source);
+    if (source.empty()) continue;
+    WaveSample_c& s = m_zones[z];
+    const char* extension = s.m_integrated ? "Q9X" : "Q9W";
+    char base[kPathSize];
+    if (!Disk_c::GetBaseName(source.c_str(), base, kPathSize) || base[0] == 0) {
+      allWritten = false;
+      continue;
+    }
+    // Two different sources with one base name would overwrite each other
+    // (names compare without case, for file systems that ignore it).
+    std::string target;
+    const Written* same = nullptr;
+    for (int32_t suffix = 1; suffix <= kMaxNameSuffix; ++suffix) {
+      const std::string name = suffix == 1 ? std::string(base) : std::string(base) + "_" + std::to_string(suffix);
+      const char* rebased = m_disk.RebasePath(name.c_str(), folder, extension);
+      if (rebased == nullptr) break;
+      bool taken = false;
+      for (const Written& w : written) {
+        if (strcasecmp(w.target.c_str(), rebased) != 0) continue;
+        if (w.source == source) same = &w;
+        taken = same == nullptr;
+        break;
+      }
+      if (!taken) {
+        target = rebased;
+        break;
+      }
+    }
+    if (target.empty()) {
+      allWritten = false;
+      continue;
+    }
+    if (same == nullptr && s.SaveRawFloat(target.c_str()) <= 0) {
+      allWritten = false;  // the zone keeps the file it came from
+      continue;
+    }
+    if (same == nullptr) written.push_back({source, target});
+    StoreZoneText(z, kFilename, target.c_str());
+  }
+  return allWritten;
+}
+
+// ---- relinking and folder steps --------------------------------------------------
+
+void WaveRAM2_c::RelocateSamples(const char* folder) {
+  if (!m_paraSet || folder == nullptr || folder[0] == 0) return;
+  for (int32_t z = 0; z < kZoneCount; ++z) {
+    std::string path;
+    GetTextString(0, ZoneParam(z, kFilename), path);
+    if (path.empty()) continue;
+    char name[kPathSize];
+    if (!Disk_c::GetFileName(path.c_str(), name, kPathSize) || name[0] == 0) continue;
+    char candidate[kPathSize];
+    if (!pathops::JoinPath(folder, name, candidate, kPathSize)) continue;
+    if (!Disk_c::FileExists(candidate)) {
+      // A preset folder may keep its samples in a "Samples" folder beside it.
+      char base[kPathSize];
+      CopyText(base, folder, kPathSize);
+      size_t length = std::strlen(base);
+      while (length > 1 && pathops::IsSeparator(base[length - 1])) base[--length] = 0;
+      char parent[kPathSize];
+      char samples[kPathSize];
+      if (!Disk_c::GetFolder(base, parent, kPathSize) || !pathops::JoinPath(parent, "Samples", samples, kPathSize) ||
+          !pathops::JoinPath(samples, name, candidate, kPathSize))
+        continue;
+    }
+    SetText(0, ZoneParam(z, kFilename), candidate);
+  }
+}
+
+bool WaveRAM2_c::StepZoneSampleFile(bool forward, int32_t zone) {
+  if (!m_paraSet || zone < 0 || zone >= kZoneCount) return false;
+  std::string path;
+  GetTextString(0, ZoneParam(zone, kFilename), path);
+  if (path.empty()) return false;
+  char next[kPathSize];
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize))
+    return false;
+  SetText(0, ZoneParam(zone, kFilename), next);
+  return true;
+}
+
+// ---- summary -------------------------------------------------------------------
+
+namespace {
+InstrumentSamplesInfo_c Summarise(WaveSample_c* zones, int32_t count) {
+  const WaveSample_c* list[WaveRAM2_c::kZoneCount];
+  for (int32_t z = 0; z < count; ++z) list[z] = &zones[z];
+  return InstrumentSamplesInfo_c(0, list, count);
+}
+}  // namespace
+
+int32_t WaveRAM2_c::MaxSampleRate(int32_t) { return Summarise(m_zones, kZoneCount).maxSampleRate; }
+int32_t WaveRAM2_c::MaxBits(int32_t) { return Summarise(m_zones, kZoneCount).maxBitsPerSample; }
+int32_t WaveRAM2_c::MaxChannels(int32_t) { return Summarise(m_zones, kZoneCount).maxChannels; }
+float WaveRAM2_c::MaxSeconds(int32_t) { return Summarise(m_zones, kZoneCount).maxLengthSeconds; }
+
+// ---- sharing -------------------------------------------------------------------
+
+int32_t WaveRAM2_c::FindLoadedTwin(int32_t part, int32_t zone) {
+  if (zone < 0 || zone >= kZoneCount) return -1;
+  const WaveSample_c& loading = m_zones[zone];
+  if (loading.m_info.IsBorrowed()) return -1;
+  for (int32_t j = 0; j < kZoneCount; ++j) {
+    if (part == 0 && j == zone) continue;
+    if (!loading.IsSameSample(m_zones[j])) continue;
+    LockGuard_c guard(m_zones[j].m_lock);
+    if (m_zones[j].m_info.IsOwn()) m_zones[j].m_info.SetLent();
+    return j;
+  }
+  return -1;
+}
+
+void WaveRAM2_c::HandleShareNotice(const SampleInfo_c& notice) {
+  const SampleInfo_c copy(notice);
+  if (copy.IsBorrowed())
+    CopyBorrowedSample(copy);
+  else if (copy.IsLent())
+    HandOverLentSample(copy);
+}
+
+void WaveRAM2_c::CopyBorrowedSample(const SampleInfo_c& notice) {
+  if (!notice.IsBorrowed() || notice.GetPartIndex() != 0) return;
+  const int32_t slot = notice.GetSlotIndex();
+  if (slot < 0 || slot >= kZoneCount) return;
+  m_zones[slot].MakePrivateCopy();  // under its own lock
+}
+
+void WaveRAM2_c::HandOverLentSample(const SampleInfo_c& notice) {
+  const char* name = notice.GetName();
+  if (!notice.IsLent() || name == nullptr || name[0] == 0 || !m_paraSet || notice.GetPartIndex() != 0) return;
+  const int32_t slot = notice.GetSlotIndex();
+  if (slot < 0 || slot >= kZoneCount) return;
+  WaveSample_c* lender = &m_zones[slot];
+  // Locks nest lender, new lender, borrower: the lender's is held by the
+  // caller about to change it; the heir's stays held while the others move.
+  LockGuard_c lenderGuard(lender->m_lock);
+  WaveSample_c* heir = nullptr;
+  for (int32_t z = 0; z < kZoneCount; ++z) {
+    WaveSample_c& zone = m_zones[z];
+    if (&zone == lender || !zone.m_info.IsBorrowed() || zone.m_info.GetSource() != lender) continue;
+    if (heir == nullptr) {
+      zone.m_lock.Enter();
+      zone.MakePrivateCopy();
+      if (zone.HasData()) {
+        heir = &zone;  // keeps its lock until the hand-over ends
+      } else {
+        zone.m_lock.Leave();  // out of memory: it ends empty, the next one inherits
+      }
+      continue;
+    }
+    LockGuard_c guard(zone.m_lock);
+    zone.BorrowFrom(heir);  // the heir becomes lent
+  }
+  if (heir) heir->m_lock.Leave();
+}

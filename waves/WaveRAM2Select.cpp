@@ -1,0 +1,101 @@
+// Zone selection at note start (audio thread): key and velocity ranges,
+// Alterne groups and the velocity crossfade. Reads parameters, try-locks
+// the chosen zones and allocates nothing.
+#include <cmath>
+
+#include "framework/SafeDivide.h"
+#include "waves/WaveRAM2.h"
+
+namespace {
+// Frequency of key 0 in equal temperament (A4 = 440 Hz).
+constexpr double kKeyZeroHz = 8.175798915643707;
+constexpr float kMinFadedGain = -0.00001f;
+constexpr float kMaxFadedGain = 4.0f;
+
+float ClampGain(float g) { return g < kMinFadedGain ? kMinFadedGain : (g > kMaxFadedGain ? kMaxFadedGain : g); }
+}  // namespace
+
+int32_t WaveRAM2_c::CountAlternates(int32_t leader) {
+  int32_t n = 1;
+  while (leader + n < kZoneCount && GetBool(0, ZoneParam(leader + n, kAlterne))) ++n;
+  return n;
+}
+
+int32_t WaveRAM2_c::PickAlternate(int32_t leader, int32_t count) {
+  const int32_t last = m_lastPicked[leader];
+  int32_t pick = leader;
+  switch (GetInt(0, kAltMode)) {
+    case kRandom:
+      pick = leader + OsLib_c::Random() % count;
+      break;
+    case kRandomPlus:
+      pick = leader + OsLib_c::Random() % count;
+      // A group of one has nothing else to choose.
+      while (count > 1 && pick == last) pick = leader + OsLib_c::Random() % count;
+      break;
+    default:
+      pick = last + 1;
+      if (pick < leader || pick >= leader + count) pick = leader;
+      break;
+  }
+  m_lastPicked[leader] = static_cast<uint8_t>(pick);
+  return pick;
+}
+
+void WaveRAM2_c::SelectZones(int32_t, const Note_c& note, SampleSelection& selection, ZoneGains& gains) {
+  selection.cells[0] = nullptr;
+  if (!m_paraSet || !m_paraSet->IsDefined()) return;
+  const int32_t key = note.key;
+  const int32_t velocity = note.velocity;
+  const float outputRate = GetSampleRate();
+  int32_t velocityLow[kMaxSelected] = {};
+  int32_t velocityHigh[kMaxSelected] = {};
+  int32_t count = 0;
+
+  for (int32_t b = 0; b < kZoneCount && count < kMaxSelected;) {
+    const int32_t lo = ZoneInt(b, kZoneLo);
+    const int32_t hi = ZoneInt(b, kZoneHi);
+    const int32_t vlo = ZoneInt(b, kVeloLo);
+    const int32_t vhi = ZoneInt(b, kVeloHi);
+    const int32_t members = (b + 1 < kZoneCount && GetBool(0, ZoneParam(b + 1, kAlterne))) ? CountAlternates(b) : 1;
+    const int32_t leader = b;
+    b += members;
+    if (key < lo || key > hi || velocity < vlo || velocity > vhi) continue;
+    // The group's ranges are the leader's; the member plays its own sample.
+    const int32_t m = members > 1 ? PickAlternate(leader, members) : leader;
+    WaveSample_c& zone = m_zones[m];
+    // A zone being loaded or edited is skipped, as the sampler would skip it.
+    if (!zone.m_lock.TryEnter()) continue;
+    if (zone.HasData()) {
+      const double frequency = std::pow(2.0, ZoneInt(m, kRoot) / 12.0) * kKeyZeroHz;
+      zone.m_rootFrequency = static_cast<float>(frequency);
+      zone.m_rootPeriod = SafeDivide(static_cast<float>(zone.m_sampleRate), zone.m_rootFrequency);
+      zone.m_delayFrames = static_cast<int32_t>(GetReal(0, ZoneParam(m, kDelay)) * 0.001f * outputRate);
+      selection.cells[count] = &zone;
+      gains.gain[count] = GetGain(0, ZoneParam(m, kVolume));
+      velocityLow[count] = vlo;
+      velocityHigh[count] = vhi;
+      ++count;
+    }
+    zone.m_lock.Leave();
+  }
+  selection.cells[count] = nullptr;
+  gains.gain[count] = 0.0f;
+  if (count < 2) return;
+
+  // Overlapping velocity layers: the upper fades in, the lower out.
+  int32_t c = 1;
+  int32_t d = 127;
+  for (int32_t i = 0; i < count; ++i) {
+    if (velocityLow[i] > c) c = velocityLow[i];
+    if (velocityHigh[i] < d) d = velocityHigh[i];
+  }
+  const float fade =
+      c < d ? static_cast<float>(velocity - c + 1) / static_cast<float>(d - c + 2) : 1.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    if (velocityLow[i] == c && velocityHigh[i] > d)
+      gains.gain[i] = ClampGain(gains.gain[i] * fade);
+    else if (velocityHigh[i] == d && velocityLow[i] < c)
+      gains.gain[i] = ClampGain(gains.gain[i] * (1.0f - fade));
+  }
+}

@@ -1,0 +1,175 @@
+#include "waves/WaveTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "framework/SafeDivide.h"
+
+namespace {
+const char* const kLoadFailed = "File Error - Load failed";
+const char* const kSaveFailed = "File Error - Save failed";
+const char* const kStepExtensions[] = {"aif", "wav", "Q9W", nullptr};
+// One sine period over 128 points: 2 pi / 128.
+constexpr float kSineStep = 0.04908738521234052f;
+}  // namespace
+
+WaveTable_c::WaveTable_c() { FillSine(); }
+
+WaveTable_c::~WaveTable_c() = default;
+
+int32_t WaveTable_c::GetTypeId() { return ParaSet_c::MakeTypeId("WWT0"); }
+
+void WaveTable_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (sets < 1) sets = 1;
+  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
+  Parameter_c* p = m_paraSet->GetSet(0);
+  if (p == nullptr) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kFilename].DefineText("Filename", true, false, "");
+  p[kRoot].DefineNote("Root", 0, 127, 0, 60);
+  p[kStartFrame].DefineNumeric("Start Frame", "%", 0.0f, 0, 990, 1, 0, 0);
+  p[kEndFrame].DefineNumeric("End Frame", "%", 0.0f, 10, 1000, 1, 1000, 0);
+  m_paraSet->CopyFirstSetToAll();
+}
+
+void WaveTable_c::FillSine() {
+  float wave[kWavePoints];
+  for (int32_t j = 0; j < kWavePoints; ++j) wave[j] = std::sin(static_cast<float>(j) * kSineStep);
+  Normalize(wave, kWavePoints);
+  for (int32_t i = 0; i < kWaveCount; ++i) std::memcpy(m_tables + kWavePoints * i, wave, sizeof(wave));
+}
+
+void WaveTable_c::ResetToSine(int32_t set) {
+  if (m_paraSet) m_paraSet->SetText(set, kFilename, "");
+  m_source.Clear();
+  FillSine();
+  m_sourceLength = 1.0f;
+}
+
+bool WaveTable_c::LoadSource(int32_t set, const char* path) {
+  if (!m_paraSet || path == nullptr) return false;
+  const bool ok = m_source.LoadFile(path);
+  if (ok) {
+    m_source.MixToMono();
+    Normalize(m_source.m_data1, m_source.m_frameCount);
+    RebuildTables(set);
+  }
+  return ok;
+}
+
+void WaveTable_c::WindowFrames(int32_t set, int32_t& start, int32_t& end) {
+  start = 0;
+  end = 0;
+  if (!m_source.HasData()) return;
+  const float last = static_cast<float>(m_source.m_frameCount - 1);
+  start = static_cast<int32_t>(last * GetReal(set, kStartFrame) * 0.01f + 0.25f);
+  end = static_cast<int32_t>(last * GetReal(set, kEndFrame) * 0.01f + 0.25f);
+}
+
+void WaveTable_c::RebuildTables(int32_t set) {
+  if (!m_paraSet || !m_source.HasData()) return;
+  int32_t start = 0;
+  int32_t end = 0;
+  WindowFrames(set, start, end);
+  if (start < end) BuildTables(set, GetInt(set, kRoot), start, end);
+}
+
+void WaveTable_c::ParameterChanged(int32_t set, int32_t index) {
+  if (m_paraSet && m_paraSet->IsDefined() && m_paraSet->IsSetValid(set) && index >= -1 && index < kParameterCount) {
+    const bool all = index == -1;
+    if (all || index == kFilename) {
+      std::string path;
+      GetTextString(set, kFilename, path);
+      if (path.empty()) {
+        ResetToSine(set);
+      } else if (m_loadFiles && !LoadSource(set, path.c_str())) {
+        OsLib_c::ErrorBox(kLoadFailed, path.c_str());
+      }
+    }
+    if (all || index == kStartFrame) {
+      const int32_t end = GetInt(set, kEndFrame);
+      if (GetInt(set, kStartFrame) > end - kMinWindow) m_paraSet->SetInt(set, kStartFrame, end - kMinWindow);
+    }
+    if (all || index == kEndFrame) {
+      const int32_t start = GetInt(set, kStartFrame);
+      if (GetInt(set, kEndFrame) < start) m_paraSet->SetInt(set, kEndFrame, start + kMinWindow);
+    }
+    if (all || index == kRoot || index == kStartFrame || index == kEndFrame) RebuildTables(set);
+  }
+  Part_c::ParameterChanged(set, index);
+}
+
+// ---- files ---------------------------------------------------------------------
+
+bool WaveTable_c::StepSampleFile(bool forward) {
+  if (!m_paraSet) return false;
+  std::string path;
+  GetTextString(0, kFilename, path);
+  if (path.empty()) return false;
+  char next[kPathSize];
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize))
+    return false;
+  SetText(0, kFilename, next);
+  return true;
+}
+
+float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
+  if (set != 0 || path == nullptr || path[0] == 0 || !m_paraSet) return 1.0f;
+  int32_t start = 0;
+  int32_t end = 0;
+  WindowFrames(set, start, end);
+  const float result =
+      SafeDivide(static_cast<float>(end - start + 1), static_cast<float>(m_source.m_frameCount));
+  // Cut a copy, so the source stays whole when the file cannot be written.
+  WaveSample_c trimmed;
+  trimmed.CopyFrom(m_source);
+  trimmed.Crop(start, end);
+  if (trimmed.SaveWav(path) <= 0) {
+    OsLib_c::ErrorBox(kSaveFailed, path);
+    return -1.0f;
+  }
+  m_paraSet->SetText(0, kFilename, path);
+  m_paraSet->SetNormalised(0, kStartFrame, 0.0f);
+  m_paraSet->SetNormalised(0, kEndFrame, 1.0f);
+  if (!LoadSource(0, path)) OsLib_c::ErrorBox(kLoadFailed, path);
+  return result;
+}
+
+bool WaveTable_c::SaveSampleRawFloat(const char* folder) {
+  if (!m_paraSet || folder == nullptr || folder[0] == 0) return false;
+  std::string path;
+  GetTextString(0, kFilename, path);
+  if (path.empty()) return false;
+  const char* target = m_disk.RebasePath(path.c_str(), folder, "Q9W");
+  if (target == nullptr) return false;
+  const std::string saved = target;
+  // A file that was not written must not replace the one the sound came from.
+  if (m_source.SaveRawFloat(saved.c_str()) <= 0) return false;
+  m_paraSet->SetText(0, kFilename, saved.c_str());
+  return true;
+}
+
+void WaveTable_c::RelocateSample(const char* folder) {
+  if (!m_paraSet || folder == nullptr || folder[0] == 0) return;
+  std::string path;
+  GetTextString(0, kFilename, path);
+  if (path.empty()) return;
+  char name[kPathSize];
+  if (!Disk_c::GetFileName(path.c_str(), name, kPathSize) || name[0] == 0) return;
+  char candidate[kPathSize];
+  if (!pathops::JoinPath(folder, name, candidate, kPathSize)) return;
+  if (!Disk_c::FileExists(candidate)) {
+    // A preset folder may keep its samples in a "Samples" folder beside it.
+    char base[kPathSize];
+    CopyText(base, folder, kPathSize);
+    size_t length = std::strlen(base);
+    while (length > 1 && pathops::IsSeparator(base[length - 1])) base[--length] = 0;
+    char parent[kPathSize];
+    char samples[kPathSize];
+    if (!Disk_c::GetFolder(base, parent, kPathSize) || !pathops::JoinPath(parent, "Samples", samples, kPathSize) ||
+        !pathops::JoinPath(samples, name, candidate, kPathSize))
+      return;
+  }
+  SetText(0, kFilename, candidate);
+}

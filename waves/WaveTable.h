@@ -1,0 +1,88 @@
+// WaveTable_c: 64 single-cycle waves of 128 points for the wavetable
+// generator. The user names a source file, the key of its pitch ("Root") and
+// a window in percent of the sample; the part cuts the window into periods of
+// the root pitch and builds the waves as a slow walk through them, each wave a
+// crossfade of two neighbouring periods resampled to 128 points, with tapered
+// edges and normalised. Without a source the waves are sine periods.
+//
+// Threads: the part has no lock. Waves are rebuilt on the GUI or main thread
+// while the generator may read them; each wave is finished in a scratch
+// buffer and copied in whole, so a reader sees old or new points, never half
+// processed ones. The source sample is never read by the audio thread.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/Disk.h"
+#include "waves/WaveBase.h"
+#include "waves/WaveSample.h"
+
+class WaveTable_c : public WaveBase_c {
+public:
+  static constexpr int32_t kWaveCount = 64;
+  static constexpr int32_t kWavePoints = 128;
+  enum Param : int32_t {
+    kVersion = 0,
+    kFilename = 1,
+    kRoot = 2,
+    kStartFrame = 3,
+    kEndFrame = 4,
+    kParameterCount = 5,
+  };
+  // The window is kept at least this wide (tenths of a percent).
+  static constexpr int32_t kMinWindow = 10;
+  // Shortest window the periods are cut from; shorter ones are widened.
+  static constexpr int32_t kMinWindowFrames = 1024;
+  static constexpr int32_t kStepCapacity = 4096;
+
+  WaveTable_c();
+  ~WaveTable_c() override;
+
+  // Creates the set (sets x 5 parameters) when the shared pointer is empty, or
+  // joins the shared one; defines it once.
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override;
+  int32_t GetTypeId() override;
+  void ParameterChanged(int32_t set, int32_t index) override;
+
+  // Empties "Filename" and the source; the waves become sine periods.
+  void ResetToSine(int32_t set);
+  // Loads the source (mono, normalised) and rebuilds the waves; on failure
+  // the waves stay as they were.
+  bool LoadSource(int32_t set, const char* path);
+  // Rebuilds from the window of the set's parameters; nothing without a source.
+  void RebuildTables(int32_t set);
+  // Builds the waves from frames start..end of the source at the root key.
+  void BuildTables(int32_t set, int32_t root, int32_t start, int32_t end);
+  bool StepSampleFile(bool forward);
+  // Writes the window as a WAV file and switches to it: the new length over
+  // the old, 1 for no export, -1 when it could not be written (nothing
+  // changes then).
+  float ExportTrimmedSample(int32_t set, const char* path);
+  // Writes the source into folder as Q9W and points "Filename" there when the
+  // write succeeded; false otherwise (or when there is nothing to write).
+  bool SaveSampleRawFloat(const char* folder);
+  // Points "Filename" into folder (or its sibling "Samples") and reloads.
+  void RelocateSample(const char* folder);
+
+  void SetLoadFiles(bool on) { m_loadFiles = on; }
+  bool GetLoadFiles() const { return m_loadFiles; }
+
+  // What the generator reads.
+  const float* GetWave(int32_t wave) const {
+    return m_tables + kWavePoints * (wave < 0 ? 0 : (wave >= kWaveCount ? kWaveCount - 1 : wave));
+  }
+  const float* GetTables() const { return m_tables; }
+  float GetSourceLength() const { return m_sourceLength; }
+  WaveSample_c& GetSource() { return m_source; }
+
+private:
+  void FillSine();
+  // Start and end frame of the set's window (0 without data).
+  void WindowFrames(int32_t set, int32_t& start, int32_t& end);
+
+  float m_tables[kWaveCount * kWavePoints] = {};
+  WaveSample_c m_source;
+  float m_sourceLength = 1.0f;
+  bool m_loadFiles = true;
+  Disk_c m_disk;
+};
