@@ -174,7 +174,11 @@ public:
   bool GetReceiveSustain() const { return receiveSustain_.load(std::memory_order_relaxed); }
   bool IsSustainDown(int32_t channel) const;
   int32_t GetHeldNoteOffCount() const { return heldCount_; }
-  int32_t GetEventCount() const { return eventCount_; }
+  int32_t GetEventCount() {
+    LockGuard_c guard(eventLock_);
+    return eventCount_;
+  }
+  // Only while no block runs.
   const TimedMidiEvent& GetEvent(int32_t i) const { return events_[i < 0 ? 0 : (i >= kMaxEvents ? kMaxEvents - 1 : i)]; }
   int32_t GetCurrentVoice() const { return currentVoice_; }
   int32_t GetFrameOffset() const { return frameOffset_; }
