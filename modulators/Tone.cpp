@@ -90,7 +90,7 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
   smoothedPressure_ = pressureSum_;  // no ramp at the start of a note
 
   if (instrument_ != nullptr) {
-    alternateSign_ = instrument_->GetVoiceAlternateSign() < 0.0f ? -1.0f : 1.0f;
+    alternateSign_ = Finite(instrument_->GetVoiceAlternateSign(), alternateSign_);
   }
 
   NoteC_c clamped(key, velocity, note.channel);
@@ -186,6 +186,11 @@ void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t 
                             int32_t firstAmountDestination, int32_t routeCount,
                             int32_t amountDestinationCount) {
   if (instrumentParameters_ == nullptr) {
+    // A note without route parameters must not play the previous note's routes.
+    builtRouteCount_ = 0;
+    for (auto& list : lists_) {
+      std::fill(std::begin(list), std::end(list), RouteEntry{nullptr, nullptr, nullptr});
+    }
     return;
   }
   routeCount = std::clamp(routeCount, 0, kRouteCount);

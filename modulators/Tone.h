@@ -73,7 +73,8 @@ public:
 
   // amountBase is not read (the product writes amounts itself). routeCount is
   // cut to 0..24; sources and destinations outside the tables and parameters
-  // beyond the set's end disable their route.
+  // beyond the set's end disable their route. Without the note's parameter
+  // set every list is emptied.
   void BuildModRoutes(int32_t sourceBase, int32_t amountBase, int32_t destinationBase,
                       int32_t firstAmountDestination, int32_t routeCount,
                       int32_t amountDestinationCount);

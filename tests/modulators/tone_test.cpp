@@ -362,6 +362,22 @@ TEST_F(ToneTest, TablesBoundRouteParameters) {
   EXPECT_FALSE(tone.RouteSourceFlag(0));
 }
 
+// A note of an instrument without a parameter set plays no routes, not the
+// routes left over from the voice's previous note.
+TEST_F(ToneTest, NoteWithoutParameterSetDropsOldRoutes) {
+  params.SetRoute(0, 0, 0, 1);
+  Start(0);
+  Build();
+  ASSERT_EQ(tone.GetRouteListLength(Tone_c::kBlockAdd), 1);
+  Start(7);  // the part has two sets
+  EXPECT_EQ(tone.GetInstrumentParameters(), nullptr);
+  Build();
+  EXPECT_EQ(tone.GetRouteListLength(Tone_c::kBlockAdd), 0);
+  BeginBlock(1.0f);
+  tone.ApplyBlockRoutes();
+  EXPECT_FLOAT_EQ(live[1], 1.0f);
+}
+
 TEST_F(ToneTest, AmountBytesAreBoundedByTheAmountTable) {
   Tone_c t;
   float liveBlock[4] = {}, snapBlock[4] = {};
