@@ -104,6 +104,8 @@ SynthConfig ToneSynth::MakeConfig(int32_t instruments, int32_t voices)
 {
   SynthConfig c = synth_test::TestConfig();
   c.instruments = instruments;
+  // The per-instrument settings keep one set per program slot.
+  c.programSlots = instruments;
   c.voices = voices;
   c.stereoPairs = 1;
   c.monoOutputs = 0;

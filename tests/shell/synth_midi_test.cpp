@@ -1,0 +1,293 @@
+// Zones and their cross-fades, mute and solo, choke, and the shell's note
+// operations on the voice table, on the small playing product.
+#include <vector>
+
+#include "tests/shell/tonesynth_support.h"
+
+namespace tone_test {
+namespace {
+
+class SynthZoneTest : public ToneFixture {
+protected:
+  void SetZone(ToneSynth& synth, int32_t i, int32_t keyLow, int32_t keyHigh, int32_t velocityLow = 1,
+               int32_t velocityHigh = 127)
+  {
+    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kNoteLo, keyLow);
+    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kNoteHi, keyHigh);
+    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kVeloLo, velocityLow);
+    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kVeloHi, velocityHigh);
+  }
+};
+
+TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle)
+{
+  auto synth = MakeTone(2);
+  SetZone(*synth, 0, 0, 64);
+  SetZone(*synth, 1, 60, 127);
+  EXPECT_EQ(synth->GetKeyFadeHigh(0, 64), 60);
+  EXPECT_EQ(synth->GetKeyFadeLow(1, 60), 64);
+  struct Case {
+    int32_t instrument;
+    int32_t key;
+    float gain;
+  };
+  for (const Case& c : {Case{0, 62, 0.5f}, Case{0, 40, 1.0f}, Case{0, 64, 1.0f / 6.0f}, Case{0, 60, 5.0f / 6.0f},
+                        Case{1, 62, 0.5f}, Case{1, 60, 1.0f / 6.0f}, Case{1, 90, 1.0f}, Case{0, 65, 0.0f}, Case{1, 59, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.instrument << " key " << c.key);
+    EXPECT_FLOAT_EQ(synth->GetLayerGain(c.instrument, NoteC_c(c.key, 100, 0)), c.gain);
+  }
+  // A muted neighbour causes no fade.
+  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kMute, 1);
+  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(62, 100, 0)), 1.0f);
+}
+
+TEST_F(SynthZoneTest, FullRangeZonesNeverFadeTheirNeighbours)
+{
+  auto synth = MakeTone(2);
+  SetZone(*synth, 0, 40, 80, 1, 100);
+  SetZone(*synth, 1, 0, 127, 1, 127);
+  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(41, 50, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 100, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 101, 0)), 0.0f);
+}
+
+TEST_F(SynthZoneTest, OverlappingVelocityZonesFade)
+{
+  auto synth = MakeTone(2);
+  SetZone(*synth, 0, 0, 127, 1, 80);
+  SetZone(*synth, 1, 0, 127, 70, 127);
+  EXPECT_EQ(synth->GetVelocityFadeHigh(0, 80), 70);
+  // (80 - 75 + 1) / (80 - 70 + 2)
+  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 75, 0)), 0.5f);
+  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 30, 0)), 1.0f);
+}
+
+// What a listener hears: in the overlap each layer plays at its fade gain.
+TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel)
+{
+  auto synth = MakeTone(2, 256);
+  SetZone(*synth, 0, 0, 64);
+  SetZone(*synth, 1, 70, 127);
+  auto out = Play(*synth, 256, 256, {{0, 0x90, 62, 127}});
+  EXPECT_NEAR(out[0], kFullLevel, 1e-3f);  // no overlap: one layer at full level
+  Play(*synth, 1024, 256, {{0, 0x80, 62, 0}});
+  SetZone(*synth, 1, 60, 127);
+  out = Play(*synth, 256, 256, {{0, 0x90, 62, 127}});
+  // Both instruments play it at half level.
+  EXPECT_NEAR(out[0], kFullLevel, 1e-3f);
+  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
+}
+
+TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity)
+{
+  auto synth = MakeTone(1);
+  SetZone(*synth, 0, 36, 48, 10, 90);
+  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 4);
+  EXPECT_TRUE(synth->IsNoteForInstrument(0, NoteC_c(36, 10, 4)));
+  EXPECT_TRUE(synth->IsNoteForInstrument(0, NoteC_c(48, 90, 4)));
+  EXPECT_FALSE(synth->IsNoteForInstrument(0, NoteC_c(49, 50, 4)));
+  EXPECT_FALSE(synth->IsNoteForInstrument(0, NoteC_c(40, 91, 4)));
+  EXPECT_FALSE(synth->IsNoteForInstrument(0, NoteC_c(40, 50, 5)));
+  // Indices outside the table are clamped, never rejected.
+  EXPECT_TRUE(synth->IsNoteForInstrument(7, NoteC_c(40, 50, 4)));
+  EXPECT_TRUE(synth->AcceptsMidiChannel(4, -3));
+  EXPECT_TRUE(synth->AcceptsMidiChannel(99, 0) == false);
+}
+
+class SynthSoloTest : public ToneFixture {
+protected:
+  std::vector<int32_t> Mutes(ToneSynth& synth)
+  {
+    std::vector<int32_t> result;
+    for (int32_t i = 0; i < synth.GetInstrumentCount(); ++i) result.push_back(synth.GetMute(i, false));
+    return result;
+  }
+  void Solo(ToneSynth& synth, int32_t i, int32_t value)
+  {
+    synth.SetSolo(i, false, value);
+    synth.ApplySoloMute(i, true, 0, synth.GetInstrumentCount() - 1, false);
+  }
+  void Mute(ToneSynth& synth, int32_t i, int32_t value)
+  {
+    synth.SetMute(i, false, value);
+    synth.ApplySoloMute(i, false, 0, synth.GetInstrumentCount() - 1, false);
+  }
+};
+
+TEST_F(SynthSoloTest, SoloMutesTheOthersAndUnsoloRestoresTheirMutes)
+{
+  auto synth = MakeTone(4);
+  synth->SetMute(3, false, 1);
+  Solo(*synth, 2, 1);
+  EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{1, 1, 0, 1}));
+  Solo(*synth, 1, 1);
+  EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{1, 0, 0, 1}));
+  Solo(*synth, 1, 0);
+  Solo(*synth, 2, 0);
+  EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 0, 0, 1}));
+}
+
+TEST_F(SynthSoloTest, MutingASoloedInstrumentUnsolosItAndUnmutingSolosIt)
+{
+  auto synth = MakeTone(4);
+  Solo(*synth, 0, 1);
+  Solo(*synth, 1, 1);
+  Mute(*synth, 1, 1);
+  EXPECT_EQ(synth->GetSolo(1, false), 0);
+  EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1, 1, 1}));
+  Mute(*synth, 3, 0);
+  EXPECT_EQ(synth->GetSolo(3, false), 1);
+  EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1, 1, 0}));
+}
+
+TEST_F(SynthSoloTest, OutOfRangeInstrumentChangesNothing)
+{
+  auto synth = MakeTone(2);
+  Solo(*synth, 0, 1);
+  synth->ApplySoloMute(5, true, 0, 1, false);
+  synth->ApplySoloMute(-1, true, 0, 1, false);
+  EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1}));
+}
+
+class SynthChokeTest : public ToneFixture {
+protected:
+  // Starts key 40 + i on every instrument i, then triggers key 90 on the given one.
+  std::vector<bool> KilledAfterTrigger(int32_t instruments, const std::vector<int32_t>& modes, int32_t trigger)
+  {
+    auto synth = MakeTone(instruments);
+    for (int32_t i = 0; i < instruments; ++i) {
+      synth->GetSynGloIns().SetInt(i, SynGloIns_c::kChoke, modes[static_cast<size_t>(i)]);
+      const NoteC_c note(40 + i, 100, 0);
+      EXPECT_GE(synth->NoteOn(i, note, note), 0);
+    }
+    const NoteC_c note(90, 100, 0);
+    synth->TriggerNote(trigger, note, note);
+    std::vector<bool> killed;
+    for (int32_t i = 0; i < instruments; ++i) {
+      const int32_t voice = synth->GetPolyNoteTable().FindVoice(i, 40 + i, 16);
+      killed.push_back(voice < 0);
+    }
+    // The new note always sounds.
+    EXPECT_GE(synth->GetPolyNoteTable().FindVoice(trigger, 90, 16), 0);
+    return killed;
+  }
+};
+
+TEST_F(SynthChokeTest, ChokeModesKillTheirTargets)
+{
+  using Modes = std::vector<int32_t>;
+  using Killed = std::vector<bool>;
+  // "me" chokes the instrument's own earlier notes.
+  EXPECT_EQ(KilledAfterTrigger(3, Modes{1, 0, 0}, 0), (Killed{true, false, false}));
+  // "prv" and "nxt" wrap around the table.
+  EXPECT_EQ(KilledAfterTrigger(3, Modes{2, 0, 0}, 0), (Killed{false, false, true}));
+  EXPECT_EQ(KilledAfterTrigger(3, Modes{0, 0, 3}, 2), (Killed{true, false, false}));
+  // Groups "1".."5" choke the other members of the group.
+  EXPECT_EQ(KilledAfterTrigger(4, Modes{4, 4, 5, 4}, 0), (Killed{false, true, false, true}));
+  // Groups "6".."9" and off choke nothing.
+  EXPECT_EQ(KilledAfterTrigger(3, Modes{10, 10, 10}, 0), (Killed{false, false, false}));
+  EXPECT_EQ(KilledAfterTrigger(2, Modes{0, 0}, 0), (Killed{false, false}));
+}
+
+// With one instrument, "prv" and "nxt" would name the instrument itself: the
+// note just started keeps sounding, and so do the earlier ones.
+TEST_F(SynthChokeTest, NeighbourChokeNeverHitsTheStartingInstrument)
+{
+  for (int32_t mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(KilledAfterTrigger(1, {mode}, 0), (std::vector<bool>{false}));
+  }
+}
+
+// A killed voice fades fast, is freed once it reports the end, and is never
+// stolen meanwhile.
+TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed)
+{
+  auto synth = MakeTone(1, 256);
+  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kChoke, 1);
+  Play(*synth, 256, 256, {{0, 0x90, 60, 127}});
+  const NoteC_c note(72, 127, 0);
+  synth->TriggerNote(0, note, note);
+  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
+  const auto out = Play(*synth, 512, 256, {});
+  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 1);
+  EXPECT_NEAR(MeasureFrequency(out, 100, 500, kRate), 523.25, 2.0);
+}
+
+class SynthNoteTest : public ToneFixture {};
+
+TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel)
+{
+  auto synth = MakeTone(1);
+  const NoteC_c note(60, 100, 7);
+  const int32_t voice = synth->NoteOn(0, note, note);
+  ASSERT_GE(voice, 0);
+  synth->NoteOff(0, NoteC_c(60, 0, 3));
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceHeld);
+  synth->NoteOff(0, NoteC_c(60, 0, 16));
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceReleased);
+}
+
+TEST_F(SynthNoteTest, NotesOnFollowsEveryChange)
+{
+  auto synth = MakeTone(1);
+  const auto notesOn = [&] { return synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn); };
+  const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  EXPECT_EQ(notesOn(), 2);
+  synth->KillVoice(a);
+  EXPECT_EQ(notesOn(), 2);  // a killed voice still sounds its fade
+  synth->FreeVoice(a);
+  EXPECT_EQ(notesOn(), 1);
+  synth->StopInstrumentVoices(0);
+  EXPECT_EQ(notesOn(), 0);
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceFree);
+}
+
+TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument)
+{
+  auto synth = MakeTone(2);
+  const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t c = synth->NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  synth->KillVoice(b);
+  synth->ReleaseInstrumentNotes(0);
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(a)->state, kVoiceReleased);
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceKilled);
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(c)->state, kVoiceHeld);
+  synth->ReleaseAllHeldNotes();
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(c)->state, kVoiceReleased);
+}
+
+// The channel's last note is set around each voice start: to the new key
+// when there was none, and to the new key after the start.
+TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts)
+{
+  auto synth = MakeTone(1);
+  EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), -1);
+  synth->NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
+  EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 60);
+  synth->NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
+  EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 67);
+  EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(3), -1);
+}
+
+// Only a taken-over voice of a single-voice instrument with legato on starts legato.
+TEST_F(SynthNoteTest, LegatoNeedsMonoLegatoAndATakenOverVoice)
+{
+  auto synth = MakeTone(1);
+  ToneInstrument& instrument = synth->Instrument(0);
+  instrument.SetLegato(true);
+  instrument.SetPolyphony(1);
+  const int32_t first = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  EXPECT_FALSE(synth->Voice(first).lastLegato);
+  const int32_t second = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(synth->Voice(second).lastLegato);
+  instrument.SetPolyphony(4);
+  const int32_t third = synth->NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  EXPECT_FALSE(synth->Voice(third).lastLegato);
+}
+
+}  // namespace
+}  // namespace tone_test
