@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/waves/samplefile_support.h"
@@ -463,6 +464,33 @@ TEST_F(WaveRAM2Test, ClearRelocateAndStep) {
   EXPECT_EQ(Filename(7), "");
   EXPECT_EQ(part.MaxSampleRate(0), 0);
   EXPECT_EQ(part.MaxSeconds(0), 0.0f);
+}
+
+// The importer's pattern: its own lock around a load from memory, then the
+// zone is prepared; the zone is free again once the importer lets go.
+TEST_F(WaveRAM2Test, PrepareZoneInsideCallersLock) {
+  std::vector<int16_t> values(3000);
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<int16_t>(1000 + 9000.0 * std::sin(2.0 * M_PI * static_cast<double>(i) / 40.0));
+  const sftest::Bytes bytes = sftest::Pcm16(values);
+  WaveSample_c& z = part.GetZone(6);
+  {
+    LockGuard_c guard(z.m_lock);
+    ASSERT_TRUE(z.LoadPcm16(bytes.data(), static_cast<int32_t>(values.size())));
+    z.m_sampleRate = 22050;
+    part.PrepareZone(0, 6, true);
+  }
+  EXPECT_TRUE(z.m_integrated);
+  EXPECT_EQ(part.GetParameter(0, P(6, Z::kStartFrame))->GetMax(), 2999);
+  // Centred and full scale: the running sum stays near zero over whole periods.
+  EXPECT_NEAR(z.m_data1[1999], 0.0f, 10.0f);  // the offset alone would give about 200
+  bool freeElsewhere = false;
+  std::thread other([&] {
+    freeElsewhere = z.m_lock.TryEnter();
+    if (freeElsewhere) z.m_lock.Leave();
+  });
+  other.join();
+  EXPECT_TRUE(freeElsewhere);
 }
 
 }  // namespace
