@@ -8,12 +8,13 @@
 // keeps the performance state that voices read by address: smoothed
 // controllers, volume, pan, the general-purpose controllers and pressure.
 //
-// Locks, in the order they may nest: event lock, then render lock A, then
-// render lock B. The audio thread takes the event lock blocking (intake and
-// the whole block walk) and only tries A and B; a busy A silences the
-// instrument for that call but keeps offsets, input pointers and phases
-// moving. A program load holds A; the parameter core holds B. Nobody takes
-// the event lock while holding B.
+// Locks: the audio thread takes the event lock blocking (intake and the
+// whole block walk) and only tries render locks A and B inside it; a busy A
+// silences the instrument for that call but keeps offsets, input pointers and
+// phases moving. Other threads take A before the event lock (a program load
+// holds A; EnableEventInput takes both) and never wait for the event lock
+// while holding B (the parameter core holds B, and a controller applied in
+// the walk may wait for it).
 //
 // Parameter-side setters (receive switches, polyphony) never touch the note
 // state directly: they store atomics and leave work for the audio thread,

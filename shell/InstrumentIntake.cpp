@@ -93,16 +93,15 @@ void Instrument_c::QueueMidiEvent(int32_t frame, const uint8_t* midi) {
 
 void Instrument_c::EnableEventInput(bool on) {
   if (eventInput_.load(std::memory_order_relaxed) && !on) {
-    // The event lock keeps the block walk (and every note the audio side
-    // applies) out; lock A keeps rendering out. Together the voice stop
-    // cannot race the walk of this instrument's voices.
+    // Lock A keeps rendering out, the event lock the block walk and every
+    // note the audio side applies; so the voice stop cannot race a walk of
+    // this instrument's voices. A comes first: the audio thread only tries
+    // it, so a long holder of A never makes the audio thread wait here.
+    LockGuard_c render(renderLockA_);
     LockGuard_c events(eventLock_);
     eventCount_ = 0;
     eventInput_.store(false, std::memory_order_relaxed);
-    if (shell_) {
-      LockGuard_c render(renderLockA_);
-      shell_->StopInstrumentVoices(index_);
-    }
+    if (shell_) shell_->StopInstrumentVoices(index_);
   }
   eventInput_.store(on, std::memory_order_relaxed);
 }

@@ -93,10 +93,13 @@ struct PieceCase {
 
 class InstrumentPieces : public InstrumentEvents, public ::testing::WithParamInterface<PieceCase> {};
 
-TEST_P(InstrumentPieces, BlocksWithoutEventsSplitIntoPiecesOfAtMost256) {
+TEST_P(InstrumentPieces, BlocksSplitIntoPiecesOfAtMost256) {
   const PieceCase& c = GetParam();
+  shell.voiceLength = -1;  // a voice that sounds throughout keeps the instrument rendering
+  QueueBytes(ins, 0, 0x90, 60, 100);
   Block(c.frames);
   EXPECT_EQ(shell.pieces, c.pieces);
+  EXPECT_EQ(shell.voiceFrames, c.pieces);
   EXPECT_EQ(ins.bus.total, c.frames);
   EXPECT_EQ(ins.bus.offset, 0);
   EXPECT_EQ(ins.bus.resets, 1);
