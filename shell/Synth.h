@@ -389,8 +389,8 @@ protected:
 
   // Members in construction order (destroyed in reverse). Slots for the parts
   // other issues build (controller assignments ECS2_c after the per-instrument
-  // settings, voice allocation PolyNoteTable_c after the queues, module files
-  // ModuleManager_c before the module table) are filled when those parts exist.
+  // settings, module files ModuleManager_c before the module table) are filled
+  // when those parts exist.
   SysGlo_c sysGlo_;
   SynGlo_c synGlo_;
   SynGloIns_c synGloIns_;

@@ -188,6 +188,20 @@ TEST_F(SynthPlayTest, EventsOfSeveralCallsPlayInTheNextBlock)
   EXPECT_NEAR(out.data[0][50], kFullLevel, 1e-3f);
 }
 
+// The accumulating call adds the notes to what the host's buffers hold.
+TEST_F(SynthPlayTest, AccumulatingProcessAddsToTheHostBuffers)
+{
+  auto synth = MakeTone(1, 64);
+  EventList list;
+  list.Add(10, 0x90, 69, 127);
+  synth->processEvents(list.Get());
+  synth_test::Outputs out(2, 64, 0.5f);
+  synth->process(nullptr, out.Pointers(), 64);
+  EXPECT_FLOAT_EQ(out.data[0][9], 0.5f);
+  EXPECT_NEAR(out.data[0][10], 0.5f + kFullLevel, 1e-3f);
+  EXPECT_NEAR(out.data[1][10], 0.5f + kFullLevel, 1e-3f);
+}
+
 // Notes the plug-in plays itself ('Q') start on the block's first frame.
 TEST_F(SynthPlayTest, PostedNoteStartsOnTheFirstFrameOfTheNextBlock)
 {
