@@ -40,6 +40,8 @@
 #include "framework/Disk.h"
 #include "framework/FileDialog.h"
 #include "framework/FileDialogBackend.h"
+#include "framework/ModuleManager.h"
+#include "framework/ModuleManagerShell.h"
 #include "framework/NRPN.h"
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
@@ -68,7 +70,8 @@ class Synth : public AudioEffectX,
               public ModuleTableHost_i,
               public FileDialogOwner_i,
               public InstrumentShell_i,
-              public ToneShell_i {
+              public ToneShell_i,
+              public ModuleManagerShell_i {
 public:
   // Host ids (DetectHost); 3 and 7 are never given.
   enum HostId : int32_t {
@@ -171,8 +174,21 @@ public:
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
   virtual void TakeEvents(VstEvents* events);
-  virtual void RefreshEditor();
+  void RefreshEditor() override;
   virtual void RequestDisplayUpdate();
+
+  // --- Module files --------------------------------------------------------------
+  ModuleManager_c& GetModuleManager() { return moduleManager_; }
+  // Stores the default folder of a module's files unless one is remembered;
+  // writer and reader use the one value name "<product>_MOD_<module>".
+  void EnsureModuleFolderSetting(const char* moduleName);
+  bool GetModuleProductName(char* text) override;
+  Lock_c* GetRenderLockA(int32_t instrument) override;
+  void EnableEventInput(int32_t instrument, bool on) override;
+  // Mirror pairs follow their sources again; the parameter map brings them.
+  void PropagateMirrors() override {}
+  // The product redraws what depends on an instrument's settings.
+  void RefreshInstrument(int32_t instrument) override {}
 
   // --- Product interface: queues and idle ---------------------------------------
   virtual void ProcessIdleQueue();
@@ -389,8 +405,7 @@ protected:
 
   // Members in construction order (destroyed in reverse). Slots for the parts
   // other issues build (controller assignments ECS2_c after the per-instrument
-  // settings, module files ModuleManager_c before the module table) are filled
-  // when those parts exist.
+  // settings) are filled when those parts exist.
   SysGlo_c sysGlo_;
   SynGlo_c synGlo_;
   SynGloIns_c synGloIns_;
@@ -399,6 +414,7 @@ protected:
   CmdBuffer_c audioQueue_;
   CmdBuffer_c idleQueue_;
   PolyNoteTable_c polyNoteTable_;
+  ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
   ControlStreamPool controlStreams_;
   AudioPatchBay_c patchBay_;

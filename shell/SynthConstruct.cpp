@@ -49,6 +49,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
       audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
       idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
       polyNoteTable_(config.voices > 0 ? config.voices : 0),
+      moduleManager_(this, this),
       moduleTable_(this),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
       fileDialog_(this)

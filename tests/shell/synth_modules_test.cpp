@@ -1,0 +1,60 @@
+// The shell's module-file manager: folder settings under the name the dialog
+// reads, and module files applied to an instrument's settings through the
+// shell's locks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/os/OsLib.h"
+#include "shell/Synth.h"
+#include "tests/shell/tonesynth_support.h"
+
+namespace {
+
+using tone_test::ToneFixture;
+
+class SynthModulesTest : public ToneFixture {};
+
+TEST_F(SynthModulesTest, FolderSettingUsesTheNameTheDialogReads)
+{
+  auto synth = MakeTone(1);
+  synth->EnsureModuleFolderSetting("Arp Pattern");
+  char folder[320] = {};
+  ASSERT_TRUE(OsLib_c::ReadRegistryString("Velmot3_MOD_Arp Pattern", folder, sizeof folder));
+  EXPECT_NE(std::string(folder).find("Arp Pattern"), std::string::npos);
+
+  // A folder the user chose is never replaced by the default.
+  ASSERT_TRUE(OsLib_c::WriteRegistryString("Velmot3_MOD_Arp Pattern", "/chosen/by/user"));
+  synth->EnsureModuleFolderSetting("Arp Pattern");
+  ASSERT_TRUE(OsLib_c::ReadRegistryString("Velmot3_MOD_Arp Pattern", folder, sizeof folder));
+  EXPECT_STREQ(folder, "/chosen/by/user");
+}
+
+TEST_F(SynthModulesTest, RenderLockOnlyForExistingInstruments)
+{
+  auto synth = MakeTone(2);
+  EXPECT_NE(synth->GetRenderLockA(0), nullptr);
+  EXPECT_NE(synth->GetRenderLockA(1), nullptr);
+  EXPECT_NE(synth->GetRenderLockA(0), synth->GetRenderLockA(1));
+  EXPECT_EQ(synth->GetRenderLockA(2), nullptr);
+  EXPECT_EQ(synth->GetRenderLockA(-1), nullptr);
+}
+
+TEST_F(SynthModulesTest, ModuleFileRestoresAnInstrumentsSettings)
+{
+  auto synth = MakeTone(1);
+  SynGloIns_c& settings = synth->GetSynGloIns();
+  settings.SetInt(0, SynGloIns_c::kPitchBendUp, 7);
+  const std::string path = root_ + "/bend.MOD";
+  ASSERT_TRUE(synth->GetModuleManager().SaveModuleFile(&settings, path.c_str(), 0));
+
+  settings.SetInt(0, SynGloIns_c::kPitchBendUp, 2);
+  ASSERT_TRUE(synth->GetModuleManager().LoadModuleFile(&settings, path.c_str(), 0));
+  EXPECT_EQ(settings.GetInt(0, SynGloIns_c::kPitchBendUp), 7);
+
+  // The instrument takes MIDI again after the load.
+  const std::vector<float> out = Play(*synth, 4096, 256, {{0, 0x90, 69, 127}});
+  EXPECT_GT(tone_test::Peak(out, 0, out.size()), 0.1f);
+}
+
+}  // namespace
