@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/SafeDivide.h"
+#include "waves/SampleRelocation.h"
 
 namespace {
 const char* const kLoadFailed = "File Error - Load failed";
@@ -215,26 +216,11 @@ bool WaveRAM_c::StepSampleFile(bool forward, int32_t set) {
 }
 
 void WaveRAM_c::RelocateSample(const char* folder) {
-  if (!m_paraSet || folder == nullptr || folder[0] == 0) return;
+  if (!m_paraSet) return;
   std::string path;
   GetTextString(0, kFilename, path);
-  if (path.empty()) return;
-  char name[kPathSize];
-  if (!Disk_c::GetFileName(path.c_str(), name, kPathSize) || name[0] == 0) return;
   char candidate[kPathSize];
-  if (!pathops::JoinPath(folder, name, candidate, kPathSize)) return;
-  if (!Disk_c::FileExists(candidate)) {
-    // A preset folder may keep its samples in a "Samples" folder beside it.
-    char base[kPathSize];
-    CopyText(base, folder, kPathSize);
-    size_t length = std::strlen(base);
-    while (length > 1 && pathops::IsSeparator(base[length - 1])) base[--length] = 0;
-    char parent[kPathSize];
-    char samples[kPathSize];
-    if (!Disk_c::GetFolder(base, parent, kPathSize) || !pathops::JoinPath(parent, "Samples", samples, kPathSize) ||
-        !pathops::JoinPath(samples, name, candidate, kPathSize))
-      return;
-  }
+  if (!RelocatedSamplePath(path.c_str(), folder, candidate, kPathSize)) return;
   StoreFilename(candidate);
   ReloadFromFilename();
 }

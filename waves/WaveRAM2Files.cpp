@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "waves/SampleRelocation.h"
 #include "waves/WaveRAM2.h"
 
 namespace {
@@ -86,27 +87,12 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
 // ---- relinking and folder steps --------------------------------------------------
 
 void WaveRAM2_c::RelocateSamples(const char* folder) {
-  if (!m_paraSet || folder == nullptr || folder[0] == 0) return;
+  if (!m_paraSet) return;
   for (int32_t z = 0; z < kZoneCount; ++z) {
     std::string path;
     GetTextString(0, ZoneParam(z, kFilename), path);
-    if (path.empty()) continue;
-    char name[kPathSize];
-    if (!Disk_c::GetFileName(path.c_str(), name, kPathSize) || name[0] == 0) continue;
     char candidate[kPathSize];
-    if (!pathops::JoinPath(folder, name, candidate, kPathSize)) continue;
-    if (!Disk_c::FileExists(candidate)) {
-      // A preset folder may keep its samples in a "Samples" folder beside it.
-      char base[kPathSize];
-      CopyText(base, folder, kPathSize);
-      size_t length = std::strlen(base);
-      while (length > 1 && pathops::IsSeparator(base[length - 1])) base[--length] = 0;
-      char parent[kPathSize];
-      char samples[kPathSize];
-      if (!Disk_c::GetFolder(base, parent, kPathSize) || !pathops::JoinPath(parent, "Samples", samples, kPathSize) ||
-          !pathops::JoinPath(samples, name, candidate, kPathSize))
-        continue;
-    }
+    if (!RelocatedSamplePath(path.c_str(), folder, candidate, kPathSize)) continue;
     SetText(0, ZoneParam(z, kFilename), candidate);
   }
 }
