@@ -2,8 +2,7 @@
 
 #include <new>
 
-CmdBuffer_c::CmdBuffer_c(int capacity, ReleaseFn release)
-    : capacity_(capacity > 0 ? capacity : 0), release_(release) {
+CmdBuffer_c::CmdBuffer_c(int capacity, ReleaseFn release) : capacity_(capacity > 0 ? capacity : 0), release_(release) {
   if (capacity_ > 0) slots_.reset(new (std::nothrow) Slot[static_cast<size_t>(capacity_)]);
 }
 
@@ -100,12 +99,13 @@ void CmdBuffer_c::CancelCode(char code) {
     Slot& slot = slots_[i];
     if (slot.record.code != code) continue;
     uint8_t expected = kLive;
-    if (slot.state.compare_exchange_strong(expected, kCancelled, std::memory_order_acq_rel))
-      Release(slot.record);
+    if (slot.state.compare_exchange_strong(expected, kCancelled, std::memory_order_acq_rel)) Release(slot.record);
   }
 }
 
-bool CmdBuffer_c::Pop(HoldData_c* out) { return PopUntil(out, -1); }
+bool CmdBuffer_c::Pop(HoldData_c* out) {
+  return PopUntil(out, -1);
+}
 
 bool CmdBuffer_c::PopUntil(HoldData_c* out, int end) {
   if (!slots_ || out == nullptr) return false;

@@ -22,7 +22,7 @@
 #include "framework/HoldData.h"
 
 class CmdBuffer_c {
-public:
+ public:
   enum PushMode : int {
     kNewestWins = 0,    // remove every equal queued record, then append
     kNoDuplicates = 1,  // append unless an equal record is already queued
@@ -70,7 +70,7 @@ public:
     return count;
   }
 
-private:
+ private:
   enum SlotState : uint8_t { kFree = 0, kLive, kCancelled, kRemoved };
 
   struct Slot {

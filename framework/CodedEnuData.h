@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class CodedEnuData_c {
-public:
+ public:
   static constexpr int32_t kMaxColumns = 10;
   static constexpr int32_t kMaxRows = 256;
 
@@ -34,7 +34,7 @@ public:
   int32_t GetColumnCount() const { return columnCount_; }
   int32_t GetWidth() const { return width_; }
 
-private:
+ private:
   void Release();
   // rowCount fields of width, taken from table[row * stride + offset].
   char* Join(const char* const* table, int32_t stride, int32_t offset) const;

@@ -18,7 +18,7 @@
 #include "platform/os/Lock.h"
 
 class Disk_c : public Tool_c {
-public:
+ public:
   Disk_c() = default;
   // Closes a file still open, so an early return cannot leak it.
   ~Disk_c() override;
@@ -89,23 +89,22 @@ public:
   // null accepts every file, an empty list none) ---
   static bool HasListedExtension(const char* const* list, const char* name);
   // The n-th (from 0) listed file or subfolder in sorted order.
-  static bool GetNthEntry(const char* folder, char* out, int32_t n, bool subfolders,
-                          const char* const* list, int32_t size = kPathSize);
+  static bool GetNthEntry(const char* folder, char* out, int32_t n, bool subfolders, const char* const* list,
+                          int32_t size = kPathSize);
   // The first capacity listed files in sorted order; returns their number.
-  static int32_t ListFiles(const char* folder, std::vector<std::string>& names,
-                           const char* const* list, int32_t capacity);
+  static int32_t ListFiles(const char* folder, std::vector<std::string>& names, const char* const* list,
+                           int32_t capacity);
   static void SortNames(std::vector<std::string>& names);
   // folder / the first listed file; false (out empty) when there is none.
-  static bool GetFirstListedFile(const char* folder, char* out, const char* const* list,
-                                 int32_t capacity, int32_t size = kPathSize);
-  static bool GetFirstKitFile(const char* folder, char* out, int32_t capacity,
-                              int32_t size = kPathSize);
+  static bool GetFirstListedFile(const char* folder, char* out, const char* const* list, int32_t capacity,
+                                 int32_t size = kPathSize);
+  static bool GetFirstKitFile(const char* folder, char* out, int32_t capacity, int32_t size = kPathSize);
   // The next (forward) or previous listed file of the path's folder in sorted
   // order; no wrap at either end.
-  static bool FindNeighbourFile(bool forward, const char* path, char* out, const char* const* list,
-                                int32_t capacity, int32_t size = kPathSize);
+  static bool FindNeighbourFile(bool forward, const char* path, char* out, const char* const* list, int32_t capacity,
+                                int32_t size = kPathSize);
 
-private:
+ private:
   bool Open(const char* path, const char* mode, bool mustExist);
 
   FILE* file_ = nullptr;

@@ -9,8 +9,7 @@ namespace {
 constexpr const char* kDefaultValueName = "FileDialog";
 constexpr const char* kOverwriteQuestion = "Overwrite existing file ?";
 
-const char* OrEmpty(const char* text)
-{
+const char* OrEmpty(const char* text) {
   return text != nullptr ? text : "";
 }
 
@@ -18,27 +17,21 @@ const char* OrEmpty(const char* text)
 
 FileDialog_c::FileDialog_c(FileDialogOwner_i* owner) : valueName_(kDefaultValueName), owner_(owner) {}
 
-FileDialog_c::~FileDialog_c()
-{
-  if (lastFolder_[0] != 0)
-    OsLib_c::WriteRegistryString(valueName_.c_str(), lastFolder_);
+FileDialog_c::~FileDialog_c() {
+  if (lastFolder_[0] != 0) OsLib_c::WriteRegistryString(valueName_.c_str(), lastFolder_);
 }
 
-void FileDialog_c::SetRegistryValueName(const char* name)
-{
-  if (name == nullptr)
-    return;
+void FileDialog_c::SetRegistryValueName(const char* name) {
+  if (name == nullptr) return;
   valueName_ = name[0] != 0 ? name : kDefaultValueName;
 }
 
-void FileDialog_c::SetPatterns(const char* const* list)
-{
+void FileDialog_c::SetPatterns(const char* const* list) {
   firstPattern = list != nullptr ? list[0] : nullptr;
   furtherPatterns = list != nullptr && list[0] != nullptr ? list + 1 : nullptr;
 }
 
-FileDialogRequest FileDialog_c::MakeRequest() const
-{
+FileDialogRequest FileDialog_c::MakeRequest() const {
   FileDialogRequest request;
   request.mode = static_cast<FileDialogRequest::Mode>(mode);
   request.title = OrEmpty(title);
@@ -51,34 +44,28 @@ FileDialogRequest FileDialog_c::MakeRequest() const
   }
   // "*.MOD" gives MOD; a wildcard extension ("*.*") gives none.
   const size_t length = std::strlen(firstPattern);
-  if (length > 2 && std::strpbrk(firstPattern + 2, "*?") == nullptr)
-    request.defaultExtension = firstPattern + 2;
+  if (length > 2 && std::strpbrk(firstPattern + 2, "*?") == nullptr) request.defaultExtension = firstPattern + 2;
 
   // A remembered folder may come from another machine or have been removed
   // since; the chooser then starts where it likes.
   char stored[kPathSize] = {};
   if (OsLib_c::ReadRegistryString(valueName_.c_str(), stored, kPathSize) && stored[0] != 0) {
     Disk_c::NormalizeSeparators(stored);
-    if (pathops::IsFolder(stored))
-      request.startFolder = stored;
+    if (pathops::IsFolder(stored)) request.startFolder = stored;
   }
   return request;
 }
 
-bool FileDialog_c::AcceptChoice(const std::string& chosen, const FileDialogRequest& request)
-{
+bool FileDialog_c::AcceptChoice(const std::string& chosen, const FileDialogRequest& request) {
   std::string path = chosen;
   // Relative answers would depend on the working folder; they are refused.
-  if (path.empty() || path[0] != '/')
-    return false;
-  if (mode == kModeSave && !request.defaultExtension.empty() &&
-      pathops::ExtensionDotIndex(path.c_str()) < 0 && !pathops::IsSeparator(path.back()))
+  if (path.empty() || path[0] != '/') return false;
+  if (mode == kModeSave && !request.defaultExtension.empty() && pathops::ExtensionDotIndex(path.c_str()) < 0 &&
+      !pathops::IsSeparator(path.back()))
     path += "." + request.defaultExtension;
-  if (path.size() > static_cast<size_t>(kMaxOpenPathLength))
-    return false;
+  if (path.size() > static_cast<size_t>(kMaxOpenPathLength)) return false;
 
-  if (mode == kModeSave && Disk_c::FileExists(path.c_str()) &&
-      !OsLib_c::AskYesNo(kOverwriteQuestion, request.title))
+  if (mode == kModeSave && Disk_c::FileExists(path.c_str()) && !OsLib_c::AskYesNo(kOverwriteQuestion, request.title))
     return false;
 
   char folder[kPathSize];
@@ -93,19 +80,14 @@ bool FileDialog_c::AcceptChoice(const std::string& chosen, const FileDialogReque
   return true;
 }
 
-const char* FileDialog_c::Run()
-{
+const char* FileDialog_c::Run() {
   result_[0] = 0;
-  if (owner_ == nullptr || firstPattern == nullptr)
-    return result_;
-  if (mode != kModeOpen && mode != kModeSave && mode != kModeFolder)
-    return result_;
+  if (owner_ == nullptr || firstPattern == nullptr) return result_;
+  if (mode != kModeOpen && mode != kModeSave && mode != kModeFolder) return result_;
 
   const FileDialogRequest request = MakeRequest();
   std::string chosen;
-  if (!CurrentFileDialogBackend()->Choose(request, chosen))
-    return result_;
-  if (!AcceptChoice(chosen, request))
-    result_[0] = 0;
+  if (!CurrentFileDialogBackend()->Choose(request, chosen)) return result_;
+  if (!AcceptChoice(chosen, request)) result_[0] = 0;
   return result_;
 }

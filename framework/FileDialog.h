@@ -13,7 +13,7 @@
 #include "framework/FileDialogBackend.h"
 
 class FileDialog_c {
-public:
+ public:
   enum Mode : int32_t { kModeOpen = 0, kModeSave = 1, kModeFolder = 2 };
   // Patterns a dialog offers: the first one and at most 15 further ones.
   static constexpr int32_t kMaxPatterns = 16;
@@ -44,7 +44,7 @@ public:
   const char* firstPattern = "*.*";
   const char* const* furtherPatterns = nullptr;
 
-private:
+ private:
   FileDialogRequest MakeRequest() const;
   bool AcceptChoice(const std::string& chosen, const FileDialogRequest& request);
 

@@ -9,7 +9,7 @@
 
 // What a dialog's owner offers the chooser: the window to place it over.
 class FileDialogOwner_i {
-public:
+ public:
   virtual ~FileDialogOwner_i() = default;
   // The editor's window while it is open, else null.
   virtual void* GetDialogParentWindow() { return nullptr; }
@@ -31,7 +31,7 @@ struct FileDialogRequest {
 };
 
 class FileDialogBackend {
-public:
+ public:
   virtual ~FileDialogBackend() = default;
   // True with the chosen file or folder (an absolute path) in chosen; false
   // when the user cancelled. Runs modally on the calling thread.

@@ -14,42 +14,32 @@ FileList_c::FileList_c() = default;
 
 FileList_c::~FileList_c() = default;
 
-void FileList_c::Init(int32_t nameLimit, const char* placeholder, const char* const* extensions,
-                      bool addLayer)
-{
-  if (nameLimit <= 0 || placeholder == nullptr)
-    return;
+void FileList_c::Init(int32_t nameLimit, const char* placeholder, const char* const* extensions, bool addLayer) {
+  if (nameLimit <= 0 || placeholder == nullptr) return;
   capacity_ = kCapacity;
   nameLimit_ = nameLimit;
   placeholder_ = placeholder;
   SetExtensions(extensions);
   addLayer_ = addLayer;
-  entries_.assign(static_cast<size_t>(capacity_), Entry {});
+  entries_.assign(static_cast<size_t>(capacity_), Entry{});
   count_ = 0;
 }
 
-void FileList_c::SetExtensions(const char* const* extensions)
-{
+void FileList_c::SetExtensions(const char* const* extensions) {
   int32_t n = 0;
   if (extensions != nullptr) {
-    for (; n < kMaxExtensions && extensions[n] != nullptr; ++n)
-      extensions_[n] = extensions[n];
+    for (; n < kMaxExtensions && extensions[n] != nullptr; ++n) extensions_[n] = extensions[n];
   }
-  for (; n <= kMaxExtensions; ++n)
-    extensions_[n] = nullptr;
+  for (; n <= kMaxExtensions; ++n) extensions_[n] = nullptr;
 }
 
-void FileList_c::Clear()
-{
-  for (Entry& entry : entries_)
-    entry = Entry {};
+void FileList_c::Clear() {
+  for (Entry& entry : entries_) entry = Entry{};
   count_ = 0;
 }
 
-void FileList_c::Build(const char* folder, bool subfolders)
-{
-  if (capacity_ == 0 || folder == nullptr || folder[0] == 0)
-    return;
+void FileList_c::Build(const char* folder, bool subfolders) {
+  if (capacity_ == 0 || folder == nullptr || folder[0] == 0) return;
   Clear();
   if (!CopyText(folder_, folder, kPathSize)) {
     folder_[0] = 0;  // a cut folder would list another folder's names
@@ -62,19 +52,15 @@ void FileList_c::Build(const char* folder, bool subfolders)
   // With the "Layer" entry the names leave it a place inside the capacity.
   const int32_t room = addLayer_ ? capacity_ - 1 : capacity_;
   for (const std::string& name : names) {
-    if (count_ >= room)
-      break;
-    if (pathops::EqualNoCase(name.c_str(), kSkippedFolder))
-      continue;
-    if (name.size() + 1 > static_cast<size_t>(nameLimit_))
-      continue;
+    if (count_ >= room) break;
+    if (pathops::EqualNoCase(name.c_str(), kSkippedFolder)) continue;
+    if (name.size() + 1 > static_cast<size_t>(nameLimit_)) continue;
     Entry& entry = entries_[static_cast<size_t>(count_++)];
     entry.real = name;
     entry.shown = name;
     if (HasExtensions()) {
       const size_t dot = name.rfind('.');
-      if (dot != std::string::npos && dot > 0)
-        entry.shown.resize(dot);
+      if (dot != std::string::npos && dot > 0) entry.shown.resize(dot);
     }
   }
   if (addLayer_) {
@@ -84,25 +70,19 @@ void FileList_c::Build(const char* folder, bool subfolders)
   }
 }
 
-int32_t FileList_c::FindIndexOf(const char* path, bool folderFlag)
-{
-  if (path == nullptr)
-    return -1;
-  if (capacity_ == 0)
-    return -2;
+int32_t FileList_c::FindIndexOf(const char* path, bool folderFlag) {
+  if (path == nullptr) return -1;
+  if (capacity_ == 0) return -2;
   Clear();
-  if (path[0] == 0)
-    return -4;
+  if (path[0] == 0) return -4;
 
   char folder[kPathSize];
   char realSought[kPathSize];
   char shownSought[kPathSize];
-  if (!Disk_c::GetFolder(path, folder, kPathSize))
-    return -3;
+  if (!Disk_c::GetFolder(path, folder, kPathSize)) return -3;
   if (folderFlag) {
     char parent[kPathSize];
-    if (!Disk_c::GetFolder(folder, parent, kPathSize) || !Disk_c::GetFileName(folder, realSought, kPathSize))
-      return -3;
+    if (!Disk_c::GetFolder(folder, parent, kPathSize) || !Disk_c::GetFileName(folder, realSought, kPathSize)) return -3;
     CopyText(shownSought, realSought, kPathSize);
     Build(parent, true);
   } else {
@@ -114,29 +94,21 @@ int32_t FileList_c::FindIndexOf(const char* path, bool folderFlag)
   int32_t found = -3;
   for (int32_t i = 0; i < count_; ++i) {
     const Entry& entry = entries_[static_cast<size_t>(i)];
-    if (pathops::EqualNoCase(entry.real.c_str(), realSought) ||
-        pathops::EqualNoCase(entry.shown.c_str(), shownSought))
+    if (pathops::EqualNoCase(entry.real.c_str(), realSought) || pathops::EqualNoCase(entry.shown.c_str(), shownSought))
       found = i;
   }
   return found;
 }
 
-const char* FileList_c::GetItemName(int32_t index) const
-{
-  if (capacity_ == 0)
-    return "";
-  if (index < 0 || index >= capacity_)
-    return nullptr;
-  if (entries_.empty())
-    return "fault";
+const char* FileList_c::GetItemName(int32_t index) const {
+  if (capacity_ == 0) return "";
+  if (index < 0 || index >= capacity_) return nullptr;
+  if (entries_.empty()) return "fault";
   return index < count_ ? entries_[static_cast<size_t>(index)].shown.c_str() : placeholder_;
 }
 
-const char* FileList_c::GetItemPath(int32_t index)
-{
-  if (index < 0 || index >= capacity_ || entries_.empty() || folder_[0] == 0 || index >= count_)
-    return nullptr;
-  if (!pathops::JoinPath(folder_, entries_[static_cast<size_t>(index)].real.c_str(), path_, kPathSize))
-    return nullptr;
+const char* FileList_c::GetItemPath(int32_t index) {
+  if (index < 0 || index >= capacity_ || entries_.empty() || folder_[0] == 0 || index >= count_) return nullptr;
+  if (!pathops::JoinPath(folder_, entries_[static_cast<size_t>(index)].real.c_str(), path_, kPathSize)) return nullptr;
   return path_;
 }

@@ -13,7 +13,7 @@
 #include "framework/Disk.h"
 
 class FileList_c {
-public:
+ public:
   static constexpr int32_t kCapacity = 128;
   static constexpr int32_t kMaxExtensions = 16;
 
@@ -49,7 +49,7 @@ public:
   int32_t GetCapacity() const { return capacity_; }
   const char* GetFolder() const { return folder_; }
 
-private:
+ private:
   struct Entry {
     std::string shown;
     std::string real;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class HoldData_c {
-public:
+ public:
   HoldData_c() = default;
   HoldData_c(const HoldData_c& other) { CopyFrom(other); }
   HoldData_c& operator=(const HoldData_c& other) {

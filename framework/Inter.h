@@ -18,14 +18,14 @@ struct ImportedEnvelope {
 };
 
 class ImportOwner_i {
-public:
+ public:
   virtual ~ImportOwner_i() = default;
   // set: the target part's parameter-set index; envelope may be null.
   virtual void ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* envelope) = 0;
 };
 
 class Inter_c {
-public:
+ public:
   explicit Inter_c(ImportOwner_i* owner) : owner_(owner) {}
   virtual ~Inter_c();
   Inter_c(const Inter_c&) = delete;
@@ -36,7 +36,7 @@ public:
   // Reads disk_'s open file; nothing in the base.
   virtual void ReadOpenFile();
 
-protected:
+ protected:
   Disk_c disk_;
   ImportOwner_i* owner_;
 };

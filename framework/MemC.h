@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class MemC_c {
-public:
+ public:
   // With a buffer the block is borrowed; without, an owned block of length + 1
   // bytes is allocated (length 0 when that fails or length is negative).
   MemC_c(int32_t length, void* buffer);
@@ -24,7 +24,7 @@ public:
   // out = 0 first, then as GetWord; false for a null out.
   bool GetWordOrZero(int32_t i, uint32_t* out) const;
 
-private:
+ private:
   int32_t WordCount() const { return length_ / 4; }
 
   uint8_t* data_ = nullptr;

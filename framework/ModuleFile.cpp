@@ -15,8 +15,7 @@ namespace modulefile {
 
 int32_t ReadWord(const uint8_t* b) {
   return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                              (static_cast<uint32_t>(b[2]) << 16) |
-                              (static_cast<uint32_t>(b[3]) << 24));
+                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }
 
 void WriteWord(uint8_t* b, int32_t value) {

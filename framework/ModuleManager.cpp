@@ -41,8 +41,7 @@ bool ModuleManager_c::RefreshProductName() {
   return productName_[0] != '\0';
 }
 
-bool ModuleManager_c::FormatFolderValueName(const char* product, const char* module, char* out,
-                                            int32_t size) {
+bool ModuleManager_c::FormatFolderValueName(const char* product, const char* module, char* out, int32_t size) {
   if (product == nullptr || module == nullptr || out == nullptr || size <= 0) return false;
   const int n = std::snprintf(out, static_cast<size_t>(size), "%s_MOD_%s", product, module);
   if (n < 0 || n >= size) {
@@ -75,8 +74,7 @@ void ModuleManager_c::ClearClipboard() {
   c.used = 0;
 }
 
-void ModuleManager_c::RunFileCommand(Part_c* part, int32_t instrument, int32_t command,
-                                     const char* moduleName) {
+void ModuleManager_c::RunFileCommand(Part_c* part, int32_t instrument, int32_t command, const char* moduleName) {
   if (shell_ == nullptr || part == nullptr || moduleName == nullptr || moduleName[0] == '\0') return;
   if (!RefreshProductName()) return;
 
@@ -125,8 +123,8 @@ void ModuleManager_c::RunFileCommand(Part_c* part, int32_t instrument, int32_t c
   }
 }
 
-void ModuleManager_c::ApplyBlock(Part_c* part, const uint8_t* block, int32_t bytes,
-                                 int32_t instrument, Lock_c& renderLockA) {
+void ModuleManager_c::ApplyBlock(Part_c* part, const uint8_t* block, int32_t bytes, int32_t instrument,
+                                 Lock_c& renderLockA) {
   shell_->EnableEventInput(instrument, false);
   shell_->StopInstrumentVoices(instrument);
   {

@@ -20,7 +20,7 @@
 class Part_c;
 
 class ModuleManager_c {
-public:
+ public:
   enum Command : int32_t { kLoad = 0, kSave = 1, kCopy = 2, kPaste = 3, kReset = 4 };
   // The process-wide clipboard holds one block of at most this many bytes.
   static constexpr int32_t kClipboardBytes = 16384;
@@ -40,8 +40,7 @@ public:
   // The settings value that remembers a module's folder: "<product>_MOD_<module>".
   // Writer and reader use this one name. False when it does not fit or a
   // text is missing.
-  static bool FormatFolderValueName(const char* product, const char* module, char* out,
-                                    int32_t size);
+  static bool FormatFolderValueName(const char* product, const char* module, char* out, int32_t size);
   // Stores a default folder for the module's files (under the user data
   // folder) when the value does not exist yet; an existing value is kept.
   static void EnsureModuleFolderSetting(const char* product, const char* module);
@@ -49,11 +48,10 @@ public:
   // Empties the process-wide clipboard (tests start from a known state).
   static void ClearClipboard();
 
-private:
+ private:
   bool RefreshProductName();
   // The shared apply path of load and paste; block already checked.
-  void ApplyBlock(Part_c* part, const uint8_t* block, int32_t bytes, int32_t instrument,
-                  Lock_c& renderLockA);
+  void ApplyBlock(Part_c* part, const uint8_t* block, int32_t bytes, int32_t instrument, Lock_c& renderLockA);
 
   ModuleManagerShell_i* shell_;
   FileDialog_c dialog_;

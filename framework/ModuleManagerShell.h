@@ -7,7 +7,7 @@
 class Lock_c;
 
 class ModuleManagerShell_i {
-public:
+ public:
   virtual ~ModuleManagerShell_i() = default;
 
   // The product name into text (at least 320 bytes); false or an empty text

@@ -10,8 +10,7 @@ constexpr int32_t kDataEntry = 6;
 constexpr int32_t kDataEntryFine = 38;
 constexpr int32_t kMaxNumber = 16383;
 
-int32_t Clamp(int32_t x, int32_t low, int32_t high)
-{
+int32_t Clamp(int32_t x, int32_t low, int32_t high) {
   return x < low ? low : (x > high ? high : x);
 }
 
@@ -19,37 +18,34 @@ int32_t Clamp(int32_t x, int32_t low, int32_t high)
 
 NRPN_c::NRPN_c() = default;
 
-void NRPN_c::Forget(ChannelState& state)
-{
+void NRPN_c::Forget(ChannelState& state) {
   state.numberMsb = -1;
   state.numberLsb = -1;
   state.pending = false;
 }
 
-bool NRPN_c::ProcessController(int32_t channel, int32_t& controller, int32_t& value)
-{
-  if (channel < 0 || channel >= kChannels)
-    return false;
+bool NRPN_c::ProcessController(int32_t channel, int32_t& controller, int32_t& value) {
+  if (channel < 0 || channel >= kChannels) return false;
   ChannelState& state = channels_[channel];
   const uint32_t now = os_.GetTimeMs();
 
   switch (controller) {
-  case kNumberMsb:
-    state.numberMsb = Clamp(value, 0, 127);
-    state.pending = true;
-    state.stampMs = now;
-    return false;
-  case kNumberLsb:
-    state.numberLsb = Clamp(value, 0, 127);
-    state.pending = true;
-    state.stampMs = now;
-    return false;
-  case kRpnMsb:
-  case kRpnLsb:
-    Forget(state);
-    return false;
-  default:
-    break;
+    case kNumberMsb:
+      state.numberMsb = Clamp(value, 0, 127);
+      state.pending = true;
+      state.stampMs = now;
+      return false;
+    case kNumberLsb:
+      state.numberLsb = Clamp(value, 0, 127);
+      state.pending = true;
+      state.stampMs = now;
+      return false;
+    case kRpnMsb:
+    case kRpnLsb:
+      Forget(state);
+      return false;
+    default:
+      break;
   }
 
   // A difference of stamps, so the clock's wrap changes nothing.
@@ -57,10 +53,8 @@ bool NRPN_c::ProcessController(int32_t channel, int32_t& controller, int32_t& va
     Forget(state);
     return false;
   }
-  if (controller != kDataEntry && controller != kDataEntryFine)
-    return false;
-  if (state.numberMsb < 0 || state.numberLsb < 0)
-    return false;
+  if (controller != kDataEntry && controller != kDataEntryFine) return false;
+  if (state.numberMsb < 0 || state.numberLsb < 0) return false;
 
   const int32_t number = Clamp(state.numberLsb + state.numberMsb * 128, 0, kMaxNumber);
   if (controller == kDataEntry) {

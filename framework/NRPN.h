@@ -14,7 +14,7 @@
 #include "platform/os/OsLib.h"
 
 class NRPN_c {
-public:
+ public:
   static constexpr int32_t kChannels = 16;
   // How long number bytes wait for their data entry.
   static constexpr uint32_t kStaleMs = 1000;
@@ -28,7 +28,7 @@ public:
   // controller.
   bool ProcessController(int32_t channel, int32_t& controller, int32_t& value);
 
-private:
+ private:
   struct ChannelState {
     int32_t numberMsb = -1;
     int32_t numberLsb = -1;

@@ -2,13 +2,19 @@
 
 namespace {
 
-int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
-bool InRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+bool InRange(int32_t v, int32_t lo, int32_t hi) {
+  return v >= lo && v <= hi;
+}
 
 }  // namespace
 
-Note_c& Note_c::SetWithChannel(int32_t, int32_t, int32_t) { return *this; }
+Note_c& Note_c::SetWithChannel(int32_t, int32_t, int32_t) {
+  return *this;
+}
 
 Note_c& Note_c::Set(int32_t k, int32_t v) {
   key = k;
@@ -22,9 +28,13 @@ void Note_c::Clear() {
   velocity = -1;
 }
 
-bool Note_c::IsValidNoteOn() const { return InRange(key, 0, 127) && InRange(velocity, 1, 127); }
+bool Note_c::IsValidNoteOn() const {
+  return InRange(key, 0, 127) && InRange(velocity, 1, 127);
+}
 
-bool Note_c::IsValid() const { return InRange(key, 0, 127) && InRange(velocity, 0, 127); }
+bool Note_c::IsValid() const {
+  return InRange(key, 0, 127) && InRange(velocity, 0, 127);
+}
 
 void Note_c::ClampNoteOn() {
   key = ClampTo(key, 0, 127);
@@ -36,9 +46,13 @@ void Note_c::Clamp() {
   velocity = ClampTo(velocity, 0, 127);
 }
 
-void Note_c::LimitNoteOn() { ClampNoteOn(); }
+void Note_c::LimitNoteOn() {
+  ClampNoteOn();
+}
 
-void Note_c::Limit() { Clamp(); }
+void Note_c::Limit() {
+  Clamp();
+}
 
 Note_c& NoteC_c::SetWithChannel(int32_t k, int32_t v, int32_t ch) {
   key = k;
@@ -48,16 +62,22 @@ Note_c& NoteC_c::SetWithChannel(int32_t k, int32_t v, int32_t ch) {
   return *this;
 }
 
-Note_c& NoteC_c::Set(int32_t k, int32_t v) { return Note_c::Set(k, v); }
+Note_c& NoteC_c::Set(int32_t k, int32_t v) {
+  return Note_c::Set(k, v);
+}
 
 void NoteC_c::Clear() {
   Note_c::Clear();
   channel = -1;
 }
 
-bool NoteC_c::IsValidNoteOn() const { return Note_c::IsValidNoteOn() && InRange(channel, 0, 15); }
+bool NoteC_c::IsValidNoteOn() const {
+  return Note_c::IsValidNoteOn() && InRange(channel, 0, 15);
+}
 
-bool NoteC_c::IsValid() const { return Note_c::IsValid() && InRange(channel, 0, 15); }
+bool NoteC_c::IsValid() const {
+  return Note_c::IsValid() && InRange(channel, 0, 15);
+}
 
 void NoteC_c::ClampNoteOn() {
   Note_c::ClampNoteOn();

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class Note_c {
-public:
+ public:
   Note_c() = default;
   Note_c(int32_t k, int32_t v) : key(k), velocity(v) {}
   virtual ~Note_c() = default;
@@ -26,7 +26,7 @@ public:
 };
 
 class NoteC_c : public Note_c {
-public:
+ public:
   NoteC_c() = default;
   NoteC_c(int32_t k, int32_t v, int32_t ch) : Note_c(k, v), channel(ch) {}
   ~NoteC_c() override = default;

@@ -16,183 +16,164 @@
 
 namespace {
 
-void PutWord(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+void PutWord(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-uint32_t GetWord(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+uint32_t GetWord(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
-int32_t GetInt32(const uint8_t* p)
-{
-    return static_cast<int32_t>(GetWord(p));
+int32_t GetInt32(const uint8_t* p) {
+  return static_cast<int32_t>(GetWord(p));
 }
 
 // Text record payload size: the text, its terminator, padded to whole words.
-int64_t PaddedTextBytes(size_t len)
-{
-    return (static_cast<int64_t>(len) + 1 + 3) & ~int64_t{3};
+int64_t PaddedTextBytes(size_t len) {
+  return (static_cast<int64_t>(len) + 1 + 3) & ~int64_t{3};
 }
 
 // Record text of a list (the current entry) or a text parameter.
-const char* RecordText(const Parameter_c& p, char* work, int32_t workSize)
-{
-    if (p.GetType() == ParamType::List) {
-        p.GetEntryTextOfValue(work, workSize);
-        return work;
-    }
-    return p.GetTextPointer();
+const char* RecordText(const Parameter_c& p, char* work, int32_t workSize) {
+  if (p.GetType() == ParamType::List) {
+    p.GetEntryTextOfValue(work, workSize);
+    return work;
+  }
+  return p.GetTextPointer();
 }
 
 // Entry texts are at most 31 characters (list widths are 1..31).
 constexpr int32_t kEntryWorkSize = 32;
 
-} // namespace
+}  // namespace
 
-int64_t ParaSet_c::BlockBytes(int32_t set, bool countTransient) const
-{
-    const Parameter_c* params = GetSet(ClampSet(set));
-    if (!params)
-        return 0;
-    char work[kEntryWorkSize];
-    int64_t bytes = 12;
-    for (int32_t i = 0; i < m_count; ++i) {
-        const Parameter_c& p = params[i];
-        switch (p.GetType()) {
-        case ParamType::List:
-        case ParamType::Text:
-            bytes += 4 + PaddedTextBytes(std::strlen(RecordText(p, work, kEntryWorkSize)));
-            break;
-        case ParamType::FloatArray:
-            bytes += 4 + 4 * static_cast<int64_t>(p.GetDecimals());
-            break;
-        case ParamType::Transient:
-            bytes += countTransient ? 4 : 0;
-            break;
-        default:
-            bytes += 4;
-            break;
-        }
+int64_t ParaSet_c::BlockBytes(int32_t set, bool countTransient) const {
+  const Parameter_c* params = GetSet(ClampSet(set));
+  if (!params) return 0;
+  char work[kEntryWorkSize];
+  int64_t bytes = 12;
+  for (int32_t i = 0; i < m_count; ++i) {
+    const Parameter_c& p = params[i];
+    switch (p.GetType()) {
+      case ParamType::List:
+      case ParamType::Text:
+        bytes += 4 + PaddedTextBytes(std::strlen(RecordText(p, work, kEntryWorkSize)));
+        break;
+      case ParamType::FloatArray:
+        bytes += 4 + 4 * static_cast<int64_t>(p.GetDecimals());
+        break;
+      case ParamType::Transient:
+        bytes += countTransient ? 4 : 0;
+        break;
+      default:
+        bytes += 4;
+        break;
     }
-    return bytes;
+  }
+  return bytes;
 }
 
-int32_t ParaSet_c::GetChunkSize(int32_t set) const
-{
-    int64_t bytes = BlockBytes(set, true);
-    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+int32_t ParaSet_c::GetChunkSize(int32_t set) const {
+  int64_t bytes = BlockBytes(set, true);
+  return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
 }
 
-int32_t ParaSet_c::WriteChunk(void* buffer, int32_t bufferBytes, int32_t set)
-{
-    const Parameter_c* params = GetSet(ClampSet(set));
-    if (!buffer || !params)
-        return 0;
-    // The exact size, so a buffer that holds the block is never refused.
-    const int64_t total = BlockBytes(set, false);
-    if (total > bufferBytes || total > INT32_MAX)
-        return 0;
+int32_t ParaSet_c::WriteChunk(void* buffer, int32_t bufferBytes, int32_t set) {
+  const Parameter_c* params = GetSet(ClampSet(set));
+  if (!buffer || !params) return 0;
+  // The exact size, so a buffer that holds the block is never refused.
+  const int64_t total = BlockBytes(set, false);
+  if (total > bufferBytes || total > INT32_MAX) return 0;
 
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    PutWord(out, static_cast<uint32_t>(m_typeId));
-    PutWord(out + 4, static_cast<uint32_t>(total));
-    PutWord(out + 8, static_cast<uint32_t>(m_currentSet < 0 ? 0 : m_currentSet));
-    size_t pos = 12;
-    char work[kEntryWorkSize];
-    for (int32_t i = 0; i < m_count; ++i) {
-        const Parameter_c& p = params[i];
-        switch (p.GetType()) {
-        case ParamType::List:
-        case ParamType::Text: {
-            const char* text = RecordText(p, work, kEntryWorkSize);
-            const size_t len = std::strlen(text);
-            const int64_t n = PaddedTextBytes(len);
-            PutWord(out + pos, static_cast<uint32_t>(n));
-            pos += 4;
-            std::memset(out + pos, 0, static_cast<size_t>(n));
-            std::memcpy(out + pos, text, len);
-            pos += static_cast<size_t>(n);
-            break;
-        }
-        case ParamType::FloatArray: {
-            const int32_t c = p.GetDecimals();
-            PutWord(out + pos, static_cast<uint32_t>(c));
-            pos += 4;
-            for (int32_t k = 0; k < c; ++k, pos += 4)
-                PutWord(out + pos, std::bit_cast<uint32_t>(p.GetArrayValue(k)));
-            break;
-        }
-        case ParamType::Transient:
-            break;
-        default:
-            PutWord(out + pos, static_cast<uint32_t>(p.GetInt()));
-            pos += 4;
-            break;
-        }
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  PutWord(out, static_cast<uint32_t>(m_typeId));
+  PutWord(out + 4, static_cast<uint32_t>(total));
+  PutWord(out + 8, static_cast<uint32_t>(m_currentSet < 0 ? 0 : m_currentSet));
+  size_t pos = 12;
+  char work[kEntryWorkSize];
+  for (int32_t i = 0; i < m_count; ++i) {
+    const Parameter_c& p = params[i];
+    switch (p.GetType()) {
+      case ParamType::List:
+      case ParamType::Text: {
+        const char* text = RecordText(p, work, kEntryWorkSize);
+        const size_t len = std::strlen(text);
+        const int64_t n = PaddedTextBytes(len);
+        PutWord(out + pos, static_cast<uint32_t>(n));
+        pos += 4;
+        std::memset(out + pos, 0, static_cast<size_t>(n));
+        std::memcpy(out + pos, text, len);
+        pos += static_cast<size_t>(n);
+        break;
+      }
+      case ParamType::FloatArray: {
+        const int32_t c = p.GetDecimals();
+        PutWord(out + pos, static_cast<uint32_t>(c));
+        pos += 4;
+        for (int32_t k = 0; k < c; ++k, pos += 4) PutWord(out + pos, std::bit_cast<uint32_t>(p.GetArrayValue(k)));
+        break;
+      }
+      case ParamType::Transient:
+        break;
+      default:
+        PutWord(out + pos, static_cast<uint32_t>(p.GetInt()));
+        pos += 4;
+        break;
     }
-    return static_cast<int32_t>(total);
+  }
+  return static_cast<int32_t>(total);
 }
 
-int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set)
-{
-    Parameter_c* params = GetSet(ClampSet(set));
-    if (!params)
-        return 0;
-    if (m_locked || !data || byteCount <= 0)
-        return byteCount;
+int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
+  Parameter_c* params = GetSet(ClampSet(set));
+  if (!params) return 0;
+  if (m_locked || !data || byteCount <= 0) return byteCount;
 
-    const uint8_t* in = static_cast<const uint8_t*>(data);
-    // Only whole words count; the header words are not checked or used.
-    const size_t end = static_cast<size_t>(byteCount) / 4 * 4;
-    size_t pos = 12;
-    for (int32_t i = 0; i < m_count && pos + 4 <= end; ++i) {
-        Parameter_c& p = params[i];
-        const ParamType type = p.GetType();
-        // A damaged record is detected before the parameter is reset, so it and
-        // every parameter after it keep their values.
-        switch (type) {
-        case ParamType::List:
-        case ParamType::Text: {
-            const int32_t n = GetInt32(in + pos);
-            if (n < 1 || static_cast<size_t>(n) > end - pos - 4)
-                return byteCount;
-            const char* text = reinterpret_cast<const char*>(in + pos + 4);
-            if (!std::memchr(text, 0, static_cast<size_t>(n)))
-                return byteCount;
-            p.ResetToDefault();
-            if (type == ParamType::List)
-                p.SelectByText(text);
-            else
-                p.SetText(text);
-            pos += 4 + static_cast<size_t>(n / 4) * 4;
-            break;
-        }
-        case ParamType::FloatArray: {
-            const int32_t c = GetInt32(in + pos);
-            if (c < 1 || static_cast<size_t>(c) > (end - pos - 4) / 4)
-                return byteCount;
-            p.ResetToDefault();
-            pos += 4;
-            for (int32_t k = 0; k < c; ++k, pos += 4)
-                p.SetArrayValue(k, std::bit_cast<float>(GetWord(in + pos)));
-            break;
-        }
-        case ParamType::Transient:
-            p.ResetToDefault();
-            break;
-        default:
-            p.ResetToDefault();
-            p.SetInt(GetInt32(in + pos));
-            pos += 4;
-            break;
-        }
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  // Only whole words count; the header words are not checked or used.
+  const size_t end = static_cast<size_t>(byteCount) / 4 * 4;
+  size_t pos = 12;
+  for (int32_t i = 0; i < m_count && pos + 4 <= end; ++i) {
+    Parameter_c& p = params[i];
+    const ParamType type = p.GetType();
+    // A damaged record is detected before the parameter is reset, so it and
+    // every parameter after it keep their values.
+    switch (type) {
+      case ParamType::List:
+      case ParamType::Text: {
+        const int32_t n = GetInt32(in + pos);
+        if (n < 1 || static_cast<size_t>(n) > end - pos - 4) return byteCount;
+        const char* text = reinterpret_cast<const char*>(in + pos + 4);
+        if (!std::memchr(text, 0, static_cast<size_t>(n))) return byteCount;
+        p.ResetToDefault();
+        if (type == ParamType::List)
+          p.SelectByText(text);
+        else
+          p.SetText(text);
+        pos += 4 + static_cast<size_t>(n / 4) * 4;
+        break;
+      }
+      case ParamType::FloatArray: {
+        const int32_t c = GetInt32(in + pos);
+        if (c < 1 || static_cast<size_t>(c) > (end - pos - 4) / 4) return byteCount;
+        p.ResetToDefault();
+        pos += 4;
+        for (int32_t k = 0; k < c; ++k, pos += 4) p.SetArrayValue(k, std::bit_cast<float>(GetWord(in + pos)));
+        break;
+      }
+      case ParamType::Transient:
+        p.ResetToDefault();
+        break;
+      default:
+        p.ResetToDefault();
+        p.SetInt(GetInt32(in + pos));
+        pos += 4;
+        break;
     }
-    return byteCount;
+  }
+  return byteCount;
 }

@@ -21,524 +21,451 @@ constexpr float kDecibelStepGain = 1.0233738f;
 
 constexpr int32_t kMaxDecimals = 8;
 
-int32_t ClampInt(int32_t v, int32_t lo, int32_t hi)
-{
-    if (v < lo)
-        return lo;
-    if (v > hi)
-        return hi;
-    return v;
+int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
 }
 
-int32_t ScaleOfDecimals(int32_t decimals)
-{
-    return static_cast<int32_t>(std::pow(10.0f, static_cast<float>(decimals)) + 0.5f);
+int32_t ScaleOfDecimals(int32_t decimals) {
+  return static_cast<int32_t>(std::pow(10.0f, static_cast<float>(decimals)) + 0.5f);
 }
 
-bool CurveActive(float curve)
-{
-    return curve > 0.01f || !(curve >= -0.01f);
+bool CurveActive(float curve) {
+  return curve > 0.01f || !(curve >= -0.01f);
 }
 
 // Inverse of the curve SetNormalised applies: maps a linear 0..1 position to
 // the normalised value the host sees.
-float CurveOfLinear(float lin, float curve)
-{
-    if (!CurveActive(curve))
-        return lin;
-    return std::log(std::exp(curve) * lin - lin + 1.0f) / curve;
+float CurveOfLinear(float lin, float curve) {
+  if (!CurveActive(curve)) return lin;
+  return std::log(std::exp(curve) * lin - lin + 1.0f) / curve;
 }
 
-float Linear(int64_t v, int32_t min, int32_t max)
-{
-    if (min >= max)
-        return 0.0f;
-    return static_cast<float>(v - min) / static_cast<float>(static_cast<int64_t>(max) - min);
+float Linear(int64_t v, int32_t min, int32_t max) {
+  if (min >= max) return 0.0f;
+  return static_cast<float>(v - min) / static_cast<float>(static_cast<int64_t>(max) - min);
 }
 
-float DecibelGain(int32_t v)
-{
-    uint32_t n = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-    float result = 1.0f;
-    float base = kDecibelStepGain;
-    while (n != 0) {
-        if (n & 1u)
-            result *= base;
-        base *= base;
-        n >>= 1;
-    }
-    return v < 0 ? 1.0f / result : result;
+float DecibelGain(int32_t v) {
+  uint32_t n = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  float result = 1.0f;
+  float base = kDecibelStepGain;
+  while (n != 0) {
+    if (n & 1u) result *= base;
+    base *= base;
+    n >>= 1;
+  }
+  return v < 0 ? 1.0f / result : result;
 }
 
-int32_t SaturateToInt(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
+int32_t SaturateToInt(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
 }
 
-char* CopyText(const char* t)
-{
-    size_t n = std::strlen(t) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, t, n);
-    return copy;
+char* CopyText(const char* t) {
+  size_t n = std::strlen(t) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy) std::memcpy(copy, t, n);
+  return copy;
 }
 
-} // namespace
+}  // namespace
 
 Parameter_c::Parameter_c() : m_data(g_sharedEmptyText) {}
 
-Parameter_c::~Parameter_c()
-{
-    // A parameter used outside a set still owns its override copy.
-    if (m_descriptor && m_descriptor->copiedFrom)
-        delete m_descriptor;
-    FreeData();
+Parameter_c::~Parameter_c() {
+  // A parameter used outside a set still owns its override copy.
+  if (m_descriptor && m_descriptor->copiedFrom) delete m_descriptor;
+  FreeData();
 }
 
-bool Parameter_c::OwnsData() const
-{
-    return m_data != g_sharedEmptyText;
+bool Parameter_c::OwnsData() const {
+  return m_data != g_sharedEmptyText;
 }
 
-void Parameter_c::FreeData()
-{
-    if (OwnsData())
-        std::free(m_data);
-    m_data = g_sharedEmptyText;
+void Parameter_c::FreeData() {
+  if (OwnsData()) std::free(m_data);
+  m_data = g_sharedEmptyText;
 }
 
-void Parameter_c::ReleaseDescriptor()
-{
-    if (m_descriptor && m_descriptor->copiedFrom)
-        delete m_descriptor;
-    m_descriptor = nullptr;
+void Parameter_c::ReleaseDescriptor() {
+  if (m_descriptor && m_descriptor->copiedFrom) delete m_descriptor;
+  m_descriptor = nullptr;
 }
 
-void Parameter_c::SetDescriptor(ParamDescriptor* d)
-{
-    m_descriptor = d;
+void Parameter_c::SetDescriptor(ParamDescriptor* d) {
+  m_descriptor = d;
 }
 
-int32_t Parameter_c::ArrayCount() const
-{
-    if (!m_descriptor || m_descriptor->type != ParamType::FloatArray || !OwnsData())
-        return 0;
-    return m_descriptor->decimals;
+int32_t Parameter_c::ArrayCount() const {
+  if (!m_descriptor || m_descriptor->type != ParamType::FloatArray || !OwnsData()) return 0;
+  return m_descriptor->decimals;
 }
 
-void Parameter_c::CopyFrom(const Parameter_c& src)
-{
-    if (&src == this)
-        return;
-    ReleaseDescriptor();
-    FreeData();
-    m_real = src.m_real;
-    m_normalised = src.m_normalised;
-    m_gain = src.m_gain;
-    m_value = src.m_value;
-    m_descriptor = src.m_descriptor;
-    // A private descriptor belongs to one parameter; the copy gets its own.
-    if (src.HasPrivateDescriptor()) {
-        m_descriptor = new (std::nothrow) ParamDescriptor(*src.m_descriptor);
-        if (!m_descriptor)
-            m_descriptor = const_cast<ParamDescriptor*>(src.m_descriptor->copiedFrom);
+void Parameter_c::CopyFrom(const Parameter_c& src) {
+  if (&src == this) return;
+  ReleaseDescriptor();
+  FreeData();
+  m_real = src.m_real;
+  m_normalised = src.m_normalised;
+  m_gain = src.m_gain;
+  m_value = src.m_value;
+  m_descriptor = src.m_descriptor;
+  // A private descriptor belongs to one parameter; the copy gets its own.
+  if (src.HasPrivateDescriptor()) {
+    m_descriptor = new (std::nothrow) ParamDescriptor(*src.m_descriptor);
+    if (!m_descriptor) m_descriptor = const_cast<ParamDescriptor*>(src.m_descriptor->copiedFrom);
+  }
+  if (!src.OwnsData()) return;
+  if (src.GetType() == ParamType::FloatArray) {
+    size_t bytes = (static_cast<size_t>(src.ArrayCount()) + 1) * sizeof(float);
+    void* copy = std::malloc(bytes);
+    if (copy) {
+      std::memcpy(copy, src.m_data, bytes);
+      m_data = copy;
     }
-    if (!src.OwnsData())
-        return;
-    if (src.GetType() == ParamType::FloatArray) {
-        size_t bytes = (static_cast<size_t>(src.ArrayCount()) + 1) * sizeof(float);
-        void* copy = std::malloc(bytes);
-        if (copy) {
-            std::memcpy(copy, src.m_data, bytes);
-            m_data = copy;
-        }
-    } else {
-        char* copy = CopyText(static_cast<const char*>(src.m_data));
-        if (copy)
-            m_data = copy;
-    }
+  } else {
+    char* copy = CopyText(static_cast<const char*>(src.m_data));
+    if (copy) m_data = copy;
+  }
 }
 
 // ---- definitions ----
 
 void Parameter_c::DefineNumeric(const char* name, const char* unit, float curve, int32_t min, int32_t max,
-                                int32_t decimals, int32_t defaultValue, int32_t displayCut)
-{
-    if (!m_descriptor)
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::Numeric;
-    d.name = name;
-    d.unit = unit;
-    d.min = min;
-    d.max = max;
-    d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
-    d.curve = curve;
-    d.displayCut = static_cast<int16_t>(displayCut);
-    int32_t dec = ClampInt(decimals, 0, kMaxDecimals);
-    d.decimals = static_cast<int16_t>(dec);
-    d.scale = ScaleOfDecimals(dec);
-    StoreInt(d.defaultValue);
+                                int32_t decimals, int32_t defaultValue, int32_t displayCut) {
+  if (!m_descriptor) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::Numeric;
+  d.name = name;
+  d.unit = unit;
+  d.min = min;
+  d.max = max;
+  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.curve = curve;
+  d.displayCut = static_cast<int16_t>(displayCut);
+  int32_t dec = ClampInt(decimals, 0, kMaxDecimals);
+  d.decimals = static_cast<int16_t>(dec);
+  d.scale = ScaleOfDecimals(dec);
+  StoreInt(d.defaultValue);
 }
 
 void Parameter_c::DefineList(const char* name, const char* unit, int32_t min, int32_t max, int32_t width,
-                             int32_t defaultValue, const char* entries, const char* const* aliasLists)
-{
-    // A width of 0 or less would divide by zero in matching: refused like 32 or more.
-    if (!m_descriptor || !entries || width <= 0 || width >= 32)
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::List;
-    d.name = name;
-    d.unit = unit;
-    d.min = min;
-    d.max = max;
-    d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
-    d.decimals = static_cast<int16_t>(width);
-    d.entries = entries;
-    d.aliasLists = aliasLists;
-    StoreInt(d.defaultValue);
+                             int32_t defaultValue, const char* entries, const char* const* aliasLists) {
+  // A width of 0 or less would divide by zero in matching: refused like 32 or more.
+  if (!m_descriptor || !entries || width <= 0 || width >= 32) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::List;
+  d.name = name;
+  d.unit = unit;
+  d.min = min;
+  d.max = max;
+  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.decimals = static_cast<int16_t>(width);
+  d.entries = entries;
+  d.aliasLists = aliasLists;
+  StoreInt(d.defaultValue);
 }
 
-void Parameter_c::DefineOffOn(const char* name, int32_t defaultValue)
-{
-    if (!m_descriptor)
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::OffOn;
-    d.name = name;
-    d.unit = "";
-    d.min = 0;
-    d.max = 1;
-    d.defaultValue = ClampInt(defaultValue, 0, 1);
-    d.decimals = 3;
-    d.entries = "OffOn ";
-    StoreInt(d.defaultValue);
+void Parameter_c::DefineOffOn(const char* name, int32_t defaultValue) {
+  if (!m_descriptor) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::OffOn;
+  d.name = name;
+  d.unit = "";
+  d.min = 0;
+  d.max = 1;
+  d.defaultValue = ClampInt(defaultValue, 0, 1);
+  d.decimals = 3;
+  d.entries = "OffOn ";
+  StoreInt(d.defaultValue);
 }
 
-void Parameter_c::DefineMidiChannel(const char* name, int32_t min, int32_t max, int32_t defaultValue)
-{
-    if (!m_descriptor)
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::MidiChannel;
-    d.name = name;
-    d.unit = "";
-    d.min = min;
-    d.max = max;
-    d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
-    d.decimals = 0;
-    d.scale = 1;
-    StoreInt(d.defaultValue);
+void Parameter_c::DefineMidiChannel(const char* name, int32_t min, int32_t max, int32_t defaultValue) {
+  if (!m_descriptor) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::MidiChannel;
+  d.name = name;
+  d.unit = "";
+  d.min = min;
+  d.max = max;
+  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.decimals = 0;
+  d.scale = 1;
+  StoreInt(d.defaultValue);
 }
 
-void Parameter_c::DefineNote(const char* name, int32_t min, int32_t max, int32_t decimals, int32_t defaultValue)
-{
-    if (!m_descriptor)
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::Note;
-    d.name = name;
-    d.unit = "";
-    d.min = min;
-    d.max = max;
-    d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
-    d.decimals = static_cast<int16_t>(decimals);
-    d.flags.Set(kParamFlagNoteName);
-    d.entries = nullptr;
-    // Only 0 and 2 are meaningful; the scale is kept representable for any other.
-    d.scale = ScaleOfDecimals(ClampInt(decimals, 0, kMaxDecimals));
-    StoreInt(d.defaultValue);
+void Parameter_c::DefineNote(const char* name, int32_t min, int32_t max, int32_t decimals, int32_t defaultValue) {
+  if (!m_descriptor) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::Note;
+  d.name = name;
+  d.unit = "";
+  d.min = min;
+  d.max = max;
+  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.decimals = static_cast<int16_t>(decimals);
+  d.flags.Set(kParamFlagNoteName);
+  d.entries = nullptr;
+  // Only 0 and 2 are meaningful; the scale is kept representable for any other.
+  d.scale = ScaleOfDecimals(ClampInt(decimals, 0, kMaxDecimals));
+  StoreInt(d.defaultValue);
 }
 
 void Parameter_c::DefineDecibel(const char* name, int32_t minDb, int32_t maxDb, int32_t defaultValue,
-                                bool minusInfinity)
-{
-    if (!m_descriptor)
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::Decibel;
-    d.name = name;
-    d.unit = "dB";
-    d.min = minDb * 5 - (minusInfinity ? 1 : 0);
-    d.max = maxDb * 5;
-    d.defaultValue = defaultValue < d.min ? d.min : (defaultValue > d.max ? d.max : defaultValue);
-    d.decimals = 0;
-    d.scale = 1;
-    d.curve = 0.0f;
-    d.entries = nullptr;
-    if (minusInfinity)
-        d.flags.Set(kParamFlagMinusInfinity);
-    else
-        d.flags.Clear(kParamFlagMinusInfinity);
-    d.flags.Clear(kParamFlagInfiniteMax);
-    StoreInt(d.defaultValue);
+                                bool minusInfinity) {
+  if (!m_descriptor) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::Decibel;
+  d.name = name;
+  d.unit = "dB";
+  d.min = minDb * 5 - (minusInfinity ? 1 : 0);
+  d.max = maxDb * 5;
+  d.defaultValue = defaultValue < d.min ? d.min : (defaultValue > d.max ? d.max : defaultValue);
+  d.decimals = 0;
+  d.scale = 1;
+  d.curve = 0.0f;
+  d.entries = nullptr;
+  if (minusInfinity)
+    d.flags.Set(kParamFlagMinusInfinity);
+  else
+    d.flags.Clear(kParamFlagMinusInfinity);
+  d.flags.Clear(kParamFlagInfiniteMax);
+  StoreInt(d.defaultValue);
 }
 
-void Parameter_c::DefineText(const char* name, bool fileNameOnly, bool noExtension, const char* initialText)
-{
-    if (!m_descriptor)
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::Text;
-    d.name = name;
-    d.unit = "";
-    d.min = 0;
-    d.max = 0;
-    d.defaultValue = 0;
-    d.decimals = 0;
-    d.entries = initialText;
-    if (fileNameOnly)
-        d.flags.Set(kParamFlagFileNameOnly);
-    else
-        d.flags.Clear(kParamFlagFileNameOnly);
-    if (noExtension)
-        d.flags.Set(kParamFlagNoExtension);
-    else
-        d.flags.Clear(kParamFlagNoExtension);
-    StoreInt(0);
-    if (initialText)
-        SetText(initialText);
-}
-
-void Parameter_c::DefineFloatArray(const char* name, int32_t count)
-{
-    // The element count lives in the 16-bit decimals field, and an empty array
-    // has no meaning (its chunk record would read as damaged).
-    if (!m_descriptor || count < 1 || count > std::numeric_limits<int16_t>::max())
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.type = ParamType::FloatArray;
-    d.name = name;
-    d.unit = "";
-    d.min = 0;
-    d.max = 0;
-    d.defaultValue = 0;
-    d.decimals = static_cast<int16_t>(count);
+void Parameter_c::DefineText(const char* name, bool fileNameOnly, bool noExtension, const char* initialText) {
+  if (!m_descriptor) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::Text;
+  d.name = name;
+  d.unit = "";
+  d.min = 0;
+  d.max = 0;
+  d.defaultValue = 0;
+  d.decimals = 0;
+  d.entries = initialText;
+  if (fileNameOnly)
+    d.flags.Set(kParamFlagFileNameOnly);
+  else
     d.flags.Clear(kParamFlagFileNameOnly);
-    StoreInt(0);
-    FreeData();
-    void* storage = std::calloc(static_cast<size_t>(count) + 1, sizeof(float));
-    if (storage)
-        m_data = storage;
+  if (noExtension)
+    d.flags.Set(kParamFlagNoExtension);
+  else
+    d.flags.Clear(kParamFlagNoExtension);
+  StoreInt(0);
+  if (initialText) SetText(initialText);
+}
+
+void Parameter_c::DefineFloatArray(const char* name, int32_t count) {
+  // The element count lives in the 16-bit decimals field, and an empty array
+  // has no meaning (its chunk record would read as damaged).
+  if (!m_descriptor || count < 1 || count > std::numeric_limits<int16_t>::max()) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.type = ParamType::FloatArray;
+  d.name = name;
+  d.unit = "";
+  d.min = 0;
+  d.max = 0;
+  d.defaultValue = 0;
+  d.decimals = static_cast<int16_t>(count);
+  d.flags.Clear(kParamFlagFileNameOnly);
+  StoreInt(0);
+  FreeData();
+  void* storage = std::calloc(static_cast<size_t>(count) + 1, sizeof(float));
+  if (storage) m_data = storage;
 }
 
 // ---- values ----
 
-void Parameter_c::StoreInt(int32_t v)
-{
-    if (!m_descriptor)
-        return;
-    const ParamDescriptor& d = *m_descriptor;
-    m_value = v;
-    m_normalised = CurveOfLinear(Linear(v, d.min, d.max), d.curve);
-    m_real = SafeDivide(static_cast<float>(v), static_cast<float>(d.scale));
-    if (d.type == ParamType::Decibel)
-        m_gain = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
-    else
-        m_gain = 0.0f;
+void Parameter_c::StoreInt(int32_t v) {
+  if (!m_descriptor) return;
+  const ParamDescriptor& d = *m_descriptor;
+  m_value = v;
+  m_normalised = CurveOfLinear(Linear(v, d.min, d.max), d.curve);
+  m_real = SafeDivide(static_cast<float>(v), static_cast<float>(d.scale));
+  if (d.type == ParamType::Decibel)
+    m_gain = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
+  else
+    m_gain = 0.0f;
 }
 
-void Parameter_c::SetInt(int32_t v)
-{
-    if (!m_descriptor)
-        return;
-    const ParamDescriptor& d = *m_descriptor;
-    if (v < d.min)
-        v = d.min;
-    else if (v > d.max)
-        v = d.max;
-    StoreInt(v);
+void Parameter_c::SetInt(int32_t v) {
+  if (!m_descriptor) return;
+  const ParamDescriptor& d = *m_descriptor;
+  if (v < d.min)
+    v = d.min;
+  else if (v > d.max)
+    v = d.max;
+  StoreInt(v);
 }
 
-void Parameter_c::AddInt(int32_t delta)
-{
-    if (!m_descriptor)
-        return;
-    SetInt(SaturateToInt(static_cast<int64_t>(m_value) + delta));
+void Parameter_c::AddInt(int32_t delta) {
+  if (!m_descriptor) return;
+  SetInt(SaturateToInt(static_cast<int64_t>(m_value) + delta));
 }
 
-void Parameter_c::SetBool(bool b)
-{
-    StoreInt(b ? 1 : 0);
+void Parameter_c::SetBool(bool b) {
+  StoreInt(b ? 1 : 0);
 }
 
-bool Parameter_c::IsOn() const
-{
-    return m_descriptor && m_value != 0;
+bool Parameter_c::IsOn() const {
+  return m_descriptor && m_value != 0;
 }
 
-void Parameter_c::SetNormalised(float t)
-{
-    if (!m_descriptor)
-        return;
-    const ParamDescriptor& d = *m_descriptor;
-    if (!(t >= 0.0f))
-        t = 0.0f;
-    else if (t > 1.0f)
-        t = 1.0f;
-    if (CurveActive(d.curve)) {
-        double c = d.curve;
-        t = static_cast<float>((std::exp(c * t) - 1.0) / (std::exp(c) - 1.0));
-    }
-    StoreInt(d.min);
-    if (d.min < d.max) {
-        float v = static_cast<float>(static_cast<int64_t>(d.max) - d.min) * t + 0.1f + static_cast<float>(d.min);
-        if (v < 0.0f)
-            v -= 0.2f;
-        // Keep the conversion defined at the edges of the int32 range.
-        if (!(v < 2147483520.0f))
-            v = 2147483520.0f;
-        else if (v < -2147483648.0f)
-            v = -2147483648.0f;
-        StoreInt(static_cast<int32_t>(v));
-    }
+void Parameter_c::SetNormalised(float t) {
+  if (!m_descriptor) return;
+  const ParamDescriptor& d = *m_descriptor;
+  if (!(t >= 0.0f))
+    t = 0.0f;
+  else if (t > 1.0f)
+    t = 1.0f;
+  if (CurveActive(d.curve)) {
+    double c = d.curve;
+    t = static_cast<float>((std::exp(c * t) - 1.0) / (std::exp(c) - 1.0));
+  }
+  StoreInt(d.min);
+  if (d.min < d.max) {
+    float v = static_cast<float>(static_cast<int64_t>(d.max) - d.min) * t + 0.1f + static_cast<float>(d.min);
+    if (v < 0.0f) v -= 0.2f;
+    // Keep the conversion defined at the edges of the int32 range.
+    if (!(v < 2147483520.0f))
+      v = 2147483520.0f;
+    else if (v < -2147483648.0f)
+      v = -2147483648.0f;
+    StoreInt(static_cast<int32_t>(v));
+  }
 }
 
-float Parameter_c::GetStep(int32_t direction)
-{
-    if (!m_descriptor)
-        return 0.0f;
-    const int32_t saved = m_value;
-    const int32_t min = m_descriptor->min;
-    StoreInt(min);
-    float a = m_normalised;
-    StoreInt(SaturateToInt(static_cast<int64_t>(min) + 1));
-    float b = m_normalised;
-    StoreInt(saved);
-    float step = (b - a) * 1.001f;
-    return direction <= 0 ? -step : step;
+float Parameter_c::GetStep(int32_t direction) {
+  if (!m_descriptor) return 0.0f;
+  const int32_t saved = m_value;
+  const int32_t min = m_descriptor->min;
+  StoreInt(min);
+  float a = m_normalised;
+  StoreInt(SaturateToInt(static_cast<int64_t>(min) + 1));
+  float b = m_normalised;
+  StoreInt(saved);
+  float step = (b - a) * 1.001f;
+  return direction <= 0 ? -step : step;
 }
 
-float Parameter_c::GetDefaultNormalised() const
-{
-    if (!m_descriptor)
-        return 0.5f;
-    const ParamDescriptor& d = *m_descriptor;
-    float lin = d.min < d.max ? Linear(d.defaultValue, d.min, d.max) : 0.5f;
-    return CurveOfLinear(lin, d.curve);
+float Parameter_c::GetDefaultNormalised() const {
+  if (!m_descriptor) return 0.5f;
+  const ParamDescriptor& d = *m_descriptor;
+  float lin = d.min < d.max ? Linear(d.defaultValue, d.min, d.max) : 0.5f;
+  return CurveOfLinear(lin, d.curve);
 }
 
-void Parameter_c::ResetToDefault()
-{
-    if (!m_descriptor)
-        return;
-    const ParamDescriptor& d = *m_descriptor;
-    StoreInt(d.defaultValue);
-    if (d.type == ParamType::Text) {
-        // Unlike emptying in place, this also brings back an initial text after
-        // the parameter was set to an empty text (and so to the shared one).
-        if (d.entries && d.entries[0] != 0)
-            SetText(d.entries);
-        else if (OwnsData())
-            static_cast<char*>(m_data)[0] = 0;
-    } else if (d.type == ParamType::FloatArray) {
-        float* a = static_cast<float*>(GetData());
-        int32_t n = ArrayCount();
-        for (int32_t i = 0; i < n; ++i)
-            a[i] = 0.0f;
-    }
+void Parameter_c::ResetToDefault() {
+  if (!m_descriptor) return;
+  const ParamDescriptor& d = *m_descriptor;
+  StoreInt(d.defaultValue);
+  if (d.type == ParamType::Text) {
+    // Unlike emptying in place, this also brings back an initial text after
+    // the parameter was set to an empty text (and so to the shared one).
+    if (d.entries && d.entries[0] != 0)
+      SetText(d.entries);
+    else if (OwnsData())
+      static_cast<char*>(m_data)[0] = 0;
+  } else if (d.type == ParamType::FloatArray) {
+    float* a = static_cast<float*>(GetData());
+    int32_t n = ArrayCount();
+    for (int32_t i = 0; i < n; ++i) a[i] = 0.0f;
+  }
 }
 
-bool Parameter_c::MakePrivateDescriptor()
-{
-    if (m_descriptor->copiedFrom)
-        return true;
-    ParamDescriptor* copy = new (std::nothrow) ParamDescriptor(*m_descriptor);
-    if (!copy)
-        return false;
-    copy->copiedFrom = m_descriptor;
-    m_descriptor = copy;
-    return true;
+bool Parameter_c::MakePrivateDescriptor() {
+  if (m_descriptor->copiedFrom) return true;
+  ParamDescriptor* copy = new (std::nothrow) ParamDescriptor(*m_descriptor);
+  if (!copy) return false;
+  copy->copiedFrom = m_descriptor;
+  m_descriptor = copy;
+  return true;
 }
 
-void Parameter_c::SetMaxOverride(int32_t m)
-{
-    if (!m_descriptor || m < m_descriptor->min || !MakePrivateDescriptor())
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    d.max = m;
-    StoreInt(m_value < m ? m_value : m);
-    if (d.defaultValue > m)
-        d.defaultValue = m;
+void Parameter_c::SetMaxOverride(int32_t m) {
+  if (!m_descriptor || m < m_descriptor->min || !MakePrivateDescriptor()) return;
+  ParamDescriptor& d = *m_descriptor;
+  d.max = m;
+  StoreInt(m_value < m ? m_value : m);
+  if (d.defaultValue > m) d.defaultValue = m;
 }
 
-void Parameter_c::SetMinOverride(int32_t m)
-{
-    if (!m_descriptor)
-        return;
-    const ParamDescriptor& cur = *m_descriptor;
-    if (m == cur.min || m > cur.max)
-        return;
-    const bool isList = cur.type == ParamType::List;
-    if (isList && m < cur.min)
-        return;
-    if (!MakePrivateDescriptor())
-        return;
-    ParamDescriptor& d = *m_descriptor;
-    if (isList && d.entries) {
-        // Entry texts move with the minimum so each value keeps its text; the
-        // move stops at the end of the entries text.
-        int64_t shift = (static_cast<int64_t>(m) - d.min) * d.decimals;
-        int64_t len = static_cast<int64_t>(std::strlen(d.entries));
-        d.entries += shift < len ? shift : len;
-    }
-    d.min = m;
-    StoreInt(m_value > m ? m_value : m);
-    if (d.defaultValue < m)
-        d.defaultValue = m;
+void Parameter_c::SetMinOverride(int32_t m) {
+  if (!m_descriptor) return;
+  const ParamDescriptor& cur = *m_descriptor;
+  if (m == cur.min || m > cur.max) return;
+  const bool isList = cur.type == ParamType::List;
+  if (isList && m < cur.min) return;
+  if (!MakePrivateDescriptor()) return;
+  ParamDescriptor& d = *m_descriptor;
+  if (isList && d.entries) {
+    // Entry texts move with the minimum so each value keeps its text; the
+    // move stops at the end of the entries text.
+    int64_t shift = (static_cast<int64_t>(m) - d.min) * d.decimals;
+    int64_t len = static_cast<int64_t>(std::strlen(d.entries));
+    d.entries += shift < len ? shift : len;
+  }
+  d.min = m;
+  StoreInt(m_value > m ? m_value : m);
+  if (d.defaultValue < m) d.defaultValue = m;
 }
 
-void Parameter_c::SetInfiniteMax(bool b)
-{
-    if (!m_descriptor)
-        return;
-    if (b)
-        m_descriptor->flags.Set(kParamFlagInfiniteMax);
-    else
-        m_descriptor->flags.Clear(kParamFlagInfiniteMax);
+void Parameter_c::SetInfiniteMax(bool b) {
+  if (!m_descriptor) return;
+  if (b)
+    m_descriptor->flags.Set(kParamFlagInfiniteMax);
+  else
+    m_descriptor->flags.Clear(kParamFlagInfiniteMax);
 }
 
-bool Parameter_c::IsInfinite() const
-{
-    if (!m_descriptor)
-        return false;
-    const ParamDescriptor& d = *m_descriptor;
-    return (m_value == d.max && d.flags.Test(kParamFlagInfiniteMax)) ||
-           (m_value == d.min && d.flags.Test(kParamFlagMinusInfinity));
+bool Parameter_c::IsInfinite() const {
+  if (!m_descriptor) return false;
+  const ParamDescriptor& d = *m_descriptor;
+  return (m_value == d.max && d.flags.Test(kParamFlagInfiniteMax)) ||
+         (m_value == d.min && d.flags.Test(kParamFlagMinusInfinity));
 }
 
 // ---- float arrays ----
 
-float Parameter_c::GetArrayValue(int32_t i) const
-{
-    int32_t n = ArrayCount();
-    if (n <= 0)
-        return 0.0f;
-    i = ClampInt(i, 0, n - 1);
-    return static_cast<const float*>(m_data)[i];
+float Parameter_c::GetArrayValue(int32_t i) const {
+  int32_t n = ArrayCount();
+  if (n <= 0) return 0.0f;
+  i = ClampInt(i, 0, n - 1);
+  return static_cast<const float*>(m_data)[i];
 }
 
-void Parameter_c::SetArrayValue(int32_t i, float x)
-{
-    int32_t n = ArrayCount();
-    if (n <= 0)
-        return;
-    i = ClampInt(i, 0, n - 1);
-    static_cast<float*>(m_data)[i] = x;
+void Parameter_c::SetArrayValue(int32_t i, float x) {
+  int32_t n = ArrayCount();
+  if (n <= 0) return;
+  i = ClampInt(i, 0, n - 1);
+  static_cast<float*>(m_data)[i] = x;
 }
 
 // ---- descriptor getters ----
 
-int32_t Parameter_c::GetMin() const { return m_descriptor ? m_descriptor->min : 0; }
-int32_t Parameter_c::GetMax() const { return m_descriptor ? m_descriptor->max : 0; }
-int32_t Parameter_c::GetDefault() const { return m_descriptor ? m_descriptor->defaultValue : 0; }
-float Parameter_c::GetCurve() const { return m_descriptor ? m_descriptor->curve : 0.0f; }
-int16_t Parameter_c::GetDecimals() const { return m_descriptor ? m_descriptor->decimals : int16_t{0}; }
-ParamType Parameter_c::GetType() const { return m_descriptor ? m_descriptor->type : ParamType::Undefined; }
-const char* Parameter_c::GetEntryText() const { return m_descriptor ? m_descriptor->entries : nullptr; }
+int32_t Parameter_c::GetMin() const {
+  return m_descriptor ? m_descriptor->min : 0;
+}
+int32_t Parameter_c::GetMax() const {
+  return m_descriptor ? m_descriptor->max : 0;
+}
+int32_t Parameter_c::GetDefault() const {
+  return m_descriptor ? m_descriptor->defaultValue : 0;
+}
+float Parameter_c::GetCurve() const {
+  return m_descriptor ? m_descriptor->curve : 0.0f;
+}
+int16_t Parameter_c::GetDecimals() const {
+  return m_descriptor ? m_descriptor->decimals : int16_t{0};
+}
+ParamType Parameter_c::GetType() const {
+  return m_descriptor ? m_descriptor->type : ParamType::Undefined;
+}
+const char* Parameter_c::GetEntryText() const {
+  return m_descriptor ? m_descriptor->entries : nullptr;
+}

@@ -15,101 +15,100 @@
 #include "framework/ParamDescriptor.h"
 
 class Parameter_c {
-public:
-    // Display work buffer: longer texts are cut to 319 characters on display.
-    static constexpr int32_t kDisplayBufferSize = 320;
+ public:
+  // Display work buffer: longer texts are cut to 319 characters on display.
+  static constexpr int32_t kDisplayBufferSize = 320;
 
-    Parameter_c();
-    virtual ~Parameter_c();
-    // Deletes a private descriptor copy (made by an override) and unbinds.
-    virtual void ReleaseDescriptor();
-    virtual void SetDescriptor(ParamDescriptor* d);
+  Parameter_c();
+  virtual ~Parameter_c();
+  // Deletes a private descriptor copy (made by an override) and unbinds.
+  virtual void ReleaseDescriptor();
+  virtual void SetDescriptor(ParamDescriptor* d);
 
-    // A parameter owns its text or array: no implicit copies.
-    Parameter_c(const Parameter_c&) = delete;
-    Parameter_c& operator=(const Parameter_c&) = delete;
+  // A parameter owns its text or array: no implicit copies.
+  Parameter_c(const Parameter_c&) = delete;
+  Parameter_c& operator=(const Parameter_c&) = delete;
 
-    // Makes this parameter an independent copy of src: value, derived numbers,
-    // descriptor (a private descriptor is copied too) and its own copy of a
-    // text or float array. Used to spread set 0 over the other sets.
-    void CopyFrom(const Parameter_c& src);
+  // Makes this parameter an independent copy of src: value, derived numbers,
+  // descriptor (a private descriptor is copied too) and its own copy of a
+  // text or float array. Used to spread set 0 over the other sets.
+  void CopyFrom(const Parameter_c& src);
 
-    // Definitions (on set 0, before ParaSet_c::CopyFirstSetToAll).
-    void DefineNumeric(const char* name, const char* unit, float curve, int32_t min, int32_t max,
-                       int32_t decimals, int32_t defaultValue, int32_t displayCut);
-    // Refused (nothing happens) when entries is null or the width is not 1..31.
-    void DefineList(const char* name, const char* unit, int32_t min, int32_t max, int32_t width,
-                    int32_t defaultValue, const char* entries, const char* const* aliasLists);
-    void DefineOffOn(const char* name, int32_t defaultValue);
-    void DefineMidiChannel(const char* name, int32_t min, int32_t max, int32_t defaultValue);
-    void DefineNote(const char* name, int32_t min, int32_t max, int32_t decimals, int32_t defaultValue);
-    void DefineDecibel(const char* name, int32_t minDb, int32_t maxDb, int32_t defaultValue,
-                       bool minusInfinity);
-    void DefineText(const char* name, bool fileNameOnly, bool noExtension, const char* initialText);
-    // Refused (nothing happens) when count is not 1..32767.
-    void DefineFloatArray(const char* name, int32_t count);
+  // Definitions (on set 0, before ParaSet_c::CopyFirstSetToAll).
+  void DefineNumeric(const char* name, const char* unit, float curve, int32_t min, int32_t max, int32_t decimals,
+                     int32_t defaultValue, int32_t displayCut);
+  // Refused (nothing happens) when entries is null or the width is not 1..31.
+  void DefineList(const char* name, const char* unit, int32_t min, int32_t max, int32_t width, int32_t defaultValue,
+                  const char* entries, const char* const* aliasLists);
+  void DefineOffOn(const char* name, int32_t defaultValue);
+  void DefineMidiChannel(const char* name, int32_t min, int32_t max, int32_t defaultValue);
+  void DefineNote(const char* name, int32_t min, int32_t max, int32_t decimals, int32_t defaultValue);
+  void DefineDecibel(const char* name, int32_t minDb, int32_t maxDb, int32_t defaultValue, bool minusInfinity);
+  void DefineText(const char* name, bool fileNameOnly, bool noExtension, const char* initialText);
+  // Refused (nothing happens) when count is not 1..32767.
+  void DefineFloatArray(const char* name, int32_t count);
 
-    // Values.
-    void StoreInt(int32_t v);  // no clamping
-    void SetInt(int32_t v);    // clamped to min..max
-    void AddInt(int32_t d);
-    void SetBool(bool b);
-    bool IsOn() const;
-    void SetNormalised(float t);
-    float GetStep(int32_t direction);
-    float GetDefaultNormalised() const;
-    void ResetToDefault();
-    void SetMaxOverride(int32_t m);
-    void SetMinOverride(int32_t m);
-    void SetInfiniteMax(bool b);
-    bool IsInfinite() const;
+  // Values.
+  void StoreInt(int32_t v);  // no clamping
+  void SetInt(int32_t v);    // clamped to min..max
+  void AddInt(int32_t d);
+  void SetBool(bool b);
+  bool IsOn() const;
+  void SetNormalised(float t);
+  float GetStep(int32_t direction);
+  float GetDefaultNormalised() const;
+  void ResetToDefault();
+  void SetMaxOverride(int32_t m);
+  void SetMinOverride(int32_t m);
+  void SetInfiniteMax(bool b);
+  bool IsInfinite() const;
 
-    int32_t GetInt() const { return m_value; }
-    float GetReal() const { return m_real; }
-    float GetNormalised() const { return m_normalised; }
-    float GetGain() const { return m_gain; }
+  int32_t GetInt() const { return m_value; }
+  float GetReal() const { return m_real; }
+  float GetNormalised() const { return m_normalised; }
+  float GetGain() const { return m_gain; }
 
-    // Texts.
-    void SetText(const char* t);
-    void SelectByText(const char* t);
-    int32_t FindListValue(const char* t) const;
-    void GetText(char* out, int32_t outSize) const;
-    void GetTextString(std::string& s) const;
-    void GetEntryTextOfValue(char* out, int32_t outSize) const;
-    void GetDisplay(char* out, int32_t length) const;
-    void GetName(char* out, int32_t length) const;
-    void GetUnit(char* out, int32_t length) const;
-    void DuplicateText();
-    // The stored text ("" for every type but text); never null.
-    const char* GetTextPointer() const;
+  // Texts.
+  void SetText(const char* t);
+  void SelectByText(const char* t);
+  int32_t FindListValue(const char* t) const;
+  void GetText(char* out, int32_t outSize) const;
+  void GetTextString(std::string& s) const;
+  void GetEntryTextOfValue(char* out, int32_t outSize) const;
+  void GetDisplay(char* out, int32_t length) const;
+  void GetName(char* out, int32_t length) const;
+  void GetUnit(char* out, int32_t length) const;
+  void DuplicateText();
+  // The stored text ("" for every type but text); never null.
+  const char* GetTextPointer() const;
 
-    // Float arrays; the index is clamped to 0..count-1.
-    float GetArrayValue(int32_t i) const;
-    void SetArrayValue(int32_t i, float x);
-    void* GetData() const { return m_data; }
+  // Float arrays; the index is clamped to 0..count-1.
+  float GetArrayValue(int32_t i) const;
+  void SetArrayValue(int32_t i, float x);
+  void* GetData() const { return m_data; }
 
-    // Descriptor getters, 0 or null without a descriptor.
-    int32_t GetMin() const;
-    int32_t GetMax() const;
-    int32_t GetDefault() const;
-    float GetCurve() const;
-    int16_t GetDecimals() const;
-    ParamType GetType() const;
-    const char* GetEntryText() const;
-    const ParamDescriptor* GetDescriptor() const { return m_descriptor; }
-    bool HasPrivateDescriptor() const { return m_descriptor && m_descriptor->copiedFrom; }
+  // Descriptor getters, 0 or null without a descriptor.
+  int32_t GetMin() const;
+  int32_t GetMax() const;
+  int32_t GetDefault() const;
+  float GetCurve() const;
+  int16_t GetDecimals() const;
+  ParamType GetType() const;
+  const char* GetEntryText() const;
+  const ParamDescriptor* GetDescriptor() const { return m_descriptor; }
+  bool HasPrivateDescriptor() const { return m_descriptor && m_descriptor->copiedFrom; }
 
-private:
-    bool OwnsData() const;
-    void FreeData();
-    bool MakePrivateDescriptor();
-    int32_t MatchEntries(const char* list, const char* t) const;
-    int32_t ArrayCount() const;
+ private:
+  bool OwnsData() const;
+  void FreeData();
+  bool MakePrivateDescriptor();
+  int32_t MatchEntries(const char* list, const char* t) const;
+  int32_t ArrayCount() const;
 
-    float m_real = 0.0f;
-    float m_normalised = 0.0f;
-    float m_gain = 0.0f;
-    ParamDescriptor* m_descriptor = nullptr;
-    int32_t m_value = 0;
-    void* m_data;
+  float m_real = 0.0f;
+  float m_normalised = 0.0f;
+  float m_gain = 0.0f;
+  ParamDescriptor* m_descriptor = nullptr;
+  int32_t m_value = 0;
+  void* m_data;
 };

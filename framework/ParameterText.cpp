@@ -10,173 +10,137 @@ namespace {
 
 // Copies at most maxChars characters of src (and never more than fits) plus a
 // terminator. Nothing is written when outSize <= 0.
-void CopyBounded(char* out, int32_t outSize, const char* src, size_t maxChars)
-{
-    if (!out || outSize <= 0)
-        return;
-    size_t n = 0;
-    size_t limit = static_cast<size_t>(outSize) - 1;
-    if (maxChars < limit)
-        limit = maxChars;
-    if (src)
-        while (n < limit && src[n] != 0)
-            ++n;
-    if (n)
-        std::memcpy(out, src, n);
-    out[n] = 0;
+void CopyBounded(char* out, int32_t outSize, const char* src, size_t maxChars) {
+  if (!out || outSize <= 0) return;
+  size_t n = 0;
+  size_t limit = static_cast<size_t>(outSize) - 1;
+  if (maxChars < limit) limit = maxChars;
+  if (src)
+    while (n < limit && src[n] != 0) ++n;
+  if (n) std::memcpy(out, src, n);
+  out[n] = 0;
 }
 
-int32_t SaturatingAdd(int64_t a, int64_t b)
-{
-    int64_t v = a + b;
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
+int32_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t v = a + b;
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
 }
 
-} // namespace
+}  // namespace
 
-const char* Parameter_c::GetTextPointer() const
-{
-    if (!m_descriptor || m_descriptor->type != ParamType::Text)
-        return "";
-    return static_cast<const char*>(m_data);
+const char* Parameter_c::GetTextPointer() const {
+  if (!m_descriptor || m_descriptor->type != ParamType::Text) return "";
+  return static_cast<const char*>(m_data);
 }
 
-void Parameter_c::SetText(const char* t)
-{
-    if (!m_descriptor)
-        return;
-    if (m_descriptor->type == ParamType::List) {
-        SelectByText(t);
-        return;
-    }
-    if (m_descriptor->type != ParamType::Text)
-        return;
-    // Copy before freeing: t may be the stored text itself.
-    char* copy = nullptr;
-    if (t && t[0] != 0) {
-        size_t n = std::strlen(t) + 1;
-        copy = static_cast<char*>(std::malloc(n));
-        if (copy)
-            std::memcpy(copy, t, n);
-    }
-    FreeData();
-    if (copy)
-        m_data = copy;
+void Parameter_c::SetText(const char* t) {
+  if (!m_descriptor) return;
+  if (m_descriptor->type == ParamType::List) {
+    SelectByText(t);
+    return;
+  }
+  if (m_descriptor->type != ParamType::Text) return;
+  // Copy before freeing: t may be the stored text itself.
+  char* copy = nullptr;
+  if (t && t[0] != 0) {
+    size_t n = std::strlen(t) + 1;
+    copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, t, n);
+  }
+  FreeData();
+  if (copy) m_data = copy;
 }
 
 // Index of the first entry of `list` that starts with t, or -1. Matching at
 // entry boundaries only: an occurrence inside or across entries never counts,
 // and an off-boundary occurrence does not hide a later entry that matches.
-int32_t Parameter_c::MatchEntries(const char* list, const char* t) const
-{
-    const int32_t width = m_descriptor->decimals;
-    if (!list || !t || width <= 0)
-        return -1;
-    const size_t len = std::strlen(list);
-    const size_t tl = std::strlen(t);
-    for (size_t off = 0; off + tl <= len; off += static_cast<size_t>(width)) {
-        if (std::memcmp(list + off, t, tl) == 0) {
-            size_t k = off / static_cast<size_t>(width);
-            return k > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(k);
-        }
+int32_t Parameter_c::MatchEntries(const char* list, const char* t) const {
+  const int32_t width = m_descriptor->decimals;
+  if (!list || !t || width <= 0) return -1;
+  const size_t len = std::strlen(list);
+  const size_t tl = std::strlen(t);
+  for (size_t off = 0; off + tl <= len; off += static_cast<size_t>(width)) {
+    if (std::memcmp(list + off, t, tl) == 0) {
+      size_t k = off / static_cast<size_t>(width);
+      return k > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(k);
     }
-    return -1;
+  }
+  return -1;
 }
 
-void Parameter_c::SelectByText(const char* t)
-{
-    if (!m_descriptor || !t)
-        return;
-    const ParamDescriptor& d = *m_descriptor;
-    if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray)
-        return;
-    int32_t k = MatchEntries(d.entries, t);
+void Parameter_c::SelectByText(const char* t) {
+  if (!m_descriptor || !t) return;
+  const ParamDescriptor& d = *m_descriptor;
+  if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray) return;
+  int32_t k = MatchEntries(d.entries, t);
+  if (k >= 0) {
+    SetInt(SaturatingAdd(d.min, k));
+    return;
+  }
+  if (!d.aliasLists) {
+    SetInt(d.defaultValue);
+    return;
+  }
+  // Alias strings cover the whole original list; after a raised minimum the
+  // entries moved, so an alias index counts from the original minimum.
+  const int32_t aliasBase = d.copiedFrom ? d.copiedFrom->min : d.min;
+  for (const char* const* alias = d.aliasLists; *alias; ++alias) {
+    k = MatchEntries(*alias, t);
     if (k >= 0) {
-        SetInt(SaturatingAdd(d.min, k));
-        return;
+      SetInt(SaturatingAdd(aliasBase, k));
+      return;
     }
-    if (!d.aliasLists) {
-        SetInt(d.defaultValue);
-        return;
-    }
-    // Alias strings cover the whole original list; after a raised minimum the
-    // entries moved, so an alias index counts from the original minimum.
-    const int32_t aliasBase = d.copiedFrom ? d.copiedFrom->min : d.min;
-    for (const char* const* alias = d.aliasLists; *alias; ++alias) {
-        k = MatchEntries(*alias, t);
-        if (k >= 0) {
-            SetInt(SaturatingAdd(aliasBase, k));
-            return;
-        }
-    }
+  }
 }
 
-int32_t Parameter_c::FindListValue(const char* t) const
-{
-    if (!m_descriptor || !t)
-        return 0;
-    const ParamDescriptor& d = *m_descriptor;
-    if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray)
-        return 0;
-    int32_t k = MatchEntries(d.entries, t);
-    return k < 0 ? 0 : SaturatingAdd(d.min, k);
+int32_t Parameter_c::FindListValue(const char* t) const {
+  if (!m_descriptor || !t) return 0;
+  const ParamDescriptor& d = *m_descriptor;
+  if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray) return 0;
+  int32_t k = MatchEntries(d.entries, t);
+  return k < 0 ? 0 : SaturatingAdd(d.min, k);
 }
 
-void Parameter_c::GetText(char* out, int32_t outSize) const
-{
-    CopyBounded(out, outSize, GetTextPointer(), static_cast<size_t>(-1));
+void Parameter_c::GetText(char* out, int32_t outSize) const {
+  CopyBounded(out, outSize, GetTextPointer(), static_cast<size_t>(-1));
 }
 
-void Parameter_c::GetTextString(std::string& s) const
-{
-    const char* t = GetTextPointer();
-    if (s.data() != t)
-        s.assign(t);
+void Parameter_c::GetTextString(std::string& s) const {
+  const char* t = GetTextPointer();
+  if (s.data() != t) s.assign(t);
 }
 
-void Parameter_c::GetEntryTextOfValue(char* out, int32_t outSize) const
-{
-    CopyBounded(out, outSize, "", 0);
-    if (!m_descriptor)
-        return;
-    const ParamDescriptor& d = *m_descriptor;
-    if (!d.entries || d.decimals <= 0)
-        return;
-    // A value outside the range shows the nearer bound's entry; the copy stops
-    // at the end of the entries text.
-    int32_t v = m_value < d.min ? d.min : (m_value > d.max ? d.max : m_value);
-    size_t off = static_cast<size_t>(static_cast<int64_t>(v) - d.min) * static_cast<size_t>(d.decimals);
-    size_t len = std::strlen(d.entries);
-    if (off >= len)
-        return;
-    CopyBounded(out, outSize, d.entries + off, static_cast<size_t>(d.decimals));
+void Parameter_c::GetEntryTextOfValue(char* out, int32_t outSize) const {
+  CopyBounded(out, outSize, "", 0);
+  if (!m_descriptor) return;
+  const ParamDescriptor& d = *m_descriptor;
+  if (!d.entries || d.decimals <= 0) return;
+  // A value outside the range shows the nearer bound's entry; the copy stops
+  // at the end of the entries text.
+  int32_t v = m_value < d.min ? d.min : (m_value > d.max ? d.max : m_value);
+  size_t off = static_cast<size_t>(static_cast<int64_t>(v) - d.min) * static_cast<size_t>(d.decimals);
+  size_t len = std::strlen(d.entries);
+  if (off >= len) return;
+  CopyBounded(out, outSize, d.entries + off, static_cast<size_t>(d.decimals));
 }
 
-void Parameter_c::GetName(char* out, int32_t length) const
-{
-    CopyBounded(out, length, m_descriptor ? m_descriptor->name : nullptr, static_cast<size_t>(-1));
+void Parameter_c::GetName(char* out, int32_t length) const {
+  CopyBounded(out, length, m_descriptor ? m_descriptor->name : nullptr, static_cast<size_t>(-1));
 }
 
-void Parameter_c::GetUnit(char* out, int32_t length) const
-{
-    CopyBounded(out, length, m_descriptor ? m_descriptor->unit : nullptr, static_cast<size_t>(-1));
+void Parameter_c::GetUnit(char* out, int32_t length) const {
+  CopyBounded(out, length, m_descriptor ? m_descriptor->unit : nullptr, static_cast<size_t>(-1));
 }
 
-void Parameter_c::DuplicateText()
-{
-    if (!m_descriptor || m_descriptor->type != ParamType::Text || !OwnsData())
-        return;
-    const char* old = static_cast<const char*>(m_data);
-    size_t n = std::strlen(old) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, old, n);
-    // The old pointer belongs to another parameter (after a bytewise set copy).
-    m_data = copy;
-    if (!copy)
-        FreeData();
+void Parameter_c::DuplicateText() {
+  if (!m_descriptor || m_descriptor->type != ParamType::Text || !OwnsData()) return;
+  const char* old = static_cast<const char*>(m_data);
+  size_t n = std::strlen(old) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy) std::memcpy(copy, old, n);
+  // The old pointer belongs to another parameter (after a bytewise set copy).
+  m_data = copy;
+  if (!copy) FreeData();
 }

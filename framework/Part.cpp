@@ -26,7 +26,9 @@ void Part_c::Reset() {
   if (m_ready) ClearState();
 }
 
-void Part_c::Resume() { PartGroup_c::Resume(); }
+void Part_c::Resume() {
+  PartGroup_c::Resume();
+}
 
 void Part_c::ResetParameters() {
   if (m_paraSet) m_paraSet->ResetAll();
@@ -42,7 +44,9 @@ void Part_c::NoteOff(int32_t set, Note_c note) {
   m_noteActive = false;
 }
 
-void Part_c::FastRelease() { PartGroup_c::FastRelease(); }
+void Part_c::FastRelease() {
+  PartGroup_c::FastRelease();
+}
 
 void Part_c::ResetSets(int32_t first, int32_t last) {
   if (!m_paraSet) return;
@@ -76,7 +80,9 @@ bool Part_c::AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count) 
 
 // ---- forwards to the parameter set -------------------------------------------
 
-int32_t Part_c::GetChunkSize(int32_t set) { return m_paraSet ? m_paraSet->GetChunkSize(set) : 0; }
+int32_t Part_c::GetChunkSize(int32_t set) {
+  return m_paraSet ? m_paraSet->GetChunkSize(set) : 0;
+}
 
 int32_t Part_c::WriteChunk(void* buffer, int32_t bufferBytes, int32_t set) {
   return m_paraSet ? m_paraSet->WriteChunk(buffer, bufferBytes, set) : 0;
@@ -174,21 +180,26 @@ float Part_c::GetStep(int32_t index, int32_t direction) {
 
 // ---- module hooks ---------------------------------------------------------
 
-void Part_c::CopyParameterTo(int32_t set, int32_t changedIndex, int32_t index, Part_c* target,
-                             int32_t targetIndex) {
+void Part_c::CopyParameterTo(int32_t set, int32_t changedIndex, int32_t index, Part_c* target, int32_t targetIndex) {
   if (!target) return;
   if (changedIndex == -1 || changedIndex == index || index == -1)
     target->SetNormalised(set, targetIndex, GetNormalised(set, index));
 }
 
-int32_t Part_c::GetTypeId() { return 0; }
+int32_t Part_c::GetTypeId() {
+  return 0;
+}
 
 void Part_c::LockParameters(bool locked) {
   if (m_paraSet) m_paraSet->SetLocked(locked);
 }
 
-float Part_c::GetControlValue(int32_t) { return 0.0f; }
-bool Part_c::IsReady() { return m_ready; }
+float Part_c::GetControlValue(int32_t) {
+  return 0.0f;
+}
+bool Part_c::IsReady() {
+  return m_ready;
+}
 void Part_c::PrepareReload() {}
 
 void Part_c::ParameterChanged(int32_t set, int32_t index) {
@@ -211,8 +222,7 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
   m_keyFactor = static_cast<float>(note.key - m_keyTrackCentre) * 0.010416667f;
   // A cubic fit of 2^(u / 4) so that p^4 spans 0.25 .. 4 over the velocity range.
   const float u = static_cast<float>(note.velocity) * 0.031496f - 2.0f;
-  const double p =
-      ((0.000837907344980747 * u + 0.0155045803798573) * u + 0.173804692740267) * u + 1.0;
+  const double p = ((0.000837907344980747 * u + 0.0155045803798573) * u + 0.173804692740267) * u + 1.0;
   m_velocityFactor = static_cast<float>(p * p * p * p);
   m_currentParameters = m_paraSet->GetSet(s);
   if (!m_patchLinksSet && m_routeOnNote && m_shell) m_shell->RouteStartingPart(this, s);
@@ -223,7 +233,9 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
 void Part_c::SpareHook44() {}
 void Part_c::NoteHook(int32_t, int32_t, Note_c) {}
 
-void Part_c::Activate() { m_active.store(true); }
+void Part_c::Activate() {
+  m_active.store(true);
+}
 
 void Part_c::Deactivate() {
   m_active.store(false);
@@ -239,7 +251,9 @@ bool Part_c::TryEnterProcessing() {
   return false;
 }
 
-void Part_c::LeaveProcessing() { m_busy.store(false); }
+void Part_c::LeaveProcessing() {
+  m_busy.store(false);
+}
 
 void Part_c::SetTempo(float bpm) {
   // Host tempo is outside input: a non-finite one is ignored.
@@ -273,8 +287,12 @@ void Part_c::ApplyVelocity(float* value, float amount) {
   *value = v;
 }
 
-void Part_c::SetBusA(InBuffer2_c* bus) { m_busA = bus; }
-void Part_c::SetBusB(InBuffer2_c* bus) { m_busB = bus; }
+void Part_c::SetBusA(InBuffer2_c* bus) {
+  m_busA = bus;
+}
+void Part_c::SetBusB(InBuffer2_c* bus) {
+  m_busB = bus;
+}
 
 void Part_c::SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) {
   m_patchLinkA = a;
@@ -288,15 +306,27 @@ void Part_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
   m_patchLinkB = b;
 }
 
-InBuffer2_c* Part_c::GetBusA() { return m_busA; }
-InBuffer2_c* Part_c::GetBus(bool first) { return first ? m_busA : m_busB; }
-InBuffer2_c* Part_c::GetPatchLink(bool first) { return first ? m_patchLinkA : m_patchLinkB; }
+InBuffer2_c* Part_c::GetBusA() {
+  return m_busA;
+}
+InBuffer2_c* Part_c::GetBus(bool first) {
+  return first ? m_busA : m_busB;
+}
+InBuffer2_c* Part_c::GetPatchLink(bool first) {
+  return first ? m_patchLinkA : m_patchLinkB;
+}
 void Part_c::SpareHook59() {}
 
-void Part_c::MixSample(float*& cursor, float value) { *cursor++ += value; }
-void Part_c::StoreSample(float*& cursor, float value) { *cursor++ = value; }
+void Part_c::MixSample(float*& cursor, float value) {
+  *cursor++ += value;
+}
+void Part_c::StoreSample(float*& cursor, float value) {
+  *cursor++ = value;
+}
 
-void Part_c::CheckReady() { m_ready = true; }
+void Part_c::CheckReady() {
+  m_ready = true;
+}
 
 void Part_c::Update() {
   CheckReady();
@@ -324,7 +354,9 @@ void Part_c::Attach(ShellLink_c* shell, TuningLink_c* tuning) {
   m_tuning = tuning;
 }
 
-Parameter_c* Part_c::GetSetParameters(int32_t set) { return m_paraSet ? m_paraSet->GetSet(set) : nullptr; }
+Parameter_c* Part_c::GetSetParameters(int32_t set) {
+  return m_paraSet ? m_paraSet->GetSet(set) : nullptr;
+}
 
 float* Part_c::GetModOutput(int32_t i) {
   if (i < 0 || i >= kPerNoteValues) return nullptr;
@@ -350,9 +382,13 @@ float Part_c::NoteToFrequency(float note) {
   return t[i] + (t[i + 1] - t[i]) * (note - static_cast<float>(i));
 }
 
-float Part_c::SixteenthsToSeconds(float sixteenths) { return sixteenths * m_tempoRecip * 15.0f; }
+float Part_c::SixteenthsToSeconds(float sixteenths) {
+  return sixteenths * m_tempoRecip * 15.0f;
+}
 
-float Part_c::BeatsToSeconds(float beats) { return beats * 60.0f * m_tempoRecip; }
+float Part_c::BeatsToSeconds(float beats) {
+  return beats * 60.0f * m_tempoRecip;
+}
 
 float Part_c::NoteValueToHz(SyncNoteValue value) {
   return m_tempo / (NoteValueToBeats(value) * 60.0f);
@@ -362,4 +398,6 @@ float Part_c::NoteValueToSeconds(SyncNoteValue value) {
   return NoteValueToBeats(value) * 60.0f * m_tempoRecip;
 }
 
-float Part_c::NoteValueToSamples(SyncNoteValue value) { return NoteValueToSeconds(value) * m_sampleRate; }
+float Part_c::NoteValueToSamples(SyncNoteValue value) {
+  return NoteValueToSeconds(value) * m_sampleRate;
+}

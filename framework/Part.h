@@ -26,7 +26,7 @@
 class InBuffer2_c;
 
 class Part_c : public PartGroup_c {
-public:
+ public:
   // Sets a note can choose from; higher sets are clamped to the last one.
   static constexpr int32_t kMaxNoteSet = 439;
   static constexpr int32_t kPerNoteValues = 16;
@@ -72,8 +72,7 @@ public:
   virtual void GetName(int32_t set, int32_t index, char* out, int32_t outSize);
   virtual float GetStep(int32_t index, int32_t direction);
 
-  virtual void CopyParameterTo(int32_t set, int32_t changedIndex, int32_t index, Part_c* target,
-                               int32_t targetIndex);
+  virtual void CopyParameterTo(int32_t set, int32_t changedIndex, int32_t index, Part_c* target, int32_t targetIndex);
   virtual int32_t GetTypeId();
   virtual void LockParameters(bool locked);
   virtual float GetControlValue(int32_t which);
@@ -144,7 +143,7 @@ public:
   const char* GetTypeIdText() const { return m_typeIdText.get(); }
   TuningLink_c* GetTuning() const { return m_tuning; }
 
-protected:
+ protected:
   // The set-up protocol of SetupParameters: creates the set when the shared
   // pointer holds none (this part then owns it), binds it, and says whether the
   // definitions on set 0 still have to be made.

@@ -13,7 +13,7 @@ class Part_c;
 class ShellLink_c;
 
 class PartGroup_c {
-public:
+ public:
   static constexpr int32_t kMaxChildren = 64;
 
   PartGroup_c() = default;
@@ -39,7 +39,7 @@ public:
   float GetSampleRate() const { return m_sampleRate; }
   float GetSampleRateRecip() const { return m_sampleRateRecip; }
 
-protected:
+ protected:
   ShellLink_c* m_shell = nullptr;
   OsLib_c m_os;
   float m_sampleRate = -1.0f;

@@ -59,8 +59,7 @@ bool IsFolder(const char* path);
 // Entries of one folder, sorted with NameLess: regular files whose extension is
 // listed (null list: every file; empty list: none), or subfolders whose name
 // does not begin with a dot. False when the folder does not open.
-bool ListFolder(const char* folder, bool subfolders, const char* const* extensions,
-                std::vector<std::string>& names);
+bool ListFolder(const char* folder, bool subfolders, const char* const* extensions, std::vector<std::string>& names);
 
 // Where the system writes its own data: $XDG_DATA_HOME/Quarnel, by default
 // ~/.local/share/Quarnel (the plug-in's folder may be read-only).

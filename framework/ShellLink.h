@@ -9,7 +9,7 @@
 class Part_c;
 
 class ShellLink_c {
-public:
+ public:
   virtual ~ShellLink_c() = default;
 
   // A part starting a note without routing pointers asks for the links of its set.
@@ -19,7 +19,7 @@ public:
 };
 
 class TuningLink_c {
-public:
+ public:
   virtual ~TuningLink_c() = default;
 
   // Frequencies of notes 0..128 (kTableSize floats), or null when there is no table.

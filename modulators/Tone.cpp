@@ -16,9 +16,13 @@ constexpr int32_t kCounterWrap = 1 << 30;
 // RouteSourceFlag stops following amount modulation beyond this depth.
 constexpr int32_t kMaxFlagDepth = 6;
 
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
 
-float UnitPressure(float p) { return std::clamp(Finite(p, 0.0f), 0.0f, 1.0f); }
+float UnitPressure(float p) {
+  return std::clamp(Finite(p, 0.0f), 0.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -40,9 +44,8 @@ void Tone_c::SetSampleRate(float rate) {
   pressureSmoothing_ = rate > 0.0f ? std::clamp(1400.0f / rate, 0.0025f, 0.25f) : 0.25f;
 }
 
-void Tone_c::Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex,
-                  uint8_t* snapshotBuffer, uint8_t* liveBuffer, int32_t snapshotBytes,
-                  int32_t amountBytes) {
+void Tone_c::Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex, uint8_t* snapshotBuffer,
+                  uint8_t* liveBuffer, int32_t snapshotBytes, int32_t amountBytes) {
   if (shell == nullptr || parameterPart == nullptr || snapshotBytes < 0 || amountBytes < 0) {
     return;
   }
@@ -105,7 +108,9 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
   bendDown_ = down / 48.0f * step;
 }
 
-bool Tone_c::Render(int32_t /*frames*/) { return true; }
+bool Tone_c::Render(int32_t /*frames*/) {
+  return true;
+}
 
 float* Tone_c::RouteAmountPtr(int32_t route) {
   return (route >= 0 && route < kRouteCount) ? &routeAmounts_[route] : nullptr;
@@ -183,8 +188,7 @@ void Tone_c::ComputeRouteFlags(int32_t depth, bool* flags) const {
 }
 
 void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t destinationBase,
-                            int32_t firstAmountDestination, int32_t routeCount,
-                            int32_t amountDestinationCount) {
+                            int32_t firstAmountDestination, int32_t routeCount, int32_t amountDestinationCount) {
   if (instrumentParameters_ == nullptr) {
     // A note without route parameters must not play the previous note's routes.
     builtRouteCount_ = 0;

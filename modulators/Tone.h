@@ -24,7 +24,7 @@ class Part_c;
 class Parameter_c;
 
 class Tone_c : public PartGroup_c {
-public:
+ public:
   static constexpr int32_t kRouteCount = 24;
   static constexpr int32_t kDestinationCount = 64;
   static constexpr int32_t kSourceCount = 48;
@@ -53,9 +53,8 @@ public:
   // Stores all seven; nothing when shell or parameter part is null, a size is
   // negative, or snapshotBytes > 0 with a null buffer. amountBytes is cut to
   // the route amount table.
-  virtual void Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex,
-                    uint8_t* snapshotBuffer, uint8_t* liveBuffer, int32_t snapshotBytes,
-                    int32_t amountBytes);
+  virtual void Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex, uint8_t* snapshotBuffer,
+                    uint8_t* liveBuffer, int32_t snapshotBytes, int32_t amountBytes);
   virtual void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato);
   // True when the voice has finished; the product's voice overrides it.
   virtual bool Render(int32_t frames);
@@ -75,9 +74,8 @@ public:
   // cut to 0..24; sources and destinations outside the tables and parameters
   // beyond the set's end disable their route. Without the note's parameter
   // set every list is emptied.
-  void BuildModRoutes(int32_t sourceBase, int32_t amountBase, int32_t destinationBase,
-                      int32_t firstAmountDestination, int32_t routeCount,
-                      int32_t amountDestinationCount);
+  void BuildModRoutes(int32_t sourceBase, int32_t amountBase, int32_t destinationBase, int32_t firstAmountDestination,
+                      int32_t routeCount, int32_t amountDestinationCount);
   bool RouteSourceFlag(int32_t route, int32_t depth = 0) const;
   void ApplyBlockRoutes();
   void ApplyStepRoutes();
@@ -109,7 +107,7 @@ public:
   float GetPressureSmoothing() const { return pressureSmoothing_; }
   float* GetRouteAmounts() { return routeAmounts_; }
 
-protected:
+ protected:
   struct Destination {
     float* target;
     bool additive;

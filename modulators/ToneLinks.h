@@ -8,7 +8,7 @@
 class Tone_c;
 
 class ToneInstrument_i {
-public:
+ public:
   virtual ~ToneInstrument_i() = default;
   // The instrument's current channel pressure, 0..1.
   virtual float GetVoicePressure() const = 0;
@@ -19,7 +19,7 @@ public:
 };
 
 class ToneShell_i {
-public:
+ public:
   virtual ~ToneShell_i() = default;
   // Instrument n, a negative n giving the first and one beyond the count the
   // last; null only when the shell has no instrument.

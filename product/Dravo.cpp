@@ -15,8 +15,7 @@ constexpr VstInt32 kSurroundSpeakers[Dravo_c::kSurroundOutputs] = {kSpeakerL,   
 
 }  // namespace
 
-SynthConfig Dravo_c::MakeConfig()
-{
+SynthConfig Dravo_c::MakeConfig() {
   SynthConfig c;
   c.programSlots = 1;
   c.effectProgramSlots = 0;
@@ -37,8 +36,7 @@ SynthConfig Dravo_c::MakeConfig()
   return c;
 }
 
-Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfig())
-{
+Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfig()) {
   constructionCounter_.fetch_add(1);
   setUniqueID(dravo_build::kUniqueId);
   // The layout is set with or without an editor: a headless instance still
@@ -49,14 +47,12 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   constructionCounter_.store(0);
 }
 
-Dravo_c::~Dravo_c()
-{
+Dravo_c::~Dravo_c() {
   // No idle tick may reach this object once its own members start to go.
   StopIdleSide();
 }
 
-void Dravo_c::open()
-{
+void Dravo_c::open() {
   GateScope gate(*this);
   if (IsOpened()) return;
   Synth::open();
@@ -68,15 +64,13 @@ void Dravo_c::open()
   constructionCounter_.store(0);
 }
 
-void Dravo_c::UpdateVersionText()
-{
+void Dravo_c::UpdateVersionText() {
   char text[kVersionTextSize];
   std::snprintf(text, sizeof text, dravo_build::kVersionFormat, Config().versionText);
   sysGlo_.SetText(0, SysGlo_c::kVersionText, text);
 }
 
-bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties)
-{
+bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
   if (properties == nullptr || index < 0) return false;
   if (!dravo_build::kSurround) {
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
@@ -97,15 +91,13 @@ bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties)
   return true;
 }
 
-bool Dravo_c::setSpeakerArrangement(VstSpeakerArrangement* pluginInput, VstSpeakerArrangement* pluginOutput)
-{
+bool Dravo_c::setSpeakerArrangement(VstSpeakerArrangement* pluginInput, VstSpeakerArrangement* pluginOutput) {
   if (pluginOutput == nullptr) return false;
   if (dravo_build::kSurround) return pluginOutput->type == kSpeakerArr51 && pluginOutput->numChannels == 6;
   return pluginOutput->type == kSpeakerArrStereo && pluginOutput->numChannels == 2;
 }
 
-bool Dravo_c::getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpeakerArrangement** pluginOutput)
-{
+bool Dravo_c::getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpeakerArrangement** pluginOutput) {
   if (pluginInput == nullptr || pluginOutput == nullptr) return false;
   inputArrangement_ = VstSpeakerArrangement{};
   inputArrangement_.type = kSpeakerArrEmpty;
@@ -119,8 +111,7 @@ bool Dravo_c::getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpea
   return true;
 }
 
-void Dravo_c::ProbeConnectedOutputs()
-{
+void Dravo_c::ProbeConnectedOutputs() {
   int32_t active = activeOutputs_.load();
   for (int32_t i = 0; i < active; ++i) {
     if (!isOutputConnected(i)) {

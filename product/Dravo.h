@@ -18,7 +18,7 @@
 #include "shell/Synth.h"
 
 class Dravo_c : public Synth {
-public:
+ public:
   static constexpr int32_t kSurroundOutputs = 6;
   static constexpr int32_t kStereoOutputs = 2;
   static constexpr int32_t kBusesPerGroup = 6;
@@ -41,7 +41,7 @@ public:
   // Set once the instance renders stereo; never cleared for its lifetime.
   bool IsStereoOutput() const { return stereoOutput_.load(); }
 
-private:
+ private:
   InBuffer2_c busesA_[kBusesPerGroup];
   InBuffer2_c busesB_[kBusesPerGroup];
   std::atomic<int32_t> activeOutputs_{0};

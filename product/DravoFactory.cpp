@@ -5,7 +5,6 @@
 #include "platform/vst/PluginFactory.h"
 #include "product/Dravo.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
-{
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
   return new (std::nothrow) Dravo_c(audioMaster);
 }

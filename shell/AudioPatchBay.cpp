@@ -32,9 +32,8 @@ bool AudioPatchBay_c::TableLimits(const PatchRoute* table, int32_t* capacity, in
 }
 
 void AudioPatchBay_c::InsertRoute(PatchRoute* table, int32_t& count, const char* name, int32_t row,
-                                  int32_t instrumentLow, int32_t instrumentHigh, InBuffer2_c* linkA,
-                                  InBuffer2_c* linkB, Part_c* conditionPart, int32_t conditionParameter,
-                                  int32_t conditionValue) {
+                                  int32_t instrumentLow, int32_t instrumentHigh, InBuffer2_c* linkA, InBuffer2_c* linkB,
+                                  Part_c* conditionPart, int32_t conditionParameter, int32_t conditionValue) {
   if (!m_valid) return;
   int32_t capacity = 0, stored = 0;
   // Only our own two tables, and never past their end.
@@ -86,8 +85,8 @@ int32_t AudioPatchBay_c::AddFixedRoute(const char* name, int32_t row, InBuffer2_
 bool AudioPatchBay_c::Holds(const PatchRoute& route, int32_t instrument) const {
   bool holds = true;
   if (route.conditionParameter != -1)
-    holds = route.conditionPart && route.conditionPart->GetInt(instrument, route.conditionParameter) ==
-                                       route.conditionValue;
+    holds = route.conditionPart &&
+            route.conditionPart->GetInt(instrument, route.conditionParameter) == route.conditionValue;
   if (route.instrumentLow != -1)
     holds = holds && route.instrumentLow <= instrument && instrument <= route.instrumentHigh;
   return holds;

@@ -32,7 +32,7 @@ struct PatchRoute {
 };
 
 class AudioPatchBay_c : public Tool_c {
-public:
+ public:
   // The shell's room for routes.
   static constexpr int32_t kShellCapacity = 700;
 
@@ -71,7 +71,7 @@ public:
   const PatchRoute* GetFixedRoute(int32_t i) const;
   const PatchRoute* GetConditionalRoute(int32_t i) const;
 
-private:
+ private:
   bool Holds(const PatchRoute& route, int32_t instrument) const;
   // Capacity and count of the table that starts at table, or false.
   bool TableLimits(const PatchRoute* table, int32_t* capacity, int32_t* count) const;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class ControlStreamPool {
-public:
+ public:
   static constexpr int32_t kBlocks = 32;
   // 256 frames / 8 frames per value, plus two spare values.
   static constexpr int32_t kValues = 256 / 8 + 2;
@@ -16,14 +16,14 @@ public:
   // Block k (0..31), null outside.
   float* Block(int32_t k) { return k >= 0 && k < kBlocks ? m_blocks[k] : nullptr; }
 
-private:
+ private:
   float m_blocks[kBlocks][kValues] = {};
 };
 
 static_assert(sizeof(float[ControlStreamPool::kValues]) == 136, "a control stream is 136 bytes");
 
 class VoiceBusTable {
-public:
+ public:
   // Blocks 28..31 of the pool are not handed to voices.
   static constexpr int32_t kEntries = 28;
 
@@ -38,6 +38,6 @@ public:
     for (int32_t k = 0; k < kEntries; ++k) m_entries[k] = pool.Block(k);
   }
 
-private:
+ private:
   float* m_entries[kEntries] = {};
 };

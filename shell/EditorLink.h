@@ -8,7 +8,7 @@
 #include "framework/Note.h"
 
 class EditorLink_i {
-public:
+ public:
   virtual ~EditorLink_i() = default;
 
   // Queues the map index (and the indices linked to it) for redraw.

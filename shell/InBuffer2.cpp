@@ -31,7 +31,9 @@ void Copy(float* to, const float* from, int32_t n) {
 
 InBuffer2_c::InBuffer2_c() : m_name("unnamed") {}
 
-InBuffer2_c::~InBuffer2_c() { FreeChannels(); }
+InBuffer2_c::~InBuffer2_c() {
+  FreeChannels();
+}
 
 // ---- set-up -----------------------------------------------------------------
 
@@ -100,7 +102,9 @@ void InBuffer2_c::SetChannelPointers(float* const* pointers) {
   Validate();
 }
 
-int32_t InBuffer2_c::GetChannelCount() { return m_channels; }
+int32_t InBuffer2_c::GetChannelCount() {
+  return m_channels;
+}
 
 void InBuffer2_c::CopyLeftToRight(int32_t frames) {
   if (!m_valid || m_channels < 2) return;
@@ -130,7 +134,9 @@ bool InBuffer2_c::AdvanceOffset(int32_t frames) {
   return keeps;
 }
 
-void InBuffer2_c::ResetOffset() { m_writeOffset = 0; }
+void InBuffer2_c::ResetOffset() {
+  m_writeOffset = 0;
+}
 
 void InBuffer2_c::AddToStereo(float* left, float* right, int32_t frames) {
   if (!m_valid || !Fits()) return;

@@ -27,7 +27,7 @@
 #include <cstdint>
 
 class InBuffer2_c {
-public:
+ public:
   static constexpr int32_t kMaxChannels = 6;
   static constexpr int32_t kSlots = 8;
   // Spare floats behind every owned channel.
@@ -123,7 +123,7 @@ public:
   // Raw slot (0..7), null when absent; for tests and diagnostics.
   float* GetSlot(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_slot[slot] : nullptr; }
 
-private:
+ private:
   // Frames a call may touch from the write offset; 0 when the window would
   // pass the capacity.
   int32_t Window(int32_t frames) const;

@@ -42,7 +42,7 @@ class InBuffer2_c;
 class Tone_c;
 
 class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i {
-public:
+ public:
   static constexpr int32_t kMaxEvents = 384;
   static constexpr int32_t kMaxPieceFrames = 256;
   static constexpr int32_t kChannels = 16;
@@ -180,11 +180,15 @@ public:
     return eventCount_;
   }
   // Only while no block runs.
-  const TimedMidiEvent& GetEvent(int32_t i) const { return events_[i < 0 ? 0 : (i >= kMaxEvents ? kMaxEvents - 1 : i)]; }
+  const TimedMidiEvent& GetEvent(int32_t i) const {
+    return events_[i < 0 ? 0 : (i >= kMaxEvents ? kMaxEvents - 1 : i)];
+  }
   int32_t GetCurrentVoice() const { return currentVoice_; }
   int32_t GetFrameOffset() const { return frameOffset_; }
   int32_t GetParameterNumber() const { return parameterNumber_; }
-  double GetSyncPhase(int32_t i) const { return i >= 0 && i < kSyncPhases ? phase_[i].load(std::memory_order_relaxed) : 0.0; }
+  double GetSyncPhase(int32_t i) const {
+    return i >= 0 && i < kSyncPhases ? phase_[i].load(std::memory_order_relaxed) : 0.0;
+  }
   double GetSyncPhaseRate(int32_t i) const {
     return i >= 0 && i < kSyncPhases ? phaseIncrement_[i].load(std::memory_order_relaxed) : 0.0;
   }
@@ -194,7 +198,7 @@ public:
   uint32_t GetKeyStamp(int32_t key) const { return key >= 0 && key < kKeys ? keyStamp_[key] : kNoStamp; }
   const NoteC_c* GetKeyNote(int32_t key) const { return key >= 0 && key < kKeys ? &keyNote_[key] : nullptr; }
 
-protected:
+ protected:
   // Work the parameter side leaves for the audio thread.
   enum PendingWork : uint32_t {
     kPendingClearKeys = 1u << 0,

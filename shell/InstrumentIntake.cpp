@@ -151,8 +151,8 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
       }
       break;
     case 0xC0:
-      shell_->PostIdleCommand(IdleQueueCommand::kMidiProgram, static_cast<int16_t>(index_),
-                              static_cast<int16_t>(d1), nullptr, nullptr, CmdBuffer_c::kAppend);
+      shell_->PostIdleCommand(IdleQueueCommand::kMidiProgram, static_cast<int16_t>(index_), static_cast<int16_t>(d1),
+                              nullptr, nullptr, CmdBuffer_c::kAppend);
       break;
     case 0xD0:
       if (receiveAftertouch_.load(std::memory_order_relaxed)) SetChannelPressure(static_cast<float>(d1) * kInv127);

@@ -11,7 +11,9 @@ constexpr int32_t kTopSoundingNote = 120;
 
 // Stamps are wrapping millisecond counts: a is later than b when the
 // difference, read as signed, is positive.
-bool IsLater(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+bool IsLater(uint32_t a, uint32_t b) {
+  return static_cast<int32_t>(a - b) > 0;
+}
 }  // namespace
 
 int32_t Instrument_c::SoundingKey(int32_t key) const {

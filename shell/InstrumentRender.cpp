@@ -23,7 +23,9 @@ void Instrument_c::Resume() {
   PartGroup_c::Resume();
 }
 
-void Instrument_c::Process(int32_t frames) { ProcessWithEvents(frames); }
+void Instrument_c::Process(int32_t frames) {
+  ProcessWithEvents(frames);
+}
 
 void Instrument_c::ProcessWithEvents(int32_t frames) {
   if (!shell_) return;
@@ -55,7 +57,9 @@ void Instrument_c::ProcessWithEvents(int32_t frames) {
   eventCount_ = 0;
 }
 
-void Instrument_c::RenderFrames(int32_t frames) { RenderLocked(frames); }
+void Instrument_c::RenderFrames(int32_t frames) {
+  RenderLocked(frames);
+}
 
 void Instrument_c::RenderLocked(int32_t frames) {
   if (frames <= 0) return;
@@ -155,7 +159,9 @@ void Instrument_c::RampControllers(int32_t frames) {
   segmentCount_ = m;
 }
 
-void Instrument_c::RestartControllerRamp() { segmentIndex_ = 0; }
+void Instrument_c::RestartControllerRamp() {
+  segmentIndex_ = 0;
+}
 
 void Instrument_c::NextControllerStep(int32_t /*voiceIndex*/, Tone_c* /*voice*/) {
   // A voice that ticks more often than the piece has segments stays on the last.
@@ -173,7 +179,8 @@ void Instrument_c::SetSyncPhaseRate(int32_t i, double increment) {
   if (i < 0 || i >= kSyncPhases) return;
   phaseIncrement_[i].store(std::isfinite(increment) ? increment : 0.0, std::memory_order_relaxed);
   bool running = false;
-  for (const auto& inc : phaseIncrement_) running = running || inc.load(std::memory_order_relaxed) > kPhaseRunningIncrement;
+  for (const auto& inc : phaseIncrement_)
+    running = running || inc.load(std::memory_order_relaxed) > kPhaseRunningIncrement;
   phasesRunning_.store(running, std::memory_order_relaxed);
 }
 

@@ -17,7 +17,7 @@
 class SynGloIns_c;
 
 class InstrumentShell_i {
-public:
+ public:
   virtual ~InstrumentShell_i() = default;
 
   // --- Notes and voices ------------------------------------------------------

@@ -55,8 +55,7 @@ void ModuleTable_c::RegisterModuleArray(int32_t* row, Part_c* first, int32_t str
   if (!modules) return;
   // The caller hands an array of module objects of that stride.
   char* base = reinterpret_cast<char*>(first);
-  for (int32_t i = 0; i < count; ++i)
-    modules[i] = reinterpret_cast<Part_c*>(base + static_cast<ptrdiff_t>(i) * stride);
+  for (int32_t i = 0; i < count; ++i) modules[i] = reinterpret_cast<Part_c*>(base + static_cast<ptrdiff_t>(i) * stride);
   const int32_t n = Enter(first, indexKey, count, storageKind, std::move(modules));
   if (row) *row = n;
   BindModuleRow(n);
@@ -81,10 +80,17 @@ void ModuleTable_c::BindModule(ModuleRow& r, Part_c* module) {
   module->Attach(shell, module->GetTuning());
   int32_t sets = -1;
   switch (r.storageKind) {
-    case 0: sets = m_host ? m_host->GetProgramSlots() : 1; break;
-    case 1: sets = m_host ? m_host->GetEffectProgramSlots() : 0; break;
-    case 2: sets = 1; break;
-    default: break;  // no parameter set
+    case 0:
+      sets = m_host ? m_host->GetProgramSlots() : 1;
+      break;
+    case 1:
+      sets = m_host ? m_host->GetEffectProgramSlots() : 0;
+      break;
+    case 2:
+      sets = 1;
+      break;
+    default:
+      break;  // no parameter set
   }
   if (sets >= 0) module->SetupParameters(&r.sharedSet, sets);
   module->Attach(shell, tuning);
@@ -154,9 +160,13 @@ void ModuleTable_c::BeginVoiceBuses(int32_t frames) {
     if (m_sharedBuses[i]->ClearsPerVoice()) m_sharedBuses[i]->BeginBlock(frames);
 }
 
-const ModuleRow* ModuleTable_c::GetRow(int32_t row) const { return IsRegistered(row) ? &m_rows[row] : nullptr; }
+const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {
+  return IsRegistered(row) ? &m_rows[row] : nullptr;
+}
 
-int32_t ModuleTable_c::GetColumnCount(int32_t row) const { return IsRegistered(row) ? m_rows[row].count : 0; }
+int32_t ModuleTable_c::GetColumnCount(int32_t row) const {
+  return IsRegistered(row) ? m_rows[row].count : 0;
+}
 
 Part_c* ModuleTable_c::GetModule(int32_t row, int32_t column) const {
   if (!IsRegistered(row) || column < 0 || column >= m_rows[row].count) return nullptr;

@@ -24,7 +24,7 @@ class TuningLink_c;
 
 // What binding a row asks of the shell.
 class ModuleTableHost_i {
-public:
+ public:
   virtual ~ModuleTableHost_i() = default;
   // The link every bound module gets (the Synth).
   virtual ShellLink_c* GetRowShellLink() = 0;
@@ -55,7 +55,7 @@ struct ModuleRow {
 };
 
 class ModuleTable_c {
-public:
+ public:
   static constexpr int32_t kMaxRows = 1024;
   static constexpr int32_t kMaxSharedBuses = 128;
 
@@ -102,7 +102,7 @@ public:
   int32_t GetSharedBusCount() const { return m_sharedBusCount; }
   InBuffer2_c* GetSharedBus(int32_t i) const;
 
-private:
+ private:
   bool IsRegistered(int32_t row) const;
   void ResetRow(ModuleRow& r);
   void BindModule(ModuleRow& r, Part_c* module);
@@ -118,7 +118,7 @@ private:
 
 // A bounds-checked int32 array (the product's map from module id to row).
 class IntTable {
-public:
+ public:
   IntTable() = default;
   ~IntTable() { Free(); }
   IntTable(const IntTable&) = delete;
@@ -134,7 +134,7 @@ public:
   int32_t Get(int32_t i) const;
   int32_t GetCount() const { return m_count; }
 
-private:
+ private:
   int32_t m_count = 0;
   int32_t* m_values = nullptr;
 };

@@ -23,7 +23,9 @@ NoteFreqTable_c::NoteFreqTable_c() = default;
 
 NoteFreqTable_c::~NoteFreqTable_c() = default;
 
-int32_t NoteFreqTable_c::GetTypeId() { return ParaSet_c::MakeTypeId("TUN0"); }
+int32_t NoteFreqTable_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("TUN0");
+}
 
 float NoteFreqTable_c::EqualTemperament(int32_t n) {
   return static_cast<float>(kNoteZeroHz * std::pow(2.0, n * 0.083333333333333));

@@ -19,7 +19,7 @@
 #include "framework/ShellLink.h"
 
 class NoteFreqTable_c : public Part_c, public TuningLink_c {
-public:
+ public:
   enum : int32_t {
     kVersion = 0,
     kOnOff = 1,
@@ -72,7 +72,7 @@ public:
   static float EqualTemperament(int32_t n);
   static bool IsUsableFrequency(float f);
 
-private:
+ private:
   // Reads one line piece as Disk_c::ReadLine gives it (n = its length).
   struct LineFeed;
 

@@ -19,9 +19,15 @@ constexpr int64_t kNoteSaturation = 1000000;
 constexpr double kCentsSaturation = 1.0e7;
 constexpr double kOctavesPerCent = 0.00083333333333333;  // 1/1200
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -29,8 +35,7 @@ NoteFreqTable_c::LineKind NoteFreqTable_c::ParseLine(const char* line, int32_t* 
   if (!line) return LineKind::Ignored;
   const char* c = line;
   while (*c && static_cast<unsigned char>(*c) < '!') ++c;
-  if (Lower(c[0]) != 'n' || Lower(c[1]) != 'o' || Lower(c[2]) != 't' || Lower(c[3]) != 'e')
-    return LineKind::Ignored;
+  if (Lower(c[0]) != 'n' || Lower(c[1]) != 'o' || Lower(c[2]) != 't' || Lower(c[3]) != 'e') return LineKind::Ignored;
   c += 4;
 
   int64_t number = 0;

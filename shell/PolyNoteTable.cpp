@@ -8,7 +8,9 @@ bool IsSounding(int32_t state) {
   return state == kVoiceHeld || state == kVoiceReleased || state == kVoiceKilled;
 }
 
-bool IsValidChannel(int32_t channel) { return channel >= 0 && channel < 16; }
+bool IsValidChannel(int32_t channel) {
+  return channel >= 0 && channel < 16;
+}
 
 }  // namespace
 
@@ -37,8 +39,8 @@ void PolyNoteTable_c::Reset() {
   cursor_ = kWalkFinished;
 }
 
-int32_t PolyNoteTable_c::Allocate(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t limit,
-                                  const NoteC_c& note, bool& takenOver) {
+int32_t PolyNoteTable_c::Allocate(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t limit, const NoteC_c& note,
+                                  bool& takenOver) {
   if (!ready_ || instrument == nullptr) {
     return -1;
   }
@@ -69,8 +71,7 @@ int32_t PolyNoteTable_c::Allocate(int32_t instrumentIndex, VoiceOwner_i* instrum
   return slot;
 }
 
-void PolyNoteTable_c::AssignSlot(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t slot,
-                                 const NoteC_c& note) {
+void PolyNoteTable_c::AssignSlot(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t slot, const NoteC_c& note) {
   if (IsValidChannel(note.channel)) {
     instrument->SetSingleNoteFlag(note.channel, false);
   }
@@ -227,9 +228,8 @@ int32_t PolyNoteTable_c::StealVoice(int32_t instrumentIndex, int32_t key, int32_
   // Released before held, own notes on the channel before anyone else's; a
   // held note of the same key is the next best thing to a retrigger.
   static constexpr Search kOrder[] = {
-      {kVoiceReleased, true, true, true}, {kVoiceReleased, true, false, true},
-      {kVoiceHeld, true, true, true},     {kVoiceHeld, true, false, true},
-      {kVoiceReleased, false, false, false}, {kVoiceHeld, false, false, false},
+      {kVoiceReleased, true, true, true}, {kVoiceReleased, true, false, true},   {kVoiceHeld, true, true, true},
+      {kVoiceHeld, true, false, true},    {kVoiceReleased, false, false, false}, {kVoiceHeld, false, false, false},
   };
   const uint32_t now = os.GetTimeMs();
   for (const Search& search : kOrder) {

@@ -20,7 +20,7 @@
 #include "shell/VoiceSlot.h"
 
 class PolyNoteTable_c : public Tool_c {
-public:
+ public:
   static constexpr int32_t kAnyKey = 128;
   static constexpr int32_t kAnyChannel = 16;
   static constexpr int32_t kWalkFinished = -2;  // cursor value and walk result
@@ -37,8 +37,8 @@ public:
   // Slot for a new note of instrument i, or -1 (no instrument, or nothing may
   // be stolen). takenOver: the slot was stolen from a sounding note (only then
   // can the voice start legato). limit < 1 counts as 1.
-  int32_t Allocate(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t limit,
-                   const NoteC_c& note, bool& takenOver);
+  int32_t Allocate(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t limit, const NoteC_c& note,
+                   bool& takenOver);
   // First held slot of that instrument and key on the note's channel (16 =
   // any): released with the note's velocity as note-off velocity. Slot or -1.
   int32_t ReleaseNote(int32_t instrumentIndex, const NoteC_c& note);
@@ -74,10 +74,9 @@ public:
   int32_t GetInUseCount() const { return inUse_; }
   bool IsReady() const { return ready_; }
 
-private:
+ private:
   bool ValidSlot(int32_t slot) const { return ready_ && slot >= 0 && slot < slotCount_; }
-  void AssignSlot(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t slot,
-                  const NoteC_c& note);
+  void AssignSlot(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t slot, const NoteC_c& note);
   void SetSlotState(int32_t slot, int32_t newState, VoiceOwner_i* newOwner);
   int32_t OldestOfInstrument(int32_t instrumentIndex, int32_t state) const;
 

@@ -6,21 +6,21 @@
 #include "framework/HoldData.h"
 
 namespace AudioQueueCommand {
-constexpr char kNote = 'Q';               // a = instrument, midi = status, key, velocity
-constexpr char kReleaseNotes = 'S';       // a = instrument
-constexpr char kControllerFeedback = 'Y'; // a, b (b = -1: every assigned controller)
+constexpr char kNote = 'Q';                // a = instrument, midi = status, key, velocity
+constexpr char kReleaseNotes = 'S';        // a = instrument
+constexpr char kControllerFeedback = 'Y';  // a, b (b = -1: every assigned controller)
 }  // namespace AudioQueueCommand
 
 namespace IdleQueueCommand {
-constexpr char kLoadListedPreset = 'E';   // b = preset index
-constexpr char kSelectPresetFolder = 'F'; // b = folder index
-constexpr char kChangeProgram = 'I';      // b = program
-constexpr char kInstrumentProgram = 'J';  // a = instrument, b = program
-constexpr char kSelectBank = 'K';         // a = instrument, b = bank
-constexpr char kMidiProgram = 'M';        // a = instrument, b = program
-constexpr char kMidiBank = 'N';           // a = instrument, b = bank
-constexpr char kEditInstrument = 'O';     // a = instrument
-constexpr char kErrorBox = 'P';           // p1 = message text (owned, malloc'd), p2 = caption
+constexpr char kLoadListedPreset = 'E';    // b = preset index
+constexpr char kSelectPresetFolder = 'F';  // b = folder index
+constexpr char kChangeProgram = 'I';       // b = program
+constexpr char kInstrumentProgram = 'J';   // a = instrument, b = program
+constexpr char kSelectBank = 'K';          // a = instrument, b = bank
+constexpr char kMidiProgram = 'M';         // a = instrument, b = program
+constexpr char kMidiBank = 'N';            // a = instrument, b = bank
+constexpr char kEditInstrument = 'O';      // a = instrument
+constexpr char kErrorBox = 'P';            // p1 = message text (owned, malloc'd), p2 = caption
 }  // namespace IdleQueueCommand
 
 // Release hook of both queues: frees the text that an error-box record owns

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-void FillSilence(float* buffer, int32_t frames)
-{
+void FillSilence(float* buffer, int32_t frames) {
   if (buffer == nullptr) return;
   while (frames > 0) {
     const int32_t run = frames < kSharedTableSize ? frames : kSharedTableSize;

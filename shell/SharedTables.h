@@ -18,16 +18,14 @@ namespace shared_tables {
 
 constexpr float kSilenceLevel = 1e-7f;
 
-constexpr SharedTable MakeUnity()
-{
+constexpr SharedTable MakeUnity() {
   SharedTable t{};
   for (float& v : t) v = 1.0f;
   return t;
 }
 
 // Element 0 is negative, the last one positive.
-constexpr SharedTable MakeSilence()
-{
+constexpr SharedTable MakeSilence() {
   SharedTable t{};
   for (std::size_t i = 0; i < t.size(); ++i) t[i] = (i % 2 == 0) ? -kSilenceLevel : kSilenceLevel;
   return t;

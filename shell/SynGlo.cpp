@@ -25,9 +25,13 @@ SynGlo_c::SynGlo_c(int32_t outputs) : m_outputs(outputs < 0 ? 0 : outputs) {}
 
 SynGlo_c::~SynGlo_c() = default;
 
-int32_t SynGlo_c::GetTypeId() { return ParaSet_c::MakeTypeId("SYG0"); }
+int32_t SynGlo_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("SYG0");
+}
 
-void SynGlo_c::SetupParameters(ParaSet_c** shared, int32_t) { SetupGlobalParameters(shared); }
+void SynGlo_c::SetupParameters(ParaSet_c** shared, int32_t) {
+  SetupGlobalParameters(shared);
+}
 
 void SynGlo_c::SetupGlobalParameters(ParaSet_c** shared) {
   if (!AdoptParameterSet(shared, 1, kCount)) return;
@@ -67,8 +71,7 @@ void SynGlo_c::SetupGlobalParameters(ParaSet_c** shared) {
   p(kMultiSave).DefineText("Multi Save", false, false, nullptr);
   p(kMultiLoad).DefineText("Multi Load", false, false, nullptr);
   p(kPitchBendUp).DefineNumeric("Pitch Bend Up Amount", "semitones", 0.0f, 0, 24, 0, 2, 0);
-  p(kPitchBendDown).DefineList("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kPitchBendDownEntries,
-                               nullptr);
+  p(kPitchBendDown).DefineList("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kPitchBendDownEntries, nullptr);
   p(kMidiCCMode).DefineList("MIDI CC Mode", "", 0, 1, 12, 1, kMidiCCModeEntries, nullptr);
   s.CopyFirstSetToAll();
 }

@@ -9,7 +9,7 @@
 #include "framework/Part.h"
 
 class SynGlo_c : public Part_c {
-public:
+ public:
   enum : int32_t {
     kVersion = 0,
     kEditIns = 1,
@@ -59,6 +59,6 @@ public:
 
   int32_t GetOutputs() const { return m_outputs; }
 
-private:
+ private:
   int32_t m_outputs;
 };

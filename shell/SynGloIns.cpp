@@ -26,7 +26,9 @@ void PutEntry(char* out, char kind, int32_t number) {
   out[2] = static_cast<char>('0' + number % 10);
 }
 
-int32_t Bounded(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Bounded(int32_t v, int32_t lo, int32_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace
 
@@ -44,9 +46,13 @@ SynGloIns_c::~SynGloIns_c() {
   }
 }
 
-int32_t SynGloIns_c::GetTypeId() { return ParaSet_c::MakeTypeId("SYG1"); }
+int32_t SynGloIns_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("SYG1");
+}
 
-const char* SynGloIns_c::GetOutputEntries() const { return m_outputEntries ? m_outputEntries.get() : ""; }
+const char* SynGloIns_c::GetOutputEntries() const {
+  return m_outputEntries ? m_outputEntries.get() : "";
+}
 
 void SynGloIns_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   if (!AdoptParameterSet(shared, sets < 1 ? 1 : sets, kCount)) return;
@@ -91,14 +97,13 @@ void SynGloIns_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   p(kVeloHi).DefineNumeric("Velo Hi", "", 0.0f, 1, 127, 0, 127, 0);
   p(kNoteFade).DefineNumeric("Note Fade", "", 0.0f, -24, 24, 0, 0, 0);
   p(kVeloFade).DefineNumeric("Velo Fade", "", 0.0f, -127, 127, 0, 0, 0);
-  p(kPitchBendDown).DefineList("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kPitchBendDownEntries,
-                               nullptr);
+  p(kPitchBendDown).DefineList("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kPitchBendDownEntries, nullptr);
   p(kReceiveModWheel).DefineOffOn("Receive Mod Wheel", 1);
   p(kReceivePitchwheel).DefineOffOn("Receive Pitchwheel", 1);
   p(kReceiveAftertouch).DefineOffOn("Receive Aftertouch", 1);
   p(kReceiveSustainPed).DefineOffOn("Receive SustainPed", 1);
   p(kMasterVol).DefineDecibel("Master Vol", -24, 6, 0, true);
-  p(kOutputSelection).DefineList("Output Selection", "", 0, lastOutput, kOutputEntryWidth, 0,
-                                 m_outputEntries.get(), nullptr);
+  p(kOutputSelection)
+      .DefineList("Output Selection", "", 0, lastOutput, kOutputEntryWidth, 0, m_outputEntries.get(), nullptr);
   s.CopyFirstSetToAll();
 }

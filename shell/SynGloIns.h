@@ -10,7 +10,7 @@
 #include "framework/Part.h"
 
 class SynGloIns_c : public Part_c {
-public:
+ public:
   enum : int32_t {
     kVersion = 0,
     kProgram = 1,
@@ -58,7 +58,7 @@ public:
   // The "Output Selection" entry text built at set-up (empty before).
   const char* GetOutputEntries() const;
 
-private:
+ private:
   int32_t m_hostPrograms;
   int32_t m_stereoPairs;
   int32_t m_monoOutputs;

@@ -72,13 +72,27 @@ class Synth : public AudioEffectX,
               public InstrumentShell_i,
               public ToneShell_i,
               public ModuleManagerShell_i {
-public:
+ public:
   // Host ids (DetectHost); 3 and 7 are never given.
   enum HostId : int32_t {
-    kHostCubase = 0, kHostProTools = 1, kHostLogic = 2, kHostOrion = 4, kHostLive = 5, kHostFruity = 6,
-    kHostMakingWaves = 8, kHostMultitrack = 9, kHostSingerSongWriter = 10, kHostCakewalk = 11,
-    kHostSamplitude = 12, kHostTracktion = 13, kHostGarageBand = 14, kHostReceptor = 15, kHostChainer = 16,
-    kHostFxTeleport = 17, kHostKore = 18, kHostUnknown = 19,
+    kHostCubase = 0,
+    kHostProTools = 1,
+    kHostLogic = 2,
+    kHostOrion = 4,
+    kHostLive = 5,
+    kHostFruity = 6,
+    kHostMakingWaves = 8,
+    kHostMultitrack = 9,
+    kHostSingerSongWriter = 10,
+    kHostCakewalk = 11,
+    kHostSamplitude = 12,
+    kHostTracktion = 13,
+    kHostGarageBand = 14,
+    kHostReceptor = 15,
+    kHostChainer = 16,
+    kHostFxTeleport = 17,
+    kHostKore = 18,
+    kHostUnknown = 19,
   };
 
   static constexpr int32_t kHostTextSize = 320;
@@ -93,8 +107,13 @@ public:
   static constexpr int32_t kPendingMidiCapacity = 1536;
   // "Choke" setting values.
   enum ChokeMode : int32_t {
-    kChokeOff = 0, kChokeMe = 1, kChokePrevious = 2, kChokeNext = 3, kChokeGroupFirst = 4,
-    kChokeGroupLastActive = 8, kChokeGroupLast = 12,
+    kChokeOff = 0,
+    kChokeMe = 1,
+    kChokePrevious = 2,
+    kChokeNext = 3,
+    kChokeGroupFirst = 4,
+    kChokeGroupLastActive = 8,
+    kChokeGroupLast = 12,
   };
 
   Synth(audioMasterCallback audioMaster, const SynthConfig& config);
@@ -229,8 +248,8 @@ public:
 
   // --- Zones and layer gain -----------------------------------------------------
   float GetLayerGain(int32_t instrument, const NoteC_c& note);
-  float ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh,
-                        int32_t velocityLow, int32_t velocityHigh);
+  float ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh, int32_t velocityLow,
+                        int32_t velocityHigh);
   int32_t GetKeyFadeLow(int32_t instrument, int32_t bound);
   int32_t GetKeyFadeHigh(int32_t instrument, int32_t bound);
   int32_t GetVelocityFadeLow(int32_t instrument, int32_t bound);
@@ -347,30 +366,30 @@ public:
   int32_t ConstructionCount() const { return constructionCounter_.load(); }
   int32_t HostCallCount() const { return hostCallCounter_.load(); }
 
-protected:
+ protected:
   // Closes the audio gate for a scope: no block or event intake starts after
   // the constructor, and the constructor returns only once a running one has
   // left. Reopened (recomputed) at the end. Never used on the audio thread.
   class GateScope {
-  public:
+   public:
     explicit GateScope(Synth& synth);
     ~GateScope();
     GateScope(const GateScope&) = delete;
     GateScope& operator=(const GateScope&) = delete;
 
-  private:
+   private:
     Synth& synth_;
   };
 
   // Raises the host-call counter for a scope.
   class HostCallScope {
-  public:
+   public:
     explicit HostCallScope(Synth& synth) : synth_(synth) { synth_.hostCallCounter_.fetch_add(1); }
     ~HostCallScope() { synth_.hostCallCounter_.fetch_sub(1); }
     HostCallScope(const HostCallScope&) = delete;
     HostCallScope& operator=(const HostCallScope&) = delete;
 
-  private:
+   private:
     Synth& synth_;
   };
 

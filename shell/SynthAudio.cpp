@@ -5,18 +5,18 @@
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
 
-bool Synth::EnterAudio()
-{
+bool Synth::EnterAudio() {
   // Raised before the gate is read: a closer that cleared can-process and
   // then saw in-process at 0 knows no block is past this point.
   inProcess_.fetch_add(1);
   return canProcess_.load();
 }
 
-void Synth::LeaveAudio() { inProcess_.fetch_sub(1); }
+void Synth::LeaveAudio() {
+  inProcess_.fetch_sub(1);
+}
 
-void Synth::SelectInputs(float** inputs)
-{
+void Synth::SelectInputs(float** inputs) {
   if (inputs_ <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
   if (hostId_ == kHostFxTeleport) {
     currentInputL_ = inputBufferL_.get();
@@ -27,24 +27,21 @@ void Synth::SelectInputs(float** inputs)
   }
 }
 
-void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
-{
+void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
   if (frames <= 0) return;
   SelectInputs(inputs);
   ClearOutputs(outputs, frames);
   RunBlock(outputs, frames);
 }
 
-void Synth::process(float** inputs, float** outputs, VstInt32 frames)
-{
+void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
   // Accumulating: adds into whatever the host's buffers hold.
   if (frames <= 0) return;
   SelectInputs(inputs);
   RunBlock(outputs, frames);
 }
 
-void Synth::RunBlock(float** outputs, int32_t frames)
-{
+void Synth::RunBlock(float** outputs, int32_t frames) {
   if (!EnterAudio()) {
     LeaveAudio();
     return;
@@ -76,8 +73,7 @@ void Synth::RunBlock(float** outputs, int32_t frames)
   LeaveAudio();
 }
 
-void Synth::ProcessBlock(int32_t frames)
-{
+void Synth::ProcessBlock(int32_t frames) {
   audioQueue_.Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
   RoutePendingMidi(frames);
   RenderInstruments(frames);
@@ -85,8 +81,7 @@ void Synth::ProcessBlock(int32_t frames)
   KeepIdleAlive();
 }
 
-void Synth::KeepIdleAlive()
-{
+void Synth::KeepIdleAlive() {
   if (!idleTimerAllowed_.load()) return;
   const uint32_t now = OsLib_c::GetTimeMs();
   // Stamps compare as wrapping differences; a drain stamped just after now
@@ -96,8 +91,7 @@ void Synth::KeepIdleAlive()
   if (!idleTimer_.IsRunning()) StartIdleTimer();
 }
 
-void Synth::RenderInstruments(int32_t frames)
-{
+void Synth::RenderInstruments(int32_t frames) {
   if (instrumentTable_) {
     for (int32_t i = 0; i < config_.instruments; ++i) {
       if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->Process(frames);

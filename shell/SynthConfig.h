@@ -15,13 +15,13 @@ struct SynthConfig {
   int32_t instruments = 1;         // below kMaxInstruments
   int32_t voices = 32;
   int32_t effectParts = 0;
-  int32_t stereoPairs = 1;         // initial output layout
+  int32_t stereoPairs = 1;  // initial output layout
   int32_t monoOutputs = 0;
-  const char* productName = "";    // product string, effect name, pin-name prefix
+  const char* productName = "";      // product string, effect name, pin-name prefix
   const char* acceptedFormats = "";  // comma-separated four-character preset codes
-  const char* versionText = "";    // shown to the user; source of the vendor version
-  const char* internalName = "";   // prefix of settings value names
-  bool hostAutomation = true;      // false: the host sees no parameters
+  const char* versionText = "";      // shown to the user; source of the vendor version
+  const char* internalName = "";     // prefix of settings value names
+  bool hostAutomation = true;        // false: the host sees no parameters
 
   static constexpr int32_t kMaxInstruments = 440;
   static constexpr int32_t kMaxInternalName = 319;

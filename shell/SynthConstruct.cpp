@@ -11,18 +11,16 @@ namespace {
 constexpr const char* kVendorName = "Quarnel";
 
 // The capabilities we answer yes to; everything else, letter case included, is no.
-constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents",
-                                         "sendVstMidiEvent", "midiProgramNames"};
+constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent",
+                                         "midiProgramNames"};
 
-VstInt32 HostParameterCount(const SynthConfig& config)
-{
+VstInt32 HostParameterCount(const SynthConfig& config) {
   if (!config.hostAutomation) return 0;
   if (config.instruments <= 1) return config.hostParameters;
   return config.stride * (config.instruments + 1) - 1;
 }
 
-std::unique_ptr<char[]> CopyName(const char* text)
-{
+std::unique_ptr<char[]> CopyName(const char* text) {
   const size_t length = text == nullptr ? 0 : strnlen(text, SynthConfig::kMaxInternalName);
   auto copy = std::make_unique<char[]>(length + 1);
   if (length > 0) std::memcpy(copy.get(), text, length);
@@ -30,8 +28,7 @@ std::unique_ptr<char[]> CopyName(const char* text)
   return copy;
 }
 
-bool WriteText(char* out, const char* text)
-{
+bool WriteText(char* out, const char* text) {
   if (out == nullptr) return false;
   // The dispatcher's scratch buffer holds kTextScratchSize bytes.
   std::snprintf(out, kTextScratchSize, "%s", text != nullptr ? text : "");
@@ -52,8 +49,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
       moduleManager_(this, this),
       moduleTable_(this),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
-      fileDialog_(this)
-{
+      fileDialog_(this) {
   constructionCounter_.store(1);
   // A configuration the shell cannot serve leaves it unusable: never ready.
   configValid_ = config_.hostParameters <= config_.parameterTotal && config_.instruments >= 0 &&
@@ -84,22 +80,28 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   constructionCounter_.store(0);
 }
 
-Synth::~Synth()
-{
+Synth::~Synth() {
   StopIdleSide();
   ReleaseResources();
 }
 
-bool Synth::getEffectName(char* name) { return WriteText(name, config_.productName); }
+bool Synth::getEffectName(char* name) {
+  return WriteText(name, config_.productName);
+}
 
-bool Synth::getProductString(char* text) { return WriteText(text, config_.productName); }
+bool Synth::getProductString(char* text) {
+  return WriteText(text, config_.productName);
+}
 
-bool Synth::getVendorString(char* text) { return WriteText(text, kVendorName); }
+bool Synth::getVendorString(char* text) {
+  return WriteText(text, kVendorName);
+}
 
-VstInt32 Synth::getVendorVersion() { return VersionFromText(config_.versionText); }
+VstInt32 Synth::getVendorVersion() {
+  return VersionFromText(config_.versionText);
+}
 
-VstInt32 Synth::canDo(char* text)
-{
+VstInt32 Synth::canDo(char* text) {
   if (text == nullptr) return -1;
   for (const char* capability : kCapabilities) {
     if (std::strcmp(text, capability) == 0) return 1;

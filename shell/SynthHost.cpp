@@ -40,8 +40,7 @@ constexpr HostRow kHostRows[] = {
 constexpr const char* kSongWriterNine = "SingerSongWriter9";
 constexpr int32_t kSongWriterNineVersion = 9;
 
-bool StartsWith(const char* text, const char* prefix)
-{
+bool StartsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
@@ -50,8 +49,7 @@ constexpr int32_t kVersionScale = 1000;
 
 }  // namespace
 
-int32_t Synth::ClassifyHost(const char* product, const char* vendor, int32_t* vendorVersion)
-{
+int32_t Synth::ClassifyHost(const char* product, const char* vendor, int32_t* vendorVersion) {
   const char* productText = product != nullptr ? product : "";
   const char* vendorText = vendor != nullptr ? vendor : "";
   int32_t id = kHostUnknown;
@@ -65,8 +63,7 @@ int32_t Synth::ClassifyHost(const char* product, const char* vendor, int32_t* ve
   return id;
 }
 
-int32_t Synth::VersionFromText(const char* text)
-{
+int32_t Synth::VersionFromText(const char* text) {
   if (text == nullptr) return 0;
   int32_t value = 0;
   for (const char* c = text; *c != 0 && value < kVersionScale; ++c) {
@@ -78,8 +75,7 @@ int32_t Synth::VersionFromText(const char* text)
   return value;
 }
 
-void Synth::DetectHost()
-{
+void Synth::DetectHost() {
   getHostProductString(hostProduct_);
   getHostVendorString(hostVendor_);
   hostVendorVersion_ = getHostVendorVersion();

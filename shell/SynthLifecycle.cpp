@@ -19,16 +19,14 @@ constexpr float kMinValidRate = 1000.0f;
 constexpr float kFallbackRate = 44100.0f;
 
 template <class T>
-std::unique_ptr<T*[]> NullTable(int32_t count)
-{
+std::unique_ptr<T* []> NullTable(int32_t count) {
   // One extra entry, as the original kept; only the first count are used.
   return std::unique_ptr<T*[]>(new (std::nothrow) T*[static_cast<size_t>(count) + 1]());
 }
 
 }  // namespace
 
-Synth::GateScope::GateScope(Synth& synth) : synth_(synth)
-{
+Synth::GateScope::GateScope(Synth& synth) : synth_(synth) {
   synth_.lifecycleLock_.Enter();
   synth_.gateClosers_.fetch_add(1);
   synth_.canProcess_.store(false);
@@ -37,21 +35,18 @@ Synth::GateScope::GateScope(Synth& synth) : synth_(synth)
   while (synth_.inProcess_.load() > 0) OsLib_c::SleepMs(kGatePollMs);
 }
 
-Synth::GateScope::~GateScope()
-{
+Synth::GateScope::~GateScope() {
   synth_.gateClosers_.fetch_sub(1);
   synth_.UpdateCanProcess();
   synth_.lifecycleLock_.Leave();
 }
 
-bool Synth::IsReady()
-{
+bool Synth::IsReady() {
   return configValid_ && voiceTable_ && instrumentTable_ && outputCache_ && outputUnchanged_ &&
          (config_.effectParts <= 0 || effectPartTable_);
 }
 
-void Synth::UpdateCanProcess()
-{
+void Synth::UpdateCanProcess() {
   LockGuard_c guard(lifecycleLock_);
   bool can = gateClosers_.load() == 0 && !resumeRunning_.load() && rateValid_.load() && opened_.load() &&
              instrumentTable_ != nullptr;
@@ -62,8 +57,7 @@ void Synth::UpdateCanProcess()
   canProcess_.store(can);
 }
 
-void Synth::open()
-{
+void Synth::open() {
   GateScope gate(*this);
   if (opened_.load()) return;
   constructionCounter_.store(1);
@@ -108,15 +102,13 @@ void Synth::open()
   constructionCounter_.store(0);
 }
 
-void Synth::close()
-{
+void Synth::close() {
   StopIdleSide();
   GateScope gate(*this);
   if (opened_.load()) ReleaseResources();
 }
 
-void Synth::ReleaseResources()
-{
+void Synth::ReleaseResources() {
   idleTimerAllowed_.store(false);
   idleTimer_.Stop();
   idleAvailable_.store(false);
@@ -129,8 +121,7 @@ void Synth::ReleaseResources()
   opened_.store(false);
 }
 
-void Synth::StopIdleSide()
-{
+void Synth::StopIdleSide() {
   idleTimerAllowed_.store(false);
   {
     // Waits out a block that may have read the flag before it fell; no later
@@ -142,21 +133,25 @@ void Synth::StopIdleSide()
   idleAvailable_.store(false);
 }
 
-bool Synth::StartIdleTimer() { return idleTimer_.Start(&Synth::TimerTick, kIdlePeriodMs, this); }
+bool Synth::StartIdleTimer() {
+  return idleTimer_.Start(&Synth::TimerTick, kIdlePeriodMs, this);
+}
 
-bool Synth::GetValidSampleRate(float* rate)
-{
+bool Synth::GetValidSampleRate(float* rate) {
   if (!rateValid_.load()) return false;
   if (rate != nullptr) *rate = rate_.load();
   return true;
 }
 
-const char* Synth::GetPluginFolder() { return Disk_c::GetModuleFolder(); }
+const char* Synth::GetPluginFolder() {
+  return Disk_c::GetModuleFolder();
+}
 
-void Synth::LoadStartupBank() { bankOrPresetLoaded_.store(true); }
+void Synth::LoadStartupBank() {
+  bankOrPresetLoaded_.store(true);
+}
 
-void Synth::resume()
-{
+void Synth::resume() {
   {
     LockGuard_c serial(lifecycleLock_);
     if (!opened_.load()) open();
@@ -191,8 +186,7 @@ void Synth::resume()
   AudioEffectX::resume();
 }
 
-void Synth::suspend()
-{
+void Synth::suspend() {
   if (!opened_.load()) return;
   HostCallScope call(*this);
   GateScope gate(*this);
@@ -209,8 +203,7 @@ void Synth::suspend()
   }
 }
 
-void Synth::setSampleRate(float rate)
-{
+void Synth::setSampleRate(float rate) {
   LockGuard_c serial(lifecycleLock_);
   if (!opened_.load()) open();
   if (!opened_.load()) return;
@@ -232,8 +225,7 @@ void Synth::setSampleRate(float rate)
   OnTimingChanged();
 }
 
-void Synth::setBlockSize(VstInt32 frames)
-{
+void Synth::setBlockSize(VstInt32 frames) {
   if (frames <= 0) return;
   GateScope gate(*this);
   if (inputs_ > 0) {

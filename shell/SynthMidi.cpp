@@ -8,12 +8,13 @@
 
 namespace {
 
-int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
+int32_t Clamp(int32_t v, int32_t low, int32_t high) {
+  return v < low ? low : (v > high ? high : v);
+}
 
 }  // namespace
 
-VstInt32 Synth::processEvents(VstEvents* events)
-{
+VstInt32 Synth::processEvents(VstEvents* events) {
   // Same gate as the block: events arriving during resume or a rate change
   // are dropped.
   if (EnterAudio() && events != nullptr && events->numEvents > 0 && midiInput_.load()) TakeEvents(events);
@@ -21,8 +22,7 @@ VstInt32 Synth::processEvents(VstEvents* events)
   return 1;
 }
 
-void Synth::TakeEvents(VstEvents* events)
-{
+void Synth::TakeEvents(VstEvents* events) {
   LockGuard_c guard(pendingLock_);
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
@@ -37,8 +37,7 @@ void Synth::TakeEvents(VstEvents* events)
   }
 }
 
-void Synth::RoutePendingMidi(int32_t frames)
-{
+void Synth::RoutePendingMidi(int32_t frames) {
   if (frames <= 0) return;
   LockGuard_c guard(pendingLock_);
   if (pendingCount_ == 0) return;
@@ -59,14 +58,12 @@ void Synth::RoutePendingMidi(int32_t frames)
   pendingCount_ = kept;
 }
 
-void Synth::ClearPendingMidi()
-{
+void Synth::ClearPendingMidi() {
   LockGuard_c guard(pendingLock_);
   pendingCount_ = 0;
 }
 
-void Synth::RouteMidiEvent(int32_t frame, const uint8_t midi[4])
-{
+void Synth::RouteMidiEvent(int32_t frame, const uint8_t midi[4]) {
   if (!instrumentTable_) return;
   const int32_t count = config_.instruments;
   if (midi[0] >= 0xF0) {
@@ -80,45 +77,40 @@ void Synth::RouteMidiEvent(int32_t frame, const uint8_t midi[4])
   }
 }
 
-int32_t Synth::ClampInstrument(int32_t instrument) const
-{
+int32_t Synth::ClampInstrument(int32_t instrument) const {
   const int32_t last = config_.instruments - 1;
   if (instrument > last) instrument = last;
   return instrument < 0 ? 0 : instrument;
 }
 
-bool Synth::AcceptsMidiChannel(int32_t channel, int32_t instrument)
-{
+bool Synth::AcceptsMidiChannel(int32_t channel, int32_t instrument) {
   if (config_.instruments <= 0) return false;
   const int32_t i = ClampInstrument(instrument);
   const int32_t filter = synGloIns_.GetInt(i, SynGloIns_c::kInsChIdx);
   return filter == 16 || filter == Clamp(channel, 0, 15);
 }
 
-bool Synth::IsNoteForInstrument(int32_t instrument, const NoteC_c& note)
-{
+bool Synth::IsNoteForInstrument(int32_t instrument, const NoteC_c& note) {
   if (config_.instruments <= 0) return false;
   const int32_t i = ClampInstrument(instrument);
   if (!AcceptsMidiChannel(note.channel, i)) return false;
-  return synGloIns_.GetInt(i, SynGloIns_c::kNoteLo) <= note.key && note.key <= synGloIns_.GetInt(i, SynGloIns_c::kNoteHi) &&
+  return synGloIns_.GetInt(i, SynGloIns_c::kNoteLo) <= note.key &&
+         note.key <= synGloIns_.GetInt(i, SynGloIns_c::kNoteHi) &&
          synGloIns_.GetInt(i, SynGloIns_c::kVeloLo) <= note.velocity &&
          note.velocity <= synGloIns_.GetInt(i, SynGloIns_c::kVeloHi);
 }
 
-Instrument_c* Synth::GetInstrument(int32_t instrument) const
-{
+Instrument_c* Synth::GetInstrument(int32_t instrument) const {
   if (!instrumentTable_ || config_.instruments <= 0) return nullptr;
   return instrumentTable_[static_cast<size_t>(ClampInstrument(instrument))];
 }
 
-Instrument_c* Synth::GetEffectPart(int32_t index) const
-{
+Instrument_c* Synth::GetEffectPart(int32_t index) const {
   if (!effectPartTable_ || index < 0 || index >= config_.effectParts) return nullptr;
   return effectPartTable_[static_cast<size_t>(index)];
 }
 
-Tone_c* Synth::GetVoice(int32_t voice) const
-{
+Tone_c* Synth::GetVoice(int32_t voice) const {
   if (!voiceTable_ || voice < 0 || voice >= config_.voices) return nullptr;
   return voiceTable_[static_cast<size_t>(voice)];
 }

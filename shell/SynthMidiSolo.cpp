@@ -6,20 +6,17 @@
 #include "shell/PolyNoteTable.h"
 #include "shell/Synth.h"
 
-int32_t Synth::GetSolo(int32_t instrument, bool alternate)
-{
+int32_t Synth::GetSolo(int32_t instrument, bool alternate) {
   if (alternate) return GetAlternateSolo(instrument);
   return synGloIns_.GetInt(instrument, SynGloIns_c::kSolo);
 }
 
-int32_t Synth::GetMute(int32_t instrument, bool alternate)
-{
+int32_t Synth::GetMute(int32_t instrument, bool alternate) {
   if (alternate) return GetAlternateMute(instrument);
   return synGloIns_.GetInt(instrument, SynGloIns_c::kMute);
 }
 
-void Synth::SetSolo(int32_t instrument, bool alternate, int32_t value)
-{
+void Synth::SetSolo(int32_t instrument, bool alternate, int32_t value) {
   if (alternate) {
     SetAlternateSolo(instrument, value);
   } else {
@@ -27,8 +24,7 @@ void Synth::SetSolo(int32_t instrument, bool alternate, int32_t value)
   }
 }
 
-void Synth::SetMute(int32_t instrument, bool alternate, int32_t value)
-{
+void Synth::SetMute(int32_t instrument, bool alternate, int32_t value) {
   if (alternate) {
     SetAlternateMute(instrument, value);
   } else {
@@ -36,8 +32,7 @@ void Synth::SetMute(int32_t instrument, bool alternate, int32_t value)
   }
 }
 
-void Synth::ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate)
-{
+void Synth::ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate) {
   const int32_t a = instrument;
   // The range must lie inside the table as well: the saved-mute table has one
   // entry per instrument.
@@ -74,19 +69,16 @@ void Synth::ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, i
   RefreshEditor();
 }
 
-void Synth::ChokeInstrument(int32_t instrument)
-{
+void Synth::ChokeInstrument(int32_t instrument) {
   for (int32_t v = 0; v < config_.voices; ++v) {
     const VoiceSlot* slot = polyNoteTable_.GetSlot(v);
-    if (slot != nullptr && slot->instrument == instrument && slot->state != kVoiceFree &&
-        slot->state != kVoiceKilled) {
+    if (slot != nullptr && slot->instrument == instrument && slot->state != kVoiceFree && slot->state != kVoiceKilled) {
       KillVoice(v);
     }
   }
 }
 
-void Synth::TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played)
-{
+void Synth::TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) {
   if (config_.instruments <= 0) return;
   const int32_t n = ClampInstrument(instrument);
   const int32_t mode = synGloIns_.GetInt(n, SynGloIns_c::kChoke);
@@ -99,8 +91,7 @@ void Synth::TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& 
   ChokeAfterNote(n, mode);
 }
 
-void Synth::ChokeAfterNote(int32_t n, int32_t mode)
-{
+void Synth::ChokeAfterNote(int32_t n, int32_t mode) {
   const int32_t count = config_.instruments;
   // "prv" and "nxt" name a neighbour; with a single instrument that neighbour
   // is the instrument that just started the note, which must keep it.

@@ -8,9 +8,9 @@
 namespace {
 
 struct ZoneKind {
-  int32_t low;       // setting of the zone's bottom
-  int32_t high;      // setting of the zone's top
-  int32_t fullLow;   // a zone of fullLow..fullHigh fades nobody
+  int32_t low;      // setting of the zone's bottom
+  int32_t high;     // setting of the zone's top
+  int32_t fullLow;  // a zone of fullLow..fullHigh fades nobody
   int32_t fullHigh;
 };
 
@@ -21,8 +21,7 @@ constexpr ZoneKind kVelocityZone{SynGloIns_c::kVeloLo, SynGloIns_c::kVeloHi, 1, 
 // bound - 1; with fromAbove, the bottom of the lowest overlapping from above,
 // or bound + 1.
 int32_t FadeEdge(SynGloIns_c& settings, int32_t instruments, int32_t self, int32_t bound, const ZoneKind& kind,
-                 bool fromAbove)
-{
+                 bool fromAbove) {
   int32_t result = fromAbove ? bound + 1 : bound - 1;
   for (int32_t j = 0; j < instruments; ++j) {
     if (j == self || settings.GetInt(j, SynGloIns_c::kMute) != 0) continue;
@@ -40,37 +39,32 @@ int32_t FadeEdge(SynGloIns_c& settings, int32_t instruments, int32_t self, int32
 
 }  // namespace
 
-int32_t Synth::GetKeyFadeLow(int32_t instrument, int32_t bound)
-{
+int32_t Synth::GetKeyFadeLow(int32_t instrument, int32_t bound) {
   return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kKeyZone, false);
 }
 
-int32_t Synth::GetKeyFadeHigh(int32_t instrument, int32_t bound)
-{
+int32_t Synth::GetKeyFadeHigh(int32_t instrument, int32_t bound) {
   return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kKeyZone, true);
 }
 
-int32_t Synth::GetVelocityFadeLow(int32_t instrument, int32_t bound)
-{
+int32_t Synth::GetVelocityFadeLow(int32_t instrument, int32_t bound) {
   return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kVelocityZone, false);
 }
 
-int32_t Synth::GetVelocityFadeHigh(int32_t instrument, int32_t bound)
-{
+int32_t Synth::GetVelocityFadeHigh(int32_t instrument, int32_t bound) {
   return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kVelocityZone, true);
 }
 
-float Synth::GetLayerGain(int32_t instrument, const NoteC_c& note)
-{
+float Synth::GetLayerGain(int32_t instrument, const NoteC_c& note) {
   if (config_.instruments <= 0) return 0.0f;
   const int32_t i = ClampInstrument(instrument);
-  return ComputeZoneFade(i, note, synGloIns_.GetInt(i, SynGloIns_c::kNoteLo), synGloIns_.GetInt(i, SynGloIns_c::kNoteHi),
-                         synGloIns_.GetInt(i, SynGloIns_c::kVeloLo), synGloIns_.GetInt(i, SynGloIns_c::kVeloHi));
+  return ComputeZoneFade(i, note, synGloIns_.GetInt(i, SynGloIns_c::kNoteLo),
+                         synGloIns_.GetInt(i, SynGloIns_c::kNoteHi), synGloIns_.GetInt(i, SynGloIns_c::kVeloLo),
+                         synGloIns_.GetInt(i, SynGloIns_c::kVeloHi));
 }
 
 float Synth::ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh,
-                             int32_t velocityLow, int32_t velocityHigh)
-{
+                             int32_t velocityLow, int32_t velocityHigh) {
   const int32_t key = note.key;
   const int32_t velocity = note.velocity;
   if (key < keyLow || key > keyHigh || velocity < velocityLow || velocity > velocityHigh) return 0.0f;

@@ -4,22 +4,21 @@
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
 
-void Synth::EnsureModuleFolderSetting(const char* moduleName)
-{
+void Synth::EnsureModuleFolderSetting(const char* moduleName) {
   ModuleManager_c::EnsureModuleFolderSetting(config_.productName, moduleName);
 }
 
-bool Synth::GetModuleProductName(char* text) { return getProductString(text); }
+bool Synth::GetModuleProductName(char* text) {
+  return getProductString(text);
+}
 
-Lock_c* Synth::GetRenderLockA(int32_t instrument)
-{
+Lock_c* Synth::GetRenderLockA(int32_t instrument) {
   if (instrument < 0 || instrument >= GetInstrumentCount()) return nullptr;
   Instrument_c* part = GetInstrument(instrument);
   return part != nullptr ? &part->GetRenderLockA() : nullptr;
 }
 
-void Synth::EnableEventInput(int32_t instrument, bool on)
-{
+void Synth::EnableEventInput(int32_t instrument, bool on) {
   if (instrument < 0 || instrument >= GetInstrumentCount()) return;
   if (Instrument_c* part = GetInstrument(instrument)) part->EnableEventInput(on);
 }

@@ -13,8 +13,7 @@ namespace {
 // the arrays keep room for one more pair than the layout needs.
 constexpr int32_t kSpareOutputs = 2;
 
-char NameChar(const char* name, size_t i)
-{
+char NameChar(const char* name, size_t i) {
   if (name == nullptr) return ' ';
   const size_t length = strnlen(name, i + 1);
   return length > i ? name[i] : ' ';
@@ -22,8 +21,7 @@ char NameChar(const char* name, size_t i)
 
 }  // namespace
 
-void Synth::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs)
-{
+void Synth::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs) {
   const int32_t pairs = stereoPairs > 0 ? stereoPairs : 0;
   const int32_t mono = monoOutputs > 0 ? monoOutputs : 0;
   const int32_t count = 2 * pairs + mono;
@@ -51,8 +49,7 @@ void Synth::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t in
   }
 }
 
-bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties)
-{
+bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
   if (properties == nullptr) return false;
   const char* name = config_.productName;
   const int32_t pairs = stereoPairs_.load();
@@ -75,8 +72,7 @@ bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties)
   return true;
 }
 
-void Synth::ProbeConnectedOutputs()
-{
+void Synth::ProbeConnectedOutputs() {
   // These hosts report pins unreliably; the configured layout stays.
   if (hostId_ != kHostCubase) {
     const int32_t configuredPairs = stereoPairs_.load();
@@ -102,8 +98,7 @@ void Synth::ProbeConnectedOutputs()
   outputsProbed_ = true;
 }
 
-void Synth::CheckOutputBuffers(float** outputs)
-{
+void Synth::CheckOutputBuffers(float** outputs) {
   if (!outputsProbed_) ProbeConnectedOutputs();
   if (outputs == nullptr) return;
   bool changed = false;
@@ -120,8 +115,7 @@ void Synth::CheckOutputBuffers(float** outputs)
   if (changed) OnOutputBuffersChanged();
 }
 
-void Synth::ClearOutputs(float** outputs, int32_t frames)
-{
+void Synth::ClearOutputs(float** outputs, int32_t frames) {
   if (!outputsProbed_) ProbeConnectedOutputs();
   if (outputs == nullptr) return;
   const int32_t count = outputCount_.load();
@@ -131,8 +125,7 @@ void Synth::ClearOutputs(float** outputs, int32_t frames)
   }
 }
 
-void Synth::RefreshEditor()
-{
+void Synth::RefreshEditor() {
   if (editorLink_ != nullptr) editorLink_->RequestFullRefresh();
 }
 

@@ -15,10 +15,11 @@ namespace {
 constexpr uint32_t kValueBlockId = (uint32_t{'H'} << 24) | (uint32_t{'P'} << 16) | (uint32_t{'R'} << 8) | 'M';
 constexpr size_t kValueBlockHeader = 3 * sizeof(uint32_t);
 
-void WriteWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
+void WriteWord(uint8_t* at, uint32_t value) {
+  std::memcpy(at, &value, sizeof value);
+}
 
-uint32_t ReadWord(const uint8_t* at)
-{
+uint32_t ReadWord(const uint8_t* at) {
   uint32_t value = 0;
   std::memcpy(&value, at, sizeof value);
   return value;
@@ -26,8 +27,7 @@ uint32_t ReadWord(const uint8_t* at)
 
 }  // namespace
 
-void Synth::setParameter(VstInt32 index, float value)
-{
+void Synth::setParameter(VstInt32 index, float value) {
   if (index < 0 || index >= numParams || config_.stride <= 0) return;
   if (index % config_.stride >= config_.hostParameters) return;
   // These hosts send stale values while they load; the first block ends that.
@@ -36,14 +36,12 @@ void Synth::setParameter(VstInt32 index, float value)
   parameterValues_[static_cast<size_t>(index)].store(value);
 }
 
-float Synth::getParameter(VstInt32 index)
-{
+float Synth::getParameter(VstInt32 index) {
   if (index < 0 || index >= numParams) return 0.0f;
   return parameterValues_[static_cast<size_t>(index)].load();
 }
 
-void Synth::getParameterName(VstInt32 index, char* text)
-{
+void Synth::getParameterName(VstInt32 index, char* text) {
   if (text == nullptr) return;
   if (!opened_.load()) open();
   if (!opened_.load()) {
@@ -54,22 +52,19 @@ void Synth::getParameterName(VstInt32 index, char* text)
   std::snprintf(text, kTextScratchSize, "%s", local < config_.parameterTotal ? "hidden" : "reserved");
 }
 
-void Synth::getParameterLabel(VstInt32 index, char* label)
-{
+void Synth::getParameterLabel(VstInt32 index, char* label) {
   if (label == nullptr) return;
   if (!opened_.load()) open();
   std::snprintf(label, kTextScratchSize, "%s", opened_.load() ? "-" : "---");
 }
 
-void Synth::getParameterDisplay(VstInt32 index, char* text)
-{
+void Synth::getParameterDisplay(VstInt32 index, char* text) {
   if (text == nullptr) return;
   if (!opened_.load()) open();
   std::snprintf(text, kTextScratchSize, "%s", opened_.load() ? "-" : "---");
 }
 
-VstInt32 Synth::getChunk(void** data, bool isPreset)
-{
+VstInt32 Synth::getChunk(void** data, bool isPreset) {
   if (data == nullptr) return 0;
   // This host saves right after queuing program changes; let them land first.
   if (hostId_ == kHostKore) ProcessIdleQueue();
@@ -88,8 +83,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset)
   return static_cast<VstInt32>(size);
 }
 
-VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset)
-{
+VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   // Queued idle work (program changes) runs before the new state lands.
   ProcessIdleQueue();
   if (data == nullptr || byteSize < static_cast<VstInt32>(kValueBlockHeader)) return 0;

@@ -7,8 +7,7 @@
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
-bool Synth::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode)
-{
+bool Synth::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
   HoldData_c record;
   record.code = code;
   record.a = a;
@@ -23,18 +22,15 @@ bool Synth::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void
   return (toAudioQueue ? audioQueue_ : idleQueue_).Push(&record, mode);
 }
 
-bool Synth::PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode)
-{
+bool Synth::PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
   return PostCommand(false, code, a, b, p1, p2, mode);
 }
 
-bool Synth::PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode)
-{
+bool Synth::PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
   return PostCommand(true, code, a, b, p1, p2, mode);
 }
 
-bool Synth::PostNote(int16_t instrument, NoteC_c& note)
-{
+bool Synth::PostNote(int16_t instrument, NoteC_c& note) {
   const auto clamp = [](int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); };
   note.key = clamp(note.key, 0, 127);
   note.velocity = clamp(note.velocity, 0, 127);
@@ -49,60 +45,55 @@ bool Synth::PostNote(int16_t instrument, NoteC_c& note)
   return audioQueue_.Push(&record, CmdBuffer_c::kAppend);
 }
 
-bool Synth::PostErrorBox(const char* caption, const char* text)
-{
+bool Synth::PostErrorBox(const char* caption, const char* text) {
   char* copy = CopyQueueText(text);
   if (copy == nullptr) return false;
   // A dropped record gives its text back through the queue's release hook.
-  return PostIdleCommand(IdleQueueCommand::kErrorBox, 0, 0, copy, const_cast<char*>(caption),
-                         CmdBuffer_c::kNewestWins);
+  return PostIdleCommand(IdleQueueCommand::kErrorBox, 0, 0, copy, const_cast<char*>(caption), CmdBuffer_c::kNewestWins);
 }
 
-void Synth::ProcessAudioCommand(const HoldData_c& record)
-{
+void Synth::ProcessAudioCommand(const HoldData_c& record) {
   switch (record.code) {
-  case 0:
-    return;
-  case AudioQueueCommand::kNote:
-  case AudioQueueCommand::kReleaseNotes:
-  case AudioQueueCommand::kControllerFeedback:
-    HandleAudioRecord(record);
-    return;
-  default:
-    // Work for the idle side that was posted on the audio side.
-    PostIdleCommand(record.code, record.a, record.b, record.p1, nullptr, CmdBuffer_c::kAppend);
-    return;
+    case 0:
+      return;
+    case AudioQueueCommand::kNote:
+    case AudioQueueCommand::kReleaseNotes:
+    case AudioQueueCommand::kControllerFeedback:
+      HandleAudioRecord(record);
+      return;
+    default:
+      // Work for the idle side that was posted on the audio side.
+      PostIdleCommand(record.code, record.a, record.b, record.p1, nullptr, CmdBuffer_c::kAppend);
+      return;
   }
 }
 
-void Synth::ProcessIdleCommand(HoldData_c& record)
-{
+void Synth::ProcessIdleCommand(HoldData_c& record) {
   switch (record.code) {
-  case 0:
-    return;
-  case IdleQueueCommand::kLoadListedPreset:
-  case IdleQueueCommand::kSelectPresetFolder:
-  case IdleQueueCommand::kChangeProgram:
-  case IdleQueueCommand::kInstrumentProgram:
-  case IdleQueueCommand::kSelectBank:
-  case IdleQueueCommand::kMidiProgram:
-  case IdleQueueCommand::kMidiBank:
-  case IdleQueueCommand::kEditInstrument:
-    HandleProgramRecord(record);
-    return;
-  case IdleQueueCommand::kErrorBox:
-    OsLib_c::ErrorBox(static_cast<const char*>(record.p2), static_cast<const char*>(record.p1));
-    ReleaseQueueRecord(record);
-    record.p1 = nullptr;
-    return;
-  default:
-    HandleEditorCommand(record.code, record.a, record.b, record.p1);
-    return;
+    case 0:
+      return;
+    case IdleQueueCommand::kLoadListedPreset:
+    case IdleQueueCommand::kSelectPresetFolder:
+    case IdleQueueCommand::kChangeProgram:
+    case IdleQueueCommand::kInstrumentProgram:
+    case IdleQueueCommand::kSelectBank:
+    case IdleQueueCommand::kMidiProgram:
+    case IdleQueueCommand::kMidiBank:
+    case IdleQueueCommand::kEditInstrument:
+      HandleProgramRecord(record);
+      return;
+    case IdleQueueCommand::kErrorBox:
+      OsLib_c::ErrorBox(static_cast<const char*>(record.p2), static_cast<const char*>(record.p1));
+      ReleaseQueueRecord(record);
+      record.p1 = nullptr;
+      return;
+    default:
+      HandleEditorCommand(record.code, record.a, record.b, record.p1);
+      return;
   }
 }
 
-void Synth::ProcessIdleQueue()
-{
+void Synth::ProcessIdleQueue() {
   LockGuard_c guard(synthLock_);
   const uint32_t now = OsLib_c::GetTimeMs();
   idleQueue_.Drain([this](const HoldData_c& queued) {
@@ -112,14 +103,12 @@ void Synth::ProcessIdleQueue()
   lastIdleTime_.store(now);
 }
 
-VstInt32 Synth::fxIdle()
-{
+VstInt32 Synth::fxIdle() {
   HostCallScope call(*this);
   ProcessIdleQueue();
   return 1;
 }
 
-void Synth::TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs)
-{
+void Synth::TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs) {
   if (user != nullptr) static_cast<Synth*>(user)->fxIdle();
 }

@@ -9,12 +9,13 @@
 
 namespace {
 
-int32_t ClampChannel(int32_t channel) { return channel < 0 ? 0 : (channel > 15 ? 15 : channel); }
+int32_t ClampChannel(int32_t channel) {
+  return channel < 0 ? 0 : (channel > 15 ? 15 : channel);
+}
 
 }  // namespace
 
-int32_t Synth::NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played)
-{
+int32_t Synth::NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) {
   if (config_.instruments <= 0) return -1;
   const int32_t n = ClampInstrument(instrument);
   Instrument_c* owner = GetInstrument(n);
@@ -33,8 +34,7 @@ int32_t Synth::NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& pl
   return voice;
 }
 
-void Synth::StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, const NoteC_c& note)
-{
+void Synth::StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, const NoteC_c& note) {
   if (config_.instruments <= 0) return;
   const int32_t n = ClampInstrument(instrument);
   Instrument_c* owner = GetInstrument(n);
@@ -46,8 +46,7 @@ void Synth::StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, co
   if (Tone_c* tone = GetVoice(voice)) tone->StartVoice(n, stored, legatoRequest, legato);
 }
 
-void Synth::NoteOff(int32_t instrument, const NoteC_c& note)
-{
+void Synth::NoteOff(int32_t instrument, const NoteC_c& note) {
   if (config_.instruments <= 0) return;
   const int32_t n = ClampInstrument(instrument);
   if (GetInstrument(n) == nullptr) return;
@@ -58,22 +57,19 @@ void Synth::NoteOff(int32_t instrument, const NoteC_c& note)
   if (Tone_c* tone = GetVoice(voice)) tone->NoteOff(n, note);
 }
 
-void Synth::FreeVoice(int32_t voice)
-{
+void Synth::FreeVoice(int32_t voice) {
   const VoiceSlot* slot = polyNoteTable_.FreeSlot(voice);
   if (slot != nullptr && slot->instrument >= 0) UpdateNotesOn(slot->instrument);
 }
 
-void Synth::KillVoice(int32_t voice)
-{
+void Synth::KillVoice(int32_t voice) {
   const VoiceSlot* slot = polyNoteTable_.KillSlot(voice);
   if (slot == nullptr) return;
   if (slot->instrument >= 0) UpdateNotesOn(slot->instrument);
   if (Tone_c* tone = GetVoice(voice)) tone->FastRelease();
 }
 
-void Synth::UpdateNotesOn(int32_t instrument)
-{
+void Synth::UpdateNotesOn(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return;
   Instrument_c* owner = GetInstrument(instrument);
   if (owner == nullptr) return;
@@ -81,71 +77,64 @@ void Synth::UpdateNotesOn(int32_t instrument)
   RefreshActivityIndicator(instrument);
 }
 
-void Synth::ShowNote(const NoteC_c& note)
-{
+void Synth::ShowNote(const NoteC_c& note) {
   if (editorLink_ != nullptr) editorLink_->ShowNoteEvent(false, note);
 }
 
-float Synth::GetVoiceLayerGain(int32_t voice) const
-{
+float Synth::GetVoiceLayerGain(int32_t voice) const {
   if (!voiceLayerGain_ || voice < 0 || voice >= config_.voices) return 0.0f;
   return voiceLayerGain_[static_cast<size_t>(voice)];
 }
 
-int32_t Synth::FirstVoiceOf(int32_t instrument)
-{
+int32_t Synth::FirstVoiceOf(int32_t instrument) {
   int32_t key = -1;
   return polyNoteTable_.FirstVoiceOf(instrument, key);
 }
 
-int32_t Synth::NextVoiceOf(int32_t instrument)
-{
+int32_t Synth::NextVoiceOf(int32_t instrument) {
   int32_t key = -1;
   return polyNoteTable_.NextVoiceOf(instrument, key);
 }
 
-int32_t Synth::FindVoice(int32_t instrument, int32_t key, int32_t channel)
-{
+int32_t Synth::FindVoice(int32_t instrument, int32_t key, int32_t channel) {
   return polyNoteTable_.FindVoice(instrument, key, channel);
 }
 
-bool Synth::RenderVoice(int32_t voice, int32_t frames)
-{
+bool Synth::RenderVoice(int32_t voice, int32_t frames) {
   // A slot without a voice object has nothing to play: report it finished so
   // the instrument frees it.
   Tone_c* tone = GetVoice(voice);
   return tone == nullptr || tone->Render(frames);
 }
 
-void Synth::SetVoiceChannelPressure(int32_t voice, float pressure)
-{
+void Synth::SetVoiceChannelPressure(int32_t voice, float pressure) {
   if (Tone_c* tone = GetVoice(voice)) tone->SetChannelPressure(pressure);
 }
 
-void Synth::SetVoicePolyPressure(int32_t voice, float pressure)
-{
+void Synth::SetVoicePolyPressure(int32_t voice, float pressure) {
   if (Tone_c* tone = GetVoice(voice)) tone->SetPolyPressure(pressure);
 }
 
-void Synth::AdvanceInputPointers(int32_t frames)
-{
+void Synth::AdvanceInputPointers(int32_t frames) {
   // Without inputs both stay null.
   if (currentInputL_ != nullptr) currentInputL_ += frames;
   if (currentInputR_ != nullptr) currentInputR_ += frames;
 }
 
-ToneInstrument_i* Synth::GetToneInstrument(int32_t instrument) { return GetInstrument(instrument); }
+ToneInstrument_i* Synth::GetToneInstrument(int32_t instrument) {
+  return GetInstrument(instrument);
+}
 
-float Synth::GetVelocityCurve() { return synGlo_.GetNormalised(0, SynGlo_c::kVelCurve); }
+float Synth::GetVelocityCurve() {
+  return synGlo_.GetNormalised(0, SynGlo_c::kVelCurve);
+}
 
-float Synth::GetBendUpSemitones(int32_t instrument)
-{
+float Synth::GetBendUpSemitones(int32_t instrument) {
   if (config_.instruments <= 0) return 0.0f;
   return static_cast<float>(synGloIns_.GetInt(ClampInstrument(instrument), SynGloIns_c::kPitchBendUp));
 }
 
-float Synth::GetBendDownSemitones(int32_t instrument)
-{
+float Synth::GetBendDownSemitones(int32_t instrument) {
   if (config_.instruments <= 0) return 0.0f;
   return static_cast<float>(synGloIns_.GetInt(ClampInstrument(instrument), SynGloIns_c::kPitchBendDown));
 }

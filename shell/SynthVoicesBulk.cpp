@@ -6,8 +6,7 @@
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
-void Synth::StopInstrumentVoices(int32_t instrument)
-{
+void Synth::StopInstrumentVoices(int32_t instrument) {
   for (int32_t v = 0; v < config_.voices; ++v) {
     int32_t key = -1;
     if (!polyNoteTable_.IsSlotOf(v, instrument, key)) continue;
@@ -18,8 +17,7 @@ void Synth::StopInstrumentVoices(int32_t instrument)
   }
 }
 
-void Synth::ReleaseInstrumentNotes(int32_t instrument)
-{
+void Synth::ReleaseInstrumentNotes(int32_t instrument) {
   for (int32_t v = 0; v < config_.voices; ++v) {
     int32_t owner = -1;
     int32_t key = -1;
@@ -31,8 +29,7 @@ void Synth::ReleaseInstrumentNotes(int32_t instrument)
   }
 }
 
-void Synth::ReleaseAllHeldNotes()
-{
+void Synth::ReleaseAllHeldNotes() {
   for (int32_t v = 0; v < config_.voices; ++v) {
     int32_t owner = -1;
     int32_t key = -1;
@@ -45,8 +42,7 @@ void Synth::ReleaseAllHeldNotes()
   if (editorLink_ != nullptr) editorLink_->ClearNoteDisplays();
 }
 
-void Synth::ResetAllNotes()
-{
+void Synth::ResetAllNotes() {
   if (instrumentTable_) {
     for (int32_t i = 0; i < config_.instruments; ++i) {
       Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)];
@@ -66,8 +62,7 @@ void Synth::ResetAllNotes()
   ClearPendingMidi();
 }
 
-void Synth::HandleAudioRecord(const HoldData_c& record)
-{
+void Synth::HandleAudioRecord(const HoldData_c& record) {
   // A record for an instrument that does not exist is skipped, not clamped.
   const int32_t instrument = record.a;
   if (instrument < 0 || instrument >= config_.instruments) return;

@@ -16,7 +16,9 @@ SysGlo_c::SysGlo_c(const char* internalName) : SysGloBase_c(internalName, "SysGl
 
 SysGlo_c::~SysGlo_c() = default;
 
-int32_t SysGlo_c::GetTypeId() { return ParaSet_c::MakeTypeId("SYPS"); }
+int32_t SysGlo_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("SYPS");
+}
 
 void SysGlo_c::SetupGlobalParameters(ParaSet_c** shared) {
   if (!AdoptParameterSet(shared, 1, kCount)) return;
@@ -36,4 +38,6 @@ void SysGlo_c::SetupGlobalParameters(ParaSet_c** shared) {
   s.CopyFirstSetToAll();
 }
 
-void SysGlo_c::ParameterChanged(int32_t set, int32_t index) { SysGloBase_c::ParameterChanged(set, index); }
+void SysGlo_c::ParameterChanged(int32_t set, int32_t index) {
+  SysGloBase_c::ParameterChanged(set, index);
+}

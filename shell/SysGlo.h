@@ -9,7 +9,7 @@
 #include "shell/SysGloBase.h"
 
 class SysGlo_c : public SysGloBase_c {
-public:
+ public:
   // Parameter numbers; 1 and 9 are unused slots that keep the stored layout.
   enum : int32_t {
     kVersion = 0,

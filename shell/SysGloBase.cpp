@@ -31,8 +31,7 @@ bool IsHexText(const char* text) {
 // inside a record, or runs on after the last parameter, is not.
 bool IsSoundBlock(const uint8_t* d, int32_t length, const ParaSet_c& set) {
   if (length < 12 || length % 4 != 0) return false;
-  if (static_cast<int32_t>(Word(d)) != set.GetTypeId() || static_cast<int32_t>(Word(d + 4)) != length)
-    return false;
+  if (static_cast<int32_t>(Word(d)) != set.GetTypeId() || static_cast<int32_t>(Word(d + 4)) != length) return false;
   const size_t end = static_cast<size_t>(length);
   size_t pos = 12;
   for (int32_t i = 0; i < set.GetCount() && pos < end; ++i) {
@@ -83,8 +82,7 @@ bool SysGloBase_c::LoadFromRegistry() {
   if (!m_paraSet || !m_paraSet->GetSet(0) || m_valueName[0] == 0) return false;
 
   std::vector<char> text(static_cast<size_t>(OsLib_c::kHexTextLimit) + 1);
-  if (!OsLib_c::ReadRegistryString(m_valueName, text.data(), static_cast<int>(text.size())) ||
-      !IsHexText(text.data()))
+  if (!OsLib_c::ReadRegistryString(m_valueName, text.data(), static_cast<int>(text.size())) || !IsHexText(text.data()))
     return m_loaded.load();
 
   uint8_t* block = nullptr;

@@ -13,7 +13,7 @@
 #include "framework/Part.h"
 
 class SysGloBase_c : public Part_c {
-public:
+ public:
   // Size of the value-name buffer (a name of 320 characters or more is not used).
   static constexpr int32_t kValueNameSize = 320;
 
@@ -32,7 +32,7 @@ public:
   // Empty when the joined name did not fit.
   const char* GetValueName() const { return m_valueName; }
 
-protected:
+ protected:
   // Writes set 0 as hex text under the value name; false when it could not.
   bool StoreInRegistry();
 

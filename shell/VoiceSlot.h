@@ -16,7 +16,7 @@ enum VoiceState : int32_t {
 // Implemented by Instrument_c. Kept narrow so the table builds and tests
 // without the instrument.
 class VoiceOwner_i {
-public:
+ public:
   virtual ~VoiceOwner_i() = default;
   virtual int32_t GetSoundingVoices() const = 0;
   virtual void SetSoundingVoices(int32_t count) = 0;

@@ -45,10 +45,14 @@ int32_t Walk(ByteSource& s, AiffChunks& chunks) {
     if (!detail::ReadU32(s, ChunkView{pos + 4, size}, 0, true, declared)) return aiff::kNoChunkSize;
     const uint64_t body = pos + 8;
     Found found{true, declared, ChunkView{body, std::min<uint64_t>(body + declared, size)}};
-    if (detail::SameId(id, "COMM")) chunks.comm = found;
-    else if (detail::SameId(id, "SSND")) chunks.ssnd = found;
-    else if (detail::SameId(id, "INST")) chunks.inst = found;
-    else if (detail::SameId(id, "MARK")) chunks.mark = found;
+    if (detail::SameId(id, "COMM"))
+      chunks.comm = found;
+    else if (detail::SameId(id, "SSND"))
+      chunks.ssnd = found;
+    else if (detail::SameId(id, "INST"))
+      chunks.inst = found;
+    else if (detail::SameId(id, "MARK"))
+      chunks.mark = found;
     pos = body + declared + (declared & 1u);
   }
   return 0;
@@ -65,11 +69,16 @@ struct Comm {
 
 int32_t BytesForBits(uint16_t bits) {
   switch (bits) {
-    case 8: return 1;
-    case 16: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;  // 64-bit integers exist in no AIFF writer; refused
+    case 8:
+      return 1;
+    case 16:
+      return 2;
+    case 24:
+      return 3;
+    case 32:
+      return 4;
+    default:
+      return 0;  // 64-bit integers exist in no AIFF writer; refused
   }
 }
 
@@ -194,8 +203,7 @@ void ReadLoop(ByteSource& s, const AiffChunks& chunks, DecodedSample& out) {
 int32_t Read(ByteSource& s, DecodedSample& out) {
   AiffChunks chunks;
   if (const int32_t code = Walk(s, chunks); code != 0) return code;
-  if (!chunks.comm.present || !chunks.ssnd.present || chunks.comm.declared == 0 ||
-      chunks.ssnd.declared == 0) {
+  if (!chunks.comm.present || !chunks.ssnd.present || chunks.comm.declared == 0 || chunks.ssnd.declared == 0) {
     return aiff::kNoData;
   }
   Comm comm;

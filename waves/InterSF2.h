@@ -17,12 +17,11 @@
 class WaveRAM2_c;
 
 class InterSF2_c : public Inter_c {
-public:
+ public:
   // Files beyond this size are not read (the sample count of a zone is int32).
   static constexpr int64_t kMaxFileBytes = 0x7FFFFFFF;
 
-  InterSF2_c(ImportOwner_i* owner, WaveRAM2_c* part, int32_t set)
-      : Inter_c(owner), part_(part), set_(set) {}
+  InterSF2_c(ImportOwner_i* owner, WaveRAM2_c* part, int32_t set) : Inter_c(owner), part_(part), set_(set) {}
   ~InterSF2_c() override;
 
   void ReadOpenFile() override;
@@ -33,7 +32,7 @@ public:
   // Builds the part's zones from the import zones.
   void BuildZones(const sf2::File& file);
 
-private:
+ private:
   void BuildZone(int32_t zone, const sf2::ImportZone& z, const sf2::File& file);
 
   WaveRAM2_c* part_;

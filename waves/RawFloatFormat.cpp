@@ -56,8 +56,8 @@ int32_t ReadRawFloat(const void* data, size_t size, DecodedSample& out) {
   return ReadRawFloat(source, out);
 }
 
-int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels,
-                      int32_t frames, int32_t sampleRate) {
+int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
+                      int32_t sampleRate) {
   if (first == nullptr || frames <= 0) return rawwrite::kNoData;
   if (channels == 2 && second == nullptr) return rawwrite::kNoSecond;
   if (channels != 1 && channels != 2) return rawwrite::kBadChannels;

@@ -11,7 +11,9 @@
 
 namespace samplefile {
 
-void DecodedSample::Reset() { *this = DecodedSample(); }
+void DecodedSample::Reset() {
+  *this = DecodedSample();
+}
 
 bool MemorySource::Read(uint64_t offset, void* dest, size_t count) {
   if (offset > size_ || count > size_ - offset) return false;
@@ -41,9 +43,13 @@ bool DecodePcm16(const uint8_t* bytes, int32_t count, DecodedSample& out) {
 
 namespace detail {
 
-bool ReadId(ByteSource& s, uint64_t offset, char id[4]) { return s.Read(offset, id, 4); }
+bool ReadId(ByteSource& s, uint64_t offset, char id[4]) {
+  return s.Read(offset, id, 4);
+}
 
-bool SameId(const char id[4], const char* text) { return std::memcmp(id, text, 4) == 0; }
+bool SameId(const char id[4], const char* text) {
+  return std::memcmp(id, text, 4) == 0;
+}
 
 bool ReadU8(ByteSource& s, const ChunkView& c, uint64_t offset, uint8_t& v) {
   return c.Has(offset, 1) && s.Read(c.begin + offset, &v, 1);
@@ -128,8 +134,8 @@ constexpr size_t kBlockBytes = 16384;
 
 }  // namespace
 
-bool DecodeInterleaved(ByteSource& s, uint64_t offset, const Encoding& e, int channels,
-                       int32_t frames, DecodedSample& out) {
+bool DecodeInterleaved(ByteSource& s, uint64_t offset, const Encoding& e, int channels, int32_t frames,
+                       DecodedSample& out) {
   const size_t frameBytes = static_cast<size_t>(e.bytes) * static_cast<size_t>(channels);
   const size_t blockFrames = kBlockBytes / frameBytes;
   uint8_t buffer[kBlockBytes];

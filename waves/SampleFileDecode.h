@@ -28,10 +28,10 @@ bool SameId(const char id[4], const char* text);
 
 // How one sample value is stored.
 struct Encoding {
-  int bytes = 2;           // 1, 2, 3, 4 or 8
+  int bytes = 2;  // 1, 2, 3, 4 or 8
   bool bigEndian = false;
-  bool isFloat = false;    // 4 or 8 bytes IEEE
-  bool signed8 = false;    // 8-bit values signed (AIFF) rather than offset by 127 (WAV)
+  bool isFloat = false;  // 4 or 8 bytes IEEE
+  bool signed8 = false;  // 8-bit values signed (AIFF) rather than offset by 127 (WAV)
 };
 
 // Largest frame count a sample can hold: its buffers add 17 floats of tail.
@@ -43,8 +43,8 @@ int32_t AllocateChannels(DecodedSample& out, int channels, int32_t frames);
 
 // Decodes frames interleaved frames starting at offset. The bytes must have
 // been checked to be present; false when a read fails all the same.
-bool DecodeInterleaved(ByteSource& s, uint64_t offset, const Encoding& e, int channels,
-                       int32_t frames, DecodedSample& out);
+bool DecodeInterleaved(ByteSource& s, uint64_t offset, const Encoding& e, int channels, int32_t frames,
+                       DecodedSample& out);
 
 // Little-endian float32, one channel whole at offset into out.channel[ch].
 bool DecodePlanarFloat(ByteSource& s, uint64_t offset, int ch, int32_t frames, DecodedSample& out);

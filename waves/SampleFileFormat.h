@@ -22,15 +22,15 @@ namespace samplefile {
 struct DecodedSample {
   std::vector<float> channel[2];  // channel[1] is empty for mono data
   int32_t frames = 0;
-  uint16_t channels = 0;          // 1 or 2 after a successful read
-  int16_t bitsPerSample = 0;      // 8..64; 24 for raw float, 16 for LoadPcm16
-  int32_t sampleRate = -1;        // > 0 after a successful read
-  int16_t blockAlign = -1;        // from the WAV "fmt "; -1: the format has none
-  int32_t dataBytes = 0;          // size of the sample data in the file
+  uint16_t channels = 0;      // 1 or 2 after a successful read
+  int16_t bitsPerSample = 0;  // 8..64; 24 for raw float, 16 for LoadPcm16
+  int32_t sampleRate = -1;    // > 0 after a successful read
+  int16_t blockAlign = -1;    // from the WAV "fmt "; -1: the format has none
+  int32_t dataBytes = 0;      // size of the sample data in the file
   bool aifc = false;
   bool bigEndian = false;
   bool floatData = false;
-  bool integrated = false;        // .Q9X: the data hold the running sum
+  bool integrated = false;  // .Q9X: the data hold the running sum
   // Loop points found in the file. Each is valid only when its has-flag is
   // set (a sample keeps its own loop points otherwise); loopFromFile is the
   // sample's loop-from-file flag.
@@ -46,7 +46,7 @@ struct DecodedSample {
 
 // Random-access bytes of one file or memory block.
 class ByteSource {
-public:
+ public:
   virtual ~ByteSource() = default;
   virtual uint64_t Size() const = 0;
   // False unless all count bytes at offset were read.
@@ -54,12 +54,12 @@ public:
 };
 
 class MemorySource final : public ByteSource {
-public:
+ public:
   MemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
   uint64_t Size() const override { return size_; }
   bool Read(uint64_t offset, void* dest, size_t count) override;
 
-private:
+ private:
   const uint8_t* data_;
   size_t size_;
 };
@@ -99,10 +99,10 @@ bool DecodePcm16(const uint8_t* bytes, int32_t count, DecodedSample& out);
 // second is used only when channels is 2. Files always hold the data in the
 // order given: the caller unreverses first. ---
 // 24-bit integer PCM, values clamped to -1..1 (non-finite as 0).
-int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels,
-                 int32_t frames, int32_t sampleRate);
+int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
+                 int32_t sampleRate);
 // Raw float header and each channel whole, values as they are in memory.
-int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels,
-                      int32_t frames, int32_t sampleRate);
+int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
+                      int32_t sampleRate);
 
 }  // namespace samplefile

@@ -11,7 +11,7 @@ namespace samplefile {
 namespace {
 
 class FileSource final : public ByteSource {
-public:
+ public:
   bool Open(const char* path) {
     if (!disk_.OpenRead(path)) return false;
     FILE* f = disk_.GetFile();
@@ -37,7 +37,7 @@ public:
     return got == count;
   }
 
-private:
+ private:
   Disk_c disk_;
   uint64_t size_ = 0;
   uint64_t pos_ = UINT64_MAX;
@@ -89,14 +89,21 @@ int32_t ReadSampleFile(const char* path, DecodedSample& out) {
   out.Reset();
   int32_t result = kUnknownType;
   switch (KindFromPath(path)) {
-    case FileKind::kWav: result = ReadWavFile(path, out); break;
-    case FileKind::kAiff: result = ReadAiffFile(path, out); break;
-    case FileKind::kRawFloat: result = ReadRawFloatFile(path, out); break;
+    case FileKind::kWav:
+      result = ReadWavFile(path, out);
+      break;
+    case FileKind::kAiff:
+      result = ReadAiffFile(path, out);
+      break;
+    case FileKind::kRawFloat:
+      result = ReadRawFloatFile(path, out);
+      break;
     case FileKind::kRawFloatIntegrated:
       result = ReadRawFloatFile(path, out);
       out.integrated = result > 0;
       break;
-    case FileKind::kNone: break;
+    case FileKind::kNone:
+      break;
   }
   if (result == 0) result = kNoFrames;
   if (result < 0) out.Reset();

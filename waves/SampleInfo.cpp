@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-SampleInfo_c::~SampleInfo_c() { SetName(nullptr); }
+SampleInfo_c::~SampleInfo_c() {
+  SetName(nullptr);
+}
 
 SampleInfo_c::SampleInfo_c(const SampleInfo_c& other) : code_(other.code_), source_(other.source_) {
   SetName(other.name_);

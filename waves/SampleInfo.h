@@ -13,7 +13,7 @@
 class WaveSample_c;
 
 class SampleInfo_c {
-public:
+ public:
   static constexpr int32_t kStateOwn = 0;
   static constexpr int32_t kStateLent = 1;
   static constexpr int32_t kStateBorrowed = 2;
@@ -44,7 +44,7 @@ public:
   bool IsLent() const { return GetShareState() == kStateLent; }
   bool IsBorrowed() const { return GetShareState() == kStateBorrowed; }
 
-private:
+ private:
   void SetState(int32_t state) { code_ = code_ - code_ % 4 + state; }
 
   int32_t code_ = 0;

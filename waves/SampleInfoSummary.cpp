@@ -3,8 +3,7 @@
 #include "framework/SafeDivide.h"
 #include "waves/WaveSample.h"
 
-InstrumentSamplesInfo_c::InstrumentSamplesInfo_c(int32_t part, const WaveSample_c* const* samples,
-                                                 int32_t count)
+InstrumentSamplesInfo_c::InstrumentSamplesInfo_c(int32_t part, const WaveSample_c* const* samples, int32_t count)
     : partIndex(part) {
   if (samples == nullptr) return;
   for (int32_t i = 0; i < count; ++i) {

@@ -8,12 +8,12 @@
 class WaveSample_c;
 
 class PSUData_i {
-public:
+ public:
   virtual ~PSUData_i() = default;
 };
 
 class InstrumentSamplesInfo_c : public PSUData_i {
-public:
+ public:
   InstrumentSamplesInfo_c() = default;
   // Runs over count samples (null entries skipped).
   InstrumentSamplesInfo_c(int32_t part, const WaveSample_c* const* samples, int32_t count);

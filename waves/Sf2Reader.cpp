@@ -8,17 +8,18 @@ namespace sf2 {
 namespace {
 
 constexpr uint32_t FourCC(const char (&s)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8) |
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8) |
          (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16) |
          (static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24);
 }
 
 uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t Reversed(uint32_t id) {
   return (id >> 24) | ((id >> 8) & 0xFF00u) | ((id << 8) & 0xFF0000u) | (id << 24);
@@ -42,7 +43,9 @@ constexpr int32_t kBagBytes = 4;
 constexpr int32_t kGeneratorBytes = 4;
 constexpr int32_t kSampleHeaderBytes = 46;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void Retune(ImportZone& zone, double semitones) {
   zone.tuningRatio = std::clamp(zone.tuningRatio * std::pow(2.0, semitones / 12.0), kMinRatio, kMaxRatio);
@@ -147,33 +150,78 @@ void ApplyGenerator(uint16_t generator, uint16_t amount, ImportZone& z) {
   const int32_t low = amount & 0xFF;
   const int32_t high = amount >> 8;
   switch (generator) {
-    case 0: z.startOffset += a; break;
-    case 1: z.endOffset += a; break;
-    case 2: z.loopStart += a; break;
-    case 3: z.loopEnd += a; break;
-    case 4: z.startOffset += a * 32768; break;
-    case 17: z.pan = static_cast<float>(Clamp(a, -500, 500)) * 0.002f; break;
-    case 33: z.delayMs = TimecentsToMs(a); break;
-    case 34: z.attackMs = TimecentsToMs(a); break;
-    case 35: z.holdMs = TimecentsToMs(a); break;
-    case 36: z.decayMs = TimecentsToMs(a); break;
-    case 37: z.sustain = static_cast<float>(std::pow(10.0, -Clamp(a, 0, 1000) / 200.0)); break;
-    case 38: z.releaseMs = TimecentsToMs(a); break;
-    case 43: z.keyLow = low; z.keyHigh = high; break;
-    case 44: z.velocityLow = low; z.velocityHigh = high; break;
-    case 45: z.loopStart += static_cast<int64_t>(a) * 32768; break;
+    case 0:
+      z.startOffset += a;
+      break;
+    case 1:
+      z.endOffset += a;
+      break;
+    case 2:
+      z.loopStart += a;
+      break;
+    case 3:
+      z.loopEnd += a;
+      break;
+    case 4:
+      z.startOffset += a * 32768;
+      break;
+    case 17:
+      z.pan = static_cast<float>(Clamp(a, -500, 500)) * 0.002f;
+      break;
+    case 33:
+      z.delayMs = TimecentsToMs(a);
+      break;
+    case 34:
+      z.attackMs = TimecentsToMs(a);
+      break;
+    case 35:
+      z.holdMs = TimecentsToMs(a);
+      break;
+    case 36:
+      z.decayMs = TimecentsToMs(a);
+      break;
+    case 37:
+      z.sustain = static_cast<float>(std::pow(10.0, -Clamp(a, 0, 1000) / 200.0));
+      break;
+    case 38:
+      z.releaseMs = TimecentsToMs(a);
+      break;
+    case 43:
+      z.keyLow = low;
+      z.keyHigh = high;
+      break;
+    case 44:
+      z.velocityLow = low;
+      z.velocityHigh = high;
+      break;
+    case 45:
+      z.loopStart += static_cast<int64_t>(a) * 32768;
+      break;
     // Attenuation in centibels; the SoundFont range is 0..1440.
-    case 48: z.gain *= static_cast<float>(std::pow(10.0, -Clamp(a, 0, 1440) / 200.0)); break;
-    case 50: z.loopEnd += static_cast<int64_t>(a) * 32768; break;
-    case 51: Retune(z, Clamp(a, -kCoarseTuneLimit, kCoarseTuneLimit)); break;
-    case 52: Retune(z, Clamp(a, -kFineTuneLimit, kFineTuneLimit) / 100.0); break;
-    case 53: z.sampleId = amount; break;
-    case 54: z.loopOn = (amount & 1) != 0; break;
+    case 48:
+      z.gain *= static_cast<float>(std::pow(10.0, -Clamp(a, 0, 1440) / 200.0));
+      break;
+    case 50:
+      z.loopEnd += static_cast<int64_t>(a) * 32768;
+      break;
+    case 51:
+      Retune(z, Clamp(a, -kCoarseTuneLimit, kCoarseTuneLimit));
+      break;
+    case 52:
+      Retune(z, Clamp(a, -kFineTuneLimit, kFineTuneLimit) / 100.0);
+      break;
+    case 53:
+      z.sampleId = amount;
+      break;
+    case 54:
+      z.loopOn = (amount & 1) != 0;
+      break;
     case 58:
       if (a == -1) break;
       z.rootKey = a >= 0 && a <= 127 ? a : 60;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -30,7 +30,9 @@ struct WavFormat {
   int bytes = 0;
 };
 
-int32_t Saturate(uint64_t v) { return static_cast<int32_t>(std::min<uint64_t>(v, INT32_MAX)); }
+int32_t Saturate(uint64_t v) {
+  return static_cast<int32_t>(std::min<uint64_t>(v, INT32_MAX));
+}
 
 int32_t ReadFmt(ByteSource& s, const ChunkView& c, WavFormat& f) {
   uint32_t rate = 0;
@@ -47,12 +49,23 @@ int32_t ReadFmt(ByteSource& s, const ChunkView& c, WavFormat& f) {
   if (!detail::ReadU16(s, c, 12, false, f.blockAlign)) return wav::kNoBlockAlign;
   if (!detail::ReadU16(s, c, 14, false, f.bits)) return wav::kNoBits;
   switch (f.bits) {
-    case 8: f.bytes = 1; break;
-    case 16: f.bytes = 2; break;
-    case 24: f.bytes = 3; break;
-    case 32: f.bytes = 4; break;
-    case 64: f.bytes = 8; break;
-    default: return wav::kBadBits;
+    case 8:
+      f.bytes = 1;
+      break;
+    case 16:
+      f.bytes = 2;
+      break;
+    case 24:
+      f.bytes = 3;
+      break;
+    case 32:
+      f.bytes = 4;
+      break;
+    case 64:
+      f.bytes = 8;
+      break;
+    default:
+      return wav::kBadBits;
   }
   if (f.bits == 64 && f.tag != 3) return wav::kWideNotFloat;
   if (f.tag == 3 && f.bits != 32 && f.bits != 64) return wav::kBadFloatWidth;
@@ -116,8 +129,7 @@ int32_t ReadSmpl(ByteSource& s, const ChunkView& c, DecodedSample& out) {
   return 0;
 }
 
-int32_t ReadPlayList(ByteSource& s, const ChunkView& c, const std::vector<CuePoint>& cues,
-                     DecodedSample& out) {
+int32_t ReadPlayList(ByteSource& s, const ChunkView& c, const std::vector<CuePoint>& cues, DecodedSample& out) {
   uint32_t count = 0;
   if (!detail::ReadU32(s, c, 0, false, count)) return wav::kNoListCount;
   if (count == 0) return 0;  // no entry to read

@@ -26,12 +26,14 @@ void Put32(uint8_t* p, uint32_t v) {
 uint32_t Encode24(float x) {
   if (!std::isfinite(x)) return 0;
   const double v = std::clamp(static_cast<double>(x), -1.0, 1.0);
-  const auto code = v >= 0.0 ? static_cast<int32_t>(v * 8388607.0 + 0.01)
-                             : -static_cast<int32_t>(-v * 8388608.0 + 0.01);
+  const auto code =
+      v >= 0.0 ? static_cast<int32_t>(v * 8388607.0 + 0.01) : -static_cast<int32_t>(-v * 8388608.0 + 0.01);
   return static_cast<uint32_t>(code) & 0xFFFFFFu;
 }
 
-bool Write(Disk_c& disk, const void* bytes, int32_t count) { return disk.WriteBytes(bytes, count) == count; }
+bool Write(Disk_c& disk, const void* bytes, int32_t count) {
+  return disk.WriteBytes(bytes, count) == count;
+}
 
 int32_t WriteBody(Disk_c& disk, const float* first, const float* second, int32_t channels, int32_t frames,
                   int32_t sampleRate) {
@@ -78,8 +80,8 @@ int32_t WriteBody(Disk_c& disk, const float* first, const float* second, int32_t
 
 }  // namespace
 
-int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels,
-                 int32_t frames, int32_t sampleRate) {
+int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
+                 int32_t sampleRate) {
   if (first == nullptr || frames <= 0 || (channels == 2 && second == nullptr)) return wavwrite::kNoData;
   // Refused before anything is opened: such a file could not be written right.
   if (channels != 1 && channels != 2) return wavwrite::kSamples;

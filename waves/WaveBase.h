@@ -14,7 +14,7 @@
 class SampleInfo_c;
 
 class WaveBase_c : public Part_c {
-public:
+ public:
   WaveBase_c();
   ~WaveBase_c() override;
 
@@ -44,7 +44,7 @@ public:
   virtual void HandOverLentSample(const SampleInfo_c& notice);
   virtual void CopyBorrowedSample(const SampleInfo_c& notice);
 
-protected:
+ protected:
   // The gain that puts the larger of max and -min on 1 (1000 for silence).
   static float PeakGain(float maxValue, float minValue);
   static void ScanPeaks(const float* buffer, int32_t frames, float& maxValue, float& minValue);

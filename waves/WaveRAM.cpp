@@ -24,7 +24,9 @@ WaveRAM_c::~WaveRAM_c() {
   m_sample.Clear();
 }
 
-int32_t WaveRAM_c::GetTypeId() { return ParaSet_c::MakeTypeId("TM02"); }
+int32_t WaveRAM_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("TM02");
+}
 
 void WaveRAM_c::SetupParameters(ParaSet_c** shared, int32_t) {
   if (shared && *shared == nullptr) *shared = m_paraSet;
@@ -89,15 +91,13 @@ void WaveRAM_c::ClearSample(int32_t set) {
 int32_t WaveRAM_c::GetStartFrame() {
   LockGuard_c guard(m_sample.m_lock);
   if (!m_sample.HasData()) return 0;
-  return static_cast<int32_t>(static_cast<float>(m_sample.m_frameCount - 1) * GetReal(0, kStartFrame) * 0.01f +
-                              0.25f);
+  return static_cast<int32_t>(static_cast<float>(m_sample.m_frameCount - 1) * GetReal(0, kStartFrame) * 0.01f + 0.25f);
 }
 
 int32_t WaveRAM_c::GetEndFrame() {
   LockGuard_c guard(m_sample.m_lock);
   if (!m_sample.HasData()) return 0;
-  return static_cast<int32_t>(static_cast<float>(m_sample.m_frameCount - 1) * GetReal(0, kEndFrame) * 0.01f +
-                              0.25f);
+  return static_cast<int32_t>(static_cast<float>(m_sample.m_frameCount - 1) * GetReal(0, kEndFrame) * 0.01f + 0.25f);
 }
 
 void WaveRAM_c::UpdatePlayWindow() {
@@ -195,8 +195,7 @@ void WaveRAM_c::Handle(int32_t index) {
 }
 
 void WaveRAM_c::ParameterChanged(int32_t set, int32_t index) {
-  if (set == 0 && m_paraSet && m_paraSet->IsDefined() && index >= -1 && index < kParameterCount)
-    Handle(index);
+  if (set == 0 && m_paraSet && m_paraSet->IsDefined() && index >= -1 && index < kParameterCount) Handle(index);
   Part_c::ParameterChanged(set, index);
 }
 
@@ -208,8 +207,7 @@ bool WaveRAM_c::StepSampleFile(bool forward, int32_t set) {
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
   char next[kPathSize];
-  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize))
-    return false;
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize)) return false;
   StoreFilename(next);
   ReloadFromFilename();
   return true;

@@ -21,7 +21,7 @@
 #include "waves/WaveSample.h"
 
 class WaveRAM_c : public WaveBase_c {
-public:
+ public:
   enum Param : int32_t {
     kVersion = 0,
     kInsIdx = 1,
@@ -81,7 +81,7 @@ public:
   int32_t GetLoadedCount() const { return m_loadedCount.load(); }
   WaveSample_c& GetSample() { return m_sample; }
 
-private:
+ private:
   // One step of the change handler, without the report to the shell.
   void Handle(int32_t index);
   void HandleFilename();

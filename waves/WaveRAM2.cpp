@@ -34,7 +34,9 @@ WaveRAM2_c::~WaveRAM2_c() {
   for (WaveSample_c& zone : m_zones) zone.BindOwner(SampleInfo_c(), nullptr);
 }
 
-int32_t WaveRAM2_c::GetTypeId() { return ParaSet_c::MakeTypeId("TM04"); }
+int32_t WaveRAM2_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("TM04");
+}
 
 void WaveRAM2_c::SetupParameters(ParaSet_c** shared, int32_t) {
   if (shared && *shared == nullptr) *shared = m_paraSet;

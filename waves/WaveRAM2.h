@@ -30,7 +30,7 @@
 // What the part tells the shell: the summary of its loaded zones after a
 // zone's file changed (the shell's HandleUpdateData). Null: nobody listens.
 class ZoneUpdateLink_i {
-public:
+ public:
   virtual ~ZoneUpdateLink_i() = default;
   virtual void HandleUpdateData(PSUData_i* data, int32_t index) = 0;
 };
@@ -41,7 +41,7 @@ struct ZoneGains {
 };
 
 class WaveRAM2_c : public WaveBase_c {
-public:
+ public:
   static constexpr int32_t kZoneCount = 64;
   static constexpr int32_t kZoneParams = 20;
   static constexpr int32_t kFirstZoneParam = 9;
@@ -148,7 +148,7 @@ public:
   // The member that played last in the group led by zone.
   int32_t GetLastPicked(int32_t zone) const { return m_lastPicked[ClampZone(zone)]; }
 
-private:
+ private:
   static int32_t ClampZone(int32_t zone) { return zone < 0 ? 0 : (zone >= kZoneCount ? kZoneCount - 1 : zone); }
   int32_t ZoneInt(int32_t zone, int32_t field) { return GetInt(0, ZoneParam(zone, field)); }
   void StoreZoneInt(int32_t zone, int32_t field, int32_t value);

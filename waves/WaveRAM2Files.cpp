@@ -103,8 +103,7 @@ bool WaveRAM2_c::StepZoneSampleFile(bool forward, int32_t zone) {
   GetTextString(0, ZoneParam(zone, kFilename), path);
   if (path.empty()) return false;
   char next[kPathSize];
-  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize))
-    return false;
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize)) return false;
   SetText(0, ZoneParam(zone, kFilename), next);
   return true;
 }
@@ -119,10 +118,18 @@ InstrumentSamplesInfo_c Summarise(WaveSample_c* zones, int32_t count) {
 }
 }  // namespace
 
-int32_t WaveRAM2_c::MaxSampleRate(int32_t) { return Summarise(m_zones, kZoneCount).maxSampleRate; }
-int32_t WaveRAM2_c::MaxBits(int32_t) { return Summarise(m_zones, kZoneCount).maxBitsPerSample; }
-int32_t WaveRAM2_c::MaxChannels(int32_t) { return Summarise(m_zones, kZoneCount).maxChannels; }
-float WaveRAM2_c::MaxSeconds(int32_t) { return Summarise(m_zones, kZoneCount).maxLengthSeconds; }
+int32_t WaveRAM2_c::MaxSampleRate(int32_t) {
+  return Summarise(m_zones, kZoneCount).maxSampleRate;
+}
+int32_t WaveRAM2_c::MaxBits(int32_t) {
+  return Summarise(m_zones, kZoneCount).maxBitsPerSample;
+}
+int32_t WaveRAM2_c::MaxChannels(int32_t) {
+  return Summarise(m_zones, kZoneCount).maxChannels;
+}
+float WaveRAM2_c::MaxSeconds(int32_t) {
+  return Summarise(m_zones, kZoneCount).maxLengthSeconds;
+}
 
 // ---- sharing -------------------------------------------------------------------
 

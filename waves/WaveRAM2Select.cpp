@@ -12,7 +12,9 @@ constexpr double kKeyZeroHz = 8.175798915643707;
 constexpr float kMinFadedGain = -0.00001f;
 constexpr float kMaxFadedGain = 4.0f;
 
-float ClampGain(float g) { return g < kMinFadedGain ? kMinFadedGain : (g > kMaxFadedGain ? kMaxFadedGain : g); }
+float ClampGain(float g) {
+  return g < kMinFadedGain ? kMinFadedGain : (g > kMaxFadedGain ? kMaxFadedGain : g);
+}
 }  // namespace
 
 int32_t WaveRAM2_c::CountAlternates(int32_t leader) {
@@ -90,8 +92,7 @@ void WaveRAM2_c::SelectZones(int32_t, const Note_c& note, SampleSelection& selec
     if (velocityLow[i] > c) c = velocityLow[i];
     if (velocityHigh[i] < d) d = velocityHigh[i];
   }
-  const float fade =
-      c < d ? static_cast<float>(velocity - c + 1) / static_cast<float>(d - c + 2) : 1.0f;
+  const float fade = c < d ? static_cast<float>(velocity - c + 1) / static_cast<float>(d - c + 2) : 1.0f;
   for (int32_t i = 0; i < count; ++i) {
     if (velocityLow[i] == c && velocityHigh[i] > d)
       gains.gain[i] = ClampGain(gains.gain[i] * fade);

@@ -28,7 +28,9 @@ WaveSample_c::ArrayAllocator WaveSample_c::SetArrayAllocator(ArrayAllocator allo
   return previous;
 }
 
-float* WaveSample_c::AllocArray(int32_t frames) { return g_allocator(frames); }
+float* WaveSample_c::AllocArray(int32_t frames) {
+  return g_allocator(frames);
+}
 
 WaveSample_c::WaveSample_c() = default;
 

@@ -26,7 +26,7 @@
 #include "waves/WaveBase.h"
 
 class WaveSample_c : public WaveBase_c {
-public:
+ public:
   WaveSample_c();
   ~WaveSample_c() override;
 
@@ -107,8 +107,8 @@ public:
   uint16_t m_channelCount = 0;
   int16_t m_bitsPerSample = 0;
   int32_t m_sampleRate = -1;
-  float* m_data1 = nullptr;  // first (or only) channel
-  float* m_data2 = nullptr;  // second channel of a stereo sample
+  float* m_data1 = nullptr;   // first (or only) channel
+  float* m_data2 = nullptr;   // second channel of a stereo sample
   float m_rootPeriod = 0.0f;  // frames per cycle at the root pitch
   int32_t m_frameCount = 0;
   bool m_integrated = false;  // the arrays hold the running sum of the signal
@@ -133,7 +133,7 @@ public:
   int32_t m_delayFrames = 0;
   int32_t m_cueCount = 0;
 
-private:
+ private:
   // Reversal body shared by Reverse and ReverseIntegrated.
   void ReverseChannels(bool integrated);
   // Gives every listed borrower the arrays: the first a copy (it becomes the

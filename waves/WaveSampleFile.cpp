@@ -84,9 +84,13 @@ bool WaveSample_c::LoadFile(const char* path) {
   return true;
 }
 
-int32_t WaveSample_c::ReadWav(const char* path) { return ReadInto(*this, path, samplefile::ReadWavFile); }
+int32_t WaveSample_c::ReadWav(const char* path) {
+  return ReadInto(*this, path, samplefile::ReadWavFile);
+}
 
-int32_t WaveSample_c::ReadAiff(const char* path) { return ReadInto(*this, path, samplefile::ReadAiffFile); }
+int32_t WaveSample_c::ReadAiff(const char* path) {
+  return ReadInto(*this, path, samplefile::ReadAiffFile);
+}
 
 int32_t WaveSample_c::ReadRawFloat(const char* path) {
   return ReadInto(*this, path, samplefile::ReadRawFloatFile);

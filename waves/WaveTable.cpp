@@ -15,11 +15,15 @@ const char* const kStepExtensions[] = {"aif", "wav", "Q9W", nullptr};
 constexpr float kSineStep = 0.04908738521234052f;
 }  // namespace
 
-WaveTable_c::WaveTable_c() { FillSine(); }
+WaveTable_c::WaveTable_c() {
+  FillSine();
+}
 
 WaveTable_c::~WaveTable_c() = default;
 
-int32_t WaveTable_c::GetTypeId() { return ParaSet_c::MakeTypeId("WWT0"); }
+int32_t WaveTable_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("WWT0");
+}
 
 void WaveTable_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   if (sets < 1) sets = 1;
@@ -109,8 +113,7 @@ bool WaveTable_c::StepSampleFile(bool forward) {
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
   char next[kPathSize];
-  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize))
-    return false;
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize)) return false;
   SetText(0, kFilename, next);
   return true;
 }
@@ -120,8 +123,7 @@ float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
   int32_t start = 0;
   int32_t end = 0;
   WindowFrames(set, start, end);
-  const float result =
-      SafeDivide(static_cast<float>(end - start + 1), static_cast<float>(m_source.m_frameCount));
+  const float result = SafeDivide(static_cast<float>(end - start + 1), static_cast<float>(m_source.m_frameCount));
   // Cut a copy, so the source stays whole when the file cannot be written.
   WaveSample_c trimmed;
   trimmed.CopyFrom(m_source);

@@ -18,7 +18,7 @@
 #include "waves/WaveSample.h"
 
 class WaveTable_c : public WaveBase_c {
-public:
+ public:
   static constexpr int32_t kWaveCount = 64;
   static constexpr int32_t kWavePoints = 128;
   enum Param : int32_t {
@@ -75,7 +75,7 @@ public:
   float GetSourceLength() const { return m_sourceLength; }
   WaveSample_c& GetSource() { return m_source; }
 
-private:
+ private:
   void FillSine();
   // Start and end frame of the set's window (0 without data).
   void WindowFrames(int32_t set, int32_t& start, int32_t& end);

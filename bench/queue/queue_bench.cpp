@@ -75,8 +75,7 @@ void BM_ContendedPost(benchmark::State& state) {
     }
   }
   if (state.thread_index() == 0)
-    while (gShared.Pop(&out)) {
-    }
+    while (gShared.Pop(&out)) {}
 }
 BENCHMARK(BM_ContendedPost)->Threads(2)->Threads(4);
 

@@ -94,10 +94,18 @@ using MemoryReader = int32_t (*)(const void*, size_t, samplefile::DecodedSample&
 const MemoryReader kWav = samplefile::ReadWav;
 const MemoryReader kAiff = samplefile::ReadAiff;
 
-void BM_Wav16Stereo(benchmark::State& state) { Decode(state, Wav(1, 16), kWav); }
-void BM_Wav24Stereo(benchmark::State& state) { Decode(state, Wav(1, 24), kWav); }
-void BM_WavFloatStereo(benchmark::State& state) { Decode(state, Wav(3, 32), kWav); }
-void BM_Aiff24Stereo(benchmark::State& state) { Decode(state, Aiff24(), kAiff); }
+void BM_Wav16Stereo(benchmark::State& state) {
+  Decode(state, Wav(1, 16), kWav);
+}
+void BM_Wav24Stereo(benchmark::State& state) {
+  Decode(state, Wav(1, 24), kWav);
+}
+void BM_WavFloatStereo(benchmark::State& state) {
+  Decode(state, Wav(3, 32), kWav);
+}
+void BM_Aiff24Stereo(benchmark::State& state) {
+  Decode(state, Aiff24(), kAiff);
+}
 
 BENCHMARK(BM_Wav16Stereo);
 BENCHMARK(BM_Wav24Stereo);

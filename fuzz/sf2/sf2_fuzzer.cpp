@@ -13,10 +13,9 @@
 namespace {
 
 class Owner : public ImportOwner_i {
-public:
+ public:
   void ApplyImportedEnvelope(int32_t, const ImportedEnvelope* e) override {
-    if (e == nullptr || e->attackMs < 0 || e->decayMs < 0 || e->releaseMs < 0 || e->sustain < 0 ||
-        e->sustain > 1000)
+    if (e == nullptr || e->attackMs < 0 || e->decayMs < 0 || e->releaseMs < 0 || e->sustain < 0 || e->sustain > 1000)
       std::abort();
   }
 };

@@ -22,6 +22,8 @@ uint32_t NowMs() {
   return source ? source() : SteadyMs();
 }
 
-ClockSource SetClockSource(ClockSource fn) { return gSource.exchange(fn, std::memory_order_acq_rel); }
+ClockSource SetClockSource(ClockSource fn) {
+  return gSource.exchange(fn, std::memory_order_acq_rel);
+}
 
 }  // namespace platform

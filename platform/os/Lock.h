@@ -9,15 +9,15 @@
 
 // Utility base of the engine's service objects.
 class Tool_c {
-public:
+ public:
   virtual ~Tool_c() = default;
 
-protected:
+ protected:
   OsLib_c os;
 };
 
 class Lock_c : public Tool_c {
-public:
+ public:
   Lock_c() = default;
   ~Lock_c() override = default;
   Lock_c(const Lock_c&) = delete;
@@ -32,18 +32,18 @@ public:
   bool Lock() { return Enter(); }
   void Unlock() { Leave(); }
 
-private:
+ private:
   std::recursive_mutex mutex_;
 };
 
 // Holds a Lock_c for one scope.
 class LockGuard_c {
-public:
+ public:
   explicit LockGuard_c(Lock_c& lock) : lock_(lock) { lock_.Enter(); }
   ~LockGuard_c() { lock_.Leave(); }
   LockGuard_c(const LockGuard_c&) = delete;
   LockGuard_c& operator=(const LockGuard_c&) = delete;
 
-private:
+ private:
   Lock_c& lock_;
 };

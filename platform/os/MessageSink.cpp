@@ -9,7 +9,7 @@ namespace {
 
 // Without a display there is nobody to answer: report and say "no".
 class StderrSink final : public MessageSink {
-public:
+ public:
   int ErrorBox(const char* caption, const char* text) override {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     return 1;
@@ -31,6 +31,8 @@ MessageSink* SetMessageSink(MessageSink* sink) {
   return gSink.exchange(sink ? sink : &gDefaultSink, std::memory_order_acq_rel);
 }
 
-MessageSink* CurrentMessageSink() { return gSink.load(std::memory_order_acquire); }
+MessageSink* CurrentMessageSink() {
+  return gSink.load(std::memory_order_acquire);
+}
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 namespace platform {
 
 class MessageSink {
-public:
+ public:
   virtual ~MessageSink();
   // Returns the box's result; 1 stands for OK.
   virtual int ErrorBox(const char* caption, const char* text) = 0;

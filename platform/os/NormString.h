@@ -3,7 +3,7 @@
 #pragma once
 
 class NormString_c {
-public:
+ public:
   static constexpr int kSize = 320;
 
   NormString_c() = default;

@@ -24,16 +24,22 @@ int HexDigitValue(char c) {
 
 }  // namespace
 
-uint32_t OsLib_c::GetTimeMs() { return platform::NowMs(); }
+uint32_t OsLib_c::GetTimeMs() {
+  return platform::NowMs();
+}
 
 int OsLib_c::Random() {
   tRandomState = tRandomState * 214013u + 2531011u;
   return static_cast<int>((tRandomState >> 16) & 0x7FFFu);
 }
 
-void OsLib_c::SeedRandom(uint32_t seed) { tRandomState = seed; }
+void OsLib_c::SeedRandom(uint32_t seed) {
+  tRandomState = seed;
+}
 
-float OsLib_c::RandomUnit() { return static_cast<float>(Random()) * (1.0f / 32767.0f); }
+float OsLib_c::RandomUnit() {
+  return static_cast<float>(Random()) * (1.0f / 32767.0f);
+}
 
 int OsLib_c::ErrorBox(const char* caption, const char* text) {
   return platform::CurrentMessageSink()->ErrorBox(caption ? caption : "", text ? text : "");
@@ -46,8 +52,7 @@ bool OsLib_c::AskYesNo(const char* text, const char* caption) {
 void OsLib_c::SleepMs(int ms) {
   if (ms <= 0) return;
   timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
 bool OsLib_c::ReadRegistryString(const char* name, char* buffer, int size) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class OsLib_c {
-public:
+ public:
   virtual ~OsLib_c() = default;
 
   static uint32_t GetTimeMs();

@@ -26,7 +26,9 @@ namespace {
 // A settings file is small; anything beyond this is damage and is not read.
 constexpr size_t kMaxFileBytes = 16u << 20;
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Folded(const std::string& s) {
   std::string out(s);
@@ -167,7 +169,7 @@ bool WriteAll(int fd, const std::string& text) {
 std::mutex gWriteMutex;
 
 class FileLock {
-public:
+ public:
   explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (fd_ < 0) return;
     while (flock(fd_, LOCK_EX) != 0) {
@@ -185,7 +187,7 @@ public:
   FileLock& operator=(const FileLock&) = delete;
   bool Held() const { return fd_ >= 0; }
 
-private:
+ private:
   int fd_;
 };
 
@@ -255,9 +257,13 @@ std::string SettingsStore::MachinePath() {
   return "/etc/xdg/Quarnel/settings";
 }
 
-bool SettingsStore::ReadUser(const char* name, std::string& out) { return ReadFrom(UserPath(), name, out); }
+bool SettingsStore::ReadUser(const char* name, std::string& out) {
+  return ReadFrom(UserPath(), name, out);
+}
 
-bool SettingsStore::ReadMachine(const char* name, std::string& out) { return ReadFrom(MachinePath(), name, out); }
+bool SettingsStore::ReadMachine(const char* name, std::string& out) {
+  return ReadFrom(MachinePath(), name, out);
+}
 
 bool SettingsStore::Read(const char* name, std::string& out) {
   return ReadUser(name, out) || ReadMachine(name, out);

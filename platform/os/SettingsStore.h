@@ -33,7 +33,7 @@ std::string FormatSettings(const SettingsEntries& entries);
 bool SettingsNamesEqual(const std::string& a, const std::string& b);
 
 class SettingsStore {
-public:
+ public:
   // The user's value, else the machine's. False (out emptied) when neither has it.
   static bool Read(const char* name, std::string& out);
   static bool ReadUser(const char* name, std::string& out);

@@ -177,14 +177,26 @@ void Timer_c::Stop() {
   while (s.inCallback.load() == phase) FutexWait(s.inCallback, phase, -1);
 }
 
-void Timer_c::Fire(uint32_t message, uintptr_t id, uint32_t time) { state_->Fire(message, id, time); }
+void Timer_c::Fire(uint32_t message, uintptr_t id, uint32_t time) {
+  state_->Fire(message, id, time);
+}
 
-bool Timer_c::IsRunning() const { return state_->running.load(); }
+bool Timer_c::IsRunning() const {
+  return state_->running.load();
+}
 
-int32_t Timer_c::PeriodMs() const { return state_->period.load(); }
+int32_t Timer_c::PeriodMs() const {
+  return state_->period.load();
+}
 
-void* Timer_c::UserData() const { return state_->user.load(); }
+void* Timer_c::UserData() const {
+  return state_->user.load();
+}
 
-TimerCallback Timer_c::Callback() const { return state_->callback.load(); }
+TimerCallback Timer_c::Callback() const {
+  return state_->callback.load();
+}
 
-uintptr_t Timer_c::TimerId() const { return state_->timerId.load(); }
+uintptr_t Timer_c::TimerId() const {
+  return state_->timerId.load();
+}

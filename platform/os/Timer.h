@@ -23,7 +23,7 @@
 using TimerCallback = void (*)(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
 
 class Timer_c : public Tool_c {
-public:
+ public:
   // The message number handed to the callback (the timer message of the
   // original platform).
   static constexpr uint32_t kTimerMessage = 0x0113;
@@ -53,7 +53,7 @@ public:
 
   struct State;
 
-private:
+ private:
   std::shared_ptr<State> state_;
   std::thread worker_;
   bool EnsureWorker();

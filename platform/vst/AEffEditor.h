@@ -10,31 +10,31 @@
 class AudioEffect;
 
 class AEffEditor {
-public:
-    explicit AEffEditor(AudioEffect* effect = nullptr);
-    virtual ~AEffEditor();
+ public:
+  explicit AEffEditor(AudioEffect* effect = nullptr);
+  virtual ~AEffEditor();
 
-    AEffEditor(const AEffEditor&) = delete;
-    AEffEditor& operator=(const AEffEditor&) = delete;
+  AEffEditor(const AEffEditor&) = delete;
+  AEffEditor& operator=(const AEffEditor&) = delete;
 
-    // Hands out a rectangle that the editor owns; the dispatcher guarantees
-    // a non-null rect.
-    virtual bool getRect(ERect** rect);
-    // ptr is the host's parent window (an X11 Window carried in a pointer).
-    virtual bool open(void* ptr);
-    virtual void close();
-    virtual bool isOpen();
-    virtual void idle();
+  // Hands out a rectangle that the editor owns; the dispatcher guarantees
+  // a non-null rect.
+  virtual bool getRect(ERect** rect);
+  // ptr is the host's parent window (an X11 Window carried in a pointer).
+  virtual bool open(void* ptr);
+  virtual void close();
+  virtual bool isOpen();
+  virtual void idle();
 
-    virtual bool onKeyDown(VstKeyCode& keyCode);
-    virtual bool onKeyUp(VstKeyCode& keyCode);
-    virtual bool onWheel(float distance);
-    virtual bool setKnobMode(VstInt32 val);
+  virtual bool onKeyDown(VstKeyCode& keyCode);
+  virtual bool onKeyUp(VstKeyCode& keyCode);
+  virtual bool onWheel(float distance);
+  virtual bool setKnobMode(VstInt32 val);
 
-    AudioEffect* getEffect() { return effect; }
-    void* getSystemWindow() { return systemWindow; }
+  AudioEffect* getEffect() { return effect; }
+  void* getSystemWindow() { return systemWindow; }
 
-protected:
-    AudioEffect* effect = nullptr;
-    void* systemWindow = nullptr;
+ protected:
+  AudioEffect* effect = nullptr;
+  void* systemWindow = nullptr;
 };

@@ -34,97 +34,94 @@ constexpr int kProductStringBound = kVstMaxProductStrLen;
 constexpr int kTextScratchSize = 256;
 
 class AudioEffect {
-public:
-    AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
-    virtual ~AudioEffect();
+ public:
+  AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+  virtual ~AudioEffect();
 
-    AudioEffect(const AudioEffect&) = delete;
-    AudioEffect& operator=(const AudioEffect&) = delete;
+  AudioEffect(const AudioEffect&) = delete;
+  AudioEffect& operator=(const AudioEffect&) = delete;
 
-    // Every host request arrives here; unknown opcodes answer 0.
-    virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+  // Every host request arrives here; unknown opcodes answer 0.
+  virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
-    virtual void open() {}
-    virtual void close() {}
+  virtual void open() {}
+  virtual void close() {}
 
-    virtual void setProgram(VstInt32 program);
-    virtual VstInt32 getProgram() { return curProgram; }
-    virtual void setProgramName(char* name) {}
-    virtual void getProgramName(char* name) { *name = 0; }
+  virtual void setProgram(VstInt32 program);
+  virtual VstInt32 getProgram() { return curProgram; }
+  virtual void setProgramName(char* name) {}
+  virtual void getProgramName(char* name) { *name = 0; }
 
-    virtual void getParameterLabel(VstInt32 index, char* label) { *label = 0; }
-    virtual void getParameterDisplay(VstInt32 index, char* text) { *text = 0; }
-    virtual void getParameterName(VstInt32 index, char* text) { *text = 0; }
+  virtual void getParameterLabel(VstInt32 index, char* label) { *label = 0; }
+  virtual void getParameterDisplay(VstInt32 index, char* text) { *text = 0; }
+  virtual void getParameterName(VstInt32 index, char* text) { *text = 0; }
 
-    virtual void setSampleRate(float newRate) { sampleRate = newRate; }
-    virtual void setBlockSize(VstInt32 newSize) { blockSize = newSize; }
-    virtual void suspend() {}
-    virtual void resume() {}
+  virtual void setSampleRate(float newRate) { sampleRate = newRate; }
+  virtual void setBlockSize(VstInt32 newSize) { blockSize = newSize; }
+  virtual void suspend() {}
+  virtual void resume() {}
 
-    // getChunk stores a pointer to plug-in-owned memory and answers its size;
-    // the memory stays valid until the next getChunk or the object's end.
-    virtual VstInt32 getChunk(void** data, bool isPreset = false) { return 0; }
-    virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) { return 0; }
+  // getChunk stores a pointer to plug-in-owned memory and answers its size;
+  // the memory stays valid until the next getChunk or the object's end.
+  virtual VstInt32 getChunk(void** data, bool isPreset = false) { return 0; }
+  virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) { return 0; }
 
-    virtual void setParameter(VstInt32 index, float value) {}
-    virtual float getParameter(VstInt32 index) { return 0.0f; }
-    // Sets the value, then tells the host so it can record automation.
-    virtual void setParameterAutomated(VstInt32 index, float value);
+  virtual void setParameter(VstInt32 index, float value) {}
+  virtual float getParameter(VstInt32 index) { return 0.0f; }
+  // Sets the value, then tells the host so it can record automation.
+  virtual void setParameterAutomated(VstInt32 index, float value);
 
-    virtual void process(float** inputs, float** outputs, VstInt32 sampleFrames) {}
-    virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
-    virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {}
+  virtual void process(float** inputs, float** outputs, VstInt32 sampleFrames) {}
+  virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
+  virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {}
 
-    virtual VstInt32 getVendorVersion() { return 0; }
-    virtual VstInt32 getMasterVersion();
-    virtual VstInt32 getCurrentUniqueId();
-    virtual void masterIdle();
+  virtual VstInt32 getVendorVersion() { return 0; }
+  virtual VstInt32 getMasterVersion();
+  virtual VstInt32 getCurrentUniqueId();
+  virtual void masterIdle();
 
-    // Answers of the host's pin query; audioMasterPinConnected answers 0 for
-    // "connected". Without a host nothing counts as connected.
-    bool isInputConnected(VstInt32 index);
-    bool isOutputConnected(VstInt32 index);
+  // Answers of the host's pin query; audioMasterPinConnected answers 0 for
+  // "connected". Without a host nothing counts as connected.
+  bool isInputConnected(VstInt32 index);
+  bool isOutputConnected(VstInt32 index);
 
-    void setUniqueID(VstInt32 iD) { cEffect.uniqueID = iD; }
-    void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
-    void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
-    void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
-    void canDoubleReplacing(bool state = true);
-    void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
-    void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
+  void setUniqueID(VstInt32 iD) { cEffect.uniqueID = iD; }
+  void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
+  void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
+  void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
+  void canDoubleReplacing(bool state = true);
+  void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
+  void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
 
-    // Takes ownership; the previous editor is deleted.
-    void setEditor(AEffEditor* newEditor);
-    AEffEditor* getEditor() const { return editor; }
-    AEffect* getAeffect() { return &cEffect; }
-    float getSampleRate() const { return sampleRate; }
-    VstInt32 getBlockSize() const { return blockSize; }
+  // Takes ownership; the previous editor is deleted.
+  void setEditor(AEffEditor* newEditor);
+  AEffEditor* getEditor() const { return editor; }
+  AEffect* getAeffect() { return &cEffect; }
+  float getSampleRate() const { return sampleRate; }
+  VstInt32 getBlockSize() const { return blockSize; }
 
-protected:
-    // Calls the host; 0 without a host callback.
-    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
-    void setFlag(VstInt32 flag, bool state);
+ protected:
+  // Calls the host; 0 without a host callback.
+  VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+  void setFlag(VstInt32 flag, bool state);
 
-    float sampleRate = 44100.0f;
-    AEffEditor* editor = nullptr;
-    audioMasterCallback audioMaster = nullptr;
-    VstInt32 blockSize = 1024;
-    VstInt32 numPrograms = 0;
-    VstInt32 numParams = 0;
-    VstInt32 curProgram = 0;
-    AEffect cEffect{};
+  float sampleRate = 44100.0f;
+  AEffEditor* editor = nullptr;
+  audioMasterCallback audioMaster = nullptr;
+  VstInt32 blockSize = 1024;
+  VstInt32 numPrograms = 0;
+  VstInt32 numParams = 0;
+  VstInt32 curProgram = 0;
+  AEffect cEffect{};
 
-private:
-    static VstIntPtr dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                   float opt);
-    static void processEntry(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames);
-    static void processReplacingEntry(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames);
-    static void processDoubleReplacingEntry(AEffect* e, double** inputs, double** outputs,
-                                            VstInt32 sampleFrames);
-    static void setParameterEntry(AEffect* e, VstInt32 index, float value);
-    static float getParameterEntry(AEffect* e, VstInt32 index);
-    static AudioEffect* fromRecord(AEffect* e);
+ private:
+  static VstIntPtr dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+  static void processEntry(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames);
+  static void processReplacingEntry(AEffect* e, float** inputs, float** outputs, VstInt32 sampleFrames);
+  static void processDoubleReplacingEntry(AEffect* e, double** inputs, double** outputs, VstInt32 sampleFrames);
+  static void setParameterEntry(AEffect* e, VstInt32 index, float value);
+  static float getParameterEntry(AEffect* e, VstInt32 index);
+  static AudioEffect* fromRecord(AEffect* e);
 };
 
 // Copies text into a host buffer of `bound` bytes, terminator included, and

@@ -36,8 +36,10 @@ struct OrderCheck {
   int total = 0;
   bool ok = true;
   void See(const HoldData_c& r) {
-    if (r.a < 0 || r.a >= kProducers || r.b != next[static_cast<size_t>(r.a)]) ok = false;
-    else ++next[static_cast<size_t>(r.a)];
+    if (r.a < 0 || r.a >= kProducers || r.b != next[static_cast<size_t>(r.a)])
+      ok = false;
+    else
+      ++next[static_cast<size_t>(r.a)];
     ++total;
   }
 };
@@ -51,8 +53,10 @@ TEST(CmdBufferConcurrency, PopDeliversEveryRecordOnceInProducerOrder) {
   OrderCheck check;
   HoldData_c r;
   while (check.total < kProducers * kPerProducer && check.ok) {
-    if (q.Pop(&r)) check.See(r);
-    else std::this_thread::yield();
+    if (q.Pop(&r))
+      check.See(r);
+    else
+      std::this_thread::yield();
   }
   for (std::thread& t : producers) t.join();
   EXPECT_TRUE(check.ok);

@@ -32,7 +32,7 @@ void LogRelease(const HoldData_c& r) {
 }
 
 class CmdBufferRelease : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { gReleased = &released; }
   void TearDown() override { gReleased = nullptr; }
   std::vector<HoldData_c> released;

@@ -9,12 +9,9 @@
 
 namespace {
 
-TEST(CodedEnuData, JoinsCodesAndColumns)
-{
+TEST(CodedEnuData, JoinsCodesAndColumns) {
   static const char* const kTable[] = {
-    "AB", "x", "y", nullptr,
-    "CD", "u", "v", nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+      "AB", "x", "y", nullptr, "CD", "u", "v", nullptr, nullptr, nullptr, nullptr, nullptr,
   };
   CodedEnuData_c data;
   data.Build(kTable);
@@ -29,13 +26,10 @@ TEST(CodedEnuData, JoinsCodesAndColumns)
   EXPECT_EQ(nullptr, columns[2]);
 }
 
-TEST(CodedEnuData, ShortFieldsPadLongOnesCut)
-{
+TEST(CodedEnuData, ShortFieldsPadLongOnesCut) {
   static const char* const kTable[] = {
-    "SIN", "Sine", nullptr,
-    "T", "Triangle", nullptr,
-    "SAWX", nullptr, nullptr,  // a missing label gives blanks
-    nullptr,
+      "SIN",   "Sine", nullptr, "T", "Triangle", nullptr, "SAWX", nullptr, nullptr,  // a missing label gives blanks
+      nullptr,
   };
   CodedEnuData_c data;
   data.Build(kTable);
@@ -45,15 +39,15 @@ TEST(CodedEnuData, ShortFieldsPadLongOnesCut)
   EXPECT_STREQ("SinTri   ", data.GetColumns()[0]);
 }
 
-TEST(CodedEnuData, BuildsNothingForBadTables)
-{
+TEST(CodedEnuData, BuildsNothingForBadTables) {
   CodedEnuData_c data;
   data.Build(nullptr);
   static const char* const kEmptyCode[] = {"", "x", nullptr, nullptr};
   data.Build(kEmptyCode);
   static const char* const kNoRows[] = {nullptr};
   data.Build(kNoRows);
-  static const char* const kTooWide[] = {"A", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", nullptr, nullptr};
+  static const char* const kTooWide[] = {"A", "1", "2", "3",  "4",  "5",     "6",
+                                         "7", "8", "9", "10", "11", nullptr, nullptr};
   EXPECT_EQ(-1, data.CountColumns(kTooWide));
   data.Build(kTooWide);
   EXPECT_EQ(nullptr, data.GetCodes());
@@ -61,8 +55,7 @@ TEST(CodedEnuData, BuildsNothingForBadTables)
   EXPECT_EQ(0, data.GetRowCount());
 }
 
-TEST(CodedEnuData, CodesWithoutLabelsAndRebuild)
-{
+TEST(CodedEnuData, CodesWithoutLabelsAndRebuild) {
   static const char* const kCodesOnly[] = {"AA", nullptr, "BB", nullptr, nullptr, nullptr};
   CodedEnuData_c data;
   data.Build(kCodesOnly);
@@ -74,8 +67,7 @@ TEST(CodedEnuData, CodesWithoutLabelsAndRebuild)
   EXPECT_STREQ("q", data.GetColumns()[0]);
 }
 
-TEST(CodedEnuData, RowsStopAt256)
-{
+TEST(CodedEnuData, RowsStopAt256) {
   static const char* table[257 * 2 + 1];
   for (int i = 0; i < 257; ++i) {
     table[i * 2] = "C";

@@ -16,19 +16,16 @@ namespace {
 
 using disktest::TempDir;
 
-int OpenDescriptorCount()
-{
+int OpenDescriptorCount() {
   int n = 0;
   if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (::readdir(d) != nullptr)
-      ++n;
+    while (::readdir(d) != nullptr) ++n;
     ::closedir(d);
   }
   return n;
 }
 
-TEST(DiskFiles, OnlyRegularFilesExist)
-{
+TEST(DiskFiles, OnlyRegularFilesExist) {
   TempDir dir;
   const std::string file = dir.Touch("a.fxp");
   dir.MakeDir("folder.fxp");
@@ -44,8 +41,7 @@ TEST(DiskFiles, OnlyRegularFilesExist)
   EXPECT_TRUE(disk.OpenRead(file.c_str()));
 }
 
-TEST(DiskFiles, ReadLineStripsLineEnds)
-{
+TEST(DiskFiles, ReadLineStripsLineEnds) {
   TempDir dir;
   const std::string path = dir.Touch("t.TUN", "\nabc\r\nlast");
   Disk_c disk;
@@ -62,8 +58,7 @@ TEST(DiskFiles, ReadLineStripsLineEnds)
   EXPECT_TRUE(disk.Close());
 }
 
-TEST(DiskFiles, LongLineArrivesInSlices)
-{
+TEST(DiskFiles, LongLineArrivesInSlices) {
   TempDir dir;
   const std::string path = dir.Touch("long", "abcdefgh\n");
   Disk_c disk;
@@ -76,8 +71,7 @@ TEST(DiskFiles, LongLineArrivesInSlices)
   EXPECT_STREQ("gh", slice);
 }
 
-TEST(DiskFiles, WordsAndBytesRoundTrip)
-{
+TEST(DiskFiles, WordsAndBytesRoundTrip) {
   TempDir dir;
   const std::string path = dir.Path("w.bin");
   Disk_c disk;
@@ -97,10 +91,8 @@ TEST(DiskFiles, WordsAndBytesRoundTrip)
   disk.Close();
 }
 
-TEST(DiskFiles, FailedWriteIsReported)
-{
-  if (::access("/dev/full", W_OK) != 0)
-    GTEST_SKIP() << "no /dev/full";
+TEST(DiskFiles, FailedWriteIsReported) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   Disk_c disk;
   ASSERT_TRUE(disk.OpenWrite("/dev/full"));
   char block[1 << 16] = {};
@@ -111,8 +103,7 @@ TEST(DiskFiles, FailedWriteIsReported)
   EXPECT_FALSE(closed);
 }
 
-TEST(DiskFiles, OpenRefusesOverlongPaths)
-{
+TEST(DiskFiles, OpenRefusesOverlongPaths) {
   TempDir dir;
   Disk_c disk;
   const std::string longPath = dir.Path(std::string(319 - dir.Path().size() - 1, 'x'));
@@ -121,8 +112,7 @@ TEST(DiskFiles, OpenRefusesOverlongPaths)
   EXPECT_FALSE(disk.OpenRead(nullptr));
 }
 
-TEST(DiskFiles, DestructorAndReopenCloseTheFile)
-{
+TEST(DiskFiles, DestructorAndReopenCloseTheFile) {
   TempDir dir;
   const std::string path = dir.Touch("f", "data");
   const int before = OpenDescriptorCount();
@@ -135,8 +125,7 @@ TEST(DiskFiles, DestructorAndReopenCloseTheFile)
   EXPECT_EQ(before, OpenDescriptorCount());
 }
 
-TEST(DiskFiles, CreateFolderOnce)
-{
+TEST(DiskFiles, CreateFolderOnce) {
   TempDir dir;
   const std::string folder = dir.Path("new");
   EXPECT_TRUE(Disk_c::CreateFolder(folder.c_str()));
@@ -145,8 +134,7 @@ TEST(DiskFiles, CreateFolderOnce)
   EXPECT_FALSE(Disk_c::CreateFolder(("/tmp/" + std::string(314, 'c')).c_str()));
 }
 
-TEST(DiskFiles, ModuleFolderIsTheAbsoluteFolderOfThisProgram)
-{
+TEST(DiskFiles, ModuleFolderIsTheAbsoluteFolderOfThisProgram) {
   const char* folder = Disk_c::GetModuleFolder();
   ASSERT_NE(nullptr, folder);
   EXPECT_EQ('/', folder[0]);
@@ -159,8 +147,7 @@ TEST(DiskFiles, ModuleFolderIsTheAbsoluteFolderOfThisProgram)
   EXPECT_EQ(folder, Disk_c::GetModuleFolder());
 }
 
-TEST(DiskFiles, WorkingFolderIsReadNotChanged)
-{
+TEST(DiskFiles, WorkingFolderIsReadNotChanged) {
   char folder[kPathSize];
   ASSERT_TRUE(Disk_c::GetCurrentFolder(folder));
   EXPECT_EQ('/', folder[0]);
@@ -169,8 +156,7 @@ TEST(DiskFiles, WorkingFolderIsReadNotChanged)
   EXPECT_STREQ("", tiny);
 }
 
-TEST(DiskFiles, UserDataFolderFollowsXdg)
-{
+TEST(DiskFiles, UserDataFolderFollowsXdg) {
   const char* oldXdg = std::getenv("XDG_DATA_HOME");
   const std::string savedXdg = oldXdg != nullptr ? oldXdg : "";
   char out[kPathSize];

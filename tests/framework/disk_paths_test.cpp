@@ -18,8 +18,7 @@ struct PathCase {
 
 using PathFn = bool (*)(const char*, char*, int32_t);
 
-void CheckTable(PathFn fn, const std::vector<PathCase>& cases)
-{
+void CheckTable(PathFn fn, const std::vector<PathCase>& cases) {
   for (const PathCase& c : cases) {
     char out[kPathSize];
     ASSERT_TRUE(fn(c.input, out, kPathSize)) << c.input;
@@ -27,47 +26,45 @@ void CheckTable(PathFn fn, const std::vector<PathCase>& cases)
   }
 }
 
-TEST(DiskPaths, FolderOfLinuxAndStoredWindowsPaths)
-{
-  CheckTable(&Disk_c::GetFolder, {
-    {"C:\\a\\b.fxp", "C:\\a"},
-    {"C:\\b.fxp", "C:\\"},
-    {"C:/b.fxp", "C:/"},
-    {"b.fxp", "b.fxp"},
-    {"C:b.fxp", "C"},
-    {"/home/u/b.fxp", "/home/u"},
-    {"/b.fxp", "/"},
-    {"/home/u/x:y/b.fxp", "/home/u/x:y"},  // a colon inside a Linux path does not split
-    {"C:\\Presets/Bank\\Lead.fxp", "C:\\Presets/Bank"},
-    {"rel/dir/f", "rel/dir"},
-  });
+TEST(DiskPaths, FolderOfLinuxAndStoredWindowsPaths) {
+  CheckTable(&Disk_c::GetFolder,
+             {
+                 {"C:\\a\\b.fxp", "C:\\a"},
+                 {"C:\\b.fxp", "C:\\"},
+                 {"C:/b.fxp", "C:/"},
+                 {"b.fxp", "b.fxp"},
+                 {"C:b.fxp", "C"},
+                 {"/home/u/b.fxp", "/home/u"},
+                 {"/b.fxp", "/"},
+                 {"/home/u/x:y/b.fxp", "/home/u/x:y"},  // a colon inside a Linux path does not split
+                 {"C:\\Presets/Bank\\Lead.fxp", "C:\\Presets/Bank"},
+                 {"rel/dir/f", "rel/dir"},
+             });
 }
 
-TEST(DiskPaths, FileNameExtensionAndBaseName)
-{
+TEST(DiskPaths, FileNameExtensionAndBaseName) {
   CheckTable(&Disk_c::GetFileName, {
-    {"a:b", "b"},
-    {"/home/u/x:y", "x:y"},
-    {"C:\\Presets\\Bank\\Lead.fxp", "Lead.fxp"},
-    {"/tmp/dir/", ""},
-    {"plain", "plain"},
-  });
+                                       {"a:b", "b"},
+                                       {"/home/u/x:y", "x:y"},
+                                       {"C:\\Presets\\Bank\\Lead.fxp", "Lead.fxp"},
+                                       {"/tmp/dir/", ""},
+                                       {"plain", "plain"},
+                                   });
   CheckTable(&Disk_c::GetExtension, {
-    {"x.tar.gz", "gz"},
-    {"C:\\S\\k.WAV", "WAV"},
-    {"/a.b/c", ""},  // the dot of a folder is no extension
-    {"/p/.hidden", ""},
-    {"noext", ""},
-  });
+                                        {"x.tar.gz", "gz"},
+                                        {"C:\\S\\k.WAV", "WAV"},
+                                        {"/a.b/c", ""},  // the dot of a folder is no extension
+                                        {"/p/.hidden", ""},
+                                        {"noext", ""},
+                                    });
   CheckTable(&Disk_c::GetBaseName, {
-    {"C:\\Samples\\Kick.wav", "Kick"},
-    {"/a.b/c", "c"},
-    {"/s/x.y.Q9W", "x.y"},
-  });
+                                       {"C:\\Samples\\Kick.wav", "Kick"},
+                                       {"/a.b/c", "c"},
+                                       {"/s/x.y.Q9W", "x.y"},
+                                   });
 }
 
-TEST(DiskPaths, StripExtensionLeavesFolderDots)
-{
+TEST(DiskPaths, StripExtensionLeavesFolderDots) {
   char a[] = "/a.b/c";
   Disk_c::StripExtension(a);
   EXPECT_STREQ("/a.b/c", a);
@@ -76,8 +73,7 @@ TEST(DiskPaths, StripExtensionLeavesFolderDots)
   EXPECT_STREQ("/a/x.y", b);
 }
 
-TEST(DiskPaths, OutputThatDoesNotFitIsRefused)
-{
+TEST(DiskPaths, OutputThatDoesNotFitIsRefused) {
   char small[6];
   EXPECT_FALSE(Disk_c::GetFolder("/home/user/x", small, sizeof small));
   EXPECT_STREQ("", small);
@@ -86,8 +82,7 @@ TEST(DiskPaths, OutputThatDoesNotFitIsRefused)
   EXPECT_STREQ("short", small);
 }
 
-TEST(DiskPaths, RebaseTakesWindowsSampleIntoLocalFolder)
-{
+TEST(DiskPaths, RebaseTakesWindowsSampleIntoLocalFolder) {
   Disk_c disk;
   EXPECT_STREQ("/home/u/presets/Kick.Q9X", disk.RebasePath("C:\\Samples\\Kick.wav", "/home/u/presets", "Q9X"));
   EXPECT_STREQ("/home/u/presets/Kick.Q9W", disk.RebasePath("/s/Kick.wav", "/home/u/presets/", "Q9W"));
@@ -99,8 +94,7 @@ TEST(DiskPaths, RebaseTakesWindowsSampleIntoLocalFolder)
   EXPECT_EQ(nullptr, disk.RebasePath("/s/kick.wav", deep.c_str(), "Q9X"));
 }
 
-TEST(DiskPaths, PrependFolderAtTheLengthLimit)
-{
+TEST(DiskPaths, PrependFolderAtTheLengthLimit) {
   char name[kPathSize] = "n.fxp";
   EXPECT_TRUE(Disk_c::PrependFolder("/f", name));
   EXPECT_STREQ("/f/n.fxp", name);
@@ -130,8 +124,7 @@ TEST(DiskPaths, PrependFolderAtTheLengthLimit)
   EXPECT_STREQ("x", relative);
 }
 
-TEST(DiskPaths, PrependFolderToBareNameOnly)
-{
+TEST(DiskPaths, PrependFolderToBareNameOnly) {
   char bare[kPathSize] = "x.wav";
   EXPECT_TRUE(Disk_c::PrependFolderToBareName("/s", bare));
   EXPECT_STREQ("/s/x.wav", bare);
@@ -143,8 +136,7 @@ TEST(DiskPaths, PrependFolderToBareNameOnly)
   }
 }
 
-TEST(DiskPaths, AppendPathPartBuildsBankFolder)
-{
+TEST(DiskPaths, AppendPathPartBuildsBankFolder) {
   char path[kPathSize] = "/data";
   EXPECT_TRUE(Disk_c::AppendPathPart(path, "Velmot 3 Banks"));
   EXPECT_TRUE(Disk_c::AppendPathPart(path, "Ambient Sounds"));
@@ -166,13 +158,11 @@ TEST(DiskPaths, AppendPathPartBuildsBankFolder)
   EXPECT_TRUE(Disk_c::AppendPathPart(longPath, "sixchr"));  // 311 + 6 = 317
 }
 
-TEST(DiskPaths, AbsoluteAndNormalized)
-{
+TEST(DiskPaths, AbsoluteAndNormalized) {
   const std::vector<std::pair<const char*, bool>> cases = {
-    {"/x", true}, {"C:\\x", true}, {"c:/x", true}, {"C:x", false}, {"x/y", false}, {"", false}, {"\\x", false},
+      {"/x", true}, {"C:\\x", true}, {"c:/x", true}, {"C:x", false}, {"x/y", false}, {"", false}, {"\\x", false},
   };
-  for (const auto& [path, absolute] : cases)
-    EXPECT_EQ(absolute, Disk_c::IsAbsolutePath(path)) << path;
+  for (const auto& [path, absolute] : cases) EXPECT_EQ(absolute, Disk_c::IsAbsolutePath(path)) << path;
   EXPECT_FALSE(Disk_c::IsAbsolutePath(nullptr));
 
   char path[] = "C:\\a\\b/c";
@@ -181,23 +171,22 @@ TEST(DiskPaths, AbsoluteAndNormalized)
   EXPECT_EQ('/', Disk_c::GetSeparator());
 }
 
-TEST(DiskPaths, CleanPathTable)
-{
+TEST(DiskPaths, CleanPathTable) {
   struct Case {
     const char* input;
     const char* text;
     bool absolute;
   };
   const std::vector<Case> cases = {
-    {":a*b/c:d", "ab/cd", false},
-    {"C:\\x\\y:z", "C:/x/yz", true},
-    {"a?b|c\"d", "abcd", false},
-    {":   ", "", false},
-    {"a", "a", false},
-    {"/x", "/x", true},
-    {"/", "/", true},
-    {"rel\\x", "rel/x", false},
-    {"\\server\\x", "/server/x", true},
+      {":a*b/c:d", "ab/cd", false},
+      {"C:\\x\\y:z", "C:/x/yz", true},
+      {"a?b|c\"d", "abcd", false},
+      {":   ", "", false},
+      {"a", "a", false},
+      {"/x", "/x", true},
+      {"/", "/", true},
+      {"rel\\x", "rel/x", false},
+      {"\\server\\x", "/server/x", true},
   };
   for (const Case& c : cases) {
     const CleanPath clean(c.input);
@@ -209,8 +198,7 @@ TEST(DiskPaths, CleanPathTable)
   EXPECT_STREQ("", CleanPath(nullptr).GetText());
 }
 
-TEST(DiskPaths, CopyTextAlwaysTerminates)
-{
+TEST(DiskPaths, CopyTextAlwaysTerminates) {
   char buffer[4];
   EXPECT_TRUE(CopyText(buffer, "abc", sizeof buffer));
   EXPECT_STREQ("abc", buffer);
@@ -220,15 +208,13 @@ TEST(DiskPaths, CopyTextAlwaysTerminates)
   EXPECT_STREQ("", buffer);
 }
 
-TEST(DiskPaths, NamesSortFoldedWithStableTies)
-{
+TEST(DiskPaths, NamesSortFoldedWithStableTies) {
   std::vector<std::string> names = {"b", "A", "a.wav", "B", "a", "A.wav", "c"};
   Disk_c::SortNames(names);
-  EXPECT_EQ((std::vector<std::string> {"A", "a", "A.wav", "a.wav", "B", "b", "c"}), names);
+  EXPECT_EQ((std::vector<std::string>{"A", "a", "A.wav", "a.wav", "B", "b", "c"}), names);
 }
 
-TEST(DiskPaths, ListedExtensionsIgnoreCase)
-{
+TEST(DiskPaths, ListedExtensionsIgnoreCase) {
   static const char* const kSamples[] = {"aif", "wav", "Q9W", "Q9X", nullptr};
   static const char* const kNone[] = {nullptr};
   EXPECT_TRUE(Disk_c::HasListedExtension(kSamples, "x.WAV"));

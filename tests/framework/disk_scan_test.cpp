@@ -21,8 +21,7 @@ const char* const kNone[] = {nullptr};
 
 // 200 presets whose names alternate case, created last first so the folder's
 // own order is not the sorted order.
-std::vector<std::string> MakeTwoHundred(const TempDir& dir)
-{
+std::vector<std::string> MakeTwoHundred(const TempDir& dir) {
   std::vector<std::string> names;
   for (int i = 199; i >= 0; --i) {
     char name[32];
@@ -34,8 +33,7 @@ std::vector<std::string> MakeTwoHundred(const TempDir& dir)
   return names;
 }
 
-TEST(DiskScan, LargeFolderGivesItsFirstNamesByName)
-{
+TEST(DiskScan, LargeFolderGivesItsFirstNamesByName) {
   TempDir dir;
   const std::vector<std::string> all = MakeTwoHundred(dir);
   dir.Touch("readme.txt");
@@ -50,8 +48,7 @@ TEST(DiskScan, LargeFolderGivesItsFirstNamesByName)
   EXPECT_EQ(0, Disk_c::ListFiles(dir.Path("missing").c_str(), names, kFxp, 128));
 }
 
-TEST(DiskScan, NthEntryInSortedOrder)
-{
+TEST(DiskScan, NthEntryInSortedOrder) {
   TempDir dir;
   dir.Touch("b.fxp");
   dir.Touch("A.fxp");
@@ -75,8 +72,7 @@ TEST(DiskScan, NthEntryInSortedOrder)
   EXPECT_FALSE(Disk_c::GetNthEntry("", out, 0, false, kFxp));
 }
 
-TEST(DiskScan, FirstKitFile)
-{
+TEST(DiskScan, FirstKitFile) {
   TempDir dir;
   dir.Touch("b.hx3");
   dir.Touch("A.HXC");
@@ -92,9 +88,8 @@ TEST(DiskScan, FirstKitFile)
 }
 
 class NeighbourFiles : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     dir_.Touch("a.wav");
     dir_.Touch("B.aif");
     dir_.Touch("c.Q9W");
@@ -102,20 +97,16 @@ protected:
     dir_.MakeDir("e.wav");
   }
 
-  std::string Step(bool forward, const std::string& from, const char* const* list = kSamples,
-                   int32_t capacity = 4096)
-  {
+  std::string Step(bool forward, const std::string& from, const char* const* list = kSamples, int32_t capacity = 4096) {
     char out[kPathSize] = "unchanged";
-    if (!Disk_c::FindNeighbourFile(forward, from.c_str(), out, list, capacity))
-      return std::string("none:") + out;
+    if (!Disk_c::FindNeighbourFile(forward, from.c_str(), out, list, capacity)) return std::string("none:") + out;
     return out;
   }
 
   TempDir dir_;
 };
 
-TEST_F(NeighbourFiles, StepsInNameOrderWithoutWrapping)
-{
+TEST_F(NeighbourFiles, StepsInNameOrderWithoutWrapping) {
   EXPECT_EQ(dir_.Path("B.aif"), Step(true, dir_.Path("a.wav")));
   EXPECT_EQ(dir_.Path("c.Q9W"), Step(true, dir_.Path("B.aif")));
   EXPECT_EQ("none:", Step(true, dir_.Path("c.Q9W")));  // the text and the folder are not samples
@@ -124,14 +115,12 @@ TEST_F(NeighbourFiles, StepsInNameOrderWithoutWrapping)
   EXPECT_EQ(dir_.Path("a.wav"), Step(false, dir_.Path("B.aif")));
 }
 
-TEST_F(NeighbourFiles, FromAFileThatIsGone)
-{
+TEST_F(NeighbourFiles, FromAFileThatIsGone) {
   EXPECT_EQ(dir_.Path("c.Q9W"), Step(true, dir_.Path("bb.wav")));
   EXPECT_EQ(dir_.Path("B.aif"), Step(false, dir_.Path("bb.wav")));
 }
 
-TEST_F(NeighbourFiles, RefusesWithoutListOrFolder)
-{
+TEST_F(NeighbourFiles, RefusesWithoutListOrFolder) {
   EXPECT_EQ("none:", Step(true, dir_.Path("a.wav"), nullptr));
   EXPECT_EQ("none:", Step(true, dir_.Path("a.wav"), kNone));
   EXPECT_EQ("none:", Step(true, "C:\\Samples\\a.wav"));

@@ -13,18 +13,15 @@
 namespace disktest {
 
 class TempDir {
-public:
-  TempDir()
-  {
+ public:
+  TempDir() {
     char pattern[] = "/tmp/dravo_disk_XXXXXX";
     const char* made = ::mkdtemp(pattern);
     path_ = made != nullptr ? made : "";
   }
-  ~TempDir()
-  {
+  ~TempDir() {
     std::error_code ec;
-    if (!path_.empty())
-      std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -32,48 +29,41 @@ public:
   const std::string& Path() const { return path_; }
   std::string Path(const std::string& relative) const { return path_ + "/" + relative; }
 
-  std::string Touch(const std::string& relative, const std::string& content = "x") const
-  {
+  std::string Touch(const std::string& relative, const std::string& content = "x") const {
     const std::string full = Path(relative);
     std::ofstream(full, std::ios::binary) << content;
     return full;
   }
-  std::string MakeDir(const std::string& relative) const
-  {
+  std::string MakeDir(const std::string& relative) const {
     const std::string full = Path(relative);
     std::filesystem::create_directories(full);
     return full;
   }
 
-private:
+ private:
   std::string path_;
 };
 
 // Points the settings store at files in a temp folder for one scope.
 class ScopedSettings {
-public:
-  ScopedSettings() : user_("DRAVO_SETTINGS_FILE"), machine_("DRAVO_SETTINGS_MACHINE_FILE")
-  {
+ public:
+  ScopedSettings() : user_("DRAVO_SETTINGS_FILE"), machine_("DRAVO_SETTINGS_MACHINE_FILE") {
     ::setenv("DRAVO_SETTINGS_FILE", dir_.Path("settings").c_str(), 1);
     ::setenv("DRAVO_SETTINGS_MACHINE_FILE", dir_.Path("machine").c_str(), 1);
   }
-  ~ScopedSettings()
-  {
+  ~ScopedSettings() {
     user_.Restore();
     machine_.Restore();
   }
   ScopedSettings(const ScopedSettings&) = delete;
   ScopedSettings& operator=(const ScopedSettings&) = delete;
 
-private:
+ private:
   struct SavedVar {
-    explicit SavedVar(const char* name) : name(name)
-    {
-      if (const char* v = std::getenv(name))
-        value = v;
+    explicit SavedVar(const char* name) : name(name) {
+      if (const char* v = std::getenv(name)) value = v;
     }
-    void Restore() const
-    {
+    void Restore() const {
       if (value)
         ::setenv(name, value->c_str(), 1);
       else

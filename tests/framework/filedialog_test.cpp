@@ -18,12 +18,10 @@ using disktest::ScopedSettings;
 using disktest::TempDir;
 
 class ScriptedChooser : public FileDialogBackend {
-public:
-  bool Choose(const FileDialogRequest& request, std::string& chosen) override
-  {
+ public:
+  bool Choose(const FileDialogRequest& request, std::string& chosen) override {
     requests.push_back(request);
-    if (answers.empty())
-      return false;
+    if (answers.empty()) return false;
     chosen = answers.front();
     answers.pop_front();
     return !chosen.empty();
@@ -33,10 +31,9 @@ public:
 };
 
 class ScriptedQuestions : public platform::MessageSink {
-public:
+ public:
   int ErrorBox(const char*, const char*) override { return 1; }
-  bool AskYesNo(const char* text, const char* caption) override
-  {
+  bool AskYesNo(const char* text, const char* caption) override {
     asked.emplace_back(std::string(caption) + "|" + text);
     return answer;
   }
@@ -45,20 +42,17 @@ public:
 };
 
 class FileDialogs : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     previousChooser_ = SetFileDialogBackend(&chooser_);
     previousSink_ = platform::SetMessageSink(&questions_);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     SetFileDialogBackend(previousChooser_);
     platform::SetMessageSink(previousSink_);
   }
 
-  std::string Stored(const char* name)
-  {
+  std::string Stored(const char* name) {
     char buffer[kPathSize] = {};
     OsLib_c::ReadRegistryString(name, buffer, kPathSize);
     return buffer;
@@ -73,8 +67,7 @@ protected:
   platform::MessageSink* previousSink_ = nullptr;
 };
 
-TEST_F(FileDialogs, RequestCarriesTitlePatternsAndDefaultExtension)
-{
+TEST_F(FileDialogs, RequestCarriesTitlePatternsAndDefaultExtension) {
   FileDialog_c dialog(&owner_);
   static const char* const kPatterns[] = {"*.MOD", "*.fxp", nullptr};
   dialog.SetPatterns(kPatterns);
@@ -87,14 +80,13 @@ TEST_F(FileDialogs, RequestCarriesTitlePatternsAndDefaultExtension)
   EXPECT_EQ(FileDialogRequest::kOpen, r.mode);
   EXPECT_STREQ("Arp", r.title);
   EXPECT_STREQ("Arp Module Parameters", r.description);
-  EXPECT_EQ((std::vector<std::string> {"*.MOD", "*.fxp"}), r.patterns);
+  EXPECT_EQ((std::vector<std::string>{"*.MOD", "*.fxp"}), r.patterns);
   EXPECT_EQ("MOD", r.defaultExtension);
   EXPECT_EQ(&owner_, r.owner);
   EXPECT_EQ("", r.startFolder);
 }
 
-TEST_F(FileDialogs, NewDialogHasItsDefaults)
-{
+TEST_F(FileDialogs, NewDialogHasItsDefaults) {
   FileDialog_c dialog(&owner_);
   EXPECT_STREQ("File Dialog", dialog.title);
   EXPECT_STREQ("Any File", dialog.description);
@@ -107,8 +99,7 @@ TEST_F(FileDialogs, NewDialogHasItsDefaults)
   EXPECT_STREQ("FileDialog", dialog.GetRegistryValueName());
 }
 
-TEST_F(FileDialogs, WithoutOwnerOrPatternNothingIsShown)
-{
+TEST_F(FileDialogs, WithoutOwnerOrPatternNothingIsShown) {
   FileDialog_c orphan(nullptr);
   chooser_.answers = {dir_.Touch("a.MOD")};
   EXPECT_STREQ("", orphan.Run());
@@ -121,8 +112,7 @@ TEST_F(FileDialogs, WithoutOwnerOrPatternNothingIsShown)
   EXPECT_TRUE(chooser_.requests.empty());
 }
 
-TEST_F(FileDialogs, OpenRemembersFolderPerValueNameAcrossObjects)
-{
+TEST_F(FileDialogs, OpenRemembersFolderPerValueNameAcrossObjects) {
   const std::string samples = dir_.MakeDir("Samples");
   const std::string kick = dir_.Touch("Samples/kick.wav");
   {
@@ -147,8 +137,7 @@ TEST_F(FileDialogs, OpenRemembersFolderPerValueNameAcrossObjects)
   EXPECT_EQ("", chooser_.requests[2].startFolder);
 }
 
-TEST_F(FileDialogs, GeneralDialogsShareFileDialogValue)
-{
+TEST_F(FileDialogs, GeneralDialogsShareFileDialogValue) {
   const std::string file = dir_.Touch("x.txt");
   FileDialog_c dialog(&owner_);
   chooser_.answers = {file};
@@ -156,8 +145,7 @@ TEST_F(FileDialogs, GeneralDialogsShareFileDialogValue)
   EXPECT_EQ(dir_.Path(), Stored("FileDialog"));
 }
 
-TEST_F(FileDialogs, RememberedFolderThatIsGoneOrFromWindowsIsNotOffered)
-{
+TEST_F(FileDialogs, RememberedFolderThatIsGoneOrFromWindowsIsNotOffered) {
   OsLib_c::WriteRegistryString("VelmotPresets", "C:\\Users\\me\\Presets");
   FileDialog_c dialog(&owner_);
   dialog.SetRegistryValueName("VelmotPresets");
@@ -169,8 +157,7 @@ TEST_F(FileDialogs, RememberedFolderThatIsGoneOrFromWindowsIsNotOffered)
   EXPECT_EQ("", chooser_.requests[1].startFolder);
 }
 
-TEST_F(FileDialogs, SaveOverExistingFileAsks)
-{
+TEST_F(FileDialogs, SaveOverExistingFileAsks) {
   const std::string existing = dir_.Touch("Lead.fxp");
   FileDialog_c dialog(&owner_);
   dialog.SetRegistryValueName("VelmotPresets");
@@ -195,8 +182,7 @@ TEST_F(FileDialogs, SaveOverExistingFileAsks)
   EXPECT_EQ(2u, questions_.asked.size());  // a new file asks nothing
 }
 
-TEST_F(FileDialogs, SaveAddsTheDefaultExtensionBeforeAsking)
-{
+TEST_F(FileDialogs, SaveAddsTheDefaultExtensionBeforeAsking) {
   dir_.Touch("Arp.MOD");
   FileDialog_c dialog(&owner_);
   dialog.firstPattern = "*.MOD";
@@ -209,8 +195,7 @@ TEST_F(FileDialogs, SaveAddsTheDefaultExtensionBeforeAsking)
   EXPECT_EQ(dir_.Path("Bass.MOD"), dialog.Run());
 }
 
-TEST_F(FileDialogs, FolderModeRemembersTheChosenFolder)
-{
+TEST_F(FileDialogs, FolderModeRemembersTheChosenFolder) {
   const std::string banks = dir_.MakeDir("Banks");
   FileDialog_c dialog(&owner_);
   dialog.SetRegistryValueName("VelmotBanks");
@@ -221,8 +206,7 @@ TEST_F(FileDialogs, FolderModeRemembersTheChosenFolder)
   EXPECT_EQ(FileDialogRequest::kFolder, chooser_.requests[0].mode);
 }
 
-TEST_F(FileDialogs, CancelRelativeAndOverlongAnswersGiveNothing)
-{
+TEST_F(FileDialogs, CancelRelativeAndOverlongAnswersGiveNothing) {
   FileDialog_c dialog(&owner_);
   dialog.SetRegistryValueName("DravoTables");
   chooser_.answers = {"", "relative/x.TUN", "/" + std::string(330, 'x')};
@@ -233,14 +217,13 @@ TEST_F(FileDialogs, CancelRelativeAndOverlongAnswersGiveNothing)
   EXPECT_EQ("", Stored("DravoTables"));
 }
 
-TEST(FileDialogDefault, WithoutDisplayTheChooserCancels)
-{
+TEST(FileDialogDefault, WithoutDisplayTheChooserCancels) {
   ScopedSettings settings;
   FileDialogOwner_i owner;
   FileDialog_c dialog(&owner);
   EXPECT_STREQ("", dialog.Run());
   std::string chosen = "x";
-  EXPECT_FALSE(CurrentFileDialogBackend()->Choose(FileDialogRequest {}, chosen));
+  EXPECT_FALSE(CurrentFileDialogBackend()->Choose(FileDialogRequest{}, chosen));
   EXPECT_EQ("", chosen);
 }
 

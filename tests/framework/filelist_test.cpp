@@ -18,9 +18,8 @@ const char* const kFxp[] = {"fxp", nullptr};
 const char* const kNone[] = {nullptr};
 
 class FileLists : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     presets_.Init(320, "empty", kFxp, false);
     folders_.Init(320, "empty", kNone, false);
   }
@@ -30,8 +29,7 @@ protected:
   FileList_c folders_;
 };
 
-TEST_F(FileLists, PresetsSortedWithoutExtensionAndPathsThatExist)
-{
+TEST_F(FileLists, PresetsSortedWithoutExtensionAndPathsThatExist) {
   dir_.Touch("x.fxp");
   dir_.Touch("A.fxp");
   dir_.Touch("X2.FXP");
@@ -46,13 +44,11 @@ TEST_F(FileLists, PresetsSortedWithoutExtensionAndPathsThatExist)
   EXPECT_EQ(dir_.Path("A.fxp"), presets_.GetItemPath(0));
   // The upper-case extension stays: the path names the file that exists.
   EXPECT_EQ(dir_.Path("X2.FXP"), presets_.GetItemPath(2));
-  for (int32_t i = 0; i < presets_.GetCount(); ++i)
-    EXPECT_TRUE(Disk_c::FileExists(presets_.GetItemPath(i))) << i;
+  for (int32_t i = 0; i < presets_.GetCount(); ++i) EXPECT_TRUE(Disk_c::FileExists(presets_.GetItemPath(i))) << i;
   EXPECT_EQ(nullptr, presets_.GetItemPath(3));
 }
 
-TEST_F(FileLists, FolderListSkipsArpeggiatorPatterns)
-{
+TEST_F(FileLists, FolderListSkipsArpeggiatorPatterns) {
   dir_.MakeDir("Pads");
   dir_.MakeDir("z patterns arp");
   dir_.MakeDir("Z Patterns ARP");
@@ -65,8 +61,7 @@ TEST_F(FileLists, FolderListSkipsArpeggiatorPatterns)
   EXPECT_EQ(dir_.Path("Pads"), folders_.GetItemPath(1));
 }
 
-TEST_F(FileLists, TwoHundredPresetsListTheFirst128ByName)
-{
+TEST_F(FileLists, TwoHundredPresetsListTheFirst128ByName) {
   for (int i = 199; i >= 0; --i) {
     char name[32];
     std::snprintf(name, sizeof name, "p%03d.fxp", i);
@@ -80,8 +75,7 @@ TEST_F(FileLists, TwoHundredPresetsListTheFirst128ByName)
   EXPECT_EQ(nullptr, presets_.GetItemName(-1));
 }
 
-TEST_F(FileLists, RebuildForgetsOldNames)
-{
+TEST_F(FileLists, RebuildForgetsOldNames) {
   dir_.Touch("a.fxp");
   dir_.Touch("b.fxp");
   presets_.Build(dir_.Path().c_str(), false);
@@ -97,19 +91,17 @@ TEST_F(FileLists, RebuildForgetsOldNames)
   EXPECT_EQ(nullptr, presets_.GetItemPath(0));
 }
 
-TEST_F(FileLists, NamesBeyondTheLimitAreLeftOut)
-{
+TEST_F(FileLists, NamesBeyondTheLimitAreLeftOut) {
   FileList_c shortNames;
   shortNames.Init(8, "empty", kFxp, false);
-  dir_.Touch("abc.fxp");      // 7 characters + terminator fit
-  dir_.Touch("abcd.fxp");     // would have to be cut
+  dir_.Touch("abc.fxp");   // 7 characters + terminator fit
+  dir_.Touch("abcd.fxp");  // would have to be cut
   shortNames.Build(dir_.Path().c_str(), false);
   ASSERT_EQ(1, shortNames.GetCount());
   EXPECT_STREQ("abc", shortNames.GetItemName(0));
 }
 
-TEST_F(FileLists, FindIndexOfFileAndFolder)
-{
+TEST_F(FileLists, FindIndexOfFileAndFolder) {
   const std::string bank = dir_.MakeDir("Bass");
   dir_.MakeDir("Pads");
   dir_.Touch("Bass/one.fxp");
@@ -128,14 +120,13 @@ TEST_F(FileLists, FindIndexOfFileAndFolder)
   EXPECT_EQ(-3, presets_.FindIndexOf("C:\\Presets\\Bass\\one.fxp", false));
 }
 
-TEST_F(FileLists, BeforeInitAndWithLayer)
-{
+TEST_F(FileLists, BeforeInitAndWithLayer) {
   FileList_c list;
   EXPECT_STREQ("", list.GetItemName(0));
   EXPECT_EQ(nullptr, list.GetItemPath(0));
   list.Build(dir_.Path().c_str(), false);  // no table: nothing
   EXPECT_EQ(0, list.GetCount());
-  list.Init(0, "empty", kFxp, false);      // refused
+  list.Init(0, "empty", kFxp, false);  // refused
   EXPECT_EQ(0, list.GetCapacity());
 
   FileList_c layered;

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(MemC, OnlyWholeWordsAreHandedOut)
-{
+TEST(MemC, OnlyWholeWordsAreHandedOut) {
   uint8_t bytes[10] = {0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB};
   MemC_c mem(10, bytes);
   EXPECT_EQ(10, mem.GetSize());
@@ -35,8 +34,7 @@ TEST(MemC, OnlyWholeWordsAreHandedOut)
   EXPECT_FALSE(mem.GetWordAddress(2, &address));
 }
 
-TEST(MemC, FillZeroesWhatItDoesNotCopy)
-{
+TEST(MemC, FillZeroesWhatItDoesNotCopy) {
   MemC_c mem(8, nullptr);
   const uint8_t ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   ASSERT_TRUE(mem.Fill(ones, 8));
@@ -59,16 +57,14 @@ TEST(MemC, FillZeroesWhatItDoesNotCopy)
   EXPECT_FALSE(mem.Fill(nullptr, 4));
 }
 
-TEST(MemC, NegativeLengthGivesAnEmptyBlock)
-{
+TEST(MemC, NegativeLengthGivesAnEmptyBlock) {
   MemC_c mem(-4, nullptr);
   EXPECT_EQ(0, mem.GetSize());
   int32_t word = 3;
   EXPECT_FALSE(mem.GetWord(0, &word));
 }
 
-TEST(MemC, ScrambledSizesRoundTrip)
-{
+TEST(MemC, ScrambledSizesRoundTrip) {
   const uint32_t sizes[] = {0u, 1u, 12u, 4096u, 3999999u, 0x80000000u, 0xFFFFFFFFu, 0x12345678u};
   for (uint32_t size : sizes) {
     const uint32_t stored = ScrambleChunkSize(size);

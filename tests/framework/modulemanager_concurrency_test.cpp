@@ -11,7 +11,7 @@
 namespace {
 
 class CountPart : public Part_c {
-public:
+ public:
   CountPart() {
     ParaSet_c* shared = nullptr;
     SetupParameters(&shared, 1);
@@ -28,7 +28,7 @@ public:
 };
 
 class QuietShell : public ModuleManagerShell_i, public FileDialogOwner_i {
-public:
+ public:
   bool GetModuleProductName(char* text) override {
     CopyText(text, "Velmot3", kPathSize);
     return true;
@@ -57,8 +57,7 @@ TEST(ModuleClipboardThreads, PastesNeverSeeAHalfWrittenBlock) {
   });
   std::thread pasteThread([&] {
     for (int i = 0; i < 2000; ++i) {
-      if (paster.PasteModule(&target, 0) &&
-          target.GetParaSet()->GetInt(0, 1) != target.GetParaSet()->GetInt(0, 2))
+      if (paster.PasteModule(&target, 0) && target.GetParaSet()->GetInt(0, 1) != target.GetParaSet()->GetInt(0, 2))
         torn = true;
     }
   });

@@ -32,9 +32,8 @@ std::vector<std::string> gLog;
 
 // Two sets (one per instrument): a numeric, a list, a text.
 class ArpPart : public Part_c {
-public:
-  explicit ArpPart(const char (&id)[5] = "ARP1", int32_t arraySize = 0)
-      : typeId_(ParaSet_c::MakeTypeId(id)) {
+ public:
+  explicit ArpPart(const char (&id)[5] = "ARP1", int32_t arraySize = 0) : typeId_(ParaSet_c::MakeTypeId(id)) {
     m_paraSet = nullptr;
     ParaSet_c* shared = nullptr;
     arraySize_ = arraySize;
@@ -66,13 +65,13 @@ public:
   }
   Lock_c* watchedLock = nullptr;
 
-private:
+ private:
   int32_t typeId_;
   int32_t arraySize_ = 0;
 };
 
 class FakeShell : public ModuleManagerShell_i, public FileDialogOwner_i {
-public:
+ public:
   bool GetModuleProductName(char* text) override {
     CopyText(text, product.c_str(), kPathSize);
     return !product.empty();
@@ -93,7 +92,7 @@ public:
 };
 
 class ScriptedChooser : public FileDialogBackend {
-public:
+ public:
   bool Choose(const FileDialogRequest& request, std::string& chosen) override {
     requests.push_back(request);
     if (answers.empty()) return false;
@@ -106,7 +105,7 @@ public:
 };
 
 class ScriptedBoxes : public platform::MessageSink {
-public:
+ public:
   int ErrorBox(const char* caption, const char* text) override {
     errors.push_back(std::string(caption) + "|" + text);
     return 1;
@@ -131,7 +130,7 @@ std::string Word(int32_t v) {
 }
 
 class ModuleFiles : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     gLog.clear();
     ModuleManager_c::ClearClipboard();
@@ -152,8 +151,8 @@ protected:
   static std::string State(ArpPart& part, int32_t set) {
     std::string name;
     part.GetParaSet()->GetTextString(set, 3, name);
-    return std::to_string(part.GetParaSet()->GetInt(set, 1)) + "/" +
-           std::to_string(part.GetParaSet()->GetInt(set, 2)) + "/" + name;
+    return std::to_string(part.GetParaSet()->GetInt(set, 1)) + "/" + std::to_string(part.GetParaSet()->GetInt(set, 2)) +
+           "/" + name;
   }
 
   ScopedSettings settings_;
@@ -166,8 +165,8 @@ protected:
   platform::MessageSink* previousSink_ = nullptr;
 };
 
-const std::vector<std::string> kApplyReactions = {
-    "input1 off", "stop1", "changed1,-1 locked", "mirrors", "refresh1", "input1 on"};
+const std::vector<std::string> kApplyReactions = {"input1 off", "stop1",    "changed1,-1 locked",
+                                                  "mirrors",    "refresh1", "input1 on"};
 
 TEST_F(ModuleFiles, SaveThenLoadRestoresTheInstrumentsSetWithTheReactionsInOrder) {
   ArpPart part;

@@ -43,9 +43,8 @@ TEST(Note, ValidityFollowsTheRanges) {
     bool valid, validOn;
   };
   const Case cases[] = {
-      {0, 0, 0, true, false},     {127, 127, 15, true, true}, {60, 1, 9, true, true},
-      {128, 64, 0, false, false}, {60, 128, 0, false, false}, {60, 64, 16, false, false},
-      {60, 64, -1, false, false}, {-1, 64, 0, false, false},
+      {0, 0, 0, true, false},     {127, 127, 15, true, true}, {60, 1, 9, true, true},     {128, 64, 0, false, false},
+      {60, 128, 0, false, false}, {60, 64, 16, false, false}, {60, 64, -1, false, false}, {-1, 64, 0, false, false},
   };
   for (const auto& t : cases) {
     NoteC_c c(t.key, t.velocity, t.channel);

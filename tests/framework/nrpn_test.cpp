@@ -9,20 +9,18 @@
 namespace {
 
 uint32_t fakeNow = 0;
-uint32_t FakeClock()
-{
+uint32_t FakeClock() {
   return fakeNow;
 }
 
 class Nrpn : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { previous_ = platform::SetClockSource(&FakeClock); }
   void TearDown() override { platform::SetClockSource(previous_); }
 
   // Returns the completed (number, value) or (-1, -1) when the message stays a
   // controller.
-  std::pair<int32_t, int32_t> Send(int32_t controller, int32_t value, int32_t channel = 0)
-  {
+  std::pair<int32_t, int32_t> Send(int32_t controller, int32_t value, int32_t channel = 0) {
     int32_t c = controller;
     int32_t v = value;
     if (!nrpn_.ProcessController(channel, c, v)) {
@@ -38,8 +36,7 @@ protected:
   platform::ClockSource previous_ = nullptr;
 };
 
-TEST_F(Nrpn, DataEntryAndFinePart)
-{
+TEST_F(Nrpn, DataEntryAndFinePart) {
   fakeNow = 5000;
   EXPECT_EQ(Pair(-1, -1), Send(99, 8));
   EXPECT_EQ(Pair(-1, -1), Send(98, 3));
@@ -50,15 +47,13 @@ TEST_F(Nrpn, DataEntryAndFinePart)
   EXPECT_EQ(Pair(1027, 10), Send(6, 10));
 }
 
-TEST_F(Nrpn, NumberThirtyEightIsNotTheFinePart)
-{
+TEST_F(Nrpn, NumberThirtyEightIsNotTheFinePart) {
   Send(99, 0);
   Send(98, 38);
   EXPECT_EQ(Pair(38, 7), Send(6, 7));
 }
 
-TEST_F(Nrpn, StaleNumberBytesAreForgotten)
-{
+TEST_F(Nrpn, StaleNumberBytesAreForgotten) {
   fakeNow = 100;
   Send(99, 8);
   Send(98, 3);
@@ -73,8 +68,7 @@ TEST_F(Nrpn, StaleNumberBytesAreForgotten)
   EXPECT_EQ(Pair(1027, 1), Send(6, 1));
 }
 
-TEST_F(Nrpn, ClockWrapIsHarmless)
-{
+TEST_F(Nrpn, ClockWrapIsHarmless) {
   fakeNow = 0xFFFFFE00u;  // 512 ms before the wrap
   Send(99, 8);
   Send(98, 3);
@@ -88,8 +82,7 @@ TEST_F(Nrpn, ClockWrapIsHarmless)
   EXPECT_EQ(Pair(-1, -1), Send(6, 64));
 }
 
-TEST_F(Nrpn, RpnSelectClearsTheNumber)
-{
+TEST_F(Nrpn, RpnSelectClearsTheNumber) {
   Send(99, 8);
   Send(98, 3);
   EXPECT_EQ(Pair(1027, 1), Send(6, 1));
@@ -99,8 +92,7 @@ TEST_F(Nrpn, RpnSelectClearsTheNumber)
   EXPECT_EQ(Pair(-1, -1), Send(38, 0));
 }
 
-TEST_F(Nrpn, MissingByteAndChannels)
-{
+TEST_F(Nrpn, MissingByteAndChannels) {
   Send(99, 8);
   EXPECT_EQ(Pair(-1, -1), Send(6, 1));  // low part missing
   Send(98, 3, 1);
@@ -114,8 +106,7 @@ TEST_F(Nrpn, MissingByteAndChannels)
   EXPECT_EQ(Pair(-1, -1), Send(7, 100));  // volume stays a controller
 }
 
-TEST_F(Nrpn, ValuesStayInRange)
-{
+TEST_F(Nrpn, ValuesStayInRange) {
   Send(99, 127);
   Send(98, 127);
   EXPECT_EQ(Pair(16383, 127), Send(6, 500));

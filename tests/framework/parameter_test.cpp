@@ -13,348 +13,329 @@
 namespace {
 
 class ParameterTest : public ::testing::Test {
-protected:
-    void SetUp() override { p.SetDescriptor(&d); }
-    ParamDescriptor d;
-    Parameter_c p;
+ protected:
+  void SetUp() override { p.SetDescriptor(&d); }
+  ParamDescriptor d;
+  Parameter_c p;
 };
 
-TEST(SafeDivideTest, GuardsZeroAndNaN)
-{
-    EXPECT_FLOAT_EQ(SafeDivide(3.0f, 2.0f), 1.5f);
-    EXPECT_EQ(SafeDivide(1.0f, 0.0f), 1000000000.0f);
-    EXPECT_EQ(SafeDivide(1.0f, -0.0f), 1000000000.0f);
-    EXPECT_EQ(SafeDivide(1.0f, std::numeric_limits<float>::quiet_NaN()), 1000000000.0f);
-    EXPECT_DOUBLE_EQ(SafeDivideDouble(3.0, 4.0), 0.75);
-    EXPECT_EQ(SafeDivideDouble(1.0, 0.0), 999999999.9);
-    EXPECT_EQ(SafeDivideDouble(1.0, std::numeric_limits<double>::quiet_NaN()), 999999999.9);
+TEST(SafeDivideTest, GuardsZeroAndNaN) {
+  EXPECT_FLOAT_EQ(SafeDivide(3.0f, 2.0f), 1.5f);
+  EXPECT_EQ(SafeDivide(1.0f, 0.0f), 1000000000.0f);
+  EXPECT_EQ(SafeDivide(1.0f, -0.0f), 1000000000.0f);
+  EXPECT_EQ(SafeDivide(1.0f, std::numeric_limits<float>::quiet_NaN()), 1000000000.0f);
+  EXPECT_DOUBLE_EQ(SafeDivideDouble(3.0, 4.0), 0.75);
+  EXPECT_EQ(SafeDivideDouble(1.0, 0.0), 999999999.9);
+  EXPECT_EQ(SafeDivideDouble(1.0, std::numeric_limits<double>::quiet_NaN()), 999999999.9);
 }
 
-TEST(ParameterUnboundTest, EveryOperationIsHarmless)
-{
-    Parameter_c p;
-    p.SetInt(5);
-    p.SetNormalised(0.5f);
-    p.SetText("abc");
-    p.SetMaxOverride(3);
-    p.SetMinOverride(1);
-    EXPECT_EQ(p.GetInt(), 0);
-    EXPECT_FALSE(p.IsOn());
-    EXPECT_EQ(p.GetStep(1), 0.0f);
-    EXPECT_EQ(p.GetDefaultNormalised(), 0.5f);
-    EXPECT_EQ(p.GetType(), ParamType::Undefined);
-    EXPECT_EQ(p.GetEntryText(), nullptr);
-    char out[8] = "canary";
-    p.GetDisplay(out, sizeof out);
-    EXPECT_STREQ(out, "");
-    std::strcpy(out, "canary");
-    p.GetName(out, sizeof out);
-    EXPECT_STREQ(out, "");
-    std::string s = "x";
-    p.GetTextString(s);
-    EXPECT_EQ(s, "");
-    EXPECT_NE(p.GetData(), nullptr);
+TEST(ParameterUnboundTest, EveryOperationIsHarmless) {
+  Parameter_c p;
+  p.SetInt(5);
+  p.SetNormalised(0.5f);
+  p.SetText("abc");
+  p.SetMaxOverride(3);
+  p.SetMinOverride(1);
+  EXPECT_EQ(p.GetInt(), 0);
+  EXPECT_FALSE(p.IsOn());
+  EXPECT_EQ(p.GetStep(1), 0.0f);
+  EXPECT_EQ(p.GetDefaultNormalised(), 0.5f);
+  EXPECT_EQ(p.GetType(), ParamType::Undefined);
+  EXPECT_EQ(p.GetEntryText(), nullptr);
+  char out[8] = "canary";
+  p.GetDisplay(out, sizeof out);
+  EXPECT_STREQ(out, "");
+  std::strcpy(out, "canary");
+  p.GetName(out, sizeof out);
+  EXPECT_STREQ(out, "");
+  std::string s = "x";
+  p.GetTextString(s);
+  EXPECT_EQ(s, "");
+  EXPECT_NE(p.GetData(), nullptr);
 }
 
-TEST_F(ParameterTest, NumericDefinitionClampsDefaultAndDecimals)
-{
-    p.DefineNumeric("Cutoff", "Hz", 0.0f, 10, 100, 12, 500, 0);
-    EXPECT_EQ(d.type, ParamType::Numeric);
-    EXPECT_EQ(p.GetDefault(), 100);
-    EXPECT_EQ(p.GetInt(), 100);
-    EXPECT_EQ(p.GetDecimals(), 8);
-    EXPECT_EQ(d.scale, 100000000);
+TEST_F(ParameterTest, NumericDefinitionClampsDefaultAndDecimals) {
+  p.DefineNumeric("Cutoff", "Hz", 0.0f, 10, 100, 12, 500, 0);
+  EXPECT_EQ(d.type, ParamType::Numeric);
+  EXPECT_EQ(p.GetDefault(), 100);
+  EXPECT_EQ(p.GetInt(), 100);
+  EXPECT_EQ(p.GetDecimals(), 8);
+  EXPECT_EQ(d.scale, 100000000);
 
-    p.DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 5, 0);
-    EXPECT_EQ(p.GetDefault(), 200);
-    EXPECT_EQ(d.scale, 100);
-    EXPECT_FLOAT_EQ(p.GetReal(), 2.0f);
+  p.DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 5, 0);
+  EXPECT_EQ(p.GetDefault(), 200);
+  EXPECT_EQ(d.scale, 100);
+  EXPECT_FLOAT_EQ(p.GetReal(), 2.0f);
 }
 
-TEST_F(ParameterTest, SetIntClampsStoreIntDoesNot)
-{
-    p.DefineNumeric("n", "", 0.0f, -10, 10, 1, 0, 0);
-    p.SetInt(50);
-    EXPECT_EQ(p.GetInt(), 10);
-    EXPECT_FLOAT_EQ(p.GetReal(), 1.0f);
-    EXPECT_FLOAT_EQ(p.GetNormalised(), 1.0f);
-    p.StoreInt(-30);
-    EXPECT_EQ(p.GetInt(), -30);
-    EXPECT_FLOAT_EQ(p.GetReal(), -3.0f);
-    p.SetInt(std::numeric_limits<int32_t>::max());
-    p.AddInt(std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(p.GetInt(), 10);
-    p.AddInt(-3);
-    EXPECT_EQ(p.GetInt(), 7);
-    p.SetBool(false);
-    EXPECT_FALSE(p.IsOn());
-    p.SetBool(true);
-    EXPECT_TRUE(p.IsOn());
-    EXPECT_EQ(p.GetGain(), 0.0f);
+TEST_F(ParameterTest, SetIntClampsStoreIntDoesNot) {
+  p.DefineNumeric("n", "", 0.0f, -10, 10, 1, 0, 0);
+  p.SetInt(50);
+  EXPECT_EQ(p.GetInt(), 10);
+  EXPECT_FLOAT_EQ(p.GetReal(), 1.0f);
+  EXPECT_FLOAT_EQ(p.GetNormalised(), 1.0f);
+  p.StoreInt(-30);
+  EXPECT_EQ(p.GetInt(), -30);
+  EXPECT_FLOAT_EQ(p.GetReal(), -3.0f);
+  p.SetInt(std::numeric_limits<int32_t>::max());
+  p.AddInt(std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(p.GetInt(), 10);
+  p.AddInt(-3);
+  EXPECT_EQ(p.GetInt(), 7);
+  p.SetBool(false);
+  EXPECT_FALSE(p.IsOn());
+  p.SetBool(true);
+  EXPECT_TRUE(p.IsOn());
+  EXPECT_EQ(p.GetGain(), 0.0f);
 }
 
 struct NormalisedCase {
-    int32_t min, max;
-    float t;
-    int32_t expected;
+  int32_t min, max;
+  float t;
+  int32_t expected;
 };
 
-TEST_F(ParameterTest, SetNormalisedLinear)
-{
-    const NormalisedCase cases[] = {
-        {0, 127, 0.5f, 63},   // 63.6 truncated
-        {-13, 26, 0.0f, -13}, // negative values step away from zero before truncation
-        {0, 127, 1.5f, 127},
-        {0, 127, -1.0f, 0},
-        {0, 127, std::numeric_limits<float>::quiet_NaN(), 0},
-        {-100, 100, 0.25f, -50}, // -49.9 - 0.2 truncated
-        {5, 5, 0.7f, 5},
-        {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1.0f,
-         2147483520}, // stays defined at the edge of the range
-    };
-    for (const NormalisedCase& c : cases) {
-        p.DefineNumeric("n", "", 0.0f, c.min, c.max, 0, c.min, 0);
-        p.SetNormalised(c.t);
-        EXPECT_EQ(p.GetInt(), c.expected) << c.min << ".." << c.max << " t=" << c.t;
-    }
+TEST_F(ParameterTest, SetNormalisedLinear) {
+  const NormalisedCase cases[] = {
+      {0, 127, 0.5f, 63},    // 63.6 truncated
+      {-13, 26, 0.0f, -13},  // negative values step away from zero before truncation
+      {0, 127, 1.5f, 127},
+      {0, 127, -1.0f, 0},
+      {0, 127, std::numeric_limits<float>::quiet_NaN(), 0},
+      {-100, 100, 0.25f, -50},  // -49.9 - 0.2 truncated
+      {5, 5, 0.7f, 5},
+      {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1.0f,
+       2147483520},  // stays defined at the edge of the range
+  };
+  for (const NormalisedCase& c : cases) {
+    p.DefineNumeric("n", "", 0.0f, c.min, c.max, 0, c.min, 0);
+    p.SetNormalised(c.t);
+    EXPECT_EQ(p.GetInt(), c.expected) << c.min << ".." << c.max << " t=" << c.t;
+  }
 }
 
-TEST_F(ParameterTest, CurveMapsBothWays)
-{
-    p.DefineNumeric("Time", "sec", 2.0f, 0, 100, 0, 0, 0);
-    p.SetNormalised(0.5f);
-    // (e^1 - 1) / (e^2 - 1) = 0.2689 of the range
-    EXPECT_EQ(p.GetInt(), 26);
-    EXPECT_NEAR(p.GetNormalised(), std::log(std::exp(2.0) * 0.26 - 0.26 + 1.0) / 2.0, 1e-5);
+TEST_F(ParameterTest, CurveMapsBothWays) {
+  p.DefineNumeric("Time", "sec", 2.0f, 0, 100, 0, 0, 0);
+  p.SetNormalised(0.5f);
+  // (e^1 - 1) / (e^2 - 1) = 0.2689 of the range
+  EXPECT_EQ(p.GetInt(), 26);
+  EXPECT_NEAR(p.GetNormalised(), std::log(std::exp(2.0) * 0.26 - 0.26 + 1.0) / 2.0, 1e-5);
 
-    p.DefineNumeric("Time", "sec", 4.0f, 0, 100000, 0, 25000, 0);
-    for (float t : {0.1f, 0.37f, 0.8f, 1.0f}) {
-        p.SetNormalised(t);
-        EXPECT_NEAR(p.GetNormalised(), t, 1e-3) << t;
-    }
-    p.ResetToDefault();
-    EXPECT_FLOAT_EQ(p.GetDefaultNormalised(), p.GetNormalised());
+  p.DefineNumeric("Time", "sec", 4.0f, 0, 100000, 0, 25000, 0);
+  for (float t : {0.1f, 0.37f, 0.8f, 1.0f}) {
+    p.SetNormalised(t);
+    EXPECT_NEAR(p.GetNormalised(), t, 1e-3) << t;
+  }
+  p.ResetToDefault();
+  EXPECT_FLOAT_EQ(p.GetDefaultNormalised(), p.GetNormalised());
 }
 
-TEST_F(ParameterTest, CurveThresholdIsInclusive)
-{
-    for (float curve : {0.01f, -0.01f, 0.0f}) {
-        p.DefineNumeric("n", "", curve, 0, 100, 0, 30, 0);
-        EXPECT_FLOAT_EQ(p.GetNormalised(), 0.3f) << curve;
-    }
-    p.DefineNumeric("n", "", 0.02f, 0, 100, 0, 30, 0);
-    EXPECT_NE(p.GetNormalised(), 0.3f);
-    EXPECT_NE(p.GetDefaultNormalised(), 0.3f);
+TEST_F(ParameterTest, CurveThresholdIsInclusive) {
+  for (float curve : {0.01f, -0.01f, 0.0f}) {
+    p.DefineNumeric("n", "", curve, 0, 100, 0, 30, 0);
+    EXPECT_FLOAT_EQ(p.GetNormalised(), 0.3f) << curve;
+  }
+  p.DefineNumeric("n", "", 0.02f, 0, 100, 0, 30, 0);
+  EXPECT_NE(p.GetNormalised(), 0.3f);
+  EXPECT_NE(p.GetDefaultNormalised(), 0.3f);
 }
 
-TEST_F(ParameterTest, StepAndDefaultNormalised)
-{
-    p.DefineNumeric("n", "", 0.0f, 0, 127, 0, 64, 0);
-    p.SetInt(100);
-    EXPECT_FLOAT_EQ(p.GetStep(1), 1.0f / 127.0f * 1.001f);
-    EXPECT_FLOAT_EQ(p.GetStep(0), -1.0f / 127.0f * 1.001f);
-    EXPECT_EQ(p.GetInt(), 100);
-    EXPECT_FLOAT_EQ(p.GetDefaultNormalised(), 64.0f / 127.0f);
-    p.DefineNumeric("n", "", 0.0f, 3, 3, 0, 3, 0);
-    EXPECT_EQ(p.GetDefaultNormalised(), 0.5f);
-    EXPECT_EQ(p.GetNormalised(), 0.0f);
+TEST_F(ParameterTest, StepAndDefaultNormalised) {
+  p.DefineNumeric("n", "", 0.0f, 0, 127, 0, 64, 0);
+  p.SetInt(100);
+  EXPECT_FLOAT_EQ(p.GetStep(1), 1.0f / 127.0f * 1.001f);
+  EXPECT_FLOAT_EQ(p.GetStep(0), -1.0f / 127.0f * 1.001f);
+  EXPECT_EQ(p.GetInt(), 100);
+  EXPECT_FLOAT_EQ(p.GetDefaultNormalised(), 64.0f / 127.0f);
+  p.DefineNumeric("n", "", 0.0f, 3, 3, 0, 3, 0);
+  EXPECT_EQ(p.GetDefaultNormalised(), 0.5f);
+  EXPECT_EQ(p.GetNormalised(), 0.0f);
 }
 
-TEST_F(ParameterTest, DecibelGainAndMinusInfinity)
-{
-    p.DefineDecibel("Level", -60, 0, -300, true);
-    EXPECT_EQ(p.GetMin(), -301);
-    EXPECT_EQ(p.GetMax(), 0);
-    EXPECT_TRUE(d.flags.Test(kParamFlagMinusInfinity));
-    EXPECT_NEAR(p.GetGain(), std::pow(2.0, -10.0), 1e-6);
-    p.SetInt(-301);
-    EXPECT_EQ(p.GetGain(), 0.0f);
-    EXPECT_TRUE(p.IsInfinite());
-    p.SetInt(0);
-    EXPECT_EQ(p.GetGain(), 1.0f);
+TEST_F(ParameterTest, DecibelGainAndMinusInfinity) {
+  p.DefineDecibel("Level", -60, 0, -300, true);
+  EXPECT_EQ(p.GetMin(), -301);
+  EXPECT_EQ(p.GetMax(), 0);
+  EXPECT_TRUE(d.flags.Test(kParamFlagMinusInfinity));
+  EXPECT_NEAR(p.GetGain(), std::pow(2.0, -10.0), 1e-6);
+  p.SetInt(-301);
+  EXPECT_EQ(p.GetGain(), 0.0f);
+  EXPECT_TRUE(p.IsInfinite());
+  p.SetInt(0);
+  EXPECT_EQ(p.GetGain(), 1.0f);
 
-    p.DefineDecibel("Boost", -24, 24, 0, false);
-    EXPECT_EQ(p.GetMin(), -120);
-    EXPECT_FALSE(d.flags.Test(kParamFlagMinusInfinity));
-    p.SetInt(30);
-    EXPECT_NEAR(p.GetGain(), 2.0f, 1e-5);
-    p.SetInt(-120);
-    EXPECT_NEAR(p.GetGain(), 1.0 / 16.0, 1e-6);
-    EXPECT_FALSE(p.IsInfinite());
-    p.StoreInt(std::numeric_limits<int32_t>::min());
-    EXPECT_TRUE(std::isfinite(p.GetGain()));
+  p.DefineDecibel("Boost", -24, 24, 0, false);
+  EXPECT_EQ(p.GetMin(), -120);
+  EXPECT_FALSE(d.flags.Test(kParamFlagMinusInfinity));
+  p.SetInt(30);
+  EXPECT_NEAR(p.GetGain(), 2.0f, 1e-5);
+  p.SetInt(-120);
+  EXPECT_NEAR(p.GetGain(), 1.0 / 16.0, 1e-6);
+  EXPECT_FALSE(p.IsInfinite());
+  p.StoreInt(std::numeric_limits<int32_t>::min());
+  EXPECT_TRUE(std::isfinite(p.GetGain()));
 }
 
-TEST_F(ParameterTest, InfiniteMaxFlag)
-{
-    p.DefineNumeric("Repeats", "", 0.0f, 0, 10, 0, 10, 0);
-    EXPECT_FALSE(p.IsInfinite());
-    p.SetInfiniteMax(true);
-    EXPECT_TRUE(p.IsInfinite());
-    p.SetInt(9);
-    EXPECT_FALSE(p.IsInfinite());
-    p.SetInfiniteMax(false);
-    p.SetInt(10);
-    EXPECT_FALSE(p.IsInfinite());
+TEST_F(ParameterTest, InfiniteMaxFlag) {
+  p.DefineNumeric("Repeats", "", 0.0f, 0, 10, 0, 10, 0);
+  EXPECT_FALSE(p.IsInfinite());
+  p.SetInfiniteMax(true);
+  EXPECT_TRUE(p.IsInfinite());
+  p.SetInt(9);
+  EXPECT_FALSE(p.IsInfinite());
+  p.SetInfiniteMax(false);
+  p.SetInt(10);
+  EXPECT_FALSE(p.IsInfinite());
 }
 
-TEST_F(ParameterTest, OverridesUseAPrivateCopy)
-{
-    p.DefineNumeric("n", "", 0.0f, 0, 100, 0, 80, 0);
-    Parameter_c other;
-    other.SetDescriptor(&d);
-    other.SetInt(90);
+TEST_F(ParameterTest, OverridesUseAPrivateCopy) {
+  p.DefineNumeric("n", "", 0.0f, 0, 100, 0, 80, 0);
+  Parameter_c other;
+  other.SetDescriptor(&d);
+  other.SetInt(90);
 
-    p.SetMaxOverride(-1); // below min: nothing
-    EXPECT_FALSE(p.HasPrivateDescriptor());
-    p.SetInt(90);
-    p.SetMaxOverride(50);
-    EXPECT_TRUE(p.HasPrivateDescriptor());
-    EXPECT_EQ(p.GetDescriptor()->copiedFrom, &d);
-    EXPECT_EQ(p.GetMax(), 50);
-    EXPECT_EQ(p.GetInt(), 50);
-    EXPECT_EQ(p.GetDefault(), 50);
-    EXPECT_FLOAT_EQ(p.GetNormalised(), 1.0f);
+  p.SetMaxOverride(-1);  // below min: nothing
+  EXPECT_FALSE(p.HasPrivateDescriptor());
+  p.SetInt(90);
+  p.SetMaxOverride(50);
+  EXPECT_TRUE(p.HasPrivateDescriptor());
+  EXPECT_EQ(p.GetDescriptor()->copiedFrom, &d);
+  EXPECT_EQ(p.GetMax(), 50);
+  EXPECT_EQ(p.GetInt(), 50);
+  EXPECT_EQ(p.GetDefault(), 50);
+  EXPECT_FLOAT_EQ(p.GetNormalised(), 1.0f);
 
-    p.SetMinOverride(-20); // numeric may lower its minimum
-    EXPECT_EQ(p.GetMin(), -20);
-    p.SetMinOverride(60); // above max: nothing
-    EXPECT_EQ(p.GetMin(), -20);
-    p.SetMinOverride(40);
-    EXPECT_EQ(p.GetMin(), 40);
-    EXPECT_EQ(p.GetDefault(), 50);
+  p.SetMinOverride(-20);  // numeric may lower its minimum
+  EXPECT_EQ(p.GetMin(), -20);
+  p.SetMinOverride(60);  // above max: nothing
+  EXPECT_EQ(p.GetMin(), -20);
+  p.SetMinOverride(40);
+  EXPECT_EQ(p.GetMin(), 40);
+  EXPECT_EQ(p.GetDefault(), 50);
 
-    EXPECT_EQ(d.min, 0);
-    EXPECT_EQ(d.max, 100);
-    EXPECT_EQ(d.defaultValue, 80);
-    EXPECT_EQ(other.GetInt(), 90);
-    other.SetInt(100);
-    EXPECT_EQ(other.GetInt(), 100);
+  EXPECT_EQ(d.min, 0);
+  EXPECT_EQ(d.max, 100);
+  EXPECT_EQ(d.defaultValue, 80);
+  EXPECT_EQ(other.GetInt(), 90);
+  other.SetInt(100);
+  EXPECT_EQ(other.GetInt(), 100);
 
-    p.ReleaseDescriptor();
-    EXPECT_EQ(p.GetDescriptor(), nullptr);
-    other.ReleaseDescriptor(); // shared: left to its owner
-    EXPECT_EQ(d.max, 100);
+  p.ReleaseDescriptor();
+  EXPECT_EQ(p.GetDescriptor(), nullptr);
+  other.ReleaseDescriptor();  // shared: left to its owner
+  EXPECT_EQ(d.max, 100);
 }
 
-TEST_F(ParameterTest, TextOwnsACopyAndResetsToItsInitialText)
-{
-    p.DefineText("Sample", true, false, "init.wav");
-    EXPECT_EQ(p.GetType(), ParamType::Text);
-    EXPECT_STREQ(p.GetTextPointer(), "init.wav");
-    EXPECT_NE(p.GetData(), static_cast<const void*>(d.entries));
+TEST_F(ParameterTest, TextOwnsACopyAndResetsToItsInitialText) {
+  p.DefineText("Sample", true, false, "init.wav");
+  EXPECT_EQ(p.GetType(), ParamType::Text);
+  EXPECT_STREQ(p.GetTextPointer(), "init.wav");
+  EXPECT_NE(p.GetData(), static_cast<const void*>(d.entries));
 
-    char buf[16];
-    p.SetText("another");
-    p.GetText(buf, sizeof buf);
-    EXPECT_STREQ(buf, "another");
-    char small[4] = "xyz";
-    p.GetText(small, sizeof small);
-    EXPECT_STREQ(small, "ano");
+  char buf[16];
+  p.SetText("another");
+  p.GetText(buf, sizeof buf);
+  EXPECT_STREQ(buf, "another");
+  char small[4] = "xyz";
+  p.GetText(small, sizeof small);
+  EXPECT_STREQ(small, "ano");
 
-    p.SetText(p.GetTextPointer()); // own text: copied before the old one is freed
-    EXPECT_STREQ(p.GetTextPointer(), "another");
+  p.SetText(p.GetTextPointer());  // own text: copied before the old one is freed
+  EXPECT_STREQ(p.GetTextPointer(), "another");
 
-    const void* shared = Parameter_c().GetData();
-    p.SetText("");
-    EXPECT_EQ(p.GetData(), shared);
-    p.ResetToDefault();
-    EXPECT_STREQ(p.GetTextPointer(), "init.wav");
+  const void* shared = Parameter_c().GetData();
+  p.SetText("");
+  EXPECT_EQ(p.GetData(), shared);
+  p.ResetToDefault();
+  EXPECT_STREQ(p.GetTextPointer(), "init.wav");
 
-    std::string s;
-    p.GetTextString(s);
-    EXPECT_EQ(s, "init.wav");
+  std::string s;
+  p.GetTextString(s);
+  EXPECT_EQ(s, "init.wav");
 }
 
-TEST_F(ParameterTest, TextWithoutInitialTextEmptiesOnReset)
-{
-    p.DefineText("Name", false, false, nullptr);
-    EXPECT_STREQ(p.GetTextPointer(), "");
-    p.SetText("Lead");
-    const void* data = p.GetData();
-    p.ResetToDefault();
-    EXPECT_STREQ(p.GetTextPointer(), "");
-    EXPECT_EQ(p.GetData(), data); // emptied in place
-    p.SetText(nullptr);
-    EXPECT_STREQ(p.GetTextPointer(), "");
+TEST_F(ParameterTest, TextWithoutInitialTextEmptiesOnReset) {
+  p.DefineText("Name", false, false, nullptr);
+  EXPECT_STREQ(p.GetTextPointer(), "");
+  p.SetText("Lead");
+  const void* data = p.GetData();
+  p.ResetToDefault();
+  EXPECT_STREQ(p.GetTextPointer(), "");
+  EXPECT_EQ(p.GetData(), data);  // emptied in place
+  p.SetText(nullptr);
+  EXPECT_STREQ(p.GetTextPointer(), "");
 }
 
-TEST_F(ParameterTest, TextOfOtherTypesIsEmpty)
-{
-    p.DefineNumeric("n", "", 0.0f, 0, 10, 0, 3, 0);
-    p.SetText("abc");
-    char buf[8] = "canary";
-    p.GetText(buf, sizeof buf);
-    EXPECT_STREQ(buf, "");
-    p.GetText(buf, 0); // nothing written at all
+TEST_F(ParameterTest, TextOfOtherTypesIsEmpty) {
+  p.DefineNumeric("n", "", 0.0f, 0, 10, 0, 3, 0);
+  p.SetText("abc");
+  char buf[8] = "canary";
+  p.GetText(buf, sizeof buf);
+  EXPECT_STREQ(buf, "");
+  p.GetText(buf, 0);  // nothing written at all
 }
 
-TEST_F(ParameterTest, FloatArrayClampsIndices)
-{
-    p.DefineFloatArray("Table", 4);
-    EXPECT_EQ(p.GetType(), ParamType::FloatArray);
-    EXPECT_EQ(p.GetDecimals(), 4);
-    p.ResetToDefault();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(p.GetArrayValue(i), 0.0f);
-    p.SetArrayValue(1, 2.5f);
-    p.SetArrayValue(99, 7.0f);
-    p.SetArrayValue(-5, -1.0f);
-    EXPECT_EQ(p.GetArrayValue(0), -1.0f);
-    EXPECT_EQ(p.GetArrayValue(1), 2.5f);
-    EXPECT_EQ(p.GetArrayValue(3), 7.0f);
-    EXPECT_EQ(p.GetArrayValue(1000), 7.0f);
-    EXPECT_EQ(static_cast<float*>(p.GetData())[1], 2.5f);
-    p.ResetToDefault();
-    EXPECT_EQ(p.GetArrayValue(1), 0.0f);
+TEST_F(ParameterTest, FloatArrayClampsIndices) {
+  p.DefineFloatArray("Table", 4);
+  EXPECT_EQ(p.GetType(), ParamType::FloatArray);
+  EXPECT_EQ(p.GetDecimals(), 4);
+  p.ResetToDefault();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(p.GetArrayValue(i), 0.0f);
+  p.SetArrayValue(1, 2.5f);
+  p.SetArrayValue(99, 7.0f);
+  p.SetArrayValue(-5, -1.0f);
+  EXPECT_EQ(p.GetArrayValue(0), -1.0f);
+  EXPECT_EQ(p.GetArrayValue(1), 2.5f);
+  EXPECT_EQ(p.GetArrayValue(3), 7.0f);
+  EXPECT_EQ(p.GetArrayValue(1000), 7.0f);
+  EXPECT_EQ(static_cast<float*>(p.GetData())[1], 2.5f);
+  p.ResetToDefault();
+  EXPECT_EQ(p.GetArrayValue(1), 0.0f);
 
-    // A second definition replaces the storage.
-    p.DefineFloatArray("Table", 2);
-    p.SetArrayValue(5, 3.0f);
-    EXPECT_EQ(p.GetArrayValue(1), 3.0f);
+  // A second definition replaces the storage.
+  p.DefineFloatArray("Table", 2);
+  p.SetArrayValue(5, 3.0f);
+  EXPECT_EQ(p.GetArrayValue(1), 3.0f);
 }
 
-TEST_F(ParameterTest, EmptyFloatArrayIsRefused)
-{
-    for (int32_t count : {0, -1, 40000}) {
-        Parameter_c q;
-        ParamDescriptor e;
-        q.SetDescriptor(&e);
-        q.DefineFloatArray("Table", count);
-        EXPECT_EQ(q.GetType(), ParamType::Undefined) << count;
-        q.SetArrayValue(0, 1.0f);
-        EXPECT_EQ(q.GetArrayValue(0), 0.0f);
-    }
-}
-
-TEST_F(ParameterTest, ArrayOperationsIgnoreOtherTypes)
-{
-    p.DefineText("t", false, false, "abcdefgh");
-    p.SetArrayValue(0, 1.0f);
-    EXPECT_EQ(p.GetArrayValue(0), 0.0f);
-    EXPECT_STREQ(p.GetTextPointer(), "abcdefgh");
-}
-
-TEST_F(ParameterTest, CopyFromIsDeep)
-{
-    p.DefineText("t", false, false, "voice");
+TEST_F(ParameterTest, EmptyFloatArrayIsRefused) {
+  for (int32_t count : {0, -1, 40000}) {
     Parameter_c q;
-    q.CopyFrom(p);
-    EXPECT_STREQ(q.GetTextPointer(), "voice");
-    EXPECT_NE(q.GetData(), p.GetData());
-    q.SetText("other");
-    EXPECT_STREQ(p.GetTextPointer(), "voice");
-
     ParamDescriptor e;
-    Parameter_c a;
-    a.SetDescriptor(&e);
-    a.DefineFloatArray("f", 3);
-    a.SetArrayValue(2, 4.0f);
-    q.CopyFrom(a);
-    EXPECT_NE(q.GetData(), a.GetData());
-    EXPECT_EQ(q.GetArrayValue(2), 4.0f);
-    q.SetArrayValue(2, 1.0f);
-    EXPECT_EQ(a.GetArrayValue(2), 4.0f);
+    q.SetDescriptor(&e);
+    q.DefineFloatArray("Table", count);
+    EXPECT_EQ(q.GetType(), ParamType::Undefined) << count;
+    q.SetArrayValue(0, 1.0f);
+    EXPECT_EQ(q.GetArrayValue(0), 0.0f);
+  }
 }
 
-} // namespace
+TEST_F(ParameterTest, ArrayOperationsIgnoreOtherTypes) {
+  p.DefineText("t", false, false, "abcdefgh");
+  p.SetArrayValue(0, 1.0f);
+  EXPECT_EQ(p.GetArrayValue(0), 0.0f);
+  EXPECT_STREQ(p.GetTextPointer(), "abcdefgh");
+}
+
+TEST_F(ParameterTest, CopyFromIsDeep) {
+  p.DefineText("t", false, false, "voice");
+  Parameter_c q;
+  q.CopyFrom(p);
+  EXPECT_STREQ(q.GetTextPointer(), "voice");
+  EXPECT_NE(q.GetData(), p.GetData());
+  q.SetText("other");
+  EXPECT_STREQ(p.GetTextPointer(), "voice");
+
+  ParamDescriptor e;
+  Parameter_c a;
+  a.SetDescriptor(&e);
+  a.DefineFloatArray("f", 3);
+  a.SetArrayValue(2, 4.0f);
+  q.CopyFrom(a);
+  EXPECT_NE(q.GetData(), a.GetData());
+  EXPECT_EQ(q.GetArrayValue(2), 4.0f);
+  q.SetArrayValue(2, 1.0f);
+  EXPECT_EQ(a.GetArrayValue(2), 4.0f);
+}
+
+}  // namespace

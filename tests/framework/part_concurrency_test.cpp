@@ -15,7 +15,7 @@ namespace {
 
 // A module with a delay-line-like buffer, as delays and reverbs have.
 class BufferedPart : public Part_c {
-public:
+ public:
   static constexpr int32_t kFrames = 256;
 
   void Activate() override {
@@ -38,7 +38,7 @@ public:
     return true;
   }
 
-private:
+ private:
   float* buffer_ = nullptr;
 };
 

@@ -21,7 +21,7 @@ void Log(const std::string& s) {
 }
 
 class TestPart : public Part_c {
-public:
+ public:
   explicit TestPart(std::string name = "p") : name_(std::move(name)) {}
 
   int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("TS01"); }
@@ -68,12 +68,12 @@ public:
   void RouteOnNote(bool on) { m_routeOnNote = on; }
   void SetVelocityFactor(float f) { m_velocityFactor = f; }
 
-private:
+ private:
   std::string name_;
 };
 
 class FakeShell : public ShellLink_c {
-public:
+ public:
   void RouteStartingPart(Part_c* part, int32_t set) override {
     routed.push_back(set);
     lastPart = part;
@@ -91,14 +91,14 @@ public:
 };
 
 class FakeTuning : public TuningLink_c {
-public:
+ public:
   const float* GetFrequencyTable() const override { return hasTable ? table : nullptr; }
   float table[kTableSize] = {};
   bool hasTable = true;
 };
 
 class PartTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { gLog = &log; }
   void TearDown() override { gLog = nullptr; }
   std::vector<std::string> log;
@@ -116,9 +116,9 @@ TEST_F(PartTest, BroadcastsReachChildrenInIndexOrderBeforeTheParent) {
   EXPECT_EQ(parent.GetChildCount(), 4);
 
   parent.SetSampleRate(48000.0f);
-  EXPECT_EQ(log, (std::vector<std::string>{"P.SetSampleRate", "c0.SetSampleRate", "c0.Recalculate3",
-                                           "c1.SetSampleRate", "c1.Recalculate3", "c3.SetSampleRate",
-                                           "c3.Recalculate3", "P.Recalculate3"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"P.SetSampleRate", "c0.SetSampleRate", "c0.Recalculate3", "c1.SetSampleRate",
+                                      "c1.Recalculate3", "c3.SetSampleRate", "c3.Recalculate3", "P.Recalculate3"}));
   EXPECT_FLOAT_EQ(c1.GetSampleRate(), 48000.0f);
   EXPECT_FLOAT_EQ(c1.GetSampleRateRecip(), 1.0f / 48000.0f);
 
@@ -146,20 +146,20 @@ TEST_F(PartTest, NoteEventsSkipInactiveChildrenOthersReachThemAll) {
   parent.NoteOn(0, Note_c(60, 100), false, false);
   parent.NoteOff(0, Note_c(60, 0));
   parent.FastRelease();
-  EXPECT_EQ(log, (std::vector<std::string>{"on.StartNote", "P.StartNote", "on.NoteOff", "P.NoteOff",
-                                           "on.FastRelease", "P.FastRelease"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"on.StartNote", "P.StartNote", "on.NoteOff", "P.NoteOff", "on.FastRelease",
+                                           "P.FastRelease"}));
 
   log.clear();
   parent.Reset();
   parent.Resume();
   parent.BroadcastParameterChanged(2);
-  EXPECT_EQ(log, (std::vector<std::string>{"off.ClearState", "on.ClearState", "P.ClearState", "off.Resume",
-                                           "on.Resume", "P.Resume", "off.Changed2,-1", "on.Changed2,-1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"off.ClearState", "on.ClearState", "P.ClearState", "off.Resume", "on.Resume",
+                                           "P.Resume", "off.Changed2,-1", "on.Changed2,-1"}));
 }
 
 TEST_F(PartTest, EachChildGetsItsOwnCopyOfTheNote) {
   class Mutating : public TestPart {
-  public:
+   public:
     void StartNote(int32_t set, Note_c note, bool flag) override {
       seen = note.key;
       note.key = 0;  // must not reach the next child
@@ -199,14 +199,13 @@ TEST(NoteValue, BeatsTable) {
     float beats;
   };
   const Row rows[] = {
-      {-13, 1.0f},     {-12, 96.0f},   {-11, 64.0f},   {-10, 42.6666f}, {-9, 48.0f},    {-8, 32.0f},
-      {-7, 21.3333f},  {-6, 24.0f},    {-5, 16.0f},    {-4, 10.6666f},  {-3, 12.0f},    {-2, 8.0f},
-      {-1, 5.3333f},   {0, 6.0f},      {1, 4.0f},      {2, 2.6666f},    {3, 3.0f},      {4, 2.0f},
-      {5, 1.3333f},    {6, 1.5f},      {7, 1.0f},      {8, 0.6666f},    {9, 0.75f},     {10, 0.5f},
-      {11, 0.3333f},   {12, 0.375f},   {13, 0.25f},    {14, 0.1666f},   {15, 0.1875f},  {16, 0.125f},
-      {17, 0.0833f},   {18, 0.0625f},  {19, 1.25f},    {20, 1.75f},     {21, 2.25f},    {22, 2.5f},
-      {23, 2.75f},     {24, 3.25f},    {25, 3.5f},     {26, 3.75f},     {27, 1.0f},     {-14, 1.0f},
-      {100000, 1.0f},  {INT32_MIN, 1.0f},
+      {-13, 1.0f},    {-12, 96.0f},      {-11, 64.0f},   {-10, 42.6666f}, {-9, 48.0f},  {-8, 32.0f},   {-7, 21.3333f},
+      {-6, 24.0f},    {-5, 16.0f},       {-4, 10.6666f}, {-3, 12.0f},     {-2, 8.0f},   {-1, 5.3333f}, {0, 6.0f},
+      {1, 4.0f},      {2, 2.6666f},      {3, 3.0f},      {4, 2.0f},       {5, 1.3333f}, {6, 1.5f},     {7, 1.0f},
+      {8, 0.6666f},   {9, 0.75f},        {10, 0.5f},     {11, 0.3333f},   {12, 0.375f}, {13, 0.25f},   {14, 0.1666f},
+      {15, 0.1875f},  {16, 0.125f},      {17, 0.0833f},  {18, 0.0625f},   {19, 1.25f},  {20, 1.75f},   {21, 2.25f},
+      {22, 2.5f},     {23, 2.75f},       {24, 3.25f},    {25, 3.5f},      {26, 3.75f},  {27, 1.0f},    {-14, 1.0f},
+      {100000, 1.0f}, {INT32_MIN, 1.0f},
   };
   for (const Row& r : rows) EXPECT_EQ(NoteValueToBeats(r.value), r.beats) << r.value;
 }
@@ -283,7 +282,7 @@ TEST(PartTiming, SampleRateFactors) {
 // ---- note start ------------------------------------------------------------------
 
 class NoteStartTest : public PartTest {
-protected:
+ protected:
   void Make(int32_t sets) {
     part.SetupParameters(&shared, sets);
     part.Attach(&shell, nullptr);
@@ -379,11 +378,11 @@ TEST_F(NoteStartTest, VelocityScaling) {
     float factor, amount, in, out;
   };
   const Row rows[] = {
-      {4.0f, -1.0f, 8.0f, 2.0f},    // divides by 4
-      {4.0f, 1.0f, 2.0f, 8.0f},     // multiplies by 4
-      {4.0f, 0.5f, 2.0f, 5.0f},     // (3 x 0.5 + 1)
-      {4.0f, 1.0f, -3.0f, 0.0f},    // a negative result becomes 0
-      {4.0f, 1.0f, 1e9f, 1e9f},     // capped
+      {4.0f, -1.0f, 8.0f, 2.0f},  // divides by 4
+      {4.0f, 1.0f, 2.0f, 8.0f},   // multiplies by 4
+      {4.0f, 0.5f, 2.0f, 5.0f},   // (3 x 0.5 + 1)
+      {4.0f, 1.0f, -3.0f, 0.0f},  // a negative result becomes 0
+      {4.0f, 1.0f, 1e9f, 1e9f},   // capped
       {1.0f, 0.0f, 7.0f, 7.0f},
   };
   for (const Row& r : rows) {
@@ -491,9 +490,8 @@ TEST_F(PartTest, ResetSetsResetsChildrenThenAnnouncesEachExistingSet) {
   parent.ResetSets(-2, 9);
   EXPECT_EQ(parent.GetInt(1, 2), 50);
   EXPECT_EQ(child.GetInt(2, 2), 50);
-  EXPECT_EQ(log, (std::vector<std::string>{"c.ResetParameters", "P.Changed0,-1", "c.Changed0,-1",
-                                           "P.Changed1,-1", "c.Changed1,-1", "P.Changed2,-1",
-                                           "c.Changed2,-1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"c.ResetParameters", "P.Changed0,-1", "c.Changed0,-1", "P.Changed1,-1",
+                                           "c.Changed1,-1", "P.Changed2,-1", "c.Changed2,-1"}));
 }
 
 TEST(PartParameters, CopiesOfARowShareTheSetTheFirstOneCreated) {
@@ -541,7 +539,7 @@ TEST(PartServices, NoteToFrequencyInterpolatesTheTuningTable) {
     float note, hz;
   };
   const Row rows[] = {
-      {0.0f, 100.0f},   {60.0f, 700.0f},   {60.5f, 705.0f}, {127.0f, 1370.0f},
+      {0.0f, 100.0f},    {60.0f, 700.0f},   {60.5f, 705.0f}, {127.0f, 1370.0f},
       {128.0f, 1380.0f}, {130.0f, 1400.0f}, {-2.0f, 80.0f},  {-0.5f, 95.0f},
   };
   for (const Row& r : rows) EXPECT_NEAR(part.NoteToFrequency(r.note), r.hz, 1e-3f) << r.note;

@@ -19,7 +19,7 @@ constexpr int32_t kDestBase = 56;
 constexpr int32_t kParamCount = 80;
 
 class RouteParameters : public Part_c {
-public:
+ public:
   explicit RouteParameters(int32_t sets = 2) {
     ParaSet_c* shared = nullptr;
     SetupParameters(&shared, sets);
@@ -42,7 +42,7 @@ public:
 };
 
 class FakeInstrument : public ToneInstrument_i {
-public:
+ public:
   float GetVoicePressure() const override { return pressure; }
   float GetVoiceAlternateSign() const override { return sign; }
   void VoiceControllerStep(int32_t voiceIndex, Tone_c* voice) override {
@@ -58,7 +58,7 @@ public:
 };
 
 class FakeShell : public ToneShell_i {
-public:
+ public:
   FakeShell() : instruments(2) {}
   ToneInstrument_i* GetToneInstrument(int32_t n) override {
     if (instruments.empty()) return nullptr;

@@ -21,13 +21,13 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // A voice with 40 destination values in a live block (as the product binds
 // it), destinations 0..7 registered over them, and 16 amount bytes.
 class ToneTest : public ::testing::Test {
-protected:
+ protected:
   static constexpr int32_t kValues = 40;
   static constexpr int32_t kAmountDest = 32;  // destinations 32..35: amounts of routes 0..3
 
   void SetUp() override {
-    tone.Bind(&shell, &params, 5, reinterpret_cast<uint8_t*>(snapshot),
-              reinterpret_cast<uint8_t*>(live), static_cast<int32_t>(sizeof(live)), 16);
+    tone.Bind(&shell, &params, 5, reinterpret_cast<uint8_t*>(snapshot), reinterpret_cast<uint8_t*>(live),
+              static_cast<int32_t>(sizeof(live)), 16);
     for (int32_t d = 0; d < 4; ++d) tone.SetModDestination(d, &live[d], true, false, false);
     for (int32_t d = 4; d < 8; ++d) tone.SetModDestination(d, &live[d], false, false, false);
     tone.SetModDestination(8, &own[0], true, false, true);
@@ -44,9 +44,7 @@ protected:
   void Start(int32_t instrument = 0, int32_t key = 60, int32_t velocity = 100) {
     tone.StartVoice(instrument, NoteC_c(key, velocity, 0), false, false);
   }
-  void Build(int32_t routes = 10) {
-    tone.BuildModRoutes(kSourceBase, kAmountBase, kDestBase, kAmountDest, routes, 4);
-  }
+  void Build(int32_t routes = 10) { tone.BuildModRoutes(kSourceBase, kAmountBase, kDestBase, kAmountDest, routes, 4); }
   // The product's per-block order: unmodulated values first, then the routes.
   void BeginBlock(float base) {
     for (float& v : live) v = base;
@@ -86,8 +84,12 @@ TEST_F(ToneTest, PressureSmoothingFollowsSampleRate) {
   const struct {
     float rate;
     float factor;
-  } cases[] = {{44100.0f, 1400.0f / 44100.0f}, {8000.0f, 0.175f}, {5000.0f, 0.25f},
-               {1e9f, 0.0025f},                {0.0f, 0.25f},     {-44100.0f, 0.25f},
+  } cases[] = {{44100.0f, 1400.0f / 44100.0f},
+               {8000.0f, 0.175f},
+               {5000.0f, 0.25f},
+               {1e9f, 0.0025f},
+               {0.0f, 0.25f},
+               {-44100.0f, 0.25f},
                {kNaN, 0.25f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
@@ -100,8 +102,7 @@ TEST_F(ToneTest, KeyAndVelocityValuesAtNoteStart) {
   const struct {
     int32_t key;
     float linear, squared;
-  } keys[] = {{127, 1.0f, 1.0f}, {0, -1.0f, -1.0f}, {64, 0.007874f, 0.000124f},
-              {300, 1.0f, 1.0f}, {-40, -1.0f, -1.0f}};
+  } keys[] = {{127, 1.0f, 1.0f}, {0, -1.0f, -1.0f}, {64, 0.007874f, 0.000124f}, {300, 1.0f, 1.0f}, {-40, -1.0f, -1.0f}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
     Start(0, k.key);
@@ -152,7 +153,7 @@ TEST_F(ToneTest, NoteStartTakesInstrumentStateAndBendRanges) {
 
 // Children hear the note in range, with the instrument as set.
 class NoteProbe : public Part_c {
-public:
+ public:
   void StartNote(int32_t set, Note_c note, bool flag) override {
     lastSet = set;
     lastKey = note.key;
@@ -178,9 +179,9 @@ TEST_F(ToneTest, RoutesLandInTheirLists) {
     int32_t source, destination;
     Tone_c::RouteList list;
   } cases[] = {
-      {0, 1, Tone_c::kBlockAdd}, {0, 5, Tone_c::kBlockMul}, {2, 1, Tone_c::kStepAdd},
-      {2, 5, Tone_c::kStepMul},  {2, 8, Tone_c::kOwnAdd},   {0, 9, Tone_c::kOwnMul},
-      {20, 1, Tone_c::kStepAdd},  // unregistered source: constant one, not block rate
+      {0, 1, Tone_c::kBlockAdd}, {0, 5, Tone_c::kBlockMul}, {2, 1, Tone_c::kStepAdd},  {2, 5, Tone_c::kStepMul},
+      {2, 8, Tone_c::kOwnAdd},   {0, 9, Tone_c::kOwnMul},   {20, 1, Tone_c::kStepAdd},  // unregistered source: constant
+                                                                                        // one, not block rate
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << "->" << c.destination);
@@ -195,10 +196,10 @@ TEST_F(ToneTest, RoutesLandInTheirLists) {
 }
 
 TEST_F(ToneTest, DisabledAndUnregisteredRoutesAreNotBuilt) {
-  params.SetRoute(0, 0, -1, 1);   // no source
-  params.SetRoute(0, 1, 0, -1);   // no destination
-  params.SetRoute(0, 2, 0, 50);   // unregistered destination: no effect
-  params.SetRoute(0, 3, 30, 2);   // unregistered source: reads 1.0
+  params.SetRoute(0, 0, -1, 1);  // no source
+  params.SetRoute(0, 1, 0, -1);  // no destination
+  params.SetRoute(0, 2, 0, 50);  // unregistered destination: no effect
+  params.SetRoute(0, 3, 30, 2);  // unregistered source: reads 1.0
   Start();
   Build();
   EXPECT_EQ(tone.GetRouteListLength(Tone_c::kBlockAdd), 0);
@@ -215,9 +216,7 @@ TEST_F(ToneTest, DisabledAndUnregisteredRoutesAreNotBuilt) {
 TEST_F(ToneTest, RoutesAddThenScale) {
   tone.SetModDestination(10, &live[10], true, false, false);
   tone.SetModDestination(11, &live[10], false, false, false);
-  const struct {
-    int32_t addSource, mulSource;
-  } cases[] = {{0, 1}, {2, 3}};  // block rate, step rate
+  const struct { int32_t addSource, mulSource; } cases[] = {{0, 1}, {2, 3}};  // block rate, step rate
   for (const auto& c : cases) {
     SCOPED_TRACE(c.addSource);
     params.SetRoute(0, 0, c.mulSource, 11);  // x (source * 0.5 + 1)
@@ -283,7 +282,7 @@ TEST_F(ToneTest, StepRoutesRestartFromTheBlockSnapshot) {
 // A route that changes another route's amount runs first, in every list, and
 // the amount it changed is restored for the next step.
 TEST_F(ToneTest, AmountModulationIsAppliedBeforeItsTarget) {
-  params.SetRoute(0, 0, 2, 1);               // route 0: step source 0.1 -> dest 1
+  params.SetRoute(0, 0, 2, 1);                // route 0: step source 0.1 -> dest 1
   params.SetRoute(0, 5, 3, kAmountDest + 0);  // route 5: step source 0.2 -> amount of route 0
   Start();
   Build();
@@ -301,7 +300,7 @@ TEST_F(ToneTest, AmountModulationIsAppliedBeforeItsTarget) {
 }
 
 TEST_F(ToneTest, BlockRouteWithStepModulatedAmountRunsEveryStep) {
-  params.SetRoute(0, 1, 0, 1);               // block source -> dest 1
+  params.SetRoute(0, 1, 0, 1);                // block source -> dest 1
   params.SetRoute(0, 2, 2, kAmountDest + 1);  // step source -> amount of route 1
   Start();
   Build();
@@ -342,10 +341,10 @@ TEST_F(ToneTest, DenseAmountCyclesBuildEveryRoute) {
 // Outside values: route counts, parameter indices, sources and destinations
 // beyond their tables disable routes instead of reading past them.
 TEST_F(ToneTest, TablesBoundRouteParameters) {
-  params.SetRoute(0, 0, 900, 1);   // source beyond 48
-  params.SetRoute(0, 1, 0, 900);   // destination beyond 64
-  params.SetRoute(0, 2, 47, 1);    // last source: built
-  params.SetRoute(0, 3, 0, 63);    // last destination: unregistered, dropped
+  params.SetRoute(0, 0, 900, 1);  // source beyond 48
+  params.SetRoute(0, 1, 0, 900);  // destination beyond 64
+  params.SetRoute(0, 2, 47, 1);   // last source: built
+  params.SetRoute(0, 3, 0, 63);   // last destination: unregistered, dropped
   Start();
   tone.BuildModRoutes(kSourceBase, kAmountBase, kDestBase, kAmountDest, 1000, 1000);
   EXPECT_EQ(tone.GetRouteListLength(Tone_c::kStepAdd), 1);
@@ -399,13 +398,11 @@ TEST_F(ToneTest, BindRefusesInconsistentArguments) {
     bool shell, part;
     uint8_t *snap, *live;
     int32_t snapBytes, amountBytes;
-  } cases[] = {{false, true, b, b, 16, 16}, {true, false, b, b, 16, 16},
-               {true, true, nullptr, b, 16, 16}, {true, true, b, nullptr, 16, 16},
-               {true, true, b, b, -4, 16}, {true, true, b, b, 16, -1}};
+  } cases[] = {{false, true, b, b, 16, 16},      {true, false, b, b, 16, 16}, {true, true, nullptr, b, 16, 16},
+               {true, true, b, nullptr, 16, 16}, {true, true, b, b, -4, 16},  {true, true, b, b, 16, -1}};
   for (const auto& c : cases) {
     Tone_c t;
-    t.Bind(c.shell ? &shell : nullptr, c.part ? &params : nullptr, 3, c.snap, c.live, c.snapBytes,
-           c.amountBytes);
+    t.Bind(c.shell ? &shell : nullptr, c.part ? &params : nullptr, 3, c.snap, c.live, c.snapBytes, c.amountBytes);
     EXPECT_EQ(t.GetVoiceIndex(), -1);
     EXPECT_EQ(t.GetToneShell(), nullptr);
   }
@@ -444,9 +441,9 @@ TEST_F(ToneTest, ExtremeInputsStayFinite) {
   Build();
   tone.SetPolyPressure(kNaN);
   tone.SetChannelPressure(-kInf);
-  for (float v : {tone.GetKeyLinear(), tone.GetKeySquared(), tone.GetVelocityCurved(),
-                  tone.GetVelocityLinear(), tone.GetPressureSum(), tone.GetSmoothedPressure(),
-                  tone.GetBendUpRange(), tone.GetBendDownRange(), tone.GetPressureSmoothing()}) {
+  for (float v : {tone.GetKeyLinear(), tone.GetKeySquared(), tone.GetVelocityCurved(), tone.GetVelocityLinear(),
+                  tone.GetPressureSum(), tone.GetSmoothedPressure(), tone.GetBendUpRange(), tone.GetBendDownRange(),
+                  tone.GetPressureSmoothing()}) {
     EXPECT_TRUE(std::isfinite(v)) << v;
   }
   tone.GetRouteAmounts()[0] = 1.0f;

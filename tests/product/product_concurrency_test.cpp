@@ -16,8 +16,7 @@ namespace {
 
 using ProductRaceTest = ProductFixture;
 
-TEST_F(ProductRaceTest, LifeCycleRacesTheAudioThreadAndCloseStopsTheTimer)
-{
+TEST_F(ProductRaceTest, LifeCycleRacesTheAudioThreadAndCloseStopsTheTimer) {
   for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
     std::string error;
     auto p = vsthost::PluginInstance::Load(path, error);

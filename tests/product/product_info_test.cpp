@@ -10,8 +10,7 @@
 namespace product_test {
 namespace {
 
-std::string RunInfo(const char* library)
-{
+std::string RunInfo(const char* library) {
   const std::string command = std::string("'") + VSTHOST_PATH + "' info '" + library + "' 2>/dev/null";
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
@@ -23,15 +22,13 @@ std::string RunInfo(const char* library)
   return output;
 }
 
-bool HasLine(const std::string& text, const std::string& line)
-{
+bool HasLine(const std::string& text, const std::string& line) {
   return text.find("\n" + line + "\n") != std::string::npos || text.rfind(line + "\n", 0) == 0;
 }
 
 using ProductInfoTest = ProductFixture;
 
-TEST_F(ProductInfoTest, ShowsIdentityOutputsAndCountsOfBothBuilds)
-{
+TEST_F(ProductInfoTest, ShowsIdentityOutputsAndCountsOfBothBuilds) {
   struct Expected {
     const char* library;
     std::vector<std::string> lines;

@@ -25,17 +25,16 @@ struct Build {
   VstInt32 arrangement;
 };
 
-const Build kSurround{SURROUND_PATH, "Vmt3", 6,
-                      {"Vmt3 L", "Vmt3 R", "Vmt3 C", "Vmt3 Lfe", "Vmt3 LS", "Vmt3 RS"},
-                      {3, 3, 1, 1, 3, 3}, kSpeakerArr51};
+const Build kSurround{
+    SURROUND_PATH,      "Vmt3",       6, {"Vmt3 L", "Vmt3 R", "Vmt3 C", "Vmt3 Lfe", "Vmt3 LS", "Vmt3 RS"},
+    {3, 3, 1, 1, 3, 3}, kSpeakerArr51};
 const Build kStereo{STEREO_PATH, "V2m3", 2, {"Velmot3", "Velmot3"}, {3, 3}, kSpeakerArrStereo};
 
 // The parameter says which build: true for surround.
 class ProductLibraryTest : public ProductFixture, public ::testing::WithParamInterface<bool> {
-protected:
+ protected:
   static const Build* Param() { return GetParam() ? &kSurround : &kStereo; }
-  std::unique_ptr<vsthost::PluginInstance> Load()
-  {
+  std::unique_ptr<vsthost::PluginInstance> Load() {
     std::string error;
     auto p = vsthost::PluginInstance::Load(Param()->path, error);
     EXPECT_TRUE(p) << error;
@@ -43,8 +42,7 @@ protected:
   }
 };
 
-TEST_P(ProductLibraryTest, IdentifiesItselfAsTheProduct)
-{
+TEST_P(ProductLibraryTest, IdentifiesItselfAsTheProduct) {
   // Loading and opening leave the process locale to the host.
   const std::string cLocale = std::setlocale(LC_ALL, nullptr);
   const std::string globalLocale = std::locale().name();
@@ -67,8 +65,7 @@ TEST_P(ProductLibraryTest, IdentifiesItselfAsTheProduct)
   EXPECT_EQ(p->Dispatch(effGetPlugCategory), kPlugCategSynth);
 }
 
-TEST_P(ProductLibraryTest, NamesEveryOutputPin)
-{
+TEST_P(ProductLibraryTest, NamesEveryOutputPin) {
   auto p = Load();
   ASSERT_TRUE(p);
   for (VstInt32 i = 0; i < Param()->outputs; ++i) {
@@ -81,8 +78,7 @@ TEST_P(ProductLibraryTest, NamesEveryOutputPin)
   EXPECT_EQ(p->Dispatch(effGetInputProperties, 0, 0, &pin), 0);
 }
 
-TEST_P(ProductLibraryTest, AnswersAndAcceptsOnlyItsOwnSpeakerArrangement)
-{
+TEST_P(ProductLibraryTest, AnswersAndAcceptsOnlyItsOwnSpeakerArrangement) {
   auto p = Load();
   ASSERT_TRUE(p);
   VstSpeakerArrangement* in = nullptr;
@@ -110,8 +106,7 @@ TEST_P(ProductLibraryTest, AnswersAndAcceptsOnlyItsOwnSpeakerArrangement)
   }
 }
 
-TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputUntilVoicesExist)
-{
+TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputUntilVoicesExist) {
   auto p = Load();
   ASSERT_TRUE(p);
   p->Open();
@@ -144,8 +139,7 @@ TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputUntilVoicesExist)
   }
 }
 
-TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn)
-{
+TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn) {
   auto p = Load();
   ASSERT_TRUE(p);
   p->Open();
@@ -170,10 +164,9 @@ TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn)
   EXPECT_FLOAT_EQ(q->GetParameter(5), 0.75f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ProductLibraryTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Surround" : "Stereo");
-                         });
+INSTANTIATE_TEST_SUITE_P(Builds, ProductLibraryTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "Surround" : "Stereo");
+});
 
 }  // namespace
 }  // namespace product_test

@@ -13,16 +13,14 @@ namespace {
 
 using DravoObjectTest = ProductFixture;
 
-void RunOneBlock(Dravo_c& dravo)
-{
+void RunOneBlock(Dravo_c& dravo) {
   std::vector<std::vector<float>> buffers(6, std::vector<float>(64));
   std::vector<float*> outputs;
   for (auto& b : buffers) outputs.push_back(b.data());
   dravo.processReplacing(nullptr, outputs.data(), 64);
 }
 
-TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo)
-{
+TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
   const std::pair<int, int32_t> cases[] = {{6, 6}, {5, 2}, {2, 2}, {0, 2}};
   for (const auto& [connected, active] : cases) {
     host_.connectedOutputs = connected;
@@ -38,8 +36,7 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo)
   }
 }
 
-TEST_F(DravoObjectTest, HostsThatPlaceByArrangementGetTheProductNameAndTheSpeakerFlag)
-{
+TEST_F(DravoObjectTest, HostsThatPlaceByArrangementGetTheProductNameAndTheSpeakerFlag) {
   host_.product = "Nuendo 4";
   Dravo_c dravo(&HostCallback);
   VstPinProperties pin{};
@@ -50,8 +47,7 @@ TEST_F(DravoObjectTest, HostsThatPlaceByArrangementGetTheProductNameAndTheSpeake
   EXPECT_FALSE(dravo.getOutputProperties(6, &pin));
 }
 
-TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild)
-{
+TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
   ASSERT_TRUE(dravo.IsOpened());
@@ -62,8 +58,7 @@ TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild)
   EXPECT_FALSE(dravo.IsActive());  // open ends suspended
 }
 
-TEST_F(DravoObjectTest, ResumeClearsTheInstrumentsNotesOnCounter)
-{
+TEST_F(DravoObjectTest, ResumeClearsTheInstrumentsNotesOnCounter) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
   dravo.GetSynGloIns().SetInt(0, SynGloIns_c::kNotesOn, 5);

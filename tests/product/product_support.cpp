@@ -12,33 +12,35 @@ namespace {
 
 std::atomic<ScriptedHost*> gHost{nullptr};
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  return remove(path);
+}
 
 }  // namespace
 
-void InstallHost(ScriptedHost* host) { gHost.store(host); }
+void InstallHost(ScriptedHost* host) {
+  gHost.store(host);
+}
 
-VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float)
-{
+VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float) {
   ScriptedHost* host = gHost.load();
   if (host == nullptr) return 0;
   switch (opcode) {
-  case audioMasterVersion:
-    return 2400;
-  case audioMasterGetProductString:
-    if (ptr != nullptr) std::snprintf(static_cast<char*>(ptr), 64, "%s", host->product.c_str());
-    return 1;
-  case audioMasterPinConnected:
-    return index < host->connectedOutputs.load() ? 0 : 1;
-  case audioMasterCanDo:
-    return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "supplyIdle") == 0 ? 1 : 0;
-  default:
-    return 0;
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterGetProductString:
+      if (ptr != nullptr) std::snprintf(static_cast<char*>(ptr), 64, "%s", host->product.c_str());
+      return 1;
+    case audioMasterPinConnected:
+      return index < host->connectedOutputs.load() ? 0 : 1;
+    case audioMasterCanDo:
+      return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "supplyIdle") == 0 ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
-void ProductFixture::SetUp()
-{
+void ProductFixture::SetUp() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/dravo_product_XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -48,8 +50,7 @@ void ProductFixture::SetUp()
   InstallHost(&host_);
 }
 
-void ProductFixture::TearDown()
-{
+void ProductFixture::TearDown() {
   InstallHost(nullptr);
   unsetenv("DRAVO_SETTINGS_FILE");
   unsetenv("DRAVO_SETTINGS_MACHINE_FILE");

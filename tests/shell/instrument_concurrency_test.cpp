@@ -14,13 +14,14 @@ namespace {
 // Holds a lock on its own thread (the locks are re-entrant, so the test
 // thread could not make itself wait).
 class LockHolder {
-public:
-  explicit LockHolder(Lock_c& lock) : thread_([this, &lock] {
-      lock.Enter();
-      held_.store(true);
-      while (!release_.load()) std::this_thread::yield();
-      lock.Leave();
-    }) {
+ public:
+  explicit LockHolder(Lock_c& lock)
+      : thread_([this, &lock] {
+          lock.Enter();
+          held_.store(true);
+          while (!release_.load()) std::this_thread::yield();
+          lock.Leave();
+        }) {
     while (!held_.load()) std::this_thread::yield();
   }
   ~LockHolder() {
@@ -28,7 +29,7 @@ public:
     thread_.join();
   }
 
-private:
+ private:
   std::atomic<bool> held_{false};
   std::atomic<bool> release_{false};
   std::thread thread_;

@@ -11,7 +11,7 @@
 namespace {
 
 class InstrumentEvents : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     shell.owner = &ins;
     ins.Setup(&shell, 0, 8, false);

@@ -35,7 +35,7 @@ struct NoteCall {
 };
 
 class FakeInstrumentShell : public InstrumentShell_i {
-public:
+ public:
   static constexpr int32_t kVoices = 8;
 
   FakeInstrumentShell() : settings(128, 3, 2) {
@@ -197,7 +197,7 @@ public:
 
 // A bus that only counts the offset moves the instrument makes.
 class OffsetProbeBus : public InBuffer2_c {
-public:
+ public:
   bool AdvanceOffset(int32_t frames) override {
     offset += frames;
     total += frames;
@@ -214,7 +214,7 @@ public:
 
 // An instrument with a listener bus on list B, as the product has.
 class ListeningInstrument : public Instrument_c {
-public:
+ public:
   ListeningInstrument() : Instrument_c(6) {}
   InBuffer2_c* GetBlockListenerB(int32_t i) override { return i == 0 ? &bus : nullptr; }
   void SetAlwaysProcess(bool on) { alwaysProcess_ = on; }

@@ -10,10 +10,12 @@
 namespace {
 
 uint32_t g_fakeNow = 1000;
-uint32_t FakeClock() { return g_fakeNow; }
+uint32_t FakeClock() {
+  return g_fakeNow;
+}
 
 class InstrumentNotes : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     previousClock_ = platform::SetClockSource(&FakeClock);
     shell.owner = &ins;
@@ -42,7 +44,8 @@ TEST_F(InstrumentNotes, VelocityZeroIsANoteOffAndTransposeFoldsIntoRange) {
     uint8_t key;
     int32_t sounding;
   };
-  const Case cases[] = {{0, 127, 115}, {-1, 0, 11}, {0, 120, 120}, {12, 110, 110}, {-24, 5, 5}, {1000, 60, 112}, {-1000, 60, 8}};
+  const Case cases[] = {{0, 127, 115}, {-1, 0, 11},     {0, 120, 120}, {12, 110, 110},
+                        {-24, 5, 5},   {1000, 60, 112}, {-1000, 60, 8}};
   for (const Case& c : cases) {
     shell.calls.clear();
     ins.SetTranspose(c.transpose);

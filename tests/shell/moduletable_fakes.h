@@ -10,7 +10,7 @@
 namespace bustest {
 
 class FakeModule : public Part_c {
-public:
+ public:
   FakeModule() : m_id(ParaSet_c::MakeTypeId("TS01")) {}
   explicit FakeModule(const char (&id)[5]) : m_id(ParaSet_c::MakeTypeId(id)) {}
 
@@ -35,13 +35,13 @@ public:
   int32_t setups = 0;
   float lastTempo = 0.0f;
 
-private:
+ private:
   int32_t m_id;
 };
 
 // The one parameter the routes look at, per instrument.
 class FakeSettings : public Part_c {
-public:
+ public:
   int32_t GetInt(int32_t set, int32_t index) override {
     if (index != kParameter || set < 0 || set >= 4) return -999;
     return values[set];
@@ -51,7 +51,7 @@ public:
 };
 
 class FakeShell : public ShellLink_c, public TuningLink_c, public ModuleTableHost_i {
-public:
+ public:
   void RouteStartingPart(Part_c*, int32_t) override {}
   void ApplyToModuleCopies(int32_t, int32_t, Part_c*, int32_t) override {}
   const float* GetFrequencyTable() const override { return nullptr; }

@@ -16,7 +16,7 @@ using bustest::FakeModule;
 using bustest::FakeShell;
 
 class ModuleTableTest : public ::testing::Test {
-protected:
+ protected:
   FakeShell shell;
   ModuleTable_c table{&shell};
 };

@@ -14,13 +14,13 @@
 namespace {
 
 class NullShell : public ShellLink_c {
-public:
+ public:
   void RouteStartingPart(Part_c*, int32_t) override {}
   void ApplyToModuleCopies(int32_t, int32_t, Part_c*, int32_t) override {}
 };
 
 class NoteFreqTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     table_.SetupGlobalParameters(&set_);
     ASSERT_NE(set_, nullptr);
@@ -154,7 +154,8 @@ TEST_F(NoteFreqTest, ARejectedLineKeepsItsEntryAndTheOthersLoad) {
 }
 
 TEST_F(NoteFreqTest, FilesWithWindowsLineEndsLoad) {
-  const std::string path = WriteFile("crlf.tun", "; made on Windows\r\n[Exact Tuning]\r\nnote 69 = 6910\r\nnote 70=7010\r\n");
+  const std::string path =
+      WriteFile("crlf.tun", "; made on Windows\r\n[Exact Tuning]\r\nnote 69 = 6910\r\nnote 70=7010\r\n");
   EXPECT_TRUE(table_.LoadTunFile(path.c_str()));
   EXPECT_NEAR(F(69), 440.0f * std::pow(2.0f, 10.0f / 1200), 1e-3f);
   EXPECT_NEAR(F(70), 440.0f * std::pow(2.0f, 110.0f / 1200), 1e-3f);

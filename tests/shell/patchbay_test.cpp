@@ -20,7 +20,7 @@ constexpr int32_t kParam = FakeSettings::kParameter;
 
 // A voice row of four modules, a single-module row and a few buses.
 class PatchBayTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     table.RegisterModuleRow(&voiceRow, &voices[0], 0, 4, 0);
     for (int32_t j = 1; j < 4; ++j) table.SetModuleRowEntry(voiceRow, j, &voices[j]);
@@ -114,10 +114,8 @@ TEST_F(PatchBayTest, EqualRoutesAreStoredOnce) {
   // The first one is stored; each case is added after it.
   bay.AddRoute("r", voiceRow, 0, 3, &pan, nullptr, &settings, kParam, 1);
   const Case cases[] = {
-      {"same route", &pan, 0, 3, 1, 1},
-      {"overlapping range", &pan, 3, 5, 1, 1},
-      {"other link a", &xmod, 0, 3, 1, 2},
-      {"separate range", &pan, 4, 6, 1, 3},
+      {"same route", &pan, 0, 3, 1, 1},    {"overlapping range", &pan, 3, 5, 1, 1},
+      {"other link a", &xmod, 0, 3, 1, 2}, {"separate range", &pan, 4, 6, 1, 3},
       {"other value", &pan, 0, 3, 2, 4},
   };
   for (const Case& c : cases) {
@@ -141,8 +139,10 @@ TEST(PatchBayLimits, FullTableDropsTheRoute) {
   for (int32_t i = 0; i < 701; ++i) {
     buses.push_back(std::make_unique<InBuffer2_c>());
     const int32_t r = bay.AddRoute("c", row, 0, 0, buses.back().get(), nullptr, nullptr, -1, -1);
-    if (i < 700) ASSERT_EQ(r, i + 1);
-    else EXPECT_EQ(r, 700) << "the 701st is dropped";
+    if (i < 700)
+      ASSERT_EQ(r, i + 1);
+    else
+      EXPECT_EQ(r, 700) << "the 701st is dropped";
   }
   EXPECT_EQ(bay.GetConditionalCount(), 700);
   EXPECT_EQ(bay.GetConditionalRoute(700), nullptr);

@@ -15,10 +15,12 @@
 namespace {
 
 uint32_t gNow = 1000;
-uint32_t FakeClock() { return gNow; }
+uint32_t FakeClock() {
+  return gNow;
+}
 
 class FakeOwner : public VoiceOwner_i {
-public:
+ public:
   int32_t GetSoundingVoices() const override { return sounding; }
   void SetSoundingVoices(int32_t count) override { sounding = count; }
   void SetVoiceStarted(bool s) override { started = s; }
@@ -34,7 +36,7 @@ public:
 };
 
 class PolyNoteTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     gNow = 1000;
     previous_ = platform::SetClockSource(&FakeClock);
@@ -42,8 +44,8 @@ protected:
   void TearDown() override { platform::SetClockSource(previous_); }
 
   // Starts a note at time `on`; a non-negative `off` releases it then.
-  int32_t Play(PolyNoteTable_c& t, int32_t inst, FakeOwner& owner, int32_t key, int32_t ch,
-               uint32_t on, int64_t off = -1, int32_t limit = 32) {
+  int32_t Play(PolyNoteTable_c& t, int32_t inst, FakeOwner& owner, int32_t key, int32_t ch, uint32_t on,
+               int64_t off = -1, int32_t limit = 32) {
     gNow = on;
     bool taken = false;
     const int32_t slot = t.Allocate(inst, &owner, limit, NoteC_c(key, 100, ch), taken);
@@ -76,23 +78,29 @@ struct StealCase {
 TEST_F(PolyNoteTest, StealOrderTable) {
   const std::vector<StealCase> cases = {
       {"released same key beats older released other key",
-       {{0, 61, 0, 10, 20}, {0, 60, 0, 30, 40}, {0, 62, 0, 5, 6}}, 0, 60, 0, 1},
+       {{0, 61, 0, 10, 20}, {0, 60, 0, 30, 40}, {0, 62, 0, 5, 6}},
+       0,
+       60,
+       0,
+       1},
       {"released same channel, oldest off stamp",
-       {{0, 61, 0, 10, 50}, {0, 62, 0, 30, 40}, {0, 63, 1, 1, 2}}, 0, 60, 0, 1},
-      {"released beats held of same key",
-       {{0, 60, 0, 1, -1}, {0, 61, 0, 50, 60}}, 0, 60, 0, 1},
-      {"held same key before older held other key",
-       {{0, 61, 0, 1, -1}, {0, 60, 0, 50, -1}}, 0, 60, 0, 1},
-      {"held same channel, oldest on stamp",
-       {{0, 61, 0, 40, -1}, {0, 62, 0, 30, -1}, {0, 63, 1, 1, -1}}, 0, 60, 0, 1},
+       {{0, 61, 0, 10, 50}, {0, 62, 0, 30, 40}, {0, 63, 1, 1, 2}},
+       0,
+       60,
+       0,
+       1},
+      {"released beats held of same key", {{0, 60, 0, 1, -1}, {0, 61, 0, 50, 60}}, 0, 60, 0, 1},
+      {"held same key before older held other key", {{0, 61, 0, 1, -1}, {0, 60, 0, 50, -1}}, 0, 60, 0, 1},
+      {"held same channel, oldest on stamp", {{0, 61, 0, 40, -1}, {0, 62, 0, 30, -1}, {0, 63, 1, 1, -1}}, 0, 60, 0, 1},
       {"released of another instrument before own held of other channel",
-       {{0, 61, 1, 1, -1}, {1, 62, 0, 30, 40}}, 0, 60, 0, 1},
-      {"held anywhere, oldest on stamp",
-       {{1, 61, 3, 40, -1}, {0, 62, 2, 20, -1}, {1, 63, 1, 30, -1}}, 0, 60, 0, 1},
-      {"channel 16 matches every channel",
-       {{0, 61, 5, 40, -1}, {0, 62, 7, 20, -1}}, 0, 60, 16, 1},
-      {"equal ages: lowest slot",
-       {{1, 61, 3, 20, -1}, {1, 62, 2, 20, -1}}, 0, 60, 0, 0},
+       {{0, 61, 1, 1, -1}, {1, 62, 0, 30, 40}},
+       0,
+       60,
+       0,
+       1},
+      {"held anywhere, oldest on stamp", {{1, 61, 3, 40, -1}, {0, 62, 2, 20, -1}, {1, 63, 1, 30, -1}}, 0, 60, 0, 1},
+      {"channel 16 matches every channel", {{0, 61, 5, 40, -1}, {0, 62, 7, 20, -1}}, 0, 60, 16, 1},
+      {"equal ages: lowest slot", {{1, 61, 3, 20, -1}, {1, 62, 2, 20, -1}}, 0, 60, 0, 0},
   };
   for (const StealCase& c : cases) {
     SCOPED_TRACE(c.name);

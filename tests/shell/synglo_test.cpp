@@ -179,8 +179,8 @@ TEST(SynGloInsTest, OutputSelectionListsStereoPairsThenMonoOutputs) {
     int32_t mono;
     const char* entries;
   };
-  for (const Case& c : {Case{6, 0, "S01S02S03S04S05S06"}, Case{1, 2, "S01M01M02"}, Case{12, 1,
-                         "S01S02S03S04S05S06S07S08S09S10S11S12M01"}}) {
+  for (const Case& c : {Case{6, 0, "S01S02S03S04S05S06"}, Case{1, 2, "S01M01M02"},
+                        Case{12, 1, "S01S02S03S04S05S06S07S08S09S10S11S12M01"}}) {
     SCOPED_TRACE(c.entries);
     SynGloIns_c ins(128, c.stereo, c.mono);
     ParaSet_c* shared = nullptr;

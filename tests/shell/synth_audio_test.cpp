@@ -11,8 +11,7 @@ namespace {
 
 using SynthAudioTest = SynthFixture;
 
-TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput)
-{
+TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput) {
   struct ProbeCase {
     const char* product;
     int connected;
@@ -20,11 +19,9 @@ TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput)
     int32_t mono;
   };
   const ProbeCase cases[] = {
-      {"vsthost", 7, 3, 1},
-      {"vsthost", 6, 3, 0},
-      {"vsthost", 3, 1, 0},
-      {"vsthost", 0, 1, 0},  // never fewer than one pair
-      {"Cubase", 0, 3, 1},   // not asked: the configured layout stays
+      {"vsthost", 7, 3, 1}, {"vsthost", 6, 3, 0},
+      {"vsthost", 3, 1, 0}, {"vsthost", 0, 1, 0},  // never fewer than one pair
+      {"Cubase", 0, 3, 1},                         // not asked: the configured layout stays
   };
   for (const ProbeCase& c : cases) {
     host_.product = c.product;
@@ -40,8 +37,7 @@ TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput)
   }
 }
 
-TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce)
-{
+TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce) {
   auto synth = Make();
   synth->resume();
   Outputs a(2, 64);
@@ -55,8 +51,7 @@ TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce)
   EXPECT_EQ(synth->GetOutputCache()[0], b.pointers[0]);
 }
 
-TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize)
-{
+TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
   auto synth = Make();
   synth->setBlockSize(64);
   synth->resume();
@@ -67,8 +62,7 @@ TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize)
   EXPECT_EQ(synth->GetBusFrames(), 64);
 }
 
-TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders)
-{
+TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
   auto synth = Make();
   synth->resume();
   HoldData_c note;
@@ -87,8 +81,7 @@ TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders)
   EXPECT_EQ(synth->audioRecords[0].midi[1], 60);
 }
 
-TEST_F(SynthAudioTest, FeedbackPostedBeforeTheFirstBlockIsDropped)
-{
+TEST_F(SynthAudioTest, FeedbackPostedBeforeTheFirstBlockIsDropped) {
   auto synth = Make();
   synth->resume();
   EXPECT_FALSE(synth->PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
@@ -102,8 +95,7 @@ TEST_F(SynthAudioTest, FeedbackPostedBeforeTheFirstBlockIsDropped)
   EXPECT_EQ(synth->audioRecords[0].b, 2);
 }
 
-TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes)
-{
+TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes) {
   auto synth = Make();
   synth->resume();
   HoldData_c note;
@@ -116,8 +108,7 @@ TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes)
   EXPECT_TRUE(synth->audioRecords.empty());
 }
 
-TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun)
-{
+TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun) {
   auto synth = Make();
   VstMidiEvent note{};
   note.type = kVstMidiType;
@@ -146,24 +137,23 @@ TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun)
 
 // A clock the test moves by hand.
 std::atomic<uint32_t> gNow{100000};
-uint32_t TestClock() { return gNow.load(); }
+uint32_t TestClock() {
+  return gNow.load();
+}
 
 class SynthIdleTimerTest : public SynthFixture {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     SynthFixture::SetUp();
     platform::SetClockSource(&TestClock);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     platform::SetClockSource(nullptr);
     SynthFixture::TearDown();
   }
 };
 
-TEST_F(SynthIdleTimerTest, BlocksStartTheTimerOnlyAfterASecondWithoutIdle)
-{
+TEST_F(SynthIdleTimerTest, BlocksStartTheTimerOnlyAfterASecondWithoutIdle) {
   host_.supplyIdle = true;
   auto synth = Make();
   synth->resume();
@@ -182,8 +172,7 @@ TEST_F(SynthIdleTimerTest, BlocksStartTheTimerOnlyAfterASecondWithoutIdle)
   EXPECT_FALSE(synth->IsIdleTimerRunning());
 }
 
-TEST_F(SynthIdleTimerTest, AHostWithoutIdleGetsTheTimerAtOpen)
-{
+TEST_F(SynthIdleTimerTest, AHostWithoutIdleGetsTheTimerAtOpen) {
   host_.supplyIdle = false;
   auto synth = Make();
   synth->open();

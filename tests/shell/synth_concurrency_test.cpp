@@ -14,8 +14,7 @@ namespace {
 
 using SynthRaceTest = SynthFixture;
 
-TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock)
-{
+TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock) {
   TestVoice voice;
   auto synth = Make();
   synth->voice = &voice;
@@ -48,8 +47,7 @@ TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock)
   EXPECT_EQ(voice.resets, 40);
 }
 
-TEST_F(SynthRaceTest, IdleDrainsFromSeveralThreadsRunOneAtATime)
-{
+TEST_F(SynthRaceTest, IdleDrainsFromSeveralThreadsRunOneAtATime) {
   host_.supplyIdle = false;  // the timer drains too
   auto synth = Make();
   synth->resume();

@@ -17,8 +17,7 @@ struct HostCase {
   int32_t version;  // vendor version after classification (starts at 1000)
 };
 
-TEST(SynthHostTable, ProductAndVendorTextsGiveTheirHostIds)
-{
+TEST(SynthHostTable, ProductAndVendorTextsGiveTheirHostIds) {
   const HostCase cases[] = {
       {"Cubase SX", "", Synth::kHostCubase, 1000},
       {"Cubasis", "", Synth::kHostCubase, 1000},
@@ -54,12 +53,19 @@ TEST(SynthHostTable, ProductAndVendorTextsGiveTheirHostIds)
   EXPECT_EQ(Synth::ClassifyHost(nullptr, nullptr, nullptr), Synth::kHostUnknown);
 }
 
-TEST(SynthVersionTable, VersionTextsGiveFourDigitVersions)
-{
+TEST(SynthVersionTable, VersionTextsGiveFourDigitVersions) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"3.6.1b", 3610}, {"10", 1000}, {"2", 2000}, {"12345", 1234}, {"0.0.5", 5000}, {"v1", 1000},
+      {"3.6.1b", 3610},
+      {"10", 1000},
+      {"2", 2000},
+      {"12345", 1234},
+      {"0.0.5", 5000},
+      {"v1", 1000},
       // Without a non-zero digit the text has no version (and must not hang).
-      {"0.0", 0}, {"beta", 0}, {"", 0}, {nullptr, 0},
+      {"0.0", 0},
+      {"beta", 0},
+      {"", 0},
+      {nullptr, 0},
   };
   for (const auto& [text, version] : cases) {
     EXPECT_EQ(Synth::VersionFromText(text), version) << (text != nullptr ? text : "(null)");
@@ -67,28 +73,24 @@ TEST(SynthVersionTable, VersionTextsGiveFourDigitVersions)
 }
 
 class SynthIdentityTest : public SynthFixture {
-protected:
-  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
-  {
+ protected:
+  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
     AEffect* e = synth_->getAeffect();
     return e->dispatcher(e, opcode, index, value, ptr, 0.0f);
   }
-  std::string Text(VstInt32 opcode)
-  {
+  std::string Text(VstInt32 opcode) {
     char buffer[256] = {};
     Dispatch(opcode, 0, 0, buffer);
     return buffer;
   }
-  void SetUp() override
-  {
+  void SetUp() override {
     SynthFixture::SetUp();
     synth_ = Make();
   }
   std::unique_ptr<TestSynth> synth_;
 };
 
-TEST_F(SynthIdentityTest, AnswersNamesVersionAndCategoryThroughTheDispatcher)
-{
+TEST_F(SynthIdentityTest, AnswersNamesVersionAndCategoryThroughTheDispatcher) {
   EXPECT_EQ(Text(effGetVendorString), "Quarnel");
   EXPECT_EQ(Text(effGetProductString), "Velmot3");
   EXPECT_EQ(Text(effGetEffectName), "Velmot3");
@@ -104,10 +106,9 @@ TEST_F(SynthIdentityTest, AnswersNamesVersionAndCategoryThroughTheDispatcher)
   EXPECT_NE(e->flags & effFlagsCanReplacing, 0);
 }
 
-TEST_F(SynthIdentityTest, CanDoAnswersOnlyTheFiveCapabilities)
-{
+TEST_F(SynthIdentityTest, CanDoAnswersOnlyTheFiveCapabilities) {
   const std::pair<const char*, VstIntPtr> cases[] = {
-      {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstEvents", 1}, {"sendVstMidiEvent", 1},
+      {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstEvents", 1},       {"sendVstMidiEvent", 1},
       {"midiProgramNames", 1}, {"SendVstEvents", -1},      {"receiveVstTimeInfo", -1}, {"", -1},
       {"sendVstEventsX", -1},
   };
@@ -117,8 +118,7 @@ TEST_F(SynthIdentityTest, CanDoAnswersOnlyTheFiveCapabilities)
   }
 }
 
-TEST_F(SynthIdentityTest, DetectsTheHostAtConstruction)
-{
+TEST_F(SynthIdentityTest, DetectsTheHostAtConstruction) {
   EXPECT_EQ(synth_->GetHostId(), Synth::kHostUnknown);
   host_.product = "Nuendo 3";
   auto other = Make();
@@ -127,8 +127,7 @@ TEST_F(SynthIdentityTest, DetectsTheHostAtConstruction)
   EXPECT_EQ(other->GetHostVendorVersion(), 1000);
 }
 
-TEST_F(SynthIdentityTest, ShellPinNamesNumberPairsThenMonoOutputs)
-{
+TEST_F(SynthIdentityTest, ShellPinNamesNumberPairsThenMonoOutputs) {
   synth_->SetLayout(2, 2);
   ASSERT_EQ(synth_->getAeffect()->numOutputs, 6);
   struct PinCase {
@@ -150,8 +149,7 @@ TEST_F(SynthIdentityTest, ShellPinNamesNumberPairsThenMonoOutputs)
   EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
 }
 
-TEST_F(SynthIdentityTest, ARefusedConfigurationNeverOpens)
-{
+TEST_F(SynthIdentityTest, ARefusedConfigurationNeverOpens) {
   SynthConfig bad = TestConfig();
   bad.hostParameters = bad.parameterTotal + 1;
   auto synth = Make(bad);

@@ -13,8 +13,7 @@ namespace {
 
 using SynthLifecycleTest = SynthFixture;
 
-TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100)
-{
+TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100) {
   auto synth = Make();
   EXPECT_FALSE(synth->IsOpened());
   synth->resume();
@@ -25,8 +24,7 @@ TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100)
   EXPECT_GE(host_.wantMidiCalls.load(), 1);
 }
 
-TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst)
-{
+TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst) {
   auto synth = Make();
   synth->open();
   synth->setSampleRate(48000.0f);
@@ -37,8 +35,7 @@ TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst)
   EXPECT_FLOAT_EQ(synth->GetRate(), 48000.0f);
 }
 
-TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain)
-{
+TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain) {
   auto synth = Make();
   synth->close();  // on a plug-in that was never opened: nothing
   EXPECT_FALSE(synth->IsOpened());
@@ -55,8 +52,7 @@ TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain)
   EXPECT_TRUE(synth->CanProcess());
 }
 
-TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing)
-{
+TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing) {
   auto fresh = Make();
   fresh->resume();
   fresh->suspend();
@@ -74,7 +70,7 @@ TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing)
 }
 
 class RecordingEditor : public EditorLink_i {
-public:
+ public:
   void ParameterChanged(int32_t, bool) override {}
   void RequestFullRefresh() override { ++refreshes; }
   void EditInstrumentChanged(int32_t) override {}
@@ -87,8 +83,7 @@ public:
   int colours = 0;
 };
 
-TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout)
-{
+TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout) {
   RecordingEditor editor;
   for (bool withEditor : {false, true}) {
     auto synth = Make();
@@ -102,16 +97,14 @@ TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout)
   EXPECT_EQ(editor.refreshes, 2);
 }
 
-TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing)
-{
+TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing) {
   auto synth = Make();
   synth->suspend();
   EXPECT_FALSE(synth->IsOpened());
   EXPECT_FALSE(synth->IsActive());
 }
 
-TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent)
-{
+TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent) {
   auto synth = Make();
   synth->resume();
   synth->setSampleRate(1000.0f);
@@ -126,8 +119,7 @@ TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent)
   EXPECT_EQ(synth->pieces.size(), 1u);
 }
 
-TEST_F(SynthLifecycleTest, ResumeAndSuspendReachTheVoices)
-{
+TEST_F(SynthLifecycleTest, ResumeAndSuspendReachTheVoices) {
   TestVoice voice;
   auto synth = Make();
   synth->voice = &voice;
@@ -142,8 +134,7 @@ TEST_F(SynthLifecycleTest, ResumeAndSuspendReachTheVoices)
   synth->close();
 }
 
-TEST_F(SynthLifecycleTest, SettingsRowsAndGlobalPartsHaveTheirSetsAfterOpen)
-{
+TEST_F(SynthLifecycleTest, SettingsRowsAndGlobalPartsHaveTheirSetsAfterOpen) {
   auto synth = Make();
   synth->open();
   EXPECT_NE(synth->GetSynGlo().GetParaSet(), nullptr);
@@ -159,8 +150,7 @@ TEST_F(SynthLifecycleTest, SettingsRowsAndGlobalPartsHaveTheirSetsAfterOpen)
 
 // The prefill: alternating -1e-7, +1e-7 from element 0, far below hearing and
 // never a denormal.
-void ExpectPrefill(const std::vector<float>& samples, size_t frames)
-{
+void ExpectPrefill(const std::vector<float>& samples, size_t frames) {
   for (size_t i = 0; i < frames; ++i) {
     const float expected = (i % 2 == 0) ? -1e-7f : 1e-7f;
     ASSERT_EQ(samples[i], expected) << "frame " << i;
@@ -168,8 +158,7 @@ void ExpectPrefill(const std::vector<float>& samples, size_t frames)
   }
 }
 
-TEST_F(SynthLifecycleTest, BeforeResumeEveryOutputGetsOnlyThePrefill)
-{
+TEST_F(SynthLifecycleTest, BeforeResumeEveryOutputGetsOnlyThePrefill) {
   auto synth = Make();
   synth->SetLayout(2, 2);
   constexpr int kFrames = 700;  // crosses the 256-frame runs of the template
@@ -183,8 +172,7 @@ TEST_F(SynthLifecycleTest, BeforeResumeEveryOutputGetsOnlyThePrefill)
   EXPECT_EQ(UnityTable[255], 1.0f);
 }
 
-TEST_F(SynthLifecycleTest, AccumulatingProcessNeverClearsAndZeroFramesWriteNothing)
-{
+TEST_F(SynthLifecycleTest, AccumulatingProcessNeverClearsAndZeroFramesWriteNothing) {
   auto synth = Make();
   synth->resume();
   Outputs out(2, 32, 0.25f);
@@ -199,8 +187,7 @@ TEST_F(SynthLifecycleTest, AccumulatingProcessNeverClearsAndZeroFramesWriteNothi
   EXPECT_EQ(synth->pieces.size(), 1u);
 }
 
-TEST_F(SynthLifecycleTest, ANullOutputStopsThePrefillThere)
-{
+TEST_F(SynthLifecycleTest, ANullOutputStopsThePrefillThere) {
   auto synth = Make();
   synth->SetLayout(2, 0);
   Outputs out(4, 16, 0.5f);

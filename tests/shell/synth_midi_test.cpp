@@ -8,10 +8,9 @@ namespace tone_test {
 namespace {
 
 class SynthZoneTest : public ToneFixture {
-protected:
+ protected:
   void SetZone(ToneSynth& synth, int32_t i, int32_t keyLow, int32_t keyHigh, int32_t velocityLow = 1,
-               int32_t velocityHigh = 127)
-  {
+               int32_t velocityHigh = 127) {
     synth.GetSynGloIns().SetInt(i, SynGloIns_c::kNoteLo, keyLow);
     synth.GetSynGloIns().SetInt(i, SynGloIns_c::kNoteHi, keyHigh);
     synth.GetSynGloIns().SetInt(i, SynGloIns_c::kVeloLo, velocityLow);
@@ -19,8 +18,7 @@ protected:
   }
 };
 
-TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle)
-{
+TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 0, 64);
   SetZone(*synth, 1, 60, 127);
@@ -31,8 +29,9 @@ TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle)
     int32_t key;
     float gain;
   };
-  for (const Case& c : {Case{0, 62, 0.5f}, Case{0, 40, 1.0f}, Case{0, 64, 1.0f / 6.0f}, Case{0, 60, 5.0f / 6.0f},
-                        Case{1, 62, 0.5f}, Case{1, 60, 1.0f / 6.0f}, Case{1, 90, 1.0f}, Case{0, 65, 0.0f}, Case{1, 59, 0.0f}}) {
+  for (const Case& c :
+       {Case{0, 62, 0.5f}, Case{0, 40, 1.0f}, Case{0, 64, 1.0f / 6.0f}, Case{0, 60, 5.0f / 6.0f}, Case{1, 62, 0.5f},
+        Case{1, 60, 1.0f / 6.0f}, Case{1, 90, 1.0f}, Case{0, 65, 0.0f}, Case{1, 59, 0.0f}}) {
     SCOPED_TRACE(testing::Message() << c.instrument << " key " << c.key);
     EXPECT_FLOAT_EQ(synth->GetLayerGain(c.instrument, NoteC_c(c.key, 100, 0)), c.gain);
   }
@@ -41,8 +40,7 @@ TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle)
   EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(62, 100, 0)), 1.0f);
 }
 
-TEST_F(SynthZoneTest, FullRangeZonesNeverFadeTheirNeighbours)
-{
+TEST_F(SynthZoneTest, FullRangeZonesNeverFadeTheirNeighbours) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 40, 80, 1, 100);
   SetZone(*synth, 1, 0, 127, 1, 127);
@@ -51,8 +49,7 @@ TEST_F(SynthZoneTest, FullRangeZonesNeverFadeTheirNeighbours)
   EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 101, 0)), 0.0f);
 }
 
-TEST_F(SynthZoneTest, OverlappingVelocityZonesFade)
-{
+TEST_F(SynthZoneTest, OverlappingVelocityZonesFade) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 0, 127, 1, 80);
   SetZone(*synth, 1, 0, 127, 70, 127);
@@ -63,8 +60,7 @@ TEST_F(SynthZoneTest, OverlappingVelocityZonesFade)
 }
 
 // What a listener hears: in the overlap each layer plays at its fade gain.
-TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel)
-{
+TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel) {
   auto synth = MakeTone(2, 256);
   SetZone(*synth, 0, 0, 64);
   SetZone(*synth, 1, 70, 127);
@@ -78,8 +74,7 @@ TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel)
   EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
 }
 
-TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity)
-{
+TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity) {
   auto synth = MakeTone(1);
   SetZone(*synth, 0, 36, 48, 10, 90);
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 4);
@@ -95,27 +90,23 @@ TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity)
 }
 
 class SynthSoloTest : public ToneFixture {
-protected:
-  std::vector<int32_t> Mutes(ToneSynth& synth)
-  {
+ protected:
+  std::vector<int32_t> Mutes(ToneSynth& synth) {
     std::vector<int32_t> result;
     for (int32_t i = 0; i < synth.GetInstrumentCount(); ++i) result.push_back(synth.GetMute(i, false));
     return result;
   }
-  void Solo(ToneSynth& synth, int32_t i, int32_t value)
-  {
+  void Solo(ToneSynth& synth, int32_t i, int32_t value) {
     synth.SetSolo(i, false, value);
     synth.ApplySoloMute(i, true, 0, synth.GetInstrumentCount() - 1, false);
   }
-  void Mute(ToneSynth& synth, int32_t i, int32_t value)
-  {
+  void Mute(ToneSynth& synth, int32_t i, int32_t value) {
     synth.SetMute(i, false, value);
     synth.ApplySoloMute(i, false, 0, synth.GetInstrumentCount() - 1, false);
   }
 };
 
-TEST_F(SynthSoloTest, SoloMutesTheOthersAndUnsoloRestoresTheirMutes)
-{
+TEST_F(SynthSoloTest, SoloMutesTheOthersAndUnsoloRestoresTheirMutes) {
   auto synth = MakeTone(4);
   synth->SetMute(3, false, 1);
   Solo(*synth, 2, 1);
@@ -127,8 +118,7 @@ TEST_F(SynthSoloTest, SoloMutesTheOthersAndUnsoloRestoresTheirMutes)
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 0, 0, 1}));
 }
 
-TEST_F(SynthSoloTest, MutingASoloedInstrumentUnsolosItAndUnmutingSolosIt)
-{
+TEST_F(SynthSoloTest, MutingASoloedInstrumentUnsolosItAndUnmutingSolosIt) {
   auto synth = MakeTone(4);
   Solo(*synth, 0, 1);
   Solo(*synth, 1, 1);
@@ -140,8 +130,7 @@ TEST_F(SynthSoloTest, MutingASoloedInstrumentUnsolosItAndUnmutingSolosIt)
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1, 1, 0}));
 }
 
-TEST_F(SynthSoloTest, OutOfRangeInstrumentChangesNothing)
-{
+TEST_F(SynthSoloTest, OutOfRangeInstrumentChangesNothing) {
   auto synth = MakeTone(2);
   Solo(*synth, 0, 1);
   synth->ApplySoloMute(5, true, 0, 1, false);
@@ -150,10 +139,9 @@ TEST_F(SynthSoloTest, OutOfRangeInstrumentChangesNothing)
 }
 
 class SynthChokeTest : public ToneFixture {
-protected:
+ protected:
   // Starts key 40 + i on every instrument i, then triggers key 90 on the given one.
-  std::vector<bool> KilledAfterTrigger(int32_t instruments, const std::vector<int32_t>& modes, int32_t trigger)
-  {
+  std::vector<bool> KilledAfterTrigger(int32_t instruments, const std::vector<int32_t>& modes, int32_t trigger) {
     auto synth = MakeTone(instruments);
     for (int32_t i = 0; i < instruments; ++i) {
       synth->GetSynGloIns().SetInt(i, SynGloIns_c::kChoke, modes[static_cast<size_t>(i)]);
@@ -173,8 +161,7 @@ protected:
   }
 };
 
-TEST_F(SynthChokeTest, ChokeModesKillTheirTargets)
-{
+TEST_F(SynthChokeTest, ChokeModesKillTheirTargets) {
   using Modes = std::vector<int32_t>;
   using Killed = std::vector<bool>;
   // "me" chokes the instrument's own earlier notes.
@@ -191,8 +178,7 @@ TEST_F(SynthChokeTest, ChokeModesKillTheirTargets)
 
 // With one instrument, "prv" and "nxt" would name the instrument itself: the
 // note just started keeps sounding, and so do the earlier ones.
-TEST_F(SynthChokeTest, NeighbourChokeNeverHitsTheStartingInstrument)
-{
+TEST_F(SynthChokeTest, NeighbourChokeNeverHitsTheStartingInstrument) {
   for (int32_t mode : {2, 3}) {
     SCOPED_TRACE(mode);
     EXPECT_EQ(KilledAfterTrigger(1, {mode}, 0), (std::vector<bool>{false}));
@@ -201,8 +187,7 @@ TEST_F(SynthChokeTest, NeighbourChokeNeverHitsTheStartingInstrument)
 
 // A killed voice fades fast, is freed once it reports the end, and is never
 // stolen meanwhile.
-TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed)
-{
+TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed) {
   auto synth = MakeTone(1, 256);
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kChoke, 1);
   Play(*synth, 256, 256, {{0, 0x90, 60, 127}});
@@ -216,8 +201,7 @@ TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed)
 
 class SynthNoteTest : public ToneFixture {};
 
-TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel)
-{
+TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel) {
   auto synth = MakeTone(1);
   const NoteC_c note(60, 100, 7);
   const int32_t voice = synth->NoteOn(0, note, note);
@@ -228,8 +212,7 @@ TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel)
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
-TEST_F(SynthNoteTest, NotesOnFollowsEveryChange)
-{
+TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
   auto synth = MakeTone(1);
   const auto notesOn = [&] { return synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn); };
   const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
@@ -244,8 +227,7 @@ TEST_F(SynthNoteTest, NotesOnFollowsEveryChange)
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceFree);
 }
 
-TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument)
-{
+TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument) {
   auto synth = MakeTone(2);
   const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
   const int32_t b = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
@@ -261,8 +243,7 @@ TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrume
 
 // The channel's last note is set around each voice start: to the new key
 // when there was none, and to the new key after the start.
-TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts)
-{
+TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts) {
   auto synth = MakeTone(1);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), -1);
   synth->NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
@@ -273,8 +254,7 @@ TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts)
 }
 
 // Only a taken-over voice of a single-voice instrument with legato on starts legato.
-TEST_F(SynthNoteTest, LegatoNeedsMonoLegatoAndATakenOverVoice)
-{
+TEST_F(SynthNoteTest, LegatoNeedsMonoLegatoAndATakenOverVoice) {
   auto synth = MakeTone(1);
   ToneInstrument& instrument = synth->Instrument(0);
   instrument.SetLegato(true);

@@ -15,8 +15,7 @@ using tone_test::ToneFixture;
 
 class SynthModulesTest : public ToneFixture {};
 
-TEST_F(SynthModulesTest, FolderSettingUsesTheNameTheDialogReads)
-{
+TEST_F(SynthModulesTest, FolderSettingUsesTheNameTheDialogReads) {
   auto synth = MakeTone(1);
   synth->EnsureModuleFolderSetting("Arp Pattern");
   char folder[320] = {};
@@ -30,8 +29,7 @@ TEST_F(SynthModulesTest, FolderSettingUsesTheNameTheDialogReads)
   EXPECT_STREQ(folder, "/chosen/by/user");
 }
 
-TEST_F(SynthModulesTest, RenderLockOnlyForExistingInstruments)
-{
+TEST_F(SynthModulesTest, RenderLockOnlyForExistingInstruments) {
   auto synth = MakeTone(2);
   EXPECT_NE(synth->GetRenderLockA(0), nullptr);
   EXPECT_NE(synth->GetRenderLockA(1), nullptr);
@@ -40,8 +38,7 @@ TEST_F(SynthModulesTest, RenderLockOnlyForExistingInstruments)
   EXPECT_EQ(synth->GetRenderLockA(-1), nullptr);
 }
 
-TEST_F(SynthModulesTest, ModuleFileRestoresAnInstrumentsSettings)
-{
+TEST_F(SynthModulesTest, ModuleFileRestoresAnInstrumentsSettings) {
   auto synth = MakeTone(1);
   SynGloIns_c& settings = synth->GetSynGloIns();
   settings.SetInt(0, SynGloIns_c::kPitchBendUp, 7);

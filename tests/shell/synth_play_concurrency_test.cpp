@@ -14,8 +14,7 @@ namespace {
 
 using SynthPlayRaceTest = ToneFixture;
 
-TEST_F(SynthPlayRaceTest, EventsAndResumeFromOtherThreadsDuringBlocks)
-{
+TEST_F(SynthPlayRaceTest, EventsAndResumeFromOtherThreadsDuringBlocks) {
   auto synth = MakeTone(2, 64, 8);
   std::atomic<bool> stop{false};
   std::atomic<bool> finite{true};

@@ -16,8 +16,7 @@ constexpr float kSilence = 1e-6f;
 
 class SynthPlayTest : public ToneFixture {};
 
-bool AllFinite(const std::vector<float>& signal)
-{
+bool AllFinite(const std::vector<float>& signal) {
   for (float v : signal) {
     if (!std::isfinite(v)) return false;
   }
@@ -25,8 +24,7 @@ bool AllFinite(const std::vector<float>& signal)
 }
 
 // A note sounds from exactly the frame its event names, for any host block size.
-TEST_F(SynthPlayTest, NoteStartsOnItsFrameAtEveryBlockSize)
-{
+TEST_F(SynthPlayTest, NoteStartsOnItsFrameAtEveryBlockSize) {
   for (int32_t blockSize : {1, 7, 64, 256, 1024}) {
     for (int32_t onset : {0, 300, 1023, 1500}) {
       SCOPED_TRACE(testing::Message() << "block " << blockSize << " onset " << onset);
@@ -42,8 +40,7 @@ TEST_F(SynthPlayTest, NoteStartsOnItsFrameAtEveryBlockSize)
 
 // A host that announced 256 frames and then sends 1024 gets its block played
 // in pieces; an event late in the block still lands on its own frame.
-TEST_F(SynthPlayTest, OversizedHostBlockKeepsEventFrames)
-{
+TEST_F(SynthPlayTest, OversizedHostBlockKeepsEventFrames) {
   auto synth = MakeTone(1, 256);
   for (int32_t onset : {255, 256, 700, 1023}) {
     SCOPED_TRACE(onset);
@@ -56,8 +53,7 @@ TEST_F(SynthPlayTest, OversizedHostBlockKeepsEventFrames)
 
 // Frame offsets outside the block play at its nearest end; holes in the
 // host's list are skipped and the events after them still play.
-TEST_F(SynthPlayTest, OffsetsOutsideTheBlockAreClampedAndNullEventsSkipped)
-{
+TEST_F(SynthPlayTest, OffsetsOutsideTheBlockAreClampedAndNullEventsSkipped) {
   auto synth = MakeTone(1, 64);
   struct Case {
     int32_t delta;
@@ -79,8 +75,7 @@ TEST_F(SynthPlayTest, OffsetsOutsideTheBlockAreClampedAndNullEventsSkipped)
   }
 }
 
-TEST_F(SynthPlayTest, PitchFollowsTheKey)
-{
+TEST_F(SynthPlayTest, PitchFollowsTheKey) {
   auto synth = MakeTone(1, 512);
   struct Case {
     uint8_t key;
@@ -94,13 +89,12 @@ TEST_F(SynthPlayTest, PitchFollowsTheKey)
   }
 }
 
-TEST_F(SynthPlayTest, SilentBetweenNotesAndFiniteThroughout)
-{
+TEST_F(SynthPlayTest, SilentBetweenNotesAndFiniteThroughout) {
   auto synth = MakeTone(1, 128);
   std::vector<float> right;
-  const auto left = Play(*synth, 8000, 128,
-                         {{0, 0x90, 60, 100}, {2000, 0x80, 60, 64}, {5000, 0x90, 64, 127}, {5100, 0x90, 64, 0}},
-                         &right);
+  const auto left =
+      Play(*synth, 8000, 128, {{0, 0x90, 60, 100}, {2000, 0x80, 60, 64}, {5000, 0x90, 64, 127}, {5100, 0x90, 64, 0}},
+           &right);
   EXPECT_TRUE(AllFinite(left));
   EXPECT_TRUE(AllFinite(right));
   EXPECT_GT(Peak(left, 0, 2000), 0.15f);
@@ -115,8 +109,7 @@ TEST_F(SynthPlayTest, SilentBetweenNotesAndFiniteThroughout)
 
 // 32 voices: the 33rd note takes over the oldest held voice of the same
 // instrument and channel.
-TEST_F(SynthPlayTest, ThirtyThirdNoteStealsTheOldest)
-{
+TEST_F(SynthPlayTest, ThirtyThirdNoteStealsTheOldest) {
   auto synth = MakeTone(1, 64);
   std::vector<TimedEvent> events;
   for (int32_t i = 0; i < 33; ++i) events.push_back({i * 64, 0x90, static_cast<uint8_t>(30 + i), 100});
@@ -136,8 +129,7 @@ TEST_F(SynthPlayTest, ThirtyThirdNoteStealsTheOldest)
   for (int32_t key = 31; key <= 62; ++key) EXPECT_GE(synth->GetPolyNoteTable().FindVoice(0, key, 16), 0) << key;
 }
 
-TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay)
-{
+TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay) {
   auto synth = MakeTone(1, 256);
   struct Case {
     int32_t filter;
@@ -156,8 +148,7 @@ TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay)
 
 // System messages reach instrument 0 only, whatever its channel; channel
 // messages reach every instrument whose filter takes them.
-TEST_F(SynthPlayTest, SystemMessagesGoToTheFirstInstrumentOnly)
-{
+TEST_F(SynthPlayTest, SystemMessagesGoToTheFirstInstrumentOnly) {
   auto synth = MakeTone(3, 256);
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 5);
   synth->GetSynGloIns().SetInt(1, SynGloIns_c::kInsChIdx, 16);
@@ -170,8 +161,7 @@ TEST_F(SynthPlayTest, SystemMessagesGoToTheFirstInstrumentOnly)
 
 // Events of equal frame keep their order across processEvents calls, and two
 // calls before one block both play.
-TEST_F(SynthPlayTest, EventsOfSeveralCallsPlayInTheNextBlock)
-{
+TEST_F(SynthPlayTest, EventsOfSeveralCallsPlayInTheNextBlock) {
   auto synth = MakeTone(1, 256);
   EventList first;
   first.Add(100, 0x90, 69, 127);
@@ -189,8 +179,7 @@ TEST_F(SynthPlayTest, EventsOfSeveralCallsPlayInTheNextBlock)
 }
 
 // The accumulating call adds the notes to what the host's buffers hold.
-TEST_F(SynthPlayTest, AccumulatingProcessAddsToTheHostBuffers)
-{
+TEST_F(SynthPlayTest, AccumulatingProcessAddsToTheHostBuffers) {
   auto synth = MakeTone(1, 64);
   EventList list;
   list.Add(10, 0x90, 69, 127);
@@ -203,8 +192,7 @@ TEST_F(SynthPlayTest, AccumulatingProcessAddsToTheHostBuffers)
 }
 
 // Notes the plug-in plays itself ('Q') start on the block's first frame.
-TEST_F(SynthPlayTest, PostedNoteStartsOnTheFirstFrameOfTheNextBlock)
-{
+TEST_F(SynthPlayTest, PostedNoteStartsOnTheFirstFrameOfTheNextBlock) {
   auto synth = MakeTone(1, 64);
   Play(*synth, 128, 64, {});
   NoteC_c note(69, 127, 0);
@@ -218,8 +206,7 @@ TEST_F(SynthPlayTest, PostedNoteStartsOnTheFirstFrameOfTheNextBlock)
   EXPECT_EQ(synth->GetPolyNoteTable().FindVoice(0, 72, 16), -1);
 }
 
-TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing)
-{
+TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing) {
   auto synth = MakeTone(1, 256);
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kMute, 1);
   auto out = Play(*synth, 512, 256, {{0, 0x90, 69, 127}});
@@ -232,8 +219,7 @@ TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing)
 
 // Resume ends every note, drops host events not yet played and the queued
 // plug-in notes, and keeps other queued commands.
-TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes)
-{
+TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes) {
   auto synth = MakeTone(1, 256);
   Play(*synth, 256, 256, {{0, 0x90, 69, 127}, {1, 0x90, 72, 127}});
   EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
@@ -260,8 +246,7 @@ TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes)
 
 // Whatever bytes a host sends, nothing crashes and the output stays finite
 // and bounded.
-TEST_F(SynthPlayTest, RandomMidiKeepsOutputFinite)
-{
+TEST_F(SynthPlayTest, RandomMidiKeepsOutputFinite) {
   auto synth = MakeTone(2, 64, 8);
   std::mt19937 random(7);
   std::vector<TimedEvent> events;

@@ -17,9 +17,8 @@ namespace synth_test {
 namespace {
 
 class CountingSink : public platform::MessageSink {
-public:
-  int ErrorBox(const char* caption, const char* text) override
-  {
+ public:
+  int ErrorBox(const char* caption, const char* text) override {
     std::lock_guard<std::mutex> guard(mutex);
     boxes.push_back(std::string(caption != nullptr ? caption : "") + "|" + (text != nullptr ? text : ""));
     count.fetch_add(1);
@@ -32,22 +31,19 @@ public:
 };
 
 class SynthQueueTest : public SynthFixture {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     SynthFixture::SetUp();
     previous_ = platform::SetMessageSink(&sink_);
     synth_ = Make();
     synth_->resume();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     synth_.reset();
     platform::SetMessageSink(previous_);
     SynthFixture::TearDown();
   }
-  void Block()
-  {
+  void Block() {
     Outputs out(2, 32);
     synth_->processReplacing(nullptr, out.Pointers(), 32);
   }
@@ -56,8 +52,7 @@ protected:
   std::unique_ptr<TestSynth> synth_;
 };
 
-TEST_F(SynthQueueTest, ErrorBoxIsShownOnceAtTheNextIdle)
-{
+TEST_F(SynthQueueTest, ErrorBoxIsShownOnceAtTheNextIdle) {
   ASSERT_TRUE(synth_->PostErrorBox("Load Error", "This preset could not be loaded!"));
   EXPECT_TRUE(sink_.boxes.empty());
   synth_->fxIdle();
@@ -67,8 +62,7 @@ TEST_F(SynthQueueTest, ErrorBoxIsShownOnceAtTheNextIdle)
   EXPECT_EQ(sink_.boxes.size(), 1u);
 }
 
-TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued)
-{
+TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued) {
   // Fill the idle queue: every record beyond its room is dropped and its
   // text given back; the ones left in the queue are freed with it.
   for (int i = 0; i < CmdBuffer_c::kShellCapacity + 20; ++i) {
@@ -83,8 +77,7 @@ TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued)
   for (int i = 0; i < 5; ++i) synth_->PostErrorBox("caption", "left behind");
 }
 
-TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle)
-{
+TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle) {
   static int payload = 0;
   ASSERT_TRUE(synth_->PostAudioCommand('Z', 3, 4, &payload, nullptr, CmdBuffer_c::kAppend));
   Block();
@@ -97,8 +90,7 @@ TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle)
   EXPECT_EQ(synth_->editorCommands[0].p1, &payload);
 }
 
-TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins)
-{
+TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins) {
   synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
   synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
   synth_->PostIdleCommand('I', 0, 6, nullptr, nullptr, CmdBuffer_c::kNewestWins);
@@ -110,8 +102,7 @@ TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins)
   EXPECT_EQ(synth_->programRecords[2].code, 'O');
 }
 
-TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted)
-{
+TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted) {
   // A handler that posts again must not keep the drain going.
   synth_->onEditorCommand = [&] { synth_->PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend); };
   synth_->PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
@@ -122,8 +113,7 @@ TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted)
   synth_->onEditorCommand = nullptr;
 }
 
-TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity)
-{
+TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity) {
   struct NoteCase {
     bool padVelocity;
     int32_t key, velocity, channel;
@@ -152,8 +142,7 @@ TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity)
   }
 }
 
-TEST_F(SynthQueueTest, TheTimerDrainsTheIdleQueueWhenTheHostGivesNoIdle)
-{
+TEST_F(SynthQueueTest, TheTimerDrainsTheIdleQueueWhenTheHostGivesNoIdle) {
   host_.supplyIdle = false;
   auto synth = Make();
   synth->open();

@@ -11,51 +11,52 @@ namespace {
 
 std::atomic<FakeHost*> gHost{nullptr};
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  return remove(path);
+}
 
-void CopyOut(void* ptr, const std::string& text)
-{
+void CopyOut(void* ptr, const std::string& text) {
   if (ptr == nullptr) return;
   std::snprintf(static_cast<char*>(ptr), 64, "%s", text.c_str());
 }
 
 }  // namespace
 
-void InstallHost(FakeHost* host) { gHost.store(host); }
+void InstallHost(FakeHost* host) {
+  gHost.store(host);
+}
 
-VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
-{
+VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   FakeHost* host = gHost.load();
   if (host == nullptr) return 0;
   switch (opcode) {
-  case audioMasterVersion:
-    return host->version;
-  case audioMasterGetProductString:
-    CopyOut(ptr, host->product);
-    return 1;
-  case audioMasterGetVendorString:
-    CopyOut(ptr, host->vendor);
-    return 1;
-  case audioMasterGetVendorVersion:
-    return host->vendorVersion;
-  case audioMasterCanDo:
-    if (ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "supplyIdle") == 0) {
-      return host->supplyIdle.load() ? 1 : 0;
-    }
-    return 0;
-  case audioMasterPinConnected:
-    // 0 means connected.
-    return index < host->connectedOutputs.load() ? 0 : 1;
-  case audioMasterWantMidi:
-    host->wantMidiCalls.fetch_add(1);
-    return 1;
-  default:
-    return 0;
+    case audioMasterVersion:
+      return host->version;
+    case audioMasterGetProductString:
+      CopyOut(ptr, host->product);
+      return 1;
+    case audioMasterGetVendorString:
+      CopyOut(ptr, host->vendor);
+      return 1;
+    case audioMasterGetVendorVersion:
+      return host->vendorVersion;
+    case audioMasterCanDo:
+      if (ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "supplyIdle") == 0) {
+        return host->supplyIdle.load() ? 1 : 0;
+      }
+      return 0;
+    case audioMasterPinConnected:
+      // 0 means connected.
+      return index < host->connectedOutputs.load() ? 0 : 1;
+    case audioMasterWantMidi:
+      host->wantMidiCalls.fetch_add(1);
+      return 1;
+    default:
+      return 0;
   }
 }
 
-SynthConfig TestConfig()
-{
+SynthConfig TestConfig() {
   SynthConfig c;
   c.programSlots = 1;
   c.hostPrograms = 128;
@@ -73,8 +74,7 @@ SynthConfig TestConfig()
   return c;
 }
 
-void SynthFixture::SetUp()
-{
+void SynthFixture::SetUp() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/dravo_synth_XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -84,22 +84,19 @@ void SynthFixture::SetUp()
   InstallHost(&host_);
 }
 
-void SynthFixture::TearDown()
-{
+void SynthFixture::TearDown() {
   InstallHost(nullptr);
   unsetenv("DRAVO_SETTINGS_FILE");
   unsetenv("DRAVO_SETTINGS_MACHINE_FILE");
   if (!root_.empty()) nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::unique_ptr<TestSynth> SynthFixture::Make(const SynthConfig& config)
-{
+std::unique_ptr<TestSynth> SynthFixture::Make(const SynthConfig& config) {
   return std::make_unique<TestSynth>(&HostCallback, config);
 }
 
 Outputs::Outputs(int channels, int frames, float fill)
-    : data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), fill))
-{
+    : data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), fill)) {
   for (auto& d : data) pointers.push_back(d.data());
 }
 

@@ -38,17 +38,26 @@ SynthConfig TestConfig();
 // A voice whose reset and resume write state that the audio side reads
 // without a lock: only the gate keeps them apart.
 class TestVoice : public Tone_c {
-public:
-  void Reset() override { ++resets; state = 1 - state; }
-  void Resume() override { ++resumes; state = 1 - state; }
-  void SetSampleRate(float rate) override { Tone_c::SetSampleRate(rate); state = 1 - state; }
+ public:
+  void Reset() override {
+    ++resets;
+    state = 1 - state;
+  }
+  void Resume() override {
+    ++resumes;
+    state = 1 - state;
+  }
+  void SetSampleRate(float rate) override {
+    Tone_c::SetSampleRate(rate);
+    state = 1 - state;
+  }
   int resets = 0;
   int resumes = 0;
   int state = 0;
 };
 
 class TestSynth : public Synth {
-public:
+ public:
   explicit TestSynth(audioMasterCallback host, const SynthConfig& config = TestConfig()) : Synth(host, config) {}
   ~TestSynth() override { StopIdleSide(); }
 
@@ -98,7 +107,7 @@ public:
 
 // Points the settings store at a temporary folder and installs a host.
 class SynthFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
   std::unique_ptr<TestSynth> Make(const SynthConfig& config = TestConfig());

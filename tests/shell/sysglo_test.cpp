@@ -14,12 +14,14 @@
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  return remove(path);
+}
 
 constexpr char kValueName[] = "DravoSysGlo";
 
 class SysGloTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/dravo_sysglo_XXXXXX";
@@ -90,11 +92,11 @@ TEST_F(SysGloTest, DefinesTheSystemSettings) {
     const char* name;
     int32_t value;
   };
-  for (const Expect& e : {Expect{0, "Version", 200}, Expect{2, "Cir/Lin Knob Movement", 1},
-                          Expect{3, "NoteDisplayType", 0}, Expect{4, "Pad Velocity", 1}, Expect{5, "PanMode", 1},
-                          Expect{6, "Jump To Save Dir", 1}, Expect{7, "Font Color", 0},
-                          Expect{8, "Default Preset Path", 0}, Expect{10, "Former TRFACT stuff", 0},
-                          Expect{11, "Data Path", 0}, Expect{12, "Version string to display", 0}}) {
+  for (const Expect& e :
+       {Expect{0, "Version", 200}, Expect{2, "Cir/Lin Knob Movement", 1}, Expect{3, "NoteDisplayType", 0},
+        Expect{4, "Pad Velocity", 1}, Expect{5, "PanMode", 1}, Expect{6, "Jump To Save Dir", 1},
+        Expect{7, "Font Color", 0}, Expect{8, "Default Preset Path", 0}, Expect{10, "Former TRFACT stuff", 0},
+        Expect{11, "Data Path", 0}, Expect{12, "Version string to display", 0}}) {
     SCOPED_TRACE(e.name);
     // Names are handed out cut to the label size.
     char name[ParaSet_c::kLabelSize] = {};
@@ -211,7 +213,10 @@ TEST_F(SysGloTest, ADamagedStoredValueChangesNothing) {
     EXPECT_TRUE(glo.GetBool(0, SysGlo_c::kJumpToSaveDir));
     EXPECT_EQ(TextOf(glo, SysGlo_c::kDefaultPresetPath), "");
   }
-  for (const char* text : {"", "ABC", "Z1" "00", "not hex at all", "0g"}) {
+  for (const char* text : {"", "ABC",
+                           "Z1"
+                           "00",
+                           "not hex at all", "0g"}) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(OsLib_c::WriteRegistryString(kValueName, text));
     SysGlo_c glo("Dravo");

@@ -14,16 +14,14 @@ constexpr float kKillMs = 1.0f;
 
 }  // namespace
 
-void CosineVoice::Attach(Synth* synth, InBuffer2_c* bus, int32_t index)
-{
+void CosineVoice::Attach(Synth* synth, InBuffer2_c* bus, int32_t index) {
   synth_ = synth;
   bus_ = bus;
   index_ = index;
   Bind(synth, &synth->GetSynGloIns(), index, nullptr, nullptr, 0, 0);
 }
 
-void CosineVoice::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato)
-{
+void CosineVoice::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
   Tone_c::StartVoice(instrument, note, flag, legato);
   ++starts;
   lastLegato = legato;
@@ -38,32 +36,27 @@ void CosineVoice::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   sounding_ = true;
 }
 
-void CosineVoice::BeginFade(float milliseconds)
-{
+void CosineVoice::BeginFade(float milliseconds) {
   const float rate = GetSampleRate() > 0.0f ? GetSampleRate() : kRate;
   const auto frames = static_cast<int32_t>(milliseconds * 0.001f * rate);
   fadeTotal_ = frames > 1 ? frames : 1;
   if (fadeLeft_ < 0 || fadeLeft_ > fadeTotal_) fadeLeft_ = fadeTotal_;
 }
 
-void CosineVoice::NoteOff(int32_t set, Note_c note)
-{
+void CosineVoice::NoteOff(int32_t set, Note_c note) {
   if (sounding_) BeginFade(kReleaseMs);
 }
 
-void CosineVoice::FastRelease()
-{
+void CosineVoice::FastRelease() {
   if (sounding_) BeginFade(kKillMs);
 }
 
-void CosineVoice::Reset()
-{
+void CosineVoice::Reset() {
   sounding_ = false;
   fadeLeft_ = -1;
 }
 
-bool CosineVoice::Render(int32_t frames)
-{
+bool CosineVoice::Render(int32_t frames) {
   if (!sounding_) return true;
   const int32_t room = bus_->GetCapacity() - bus_->GetWriteOffset();
   const int32_t n = frames < room ? frames : room;
@@ -94,14 +87,12 @@ bool CosineVoice::Render(int32_t frames)
   return !sounding_;
 }
 
-void ToneInstrument::HandleMidiMessage(const uint8_t* midi, bool testZone)
-{
+void ToneInstrument::HandleMidiMessage(const uint8_t* midi, bool testZone) {
   if (midi != nullptr) applied.push_back(midi[0]);
   Instrument_c::HandleMidiMessage(midi, testZone);
 }
 
-SynthConfig ToneSynth::MakeConfig(int32_t instruments, int32_t voices)
-{
+SynthConfig ToneSynth::MakeConfig(int32_t instruments, int32_t voices) {
   SynthConfig c = synth_test::TestConfig();
   c.instruments = instruments;
   // The per-instrument settings keep one set per program slot.
@@ -113,8 +104,7 @@ SynthConfig ToneSynth::MakeConfig(int32_t instruments, int32_t voices)
 }
 
 ToneSynth::ToneSynth(audioMasterCallback host, int32_t instruments, int32_t voices)
-    : Synth(host, MakeConfig(instruments, voices))
-{
+    : Synth(host, MakeConfig(instruments, voices)) {
   outBus_.AttachExternal("OutBuf", GetBusFrames(), 2, SilenceTemplate.data());
   for (int32_t i = 0; i < instruments; ++i) instruments_.push_back(std::make_unique<ToneInstrument>(&outBus_));
   for (int32_t v = 0; v < voices; ++v) {
@@ -123,14 +113,12 @@ ToneSynth::ToneSynth(audioMasterCallback host, int32_t instruments, int32_t voic
   }
 }
 
-ToneSynth::~ToneSynth()
-{
+ToneSynth::~ToneSynth() {
   StopIdleSide();
   close();
 }
 
-void ToneSynth::open()
-{
+void ToneSynth::open() {
   if (IsOpened()) return;
   Synth::open();
   if (!IsOpened()) return;
@@ -138,23 +126,26 @@ void ToneSynth::open()
     instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
     instruments_[static_cast<size_t>(i)]->Setup(this, i, Config().voices, false);
   }
-  for (int32_t v = 0; v < Config().voices; ++v) voiceTable_[static_cast<size_t>(v)] = voices_[static_cast<size_t>(v)].get();
+  for (int32_t v = 0; v < Config().voices; ++v)
+    voiceTable_[static_cast<size_t>(v)] = voices_[static_cast<size_t>(v)].get();
   ResetAllNotes();
   UpdateCanProcess();
 }
 
-void ToneSynth::OnBlockSizeChanged(int32_t frames) { outBus_.Resize(frames); }
+void ToneSynth::OnBlockSizeChanged(int32_t frames) {
+  outBus_.Resize(frames);
+}
 
-void ToneSynth::OnOutputBuffersChanged() { outBus_.SetChannelPointers(GetOutputCache()); }
+void ToneSynth::OnOutputBuffersChanged() {
+  outBus_.SetChannelPointers(GetOutputCache());
+}
 
-void ToneSynth::ProcessBlock(int32_t frames)
-{
+void ToneSynth::ProcessBlock(int32_t frames) {
   outBus_.BeginBlock(frames);
   Synth::ProcessBlock(frames);
 }
 
-void EventList::Add(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2)
-{
+void EventList::Add(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
   auto event = std::make_unique<VstMidiEvent>();
   std::memset(event.get(), 0, sizeof(VstMidiEvent));
   event->type = kVstMidiType;
@@ -167,8 +158,7 @@ void EventList::Add(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2)
   events_.push_back(std::move(event));
 }
 
-VstEvents* EventList::Get()
-{
+VstEvents* EventList::Get() {
   const size_t count = pointers_.size();
   storage_.assign(sizeof(VstEvents) + count * sizeof(VstEvent*), 0);
   auto* list = reinterpret_cast<VstEvents*>(storage_.data());
@@ -177,8 +167,7 @@ VstEvents* EventList::Get()
   return list;
 }
 
-std::unique_ptr<ToneSynth> ToneFixture::MakeTone(int32_t instruments, int32_t blockSize, int32_t voices)
-{
+std::unique_ptr<ToneSynth> ToneFixture::MakeTone(int32_t instruments, int32_t blockSize, int32_t voices) {
   auto synth = std::make_unique<ToneSynth>(&synth_test::HostCallback, instruments, voices);
   synth->open();
   synth->setSampleRate(kRate);
@@ -188,8 +177,7 @@ std::unique_ptr<ToneSynth> ToneFixture::MakeTone(int32_t instruments, int32_t bl
 }
 
 std::vector<float> ToneFixture::Play(ToneSynth& synth, int32_t frames, int32_t blockSize,
-                                     const std::vector<TimedEvent>& events, std::vector<float>* right)
-{
+                                     const std::vector<TimedEvent>& events, std::vector<float>* right) {
   std::vector<float> left(static_cast<size_t>(frames), 0.0f);
   if (right != nullptr) right->assign(static_cast<size_t>(frames), 0.0f);
   for (int32_t start = 0; start < frames; start += blockSize) {
@@ -207,8 +195,7 @@ std::vector<float> ToneFixture::Play(ToneSynth& synth, int32_t frames, int32_t b
   return left;
 }
 
-double MeasureFrequency(const std::vector<float>& signal, size_t first, size_t last, float rate)
-{
+double MeasureFrequency(const std::vector<float>& signal, size_t first, size_t last, float rate) {
   double firstCrossing = -1.0;
   double lastCrossing = -1.0;
   int crossings = 0;
@@ -225,8 +212,7 @@ double MeasureFrequency(const std::vector<float>& signal, size_t first, size_t l
   return (crossings - 1) * rate / (lastCrossing - firstCrossing);
 }
 
-float Peak(const std::vector<float>& signal, size_t first, size_t last)
-{
+float Peak(const std::vector<float>& signal, size_t first, size_t last) {
   float peak = 0.0f;
   for (size_t i = first; i < last && i < signal.size(); ++i) peak = std::max(peak, std::fabs(signal[i]));
   return peak;

@@ -25,7 +25,7 @@ constexpr float kFullLevel = 0.25f;
 constexpr float kRate = 44100.0f;
 
 class CosineVoice : public Tone_c {
-public:
+ public:
   void Attach(Synth* synth, InBuffer2_c* bus, int32_t index);
   void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) override;
   void NoteOff(int32_t set, Note_c note) override;
@@ -38,7 +38,7 @@ public:
   int32_t starts = 0;
   bool lastLegato = false;
 
-private:
+ private:
   void BeginFade(float milliseconds);
 
   Synth* synth_ = nullptr;
@@ -57,19 +57,19 @@ private:
 // An instrument whose block listener B is the output bus (its write offset
 // follows the pieces) and that records the status bytes it applied.
 class ToneInstrument : public Instrument_c {
-public:
+ public:
   explicit ToneInstrument(InBuffer2_c* bus) : Instrument_c(2), bus_(bus) {}
   InBuffer2_c* GetBlockListenerB(int32_t i) override { return i == 0 ? bus_ : nullptr; }
   void HandleMidiMessage(const uint8_t* midi, bool testZone) override;
 
   std::vector<uint8_t> applied;
 
-private:
+ private:
   InBuffer2_c* bus_;
 };
 
 class ToneSynth : public Synth {
-public:
+ public:
   static SynthConfig MakeConfig(int32_t instruments, int32_t voices);
   explicit ToneSynth(audioMasterCallback host, int32_t instruments = 1, int32_t voices = 32);
   ~ToneSynth() override;
@@ -83,7 +83,7 @@ public:
   CosineVoice& Voice(int32_t v) { return *voices_[static_cast<size_t>(v)]; }
   InBuffer2_c& OutputBus() { return outBus_; }
 
-private:
+ private:
   InBuffer2_c outBus_;
   std::vector<std::unique_ptr<ToneInstrument>> instruments_;
   std::vector<std::unique_ptr<CosineVoice>> voices_;
@@ -91,12 +91,12 @@ private:
 
 // Events for one processEvents call.
 class EventList {
-public:
+ public:
   void Add(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2);
   void AddNull() { pointers_.push_back(nullptr); }
   VstEvents* Get();
 
-private:
+ private:
   std::vector<std::unique_ptr<VstMidiEvent>> events_;
   std::vector<VstEvent*> pointers_;
   std::vector<uint8_t> storage_;
@@ -104,7 +104,7 @@ private:
 
 // Opens, sets rate and block size, resumes: ready to play.
 class ToneFixture : public synth_test::SynthFixture {
-protected:
+ protected:
   std::unique_ptr<ToneSynth> MakeTone(int32_t instruments = 1, int32_t blockSize = 256, int32_t voices = 32);
   // Renders frames of stereo output in host blocks of blockSize (processReplacing);
   // the events of list i are delivered before the block that holds their frame

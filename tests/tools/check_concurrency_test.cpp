@@ -7,24 +7,22 @@
 
 #include <cstdlib>
 
-TEST(CheckBatteryThreads, AutomationFromTheEditorThreadWhileAudioRuns)
-{
-    ::setenv("BADPLUG_FAULT", "automate", 1);
-    vsthost::CheckOptions options;
-    options.quick = true;
-    const vsthost::CheckResult result = vsthost::RunCheck(BADPLUG_PATH, options);
-    ::unsetenv("BADPLUG_FAULT");
-    EXPECT_TRUE(result.passed) << result.failure;
+TEST(CheckBatteryThreads, AutomationFromTheEditorThreadWhileAudioRuns) {
+  ::setenv("BADPLUG_FAULT", "automate", 1);
+  vsthost::CheckOptions options;
+  options.quick = true;
+  const vsthost::CheckResult result = vsthost::RunCheck(BADPLUG_PATH, options);
+  ::unsetenv("BADPLUG_FAULT");
+  EXPECT_TRUE(result.passed) << result.failure;
 }
 
-TEST(CheckBatteryThreads, TestPlugUnderTheFullBattery)
-{
+TEST(CheckBatteryThreads, TestPlugUnderTheFullBattery) {
 #ifndef TESTPLUG_PATH
-    GTEST_SKIP() << "testplug is not built in this tree";
+  GTEST_SKIP() << "testplug is not built in this tree";
 #else
-    vsthost::CheckOptions options;
-    options.quick = true;
-    const vsthost::CheckResult result = vsthost::RunCheck(TESTPLUG_PATH, options);
-    EXPECT_TRUE(result.passed) << result.failure;
+  vsthost::CheckOptions options;
+  options.quick = true;
+  const vsthost::CheckResult result = vsthost::RunCheck(TESTPLUG_PATH, options);
+  EXPECT_TRUE(result.passed) << result.failure;
 #endif
 }

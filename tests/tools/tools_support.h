@@ -10,9 +10,9 @@
 namespace toolstest {
 
 struct ProcessResult {
-    int exitCode = -1;  // -1 when it did not exit normally
-    std::string out;    // standard output
-    std::string err;    // standard error
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string out;    // standard output
+  std::string err;    // standard error
 };
 
 // Runs a program with arguments; extra holds "NAME=value" entries added to
@@ -21,15 +21,15 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector
 
 // A fresh folder under the build or temp folder, removed by the destructor.
 class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
-    std::string path_;
+ private:
+  std::string path_;
 };
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
@@ -38,13 +38,13 @@ bool FileExists(const std::string& path);
 
 // Strongest frequency of a signal (Hann window, DFT bins up to maxHz,
 // parabolic refinement) and its RMS level.
-double StrongestFrequency(const std::vector<float>& signal, double sampleRate, std::size_t start,
-                          std::size_t length, double maxHz = 5000.0);
+double StrongestFrequency(const std::vector<float>& signal, double sampleRate, std::size_t start, std::size_t length,
+                          double maxHz = 5000.0);
 // The lowest partial of a harmonic sound: the strongest peak, or a
 // sub-multiple of it whose own peak holds a tenth of its strength (a plucked
 // string can give its octave five times the fundamental's level).
-double FundamentalFrequency(const std::vector<float>& signal, double sampleRate, std::size_t start,
-                            std::size_t length, double maxHz = 5000.0);
+double FundamentalFrequency(const std::vector<float>& signal, double sampleRate, std::size_t start, std::size_t length,
+                            double maxHz = 5000.0);
 double Rms(const std::vector<float>& signal, std::size_t start, std::size_t length);
 
 // Standard MIDI File building blocks.

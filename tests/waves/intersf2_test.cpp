@@ -22,7 +22,9 @@ std::string U32(uint32_t v) {
   return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                      static_cast<char>(v >> 24)};
 }
-std::string U16(uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string U16(uint16_t v) {
+  return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+}
 std::string Chunk(const std::string& id, const std::string& body) {
   std::string c = id + U32(static_cast<uint32_t>(body.size())) + body;
   if (body.size() % 2) c += '\0';
@@ -33,8 +35,12 @@ struct Gen {
   uint16_t op;
   uint16_t amount;
 };
-uint16_t Range(int lo, int hi) { return static_cast<uint16_t>(lo | (hi << 8)); }
-uint16_t Amount(int a) { return static_cast<uint16_t>(static_cast<int16_t>(a)); }
+uint16_t Range(int lo, int hi) {
+  return static_cast<uint16_t>(lo | (hi << 8));
+}
+uint16_t Amount(int a) {
+  return static_cast<uint16_t>(static_cast<int16_t>(a));
+}
 
 struct Sample {
   std::string name;
@@ -84,8 +90,7 @@ std::string Build(const Sf2Spec& s) {
   else
     pdta += Chunk("ibag", ibag) + Chunk("imod", std::string(10, '\0')) + Chunk("igen", igen);
   pdta += Chunk("shdr", shdr);
-  const std::string body = s.form + Chunk("LIST", "INFO" + Chunk("ifil", U32(0x00010002)) +
-                                                      Chunk("INAM", "Test\0")) +
+  const std::string body = s.form + Chunk("LIST", "INFO" + Chunk("ifil", U32(0x00010002)) + Chunk("INAM", "Test\0")) +
                            Chunk("LIST", "sdta" + Chunk("smpl", smpl)) + Chunk("LIST", "pdta" + pdta);
   return "RIFF" + U32(static_cast<uint32_t>(body.size())) + body;
 }
@@ -97,7 +102,7 @@ std::string ZoneName(int i) {
 }
 
 class EnvelopeLog : public ImportOwner_i {
-public:
+ public:
   void ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* e) override {
     ++calls;
     lastSet = set;
@@ -109,7 +114,7 @@ public:
 };
 
 class Sf2Import : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ParaSet_c* shared = nullptr;
     part_.SetupParameters(&shared, 1);
@@ -213,8 +218,7 @@ TEST_F(Sf2Import, LoopPointsAreRelativeToTheSampleStart) {
 TEST_F(Sf2Import, FirstZonesEnvelopeGoesToTheOwner) {
   Sf2Spec s;
   // A global zone first: no sample, its envelope is the one passed on.
-  s.zones = {{{34, Amount(-12000)}, {36, 0}, {37, 200}, {38, 1200}},
-             {{34, 0}, {53, 0}}};
+  s.zones = {{{34, Amount(-12000)}, {36, 0}, {37, 200}, {38, 1200}}, {{34, 0}, {53, 0}}};
   s.samples = {{"S", 0, 1000, 10, 900, 44100, 60, 0}};
   Import(Build(s));
   ASSERT_EQ(1, owner_.calls);
@@ -240,9 +244,8 @@ TEST_F(Sf2Import, SeventyZonesFillTheSixtyFourOfThePart) {
   s.points = 7000;
   for (int i = 0; i < 70; ++i) {
     s.zones.push_back({{43, Range(i, i)}, {53, static_cast<uint16_t>(i)}});
-    s.samples.push_back({ZoneName(i), static_cast<uint32_t>(i * 100),
-                         static_cast<uint32_t>(i * 100 + 100), static_cast<uint32_t>(i * 100 + 10),
-                         static_cast<uint32_t>(i * 100 + 90), 44100, 60, 0});
+    s.samples.push_back({ZoneName(i), static_cast<uint32_t>(i * 100), static_cast<uint32_t>(i * 100 + 100),
+                         static_cast<uint32_t>(i * 100 + 10), static_cast<uint32_t>(i * 100 + 90), 44100, 60, 0});
   }
   Import(Build(s));
   for (int z : {0, 31, 63}) {

@@ -149,7 +149,8 @@ TEST(DamagedFiles, HostileChunkSizes) {
           bad[at + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (big ? 24 - 8 * i : 8 * i));
         }
         DecodedSample s;
-        const std::string what = std::string(sample.name) + " chunk " + std::to_string(field) + " size " + std::to_string(size);
+        const std::string what =
+            std::string(sample.name) + " chunk " + std::to_string(field) + " size " + std::to_string(size);
         const int32_t result = sample.read(bad.data(), bad.size(), s);
         ExpectSound(result, s, bad.size(), what);
         if ((size == 0 || size == 0xFFFFFFFFu) && sample.sizeMustFail[field]) {
@@ -170,7 +171,8 @@ TEST(DamagedFiles, RawFloatCountsBeyondTheFileAreShortData) {
 
 TEST(DamagedFiles, ChunksOutOfOrder) {
   DecodedSample s;
-  const Bytes dataFirst = Riff({Chunk("data", Pcm16({1, 2, 3, 4}), false), Chunk("fmt ", FmtBody(1, 1, 8000, 16), false)});
+  const Bytes dataFirst =
+      Riff({Chunk("data", Pcm16({1, 2, 3, 4}), false), Chunk("fmt ", FmtBody(1, 1, 8000, 16), false)});
   EXPECT_EQ(ReadWav(dataFirst.data(), dataFirst.size(), s), wav::kChunksEnded);
   ExpectEmpty(s, "data before fmt");
   // A WAV header that is not RIFF/WAVE.
@@ -180,7 +182,8 @@ TEST(DamagedFiles, ChunksOutOfOrder) {
   // AIFF chunks may come in any order: sound data before the common chunk is fine.
   Bytes data;
   PutBe16(data, 0x7FFF);
-  const Bytes ssndFirst = Form("AIFF", {Chunk("SSND", SsndBody(data), true), Chunk("COMM", CommBody(1, 1, 16, 8000, nullptr), true)});
+  const Bytes ssndFirst =
+      Form("AIFF", {Chunk("SSND", SsndBody(data), true), Chunk("COMM", CommBody(1, 1, 16, 8000, nullptr), true)});
   EXPECT_EQ(ReadAiff(ssndFirst.data(), ssndFirst.size(), s), 1);
   const Bytes noForm = Form("AIFF", {Chunk("COMM", CommBody(1, 1, 16, 8000, nullptr), true)});
   EXPECT_EQ(ReadAiff(noForm.data(), noForm.size(), s), aiff::kNoData);
@@ -194,13 +197,13 @@ TEST(DamagedFiles, ChunksOutOfOrder) {
 // is allocated.
 TEST(DamagedFiles, AiffFrameCountBeyondTheData) {
   Bytes data(8, 0);
-  const Bytes file = Form("AIFF", {Chunk("COMM", CommBody(2, 0xFFFFFFFFu, 32, 8000, nullptr), true),
-                                   Chunk("SSND", SsndBody(data), true)});
+  const Bytes file = Form(
+      "AIFF", {Chunk("COMM", CommBody(2, 0xFFFFFFFFu, 32, 8000, nullptr), true), Chunk("SSND", SsndBody(data), true)});
   DecodedSample s;
   EXPECT_EQ(ReadAiff(file.data(), file.size(), s), kShortStereo);
   ExpectEmpty(s, "aiff");
-  const Bytes offsetBeyond = Form("AIFF", {Chunk("COMM", CommBody(1, 1, 16, 8000, nullptr), true),
-                                           Chunk("SSND", SsndBody(data, 0) , true)});
+  const Bytes offsetBeyond =
+      Form("AIFF", {Chunk("COMM", CommBody(1, 1, 16, 8000, nullptr), true), Chunk("SSND", SsndBody(data, 0), true)});
   Bytes bad = offsetBeyond;
   // SSND offset field sits 8 bytes into the SSND chunk: after FORM head and COMM.
   const size_t ssndBody = 12 + 8 + 18 + 8;

@@ -15,8 +15,7 @@ using namespace sftest;
 namespace {
 
 Bytes MonoWav16(const std::vector<int16_t>& values, const std::vector<Bytes>& extra = {}) {
-  std::vector<Bytes> chunks = {Chunk("fmt ", FmtBody(1, 1, 44100, 16), false),
-                               Chunk("data", Pcm16(values), false)};
+  std::vector<Bytes> chunks = {Chunk("fmt ", FmtBody(1, 1, 44100, 16), false), Chunk("data", Pcm16(values), false)};
   chunks.insert(chunks.end(), extra.begin(), extra.end());
   return Riff(chunks);
 }
@@ -48,8 +47,8 @@ TEST(WavDecode, EightBitUsesOffset127) {
 
 TEST(WavDecode, StereoInterleavesAndNonFiniteFloatsLoadAsZero) {
   Bytes data;
-  const float values[] = {0.25f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity(), 2.0f, -0.125f};
+  const float values[] = {
+      0.25f, -0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 2.0f, -0.125f};
   for (float v : values) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
@@ -121,8 +120,8 @@ TEST(WavDecode, OddChunksAreFollowedByTheirPadByte) {
 }
 
 TEST(WavDecode, LaterFormatAndDataChunksAreIgnored) {
-  const Bytes file = MonoWav16({0x7FFF, 0}, {Chunk("fmt ", FmtBody(1, 2, 8000, 8), false),
-                                             Chunk("data", Bytes(32, 0x10), false)});
+  const Bytes file =
+      MonoWav16({0x7FFF, 0}, {Chunk("fmt ", FmtBody(1, 2, 8000, 8), false), Chunk("data", Bytes(32, 0x10), false)});
   DecodedSample s;
   ASSERT_EQ(ReadWav(file.data(), file.size(), s), 2);
   EXPECT_EQ(s.channels, 1);
@@ -138,9 +137,9 @@ TEST(WavDecode, DataBeforeFormatIsRefused) {
 }
 
 TEST(WavLoops, SmplSetsLoopAndALaterPlayListChangesNothing) {
-  const Bytes file = MonoWav16(std::vector<int16_t>(6000, 1),
-                               {Chunk("cue ", CueBody({{4, 300}}), false), Chunk("smpl", SmplBody(1, 1000, 5000), false),
-                                Chunk("slnt", PlayListBody(4, 50), false)});
+  const Bytes file = MonoWav16(std::vector<int16_t>(6000, 1), {Chunk("cue ", CueBody({{4, 300}}), false),
+                                                               Chunk("smpl", SmplBody(1, 1000, 5000), false),
+                                                               Chunk("slnt", PlayListBody(4, 50), false)});
   DecodedSample s;
   ASSERT_EQ(ReadWav(file.data(), file.size(), s), 6000);
   EXPECT_TRUE(s.loopFromFile);
@@ -190,8 +189,9 @@ TEST(WavLoops, CountsAreBoundedByTheirChunk) {
   smpl[28] = 0x40;
   smpl[29] = 0x42;
   smpl[30] = 0x0F;
-  const Bytes file = MonoWav16(std::vector<int16_t>(100, 1), {Chunk("cue ", cue, false), Chunk("slnt", PlayListBody(4, 5), false),
-                                                              Chunk("smpl", smpl, false)});
+  const Bytes file =
+      MonoWav16(std::vector<int16_t>(100, 1),
+                {Chunk("cue ", cue, false), Chunk("slnt", PlayListBody(4, 5), false), Chunk("smpl", smpl, false)});
   DecodedSample s;
   ASSERT_EQ(ReadWav(file.data(), file.size(), s), 100);
   EXPECT_EQ(s.loopStart, 7);
@@ -216,7 +216,8 @@ Bytes BigEndian16(const std::vector<int16_t>& values) {
 
 TEST(AiffDecode, RateFromTheExtendedValue) {
   Bytes comm = CommBody(1, 2, 16, 44100, nullptr);
-  const Bytes file = Form("AIFF", {Chunk("COMM", comm, true), Chunk("SSND", SsndBody(BigEndian16({0x7FFF, -32768})), true)});
+  const Bytes file =
+      Form("AIFF", {Chunk("COMM", comm, true), Chunk("SSND", SsndBody(BigEndian16({0x7FFF, -32768})), true)});
   DecodedSample s;
   ASSERT_EQ(ReadAiff(file.data(), file.size(), s), 2);
   EXPECT_EQ(s.sampleRate, 44100);
@@ -234,7 +235,7 @@ TEST(AiffDecode, RateFromTheExtendedValue) {
 struct CompressionCase {
   const char* type;
   uint16_t commBits;
-  Bytes data;        // two frames, mono
+  Bytes data;  // two frames, mono
   float first, second;
   int16_t bits;
   bool bigEndian;
@@ -261,8 +262,9 @@ TEST(AiffDecode, EveryCompressionType) {
       {"fl64", 16, fl64, 0.25f, -0.5f, 64, true, true},
   };
   for (const CompressionCase& c : cases) {
-    const Bytes file = Form("AIFC", {Chunk("FVER", Bytes(4, 0), true), Chunk("COMM", CommBody(1, 2, c.commBits, 48000, c.type), true),
-                                     Chunk("SSND", SsndBody(c.data, 4), true)});
+    const Bytes file =
+        Form("AIFC", {Chunk("FVER", Bytes(4, 0), true), Chunk("COMM", CommBody(1, 2, c.commBits, 48000, c.type), true),
+                      Chunk("SSND", SsndBody(c.data, 4), true)});
     DecodedSample s;
     ASSERT_EQ(ReadAiff(file.data(), file.size(), s), 2) << c.type;
     EXPECT_TRUE(s.aifc) << c.type;
@@ -272,8 +274,8 @@ TEST(AiffDecode, EveryCompressionType) {
     EXPECT_EQ(s.channel[0][0], c.first) << c.type;
     EXPECT_EQ(s.channel[0][1], c.second) << c.type;
   }
-  const Bytes unknown = Form("AIFC", {Chunk("COMM", CommBody(1, 2, 16, 48000, "ulaw"), true),
-                                      Chunk("SSND", SsndBody(Bytes(4, 0)), true)});
+  const Bytes unknown = Form(
+      "AIFC", {Chunk("COMM", CommBody(1, 2, 16, 48000, "ulaw"), true), Chunk("SSND", SsndBody(Bytes(4, 0)), true)});
   DecodedSample s;
   EXPECT_EQ(ReadAiff(unknown.data(), unknown.size(), s), aiff::kBadCompression);
 }
@@ -322,8 +324,9 @@ TEST(AiffLoops, SustainLoopNeedsModeInstSizeAndTwoMarkers) {
       {"end marker missing", InstBody(1, 1, 3), MarkBody({{1, 10}, {2, 40}}), false},
   };
   for (const LoopCase& c : cases) {
-    const Bytes file = Form("AIFF", {Chunk("COMM", CommBody(1, 50, 16, 8000, nullptr), true), Chunk("INST", c.inst, true),
-                                     Chunk("MARK", c.mark, true), Chunk("SSND", SsndBody(Bytes(100, 0)), true)});
+    const Bytes file =
+        Form("AIFF", {Chunk("COMM", CommBody(1, 50, 16, 8000, nullptr), true), Chunk("INST", c.inst, true),
+                      Chunk("MARK", c.mark, true), Chunk("SSND", SsndBody(Bytes(100, 0)), true)});
     DecodedSample s;
     ASSERT_EQ(ReadAiff(file.data(), file.size(), s), 50) << c.what;
     EXPECT_EQ(s.loopFromFile, c.loop) << c.what;
@@ -338,8 +341,9 @@ TEST(AiffLoops, MarkerCountBeyondTheChunkStopsAtItsEnd) {
   Bytes mark = MarkBody({{1, 10}, {2, 40}});
   mark[0] = 0xFF;
   mark[1] = 0xFF;
-  const Bytes file = Form("AIFF", {Chunk("COMM", CommBody(1, 50, 16, 8000, nullptr), true), Chunk("INST", InstBody(1, 1, 2), true),
-                                   Chunk("MARK", mark, true), Chunk("SSND", SsndBody(Bytes(100, 0)), true)});
+  const Bytes file =
+      Form("AIFF", {Chunk("COMM", CommBody(1, 50, 16, 8000, nullptr), true), Chunk("INST", InstBody(1, 1, 2), true),
+                    Chunk("MARK", mark, true), Chunk("SSND", SsndBody(Bytes(100, 0)), true)});
   DecodedSample s;
   ASSERT_EQ(ReadAiff(file.data(), file.size(), s), 50);
   EXPECT_TRUE(s.loopFromFile);

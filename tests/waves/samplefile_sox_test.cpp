@@ -18,12 +18,12 @@ namespace {
 
 struct SoxFormat {
   const char* name;
-  const char* options;   // sox output options
+  const char* options;  // sox output options
   const char* extension;
   int bits;
   bool isFloat;
   bool aifc;
-  double tolerance;      // in steps of the format's resolution
+  double tolerance;  // in steps of the format's resolution
 };
 
 // 8-bit WAV decodes with an offset of 127, one step above sox's 128.
@@ -72,7 +72,7 @@ std::vector<Case> AllCases() {
 }
 
 class SoxFixture : public ::testing::TestWithParam<Case> {
-protected:
+ protected:
   void SetUp() override {
     if (!sftest::HaveSox()) GTEST_SKIP() << "sox is not installed";
   }
@@ -91,8 +91,8 @@ protected:
     const std::string input = dir_.Path("in.f32");
     const std::string output = dir_.Path(stem + "." + c.format.extension);
     if (!sftest::WriteFile(input, raw)) return {};
-    const std::string args = "-D -t f32 -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
-                             " " + input + " " + c.format.options + " " + output;
+    const std::string args = "-D -t f32 -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " " +
+                             input + " " + c.format.options + " " + output;
     return sftest::RunSox(args) ? output : std::string();
   }
   sftest::TempDir dir_;
@@ -117,7 +117,8 @@ TEST_P(SoxFixture, LoadsLengthRateAndValues) {
   const double tolerance = std::max(c.format.tolerance * step, 1e-6);
   for (int ch = 0; ch < c.channels; ++ch) {
     double worst = 0;
-    for (int i = 0; i < kFrames; ++i) worst = std::max(worst, std::fabs(static_cast<double>(s.channel[ch][i]) - Source(ch, i)));
+    for (int i = 0; i < kFrames; ++i)
+      worst = std::max(worst, std::fabs(static_cast<double>(s.channel[ch][i]) - Source(ch, i)));
     EXPECT_LE(worst, tolerance) << "channel " << ch;
   }
 }

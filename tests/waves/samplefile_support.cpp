@@ -28,13 +28,18 @@ void PutBe32(Bytes& b, uint32_t v) {
   PutBe16(b, v >> 16);
   PutBe16(b, v);
 }
-void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void Append(Bytes& b, const Bytes& more) {
+  b.insert(b.end(), more.begin(), more.end());
+}
 
 Bytes Chunk(const char* id, const Bytes& body, bool bigEndian) {
   Bytes b;
   PutId(b, id);
   const auto size = static_cast<uint32_t>(body.size());
-  if (bigEndian) PutBe32(b, size); else PutLe32(b, size);
+  if (bigEndian)
+    PutBe32(b, size);
+  else
+    PutLe32(b, size);
   Append(b, body);
   if (size & 1u) b.push_back(0);
   return b;
@@ -199,7 +204,9 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
+bool HaveSox() {
+  return std::system("sox --version >/dev/null 2>&1") == 0;
+}
 
 bool RunSox(const std::string& arguments) {
   const std::string command = "sox " + arguments + " 2>/dev/null";

@@ -41,14 +41,14 @@ Bytes MarkBody(const std::vector<std::pair<int16_t, uint32_t>>& idAndPosition);
 
 // --- files ---
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
 
-private:
+ private:
   std::string root_;
 };
 

@@ -21,11 +21,14 @@ namespace {
 uint32_t Le32(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint32_t Le24(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16; }
+uint32_t Le24(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16;
+}
 
 std::vector<float> Ramp(int frames, float from, float to) {
   std::vector<float> v(static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) v[static_cast<size_t>(i)] = from + (to - from) * static_cast<float>(i) / static_cast<float>(frames - 1);
+  for (int i = 0; i < frames; ++i)
+    v[static_cast<size_t>(i)] = from + (to - from) * static_cast<float>(i) / static_cast<float>(frames - 1);
   return v;
 }
 

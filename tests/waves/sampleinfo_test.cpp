@@ -56,7 +56,7 @@ TEST(SampleInfoTest, NamesAreOwnedCopies) {
 // A store that binds its zones and moves shared arrays the way the
 // multisample part does: the lowest borrower inherits, the rest follow it.
 class ZoneStore : public WaveBase_c {
-public:
+ public:
   static constexpr int kZones = 12;
   ZoneStore() {
     for (int z = 0; z < kZones; ++z) {
@@ -118,7 +118,7 @@ public:
 const std::vector<float> kData = {0.1f, 0.2f, 0.3f, 0.4f};
 
 class SharingTest : public ::testing::Test {
-protected:
+ protected:
   void LoadThreeTwins() {
     store.LoadZone(3, "/s/a.wav", kData);
     store.LoadZone(5, "/s/a.wav", kData);
@@ -197,7 +197,9 @@ TEST_F(SharingTest, CropAndMixOfABorrowerWorkOnItsOwnCopy) {
   EXPECT_EQ(Z(5).m_data1, Z(3).m_data1);
 }
 
-float* NoMemory(int32_t) { return nullptr; }
+float* NoMemory(int32_t) {
+  return nullptr;
+}
 
 TEST_F(SharingTest, FailedCopyLeavesTheBorrowerEmpty) {
   LoadThreeTwins();

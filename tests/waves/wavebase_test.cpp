@@ -9,7 +9,7 @@
 namespace {
 
 class WaveBaseTest : public ::testing::Test {
-protected:
+ protected:
   WaveBase_c ops;
 };
 
@@ -23,10 +23,10 @@ TEST_F(WaveBaseTest, OffsetRemovalNeedsMoreThanFortyFrames) {
   ops.RemoveDcOffset(x.data(), 41);
   const double d = 0.5 * 41 / (41 - 10);
   const double g = 1.0 / (1.0 + d);
-  EXPECT_NEAR(x[0], 0.5 * g, 1e-6);              // ramp starts at no offset
-  EXPECT_NEAR(x[9], (0.5 - d) * g, 1e-6);        // ramp ends at the full offset
-  EXPECT_NEAR(x[20], (0.5 - d) * g, 1e-6);       // middle frame
-  EXPECT_NEAR(x[31], (0.5 - d) * g, 1e-6);       // ramp out begins at the full offset
+  EXPECT_NEAR(x[0], 0.5 * g, 1e-6);         // ramp starts at no offset
+  EXPECT_NEAR(x[9], (0.5 - d) * g, 1e-6);   // ramp ends at the full offset
+  EXPECT_NEAR(x[20], (0.5 - d) * g, 1e-6);  // middle frame
+  EXPECT_NEAR(x[31], (0.5 - d) * g, 1e-6);  // ramp out begins at the full offset
   EXPECT_NEAR(x[40], 0.5 * g, 1e-6);
 }
 

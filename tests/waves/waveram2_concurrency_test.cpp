@@ -67,7 +67,8 @@ TEST(WaveRAM2ConcurrencyTest, ReloadedZonesAreOnlyReadWhenConsistent) {
     std::this_thread::yield();
   }
   for (int z = 0; z < 4; ++z) part.SetText(0, Z::ZoneParam(z, Z::kFilename), a.c_str());
-  for (int spin = 0; spin < 2000 && reads.load() == 0; ++spin) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int spin = 0; spin < 2000 && reads.load() == 0; ++spin)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   done = true;
   audio.join();
   EXPECT_EQ(bad.load(), 0);

@@ -20,7 +20,7 @@ using wavetest::Sine;
 using Z = WaveRAM2_c;
 
 class SummaryLink : public ZoneUpdateLink_i {
-public:
+ public:
   void HandleUpdateData(PSUData_i* data, int32_t index) override {
     auto* info = dynamic_cast<InstrumentSamplesInfo_c*>(data);
     ASSERT_NE(info, nullptr);
@@ -33,7 +33,7 @@ public:
 };
 
 class WaveRAM2Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     part.SetupParameters(nullptr, 1);
     part.SetSampleRate(44100.0f);
@@ -86,10 +86,12 @@ TEST_F(WaveRAM2Test, ParameterLayout) {
   ASSERT_NE(part.GetParaSet(), nullptr);
   EXPECT_EQ(part.GetParaSet()->GetCount(), 1290);
   char name[32];
-  const std::vector<std::pair<int, const char*>> names = {
-      {0, "Version"},        {5, "Key Sync"},          {9, "Filename"},       {10, "Root"},
-      {17, "Volume"},        {24, "Cmd Load Filename"}, {27, "Alterne"},       {28, "Delay"},
-      {29, "Filename"},      {9 + 20 * 63 + 19, "Delay"}, {1289, "Alt Mode"}};
+  const std::vector<std::pair<int, const char*>> names = {{0, "Version"},    {5, "Key Sync"},
+                                                          {9, "Filename"},   {10, "Root"},
+                                                          {17, "Volume"},    {24, "Cmd Load Filename"},
+                                                          {27, "Alterne"},   {28, "Delay"},
+                                                          {29, "Filename"},  {9 + 20 * 63 + 19, "Delay"},
+                                                          {1289, "Alt Mode"}};
   for (const auto& [index, text] : names) {
     part.GetName(0, index, name, sizeof name);
     EXPECT_STREQ(name, text) << index;
@@ -181,7 +183,8 @@ TEST_F(WaveRAM2Test, VelocityCrossfadeGainsPerVoice) {
     int velocity;
     float zone0, zone1;
   };
-  const std::vector<Case> cases = {{90, 0.5f, 0.5f}, {99, 2.0f / 22.0f, 20.0f / 22.0f}, {80, 21.0f / 22.0f, 1.0f / 22.0f}};
+  const std::vector<Case> cases = {
+      {90, 0.5f, 0.5f}, {99, 2.0f / 22.0f, 20.0f / 22.0f}, {80, 21.0f / 22.0f, 1.0f / 22.0f}};
   for (const Case& c : cases) {
     ZoneGains g;
     ASSERT_EQ(Select(60, c.velocity, &g), (std::vector<int>{0, 1}));
@@ -296,8 +299,8 @@ TEST_F(WaveRAM2Test, LoopFromFileUnlessWholeProgramReloads) {
     values[i] = static_cast<int16_t>(12000.0 * std::sin(2.0 * M_PI * static_cast<double>(i) / 40.0));
   const std::string path = dir.File("loop.wav");
   ASSERT_TRUE(sftest::WriteFile(path, sftest::Riff({sftest::Chunk("fmt ", sftest::FmtBody(1, 1, 44100, 16), false),
-                                                   sftest::Chunk("smpl", sftest::SmplBody(1, 1000, 5000), false),
-                                                   sftest::Chunk("data", sftest::Pcm16(values), false)})));
+                                                    sftest::Chunk("smpl", sftest::SmplBody(1, 1000, 5000), false),
+                                                    sftest::Chunk("data", sftest::Pcm16(values), false)})));
   Set(1, Z::kSuppressAutoXCross, 1);
   Load(1, path);
   EXPECT_EQ(Get(1, Z::kLoopStartFrame), 1000);

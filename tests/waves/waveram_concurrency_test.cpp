@@ -55,7 +55,8 @@ TEST(WaveRAMConcurrencyTest, ReplacedSampleIsOnlyReadWhenConsistent) {
   }
   // Let the reader see a loaded sample at least once.
   slot.LoadSample(0, a.c_str());
-  for (int spin = 0; spin < 2000 && reads.load() == 0; ++spin) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int spin = 0; spin < 2000 && reads.load() == 0; ++spin)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   done = true;
   audio.join();
   EXPECT_EQ(bad.load(), 0);

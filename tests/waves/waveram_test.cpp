@@ -15,7 +15,7 @@ namespace {
 using wavetest::Sine;
 
 class WaveRAMTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { slot.SetupParameters(nullptr, 1); }
 
   std::string MakeWav(const std::string& name, int frames = 1001, float offset = 0.0f) {
@@ -51,7 +51,7 @@ TEST_F(WaveRAMTest, ParameterSetAndDefaults) {
   EXPECT_EQ(slot.GetLoadedCount(), 0);
   char name[32];
   const std::vector<std::pair<int, const char*>> names = {
-      {0, "Version"}, {3, "Filename"}, {6, "Root"}, {11, "Reverse"}, {14, "Cmd Load Filename"},
+      {0, "Version"},    {3, "Filename"},     {6, "Root"},      {11, "Reverse"}, {14, "Cmd Load Filename"},
       {16, "Cmd Clear"}, {17, "Start Frame"}, {18, "End Frame"}};
   for (const auto& [index, text] : names) {
     slot.GetName(0, index, name, sizeof name);
@@ -309,9 +309,8 @@ TEST_F(WaveRAMTest, SelectSamplesByZone) {
     int32_t velocity;
     bool selected;
   };
-  for (const Case c : {Case{0, 60, 100, true}, Case{0, 48, 20, true}, Case{0, 72, 127, true},
-                       Case{0, 47, 100, false}, Case{0, 73, 100, false}, Case{0, 60, 19, false},
-                       Case{1, 60, 100, false}}) {
+  for (const Case c : {Case{0, 60, 100, true}, Case{0, 48, 20, true}, Case{0, 72, 127, true}, Case{0, 47, 100, false},
+                       Case{0, 73, 100, false}, Case{0, 60, 19, false}, Case{1, 60, 100, false}}) {
     SampleSelection sel;
     slot.SelectSamples(c.set, Note_c(c.key, c.velocity), sel);
     EXPECT_EQ(sel.cells[0] != nullptr, c.selected) << c.key << "/" << c.velocity << "/" << c.set;

@@ -18,7 +18,7 @@
 namespace wavetest {
 
 class TempDir {
-public:
+ public:
   TempDir() {
     char templ[] = "/tmp/dravo_wave_XXXXXX";
     const char* made = mkdtemp(templ);
@@ -33,7 +33,7 @@ public:
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   const std::string& Path() const { return path_; }
 
-private:
+ private:
   std::string path_;
 };
 
@@ -108,7 +108,7 @@ inline std::vector<float> Sine(int frames, double period, float level, float off
 
 // Records error boxes and answers questions with a scripted answer.
 class ScriptedSink : public platform::MessageSink {
-public:
+ public:
   ScriptedSink() { previous_ = platform::SetMessageSink(this); }
   ~ScriptedSink() override { platform::SetMessageSink(previous_); }
   int ErrorBox(const char* caption, const char* text) override {
@@ -127,7 +127,7 @@ public:
   std::vector<Box> questions;  // text, caption
   bool answer = false;
 
-private:
+ private:
   platform::MessageSink* previous_ = nullptr;
 };
 

@@ -29,7 +29,9 @@ void Fill(WaveSample_c& s, const std::vector<float>& a, const std::vector<float>
   s.m_dataBytes = n * 2 * s.m_channelCount;
 }
 
-std::vector<float> Channel(const float* x, int32_t n) { return std::vector<float>(x, x + n); }
+std::vector<float> Channel(const float* x, int32_t n) {
+  return std::vector<float>(x, x + n);
+}
 
 TEST(WaveSampleTest, StartsEmptyAndClearKeepsFormatFields) {
   WaveSample_c s;
@@ -209,7 +211,7 @@ TEST(WaveSampleTest, CopyFromIsPrivate) {
 // ---- files ---------------------------------------------------------------------
 
 class WaveSampleFileTest : public ::testing::Test {
-protected:
+ protected:
   wavetest::TempDir dir;
 };
 

@@ -21,7 +21,7 @@ using W = WaveTable_c;
 constexpr double kMiddleC = 261.6255653005986;
 
 class WaveTableTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { table.SetupParameters(nullptr, 1); }
 
   std::string MakeWav(const std::string& name, const std::vector<float>& x, int rate = 44100) {

@@ -21,8 +21,8 @@ constexpr int kNumPrograms = 4;
 constexpr int kNameBytes = 24;
 
 struct Program {
-    float values[kNumParams];
-    char name[kNameBytes];
+  float values[kNumParams];
+  char name[kNameBytes];
 };
 
 constexpr size_t kChunkHeaderBytes = 16;

@@ -8,11 +8,11 @@ namespace testplug {
 enum ParamIndex : int { kGain = 0, kAttack, kRelease, kTune, kNumParams };
 
 struct ParamInfo {
-    const char* name;
-    const char* label;
-    float minimum;
-    float maximum;
-    int decimals;
+  const char* name;
+  const char* label;
+  float minimum;
+  float maximum;
+  int decimals;
 };
 
 const ParamInfo& paramInfo(int index);

@@ -14,16 +14,16 @@
 namespace vsthost {
 
 struct CheckOptions {
-    bool quick = false;      // fewer rates, block sizes and shorter renders
-    uint32_t seed = 1;       // random notes and parameter values
-    int timeoutSeconds = 600;
+  bool quick = false;  // fewer rates, block sizes and shorter renders
+  uint32_t seed = 1;   // random notes and parameter values
+  int timeoutSeconds = 600;
 };
 
 struct CheckResult {
-    bool passed = false;
-    std::string failure;  // "<step>: <reason>" when not passed
-    std::string summary;
-    std::vector<std::string> warnings;
+  bool passed = false;
+  std::string failure;  // "<step>: <reason>" when not passed
+  std::string summary;
+  std::vector<std::string> warnings;
 };
 
 // Step names in the order they run.

@@ -17,26 +17,26 @@
 namespace vsthost {
 
 struct MidiFileEvent {
-    uint64_t tick = 0;
-    uint8_t bytes[3] = {0, 0, 0};
-    uint8_t size = 0;
+  uint64_t tick = 0;
+  uint8_t bytes[3] = {0, 0, 0};
+  uint8_t size = 0;
 };
 
 struct MidiTempoChange {
-    uint64_t tick = 0;
-    uint32_t microsPerQuarter = 500000;
+  uint64_t tick = 0;
+  uint32_t microsPerQuarter = 500000;
 };
 
 struct MidiSong {
-    uint16_t format = 0;
-    uint16_t ppqn = 96;
-    uint16_t declaredTracks = 0;
-    uint16_t tracksRead = 0;
-    bool truncated = false;
-    // Channel events of every track, ordered by tick (ties keep track order).
-    std::vector<MidiFileEvent> events;
-    // Tempo changes of every track, ordered by tick.
-    std::vector<MidiTempoChange> tempos;
+  uint16_t format = 0;
+  uint16_t ppqn = 96;
+  uint16_t declaredTracks = 0;
+  uint16_t tracksRead = 0;
+  bool truncated = false;
+  // Channel events of every track, ordered by tick (ties keep track order).
+  std::vector<MidiFileEvent> events;
+  // Tempo changes of every track, ordered by tick.
+  std::vector<MidiTempoChange> tempos;
 };
 
 // Files larger than this are refused before they are read.
@@ -47,20 +47,20 @@ bool LoadMidiFile(const std::string& path, MidiSong& song, std::string& error);
 
 // A MIDI message at an absolute sample frame.
 struct TimedMidi {
-    int64_t frame = 0;
-    uint8_t bytes[3] = {0, 0, 0};
-    uint8_t size = 0;
+  int64_t frame = 0;
+  uint8_t bytes[3] = {0, 0, 0};
+  uint8_t size = 0;
 };
 
 struct TempoAtFrame {
-    int64_t frame = 0;
-    double bpm = 120.0;
+  int64_t frame = 0;
+  double bpm = 120.0;
 };
 
 struct MidiSchedule {
-    std::vector<TimedMidi> events;
-    std::vector<TempoAtFrame> tempos;
-    std::size_t dropped = 0;  // events past maxFrames
+  std::vector<TimedMidi> events;
+  std::vector<TempoAtFrame> tempos;
+  std::size_t dropped = 0;  // events past maxFrames
 };
 
 // Events at or after maxFrames are dropped and counted.

@@ -9,111 +9,103 @@
 
 namespace vsthost {
 
-void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings)
-{
-    plugin.Open();
-    plugin.SetSampleRate(settings.sampleRate);
-    plugin.SetBlockSize(settings.blockSize);
+void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings) {
+  plugin.Open();
+  plugin.SetSampleRate(settings.sampleRate);
+  plugin.SetBlockSize(settings.blockSize);
 }
 
-bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings,
-                    WavData& out, RenderReport& report, std::string& error)
-{
-    if (!(settings.sampleRate >= 1000.0 && settings.sampleRate <= 1536000.0)) {
-        error = "sample rate out of range";
-        return false;
+bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings, WavData& out,
+                    RenderReport& report, std::string& error) {
+  if (!(settings.sampleRate >= 1000.0 && settings.sampleRate <= 1536000.0)) {
+    error = "sample rate out of range";
+    return false;
+  }
+  if (settings.blockSize < 1 || settings.blockSize > kMaxBlockSize) {
+    error = "block size out of range (1.." + std::to_string(kMaxBlockSize) + ")";
+    return false;
+  }
+  const VstInt32 outputs = plugin.NumOutputs();
+  if (outputs <= 0) {
+    error = "the plug-in has no outputs";
+    return false;
+  }
+  const double tail = std::clamp(settings.tailSeconds, 0.0, kMaxRenderSeconds);
+  const auto limit = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
+  int64_t total = schedule.events.empty() ? 0 : schedule.events.back().frame + 1;
+  total += static_cast<int64_t>(tail * settings.sampleRate);
+  total = std::min(total, limit);
+  report = RenderReport{};
+  report.frames = total;
+
+  const auto block = static_cast<std::size_t>(settings.blockSize);
+  std::size_t mostPerBlock = 1;
+  for (std::size_t i = 0, first = 0; i < schedule.events.size(); ++i) {
+    while (schedule.events[i].frame / settings.blockSize != schedule.events[first].frame / settings.blockSize) ++first;
+    mostPerBlock = std::max(mostPerBlock, i - first + 1);
+  }
+  EventBlock events(mostPerBlock);
+
+  const std::size_t inputCount = static_cast<std::size_t>(std::max<VstInt32>(plugin.NumInputs(), 1));
+  std::vector<std::vector<float>> inputBuffers(inputCount, std::vector<float>(block, 0.0f));
+  std::vector<std::vector<float>> outputBuffers(static_cast<std::size_t>(outputs), std::vector<float>(block));
+  std::vector<float*> inputs;
+  std::vector<float*> outputPointers;
+  for (auto& b : inputBuffers) inputs.push_back(b.data());
+  for (auto& b : outputBuffers) outputPointers.push_back(b.data());
+  out.sampleRate = static_cast<uint32_t>(std::lround(settings.sampleRate));
+  out.channels.assign(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(total)));
+
+  HostState& host = plugin.Host();
+  host.ResetTransport();
+  host.SetPlaying(true);
+  host.SetTempo(120.0);
+  plugin.Resume();
+
+  // A host that says it supplies idle calls must make them; offline they
+  // come between blocks, about every 50 ms of audio.
+  const bool idle = host.SuppliesIdle();
+  const auto idleEvery = static_cast<int64_t>(settings.sampleRate * 0.05);
+  int64_t nextIdle = idleEvery;
+  const double phaseStep = settings.inputToneHz / settings.sampleRate;
+  double phase = 0.0;
+  std::size_t nextEvent = 0;
+  std::size_t nextTempo = 0;
+  for (int64_t pos = 0; pos < total; pos += settings.blockSize) {
+    const auto frames = static_cast<VstInt32>(std::min<int64_t>(settings.blockSize, total - pos));
+    while (nextTempo < schedule.tempos.size() && schedule.tempos[nextTempo].frame <= pos)
+      host.SetTempo(schedule.tempos[nextTempo++].bpm);
+
+    events.Clear();
+    while (nextEvent < schedule.events.size() && schedule.events[nextEvent].frame < pos + frames) {
+      const TimedMidi& e = schedule.events[nextEvent++];
+      const auto delta = static_cast<VstInt32>(std::max<int64_t>(e.frame - pos, 0));
+      if (events.AddMidi(delta, e.bytes, e.size))
+        ++report.eventsSent;
+      else
+        ++report.eventsDropped;
     }
-    if (settings.blockSize < 1 || settings.blockSize > kMaxBlockSize) {
-        error = "block size out of range (1.." + std::to_string(kMaxBlockSize) + ")";
-        return false;
+    if (events.Count() > 0) plugin.SendEvents(events.Events());
+
+    if (settings.inputToneHz > 0.0) {
+      for (VstInt32 f = 0; f < frames; ++f) {
+        const auto v = static_cast<float>(settings.inputToneLevel * std::sin(2.0 * std::numbers::pi * phase));
+        phase += phaseStep;
+        phase -= std::floor(phase);
+        for (auto& b : inputBuffers) b[static_cast<std::size_t>(f)] = v;
+      }
     }
-    const VstInt32 outputs = plugin.NumOutputs();
-    if (outputs <= 0) {
-        error = "the plug-in has no outputs";
-        return false;
+    for (auto& b : outputBuffers) std::fill(b.begin(), b.end(), 0.0f);
+    plugin.Process(inputs.data(), outputPointers.data(), frames);
+    for (std::size_t c = 0; c < outputBuffers.size(); ++c)
+      std::copy_n(outputBuffers[c].begin(), frames, out.channels[c].begin() + pos);
+    if (idle && pos + frames >= nextIdle) {
+      plugin.Dispatch(effIdle);
+      nextIdle = pos + frames + idleEvery;
     }
-    const double tail = std::clamp(settings.tailSeconds, 0.0, kMaxRenderSeconds);
-    const auto limit = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
-    int64_t total = schedule.events.empty() ? 0 : schedule.events.back().frame + 1;
-    total += static_cast<int64_t>(tail * settings.sampleRate);
-    total = std::min(total, limit);
-    report = RenderReport{};
-    report.frames = total;
-
-    const auto block = static_cast<std::size_t>(settings.blockSize);
-    std::size_t mostPerBlock = 1;
-    for (std::size_t i = 0, first = 0; i < schedule.events.size(); ++i) {
-        while (schedule.events[i].frame / settings.blockSize != schedule.events[first].frame / settings.blockSize)
-            ++first;
-        mostPerBlock = std::max(mostPerBlock, i - first + 1);
-    }
-    EventBlock events(mostPerBlock);
-
-    const std::size_t inputCount = static_cast<std::size_t>(std::max<VstInt32>(plugin.NumInputs(), 1));
-    std::vector<std::vector<float>> inputBuffers(inputCount, std::vector<float>(block, 0.0f));
-    std::vector<std::vector<float>> outputBuffers(static_cast<std::size_t>(outputs), std::vector<float>(block));
-    std::vector<float*> inputs;
-    std::vector<float*> outputPointers;
-    for (auto& b : inputBuffers)
-        inputs.push_back(b.data());
-    for (auto& b : outputBuffers)
-        outputPointers.push_back(b.data());
-    out.sampleRate = static_cast<uint32_t>(std::lround(settings.sampleRate));
-    out.channels.assign(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(total)));
-
-    HostState& host = plugin.Host();
-    host.ResetTransport();
-    host.SetPlaying(true);
-    host.SetTempo(120.0);
-    plugin.Resume();
-
-    // A host that says it supplies idle calls must make them; offline they
-    // come between blocks, about every 50 ms of audio.
-    const bool idle = host.SuppliesIdle();
-    const auto idleEvery = static_cast<int64_t>(settings.sampleRate * 0.05);
-    int64_t nextIdle = idleEvery;
-    const double phaseStep = settings.inputToneHz / settings.sampleRate;
-    double phase = 0.0;
-    std::size_t nextEvent = 0;
-    std::size_t nextTempo = 0;
-    for (int64_t pos = 0; pos < total; pos += settings.blockSize) {
-        const auto frames = static_cast<VstInt32>(std::min<int64_t>(settings.blockSize, total - pos));
-        while (nextTempo < schedule.tempos.size() && schedule.tempos[nextTempo].frame <= pos)
-            host.SetTempo(schedule.tempos[nextTempo++].bpm);
-
-        events.Clear();
-        while (nextEvent < schedule.events.size() && schedule.events[nextEvent].frame < pos + frames) {
-            const TimedMidi& e = schedule.events[nextEvent++];
-            const auto delta = static_cast<VstInt32>(std::max<int64_t>(e.frame - pos, 0));
-            if (events.AddMidi(delta, e.bytes, e.size))
-                ++report.eventsSent;
-            else
-                ++report.eventsDropped;
-        }
-        if (events.Count() > 0)
-            plugin.SendEvents(events.Events());
-
-        if (settings.inputToneHz > 0.0) {
-            for (VstInt32 f = 0; f < frames; ++f) {
-                const auto v = static_cast<float>(settings.inputToneLevel * std::sin(2.0 * std::numbers::pi * phase));
-                phase += phaseStep;
-                phase -= std::floor(phase);
-                for (auto& b : inputBuffers)
-                    b[static_cast<std::size_t>(f)] = v;
-            }
-        }
-        for (auto& b : outputBuffers)
-            std::fill(b.begin(), b.end(), 0.0f);
-        plugin.Process(inputs.data(), outputPointers.data(), frames);
-        for (std::size_t c = 0; c < outputBuffers.size(); ++c)
-            std::copy_n(outputBuffers[c].begin(), frames, out.channels[c].begin() + pos);
-        if (idle && pos + frames >= nextIdle) {
-            plugin.Dispatch(effIdle);
-            nextIdle = pos + frames + idleEvery;
-        }
-    }
-    plugin.Suspend();
-    return true;
+  }
+  plugin.Suspend();
+  return true;
 }
 
 }  // namespace vsthost

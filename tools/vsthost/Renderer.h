@@ -17,24 +17,24 @@ inline constexpr double kMaxRenderSeconds = 600.0;
 inline constexpr VstInt32 kMaxBlockSize = 1 << 16;
 
 struct RenderSettings {
-    double sampleRate = 44100.0;
-    VstInt32 blockSize = 512;
-    double tailSeconds = 1.0;
-    double inputToneHz = 0.0;  // 0: inputs get silence
-    float inputToneLevel = 0.5f;
+  double sampleRate = 44100.0;
+  VstInt32 blockSize = 512;
+  double tailSeconds = 1.0;
+  double inputToneHz = 0.0;  // 0: inputs get silence
+  float inputToneLevel = 0.5f;
 };
 
 struct RenderReport {
-    int64_t frames = 0;
-    std::size_t eventsSent = 0;
-    std::size_t eventsDropped = 0;
+  int64_t frames = 0;
+  std::size_t eventsSent = 0;
+  std::size_t eventsDropped = 0;
 };
 
 // effOpen, sample rate and block size: what comes before programs and chunks.
 void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings);
 
 // Resumes, renders every event of the schedule plus the tail, suspends.
-bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings,
-                    WavData& out, RenderReport& report, std::string& error);
+bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings, WavData& out,
+                    RenderReport& report, std::string& error);
 
 }  // namespace vsthost

@@ -9,8 +9,8 @@
 namespace vsthost {
 
 struct WavData {
-    uint32_t sampleRate = 0;
-    std::vector<std::vector<float>> channels;
+  uint32_t sampleRate = 0;
+  std::vector<std::vector<float>> channels;
 };
 
 bool WriteWavFloat(const std::string& path, const WavData& wav, std::string& error);

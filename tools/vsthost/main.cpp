@@ -30,17 +30,14 @@ using namespace vsthost;
 // so that scripts can trust every line of standard output.
 std::ostringstream gOut;
 
-void WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 constexpr const char* kUsage =
@@ -91,258 +88,227 @@ constexpr const char* kCheckHelp =
     "Exit status 0 and \"PASS: <summary>\" on success; otherwise 1 and one line \"FAIL: <reason>\".\n"
     "Warnings go to standard error.\n";
 
-bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
-
-bool ParseNumber(const std::string& text, double& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return errno == 0 && end != text.c_str() && *end == '\0';
+bool IsHelp(const std::string& a) {
+  return a == "--help" || a == "-h";
 }
 
-bool ParseInt(const std::string& text, long& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtol(text.c_str(), &end, 10);
-    return errno == 0 && end != text.c_str() && *end == '\0';
+bool ParseNumber(const std::string& text, double& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && end != text.c_str() && *end == '\0';
 }
 
-int Fail(const std::string& message)
-{
-    std::cerr << "vsthost: " << message << '\n';
-    return 1;
+bool ParseInt(const std::string& text, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && end != text.c_str() && *end == '\0';
 }
 
-int RunInfo(const std::vector<std::string>& args)
-{
-    std::string path;
-    for (const std::string& a : args) {
-        if (IsHelp(a)) {
-            gOut << kInfoHelp;
-            return 0;
-        }
-        if (!a.empty() && a[0] == '-')
-            return Fail("info: unknown option " + a);
-        path = a;
+int Fail(const std::string& message) {
+  std::cerr << "vsthost: " << message << '\n';
+  return 1;
+}
+
+int RunInfo(const std::vector<std::string>& args) {
+  std::string path;
+  for (const std::string& a : args) {
+    if (IsHelp(a)) {
+      gOut << kInfoHelp;
+      return 0;
     }
-    if (path.empty())
-        return Fail("info: no plug-in given");
-    std::string error;
-    auto plugin = PluginInstance::Load(path, error);
-    if (!plugin)
-        return Fail(error);
-    RenderSettings settings;
-    PrepareInstance(*plugin, settings);
-    WriteInfo(*plugin, gOut);
-    return 0;
+    if (!a.empty() && a[0] == '-') return Fail("info: unknown option " + a);
+    path = a;
+  }
+  if (path.empty()) return Fail("info: no plug-in given");
+  std::string error;
+  auto plugin = PluginInstance::Load(path, error);
+  if (!plugin) return Fail(error);
+  RenderSettings settings;
+  PrepareInstance(*plugin, settings);
+  WriteInfo(*plugin, gOut);
+  return 0;
 }
 
-bool ReadFile(const std::string& path, std::string& data)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+bool ReadFile(const std::string& path, std::string& data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
 }
 
-int RunRender(const std::vector<std::string>& args)
-{
-    std::string path, output, midi, loadChunk, saveChunk;
-    RenderSettings settings;
-    long program = -1;
-    bool preset = false;
-    bool supplyIdle = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (IsHelp(a)) {
-            gOut << kRenderHelp;
-            return 0;
-        }
-        const bool hasValue = i + 1 < args.size();
-        const auto value = [&]() -> const std::string& { return args[++i]; };
-        double number = 0;
-        long whole = 0;
-        if ((a == "-o" || a == "--output") && hasValue) {
-            output = value();
-        } else if (a == "--midi" && hasValue) {
-            midi = value();
-        } else if (a == "--rate" && hasValue) {
-            if (!ParseNumber(value(), number) || !(number >= 1000.0 && number <= 1536000.0))
-                return Fail("render: --rate wants a sample rate from 1000 to 1536000");
-            settings.sampleRate = number;
-        } else if (a == "--block" && hasValue) {
-            if (!ParseInt(value(), whole) || whole < 1 || whole > kMaxBlockSize)
-                return Fail("render: --block wants 1.." + std::to_string(kMaxBlockSize));
-            settings.blockSize = static_cast<VstInt32>(whole);
-        } else if (a == "--program" && hasValue) {
-            if (!ParseInt(value(), whole) || whole < 0)
-                return Fail("render: --program wants a program number");
-            program = whole;
-        } else if (a == "--load-chunk" && hasValue) {
-            loadChunk = value();
-        } else if (a == "--save-chunk" && hasValue) {
-            saveChunk = value();
-        } else if (a == "--bank") {
-            preset = false;
-        } else if (a == "--preset") {
-            preset = true;
-        } else if (a == "--tail" && hasValue) {
-            if (!ParseNumber(value(), number) || !(number >= 0.0 && number <= kMaxRenderSeconds))
-                return Fail("render: --tail wants seconds from 0 to 600");
-            settings.tailSeconds = number;
-        } else if (a == "--input-tone" && hasValue) {
-            if (!ParseNumber(value(), number) || !(number > 0.0 && number < settings.sampleRate / 2))
-                return Fail("render: --input-tone wants a frequency below half the sample rate");
-            settings.inputToneHz = number;
-        } else if (a == "--no-supply-idle") {
-            supplyIdle = false;
-        } else if (!a.empty() && a[0] == '-') {
-            return Fail("render: unknown option or missing value: " + a);
-        } else {
-            path = a;
-        }
+int RunRender(const std::vector<std::string>& args) {
+  std::string path, output, midi, loadChunk, saveChunk;
+  RenderSettings settings;
+  long program = -1;
+  bool preset = false;
+  bool supplyIdle = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (IsHelp(a)) {
+      gOut << kRenderHelp;
+      return 0;
     }
-    if (path.empty())
-        return Fail("render: no plug-in given");
-    if (output.empty())
-        return Fail("render: no output file given (-o out.wav)");
-    if (settings.inputToneHz >= settings.sampleRate / 2)
-        return Fail("render: --input-tone must stay below half the sample rate");
-
-    std::string error;
-    MidiSchedule schedule;
-    const auto maxFrames = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
-    if (!midi.empty()) {
-        MidiSong song;
-        if (!LoadMidiFile(midi, song, error))
-            return Fail(error);
-        if (song.truncated)
-            std::cerr << "vsthost: warning: " << midi << " is truncated; playing what is there\n";
-        schedule = ScheduleMidi(song, settings.sampleRate, maxFrames);
-        if (schedule.dropped > 0)
-            std::cerr << "vsthost: warning: " << schedule.dropped << " events after 600 s dropped\n";
+    const bool hasValue = i + 1 < args.size();
+    const auto value = [&]() -> const std::string& { return args[++i]; };
+    double number = 0;
+    long whole = 0;
+    if ((a == "-o" || a == "--output") && hasValue) {
+      output = value();
+    } else if (a == "--midi" && hasValue) {
+      midi = value();
+    } else if (a == "--rate" && hasValue) {
+      if (!ParseNumber(value(), number) || !(number >= 1000.0 && number <= 1536000.0))
+        return Fail("render: --rate wants a sample rate from 1000 to 1536000");
+      settings.sampleRate = number;
+    } else if (a == "--block" && hasValue) {
+      if (!ParseInt(value(), whole) || whole < 1 || whole > kMaxBlockSize)
+        return Fail("render: --block wants 1.." + std::to_string(kMaxBlockSize));
+      settings.blockSize = static_cast<VstInt32>(whole);
+    } else if (a == "--program" && hasValue) {
+      if (!ParseInt(value(), whole) || whole < 0) return Fail("render: --program wants a program number");
+      program = whole;
+    } else if (a == "--load-chunk" && hasValue) {
+      loadChunk = value();
+    } else if (a == "--save-chunk" && hasValue) {
+      saveChunk = value();
+    } else if (a == "--bank") {
+      preset = false;
+    } else if (a == "--preset") {
+      preset = true;
+    } else if (a == "--tail" && hasValue) {
+      if (!ParseNumber(value(), number) || !(number >= 0.0 && number <= kMaxRenderSeconds))
+        return Fail("render: --tail wants seconds from 0 to 600");
+      settings.tailSeconds = number;
+    } else if (a == "--input-tone" && hasValue) {
+      if (!ParseNumber(value(), number) || !(number > 0.0 && number < settings.sampleRate / 2))
+        return Fail("render: --input-tone wants a frequency below half the sample rate");
+      settings.inputToneHz = number;
+    } else if (a == "--no-supply-idle") {
+      supplyIdle = false;
+    } else if (!a.empty() && a[0] == '-') {
+      return Fail("render: unknown option or missing value: " + a);
     } else {
-        schedule = BuiltInPhrase(settings.sampleRate);
+      path = a;
     }
-    std::string chunk;
-    if (!loadChunk.empty() && !ReadFile(loadChunk, chunk))
-        return Fail("cannot read chunk file " + loadChunk);
+  }
+  if (path.empty()) return Fail("render: no plug-in given");
+  if (output.empty()) return Fail("render: no output file given (-o out.wav)");
+  if (settings.inputToneHz >= settings.sampleRate / 2)
+    return Fail("render: --input-tone must stay below half the sample rate");
 
-    auto plugin = PluginInstance::Load(path, error);
-    if (!plugin)
-        return Fail(error);
-    plugin->Host().SetSupplyIdle(supplyIdle);
-    PrepareInstance(*plugin, settings);
-    if (program >= 0) {
-        if (program >= plugin->NumPrograms())
-            return Fail("render: the plug-in has " + std::to_string(plugin->NumPrograms()) + " programs");
-        plugin->Dispatch(effBeginSetProgram);
-        plugin->Dispatch(effSetProgram, 0, program);
-        plugin->Dispatch(effEndSetProgram);
-    }
-    if (!loadChunk.empty()) {
-        if ((plugin->Flags() & effFlagsProgramChunks) == 0)
-            return Fail("render: the plug-in does not use chunks");
-        plugin->SetChunk(preset, chunk);
-    }
-    WavData wav;
-    RenderReport report;
-    if (!RenderSchedule(*plugin, schedule, settings, wav, report, error))
-        return Fail(error);
-    if (!saveChunk.empty()) {
-        if ((plugin->Flags() & effFlagsProgramChunks) == 0)
-            return Fail("render: the plug-in does not use chunks");
-        const std::string data = plugin->GetChunk(preset);
-        std::ofstream out(saveChunk, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())))
-            return Fail("cannot write chunk file " + saveChunk);
-    }
-    plugin.reset();
-    if (!WriteWavFloat(output, wav, error))
-        return Fail(error);
-    gOut << "wrote " << output << ": " << wav.channels.size() << " channels, " << report.frames << " frames at "
-              << wav.sampleRate << " Hz, " << report.eventsSent << " events\n";
-    return 0;
+  std::string error;
+  MidiSchedule schedule;
+  const auto maxFrames = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
+  if (!midi.empty()) {
+    MidiSong song;
+    if (!LoadMidiFile(midi, song, error)) return Fail(error);
+    if (song.truncated) std::cerr << "vsthost: warning: " << midi << " is truncated; playing what is there\n";
+    schedule = ScheduleMidi(song, settings.sampleRate, maxFrames);
+    if (schedule.dropped > 0) std::cerr << "vsthost: warning: " << schedule.dropped << " events after 600 s dropped\n";
+  } else {
+    schedule = BuiltInPhrase(settings.sampleRate);
+  }
+  std::string chunk;
+  if (!loadChunk.empty() && !ReadFile(loadChunk, chunk)) return Fail("cannot read chunk file " + loadChunk);
+
+  auto plugin = PluginInstance::Load(path, error);
+  if (!plugin) return Fail(error);
+  plugin->Host().SetSupplyIdle(supplyIdle);
+  PrepareInstance(*plugin, settings);
+  if (program >= 0) {
+    if (program >= plugin->NumPrograms())
+      return Fail("render: the plug-in has " + std::to_string(plugin->NumPrograms()) + " programs");
+    plugin->Dispatch(effBeginSetProgram);
+    plugin->Dispatch(effSetProgram, 0, program);
+    plugin->Dispatch(effEndSetProgram);
+  }
+  if (!loadChunk.empty()) {
+    if ((plugin->Flags() & effFlagsProgramChunks) == 0) return Fail("render: the plug-in does not use chunks");
+    plugin->SetChunk(preset, chunk);
+  }
+  WavData wav;
+  RenderReport report;
+  if (!RenderSchedule(*plugin, schedule, settings, wav, report, error)) return Fail(error);
+  if (!saveChunk.empty()) {
+    if ((plugin->Flags() & effFlagsProgramChunks) == 0) return Fail("render: the plug-in does not use chunks");
+    const std::string data = plugin->GetChunk(preset);
+    std::ofstream out(saveChunk, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())))
+      return Fail("cannot write chunk file " + saveChunk);
+  }
+  plugin.reset();
+  if (!WriteWavFloat(output, wav, error)) return Fail(error);
+  gOut << "wrote " << output << ": " << wav.channels.size() << " channels, " << report.frames << " frames at "
+       << wav.sampleRate << " Hz, " << report.eventsSent << " events\n";
+  return 0;
 }
 
-int RunCheckCommand(const std::vector<std::string>& args)
-{
-    std::string path;
-    CheckOptions options;
-    bool inProcess = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        long whole = 0;
-        if (IsHelp(a)) {
-            gOut << kCheckHelp;
-            return 0;
-        }
-        if (a == "--quick") {
-            options.quick = true;
-        } else if (a == "--in-process") {
-            inProcess = true;
-        } else if (a == "--seed" && i + 1 < args.size()) {
-            if (!ParseInt(args[++i], whole) || whole < 0)
-                return Fail("check: --seed wants a number");
-            options.seed = static_cast<uint32_t>(whole);
-        } else if (a == "--timeout" && i + 1 < args.size()) {
-            if (!ParseInt(args[++i], whole) || whole < 1 || whole > 86400)
-                return Fail("check: --timeout wants seconds");
-            options.timeoutSeconds = static_cast<int>(whole);
-        } else if (!a.empty() && a[0] == '-') {
-            return Fail("check: unknown option or missing value: " + a);
-        } else {
-            path = a;
-        }
+int RunCheckCommand(const std::vector<std::string>& args) {
+  std::string path;
+  CheckOptions options;
+  bool inProcess = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    long whole = 0;
+    if (IsHelp(a)) {
+      gOut << kCheckHelp;
+      return 0;
     }
-    if (path.empty())
-        return Fail("check: no plug-in given");
-    const CheckResult result = inProcess ? RunCheck(path, options) : RunCheckIsolated(path, options);
-    for (const std::string& w : result.warnings)
-        std::cerr << "warning: " << w << '\n';
-    if (!result.passed) {
-        gOut << "FAIL: " << result.failure << '\n';
-        return 1;
+    if (a == "--quick") {
+      options.quick = true;
+    } else if (a == "--in-process") {
+      inProcess = true;
+    } else if (a == "--seed" && i + 1 < args.size()) {
+      if (!ParseInt(args[++i], whole) || whole < 0) return Fail("check: --seed wants a number");
+      options.seed = static_cast<uint32_t>(whole);
+    } else if (a == "--timeout" && i + 1 < args.size()) {
+      if (!ParseInt(args[++i], whole) || whole < 1 || whole > 86400) return Fail("check: --timeout wants seconds");
+      options.timeoutSeconds = static_cast<int>(whole);
+    } else if (!a.empty() && a[0] == '-') {
+      return Fail("check: unknown option or missing value: " + a);
+    } else {
+      path = a;
     }
-    gOut << "PASS: " << result.summary << '\n';
-    return 0;
+  }
+  if (path.empty()) return Fail("check: no plug-in given");
+  const CheckResult result = inProcess ? RunCheck(path, options) : RunCheckIsolated(path, options);
+  for (const std::string& w : result.warnings) std::cerr << "warning: " << w << '\n';
+  if (!result.passed) {
+    gOut << "FAIL: " << result.failure << '\n';
+    return 1;
+  }
+  gOut << "PASS: " << result.summary << '\n';
+  return 0;
 }
 
 }  // namespace
 
-static int RunCommand(int argc, char** argv)
-{
-    if (argc < 2) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    if (IsHelp(command)) {
-        gOut << kUsage;
-        return 0;
-    }
-    if (command == "info")
-        return RunInfo(args);
-    if (command == "render")
-        return RunRender(args);
-    if (command == "check")
-        return RunCheckCommand(args);
-    std::cerr << "vsthost: unknown command " << command << '\n' << kUsage;
+static int RunCommand(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << kUsage;
     return 2;
+  }
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (IsHelp(command)) {
+    gOut << kUsage;
+    return 0;
+  }
+  if (command == "info") return RunInfo(args);
+  if (command == "render") return RunRender(args);
+  if (command == "check") return RunCheckCommand(args);
+  std::cerr << "vsthost: unknown command " << command << '\n' << kUsage;
+  return 2;
 }
 
-int main(int argc, char** argv)
-{
-    std::fflush(stdout);
-    const int realOut = ::dup(1);
-    if (realOut >= 0)
-        ::dup2(2, 1);
-    const int status = RunCommand(argc, argv);
-    std::fflush(stdout);
-    WriteAll(realOut >= 0 ? realOut : 1, gOut.str());
-    return status;
+int main(int argc, char** argv) {
+  std::fflush(stdout);
+  const int realOut = ::dup(1);
+  if (realOut >= 0) ::dup2(2, 1);
+  const int status = RunCommand(argc, argv);
+  std::fflush(stdout);
+  WriteAll(realOut >= 0 ? realOut : 1, gOut.str());
+  return status;
 }

@@ -5,18 +5,17 @@
 
 namespace {
 
-AEffect* createForHost(audioMasterCallback host)
-{
-    // A host that answers no version is not one we can talk to.
-    if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
-        return nullptr;
-    }
-    try {
-        AudioEffect* effect = createEffectInstance(host);
-        return effect != nullptr ? effect->getAeffect() : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+AEffect* createForHost(audioMasterCallback host) {
+  // A host that answers no version is not one we can talk to.
+  if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
+    return nullptr;
+  }
+  try {
+    AudioEffect* effect = createEffectInstance(host);
+    return effect != nullptr ? effect->getAeffect() : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -29,8 +28,12 @@ __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallbac
 // gives the symbol that name.
 __attribute__((visibility("default"))) AEffect* vstMainEntry(audioMasterCallback host) __asm__("main");
 
-AEffect* VSTPluginMain(audioMasterCallback host) { return createForHost(host); }
+AEffect* VSTPluginMain(audioMasterCallback host) {
+  return createForHost(host);
+}
 
-AEffect* vstMainEntry(audioMasterCallback host) { return createForHost(host); }
+AEffect* vstMainEntry(audioMasterCallback host) {
+  return createForHost(host);
+}
 
 }  // extern "C"

@@ -60,11 +60,9 @@ TEST_F(RegistryTest, HexTextIsDecodedAsStoredFilesExpect) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {"0g1", {0x00}},           // g counts 0, the odd last digit is dropped
-      {"ab", {0x00}},            // lower case counts 0
-      {"ABC", {0xAB}},
-      {"", {}},
-      {"FF7f", {0xFF, 0x70}},
+      {"0g1", {0x00}},  // g counts 0, the odd last digit is dropped
+      {"ab", {0x00}},   // lower case counts 0
+      {"ABC", {0xAB}}, {"", {}}, {"FF7f", {0xFF, 0x70}},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(OsLib_c::WriteRegistryString("Hex", c.text));
@@ -147,7 +145,7 @@ TEST_F(RegistryTest, ReadingStaysInsideTheBuffer) {
 
 TEST_F(RegistryTest, JoinedNamesThatDoNotFitFail) {
   const std::string prefix(200, 'p');
-  const std::string fits(119, 's');   // 319 characters joined
+  const std::string fits(119, 's');     // 319 characters joined
   const std::string tooLong(120, 's');  // 320 characters joined
   ASSERT_TRUE(OsLib_c::WriteRegistryString((prefix + fits).c_str(), "fits"));
   ASSERT_TRUE(OsLib_c::WriteRegistryString((prefix + tooLong).c_str(), "too long"));
@@ -205,7 +203,9 @@ TEST(Random, EachThreadHasItsOwnStateStartingAtOne) {
 }
 
 uint32_t gFakeNow = 0;
-uint32_t FakeClock() { return gFakeNow; }
+uint32_t FakeClock() {
+  return gFakeNow;
+}
 
 TEST(Clock, InjectedSourceAndWrappingDifferences) {
   gFakeNow = 0xFFFFFFF0u;
@@ -226,7 +226,7 @@ TEST(Clock, InjectedSourceAndWrappingDifferences) {
 }
 
 class ScriptedSink : public platform::MessageSink {
-public:
+ public:
   int ErrorBox(const char* caption, const char* text) override {
     lastCaption = caption;
     lastText = text;

@@ -17,7 +17,7 @@ namespace {
 using platform::SettingsStore;
 
 class SettingsConcurrency : public SettingsFixture {
-protected:
+ protected:
   void ExpectAll(const std::string& prefix, int count) {
     int missing = 0;
     for (int i = 0; i < count; ++i) {

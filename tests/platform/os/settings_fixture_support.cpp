@@ -11,7 +11,9 @@
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  return remove(path);
+}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   const std::string folder = path.substr(0, path.rfind('/'));
@@ -40,9 +42,13 @@ void SettingsFixture::TearDown() {
   if (!root_.empty()) nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void SettingsFixture::WriteMachineFile(const std::string& bytes) const { WriteBytes(machineFile_, bytes); }
+void SettingsFixture::WriteMachineFile(const std::string& bytes) const {
+  WriteBytes(machineFile_, bytes);
+}
 
-void SettingsFixture::WriteUserFile(const std::string& bytes) const { WriteBytes(userFile_, bytes); }
+void SettingsFixture::WriteUserFile(const std::string& bytes) const {
+  WriteBytes(userFile_, bytes);
+}
 
 std::string SettingsFixture::ReadUserFile() const {
   std::ifstream in(userFile_, std::ios::binary);

@@ -134,7 +134,8 @@ TEST(SettingsParse, DuplicateNamesKeepTheLastValueAtTheFirstPlace) {
 
 TEST(SettingsParse, FormatThenParseGivesTheEntriesBack) {
   platform::SettingsEntries entries;
-  for (size_t i = 0; i < kNastyTexts.size(); ++i) entries.emplace_back(kNastyTexts[i] + "#" + std::to_string(i), kNastyTexts[i]);
+  for (size_t i = 0; i < kNastyTexts.size(); ++i)
+    entries.emplace_back(kNastyTexts[i] + "#" + std::to_string(i), kNastyTexts[i]);
   // Zero bytes too: the file itself is not limited to C texts.
   entries.emplace_back(std::string("z\0z", 3), std::string("\0\0", 2));
   EXPECT_EQ(Parse(platform::FormatSettings(entries)), entries);
@@ -148,7 +149,7 @@ TEST(SettingsParse, NullAndEmptyInput) {
 
 // Restores one environment variable when the test ends.
 class EnvGuard {
-public:
+ public:
   explicit EnvGuard(const char* name) : name_(name) {
     const char* v = std::getenv(name);
     had_ = v != nullptr;
@@ -164,7 +165,7 @@ public:
   EnvGuard(const EnvGuard&) = delete;
   EnvGuard& operator=(const EnvGuard&) = delete;
 
-private:
+ private:
   const char* name_;
   bool had_ = false;
   std::string old_;
