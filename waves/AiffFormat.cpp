@@ -77,8 +77,10 @@ int32_t BytesForBits(uint16_t bits) {
       return 3;
     case 32:
       return 4;
+    case 64:
+      return 8;
     default:
-      return 0;  // 64-bit integers exist in no AIFF writer; refused
+      return 0;
   }
 }
 

@@ -289,6 +289,39 @@ TEST(AiffDecode, EightBitIsSigned) {
   EXPECT_EQ(s.channel[0], (std::vector<float>{1.0f, -1.0f, 0.0f}));
 }
 
+// Plain AIFF integers of every width the reader takes, full scale at both
+// ends; other widths are refused.
+TEST(AiffDecode, IntegerWidths) {
+  struct Case {
+    uint16_t bits;
+    Bytes data;  // two frames: the positive and the negative full-scale code
+  };
+  Bytes wide = {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (int i = 0; i < 8; ++i) wide.push_back(i == 0 ? 0x80 : 0x00);
+  const Case cases[] = {
+      {16, {0x7F, 0xFF, 0x80, 0x00}},
+      {24, {0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00}},
+      {32, {0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}},
+      {64, wide},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Form(
+        "AIFF", {Chunk("COMM", CommBody(1, 2, c.bits, 44100, nullptr), true), Chunk("SSND", SsndBody(c.data), true)});
+    DecodedSample s;
+    ASSERT_EQ(ReadAiff(file.data(), file.size(), s), 2) << c.bits;
+    EXPECT_EQ(s.bitsPerSample, c.bits);
+    EXPECT_EQ(s.dataBytes, static_cast<int32_t>(c.data.size())) << c.bits;
+    EXPECT_EQ(s.channel[0][0], 1.0f) << c.bits;
+    EXPECT_EQ(s.channel[0][1], -1.0f) << c.bits;
+  }
+  for (uint16_t bits : {0, 12, 48}) {
+    const Bytes file =
+        Form("AIFF", {Chunk("COMM", CommBody(1, 2, bits, 44100, nullptr), true), Chunk("SSND", SsndBody(wide), true)});
+    DecodedSample s;
+    EXPECT_EQ(ReadAiff(file.data(), file.size(), s), aiff::kBadBits) << bits;
+  }
+}
+
 TEST(AiffDecode, CommSizeDecidesBetweenAiffAndAifc) {
   DecodedSample s;
   // Marked AIFC but an 18-byte "COMM": no compression type, read as AIFF.

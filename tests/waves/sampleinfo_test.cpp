@@ -155,6 +155,21 @@ TEST_F(SharingTest, ReversingTheLenderHandsItsBorrowersOn) {
   EXPECT_EQ(Z(3).GetBorrowerCount(), 0);
 }
 
+TEST_F(SharingTest, ReverseToTheSameStateSendsNoNotice) {
+  LoadThreeTwins();
+  const int before = store.notices;
+  for (int z : {3, 5, 9}) {
+    Z(z).Reverse(false);
+    Z(z).ReverseIntegrated(false);
+  }
+  EXPECT_EQ(store.notices, before);
+  EXPECT_TRUE(Z(3).m_info.IsLent());
+  EXPECT_EQ(Z(5).m_data1, Z(3).m_data1);
+  EXPECT_EQ(Z(9).m_data1, Z(3).m_data1);
+  Z(5).Reverse(true);  // a real change does notify
+  EXPECT_EQ(store.notices, before + 1);
+}
+
 TEST_F(SharingTest, ReversingALoneBorrowerCopies) {
   store.LoadZone(3, "/s/a.wav", kData);
   store.LoadZone(5, "/s/a.wav", kData);
