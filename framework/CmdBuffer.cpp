@@ -33,12 +33,17 @@ bool CmdBuffer_c::Push(const HoldData_c* record, int mode) {
   {
     std::lock_guard<std::mutex> hold(producerLock_);
     if (mode == kNoDuplicates && ContainsEqualLocked(*record)) return true;
-    // The removed records share the new one's pointers, which it now carries on.
-    if (mode == kNewestWins) RemoveEqualLocked(*record);
-
     const int write = write_.load(std::memory_order_relaxed);
     int next = write;
     Advance(next);
+    if (mode == kNewestWins) {
+      // Removed slots stay taken until the consumer passes them, so a full
+      // queue could not take the newest copy: the queued one then stands
+      // rather than the request being lost.
+      if (next == read_.load(std::memory_order_acquire) && ContainsEqualLocked(*record)) return true;
+      // The removed records share the new one's pointers, which it now carries on.
+      RemoveEqualLocked(*record);
+    }
     if (next != read_.load(std::memory_order_acquire)) {
       Slot& slot = slots_[write];
       slot.record.CopyFrom(*record);

@@ -48,11 +48,9 @@ bool NRPN_c::ProcessController(int32_t channel, int32_t& controller, int32_t& va
       break;
   }
 
-  // A difference of stamps, so the clock's wrap changes nothing.
-  if (state.pending && now - state.stampMs >= kStaleMs) {
-    Forget(state);
-    return false;
-  }
+  // A difference of stamps, so the clock's wrap changes nothing. Stale bytes
+  // are ignored, not forgotten: a later 99 or 98 renews them both.
+  if (state.pending && now - state.stampMs >= kStaleMs) return false;
   if (controller != kDataEntry && controller != kDataEntryFine) return false;
   if (state.numberMsb < 0 || state.numberLsb < 0) return false;
 

@@ -3,10 +3,10 @@
 // (and optionally 38) the data; a completed message turns into one
 // (number, value) pair for the shell's controller handling.
 //
-// Number bytes not used within 1000 ms are stale and forgotten. Once used they
-// keep addressing the same number until new number bytes arrive, and an RPN
-// select (101, 100) forgets them, so that its data entry is not mistaken for
-// the old NRPN.
+// Number bytes not used within 1000 ms are stale: data entry is ignored until a
+// new 99 or 98 arrives (the other byte is kept). Once used they keep addressing
+// the same number until new number bytes arrive, and an RPN select (101, 100)
+// forgets them, so that its data entry is not mistaken for the old NRPN.
 #pragma once
 
 #include <cstdint>

@@ -154,6 +154,23 @@ TEST(CmdBuffer, NewestWinsModeMovesTheRecordToTheEnd) {
   EXPECT_TRUE(got[2].Equals(y));
 }
 
+TEST_F(CmdBufferRelease, NewestWinsIntoAFullQueueKeepsTheRequest) {
+  // Repeated newest-wins requests while nothing drains (a suspended host) must
+  // leave the request queued, not remove it and then find no room.
+  CmdBuffer_c q(4, &LogRelease);
+  const HoldData_c y = Rec('Y', 1, -1);
+  const HoldData_c s = Rec('S', 2);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(q.Push(&y, CmdBuffer_c::kNewestWins)) << i;
+  EXPECT_TRUE(released.empty());
+  // A different record into the full queue is still dropped.
+  EXPECT_FALSE(q.Push(&s, CmdBuffer_c::kNewestWins));
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_TRUE(released[0].Equals(s));
+  const std::vector<HoldData_c> got = PopAll(q);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].Equals(y));
+}
+
 TEST(CmdBuffer, TwoProgramRequestsForOneProgramLeaveOne) {
   CmdBuffer_c q(8);
   const HoldData_c p3 = Rec('I', 0, 3);

@@ -53,19 +53,31 @@ TEST_F(Nrpn, NumberThirtyEightIsNotTheFinePart) {
   EXPECT_EQ(Pair(38, 7), Send(6, 7));
 }
 
-TEST_F(Nrpn, StaleNumberBytesAreForgotten) {
+TEST_F(Nrpn, StaleNumberBytesAreIgnoredUntilRenewed) {
   fakeNow = 100;
   Send(99, 8);
   Send(98, 3);
   fakeNow = 1600;
   EXPECT_EQ(Pair(-1, -1), Send(6, 100));
   fakeNow = 1601;
-  EXPECT_EQ(Pair(-1, -1), Send(6, 100));  // and stay forgotten
+  EXPECT_EQ(Pair(-1, -1), Send(6, 100));  // and stay ignored
+  EXPECT_EQ(Pair(-1, -1), Send(38, 5));
   fakeNow = 2000;
   Send(99, 8);
   Send(98, 3);
   fakeNow = 2999;
   EXPECT_EQ(Pair(1027, 1), Send(6, 1));
+}
+
+TEST_F(Nrpn, RenewingOneStaleByteKeepsTheOther) {
+  fakeNow = 100;
+  Send(99, 8);
+  Send(98, 3);
+  fakeNow = 1500;
+  EXPECT_EQ(Pair(-1, -1), Send(7, 90));  // any controller meanwhile changes nothing
+  EXPECT_EQ(Pair(-1, -1), Send(6, 1));
+  Send(99, 9);  // only the high part arrives again
+  EXPECT_EQ(Pair(9 * 128 + 3, 2), Send(6, 2));
 }
 
 TEST_F(Nrpn, ClockWrapIsHarmless) {
