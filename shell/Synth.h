@@ -181,6 +181,9 @@ class Synth : public AudioEffectX,
   virtual void DetectHost();
   virtual int32_t GetHostId() { return hostId_; }
   virtual void SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs);
+  // Points the instrument at the output its "Output Selection" names (pairs
+  // first, then mono outputs); a selection the layout no longer has becomes 0.
+  virtual void ApplyOutputSelection(int32_t instrument);
   virtual int32_t GetBusFrames() { return busFrames_; }
   // Decides how many outputs the host really uses (first audio block).
   virtual void ProbeConnectedOutputs();

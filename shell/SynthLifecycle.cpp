@@ -222,6 +222,11 @@ void Synth::setSampleRate(float rate) {
   for (int32_t i = 0; i < config_.effectParts; ++i) {
     if (Instrument_c* part = GetEffectPart(i)) part->SetSampleRate(rate);
   }
+  for (int32_t row = 0; row < moduleTable_.GetRowCount(); ++row) {
+    for (int32_t column = 0; column < moduleTable_.GetColumnCount(row); ++column) {
+      if (Part_c* module = moduleTable_.GetModule(row, column)) module->SetSampleRate(rate);
+    }
+  }
   OnTimingChanged();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/Instrument.h"
 #include "shell/SharedTables.h"
 #include "shell/Synth.h"
 
@@ -49,6 +50,21 @@ void Synth::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t in
   }
 }
 
+void Synth::ApplyOutputSelection(int32_t instrument) {
+  if (!instrumentTable_ || instrument < 0 || instrument >= config_.instruments) return;
+  Instrument_c* target = instrumentTable_[static_cast<size_t>(instrument)];
+  if (target == nullptr) return;
+  const int32_t pairs = stereoPairs_.load();
+  const int32_t mono = monoOutputs_.load();
+  int32_t selection = synGloIns_.GetInt(instrument, SynGloIns_c::kOutputSelection);
+  if (selection < 0 || selection >= pairs + mono) {
+    selection = 0;
+    synGloIns_.SetInt(instrument, SynGloIns_c::kOutputSelection, 0);
+  }
+  // A pair's first channel is 2p; mono outputs follow the pairs' channels.
+  target->SetOutputChannel(selection < pairs ? 2 * selection : pairs + selection);
+}
+
 bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
   if (properties == nullptr) return false;
   const char* name = config_.productName;
@@ -92,6 +108,11 @@ void Synth::ProbeConnectedOutputs() {
     }
     if (2 * pairs + mono < 2) pairs = 1;
     SetOutputLayout(pairs, mono, inputs_);
+    // Instruments that sent to an output the host does not connect fall back
+    // to the first one.
+    for (int32_t i = 0; i < config_.instruments; ++i) {
+      if (synGloIns_.GetInt(i, SynGloIns_c::kOutputSelection) >= pairs + mono) ApplyOutputSelection(i);
+    }
     RefreshEditor();
     RequestDisplayUpdate();
   }

@@ -3,6 +3,9 @@
 // chunks from elsewhere.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <locale>
@@ -162,6 +165,31 @@ TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn) {
   ASSERT_TRUE(q);
   EXPECT_EQ(q->SetChunk(true, before), 1);
   EXPECT_FLOAT_EQ(q->GetParameter(5), 0.75f);
+}
+
+// Counts what a host that answers 0 to the version query is asked.
+std::atomic<int> gZeroHostVersionCalls{0};
+std::atomic<int> gZeroHostOtherCalls{0};
+VstIntPtr ZeroVersionHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  (opcode == audioMasterVersion ? gZeroHostVersionCalls : gZeroHostOtherCalls).fetch_add(1);
+  return 0;
+}
+
+TEST_P(ProductLibraryTest, AHostWithoutAVersionGetsNoPlugin) {
+  void* library = dlopen(Param()->path, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const char* name : {"VSTPluginMain", "main"}) {
+    using Entry = AEffect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(library, name));
+    ASSERT_NE(entry, nullptr) << name;
+    gZeroHostVersionCalls = 0;
+    gZeroHostOtherCalls = 0;
+    EXPECT_EQ(entry(&ZeroVersionHost), nullptr) << name;
+    EXPECT_EQ(gZeroHostVersionCalls.load(), 1) << name;
+    // No object was built: a constructor would have asked for the host's names.
+    EXPECT_EQ(gZeroHostOtherCalls.load(), 0) << name;
+  }
+  dlclose(library);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ProductLibraryTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

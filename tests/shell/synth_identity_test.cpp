@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/Instrument.h"
 #include "tests/shell/synth_support.h"
 
 namespace synth_test {
@@ -160,6 +161,72 @@ TEST_F(SynthIdentityTest, ARefusedConfigurationNeverOpens) {
   EXPECT_STREQ(name, "uninitialized");
   synth->resume();
   EXPECT_FALSE(synth->CanProcess());
+}
+
+// One instrument on a layout of two pairs and two mono outputs, its settings
+// made for six pairs (as the product's are), so every selection up to 5 exists.
+class OutputSelectionSynth : public TestSynth {
+ public:
+  static SynthConfig Config() {
+    SynthConfig c = TestConfig();
+    c.instruments = 1;
+    c.stereoPairs = 6;
+    return c;
+  }
+  explicit OutputSelectionSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
+  void open() override {
+    TestSynth::open();
+    if (IsOpened()) instrumentTable_[0] = &instrument;
+  }
+  int32_t Selection() { return GetSynGloIns().GetInt(0, SynGloIns_c::kOutputSelection); }
+  void Select(int32_t v) { GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, v); }
+
+  Instrument_c instrument{2};
+};
+
+class OutputSelectionTest : public SynthFixture {
+ protected:
+  void SetUp() override {
+    SynthFixture::SetUp();
+    synth_ = std::make_unique<OutputSelectionSynth>(&HostCallback);
+    synth_->open();
+    ASSERT_TRUE(synth_->IsOpened());
+    synth_->SetLayout(2, 2);
+  }
+  std::unique_ptr<OutputSelectionSynth> synth_;
+};
+
+TEST_F(OutputSelectionTest, SelectionGivesTheFirstChannelAndAMissingOutputBecomesTheFirst) {
+  struct Case {
+    int32_t selection;
+    int32_t kept;     // the setting afterwards
+    int32_t channel;  // the instrument's first output channel
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 1, 2}, {2, 2, 4}, {3, 3, 5}, {5, 0, 0}, {4, 0, 0}};
+  for (const Case& c : cases) {
+    synth_->instrument.SetOutputChannel(99);
+    synth_->Select(c.selection);
+    ASSERT_EQ(synth_->Selection(), c.selection);
+    synth_->ApplyOutputSelection(0);
+    EXPECT_EQ(synth_->Selection(), c.kept) << c.selection;
+    EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), c.channel) << c.selection;
+  }
+  // Instruments that do not exist are left alone.
+  synth_->instrument.SetOutputChannel(99);
+  synth_->ApplyOutputSelection(1);
+  synth_->ApplyOutputSelection(-1);
+  EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), 99);
+}
+
+TEST_F(OutputSelectionTest, TheProbeMovesAnInstrumentOffAnOutputTheHostDoesNotConnect) {
+  host_.connectedOutputs = 2;
+  synth_->Select(3);  // the second mono output
+  Outputs out(6, 32);
+  synth_->processReplacing(nullptr, out.Pointers(), 32);
+  ASSERT_TRUE(synth_->OutputsProbed());
+  EXPECT_EQ(synth_->GetOutputCount(), 2);
+  EXPECT_EQ(synth_->Selection(), 0);
+  EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), 0);
 }
 
 }  // namespace

@@ -119,6 +119,17 @@ TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent) {
   EXPECT_EQ(synth->pieces.size(), 1u);
 }
 
+TEST_F(SynthLifecycleTest, SampleRateReachesTheModulesOfEveryRow) {
+  auto synth = Make();
+  synth->open();
+  ASSERT_GE(synth->GetModuleTable().GetRowCount(), 2);
+  for (float rate : {48000.0f, 96000.0f}) {
+    synth->setSampleRate(rate);
+    EXPECT_FLOAT_EQ(synth->GetSynGlo().GetSampleRate(), rate);
+    EXPECT_FLOAT_EQ(synth->GetSynGloIns().GetSampleRate(), rate);
+  }
+}
+
 TEST_F(SynthLifecycleTest, ResumeAndSuspendReachTheVoices) {
   TestVoice voice;
   auto synth = Make();
