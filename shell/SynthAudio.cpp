@@ -56,8 +56,17 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
     ProcessBlock(frames);
   } else {
     // The buses hold only the announced block size: render in pieces.
+    float* const inputL = currentInputL_;
+    float* const inputR = currentInputR_;
+    // The shell's own input buffers hold one bus-sized block and are read
+    // from their start; the host's inputs move with each piece.
+    const bool hostInputs = inputL != inputBufferL_.get();
     for (int32_t done = 0; done < frames; done += piece) {
       const int32_t n = frames - done < piece ? frames - done : piece;
+      if (hostInputs) {
+        currentInputL_ = inputL != nullptr ? inputL + done : nullptr;
+        currentInputR_ = inputR != nullptr ? inputR + done : nullptr;
+      }
       const int32_t count = outputCount_.load();
       for (int32_t i = 0; i < count; ++i) {
         float* out = outputs[i];
@@ -67,6 +76,8 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
       pieceStart_ = done;
       ProcessBlock(n);
     }
+    currentInputL_ = inputL;
+    currentInputR_ = inputR;
   }
   hostBlockFrames_ = 0;
   pieceStart_ = 0;

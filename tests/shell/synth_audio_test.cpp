@@ -62,6 +62,23 @@ TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
   EXPECT_EQ(synth->GetBusFrames(), 64);
 }
 
+// Each piece of an oversized block reads the host's inputs from its own first
+// frame, and the block leaves the pointers where it found them.
+TEST_F(SynthAudioTest, PiecesOfAnOversizedBlockReadTheirOwnInputFrames) {
+  auto synth = Make();
+  synth->SetOutputLayout(1, 0, 2);
+  synth->setBlockSize(64);
+  synth->resume();
+  Outputs in(2, 200);
+  Outputs out(2, 200);
+  std::vector<long> offsets;
+  synth->onRender = [&] { offsets.push_back(synth->CurrentInputLeft() - in.pointers[0]); };
+  synth->processReplacing(in.Pointers(), out.Pointers(), 200);
+  EXPECT_EQ(offsets, (std::vector<long>{0, 64, 128, 192}));
+  EXPECT_EQ(synth->CurrentInputLeft(), in.pointers[0]);
+  EXPECT_EQ(synth->CurrentInputRight(), in.pointers[1]);
+}
+
 TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
   auto synth = Make();
   synth->resume();
