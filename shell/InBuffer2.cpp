@@ -192,6 +192,8 @@ bool InBuffer2_c::BeginMonoWrite(float** out, bool direct) {
     m_writeToScratch = false;
   } else {
     if (!m_slot[kMonoScratch]) return false;
+    // A downmix read may have left its average here: start the write clean.
+    FillSlot(kMonoScratch, o, Window(m_blockFrames));
     *out = m_slot[kMonoScratch] + o;
     m_monoScratchUsed = true;
     m_writeToScratch = true;
@@ -223,6 +225,9 @@ bool InBuffer2_c::BeginStereoWrite(float** left, float** right) {
   const int32_t o = m_writeOffset;
   if (m_surroundContent) {
     if (!m_slot[kMonoScratch] || !m_slot[kRightScratch]) return false;
+    const int32_t n = Window(m_blockFrames);
+    FillSlot(kMonoScratch, o, n);  // may hold a downmix read's average
+    FillSlot(kRightScratch, o, n);
     *left = m_slot[kMonoScratch] + o;
     *right = m_slot[kRightScratch] + o;
     m_stereoScratchUsed = true;
@@ -418,6 +423,13 @@ bool InBuffer2_c::OwnsSlot(int32_t slot) const {
   return !m_external || slot == kMonoScratch || slot == kRightScratch;
 }
 
+bool InBuffer2_c::AllocatesSlot(int32_t slot) const {
+  // An external bus keeps both scratch slots whatever its layout, so a later
+  // layout change (mono, stereo, 5.1) finds them and allocates nothing.
+  if (m_external) return slot == kMonoScratch || slot == kRightScratch;
+  return OwnsSlot(slot);
+}
+
 void InBuffer2_c::AllocateChannels() {
   if (m_capacity <= 0) return;
   // Owned memory too small for the capacity: start over.
@@ -426,8 +438,8 @@ void InBuffer2_c::AllocateChannels() {
   for (float* p : m_owned) owning = owning || p;
   const int32_t capacity = owning ? m_ownedCapacity : m_capacity;
   const int32_t extra = FollowsBlock() ? kMaxPiece : 0;
-  for (int32_t s = 0; s < m_slotCount; ++s) {
-    if (!OwnsSlot(s)) continue;
+  for (int32_t s = 0; s < kSlots; ++s) {
+    if (!AllocatesSlot(s)) continue;
     if (!m_owned[s]) m_owned[s] = new (std::nothrow) float[static_cast<size_t>(capacity + extra + kSpare)]();
     m_slot[s] = m_owned[s];
   }

@@ -129,6 +129,7 @@ class InBuffer2_c {
   int32_t Window(int32_t frames) const;
   bool Fits() const;
   bool OwnsSlot(int32_t slot) const;
+  bool AllocatesSlot(int32_t slot) const;
   void FillSlot(int32_t slot, int32_t offset, int32_t frames);
   void MergeScratch(int32_t scratch, int32_t to);
   void MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains, bool add);

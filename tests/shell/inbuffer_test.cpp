@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <cmath>
@@ -147,6 +148,53 @@ TEST(InBuffer2Layout, RepeatedScratchWritesAreMergedOnce) {
   float* s[6] = {};
   ASSERT_TRUE(bus.GetSurroundRead(s));
   for (int32_t ch = 0; ch < 6; ++ch) ExpectAll(s[ch], static_cast<float>(ch + 1) + 2.0f, kFrames, "after two writes");
+}
+
+// A downmix read leaves its average in the mono scratch; a later write handed
+// that scratch (in the same block or the next) must add only what it writes.
+TEST(InBuffer2Layout, DownmixReadLeavesNothingForTheNextWrite) {
+  struct Case {
+    const char* what;
+    Layout content;
+    Layout write;
+    bool nextBlock;  // the write comes after BeginBlock and the same content
+  };
+  const Case cases[] = {
+      {"mono after stereo downmix", kStereo, kMono, false},
+      {"mono after surround downmix", kSurround, kMono, false},
+      {"stereo after surround downmix", kSurround, kStereo, false},
+      {"mono, next block", kStereo, kMono, true},
+      {"stereo, next block", kSurround, kStereo, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InBuffer2_c bus;
+    bus.Create("b", 64, 6, SilenceTemplate.data(), false, true);
+    bus.BeginBlock(kFrames);
+    ASSERT_TRUE(Write(bus, c.content, 1.0f));
+    float* m = nullptr;
+    ASSERT_TRUE(bus.GetMonoRead(&m, true));
+    if (c.nextBlock) {
+      bus.BeginBlock(kFrames);
+      ASSERT_TRUE(Write(bus, c.content, 1.0f));
+    }
+    float before[6][kFrames];
+    float* s[6] = {};
+    ASSERT_TRUE(bus.GetSurroundRead(s));
+    for (int32_t ch = 0; ch < 6; ++ch) std::copy(s[ch], s[ch] + kFrames, before[ch]);
+    ASSERT_TRUE(Write(bus, c.write, 10.0f));
+    ASSERT_TRUE(bus.GetSurroundRead(s));
+    // Mono adds 10 to every channel of the held layout; stereo into surround
+    // adds 10 on the left side (L, LS) and 20 on the right (R, RS).
+    const float mono[6] = {10, 10, 10, 10, 10, 10};
+    const float stereo[6] = {10, 20, 0, 0, 10, 20};
+    const float* added = c.write == kMono ? mono : stereo;
+    for (int32_t ch = 0; ch < 6; ++ch) {
+      if (c.content == kStereo && (ch == 2 || ch == 3)) continue;  // C, Lfe not part of stereo content
+      for (int32_t i = 0; i < kFrames; ++i)
+        ASSERT_NEAR(s[ch][i] - before[ch][i], added[ch], kTol) << "ch " << ch << " frame " << i;
+    }
+  }
 }
 
 TEST(InBuffer2Layout, StereoToMonoAndSilence) {
@@ -376,6 +424,27 @@ TEST(InBuffer2External, LayoutChangeReusesTheScratch) {
   out.AttachExternal("OutBuf", 512, 6, SilenceTemplate.data());
   EXPECT_EQ(out.GetSlot(1), mono) << "no new memory on a layout change";
   EXPECT_EQ(out.GetSlot(3), right);
+}
+
+// Whatever layout the output bus starts in, switching to any other layout of
+// the same capacity finds its scratch already there: nothing is allocated.
+TEST(InBuffer2External, EveryLayoutChangeReusesTheScratch) {
+  for (int32_t first : {1, 2, 6}) {
+    SCOPED_TRACE(first);
+    InBuffer2_c out;
+    out.AttachExternal("OutBuf", 256, first, SilenceTemplate.data());
+    float* mono = out.GetSlot(1);
+    float* right = out.GetSlot(3);
+    ASSERT_NE(mono, nullptr);
+    ASSERT_NE(right, nullptr);
+    for (int32_t next : {6, 1, 2, 6}) {
+      out.AttachExternal("OutBuf", 256, next, SilenceTemplate.data());
+      EXPECT_EQ(out.GetSlot(1), mono) << next;
+      EXPECT_EQ(out.GetSlot(3), right) << next;
+    }
+    // The reused scratch starts a 5.1 layout clean.
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(right[i], SilenceTemplate[static_cast<size_t>(i)]) << i;
+  }
 }
 
 TEST(InBuffer2External, MissingHostOutputsRefuseSurroundOnly) {

@@ -80,6 +80,35 @@ TEST_F(ModuleTableTest, SetCountFollowsStorageKind) {
   }
 }
 
+TEST_F(ModuleTableTest, OneProgramSlotGivesOneSet) {
+  shell.programSlots = 1;
+  for (int32_t kind : {0, 2}) {
+    FakeModule m;
+    int32_t row = -1;
+    table.RegisterModuleRow(&row, &m, 0, 1, kind);
+    ASSERT_NE(m.GetParaSet(), nullptr) << kind;
+    EXPECT_EQ(m.GetParaSet()->GetSets(), 1) << kind;
+    table.Clear();
+  }
+}
+
+// The index key is the set number the row's block carries in the state chunk;
+// the rate reaches a module only once it is known.
+TEST_F(ModuleTableTest, BindingSetsTheIndexKeyAndOnlyAKnownRate) {
+  shell.programSlots = 4;
+  FakeModule a, b;
+  int32_t r0 = -1, r1 = -1;
+  table.RegisterModuleRow(&r0, &a, 5, 1, 0);
+  ASSERT_NE(a.GetParaSet(), nullptr);
+  EXPECT_EQ(a.GetParaSet()->GetCurrentSet(), 5);
+  EXPECT_FLOAT_EQ(a.GetSampleRate(), FakeModule().GetSampleRate()) << "no valid rate yet";
+  shell.sampleRate = 96000.0f;
+  table.RegisterModuleArray(&r1, &b, static_cast<int32_t>(sizeof(FakeModule)), 2, 1, 2);
+  ASSERT_NE(b.GetParaSet(), nullptr);
+  EXPECT_EQ(b.GetParaSet()->GetCurrentSet(), 2);
+  EXPECT_FLOAT_EQ(b.GetSampleRate(), 96000.0f);
+}
+
 TEST_F(ModuleTableTest, RegistrationLimitsLeaveTheOutValue) {
   FakeModule m;
   int32_t row = 77;
