@@ -51,11 +51,13 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
   // Host event offsets count from the start of the host's block.
   hostBlockFrames_ = frames;
   pieceStart_ = 0;
-  if (frames <= piece || outputs == nullptr) {
+  if (frames <= piece && outputs != nullptr) {
     CheckOutputBuffers(outputs);
     ProcessBlock(frames);
   } else {
-    // The buses hold only the announced block size: render in pieces.
+    // The buses hold only the announced block size: render in pieces. A host
+    // that gives no output array gets every output pointer null, so nothing
+    // is written through pointers kept from an earlier block.
     float* const inputL = currentInputL_;
     float* const inputR = currentInputR_;
     // The shell's own input buffers hold one bus-sized block and are read
@@ -69,7 +71,7 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
       }
       const int32_t count = outputCount_.load();
       for (int32_t i = 0; i < count; ++i) {
-        float* out = outputs[i];
+        float* out = outputs != nullptr ? outputs[i] : nullptr;
         pieceOutputs_[static_cast<size_t>(i)] = out != nullptr ? out + done : nullptr;
       }
       CheckOutputBuffers(pieceOutputs_.get());

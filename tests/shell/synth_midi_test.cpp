@@ -74,6 +74,32 @@ TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel) {
   EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
 }
 
+// The voice's gain comes from the key as played, not from the transposed key
+// it sounds; with a single instrument it is never computed, so even a note
+// outside that instrument's zone keeps full gain.
+TEST_F(SynthZoneTest, VoiceGainUsesThePlayedNoteAndOnlyWithSeveralInstruments) {
+  struct GainCase {
+    int32_t instruments;
+    int32_t sounding;
+    int32_t played;
+    float gain;
+  };
+  const GainCase cases[] = {
+      {2, 74, 62, 0.5f},  // played in the overlap, sounding above it
+      {2, 62, 40, 1.0f},  // played below the overlap, sounding inside it
+      {1, 80, 80, 1.0f},  // outside the only zone: not computed
+  };
+  for (const GainCase& c : cases) {
+    SCOPED_TRACE(c.played);
+    auto synth = MakeTone(c.instruments);
+    SetZone(*synth, 0, 0, 64);
+    if (c.instruments > 1) SetZone(*synth, 1, 60, 127);
+    const int32_t voice = synth->NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
+    ASSERT_GE(voice, 0);
+    EXPECT_FLOAT_EQ(synth->GetVoiceLayerGain(voice), c.gain);
+  }
+}
+
 TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity) {
   auto synth = MakeTone(1);
   SetZone(*synth, 0, 36, 48, 10, 90);

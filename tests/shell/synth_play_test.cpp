@@ -75,6 +75,21 @@ TEST_F(SynthPlayTest, OffsetsOutsideTheBlockAreClampedAndNullEventsSkipped) {
   }
 }
 
+// A host that passes no output array: the block still runs (the note goes
+// on sounding) but nothing is written through the buffers of an earlier block,
+// whatever the block's length.
+TEST_F(SynthPlayTest, NoOutputArrayWritesNothingAndPlayGoesOn) {
+  auto synth = MakeTone(1, 256);
+  Play(*synth, 256, 256, {{0, 0x90, 69, 127}});  // its buffers are gone afterwards
+  for (int32_t frames : {100, 600}) {
+    synth->processReplacing(nullptr, nullptr, frames);
+    EXPECT_EQ(synth->GetOutputCache()[0], nullptr);
+    EXPECT_EQ(synth->GetOutputCache()[1], nullptr);
+  }
+  const auto out = Play(*synth, 2048, 256, {});
+  EXPECT_NEAR(MeasureFrequency(out, 100, 2000, kRate), 440.0, 1.0);
+}
+
 TEST_F(SynthPlayTest, PitchFollowsTheKey) {
   auto synth = MakeTone(1, 512);
   struct Case {
