@@ -102,7 +102,7 @@ class Parameter_c {
   bool OwnsData() const;
   void FreeData();
   bool MakePrivateDescriptor();
-  int32_t MatchEntries(const char* list, const char* t) const;
+  int32_t MatchEntries(const char* list, const char* t, bool firstOccurrenceOnly) const;
   int32_t ArrayCount() const;
 
   float m_real = 0.0f;

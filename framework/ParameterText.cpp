@@ -53,19 +53,21 @@ void Parameter_c::SetText(const char* t) {
   if (copy) m_data = copy;
 }
 
-// Index of the first entry of `list` that starts with t, or -1. Matching at
-// entry boundaries only: an occurrence inside or across entries never counts,
-// and an off-boundary occurrence does not hide a later entry that matches.
-int32_t Parameter_c::MatchEntries(const char* list, const char* t) const {
+// Index of the entry of `list` that starts with t, or -1. With
+// firstOccurrenceOnly only the first occurrence of t anywhere in the list counts
+// (it must lie on an entry boundary); otherwise the first entry boundary where t
+// occurs, so an occurrence inside or across entries does not hide a later entry.
+int32_t Parameter_c::MatchEntries(const char* list, const char* t, bool firstOccurrenceOnly) const {
   const int32_t width = m_descriptor->decimals;
   if (!list || !t || width <= 0) return -1;
   const size_t len = std::strlen(list);
   const size_t tl = std::strlen(t);
-  for (size_t off = 0; off + tl <= len; off += static_cast<size_t>(width)) {
-    if (std::memcmp(list + off, t, tl) == 0) {
-      size_t k = off / static_cast<size_t>(width);
-      return k > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(k);
-    }
+  const size_t step = firstOccurrenceOnly ? 1 : static_cast<size_t>(width);
+  for (size_t off = 0; off + tl <= len; off += step) {
+    if (std::memcmp(list + off, t, tl) != 0) continue;
+    if (off % static_cast<size_t>(width) != 0) return -1;
+    size_t k = off / static_cast<size_t>(width);
+    return k > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(k);
   }
   return -1;
 }
@@ -74,32 +76,35 @@ void Parameter_c::SelectByText(const char* t) {
   if (!m_descriptor || !t) return;
   const ParamDescriptor& d = *m_descriptor;
   if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray) return;
-  int32_t k = MatchEntries(d.entries, t);
-  if (k >= 0) {
-    SetInt(SaturatingAdd(d.min, k));
-    return;
-  }
-  if (!d.aliasLists) {
-    SetInt(d.defaultValue);
-    return;
-  }
   // Alias strings cover the whole original list; after a raised minimum the
   // entries moved, so an alias index counts from the original minimum.
   const int32_t aliasBase = d.copiedFrom ? d.copiedFrom->min : d.min;
-  for (const char* const* alias = d.aliasLists; *alias; ++alias) {
-    k = MatchEntries(*alias, t);
+  // Every text that matched by its first occurrence keeps its value (stored
+  // blocks rely on it); only a text that matched nowhere that way is looked
+  // for at later entry boundaries.
+  for (bool firstOnly : {true, false}) {
+    int32_t k = MatchEntries(d.entries, t, firstOnly);
     if (k >= 0) {
-      SetInt(SaturatingAdd(aliasBase, k));
+      SetInt(SaturatingAdd(d.min, k));
       return;
     }
+    if (!d.aliasLists) continue;
+    for (const char* const* alias = d.aliasLists; *alias; ++alias) {
+      k = MatchEntries(*alias, t, firstOnly);
+      if (k >= 0) {
+        SetInt(SaturatingAdd(aliasBase, k));
+        return;
+      }
+    }
   }
+  if (!d.aliasLists) SetInt(d.defaultValue);
 }
 
 int32_t Parameter_c::FindListValue(const char* t) const {
   if (!m_descriptor || !t) return 0;
   const ParamDescriptor& d = *m_descriptor;
   if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray) return 0;
-  int32_t k = MatchEntries(d.entries, t);
+  int32_t k = MatchEntries(d.entries, t, false);
   return k < 0 ? 0 : SaturatingAdd(d.min, k);
 }
 

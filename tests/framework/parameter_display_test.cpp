@@ -94,6 +94,7 @@ const DisplayCase kCases[] = {
     {"dB 0", Decibel(), 0, "0.0"},
     {"dB -0.2", Decibel(), -1, "-0.2"},
     {"dB minus infinity", Decibel(), -301, "-oo"},
+    {"dB -60 just above minus infinity", Decibel(), -300, "-60"},
     {"off", [](Parameter_c& p, ParamDescriptor&) { p.DefineOffOn("Sw", 0); }, 0, "Off"},
     {"on keeps its blank", [](Parameter_c& p, ParamDescriptor&) { p.DefineOffOn("Sw", 0); }, 1, "On "},
     {"off/on out of range", [](Parameter_c& p, ParamDescriptor&) { p.DefineOffOn("Sw", 0); }, 2, ""},

@@ -74,6 +74,36 @@ TEST_F(ParameterListTest, FirstEntryBoundaryWins) {
   EXPECT_EQ(p.GetInt(), 1);
 }
 
+// A later entry boundary is only looked for when the text matches nowhere by
+// its first occurrence: an alias that matched that way keeps its value.
+struct MatchOrderCase {
+  const char* what;
+  const char* entries;
+  const char* alias1;
+  const char* alias2;
+  const char* text;
+  int32_t expected;  // the value starts at 1, the default
+};
+
+TEST_F(ParameterListTest, FirstOccurrenceMatchesWinOverLaterBoundaries) {
+  const MatchOrderCase cases[] = {
+      {"alias by first occurrence beats a later entry boundary", "ABBAAA", "AAxxyy", nullptr, "AA", 0},
+      {"first alias by first occurrence beats a later one", "CCDDEE", "ABBAAA", "AAxxyy", "AA", 0},
+      {"a later boundary in the entries when nothing else matches", "ABBAAA", "xxyyzz", nullptr, "AA", 2},
+      {"a later boundary in an alias when nothing else matches", "CCDDEE", "xxyyzz", "ABBAAA", "AA", 2},
+      {"no match anywhere leaves the value", "CCDDEE", "xxyyzz", "ABBAAA", "QQ", 1},
+  };
+  for (const MatchOrderCase& c : cases) {
+    const char* const aliases[] = {c.alias1, c.alias2, nullptr};
+    ParamDescriptor e;
+    Parameter_c q;
+    q.SetDescriptor(&e);
+    q.DefineList("T", "", 0, 2, 2, 1, c.entries, aliases);
+    q.SetText(c.text);
+    EXPECT_EQ(q.GetInt(), c.expected) << c.what;
+  }
+}
+
 TEST_F(ParameterListTest, FindListValueChangesNothing) {
   DefineFilter();
   p.SetInt(2);
