@@ -81,9 +81,8 @@ void InterSF2_c::BuildZone(int32_t j, const sf2::ImportZone& z, const sf2::File&
   // "Panorama" counts hundredths of -1..1.
   part.SetInt(set_, param(WaveRAM2_c::kPanorama),
               static_cast<int32_t>(std::lround(std::clamp(z.pan, -1.0f, 1.0f) * 100.0f)));
-  // The end first: the part keeps a loop start at or below the loop end it has.
-  if (z.sampleStart >= 0) {
-    part.SetInt(set_, param(WaveRAM2_c::kLoopEndFrame), ToFrame(z.loopEnd - z.sampleStart));
-    part.SetInt(set_, param(WaveRAM2_c::kLoopStartFrame), ToFrame(z.loopStart - z.sampleStart));
-  }
+  // The end first: the part keeps a loop start at or below the loop end it
+  // has. A zone without a sample header gets them too (clamped to its 0 frames).
+  part.SetInt(set_, param(WaveRAM2_c::kLoopEndFrame), ToFrame(z.loopEnd - z.sampleStart));
+  part.SetInt(set_, param(WaveRAM2_c::kLoopStartFrame), ToFrame(z.loopStart - z.sampleStart));
 }

@@ -163,7 +163,7 @@ void ApplyGenerator(uint16_t generator, uint16_t amount, ImportZone& z) {
       z.loopEnd += a;
       break;
     case 4:
-      z.startOffset += a * 32768;
+      z.startOffset += static_cast<int64_t>(a) * 32768;
       break;
     case 17:
       z.pan = static_cast<float>(Clamp(a, -500, 500)) * 0.002f;

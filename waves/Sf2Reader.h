@@ -39,8 +39,9 @@ struct ImportZone {
   float pan = 0.0f;  // -1..1
   // Address offsets are gathered as the file gives them; the zone is built
   // from the sample header's addresses alone (see InterSF2.cpp).
-  int32_t startOffset = 0;
-  int32_t endOffset = -1;
+  // Wide enough that any number of coarse offsets cannot overflow.
+  int64_t startOffset = 0;
+  int64_t endOffset = -1;
   int64_t sampleStart = -1;
   int64_t sampleEnd = -1;
   int64_t loopStart = -1;

@@ -174,9 +174,9 @@ void WaveRAM2_c::SetSampleRate(float rate) {
   for (int32_t z = 0; z < kZoneCount; ++z) {
     if (!m_zones[z].HasData()) continue;
     LowerFrameMaxima(z);
-    SetZoneStart(z, true);
-    SetZoneLoop(z, true, true);
-    SetZoneLoopModRange(z, true);
+    // As if each had been edited: the loop end's handler lets the end follow
+    // a start the loop start was pushed to.
+    for (int32_t field : {kStartFrame, kLoopStartFrame, kLoopEndFrame, kLoopModRange}) HandleZone(z, field, false);
   }
 }
 

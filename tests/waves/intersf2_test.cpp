@@ -215,6 +215,37 @@ TEST_F(Sf2Import, LoopPointsAreRelativeToTheSampleStart) {
   EXPECT_EQ(2000, Field(0, WaveRAM2_c::kLoopEndFrame));
 }
 
+// A zone without a sample header still gets its loop points: those of no
+// data, whatever the part's zone held before.
+TEST_F(Sf2Import, ZoneWithoutSampleHeaderGetsEmptyLoop) {
+  ParaSet_c* set = part_.GetParaSet();
+  set->SetInt(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kLoopStartFrame), 700);
+  set->SetInt(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kLoopEndFrame), 900);
+  Sf2Spec s;
+  s.zones = {{{43, Range(20, 30)}, {3, 50}, {50, 3}}, {{53, 0}}};
+  s.samples = {{"S", 0, 1000, 10, 900, 44100, 60, 0}};
+  Import(Build(s));
+  EXPECT_EQ(0, Frames(0));
+  EXPECT_EQ(20, Field(0, WaveRAM2_c::kZoneLo));
+  EXPECT_EQ(0, Field(0, WaveRAM2_c::kLoopStartFrame));
+  EXPECT_EQ(0, Field(0, WaveRAM2_c::kLoopEndFrame));
+  EXPECT_EQ(900, Field(1, WaveRAM2_c::kLoopEndFrame));
+}
+
+// Address offsets pile up without limit in a hostile file; they must not overflow.
+TEST_F(Sf2Import, ManyCoarseOffsetsStayFinite) {
+  sf2::ImportZone z;
+  for (int i = 0; i < 100; ++i) {
+    sf2::ApplyGenerator(4, 32767, z);
+    sf2::ApplyGenerator(45, 32767, z);
+    sf2::ApplyGenerator(50, 32767, z);
+    sf2::ApplyGenerator(0, 32767, z);
+    sf2::ApplyGenerator(1, 32767, z);
+  }
+  EXPECT_EQ(z.startOffset, 100LL * (32767LL * 32768 + 32767));
+  EXPECT_EQ(z.endOffset, -1 + 100LL * 32767);
+}
+
 TEST_F(Sf2Import, FirstZonesEnvelopeGoesToTheOwner) {
   Sf2Spec s;
   // A global zone first: no sample, its envelope is the one passed on.

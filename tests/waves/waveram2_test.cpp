@@ -469,6 +469,29 @@ TEST_F(WaveRAM2Test, ClearRelocateAndStep) {
   EXPECT_EQ(part.MaxSeconds(0), 0.0f);
 }
 
+// A new sample rate re-runs the window handlers of every loaded zone, the
+// loop end's included: a loop pushed up to the start takes its end along.
+TEST_F(WaveRAM2Test, SampleRateChangeRunsEachFrameHandler) {
+  Load(2, MakeWav("a.wav", 2000, 50.0));
+  Set(2, Z::kSuppressAutoXCross, 1);
+  // Stored as a program would store them, without the handler.
+  ParaSet_c* set = part.GetParaSet();
+  set->SetInt(0, P(2, Z::kStartFrame), 500);
+  set->SetInt(0, P(2, Z::kLoopStartFrame), 300);
+  set->SetInt(0, P(2, Z::kLoopEndFrame), 300);
+  set->SetInt(0, P(2, Z::kLoopModRange), 5000);
+  part.SetSampleRate(48000.0f);
+  EXPECT_EQ(Get(2, Z::kStartFrame), 500);
+  EXPECT_EQ(Get(2, Z::kLoopStartFrame), 500);
+  EXPECT_EQ(Get(2, Z::kLoopEndFrame), 500);
+  EXPECT_EQ(Get(2, Z::kLoopModRange), 1999);
+  const WaveSample_c& z = part.GetZone(2);
+  EXPECT_EQ(z.m_playStart, 500);
+  EXPECT_EQ(z.m_loopStart, 500);
+  EXPECT_EQ(z.m_loopEnd, 500);
+  EXPECT_EQ(z.m_loopModRange, 1999);
+}
+
 // The importer's pattern: its own lock around a load from memory, then the
 // zone is prepared; the zone is free again once the importer lets go.
 TEST_F(WaveRAM2Test, PrepareZoneInsideCallersLock) {

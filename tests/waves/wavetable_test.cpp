@@ -143,6 +143,20 @@ TEST_F(WaveTableTest, ShortWindowsAndSources) {
   for (int i = 0; i < W::kWaveCount; ++i) EXPECT_TRUE(IsSine(table.GetWave(i)));
 }
 
+// A short window inside the source is widened forwards from its start to
+// 1024 frames; nothing outside those frames is read.
+TEST_F(WaveTableTest, ShortWindowWidensFromItsStart) {
+  Load(MakeWav("mid.wav", Sine(10000, 44100.0 / kMiddleC, 0.5f)));
+  WaveSample_c& source = table.GetSource();
+  for (int f = 0; f < 10000; ++f)
+    if (f < 3000 || f > 4023) source.m_data1[f] = std::numeric_limits<float>::quiet_NaN();
+  table.BuildTables(0, 60, 3000, 3499);
+  for (int i = 0; i < W::kWaveCount; ++i) {
+    for (int j = 0; j < W::kWavePoints; ++j) ASSERT_TRUE(std::isfinite(table.GetWave(i)[j])) << i << "/" << j;
+    EXPECT_GT(MeanAbs(table.GetWave(i)), 0.4) << i;
+  }
+}
+
 TEST_F(WaveTableTest, WindowLimits) {
   struct Case {
     int index, value, otherIndex, otherValue, expected;
