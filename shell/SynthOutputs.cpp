@@ -109,9 +109,14 @@ void Synth::ProbeConnectedOutputs() {
     if (2 * pairs + mono < 2) pairs = 1;
     SetOutputLayout(pairs, mono, inputs_);
     // Instruments that sent to an output the host does not connect fall back
-    // to the first one.
-    for (int32_t i = 0; i < config_.instruments; ++i) {
-      if (synGloIns_.GetInt(i, SynGloIns_c::kOutputSelection) >= pairs + mono) ApplyOutputSelection(i);
+    // to the first one. The probe may run before the gate (the prefill), so
+    // the instrument table is read only while no open, close or resume can
+    // run; the lock is only tried, never waited for.
+    if (lifecycleLock_.TryEnter()) {
+      for (int32_t i = 0; i < config_.instruments; ++i) {
+        if (synGloIns_.GetInt(i, SynGloIns_c::kOutputSelection) >= pairs + mono) ApplyOutputSelection(i);
+      }
+      lifecycleLock_.Leave();
     }
     RefreshEditor();
     RequestDisplayUpdate();
