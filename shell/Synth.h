@@ -192,6 +192,13 @@ class Synth : public AudioEffectX,
   // The host's output buffers moved: the product re-points its output bus.
   virtual void OnOutputBuffersChanged() {}
   virtual void ProcessBlock(int32_t frames);
+  // Start of every block: the host's tempo and transport. The transport side
+  // fills it in; the shell has nothing to follow yet.
+  virtual void PollHostTransport() {}
+  // Asks the host for its time information (filter: the VstTimeInfo flags
+  // wanted) and keeps the answer; null when the host gives none.
+  VstTimeInfo* FetchTimeInfo(int32_t filter);
+  VstTimeInfo* GetTimeInfo() const { return timeInfo_; }
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
@@ -527,6 +534,8 @@ class Synth : public AudioEffectX,
   int32_t pieceStart_ = 0;
   int32_t hostBlockFrames_ = 0;
   std::atomic<bool> midiInput_{true};
+  // The host's answer to the last FetchTimeInfo (audio thread).
+  VstTimeInfo* timeInfo_ = nullptr;
 
   // Mute states saved when the first solo came on, per instrument; the
   // soloed counts of the last change (main and alternate).

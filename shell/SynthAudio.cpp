@@ -87,11 +87,17 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
 }
 
 void Synth::ProcessBlock(int32_t frames) {
+  PollHostTransport();
   audioQueue_.Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
   RoutePendingMidi(frames);
   RenderInstruments(frames);
   processedSamples_.fetch_add(static_cast<uint32_t>(frames));
   KeepIdleAlive();
+}
+
+VstTimeInfo* Synth::FetchTimeInfo(int32_t filter) {
+  timeInfo_ = getTimeInfo(filter);
+  return timeInfo_;
 }
 
 void Synth::KeepIdleAlive() {

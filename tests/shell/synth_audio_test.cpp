@@ -79,6 +79,30 @@ TEST_F(SynthAudioTest, PiecesOfAnOversizedBlockReadTheirOwnInputFrames) {
   EXPECT_EQ(synth->CurrentInputRight(), in.pointers[1]);
 }
 
+// A host whose time answer the test decides; everything else as usual.
+VstTimeInfo gTimeInfo{};
+std::atomic<bool> gGiveTime{false};
+std::atomic<VstIntPtr> gTimeFilter{0};
+VstIntPtr TimeHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  if (opcode != audioMasterGetTime) return synth_test::HostCallback(effect, opcode, index, value, ptr, opt);
+  gTimeFilter.store(value);
+  return gGiveTime.load() ? reinterpret_cast<VstIntPtr>(&gTimeInfo) : 0;
+}
+
+// The time info is the host's last answer: a host that stops giving one
+// leaves it null, not the earlier answer.
+TEST_F(SynthAudioTest, TimeInfoKeepsTheHostsLastAnswer) {
+  TestSynth synth(&TimeHost);
+  EXPECT_EQ(synth.GetTimeInfo(), nullptr);
+  gGiveTime = true;
+  EXPECT_EQ(synth.FetchTimeInfo(0x402), &gTimeInfo);
+  EXPECT_EQ(gTimeFilter.load(), 0x402);
+  EXPECT_EQ(synth.GetTimeInfo(), &gTimeInfo);
+  gGiveTime = false;
+  EXPECT_EQ(synth.FetchTimeInfo(0x2602), nullptr);
+  EXPECT_EQ(synth.GetTimeInfo(), nullptr);
+}
+
 TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
   auto synth = Make();
   synth->resume();
