@@ -117,6 +117,10 @@ TEST(InBuffer2Layout, MonoIntoEmptyStereoBusGoesStraightToLeft) {
   EXPECT_EQ(p, bus.GetSlot(0));
   bus.EndMonoWrite();
   EXPECT_TRUE(bus.HasMonoContent());
+  float *l = nullptr, *r = nullptr;
+  ASSERT_TRUE(bus.GetStereoRead(&l, &r));
+  EXPECT_EQ(l, bus.GetSlot(0));
+  EXPECT_EQ(r, bus.GetSlot(0)) << "a stereo read of mono content gives L twice";
 }
 
 TEST(InBuffer2Layout, RequestsTheBusCannotServeAreRefused) {
