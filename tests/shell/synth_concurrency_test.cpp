@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "shell/Instrument.h"
 #include "tests/shell/synth_support.h"
 
 namespace synth_test {
@@ -78,6 +79,44 @@ TEST_F(SynthRaceTest, IdleDrainsFromSeveralThreadsRunOneAtATime) {
   synth->close();
   EXPECT_EQ(handled.load(), 300);
   EXPECT_EQ(overlaps.load(), 0);
+}
+
+// One instrument whose table entry close takes away again.
+class OneInstrumentSynth : public TestSynth {
+ public:
+  static SynthConfig Config() {
+    SynthConfig c = TestConfig();
+    c.instruments = 1;
+    c.stereoPairs = 2;
+    return c;
+  }
+  explicit OneInstrumentSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
+  void open() override {
+    TestSynth::open();
+    if (IsOpened()) instrumentTable_[0] = &instrument;
+  }
+  Instrument_c instrument{2};
+};
+
+TEST_F(SynthRaceTest, TheFirstBlocksProbeNeverReadsTablesThatCloseIsFreeing) {
+  // The probe runs in the prefill, before the gate; closing on another
+  // thread at the same time must not free what it reads.
+  host_.connectedOutputs = 2;
+  for (int round = 0; round < 50; ++round) {
+    OneInstrumentSynth synth(&HostCallback);
+    synth.open();
+    synth.GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, 1);
+    std::atomic<bool> go{false};
+    std::thread audio([&] {
+      while (!go.load()) std::this_thread::yield();
+      Outputs out(4, 32);
+      synth.processReplacing(nullptr, out.Pointers(), 32);
+    });
+    go = true;
+    synth.close();
+    audio.join();
+    EXPECT_TRUE(synth.OutputsProbed());
+  }
 }
 
 }  // namespace
