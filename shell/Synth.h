@@ -206,6 +206,20 @@ class Synth : public AudioEffectX,
   void RefreshEditor() override;
   virtual void RequestDisplayUpdate();
 
+  // --- Module-table services ------------------------------------------------------
+  // Arpeggiator sync between instruments: the first non-negligible step offset
+  // another instrument answers, else the last answer (0 with one instrument).
+  virtual float GetStepSyncFromOthers(int32_t askingInstrument, int32_t resolution);
+  // "Program" of the synth settings (global) or of the edit instrument's
+  // settings; the value read back (clamped by its parameter) also becomes the
+  // host's current program.
+  int32_t SetProgramNumber(int32_t program, bool global);
+  int32_t GetProgramNumber(bool global);
+  int32_t GetInstrumentProgram(int32_t instrument);
+  int32_t GetEditInstrument() const { return editInstrument_.load(); }
+  // Writes a settings value only when none is stored yet.
+  void SetRegistryDefault(const char* name, const char* value);
+
   // --- Module files --------------------------------------------------------------
   ModuleManager_c& GetModuleManager() { return moduleManager_; }
   // Stores the default folder of a module's files unless one is remembered;
@@ -454,6 +468,7 @@ class Synth : public AudioEffectX,
   NRPN_c nrpn_;
 
   // Counters and flags (see the top of this file for who writes what).
+  std::atomic<int32_t> editInstrument_{0};
   std::atomic<int32_t> constructionCounter_{1};
   std::atomic<int32_t> hostCallCounter_{0};
   std::atomic<bool> opened_{false};

@@ -61,8 +61,15 @@ class ToneInstrument : public Instrument_c {
   explicit ToneInstrument(InBuffer2_c* bus) : Instrument_c(2), bus_(bus) {}
   InBuffer2_c* GetBlockListenerB(int32_t i) override { return i == 0 ? bus_ : nullptr; }
   void HandleMidiMessage(const uint8_t* midi, bool testZone) override;
+  float GetStepSyncOffset(bool earlier, int32_t resolution) override {
+    askedEarlier.push_back(earlier);
+    return stepOffset;
+  }
 
   std::vector<uint8_t> applied;
+  // What this instrument answers another one's arpeggiator, and how it was asked.
+  float stepOffset = 0.0f;
+  std::vector<bool> askedEarlier;
 
  private:
   InBuffer2_c* bus_;
