@@ -144,7 +144,7 @@ void Parameter_c::DefineNumeric(const char* name, const char* unit, float curve,
   d.unit = unit;
   d.min = min;
   d.max = max;
-  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.defaultValue = ClampInt(defaultValue, min, max);
   d.curve = curve;
   d.displayCut = static_cast<int16_t>(displayCut);
   int32_t dec = ClampInt(decimals, 0, kMaxDecimals);
@@ -163,7 +163,7 @@ void Parameter_c::DefineList(const char* name, const char* unit, int32_t min, in
   d.unit = unit;
   d.min = min;
   d.max = max;
-  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.defaultValue = ClampInt(defaultValue, min, max);
   d.decimals = static_cast<int16_t>(width);
   d.entries = entries;
   d.aliasLists = aliasLists;
@@ -192,7 +192,7 @@ void Parameter_c::DefineMidiChannel(const char* name, int32_t min, int32_t max, 
   d.unit = "";
   d.min = min;
   d.max = max;
-  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.defaultValue = ClampInt(defaultValue, min, max);
   d.decimals = 0;
   d.scale = 1;
   StoreInt(d.defaultValue);
@@ -206,7 +206,7 @@ void Parameter_c::DefineNote(const char* name, int32_t min, int32_t max, int32_t
   d.unit = "";
   d.min = min;
   d.max = max;
-  d.defaultValue = defaultValue < min ? min : (defaultValue > max ? max : defaultValue);
+  d.defaultValue = ClampInt(defaultValue, min, max);
   d.decimals = static_cast<int16_t>(decimals);
   d.flags.Set(kParamFlagNoteName);
   d.entries = nullptr;
