@@ -11,11 +11,11 @@ class Flags_c {
   Flags_c& operator=(const Flags_c&) = default;
   virtual ~Flags_c();
 
-  void Set(uint32_t mask) { m_bits |= mask; }
-  void Clear(uint32_t mask) { m_bits &= 0xFFFFu - mask; }
-  bool Test(uint32_t mask) const { return (m_bits & mask) != 0; }
-  uint32_t GetBits() const { return m_bits; }
+  void Set(uint32_t mask) { bits_ |= mask; }
+  void Clear(uint32_t mask) { bits_ &= 0xFFFFu - mask; }
+  bool Test(uint32_t mask) const { return (bits_ & mask) != 0; }
+  uint32_t GetBits() const { return bits_; }
 
  private:
-  uint32_t m_bits = 0;
+  uint32_t bits_ = 0;
 };

@@ -16,5 +16,5 @@ class Flags128_c {
   void ClearAll();
 
  private:
-  uint32_t m_words[4] = {0, 0, 0, 0};
+  uint32_t words_[4] = {0, 0, 0, 0};
 };

@@ -6,66 +6,66 @@
 #include <new>
 
 ParaSet_c::ParaSet_c(int32_t typeId, int32_t sets, int32_t count)
-    : m_typeId(typeId), m_count(count < 0 ? 0 : count), m_sets(sets < 0 ? 0 : sets) {
-  const int64_t total = static_cast<int64_t>(m_sets) * m_count;
-  if (total > 0 && total <= INT32_MAX) m_parameters = new (std::nothrow) Parameter_c[static_cast<size_t>(total)];
+    : typeId_(typeId), count_(count < 0 ? 0 : count), sets_(sets < 0 ? 0 : sets) {
+  const int64_t total = static_cast<int64_t>(sets_) * count_;
+  if (total > 0 && total <= INT32_MAX) parameters_ = new (std::nothrow) Parameter_c[static_cast<size_t>(total)];
   BuildSetTable();
-  m_valid = m_count > 0 && m_parameters && m_setTable;
-  if (m_count > 0) m_descriptors = new (std::nothrow) ParamDescriptor[static_cast<size_t>(m_count)];
-  if (!m_descriptors) m_valid = false;
-  if (m_valid)
-    for (int32_t i = 0; i < m_count; ++i) m_parameters[i].SetDescriptor(&m_descriptors[i]);
+  valid_ = count_ > 0 && parameters_ && setTable_;
+  if (count_ > 0) descriptors_ = new (std::nothrow) ParamDescriptor[static_cast<size_t>(count_)];
+  if (!descriptors_) valid_ = false;
+  if (valid_)
+    for (int32_t i = 0; i < count_; ++i) parameters_[i].SetDescriptor(&descriptors_[i]);
 }
 
 ParaSet_c::~ParaSet_c() {
-  if (m_parameters) {
-    const int64_t total = static_cast<int64_t>(m_sets) * m_count;
-    for (int64_t i = 0; i < total; ++i) m_parameters[i].ReleaseDescriptor();
+  if (parameters_) {
+    const int64_t total = static_cast<int64_t>(sets_) * count_;
+    for (int64_t i = 0; i < total; ++i) parameters_[i].ReleaseDescriptor();
   }
-  delete[] m_descriptors;
-  delete[] m_parameters;
-  delete[] m_setTable;
+  delete[] descriptors_;
+  delete[] parameters_;
+  delete[] setTable_;
 }
 
 void ParaSet_c::BuildSetTable() {
-  delete[] m_setTable;
-  m_setTable = nullptr;
-  if (!m_parameters || m_sets <= 0) return;
-  m_setTable = new (std::nothrow) Parameter_c*[static_cast<size_t>(m_sets)];
-  if (!m_setTable) return;
-  for (int32_t s = 0; s < m_sets; ++s) m_setTable[s] = m_parameters + static_cast<int64_t>(s) * m_count;
+  delete[] setTable_;
+  setTable_ = nullptr;
+  if (!parameters_ || sets_ <= 0) return;
+  setTable_ = new (std::nothrow) Parameter_c*[static_cast<size_t>(sets_)];
+  if (!setTable_) return;
+  for (int32_t s = 0; s < sets_; ++s) setTable_[s] = parameters_ + static_cast<int64_t>(s) * count_;
 }
 
 Parameter_c* ParaSet_c::GetSet(int32_t set) const {
-  if (!m_valid || set < 0 || set >= m_sets) return nullptr;
-  return m_setTable[set];
+  if (!valid_ || set < 0 || set >= sets_) return nullptr;
+  return setTable_[set];
 }
 
 Parameter_c* ParaSet_c::GetParameter(int32_t set, int32_t index) const {
   Parameter_c* p = GetSet(set);
-  if (!p || index < 0 || index >= m_count) return nullptr;
+  if (!p || index < 0 || index >= count_) return nullptr;
   return p + index;
 }
 
 Parameter_c* ParaSet_c::Param(int32_t set, int32_t index) const {
   Parameter_c* p = GetSet(set);
   if (!p) return nullptr;
-  return p + std::clamp(index, 0, m_count - 1);
+  return p + std::clamp(index, 0, count_ - 1);
 }
 
 int32_t ParaSet_c::ClampSet(int32_t set) const {
-  return m_sets <= 0 ? 0 : std::clamp(set, 0, m_sets - 1);
+  return sets_ <= 0 ? 0 : std::clamp(set, 0, sets_ - 1);
 }
 
 void ParaSet_c::ResetSets(int32_t first, int32_t last) {
-  if (!m_valid || m_locked) return;
+  if (!valid_ || locked_) return;
   int64_t f = std::min<int64_t>(first, static_cast<int64_t>(last) - 1);
   if (f < 0) f = 0;
-  int64_t e = last >= f + 1 ? std::min(last, m_sets) : f + 1;
+  int64_t e = last >= f + 1 ? std::min(last, sets_) : f + 1;
   for (int64_t s = f; s < e; ++s) {
     Parameter_c* p = GetSet(static_cast<int32_t>(s));
     if (!p) continue;
-    for (int32_t i = 0; i < m_count; ++i) p[i].ResetToDefault();
+    for (int32_t i = 0; i < count_; ++i) p[i].ResetToDefault();
   }
 }
 
@@ -74,11 +74,11 @@ void ParaSet_c::ResetSet(int32_t set) {
 }
 
 void ParaSet_c::ResetAll() {
-  ResetSets(0, m_sets);
+  ResetSets(0, sets_);
 }
 
 void ParaSet_c::SetCurrentSet(int32_t set) {
-  m_currentSet = set;
+  currentSet_ = set;
 }
 
 void ParaSet_c::CopyFirstSetToAll() {
@@ -86,23 +86,23 @@ void ParaSet_c::CopyFirstSetToAll() {
   // shared between sets but the descriptors of set 0.
   Parameter_c* first = GetSet(0);
   if (first)
-    for (int32_t s = 1; s < m_sets; ++s) {
+    for (int32_t s = 1; s < sets_; ++s) {
       Parameter_c* p = GetSet(s);
-      for (int32_t i = 0; i < m_count; ++i) p[i].CopyFrom(first[i]);
+      for (int32_t i = 0; i < count_; ++i) p[i].CopyFrom(first[i]);
     }
-  m_defined = true;
+  defined_ = true;
 }
 
 bool ParaSet_c::IsDefined() const {
-  return m_defined;
+  return defined_;
 }
 
 bool ParaSet_c::IsSetValid(int32_t set) const {
-  return m_valid && set >= 0 && set < m_sets;
+  return valid_ && set >= 0 && set < sets_;
 }
 
 void ParaSet_c::SetLocked(bool b) {
-  m_locked = b;
+  locked_ = b;
 }
 
 void ParaSet_c::SetNormalised(int32_t set, int32_t index, float t) {

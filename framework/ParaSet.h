@@ -72,26 +72,26 @@ class ParaSet_c {
 
   // Parameter `index` of `set`; null when either is out of range.
   Parameter_c* GetParameter(int32_t set, int32_t index) const;
-  bool IsValid() const { return m_valid; }
-  bool IsLocked() const { return m_locked; }
-  int32_t GetTypeId() const { return m_typeId; }
-  int32_t GetCount() const { return m_count; }
-  int32_t GetSets() const { return m_sets; }
-  int32_t GetCurrentSet() const { return m_currentSet; }
+  bool IsValid() const { return valid_; }
+  bool IsLocked() const { return locked_; }
+  int32_t GetTypeId() const { return typeId_; }
+  int32_t GetCount() const { return count_; }
+  int32_t GetSets() const { return sets_; }
+  int32_t GetCurrentSet() const { return currentSet_; }
 
  private:
   Parameter_c* Param(int32_t set, int32_t index) const;  // index clamped
   int32_t ClampSet(int32_t set) const;
   int64_t BlockBytes(int32_t set, bool countTransient) const;
 
-  Parameter_c* m_parameters = nullptr;
-  bool m_valid = false;
-  bool m_defined = false;
-  bool m_locked = false;
-  int32_t m_typeId = 0;
-  int32_t m_count = 0;
-  int32_t m_currentSet = -1;
-  int32_t m_sets = 0;
-  ParamDescriptor* m_descriptors = nullptr;
-  Parameter_c** m_setTable = nullptr;
+  Parameter_c* parameters_ = nullptr;
+  bool valid_ = false;
+  bool defined_ = false;
+  bool locked_ = false;
+  int32_t typeId_ = 0;
+  int32_t count_ = 0;
+  int32_t currentSet_ = -1;
+  int32_t sets_ = 0;
+  ParamDescriptor* descriptors_ = nullptr;
+  Parameter_c** setTable_ = nullptr;
 };

@@ -56,7 +56,7 @@ int64_t ParaSet_c::BlockBytes(int32_t set, bool countTransient) const {
   if (!params) return 0;
   char work[kEntryWorkSize];
   int64_t bytes = 12;
-  for (int32_t i = 0; i < m_count; ++i) {
+  for (int32_t i = 0; i < count_; ++i) {
     const Parameter_c& p = params[i];
     switch (p.GetType()) {
       case ParamType::List:
@@ -90,12 +90,12 @@ int32_t ParaSet_c::WriteChunk(void* buffer, int32_t bufferBytes, int32_t set) {
   if (total > bufferBytes || total > INT32_MAX) return 0;
 
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  PutWord(out, static_cast<uint32_t>(m_typeId));
+  PutWord(out, static_cast<uint32_t>(typeId_));
   PutWord(out + 4, static_cast<uint32_t>(total));
-  PutWord(out + 8, static_cast<uint32_t>(m_currentSet < 0 ? 0 : m_currentSet));
+  PutWord(out + 8, static_cast<uint32_t>(currentSet_ < 0 ? 0 : currentSet_));
   size_t pos = 12;
   char work[kEntryWorkSize];
-  for (int32_t i = 0; i < m_count; ++i) {
+  for (int32_t i = 0; i < count_; ++i) {
     const Parameter_c& p = params[i];
     switch (p.GetType()) {
       case ParamType::List:
@@ -131,13 +131,13 @@ int32_t ParaSet_c::WriteChunk(void* buffer, int32_t bufferBytes, int32_t set) {
 int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
   Parameter_c* params = GetSet(ClampSet(set));
   if (!params) return 0;
-  if (m_locked || !data || byteCount <= 0) return byteCount;
+  if (locked_ || !data || byteCount <= 0) return byteCount;
 
   const uint8_t* in = static_cast<const uint8_t*>(data);
   // Only whole words count; the header words are not checked or used.
   const size_t end = static_cast<size_t>(byteCount) / 4 * 4;
   size_t pos = 12;
-  for (int32_t i = 0; i < m_count && pos + 4 <= end; ++i) {
+  for (int32_t i = 0; i < count_ && pos + 4 <= end; ++i) {
     Parameter_c& p = params[i];
     const ParamType type = p.GetType();
     // A damaged record is detected before the parameter is reset, so it and

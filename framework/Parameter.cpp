@@ -74,62 +74,62 @@ char* CopyText(const char* t) {
 
 }  // namespace
 
-Parameter_c::Parameter_c() : m_data(g_sharedEmptyText) {}
+Parameter_c::Parameter_c() : data_(g_sharedEmptyText) {}
 
 Parameter_c::~Parameter_c() {
   // A parameter used outside a set still owns its override copy.
-  if (m_descriptor && m_descriptor->copiedFrom) delete m_descriptor;
+  if (descriptor_ && descriptor_->copiedFrom) delete descriptor_;
   FreeData();
 }
 
 bool Parameter_c::OwnsData() const {
-  return m_data != g_sharedEmptyText;
+  return data_ != g_sharedEmptyText;
 }
 
 void Parameter_c::FreeData() {
-  if (OwnsData()) std::free(m_data);
-  m_data = g_sharedEmptyText;
+  if (OwnsData()) std::free(data_);
+  data_ = g_sharedEmptyText;
 }
 
 void Parameter_c::ReleaseDescriptor() {
-  if (m_descriptor && m_descriptor->copiedFrom) delete m_descriptor;
-  m_descriptor = nullptr;
+  if (descriptor_ && descriptor_->copiedFrom) delete descriptor_;
+  descriptor_ = nullptr;
 }
 
 void Parameter_c::SetDescriptor(ParamDescriptor* d) {
-  m_descriptor = d;
+  descriptor_ = d;
 }
 
 int32_t Parameter_c::ArrayCount() const {
-  if (!m_descriptor || m_descriptor->type != ParamType::FloatArray || !OwnsData()) return 0;
-  return m_descriptor->decimals;
+  if (!descriptor_ || descriptor_->type != ParamType::FloatArray || !OwnsData()) return 0;
+  return descriptor_->decimals;
 }
 
 void Parameter_c::CopyFrom(const Parameter_c& src) {
   if (&src == this) return;
   ReleaseDescriptor();
   FreeData();
-  m_real = src.m_real;
-  m_normalised = src.m_normalised;
-  m_gain = src.m_gain;
-  m_value = src.m_value;
-  m_descriptor = src.m_descriptor;
+  real_ = src.real_;
+  normalised_ = src.normalised_;
+  gain_ = src.gain_;
+  value_ = src.value_;
+  descriptor_ = src.descriptor_;
   // A private descriptor belongs to one parameter; the copy gets its own.
   if (src.HasPrivateDescriptor()) {
-    m_descriptor = new (std::nothrow) ParamDescriptor(*src.m_descriptor);
-    if (!m_descriptor) m_descriptor = const_cast<ParamDescriptor*>(src.m_descriptor->copiedFrom);
+    descriptor_ = new (std::nothrow) ParamDescriptor(*src.descriptor_);
+    if (!descriptor_) descriptor_ = const_cast<ParamDescriptor*>(src.descriptor_->copiedFrom);
   }
   if (!src.OwnsData()) return;
   if (src.GetType() == ParamType::FloatArray) {
     size_t bytes = (static_cast<size_t>(src.ArrayCount()) + 1) * sizeof(float);
     void* copy = std::malloc(bytes);
     if (copy) {
-      std::memcpy(copy, src.m_data, bytes);
-      m_data = copy;
+      std::memcpy(copy, src.data_, bytes);
+      data_ = copy;
     }
   } else {
-    char* copy = CopyText(static_cast<const char*>(src.m_data));
-    if (copy) m_data = copy;
+    char* copy = CopyText(static_cast<const char*>(src.data_));
+    if (copy) data_ = copy;
   }
 }
 
@@ -137,8 +137,8 @@ void Parameter_c::CopyFrom(const Parameter_c& src) {
 
 void Parameter_c::DefineNumeric(const char* name, const char* unit, float curve, int32_t min, int32_t max,
                                 int32_t decimals, int32_t defaultValue, int32_t displayCut) {
-  if (!m_descriptor) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::Numeric;
   d.name = name;
   d.unit = unit;
@@ -156,8 +156,8 @@ void Parameter_c::DefineNumeric(const char* name, const char* unit, float curve,
 void Parameter_c::DefineList(const char* name, const char* unit, int32_t min, int32_t max, int32_t width,
                              int32_t defaultValue, const char* entries, const char* const* aliasLists) {
   // A width of 0 or less would divide by zero in matching: refused like 32 or more.
-  if (!m_descriptor || !entries || width <= 0 || width >= 32) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_ || !entries || width <= 0 || width >= 32) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::List;
   d.name = name;
   d.unit = unit;
@@ -171,8 +171,8 @@ void Parameter_c::DefineList(const char* name, const char* unit, int32_t min, in
 }
 
 void Parameter_c::DefineOffOn(const char* name, int32_t defaultValue) {
-  if (!m_descriptor) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::OffOn;
   d.name = name;
   d.unit = "";
@@ -185,8 +185,8 @@ void Parameter_c::DefineOffOn(const char* name, int32_t defaultValue) {
 }
 
 void Parameter_c::DefineMidiChannel(const char* name, int32_t min, int32_t max, int32_t defaultValue) {
-  if (!m_descriptor) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::MidiChannel;
   d.name = name;
   d.unit = "";
@@ -199,8 +199,8 @@ void Parameter_c::DefineMidiChannel(const char* name, int32_t min, int32_t max, 
 }
 
 void Parameter_c::DefineNote(const char* name, int32_t min, int32_t max, int32_t decimals, int32_t defaultValue) {
-  if (!m_descriptor) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::Note;
   d.name = name;
   d.unit = "";
@@ -217,8 +217,8 @@ void Parameter_c::DefineNote(const char* name, int32_t min, int32_t max, int32_t
 
 void Parameter_c::DefineDecibel(const char* name, int32_t minDb, int32_t maxDb, int32_t defaultValue,
                                 bool minusInfinity) {
-  if (!m_descriptor) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::Decibel;
   d.name = name;
   d.unit = "dB";
@@ -238,8 +238,8 @@ void Parameter_c::DefineDecibel(const char* name, int32_t minDb, int32_t maxDb, 
 }
 
 void Parameter_c::DefineText(const char* name, bool fileNameOnly, bool noExtension, const char* initialText) {
-  if (!m_descriptor) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::Text;
   d.name = name;
   d.unit = "";
@@ -263,8 +263,8 @@ void Parameter_c::DefineText(const char* name, bool fileNameOnly, bool noExtensi
 void Parameter_c::DefineFloatArray(const char* name, int32_t count) {
   // The element count lives in the 16-bit decimals field, and an empty array
   // has no meaning (its chunk record would read as damaged).
-  if (!m_descriptor || count < 1 || count > std::numeric_limits<int16_t>::max()) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_ || count < 1 || count > std::numeric_limits<int16_t>::max()) return;
+  ParamDescriptor& d = *descriptor_;
   d.type = ParamType::FloatArray;
   d.name = name;
   d.unit = "";
@@ -276,26 +276,26 @@ void Parameter_c::DefineFloatArray(const char* name, int32_t count) {
   StoreInt(0);
   FreeData();
   void* storage = std::calloc(static_cast<size_t>(count) + 1, sizeof(float));
-  if (storage) m_data = storage;
+  if (storage) data_ = storage;
 }
 
 // ---- values ----
 
 void Parameter_c::StoreInt(int32_t v) {
-  if (!m_descriptor) return;
-  const ParamDescriptor& d = *m_descriptor;
-  m_value = v;
-  m_normalised = CurveOfLinear(Linear(v, d.min, d.max), d.curve);
-  m_real = SafeDivide(static_cast<float>(v), static_cast<float>(d.scale));
+  if (!descriptor_) return;
+  const ParamDescriptor& d = *descriptor_;
+  value_ = v;
+  normalised_ = CurveOfLinear(Linear(v, d.min, d.max), d.curve);
+  real_ = SafeDivide(static_cast<float>(v), static_cast<float>(d.scale));
   if (d.type == ParamType::Decibel)
-    m_gain = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
+    gain_ = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
   else
-    m_gain = 0.0f;
+    gain_ = 0.0f;
 }
 
 void Parameter_c::SetInt(int32_t v) {
-  if (!m_descriptor) return;
-  const ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  const ParamDescriptor& d = *descriptor_;
   if (v < d.min)
     v = d.min;
   else if (v > d.max)
@@ -304,8 +304,8 @@ void Parameter_c::SetInt(int32_t v) {
 }
 
 void Parameter_c::AddInt(int32_t delta) {
-  if (!m_descriptor) return;
-  SetInt(SaturateToInt(static_cast<int64_t>(m_value) + delta));
+  if (!descriptor_) return;
+  SetInt(SaturateToInt(static_cast<int64_t>(value_) + delta));
 }
 
 void Parameter_c::SetBool(bool b) {
@@ -313,12 +313,12 @@ void Parameter_c::SetBool(bool b) {
 }
 
 bool Parameter_c::IsOn() const {
-  return m_descriptor && m_value != 0;
+  return descriptor_ && value_ != 0;
 }
 
 void Parameter_c::SetNormalised(float t) {
-  if (!m_descriptor) return;
-  const ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  const ParamDescriptor& d = *descriptor_;
   if (!(t >= 0.0f))
     t = 0.0f;
   else if (t > 1.0f)
@@ -341,28 +341,28 @@ void Parameter_c::SetNormalised(float t) {
 }
 
 float Parameter_c::GetStep(int32_t direction) {
-  if (!m_descriptor) return 0.0f;
-  const int32_t saved = m_value;
-  const int32_t min = m_descriptor->min;
+  if (!descriptor_) return 0.0f;
+  const int32_t saved = value_;
+  const int32_t min = descriptor_->min;
   StoreInt(min);
-  float a = m_normalised;
+  float a = normalised_;
   StoreInt(SaturateToInt(static_cast<int64_t>(min) + 1));
-  float b = m_normalised;
+  float b = normalised_;
   StoreInt(saved);
   float step = (b - a) * 1.001f;
   return direction <= 0 ? -step : step;
 }
 
 float Parameter_c::GetDefaultNormalised() const {
-  if (!m_descriptor) return 0.5f;
-  const ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return 0.5f;
+  const ParamDescriptor& d = *descriptor_;
   float lin = d.min < d.max ? Linear(d.defaultValue, d.min, d.max) : 0.5f;
   return CurveOfLinear(lin, d.curve);
 }
 
 void Parameter_c::ResetToDefault() {
-  if (!m_descriptor) return;
-  const ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  const ParamDescriptor& d = *descriptor_;
   StoreInt(d.defaultValue);
   if (d.type == ParamType::Text) {
     // Unlike emptying in place, this also brings back an initial text after
@@ -370,7 +370,7 @@ void Parameter_c::ResetToDefault() {
     if (d.entries && d.entries[0] != 0)
       SetText(d.entries);
     else if (OwnsData())
-      static_cast<char*>(m_data)[0] = 0;
+      static_cast<char*>(data_)[0] = 0;
   } else if (d.type == ParamType::FloatArray) {
     float* a = static_cast<float*>(GetData());
     int32_t n = ArrayCount();
@@ -379,30 +379,30 @@ void Parameter_c::ResetToDefault() {
 }
 
 bool Parameter_c::MakePrivateDescriptor() {
-  if (m_descriptor->copiedFrom) return true;
-  ParamDescriptor* copy = new (std::nothrow) ParamDescriptor(*m_descriptor);
+  if (descriptor_->copiedFrom) return true;
+  ParamDescriptor* copy = new (std::nothrow) ParamDescriptor(*descriptor_);
   if (!copy) return false;
-  copy->copiedFrom = m_descriptor;
-  m_descriptor = copy;
+  copy->copiedFrom = descriptor_;
+  descriptor_ = copy;
   return true;
 }
 
 void Parameter_c::SetMaxOverride(int32_t m) {
-  if (!m_descriptor || m < m_descriptor->min || !MakePrivateDescriptor()) return;
-  ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_ || m < descriptor_->min || !MakePrivateDescriptor()) return;
+  ParamDescriptor& d = *descriptor_;
   d.max = m;
-  StoreInt(m_value < m ? m_value : m);
+  StoreInt(value_ < m ? value_ : m);
   if (d.defaultValue > m) d.defaultValue = m;
 }
 
 void Parameter_c::SetMinOverride(int32_t m) {
-  if (!m_descriptor) return;
-  const ParamDescriptor& cur = *m_descriptor;
+  if (!descriptor_) return;
+  const ParamDescriptor& cur = *descriptor_;
   if (m == cur.min || m > cur.max) return;
   const bool isList = cur.type == ParamType::List;
   if (isList && m < cur.min) return;
   if (!MakePrivateDescriptor()) return;
-  ParamDescriptor& d = *m_descriptor;
+  ParamDescriptor& d = *descriptor_;
   if (isList && d.entries) {
     // Entry texts move with the minimum so each value keeps its text; the
     // move stops at the end of the entries text.
@@ -411,23 +411,23 @@ void Parameter_c::SetMinOverride(int32_t m) {
     d.entries += shift < len ? shift : len;
   }
   d.min = m;
-  StoreInt(m_value > m ? m_value : m);
+  StoreInt(value_ > m ? value_ : m);
   if (d.defaultValue < m) d.defaultValue = m;
 }
 
 void Parameter_c::SetInfiniteMax(bool b) {
-  if (!m_descriptor) return;
+  if (!descriptor_) return;
   if (b)
-    m_descriptor->flags.Set(kParamFlagInfiniteMax);
+    descriptor_->flags.Set(kParamFlagInfiniteMax);
   else
-    m_descriptor->flags.Clear(kParamFlagInfiniteMax);
+    descriptor_->flags.Clear(kParamFlagInfiniteMax);
 }
 
 bool Parameter_c::IsInfinite() const {
-  if (!m_descriptor) return false;
-  const ParamDescriptor& d = *m_descriptor;
-  return (m_value == d.max && d.flags.Test(kParamFlagInfiniteMax)) ||
-         (m_value == d.min && d.flags.Test(kParamFlagMinusInfinity));
+  if (!descriptor_) return false;
+  const ParamDescriptor& d = *descriptor_;
+  return (value_ == d.max && d.flags.Test(kParamFlagInfiniteMax)) ||
+         (value_ == d.min && d.flags.Test(kParamFlagMinusInfinity));
 }
 
 // ---- float arrays ----
@@ -436,36 +436,36 @@ float Parameter_c::GetArrayValue(int32_t i) const {
   int32_t n = ArrayCount();
   if (n <= 0) return 0.0f;
   i = ClampInt(i, 0, n - 1);
-  return static_cast<const float*>(m_data)[i];
+  return static_cast<const float*>(data_)[i];
 }
 
 void Parameter_c::SetArrayValue(int32_t i, float x) {
   int32_t n = ArrayCount();
   if (n <= 0) return;
   i = ClampInt(i, 0, n - 1);
-  static_cast<float*>(m_data)[i] = x;
+  static_cast<float*>(data_)[i] = x;
 }
 
 // ---- descriptor getters ----
 
 int32_t Parameter_c::GetMin() const {
-  return m_descriptor ? m_descriptor->min : 0;
+  return descriptor_ ? descriptor_->min : 0;
 }
 int32_t Parameter_c::GetMax() const {
-  return m_descriptor ? m_descriptor->max : 0;
+  return descriptor_ ? descriptor_->max : 0;
 }
 int32_t Parameter_c::GetDefault() const {
-  return m_descriptor ? m_descriptor->defaultValue : 0;
+  return descriptor_ ? descriptor_->defaultValue : 0;
 }
 float Parameter_c::GetCurve() const {
-  return m_descriptor ? m_descriptor->curve : 0.0f;
+  return descriptor_ ? descriptor_->curve : 0.0f;
 }
 int16_t Parameter_c::GetDecimals() const {
-  return m_descriptor ? m_descriptor->decimals : int16_t{0};
+  return descriptor_ ? descriptor_->decimals : int16_t{0};
 }
 ParamType Parameter_c::GetType() const {
-  return m_descriptor ? m_descriptor->type : ParamType::Undefined;
+  return descriptor_ ? descriptor_->type : ParamType::Undefined;
 }
 const char* Parameter_c::GetEntryText() const {
-  return m_descriptor ? m_descriptor->entries : nullptr;
+  return descriptor_ ? descriptor_->entries : nullptr;
 }

@@ -63,10 +63,10 @@ class Parameter_c {
   void SetInfiniteMax(bool b);
   bool IsInfinite() const;
 
-  int32_t GetInt() const { return m_value; }
-  float GetReal() const { return m_real; }
-  float GetNormalised() const { return m_normalised; }
-  float GetGain() const { return m_gain; }
+  int32_t GetInt() const { return value_; }
+  float GetReal() const { return real_; }
+  float GetNormalised() const { return normalised_; }
+  float GetGain() const { return gain_; }
 
   // Texts.
   void SetText(const char* t);
@@ -85,7 +85,7 @@ class Parameter_c {
   // Float arrays; the index is clamped to 0..count-1.
   float GetArrayValue(int32_t i) const;
   void SetArrayValue(int32_t i, float x);
-  void* GetData() const { return m_data; }
+  void* GetData() const { return data_; }
 
   // Descriptor getters, 0 or null without a descriptor.
   int32_t GetMin() const;
@@ -95,8 +95,8 @@ class Parameter_c {
   int16_t GetDecimals() const;
   ParamType GetType() const;
   const char* GetEntryText() const;
-  const ParamDescriptor* GetDescriptor() const { return m_descriptor; }
-  bool HasPrivateDescriptor() const { return m_descriptor && m_descriptor->copiedFrom; }
+  const ParamDescriptor* GetDescriptor() const { return descriptor_; }
+  bool HasPrivateDescriptor() const { return descriptor_ && descriptor_->copiedFrom; }
 
  private:
   bool OwnsData() const;
@@ -105,10 +105,10 @@ class Parameter_c {
   int32_t MatchEntries(const char* list, const char* t, bool firstOccurrenceOnly) const;
   int32_t ArrayCount() const;
 
-  float m_real = 0.0f;
-  float m_normalised = 0.0f;
-  float m_gain = 0.0f;
-  ParamDescriptor* m_descriptor = nullptr;
-  int32_t m_value = 0;
-  void* m_data;
+  float real_ = 0.0f;
+  float normalised_ = 0.0f;
+  float gain_ = 0.0f;
+  ParamDescriptor* descriptor_ = nullptr;
+  int32_t value_ = 0;
+  void* data_;
 };

@@ -28,9 +28,9 @@ void Parameter_c::GetDisplay(char* out, int32_t length) const {
   const int16_t len16 = static_cast<int16_t>(length);
   if (!out || len16 <= 0) return;
   out[0] = 0;
-  if (!m_descriptor || m_descriptor->decimals < 0) return;
-  const ParamDescriptor& d = *m_descriptor;
-  const int32_t v = m_value;
+  if (!descriptor_ || descriptor_->decimals < 0) return;
+  const ParamDescriptor& d = *descriptor_;
+  const int32_t v = value_;
 
   char buf[kDisplayBufferSize];
   std::snprintf(buf, sizeof buf, "Error!");

@@ -31,17 +31,17 @@ int32_t SaturatingAdd(int64_t a, int64_t b) {
 }  // namespace
 
 const char* Parameter_c::GetTextPointer() const {
-  if (!m_descriptor || m_descriptor->type != ParamType::Text) return "";
-  return static_cast<const char*>(m_data);
+  if (!descriptor_ || descriptor_->type != ParamType::Text) return "";
+  return static_cast<const char*>(data_);
 }
 
 void Parameter_c::SetText(const char* t) {
-  if (!m_descriptor) return;
-  if (m_descriptor->type == ParamType::List) {
+  if (!descriptor_) return;
+  if (descriptor_->type == ParamType::List) {
     SelectByText(t);
     return;
   }
-  if (m_descriptor->type != ParamType::Text) return;
+  if (descriptor_->type != ParamType::Text) return;
   // Copy before freeing: t may be the stored text itself.
   char* copy = nullptr;
   if (t && t[0] != 0) {
@@ -50,7 +50,7 @@ void Parameter_c::SetText(const char* t) {
     if (copy) std::memcpy(copy, t, n);
   }
   FreeData();
-  if (copy) m_data = copy;
+  if (copy) data_ = copy;
 }
 
 // Index of the entry of `list` that starts with t, or -1. With
@@ -58,7 +58,7 @@ void Parameter_c::SetText(const char* t) {
 // (it must lie on an entry boundary); otherwise the first entry boundary where t
 // occurs, so an occurrence inside or across entries does not hide a later entry.
 int32_t Parameter_c::MatchEntries(const char* list, const char* t, bool firstOccurrenceOnly) const {
-  const int32_t width = m_descriptor->decimals;
+  const int32_t width = descriptor_->decimals;
   if (!list || !t || width <= 0) return -1;
   const size_t len = std::strlen(list);
   const size_t tl = std::strlen(t);
@@ -73,8 +73,8 @@ int32_t Parameter_c::MatchEntries(const char* list, const char* t, bool firstOcc
 }
 
 void Parameter_c::SelectByText(const char* t) {
-  if (!m_descriptor || !t) return;
-  const ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_ || !t) return;
+  const ParamDescriptor& d = *descriptor_;
   if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray) return;
   // Alias strings cover the whole original list; after a raised minimum the
   // entries moved, so an alias index counts from the original minimum.
@@ -101,8 +101,8 @@ void Parameter_c::SelectByText(const char* t) {
 }
 
 int32_t Parameter_c::FindListValue(const char* t) const {
-  if (!m_descriptor || !t) return 0;
-  const ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_ || !t) return 0;
+  const ParamDescriptor& d = *descriptor_;
   if (!d.entries || d.decimals <= 0 || d.type == ParamType::Text || d.type == ParamType::FloatArray) return 0;
   int32_t k = MatchEntries(d.entries, t, false);
   return k < 0 ? 0 : SaturatingAdd(d.min, k);
@@ -119,12 +119,12 @@ void Parameter_c::GetTextString(std::string& s) const {
 
 void Parameter_c::GetEntryTextOfValue(char* out, int32_t outSize) const {
   CopyBounded(out, outSize, "", 0);
-  if (!m_descriptor) return;
-  const ParamDescriptor& d = *m_descriptor;
+  if (!descriptor_) return;
+  const ParamDescriptor& d = *descriptor_;
   if (!d.entries || d.decimals <= 0) return;
   // A value outside the range shows the nearer bound's entry; the copy stops
   // at the end of the entries text.
-  int32_t v = m_value < d.min ? d.min : (m_value > d.max ? d.max : m_value);
+  int32_t v = value_ < d.min ? d.min : (value_ > d.max ? d.max : value_);
   size_t off = static_cast<size_t>(static_cast<int64_t>(v) - d.min) * static_cast<size_t>(d.decimals);
   size_t len = std::strlen(d.entries);
   if (off >= len) return;
@@ -132,20 +132,20 @@ void Parameter_c::GetEntryTextOfValue(char* out, int32_t outSize) const {
 }
 
 void Parameter_c::GetName(char* out, int32_t length) const {
-  CopyBounded(out, length, m_descriptor ? m_descriptor->name : nullptr, static_cast<size_t>(-1));
+  CopyBounded(out, length, descriptor_ ? descriptor_->name : nullptr, static_cast<size_t>(-1));
 }
 
 void Parameter_c::GetUnit(char* out, int32_t length) const {
-  CopyBounded(out, length, m_descriptor ? m_descriptor->unit : nullptr, static_cast<size_t>(-1));
+  CopyBounded(out, length, descriptor_ ? descriptor_->unit : nullptr, static_cast<size_t>(-1));
 }
 
 void Parameter_c::DuplicateText() {
-  if (!m_descriptor || m_descriptor->type != ParamType::Text || !OwnsData()) return;
-  const char* old = static_cast<const char*>(m_data);
+  if (!descriptor_ || descriptor_->type != ParamType::Text || !OwnsData()) return;
+  const char* old = static_cast<const char*>(data_);
   size_t n = std::strlen(old) + 1;
   char* copy = static_cast<char*>(std::malloc(n));
   if (copy) std::memcpy(copy, old, n);
   // The old pointer belongs to another parameter (after a bytewise set copy).
-  m_data = copy;
+  data_ = copy;
   if (!copy) FreeData();
 }

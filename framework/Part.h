@@ -125,23 +125,23 @@ class Part_c : public PartGroup_c {
   bool TryEnterProcessing();
   void LeaveProcessing();
 
-  bool IsActive() const { return m_active.load(); }
-  bool IsBusy() const { return m_busy.load(); }
-  bool IsNoteActive() const { return m_noteActive; }
-  ParaSet_c* GetParaSet() const { return m_paraSet; }
-  bool OwnsParaSet() const { return m_ownsSet; }
-  int32_t GetCurrentSet() const { return m_currentSet; }
-  Parameter_c* GetCurrentParameters() const { return m_currentParameters; }
-  const Note_c& GetNote() const { return m_note; }
-  float GetTempo() const { return m_tempo; }
-  float GetTempoRecip() const { return m_tempoRecip; }
-  float GetTwoOverRate() const { return m_twoOverRate; }
-  float GetRateFactor() const { return m_rateFactor; }
-  float GetKeyFactor() const { return m_keyFactor; }
-  float GetVelocityFactor() const { return m_velocityFactor; }
-  int32_t GetKeyTrackCentre() const { return m_keyTrackCentre; }
-  const char* GetTypeIdText() const { return m_typeIdText.get(); }
-  TuningLink_c* GetTuning() const { return m_tuning; }
+  bool IsActive() const { return active_.load(); }
+  bool IsBusy() const { return busy_.load(); }
+  bool IsNoteActive() const { return noteActive_; }
+  ParaSet_c* GetParaSet() const { return paraSet_; }
+  bool OwnsParaSet() const { return ownsSet_; }
+  int32_t GetCurrentSet() const { return currentSet_; }
+  Parameter_c* GetCurrentParameters() const { return currentParameters_; }
+  const Note_c& GetNote() const { return note_; }
+  float GetTempo() const { return tempo_; }
+  float GetTempoRecip() const { return tempoRecip_; }
+  float GetTwoOverRate() const { return twoOverRate_; }
+  float GetRateFactor() const { return rateFactor_; }
+  float GetKeyFactor() const { return keyFactor_; }
+  float GetVelocityFactor() const { return velocityFactor_; }
+  int32_t GetKeyTrackCentre() const { return keyTrackCentre_; }
+  const char* GetTypeIdText() const { return typeIdText_.get(); }
+  TuningLink_c* GetTuning() const { return tuning_; }
 
  protected:
   // The set-up protocol of SetupParameters: creates the set when the shared
@@ -149,29 +149,29 @@ class Part_c : public PartGroup_c {
   // definitions on set 0 still have to be made.
   bool AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count);
 
-  std::unique_ptr<char[]> m_typeIdText;
-  InBuffer2_c* m_busA = nullptr;
-  InBuffer2_c* m_busB = nullptr;
-  InBuffer2_c* m_patchLinkA = nullptr;
-  InBuffer2_c* m_patchLinkB = nullptr;
-  ParaSet_c* m_paraSet = nullptr;
-  Parameter_c* m_currentParameters = nullptr;
-  int32_t m_currentSet = -1;
-  Note_c m_note;
-  float m_twoOverRate = -1.0f;
-  float m_rateFactor = 1.0f;
-  float m_keyFactor = 1.0f;
-  float m_velocityFactor = 1.0f;
-  float m_tempo = 120.0f;
-  float m_tempoRecip = 1.0f / 120.0f;
-  int32_t m_keyTrackCentre = 60;
-  bool m_ready = false;
-  bool m_noteActive = false;
-  bool m_ownsSet = false;
-  bool m_patchLinksSet = false;
-  bool m_routeOnNote = false;
-  std::atomic<bool> m_busy{false};
-  TuningLink_c* m_tuning = nullptr;
-  float m_perNote[kPerNoteValues] = {};
-  std::atomic<bool> m_active{true};
+  std::unique_ptr<char[]> typeIdText_;
+  InBuffer2_c* busA_ = nullptr;
+  InBuffer2_c* busB_ = nullptr;
+  InBuffer2_c* patchLinkA_ = nullptr;
+  InBuffer2_c* patchLinkB_ = nullptr;
+  ParaSet_c* paraSet_ = nullptr;
+  Parameter_c* currentParameters_ = nullptr;
+  int32_t currentSet_ = -1;
+  Note_c note_;
+  float twoOverRate_ = -1.0f;
+  float rateFactor_ = 1.0f;
+  float keyFactor_ = 1.0f;
+  float velocityFactor_ = 1.0f;
+  float tempo_ = 120.0f;
+  float tempoRecip_ = 1.0f / 120.0f;
+  int32_t keyTrackCentre_ = 60;
+  bool ready_ = false;
+  bool noteActive_ = false;
+  bool ownsSet_ = false;
+  bool patchLinksSet_ = false;
+  bool routeOnNote_ = false;
+  std::atomic<bool> busy_{false};
+  TuningLink_c* tuning_ = nullptr;
+  float perNote_[kPerNoteValues] = {};
+  std::atomic<bool> active_{true};
 };

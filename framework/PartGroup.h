@@ -33,17 +33,17 @@ class PartGroup_c {
   // Index clamped to 0..63; null clears the slot.
   void SetChild(int32_t index, Part_c* part);
   Part_c* GetChild(int32_t index) const;
-  int32_t GetChildCount() const { return m_childCount; }
+  int32_t GetChildCount() const { return childCount_; }
 
-  ShellLink_c* GetShell() const { return m_shell; }
-  float GetSampleRate() const { return m_sampleRate; }
-  float GetSampleRateRecip() const { return m_sampleRateRecip; }
+  ShellLink_c* GetShell() const { return shell_; }
+  float GetSampleRate() const { return sampleRate_; }
+  float GetSampleRateRecip() const { return sampleRateRecip_; }
 
  protected:
-  ShellLink_c* m_shell = nullptr;
-  OsLib_c m_os;
-  float m_sampleRate = -1.0f;
-  float m_sampleRateRecip = -1.0f;
-  Part_c* m_children[kMaxChildren] = {};
-  int32_t m_childCount = 0;  // highest used index + 1
+  ShellLink_c* shell_ = nullptr;
+  OsLib_c os_;
+  float sampleRate_ = -1.0f;
+  float sampleRateRecip_ = -1.0f;
+  Part_c* children_[kMaxChildren] = {};
+  int32_t childCount_ = 0;  // highest used index + 1
 };

@@ -62,11 +62,11 @@ class AudioPatchBay_c : public Tool_c {
   // instrument -1: Part_c::SetPatchLinks; else Part_c::SetPatchLinksForSet.
   virtual void NotifyRouteListeners(PatchRoute* table, int32_t instrument, int32_t routeIndex);
 
-  bool IsValid() const { return m_valid; }
-  int32_t GetFixedCount() const { return m_fixedCount; }
-  int32_t GetConditionalCount() const { return m_conditionalCount; }
-  int32_t GetFixedCapacity() const { return m_fixedCapacity; }
-  int32_t GetConditionalCapacity() const { return m_conditionalCapacity; }
+  bool IsValid() const { return valid_; }
+  int32_t GetFixedCount() const { return fixedCount_; }
+  int32_t GetConditionalCount() const { return conditionalCount_; }
+  int32_t GetFixedCapacity() const { return fixedCapacity_; }
+  int32_t GetConditionalCapacity() const { return conditionalCapacity_; }
   // Null outside the stored routes.
   const PatchRoute* GetFixedRoute(int32_t i) const;
   const PatchRoute* GetConditionalRoute(int32_t i) const;
@@ -76,12 +76,12 @@ class AudioPatchBay_c : public Tool_c {
   // Capacity and count of the table that starts at table, or false.
   bool TableLimits(const PatchRoute* table, int32_t* capacity, int32_t* count) const;
 
-  int32_t m_fixedCapacity;
-  int32_t m_conditionalCapacity;
-  std::unique_ptr<PatchRoute[]> m_fixed;
-  std::unique_ptr<PatchRoute[]> m_conditional;
-  ModuleTable_c* m_modules;
-  bool m_valid = false;
-  int32_t m_fixedCount = 0;
-  int32_t m_conditionalCount = 0;
+  int32_t fixedCapacity_;
+  int32_t conditionalCapacity_;
+  std::unique_ptr<PatchRoute[]> fixed_;
+  std::unique_ptr<PatchRoute[]> conditional_;
+  ModuleTable_c* modules_;
+  bool valid_ = false;
+  int32_t fixedCount_ = 0;
+  int32_t conditionalCount_ = 0;
 };

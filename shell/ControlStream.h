@@ -14,10 +14,10 @@ class ControlStreamPool {
   static constexpr int32_t kValues = 256 / 8 + 2;
 
   // Block k (0..31), null outside.
-  float* Block(int32_t k) { return k >= 0 && k < kBlocks ? m_blocks[k] : nullptr; }
+  float* Block(int32_t k) { return k >= 0 && k < kBlocks ? blocks_[k] : nullptr; }
 
  private:
-  float m_blocks[kBlocks][kValues] = {};
+  float blocks_[kBlocks][kValues] = {};
 };
 
 static_assert(sizeof(float[ControlStreamPool::kValues]) == 136, "a control stream is 136 bytes");
@@ -28,16 +28,16 @@ class VoiceBusTable {
   static constexpr int32_t kEntries = 28;
 
   // Entry k (0..27), null outside or when unset.
-  float* Get(int32_t k) const { return k >= 0 && k < kEntries ? m_entries[k] : nullptr; }
+  float* Get(int32_t k) const { return k >= 0 && k < kEntries ? entries_[k] : nullptr; }
   // Out-of-range entries are ignored.
   void Set(int32_t k, float* stream) {
-    if (k >= 0 && k < kEntries) m_entries[k] = stream;
+    if (k >= 0 && k < kEntries) entries_[k] = stream;
   }
   // Entry k = block k of the pool, for every entry.
   void AttachPool(ControlStreamPool& pool) {
-    for (int32_t k = 0; k < kEntries; ++k) m_entries[k] = pool.Block(k);
+    for (int32_t k = 0; k < kEntries; ++k) entries_[k] = pool.Block(k);
   }
 
  private:
-  float* m_entries[kEntries] = {};
+  float* entries_[kEntries] = {};
 };

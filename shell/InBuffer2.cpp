@@ -29,7 +29,7 @@ void Copy(float* to, const float* from, int32_t n) {
 
 }  // namespace
 
-InBuffer2_c::InBuffer2_c() : m_name("unnamed") {}
+InBuffer2_c::InBuffer2_c() : name_("unnamed") {}
 
 InBuffer2_c::~InBuffer2_c() {
   FreeChannels();
@@ -40,16 +40,16 @@ InBuffer2_c::~InBuffer2_c() {
 void InBuffer2_c::AttachExternal(const char* name, int32_t capacity, int32_t channels, const float* tmpl) {
   // A bus without channels or frames could not be used; refuse it like Create.
   if (channels > kMaxChannels || channels < 1 || capacity <= 0 || !tmpl) return;
-  if (!m_external) FreeChannels();  // was internal: its own main channels go
-  m_external = true;
-  if (name) m_name = name;
-  m_capacity = capacity;
-  m_channels = channels;
-  m_slotCount = SlotCountFor(channels);
+  if (!external_) FreeChannels();  // was internal: its own main channels go
+  external_ = true;
+  if (name) name_ = name;
+  capacity_ = capacity;
+  channels_ = channels;
+  slotCount_ = SlotCountFor(channels);
   AllocateChannels();  // reuses scratch that is large enough: nothing new on a layout change
-  m_template = tmpl;
-  m_clearPerVoice = false;
-  m_clearPerPiece = true;
+  template_ = tmpl;
+  clearPerVoice_ = false;
+  clearPerPiece_ = true;
   Validate();
   ClearAll();
 }
@@ -58,21 +58,21 @@ void InBuffer2_c::Create(const char* name, int32_t capacity, int32_t channels, c
                          bool clearPerPiece) {
   if (capacity <= 0 || channels < 1 || channels > kMaxChannels || !tmpl) return;
   FreeChannels();
-  m_external = false;
-  for (float*& s : m_slot) s = nullptr;
-  if (name) m_name = name;
-  m_capacity = capacity;
-  m_channels = channels;
-  m_slotCount = SlotCountFor(channels);
-  m_template = tmpl;
+  external_ = false;
+  for (float*& s : slot_) s = nullptr;
+  if (name) name_ = name;
+  capacity_ = capacity;
+  channels_ = channels;
+  slotCount_ = SlotCountFor(channels);
+  template_ = tmpl;
   // The flags decide how much a slot needs (see kMaxPiece), so they come first.
-  m_clearPerVoice = clearPerVoice;
-  m_clearPerPiece = clearPerPiece;
+  clearPerVoice_ = clearPerVoice;
+  clearPerPiece_ = clearPerPiece;
   AllocateChannels();
-  m_writeState = kNotWritten;
-  m_monoContent = m_stereoContent = m_surroundContent = false;
-  m_monoScratchUsed = m_stereoScratchUsed = false;
-  m_blockFrames = m_usedFrames = m_writeOffset = 0;
+  writeState_ = kNotWritten;
+  monoContent_ = stereoContent_ = surroundContent_ = false;
+  monoScratchUsed_ = stereoScratchUsed_ = false;
+  blockFrames_ = usedFrames_ = writeOffset_ = 0;
   Validate();
   ClearAll();
 }
@@ -80,101 +80,101 @@ void InBuffer2_c::Create(const char* name, int32_t capacity, int32_t channels, c
 void InBuffer2_c::Resize(int32_t capacity) {
   // Any bus set up by Create or AttachExternal: the output bus must be sized
   // before it ever gets the host's pointers (it is not valid until then).
-  if (capacity <= 0 || m_channels <= 0 || !m_template) return;
+  if (capacity <= 0 || channels_ <= 0 || !template_) return;
   FreeChannels();
-  m_capacity = capacity;
+  capacity_ = capacity;
   AllocateChannels();
-  if (m_blockFrames > capacity) m_blockFrames = capacity;
-  if (m_usedFrames > capacity) m_usedFrames = capacity;
-  if (m_writeOffset > capacity) m_writeOffset = 0;
+  if (blockFrames_ > capacity) blockFrames_ = capacity;
+  if (usedFrames_ > capacity) usedFrames_ = capacity;
+  if (writeOffset_ > capacity) writeOffset_ = 0;
   Validate();
   ClearAll();
 }
 
 void InBuffer2_c::SetChannelPointers(float* const* pointers) {
   // Only an external bus takes outside memory; an internal one owns its slots.
-  if (!pointers || !m_external) return;
-  for (int32_t i = 0; i < m_channels; ++i) m_slot[kChannelSlot[i]] = pointers[i];
+  if (!pointers || !external_) return;
+  for (int32_t i = 0; i < channels_; ++i) slot_[kChannelSlot[i]] = pointers[i];
   // New host buffers hold only the shell's prefill: no layout carries over, so
   // a layout the new pointers cannot serve is never merged into.
-  m_monoContent = m_stereoContent = m_surroundContent = false;
-  m_writeState = kNotWritten;
+  monoContent_ = stereoContent_ = surroundContent_ = false;
+  writeState_ = kNotWritten;
   Validate();
 }
 
 int32_t InBuffer2_c::GetChannelCount() {
-  return m_channels;
+  return channels_;
 }
 
 void InBuffer2_c::CopyLeftToRight(int32_t frames) {
-  if (!m_valid || m_channels < 2) return;
+  if (!valid_ || channels_ < 2) return;
   const int32_t n = Window(frames);
-  if (m_slot[0] && m_slot[2]) Copy(m_slot[2] + m_writeOffset, m_slot[0] + m_writeOffset, n);
+  if (slot_[0] && slot_[2]) Copy(slot_[2] + writeOffset_, slot_[0] + writeOffset_, n);
 }
 
 // ---- per block --------------------------------------------------------------
 
 void InBuffer2_c::BeginBlock(int32_t frames) {
-  if (!m_valid || frames > m_capacity || frames < 0) return;
-  m_blockFrames = frames;
-  if (m_external)
+  if (!valid_ || frames > capacity_ || frames < 0) return;
+  blockFrames_ = frames;
+  if (external_)
     ClearScratch();
-  else if (m_writeState != kNotWritten)
+  else if (writeState_ != kNotWritten)
     ClearUsed();
-  m_usedFrames = frames;
-  m_writeToScratch = false;
-  m_monoContent = m_stereoContent = m_surroundContent = false;
-  m_writeState = kNotWritten;
-  m_writeOffset = 0;
+  usedFrames_ = frames;
+  writeToScratch_ = false;
+  monoContent_ = stereoContent_ = surroundContent_ = false;
+  writeState_ = kNotWritten;
+  writeOffset_ = 0;
 }
 
 bool InBuffer2_c::AdvanceOffset(int32_t frames) {
-  const bool keeps = !(m_clearPerVoice || m_clearPerPiece);
-  if (m_external || keeps) m_writeOffset += frames;
+  const bool keeps = !(clearPerVoice_ || clearPerPiece_);
+  if (external_ || keeps) writeOffset_ += frames;
   return keeps;
 }
 
 void InBuffer2_c::ResetOffset() {
-  m_writeOffset = 0;
+  writeOffset_ = 0;
 }
 
 void InBuffer2_c::AddToStereo(float* left, float* right, int32_t frames) {
-  if (!m_valid || !Fits()) return;
+  if (!valid_ || !Fits()) return;
   const int32_t n = Window(frames);
-  const int32_t o = m_writeOffset;
-  if (m_monoContent) {
-    Add(left, m_slot[0] + o, n);
-    Add(right, m_slot[0] + o, n);
-  } else if (m_stereoContent && m_slot[2]) {
-    Add(left, m_slot[0] + o, n);
-    Add(right, m_slot[2] + o, n);
+  const int32_t o = writeOffset_;
+  if (monoContent_) {
+    Add(left, slot_[0] + o, n);
+    Add(right, slot_[0] + o, n);
+  } else if (stereoContent_ && slot_[2]) {
+    Add(left, slot_[0] + o, n);
+    Add(right, slot_[2] + o, n);
   }
 }
 
 void InBuffer2_c::StereoToMono(bool average) {
-  if (!m_valid || !m_stereoContent || !Fits() || !m_slot[2]) return;
-  const int32_t n = Window(m_blockFrames);
-  float* l = m_slot[0] + m_writeOffset;
-  const float* r = m_slot[2] + m_writeOffset;
+  if (!valid_ || !stereoContent_ || !Fits() || !slot_[2]) return;
+  const int32_t n = Window(blockFrames_);
+  float* l = slot_[0] + writeOffset_;
+  const float* r = slot_[2] + writeOffset_;
   if (average)
     for (int32_t i = 0; i < n; ++i) l[i] = l[i] * 0.5f + r[i] * 0.5f;  // halves first: no overflow
-  m_stereoContent = false;
-  m_monoContent = true;
-  if (m_monoScratchUsed) FillSlot(kMonoScratch, m_writeOffset, n);
-  FillSlot(2, m_writeOffset, n);
-  m_monoScratchUsed = false;
+  stereoContent_ = false;
+  monoContent_ = true;
+  if (monoScratchUsed_) FillSlot(kMonoScratch, writeOffset_, n);
+  FillSlot(2, writeOffset_, n);
+  monoScratchUsed_ = false;
 }
 
 bool InBuffer2_c::IsSilent() {
-  if (!m_valid || !Fits()) return true;
+  if (!valid_ || !Fits()) return true;
   int32_t sides = 0;
-  if (m_monoContent) sides = 1;
-  if (m_stereoContent) sides = 2;
-  const int32_t n = Window(m_blockFrames);
+  if (monoContent_) sides = 1;
+  if (stereoContent_) sides = 2;
+  const int32_t n = Window(blockFrames_);
   for (int32_t c = 0; c < sides; ++c) {
-    const float* p = m_slot[c == 0 ? 0 : 2];
+    const float* p = slot_[c == 0 ? 0 : 2];
     if (!p) continue;
-    p += m_writeOffset;
+    p += writeOffset_;
     for (int32_t i = 0; i < n; ++i)
       if (std::fabs(p[i]) > kSilenceLevel) return false;
   }
@@ -184,173 +184,173 @@ bool InBuffer2_c::IsSilent() {
 // ---- writing ----------------------------------------------------------------
 
 bool InBuffer2_c::BeginMonoWrite(float** out, bool direct) {
-  if (!out || !m_valid || !Fits() || (direct && !m_external)) return false;
-  const int32_t o = m_writeOffset;
-  if (!(m_stereoContent || m_surroundContent) || direct) {
-    if (!m_slot[0]) return false;
-    *out = m_slot[0] + o;
-    m_writeToScratch = false;
+  if (!out || !valid_ || !Fits() || (direct && !external_)) return false;
+  const int32_t o = writeOffset_;
+  if (!(stereoContent_ || surroundContent_) || direct) {
+    if (!slot_[0]) return false;
+    *out = slot_[0] + o;
+    writeToScratch_ = false;
   } else {
-    if (!m_slot[kMonoScratch]) return false;
+    if (!slot_[kMonoScratch]) return false;
     // A downmix read may have left its average here: start the write clean.
-    FillSlot(kMonoScratch, o, Window(m_blockFrames));
-    *out = m_slot[kMonoScratch] + o;
-    m_monoScratchUsed = true;
-    m_writeToScratch = true;
+    FillSlot(kMonoScratch, o, Window(blockFrames_));
+    *out = slot_[kMonoScratch] + o;
+    monoScratchUsed_ = true;
+    writeToScratch_ = true;
   }
-  m_writeState = kMonoOpen;
+  writeState_ = kMonoOpen;
   return true;
 }
 
 void InBuffer2_c::EndMonoWrite() {
-  if (!m_valid) return;
+  if (!valid_) return;
   // Only a write that went to the scratch has anything to merge.
-  if (m_writeToScratch && m_writeState == kMonoOpen) {
-    if (m_stereoContent) {
+  if (writeToScratch_ && writeState_ == kMonoOpen) {
+    if (stereoContent_) {
       MergeScratch(kMonoScratch, 0);
       MergeScratch(kMonoScratch, 2);
-    } else if (m_surroundContent) {
+    } else if (surroundContent_) {
       for (int32_t slot : kChannelSlot) MergeScratch(kMonoScratch, slot);
     }
     // Merged data is used up: a second write in this block must not add it again.
-    FillSlot(kMonoScratch, m_writeOffset, Window(m_blockFrames));
+    FillSlot(kMonoScratch, writeOffset_, Window(blockFrames_));
   }
-  m_writeToScratch = false;
-  m_writeState = kWritten;
-  if (!HasContent()) m_monoContent = true;
+  writeToScratch_ = false;
+  writeState_ = kWritten;
+  if (!HasContent()) monoContent_ = true;
 }
 
 bool InBuffer2_c::BeginStereoWrite(float** left, float** right) {
-  if (!left || !right || !m_valid || m_channels < 2 || !Fits()) return false;
-  const int32_t o = m_writeOffset;
-  if (m_surroundContent) {
-    if (!m_slot[kMonoScratch] || !m_slot[kRightScratch]) return false;
-    const int32_t n = Window(m_blockFrames);
+  if (!left || !right || !valid_ || channels_ < 2 || !Fits()) return false;
+  const int32_t o = writeOffset_;
+  if (surroundContent_) {
+    if (!slot_[kMonoScratch] || !slot_[kRightScratch]) return false;
+    const int32_t n = Window(blockFrames_);
     FillSlot(kMonoScratch, o, n);  // may hold a downmix read's average
     FillSlot(kRightScratch, o, n);
-    *left = m_slot[kMonoScratch] + o;
-    *right = m_slot[kRightScratch] + o;
-    m_stereoScratchUsed = true;
-    m_writeToScratch = true;
+    *left = slot_[kMonoScratch] + o;
+    *right = slot_[kRightScratch] + o;
+    stereoScratchUsed_ = true;
+    writeToScratch_ = true;
   } else {
-    if (!m_slot[0] || !m_slot[2]) return false;
-    if (m_monoContent) {
-      if (m_blockFrames <= m_capacity) Copy(m_slot[2] + o, m_slot[0] + o, Window(m_blockFrames));
-      m_monoContent = false;
-      m_stereoContent = true;
+    if (!slot_[0] || !slot_[2]) return false;
+    if (monoContent_) {
+      if (blockFrames_ <= capacity_) Copy(slot_[2] + o, slot_[0] + o, Window(blockFrames_));
+      monoContent_ = false;
+      stereoContent_ = true;
     }
-    *left = m_slot[0] + o;
-    *right = m_slot[2] + o;
-    m_writeToScratch = false;
+    *left = slot_[0] + o;
+    *right = slot_[2] + o;
+    writeToScratch_ = false;
   }
-  m_writeState = kStereoOpen;
+  writeState_ = kStereoOpen;
   return true;
 }
 
 void InBuffer2_c::EndStereoWrite() {
-  if (!m_valid) return;
-  if (m_writeToScratch && m_writeState == kStereoOpen && m_surroundContent) {
+  if (!valid_) return;
+  if (writeToScratch_ && writeState_ == kStereoOpen && surroundContent_) {
     MergeScratch(kMonoScratch, 0);
     MergeScratch(kMonoScratch, 6);
     MergeScratch(kRightScratch, 2);
     MergeScratch(kRightScratch, 7);
-    const int32_t n = Window(m_blockFrames);
-    FillSlot(kMonoScratch, m_writeOffset, n);
-    FillSlot(kRightScratch, m_writeOffset, n);
+    const int32_t n = Window(blockFrames_);
+    FillSlot(kMonoScratch, writeOffset_, n);
+    FillSlot(kRightScratch, writeOffset_, n);
   }
-  m_writeToScratch = false;
-  m_writeState = kWritten;
-  if (!(m_stereoContent || m_surroundContent)) {
-    m_monoContent = false;
-    m_stereoContent = true;
+  writeToScratch_ = false;
+  writeState_ = kWritten;
+  if (!(stereoContent_ || surroundContent_)) {
+    monoContent_ = false;
+    stereoContent_ = true;
   }
 }
 
 bool InBuffer2_c::BeginSurroundWrite(float** out) {
-  if (!out || !m_valid || m_channels < kMaxChannels || !Fits()) return false;
+  if (!out || !valid_ || channels_ < kMaxChannels || !Fits()) return false;
   for (int32_t slot : kChannelSlot)
-    if (!m_slot[slot]) return false;  // an output the host did not give
-  const int32_t o = m_writeOffset;
-  if (m_blockFrames <= m_capacity) {
-    const int32_t n = Window(m_blockFrames);
-    if (m_monoContent) {
-      Copy(m_slot[2] + o, m_slot[0] + o, n);
-      Copy(m_slot[6] + o, m_slot[0] + o, n);
-      Copy(m_slot[7] + o, m_slot[0] + o, n);
-    } else if (m_stereoContent) {
-      Copy(m_slot[6] + o, m_slot[0] + o, n);
-      Copy(m_slot[7] + o, m_slot[2] + o, n);
+    if (!slot_[slot]) return false;  // an output the host did not give
+  const int32_t o = writeOffset_;
+  if (blockFrames_ <= capacity_) {
+    const int32_t n = Window(blockFrames_);
+    if (monoContent_) {
+      Copy(slot_[2] + o, slot_[0] + o, n);
+      Copy(slot_[6] + o, slot_[0] + o, n);
+      Copy(slot_[7] + o, slot_[0] + o, n);
+    } else if (stereoContent_) {
+      Copy(slot_[6] + o, slot_[0] + o, n);
+      Copy(slot_[7] + o, slot_[2] + o, n);
     }
   }
-  if (m_monoContent || m_stereoContent) {
-    m_monoContent = m_stereoContent = false;
-    m_surroundContent = true;
+  if (monoContent_ || stereoContent_) {
+    monoContent_ = stereoContent_ = false;
+    surroundContent_ = true;
   }
-  for (int32_t i = 0; i < kMaxChannels; ++i) out[i] = m_slot[kChannelSlot[i]] + o;
-  m_writeToScratch = false;
-  m_writeState = kSurroundOpen;
+  for (int32_t i = 0; i < kMaxChannels; ++i) out[i] = slot_[kChannelSlot[i]] + o;
+  writeToScratch_ = false;
+  writeState_ = kSurroundOpen;
   return true;
 }
 
 void InBuffer2_c::EndSurroundWrite() {
-  if (!m_valid) return;
-  m_monoContent = m_stereoContent = false;
-  m_surroundContent = true;
-  m_writeToScratch = false;
-  m_writeState = kWritten;
+  if (!valid_) return;
+  monoContent_ = stereoContent_ = false;
+  surroundContent_ = true;
+  writeToScratch_ = false;
+  writeState_ = kWritten;
 }
 
 // ---- reading ----------------------------------------------------------------
 
 bool InBuffer2_c::GetMonoRead(float** out, bool downmix) {
-  if (!out || !m_valid || !Fits() || !m_slot[0]) return false;
-  const int32_t o = m_writeOffset;
-  if (m_stereoContent || m_surroundContent) {
-    if (!downmix || !m_slot[kMonoScratch] || !m_slot[2]) return false;
-    const int32_t n = Window(m_blockFrames);
-    const float* l = m_slot[0] + o;
-    const float* r = m_slot[2] + o;
-    float* m = m_slot[kMonoScratch] + o;
+  if (!out || !valid_ || !Fits() || !slot_[0]) return false;
+  const int32_t o = writeOffset_;
+  if (stereoContent_ || surroundContent_) {
+    if (!downmix || !slot_[kMonoScratch] || !slot_[2]) return false;
+    const int32_t n = Window(blockFrames_);
+    const float* l = slot_[0] + o;
+    const float* r = slot_[2] + o;
+    float* m = slot_[kMonoScratch] + o;
     for (int32_t i = 0; i < n; ++i) m[i] = l[i] * 0.5f + r[i] * 0.5f;
     *out = m;
     return true;
   }
-  *out = m_slot[0] + o;
+  *out = slot_[0] + o;
   return true;
 }
 
 bool InBuffer2_c::GetStereoRead(float** left, float** right) {
-  if (!left || !right || !m_valid || m_channels < 2 || !Fits() || m_surroundContent || !m_slot[0]) return false;
-  const int32_t o = m_writeOffset;
-  if (m_monoContent) {
-    *left = *right = m_slot[0] + o;
+  if (!left || !right || !valid_ || channels_ < 2 || !Fits() || surroundContent_ || !slot_[0]) return false;
+  const int32_t o = writeOffset_;
+  if (monoContent_) {
+    *left = *right = slot_[0] + o;
     return true;
   }
-  if (!m_slot[2]) return false;
-  *left = m_slot[0] + o;
-  *right = m_slot[2] + o;
+  if (!slot_[2]) return false;
+  *left = slot_[0] + o;
+  *right = slot_[2] + o;
   return true;
 }
 
 bool InBuffer2_c::GetSurroundRead(float** out) {
-  if (!out || !m_valid || m_channels < kMaxChannels || !Fits()) return false;
+  if (!out || !valid_ || channels_ < kMaxChannels || !Fits()) return false;
   for (int32_t slot : kChannelSlot)
-    if (!m_slot[slot]) return false;
-  const int32_t o = m_writeOffset;
-  float* l = m_slot[0] + o;
-  float* r = m_slot[2] + o;
-  out[2] = m_slot[4] + o;
-  out[3] = m_slot[5] + o;
-  if (m_monoContent) {
+    if (!slot_[slot]) return false;
+  const int32_t o = writeOffset_;
+  float* l = slot_[0] + o;
+  float* r = slot_[2] + o;
+  out[2] = slot_[4] + o;
+  out[3] = slot_[5] + o;
+  if (monoContent_) {
     out[0] = out[1] = out[4] = out[5] = l;
-  } else if (m_stereoContent) {
+  } else if (stereoContent_) {
     out[0] = out[4] = l;
     out[1] = out[5] = r;
   } else {
     out[0] = l;
     out[1] = r;
-    out[4] = m_slot[6] + o;
-    out[5] = m_slot[7] + o;
+    out[4] = slot_[6] + o;
+    out[5] = slot_[7] + o;
   }
   return true;
 }
@@ -366,11 +366,11 @@ void InBuffer2_c::CopyFrom(InBuffer2_c* source, int32_t frames, bool asStereo, c
 }
 
 void InBuffer2_c::MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains, bool add) {
-  if (!source || source == this || !m_valid) return;
+  if (!source || source == this || !valid_) return;
   // Both ends hand out pointers at their own offsets: stay inside both.
   const int32_t n = source->Window(Window(frames));
   // A plain copy of more frames than this bus holds copies nothing.
-  const bool moves = add || gains || frames <= m_capacity;
+  const bool moves = add || gains || frames <= capacity_;
   auto move = [&](float* to, const float* from) {
     if (!moves) return;
     if (gains)
@@ -378,7 +378,7 @@ void InBuffer2_c::MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, c
     else
       add ? Add(to, from, n) : Copy(to, from, n);
   };
-  if (asStereo || source->m_stereoContent) {
+  if (asStereo || source->stereoContent_) {
     float *l = nullptr, *r = nullptr, *sl = nullptr, *sr = nullptr;
     // A refused Begin (too few channels) writes and closes nothing.
     if (BeginStereoWrite(&l, &r)) {
@@ -388,7 +388,7 @@ void InBuffer2_c::MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, c
       }
       EndStereoWrite();
     }
-  } else if (source->m_surroundContent) {
+  } else if (source->surroundContent_) {
     float* d[kMaxChannels] = {};
     float* s[kMaxChannels] = {};
     if (BeginSurroundWrite(d)) {
@@ -396,14 +396,14 @@ void InBuffer2_c::MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, c
         for (int32_t i = 0; i < kMaxChannels; ++i) move(d[i], s[i]);
       EndSurroundWrite();
     }
-  } else if (source->m_monoContent) {
+  } else if (source->monoContent_) {
     float *d = nullptr, *s = nullptr;
     if (BeginMonoWrite(&d, false)) {
       if (source->GetMonoRead(&s, false)) move(d, s);
       EndMonoWrite();
     }
   }
-  if (m_writeState == kNotWritten) m_writeState = source->m_writeState;
+  if (writeState_ == kNotWritten) writeState_ = source->writeState_;
 }
 
 void InBuffer2_c::MixWithGain(float* destination, const float* source, int32_t frames, const float* gains) {
@@ -419,84 +419,84 @@ void InBuffer2_c::CopyWithGain(float* destination, const float* source, int32_t 
 // ---- memory and clearing ----------------------------------------------------
 
 bool InBuffer2_c::OwnsSlot(int32_t slot) const {
-  if (slot < 0 || slot >= m_slotCount) return false;
-  return !m_external || slot == kMonoScratch || slot == kRightScratch;
+  if (slot < 0 || slot >= slotCount_) return false;
+  return !external_ || slot == kMonoScratch || slot == kRightScratch;
 }
 
 bool InBuffer2_c::AllocatesSlot(int32_t slot) const {
   // An external bus keeps both scratch slots whatever its layout, so a later
   // layout change (mono, stereo, 5.1) finds them and allocates nothing.
-  if (m_external) return slot == kMonoScratch || slot == kRightScratch;
+  if (external_) return slot == kMonoScratch || slot == kRightScratch;
   return OwnsSlot(slot);
 }
 
 void InBuffer2_c::AllocateChannels() {
-  if (m_capacity <= 0) return;
+  if (capacity_ <= 0) return;
   // Owned memory too small for the capacity: start over.
-  if (m_ownedCapacity < m_capacity) FreeChannels();
+  if (ownedCapacity_ < capacity_) FreeChannels();
   bool owning = false;
-  for (float* p : m_owned) owning = owning || p;
-  const int32_t capacity = owning ? m_ownedCapacity : m_capacity;
+  for (float* p : owned_) owning = owning || p;
+  const int32_t capacity = owning ? ownedCapacity_ : capacity_;
   const int32_t extra = FollowsBlock() ? kMaxPiece : 0;
   for (int32_t s = 0; s < kSlots; ++s) {
     if (!AllocatesSlot(s)) continue;
-    if (!m_owned[s]) m_owned[s] = new (std::nothrow) float[static_cast<size_t>(capacity + extra + kSpare)]();
-    m_slot[s] = m_owned[s];
+    if (!owned_[s]) owned_[s] = new (std::nothrow) float[static_cast<size_t>(capacity + extra + kSpare)]();
+    slot_[s] = owned_[s];
   }
-  m_ownedCapacity = capacity;
+  ownedCapacity_ = capacity;
 }
 
 void InBuffer2_c::FreeChannels() {
   for (int32_t s = 0; s < kSlots; ++s) {
-    if (!m_owned[s]) continue;
-    if (m_slot[s] == m_owned[s]) m_slot[s] = nullptr;
-    delete[] m_owned[s];
-    m_owned[s] = nullptr;
+    if (!owned_[s]) continue;
+    if (slot_[s] == owned_[s]) slot_[s] = nullptr;
+    delete[] owned_[s];
+    owned_[s] = nullptr;
   }
-  m_ownedCapacity = 0;
+  ownedCapacity_ = 0;
 }
 
 void InBuffer2_c::Validate() {
-  bool ok = m_capacity > 0 && m_channels > 0 && m_template != nullptr && m_ownedCapacity >= m_capacity;
-  for (int32_t s = 0; ok && s < m_slotCount; ++s) {
+  bool ok = capacity_ > 0 && channels_ > 0 && template_ != nullptr && ownedCapacity_ >= capacity_;
+  for (int32_t s = 0; ok && s < slotCount_; ++s) {
     // An external bus needs its scratch and at least the host's first output;
     // layouts that need a missing output are refused where they are asked for.
-    const bool needed = m_external ? (OwnsSlot(s) || s == 0) : true;
-    if (needed && !m_slot[s]) ok = false;
+    const bool needed = external_ ? (OwnsSlot(s) || s == 0) : true;
+    if (needed && !slot_[s]) ok = false;
   }
-  m_valid = ok;
+  valid_ = ok;
 }
 
 void InBuffer2_c::ClearAll() {
-  if (!m_template) return;
-  for (int32_t s = 0; s < m_slotCount; ++s)
-    if (OwnsSlot(s)) FillSlot(s, 0, m_capacity);
+  if (!template_) return;
+  for (int32_t s = 0; s < slotCount_; ++s)
+    if (OwnsSlot(s)) FillSlot(s, 0, capacity_);
 }
 
 void InBuffer2_c::ClearScratch() {
-  const int32_t n = m_usedFrames;
-  if (m_stereoContent) FillSlot(kMonoScratch, 0, n);
-  if (m_surroundContent) {
+  const int32_t n = usedFrames_;
+  if (stereoContent_) FillSlot(kMonoScratch, 0, n);
+  if (surroundContent_) {
     FillSlot(kMonoScratch, 0, n);
     FillSlot(kRightScratch, 0, n);
   }
 }
 
 void InBuffer2_c::ClearUsed() {
-  const int32_t n = m_usedFrames;
-  if (m_monoContent) {
+  const int32_t n = usedFrames_;
+  if (monoContent_) {
     FillSlot(0, 0, n);
-  } else if (m_stereoContent) {
-    if (m_monoScratchUsed) FillSlot(kMonoScratch, 0, n);
+  } else if (stereoContent_) {
+    if (monoScratchUsed_) FillSlot(kMonoScratch, 0, n);
     FillSlot(0, 0, n);
     FillSlot(2, 0, n);
-  } else if (m_surroundContent) {
-    if (m_monoScratchUsed || m_stereoScratchUsed) FillSlot(kMonoScratch, 0, n);
-    if (m_stereoScratchUsed) FillSlot(kRightScratch, 0, n);
+  } else if (surroundContent_) {
+    if (monoScratchUsed_ || stereoScratchUsed_) FillSlot(kMonoScratch, 0, n);
+    if (stereoScratchUsed_) FillSlot(kRightScratch, 0, n);
     for (int32_t slot : kChannelSlot) FillSlot(slot, 0, n);
   }
   // The scratch is clean again (a flag left set would clear it every block).
-  m_monoScratchUsed = m_stereoScratchUsed = false;
+  monoScratchUsed_ = stereoScratchUsed_ = false;
 }
 
 void InBuffer2_c::FillFromTemplate(float* destination, int32_t frames, const float* tmpl) {
@@ -512,27 +512,27 @@ void InBuffer2_c::FillFromTemplate(float* destination, int32_t frames, const flo
 // ---- helpers ----------------------------------------------------------------
 
 bool InBuffer2_c::Fits() const {
-  if (m_writeOffset < 0) return false;
+  if (writeOffset_ < 0) return false;
   // A bus following the block owns kMaxPiece past the capacity, so any offset
   // below the capacity leaves room for a whole piece.
-  if (FollowsBlock()) return m_writeOffset < m_capacity;
-  return m_writeOffset + m_blockFrames <= m_capacity;
+  if (FollowsBlock()) return writeOffset_ < capacity_;
+  return writeOffset_ + blockFrames_ <= capacity_;
 }
 
 int32_t InBuffer2_c::Window(int32_t frames) const {
-  const int32_t room = m_capacity - m_writeOffset;
+  const int32_t room = capacity_ - writeOffset_;
   if (frames <= 0 || room <= 0) return 0;
   return frames < room ? frames : room;
 }
 
 void InBuffer2_c::FillSlot(int32_t slot, int32_t offset, int32_t frames) {
-  if (slot < 0 || slot >= kSlots || !m_slot[slot] || !m_template || offset < 0) return;
+  if (slot < 0 || slot >= kSlots || !slot_[slot] || !template_ || offset < 0) return;
   // Never past the capacity of the slot (owned) or of the host's block (external).
-  if (offset + frames > m_capacity) frames = m_capacity - offset;
-  FillFromTemplate(m_slot[slot] + offset, frames, m_template);
+  if (offset + frames > capacity_) frames = capacity_ - offset;
+  FillFromTemplate(slot_[slot] + offset, frames, template_);
 }
 
 void InBuffer2_c::MergeScratch(int32_t scratch, int32_t to) {
-  if (!m_slot[scratch] || !m_slot[to]) return;
-  Add(m_slot[to] + m_writeOffset, m_slot[scratch] + m_writeOffset, Window(m_blockFrames));
+  if (!slot_[scratch] || !slot_[to]) return;
+  Add(slot_[to] + writeOffset_, slot_[scratch] + writeOffset_, Window(blockFrames_));
 }

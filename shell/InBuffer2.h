@@ -102,26 +102,26 @@ class InBuffer2_c {
   static void FillFromTemplate(float* destination, int32_t frames, const float* tmpl);
 
   // ---- plain accessors ----
-  const char* GetName() const { return m_name; }
-  bool IsValid() const { return m_valid; }
-  bool IsExternal() const { return m_external; }
-  bool ClearsPerVoice() const { return m_clearPerVoice; }
-  bool ClearsPerPiece() const { return m_clearPerPiece; }
+  const char* GetName() const { return name_; }
+  bool IsValid() const { return valid_; }
+  bool IsExternal() const { return external_; }
+  bool ClearsPerVoice() const { return clearPerVoice_; }
+  bool ClearsPerPiece() const { return clearPerPiece_; }
   // The write offset follows the pieces of a block (AdvanceOffset moves it).
-  bool FollowsBlock() const { return m_external || !(m_clearPerVoice || m_clearPerPiece); }
-  int32_t GetCapacity() const { return m_capacity; }
-  int32_t GetSlotCount() const { return m_slotCount; }
-  int32_t GetWriteState() const { return m_writeState; }
-  int32_t GetBlockFrames() const { return m_blockFrames; }
-  int32_t GetUsedFrames() const { return m_usedFrames; }
-  int32_t GetWriteOffset() const { return m_writeOffset; }
-  bool HasMonoContent() const { return m_monoContent; }
-  bool HasStereoContent() const { return m_stereoContent; }
-  bool HasSurroundContent() const { return m_surroundContent; }
-  bool HasContent() const { return m_monoContent || m_stereoContent || m_surroundContent; }
-  const float* GetTemplate() const { return m_template; }
+  bool FollowsBlock() const { return external_ || !(clearPerVoice_ || clearPerPiece_); }
+  int32_t GetCapacity() const { return capacity_; }
+  int32_t GetSlotCount() const { return slotCount_; }
+  int32_t GetWriteState() const { return writeState_; }
+  int32_t GetBlockFrames() const { return blockFrames_; }
+  int32_t GetUsedFrames() const { return usedFrames_; }
+  int32_t GetWriteOffset() const { return writeOffset_; }
+  bool HasMonoContent() const { return monoContent_; }
+  bool HasStereoContent() const { return stereoContent_; }
+  bool HasSurroundContent() const { return surroundContent_; }
+  bool HasContent() const { return monoContent_ || stereoContent_ || surroundContent_; }
+  const float* GetTemplate() const { return template_; }
   // Raw slot (0..7), null when absent; for tests and diagnostics.
-  float* GetSlot(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_slot[slot] : nullptr; }
+  float* GetSlot(int32_t slot) const { return slot >= 0 && slot < kSlots ? slot_[slot] : nullptr; }
 
  private:
   // Frames a call may touch from the write offset; 0 when the window would
@@ -134,30 +134,30 @@ class InBuffer2_c {
   void MergeScratch(int32_t scratch, int32_t to);
   void MoveInto(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains, bool add);
 
-  const char* m_name;
-  bool m_clearPerVoice = false;
-  bool m_clearPerPiece = false;
-  const float* m_template = nullptr;
-  int32_t m_channels = 0;
-  int32_t m_slotCount = 0;
-  int32_t m_capacity = 0;
-  int32_t m_writeState = kNotWritten;
-  bool m_valid = false;
-  bool m_external = false;
-  bool m_monoContent = false;
-  bool m_stereoContent = false;
-  bool m_surroundContent = false;
-  bool m_monoScratchUsed = false;
-  bool m_stereoScratchUsed = false;
-  int32_t m_blockFrames = 0;
-  int32_t m_usedFrames = 0;
-  int32_t m_writeOffset = 0;
-  float* m_slot[kSlots] = {};
+  const char* name_;
+  bool clearPerVoice_ = false;
+  bool clearPerPiece_ = false;
+  const float* template_ = nullptr;
+  int32_t channels_ = 0;
+  int32_t slotCount_ = 0;
+  int32_t capacity_ = 0;
+  int32_t writeState_ = kNotWritten;
+  bool valid_ = false;
+  bool external_ = false;
+  bool monoContent_ = false;
+  bool stereoContent_ = false;
+  bool surroundContent_ = false;
+  bool monoScratchUsed_ = false;
+  bool stereoScratchUsed_ = false;
+  int32_t blockFrames_ = 0;
+  int32_t usedFrames_ = 0;
+  int32_t writeOffset_ = 0;
+  float* slot_[kSlots] = {};
 
-  // Owned memory behind m_slot, with the capacity it was made for (an external
+  // Owned memory behind slot_, with the capacity it was made for (an external
   // re-attach reuses scratch that is already large enough).
-  float* m_owned[kSlots] = {};
-  int32_t m_ownedCapacity = 0;
+  float* owned_[kSlots] = {};
+  int32_t ownedCapacity_ = 0;
   // The open mono or stereo write was handed the scratch (merge at its end).
-  bool m_writeToScratch = false;
+  bool writeToScratch_ = false;
 };

@@ -138,7 +138,7 @@ void Instrument_c::RenderEffects(int32_t /*frames*/) {
 
 float Instrument_c::SmoothingCoefficient() const {
   // 1400 / rate: about 3 % of the way per 64-frame segment at 44.1 kHz.
-  const float rate = m_twoOverRate > 0.0f ? 2.0f / m_twoOverRate : kDefaultRate;
+  const float rate = twoOverRate_ > 0.0f ? 2.0f / twoOverRate_ : kDefaultRate;
   return std::clamp(1400.0f / rate, 0.0025f, 0.25f);
 }
 

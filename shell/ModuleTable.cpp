@@ -7,12 +7,12 @@
 #include "framework/Part.h"
 #include "shell/InBuffer2.h"
 
-ModuleTable_c::ModuleTable_c(ModuleTableHost_i* host) : m_host(host) {}
+ModuleTable_c::ModuleTable_c(ModuleTableHost_i* host) : host_(host) {}
 
 ModuleTable_c::~ModuleTable_c() = default;
 
 bool ModuleTable_c::IsRegistered(int32_t row) const {
-  return row >= 0 && row < m_rowCount && m_rows[row].modules != nullptr;
+  return row >= 0 && row < rowCount_ && rows_[row].modules != nullptr;
 }
 
 void ModuleTable_c::ResetRow(ModuleRow& r) {
@@ -27,19 +27,19 @@ void ModuleTable_c::ResetRow(ModuleRow& r) {
 
 int32_t ModuleTable_c::Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
                              std::unique_ptr<Part_c*[]> modules) {
-  ModuleRow& r = m_rows[m_rowCount];
+  ModuleRow& r = rows_[rowCount_];
   ResetRow(r);
   r.modules = std::move(modules);
   r.chunkId = first->GetTypeId();
   r.indexKey = indexKey;
   r.count = count;
   r.storageKind = storageKind;
-  return m_rowCount++;
+  return rowCount_++;
 }
 
 void ModuleTable_c::RegisterModuleRow(int32_t* row, Part_c* first, int32_t indexKey, int32_t count,
                                       int32_t storageKind) {
-  if (!first || count <= 0 || m_rowCount >= kMaxRows) return;
+  if (!first || count <= 0 || rowCount_ >= kMaxRows) return;
   std::unique_ptr<Part_c*[]> modules(new (std::nothrow) Part_c*[static_cast<size_t>(count) + 1]());
   if (!modules) return;
   modules[0] = first;
@@ -50,7 +50,7 @@ void ModuleTable_c::RegisterModuleRow(int32_t* row, Part_c* first, int32_t index
 
 void ModuleTable_c::RegisterModuleArray(int32_t* row, Part_c* first, int32_t stride, int32_t indexKey, int32_t count,
                                         int32_t storageKind) {
-  if (!first || count <= 0 || stride <= 0 || m_rowCount >= kMaxRows) return;
+  if (!first || count <= 0 || stride <= 0 || rowCount_ >= kMaxRows) return;
   std::unique_ptr<Part_c*[]> modules(new (std::nothrow) Part_c*[static_cast<size_t>(count) + 1]());
   if (!modules) return;
   // The caller hands an array of module objects of that stride.
@@ -63,7 +63,7 @@ void ModuleTable_c::RegisterModuleArray(int32_t* row, Part_c* first, int32_t str
 
 bool ModuleTable_c::SetModuleRowEntry(int32_t row, int32_t column, Part_c* module) {
   if (!IsRegistered(row) || !module) return false;
-  ModuleRow& r = m_rows[row];
+  ModuleRow& r = rows_[row];
   if (column < 0 || column >= r.count) return false;
   r.modules[column] = module;
   if (column == r.count - 1)
@@ -74,17 +74,17 @@ bool ModuleTable_c::SetModuleRowEntry(int32_t row, int32_t column, Part_c* modul
 }
 
 void ModuleTable_c::BindModule(ModuleRow& r, Part_c* module) {
-  ShellLink_c* shell = m_host ? m_host->GetRowShellLink() : nullptr;
-  TuningLink_c* tuning = m_host ? m_host->GetRowTuning() : nullptr;
+  ShellLink_c* shell = host_ ? host_->GetRowShellLink() : nullptr;
+  TuningLink_c* tuning = host_ ? host_->GetRowTuning() : nullptr;
   // The link first: a module may ask the shell while it builds its set.
   module->Attach(shell, module->GetTuning());
   int32_t sets = -1;
   switch (r.storageKind) {
     case 0:
-      sets = m_host ? m_host->GetProgramSlots() : 1;
+      sets = host_ ? host_->GetProgramSlots() : 1;
       break;
     case 1:
-      sets = m_host ? m_host->GetEffectProgramSlots() : 0;
+      sets = host_ ? host_->GetEffectProgramSlots() : 0;
       break;
     case 2:
       sets = 1;
@@ -95,12 +95,12 @@ void ModuleTable_c::BindModule(ModuleRow& r, Part_c* module) {
   if (sets >= 0) module->SetupParameters(&r.sharedSet, sets);
   module->Attach(shell, tuning);
   float rate = 0.0f;
-  if (m_host && m_host->GetValidSampleRate(&rate)) module->SetSampleRate(rate);
+  if (host_ && host_->GetValidSampleRate(&rate)) module->SetSampleRate(rate);
 }
 
 void ModuleTable_c::BindModuleRow(int32_t row) {
   if (!IsRegistered(row)) return;
-  ModuleRow& r = m_rows[row];
+  ModuleRow& r = rows_[row];
   for (int32_t c = 0; c < r.count; ++c)
     if (r.modules[c]) BindModule(r, r.modules[c]);
   if (r.sharedSet) r.sharedSet->SetCurrentSet(r.indexKey);
@@ -116,14 +116,14 @@ void ModuleTable_c::ConnectRowColumns(int32_t row, int32_t column, InBuffer2_c* 
   // Rows and columns that do not exist are ignored before anything changes.
   if (row != -1) {
     if (!IsRegistered(row)) return;
-    if (column < -1 || column >= m_rows[row].count) return;
+    if (column < -1 || column >= rows_[row].count) return;
   }
-  if (m_sharedBusCount >= kMaxSharedBuses) return;
+  if (sharedBusCount_ >= kMaxSharedBuses) return;
   bool listed = false;
-  for (int32_t i = 0; i < m_sharedBusCount; ++i) listed = listed || m_sharedBuses[i] == bus;
-  if (!listed) m_sharedBuses[m_sharedBusCount++] = bus;
+  for (int32_t i = 0; i < sharedBusCount_; ++i) listed = listed || sharedBuses_[i] == bus;
+  if (!listed) sharedBuses_[sharedBusCount_++] = bus;
   if (row == -1) return;
-  const ModuleRow& r = m_rows[row];
+  const ModuleRow& r = rows_[row];
   const int32_t from = column == -1 ? 0 : column;
   const int32_t to = column == -1 ? r.count : column + 1;
   for (int32_t c = from; c < to; ++c) {
@@ -137,8 +137,8 @@ void ModuleTable_c::ConnectRowColumns(int32_t row, int32_t column, InBuffer2_c* 
 }
 
 void ModuleTable_c::SetTempo(float bpm) {
-  for (int32_t row = 0; row < m_rowCount; ++row) {
-    const ModuleRow& r = m_rows[row];
+  for (int32_t row = 0; row < rowCount_; ++row) {
+    const ModuleRow& r = rows_[row];
     if (!r.modules) continue;
     for (int32_t c = 0; c < r.count; ++c)
       if (r.modules[c]) r.modules[c]->SetTempo(bpm);
@@ -146,36 +146,36 @@ void ModuleTable_c::SetTempo(float bpm) {
 }
 
 void ModuleTable_c::Clear() {
-  for (int32_t row = 0; row < m_rowCount; ++row) ResetRow(m_rows[row]);
-  m_rowCount = 0;
+  for (int32_t row = 0; row < rowCount_; ++row) ResetRow(rows_[row]);
+  rowCount_ = 0;
 }
 
 void ModuleTable_c::BeginPieceBuses(int32_t frames) {
-  for (int32_t i = 0; i < m_sharedBusCount; ++i)
-    if (m_sharedBuses[i]->ClearsPerPiece()) m_sharedBuses[i]->BeginBlock(frames);
+  for (int32_t i = 0; i < sharedBusCount_; ++i)
+    if (sharedBuses_[i]->ClearsPerPiece()) sharedBuses_[i]->BeginBlock(frames);
 }
 
 void ModuleTable_c::BeginVoiceBuses(int32_t frames) {
-  for (int32_t i = 0; i < m_sharedBusCount; ++i)
-    if (m_sharedBuses[i]->ClearsPerVoice()) m_sharedBuses[i]->BeginBlock(frames);
+  for (int32_t i = 0; i < sharedBusCount_; ++i)
+    if (sharedBuses_[i]->ClearsPerVoice()) sharedBuses_[i]->BeginBlock(frames);
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {
-  return IsRegistered(row) ? &m_rows[row] : nullptr;
+  return IsRegistered(row) ? &rows_[row] : nullptr;
 }
 
 int32_t ModuleTable_c::GetColumnCount(int32_t row) const {
-  return IsRegistered(row) ? m_rows[row].count : 0;
+  return IsRegistered(row) ? rows_[row].count : 0;
 }
 
 Part_c* ModuleTable_c::GetModule(int32_t row, int32_t column) const {
-  if (!IsRegistered(row) || column < 0 || column >= m_rows[row].count) return nullptr;
-  return m_rows[row].modules[column];
+  if (!IsRegistered(row) || column < 0 || column >= rows_[row].count) return nullptr;
+  return rows_[row].modules[column];
 }
 
 bool ModuleTable_c::RowHasModule(int32_t row, const Part_c* part) const {
   if (!IsRegistered(row) || !part) return false;
-  const ModuleRow& r = m_rows[row];
+  const ModuleRow& r = rows_[row];
   for (int32_t c = 0; c < r.count; ++c)
     if (r.modules[c] == part) return true;
   return false;
@@ -183,43 +183,43 @@ bool ModuleTable_c::RowHasModule(int32_t row, const Part_c* part) const {
 
 int32_t ModuleTable_c::FindRowOfSet(const ParaSet_c* set) const {
   if (!set) return -1;
-  for (int32_t row = 0; row < m_rowCount; ++row)
-    if (m_rows[row].modules && m_rows[row].sharedSet == set) return row;
+  for (int32_t row = 0; row < rowCount_; ++row)
+    if (rows_[row].modules && rows_[row].sharedSet == set) return row;
   return -1;
 }
 
 int32_t ModuleTable_c::GetStorageKind(const ParaSet_c* set) const {
   const int32_t row = FindRowOfSet(set);
-  return row < 0 ? -1 : m_rows[row].storageKind;
+  return row < 0 ? -1 : rows_[row].storageKind;
 }
 
 InBuffer2_c* ModuleTable_c::GetSharedBus(int32_t i) const {
-  return i >= 0 && i < m_sharedBusCount ? m_sharedBuses[i] : nullptr;
+  return i >= 0 && i < sharedBusCount_ ? sharedBuses_[i] : nullptr;
 }
 
 // ---- IntTable ---------------------------------------------------------------
 
 void IntTable::Init(int32_t count) {
   Free();
-  m_count = count;
+  count_ = count;
   if (count < 0) return;
-  m_values = new (std::nothrow) int32_t[static_cast<size_t>(count) + 1];
-  if (!m_values) return;
-  for (int32_t i = 0; i < count; ++i) m_values[i] = -1;
-  m_values[count] = 0;
+  values_ = new (std::nothrow) int32_t[static_cast<size_t>(count) + 1];
+  if (!values_) return;
+  for (int32_t i = 0; i < count; ++i) values_[i] = -1;
+  values_[count] = 0;
 }
 
 void IntTable::Free() {
-  delete[] m_values;
-  m_values = nullptr;
+  delete[] values_;
+  values_ = nullptr;
 }
 
 int32_t* IntTable::Slot(int32_t i) {
-  if (!m_values || i < 0 || i >= m_count) return nullptr;
-  return &m_values[i];
+  if (!values_ || i < 0 || i >= count_) return nullptr;
+  return &values_[i];
 }
 
 int32_t IntTable::Get(int32_t i) const {
-  if (!m_values || i < 0 || i >= m_count) return 0;
-  return m_values[i];
+  if (!values_ || i < 0 || i >= count_) return 0;
+  return values_[i];
 }

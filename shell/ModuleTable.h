@@ -64,7 +64,7 @@ class ModuleTable_c {
   ModuleTable_c(const ModuleTable_c&) = delete;
   ModuleTable_c& operator=(const ModuleTable_c&) = delete;
 
-  void SetHost(ModuleTableHost_i* host) { m_host = host; }
+  void SetHost(ModuleTableHost_i* host) { host_ = host; }
 
   // Writes the new row number to *row only on success. A row of one module is
   // bound at once, a wider one when its last column is set.
@@ -87,7 +87,7 @@ class ModuleTable_c {
   void BeginPieceBuses(int32_t frames);
   void BeginVoiceBuses(int32_t frames);
 
-  int32_t GetRowCount() const { return m_rowCount; }
+  int32_t GetRowCount() const { return rowCount_; }
   // Null for an unregistered row.
   const ModuleRow* GetRow(int32_t row) const;
   int32_t GetColumnCount(int32_t row) const;
@@ -99,7 +99,7 @@ class ModuleTable_c {
   // Storage kind of the row owning set, or -1.
   int32_t GetStorageKind(const ParaSet_c* set) const;
 
-  int32_t GetSharedBusCount() const { return m_sharedBusCount; }
+  int32_t GetSharedBusCount() const { return sharedBusCount_; }
   InBuffer2_c* GetSharedBus(int32_t i) const;
 
  private:
@@ -109,11 +109,11 @@ class ModuleTable_c {
   int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
                 std::unique_ptr<Part_c*[]> modules);
 
-  ModuleTableHost_i* m_host;
-  ModuleRow m_rows[kMaxRows];
-  int32_t m_rowCount = 0;
-  InBuffer2_c* m_sharedBuses[kMaxSharedBuses] = {};
-  int32_t m_sharedBusCount = 0;
+  ModuleTableHost_i* host_;
+  ModuleRow rows_[kMaxRows];
+  int32_t rowCount_ = 0;
+  InBuffer2_c* sharedBuses_[kMaxSharedBuses] = {};
+  int32_t sharedBusCount_ = 0;
 };
 
 // A bounds-checked int32 array (the product's map from module id to row).
@@ -132,9 +132,9 @@ class IntTable {
   int32_t* Slot(int32_t i);
   // Value i, 0 when there are no values or i is outside 0..count - 1.
   int32_t Get(int32_t i) const;
-  int32_t GetCount() const { return m_count; }
+  int32_t GetCount() const { return count_; }
 
  private:
-  int32_t m_count = 0;
-  int32_t* m_values = nullptr;
+  int32_t count_ = 0;
+  int32_t* values_ = nullptr;
 };

@@ -37,7 +37,7 @@ bool NoteFreqTable_c::IsUsableFrequency(float f) {
 
 void NoteFreqTable_c::SetupGlobalParameters(ParaSet_c** shared) {
   if (AdoptParameterSet(shared, 1, kCount)) {
-    ParaSet_c& s = *m_paraSet;
+    ParaSet_c& s = *paraSet_;
     auto p = [&s](int32_t i) -> Parameter_c& { return *s.GetParameter(0, i); };
     p(kVersion).DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     p(kOnOff).DefineOffOn("On/Off", 0);
@@ -46,31 +46,31 @@ void NoteFreqTable_c::SetupGlobalParameters(ParaSet_c** shared) {
     p(kLoadCommand).DefineText("Load Command ", false, false, nullptr);
     s.CopyFirstSetToAll();
   }
-  m_currentParameters = m_paraSet->GetSet(0);
+  currentParameters_ = paraSet_->GetSet(0);
 
   // The table is the storage of "Frequencies"; without it (its allocation
   // failed) there is no table, and NoteToFrequency gives 0.
-  m_table = nullptr;
-  Parameter_c* f = m_paraSet->GetParameter(0, kFrequencies);
+  table_ = nullptr;
+  Parameter_c* f = paraSet_->GetParameter(0, kFrequencies);
   if (f && f->GetType() == ParamType::FloatArray && f->GetDecimals() >= kTableSize) {
     f->SetArrayValue(kTableSize - 1, 1.0f);
-    if (f->GetArrayValue(kTableSize - 1) == 1.0f) m_table = static_cast<float*>(f->GetData());
+    if (f->GetArrayValue(kTableSize - 1) == 1.0f) table_ = static_cast<float*>(f->GetData());
   }
-  if (m_table) SetPresetTuning();
+  if (table_) SetPresetTuning();
 }
 
 void NoteFreqTable_c::SetPresetTuning() {
-  if (!m_table) return;
-  for (int32_t n = 0; n < kTableSize; ++n) m_table[n] = EqualTemperament(n);
-  if (m_paraSet) m_paraSet->SetText(0, kTunFilePath, kEqualTuningName);
+  if (!table_) return;
+  for (int32_t n = 0; n < kTableSize; ++n) table_[n] = EqualTemperament(n);
+  if (paraSet_) paraSet_->SetText(0, kTunFilePath, kEqualTuningName);
 }
 
 int32_t NoteFreqTable_c::RepairTable() {
-  if (!m_table) return 0;
+  if (!table_) return 0;
   int32_t replaced = 0;
   for (int32_t n = 0; n < kTableSize; ++n) {
-    if (!IsUsableFrequency(m_table[n])) {
-      m_table[n] = EqualTemperament(n);
+    if (!IsUsableFrequency(table_[n])) {
+      table_[n] = EqualTemperament(n);
       ++replaced;
     }
   }
@@ -79,20 +79,20 @@ int32_t NoteFreqTable_c::RepairTable() {
 
 void NoteFreqTable_c::ParameterChanged(int32_t set, int32_t index) {
   Part_c::ParameterChanged(set, index);
-  if (!m_paraSet || set < 0 || set >= kSetLimit) return;
+  if (!paraSet_ || set < 0 || set >= kSetLimit) return;
 
   if (index == -1 || index == kTunFilePath) {
     // A whole set arrives from a chunk: its table is outside input.
     if (index == -1) RepairTable();
     std::string path;
-    m_paraSet->GetTextString(set, kTunFilePath, path);
+    paraSet_->GetTextString(set, kTunFilePath, path);
     LoadTunFile(path.c_str());
     Analyse();
   } else if (index == kLoadCommand) {
     std::string command;
-    m_paraSet->GetTextString(set, kLoadCommand, command);
+    paraSet_->GetTextString(set, kLoadCommand, command);
     if (command.empty()) return;
-    m_paraSet->SetText(set, kTunFilePath, command.c_str());
+    paraSet_->SetText(set, kTunFilePath, command.c_str());
     ParameterChanged(set, kTunFilePath);
   }
 }
@@ -100,7 +100,7 @@ void NoteFreqTable_c::ParameterChanged(int32_t set, int32_t index) {
 void NoteFreqTable_c::Analyse() {
   int32_t notesPerOctave = 12;
   float stepSize = 1.0f;
-  const float* f = m_table;
+  const float* f = table_;
   if (f) {
     // Uniform when every step from 43 to 78 has about the ratio of step 42..43.
     const float r = SafeDivide(f[43], f[42]);
@@ -124,6 +124,6 @@ void NoteFreqTable_c::Analyse() {
       }
     }
   }
-  m_notesPerOctave.store(notesPerOctave, std::memory_order_relaxed);
-  m_stepSize.store(stepSize, std::memory_order_relaxed);
+  notesPerOctave_.store(notesPerOctave, std::memory_order_relaxed);
+  stepSize_.store(stepSize, std::memory_order_relaxed);
 }

@@ -62,9 +62,9 @@ class NoteFreqTable_c : public Part_c, public TuningLink_c {
   int32_t RepairTable();
 
   // Read by voices on the audio thread while a load may run elsewhere.
-  int32_t GetNotesPerOctave() const { return m_notesPerOctave.load(std::memory_order_relaxed); }
-  float GetStepSize() const { return m_stepSize.load(std::memory_order_relaxed); }
-  const float* GetFrequencyTable() const override { return m_table; }
+  int32_t GetNotesPerOctave() const { return notesPerOctave_.load(std::memory_order_relaxed); }
+  float GetStepSize() const { return stepSize_.load(std::memory_order_relaxed); }
+  const float* GetFrequencyTable() const override { return table_; }
 
   // One line (without its line end): Accepted gives the note and frequency.
   static LineKind ParseLine(const char* line, int32_t* note, float* frequency);
@@ -76,7 +76,7 @@ class NoteFreqTable_c : public Part_c, public TuningLink_c {
   // Reads one line piece as Disk_c::ReadLine gives it (n = its length).
   struct LineFeed;
 
-  float* m_table = nullptr;
-  std::atomic<int32_t> m_notesPerOctave{12};
-  std::atomic<float> m_stepSize{1.0f};
+  float* table_ = nullptr;
+  std::atomic<int32_t> notesPerOctave_{12};
+  std::atomic<float> stepSize_{1.0f};
 };

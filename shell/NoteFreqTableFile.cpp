@@ -107,10 +107,10 @@ struct NoteFreqTable_c::LineFeed {
 };
 
 bool NoteFreqTable_c::LoadTunFile(const char* path) {
-  if (!m_table || !path || !path[0]) return false;
+  if (!table_ || !path || !path[0]) return false;
   Disk_c disk;
   if (!disk.OpenText(path)) return false;
-  LineFeed feed{m_table};
+  LineFeed feed{table_};
   char line[kLineBufferSize];
   for (int32_t n; (n = disk.ReadLine(line, kLineBufferSize)) >= 0;) feed.Piece(line, n);
   disk.Close();
@@ -118,8 +118,8 @@ bool NoteFreqTable_c::LoadTunFile(const char* path) {
 }
 
 bool NoteFreqTable_c::LoadTunData(const char* data, size_t size) {
-  if (!m_table || (!data && size > 0)) return false;
-  LineFeed feed{m_table};
+  if (!table_ || (!data && size > 0)) return false;
+  LineFeed feed{table_};
   char line[kLineBufferSize];
   size_t pos = 0;
   while (pos < size) {

@@ -21,7 +21,7 @@ static_assert(sizeof(kPitchBendDownEntries) - 1 == 26 * 4);
 
 }  // namespace
 
-SynGlo_c::SynGlo_c(int32_t outputs) : m_outputs(outputs < 0 ? 0 : outputs) {}
+SynGlo_c::SynGlo_c(int32_t outputs) : outputs_(outputs < 0 ? 0 : outputs) {}
 
 SynGlo_c::~SynGlo_c() = default;
 
@@ -35,9 +35,9 @@ void SynGlo_c::SetupParameters(ParaSet_c** shared, int32_t) {
 
 void SynGlo_c::SetupGlobalParameters(ParaSet_c** shared) {
   if (!AdoptParameterSet(shared, 1, kCount)) return;
-  ParaSet_c& s = *m_paraSet;
+  ParaSet_c& s = *paraSet_;
   auto p = [&s](int32_t i) -> Parameter_c& { return *s.GetParameter(0, i); };
-  const int32_t outs = m_outputs;
+  const int32_t outs = outputs_;
 
   p(kVersion).DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
   p(kEditIns).DefineNumeric("Edit Ins", "", 0.0f, 0, 64, 0, 0, 0);

@@ -57,8 +57,8 @@ class SynGlo_c : public Part_c {
   void SetupGlobalParameters(ParaSet_c** shared) override;
   int32_t GetTypeId() override;
 
-  int32_t GetOutputs() const { return m_outputs; }
+  int32_t GetOutputs() const { return outputs_; }
 
  private:
-  int32_t m_outputs;
+  int32_t outputs_;
 };

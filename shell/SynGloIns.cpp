@@ -33,16 +33,16 @@ int32_t Bounded(int32_t v, int32_t lo, int32_t hi) {
 }  // namespace
 
 SynGloIns_c::SynGloIns_c(int32_t hostPrograms, int32_t stereoPairs, int32_t monoOutputs)
-    : m_hostPrograms(hostPrograms < 1 ? 1 : hostPrograms),
-      m_stereoPairs(Bounded(stereoPairs, 0, kMaxOutputsOfAKind)),
-      m_monoOutputs(Bounded(monoOutputs, 0, kMaxOutputsOfAKind)) {}
+    : hostPrograms_(hostPrograms < 1 ? 1 : hostPrograms),
+      stereoPairs_(Bounded(stereoPairs, 0, kMaxOutputsOfAKind)),
+      monoOutputs_(Bounded(monoOutputs, 0, kMaxOutputsOfAKind)) {}
 
 SynGloIns_c::~SynGloIns_c() {
   // The descriptors point at the entry text: an owned set goes first.
-  if (m_ownsSet) {
-    delete m_paraSet;
-    m_paraSet = nullptr;
-    m_ownsSet = false;
+  if (ownsSet_) {
+    delete paraSet_;
+    paraSet_ = nullptr;
+    ownsSet_ = false;
   }
 }
 
@@ -51,28 +51,28 @@ int32_t SynGloIns_c::GetTypeId() {
 }
 
 const char* SynGloIns_c::GetOutputEntries() const {
-  return m_outputEntries ? m_outputEntries.get() : "";
+  return outputEntries_ ? outputEntries_.get() : "";
 }
 
 void SynGloIns_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   if (!AdoptParameterSet(shared, sets < 1 ? 1 : sets, kCount)) return;
 
-  const int32_t outputs = m_stereoPairs + m_monoOutputs;
+  const int32_t outputs = stereoPairs_ + monoOutputs_;
   // Built once: a set defined earlier may still point at it.
-  if (!m_outputEntries) {
+  if (!outputEntries_) {
     const size_t bytes = static_cast<size_t>(outputs) * kOutputEntryWidth + 1;
-    m_outputEntries = std::make_unique<char[]>(bytes);
-    char* cursor = m_outputEntries.get();
-    for (int32_t j = 1; j <= m_stereoPairs; ++j, cursor += kOutputEntryWidth) PutEntry(cursor, 'S', j);
-    for (int32_t k = 1; k <= m_monoOutputs; ++k, cursor += kOutputEntryWidth) PutEntry(cursor, 'M', k);
+    outputEntries_ = std::make_unique<char[]>(bytes);
+    char* cursor = outputEntries_.get();
+    for (int32_t j = 1; j <= stereoPairs_; ++j, cursor += kOutputEntryWidth) PutEntry(cursor, 'S', j);
+    for (int32_t k = 1; k <= monoOutputs_; ++k, cursor += kOutputEntryWidth) PutEntry(cursor, 'M', k);
     *cursor = 0;
   }
   const int32_t lastOutput = outputs > 0 ? outputs - 1 : 0;
 
-  ParaSet_c& s = *m_paraSet;
+  ParaSet_c& s = *paraSet_;
   auto p = [&s](int32_t i) -> Parameter_c& { return *s.GetParameter(0, i); };
   p(kVersion).DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-  p(kProgram).DefineNumeric("Program", "", 0.0f, 0, m_hostPrograms - 1, 0, 0, 0);
+  p(kProgram).DefineNumeric("Program", "", 0.0f, 0, hostPrograms_ - 1, 0, 0, 0);
   p(kUnused2).DefineOffOn("Unused", 1);
   p(kUnused3).DefineNumeric("unused ", "", 0.0f, 0, lastOutput, 0, 0, 0);
   p(kMute).DefineOffOn("Mute", 0);
@@ -104,6 +104,6 @@ void SynGloIns_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   p(kReceiveSustainPed).DefineOffOn("Receive SustainPed", 1);
   p(kMasterVol).DefineDecibel("Master Vol", -24, 6, 0, true);
   p(kOutputSelection)
-      .DefineList("Output Selection", "", 0, lastOutput, kOutputEntryWidth, 0, m_outputEntries.get(), nullptr);
+      .DefineList("Output Selection", "", 0, lastOutput, kOutputEntryWidth, 0, outputEntries_.get(), nullptr);
   s.CopyFirstSetToAll();
 }

@@ -59,9 +59,9 @@ class SynGloIns_c : public Part_c {
   const char* GetOutputEntries() const;
 
  private:
-  int32_t m_hostPrograms;
-  int32_t m_stereoPairs;
-  int32_t m_monoOutputs;
+  int32_t hostPrograms_;
+  int32_t stereoPairs_;
+  int32_t monoOutputs_;
   // Entry text the "Output Selection" descriptor points at; lives as long as the part.
-  std::unique_ptr<char[]> m_outputEntries;
+  std::unique_ptr<char[]> outputEntries_;
 };

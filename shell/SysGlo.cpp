@@ -22,7 +22,7 @@ int32_t SysGlo_c::GetTypeId() {
 
 void SysGlo_c::SetupGlobalParameters(ParaSet_c** shared) {
   if (!AdoptParameterSet(shared, 1, kCount)) return;
-  ParaSet_c& s = *m_paraSet;
+  ParaSet_c& s = *paraSet_;
   auto p = [&s](int32_t i) -> Parameter_c& { return *s.GetParameter(0, i); };
   p(kVersion).DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
   p(kKnobMovement).DefineList("Cir/Lin Knob Movement", "", 0, 1, 8, 1, kKnobMovementEntries, nullptr);

@@ -70,46 +70,46 @@ SysGloBase_c::SysGloBase_c(const char* internalName, const char* setName) {
   const size_t lb = std::strlen(b);
   // A cut name would read and write some other value: without room, no name.
   if (la + lb < static_cast<size_t>(kValueNameSize)) {
-    std::memcpy(m_valueName, a, la);
-    std::memcpy(m_valueName + la, b, lb);
-    m_valueName[la + lb] = 0;
+    std::memcpy(valueName_, a, la);
+    std::memcpy(valueName_ + la, b, lb);
+    valueName_[la + lb] = 0;
   }
 }
 
 SysGloBase_c::~SysGloBase_c() = default;
 
 bool SysGloBase_c::LoadFromRegistry() {
-  if (!m_paraSet || !m_paraSet->GetSet(0) || m_valueName[0] == 0) return false;
+  if (!paraSet_ || !paraSet_->GetSet(0) || valueName_[0] == 0) return false;
 
   std::vector<char> text(static_cast<size_t>(OsLib_c::kHexTextLimit) + 1);
-  if (!OsLib_c::ReadRegistryString(m_valueName, text.data(), static_cast<int>(text.size())) || !IsHexText(text.data()))
-    return m_loaded.load();
+  if (!OsLib_c::ReadRegistryString(valueName_, text.data(), static_cast<int>(text.size())) || !IsHexText(text.data()))
+    return loaded_.load();
 
   uint8_t* block = nullptr;
   int32_t length = 0;
-  if (!OsLib_c::ReadRegistryHex(m_valueName, &block, &length)) return m_loaded.load();
-  if (IsSoundBlock(block, length, *m_paraSet)) {
-    m_paraSet->ReadChunk(block, length, 0);
-    m_loaded = true;
+  if (!OsLib_c::ReadRegistryHex(valueName_, &block, &length)) return loaded_.load();
+  if (IsSoundBlock(block, length, *paraSet_)) {
+    paraSet_->ReadChunk(block, length, 0);
+    loaded_ = true;
   }
   std::free(block);
-  return m_loaded.load();
+  return loaded_.load();
 }
 
 bool SysGloBase_c::StoreInRegistry() {
-  if (!m_paraSet || m_valueName[0] == 0) return false;
-  const int32_t size = m_paraSet->GetChunkSize(0);
+  if (!paraSet_ || valueName_[0] == 0) return false;
+  const int32_t size = paraSet_->GetChunkSize(0);
   if (size <= 0) return false;
   std::vector<uint8_t> block(static_cast<size_t>(size));
-  const int32_t written = m_paraSet->WriteChunk(block.data(), size, 0);
-  return written > 0 && OsLib_c::WriteRegistryHex(m_valueName, block.data(), written);
+  const int32_t written = paraSet_->WriteChunk(block.data(), size, 0);
+  return written > 0 && OsLib_c::WriteRegistryHex(valueName_, block.data(), written);
 }
 
 void SysGloBase_c::ParameterChanged(int32_t set, int32_t index) {
-  if (!m_loaded.load()) {
+  if (!loaded_.load()) {
     // Take the stored settings first, but keep the value just changed: it is
     // the newest, and the stored copy is rewritten below.
-    Parameter_c* changed = m_paraSet ? m_paraSet->GetParameter(0, index) : nullptr;
+    Parameter_c* changed = paraSet_ ? paraSet_->GetParameter(0, index) : nullptr;
     Parameter_c keep;
     if (changed) keep.CopyFrom(*changed);
     if (LoadFromRegistry() && changed) changed->CopyFrom(keep);

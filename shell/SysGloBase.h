@@ -25,17 +25,17 @@ class SysGloBase_c : public Part_c {
   // Reads the stored value into set 0; true (and loaded from then on) when it
   // was there and sound. False without a parameter set.
   bool LoadFromRegistry();
-  bool IsLoaded() const { return m_loaded.load(); }
+  bool IsLoaded() const { return loaded_.load(); }
   // Loads first when never loaded, then reports, then stores set 0.
   void ParameterChanged(int32_t set, int32_t index) override;
 
   // Empty when the joined name did not fit.
-  const char* GetValueName() const { return m_valueName; }
+  const char* GetValueName() const { return valueName_; }
 
  protected:
   // Writes set 0 as hex text under the value name; false when it could not.
   bool StoreInRegistry();
 
-  char m_valueName[kValueNameSize] = {};
-  std::atomic<bool> m_loaded{false};
+  char valueName_[kValueNameSize] = {};
+  std::atomic<bool> loaded_{false};
 };

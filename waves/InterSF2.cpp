@@ -61,10 +61,10 @@ void InterSF2_c::BuildZone(int32_t j, const sf2::ImportZone& z, const sf2::File&
                       z.sampleEnd - z.sampleStart <= 0x7FFFFFFF;
   if (inside) {
     WaveSample_c& sample = part.GetZone(j);
-    LockGuard_c guard(sample.m_lock);
+    LockGuard_c guard(sample.lock_);
     const uint8_t* from = file.samples + z.sampleStart * 2;
     if (sample.LoadPcm16(from, static_cast<int32_t>(z.sampleEnd - z.sampleStart))) {
-      sample.m_sampleRate = z.sampleRate;
+      sample.sampleRate_ = z.sampleRate;
       part.PrepareZone(set_, j, true);
     }
   }

@@ -8,13 +8,13 @@ InstrumentSamplesInfo_c::InstrumentSamplesInfo_c(int32_t part, const WaveSample_
   if (samples == nullptr) return;
   for (int32_t i = 0; i < count; ++i) {
     const WaveSample_c* s = samples[i];
-    if (s == nullptr || s->m_frameCount <= 0) continue;
-    if (s->m_channelCount > maxChannels) maxChannels = s->m_channelCount;
-    if (s->m_bitsPerSample > maxBitsPerSample) maxBitsPerSample = s->m_bitsPerSample;
-    if (s->m_sampleRate > maxSampleRate) maxSampleRate = s->m_sampleRate;
+    if (s == nullptr || s->frameCount_ <= 0) continue;
+    if (s->channelCount_ > maxChannels) maxChannels = s->channelCount_;
+    if (s->bitsPerSample_ > maxBitsPerSample) maxBitsPerSample = s->bitsPerSample_;
+    if (s->sampleRate_ > maxSampleRate) maxSampleRate = s->sampleRate_;
     // A sample without a known rate has no length to compare.
-    if (s->m_sampleRate > 0) {
-      const float seconds = SafeDivide(static_cast<float>(s->m_frameCount), static_cast<float>(s->m_sampleRate));
+    if (s->sampleRate_ > 0) {
+      const float seconds = SafeDivide(static_cast<float>(s->frameCount_), static_cast<float>(s->sampleRate_));
       if (seconds > maxLengthSeconds) maxLengthSeconds = seconds;
     }
   }

@@ -14,14 +14,14 @@ const char* const kStepExtensions[] = {"aif", "wav", "Q9W", "Q9X", nullptr};
 }  // namespace
 
 WaveRAM_c::WaveRAM_c() {
-  m_paraSet = new ParaSet_c(GetTypeId(), 1, kParameterCount);
-  m_ownsSet = true;
-  m_loadFiles = m_paraSet->IsValid();
+  paraSet_ = new ParaSet_c(GetTypeId(), 1, kParameterCount);
+  ownsSet_ = true;
+  loadFiles_ = paraSet_->IsValid();
 }
 
 WaveRAM_c::~WaveRAM_c() {
   // The sample frees its data under its own lock; the parameter set goes with Part_c.
-  m_sample.Clear();
+  sample_.Clear();
 }
 
 int32_t WaveRAM_c::GetTypeId() {
@@ -29,8 +29,8 @@ int32_t WaveRAM_c::GetTypeId() {
 }
 
 void WaveRAM_c::SetupParameters(ParaSet_c** shared, int32_t) {
-  if (shared && *shared == nullptr) *shared = m_paraSet;
-  ParaSet_c* set = m_paraSet;
+  if (shared && *shared == nullptr) *shared = paraSet_;
+  ParaSet_c* set = paraSet_;
   if (set == nullptr || set->IsDefined()) return;
   Parameter_c* p = set->GetSet(0);
   if (p == nullptr) return;
@@ -60,56 +60,56 @@ void WaveRAM_c::SetupParameters(ParaSet_c** shared, int32_t) {
 
 bool WaveRAM_c::LoadSample(int32_t set, const char* path) {
   if (set != 0) return false;
-  LockGuard_c guard(m_sample.m_lock);
-  if (m_sample.HasData()) {
-    m_sample.Clear();
-    m_loadedCount = 0;
+  LockGuard_c guard(sample_.lock_);
+  if (sample_.HasData()) {
+    sample_.Clear();
+    loadedCount_ = 0;
   }
-  const bool ok = m_sample.LoadFile(path);
-  if (ok && !m_sample.m_integrated) {
+  const bool ok = sample_.LoadFile(path);
+  if (ok && !sample_.integrated_) {
     // The time sampler plays running sums of centred, full-scale data.
-    float* channels[2] = {m_sample.m_data1, m_sample.m_channelCount > 1 ? m_sample.m_data2 : nullptr};
+    float* channels[2] = {sample_.data1_, sample_.channelCount_ > 1 ? sample_.data2_ : nullptr};
     for (float* channel : channels) {
       if (channel == nullptr) continue;
-      RemoveDcOffset(channel, m_sample.m_frameCount);
-      Normalize(channel, m_sample.m_frameCount);
-      Integrate(channel, m_sample.m_frameCount);
+      RemoveDcOffset(channel, sample_.frameCount_);
+      Normalize(channel, sample_.frameCount_);
+      Integrate(channel, sample_.frameCount_);
     }
-    m_sample.m_integrated = true;
+    sample_.integrated_ = true;
   }
-  m_loadedCount = m_sample.HasData() ? 1 : 0;
+  loadedCount_ = sample_.HasData() ? 1 : 0;
   return ok;
 }
 
 void WaveRAM_c::ClearSample(int32_t set) {
   if (set != 0) return;
-  LockGuard_c guard(m_sample.m_lock);
-  if (m_sample.HasData()) m_sample.Clear();
-  m_loadedCount = 0;
+  LockGuard_c guard(sample_.lock_);
+  if (sample_.HasData()) sample_.Clear();
+  loadedCount_ = 0;
 }
 
 int32_t WaveRAM_c::GetStartFrame() {
-  LockGuard_c guard(m_sample.m_lock);
-  if (!m_sample.HasData()) return 0;
-  return static_cast<int32_t>(static_cast<float>(m_sample.m_frameCount - 1) * GetReal(0, kStartFrame) * 0.01f + 0.25f);
+  LockGuard_c guard(sample_.lock_);
+  if (!sample_.HasData()) return 0;
+  return static_cast<int32_t>(static_cast<float>(sample_.frameCount_ - 1) * GetReal(0, kStartFrame) * 0.01f + 0.25f);
 }
 
 int32_t WaveRAM_c::GetEndFrame() {
-  LockGuard_c guard(m_sample.m_lock);
-  if (!m_sample.HasData()) return 0;
-  return static_cast<int32_t>(static_cast<float>(m_sample.m_frameCount - 1) * GetReal(0, kEndFrame) * 0.01f + 0.25f);
+  LockGuard_c guard(sample_.lock_);
+  if (!sample_.HasData()) return 0;
+  return static_cast<int32_t>(static_cast<float>(sample_.frameCount_ - 1) * GetReal(0, kEndFrame) * 0.01f + 0.25f);
 }
 
 void WaveRAM_c::UpdatePlayWindow() {
-  LockGuard_c guard(m_sample.m_lock);
-  m_sample.SetPlayStart(GetStartFrame());
-  m_sample.SetPlayEnd(GetEndFrame());
+  LockGuard_c guard(sample_.lock_);
+  sample_.SetPlayStart(GetStartFrame());
+  sample_.SetPlayEnd(GetEndFrame());
 }
 
 // ---- parameter changes ---------------------------------------------------------
 
 void WaveRAM_c::StoreFilename(const char* path) {
-  if (m_paraSet) m_paraSet->SetText(0, kFilename, path ? path : "");
+  if (paraSet_) paraSet_->SetText(0, kFilename, path ? path : "");
 }
 
 void WaveRAM_c::ReloadFromFilename() {
@@ -121,7 +121,7 @@ void WaveRAM_c::HandleFilename() {
   std::string path;
   GetTextString(0, kFilename, path);
   ClearSample(0);
-  if (!m_loadFiles || path.empty()) return;
+  if (!loadFiles_ || path.empty()) return;
   if (LoadSample(0, path.c_str())) {
     UpdatePlayWindow();
     Handle(kReverse);
@@ -135,35 +135,35 @@ void WaveRAM_c::Handle(int32_t index) {
   if (all || index == kFilename) HandleFilename();
 
   if (all || (index >= kZoneLow && index <= kVeloHigh)) {
-    if (m_zoneLink && index == kZoneLow) m_paraSet->SetInt(0, kZoneHigh, GetInt(0, kZoneLow));
-    if (m_zoneLink && index == kZoneHigh) m_paraSet->SetInt(0, kZoneLow, GetInt(0, kZoneHigh));
-    LockGuard_c guard(m_sample.m_lock);
-    m_sample.m_keyLow = GetInt(0, kZoneLow);
-    m_sample.m_keyHigh = GetInt(0, kZoneHigh);
-    m_sample.m_velocityLow = GetInt(0, kVeloLow);
-    m_sample.m_velocityHigh = GetInt(0, kVeloHigh);
+    if (zoneLink_ && index == kZoneLow) paraSet_->SetInt(0, kZoneHigh, GetInt(0, kZoneLow));
+    if (zoneLink_ && index == kZoneHigh) paraSet_->SetInt(0, kZoneLow, GetInt(0, kZoneHigh));
+    LockGuard_c guard(sample_.lock_);
+    sample_.keyLow_ = GetInt(0, kZoneLow);
+    sample_.keyHigh_ = GetInt(0, kZoneHigh);
+    sample_.velocityLow_ = GetInt(0, kVeloLow);
+    sample_.velocityHigh_ = GetInt(0, kVeloHigh);
   }
 
   if (all || index == kStartFrame) {
     const int32_t end = GetInt(0, kEndFrame);
-    if (GetInt(0, kStartFrame) > end - kMinWindow) m_paraSet->SetInt(0, kStartFrame, end - kMinWindow);
+    if (GetInt(0, kStartFrame) > end - kMinWindow) paraSet_->SetInt(0, kStartFrame, end - kMinWindow);
     UpdatePlayWindow();
   }
   if (all || index == kEndFrame) {
     const int32_t start = GetInt(0, kStartFrame);
-    if (GetInt(0, kEndFrame) - kMinWindow < start) m_paraSet->SetInt(0, kEndFrame, start + kMinWindow);
+    if (GetInt(0, kEndFrame) - kMinWindow < start) paraSet_->SetInt(0, kEndFrame, start + kMinWindow);
     UpdatePlayWindow();
   }
 
   if (all || index == kVolume) {
-    LockGuard_c guard(m_sample.m_lock);
-    m_sample.m_gain = GetGain(0, kVolume);
+    LockGuard_c guard(sample_.lock_);
+    sample_.gain_ = GetGain(0, kVolume);
   }
 
   if (all || index == kReverse) {
     // The slot's data are always running sums.
-    LockGuard_c guard(m_sample.m_lock);
-    m_sample.ReverseIntegrated(GetBool(0, kReverse));
+    LockGuard_c guard(sample_.lock_);
+    sample_.ReverseIntegrated(GetBool(0, kReverse));
   }
 
   if (all) return;  // commands run only for their own index
@@ -195,14 +195,14 @@ void WaveRAM_c::Handle(int32_t index) {
 }
 
 void WaveRAM_c::ParameterChanged(int32_t set, int32_t index) {
-  if (set == 0 && m_paraSet && m_paraSet->IsDefined() && index >= -1 && index < kParameterCount) Handle(index);
+  if (set == 0 && paraSet_ && paraSet_->IsDefined() && index >= -1 && index < kParameterCount) Handle(index);
   Part_c::ParameterChanged(set, index);
 }
 
 // ---- folder steps, relinking and export ----------------------------------------
 
 bool WaveRAM_c::StepSampleFile(bool forward, int32_t set) {
-  if (set != 0 || !m_paraSet) return false;
+  if (set != 0 || !paraSet_) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
@@ -214,7 +214,7 @@ bool WaveRAM_c::StepSampleFile(bool forward, int32_t set) {
 }
 
 void WaveRAM_c::RelocateSample(const char* folder) {
-  if (!m_paraSet) return;
+  if (!paraSet_) return;
   std::string path;
   GetTextString(0, kFilename, path);
   char candidate[kPathSize];
@@ -224,7 +224,7 @@ void WaveRAM_c::RelocateSample(const char* folder) {
 }
 
 float WaveRAM_c::ExportTrimmedSample(int32_t set, const char* path) {
-  if (set != 0 || !m_paraSet) return 0.0f;
+  if (set != 0 || !paraSet_) return 0.0f;
   if (path == nullptr || path[0] == 0) return 1.0f;
 
   // Work on a copy: the slot keeps playing, and stays as it was if the write fails.
@@ -233,16 +233,16 @@ float WaveRAM_c::ExportTrimmedSample(int32_t set, const char* path) {
   int32_t end = 0;
   float result = 0.0f;
   {
-    LockGuard_c guard(m_sample.m_lock);
+    LockGuard_c guard(sample_.lock_);
     start = GetStartFrame();
     end = GetEndFrame();
-    result = SafeDivide(static_cast<float>(end - start + 1), static_cast<float>(m_sample.m_frameCount));
-    copy.CopyFrom(m_sample);
+    result = SafeDivide(static_cast<float>(end - start + 1), static_cast<float>(sample_.frameCount_));
+    copy.CopyFrom(sample_);
   }
-  if (copy.m_integrated) {
-    Differentiate(copy.m_data1, copy.m_frameCount);
-    if (copy.m_channelCount > 1) Differentiate(copy.m_data2, copy.m_frameCount);
-    copy.m_integrated = false;
+  if (copy.integrated_) {
+    Differentiate(copy.data1_, copy.frameCount_);
+    if (copy.channelCount_ > 1) Differentiate(copy.data2_, copy.frameCount_);
+    copy.integrated_ = false;
   }
   copy.Crop(start, end);
   if (copy.SaveWav(path) <= 0) {
@@ -251,9 +251,9 @@ float WaveRAM_c::ExportTrimmedSample(int32_t set, const char* path) {
   }
 
   StoreFilename(path);
-  m_paraSet->SetInt(0, kReverse, 0);
-  m_paraSet->SetNormalised(0, kStartFrame, 0.0f);
-  m_paraSet->SetNormalised(0, kEndFrame, 1.0f);
+  paraSet_->SetInt(0, kReverse, 0);
+  paraSet_->SetNormalised(0, kStartFrame, 0.0f);
+  paraSet_->SetNormalised(0, kEndFrame, 1.0f);
   if (LoadSample(0, path)) {
     // The old window would point past the end of the shorter sample.
     UpdatePlayWindow();
@@ -266,20 +266,20 @@ float WaveRAM_c::ExportTrimmedSample(int32_t set, const char* path) {
 // ---- audio thread --------------------------------------------------------------
 
 void WaveRAM_c::SelectSamples(int32_t setIndex, const Note_c& note, SampleSelection& selection) {
-  if (!m_paraSet || m_loadedCount.load() == 0) return;
+  if (!paraSet_ || loadedCount_.load() == 0) return;
   const int32_t key = note.key;
   const int32_t velocity = note.velocity;
   if (GetInt(0, kInsIdx) != setIndex) return;
   if (key < GetInt(0, kZoneLow) || key > GetInt(0, kZoneHigh)) return;
   if (velocity < GetInt(0, kVeloLow) || velocity > GetInt(0, kVeloHigh)) return;
   // A sample being replaced is skipped, as the sampler would skip it anyway.
-  if (!m_sample.m_lock.TryEnter()) return;
-  if (m_sample.HasData()) {
+  if (!sample_.lock_.TryEnter()) return;
+  if (sample_.HasData()) {
     const float frequency = NoteToFrequency(GetReal(0, kRoot));
-    m_sample.m_rootFrequency = frequency;
-    m_sample.m_rootPeriod = SafeDivide(static_cast<float>(m_sample.m_sampleRate), frequency);
-    selection.cells[0] = &m_sample;
+    sample_.rootFrequency_ = frequency;
+    sample_.rootPeriod_ = SafeDivide(static_cast<float>(sample_.sampleRate_), frequency);
+    selection.cells[0] = &sample_;
     selection.cells[1] = nullptr;
   }
-  m_sample.m_lock.Leave();
+  sample_.lock_.Leave();
 }

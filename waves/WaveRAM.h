@@ -74,12 +74,12 @@ class WaveRAM_c : public WaveBase_c {
 
   // Off while the product applies a program: a changed "Filename" then only
   // drops the old sample.
-  void SetLoadFiles(bool on) { m_loadFiles = on; }
-  bool GetLoadFiles() const { return m_loadFiles; }
+  void SetLoadFiles(bool on) { loadFiles_ = on; }
+  bool GetLoadFiles() const { return loadFiles_; }
   // On: "Zone Low" and "Zone High" follow each other. Off after construction.
-  void SetZoneLink(bool on) { m_zoneLink = on; }
-  int32_t GetLoadedCount() const { return m_loadedCount.load(); }
-  WaveSample_c& GetSample() { return m_sample; }
+  void SetZoneLink(bool on) { zoneLink_ = on; }
+  int32_t GetLoadedCount() const { return loadedCount_.load(); }
+  WaveSample_c& GetSample() { return sample_; }
 
  private:
   // One step of the change handler, without the report to the shell.
@@ -91,9 +91,9 @@ class WaveRAM_c : public WaveBase_c {
   // Runs the handler for "Filename", then for "Reverse".
   void ReloadFromFilename();
 
-  std::atomic<int32_t> m_loadedCount{0};
-  bool m_loadFiles = false;
-  bool m_zoneLink = false;
-  WaveSample_c m_sample;
-  Disk_c m_disk;
+  std::atomic<int32_t> loadedCount_{0};
+  bool loadFiles_ = false;
+  bool zoneLink_ = false;
+  WaveSample_c sample_;
+  Disk_c disk_;
 };

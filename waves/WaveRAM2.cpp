@@ -15,23 +15,23 @@ constexpr float kMaxZoneGain = 4.0f;
 }  // namespace
 
 WaveRAM2_c::WaveRAM2_c() {
-  m_paraSet = new ParaSet_c(GetTypeId(), 1, kParameterCount);
-  m_ownsSet = true;
-  if (!m_paraSet->IsValid()) return;
-  m_loopFromFile = true;
-  m_loadFiles = true;
+  paraSet_ = new ParaSet_c(GetTypeId(), 1, kParameterCount);
+  ownsSet_ = true;
+  if (!paraSet_->IsValid()) return;
+  loopFromFile_ = true;
+  loadFiles_ = true;
   for (int32_t z = 0; z < kZoneCount; ++z) {
-    m_lastPicked[z] = static_cast<uint8_t>(z);
+    lastPicked_[z] = static_cast<uint8_t>(z);
     SampleInfo_c identity;
     identity.SetId(0, z, SampleInfo_c::kStateOwn);
-    m_zones[z].BindOwner(identity, this);
+    zones_[z].BindOwner(identity, this);
   }
 }
 
 WaveRAM2_c::~WaveRAM2_c() {
   ClearZones(0);
   // The zones outlive this body; their last notices must not reach a part half gone.
-  for (WaveSample_c& zone : m_zones) zone.BindOwner(SampleInfo_c(), nullptr);
+  for (WaveSample_c& zone : zones_) zone.BindOwner(SampleInfo_c(), nullptr);
 }
 
 int32_t WaveRAM2_c::GetTypeId() {
@@ -39,8 +39,8 @@ int32_t WaveRAM2_c::GetTypeId() {
 }
 
 void WaveRAM2_c::SetupParameters(ParaSet_c** shared, int32_t) {
-  if (shared && *shared == nullptr) *shared = m_paraSet;
-  ParaSet_c* set = m_paraSet;
+  if (shared && *shared == nullptr) *shared = paraSet_;
+  ParaSet_c* set = paraSet_;
   if (set == nullptr || set->IsDefined()) return;
   Parameter_c* p = set->GetSet(0);
   if (p == nullptr) return;
@@ -81,98 +81,98 @@ void WaveRAM2_c::SetupParameters(ParaSet_c** shared, int32_t) {
 }
 
 void WaveRAM2_c::StoreZoneInt(int32_t zone, int32_t field, int32_t value) {
-  if (m_paraSet) m_paraSet->SetInt(0, ZoneParam(zone, field), value);
+  if (paraSet_) paraSet_->SetInt(0, ZoneParam(zone, field), value);
 }
 
 void WaveRAM2_c::StoreZoneText(int32_t zone, int32_t field, const char* text) {
-  if (m_paraSet) m_paraSet->SetText(0, ZoneParam(zone, field), text ? text : "");
+  if (paraSet_) paraSet_->SetText(0, ZoneParam(zone, field), text ? text : "");
 }
 
 // ---- loading -------------------------------------------------------------------
 
 bool WaveRAM2_c::LoadZone(int32_t set, int32_t zone, const char* path) {
-  if (set != 0 || !m_paraSet || !m_paraSet->IsDefined() || zone < 0 || zone >= kZoneCount || path == nullptr)
+  if (set != 0 || !paraSet_ || !paraSet_->IsDefined() || zone < 0 || zone >= kZoneCount || path == nullptr)
     return false;
   StoreZoneText(zone, kFilename, path);
-  WaveSample_c& sample = m_zones[zone];
+  WaveSample_c& sample = zones_[zone];
   {
     // A lender hands its arrays on here, before any twin is looked for.
-    LockGuard_c guard(sample.m_lock);
+    LockGuard_c guard(sample.lock_);
     sample.Clear();
-    sample.m_info.SetName(path);
+    sample.info_.SetName(path);
   }
   const int32_t twin = FindLoadedTwin(0, zone);
   if (twin >= 0) {
     // Lender before borrower, as every hand-over nests them.
-    LockGuard_c lenderGuard(m_zones[twin].m_lock);
-    LockGuard_c guard(sample.m_lock);
-    sample.BorrowFrom(&m_zones[twin]);
+    LockGuard_c lenderGuard(zones_[twin].lock_);
+    LockGuard_c guard(sample.lock_);
+    sample.BorrowFrom(&zones_[twin]);
     if (sample.HasData()) {
       PrepareZone(set, zone, false);
       return true;
     }
   }
-  LockGuard_c guard(sample.m_lock);
+  LockGuard_c guard(sample.lock_);
   if (!sample.LoadFile(path)) return false;
   PrepareZone(set, zone, true);
   return true;
 }
 
 void WaveRAM2_c::PrepareZone(int32_t set, int32_t zone, bool process) {
-  if (set != 0 || !m_paraSet || zone < 0 || zone >= kZoneCount) return;
-  WaveSample_c& s = m_zones[zone];
-  LockGuard_c guard(s.m_lock);
-  if (process && !s.m_integrated && s.HasData()) {
+  if (set != 0 || !paraSet_ || zone < 0 || zone >= kZoneCount) return;
+  WaveSample_c& s = zones_[zone];
+  LockGuard_c guard(s.lock_);
+  if (process && !s.integrated_ && s.HasData()) {
     // Processing writes the arrays: never into arrays another zone plays.
     s.DetachShare();
-    const int32_t frames = s.m_frameCount;
-    if (s.m_channelCount > 1 && s.m_data2) {
-      RemoveDcOffset(s.m_data1, frames);
-      RemoveDcOffset(s.m_data2, frames);
-      NormalizeStereo(s.m_data1, s.m_data2, frames);
-      Integrate(s.m_data2, frames);
+    const int32_t frames = s.frameCount_;
+    if (s.channelCount_ > 1 && s.data2_) {
+      RemoveDcOffset(s.data1_, frames);
+      RemoveDcOffset(s.data2_, frames);
+      NormalizeStereo(s.data1_, s.data2_, frames);
+      Integrate(s.data2_, frames);
     } else {
-      RemoveDcOffset(s.m_data1, frames);
-      Normalize(s.m_data1, frames);
+      RemoveDcOffset(s.data1_, frames);
+      Normalize(s.data1_, frames);
     }
-    Integrate(s.m_data1, frames);
-    s.m_integrated = true;
+    Integrate(s.data1_, frames);
+    s.integrated_ = true;
   }
   LowerFrameMaxima(zone);
-  if (m_loopFromFile && s.m_loopFromFile) {
-    StoreZoneInt(zone, kLoopStartFrame, s.m_loopStart);
-    StoreZoneInt(zone, kLoopEndFrame, s.m_loopEnd);
+  if (loopFromFile_ && s.loopFromFile_) {
+    StoreZoneInt(zone, kLoopStartFrame, s.loopStart_);
+    StoreZoneInt(zone, kLoopEndFrame, s.loopEnd_);
   }
-  s.m_playStart = ZoneInt(zone, kStartFrame);
-  s.m_playEnd = ZoneInt(zone, kEndFrame);
-  s.m_loopStart = ZoneInt(zone, kLoopStartFrame);
-  s.m_loopEnd = ZoneInt(zone, kLoopEndFrame);
+  s.playStart_ = ZoneInt(zone, kStartFrame);
+  s.playEnd_ = ZoneInt(zone, kEndFrame);
+  s.loopStart_ = ZoneInt(zone, kLoopStartFrame);
+  s.loopEnd_ = ZoneInt(zone, kLoopEndFrame);
   SetZoneLoopModRange(zone, true);
   ApplyReverse(zone);
 }
 
 // The frame parameters' normalised values become fractions of the zone's length.
 void WaveRAM2_c::LowerFrameMaxima(int32_t zone) {
-  const int32_t frames = m_zones[zone].m_frameCount;
+  const int32_t frames = zones_[zone].frameCount_;
   if (frames <= 0) return;
   const int32_t max = frames - 1 < kMaxFrameValue ? frames - 1 : kMaxFrameValue;
   for (int32_t field : {kStartFrame, kEndFrame, kLoopStartFrame, kLoopEndFrame, kLoopModRange})
-    m_paraSet->SetMaxOverride(0, ZoneParam(zone, field), max);
+    paraSet_->SetMaxOverride(0, ZoneParam(zone, field), max);
 }
 
 // An empty zone has no length to limit the frame parameters: a program read
 // into it next must keep its values.
 void WaveRAM2_c::RestoreFrameMaxima(int32_t zone) {
-  if (!m_paraSet) return;
+  if (!paraSet_) return;
   for (int32_t field : {kStartFrame, kEndFrame, kLoopStartFrame, kLoopEndFrame, kLoopModRange})
-    m_paraSet->SetMaxOverride(0, ZoneParam(zone, field), kMaxFrameValue);
+    paraSet_->SetMaxOverride(0, ZoneParam(zone, field), kMaxFrameValue);
 }
 
 void WaveRAM2_c::SetSampleRate(float rate) {
   Part_c::SetSampleRate(rate);
-  if (!m_paraSet || !m_paraSet->IsDefined()) return;
+  if (!paraSet_ || !paraSet_->IsDefined()) return;
   for (int32_t z = 0; z < kZoneCount; ++z) {
-    if (!m_zones[z].HasData()) continue;
+    if (!zones_[z].HasData()) continue;
     LowerFrameMaxima(z);
     // As if each had been edited: the loop end's handler lets the end follow
     // a start the loop start was pushed to.
@@ -183,7 +183,7 @@ void WaveRAM2_c::SetSampleRate(float rate) {
 // ---- parameter changes ---------------------------------------------------------
 
 void WaveRAM2_c::ParameterChanged(int32_t set, int32_t index) {
-  if (set == 0 && m_paraSet && m_paraSet->IsDefined() && index >= -1 && index < kParameterCount) Handle(index);
+  if (set == 0 && paraSet_ && paraSet_->IsDefined() && index >= -1 && index < kParameterCount) Handle(index);
   Part_c::ParameterChanged(set, index);
 }
 
@@ -207,7 +207,7 @@ void WaveRAM2_c::Handle(int32_t index) {
 }
 
 void WaveRAM2_c::HandleZone(int32_t zone, int32_t field, bool all) {
-  WaveSample_c& s = m_zones[zone];
+  WaveSample_c& s = zones_[zone];
   if (all || field == kFilename) HandleFilename(zone, all);
 
   const bool keySync = GetBool(0, kKeySync);
@@ -216,33 +216,33 @@ void WaveRAM2_c::HandleZone(int32_t zone, int32_t field, bool all) {
     if (keySync) {
       for (int32_t z = 0; z < kZoneCount; ++z) {
         StoreZoneInt(z, kZoneLo, lo);
-        LockGuard_c guard(m_zones[z].m_lock);
-        m_zones[z].m_keyLow = lo;
+        LockGuard_c guard(zones_[z].lock_);
+        zones_[z].keyLow_ = lo;
       }
     }
-    LockGuard_c guard(s.m_lock);
-    s.m_keyLow = lo;
+    LockGuard_c guard(s.lock_);
+    s.keyLow_ = lo;
   }
   if (all || field == kZoneHi) {
     const int32_t hi = ZoneInt(zone, kZoneHi);
     const int32_t stored = hi >= kZoneHiAll ? kZoneHiAll - 1 : hi;
     for (int32_t z = keySync ? 0 : zone; z < (keySync ? kZoneCount : zone + 1); ++z) {
       StoreZoneInt(z, kZoneHi, stored);
-      LockGuard_c guard(m_zones[z].m_lock);
-      m_zones[z].m_keyHigh = hi;
+      LockGuard_c guard(zones_[z].lock_);
+      zones_[z].keyHigh_ = hi;
     }
   }
   if (all || field == kVeloLo || field == kVeloHi) {
-    LockGuard_c guard(s.m_lock);
-    s.m_velocityLow = ZoneInt(zone, kVeloLo);
-    s.m_velocityHigh = ZoneInt(zone, kVeloHi);
+    LockGuard_c guard(s.lock_);
+    s.velocityLow_ = ZoneInt(zone, kVeloLo);
+    s.velocityHigh_ = ZoneInt(zone, kVeloHi);
   }
   SyncAlternateRanges(zone, field, all);
   if (all || field == kVolume) {
     float gain = GetGain(0, ZoneParam(zone, kVolume));
     gain = gain < kMinZoneGain ? kMinZoneGain : (gain > kMaxZoneGain ? kMaxZoneGain : gain);
-    LockGuard_c guard(s.m_lock);
-    s.m_gain = gain;
+    LockGuard_c guard(s.lock_);
+    s.gain_ = gain;
   }
   if (!all && field == kStartFrame) SetZoneStart(zone, true);
   if (!all && field == kEndFrame) SetZoneEnd(zone);
@@ -256,39 +256,39 @@ void WaveRAM2_c::HandleFilename(int32_t zone, bool all) {
   std::string path;
   GetTextString(0, ZoneParam(zone, kFilename), path);
   {
-    LockGuard_c guard(m_zones[zone].m_lock);
-    m_zones[zone].Clear();
+    LockGuard_c guard(zones_[zone].lock_);
+    zones_[zone].Clear();
   }
   RestoreFrameMaxima(zone);
-  if (!m_loadFiles || path.empty()) return;
+  if (!loadFiles_ || path.empty()) return;
   // A whole program brings its own loop points.
-  const bool loopFromFile = m_loopFromFile;
-  if (all) m_loopFromFile = false;
+  const bool loopFromFile = loopFromFile_;
+  if (all) loopFromFile_ = false;
   const bool ok = LoadZone(0, zone, path.c_str());
-  m_loopFromFile = loopFromFile;
+  loopFromFile_ = loopFromFile;
   if (!ok) OsLib_c::ErrorBox(kLoadFailed, path.c_str());
   SendSummary();
 }
 
 void WaveRAM2_c::SendSummary() {
-  if (!m_updateLink) return;
+  if (!updateLink_) return;
   InstrumentSamplesInfo_c info;
   info.partIndex = 0;
   info.maxChannels = MaxChannels(0);
   info.maxBitsPerSample = MaxBits(0);
   info.maxSampleRate = MaxSampleRate(0);
   info.maxLengthSeconds = MaxSeconds(0);
-  m_updateLink->HandleUpdateData(&info, -1);
+  updateLink_->HandleUpdateData(&info, -1);
 }
 
 // ---- frame window and loop -----------------------------------------------------
 
 void WaveRAM2_c::SetZoneStart(int32_t zone, bool clamp) {
-  WaveSample_c& s = m_zones[zone];
-  LockGuard_c guard(s.m_lock);
+  WaveSample_c& s = zones_[zone];
+  LockGuard_c guard(s.lock_);
   int32_t start = ZoneInt(zone, kStartFrame);
   if (clamp && s.HasData()) {
-    const int32_t last = s.m_frameCount - 1;
+    const int32_t last = s.frameCount_ - 1;
     start = start < 0 ? 0 : (start > last ? last : start);
     if (start > 0 && !GetBool(0, ZoneParam(zone, kSuppressAutoXCross))) s.SnapToZeroCrossing(true, false, start);
     StoreZoneInt(zone, kStartFrame, start);
@@ -297,29 +297,29 @@ void WaveRAM2_c::SetZoneStart(int32_t zone, bool clamp) {
       SetZoneLoop(zone, true, true);
     }
   }
-  s.m_playStart = start;
+  s.playStart_ = start;
 }
 
 void WaveRAM2_c::SetZoneEnd(int32_t zone) {
-  WaveSample_c& s = m_zones[zone];
-  LockGuard_c guard(s.m_lock);
+  WaveSample_c& s = zones_[zone];
+  LockGuard_c guard(s.lock_);
   int32_t end = ZoneInt(zone, kEndFrame);
   if (s.HasData()) {
-    const int32_t last = s.m_frameCount - 1;
+    const int32_t last = s.frameCount_ - 1;
     end = end < 0 ? 0 : (end > last ? last : end);
     if (end > 0 && !GetBool(0, ZoneParam(zone, kSuppressAutoXCross))) s.SnapToZeroCrossing(true, false, end);
     StoreZoneInt(zone, kEndFrame, end);
   }
-  s.m_playEnd = end;
+  s.playEnd_ = end;
 }
 
 void WaveRAM2_c::SetZoneLoop(int32_t zone, bool clamp, bool startChanged) {
-  WaveSample_c& s = m_zones[zone];
-  LockGuard_c guard(s.m_lock);
+  WaveSample_c& s = zones_[zone];
+  LockGuard_c guard(s.lock_);
   int32_t ls = ZoneInt(zone, kLoopStartFrame);
   int32_t le = ZoneInt(zone, kLoopEndFrame);
   if (clamp) {
-    const int32_t last = s.m_frameCount - 1;
+    const int32_t last = s.frameCount_ - 1;
     le = le < 0 ? 0 : (le > last ? (last < 0 ? 0 : last) : le);
     ls = ls < 0 ? 0 : (ls > le ? le : ls);
     if (!GetBool(0, ZoneParam(zone, kSuppressAutoXCross))) {
@@ -335,30 +335,30 @@ void WaveRAM2_c::SetZoneLoop(int32_t zone, bool clamp, bool startChanged) {
     StoreZoneInt(zone, kLoopStartFrame, ls);
     StoreZoneInt(zone, kLoopEndFrame, le);
   }
-  s.m_loopStart = ls;
-  s.m_loopEnd = le;
+  s.loopStart_ = ls;
+  s.loopEnd_ = le;
 }
 
 void WaveRAM2_c::SetZoneLoopModRange(int32_t zone, bool clamp) {
-  WaveSample_c& s = m_zones[zone];
-  LockGuard_c guard(s.m_lock);
+  WaveSample_c& s = zones_[zone];
+  LockGuard_c guard(s.lock_);
   int32_t range = ZoneInt(zone, kLoopModRange);
   if (clamp) {
-    const int32_t last = s.m_frameCount - 1 < 0 ? 0 : s.m_frameCount - 1;
+    const int32_t last = s.frameCount_ - 1 < 0 ? 0 : s.frameCount_ - 1;
     range = range < 0 ? 0 : (range > last ? last : range);
     StoreZoneInt(zone, kLoopModRange, range);
     range = ZoneInt(zone, kLoopModRange);  // the parameter's own minimum holds
   }
-  s.m_loopModRange = range;
+  s.loopModRange_ = range;
 }
 
 void WaveRAM2_c::ApplyReverse(int32_t zone) {
-  WaveSample_c& s = m_zones[zone];
-  LockGuard_c guard(s.m_lock);
+  WaveSample_c& s = zones_[zone];
+  LockGuard_c guard(s.lock_);
   const bool reversed = GetBool(0, ZoneParam(zone, kReverse));
   // The savers undo a reversal by the integrated flag; so must the zone, or
   // a saved zone would not sound as it played.
-  if (s.m_integrated)
+  if (s.integrated_)
     s.ReverseIntegrated(reversed);
   else
     s.Reverse(reversed);
@@ -376,12 +376,12 @@ void WaveRAM2_c::CopyRangesFromPrevious(int32_t zone) {
 }
 
 void WaveRAM2_c::ApplyRangeFields(int32_t zone) {
-  WaveSample_c& s = m_zones[zone];
-  LockGuard_c guard(s.m_lock);
-  s.m_keyLow = ZoneInt(zone, kZoneLo);
-  s.m_keyHigh = ZoneInt(zone, kZoneHi);
-  s.m_velocityLow = ZoneInt(zone, kVeloLo);
-  s.m_velocityHigh = ZoneInt(zone, kVeloHi);
+  WaveSample_c& s = zones_[zone];
+  LockGuard_c guard(s.lock_);
+  s.keyLow_ = ZoneInt(zone, kZoneLo);
+  s.keyHigh_ = ZoneInt(zone, kZoneHi);
+  s.velocityLow_ = ZoneInt(zone, kVeloLo);
+  s.velocityHigh_ = ZoneInt(zone, kVeloHi);
 }
 
 void WaveRAM2_c::SyncAlternateRanges(int32_t zone, int32_t field, bool all) {

@@ -137,16 +137,16 @@ class WaveRAM2_c : public WaveBase_c {
 
   // Off while the product applies a program: a changed "Filename" then only
   // empties the zone.
-  void SetLoadFiles(bool on) { m_loadFiles = on; }
-  bool GetLoadFiles() const { return m_loadFiles; }
+  void SetLoadFiles(bool on) { loadFiles_ = on; }
+  bool GetLoadFiles() const { return loadFiles_; }
   // Off while the product relinks an opened program's files, so the loop
   // points stored in the program stay.
-  void SetLoopFromFile(bool on) { m_loopFromFile = on; }
-  bool GetLoopFromFile() const { return m_loopFromFile; }
-  void SetUpdateLink(ZoneUpdateLink_i* link) { m_updateLink = link; }
-  WaveSample_c& GetZone(int32_t zone) { return m_zones[ClampZone(zone)]; }
+  void SetLoopFromFile(bool on) { loopFromFile_ = on; }
+  bool GetLoopFromFile() const { return loopFromFile_; }
+  void SetUpdateLink(ZoneUpdateLink_i* link) { updateLink_ = link; }
+  WaveSample_c& GetZone(int32_t zone) { return zones_[ClampZone(zone)]; }
   // The member that played last in the group led by zone.
-  int32_t GetLastPicked(int32_t zone) const { return m_lastPicked[ClampZone(zone)]; }
+  int32_t GetLastPicked(int32_t zone) const { return lastPicked_[ClampZone(zone)]; }
 
  private:
   static int32_t ClampZone(int32_t zone) { return zone < 0 ? 0 : (zone >= kZoneCount ? kZoneCount - 1 : zone); }
@@ -174,10 +174,10 @@ class WaveRAM2_c : public WaveBase_c {
   int32_t CountAlternates(int32_t leader);
   int32_t PickAlternate(int32_t leader, int32_t count);
 
-  bool m_loopFromFile = false;
-  bool m_loadFiles = false;
-  WaveSample_c m_zones[kZoneCount];
-  uint8_t m_lastPicked[kZoneCount] = {};
-  Disk_c m_disk;
-  ZoneUpdateLink_i* m_updateLink = nullptr;
+  bool loopFromFile_ = false;
+  bool loadFiles_ = false;
+  WaveSample_c zones_[kZoneCount];
+  uint8_t lastPicked_[kZoneCount] = {};
+  Disk_c disk_;
+  ZoneUpdateLink_i* updateLink_ = nullptr;
 };

@@ -19,8 +19,8 @@ void WaveRAM2_c::ClearZones(int32_t set) {
   if (set != 0) return;
   for (int32_t z = 0; z < kZoneCount; ++z) {
     {
-      LockGuard_c guard(m_zones[z].m_lock);
-      if (m_zones[z].HasData()) m_zones[z].Clear();
+      LockGuard_c guard(zones_[z].lock_);
+      if (zones_[z].HasData()) zones_[z].Clear();
     }
     RestoreFrameMaxima(z);
     StoreZoneText(z, kFilename, "");
@@ -31,7 +31,7 @@ void WaveRAM2_c::ClearZones(int32_t set) {
 // ---- saving --------------------------------------------------------------------
 
 bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
-  if (folder == nullptr || folder[0] == 0 || !m_paraSet) return false;
+  if (folder == nullptr || folder[0] == 0 || !paraSet_) return false;
   Disk_c::CreateFolder(folder);  // may exist already
   struct Written {
     std::string source;
@@ -43,8 +43,8 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
     std::string source;
     GetTextString(0, ZoneParam(z, kFilename), source);
     if (source.empty()) continue;
-    WaveSample_c& s = m_zones[z];
-    const char* extension = s.m_integrated ? "Q9X" : "Q9W";
+    WaveSample_c& s = zones_[z];
+    const char* extension = s.integrated_ ? "Q9X" : "Q9W";
     char base[kPathSize];
     if (!Disk_c::GetBaseName(source.c_str(), base, kPathSize) || base[0] == 0) {
       allWritten = false;
@@ -56,7 +56,7 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
     const Written* same = nullptr;
     for (int32_t suffix = 1; suffix <= kMaxNameSuffix; ++suffix) {
       const std::string name = suffix == 1 ? std::string(base) : std::string(base) + "_" + std::to_string(suffix);
-      const char* rebased = m_disk.RebasePath(name.c_str(), folder, extension);
+      const char* rebased = disk_.RebasePath(name.c_str(), folder, extension);
       if (rebased == nullptr) break;
       bool taken = false;
       for (const Written& w : written) {
@@ -87,7 +87,7 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
 // ---- relinking and folder steps --------------------------------------------------
 
 void WaveRAM2_c::RelocateSamples(const char* folder) {
-  if (!m_paraSet) return;
+  if (!paraSet_) return;
   for (int32_t z = 0; z < kZoneCount; ++z) {
     std::string path;
     GetTextString(0, ZoneParam(z, kFilename), path);
@@ -98,7 +98,7 @@ void WaveRAM2_c::RelocateSamples(const char* folder) {
 }
 
 bool WaveRAM2_c::StepZoneSampleFile(bool forward, int32_t zone) {
-  if (!m_paraSet || zone < 0 || zone >= kZoneCount) return false;
+  if (!paraSet_ || zone < 0 || zone >= kZoneCount) return false;
   std::string path;
   GetTextString(0, ZoneParam(zone, kFilename), path);
   if (path.empty()) return false;
@@ -119,29 +119,29 @@ InstrumentSamplesInfo_c Summarise(WaveSample_c* zones, int32_t count) {
 }  // namespace
 
 int32_t WaveRAM2_c::MaxSampleRate(int32_t) {
-  return Summarise(m_zones, kZoneCount).maxSampleRate;
+  return Summarise(zones_, kZoneCount).maxSampleRate;
 }
 int32_t WaveRAM2_c::MaxBits(int32_t) {
-  return Summarise(m_zones, kZoneCount).maxBitsPerSample;
+  return Summarise(zones_, kZoneCount).maxBitsPerSample;
 }
 int32_t WaveRAM2_c::MaxChannels(int32_t) {
-  return Summarise(m_zones, kZoneCount).maxChannels;
+  return Summarise(zones_, kZoneCount).maxChannels;
 }
 float WaveRAM2_c::MaxSeconds(int32_t) {
-  return Summarise(m_zones, kZoneCount).maxLengthSeconds;
+  return Summarise(zones_, kZoneCount).maxLengthSeconds;
 }
 
 // ---- sharing -------------------------------------------------------------------
 
 int32_t WaveRAM2_c::FindLoadedTwin(int32_t part, int32_t zone) {
   if (zone < 0 || zone >= kZoneCount) return -1;
-  const WaveSample_c& loading = m_zones[zone];
-  if (loading.m_info.IsBorrowed()) return -1;
+  const WaveSample_c& loading = zones_[zone];
+  if (loading.info_.IsBorrowed()) return -1;
   for (int32_t j = 0; j < kZoneCount; ++j) {
     if (part == 0 && j == zone) continue;
-    if (!loading.IsSameSample(m_zones[j])) continue;
-    LockGuard_c guard(m_zones[j].m_lock);
-    if (m_zones[j].m_info.IsOwn()) m_zones[j].m_info.SetLent();
+    if (!loading.IsSameSample(zones_[j])) continue;
+    LockGuard_c guard(zones_[j].lock_);
+    if (zones_[j].info_.IsOwn()) zones_[j].info_.SetLent();
     return j;
   }
   return -1;
@@ -159,34 +159,34 @@ void WaveRAM2_c::CopyBorrowedSample(const SampleInfo_c& notice) {
   if (!notice.IsBorrowed() || notice.GetPartIndex() != 0) return;
   const int32_t slot = notice.GetSlotIndex();
   if (slot < 0 || slot >= kZoneCount) return;
-  m_zones[slot].MakePrivateCopy();  // under its own lock
+  zones_[slot].MakePrivateCopy();  // under its own lock
 }
 
 void WaveRAM2_c::HandOverLentSample(const SampleInfo_c& notice) {
   const char* name = notice.GetName();
-  if (!notice.IsLent() || name == nullptr || name[0] == 0 || !m_paraSet || notice.GetPartIndex() != 0) return;
+  if (!notice.IsLent() || name == nullptr || name[0] == 0 || !paraSet_ || notice.GetPartIndex() != 0) return;
   const int32_t slot = notice.GetSlotIndex();
   if (slot < 0 || slot >= kZoneCount) return;
-  WaveSample_c* lender = &m_zones[slot];
+  WaveSample_c* lender = &zones_[slot];
   // Locks nest lender, new lender, borrower: the lender's is held by the
   // caller about to change it; the heir's stays held while the others move.
-  LockGuard_c lenderGuard(lender->m_lock);
+  LockGuard_c lenderGuard(lender->lock_);
   WaveSample_c* heir = nullptr;
   for (int32_t z = 0; z < kZoneCount; ++z) {
-    WaveSample_c& zone = m_zones[z];
-    if (&zone == lender || !zone.m_info.IsBorrowed() || zone.m_info.GetSource() != lender) continue;
+    WaveSample_c& zone = zones_[z];
+    if (&zone == lender || !zone.info_.IsBorrowed() || zone.info_.GetSource() != lender) continue;
     if (heir == nullptr) {
-      zone.m_lock.Enter();
+      zone.lock_.Enter();
       zone.MakePrivateCopy();
       if (zone.HasData()) {
         heir = &zone;  // keeps its lock until the hand-over ends
       } else {
-        zone.m_lock.Leave();  // out of memory: it ends empty, the next one inherits
+        zone.lock_.Leave();  // out of memory: it ends empty, the next one inherits
       }
       continue;
     }
-    LockGuard_c guard(zone.m_lock);
+    LockGuard_c guard(zone.lock_);
     zone.BorrowFrom(heir);  // the heir becomes lent
   }
-  if (heir) heir->m_lock.Leave();
+  if (heir) heir->lock_.Leave();
 }

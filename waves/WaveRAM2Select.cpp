@@ -24,7 +24,7 @@ int32_t WaveRAM2_c::CountAlternates(int32_t leader) {
 }
 
 int32_t WaveRAM2_c::PickAlternate(int32_t leader, int32_t count) {
-  const int32_t last = m_lastPicked[leader];
+  const int32_t last = lastPicked_[leader];
   int32_t pick = leader;
   switch (GetInt(0, kAltMode)) {
     case kRandom:
@@ -40,13 +40,13 @@ int32_t WaveRAM2_c::PickAlternate(int32_t leader, int32_t count) {
       if (pick < leader || pick >= leader + count) pick = leader;
       break;
   }
-  m_lastPicked[leader] = static_cast<uint8_t>(pick);
+  lastPicked_[leader] = static_cast<uint8_t>(pick);
   return pick;
 }
 
 void WaveRAM2_c::SelectZones(int32_t, const Note_c& note, SampleSelection& selection, ZoneGains& gains) {
   selection.cells[0] = nullptr;
-  if (!m_paraSet || !m_paraSet->IsDefined()) return;
+  if (!paraSet_ || !paraSet_->IsDefined()) return;
   const int32_t key = note.key;
   const int32_t velocity = note.velocity;
   const float outputRate = GetSampleRate();
@@ -65,21 +65,21 @@ void WaveRAM2_c::SelectZones(int32_t, const Note_c& note, SampleSelection& selec
     if (key < lo || key > hi || velocity < vlo || velocity > vhi) continue;
     // The group's ranges are the leader's; the member plays its own sample.
     const int32_t m = members > 1 ? PickAlternate(leader, members) : leader;
-    WaveSample_c& zone = m_zones[m];
+    WaveSample_c& zone = zones_[m];
     // A zone being loaded or edited is skipped, as the sampler would skip it.
-    if (!zone.m_lock.TryEnter()) continue;
+    if (!zone.lock_.TryEnter()) continue;
     if (zone.HasData()) {
       const double frequency = std::pow(2.0, ZoneInt(m, kRoot) / 12.0) * kKeyZeroHz;
-      zone.m_rootFrequency = static_cast<float>(frequency);
-      zone.m_rootPeriod = SafeDivide(static_cast<float>(zone.m_sampleRate), zone.m_rootFrequency);
-      zone.m_delayFrames = static_cast<int32_t>(GetReal(0, ZoneParam(m, kDelay)) * 0.001f * outputRate);
+      zone.rootFrequency_ = static_cast<float>(frequency);
+      zone.rootPeriod_ = SafeDivide(static_cast<float>(zone.sampleRate_), zone.rootFrequency_);
+      zone.delayFrames_ = static_cast<int32_t>(GetReal(0, ZoneParam(m, kDelay)) * 0.001f * outputRate);
       selection.cells[count] = &zone;
       gains.gain[count] = GetGain(0, ZoneParam(m, kVolume));
       velocityLow[count] = vlo;
       velocityHigh[count] = vhi;
       ++count;
     }
-    zone.m_lock.Leave();
+    zone.lock_.Leave();
   }
   selection.cells[count] = nullptr;
   gains.gain[count] = 0.0f;

@@ -36,105 +36,105 @@ WaveSample_c::WaveSample_c() = default;
 
 WaveSample_c::~WaveSample_c() {
   Clear();
-  m_owner = nullptr;
+  owner_ = nullptr;
 }
 
 // ---- data life ---------------------------------------------------------------
 
 void WaveSample_c::ClearFormatFlags() {
-  m_aifc = false;
-  m_bigEndian = false;
-  m_floatData = false;
-  m_reversed = false;
-  m_loopFromFile = false;
-  m_integrated = false;
+  aifc_ = false;
+  bigEndian_ = false;
+  floatData_ = false;
+  reversed_ = false;
+  loopFromFile_ = false;
+  integrated_ = false;
 }
 
 bool WaveSample_c::Clear() {
-  LockGuard_c guard(m_lock);
+  LockGuard_c guard(lock_);
   // A lender hands its arrays on before they go.
-  if (m_info.IsLent() || FirstBorrower()) DetachShare();
-  const bool had = m_data1 != nullptr || m_data2 != nullptr;
-  if (m_info.IsBorrowed()) {
+  if (info_.IsLent() || FirstBorrower()) DetachShare();
+  const bool had = data1_ != nullptr || data2_ != nullptr;
+  if (info_.IsBorrowed()) {
     ReleaseBorrowed();
   } else {
-    m_frameCount = 0;
-    std::free(m_data1);
-    std::free(m_data2);
-    m_data1 = nullptr;
-    m_data2 = nullptr;
+    frameCount_ = 0;
+    std::free(data1_);
+    std::free(data2_);
+    data1_ = nullptr;
+    data2_ = nullptr;
   }
-  m_info.SetOwn();
-  m_info.SetName(nullptr);
+  info_.SetOwn();
+  info_.SetName(nullptr);
   ClearFormatFlags();
   return had;
 }
 
 void WaveSample_c::ReleaseBorrowed() {
-  WaveSample_c* source = m_info.GetSource();
+  WaveSample_c* source = info_.GetSource();
   if (source) source->UnlinkBorrower(this);
-  m_frameCount = 0;
-  m_data1 = nullptr;
-  m_data2 = nullptr;
-  m_info.SetOwn();
+  frameCount_ = 0;
+  data1_ = nullptr;
+  data2_ = nullptr;
+  info_.SetOwn();
 }
 
 void WaveSample_c::TakeFormatFrom(const WaveSample_c& other) {
-  m_channelCount = other.m_channelCount;
-  m_sampleRate = other.m_sampleRate;
-  m_data1 = other.m_data1;
-  m_data2 = other.m_data2;
-  m_rootPeriod = other.m_rootPeriod;
-  m_frameCount = other.m_frameCount;
-  m_integrated = other.m_integrated;
-  m_blockAlign = other.m_blockAlign;
-  m_bitsPerSample = other.m_bitsPerSample;
-  m_aifc = other.m_aifc;
-  m_bigEndian = other.m_bigEndian;
-  m_floatData = other.m_floatData;
-  m_reversed = other.m_reversed;
-  m_dataBytes = other.m_dataBytes;
+  channelCount_ = other.channelCount_;
+  sampleRate_ = other.sampleRate_;
+  data1_ = other.data1_;
+  data2_ = other.data2_;
+  rootPeriod_ = other.rootPeriod_;
+  frameCount_ = other.frameCount_;
+  integrated_ = other.integrated_;
+  blockAlign_ = other.blockAlign_;
+  bitsPerSample_ = other.bitsPerSample_;
+  aifc_ = other.aifc_;
+  bigEndian_ = other.bigEndian_;
+  floatData_ = other.floatData_;
+  reversed_ = other.reversed_;
+  dataBytes_ = other.dataBytes_;
 }
 
 bool WaveSample_c::CopyFrom(const WaveSample_c& other) {
   if (&other == this) return HasData();
-  LockGuard_c guard(m_lock);
+  LockGuard_c guard(lock_);
   Clear();
   if (!other.HasData()) return false;
-  float* first = CopyArray(other.m_data1, other.m_frameCount);
+  float* first = CopyArray(other.data1_, other.frameCount_);
   float* second = nullptr;
-  if (other.m_channelCount > 1 && other.m_data2) second = CopyArray(other.m_data2, other.m_frameCount);
-  if (!first || (other.m_channelCount > 1 && other.m_data2 && !second)) {
+  if (other.channelCount_ > 1 && other.data2_) second = CopyArray(other.data2_, other.frameCount_);
+  if (!first || (other.channelCount_ > 1 && other.data2_ && !second)) {
     std::free(first);
     std::free(second);
     return false;
   }
   TakeFormatFrom(other);
-  m_data1 = first;
-  m_data2 = second;
-  if (!second && m_channelCount > 1) m_channelCount = 1;
-  m_keyLow = other.m_keyLow;
-  m_keyHigh = other.m_keyHigh;
-  m_velocityLow = other.m_velocityLow;
-  m_velocityHigh = other.m_velocityHigh;
-  m_loopStart = other.m_loopStart;
-  m_loopEnd = other.m_loopEnd;
-  m_loopModRange = other.m_loopModRange;
-  m_gain = other.m_gain;
-  m_loopFromFile = other.m_loopFromFile;
-  m_playStart = other.m_playStart;
-  m_playEnd = other.m_playEnd;
-  m_delayFrames = other.m_delayFrames;
-  m_rootFrequency = other.m_rootFrequency;
-  m_info.SetName(other.m_info.GetName());
+  data1_ = first;
+  data2_ = second;
+  if (!second && channelCount_ > 1) channelCount_ = 1;
+  keyLow_ = other.keyLow_;
+  keyHigh_ = other.keyHigh_;
+  velocityLow_ = other.velocityLow_;
+  velocityHigh_ = other.velocityHigh_;
+  loopStart_ = other.loopStart_;
+  loopEnd_ = other.loopEnd_;
+  loopModRange_ = other.loopModRange_;
+  gain_ = other.gain_;
+  loopFromFile_ = other.loopFromFile_;
+  playStart_ = other.playStart_;
+  playEnd_ = other.playEnd_;
+  delayFrames_ = other.delayFrames_;
+  rootFrequency_ = other.rootFrequency_;
+  info_.SetName(other.info_.GetName());
   return true;
 }
 
 // ---- edits -------------------------------------------------------------------
 
 void WaveSample_c::ReverseChannels(bool integrated) {
-  const int32_t frames = m_frameCount;
-  float* channels[2] = {m_data1, m_channelCount > 1 ? m_data2 : nullptr};
+  const int32_t frames = frameCount_;
+  float* channels[2] = {data1_, channelCount_ > 1 ? data2_ : nullptr};
   for (float* x : channels) {
     if (x == nullptr || frames <= 0) continue;
     if (!integrated) {
@@ -158,54 +158,53 @@ void WaveSample_c::ReverseChannels(bool integrated) {
 }
 
 void WaveSample_c::Reverse(bool reversed) {
-  LockGuard_c guard(m_lock);
-  if (reversed == m_reversed) return;
+  LockGuard_c guard(lock_);
+  if (reversed == reversed_) return;
   DetachShare();
   ReverseChannels(false);
-  m_reversed = reversed;
+  reversed_ = reversed;
 }
 
 void WaveSample_c::ReverseIntegrated(bool reversed) {
-  LockGuard_c guard(m_lock);
-  if (reversed == m_reversed) return;
+  LockGuard_c guard(lock_);
+  if (reversed == reversed_) return;
   DetachShare();
   ReverseChannels(true);
-  m_reversed = reversed;
+  reversed_ = reversed;
 }
 
 void WaveSample_c::MixToMono() {
-  LockGuard_c guard(m_lock);
-  if (m_data2 == nullptr) return;
+  LockGuard_c guard(lock_);
+  if (data2_ == nullptr) return;
   DetachShare();
   // A failed private copy leaves nothing to mix.
-  if (m_data2 == nullptr || m_data1 == nullptr) return;
-  float* a = m_data1;
-  const float* b = m_data2;
-  for (int32_t i = 0; i < m_frameCount; ++i) a[i] = (a[i] + b[i]) * 0.5f;
-  m_channelCount = 1;
-  std::free(m_data2);
-  m_data2 = nullptr;
+  if (data2_ == nullptr || data1_ == nullptr) return;
+  float* a = data1_;
+  const float* b = data2_;
+  for (int32_t i = 0; i < frameCount_; ++i) a[i] = (a[i] + b[i]) * 0.5f;
+  channelCount_ = 1;
+  std::free(data2_);
+  data2_ = nullptr;
 }
 
 void WaveSample_c::Crop(int32_t start, int32_t end) {
-  LockGuard_c guard(m_lock);
-  if (start < 0 || end < start || end >= m_frameCount) return;
+  LockGuard_c guard(lock_);
+  if (start < 0 || end < start || end >= frameCount_) return;
   DetachShare();
-  if (end >= m_frameCount || m_data1 == nullptr) return;  // a failed copy emptied it
+  if (end >= frameCount_ || data1_ == nullptr) return;  // a failed copy emptied it
   const int32_t frames = end - start + 1;
-  std::memmove(m_data1, m_data1 + start, static_cast<size_t>(frames) * sizeof(float));
-  if (m_channelCount > 1 && m_data2)
-    std::memmove(m_data2, m_data2 + start, static_cast<size_t>(frames) * sizeof(float));
-  const auto bytesPerFrame = static_cast<int32_t>(static_cast<double>(m_dataBytes) / m_frameCount);
-  m_playStart = 0;
-  m_frameCount = frames;
-  m_dataBytes = frames * bytesPerFrame;
-  m_playEnd = frames - 1;
+  std::memmove(data1_, data1_ + start, static_cast<size_t>(frames) * sizeof(float));
+  if (channelCount_ > 1 && data2_) std::memmove(data2_, data2_ + start, static_cast<size_t>(frames) * sizeof(float));
+  const auto bytesPerFrame = static_cast<int32_t>(static_cast<double>(dataBytes_) / frameCount_);
+  playStart_ = 0;
+  frameCount_ = frames;
+  dataBytes_ = frames * bytesPerFrame;
+  playEnd_ = frames - 1;
 }
 
 void WaveSample_c::SnapToZeroCrossing(bool integratedMode, bool bothDirections, int32_t& position) const {
-  const int32_t frames = m_frameCount;
-  const float* x = m_data1;
+  const int32_t frames = frameCount_;
+  const float* x = data1_;
   if (frames < kMinSnapFrames || x == nullptr) return;
   auto qualifies = [&](int64_t k) {
     if (k <= 0 || k >= frames - 1) return k == 0;
@@ -233,69 +232,69 @@ void WaveSample_c::SnapToZeroCrossing(bool integratedMode, bool bothDirections, 
 }
 
 void WaveSample_c::SetPlayStart(int32_t frame) {
-  if (frame >= 0) m_playStart = frame;
+  if (frame >= 0) playStart_ = frame;
 }
 
 void WaveSample_c::SetPlayEnd(int32_t frame) {
-  if (frame >= 0) m_playEnd = frame;
+  if (frame >= 0) playEnd_ = frame;
 }
 
 // ---- sharing -----------------------------------------------------------------
 
 void WaveSample_c::BindOwner(const SampleInfo_c& identity, WaveBase_c* owner) {
-  LockGuard_c guard(m_lock);
-  if (m_info.IsShared() || HasData()) {
+  LockGuard_c guard(lock_);
+  if (info_.IsShared() || HasData()) {
     // Rebinding a sample in use keeps its share state, source and name, so
     // the arrays stay accounted for.
-    m_info.SetId(identity.GetPartIndex(), identity.GetSlotIndex(), m_info.GetShareState());
+    info_.SetId(identity.GetPartIndex(), identity.GetSlotIndex(), info_.GetShareState());
   } else {
-    m_info.Assign(identity);
+    info_.Assign(identity);
   }
-  m_owner = owner;
+  owner_ = owner;
 }
 
 int32_t WaveSample_c::GetBorrowerCount() const {
   std::lock_guard<std::mutex> list(g_shareListMutex);
   int32_t n = 0;
-  for (const WaveSample_c* b = m_firstBorrower; b; b = b->m_nextBorrower) ++n;
+  for (const WaveSample_c* b = firstBorrower_; b; b = b->nextBorrower_) ++n;
   return n;
 }
 
 WaveSample_c* WaveSample_c::FirstBorrower() const {
   std::lock_guard<std::mutex> list(g_shareListMutex);
-  return m_firstBorrower;
+  return firstBorrower_;
 }
 
 void WaveSample_c::LinkBorrower(WaveSample_c* borrower) {
   std::lock_guard<std::mutex> list(g_shareListMutex);
-  borrower->m_nextBorrower = m_firstBorrower;
-  m_firstBorrower = borrower;
+  borrower->nextBorrower_ = firstBorrower_;
+  firstBorrower_ = borrower;
 }
 
 void WaveSample_c::UnlinkBorrower(WaveSample_c* borrower) {
   std::lock_guard<std::mutex> list(g_shareListMutex);
-  for (WaveSample_c** link = &m_firstBorrower; *link; link = &(*link)->m_nextBorrower) {
+  for (WaveSample_c** link = &firstBorrower_; *link; link = &(*link)->nextBorrower_) {
     if (*link == borrower) {
-      *link = borrower->m_nextBorrower;
-      borrower->m_nextBorrower = nullptr;
+      *link = borrower->nextBorrower_;
+      borrower->nextBorrower_ = nullptr;
       return;
     }
   }
 }
 
 void WaveSample_c::DetachShare() {
-  LockGuard_c guard(m_lock);
-  if (m_info.IsOwn() && FirstBorrower() == nullptr) return;
+  LockGuard_c guard(lock_);
+  if (info_.IsOwn() && FirstBorrower() == nullptr) return;
   // The store moves the arrays in its own order first.
-  if (m_owner) {
-    const SampleInfo_c notice(m_info);
-    m_owner->HandleShareNotice(notice);
+  if (owner_) {
+    const SampleInfo_c notice(info_);
+    owner_->HandleShareNotice(notice);
   }
   // Whatever the store left: this sample and every borrower must end up with
   // arrays nobody else frees.
-  if (m_info.IsBorrowed()) MakePrivateCopy();
+  if (info_.IsBorrowed()) MakePrivateCopy();
   if (FirstBorrower()) HandOverBorrowers();
-  m_info.SetOwn();
+  info_.SetOwn();
 }
 
 void WaveSample_c::HandOverBorrowers() {
@@ -309,7 +308,7 @@ void WaveSample_c::HandOverBorrowers() {
     }
     // A borrower that did not move would loop forever; drop it from the list.
     if (FirstBorrower() == borrower) {
-      LockGuard_c borrowerGuard(borrower->m_lock);
+      LockGuard_c borrowerGuard(borrower->lock_);
       UnlinkBorrower(borrower);
       borrower->ReleaseBorrowed();
     }
@@ -317,17 +316,17 @@ void WaveSample_c::HandOverBorrowers() {
 }
 
 void WaveSample_c::MakePrivateCopy() {
-  LockGuard_c guard(m_lock);
-  if (!m_info.IsBorrowed()) return;
-  WaveSample_c* source = m_info.GetSource();
+  LockGuard_c guard(lock_);
+  if (!info_.IsBorrowed()) return;
+  WaveSample_c* source = info_.GetSource();
   float* first = nullptr;
   float* second = nullptr;
   bool ok = true;
-  if (m_frameCount > 0 && m_data1) {
-    first = CopyArray(m_data1, m_frameCount);
+  if (frameCount_ > 0 && data1_) {
+    first = CopyArray(data1_, frameCount_);
     ok = first != nullptr;
-    if (ok && m_channelCount > 1 && m_data2) {
-      second = CopyArray(m_data2, m_frameCount);
+    if (ok && channelCount_ > 1 && data2_) {
+      second = CopyArray(data2_, frameCount_);
       ok = second != nullptr;
     }
   }
@@ -336,37 +335,37 @@ void WaveSample_c::MakePrivateCopy() {
     std::free(first);
     std::free(second);
     ReleaseBorrowed();
-    m_info.SetName(nullptr);
+    info_.SetName(nullptr);
     ClearFormatFlags();
     return;
   }
   if (source) source->UnlinkBorrower(this);
-  m_data1 = first;
-  m_data2 = second;
-  m_info.SetOwn();
+  data1_ = first;
+  data2_ = second;
+  info_.SetOwn();
 }
 
 void WaveSample_c::BorrowFrom(WaveSample_c* source) {
   if (source == nullptr || source == this) return;
-  LockGuard_c guard(m_lock);
+  LockGuard_c guard(lock_);
   Clear();
   // Borrow from the lender itself, never from another borrower.
-  while (source && source->m_info.IsBorrowed()) source = source->m_info.GetSource();
+  while (source && source->info_.IsBorrowed()) source = source->info_.GetSource();
   // The source's lock is not taken: the audio side only reads it, and taking
   // it here would nest borrower before lender.
   if (source == nullptr || source == this || !source->HasData()) return;
-  m_info.SetBorrowed(source);
-  m_info.SetName(source->m_info.GetName());
+  info_.SetBorrowed(source);
+  info_.SetName(source->info_.GetName());
   TakeFormatFrom(*source);
   source->LinkBorrower(this);
-  if (source->m_info.IsOwn()) source->m_info.SetLent();
+  if (source->info_.IsOwn()) source->info_.SetLent();
 }
 
 bool WaveSample_c::IsSameSample(const WaveSample_c& other) const {
-  if (other.m_info.IsBorrowed() || other.m_data1 == nullptr || other.m_frameCount <= 0) return false;
-  const char* mine = m_info.GetName();
-  const char* theirs = other.m_info.GetName();
+  if (other.info_.IsBorrowed() || other.data1_ == nullptr || other.frameCount_ <= 0) return false;
+  const char* mine = info_.GetName();
+  const char* theirs = other.info_.GetName();
   if (!mine || !theirs || !mine[0] || !theirs[0] || std::strcmp(mine, theirs) != 0) return false;
-  if (m_reversed != other.m_reversed) return false;
-  return m_channelCount == 0 || m_channelCount == other.m_channelCount;
+  if (reversed_ != other.reversed_) return false;
+  return channelCount_ == 0 || channelCount_ == other.channelCount_;
 }

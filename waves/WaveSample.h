@@ -3,8 +3,8 @@
 // write, its identity and sharing record and a lock of its own.
 //
 // Threads: the GUI/main side loads, edits and shares a sample while holding
-// m_lock (blocking); the generators on the audio thread read the public fields
-// directly, but only inside m_lock.TryEnter(), and skip a busy sample for the
+// lock_ (blocking); the generators on the audio thread read the public fields
+// directly, but only inside lock_.TryEnter(), and skip a busy sample for the
 // block. The operations that move arrays between samples (borrowing, private
 // copies, hand-overs) take the locks of every sample whose fields they change,
 // so a generator never sees a half-moved buffer.
@@ -34,7 +34,7 @@ class WaveSample_c : public WaveBase_c {
   // Releases the data (a lent buffer goes to its borrowers first, a borrowed
   // one is left to its lender); true when there was a channel array.
   bool Clear();
-  bool HasData() const { return m_frameCount > 0 && m_data1 != nullptr; }
+  bool HasData() const { return frameCount_ > 0 && data1_ != nullptr; }
   // A private copy of another sample's data and format fields (this sample
   // cleared first). Zone, loop, gain and play fields are copied too. False
   // (and empty) when the other holds no data or memory runs out.
@@ -91,7 +91,7 @@ class WaveSample_c : public WaveBase_c {
   void MakePrivateCopy();
   // Same file, same direction, and the other holds data of its own.
   bool IsSameSample(const WaveSample_c& other) const;
-  WaveBase_c* GetOwner() const { return m_owner; }
+  WaveBase_c* GetOwner() const { return owner_; }
   int32_t GetBorrowerCount() const;
 
   // Every channel array of a sample comes from here (Part_c::AllocBuffer unless
@@ -102,36 +102,36 @@ class WaveSample_c : public WaveBase_c {
   static float* AllocArray(int32_t frames);
 
   // --- fields the stores write and the generators read (see the top) ---
-  Lock_c m_lock;
-  SampleInfo_c m_info;
-  uint16_t m_channelCount = 0;
-  int16_t m_bitsPerSample = 0;
-  int32_t m_sampleRate = -1;
-  float* m_data1 = nullptr;   // first (or only) channel
-  float* m_data2 = nullptr;   // second channel of a stereo sample
-  float m_rootPeriod = 0.0f;  // frames per cycle at the root pitch
-  int32_t m_frameCount = 0;
-  bool m_integrated = false;  // the arrays hold the running sum of the signal
-  float m_rootFrequency = -1.0f;
-  int32_t m_keyLow = 0;
-  int32_t m_keyHigh = 127;
-  int32_t m_velocityLow = 1;
-  int32_t m_velocityHigh = 127;
-  int32_t m_loopStart = 0;
-  int32_t m_loopEnd = 0;
-  int32_t m_loopModRange = 0;
-  float m_gain = 1.0f;
-  bool m_loopFromFile = false;
-  int16_t m_blockAlign = 0;
-  bool m_aifc = false;
-  bool m_bigEndian = false;
-  bool m_floatData = false;
-  bool m_reversed = false;
-  int32_t m_dataBytes = 0;
-  int32_t m_playStart = 0;
-  int32_t m_playEnd = 0;
-  int32_t m_delayFrames = 0;
-  int32_t m_cueCount = 0;
+  Lock_c lock_;
+  SampleInfo_c info_;
+  uint16_t channelCount_ = 0;
+  int16_t bitsPerSample_ = 0;
+  int32_t sampleRate_ = -1;
+  float* data1_ = nullptr;   // first (or only) channel
+  float* data2_ = nullptr;   // second channel of a stereo sample
+  float rootPeriod_ = 0.0f;  // frames per cycle at the root pitch
+  int32_t frameCount_ = 0;
+  bool integrated_ = false;  // the arrays hold the running sum of the signal
+  float rootFrequency_ = -1.0f;
+  int32_t keyLow_ = 0;
+  int32_t keyHigh_ = 127;
+  int32_t velocityLow_ = 1;
+  int32_t velocityHigh_ = 127;
+  int32_t loopStart_ = 0;
+  int32_t loopEnd_ = 0;
+  int32_t loopModRange_ = 0;
+  float gain_ = 1.0f;
+  bool loopFromFile_ = false;
+  int16_t blockAlign_ = 0;
+  bool aifc_ = false;
+  bool bigEndian_ = false;
+  bool floatData_ = false;
+  bool reversed_ = false;
+  int32_t dataBytes_ = 0;
+  int32_t playStart_ = 0;
+  int32_t playEnd_ = 0;
+  int32_t delayFrames_ = 0;
+  int32_t cueCount_ = 0;
 
  private:
   // Reversal body shared by Reverse and ReverseIntegrated.
@@ -151,9 +151,9 @@ class WaveSample_c : public WaveBase_c {
   // The saver's reversal: by the integrated flag.
   void SetOrientation(bool reversed);
 
-  WaveBase_c* m_owner = nullptr;
-  WaveSample_c* m_firstBorrower = nullptr;  // borrowers of this sample's arrays
-  WaveSample_c* m_nextBorrower = nullptr;   // next borrower of the same lender
+  WaveBase_c* owner_ = nullptr;
+  WaveSample_c* firstBorrower_ = nullptr;  // borrowers of this sample's arrays
+  WaveSample_c* nextBorrower_ = nullptr;   // next borrower of the same lender
 };
 
 // The samples chosen for one note: up to 8 followed by a null. The generator

@@ -44,27 +44,27 @@ int32_t Install(WaveSample_c& sample, const samplefile::DecodedSample& decoded) 
       return samplefile::kNoMemory2;
     }
   }
-  sample.m_data1 = first;
-  sample.m_data2 = second;
-  sample.m_frameCount = frames;
-  sample.m_channelCount = static_cast<uint16_t>(channels);
-  sample.m_bitsPerSample = decoded.bitsPerSample;
-  sample.m_sampleRate = decoded.sampleRate;
-  if (decoded.blockAlign >= 0) sample.m_blockAlign = decoded.blockAlign;
-  sample.m_dataBytes = decoded.dataBytes;
-  sample.m_aifc = decoded.aifc;
-  sample.m_bigEndian = decoded.bigEndian;
-  sample.m_floatData = decoded.floatData;
-  sample.m_integrated = decoded.integrated;
-  if (decoded.hasLoopStart) sample.m_loopStart = decoded.loopStart;
-  if (decoded.hasLoopEnd) sample.m_loopEnd = decoded.loopEnd;
-  sample.m_loopFromFile = decoded.loopFromFile;
+  sample.data1_ = first;
+  sample.data2_ = second;
+  sample.frameCount_ = frames;
+  sample.channelCount_ = static_cast<uint16_t>(channels);
+  sample.bitsPerSample_ = decoded.bitsPerSample;
+  sample.sampleRate_ = decoded.sampleRate;
+  if (decoded.blockAlign >= 0) sample.blockAlign_ = decoded.blockAlign;
+  sample.dataBytes_ = decoded.dataBytes;
+  sample.aifc_ = decoded.aifc;
+  sample.bigEndian_ = decoded.bigEndian;
+  sample.floatData_ = decoded.floatData;
+  sample.integrated_ = decoded.integrated;
+  if (decoded.hasLoopStart) sample.loopStart_ = decoded.loopStart;
+  if (decoded.hasLoopEnd) sample.loopEnd_ = decoded.loopEnd;
+  sample.loopFromFile_ = decoded.loopFromFile;
   return frames;
 }
 
 template <typename Reader>
 int32_t ReadInto(WaveSample_c& sample, const char* path, Reader reader) {
-  LockGuard_c guard(sample.m_lock);
+  LockGuard_c guard(sample.lock_);
   sample.Clear();
   if (path == nullptr) return samplefile::kNotOpen;
   samplefile::DecodedSample decoded;
@@ -76,11 +76,11 @@ int32_t ReadInto(WaveSample_c& sample, const char* path, Reader reader) {
 }  // namespace
 
 bool WaveSample_c::LoadFile(const char* path) {
-  LockGuard_c guard(m_lock);
+  LockGuard_c guard(lock_);
   const int32_t frames = ReadInto(*this, path, samplefile::ReadSampleFile);
-  m_reversed = false;
+  reversed_ = false;
   if (frames <= 0) return false;
-  m_info.SetName(path);
+  info_.SetName(path);
   return true;
 }
 
@@ -97,39 +97,39 @@ int32_t WaveSample_c::ReadRawFloat(const char* path) {
 }
 
 bool WaveSample_c::LoadPcm16(const uint8_t* bytes, int32_t sampleCount) {
-  LockGuard_c guard(m_lock);
+  LockGuard_c guard(lock_);
   Clear();
   samplefile::DecodedSample decoded;
   if (!samplefile::DecodePcm16(bytes, sampleCount, decoded)) return false;
-  const int32_t rate = m_sampleRate;
+  const int32_t rate = sampleRate_;
   if (Install(*this, decoded) <= 0) return false;
   // The importer knows the rate; the data do not carry one.
-  if (decoded.sampleRate <= 0) m_sampleRate = rate;
+  if (decoded.sampleRate <= 0) sampleRate_ = rate;
   return true;
 }
 
 int32_t WaveSample_c::WriteWav(const char* path) {
-  LockGuard_c guard(m_lock);
+  LockGuard_c guard(lock_);
   if (!HasData()) return samplefile::wavwrite::kNoData;
-  return samplefile::WriteWav(path, m_data1, m_data2, m_channelCount, m_frameCount, m_sampleRate);
+  return samplefile::WriteWav(path, data1_, data2_, channelCount_, frameCount_, sampleRate_);
 }
 
 int32_t WaveSample_c::WriteRawFloat(const char* path) {
-  LockGuard_c guard(m_lock);
+  LockGuard_c guard(lock_);
   if (!HasData()) return samplefile::rawwrite::kNoData;
-  return samplefile::WriteRawFloat(path, m_data1, m_data2, m_channelCount, m_frameCount, m_sampleRate);
+  return samplefile::WriteRawFloat(path, data1_, data2_, channelCount_, frameCount_, sampleRate_);
 }
 
 void WaveSample_c::SetOrientation(bool reversed) {
-  if (m_integrated)
+  if (integrated_)
     ReverseIntegrated(reversed);
   else
     Reverse(reversed);
 }
 
 int32_t WaveSample_c::SaveWav(const char* path) {
-  LockGuard_c guard(m_lock);
-  const bool wasReversed = m_reversed;
+  LockGuard_c guard(lock_);
+  const bool wasReversed = reversed_;
   if (wasReversed) SetOrientation(false);
   const int32_t result = WriteWav(path);
   if (wasReversed) SetOrientation(true);
@@ -137,8 +137,8 @@ int32_t WaveSample_c::SaveWav(const char* path) {
 }
 
 int32_t WaveSample_c::SaveRawFloat(const char* path) {
-  LockGuard_c guard(m_lock);
-  const bool wasReversed = m_reversed;
+  LockGuard_c guard(lock_);
+  const bool wasReversed = reversed_;
   if (wasReversed) SetOrientation(false);
   const int32_t result = WriteRawFloat(path);
   if (wasReversed) SetOrientation(true);

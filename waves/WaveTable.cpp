@@ -28,36 +28,36 @@ int32_t WaveTable_c::GetTypeId() {
 void WaveTable_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   if (sets < 1) sets = 1;
   if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
-  Parameter_c* p = m_paraSet->GetSet(0);
+  Parameter_c* p = paraSet_->GetSet(0);
   if (p == nullptr) return;
   p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
   p[kFilename].DefineText("Filename", true, false, "");
   p[kRoot].DefineNote("Root", 0, 127, 0, 60);
   p[kStartFrame].DefineNumeric("Start Frame", "%", 0.0f, 0, 990, 1, 0, 0);
   p[kEndFrame].DefineNumeric("End Frame", "%", 0.0f, 10, 1000, 1, 1000, 0);
-  m_paraSet->CopyFirstSetToAll();
+  paraSet_->CopyFirstSetToAll();
 }
 
 void WaveTable_c::FillSine() {
   float wave[kWavePoints];
   for (int32_t j = 0; j < kWavePoints; ++j) wave[j] = std::sin(static_cast<float>(j) * kSineStep);
   Normalize(wave, kWavePoints);
-  for (int32_t i = 0; i < kWaveCount; ++i) std::memcpy(m_tables + kWavePoints * i, wave, sizeof(wave));
+  for (int32_t i = 0; i < kWaveCount; ++i) std::memcpy(tables_ + kWavePoints * i, wave, sizeof(wave));
 }
 
 void WaveTable_c::ResetToSine(int32_t set) {
-  if (m_paraSet) m_paraSet->SetText(set, kFilename, "");
-  m_source.Clear();
+  if (paraSet_) paraSet_->SetText(set, kFilename, "");
+  source_.Clear();
   FillSine();
-  m_sourceLength = 1.0f;
+  sourceLength_ = 1.0f;
 }
 
 bool WaveTable_c::LoadSource(int32_t set, const char* path) {
-  if (!m_paraSet || path == nullptr) return false;
-  const bool ok = m_source.LoadFile(path);
+  if (!paraSet_ || path == nullptr) return false;
+  const bool ok = source_.LoadFile(path);
   if (ok) {
-    m_source.MixToMono();
-    Normalize(m_source.m_data1, m_source.m_frameCount);
+    source_.MixToMono();
+    Normalize(source_.data1_, source_.frameCount_);
     RebuildTables(set);
   }
   return ok;
@@ -66,14 +66,14 @@ bool WaveTable_c::LoadSource(int32_t set, const char* path) {
 void WaveTable_c::WindowFrames(int32_t set, int32_t& start, int32_t& end) {
   start = 0;
   end = 0;
-  if (!m_source.HasData()) return;
-  const float last = static_cast<float>(m_source.m_frameCount - 1);
+  if (!source_.HasData()) return;
+  const float last = static_cast<float>(source_.frameCount_ - 1);
   start = static_cast<int32_t>(last * GetReal(set, kStartFrame) * 0.01f + 0.25f);
   end = static_cast<int32_t>(last * GetReal(set, kEndFrame) * 0.01f + 0.25f);
 }
 
 void WaveTable_c::RebuildTables(int32_t set) {
-  if (!m_paraSet || !m_source.HasData()) return;
+  if (!paraSet_ || !source_.HasData()) return;
   int32_t start = 0;
   int32_t end = 0;
   WindowFrames(set, start, end);
@@ -81,24 +81,24 @@ void WaveTable_c::RebuildTables(int32_t set) {
 }
 
 void WaveTable_c::ParameterChanged(int32_t set, int32_t index) {
-  if (m_paraSet && m_paraSet->IsDefined() && m_paraSet->IsSetValid(set) && index >= -1 && index < kParameterCount) {
+  if (paraSet_ && paraSet_->IsDefined() && paraSet_->IsSetValid(set) && index >= -1 && index < kParameterCount) {
     const bool all = index == -1;
     if (all || index == kFilename) {
       std::string path;
       GetTextString(set, kFilename, path);
       if (path.empty()) {
         ResetToSine(set);
-      } else if (m_loadFiles && !LoadSource(set, path.c_str())) {
+      } else if (loadFiles_ && !LoadSource(set, path.c_str())) {
         OsLib_c::ErrorBox(kLoadFailed, path.c_str());
       }
     }
     if (all || index == kStartFrame) {
       const int32_t end = GetInt(set, kEndFrame);
-      if (GetInt(set, kStartFrame) > end - kMinWindow) m_paraSet->SetInt(set, kStartFrame, end - kMinWindow);
+      if (GetInt(set, kStartFrame) > end - kMinWindow) paraSet_->SetInt(set, kStartFrame, end - kMinWindow);
     }
     if (all || index == kEndFrame) {
       const int32_t start = GetInt(set, kStartFrame);
-      if (GetInt(set, kEndFrame) < start) m_paraSet->SetInt(set, kEndFrame, start + kMinWindow);
+      if (GetInt(set, kEndFrame) < start) paraSet_->SetInt(set, kEndFrame, start + kMinWindow);
     }
     if (all || index == kRoot || index == kStartFrame || index == kEndFrame) RebuildTables(set);
   }
@@ -108,7 +108,7 @@ void WaveTable_c::ParameterChanged(int32_t set, int32_t index) {
 // ---- files ---------------------------------------------------------------------
 
 bool WaveTable_c::StepSampleFile(bool forward) {
-  if (!m_paraSet) return false;
+  if (!paraSet_) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
@@ -119,42 +119,42 @@ bool WaveTable_c::StepSampleFile(bool forward) {
 }
 
 float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
-  if (set != 0 || path == nullptr || path[0] == 0 || !m_paraSet) return 1.0f;
+  if (set != 0 || path == nullptr || path[0] == 0 || !paraSet_) return 1.0f;
   int32_t start = 0;
   int32_t end = 0;
   WindowFrames(set, start, end);
-  const float result = SafeDivide(static_cast<float>(end - start + 1), static_cast<float>(m_source.m_frameCount));
+  const float result = SafeDivide(static_cast<float>(end - start + 1), static_cast<float>(source_.frameCount_));
   // Cut a copy, so the source stays whole when the file cannot be written.
   WaveSample_c trimmed;
-  trimmed.CopyFrom(m_source);
+  trimmed.CopyFrom(source_);
   trimmed.Crop(start, end);
   if (trimmed.SaveWav(path) <= 0) {
     OsLib_c::ErrorBox(kSaveFailed, path);
     return -1.0f;
   }
-  m_paraSet->SetText(0, kFilename, path);
-  m_paraSet->SetNormalised(0, kStartFrame, 0.0f);
-  m_paraSet->SetNormalised(0, kEndFrame, 1.0f);
+  paraSet_->SetText(0, kFilename, path);
+  paraSet_->SetNormalised(0, kStartFrame, 0.0f);
+  paraSet_->SetNormalised(0, kEndFrame, 1.0f);
   if (!LoadSource(0, path)) OsLib_c::ErrorBox(kLoadFailed, path);
   return result;
 }
 
 bool WaveTable_c::SaveSampleRawFloat(const char* folder) {
-  if (!m_paraSet || folder == nullptr || folder[0] == 0) return false;
+  if (!paraSet_ || folder == nullptr || folder[0] == 0) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
-  const char* target = m_disk.RebasePath(path.c_str(), folder, "Q9W");
+  const char* target = disk_.RebasePath(path.c_str(), folder, "Q9W");
   if (target == nullptr) return false;
   const std::string saved = target;
   // A file that was not written must not replace the one the sound came from.
-  if (m_source.SaveRawFloat(saved.c_str()) <= 0) return false;
-  m_paraSet->SetText(0, kFilename, saved.c_str());
+  if (source_.SaveRawFloat(saved.c_str()) <= 0) return false;
+  paraSet_->SetText(0, kFilename, saved.c_str());
   return true;
 }
 
 void WaveTable_c::RelocateSample(const char* folder) {
-  if (!m_paraSet) return;
+  if (!paraSet_) return;
   std::string path;
   GetTextString(0, kFilename, path);
   char candidate[kPathSize];

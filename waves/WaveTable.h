@@ -64,25 +64,25 @@ class WaveTable_c : public WaveBase_c {
   // Points "Filename" into folder (or its sibling "Samples") and reloads.
   void RelocateSample(const char* folder);
 
-  void SetLoadFiles(bool on) { m_loadFiles = on; }
-  bool GetLoadFiles() const { return m_loadFiles; }
+  void SetLoadFiles(bool on) { loadFiles_ = on; }
+  bool GetLoadFiles() const { return loadFiles_; }
 
   // What the generator reads.
   const float* GetWave(int32_t wave) const {
-    return m_tables + kWavePoints * (wave < 0 ? 0 : (wave >= kWaveCount ? kWaveCount - 1 : wave));
+    return tables_ + kWavePoints * (wave < 0 ? 0 : (wave >= kWaveCount ? kWaveCount - 1 : wave));
   }
-  const float* GetTables() const { return m_tables; }
-  float GetSourceLength() const { return m_sourceLength; }
-  WaveSample_c& GetSource() { return m_source; }
+  const float* GetTables() const { return tables_; }
+  float GetSourceLength() const { return sourceLength_; }
+  WaveSample_c& GetSource() { return source_; }
 
  private:
   void FillSine();
   // Start and end frame of the set's window (0 without data).
   void WindowFrames(int32_t set, int32_t& start, int32_t& end);
 
-  float m_tables[kWaveCount * kWavePoints] = {};
-  WaveSample_c m_source;
-  float m_sourceLength = 1.0f;
-  bool m_loadFiles = true;
-  Disk_c m_disk;
+  float tables_[kWaveCount * kWavePoints] = {};
+  WaveSample_c source_;
+  float sourceLength_ = 1.0f;
+  bool loadFiles_ = true;
+  Disk_c disk_;
 };

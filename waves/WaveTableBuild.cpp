@@ -19,8 +19,8 @@ constexpr float kTailTaper[kTaperLength - 1] = {0.15f, 0.3f, 0.43f, 0.56f, 0.68f
 }  // namespace
 
 void WaveTable_c::BuildTables(int32_t, int32_t root, int32_t start, int32_t end) {
-  const float* data = m_source.m_data1;
-  const int32_t frames = m_source.m_frameCount;
+  const float* data = source_.data1_;
+  const int32_t frames = source_.frameCount_;
   if (data == nullptr || frames <= 0) return;
   // The window is outside input (parameters of a stored program): keep it in the data.
   if (start < 0) start = 0;
@@ -28,7 +28,7 @@ void WaveTable_c::BuildTables(int32_t, int32_t root, int32_t start, int32_t end)
   if (start >= end) return;
 
   const auto frequency = static_cast<float>(std::pow(2.0, root / 12.0) * kKeyZeroHz);
-  float period = SafeDivide(static_cast<float>(m_source.m_sampleRate), frequency);
+  float period = SafeDivide(static_cast<float>(source_.sampleRate_), frequency);
 
   int32_t length = end - start + 1;
   if (length < kMinWindowFrames) {
@@ -76,7 +76,7 @@ void WaveTable_c::BuildTables(int32_t, int32_t root, int32_t start, int32_t end)
     for (int32_t j = 0; j < kTaperLength; ++j) wave[j] *= kHeadTaper[j];
     for (int32_t j = 0; j < kTaperLength - 1; ++j) wave[kWavePoints - 1 - j] *= kTailTaper[j];
     Normalize(wave, kWavePoints);
-    std::memcpy(m_tables + kWavePoints * i, wave, sizeof(wave));
+    std::memcpy(tables_ + kWavePoints * i, wave, sizeof(wave));
   }
-  m_sourceLength = SafeDivide(static_cast<float>(frames), static_cast<float>(m_source.m_sampleRate));
+  sourceLength_ = SafeDivide(static_cast<float>(frames), static_cast<float>(source_.sampleRate_));
 }

@@ -19,11 +19,11 @@ class CountPart : public Part_c {
   int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("CNT1"); }
   void SetupParameters(ParaSet_c** shared, int32_t sets) override {
     if (!AdoptParameterSet(shared, sets, 3)) return;
-    Parameter_c* p = m_paraSet->GetSet(0);
+    Parameter_c* p = paraSet_->GetSet(0);
     p[0].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     p[1].DefineNumeric("A", "", 0.0f, 0, 100000, 0, 0, 0);
     p[2].DefineNumeric("B", "", 0.0f, 0, 100000, 0, 0, 0);
-    m_paraSet->CopyFirstSetToAll();
+    paraSet_->CopyFirstSetToAll();
   }
 };
 

@@ -34,7 +34,7 @@ std::vector<std::string> gLog;
 class ArpPart : public Part_c {
  public:
   explicit ArpPart(const char (&id)[5] = "ARP1", int32_t arraySize = 0) : typeId_(ParaSet_c::MakeTypeId(id)) {
-    m_paraSet = nullptr;
+    paraSet_ = nullptr;
     ParaSet_c* shared = nullptr;
     arraySize_ = arraySize;
     SetupParameters(&shared, 2);
@@ -42,13 +42,13 @@ class ArpPart : public Part_c {
   int32_t GetTypeId() override { return typeId_; }
   void SetupParameters(ParaSet_c** shared, int32_t sets) override {
     if (!AdoptParameterSet(shared, sets, arraySize_ > 0 ? 5 : 4)) return;
-    Parameter_c* p = m_paraSet->GetSet(0);
+    Parameter_c* p = paraSet_->GetSet(0);
     p[0].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     p[1].DefineNumeric("Steps", "", 0.0f, 1, 32, 0, 16, 0);
     p[2].DefineList("Mode", "", 1, 3, 4, 1, "Up  DownRand", nullptr);
     p[3].DefineText("Name", false, false, "");
     if (arraySize_ > 0) p[4].DefineFloatArray("Table", arraySize_);
-    m_paraSet->CopyFirstSetToAll();
+    paraSet_->CopyFirstSetToAll();
   }
   void ParameterChanged(int32_t set, int32_t index) override {
     std::string entry = "changed" + std::to_string(set) + "," + std::to_string(index);

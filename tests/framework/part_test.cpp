@@ -27,11 +27,11 @@ class TestPart : public Part_c {
   int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("TS01"); }
   void SetupParameters(ParaSet_c** shared, int32_t sets) override {
     if (!AdoptParameterSet(shared, sets, 3)) return;
-    Parameter_c* p = m_paraSet->GetSet(0);
+    Parameter_c* p = paraSet_->GetSet(0);
     p[0].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     p[1].DefineOffOn("Switch", 1);
     p[2].DefineNumeric("Level", "%", 0.0f, 0, 100, 0, 50, 0);
-    m_paraSet->CopyFirstSetToAll();
+    paraSet_->CopyFirstSetToAll();
   }
   void ClearState() override { Log(name_ + ".ClearState"); }
   void Recalculate(int32_t reason, int32_t set, int32_t index) override {
@@ -65,8 +65,8 @@ class TestPart : public Part_c {
     Log(name_ + ".SetSampleRate");
     Part_c::SetSampleRate(rate);
   }
-  void RouteOnNote(bool on) { m_routeOnNote = on; }
-  void SetVelocityFactor(float f) { m_velocityFactor = f; }
+  void RouteOnNote(bool on) { routeOnNote_ = on; }
+  void SetVelocityFactor(float f) { velocityFactor_ = f; }
 
  private:
   std::string name_;

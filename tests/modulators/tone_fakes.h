@@ -27,13 +27,13 @@ class RouteParameters : public Part_c {
   int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("TGL1"); }
   void SetupParameters(ParaSet_c** shared, int32_t sets) override {
     if (!AdoptParameterSet(shared, sets, kParamCount)) return;
-    Parameter_c* p = m_paraSet->GetSet(0);
+    Parameter_c* p = paraSet_->GetSet(0);
     p[0].DefineNumeric("Version", "", 0.0f, 0, 100, 0, 0, 0);
     // Wider than the product's lists so tests can store values beyond the tables.
     for (int32_t i = 1; i < kParamCount; ++i) {
       p[i].DefineNumeric("Route", "", 0.0f, -1000, 1000, 0, -1, 0);
     }
-    m_paraSet->CopyFirstSetToAll();
+    paraSet_->CopyFirstSetToAll();
   }
   void SetRoute(int32_t set, int32_t route, int32_t source, int32_t destination) {
     GetSetParameters(set)[kSourceBase + route].SetInt(source);

@@ -11,32 +11,32 @@ namespace bustest {
 
 class FakeModule : public Part_c {
  public:
-  FakeModule() : m_id(ParaSet_c::MakeTypeId("TS01")) {}
-  explicit FakeModule(const char (&id)[5]) : m_id(ParaSet_c::MakeTypeId(id)) {}
+  FakeModule() : id_(ParaSet_c::MakeTypeId("TS01")) {}
+  explicit FakeModule(const char (&id)[5]) : id_(ParaSet_c::MakeTypeId(id)) {}
 
-  int32_t GetTypeId() override { return m_id; }
+  int32_t GetTypeId() override { return id_; }
   void SetupParameters(ParaSet_c** shared, int32_t sets) override {
     ++setups;
     if (!AdoptParameterSet(shared, sets, 2)) return;
-    Parameter_c* p = m_paraSet->GetSet(0);
+    Parameter_c* p = paraSet_->GetSet(0);
     if (!p) return;  // a set without slots
     p[0].DefineNumeric("Version", "", 0.0f, 0, 9900, 0, 100, 0);
     p[1].DefineNumeric("Routing", "", 0.0f, 0, 2, 0, 0, 0);
-    m_paraSet->CopyFirstSetToAll();
+    paraSet_->CopyFirstSetToAll();
   }
   void SetTempo(float bpm) override {
     Part_c::SetTempo(bpm);
     lastTempo = bpm;
   }
   // The set a note would select; routes for other sets pass this module by.
-  void UseSet(int32_t set) { m_currentSet = set; }
-  bool PatchLinksSet() const { return m_patchLinksSet; }
+  void UseSet(int32_t set) { currentSet_ = set; }
+  bool PatchLinksSet() const { return patchLinksSet_; }
 
   int32_t setups = 0;
   float lastTempo = 0.0f;
 
  private:
-  int32_t m_id;
+  int32_t id_;
 };
 
 // The one parameter the routes look at, per instrument.

@@ -132,7 +132,7 @@ class Sf2Import : public ::testing::Test {
     part_.GetParaSet()->GetTextString(0, WaveRAM2_c::ZoneParam(zone, WaveRAM2_c::kFilename), s);
     return s;
   }
-  int32_t Frames(int zone) { return part_.GetZone(zone).m_frameCount; }
+  int32_t Frames(int zone) { return part_.GetZone(zone).frameCount_; }
 
   WaveRAM2_c part_;
   EnvelopeLog owner_;
@@ -157,7 +157,7 @@ TEST_F(Sf2Import, ThreeZonesReceiveTheirSamplesRangesAndRoots) {
     SCOPED_TRACE(z);
     EXPECT_EQ(want[z].name, Name(z));
     EXPECT_EQ(want[z].frames, Frames(z));
-    EXPECT_EQ(want[z].rate, part_.GetZone(z).m_sampleRate);
+    EXPECT_EQ(want[z].rate, part_.GetZone(z).sampleRate_);
     EXPECT_EQ(want[z].root, Field(z, WaveRAM2_c::kRoot));
     EXPECT_EQ(want[z].keyLo, Field(z, WaveRAM2_c::kZoneLo));
     EXPECT_EQ(want[z].keyHi, Field(z, WaveRAM2_c::kZoneHi));
@@ -419,7 +419,7 @@ TEST_F(Sf2Import, RealSoundFontLandsAsItsInstrumentsDefineIt) {
     SCOPED_TRACE(w.name);
     EXPECT_EQ(w.name, Name(w.zone));
     EXPECT_EQ(w.frames, Frames(w.zone));
-    EXPECT_EQ(w.rate, part_.GetZone(w.zone).m_sampleRate);
+    EXPECT_EQ(w.rate, part_.GetZone(w.zone).sampleRate_);
     EXPECT_EQ(w.root, Field(w.zone, WaveRAM2_c::kRoot));
     EXPECT_EQ(w.keyLo, Field(w.zone, WaveRAM2_c::kZoneLo));
     EXPECT_EQ(w.keyHi, Field(w.zone, WaveRAM2_c::kZoneHi));

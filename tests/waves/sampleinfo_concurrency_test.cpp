@@ -28,16 +28,16 @@ TEST(SharingConcurrencyTest, BorrowerReadWhileItsLenderIsReplaced) {
 
   std::thread player([&] {
     while (!done.load()) {
-      if (!borrower.m_lock.TryEnter()) continue;
-      const int32_t frames = borrower.m_frameCount;
-      const float* x = borrower.m_data1;
+      if (!borrower.lock_.TryEnter()) continue;
+      const int32_t frames = borrower.frameCount_;
+      const float* x = borrower.data1_;
       if (frames > 0) {
         double sum = 0.0;
         for (int32_t i = 0; i < frames; ++i) sum += std::fabs(x[i]);
         if (frames != 512 || !(sum > 1.0)) ++bad;
         ++reads;
       }
-      borrower.m_lock.Leave();
+      borrower.lock_.Leave();
       std::this_thread::yield();
     }
   });

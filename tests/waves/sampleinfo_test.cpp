@@ -82,33 +82,33 @@ class ZoneStore : public WaveBase_c {
     WaveSample_c* lender = &zones[notice.GetSlotIndex()];
     WaveSample_c* heir = nullptr;
     for (int z = 0; z < kZones; ++z) {
-      if (&zones[z] == lender || zones[z].m_info.GetSource() != lender) continue;
+      if (&zones[z] == lender || zones[z].info_.GetSource() != lender) continue;
       if (!heir) {
         heir = &zones[z];
         heir->MakePrivateCopy();
-        heir->m_info.SetLent();
+        heir->info_.SetLent();
       } else {
         zones[z].BorrowFrom(heir);
       }
     }
-    if (heir && heir->GetBorrowerCount() == 0) heir->m_info.SetOwn();
+    if (heir && heir->GetBorrowerCount() == 0) heir->info_.SetOwn();
   }
 
   // The zone loader: clear, name, then share with a twin or "read" the data.
   void LoadZone(int z, const char* name, const std::vector<float>& data) {
     WaveSample_c& s = zones[z];
     s.Clear();
-    s.m_info.SetName(name);
+    s.info_.SetName(name);
     for (int j = 0; j < kZones; ++j) {
       if (j == z || !s.IsSameSample(zones[j])) continue;
       s.BorrowFrom(&zones[j]);
       return;
     }
-    s.m_data1 = Part_c::AllocBuffer(static_cast<int32_t>(data.size()));
-    std::memcpy(s.m_data1, data.data(), data.size() * sizeof(float));
-    s.m_frameCount = static_cast<int32_t>(data.size());
-    s.m_channelCount = 1;
-    s.m_sampleRate = 44100;
+    s.data1_ = Part_c::AllocBuffer(static_cast<int32_t>(data.size()));
+    std::memcpy(s.data1_, data.data(), data.size() * sizeof(float));
+    s.frameCount_ = static_cast<int32_t>(data.size());
+    s.channelCount_ = 1;
+    s.sampleRate_ = 44100;
   }
 
   WaveSample_c zones[kZones];
@@ -130,28 +130,28 @@ class SharingTest : public ::testing::Test {
 
 TEST_F(SharingTest, TwinsShareOneCopy) {
   LoadThreeTwins();
-  EXPECT_TRUE(Z(3).m_info.IsLent());
-  EXPECT_TRUE(Z(5).m_info.IsBorrowed());
-  EXPECT_TRUE(Z(9).m_info.IsBorrowed());
-  EXPECT_EQ(Z(5).m_info.GetSource(), &Z(3));
-  EXPECT_EQ(Z(5).m_data1, Z(3).m_data1);
-  EXPECT_EQ(Z(9).m_data1, Z(3).m_data1);
+  EXPECT_TRUE(Z(3).info_.IsLent());
+  EXPECT_TRUE(Z(5).info_.IsBorrowed());
+  EXPECT_TRUE(Z(9).info_.IsBorrowed());
+  EXPECT_EQ(Z(5).info_.GetSource(), &Z(3));
+  EXPECT_EQ(Z(5).data1_, Z(3).data1_);
+  EXPECT_EQ(Z(9).data1_, Z(3).data1_);
   EXPECT_EQ(Z(3).GetBorrowerCount(), 2);
-  EXPECT_STREQ(Z(9).m_info.GetName(), "/s/a.wav");
+  EXPECT_STREQ(Z(9).info_.GetName(), "/s/a.wav");
 }
 
 TEST_F(SharingTest, ReversingTheLenderHandsItsBorrowersOn) {
   LoadThreeTwins();
-  const float* shared = Z(3).m_data1;
+  const float* shared = Z(3).data1_;
   Z(3).Reverse(true);
-  EXPECT_TRUE(Z(3).m_info.IsOwn());
-  EXPECT_EQ(Z(3).m_data1, shared);  // the lender reverses its own arrays
-  EXPECT_EQ(Z(3).m_data1[0], 0.4f);
-  EXPECT_TRUE(Z(5).m_info.IsLent());
-  EXPECT_NE(Z(5).m_data1, shared);
-  EXPECT_EQ(Z(9).m_info.GetSource(), &Z(5));
-  EXPECT_EQ(Z(9).m_data1, Z(5).m_data1);
-  EXPECT_EQ(Z(5).m_data1[0], 0.1f);  // nobody else sees the edit
+  EXPECT_TRUE(Z(3).info_.IsOwn());
+  EXPECT_EQ(Z(3).data1_, shared);  // the lender reverses its own arrays
+  EXPECT_EQ(Z(3).data1_[0], 0.4f);
+  EXPECT_TRUE(Z(5).info_.IsLent());
+  EXPECT_NE(Z(5).data1_, shared);
+  EXPECT_EQ(Z(9).info_.GetSource(), &Z(5));
+  EXPECT_EQ(Z(9).data1_, Z(5).data1_);
+  EXPECT_EQ(Z(5).data1_[0], 0.1f);  // nobody else sees the edit
   EXPECT_EQ(Z(3).GetBorrowerCount(), 0);
 }
 
@@ -163,9 +163,9 @@ TEST_F(SharingTest, ReverseToTheSameStateSendsNoNotice) {
     Z(z).ReverseIntegrated(false);
   }
   EXPECT_EQ(store.notices, before);
-  EXPECT_TRUE(Z(3).m_info.IsLent());
-  EXPECT_EQ(Z(5).m_data1, Z(3).m_data1);
-  EXPECT_EQ(Z(9).m_data1, Z(3).m_data1);
+  EXPECT_TRUE(Z(3).info_.IsLent());
+  EXPECT_EQ(Z(5).data1_, Z(3).data1_);
+  EXPECT_EQ(Z(9).data1_, Z(3).data1_);
   Z(5).Reverse(true);  // a real change does notify
   EXPECT_EQ(store.notices, before + 1);
 }
@@ -174,11 +174,11 @@ TEST_F(SharingTest, ReversingALoneBorrowerCopies) {
   store.LoadZone(3, "/s/a.wav", kData);
   store.LoadZone(5, "/s/a.wav", kData);
   Z(5).Reverse(true);
-  EXPECT_TRUE(Z(5).m_info.IsOwn());
-  EXPECT_NE(Z(5).m_data1, Z(3).m_data1);
-  EXPECT_EQ(Z(5).m_data1[0], 0.4f);
-  EXPECT_EQ(Z(3).m_data1[0], 0.1f);
-  EXPECT_TRUE(Z(3).m_info.IsLent());  // stays lent with no borrower
+  EXPECT_TRUE(Z(5).info_.IsOwn());
+  EXPECT_NE(Z(5).data1_, Z(3).data1_);
+  EXPECT_EQ(Z(5).data1_[0], 0.4f);
+  EXPECT_EQ(Z(3).data1_[0], 0.1f);
+  EXPECT_TRUE(Z(3).info_.IsLent());  // stays lent with no borrower
   EXPECT_EQ(Z(3).GetBorrowerCount(), 0);
   Z(3).Clear();  // its notice finds nobody
   EXPECT_FALSE(Z(3).HasData());
@@ -190,26 +190,26 @@ TEST_F(SharingTest, ClearingALenderLeavesTheBorrowerACopy) {
   store.LoadZone(5, "/s/a.wav", kData);
   Z(3).Clear();
   EXPECT_FALSE(Z(3).HasData());
-  EXPECT_TRUE(Z(5).m_info.IsOwn());
+  EXPECT_TRUE(Z(5).info_.IsOwn());
   ASSERT_TRUE(Z(5).HasData());
-  EXPECT_EQ(Z(5).m_data1[3], 0.4f);  // read after the lender's arrays were freed
+  EXPECT_EQ(Z(5).data1_[3], 0.4f);  // read after the lender's arrays were freed
 }
 
 TEST_F(SharingTest, ReversedTwinIsNotASource) {
   store.LoadZone(3, "/s/a.wav", kData);
   Z(3).Reverse(true);
   store.LoadZone(5, "/s/a.wav", kData);
-  EXPECT_TRUE(Z(5).m_info.IsOwn());
-  EXPECT_NE(Z(5).m_data1, Z(3).m_data1);
+  EXPECT_TRUE(Z(5).info_.IsOwn());
+  EXPECT_NE(Z(5).data1_, Z(3).data1_);
 }
 
 TEST_F(SharingTest, CropAndMixOfABorrowerWorkOnItsOwnCopy) {
   LoadThreeTwins();
   Z(9).Crop(1, 2);
-  EXPECT_EQ(Z(9).m_frameCount, 2);
-  EXPECT_EQ(Z(3).m_frameCount, 4);
-  EXPECT_EQ(Z(3).m_data1[1], 0.2f);
-  EXPECT_EQ(Z(5).m_data1, Z(3).m_data1);
+  EXPECT_EQ(Z(9).frameCount_, 2);
+  EXPECT_EQ(Z(3).frameCount_, 4);
+  EXPECT_EQ(Z(3).data1_[1], 0.2f);
+  EXPECT_EQ(Z(5).data1_, Z(3).data1_);
 }
 
 float* NoMemory(int32_t) {
@@ -224,8 +224,8 @@ TEST_F(SharingTest, FailedCopyLeavesTheBorrowerEmpty) {
   // Nobody may point at the freed arrays: both borrowers are empty and own.
   for (int z : {5, 9}) {
     EXPECT_FALSE(Z(z).HasData()) << z;
-    EXPECT_EQ(Z(z).m_data1, nullptr) << z;
-    EXPECT_TRUE(Z(z).m_info.IsOwn()) << z;
+    EXPECT_EQ(Z(z).data1_, nullptr) << z;
+    EXPECT_TRUE(Z(z).info_.IsOwn()) << z;
   }
   EXPECT_FALSE(Z(3).HasData());
 }
@@ -234,33 +234,33 @@ TEST_F(SharingTest, FailedCopyLeavesTheBorrowerEmpty) {
 
 TEST(UnboundSharingTest, LenderDestroyedWhileABorrowerExists) {
   auto lender = std::make_unique<WaveSample_c>();
-  lender->m_data1 = Part_c::AllocBuffer(4);
-  std::memcpy(lender->m_data1, kData.data(), 4 * sizeof(float));
-  lender->m_frameCount = 4;
-  lender->m_channelCount = 1;
-  lender->m_info.SetName("/s/b.wav");
+  lender->data1_ = Part_c::AllocBuffer(4);
+  std::memcpy(lender->data1_, kData.data(), 4 * sizeof(float));
+  lender->frameCount_ = 4;
+  lender->channelCount_ = 1;
+  lender->info_.SetName("/s/b.wav");
   WaveSample_c first;
   WaveSample_c second;
   first.BorrowFrom(lender.get());
   second.BorrowFrom(&first);  // follows the chain to the lender
-  EXPECT_EQ(second.m_info.GetSource(), lender.get());
-  EXPECT_TRUE(lender->m_info.IsLent());
+  EXPECT_EQ(second.info_.GetSource(), lender.get());
+  EXPECT_TRUE(lender->info_.IsLent());
   EXPECT_EQ(lender->GetBorrowerCount(), 2);
 
   lender.reset();
   ASSERT_TRUE(first.HasData());
   ASSERT_TRUE(second.HasData());
-  EXPECT_EQ(first.m_data1[2] + second.m_data1[2], 0.6f);
+  EXPECT_EQ(first.data1_[2] + second.data1_[2], 0.6f);
   // One became the new lender, the other borrows from it.
-  EXPECT_EQ(first.m_data1, second.m_data1);
-  EXPECT_NE(first.m_info.IsLent(), second.m_info.IsLent());
+  EXPECT_EQ(first.data1_, second.data1_);
+  EXPECT_NE(first.info_.IsLent(), second.info_.IsLent());
 }
 
 TEST(UnboundSharingTest, BorrowerDestroyedFirstUnlinksItself) {
   WaveSample_c lender;
-  lender.m_data1 = Part_c::AllocBuffer(4);
-  lender.m_frameCount = 4;
-  lender.m_channelCount = 1;
+  lender.data1_ = Part_c::AllocBuffer(4);
+  lender.frameCount_ = 4;
+  lender.channelCount_ = 1;
   {
     WaveSample_c borrower;
     borrower.BorrowFrom(&lender);
@@ -269,44 +269,44 @@ TEST(UnboundSharingTest, BorrowerDestroyedFirstUnlinksItself) {
   EXPECT_EQ(lender.GetBorrowerCount(), 0);
   EXPECT_TRUE(lender.HasData());
   lender.Reverse(true);  // no borrower left to notify
-  EXPECT_TRUE(lender.m_info.IsOwn());
+  EXPECT_TRUE(lender.info_.IsOwn());
 }
 
 TEST(UnboundSharingTest, BorrowingNothingOrItselfChangesNothing) {
   WaveSample_c s;
-  s.m_data1 = Part_c::AllocBuffer(2);
-  s.m_frameCount = 2;
+  s.data1_ = Part_c::AllocBuffer(2);
+  s.frameCount_ = 2;
   s.BorrowFrom(nullptr);
   s.BorrowFrom(&s);
   EXPECT_TRUE(s.HasData());
-  EXPECT_TRUE(s.m_info.IsOwn());
+  EXPECT_TRUE(s.info_.IsOwn());
   WaveSample_c empty;
   s.BorrowFrom(&empty);  // drops its own data, borrows nothing
   EXPECT_FALSE(s.HasData());
-  EXPECT_TRUE(s.m_info.IsOwn());
+  EXPECT_TRUE(s.info_.IsOwn());
 }
 
 TEST(UnboundSharingTest, IsSameSampleRules) {
   WaveSample_c a;
   WaveSample_c b;
-  b.m_data1 = Part_c::AllocBuffer(4);
-  b.m_frameCount = 4;
-  b.m_channelCount = 2;
-  b.m_data2 = Part_c::AllocBuffer(4);
-  b.m_info.SetName("/s/C.wav");
-  a.m_info.SetName("/s/C.wav");
+  b.data1_ = Part_c::AllocBuffer(4);
+  b.frameCount_ = 4;
+  b.channelCount_ = 2;
+  b.data2_ = Part_c::AllocBuffer(4);
+  b.info_.SetName("/s/C.wav");
+  a.info_.SetName("/s/C.wav");
   EXPECT_TRUE(a.IsSameSample(b));
-  a.m_channelCount = 1;
+  a.channelCount_ = 1;
   EXPECT_FALSE(a.IsSameSample(b));
-  a.m_channelCount = 0;
-  a.m_info.SetName("/s/c.wav");  // case counts
+  a.channelCount_ = 0;
+  a.info_.SetName("/s/c.wav");  // case counts
   EXPECT_FALSE(a.IsSameSample(b));
-  a.m_info.SetName("");
+  a.info_.SetName("");
   EXPECT_FALSE(a.IsSameSample(b));
-  a.m_info.SetName("/s/C.wav");
-  b.m_reversed = true;
+  a.info_.SetName("/s/C.wav");
+  b.reversed_ = true;
   EXPECT_FALSE(a.IsSameSample(b));
-  b.m_reversed = false;
+  b.reversed_ = false;
   WaveSample_c c;
   c.BorrowFrom(&b);
   EXPECT_FALSE(a.IsSameSample(c));  // a borrower is never a source
@@ -320,13 +320,13 @@ TEST(InstrumentSamplesInfoTest, MaximaOverLoadedSamplesOnly) {
   WaveSample_c a;
   WaveSample_c b;
   WaveSample_c empty;
-  empty.m_channelCount = 2;  // left from an earlier load: not counted
-  empty.m_sampleRate = 96000;
+  empty.channelCount_ = 2;  // left from an earlier load: not counted
+  empty.sampleRate_ = 96000;
   ASSERT_TRUE(a.LoadPcm16(std::vector<uint8_t>(2 * 44100, 0).data(), 44100));
-  a.m_sampleRate = 22050;  // 2 s
+  a.sampleRate_ = 22050;  // 2 s
   ASSERT_TRUE(b.LoadPcm16(std::vector<uint8_t>(2 * 4800, 0).data(), 4800));
-  b.m_sampleRate = 48000;
-  b.m_bitsPerSample = 24;
+  b.sampleRate_ = 48000;
+  b.bitsPerSample_ = 24;
   const WaveSample_c* zones[] = {&a, nullptr, &empty, &b};
   const InstrumentSamplesInfo_c info(1, zones, 4);
   EXPECT_EQ(info.partIndex, 1);

@@ -41,10 +41,10 @@ TEST(WaveRAM2ConcurrencyTest, ReloadedZonesAreOnlyReadWhenConsistent) {
       part.SelectZones(0, Note_c(60, 100), sel, gains);
       for (WaveSample_c* zone : sel.cells) {
         if (zone == nullptr) break;
-        if (!zone->m_lock.TryEnter()) continue;  // busy: skip it this block
-        const int32_t frames = zone->m_frameCount;
-        const float* first = zone->m_data1;
-        const float* second = zone->m_channelCount > 1 ? zone->m_data2 : nullptr;
+        if (!zone->lock_.TryEnter()) continue;  // busy: skip it this block
+        const int32_t frames = zone->frameCount_;
+        const float* first = zone->data1_;
+        const float* second = zone->channelCount_ > 1 ? zone->data2_ : nullptr;
         if (frames > 0) {
           if (first == nullptr || (frames != 3000 && frames != 700)) ++bad;
           double sum = 0.0;
@@ -53,7 +53,7 @@ TEST(WaveRAM2ConcurrencyTest, ReloadedZonesAreOnlyReadWhenConsistent) {
           if (!std::isfinite(sum)) ++bad;
           ++reads;
         }
-        zone->m_lock.Leave();
+        zone->lock_.Leave();
       }
       std::this_thread::yield();
     }

@@ -104,7 +104,7 @@ TEST_F(WaveRAM2Test, ParameterLayout) {
   EXPECT_TRUE(part.GetLoopFromFile());
   for (int z = 0; z < Z::kZoneCount; ++z) {
     EXPECT_EQ(part.GetLastPicked(z), z);
-    EXPECT_EQ(part.GetZone(z).m_info.GetSlotIndex(), z);
+    EXPECT_EQ(part.GetZone(z).info_.GetSlotIndex(), z);
     EXPECT_EQ(part.GetZone(z).GetOwner(), &part);
   }
 }
@@ -115,7 +115,7 @@ TEST_F(WaveRAM2Test, LoadPreparesZoneAndReportsFailure) {
   Load(2, path);
   WaveSample_c& z = part.GetZone(2);
   ASSERT_TRUE(z.HasData());
-  EXPECT_TRUE(z.m_integrated);
+  EXPECT_TRUE(z.integrated_);
   EXPECT_EQ(link.calls, 1);
   EXPECT_EQ(link.last.maxSampleRate, 44100);
   EXPECT_NEAR(link.last.maxLengthSeconds, 3000.0f / 44100.0f, 1e-6);
@@ -162,8 +162,8 @@ TEST_F(WaveRAM2Test, SelectionByKeyAndVelocity) {
   // Root and period of the selected zone follow its "Root".
   Set(2, Z::kRoot, 69);
   Select(60, 100);
-  EXPECT_NEAR(part.GetZone(2).m_rootFrequency, 440.0f, 0.01f);
-  EXPECT_NEAR(part.GetZone(2).m_rootPeriod, 44100.0f / 440.0f, 0.01f);
+  EXPECT_NEAR(part.GetZone(2).rootFrequency_, 440.0f, 0.01f);
+  EXPECT_NEAR(part.GetZone(2).rootPeriod_, 44100.0f / 440.0f, 0.01f);
 }
 
 TEST_F(WaveRAM2Test, AtMostEightZones) {
@@ -203,8 +203,8 @@ TEST_F(WaveRAM2Test, VelocityCrossfadeGainsPerVoice) {
   EXPECT_EQ(firstGains.gain[1], kept.gain[1]);
   EXPECT_NE(secondGains.gain[1], firstGains.gain[1]);
   // The zones keep their plain volume for every voice.
-  EXPECT_FLOAT_EQ(part.GetZone(0).m_gain, 1.0f);
-  EXPECT_FLOAT_EQ(part.GetZone(1).m_gain, 1.0f);
+  EXPECT_FLOAT_EQ(part.GetZone(0).gain_, 1.0f);
+  EXPECT_FLOAT_EQ(part.GetZone(1).gain_, 1.0f);
 
   // Volume scales the voice's gain; -oo silences it.
   Set(1, Z::kVolume, -30);  // -6 dB
@@ -228,7 +228,7 @@ TEST_F(WaveRAM2Test, AlterneCyclingPlaysEachMembersOwnSample) {
     const std::vector<int> zones = Select(60, 100);
     ASSERT_EQ(zones.size(), 1u);
     picked.push_back(zones[0]);
-    EXPECT_EQ(part.GetZone(zones[0]).m_frameCount, 2000 + zones[0]);
+    EXPECT_EQ(part.GetZone(zones[0]).frameCount_, 2000 + zones[0]);
   }
   EXPECT_EQ(picked, (std::vector<int>{5, 6, 4, 5, 6}));
   EXPECT_TRUE(Select(71, 100).empty());
@@ -283,13 +283,13 @@ TEST_F(WaveRAM2Test, AlterneRangesPropagateThroughLastZone) {
 TEST_F(WaveRAM2Test, ZoneHiAllAndKeySync) {
   Set(3, Z::kZoneHi, 128);
   EXPECT_EQ(Get(3, Z::kZoneHi), 127);
-  EXPECT_EQ(part.GetZone(3).m_keyHigh, 128);
+  EXPECT_EQ(part.GetZone(3).keyHigh_, 128);
 
   part.SetBool(0, Z::kKeySync, true);
   Set(3, Z::kZoneLo, 36);
   for (int z = 0; z < Z::kZoneCount; ++z) {
     EXPECT_EQ(Get(z, Z::kZoneLo), 36) << z;
-    EXPECT_EQ(part.GetZone(z).m_keyLow, 36) << z;
+    EXPECT_EQ(part.GetZone(z).keyLow_, 36) << z;
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(WaveRAM2Test, LoopFromFileUnlessWholeProgramReloads) {
   Load(1, path);
   EXPECT_EQ(Get(1, Z::kLoopStartFrame), 1000);
   EXPECT_EQ(Get(1, Z::kLoopEndFrame), 5000);
-  EXPECT_EQ(part.GetZone(1).m_loopEnd, 5000);
+  EXPECT_EQ(part.GetZone(1).loopEnd_, 5000);
 
   // A program brings its own loop points.
   part.SetLoadFiles(false);
@@ -326,16 +326,16 @@ TEST_F(WaveRAM2Test, EndFrameClampedAndSnapped) {
   const int end = Get(0, Z::kEndFrame);
   EXPECT_LE(end, 1999);
   EXPECT_GT(end, 1900);
-  EXPECT_EQ(z.m_playEnd, end);
+  EXPECT_EQ(z.playEnd_, end);
   // A local minimum of the running sum: an upward zero crossing of the signal.
-  EXPECT_LE(z.m_data1[end], z.m_data1[end - 1]);
-  EXPECT_LE(z.m_data1[end], z.m_data1[end + 1]);
+  EXPECT_LE(z.data1_[end], z.data1_[end - 1]);
+  EXPECT_LE(z.data1_[end], z.data1_[end + 1]);
 
   Set(0, Z::kLoopEndFrame, 1500);
   Set(0, Z::kStartFrame, 330);
   const int start = Get(0, Z::kStartFrame);
   EXPECT_NEAR(start, 330, 25);
-  EXPECT_EQ(z.m_playStart, start);
+  EXPECT_EQ(z.playStart_, start);
   EXPECT_GE(Get(0, Z::kLoopStartFrame), start);  // the loop follows the start
 }
 
@@ -345,58 +345,58 @@ TEST_F(WaveRAM2Test, SameFileSharedAndHandedOverOnReverse) {
   WaveSample_c& z3 = part.GetZone(3);
   WaveSample_c& z5 = part.GetZone(5);
   WaveSample_c& z9 = part.GetZone(9);
-  EXPECT_TRUE(z3.m_info.IsLent());
-  EXPECT_TRUE(z5.m_info.IsBorrowed());
-  EXPECT_TRUE(z9.m_info.IsBorrowed());
-  EXPECT_EQ(z5.m_data1, z3.m_data1);
-  EXPECT_EQ(z9.m_data1, z3.m_data1);
-  const std::vector<float> before(z5.m_data1, z5.m_data1 + z5.m_frameCount);
+  EXPECT_TRUE(z3.info_.IsLent());
+  EXPECT_TRUE(z5.info_.IsBorrowed());
+  EXPECT_TRUE(z9.info_.IsBorrowed());
+  EXPECT_EQ(z5.data1_, z3.data1_);
+  EXPECT_EQ(z9.data1_, z3.data1_);
+  const std::vector<float> before(z5.data1_, z5.data1_ + z5.frameCount_);
 
   Set(3, Z::kReverse, 1);
-  EXPECT_TRUE(z3.m_info.IsOwn());
-  EXPECT_TRUE(z5.m_info.IsLent());
-  EXPECT_TRUE(z9.m_info.IsBorrowed());
-  EXPECT_EQ(z9.m_info.GetSource(), &z5);
-  EXPECT_EQ(z9.m_data1, z5.m_data1);
-  EXPECT_NE(z5.m_data1, z3.m_data1);
-  EXPECT_EQ(std::vector<float>(z5.m_data1, z5.m_data1 + z5.m_frameCount), before);
+  EXPECT_TRUE(z3.info_.IsOwn());
+  EXPECT_TRUE(z5.info_.IsLent());
+  EXPECT_TRUE(z9.info_.IsBorrowed());
+  EXPECT_EQ(z9.info_.GetSource(), &z5);
+  EXPECT_EQ(z9.data1_, z5.data1_);
+  EXPECT_NE(z5.data1_, z3.data1_);
+  EXPECT_EQ(std::vector<float>(z5.data1_, z5.data1_ + z5.frameCount_), before);
 
   // Clearing the new lender leaves its borrower a copy of its own.
   Load(5, "");
   EXPECT_FALSE(z5.HasData());
-  EXPECT_TRUE(z9.m_info.IsOwn());
-  EXPECT_EQ(std::vector<float>(z9.m_data1, z9.m_data1 + z9.m_frameCount), before);
+  EXPECT_TRUE(z9.info_.IsOwn());
+  EXPECT_EQ(std::vector<float>(z9.data1_, z9.data1_ + z9.frameCount_), before);
 }
 
 // Reversing twice restores the data, and a reversed zone saves unreversed.
 TEST_F(WaveRAM2Test, ReversedZoneSavesAsItPlayed) {
   Load(0, MakeWav("a.wav", 3000, 37.0));
   WaveSample_c& z = part.GetZone(0);
-  const std::vector<float> forward(z.m_data1, z.m_data1 + z.m_frameCount);
+  const std::vector<float> forward(z.data1_, z.data1_ + z.frameCount_);
   Set(0, Z::kReverse, 1);
-  EXPECT_TRUE(z.m_reversed);
+  EXPECT_TRUE(z.reversed_);
   // The running sum of the reversed signal: its steps are the signal backwards.
-  const int n = z.m_frameCount;
+  const int n = z.frameCount_;
   for (int i : {1, 500, 1700, n - 2}) {
-    const float played = z.m_data1[i] - z.m_data1[i - 1];
+    const float played = z.data1_[i] - z.data1_[i - 1];
     const float original = forward[static_cast<size_t>(n - 1 - i)] - forward[static_cast<size_t>(n - 2 - i)];
     EXPECT_NEAR(played, original, 1e-3) << i;
   }
   const std::string folder = dir.File("saved");
   ASSERT_TRUE(part.SaveZoneSamples(folder.c_str()));
   EXPECT_EQ(Filename(0), folder + "/a.Q9X");
-  EXPECT_TRUE(z.m_reversed);  // still plays backwards
+  EXPECT_TRUE(z.reversed_);  // still plays backwards
 
   Set(0, Z::kReverse, 0);
-  for (int i = 0; i < n; i += 97) EXPECT_NEAR(z.m_data1[i], forward[static_cast<size_t>(i)], 1e-3) << i;
+  for (int i = 0; i < n; i += 97) EXPECT_NEAR(z.data1_[i], forward[static_cast<size_t>(i)], 1e-3) << i;
 
   // The saved file reloads into the same sound, reversed by its parameter.
   Set(0, Z::kReverse, 1);
-  const std::vector<float> reversed(z.m_data1, z.m_data1 + n);
+  const std::vector<float> reversed(z.data1_, z.data1_ + n);
   Load(0, Filename(0));
-  ASSERT_EQ(z.m_frameCount, n);
-  EXPECT_TRUE(z.m_reversed);
-  for (int i = 0; i < n; i += 97) EXPECT_NEAR(z.m_data1[i], reversed[static_cast<size_t>(i)], 1e-3) << i;
+  ASSERT_EQ(z.frameCount_, n);
+  EXPECT_TRUE(z.reversed_);
+  for (int i = 0; i < n; i += 97) EXPECT_NEAR(z.data1_[i], reversed[static_cast<size_t>(i)], 1e-3) << i;
 }
 
 TEST_F(WaveRAM2Test, SaveGivesCollidingNamesDistinctFiles) {
@@ -416,9 +416,9 @@ TEST_F(WaveRAM2Test, SaveGivesCollidingNamesDistinctFiles) {
   EXPECT_EQ(Filename(2), folder + "/piano.Q9X");
   // Each file holds its own zone.
   for (int z = 0; z < 3; ++z) Load(z, Filename(z));
-  EXPECT_EQ(part.GetZone(0).m_frameCount, 1500);
-  EXPECT_EQ(part.GetZone(1).m_frameCount, 2500);
-  EXPECT_EQ(part.GetZone(2).m_frameCount, 1500);
+  EXPECT_EQ(part.GetZone(0).frameCount_, 1500);
+  EXPECT_EQ(part.GetZone(1).frameCount_, 2500);
+  EXPECT_EQ(part.GetZone(2).frameCount_, 1500);
 }
 
 TEST_F(WaveRAM2Test, SaveFailureLeavesZonesUntouched) {
@@ -453,10 +453,10 @@ TEST_F(WaveRAM2Test, ClearRelocateAndStep) {
   part.SetLoadFiles(true);
   part.RelocateSamples(dir.File("presets").c_str());
   EXPECT_EQ(Filename(7), inSamples);
-  EXPECT_EQ(part.GetZone(7).m_frameCount, 1200);
+  EXPECT_EQ(part.GetZone(7).frameCount_, 1200);
 
   EXPECT_TRUE(part.StepZoneSampleFile(true, 7));
-  EXPECT_EQ(part.GetZone(7).m_frameCount, 1300);
+  EXPECT_EQ(part.GetZone(7).frameCount_, 1300);
   EXPECT_FALSE(part.StepZoneSampleFile(true, 7));
   EXPECT_FALSE(part.StepZoneSampleFile(true, 64));
   EXPECT_EQ(part.MaxChannels(0), 1);
@@ -486,10 +486,10 @@ TEST_F(WaveRAM2Test, SampleRateChangeRunsEachFrameHandler) {
   EXPECT_EQ(Get(2, Z::kLoopEndFrame), 500);
   EXPECT_EQ(Get(2, Z::kLoopModRange), 1999);
   const WaveSample_c& z = part.GetZone(2);
-  EXPECT_EQ(z.m_playStart, 500);
-  EXPECT_EQ(z.m_loopStart, 500);
-  EXPECT_EQ(z.m_loopEnd, 500);
-  EXPECT_EQ(z.m_loopModRange, 1999);
+  EXPECT_EQ(z.playStart_, 500);
+  EXPECT_EQ(z.loopStart_, 500);
+  EXPECT_EQ(z.loopEnd_, 500);
+  EXPECT_EQ(z.loopModRange_, 1999);
 }
 
 // The importer's pattern: its own lock around a load from memory, then the
@@ -501,19 +501,19 @@ TEST_F(WaveRAM2Test, PrepareZoneInsideCallersLock) {
   const sftest::Bytes bytes = sftest::Pcm16(values);
   WaveSample_c& z = part.GetZone(6);
   {
-    LockGuard_c guard(z.m_lock);
+    LockGuard_c guard(z.lock_);
     ASSERT_TRUE(z.LoadPcm16(bytes.data(), static_cast<int32_t>(values.size())));
-    z.m_sampleRate = 22050;
+    z.sampleRate_ = 22050;
     part.PrepareZone(0, 6, true);
   }
-  EXPECT_TRUE(z.m_integrated);
+  EXPECT_TRUE(z.integrated_);
   EXPECT_EQ(part.GetParameter(0, P(6, Z::kStartFrame))->GetMax(), 2999);
   // Centred and full scale: the running sum stays near zero over whole periods.
-  EXPECT_NEAR(z.m_data1[1999], 0.0f, 10.0f);  // the offset alone would give about 200
+  EXPECT_NEAR(z.data1_[1999], 0.0f, 10.0f);  // the offset alone would give about 200
   bool freeElsewhere = false;
   std::thread other([&] {
-    freeElsewhere = z.m_lock.TryEnter();
-    if (freeElsewhere) z.m_lock.Leave();
+    freeElsewhere = z.lock_.TryEnter();
+    if (freeElsewhere) z.lock_.Leave();
   });
   other.join();
   EXPECT_TRUE(freeElsewhere);

@@ -30,10 +30,10 @@ TEST(WaveRAMConcurrencyTest, ReplacedSampleIsOnlyReadWhenConsistent) {
     while (!done.load()) {
       SampleSelection sel;
       slot.SelectSamples(0, Note_c(60, 100), sel);
-      if (!sample.m_lock.TryEnter()) continue;  // busy: skip this block
-      const int32_t frames = sample.m_frameCount;
-      const float* first = sample.m_data1;
-      const float* second = sample.m_channelCount > 1 ? sample.m_data2 : nullptr;
+      if (!sample.lock_.TryEnter()) continue;  // busy: skip this block
+      const int32_t frames = sample.frameCount_;
+      const float* first = sample.data1_;
+      const float* second = sample.channelCount_ > 1 ? sample.data2_ : nullptr;
       if (frames > 0) {
         if (first == nullptr || (frames != 3000 && frames != 700)) ++bad;
         double sum = 0.0;
@@ -42,7 +42,7 @@ TEST(WaveRAMConcurrencyTest, ReplacedSampleIsOnlyReadWhenConsistent) {
         if (!std::isfinite(sum)) ++bad;
         ++reads;
       }
-      sample.m_lock.Leave();
+      sample.lock_.Leave();
       std::this_thread::yield();
     }
   });

@@ -32,7 +32,7 @@ class WaveRAMTest : public ::testing::Test {
   WaveSample_c& S() { return slot.GetSample(); }
   // The signal the slot plays (its data are running sums).
   std::vector<float> Signal() {
-    std::vector<float> x(S().m_data1, S().m_data1 + S().m_frameCount);
+    std::vector<float> x(S().data1_, S().data1_ + S().frameCount_);
     WaveBase_c ops;
     ops.Differentiate(x.data(), static_cast<int32_t>(x.size()));
     return x;
@@ -69,9 +69,9 @@ TEST_F(WaveRAMTest, ParameterSetAndDefaults) {
 TEST_F(WaveRAMTest, LoadPreparesARunningSumOfACentredFullScaleSignal) {
   Load(MakeWav("a.wav", 4410, 0.3f));
   ASSERT_EQ(slot.GetLoadedCount(), 1);
-  EXPECT_TRUE(S().m_integrated);
-  EXPECT_EQ(S().m_playStart, 0);
-  EXPECT_EQ(S().m_playEnd, 4409);
+  EXPECT_TRUE(S().integrated_);
+  EXPECT_EQ(S().playStart_, 0);
+  EXPECT_EQ(S().playEnd_, 4409);
   EXPECT_TRUE(sink.errors.empty());
   const std::vector<float> x = Signal();
   float peak = 0.0f;
@@ -103,7 +103,7 @@ TEST_F(WaveRAMTest, LoadFilesOffOnlyDropsTheSample) {
   slot.SetLoadFiles(true);
   slot.ParameterChanged(0, -1);
   EXPECT_EQ(slot.GetLoadedCount(), 1);
-  EXPECT_STREQ(S().m_info.GetName(), dir.File("b.wav").c_str());
+  EXPECT_STREQ(S().info_.GetName(), dir.File("b.wav").c_str());
 }
 
 TEST_F(WaveRAMTest, Q9XLoadsAsItIs) {
@@ -112,23 +112,23 @@ TEST_F(WaveRAMTest, Q9XLoadsAsItIs) {
   ASSERT_TRUE(wavetest::WriteRawFloat(path, {sum}, 48000));
   Load(path);
   ASSERT_EQ(slot.GetLoadedCount(), 1);
-  EXPECT_TRUE(S().m_integrated);
-  for (size_t i = 0; i < sum.size(); ++i) EXPECT_EQ(S().m_data1[i], sum[i]);
+  EXPECT_TRUE(S().integrated_);
+  for (size_t i = 0; i < sum.size(); ++i) EXPECT_EQ(S().data1_[i], sum[i]);
 }
 
 TEST_F(WaveRAMTest, PlayWindowInPercentKeepsOnePercentWidth) {
   Load(MakeWav("a.wav", 1001));
   slot.SetInt(0, WaveRAM_c::kStartFrame, 500);
-  EXPECT_EQ(S().m_playStart, 500);
-  EXPECT_EQ(S().m_playEnd, 1000);
+  EXPECT_EQ(S().playStart_, 500);
+  EXPECT_EQ(S().playEnd_, 1000);
   EXPECT_EQ(slot.GetStartFrame(), 500);
 
   slot.SetInt(0, WaveRAM_c::kStartFrame, 0);
   slot.SetInt(0, WaveRAM_c::kEndFrame, 500);
   slot.SetInt(0, WaveRAM_c::kStartFrame, 990);  // 99.0 % with the end at 50.0 %
   EXPECT_EQ(slot.GetInt(0, WaveRAM_c::kStartFrame), 490);
-  EXPECT_EQ(S().m_playStart, 490);
-  EXPECT_EQ(S().m_playEnd, 500);
+  EXPECT_EQ(S().playStart_, 490);
+  EXPECT_EQ(S().playEnd_, 500);
 
   slot.SetInt(0, WaveRAM_c::kEndFrame, 450);  // below the start: pushed to start + 1.0 %
   EXPECT_EQ(slot.GetInt(0, WaveRAM_c::kEndFrame), 500);
@@ -141,31 +141,31 @@ TEST_F(WaveRAMTest, PlayWindowInPercentKeepsOnePercentWidth) {
 TEST_F(WaveRAMTest, VolumeReverseAndZoneReachTheSample) {
   Load(MakeWav("a.wav"));
   slot.SetInt(0, WaveRAM_c::kVolume, -91);  // minus infinity
-  EXPECT_EQ(S().m_gain, 0.0f);
+  EXPECT_EQ(S().gain_, 0.0f);
   slot.SetInt(0, WaveRAM_c::kVolume, 30);  // +6 dB
-  EXPECT_NEAR(S().m_gain, 1.995f, 0.01f);
+  EXPECT_NEAR(S().gain_, 1.995f, 0.01f);
 
   const std::vector<float> forward = Signal();
   slot.SetBool(0, WaveRAM_c::kReverse, true);
-  EXPECT_TRUE(S().m_reversed);
+  EXPECT_TRUE(S().reversed_);
   const std::vector<float> backward = Signal();
   // The reversed running sum plays the signal backwards.
   const size_t n = forward.size();
   for (size_t i = 0; i < n; ++i) ASSERT_NEAR(backward[i], forward[n - 1 - i], 1e-3) << i;
   // A reload keeps the switch applied.
   Load(MakeWav("b.wav"));
-  EXPECT_TRUE(S().m_reversed);
+  EXPECT_TRUE(S().reversed_);
 
   slot.SetInt(0, WaveRAM_c::kZoneLow, 40);
   slot.SetInt(0, WaveRAM_c::kVeloHigh, 90);
-  EXPECT_EQ(S().m_keyLow, 40);
-  EXPECT_EQ(S().m_keyHigh, 127);
-  EXPECT_EQ(S().m_velocityHigh, 90);
+  EXPECT_EQ(S().keyLow_, 40);
+  EXPECT_EQ(S().keyHigh_, 127);
+  EXPECT_EQ(S().velocityHigh_, 90);
 
   slot.SetZoneLink(true);
   slot.SetInt(0, WaveRAM_c::kZoneLow, 52);
   EXPECT_EQ(slot.GetInt(0, WaveRAM_c::kZoneHigh), 52);
-  EXPECT_EQ(S().m_keyHigh, 52);
+  EXPECT_EQ(S().keyHigh_, 52);
 }
 
 TEST_F(WaveRAMTest, LoadCommandAndClearCommand) {
@@ -202,7 +202,7 @@ TEST_F(WaveRAMTest, StepsThroughNeighbourFiles) {
   EXPECT_EQ(slot.GetLoadedCount(), 1);
   EXPECT_TRUE(slot.StepSampleFile(true, 0));
   EXPECT_EQ(Filename(), c);
-  EXPECT_EQ(S().m_frameCount, 100);
+  EXPECT_EQ(S().frameCount_, 100);
 
   // The last file of the folder: nothing changes.
   EXPECT_FALSE(slot.StepSampleFile(true, 0));
@@ -232,23 +232,23 @@ TEST_F(WaveRAMTest, ExportWritesTheWindowAndSwitchesToIt) {
   EXPECT_FALSE(slot.GetBool(0, WaveRAM_c::kReverse));
   EXPECT_EQ(slot.GetInt(0, WaveRAM_c::kStartFrame), 0);
   EXPECT_EQ(slot.GetInt(0, WaveRAM_c::kEndFrame), 1000);
-  ASSERT_EQ(S().m_frameCount, 501);
-  EXPECT_FALSE(S().m_reversed);
-  EXPECT_EQ(S().m_playStart, 0);
-  EXPECT_EQ(S().m_playEnd, 500);  // not the old window's end
+  ASSERT_EQ(S().frameCount_, 501);
+  EXPECT_FALSE(S().reversed_);
+  EXPECT_EQ(S().playStart_, 0);
+  EXPECT_EQ(S().playEnd_, 500);  // not the old window's end
 
   // The file holds the played window, unreversed.
   WaveSample_c file;
   ASSERT_TRUE(file.LoadFile(out.c_str()));
-  ASSERT_EQ(file.m_frameCount, 501);
-  for (int i = 0; i < 501; ++i) ASSERT_NEAR(file.m_data1[i], before[750 - i], 2e-3) << i;
+  ASSERT_EQ(file.frameCount_, 501);
+  for (int i = 0; i < 501; ++i) ASSERT_NEAR(file.data1_[i], before[750 - i], 2e-3) << i;
 }
 
 TEST_F(WaveRAMTest, FailedExportLeavesTheSlotUntouched) {
   const std::string a = MakeWav("a.wav", 1001);
   Load(a);
   slot.SetInt(0, WaveRAM_c::kStartFrame, 250);
-  const float* data = S().m_data1;
+  const float* data = S().data1_;
   const std::vector<float> before(data, data + 1001);
   const std::string out = dir.File("no/such/folder/trim.wav");
 
@@ -257,11 +257,11 @@ TEST_F(WaveRAMTest, FailedExportLeavesTheSlotUntouched) {
   EXPECT_EQ(sink.errors[0].first, "File Error - Save failed");
   EXPECT_EQ(sink.errors[0].second, out);
   EXPECT_EQ(Filename(), a);
-  EXPECT_EQ(S().m_data1, data);
-  EXPECT_EQ(S().m_frameCount, 1001);
-  EXPECT_TRUE(S().m_integrated);
+  EXPECT_EQ(S().data1_, data);
+  EXPECT_EQ(S().frameCount_, 1001);
+  EXPECT_TRUE(S().integrated_);
   EXPECT_EQ(std::vector<float>(data, data + 1001), before);
-  EXPECT_EQ(S().m_playStart, 250);
+  EXPECT_EQ(S().playStart_, 250);
   EXPECT_EQ(slot.GetInt(0, WaveRAM_c::kStartFrame), 250);
 }
 
@@ -317,18 +317,18 @@ TEST_F(WaveRAMTest, SelectSamplesByZone) {
     EXPECT_EQ(sel.cells[1], nullptr);
   }
   // Without a tuning table the root sounds at 440 Hz.
-  EXPECT_FLOAT_EQ(S().m_rootFrequency, 440.0f);
-  EXPECT_FLOAT_EQ(S().m_rootPeriod, 44100.0f / 440.0f);
+  EXPECT_FLOAT_EQ(S().rootFrequency_, 440.0f);
+  EXPECT_FLOAT_EQ(S().rootPeriod_, 44100.0f / 440.0f);
 
   // A busy sample is skipped.
-  S().m_lock.Enter();
+  S().lock_.Enter();
   std::thread other([&] {
     SampleSelection sel;
     slot.SelectSamples(0, Note_c(60, 100), sel);
     EXPECT_EQ(sel.cells[0], nullptr);
   });
   other.join();
-  S().m_lock.Leave();
+  S().lock_.Leave();
 }
 
 }  // namespace

@@ -15,18 +15,18 @@ namespace {
 void Fill(WaveSample_c& s, const std::vector<float>& a, const std::vector<float>* b = nullptr) {
   s.Clear();
   const auto n = static_cast<int32_t>(a.size());
-  s.m_data1 = Part_c::AllocBuffer(n);
-  std::memcpy(s.m_data1, a.data(), a.size() * sizeof(float));
-  s.m_channelCount = 1;
+  s.data1_ = Part_c::AllocBuffer(n);
+  std::memcpy(s.data1_, a.data(), a.size() * sizeof(float));
+  s.channelCount_ = 1;
   if (b) {
-    s.m_data2 = Part_c::AllocBuffer(n);
-    std::memcpy(s.m_data2, b->data(), b->size() * sizeof(float));
-    s.m_channelCount = 2;
+    s.data2_ = Part_c::AllocBuffer(n);
+    std::memcpy(s.data2_, b->data(), b->size() * sizeof(float));
+    s.channelCount_ = 2;
   }
-  s.m_frameCount = n;
-  s.m_sampleRate = 44100;
-  s.m_bitsPerSample = 16;
-  s.m_dataBytes = n * 2 * s.m_channelCount;
+  s.frameCount_ = n;
+  s.sampleRate_ = 44100;
+  s.bitsPerSample_ = 16;
+  s.dataBytes_ = n * 2 * s.channelCount_;
 }
 
 std::vector<float> Channel(const float* x, int32_t n) {
@@ -36,31 +36,31 @@ std::vector<float> Channel(const float* x, int32_t n) {
 TEST(WaveSampleTest, StartsEmptyAndClearKeepsFormatFields) {
   WaveSample_c s;
   EXPECT_FALSE(s.HasData());
-  EXPECT_EQ(s.m_sampleRate, -1);
-  EXPECT_EQ(s.m_rootFrequency, -1.0f);
-  EXPECT_EQ(s.m_keyHigh, 127);
-  EXPECT_EQ(s.m_velocityLow, 1);
+  EXPECT_EQ(s.sampleRate_, -1);
+  EXPECT_EQ(s.rootFrequency_, -1.0f);
+  EXPECT_EQ(s.keyHigh_, 127);
+  EXPECT_EQ(s.velocityLow_, 1);
   EXPECT_FALSE(s.Clear());
 
   Fill(s, {0.1f, 0.2f});
-  s.m_loopStart = 7;
-  s.m_reversed = true;
-  s.m_integrated = true;
-  s.m_info.SetName("/x/a.wav");
+  s.loopStart_ = 7;
+  s.reversed_ = true;
+  s.integrated_ = true;
+  s.info_.SetName("/x/a.wav");
   EXPECT_TRUE(s.Clear());
-  EXPECT_EQ(s.m_frameCount, 0);
-  EXPECT_EQ(s.m_data1, nullptr);
-  EXPECT_EQ(s.m_info.GetName(), nullptr);
-  EXPECT_FALSE(s.m_reversed);
-  EXPECT_FALSE(s.m_integrated);
-  EXPECT_EQ(s.m_loopStart, 7);
-  EXPECT_EQ(s.m_sampleRate, 44100);
+  EXPECT_EQ(s.frameCount_, 0);
+  EXPECT_EQ(s.data1_, nullptr);
+  EXPECT_EQ(s.info_.GetName(), nullptr);
+  EXPECT_FALSE(s.reversed_);
+  EXPECT_FALSE(s.integrated_);
+  EXPECT_EQ(s.loopStart_, 7);
+  EXPECT_EQ(s.sampleRate_, 44100);
 }
 
 TEST(WaveSampleTest, ArraysHaveSilentTailForInterpolation) {
   WaveSample_c s;
   Fill(s, std::vector<float>(10, 1.0f));
-  for (int i = 10; i < 26; ++i) EXPECT_EQ(s.m_data1[i], 0.0f);
+  for (int i = 10; i < 26; ++i) EXPECT_EQ(s.data1_[i], 0.0f);
 }
 
 TEST(WaveSampleTest, ReverseSwapsBothChannelsOnlyOnChange) {
@@ -69,23 +69,23 @@ TEST(WaveSampleTest, ReverseSwapsBothChannelsOnlyOnChange) {
   const std::vector<float> b = {-1, -2, -3, -4, -5};
   Fill(s, a, &b);
   s.Reverse(false);  // state already off
-  EXPECT_EQ(Channel(s.m_data1, 5), a);
+  EXPECT_EQ(Channel(s.data1_, 5), a);
   s.Reverse(true);
-  EXPECT_EQ(Channel(s.m_data1, 5), (std::vector<float>{5, 4, 3, 2, 1}));
-  EXPECT_EQ(Channel(s.m_data2, 5), (std::vector<float>{-5, -4, -3, -2, -1}));
+  EXPECT_EQ(Channel(s.data1_, 5), (std::vector<float>{5, 4, 3, 2, 1}));
+  EXPECT_EQ(Channel(s.data2_, 5), (std::vector<float>{-5, -4, -3, -2, -1}));
   s.Reverse(true);
-  EXPECT_EQ(s.m_data1[0], 5.0f);
+  EXPECT_EQ(s.data1_[0], 5.0f);
   s.Reverse(false);
-  EXPECT_EQ(Channel(s.m_data1, 5), a);
+  EXPECT_EQ(Channel(s.data1_, 5), a);
 }
 
 TEST(WaveSampleTest, ReverseIntegratedGivesTheRunningSumOfTheReversedSignal) {
   WaveSample_c s;
   Fill(s, {1, 3, 6});  // running sum of 1, 2, 3
   s.ReverseIntegrated(true);
-  EXPECT_EQ(Channel(s.m_data1, 3), (std::vector<float>{3, 5, 6}));
+  EXPECT_EQ(Channel(s.data1_, 3), (std::vector<float>{3, 5, 6}));
   s.ReverseIntegrated(false);
-  EXPECT_EQ(Channel(s.m_data1, 3), (std::vector<float>{1, 3, 6}));
+  EXPECT_EQ(Channel(s.data1_, 3), (std::vector<float>{1, 3, 6}));
 
   // On a longer signal: reversing the sum equals summing the reversed signal.
   const int n = 257;
@@ -97,7 +97,7 @@ TEST(WaveSampleTest, ReverseIntegratedGivesTheRunningSumOfTheReversedSignal) {
   s.ReverseIntegrated(true);
   std::vector<float> reversed(signal.rbegin(), signal.rend());
   ops.Integrate(reversed.data(), n);
-  for (int i = 0; i < n; ++i) ASSERT_NEAR(s.m_data1[i], reversed[i], 1e-4) << i;
+  for (int i = 0; i < n; ++i) ASSERT_NEAR(s.data1_[i], reversed[i], 1e-4) << i;
 }
 
 TEST(WaveSampleTest, MixToMonoAveragesAndDropsTheSecondChannel) {
@@ -106,11 +106,11 @@ TEST(WaveSampleTest, MixToMonoAveragesAndDropsTheSecondChannel) {
   const std::vector<float> b = {0.0f, -1.0f, 0.5f};
   Fill(s, a, &b);
   s.MixToMono();
-  EXPECT_EQ(s.m_channelCount, 1);
-  EXPECT_EQ(s.m_data2, nullptr);
-  EXPECT_EQ(Channel(s.m_data1, 3), (std::vector<float>{0.5f, -0.5f, 0.5f}));
+  EXPECT_EQ(s.channelCount_, 1);
+  EXPECT_EQ(s.data2_, nullptr);
+  EXPECT_EQ(Channel(s.data1_, 3), (std::vector<float>{0.5f, -0.5f, 0.5f}));
   s.MixToMono();  // mono stays
-  EXPECT_EQ(s.m_data1[0], 0.5f);
+  EXPECT_EQ(s.data1_[0], 0.5f);
 }
 
 TEST(WaveSampleTest, CropKeepsTheRangeAndRecountsBytes) {
@@ -119,20 +119,20 @@ TEST(WaveSampleTest, CropKeepsTheRangeAndRecountsBytes) {
   for (int i = 0; i < 10; ++i) a[i] = static_cast<float>(i);
   Fill(s, a);  // 2 bytes a frame
   s.Crop(5, 4);
-  EXPECT_EQ(s.m_frameCount, 10);
+  EXPECT_EQ(s.frameCount_, 10);
   s.Crop(0, 10);
-  EXPECT_EQ(s.m_frameCount, 10);
+  EXPECT_EQ(s.frameCount_, 10);
   s.Crop(-1, 3);
-  EXPECT_EQ(s.m_frameCount, 10);
+  EXPECT_EQ(s.frameCount_, 10);
   s.Crop(0, 9);
-  EXPECT_EQ(s.m_frameCount, 10);
-  EXPECT_EQ(s.m_playStart, 0);
-  EXPECT_EQ(s.m_playEnd, 9);
+  EXPECT_EQ(s.frameCount_, 10);
+  EXPECT_EQ(s.playStart_, 0);
+  EXPECT_EQ(s.playEnd_, 9);
   s.Crop(3, 6);
-  EXPECT_EQ(s.m_frameCount, 4);
-  EXPECT_EQ(Channel(s.m_data1, 4), (std::vector<float>{3, 4, 5, 6}));
-  EXPECT_EQ(s.m_dataBytes, 8);
-  EXPECT_EQ(s.m_playEnd, 3);
+  EXPECT_EQ(s.frameCount_, 4);
+  EXPECT_EQ(Channel(s.data1_, 4), (std::vector<float>{3, 4, 5, 6}));
+  EXPECT_EQ(s.dataBytes_, 8);
+  EXPECT_EQ(s.playEnd_, 3);
 }
 
 TEST(WaveSampleTest, SnapToZeroCrossing) {
@@ -187,8 +187,8 @@ TEST(WaveSampleTest, PlayWindowIgnoresNegativeFrames) {
   s.SetPlayEnd(40);
   s.SetPlayStart(-1);
   s.SetPlayEnd(-5);
-  EXPECT_EQ(s.m_playStart, 12);
-  EXPECT_EQ(s.m_playEnd, 40);
+  EXPECT_EQ(s.playStart_, 12);
+  EXPECT_EQ(s.playEnd_, 40);
 }
 
 TEST(WaveSampleTest, CopyFromIsPrivate) {
@@ -197,12 +197,12 @@ TEST(WaveSampleTest, CopyFromIsPrivate) {
   const std::vector<float> l = {0.1f, 0.2f};
   const std::vector<float> r = {0.3f, 0.4f};
   Fill(a, l, &r);
-  a.m_info.SetName("/s/x.wav");
+  a.info_.SetName("/s/x.wav");
   ASSERT_TRUE(b.CopyFrom(a));
-  EXPECT_NE(b.m_data1, a.m_data1);
-  EXPECT_EQ(Channel(b.m_data2, 2), r);
-  EXPECT_STREQ(b.m_info.GetName(), "/s/x.wav");
-  EXPECT_TRUE(b.m_info.IsOwn());
+  EXPECT_NE(b.data1_, a.data1_);
+  EXPECT_EQ(Channel(b.data2_, 2), r);
+  EXPECT_STREQ(b.info_.GetName(), "/s/x.wav");
+  EXPECT_TRUE(b.info_.IsOwn());
   WaveSample_c empty;
   EXPECT_FALSE(b.CopyFrom(empty));
   EXPECT_FALSE(b.HasData());
@@ -219,19 +219,19 @@ TEST_F(WaveSampleFileTest, LoadsWavStereoAndNamesTheSample) {
   const std::string path = dir.File("st.wav");
   ASSERT_TRUE(wavetest::WriteWav16(path, {{0.5f, -1.0f, 1.0f}, {0.25f, 0.0f, -0.5f}}, 22050));
   WaveSample_c s;
-  s.m_reversed = true;
+  s.reversed_ = true;
   ASSERT_TRUE(s.LoadFile(path.c_str()));
-  EXPECT_EQ(s.m_channelCount, 2);
-  EXPECT_EQ(s.m_frameCount, 3);
-  EXPECT_EQ(s.m_sampleRate, 22050);
-  EXPECT_EQ(s.m_bitsPerSample, 16);
-  EXPECT_FALSE(s.m_reversed);
-  EXPECT_STREQ(s.m_info.GetName(), path.c_str());
-  EXPECT_NEAR(s.m_data1[0], 0.5f, 1e-4);
-  EXPECT_FLOAT_EQ(s.m_data1[1], -1.0f);
-  EXPECT_FLOAT_EQ(s.m_data1[2], 1.0f);
-  EXPECT_NEAR(s.m_data2[2], -0.5f, 1e-4);
-  EXPECT_EQ(s.m_data1[3], 0.0f);
+  EXPECT_EQ(s.channelCount_, 2);
+  EXPECT_EQ(s.frameCount_, 3);
+  EXPECT_EQ(s.sampleRate_, 22050);
+  EXPECT_EQ(s.bitsPerSample_, 16);
+  EXPECT_FALSE(s.reversed_);
+  EXPECT_STREQ(s.info_.GetName(), path.c_str());
+  EXPECT_NEAR(s.data1_[0], 0.5f, 1e-4);
+  EXPECT_FLOAT_EQ(s.data1_[1], -1.0f);
+  EXPECT_FLOAT_EQ(s.data1_[2], 1.0f);
+  EXPECT_NEAR(s.data2_[2], -0.5f, 1e-4);
+  EXPECT_EQ(s.data1_[3], 0.0f);
 }
 
 TEST_F(WaveSampleFileTest, RawFloatQ9XIsMarkedIntegratedAndNonFiniteLoadsAsZero) {
@@ -240,10 +240,10 @@ TEST_F(WaveSampleFileTest, RawFloatQ9XIsMarkedIntegratedAndNonFiniteLoadsAsZero)
   ASSERT_TRUE(wavetest::WriteRawFloat(path, {{0.5f, nan, INFINITY, -0.25f}}, 44100));
   WaveSample_c s;
   ASSERT_TRUE(s.LoadFile(path.c_str()));
-  EXPECT_TRUE(s.m_integrated);
-  EXPECT_EQ(s.m_bitsPerSample, 24);
-  EXPECT_EQ(s.m_sampleRate, 44100);
-  EXPECT_EQ(Channel(s.m_data1, 4), (std::vector<float>{0.5f, 0.0f, 0.0f, -0.25f}));
+  EXPECT_TRUE(s.integrated_);
+  EXPECT_EQ(s.bitsPerSample_, 24);
+  EXPECT_EQ(s.sampleRate_, 44100);
+  EXPECT_EQ(Channel(s.data1_, 4), (std::vector<float>{0.5f, 0.0f, 0.0f, -0.25f}));
 }
 
 TEST_F(WaveSampleFileTest, FailedLoadsLeaveTheSampleEmpty) {
@@ -273,9 +273,9 @@ TEST_F(WaveSampleFileTest, FailedLoadsLeaveTheSampleEmpty) {
     const std::string path = dir.File(name);
     EXPECT_FALSE(s.LoadFile(path.c_str())) << name;
     EXPECT_FALSE(s.HasData()) << name;
-    EXPECT_EQ(s.m_data1, nullptr) << name;
-    EXPECT_EQ(s.m_data2, nullptr) << name;
-    EXPECT_EQ(s.m_info.GetName(), nullptr) << name;
+    EXPECT_EQ(s.data1_, nullptr) << name;
+    EXPECT_EQ(s.data2_, nullptr) << name;
+    EXPECT_EQ(s.info_.GetName(), nullptr) << name;
   }
   WaveSample_c s;
   EXPECT_FALSE(s.LoadFile(nullptr));
@@ -294,21 +294,21 @@ TEST_F(WaveSampleFileTest, NoMemoryForTheSecondChannelLeavesNoHalfSample) {
   const bool loaded = s.LoadFile(path.c_str());
   WaveSample_c::SetArrayAllocator(previous);
   EXPECT_FALSE(loaded);
-  EXPECT_EQ(s.m_data1, nullptr);
-  EXPECT_EQ(s.m_frameCount, 0);
+  EXPECT_EQ(s.data1_, nullptr);
+  EXPECT_EQ(s.frameCount_, 0);
 }
 
 TEST_F(WaveSampleFileTest, Pcm16FromMemory) {
   const uint8_t bytes[] = {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00};
   WaveSample_c s;
-  s.m_sampleRate = 32000;
+  s.sampleRate_ = 32000;
   ASSERT_TRUE(s.LoadPcm16(bytes, 3));
-  EXPECT_EQ(s.m_channelCount, 1);
-  EXPECT_EQ(s.m_bitsPerSample, 16);
-  EXPECT_EQ(s.m_dataBytes, 6);
-  EXPECT_EQ(s.m_sampleRate, 32000);
-  EXPECT_FLOAT_EQ(s.m_data1[0], 1.0f);
-  EXPECT_FLOAT_EQ(s.m_data1[1], -1.0f);
+  EXPECT_EQ(s.channelCount_, 1);
+  EXPECT_EQ(s.bitsPerSample_, 16);
+  EXPECT_EQ(s.dataBytes_, 6);
+  EXPECT_EQ(s.sampleRate_, 32000);
+  EXPECT_FLOAT_EQ(s.data1_[0], 1.0f);
+  EXPECT_FLOAT_EQ(s.data1_[1], -1.0f);
   EXPECT_FALSE(s.LoadPcm16(nullptr, 3));
   EXPECT_FALSE(s.HasData());
 }
@@ -316,15 +316,15 @@ TEST_F(WaveSampleFileTest, Pcm16FromMemory) {
 TEST_F(WaveSampleFileTest, SaveRawFloatWritesUnreversedAndKeepsTheSampleReversed) {
   WaveSample_c s;
   Fill(s, {1, 3, 6});
-  s.m_integrated = true;
+  s.integrated_ = true;
   s.ReverseIntegrated(true);
   const std::string path = dir.File("out.Q9X");
   ASSERT_EQ(s.SaveRawFloat(path.c_str()), 3);
-  EXPECT_TRUE(s.m_reversed);
-  EXPECT_EQ(Channel(s.m_data1, 3), (std::vector<float>{3, 5, 6}));
+  EXPECT_TRUE(s.reversed_);
+  EXPECT_EQ(Channel(s.data1_, 3), (std::vector<float>{3, 5, 6}));
   WaveSample_c back;
   ASSERT_TRUE(back.LoadFile(path.c_str()));
-  EXPECT_EQ(Channel(back.m_data1, 3), (std::vector<float>{1, 3, 6}));
+  EXPECT_EQ(Channel(back.data1_, 3), (std::vector<float>{1, 3, 6}));
 }
 
 TEST_F(WaveSampleFileTest, SaveWavRoundTripsAndRefusesEmptySamples) {
@@ -337,10 +337,10 @@ TEST_F(WaveSampleFileTest, SaveWavRoundTripsAndRefusesEmptySamples) {
   ASSERT_EQ(s.SaveWav(path.c_str()), 4);
   WaveSample_c back;
   ASSERT_TRUE(back.LoadFile(path.c_str()));
-  EXPECT_EQ(back.m_bitsPerSample, 24);
+  EXPECT_EQ(back.bitsPerSample_, 24);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(back.m_data1[i], a[i], 1e-6);
-    EXPECT_NEAR(back.m_data2[i], b[i], 1e-6);
+    EXPECT_NEAR(back.data1_[i], a[i], 1e-6);
+    EXPECT_NEAR(back.data2_[i], b[i], 1e-6);
   }
   WaveSample_c empty;
   EXPECT_LT(empty.SaveWav(dir.File("none.wav").c_str()), 0);

@@ -110,7 +110,7 @@ TEST_F(WaveTableTest, WavesWalkThroughTheWindow) {
 TEST_F(WaveTableTest, PeriodLongerThanWindowStaysInside) {
   Load(MakeWav("long.wav", Sine(4000, 300.0, 0.5f)));
   WaveSample_c& source = table.GetSource();
-  for (int f = 0; f < 1000; ++f) source.m_data1[f] = std::numeric_limits<float>::quiet_NaN();
+  for (int f = 0; f < 1000; ++f) source.data1_[f] = std::numeric_limits<float>::quiet_NaN();
   table.BuildTables(0, 0, 1000, 2023);
   for (int i = 0; i < W::kWaveCount; ++i) {
     for (int j = 0; j < W::kWavePoints; ++j) {
@@ -149,7 +149,7 @@ TEST_F(WaveTableTest, ShortWindowWidensFromItsStart) {
   Load(MakeWav("mid.wav", Sine(10000, 44100.0 / kMiddleC, 0.5f)));
   WaveSample_c& source = table.GetSource();
   for (int f = 0; f < 10000; ++f)
-    if (f < 3000 || f > 4023) source.m_data1[f] = std::numeric_limits<float>::quiet_NaN();
+    if (f < 3000 || f > 4023) source.data1_[f] = std::numeric_limits<float>::quiet_NaN();
   table.BuildTables(0, 60, 3000, 3499);
   for (int i = 0; i < W::kWaveCount; ++i) {
     for (int j = 0; j < W::kWavePoints; ++j) ASSERT_TRUE(std::isfinite(table.GetWave(i)[j])) << i << "/" << j;
@@ -195,12 +195,12 @@ TEST_F(WaveTableTest, ExportTrimmedSample) {
   EXPECT_EQ(table.ExportTrimmedSample(0, bad.c_str()), -1.0f);
   ASSERT_EQ(sink.errors.size(), 1u);
   EXPECT_EQ(sink.errors[0].first, "File Error - Save failed");
-  EXPECT_EQ(table.GetSource().m_frameCount, 1001);
+  EXPECT_EQ(table.GetSource().frameCount_, 1001);
 
   const std::string out = dir.File("t.wav");
   EXPECT_NEAR(table.ExportTrimmedSample(0, out.c_str()), 501.0f / 1001.0f, 1e-6);
   EXPECT_EQ(Filename(), out);
-  EXPECT_EQ(table.GetSource().m_frameCount, 501);
+  EXPECT_EQ(table.GetSource().frameCount_, 501);
   EXPECT_EQ(table.GetInt(0, W::kStartFrame), 0);
   EXPECT_EQ(table.GetInt(0, W::kEndFrame), 1000);
 }
@@ -230,9 +230,9 @@ TEST_F(WaveTableTest, RelocateAndStep) {
   table.SetLoadFiles(true);
   table.RelocateSample(dir.File("presets").c_str());
   EXPECT_EQ(Filename(), b);
-  EXPECT_EQ(table.GetSource().m_frameCount, 3000);
+  EXPECT_EQ(table.GetSource().frameCount_, 3000);
   EXPECT_TRUE(table.StepSampleFile(true));
-  EXPECT_EQ(table.GetSource().m_frameCount, 5000);
+  EXPECT_EQ(table.GetSource().frameCount_, 5000);
   EXPECT_FALSE(table.StepSampleFile(true));
   EXPECT_TRUE(table.StepSampleFile(false));
   EXPECT_EQ(Filename(), b);
