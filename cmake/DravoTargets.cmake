@@ -28,8 +28,12 @@ function(dravo_test target)
   if(T_CONCURRENCY)
     list(APPEND labels concurrency)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}"
-    ENVIRONMENT "DRAVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # An empty LABELS value would swallow the next property name.
+  set(properties ENVIRONMENT "DRAVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(labels)
+    list(APPEND properties LABELS "${labels}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # dravo_test_folder(<name> LIBS ...)
