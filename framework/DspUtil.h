@@ -24,6 +24,14 @@ inline float ClampFinite(float x, float lo, float hi) {
   return std::clamp(x, lo, hi);
 }
 
+// x truncated toward zero and held to lo..hi; not-a-number gives lo. Counts
+// computed in double (ticks, frames) stay defined past the int32 range.
+inline int32_t TruncateClamp(double x, int32_t lo, int32_t hi) {
+  if (!(x >= static_cast<double>(lo))) return lo;
+  if (x >= static_cast<double>(hi)) return hi;
+  return static_cast<int32_t>(x);
+}
+
 // a + (b - a) x t.
 inline float Lerp(float a, float b, float t) {
   return a + (b - a) * t;
@@ -35,6 +43,18 @@ inline float SoftClipCubic(float x) {
   constexpr float kTurn = 1.41421356f;
   x = std::clamp(x, -kTurn, kTurn);
   return x - x * x * x * (1.0f / 6.0f);
+}
+
+// The octave curve: c(x)^4 with c(x) = 1 + x (0.695 + x (0.248 + x 0.0536)), a
+// cubic fit of 2^x on 0..1 raised to the fourth power, so it approximates
+// 2^(4x) and a control value of 1/48 is about one semitone. Cheaper than
+// exp2 at control rate and exact at x = 0. Outside -1..1 the cubic is no
+// longer monotonic, so callers clamp x first where the value comes from a
+// modulation sum.
+inline double OctaveCurve(double x) {
+  const double c = 1.0 + x * (0.695218770961068 + x * (0.2480732860777168 + x * 0.05362607007876781));
+  const double c2 = c * c;
+  return c2 * c2;
 }
 
 }  // namespace dsp

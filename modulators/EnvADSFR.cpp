@@ -1,0 +1,212 @@
+#include "modulators/EnvADSFR.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/SafeDivide.h"
+
+namespace {
+
+// Below this the fall stage counts as silent and the envelope ends.
+constexpr float kSilentLevel = 0.0001f;
+// "F Time" 0 holds the sustain level: a stage far longer than any note.
+constexpr double kFallHoldSeconds = 99999.0;
+// "F Time" +-10 gives the fastest fall, 10 ms.
+constexpr double kFallBaseSeconds = 10.01;
+// Velocity scaling is held inside this range (it divides the attack time).
+constexpr float kMinVelocityScale = 1e-7f;
+constexpr float kMaxVelocityScale = 1e6f;
+
+}  // namespace
+
+int32_t EnvADSFR_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("ME03");
+}
+
+void EnvADSFR_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets < 1 ? 1 : sets, kCount)) return;
+  Definition(kVersion).DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  Definition(kATime).DefineNumeric("A Time", "sec", 4.0f, 1, 10000, 3, 1, 0);
+  Definition(kDTime).DefineNumeric("D Time", "sec", 4.0f, 1, 10000, 3, 1, 0);
+  Definition(kSLevel).DefineNumeric("S Level", "", 2.0f, 0, 1000, 3, 1000, 0);
+  Definition(kFTime).DefineNumeric("F Time", "", 0.0f, -1000, 1000, 2, 0, 0);
+  Definition(kRTime).DefineNumeric("R Time", "sec", 4.0f, 1, 10000, 3, 1, 0);
+  Definition(kPitchScale).DefineNumeric("Pitch Scal", "%", 0.0f, -100, 100, 0, 0, 0);
+  Definition(kVelocityScale).DefineNumeric("Veloc.Scal", "%", 0.0f, -100, 100, 0, 0, 0);
+  Definition(kVelocityAttack).DefineOffOn("Velocity Attack", 1);
+  Definition(kLogDecay).DefineOffOn("Log Decay", 0);
+  Definition(kACurve).DefineNumeric("A c", "", 0.0f, 15, 185, 2, 71, 0);
+  Definition(kDCurve).DefineNumeric("D c", "", 0.0f, 15, 185, 2, 33, 0);
+  Definition(kFCurve).DefineNumeric("F c", "", 0.0f, 15, 185, 2, 90, 0);
+  Definition(kRCurve).DefineNumeric("R c", "", 0.0f, 15, 185, 2, 33, 0);
+  Definition(kSync).DefineOffOn("Sync", 0);
+  Definition(kASync).DefineNumeric("ASync", "16th", 0.0f, 0, 9600, 2, 100, 0);
+  Definition(kDSync).DefineNumeric("DSync", "16th", 0.0f, 0, 9600, 2, 100, 0);
+  Definition(kFSync).DefineNumeric("FSync", "16th", 0.0f, -9600, 9600, 2, 0, 0);
+  Definition(kRSync).DefineNumeric("RSync", "16th", 0.0f, 0, 9600, 2, 100, 0);
+  paraSet_->CopyFirstSetToAll();
+}
+
+float EnvADSFR_c::Real(int32_t index) const {
+  return currentParameters_[index].GetReal();
+}
+
+int32_t EnvADSFR_c::Int(int32_t index) const {
+  return currentParameters_[index].GetInt();
+}
+
+bool EnvADSFR_c::On(int32_t index) const {
+  return currentParameters_[index].IsOn();
+}
+
+void EnvADSFR_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
+  // Legato only continues a note this part is still playing.
+  const bool continues = legato && IsNoteActive();
+  Envelope_c::NoteOn(set, note, flag, continues);
+  if (currentParameters_ && bound_) {
+    keyTimeScale_ = 1.0f;
+    velocityTimeScale_ = 1.0f;
+    ApplyKeyTracking(&keyTimeScale_, Real(kPitchScale) * -0.01f);
+    ApplyVelocity(&velocityTimeScale_, Real(kVelocityScale) * 0.01f);
+    velocityTimeScale_ = std::isnan(velocityTimeScale_)
+                             ? kMinVelocityScale
+                             : std::clamp(velocityTimeScale_, kMinVelocityScale, kMaxVelocityScale);
+  }
+  if (!flag) SetOutputValue(0.0f);
+  if (!continues) {
+    finished_ = false;
+    EnterStage(kAttack);
+  }
+}
+
+void EnvADSFR_c::NoteOff(int32_t set, Note_c note) {
+  Envelope_c::NoteOff(set, note);
+  if (!bound_) return;
+  if (finished_) {
+    *ticksOut_ = kHoldTicks;
+    return;
+  }
+  releaseFromEarly_ = stage_ < kFall;
+  EnterStage(kRelease);
+}
+
+float EnvADSFR_c::StageTarget(int32_t s) const {
+  if (!currentParameters_) return 0.0f;
+  switch (s) {
+    case kAttack:
+      return 1.0f;
+    case kDecay:
+      return Real(kSLevel);
+    case kFall: {
+      const int32_t fall = On(kSync) ? Int(kFSync) : Int(kFTime);
+      return fall < 0 ? 0.0f : (fall > 0 ? 1.0f : Real(kSLevel));
+    }
+    default:
+      return 0.0f;
+  }
+}
+
+// Seconds of stage 0..3 with every scaling applied.
+double EnvADSFR_c::StageSeconds(int32_t s) {
+  if (On(kSync)) {
+    static constexpr int32_t kSyncOf[] = {kASync, kDSync, kFSync, kRSync};
+    return SixteenthsToSeconds(std::fabs(Real(kSyncOf[s])));
+  }
+  float t = 0.0f;
+  switch (s) {
+    case kAttack:
+      t = Real(kATime) / velocityTimeScale_ * keyTimeScale_;
+      ModulateStageTime(&t, kAttackTimeInput);
+      break;
+    case kDecay:
+      if (On(kVelocityAttack)) velocityTimeScale_ = 1.0f;
+      t = Real(kDTime) * velocityTimeScale_ * keyTimeScale_;
+      ModulateStageTime(&t, kDecayTimeInput);
+      break;
+    case kFall:
+      if (Int(kFTime) == 0) return kFallHoldSeconds;
+      return (kFallBaseSeconds - std::fabs(static_cast<double>(Real(kFTime)))) * velocityTimeScale_ * keyTimeScale_;
+    default:
+      t = Real(kRTime) * velocityTimeScale_ * keyTimeScale_;
+      ModulateStageTime(&t, kReleaseTimeInput);
+      break;
+  }
+  return t;
+}
+
+void EnvADSFR_c::GoIdle() {
+  if (!bound_) return;
+  stage_ = kIdle;
+  *valueOut_ = 0.0f;
+  *incrementOut_ = 0.0f;
+  *ticksOut_ = kHoldTicks;
+  finished_ = true;
+}
+
+void EnvADSFR_c::EnterStage(int32_t s) {
+  if (!bound_) return;
+  const float saved = *valueOut_;
+  stage_ = s;
+  const bool fromEarly = s == kRelease && releaseFromEarly_;
+  // An early release is drawn as if from full level, then joined at the
+  // present one, so it falls with the slope of a full release.
+  if (fromEarly) *valueOut_ = 1.0f;
+
+  target_ = (s >= kAttack && s <= kRelease) ? StageTarget(s) : 0.0f;
+
+  int32_t ticks = 1;
+  if (s >= kIdle)
+    ticks = kHoldTicks;
+  else if (currentParameters_ && s >= 0 && sampleRate_ > 0.0f)
+    ticks = ClampTicks(StageSeconds(s) * static_cast<double>(sampleRate_));
+  float increment = SafeDivide(target_ - *valueOut_, static_cast<float>(ticks));
+
+  if (s == kFall && std::fabs(*valueOut_) < kSilentLevel && currentParameters_ && Int(kFTime) == 0) {
+    GoIdle();
+    return;
+  }
+
+  if (currentParameters_ && On(kLogDecay)) {
+    static constexpr int32_t kShapeOf[] = {kACurve, kDCurve, kFCurve, kRCurve};
+    const float shape = (s >= kAttack && s <= kRelease) ? Real(kShapeOf[s]) : 1.0f;
+    BuildCurve(target_, ticks, shape, &increment, &ticks);
+  }
+  *incrementOut_ = increment;
+  *ticksOut_ = ticks;
+
+  if (fromEarly) {
+    if (currentParameters_ && On(kLogDecay)) {
+      ResumeCurveAt(1.0f, saved);
+    } else {
+      *valueOut_ = saved;
+      *ticksOut_ = ClampTicks(static_cast<double>(ticks) * static_cast<double>(saved));
+    }
+  }
+}
+
+void EnvADSFR_c::NextSegment() {
+  if (!currentParameters_ || !bound_) return;
+  if (On(kLogDecay)) {
+    float increment = 0.0f;
+    int32_t ticks = 0;
+    if (NextCurveSegment(&increment, &ticks)) {
+      *incrementOut_ = increment;
+      *ticksOut_ = ticks;
+      return;
+    }
+  }
+  switch (stage_) {
+    case kFall:
+      *incrementOut_ = 0.0f;
+      *ticksOut_ = kHoldTicks;
+      if (std::fabs(*valueOut_) < kSilentLevel) GoIdle();
+      break;
+    case kAttack:
+    case kDecay:
+      EnterStage(stage_ + 1);
+      break;
+    default:
+      GoIdle();
+      break;
+  }
+}
