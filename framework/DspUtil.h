@@ -32,6 +32,14 @@ inline int32_t TruncateClamp(double x, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(x);
 }
 
+// NaN maps to 0, anything else (infinities too) is clamped to lo..hi: for
+// control values, where "no modulation" is the safe reading of a broken one.
+// The range must hold 0.
+inline float ClampOrZero(float x, float lo, float hi) {
+  if (std::isnan(x)) return 0.0f;
+  return std::clamp(x, lo, hi);
+}
+
 // a + (b - a) x t.
 inline float Lerp(float a, float b, float t) {
   return a + (b - a) * t;

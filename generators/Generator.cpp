@@ -1,0 +1,139 @@
+#include "generators/Generator.h"
+
+#include <algorithm>
+
+#include "shell/InBuffer2.h"
+#include "shell/NoteFreqTable.h"
+
+namespace {
+// Detuning per cent of spread, by copy (copy 0 plays at the note's pitch).
+constexpr float kSpreadSlope[Generator_c::kCopies] = {0.0f, 0.0011f, -0.00117f, -0.00056f, 0.0006f};
+constexpr int32_t kDefaultNote = 60;
+constexpr int32_t kUntrackedNote = 24;
+constexpr int32_t kEqualNotesPerOctave = 12;
+}  // namespace
+
+Generator_c::Generator_c(bool mayFinish) : mayFinish_(mayFinish) {
+  // A generator that starts a note before the signal graph reached it asks
+  // the shell's patch bay for the links of the note's set.
+  routeOnNote_ = true;
+}
+
+Generator_c::~Generator_c() = default;
+
+void Generator_c::AttachVoice(ShellLink_c* shell, VoiceBusTable* frameTable) {
+  // The tuning table arrives later, when the shell registers the module row.
+  Attach(shell, nullptr);
+  frameTable_ = frameTable;
+}
+
+void Generator_c::SetInputMode(int32_t mode) {
+  inputMode_ = mode;
+}
+
+void Generator_c::SetMonoOutput(int32_t mode) {
+  monoOutput_ = mode;
+}
+
+void Generator_c::SetControlStreams(const float* amplitude, const float* pitch, const float* auxiliary) {
+  ampStream_ = amplitude;
+  pitchStream_ = pitch;
+  auxStream_ = auxiliary;
+}
+
+float Generator_c::SpreadFactor(int32_t copy, float spread) {
+  if (copy <= 0 || copy >= kCopies) return 1.0f;
+  return 1.0f + kSpreadSlope[copy] * spread;
+}
+
+bool Generator_c::Render(int32_t frames) {
+  // The streams hold one piece; a longer request would read past them.
+  frames = std::clamp(frames, 0, kMaxFrames);
+  bool finished;
+  if (spread_ > kSpreadThreshold) {
+    finished = RenderSpread(frames, spread_);
+  } else {
+    pitchFactor_ = 1.0f;
+    finished = RenderCopy(frames, 0);
+  }
+  return finished && mayFinish_;
+}
+
+bool Generator_c::RenderSpread(int32_t frames, float spread) {
+  // The note has ended only when every copy has: the copies run at
+  // different speeds, and the fastest one must not cut the others off.
+  bool allFinished = true;
+  for (int32_t copy = 0; copy < kCopies; ++copy) {
+    pitchFactor_ = SpreadFactor(copy, spread);
+    allFinished = RenderCopy(frames, copy) && allFinished;
+  }
+  pitchFactor_ = 1.0f;
+  return allFinished;
+}
+
+bool Generator_c::RenderCopy(int32_t frames, int32_t copy) {
+  switch (inputMode_) {
+    case kNoInput:
+      return RenderPlain(frames, copy);
+    case kRateMod:
+      return RenderRateMod(frames, copy);
+    case kAmpMod:
+      return RenderAmpMod(frames, copy);
+    default:
+      return false;
+  }
+}
+
+bool Generator_c::RenderPlain(int32_t, int32_t) {
+  return false;
+}
+bool Generator_c::RenderAmpMod(int32_t, int32_t) {
+  return false;
+}
+bool Generator_c::RenderRateMod(int32_t, int32_t) {
+  return false;
+}
+
+void Generator_c::StartNote(int32_t set, Note_c note, bool flag) {
+  Part_c::StartNote(set, note, flag);
+}
+
+int32_t Generator_c::NoteNumber(int32_t key, int32_t trackIndex, int32_t octaveIndex, int32_t semitoneIndex) {
+  if (!tuning_) return kDefaultNote;
+  int32_t n = key;
+  if (trackIndex != -1 && !GetBool(currentSet_, trackIndex)) n = kUntrackedNote;
+  if (octaveIndex != -1) {
+    // Only the shell's tuning table knows its octave; any other tuning link
+    // is taken as equal temperament.
+    const auto* table = dynamic_cast<const NoteFreqTable_c*>(tuning_);
+    const int32_t perOctave = table ? table->GetNotesPerOctave() : kEqualNotesPerOctave;
+    n += GetInt(currentSet_, octaveIndex) * perOctave;
+  }
+  if (semitoneIndex != -1) n += GetInt(currentSet_, semitoneIndex);
+  return n;
+}
+
+float Generator_c::NoteFrequency(int32_t key, int32_t trackIndex, int32_t octaveIndex, int32_t semitoneIndex,
+                                 int32_t centIndex) {
+  float x = static_cast<float>(NoteNumber(key, trackIndex, octaveIndex, semitoneIndex));
+  if (centIndex != -1) x += GetReal(currentSet_, centIndex) * 0.01f;
+  return NoteToFrequency(std::clamp(x, 0.0f, 127.0f));
+}
+
+float* Generator_c::OpenMonoOutput() {
+  InBuffer2_c* bus = GetPatchLink(true);
+  float* out = nullptr;
+  if (!bus || !bus->BeginMonoWrite(&out, false)) return nullptr;
+  return out;
+}
+
+void Generator_c::CloseMonoOutput() {
+  if (InBuffer2_c* bus = GetPatchLink(true)) bus->EndMonoWrite();
+}
+
+const float* Generator_c::OpenMonoInput() {
+  InBuffer2_c* bus = GetBusA();
+  float* in = nullptr;
+  if (!bus || !bus->GetMonoRead(&in, false)) return nullptr;
+  return in;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Generator_c: base of the four sound generators a voice layer can hold (the
+// analog oscillator, the loop sampler, the time sampler and the wavetable
+// generator). It adds to Part_c what they share: the render protocol the
+// voice calls once per piece, the three ways a generator treats the signal
+// of the layer before it (ignore it, let it scale the playback rate, let it
+// scale the output), the five detuned copies of the Spread parameter, and the
+// conversion of a key and the pitch parameters into a frequency through the
+// tuning table.
+//
+// How a voice binds and drives a generator:
+//   - set-up, once: AttachVoice (shell, the voice's bus table), then
+//     SetControlStreams with the layer's amplitude, pitch and auxiliary
+//     streams (one float per 8 frames, at least 34 floats: a 256-frame piece
+//     plus two spare), then the generator's own binding (edge table, sample
+//     or wave part); the shell's module row then attaches the tuning table
+//     and the parameter set, and the output bus arrives as patch link A, the
+//     input bus (the previous layer's output) as bus A.
+//   - every piece: SetMonoOutput on the first generator of a layer pair and
+//     SetInputMode on the second (modes kNoInput, kRateMod, kAmpMod), then
+//     Render (frames <= 256) on each layer that is switched on, after the
+//     streams hold the piece's values and the output bus has begun its block.
+//   - note start: Activate, then NoteOn through the voice's group.
+// Render reports true when the generator has nothing more to play for the
+// note; only generators built with mayFinish ever do.
+//
+// Audio thread only, except set-up. Per-frame loops live in the concrete
+// generators as kernels chosen once per piece (input mode and layout as
+// template parameters); the virtual render slots are called once per copy.
+
+#include <cstdint>
+
+#include "framework/DspUtil.h"
+#include "framework/Part.h"
+
+class ShellLink_c;
+class VoiceBusTable;
+
+class Generator_c : public Part_c {
+ public:
+  // How the signal on bus A is used.
+  enum InputMode : int32_t {
+    kNoInput = 0,
+    kRateMod = 1,  // scales the playback rate (frequency modulation)
+    kAmpMod = 2,   // scales the output (amplitude modulation)
+  };
+  static constexpr int32_t kCopies = 5;
+  // Largest piece a voice renders; the control streams hold one value per
+  // 8 frames of it plus two spare.
+  static constexpr int32_t kMaxFrames = 256;
+  static constexpr int32_t kStreamValues = kMaxFrames / 8 + 2;
+  // Spread amounts at or below this render one copy.
+  static constexpr float kSpreadThreshold = 0.001f;
+  // Control values and input samples are clamped to this magnitude (NaN
+  // counts as 0): far beyond any musical modulation sum or layer output,
+  // small enough that no sum of copies or layers can overflow.
+  static constexpr float kSignalLimit = 1000.0f;
+
+  explicit Generator_c(bool mayFinish);
+  ~Generator_c() override;
+
+  virtual void AttachVoice(ShellLink_c* shell, VoiceBusTable* frameTable);
+  virtual void SetInputMode(int32_t mode);
+  virtual void SetMonoOutput(int32_t mode);
+  // One piece of the current note into patch link A; true when finished.
+  virtual bool Render(int32_t frames);
+  virtual bool RenderSpread(int32_t frames, float spread);
+  virtual bool RenderCopy(int32_t frames, int32_t copy);
+  virtual bool RenderPlain(int32_t frames, int32_t copy);
+  virtual bool RenderAmpMod(int32_t frames, int32_t copy);
+  virtual bool RenderRateMod(int32_t frames, int32_t copy);
+  void StartNote(int32_t set, Note_c note, bool flag) override;
+
+  // The layer's control streams (null: not bound). The pitch stream is in
+  // units of 48 semitones.
+  void SetControlStreams(const float* amplitude, const float* pitch, const float* auxiliary);
+
+  // Pitch helpers; each index names a parameter of the current set, -1 none.
+  int32_t NoteNumber(int32_t key, int32_t trackIndex, int32_t octaveIndex, int32_t semitoneIndex);
+  float NoteFrequency(int32_t key, int32_t trackIndex, int32_t octaveIndex, int32_t semitoneIndex, int32_t centIndex);
+
+  bool GetMayFinish() const { return mayFinish_; }
+  int32_t GetInputMode() const { return inputMode_; }
+  int32_t GetMonoOutput() const { return monoOutput_; }
+  float GetSpreadAmount() const { return spread_; }
+  float GetPitchFactor() const { return pitchFactor_; }
+  VoiceBusTable* GetFrameTable() const { return frameTable_; }
+
+  // Detuning of copy i in the base order (copy 0 is 1.0).
+  static float SpreadFactor(int32_t copy, float spread);
+
+  // A stream value or input sample as the kernels take it.
+  static float ClampControl(float x) { return dsp::ClampOrZero(x, -kSignalLimit, kSignalLimit); }
+  // The octave curve is monotonic only on -1..1.
+  static float ClampPitch(float x) { return dsp::ClampOrZero(x, -1.0f, 1.0f); }
+
+ protected:
+  // The mono output of patch link A, opened for adding; null when there is
+  // no bus or it refuses a mono write. Close with CloseMonoOutput.
+  float* OpenMonoOutput();
+  void CloseMonoOutput();
+  // The mono input of bus A without down-mixing; null when there is none.
+  const float* OpenMonoInput();
+
+  bool mayFinish_;
+  int32_t inputMode_ = kNoInput;
+  int32_t monoOutput_ = 0;
+  float spread_ = 0.0f;
+  float pitchFactor_ = 1.0f;
+  VoiceBusTable* frameTable_ = nullptr;
+  const float* ampStream_ = nullptr;
+  const float* pitchStream_ = nullptr;
+  const float* auxStream_ = nullptr;
+};

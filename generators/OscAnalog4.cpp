@@ -1,0 +1,427 @@
+#include "generators/OscAnalog4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "framework/DspUtil.h"
+#include "framework/ParaSet.h"
+#include "framework/SafeDivide.h"
+
+namespace {
+
+constexpr int kPlain = 0;
+constexpr int kFm = 1;
+constexpr int kAm = 2;
+
+// Octave folding keeps the modulated increment below the Nyquist limit.
+constexpr double kMaxIncrement = 0.9;
+// Pulse-width bounds: the fold reflects q into 0.05..1, and the first
+// segment never gets shorter than two frames while it can last that long.
+constexpr double kMinPulse = 0.05;
+constexpr float kFreeRunSpan = 0.99f;
+// Sub-frame edge positions span 31.9 of the 32 so that t = 0 still lands
+// inside the table.
+constexpr float kEdgeSpan = 31.9f;
+// Each step of the edge table closes 5 % of the remaining distance to 1.
+constexpr float kEdgeRise = 0.05f;
+constexpr float kMinSampleRate = 22000.0f;
+
+double FoldPulse(double q, double g) {
+  if (q > 1.0) q = 2.0 - q;
+  if (q < kMinPulse) q = 2.0 * kMinPulse - q;
+  const double m = std::clamp(2.0 * g, kMinPulse, 1.0);
+  if (q < m)
+    q = m;
+  else if (q > 1.0)
+    q = 1.0;
+  return q;
+}
+
+}  // namespace
+
+// Everything a kernel touches, copied out of the object for one copy render.
+struct OscAnalog4_c::Run {
+  CopyState s;
+  const float* amp;
+  const float* pitch;
+  const float* aux;
+  const float* input;
+  float* out;
+  const float* edge;
+  double baseIncrement;
+  double morph;
+  double morphRest;
+  double pulseSetting;
+  float gain;
+  int32_t frame;
+  int32_t left;
+};
+
+namespace {
+
+// The control tick: amplitude, pitch-modulated increment and the unfolded
+// pulse width, once per 8 frames.
+// The base increment raised by the pitch value, folded down by octaves
+// until it is below the Nyquist limit.
+inline double ModulatedIncrement(float pitch, double base) {
+  double g = dsp::OctaveCurve(Generator_c::ClampPitch(pitch)) * base;
+  if (!(g <= 1e30)) g = kMaxIncrement;
+  while (g > kMaxIncrement) g *= 0.5;
+  return g;
+}
+
+template <class R>
+inline void Tick(R& r) {
+  r.gain = Generator_c::ClampControl(*r.amp++);
+  r.s.modIncrement = ModulatedIncrement(*r.pitch++, r.baseIncrement);
+  r.s.pulseWidth = static_cast<double>(Generator_c::ClampControl(*r.aux++)) * 0.95 + r.pulseSetting;
+}
+
+inline float FmRate(float x) {
+  x = Generator_c::ClampControl(x);
+  return x > 0.0f ? x : 0.0f;
+}
+
+// Level and slope at the start of the current segment (the first runs
+// from 1 to w, the second from -w to -1); returns the level it ends at.
+template <class R>
+inline float EnterSegment(R& r) {
+  auto& s = r.s;
+  float end;
+  if (s.secondSegment) {
+    s.level = static_cast<float>(-r.morph);
+    end = static_cast<float>(-r.morph - r.morphRest);
+  } else {
+    s.level = 1.0f;
+    end = static_cast<float>(r.morph);
+  }
+  s.slope = static_cast<float>((end - s.level) * s.increment);
+  return end;
+}
+
+// The phase has reached 1: the next segment begins, with an edge from x
+// to the segment's level placed at the sub-frame point where it fell.
+template <int kInput, class R>
+inline void SegmentChange(R& r, float x) {
+  auto& s = r.s;
+  s.secondSegment = !s.secondSegment;
+  s.phase -= 1.0;
+  if (!s.secondSegment) {
+    // A new cycle: pitch and pulse-width modulation take effect here.
+    s.pulseWidth = FoldPulse(s.pulseWidth, s.modIncrement);
+    s.firstIncrement = s.modIncrement / s.pulseWidth;
+    s.secondIncrement = s.modIncrement / (2.0 - s.pulseWidth);
+  }
+  const double oldIncrement = s.increment;
+  s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
+  const float divisor = static_cast<float>(kInput == kFm ? s.rate * oldIncrement : oldIncrement);
+  // Frames the last step went past the segment end; a rounding excess or a
+  // frozen FM rate must not push the edge outside its table.
+  const float t = dsp::ClampOrZero(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f);
+  s.phase = t * s.increment;
+  const float end = EnterSegment(r);
+  s.edgePosition = r.edge ? static_cast<int32_t>(std::floor((1.0f - t) * kEdgeSpan)) + OscAnalog4_c::kEdgeStart : 0;
+  s.edgeScale = std::fabs(x - end) * 0.5f;
+  s.edgeOffset = (x + end) * 0.5f;
+}
+
+// The moving part of a copy's state, held in locals while a kernel runs.
+struct Motion {
+  template <class R>
+  explicit Motion(const R& r)
+      : phase(r.s.phase),
+        increment(r.s.increment),
+        level(r.s.level),
+        slope(r.s.slope),
+        rate(r.s.rate),
+        out(r.out),
+        input(r.input),
+        frame(r.frame),
+        left(r.left) {}
+  template <class R>
+  void Store(R& r) const {
+    r.s.phase = phase;
+    r.s.level = level;
+    r.s.rate = rate;
+    r.out = out;
+    r.input = input;
+    r.frame = frame;
+    r.left = left;
+  }
+
+  double phase;
+  double increment;
+  float level;
+  float slope;
+  float rate;
+  float* out;
+  const float* input;
+  int32_t frame;
+  int32_t left;
+};
+
+// One output frame of value, then the level and phase move on (FM scales
+// the move by the previous layer's clamped signal).
+template <int kInput, class R>
+inline void Emit(R& r, Motion& m, float value) {
+  if ((m.frame & 7) == 0) Tick(r);
+  ++m.frame;
+  --m.left;
+  float y = r.gain * value;
+  if constexpr (kInput == kAm) y *= Generator_c::ClampControl(*m.input++);
+  *m.out++ += y;
+  if constexpr (kInput == kFm) {
+    m.rate = FmRate(*m.input++);
+    m.level += m.rate * m.slope;
+    m.phase += m.rate * m.increment;
+  } else {
+    m.level += m.slope;
+    m.phase += m.increment;
+  }
+}
+
+template <int kInput, class R>
+inline void RampKernel(R& r) {
+  Motion m(r);
+  while (m.left > 0 && m.phase < 1.0) Emit<kInput>(r, m, m.level);
+  m.Store(r);
+  if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
+}
+
+template <int kInput, class R>
+inline void EdgeKernel(R& r) {
+  const float* edge = r.edge;
+  int32_t position = std::min(r.s.edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
+  const float scale = r.s.edgeScale;
+  const float offset = r.s.edgeOffset;
+  Motion m(r);
+  bool changed = false;
+  float x = 0.0f;
+  for (int32_t count = position / OscAnalog4_c::kEdgeStep; count > 0 && m.left > 0; --count) {
+    position -= OscAnalog4_c::kEdgeStep;
+    const float v = edge[position] * m.level * scale + offset;
+    if (m.phase >= 1.0) {
+      changed = true;
+      x = v;
+      break;
+    }
+    Emit<kInput>(r, m, v);
+  }
+  r.s.edgePosition = position;
+  m.Store(r);
+  if (changed) SegmentChange<kInput>(r, x);
+}
+
+}  // namespace
+
+OscAnalog4_c::OscAnalog4_c() : Generator_c(false) {
+  SetSampleRate(44100.0f);
+}
+
+OscAnalog4_c::~OscAnalog4_c() {
+  delete[] edgeTable_;
+}
+
+float OscAnalog4_c::OscSpreadFactor(int32_t copy, float spread) {
+  switch (copy) {
+    case 1:
+      return 1.0f + 0.0011f * spread;
+    case 2:
+      return 1.0f + 0.00056f * spread;
+    case 3:
+      return 1.0f - 0.0006f * spread;
+    case 4:
+      return 1.0f - 0.00117f * spread;
+    default:
+      return 1.0f;
+  }
+}
+
+double OscAnalog4_c::GetBaseIncrement(int32_t copy) const {
+  return baseIncrement_[std::clamp(copy, 0, kCopies - 1)];
+}
+
+const OscAnalog4_c::CopyState& OscAnalog4_c::GetSavedState(int32_t copy) const {
+  return saved_[std::clamp(copy, 0, kCopies - 1)];
+}
+
+void OscAnalog4_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (sets < 1) sets = 1;
+  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (p == nullptr) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kOffOn].DefineOffOn("OffOn", 1);
+  p[kWaveform].DefineNumeric("Waveform", "%", 0.0f, 0, 100, 2, 50, 0);
+  p[kPulseWidth].DefineNumeric("PulseWidth", "%", 0.0f, 5, 100, 2, 100, 0);
+  p[kUnused4].DefineList("", "", 0, 2, 1, 2, "XA0", nullptr);
+  p[kOctave].DefineNumeric("Octave", "", 0.0f, -2, 7, 0, 0, 0);
+  p[kSemitone].DefineNumeric("Semitone", "", 0.0f, -11, 11, 0, 0, 0);
+  p[kTrack].DefineOffOn("Track", 1);
+  p[kCent].DefineNumeric("Cent", "cent", 0.0f, -99, 99, 0, 0, 0);
+  p[kUnused10].DefineNumeric("", "", 0.0f, 50, 150, 2, 100, 0);
+  p[kUnused11].DefineNumeric("", "", 0.0f, 1, 3, 0, 2, 0);
+  p[kSpread].DefineNumeric("Spread", "cent", 4.0f, 0, 5000, 2, 0, 0);
+  p[kFreeRun].DefineOffOn("FreeRun", 0);
+  p[kSubOscVol].DefineNumeric("SubOsc Vol", "%", 0.0f, 0, 100, 2, 0, 0);
+  paraSet_->CopyFirstSetToAll();
+}
+
+int32_t OscAnalog4_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("GO02");
+}
+
+void OscAnalog4_c::BuildEdgeTable() {
+  if (edgeTable_) return;
+  edgeTable_ = new (std::nothrow) float[kEdgeEntries];
+  if (!edgeTable_) return;
+  // A rising step sampled at its 64 positions on each side of the middle.
+  float s = kEdgeRise;
+  for (int32_t n = 0; n < kEdgeEntries / 2; ++n) {
+    edgeTable_[kEdgeEntries / 2 - 1 - n] = s;
+    edgeTable_[kEdgeEntries / 2 + n] = -s;
+    s += (1.0f - s) * kEdgeRise;
+  }
+}
+
+void OscAnalog4_c::CheckReady() {
+  Part_c::CheckReady();
+  ready_ = ready_ && ampStream_ && pitchStream_ && auxStream_ && currentParameters_ && sampleRate_ > kMinSampleRate;
+}
+
+void OscAnalog4_c::SetBaseIncrements() {
+  const double k = SafeDivideDouble(2.0, sampleRate_);
+  for (int32_t c = 0; c < kCopies; ++c)
+    baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
+}
+
+void OscAnalog4_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return;
+  pulseSetting_ = p[kPulseWidth].GetReal();
+  morph_ = p[kWaveform].GetNormalised();
+  morphRest_ = 1.0 - morph_;
+  spread_ = p[kSpread].GetReal();
+  SetBaseIncrements();
+}
+
+void OscAnalog4_c::ResetCopies(float randomSpan) {
+  running_.phase = 0.0;
+  running_.increment = 1.0;
+  running_.rate = 1.0f;
+  running_.secondSegment = false;
+  for (int32_t c = 0; c < kCopies; ++c) {
+    CopyState& s = saved_[c];
+    s.phase = static_cast<double>(OsLib_c::RandomUnit() * randomSpan * 2.0f);
+    s.increment = 1.0;
+    s.rate = 1.0f;
+    s.pulseWidth = 1.0;
+    s.modIncrement = 1.0;
+    s.secondSegment = false;
+    needsStart_[c] = true;
+  }
+}
+
+void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
+  Part_c::NoteOn(set, note, flag, legato);
+  CheckReady();
+  if (currentParameters_) Recalculate(4, currentSet_, -1);
+  noteFrequency_ = NoteFrequency(note_.key, kTrack, kOctave, kSemitone, kCent);
+  SetBaseIncrements();
+  const bool freeRun = GetBool(currentSet_, kFreeRun);
+  if (flag && legato) {
+    // A legato note keeps every copy running; without FreeRun the copies
+    // line up on copy 0's phase.
+    if (!freeRun)
+      for (int32_t c = 1; c < kCopies; ++c) saved_[c].phase = saved_[0].phase;
+    return;
+  }
+  ResetCopies(freeRun ? kFreeRunSpan : 0.0f);
+  running_.phase = saved_[0].phase;
+  running_.edgePosition = 0;
+  for (CopyState& s : saved_) s.edgePosition = 0;
+}
+
+void OscAnalog4_c::StartCopy(Run& r) {
+  CopyState& s = r.s;
+  r.gain = ClampControl(r.amp[0]);
+  const double g = ModulatedIncrement(r.pitch[0], r.baseIncrement);
+  s.modIncrement = g;
+  s.pulseWidth = FoldPulse(static_cast<double>(ClampControl(r.aux[0])) * 0.95 + r.pulseSetting, g);
+  s.firstIncrement = g / s.pulseWidth;
+  s.secondIncrement = g / (2.0 - s.pulseWidth);
+  // A random start phase of 1 or more starts in the second segment.
+  if (s.phase >= 1.0) {
+    s.phase -= 1.0;
+    s.secondSegment = true;
+    s.increment = s.secondIncrement;
+  } else {
+    s.increment = s.firstIncrement;
+  }
+  EnterSegment(r);
+}
+
+template <int kInput>
+void OscAnalog4_c::RenderRun(Run& r) {
+  while (r.left > 0) {
+    if (r.s.edgePosition >= kEdgeStep && r.edge)
+      EdgeKernel<kInput>(r);
+    else
+      RampKernel<kInput>(r);
+  }
+}
+
+bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
+  // The note began without spread: only copy 0 ran, on the running state.
+  if (needsStart_[1] != needsStart_[0]) saved_[0] = running_;
+  for (int32_t c = 0; c < kCopies; ++c) {
+    running_ = saved_[c];
+    RenderCopy(frames, c);
+    saved_[c] = running_;
+  }
+  return false;
+}
+
+bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
+  if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
+  if (inputMode_ != kNoInput && inputMode_ != kRateMod && inputMode_ != kAmpMod) return false;
+  float* out = OpenMonoOutput();
+  if (!out) return false;
+  Run r;
+  r.s = running_;
+  r.amp = ampStream_;
+  r.pitch = pitchStream_;
+  r.aux = auxStream_;
+  r.edge = edgeTable_;
+  r.baseIncrement = baseIncrement_[copy];
+  r.morph = morph_;
+  r.morphRest = morphRest_;
+  r.pulseSetting = pulseSetting_;
+  r.gain = 0.0f;
+  r.frame = 0;
+  r.left = frames;
+  r.out = out;
+  if (needsStart_[copy]) {
+    StartCopy(r);
+    needsStart_[copy] = false;
+  }
+  // An input bus that cannot be read as mono counts as no input.
+  r.input = inputMode_ != kNoInput ? OpenMonoInput() : nullptr;
+  const int mode = r.input ? inputMode_ : kNoInput;
+  if (mode != kRateMod) r.s.rate = 1.0f;
+  switch (mode) {
+    case kRateMod:
+      RenderRun<kFm>(r);
+      break;
+    case kAmpMod:
+      RenderRun<kAm>(r);
+      break;
+    default:
+      RenderRun<kPlain>(r);
+      break;
+  }
+  running_ = r.s;
+  CloseMonoOutput();
+  return false;
+}

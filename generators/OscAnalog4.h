@@ -1,0 +1,107 @@
+#pragma once
+// OscAnalog4_c: the analog-style oscillator ("GO02"). One cycle is two
+// linear segments: the first runs from 1 down to w, the second from -w down
+// to -1, with w the Waveform morph (0 a falling sawtooth, 1 a pulse) and the
+// split between them set by PulseWidth. Each segment start plays a four-frame
+// edge read from a 128-entry step table at one of 32 sub-frame positions,
+// so the steps are softened where they fall between frames. Pitch,
+// amplitude and pulse width follow the layer's streams once per 8 frames;
+// the segment increments change only at cycle starts. Up to five detuned
+// copies (Spread) sum at full level, starting in phase or, with FreeRun, at
+// random phases.
+//
+// Voice binding: AttachVoice, SetControlStreams (amplitude, pitch,
+// auxiliary = pulse-width modulation), then BuildEdgeTable. Without an edge
+// table (allocation failed or never built) the steps are played unsoftened.
+//
+// The per-frame work runs in six kernels (ramp or edge, each without input,
+// with AM, with FM) chosen per segment and per piece; state lives in locals
+// while a kernel runs. The oscillator never finishes.
+
+#include <cstdint>
+
+#include "generators/Generator.h"
+
+class OscAnalog4_c : public Generator_c {
+ public:
+  enum Param : int32_t {
+    kVersion = 0,
+    kOffOn = 1,
+    kWaveform = 2,
+    kPulseWidth = 3,
+    kUnused4 = 4,
+    kOctave = 5,
+    kSemitone = 6,
+    kTrack = 7,
+    kCent = 8,
+    kUndefined9 = 9,
+    kUnused10 = 10,
+    kUnused11 = 11,
+    kSpread = 12,
+    kFreeRun = 13,
+    kSubOscVol = 14,
+    kParameterCount = 15,
+  };
+  static constexpr int32_t kEdgeEntries = 128;
+  // One edge frame every 32 edge positions; 128..159 while an edge starts.
+  static constexpr int32_t kEdgeStep = 32;
+  static constexpr int32_t kEdgeStart = 128;
+
+  // The running state of one copy; saved per copy between renders.
+  struct CopyState {
+    double phase = 0.0;      // 0..1 within the current segment
+    double increment = 1.0;  // phase step per frame in this segment
+    double firstIncrement = 1.0;
+    double secondIncrement = 1.0;
+    double pulseWidth = 1.0;    // q
+    double modIncrement = 1.0;  // g: base increment after pitch modulation
+    float rate = 1.0f;          // r: last clamped FM input, else 1
+    float level = 0.0f;
+    float slope = 0.0f;
+    float edgeScale = 0.0f;
+    float edgeOffset = 0.0f;
+    int32_t edgePosition = 0;  // 32 or more while an edge plays
+    bool secondSegment = false;
+  };
+
+  OscAnalog4_c();
+  ~OscAnalog4_c() override;
+
+  void NoteOn(int32_t set, Note_c note, bool flag, bool legato) override;
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override;
+  int32_t GetTypeId() override;
+  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
+  void CheckReady() override;
+  bool RenderSpread(int32_t frames, float spread) override;
+  bool RenderCopy(int32_t frames, int32_t copy) override;
+
+  // Allocates and fills the edge table; keeps a table already built.
+  void BuildEdgeTable();
+  const float* GetEdgeTable() const { return edgeTable_; }
+  double GetNoteFrequency() const { return noteFrequency_; }
+  double GetBaseIncrement(int32_t copy) const;
+  const CopyState& GetRunningState() const { return running_; }
+  const CopyState& GetSavedState(int32_t copy) const;
+
+  // The oscillator's own detuning order (the base spread's factors in
+  // another order, so its copies sit differently).
+  static float OscSpreadFactor(int32_t copy, float spread);
+
+ private:
+  struct Run;
+  template <int kInput>
+  void RenderRun(Run& run);
+  void ResetCopies(float randomSpan);
+  void SetBaseIncrements();
+  void StartCopy(Run& run);
+
+  float* edgeTable_ = nullptr;
+  double noteFrequency_ = 440.0;
+  double baseIncrement_[kCopies] = {};
+  double morph_ = 0.5;         // w
+  double morphRest_ = 0.5;     // 1 - w
+  double pulseSetting_ = 1.0;  // p
+  CopyState running_;
+  CopyState saved_[kCopies];
+  bool needsStart_[kCopies] = {true, true, true, true, true};
+};

@@ -1,0 +1,458 @@
+// The analog oscillator heard through the output bus: its edges, pitch
+// across the key range and sample rates, pulse width, spread copies,
+// free-running phases, legato, and FM and AM from a previous layer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "generators/OscAnalog4.h"
+#include "platform/os/OsLib.h"
+#include "tests/generators/generator_support.h"
+
+namespace {
+
+using gen_test::Rig;
+
+class OscRig : public Rig {
+ public:
+  explicit OscRig(float rate = 44100.0f, bool edges = true) : Rig(rate) {
+    Bind(osc);
+    if (edges) osc.BuildEdgeTable();
+  }
+  void Set(int32_t index, int32_t value) { osc.SetInt(0, index, value); }
+  void Play(int32_t key) { osc.NoteOn(0, Note_c(key, 100), false, false); }
+  std::vector<float> Run(int32_t frames, int32_t piece = 256) { return Render(osc, frames, piece); }
+
+  OscAnalog4_c osc;
+};
+
+// Index of the lowest value in signal[from, to).
+size_t ArgMin(const std::vector<float>& signal, size_t from, size_t to) {
+  return static_cast<size_t>(std::min_element(signal.begin() + from, signal.begin() + to) - signal.begin());
+}
+
+TEST(OscEdgeTable, FallsFromNearOneToNearMinusOneThroughTheMiddle) {
+  OscRig rig;
+  const float* t = rig.osc.GetEdgeTable();
+  ASSERT_NE(t, nullptr);
+  EXPECT_NEAR(t[63], 0.05f, 1e-6f);
+  EXPECT_NEAR(t[64], -0.05f, 1e-6f);
+  EXPECT_NEAR(t[0], 0.9625f, 0.0005f);
+  EXPECT_NEAR(t[127], -0.9625f, 0.0005f);
+  for (int32_t i = 1; i < OscAnalog4_c::kEdgeEntries; ++i) EXPECT_LT(t[i], t[i - 1]) << "entry " << i;
+  for (int32_t i = 0; i < 64; ++i) EXPECT_FLOAT_EQ(t[i], -t[127 - i]) << "entry " << i;
+}
+
+// A rate at which the 55 Hz segments last just under 400 frames, so each
+// segment change falls just before a frame.
+constexpr float kJustBeforeRate = 43999.0f;
+constexpr int32_t kKey55Hz = 33;
+
+TEST(OscWaveform, SawtoothCycleStartsWithTheFourEdgeFramesOfTheTable) {
+  OscRig rig(kJustBeforeRate);
+  rig.Set(OscAnalog4_c::kWaveform, 0);
+  rig.Set(OscAnalog4_c::kPulseWidth, 100);
+  rig.Play(kKey55Hz);
+  const std::vector<float> out = rig.Run(1000);
+  EXPECT_NEAR(out[0], 1.0f, 1e-5f) << "a note starts at phase 0 with level 1";
+  EXPECT_NEAR(out[200], 0.5f, 0.01f) << "the first half falls from 1 to 0";
+  EXPECT_NEAR(out[600], -0.5f, 0.01f) << "the second half falls from 0 to -1";
+  const size_t bottom = ArgMin(out, 700, 900);
+  EXPECT_NEAR(out[bottom], -1.0f, 0.01f);
+  const float edge[4] = {0.02f, 0.10f, 0.53f, 0.91f};
+  for (int32_t k = 0; k < 4; ++k) EXPECT_NEAR(out[bottom + 1 + k], edge[k], 0.01f) << "edge frame " << k;
+  EXPECT_NEAR(out[bottom + 5], 0.99f, 0.01f) << "the ramp continues from about 1";
+}
+
+TEST(OscWaveform, PulseFallsOverFourFramesAndRisesAtOnce) {
+  OscRig rig(kJustBeforeRate);
+  rig.Set(OscAnalog4_c::kWaveform, 100);
+  rig.Set(OscAnalog4_c::kPulseWidth, 100);
+  rig.Play(kKey55Hz);
+  const std::vector<float> out = rig.Run(1000);
+  // High half: 400 frames at 1, then the falling step.
+  for (size_t i = 0; i < 395; ++i) ASSERT_NEAR(out[i], 1.0f, 1e-5f) << i;
+  size_t fall = 395;
+  while (fall < 420 && out[fall] > 0.999f) ++fall;
+  ASSERT_LT(fall, 420u);
+  EXPECT_GT(out[fall], 0.9f);
+  EXPECT_LT(out[fall + 3], -0.8f);
+  for (size_t i = fall; i < fall + 3; ++i) EXPECT_GT(out[i], out[i + 1]) << "the fall is spread, frame " << i;
+  EXPECT_LT(std::fabs(out[fall + 1]), 0.9f);
+  EXPECT_LT(std::fabs(out[fall + 2]), 0.9f);
+  // Low half at -1, then straight up to 1.
+  size_t rise = fall + 4;
+  while (rise < 900 && out[rise] < 0.0f) ++rise;
+  ASSERT_LT(rise, 900u);
+  EXPECT_NEAR(out[rise - 1], -1.0f, 1e-5f);
+  EXPECT_NEAR(out[rise], 1.0f, 1e-5f) << "the rising step is immediate";
+}
+
+TEST(OscWaveform, WithoutAnEdgeTableTheStepsAreImmediate) {
+  OscRig rig(kJustBeforeRate, false);
+  ASSERT_EQ(rig.osc.GetEdgeTable(), nullptr);
+  rig.Set(OscAnalog4_c::kWaveform, 0);
+  rig.Play(kKey55Hz);
+  const std::vector<float> out = rig.Run(1000);
+  ASSERT_TRUE(gen_test::AllFinite(out));
+  const size_t bottom = ArgMin(out, 700, 900);
+  EXPECT_NEAR(out[bottom], -1.0f, 0.01f);
+  EXPECT_NEAR(out[bottom + 1], 1.0f, 0.01f);
+}
+
+TEST(OscWaveform, AmplitudeStreamScalesTheOutput) {
+  OscRig rig;
+  rig.streams.Fill(0.25f, 0.0f, 0.0f, 0.0f);
+  rig.Play(60);
+  const std::vector<float> out = rig.Run(2000);
+  EXPECT_NEAR(gen_test::Peak(out), 0.25f, 0.01f);
+}
+
+// ---- pitch ---------------------------------------------------------------
+
+class OscPitchTest : public ::testing::TestWithParam<float> {};
+
+TEST_P(OscPitchTest, FundamentalMatchesTheTuningTableWithinATenthOfACent) {
+  const float rate = GetParam();
+  for (int32_t key : {24, 36, 48, 60, 69, 72, 84, 96, 108}) {
+    OscRig rig(rate);
+    rig.Play(key);
+    const std::vector<float> out = rig.Run(static_cast<int32_t>(rate));
+    const double expected = rig.tuning.GetFrequencyTable()[key];
+    const double measured = gen_test::MeasureFrequency(out, rate);
+    EXPECT_NEAR(gen_test::Cents(measured / expected), 0.0, 0.1) << "key " << key << " at " << rate << " Hz";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, OscPitchTest, ::testing::Values(44100.0f, 48000.0f, 96000.0f),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+
+TEST(OscPitch, OffsetsAndTheUntrackedNoteMoveThePitch) {
+  struct Case {
+    const char* name;
+    int32_t key;
+    bool track;
+    int32_t octave;
+    int32_t semitone;
+    int32_t cent;
+    double note;
+  };
+  for (const Case c : {Case{"octave", 57, true, 1, 0, 0, 69.0}, Case{"semitone", 60, true, 0, 9, 0, 69.0},
+                       Case{"cents", 69, true, 0, 0, -50, 68.5}, Case{"untracked", 100, false, 3, 0, 0, 60.0}}) {
+    OscRig rig;
+    rig.Set(OscAnalog4_c::kTrack, c.track ? 1 : 0);
+    rig.Set(OscAnalog4_c::kOctave, c.octave);
+    rig.Set(OscAnalog4_c::kSemitone, c.semitone);
+    rig.Set(OscAnalog4_c::kCent, c.cent);
+    rig.Play(c.key);
+    const double measured = gen_test::MeasureFrequency(rig.Run(44100), 44100.0);
+    // Between notes the tuning table is read linearly.
+    const float* table = rig.tuning.GetFrequencyTable();
+    const int32_t below = static_cast<int32_t>(c.note);
+    const double expected = table[below] + (c.note - below) * (table[below + 1] - table[below]);
+    EXPECT_NEAR(gen_test::Cents(measured / expected), 0.0, 0.1) << c.name;
+  }
+}
+
+TEST(OscPitch, PitchStreamOfOneFortyEighthRaisesASemitone) {
+  OscRig rig;
+  rig.streams.Fill(1.0f, 1.0f / 48.0f, 0.0f, 0.0f);
+  rig.Play(69);
+  const double measured = gen_test::MeasureFrequency(rig.Run(44100), 44100.0);
+  EXPECT_NEAR(gen_test::Cents(measured / 440.0), 100.0, 2.0);
+}
+
+TEST(OscPitch, IncrementsAboveTheNyquistLimitFoldDownByOctaves) {
+  OscRig rig;
+  // Key 120 (8372 Hz) four octaves up would pass the Nyquist limit; it folds
+  // back down by octaves until the increment is at most 0.9.
+  rig.streams.Fill(1.0f, 1.0f, 0.0f, 0.0f);
+  rig.Play(120);
+  rig.Run(256);
+  const double g = rig.osc.GetRunningState().modIncrement;
+  EXPECT_LE(g, 0.9);
+  EXPECT_GT(g, 0.45);
+  const double octaves = std::log2(g / rig.osc.GetBaseIncrement(0));
+  EXPECT_NEAR(octaves - std::round(octaves), std::log2(15.9 / 16.0), 0.01) << "folded by whole octaves";
+}
+
+TEST(OscPitch, TooLowASampleRateRendersNothing) {
+  OscRig rig(22000.0f);
+  rig.Play(60);
+  EXPECT_LT(gen_test::Peak(rig.Run(512)), 1e-6f);
+}
+
+// ---- pulse width -----------------------------------------------------------
+
+TEST(OscPulseWidth, FirstSegmentLastsAtLeastTwoFramesAtAnyPitch) {
+  for (int32_t key : {36, 60, 84, 96, 108, 120, 127}) {
+    OscRig rig;
+    rig.Set(OscAnalog4_c::kWaveform, 100);
+    rig.Set(OscAnalog4_c::kPulseWidth, 5);
+    rig.Play(key);
+    rig.Run(1024);
+    // The segment increments come from the folded width at each cycle start.
+    const auto& s = rig.osc.GetRunningState();
+    if (s.modIncrement <= 0.5)
+      EXPECT_LE(s.firstIncrement, 0.5 + 1e-12) << "key " << key;
+    else
+      EXPECT_DOUBLE_EQ(s.firstIncrement, s.modIncrement) << "key " << key;
+    EXPECT_LE(s.firstIncrement, s.modIncrement / 0.05 + 1e-12) << "key " << key;
+  }
+}
+
+TEST(OscPulseWidth, NarrowPulseAtLowPitchIsHighForAFortiethOfTheCycle) {
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kWaveform, 100);
+  rig.Set(OscAnalog4_c::kPulseWidth, 5);
+  rig.Play(36);
+  const std::vector<float> out = rig.Run(44100);
+  const auto high = std::count_if(out.begin(), out.end(), [](float x) { return x > 0.0f; });
+  EXPECT_NEAR(static_cast<double>(high) / out.size(), 0.025, 0.004);
+}
+
+TEST(OscPulseWidth, AuxiliaryValuesOutsideTheRangeFoldBack) {
+  struct Case {
+    float aux;
+    double duty;  // share of the cycle above zero
+  };
+  // q = 0.95 aux + 1: aux -0.5 gives 0.525; aux 0.5 gives 1.475, folded to 0.525;
+  // aux -1.02 gives 0.031, folded to 0.069.
+  for (const Case c : {Case{-0.5f, 0.2625}, Case{0.5f, 0.2625}, Case{-1.02f, 0.0345}}) {
+    OscRig rig;
+    rig.Set(OscAnalog4_c::kWaveform, 100);
+    rig.streams.Fill(1.0f, 0.0f, c.aux, 0.0f);
+    rig.Play(36);
+    const std::vector<float> out = rig.Run(44100);
+    const auto high = std::count_if(out.begin(), out.end(), [](float x) { return x > 0.0f; });
+    EXPECT_NEAR(static_cast<double>(high) / out.size(), c.duty, 0.008) << "aux " << c.aux;
+  }
+}
+
+// ---- spread and free run -------------------------------------------------
+
+TEST(OscSpread, FiveCopiesStartInPhaseAndSumAtFullLevel) {
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kSpread, 1000);  // 10 cents
+  rig.Play(60);
+  const std::vector<float> out = rig.Run(256);
+  EXPECT_NEAR(out[0], 5.0f, 1e-4f);
+  // Detuning of the copies as the oscillator orders them.
+  const double s = 10.0;
+  const double factor[5] = {1.0, 1.0 + 0.0011 * s, 1.0 + 0.00056 * s, 1.0 - 0.0006 * s, 1.0 - 0.00117 * s};
+  for (int32_t c = 1; c < 5; ++c)
+    EXPECT_NEAR(rig.osc.GetBaseIncrement(c) / rig.osc.GetBaseIncrement(0), factor[c], 1e-6) << "copy " << c;
+}
+
+TEST(OscSpread, CopiesDriftApartSoTheSumBeats) {
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kSpread, 5000);
+  rig.Play(60);
+  const std::vector<float> out = rig.Run(44100);
+  // In phase at the start, spread apart later: the sum loses its full peak.
+  EXPECT_GT(gen_test::Peak(out, 0, 100), 4.9f);
+  EXPECT_LT(gen_test::Peak(out, 10000, 10400), 4.5f);
+}
+
+TEST(OscSpread, SpreadTurnedOnMidNoteKeepsCopyZeroRunning) {
+  OscRig rig;
+  rig.Play(60);
+  rig.Run(300);
+  const OscAnalog4_c::CopyState before = rig.osc.GetRunningState();
+  ASSERT_LT(before.phase + before.increment, 1.0) << "no segment change in the next frame";
+  rig.Set(OscAnalog4_c::kSpread, 1000);
+  rig.osc.Recalculate(2, 0, -1);
+  rig.Run(1);
+  // Copy 0 went on from the single copy's state; the others started afresh.
+  EXPECT_NEAR(rig.osc.GetSavedState(0).phase, before.phase + before.increment, 1e-12);
+  for (int32_t c = 1; c < 5; ++c)
+    EXPECT_NEAR(rig.osc.GetSavedState(c).phase, rig.osc.GetSavedState(c).increment, 1e-12) << "copy " << c;
+}
+
+TEST(OscFreeRun, StartPhasesComeFromThePlatformGenerator) {
+  OsLib_c::SeedRandom(7);
+  std::vector<double> expected;
+  for (int32_t c = 0; c < 5; ++c) expected.push_back(OsLib_c::RandomUnit() * 0.99f * 2.0f);
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kFreeRun, 1);
+  OsLib_c::SeedRandom(7);
+  rig.Play(60);
+  for (int32_t c = 0; c < 5; ++c) {
+    const double phase = rig.osc.GetSavedState(c).phase;
+    EXPECT_NEAR(phase, expected[c], 1e-6) << "copy " << c;
+    EXPECT_GE(phase, 0.0);
+    EXPECT_LE(phase, 1.98);
+    // 15-bit steps of the generator.
+    const double steps = phase / (0.99 * 2.0) * 32767.0;
+    EXPECT_NEAR(steps, std::round(steps), 0.01) << "copy " << c;
+  }
+}
+
+TEST(OscFreeRun, APhaseOfOneOrMoreStartsInTheSecondSegment) {
+  uint32_t seed = 1;
+  for (int32_t tries = 0; tries < 10000; ++tries, seed += 7919) {
+    OsLib_c::SeedRandom(seed);
+    if (OsLib_c::RandomUnit() > 0.75f) break;
+  }
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kFreeRun, 1);
+  rig.Set(OscAnalog4_c::kWaveform, 40);
+  OsLib_c::SeedRandom(seed);
+  rig.Play(36);
+  const std::vector<float> out = rig.Run(8);
+  EXPECT_NEAR(out[0], -0.4f, 1e-4f) << "level -w at the start of the second segment";
+}
+
+TEST(OscFreeRun, OffStartsEveryNoteAtPhaseZero) {
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kSpread, 2000);
+  for (int32_t key : {48, 60}) {
+    rig.Play(key);
+    for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(rig.osc.GetSavedState(c).phase, 0.0) << "copy " << c;
+    EXPECT_NEAR(rig.Run(64)[0], 5.0f, 1e-4f);
+  }
+}
+
+TEST(OscLegato, WithoutFreeRunAlignsTheCopiesToCopyZeroWithoutRestarting) {
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kSpread, 3000);
+  rig.Play(60);
+  rig.Run(1000);
+  const double phase0 = rig.osc.GetSavedState(0).phase;
+  rig.osc.NoteOn(0, Note_c(64, 100), true, true);
+  for (int32_t c = 1; c < 5; ++c) EXPECT_EQ(rig.osc.GetSavedState(c).phase, phase0) << "copy " << c;
+  // Still running: no restart at level 1 (a restart would sum to 5).
+  const std::vector<float> out = rig.Run(8);
+  EXPECT_GT(std::fabs(out[0] - 5.0f), 0.1f);
+}
+
+TEST(OscLegato, WithFreeRunLeavesEveryPhase) {
+  OscRig rig;
+  rig.Set(OscAnalog4_c::kSpread, 3000);
+  rig.Set(OscAnalog4_c::kFreeRun, 1);
+  rig.Play(60);
+  rig.Run(1000);
+  double before[5];
+  for (int32_t c = 0; c < 5; ++c) before[c] = rig.osc.GetSavedState(c).phase;
+  rig.osc.NoteOn(0, Note_c(64, 100), true, true);
+  for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(rig.osc.GetSavedState(c).phase, before[c]) << "copy " << c;
+}
+
+// ---- FM and AM from the previous layer -------------------------------------
+
+class OscModulationTest : public ::testing::Test {
+ protected:
+  OscModulationTest() {
+    rig.Bind(carrier);
+    carrier.BuildEdgeTable();
+    carrier.NoteOn(0, Note_c(69, 100), false, false);
+  }
+  Rig rig;
+  OscAnalog4_c carrier;
+};
+
+TEST_F(OscModulationTest, AmWithASilentPreviousLayerLeavesTheSoundAsItIs) {
+  std::vector<float> plain = rig.Render(carrier, 2048);
+  carrier.NoteOn(0, Note_c(69, 100), false, false);
+  carrier.SetInputMode(Generator_c::kAmpMod);
+  rig.fillInput = [](float*, int32_t) {};  // the unity-cleared bus: factor 1
+  std::vector<float> am = rig.Render(carrier, 2048);
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(am[i], plain[i], 1e-5f) << i;
+}
+
+TEST_F(OscModulationTest, AmScalesEveryFrameByThePreviousLayer) {
+  carrier.SetInputMode(Generator_c::kAmpMod);
+  // Previous layer: 0 for the first half of each piece, +1 for the second,
+  // so the input factor is 1 then 2.
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = n / 2; i < n; ++i) in[i] += 1.0f;
+  };
+  const std::vector<float> am = rig.Render(carrier, 4096);
+  rig.fillInput = nullptr;
+  carrier.SetInputMode(Generator_c::kNoInput);
+  carrier.NoteOn(0, Note_c(69, 100), false, false);
+  const std::vector<float> plain = rig.Render(carrier, 4096);
+  for (size_t i = 0; i < am.size(); ++i) {
+    const float factor = (i % 256) < 128 ? 1.0f : 2.0f;
+    ASSERT_NEAR(am[i], plain[i] * factor, 1e-4f) << i;
+  }
+}
+
+TEST_F(OscModulationTest, FmFreezesPhaseAndLevelWhileTheInputIsAtOrBelowZero) {
+  carrier.SetInputMode(Generator_c::kRateMod);
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] -= (i < n / 2) ? 1.0f : 3.0f;  // factors 0 and -2
+  };
+  rig.Render(carrier, 300);
+  const std::vector<float> out = rig.Render(carrier, 256);
+  for (size_t i = 1; i < out.size(); ++i) ASSERT_NEAR(out[i], out[0], 1e-6f) << i;
+}
+
+TEST_F(OscModulationTest, FmFromAPreviousLayerScalesThePlaybackRate) {
+  carrier.SetInputMode(Generator_c::kRateMod);
+  // A previous layer adding a steady 0.5 plays the carrier 1.5 times as
+  // fast; each segment start re-times its phase in unscaled frames, which
+  // leaves it a few cents flat.
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] += 0.5f;
+  };
+  const std::vector<float> out = rig.Render(carrier, 44100);
+  EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(out, 44100.0) / 660.0), 0.0, 15.0);
+}
+
+TEST_F(OscModulationTest, AnOscillatorModulatesTheNextLayer) {
+  // Layer 1: a square at 110 Hz with amplitude 1 into the cross-modulation
+  // bus, so the carrier runs at double rate half the time and stands still
+  // the other half: on average at its own pitch.
+  OscAnalog4_c modulator;
+  Rig& r = rig;
+  r.Bind(modulator);
+  r.ToCrossModulation(modulator);
+  modulator.BuildEdgeTable();
+  modulator.SetInt(0, OscAnalog4_c::kWaveform, 100);
+  modulator.NoteOn(0, Note_c(45, 100), false, false);
+  carrier.SetInputMode(Generator_c::kRateMod);
+  const std::vector<float> out = r.Render(carrier, 44100, 256, &modulator);
+  ASSERT_TRUE(gen_test::AllFinite(out));
+  // Frozen stretches: runs of nearly equal frames, about a half cycle of the
+  // modulator (200 frames) long.
+  int32_t longestFlat = 0;
+  int32_t run = 0;
+  for (size_t i = 1; i < out.size(); ++i) {
+    run = std::fabs(out[i] - out[i - 1]) < 1e-6f ? run + 1 : 0;
+    longestFlat = std::max(longestFlat, run);
+  }
+  EXPECT_GT(longestFlat, 150);
+  EXPECT_LT(longestFlat, 220);
+  EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(out, 44100.0) / 440.0), 0.0, 25.0);
+}
+
+TEST_F(OscModulationTest, AnInputBusThatIsNotMonoCountsAsNoInput) {
+  const std::vector<float> plain = rig.Render(carrier, 512);
+  // Bus A now holds stereo content, which a mono read without down-mix refuses.
+  InBuffer2_c stereo;
+  stereo.Create("EffBuf0", 256, 2, rig.out.GetTemplate(), false, true);
+  carrier.SetBusA(&stereo);
+  carrier.SetInputMode(Generator_c::kAmpMod);
+  carrier.NoteOn(0, Note_c(69, 100), false, false);
+  std::vector<float> am;
+  for (int32_t piece = 0; piece < 2; ++piece) {
+    stereo.BeginBlock(256);
+    float* l = nullptr;
+    float* r = nullptr;
+    ASSERT_TRUE(stereo.BeginStereoWrite(&l, &r));
+    for (int32_t i = 0; i < 256; ++i) l[i] = r[i] = 0.0f;
+    stereo.EndStereoWrite();
+    rig.out.BeginBlock(256);
+    carrier.Render(256);
+    float* mono = nullptr;
+    ASSERT_TRUE(rig.out.GetMonoRead(&mono, true));
+    am.insert(am.end(), mono, mono + 256);
+  }
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(am[i], plain[i], 1e-5f) << i;
+}
+
+}  // namespace
