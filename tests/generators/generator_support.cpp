@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "shell/SharedTables.h"
 
@@ -75,6 +78,28 @@ std::vector<float> Rig::RenderStereo(Generator_c& g, int32_t frames, int32_t pie
   return result;
 }
 
+TempDir::TempDir() {
+  char pattern[] = "/tmp/dravo_gen_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  path_ = made ? made : "/tmp";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+}
+
+bool HaveSox() {
+  return std::system("sox --version >/dev/null 2>&1") == 0;
+}
+
+bool MakeSoxSine(const std::string& path, int32_t sampleRate, double frequency, double seconds, int32_t channels) {
+  char command[512];
+  std::snprintf(command, sizeof command, "sox -n -r %d -c %d -b 16 '%s' synth %.6f sine %.6f vol 0.8 2>/dev/null",
+                sampleRate, channels, path.c_str(), seconds, frequency);
+  return std::system(command) == 0;
+}
+
 double MeasureFrequency(const std::vector<float>& signal, double sampleRate, int32_t skip) {
   double first = -1.0;
   double last = -1.0;
@@ -82,7 +107,8 @@ double MeasureFrequency(const std::vector<float>& signal, double sampleRate, int
   for (size_t i = static_cast<size_t>(std::max(skip, 1)); i < signal.size(); ++i) {
     const double a = signal[i - 1];
     const double b = signal[i];
-    if (a > 0.0 && b <= 0.0) {
+    // The buses' near-silent template (+-1e-7) is no signal.
+    if (a > 0.0 && b <= 0.0 && a - b > 1e-3) {
       const double t = static_cast<double>(i - 1) + a / (a - b);
       if (first < 0.0) first = t;
       last = t;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/ShellLink.h"
@@ -69,6 +70,23 @@ class Rig {
  private:
   std::vector<bool> finished_;
 };
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+bool HaveSox();
+// Writes a 16-bit WAV file of a sine made by sox; true on success.
+bool MakeSoxSine(const std::string& path, int32_t rate, double frequency, double seconds, int32_t channels = 1);
 
 // Frequency from the downward zero crossings of a signal (interpolated
 // between frames), over the crossings from skip frames on.
