@@ -31,10 +31,32 @@ class AEffEditor {
   virtual bool onWheel(float distance);
   virtual bool setKnobMode(VstInt32 val);
 
+  // The dispatcher brackets every host call into the editor with these, so
+  // an editor that also runs from a thread of its own can keep its work on
+  // one thread at a time.
+  virtual void enterHostCall() {}
+  virtual void leaveHostCall() {}
+
   AudioEffect* getEffect() { return effect; }
   void* getSystemWindow() { return systemWindow; }
 
  protected:
   AudioEffect* effect = nullptr;
   void* systemWindow = nullptr;
+};
+
+// Holds AEffEditor::enterHostCall for a scope (null editor: nothing).
+class EditorCallScope {
+ public:
+  explicit EditorCallScope(AEffEditor* editor) : editor_(editor) {
+    if (editor_ != nullptr) editor_->enterHostCall();
+  }
+  ~EditorCallScope() {
+    if (editor_ != nullptr) editor_->leaveHostCall();
+  }
+  EditorCallScope(const EditorCallScope&) = delete;
+  EditorCallScope& operator=(const EditorCallScope&) = delete;
+
+ private:
+  AEffEditor* editor_;
 };

@@ -195,30 +195,38 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
       }
       return 0;
 
-    case effEditGetRect:
+    case effEditGetRect: {
       if (ptr == nullptr) {
         return 0;
       }
       *static_cast<ERect**>(ptr) = nullptr;
+      EditorCallScope scope(editor);
       return editor != nullptr && editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
-    case effEditOpen:
+    }
+    case effEditOpen: {
       if (editor == nullptr || ptr == nullptr) {
         return 0;
       }
+      EditorCallScope scope(editor);
       if (editor->isOpen()) {
         editor->close();
       }
       return editor->open(ptr) ? 1 : 0;
-    case effEditClose:
+    }
+    case effEditClose: {
+      EditorCallScope scope(editor);
       if (editor != nullptr && editor->isOpen()) {
         editor->close();
       }
       return 0;
-    case effEditIdle:
+    }
+    case effEditIdle: {
+      EditorCallScope scope(editor);
       if (editor != nullptr && editor->isOpen()) {
         editor->idle();
       }
       return 0;
+    }
 
     case effGetChunk: {
       if (ptr == nullptr) {

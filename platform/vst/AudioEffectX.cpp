@@ -178,10 +178,13 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
       key.character = index;
       key.virt = static_cast<unsigned char>(value);
       key.modifier = modifierBits(opt);
+      EditorCallScope scope(editor);
       return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1 : 0;
     }
-    case effSetEditKnobMode:
+    case effSetEditKnobMode: {
+      EditorCallScope scope(editor);
       return editor != nullptr && editor->setKnobMode(toInt32(value)) ? 1 : 0;
+    }
 
     case effBeginSetProgram:
       return beginSetProgram() ? 1 : 0;

@@ -1,0 +1,68 @@
+#include "editor/EditorBitmapCache.h"
+
+#include <atomic>
+#include <new>
+
+#include "platform/gui/CBitmap.h"
+#include "platform/os/Lock.h"
+
+namespace EditorBitmapCache {
+
+namespace {
+
+// Made once at load and never destroyed: editors of instances that outlive
+// static destruction still find it.
+Lock_c* const gEditorBitmapLock = new (std::nothrow) Lock_c();
+CBitmap* gBitmaps[kMaxResourceId + 1] = {};
+std::atomic<int32_t> gLiveCount{0};
+
+}  // namespace
+
+Lock_c* GetLock() {
+  return gEditorBitmapLock;
+}
+
+bool AddEditor() {
+  if (gEditorBitmapLock == nullptr) return false;
+  LockGuard_c guard(*gEditorBitmapLock);
+  if (gLiveCount.fetch_add(1) == 0) {
+    for (CBitmap*& b : gBitmaps) b = nullptr;
+  }
+  return true;
+}
+
+void RemoveEditor() {
+  if (gEditorBitmapLock == nullptr) return;
+  LockGuard_c guard(*gEditorBitmapLock);
+  if (gLiveCount.fetch_sub(1) != 1) return;
+  for (CBitmap*& b : gBitmaps) {
+    if (b != nullptr) b->forget();
+    b = nullptr;
+  }
+}
+
+int32_t LiveCount() {
+  return gLiveCount.load();
+}
+
+CBitmap* Get(int32_t id) {
+  if (id < 0 || id > kMaxResourceId || gEditorBitmapLock == nullptr) return nullptr;
+  LockGuard_c guard(*gEditorBitmapLock);
+  if (gBitmaps[id] == nullptr) {
+    CBitmap* bitmap = new (std::nothrow) CBitmap(id);
+    if (bitmap != nullptr && !bitmap->isLoaded()) {
+      bitmap->forget();
+      bitmap = nullptr;
+    }
+    gBitmaps[id] = bitmap;
+  }
+  return gBitmaps[id];
+}
+
+bool IsCached(int32_t id) {
+  if (id < 0 || id > kMaxResourceId || gEditorBitmapLock == nullptr) return false;
+  LockGuard_c guard(*gEditorBitmapLock);
+  return gBitmaps[id] != nullptr;
+}
+
+}  // namespace EditorBitmapCache

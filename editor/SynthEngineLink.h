@@ -1,0 +1,45 @@
+// SynthEngineLink_c: the editor's engine interface answered by a Synth.
+//
+// The product keeps one beside its Synth and hands it to its editor. It
+// installs an EditorLinkRelay_c as the Synth's editor link for its whole
+// life, so the Synth never holds a pointer to the editor itself: attaching
+// and detaching the editor only swap the relay's target, atomically, and a
+// detach waits for notices in flight (the editor may be deleted right after).
+// When the link goes before the editor, the editor forgets the engine.
+//
+// Parameter-map operations the Synth does not offer yet answer neutrally.
+#pragma once
+
+#include <atomic>
+
+#include "editor/EditorEngine.h"
+#include "editor/EditorLinkRelay.h"
+
+class Synth;
+
+class SynthEngineLink_c final : public EditorEngine_i {
+ public:
+  explicit SynthEngineLink_c(Synth& synth);
+  ~SynthEngineLink_c() override;
+  SynthEngineLink_c(const SynthEngineLink_c&) = delete;
+  SynthEngineLink_c& operator=(const SynthEngineLink_c&) = delete;
+
+  AudioEffect* GetEffect() override;
+  bool IsReady() override;
+  void ProcessIdleQueue() override;
+  float GetParameterValue(int32_t index) override;
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) override;
+  int32_t InstrumentForNote(const NoteC_c& note) override;
+  int32_t GetHostId() override;
+  int32_t GetEditInstrument() override;
+  int32_t GetFontColourSetting() override;
+  void AttachEditor(SynthEditor_c* editor) override;
+  void DetachEditor(SynthEditor_c* editor) override;
+
+  EditorLinkRelay_c& GetRelay() { return relay_; }
+
+ private:
+  Synth& synth_;
+  EditorLinkRelay_c relay_;
+  std::atomic<SynthEditor_c*> editor_{nullptr};
+};

@@ -1,0 +1,18 @@
+// PNG bytes to a cairo image surface (premultiplied ARGB32, the format every
+// drawing of the layer uses).
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+
+namespace gui {
+
+// Pictures wider or higher than this are refused.
+constexpr int kMaxPictureSide = 8192;
+
+// A new surface with its own reference, or null for damaged data or a
+// picture too large.
+cairo_surface_t* DecodePng(const unsigned char* data, size_t size);
+
+}  // namespace gui
