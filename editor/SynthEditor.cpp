@@ -59,12 +59,16 @@ SynthEditor_c::SynthEditor_c(EditorEngine_i* engine, int32_t controlSlots, int32
   ResetControlTable();
 }
 
-SynthEditor_c::~SynthEditor_c() {
+void SynthEditor_c::BeginTeardown() {
   stopIdleTimer();
   // From here on no notice of the engine reaches this editor.
-  if (EditorEngine_i* engine = engine_.load()) engine->DetachEditor(this);
+  if (EditorEngine_i* engine = engine_.exchange(nullptr)) engine->DetachEditor(this);
   open_.store(false);
   WaitForNotices();
+}
+
+SynthEditor_c::~SynthEditor_c() {
+  BeginTeardown();
   {
     EditorCallScope scope(this);
     if (frame_ != nullptr) DestroyFrames();

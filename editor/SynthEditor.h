@@ -15,7 +15,8 @@
 // redraw, the knob mode, the text colour, a frame flip) is done at once on
 // the GUI thread and otherwise left to the next idle pass. close clears the
 // open flag and waits for notices in flight before it releases any view; the
-// destructor detaches from the engine, which waits the same way.
+// destructor detaches from the engine, which waits the same way; derived
+// editors call BeginTeardown first in their own destructors.
 //
 // Bitmaps come from the process-wide EditorBitmapCache by PNG resource id
 // (GetBitmap); the editor's size is its background bitmap's.
@@ -101,6 +102,10 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   int32_t GetKnobModeParameter() const { return knobModeParameter_; }
   // The engine goes before the editor: nothing calls it from then on.
   void ForgetEngine() { engine_.store(nullptr); }
+  // First thing in every derived editor's destructor (and again in this
+  // one): stops the idle timer and detaches from the engine, waiting for
+  // notices in flight, so nothing reaches a half-destroyed editor.
+  void BeginTeardown();
 
   EditorEngine_i* GetEngine() const { return engine_.load(); }
   bool IsConstructed() const { return constructed_; }

@@ -83,7 +83,7 @@ class TestEditor : public SynthEditor_c {
       : SynthEditor_c(engine, kSlots, backgroundId, backFrameId), engine_(engine) {
     for (auto& v : shown) v.store(-1.0f);
   }
-  ~TestEditor() override { stopIdleTimer(); }
+  ~TestEditor() override { BeginTeardown(); }
 
   // Builds a page: the test adds its views, then the editor is open.
   bool OpenWithPage(ScriptedFactory& factory, void* window = reinterpret_cast<void*>(1)) {
