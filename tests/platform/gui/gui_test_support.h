@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/gui/CControl.h"
 #include "platform/gui/GuiTypes.h"
 #include "platform/gui/PngResources.h"
 #include "platform/gui/ScriptedPlatform.h"
@@ -74,5 +75,16 @@ inline bool SameColour(CColor a, CColor b, int tolerance = 0) {
   auto near = [&](int x, int y) { return x - y <= tolerance && y - x <= tolerance; };
   return near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue) && near(a.alpha, b.alpha);
 }
+
+// Counts the changes controls report and remembers the last control.
+class RecordingListener : public CControlListener {
+ public:
+  void valueChanged(CDrawContext*, CControl* control) override {
+    ++changes;
+    last = control;
+  }
+  int changes = 0;
+  CControl* last = nullptr;
+};
 
 }  // namespace guitest

@@ -17,18 +17,10 @@ using guitest::SameColour;
 
 namespace {
 
+using guitest::RecordingListener;
+
 constexpr CColor kHighlight{50, 100, 200, 255};
 constexpr CColor kPopupBack{245, 245, 245, 255};
-
-class RecordingListener : public CControlListener {
- public:
-  void valueChanged(CDrawContext*, CControl* control) override {
-    ++changes;
-    last = control;
-  }
-  int changes = 0;
-  CControl* last = nullptr;
-};
 
 TEST(OptionMenu, EntriesCurrentAndChecks) {
   auto* menu = new COptionMenu(CRect(0, 0, 50, 16), nullptr, 3);

@@ -17,6 +17,8 @@ using guitest::SameColour;
 
 namespace {
 
+using guitest::RecordingListener;
+
 // A view that fills itself and records what reached it.
 class Probe : public CView {
  public:
@@ -174,16 +176,6 @@ TEST_F(FrameFixture, RemovingViewsReleasesThemUnlessKept) {
   kept->forget();
   EXPECT_EQ(deaths, 3);
 }
-
-class RecordingListener : public CControlListener {
- public:
-  void valueChanged(CDrawContext*, CControl* control) override {
-    ++changes;
-    last = control;
-  }
-  int changes = 0;
-  CControl* last = nullptr;
-};
 
 VstKeyCode Key(int32_t character, unsigned char virt = 0) {
   VstKeyCode key{};
