@@ -16,6 +16,9 @@ inline constexpr float kTiny = 1e-15f;
 inline float FlushDenormal(float x) {
   return std::fabs(x) < kTiny ? 0.0f : x;
 }
+inline double FlushDenormal(double x) {
+  return std::fabs(x) < static_cast<double>(kTiny) ? 0.0 : x;
+}
 
 // Non-finite input maps to a bound: +inf and NaN to hi, -inf to lo; finite
 // values are clamped to lo..hi.
@@ -40,17 +43,34 @@ inline float ClampOrZero(float x, float lo, float hi) {
   return std::clamp(x, lo, hi);
 }
 
+// Largest magnitude a processor lets into its state: 80 dB over full scale,
+// beyond any real signal, yet small enough that products inside feedback
+// loops stay far from overflow.
+inline constexpr float kSignalLimit = 10000.0f;
+
+// An audio sample made safe for filter state: NaN reads as silence, infinities
+// and runaway values as the limit. A select, not a branch, in sample loops.
+inline float ClampSample(float x) {
+  return ClampOrZero(x, -kSignalLimit, kSignalLimit);
+}
+
 // a + (b - a) x t.
 inline float Lerp(float a, float b, float t) {
   return a + (b - a) * t;
 }
 
-// x - x^3/6 with its argument held at the turning points +-sqrt(2): past them
-// the cubic bends back and, inside a feedback loop, runs away to infinity.
-inline float SoftClipCubic(float x) {
-  constexpr float kTurn = 1.41421356f;
+// x - x^3 x sixth (sixth about 1/6) with its argument held at the turning
+// points +-sqrt(2): past them the cubic bends back and, inside a feedback
+// loop, runs away to infinity.
+template <typename T>
+inline T SoftClipCubic(T x, T sixth) {
+  constexpr T kTurn = static_cast<T>(1.4142135623730951);
   x = std::clamp(x, -kTurn, kTurn);
-  return x - x * x * x * (1.0f / 6.0f);
+  return x - x * x * x * sixth;
+}
+
+inline float SoftClipCubic(float x) {
+  return SoftClipCubic(x, 1.0f / 6.0f);
 }
 
 // The octave curve: c(x)^4 with c(x) = 1 + x (0.695 + x (0.248 + x 0.0536)), a

@@ -1,10 +1,14 @@
 // The shared sample-loop helpers: the octave curve that turns control values
-// into frequency and time ratios.
+// into frequency and time ratios; bounds for non-finite values; the cubic
+// soft clipper's turning-point clamp (without it a feedback loop runs away);
+// the denormal flush.
 #include "framework/DspUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -61,5 +65,70 @@ INSTANTIATE_TEST_SUITE_P(Values, ClampOrZeroTest,
                                            ClampOrZeroCase{"plusInf", INFINITY, 2.0f},
                                            ClampOrZeroCase{"minusInf", -INFINITY, -1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct BoundCase {
+  const char* name;
+  float in;
+  float clampFinite;  // ClampFinite (x, -1, 2)
+  float sample;       // ClampSample (x)
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BoundTest : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(BoundTest, MapsToABound) {
+  const BoundCase& c = GetParam();
+  EXPECT_EQ(dsp::ClampFinite(c.in, -1.0f, 2.0f), c.clampFinite);
+  EXPECT_EQ(dsp::ClampSample(c.in), c.sample);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BoundTest,
+                         ::testing::Values(BoundCase{"Inside", 0.5f, 0.5f, 0.5f},
+                                           BoundCase{"Large", 3e5f, 2.0f, dsp::kSignalLimit},
+                                           BoundCase{"LargeNegative", -3e5f, -1.0f, -dsp::kSignalLimit},
+                                           BoundCase{"PlusInfinity", kInf, 2.0f, dsp::kSignalLimit},
+                                           BoundCase{"MinusInfinity", -kInf, -1.0f, -dsp::kSignalLimit},
+                                           BoundCase{"NotANumber", kNaN, 2.0f, 0.0f}),
+                         [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+TEST(SoftClipCubicTest, SmallValuesPassAndTheCurveIsMonotonic) {
+  EXPECT_NEAR(dsp::SoftClipCubic(0.01f), 0.01f, 1e-6f);
+  float last = dsp::SoftClipCubic(-10.0f);
+  for (float x = -10.0f; x <= 10.0f; x += 0.01f) {
+    const float y = dsp::SoftClipCubic(x);
+    EXPECT_GE(y, last) << x;
+    last = y;
+  }
+  // The plateau beyond the turning point is the curve's value there: 2 sqrt(2) / 3.
+  EXPECT_NEAR(dsp::SoftClipCubic(1e6f), 0.9428090f, 1e-6f);
+  EXPECT_NEAR(dsp::SoftClipCubic(-1e6f), -0.9428090f, 1e-6f);
+  EXPECT_NEAR(dsp::SoftClipCubic(1e6, 0.166666), 1.4142136 - 2.8284271 * 0.166666, 1e-6) << "double form";
+}
+
+TEST(SoftClipCubicTest, FeedbackThroughItStaysBounded) {
+  // y = clip (g x + 3 y): a loop gain of 3 drives an unclamped cubic to
+  // infinity within a few samples.
+  double y = 0.0;
+  for (int i = 0; i < 1000; ++i) y = dsp::SoftClipCubic(0.5 + 3.0 * y, 1.0 / 6.0);
+  EXPECT_TRUE(std::isfinite(y));
+  EXPECT_LE(std::fabs(y), 0.9428091);
+}
+
+TEST(FlushDenormalTest, TinyValuesBecomeZero) {
+  EXPECT_EQ(dsp::FlushDenormal(1e-20f), 0.0f);
+  EXPECT_EQ(dsp::FlushDenormal(-1e-20), 0.0);
+  EXPECT_EQ(dsp::FlushDenormal(1e-10f), 1e-10f);
+  EXPECT_EQ(dsp::FlushDenormal(-1e-10), -1e-10);
+}
 
 }  // namespace
