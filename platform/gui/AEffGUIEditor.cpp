@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/gui/CFrame.h"
+#include "platform/gui/X11Dialogs.h"
 #include "platform/gui/X11Platform.h"
 #include "platform/os/Clock.h"
 #include "platform/vst/AudioEffectX.h"
@@ -103,7 +104,10 @@ void AEffGUIEditor::endEdit(VstInt32 index) {
 FramePlatform_i* AEffGUIEditor::createPlatform(void* systemWindow, const CRect& size) {
   if (factory_ != nullptr) return factory_->CreatePlatform(systemWindow, size);
   FramePlatform_i* platform = gui::CreateX11Platform(systemWindow, size);
-  if (platform != nullptr) startIdleTimer();
+  if (platform == nullptr) return nullptr;
+  // A display is there: the engine's questions and file choices get windows.
+  gui::InstallX11Dialogs();
+  startIdleTimer();
   return platform;
 }
 

@@ -14,7 +14,17 @@
 #include <cstdlib>
 #include <string>
 
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
 #include "editor/CModulFrameZu.h"
+#include "framework/FileDialogBackend.h"
+#include "platform/gui/X11Dialogs.h"
+#include "platform/os/MessageSink.h"
+#include "tests/framework/disk_test_util.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "tests/editor/editor_test_support.h"
@@ -166,6 +176,77 @@ TEST_F(X11Fixture, OpeningWithoutAParentWindowFails) {
   // A window id the server does not know.
   EXPECT_FALSE(editor.open(reinterpret_cast<void*>(0x3fffffff)));
   EXPECT_EQ(editor.getFrame(), nullptr);
+}
+
+// Watches the screen for a window of ours and types into it, as a user would.
+class DialogUser {
+ public:
+  DialogUser() {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ != nullptr) XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    if (display_ != nullptr) XSync(display_, False);
+  }
+  ~DialogUser() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+  // Waits for a window with the title to be mapped.
+  Window WaitFor(const char* title) {
+    for (;;) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != MapNotify) continue;
+      char* name = nullptr;
+      if (XFetchName(display_, event.xmap.window, &name) == 0 || name == nullptr) continue;
+      const bool match = std::string(name) == title;
+      XFree(name);
+      if (match) return event.xmap.window;
+    }
+  }
+  void Type(Window window, KeySym keysym) {
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display_;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display_);
+    event.xkey.keycode = XKeysymToKeycode(display_, keysym);
+    event.xkey.same_screen = True;
+    XSendEvent(display_, window, True, KeyPressMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_ = nullptr;
+};
+
+TEST_F(X11Fixture, QuestionsAndFileChoicesOpenWindowsOfOurOwn) {
+  DialogUser user;
+  ASSERT_TRUE(user.ok());
+  gui::InstallX11Dialogs();
+  ASSERT_TRUE(gui::X11DialogsInstalled());
+  auto answer = std::async(std::launch::async, [] {
+    return platform::CurrentMessageSink()->AskYesNo("Replace the preset?", "Save Preset");
+  });
+  user.Type(user.WaitFor("Save Preset"), XK_y);
+  EXPECT_TRUE(answer.get());
+
+  disktest::TempDir dir;
+  dir.Touch("a.mod");
+  dir.Touch("b.txt");
+  FileDialogRequest request;
+  request.title = "Load Module";
+  request.patterns = {"*.MOD"};
+  request.startFolder = dir.Path();
+  auto chosen = std::async(std::launch::async, [&] {
+    std::string path;
+    const bool ok = CurrentFileDialogBackend()->Choose(request, path);
+    return ok ? path : std::string("cancelled");
+  });
+  const Window chooser = user.WaitFor("Load Module");
+  user.Type(chooser, XK_Down);
+  user.Type(chooser, XK_Down);
+  user.Type(chooser, XK_Return);
+  EXPECT_EQ(chosen.get(), dir.Path("a.mod"));
 }
 
 }  // namespace

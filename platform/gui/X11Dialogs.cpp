@@ -1,0 +1,199 @@
+#include "platform/gui/X11Dialogs.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "framework/FileDialogBackend.h"
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/FileChooserModel.h"
+#include "platform/gui/FramePlatform.h"
+#include "platform/gui/MessageBoxModel.h"
+#include "platform/gui/X11Keys.h"
+#include "platform/os/Clock.h"
+#include "platform/os/MessageSink.h"
+
+namespace gui {
+
+namespace {
+
+std::mutex& DialogLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void Paint(DialogModel_i& model, cairo_surface_t* image, cairo_surface_t* target) {
+  {
+    CDrawContext context(nullptr, image);
+    model.Draw(context);
+  }
+  cairo_surface_flush(image);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
+class DialogWindow {
+ public:
+  explicit DialogWindow(DialogModel_i& model) : model_(model) {}
+  ~DialogWindow() {
+    if (target_ != nullptr) cairo_surface_destroy(target_);
+    if (image_ != nullptr) cairo_surface_destroy(image_);
+    if (display_ != nullptr) {
+      if (window_ != 0) XDestroyWindow(display_, window_);
+      XCloseDisplay(display_);
+    }
+  }
+
+  bool Open() {
+    if (std::getenv("DISPLAY") == nullptr) return false;
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return false;
+    const int screen = DefaultScreen(display_);
+    const CCoord w = model_.Width();
+    const CCoord h = model_.Height();
+    const int x = std::max(0, (DisplayWidth(display_, screen) - w) / 2);
+    const int y = std::max(0, (DisplayHeight(display_, screen) - h) / 3);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
+    window_ =
+        XCreateWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                      0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &attributes);
+    if (window_ == 0) return false;
+    XStoreName(display_, window_, model_.Title());
+    // A dialog of fixed size that the window manager closes through us.
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize | PPosition;
+    hints.min_width = hints.max_width = w;
+    hints.min_height = hints.max_height = h;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(display_, window_, &hints);
+    deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display_, window_, &deleteAtom_, 1);
+    XWindowAttributes own;
+    XGetWindowAttributes(display_, window_, &own);
+    image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    target_ = cairo_xlib_surface_create(display_, window_, own.visual, w, h);
+    XMapRaised(display_, window_);
+    XFlush(display_);
+    return true;
+  }
+
+  void Run() {
+    uint32_t lastPress = 0;
+    bool pressed = false;
+    CPoint lastPoint;
+    while (!model_.Done()) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      switch (event.type) {
+        case Expose:
+          if (event.xexpose.count == 0) Paint(model_, image_, target_);
+          break;
+        case ButtonPress: {
+          if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
+          const CPoint where(event.xbutton.x, event.xbutton.y);
+          const uint32_t now = platform::NowMs();
+          const bool doubleClick = pressed && now - lastPress < FramePlatform_i::kDoubleClickMs && where == lastPoint;
+          pressed = true;
+          lastPress = now;
+          lastPoint = where;
+          model_.OnPress(where, doubleClick);
+          Paint(model_, image_, target_);
+          break;
+        }
+        case KeyPress: {
+          VstKeyCode key{};
+          if (!TranslateKey(event.xkey, key)) break;
+          model_.OnKey(key);
+          Paint(model_, image_, target_);
+          break;
+        }
+        case ClientMessage:
+          if (static_cast<Atom>(event.xclient.data.l[0]) == deleteAtom_) model_.Cancel();
+          break;
+        default:
+          break;
+      }
+      XFlush(display_);
+    }
+  }
+
+ private:
+  DialogModel_i& model_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  Atom deleteAtom_ = 0;
+  cairo_surface_t* image_ = nullptr;
+  cairo_surface_t* target_ = nullptr;
+};
+
+class X11MessageSink final : public platform::MessageSink {
+ public:
+  platform::MessageSink* previous = nullptr;
+
+  int ErrorBox(const char* caption, const char* text) override {
+    MessageBoxModel model(caption, text, false);
+    if (!RunDialogWindow(model)) return previous->ErrorBox(caption, text);
+    return 1;
+  }
+  bool AskYesNo(const char* text, const char* caption) override {
+    MessageBoxModel model(caption, text, true);
+    if (!RunDialogWindow(model)) return previous->AskYesNo(text, caption);
+    return model.Answer();
+  }
+};
+
+class X11FileChooser final : public FileDialogBackend {
+ public:
+  FileDialogBackend* previous = nullptr;
+
+  bool Choose(const FileDialogRequest& request, std::string& chosen) override {
+    FileChooserModel model(request);
+    if (!RunDialogWindow(model)) return previous->Choose(request, chosen);
+    chosen = model.Chosen();
+    return !chosen.empty();
+  }
+};
+
+X11MessageSink gSink;
+X11FileChooser gChooser;
+std::atomic<bool> gInstalled{false};
+
+}  // namespace
+
+bool RunDialogWindow(DialogModel_i& model) {
+  try {
+    std::lock_guard<std::mutex> guard(DialogLock());
+    DialogWindow window(model);
+    if (!window.Open()) return false;
+    window.Run();
+    return true;
+  } catch (...) {
+    // Nothing may escape into the host; without a dialog the caller falls back.
+    return false;
+  }
+}
+
+void InstallX11Dialogs() {
+  if (gInstalled.exchange(true)) return;
+  gSink.previous = platform::SetMessageSink(&gSink);
+  gChooser.previous = SetFileDialogBackend(&gChooser);
+}
+
+bool X11DialogsInstalled() {
+  return gInstalled.load();
+}
+
+}  // namespace gui
