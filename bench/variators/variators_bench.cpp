@@ -1,0 +1,153 @@
+// Cost per frame of each per-voice processor on a 256-frame piece, bound to
+// buses as a voice binds them. Every voice runs several of these for every
+// piece, so each must stay a few nanoseconds per frame. The counter
+// "per_frame" is the time of one frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "shell/InBuffer2.h"
+#include "shell/SharedTables.h"
+#include "variators/Amp.h"
+#include "variators/FilterFree.h"
+#include "variators/FilterMoogSI.h"
+#include "variators/Pan.h"
+#include "variators/Pan51.h"
+#include "variators/Satur.h"
+
+namespace {
+
+constexpr int32_t kPiece = 256;
+constexpr int32_t kStream = kPiece / 8 + 2;
+
+// Buses, streams and a sine input around one processor.
+class Bench {
+ public:
+  Bench(VariatorTone_c& part, int32_t outChannels, bool stereoInput) : part_(part), stereo_(stereoInput) {
+    in_.Create("PanBuf0", kPiece, 2, SilenceTemplate.data(), true, false);
+    out_.Create("EffBufX", kPiece, outChannels, SilenceTemplate.data(), true, false);
+    out2_.Create("PanBuf1", kPiece, 2, SilenceTemplate.data(), true, false);
+    for (int32_t i = 0; i < kPiece; ++i) {
+      left_[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+      right_[i] = 0.5f * std::cos(0.031f * static_cast<float>(i));
+    }
+    for (int32_t i = 0; i < kStream; ++i) {
+      cutoff[i] = 0.3f + 0.02f * static_cast<float>(i % 10);
+      resonance[i] = 0.7f;
+      gain[i] = 0.8f;
+      pan[i] = 0.2f;
+      type[i] = -0.4f;
+    }
+    part.SetBusA(&in_);
+    part.SetPatchLinks(&out_, &out2_);
+    ParaSet_c* set = nullptr;
+    part.SetupParameters(&set, 1);
+    part.SetSampleRate(44100.0f);
+  }
+  void Start() { part_.NoteOn(0, Note_c(60, 100), false, false); }
+
+  void Run(benchmark::State& state) {
+    for (auto _ : state) {
+      in_.BeginBlock(kPiece);
+      float *l = nullptr, *r = nullptr;
+      if (stereo_ && in_.BeginStereoWrite(&l, &r)) {
+        for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i], r[i] = right_[i];
+        in_.EndStereoWrite();
+      } else if (!stereo_ && in_.BeginMonoWrite(&l, false)) {
+        for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i];
+        in_.EndMonoWrite();
+      }
+      out_.BeginBlock(kPiece);
+      out2_.BeginBlock(kPiece);
+      part_.Process(kPiece);
+      benchmark::ClobberMemory();
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+
+  float cutoff[kStream], resonance[kStream], gain[kStream], pan[kStream], type[kStream];
+
+ private:
+  VariatorTone_c& part_;
+  bool stereo_;
+  InBuffer2_c in_, out_, out2_;
+  float left_[kPiece], right_[kPiece];
+};
+
+// arg 0: mono input, 1: stereo input.
+void BM_Amp(benchmark::State& state) {
+  Amp_c amp;
+  Bench b(amp, 2, state.range(0) != 0);
+  amp.SetStreams(b.gain, nullptr);
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_Amp)->Arg(0)->Arg(1);
+
+void BM_AmpPan(benchmark::State& state) {
+  Amp_c amp;
+  Bench b(amp, 2, false);
+  amp.SetStreams(b.gain, b.pan);
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_AmpPan);
+
+void BM_Pan(benchmark::State& state) {
+  Pan_c pan;
+  Bench b(pan, 2, state.range(0) != 0);
+  pan.SetPanStream(b.pan);
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_Pan)->Arg(0)->Arg(1);
+
+// args: slope (1: 12 dB, 2: 24 dB), stereo input.
+void BM_FilterFree(benchmark::State& state) {
+  FilterFree_c filter;
+  Bench b(filter, 2, state.range(1) != 0);
+  filter.SetStreams(b.cutoff, b.resonance, b.gain, b.pan, b.type);
+  filter.SetInt(0, FilterFree_c::kSlope, static_cast<int32_t>(state.range(0)));
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_FilterFree)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1});
+
+// args: response (-1 LP 12, 0 LP 24, 1 BP 24, 2 HP 12), stereo input.
+void BM_FilterMoogSI(benchmark::State& state) {
+  FilterMoogSI_c filter;
+  Bench b(filter, 2, state.range(1) != 0);
+  filter.SetStreams(b.cutoff, b.resonance, b.gain, b.pan);
+  filter.SetInt(0, FilterMoogSI_c::kType, static_cast<int32_t>(state.range(0)));
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({2, 1});
+
+void BM_Satur(benchmark::State& state) {
+  Satur_c satur;
+  Bench b(satur, 2, state.range(0) != 0);
+  satur.SetInt(0, satur_parameters::kIntense, 50);
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_Satur)->Arg(0)->Arg(1);
+
+// args: kernel (0 plain, 1 low-passed LFE, 2 stereo fold-down), stereo input.
+void BM_Pan51(benchmark::State& state) {
+  Pan51_c pan;
+  Bench b(pan, 6, state.range(1) != 0);
+  pan.SetLfeLowPass(state.range(0) == 1);
+  pan.SetStereoFoldDown(state.range(0) == 2);
+  pan.SetInt(0, Pan51_c::kLfeVol, 0);
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_Pan51)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({2, 1});
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,255 @@
+// Amplifier and stereo panner, bound through the module table and the patch
+// bay: level in decibels from the gain stream, the 8-frame gain ramp and its
+// reading of the stream, DC removal, the stereo position law, note-start
+// behaviour, and the panner's division of a bus between two outputs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/variators/variator_support.h"
+#include "variators/Amp.h"
+#include "variators/Pan.h"
+
+namespace {
+
+using namespace vartest;
+
+class AmpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeBus(in, "PanBuf0", 2);
+    MakeBus(out, "FilBuf0", 2);
+    rig.Add(amp, &in, &out);
+    SetGain(1.0f);
+  }
+  void SetGain(float g) {
+    for (float& v : gains) v = g;
+  }
+  void Start(bool flag = false) { amp.NoteOn(0, Note_c(60, 100), flag, false); }
+
+  Rig rig;
+  InBuffer2_c in, out;
+  Amp_c amp;
+  float gains[kStreamValues] = {};
+  float pans[kStreamValues] = {};
+  Driver drive{amp, in, out};
+};
+
+TEST_F(AmpTest, WithoutAGainStreamItIsNotReadyAndWritesNothing) {
+  Start();
+  EXPECT_FALSE(amp.IsReady());
+  std::vector<float> mark(kPiece, 0.75f), x(kPiece, 0.5f);
+  WriteBus(in, {x.data()}, kPiece);
+  WriteBus(out, {mark.data()}, kPiece);
+  amp.Process(kPiece);
+  EXPECT_FLOAT_EQ(ReadBus(out, kPiece)[0][100], 0.75f);
+
+  amp.SetStreams(gains, nullptr);
+  EXPECT_TRUE(amp.IsReady());
+  amp.Process(kPiece);
+  EXPECT_GT(ReadBus(out, kPiece)[0][100], 0.75f);
+}
+
+struct LevelCase {
+  const char* name;
+  float gain;
+  double expectedDb;  // 20 log10 (gain)
+  bool stereo;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AmpLevelTest : public AmpTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(AmpLevelTest, LevelFollowsTheGainStreamInDecibels) {
+  const LevelCase& c = GetParam();
+  amp.SetStreams(gains, nullptr);
+  SetGain(c.gain);
+  Start();
+  drive.Render(20000, Sine(1000.0, 0.25), c.stereo);
+  const double level = ToneAmplitude(drive.captured[0], 4096, 1000.0) / 0.25;
+  EXPECT_NEAR(ToDb(level), c.expectedDb, 0.05);
+  if (c.stereo) {
+    EXPECT_NEAR(ToneAmplitude(drive.captured[1], 4096, 1000.0) / 0.25, level, 1e-3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gains, AmpLevelTest,
+    ::testing::Values(LevelCase{"Unity", 1.0f, 0.0, false}, LevelCase{"HalfMono", 0.5f, -6.0206, false},
+                      LevelCase{"HalfStereo", 0.5f, -6.0206, true}, LevelCase{"Tenth", 0.1f, -20.0, false},
+                      LevelCase{"Double", 2.0f, 6.0206, true}, LevelCase{"Hundredth", 0.01f, -40.0, false}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AmpTest, ConstantInputDecaysWithATimeConstantNear3333Samples) {
+  amp.SetStreams(gains, nullptr);
+  Start();
+  drive.Render(12000, Constant(1.0f), false);
+  const auto& y = drive.captured[0];
+  // The first samples ramp the gain up; from there on y = e^(-n / 3333).
+  EXPECT_NEAR(y[3333], std::exp(-1.0), 0.01);
+  EXPECT_NEAR(y[10000], std::exp(-3.0), 0.005);
+  EXPECT_GT(amp.GetDcLeft(), 0.9f);
+}
+
+TEST_F(AmpTest, StereoContentKeepsItsChannelsAndRemovesEachOnesOffset) {
+  amp.SetStreams(gains, nullptr);
+  Start();
+  drive.Render(
+      30000, [](int64_t, float* l, float* r) { *l = 0.5f, *r = -0.25f; }, true);
+  EXPECT_NEAR(amp.GetDcLeft(), 0.5f, 0.001f);
+  EXPECT_NEAR(amp.GetDcRight(), -0.25f, 0.001f);
+  EXPECT_NEAR(drive.captured[0][100], 0.5f * std::exp(-100.0 / 3333.0), 0.01);
+  EXPECT_NEAR(drive.captured[1][100], -0.25f * std::exp(-100.0 / 3333.0), 0.01);
+}
+
+TEST_F(AmpTest, GainRampsToEachValueInEightFramesReadingOneValuePerStep) {
+  amp.SetStreams(gains, nullptr);
+  gains[0] = 1.0f;
+  gains[1] = 0.0f;
+  Start();
+  drive.Render(5, Sine(0.0, 0.0), false);  // a block of 5 frames reads one value
+  drive.Clear();
+  // Constant input 1 through the DC tracker: d stays close to 1 early on.
+  drive.Render(9, Constant(1.0f), false);
+  const auto& y = drive.captured[0];
+  // Gain carried over: 5/8; the next block re-reads value 0 (1.0) ...
+  EXPECT_NEAR(y[0], (5.0f / 8.0f + 3.0f / 64.0f), 0.003f);
+  EXPECT_NEAR(y[7], 1.0f, 0.003f);
+  // ... and its ninth frame heads for value 1 (0.0).
+  EXPECT_NEAR(y[8], 0.875f, 0.003f);
+}
+
+TEST_F(AmpTest, FreshNoteStartsSilentAndReusedVoiceKeepsItsGain) {
+  amp.SetStreams(gains, nullptr);
+  Start();
+  drive.Render(kPiece, Sine(1000.0, 0.5), false);
+  EXPECT_FLOAT_EQ(amp.GetGain(), 1.0f);
+  Start(true);
+  EXPECT_FLOAT_EQ(amp.GetGain(), 1.0f) << "re-used voice";
+  Start(false);
+  EXPECT_FLOAT_EQ(amp.GetGain(), 0.0f) << "fresh voice";
+  EXPECT_FLOAT_EQ(amp.GetDcLeft(), 0.0f);
+}
+
+TEST_F(AmpTest, PanStreamPlacesTheSignalWithoutRemovingDc) {
+  amp.SetStreams(gains, pans);
+  struct Case {
+    float pan;
+    float left;
+    float right;
+  };
+  for (const Case& c :
+       {Case{0.0f, 1.0f, 1.0f}, Case{-1.0f, 2.0f, 0.0f}, Case{1.0f, 0.0f, 2.0f}, Case{0.5f, 0.5f, 1.5f}}) {
+    for (float& p : pans) p = c.pan;
+    Start();
+    drive.Clear();
+    drive.Render(4000, Constant(1.0f), false);
+    EXPECT_NEAR(drive.captured[0].back(), c.left, 1e-3f) << c.pan;
+    EXPECT_NEAR(drive.captured[1].back(), c.right, 1e-3f) << c.pan;
+  }
+}
+
+TEST_F(AmpTest, SurroundContentProducesNothing) {
+  amp.SetStreams(gains, nullptr);
+  Start();
+  InBuffer2_c surround;
+  MakeBus(surround, "EffBufX", 6);
+  amp.SetBusA(&surround);
+  std::vector<float> x(kPiece, 0.5f);
+  WriteBus(surround, {x.data(), x.data(), x.data(), x.data(), x.data(), x.data()}, kPiece);
+  out.BeginBlock(kPiece);
+  amp.Process(kPiece);
+  EXPECT_EQ(out.GetWriteState(), InBuffer2_c::kNotWritten);
+}
+
+// Pan_c: output A gets 1 - b, output B gets b = (p + 1) / 2, held inside
+// 0.00001 .. 0.99999.
+class PanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeBus(in, "XModBuf0", 2);
+    MakeBus(a, "PanBuf0", 2);
+    MakeBus(b, "PanBuf1", 2);
+    rig.Add(pan, &in, &a, &b);
+    pan.SetPanStream(pans);
+    pan.NoteOn(0, Note_c(60, 100), false, false);
+    drive.out2 = &b;
+  }
+
+  Rig rig;
+  InBuffer2_c in, a, b;
+  Pan_c pan;
+  float pans[kStreamValues] = {};
+  Driver drive{pan, in, a};
+};
+
+struct PanCase {
+  const char* name;
+  float pan;
+  float gainA;
+  float gainB;
+};
+
+void PrintTo(const PanCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PanLawTest : public PanTest, public ::testing::WithParamInterface<PanCase> {};
+
+TEST_P(PanLawTest, DividesTheSignalLinearly) {
+  const PanCase& c = GetParam();
+  for (float& p : pans) p = c.pan;
+  for (bool stereo : {false, true}) {
+    drive.Clear();
+    drive.Render(
+        kPiece, [](int64_t, float* l, float* r) { *l = 1.0f, *r = 0.5f; }, stereo);
+    EXPECT_NEAR(drive.captured[0][10], c.gainA, 1e-6f) << stereo;
+    EXPECT_NEAR(drive.captured2[0][10], c.gainB, 1e-6f) << stereo;
+    const float right = stereo ? 0.5f : 1.0f;
+    EXPECT_NEAR(drive.captured[1][10], c.gainA * right, 1e-6f) << stereo;
+    EXPECT_NEAR(drive.captured2[1][10], c.gainB * right, 1e-6f) << stereo;
+    EXPECT_EQ(a.HasStereoContent(), stereo) << "mono content stays mono";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, PanLawTest,
+                         ::testing::Values(PanCase{"Left", -1.0f, 0.99999f, 0.00001f},
+                                           PanCase{"Centre", 0.0f, 0.5f, 0.5f},
+                                           PanCase{"Right", 1.0f, 0.00001f, 0.99999f},
+                                           PanCase{"HalfRight", 0.5f, 0.25f, 0.75f},
+                                           PanCase{"BeyondLeft", -3.0f, 0.99999f, 0.00001f},
+                                           PanCase{"NotANumber", kNaN, 0.00001f, 0.99999f}),
+                         [](const ::testing::TestParamInfo<PanCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PanTest, StepsBetweenStreamValuesWithoutSmoothing) {
+  pans[0] = -1.0f;
+  pans[1] = 1.0f;
+  drive.Render(16, Constant(1.0f), false);
+  EXPECT_NEAR(drive.captured[0][7], 0.99999f, 1e-6f);
+  EXPECT_NEAR(drive.captured[0][8], 0.00001f, 1e-6f);
+}
+
+TEST_F(PanTest, NothingWithoutAStreamOrANote) {
+  Pan_c silent;
+  InBuffer2_c c;
+  MakeBus(c, "PanBuf2", 2);
+  rig.Add(silent, &in, &c, &b);
+  std::vector<float> x(kPiece, 1.0f);
+  WriteBus(in, {x.data()}, kPiece);
+  c.BeginBlock(kPiece);
+  silent.SetPanStream(pans);
+  silent.Process(kPiece);  // no note yet: no current set
+  silent.SetPanStream(nullptr);
+  silent.NoteOn(0, Note_c(60, 100), false, false);
+  silent.Process(kPiece);
+  EXPECT_EQ(c.GetWriteState(), InBuffer2_c::kNotWritten);
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+// Ladder voice filter, bound through the module table and the patch bay:
+// magnitude responses of the four responses against the transfer functions
+// of their recurrences at two sample rates, the coefficients at full cutoff,
+// the rate scale, the tuned delay of the high-pass (its ringing period and
+// the halving of long delays), the response taken only at a fresh note, and
+// the control values the voice reads.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/variators/variator_support.h"
+#include "variators/FilterMoogSI.h"
+
+namespace {
+
+using namespace vartest;
+using cd = std::complex<double>;
+
+class MoogRig {
+ public:
+  explicit MoogRig(float rate) : rig(rate) {
+    MakeBus(in, "FilBuf1", 2);
+    MakeBus(out, "PanBuf1", 2);
+    rig.Add(filter, &in, &out);
+    filter.SetStreams(cutoff, resonance, gain, pan);
+    Fill(0.5f, 0.0f);
+    for (float& g : gain) g = 1.0f;
+  }
+  void Fill(float c, float r) {
+    for (int32_t i = 0; i < kStreamValues; ++i) {
+      cutoff[i] = c;
+      resonance[i] = r;
+    }
+  }
+  void Start(int32_t response, bool flag = false) {
+    filter.SetInt(0, FilterMoogSI_c::kType, response);
+    filter.NoteOn(0, Note_c(60, 100), flag, false);
+  }
+
+  Rig rig;
+  InBuffer2_c in, out;
+  FilterMoogSI_c filter;
+  float cutoff[kStreamValues] = {};
+  float resonance[kStreamValues] = {};
+  float gain[kStreamValues] = {};
+  float pan[kStreamValues] = {};
+  Driver drive{filter, in, out};
+};
+
+float RateScale(float rate) {
+  return std::fmin(std::fmax(44100.0f / rate, 0.1f), 1.0f);
+}
+
+// The ladder's coefficients as its description gives them.
+struct Ladder {
+  double fc, k, p, r;
+};
+
+Ladder LadderFromStreams(float c, float res, float rate) {
+  const double x = 2.0 * c - 1.0;
+  const double poly = ((0.05362607007876781 * x + 0.2480732860777168) * x + 0.695218770961068) * x + 1.0;
+  const float fc = std::clamp(static_cast<float>(poly * poly * poly * poly * 0.0625) * RateScale(rate), 0.0004f, 1.0f);
+  const double k = 3.6 * fc - 1.6 * static_cast<double>(fc) * fc - 1.0;
+  const double scale = 0.75 - std::log10(static_cast<double>(fc) * fc);
+  return {fc, k, (k + 1.0) * 0.5, std::fmin(res, 0.96f) * scale};
+}
+
+cd DcBlock(double w) {
+  const cd z1 = Delay(w);
+  return (1.0 - z1) / (1.0 - (1.0 - 0.0003) * z1);
+}
+
+// v = x / 8 - r z^-1 y4 through the DC tracker; each pole
+// y = p (v + z^-1 v) - k z^-1 y; the gain factor of 8 undoes the input scale.
+double LadderMagnitude(const Ladder& l, bool fourPoles, double w) {
+  const cd z1 = Delay(w);
+  const cd pole = l.p * (1.0 + z1) / (1.0 + l.k * z1);
+  const cd g4 = pole * pole * pole * pole;
+  const cd v = DcBlock(w) * 0.125 / (1.0 + l.r * z1 * g4 * DcBlock(w));
+  return 8.0 * std::abs(v * (fourPoles ? g4 : pole * pole));
+}
+
+// Four one-pole low-passes, three differences a = in - z^-1 s (each s a
+// low-pass of a), a last low-pass; gain (1 - 0.9k)^2 x 16.
+double BandMagnitude(float c, double w) {
+  const double a = 8.0 * c - 4.0;
+  const double b = ((0.000837907344980747 * a + 0.0155045803798573) * a + 0.173804692740267) * a + 1.0;
+  const float k = static_cast<float>(b * b * b * b * 0.0625);
+  const cd z1 = Delay(w);
+  const cd low = static_cast<double>(k) / (1.0 - (1.0 - k) * z1);
+  const cd diff = 1.0 - z1 * low;
+  const double compensation = (1.0 - 0.9 * k) * (1.0 - 0.9 * k) * 16.0;
+  return compensation * std::abs(std::pow(low, 5) * std::pow(diff, 3));
+}
+
+struct HighPass {
+  float fc;
+  float res;
+  double length;  // of the feedback delay, in samples
+};
+
+HighPass HighFromStreams(float c, float res, float rate) {
+  const double e = 10.0 * c - 5.0;
+  const double poly = ((0.00082312050791077 * e + 0.0157739370387826) * e + 0.174502948013078) * e + 1.0;
+  const float fc = std::clamp(static_cast<float>(poly * poly * poly * poly * 0.03125) * RateScale(rate), 0.002f, 1.0f);
+  double length = rate * 0.0000125 / fc + 1.55;
+  while (length > 2047.0) length *= 0.5;
+  return {fc, std::fmin(res, 1.0f), length};
+}
+
+// Two one-pole high-passes (a = in - z^-1 s, s = z^-1 s + fc a) whose output
+// returns through the interpolated delay scaled by the resonance; gain 0.5.
+double HighMagnitude(const HighPass& h, double w) {
+  const cd z1 = Delay(w);
+  const cd hp = (1.0 - z1) / (1.0 - (1.0 - h.fc) * z1);
+  const auto whole = static_cast<int32_t>(h.length);
+  const double fraction = h.length - whole;
+  const cd delay = (1.0 - fraction) * std::pow(z1, whole) + fraction * std::pow(z1, whole + 1);
+  return 0.5 * std::abs(hp * hp / (1.0 - static_cast<double>(h.res) * hp * hp * delay));
+}
+
+struct ResponseCase {
+  const char* name;
+  float rate;
+  int32_t response;
+  float cutoff;
+  float resonance;
+  double amplitude;
+};
+
+void PrintTo(const ResponseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MoogResponseTest : public ::testing::TestWithParam<ResponseCase> {};
+
+TEST_P(MoogResponseTest, MagnitudeFollowsTheRecurrences) {
+  const ResponseCase& c = GetParam();
+  MoogRig r(c.rate);
+  r.Fill(c.cutoff, c.resonance);
+  r.Start(c.response);
+  std::function<double(double)> expected;
+  double around = 0.0;
+  if (c.response == FilterMoogSI_c::kLp12 || c.response == FilterMoogSI_c::kLp24) {
+    const Ladder l = LadderFromStreams(c.cutoff, c.resonance, c.rate);
+    const bool four = c.response == FilterMoogSI_c::kLp24;
+    expected = [l, four](double w) { return LadderMagnitude(l, four, w); };
+    around = l.fc * c.rate * 0.25;
+  } else if (c.response == FilterMoogSI_c::kBp24) {
+    const float cut = c.cutoff;
+    expected = [cut](double w) { return BandMagnitude(cut, w); };
+    around = std::pow(2.0, 8.0 * c.cutoff - 8.0) * c.rate / (2.0 * kPi);
+  } else {
+    const HighPass h = HighFromStreams(c.cutoff, c.resonance, c.rate);
+    expected = [h](double w) { return HighMagnitude(h, w); };
+    around = h.fc * c.rate / (2.0 * kPi) * 4.0;
+  }
+  ExpectResponse(r.drive, c.rate, AroundCutoff(around, c.rate), expected, c.amplitude, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, MoogResponseTest,
+    ::testing::Values(ResponseCase{"LowPass24", 44100.0f, FilterMoogSI_c::kLp24, 0.5f, 0.0f, 0.05},
+                      ResponseCase{"LowPass24Resonant", 44100.0f, FilterMoogSI_c::kLp24, 0.6f, 0.5f, 0.02},
+                      ResponseCase{"LowPass12", 44100.0f, FilterMoogSI_c::kLp12, 0.55f, 0.3f, 0.05},
+                      ResponseCase{"BandPass24", 44100.0f, FilterMoogSI_c::kBp24, 0.6f, 0.0f, 0.01},
+                      ResponseCase{"HighPass12", 44100.0f, FilterMoogSI_c::kHp12, 0.5f, 0.0f, 0.05},
+                      ResponseCase{"HighPass12Resonant", 44100.0f, FilterMoogSI_c::kHp12, 0.4f, 0.5f, 0.02},
+                      ResponseCase{"LowPass24At96k", 96000.0f, FilterMoogSI_c::kLp24, 0.6f, 0.4f, 0.02},
+                      ResponseCase{"LowPass12At96k", 96000.0f, FilterMoogSI_c::kLp12, 0.7f, 0.0f, 0.05},
+                      ResponseCase{"BandPass24At96k", 96000.0f, FilterMoogSI_c::kBp24, 0.75f, 0.0f, 0.01},
+                      ResponseCase{"HighPass12At96k", 96000.0f, FilterMoogSI_c::kHp12, 0.5f, 0.3f, 0.02}),
+    [](const ::testing::TestParamInfo<ResponseCase>& info) { return std::string(info.param.name); });
+
+TEST(FilterMoogSITest, FullCutoffCoefficientsAt44k) {
+  MoogRig r(44100.0f);
+  r.Fill(1.0f, 0.5f);
+  r.Start(FilterMoogSI_c::kLp24);
+  r.drive.Render(8, Constant(0.0f), false);
+  EXPECT_NEAR(r.filter.GetCutoffCoefficient(), 0.99385f, 1e-5f);
+  EXPECT_NEAR(r.filter.GetLadderK(), 0.99748, 1e-5);
+  EXPECT_NEAR(r.filter.GetLadderP(), 0.99874, 1e-5);
+  EXPECT_NEAR(r.filter.GetResonanceScale(), 0.75536, 1e-5);
+  EXPECT_FLOAT_EQ(r.filter.GetGainCompensation(), 8.0f);
+}
+
+struct RateCase {
+  const char* name;
+  float rate;
+  float scale;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MoogRateTest : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(MoogRateTest, RateScaleAndDelayFactor) {
+  const RateCase& c = GetParam();
+  MoogRig r(c.rate);
+  EXPECT_FLOAT_EQ(r.filter.GetRateScale(), c.scale);
+  EXPECT_FLOAT_EQ(r.filter.GetDelayFactor(), c.rate * 0.0000125f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MoogRateTest,
+                         ::testing::Values(RateCase{"At44k", 44100.0f, 1.0f}, RateCase{"At88k", 88200.0f, 0.5f},
+                                           RateCase{"At32k", 32000.0f, 1.0f}, RateCase{"At1M", 1000000.0f, 0.1f}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+TEST(FilterMoogSITest, NotReadyAt22000OrWithoutStreams) {
+  MoogRig low(22000.0f);
+  low.Start(FilterMoogSI_c::kLp24);
+  low.drive.Render(kPiece, Constant(0.5f), false);
+  EXPECT_EQ(low.out.GetWriteState(), InBuffer2_c::kNotWritten);
+  MoogRig r(44100.0f);
+  r.filter.SetStreams(r.cutoff, r.resonance, nullptr, r.pan);
+  EXPECT_FALSE(r.filter.IsReady());
+}
+
+// The high-pass's feedback delay: an impulse rings with the period of the
+// delay, about rate x 0.0000125 / fc + 1.55 samples.
+TEST(FilterMoogSITest, HighPassRingsAtItsTunedDelay) {
+  for (float rate : {44100.0f, 96000.0f}) {
+    for (float c : {0.3f, 0.5f}) {
+      MoogRig r(rate);
+      r.Fill(c, 0.9f);
+      r.Start(FilterMoogSI_c::kHp12);
+      r.drive.Render(
+          8192, [](int64_t n, float* l, float* rr) { *l = *rr = n == 0 ? 1.0f : 0.0f; }, false);
+      const auto& y = r.drive.captured[0];
+      const double want = HighFromStreams(c, 0.9f, rate).length;
+      double best = -1e30;
+      int32_t bestLag = 0;
+      for (int32_t lag = static_cast<int32_t>(want * 0.6); lag <= static_cast<int32_t>(want * 1.4) + 1; ++lag) {
+        double sum = 0.0;
+        for (size_t i = 64; i + static_cast<size_t>(lag) < y.size(); ++i) sum += y[i] * y[i + static_cast<size_t>(lag)];
+        if (sum > best) best = sum, bestLag = lag;
+      }
+      EXPECT_NEAR(bestLag, want, want * 0.05 + 1.0) << rate << " Hz, cutoff " << c;
+    }
+  }
+}
+
+TEST(FilterMoogSITest, DelaysLongerThanTheLineAreHalvedUntilTheyFit) {
+  // At 400 kHz the lowest cutoff asks for about 2501.55 samples.
+  MoogRig r(400000.0f);
+  r.Fill(0.0f, 0.5f);
+  r.Start(FilterMoogSI_c::kHp12);
+  r.drive.Render(8, Constant(0.0f), false);
+  const int32_t delay = (r.filter.GetDelayWrite() - r.filter.GetDelayRead()) & FilterMoogSI_c::kDelayMask;
+  EXPECT_EQ(delay, 1250);
+  EXPECT_NEAR(r.filter.GetDelayFraction(), 0.775f, 1e-3f);
+  // Long runs wrap every index inside the line.
+  r.drive.Render(5000, Sine(300.0, 0.5, 400000.0f), false, false);
+  EXPECT_TRUE(r.drive.allFinite);
+  EXPECT_GE(r.filter.GetDelayRead(), 0);
+  EXPECT_LE(r.filter.GetDelayRead(), FilterMoogSI_c::kDelayMask);
+}
+
+TEST(FilterMoogSITest, ResponseChangesOnlyAtAFreshNote) {
+  MoogRig r(44100.0f);
+  r.Fill(0.3f, 0.0f);
+  r.Start(FilterMoogSI_c::kLp24);
+  const auto level = [&r]() {
+    r.drive.Clear();
+    r.drive.Render(8192, Sine(12000.0, 0.5), false);
+    return ToneAmplitude(r.drive.captured[0], 4096, 12000.0) / 0.5;
+  };
+  const double lowPass = level();
+  r.filter.SetInt(0, FilterMoogSI_c::kType, FilterMoogSI_c::kHp12);
+  EXPECT_EQ(r.filter.GetResponse(), FilterMoogSI_c::kLp24);
+  EXPECT_NEAR(level(), lowPass, 1e-3) << "the sounding note keeps its response";
+  r.filter.NoteOn(0, Note_c(60, 100), true, false);
+  EXPECT_EQ(r.filter.GetResponse(), FilterMoogSI_c::kLp24) << "a re-used voice keeps it too";
+  r.filter.NoteOn(0, Note_c(60, 100), false, false);
+  EXPECT_EQ(r.filter.GetResponse(), FilterMoogSI_c::kHp12);
+  EXPECT_GT(ToDb(level()), ToDb(lowPass) + 40.0);
+}
+
+TEST(FilterMoogSITest, BandPassIgnoresTheResonanceStream) {
+  std::vector<float> outputs[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    MoogRig r(44100.0f);
+    r.Fill(0.6f, i == 0 ? 0.0f : 1.0f);
+    r.Start(FilterMoogSI_c::kBp24);
+    r.drive.Render(2048, Sine(700.0, 0.5), false);
+    outputs[i] = r.drive.captured[0];
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_GT(PeakAbs(outputs[0]), 0.05f);
+}
+
+TEST(FilterMoogSITest, ControlValuesFollowCutoffChangesAtOnce) {
+  MoogRig r(44100.0f);
+  EXPECT_EQ(r.filter.GetControlValue(0), 0.0f) << "no current set before a note";
+  r.filter.SetInt(0, FilterMoogSI_c::kCutoff, 5000);
+  r.filter.SetInt(0, FilterMoogSI_c::kResonance, 30);
+  r.Start(FilterMoogSI_c::kLp24);
+  EXPECT_NEAR(r.filter.GetControlValue(0), 0.75f, 1e-5f) << "two octaves below 20 kHz";
+  EXPECT_NEAR(r.filter.GetControlValue(1), 0.3f, 1e-6f);
+  EXPECT_EQ(r.filter.GetControlValue(2), 0.0f);
+  r.filter.SetInt(0, FilterMoogSI_c::kCutoff, 10000);
+  EXPECT_NEAR(r.filter.GetControlValue(0), 0.875f, 1e-5f) << "without waiting for a note";
+  r.filter.SetInt(1, FilterMoogSI_c::kCutoff, 20000);
+  EXPECT_NEAR(r.filter.GetControlValue(0), 0.875f, 1e-5f) << "another set changes nothing here";
+}
+
+TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
+  MoogRig r(44100.0f);
+  for (float& p : r.pan) p = -1.0f;
+  r.Start(FilterMoogSI_c::kLp24);
+  std::vector<float> x(kPiece, 0.5f);
+  for (int32_t i = 0; i < 8; ++i) {
+    WriteBus(r.in, {x.data()}, kPiece);
+    r.out.BeginBlock(kPiece);
+    r.filter.MixOutput(kPiece);
+  }
+  const auto y = ReadBus(r.out, kPiece);
+  EXPECT_NEAR(y[0][200], 1.0f, 1e-3f) << "hard left doubles the left side";
+  EXPECT_NEAR(y[1][200], 0.0f, 1e-3f);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// 5.1 panner, bound through the module table and the patch bay: channel
+// gains at the corners and the centre, the equal-power law between them, the
+// overall level entering the corners squared, centre and LFE levels, the
+// stereo-input forms, the low-passed LFE feed, the stereo fold-down that
+// writes only L and R, and the cases where it must not write.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/variators/variator_support.h"
+#include "variators/Pan51.h"
+
+namespace {
+
+using namespace vartest;
+
+enum Ch { kL = 0, kR = 1, kC = 2, kLfe = 3, kLS = 4, kRS = 5 };
+// Stored decibel values are fifths of a dB; the minimum of "Overall Vol."
+// (-30 dB, one step below) means minus infinity.
+constexpr int32_t kMinusInfinityOverall = -30 * 5 - 1;
+
+class Pan51Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeBus(in, "PanBuf0", 2);
+    MakeBus(out, "EffBufX", 6);
+    rig.Add(pan, &in, &out);
+  }
+  void Set(int32_t index, int32_t value) { pan.SetInt(0, index, value); }
+  void Start(bool flag = false) { pan.NoteOn(0, Note_c(60, 100), flag, false); }
+  // The last frame of `frames` frames of constant input, per channel.
+  std::array<float, 6> Steady(float left, float right, bool stereo, int64_t frames = 4096) {
+    drive.Clear();
+    drive.Render(
+        frames, [=](int64_t, float* l, float* r) { *l = left, *r = right; }, stereo);
+    std::array<float, 6> last{};
+    for (size_t c = 0; c < 6; ++c) last[c] = drive.captured[c].empty() ? kNaN : drive.captured[c].back();
+    return last;
+  }
+
+  Rig rig;
+  InBuffer2_c in, out;
+  Pan51_c pan;
+  Driver drive{pan, in, out};
+};
+
+struct CornerCase {
+  const char* name;
+  int32_t leftRight;  // -100..100
+  int32_t frontRear;
+  int32_t overall;  // fifths of a dB
+  float l, r, ls, rs;
+};
+
+void PrintTo(const CornerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Pan51CornerTest : public Pan51Test, public ::testing::WithParamInterface<CornerCase> {};
+
+TEST_P(Pan51CornerTest, CornerGainsAtThePosition) {
+  const CornerCase& c = GetParam();
+  Set(Pan51_c::kLeftRight, c.leftRight);
+  Set(Pan51_c::kFrontRear, c.frontRear);
+  Set(Pan51_c::kOverallVol, c.overall);
+  Start();
+  const auto y = Steady(1.0f, 1.0f, false, kPiece);
+  EXPECT_NEAR(y[kL], c.l, 1e-4f);
+  EXPECT_NEAR(y[kR], c.r, 1e-4f);
+  EXPECT_NEAR(y[kLS], c.ls, 1e-4f);
+  EXPECT_NEAR(y[kRS], c.rs, 1e-4f);
+  for (float g : {pan.GetGains().l, pan.GetGains().r, pan.GetGains().ls, pan.GetGains().rs})
+    EXPECT_TRUE(g == 0.0f || g >= Pan51_c::kGainFloor) << "small corner gains are exactly 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Pan51CornerTest,
+                         ::testing::Values(CornerCase{"FrontLeft", -100, -100, 0, 1.96f, 0, 0, 0},
+                                           CornerCase{"FrontRight", 100, -100, 0, 0, 1.96f, 0, 0},
+                                           CornerCase{"RearLeft", -100, 100, 0, 0, 0, 1.96f, 0},
+                                           CornerCase{"RearRight", 100, 100, 0, 0, 0, 0, 1.96f},
+                                           CornerCase{"Centre", 0, 0, 0, 0.98f, 0.98f, 0.98f, 0.98f},
+                                           // -6 dB is a gain of 0.5 here, and the corners carry it squared.
+                                           CornerCase{"CentreDefaultOverall", 0, 0, -30, 0.245f, 0.245f, 0.245f,
+                                                      0.245f},
+                                           CornerCase{"OverallMinusInfinity", 0, 0, kMinusInfinityOverall, 0, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<CornerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Pan51Test, PowerIsTheSameEverywhereAndSplitsByPosition) {
+  Set(Pan51_c::kOverallVol, 0);
+  for (int32_t lr = -100; lr <= 100; lr += 25) {
+    for (int32_t fr = -100; fr <= 100; fr += 50) {
+      Set(Pan51_c::kLeftRight, lr);
+      Set(Pan51_c::kFrontRear, fr);
+      Start();
+      const auto y = Steady(1.0f, 1.0f, false, 8);
+      const double left = y[kL] * y[kL] + y[kLS] * y[kLS];
+      const double right = y[kR] * y[kR] + y[kRS] * y[kRS];
+      const double front = y[kL] * y[kL] + y[kR] * y[kR];
+      // 1.4^4 in all; the left share is (1 - x), the front share (1 - y).
+      EXPECT_NEAR(left + right, 3.8416, 1e-3) << lr << "/" << fr;
+      EXPECT_NEAR(left / (left + right), (1.0 - (lr / 100.0 + 1.0) * 0.5), 1e-3) << lr << "/" << fr;
+      EXPECT_NEAR(front / (left + right), (1.0 - (fr / 100.0 + 1.0) * 0.5), 1e-3) << lr << "/" << fr;
+    }
+  }
+}
+
+TEST_F(Pan51Test, CentreAndLfeHaveTheirOwnLevelsWithoutTheOverallOne) {
+  Set(Pan51_c::kOverallVol, kMinusInfinityOverall);
+  Set(Pan51_c::kCenterVol, 0);
+  Set(Pan51_c::kLfeVol, -30);
+  Start();
+  auto y = Steady(1.0f, 1.0f, false, 16);
+  EXPECT_NEAR(y[kC], 1.0f, 1e-5f);
+  EXPECT_NEAR(y[kLfe], 0.5f, 1e-5f);
+  EXPECT_NEAR(y[kL], 0.0f, 1e-6f);
+  // Defaults: both at -60 dB, ten halvings in the parameters' decibel steps.
+  Set(Pan51_c::kCenterVol, -300);
+  Set(Pan51_c::kLfeVol, -300);
+  y = Steady(1.0f, 1.0f, false, 16);
+  EXPECT_NEAR(y[kC], 1.0f / 1024.0f, 1e-6f);
+  EXPECT_NEAR(y[kLfe], 1.0f / 1024.0f, 1e-6f);
+}
+
+TEST_F(Pan51Test, StereoInputSendsHalfTheSumToCentreAndLfe) {
+  Set(Pan51_c::kOverallVol, 0);
+  Set(Pan51_c::kCenterVol, 0);
+  Set(Pan51_c::kLfeVol, 0);
+  Start();
+  const auto y = Steady(1.0f, 0.5f, true, 16);
+  EXPECT_NEAR(y[kC], 0.75f, 1e-5f);
+  EXPECT_NEAR(y[kLfe], 0.75f, 1e-5f);
+  EXPECT_NEAR(y[kL], 0.98f, 1e-4f);
+  EXPECT_NEAR(y[kR], 0.49f, 1e-4f);
+  EXPECT_NEAR(y[kLS], 0.98f, 1e-4f);
+  EXPECT_NEAR(y[kRS], 0.49f, 1e-4f);
+}
+
+TEST_F(Pan51Test, LowPassedLfeSettlesToTheInputAndDropsHighFrequencies) {
+  Set(Pan51_c::kLfeVol, 0);
+  pan.SetLfeLowPass(true);
+  Start();
+  auto y = Steady(0.8f, 0.8f, false);
+  EXPECT_NEAR(y[kLfe], 0.8f, 1e-4f);
+  EXPECT_NEAR(pan.GetFilterState2(), 0.8f, 1e-4f);
+  y = Steady(0.8f, 0.4f, true);
+  EXPECT_NEAR(y[kLfe], (0.8f + 0.4f) * 0.5f, 1e-4f) << "the stereo feed is the sum, at half level";
+
+  Start();
+  drive.Clear();
+  drive.Render(16384, Sine(5000.0, 0.5), false);
+  const double lfe = ToneAmplitude(drive.captured[kLfe], 8192, 5000.0);
+  const double centre = ToneAmplitude(drive.captured[kC], 8192, 5000.0) / pan.GetGains().c;
+  EXPECT_LT(ToDb(lfe / centre), -40.0);
+}
+
+TEST_F(Pan51Test, FilterMemoryLastsAcrossBlocksAndClearsAtAFreshNote) {
+  Set(Pan51_c::kLfeVol, 0);
+  pan.SetLfeLowPass(true);
+  Start();
+  Steady(1.0f, 1.0f, false, 300);
+  const float settled = pan.GetFilterState2();
+  EXPECT_GT(settled, 0.1f);
+  Start(true);
+  EXPECT_FLOAT_EQ(pan.GetFilterState2(), settled) << "a re-used voice keeps it";
+  Start(false);
+  EXPECT_EQ(pan.GetFilterState2(), 0.0f);
+  EXPECT_EQ(pan.GetFilterState1(), 0.0f);
+}
+
+TEST_F(Pan51Test, FoldDownWritesOnlyLeftAndRight) {
+  Set(Pan51_c::kOverallVol, 0);
+  Set(Pan51_c::kCenterVol, 0);
+  Set(Pan51_c::kLfeVol, 0);
+  pan.SetStereoFoldDown(true);
+  Start();
+  struct Case {
+    float xl, xr;
+    bool stereo;
+    float l, r;
+  };
+  // Mono: x (L + LS + C/2) + s2 Lfe/2 with s2 -> x. Stereo: m = (xl + xr)/2,
+  // L = xl (L + LS) + m C/2 + s2 Lfe/2 with s2 -> m.
+  for (const Case& c : {Case{1.0f, 1.0f, false, 2.96f, 2.96f}, Case{1.0f, 0.0f, true, 2.46f, 0.5f}}) {
+    Steady(c.xl, c.xr, c.stereo);  // settles the LFE feed
+    std::vector<float> mark(kPiece, 0.25f);
+    std::vector<float> x(kPiece, c.xl), xr(kPiece, c.xr);
+    WriteBus(out, {mark.data(), mark.data(), mark.data(), mark.data(), mark.data(), mark.data()}, kPiece);
+    if (c.stereo)
+      WriteBus(in, {x.data(), xr.data()}, kPiece);
+    else
+      WriteBus(in, {x.data()}, kPiece);
+    pan.Process(kPiece);
+    const auto y = ReadBus(out, kPiece);
+    EXPECT_NEAR(y[kL][200], 0.25f + c.l, 1e-3f) << c.stereo;
+    EXPECT_NEAR(y[kR][200], 0.25f + c.r, 1e-3f) << c.stereo;
+    for (int ch : {kC, kLfe, kLS, kRS}) EXPECT_FLOAT_EQ(y[ch][200], 0.25f) << "channel " << ch;
+  }
+}
+
+TEST_F(Pan51Test, WritesNothingWithoutSixChannelsOrACurrentSet) {
+  std::vector<float> x(kPiece, 1.0f);
+  WriteBus(in, {x.data()}, kPiece);
+  out.BeginBlock(kPiece);
+  pan.Process(kPiece);
+  EXPECT_EQ(out.GetWriteState(), InBuffer2_c::kNotWritten) << "no current set";
+
+  InBuffer2_c stereoOut;
+  MakeBus(stereoOut, "EffBuf0", 2);
+  pan.SetPatchLinks(&stereoOut, nullptr);
+  Start();
+  stereoOut.BeginBlock(kPiece);
+  pan.Process(kPiece);
+  EXPECT_EQ(stereoOut.GetWriteState(), InBuffer2_c::kNotWritten);
+  EXPECT_FALSE(stereoOut.HasContent());
+}
+
+TEST_F(Pan51Test, ParameterChangesTakeEffectWithoutANewNote) {
+  Set(Pan51_c::kOverallVol, 0);
+  Start();
+  EXPECT_NEAR(Steady(1.0f, 1.0f, false, 8)[kR], 0.98f, 1e-4f);
+  Set(Pan51_c::kLeftRight, -100);
+  const auto y = Steady(1.0f, 1.0f, false, 8);
+  EXPECT_NEAR(y[kR], 0.0f, 1e-6f);
+  EXPECT_NEAR(y[kL], 1.3859f, 1e-3f) << "1.96 x sqrt (1/2)";
+  pan.SetInt(1, Pan51_c::kLeftRight, 100);
+  EXPECT_NEAR(Steady(1.0f, 1.0f, false, 8)[kR], 0.0f, 1e-6f) << "another set's change is not this note's";
+}
+
+TEST_F(Pan51Test, InputGainScalesEveryChannel) {
+  Set(Pan51_c::kOverallVol, 0);
+  Set(Pan51_c::kCenterVol, 0);
+  pan.SetInputGain(2.5f);
+  Start();
+  const auto y = Steady(0.4f, 0.4f, false, 8);
+  EXPECT_NEAR(y[kL], 0.98f, 1e-4f);
+  EXPECT_NEAR(y[kC], 1.0f, 1e-5f);
+}
+
+TEST(Pan51RateTest, LfeCoefficientStaysStableAtAnyRate) {
+  struct Case {
+    float rate;
+    float coefficient;
+  };
+  for (const Case& c : {Case{44100.0f, 440.0f / 44100.0f}, Case{96000.0f, 440.0f / 96000.0f}, Case{200.0f, 1.0f}}) {
+    Rig rig(c.rate);
+    Pan51_c pan;
+    rig.Add(pan, nullptr, nullptr);
+    pan.NoteOn(0, Note_c(60, 100), false, false);
+    EXPECT_NEAR(pan.GetLfeCoefficient(), c.coefficient, 1e-7f) << c.rate;
+  }
+  Pan51_c unbound;
+  ParaSet_c* set = nullptr;
+  unbound.SetupParameters(&set, 1);
+  unbound.NoteOn(0, Note_c(60, 100), false, false);
+  EXPECT_EQ(unbound.GetLfeCoefficient(), 0.0f) << "no sample rate yet";
+}
+
+}  // namespace

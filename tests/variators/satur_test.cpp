@@ -1,0 +1,187 @@
+// Saturation and distortion, bound through the module table and the patch
+// bay: the transfer curve at a table of inputs and "Intense" settings, its
+// properties (odd, rising, bounded by "Intense"), constant input mapped
+// through the curve without any DC removal, in-place against added output,
+// the curve taken only at a note start, and the distortion that shares the
+// parameters and type id but processes nothing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/variators/variator_support.h"
+#include "variators/DistSimp2.h"
+#include "variators/Satur.h"
+
+namespace {
+
+using namespace vartest;
+
+class SaturTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeBus(in, "FilBuf0", 2);
+    MakeBus(out, "FilBuf1", 2);
+    rig.Add(satur, &in, &out);
+  }
+  // One piece of constant input x through the curve at "Intense" (0..100).
+  float Through(int32_t intense, float x, bool stereo = false) {
+    satur.SetInt(0, satur_parameters::kIntense, intense);
+    satur.NoteOn(0, Note_c(60, 100), false, false);
+    Driver drive(satur, in, out);
+    drive.Render(kPiece, Constant(x), stereo);
+    return drive.captured[0][kPiece - 1];
+  }
+
+  Rig rig;
+  InBuffer2_c in, out;
+  Satur_c satur;
+};
+
+struct CurveCase {
+  const char* name;
+  int32_t intense;  // stored, 0..100 = 0..1
+  float in;
+  float out;
+  float tolerance;
+};
+
+void PrintTo(const CurveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SaturCurveTest : public SaturTest, public ::testing::WithParamInterface<CurveCase> {};
+
+TEST_P(SaturCurveTest, TransferCurve) {
+  const CurveCase& c = GetParam();
+  EXPECT_NEAR(Through(c.intense, c.in), c.out, c.tolerance);
+  EXPECT_NEAR(Through(c.intense, -c.in), -c.out, c.tolerance) << "odd symmetry";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SaturCurveTest,
+    ::testing::Values(
+        // At "Intense" 0.25: a = 0.5, b = 0.501.
+        CurveCase{"QuarterSmall", 25, 0.1f, 0.133f, 0.001f}, CurveCase{"QuarterFull", 25, 1.0f, 0.834f, 0.001f},
+        CurveCase{"QuarterLoudNearA", 25, 1000.0f, 501.5f, 0.1f},  // b x + a
+        // At 0: a gain of 1.001.
+        CurveCase{"OffHalf", 0, 0.5f, 0.5005f, 1e-6f}, CurveCase{"OffLoud", 0, 4.0f, 4.004f, 1e-5f},
+        // At 1 (a = 1, b = 0.001): x / |x| for all but the smallest inputs.
+        CurveCase{"FullUnit", 100, 1.0f, 1.0f, 0.002f}, CurveCase{"FullLoud", 100, 10.0f, 1.01f, 0.002f},
+        CurveCase{"FullTiny", 100, 0.0005f, 0.3333f, 0.001f}),
+    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SaturTest, CurveRisesAndItsSmallSignalGainIsAOverBPlusB) {
+  for (int32_t intense : {10, 25, 50, 90}) {
+    const double a = std::sqrt(intense / 100.0);
+    const double b = 1.001 - a;
+    // Well inside |x| << b; the difference cancels the bus's quiet template.
+    const auto x = static_cast<float>(b * 1e-3);
+    const double slope = (Through(intense, x) - Through(intense, -x)) / (2.0 * x);
+    EXPECT_NEAR(slope, a / b + b, (a / b + b) * 2e-3) << intense;
+    float last = -1e9f;
+    for (float x = -3.0f; x <= 3.0f; x += 0.25f) {
+      const float y = Through(intense, x);
+      EXPECT_GT(y, last) << intense << " at " << x;
+      last = y;
+    }
+  }
+}
+
+TEST_F(SaturTest, ConstantInputStaysAtItsCurveValue) {
+  satur.SetInt(0, satur_parameters::kIntense, 25);
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  Driver drive(satur, in, out);
+  drive.Render(20000, Constant(0.1f), false);
+  EXPECT_NEAR(drive.captured[0].front(), 0.133f, 0.001f);
+  EXPECT_NEAR(drive.captured[0].back(), 0.133f, 0.001f) << "no DC removal";
+}
+
+TEST_F(SaturTest, InPlaceReplacesAndAnotherBusReceivesTheSum) {
+  satur.SetInt(0, satur_parameters::kIntense, 25);
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  std::vector<float> x(kPiece, 1.0f), mark(kPiece, 0.5f);
+  WriteBus(in, {x.data()}, kPiece);
+  WriteBus(out, {mark.data()}, kPiece);
+  satur.Process(kPiece);
+  EXPECT_NEAR(ReadBus(out, kPiece)[0][9], 0.5f + 0.834f, 0.001f);
+
+  satur.SetPatchLinks(&in, nullptr);
+  satur.Process(kPiece);
+  EXPECT_NEAR(ReadBus(in, kPiece)[0][9], 0.834f, 0.001f);
+  // Stereo content in place: each channel replaced.
+  std::vector<float> r(kPiece, -0.1f);
+  WriteBus(in, {x.data(), r.data()}, kPiece);
+  satur.Process(kPiece);
+  const auto y = ReadBus(in, kPiece);
+  EXPECT_NEAR(y[0][9], 0.834f, 0.001f);
+  EXPECT_NEAR(y[1][9], -0.133f, 0.001f);
+}
+
+TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
+  EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
+  satur.SetInt(0, satur_parameters::kIntense, 0);
+  Driver drive(satur, in, out);
+  drive.Render(kPiece, Constant(0.1f), false);
+  EXPECT_NEAR(drive.captured[0][0], 0.133f, 0.001f) << "the sounding note keeps its curve";
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  drive.Clear();
+  drive.Render(kPiece, Constant(0.1f), false);
+  EXPECT_NEAR(drive.captured[0][0], 0.1001f, 1e-5f);
+  EXPECT_NEAR(satur.GetControlValue(0), 0.0f, 1e-6f);
+}
+
+TEST_F(SaturTest, NothingWithoutANoteOrWithSurroundInput) {
+  std::vector<float> x(kPiece, 1.0f);
+  WriteBus(in, {x.data()}, kPiece);
+  out.BeginBlock(kPiece);
+  satur.Process(kPiece);
+  EXPECT_EQ(out.GetWriteState(), InBuffer2_c::kNotWritten) << "no current set";
+  InBuffer2_c surround;
+  MakeBus(surround, "EffBufX", 6);
+  satur.SetBusA(&surround);
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  WriteBus(surround, {x.data(), x.data(), x.data(), x.data(), x.data(), x.data()}, kPiece);
+  satur.Process(kPiece);
+  EXPECT_EQ(out.GetWriteState(), InBuffer2_c::kNotWritten);
+}
+
+TEST_F(SaturTest, DistortionSharesTheParametersButLeavesItsOutputAlone) {
+  DistSimp2_c dist;
+  InBuffer2_c distOut;
+  MakeBus(distOut, "EffBuf0", 2);
+  rig.Add(dist, &in, &distOut);
+  EXPECT_EQ(dist.GetTypeId(), satur.GetTypeId());
+  EXPECT_EQ(dist.GetTypeId(), ParaSet_c::MakeTypeId("VD01"));
+
+  std::vector<float> x(kPiece, 0.7f), mark(kPiece, 0.25f);
+  WriteBus(in, {x.data()}, kPiece);
+  WriteBus(distOut, {mark.data()}, kPiece);
+  dist.NoteOn(0, Note_c(60, 100), false, false);
+  dist.Process(kPiece);
+  EXPECT_TRUE(dist.Run(true, kPiece));
+  EXPECT_FLOAT_EQ(ReadBus(distOut, kPiece)[0][3], 0.25f);
+
+  // A chunk of one reads into the other.
+  satur.SetInt(0, satur_parameters::kIntense, 37);
+  satur.SetInt(0, satur_parameters::kMode, 2);
+  std::vector<uint8_t> chunk(static_cast<size_t>(satur.GetChunkSize(0)));
+  const int32_t bytes = satur.WriteChunk(chunk.data(), static_cast<int32_t>(chunk.size()), 0);
+  ASSERT_GT(bytes, 0);
+  EXPECT_EQ(dist.GetParaSet()->ReadChunk(chunk.data(), bytes, 0), bytes);
+  EXPECT_EQ(dist.GetInt(0, satur_parameters::kIntense), 37);
+  EXPECT_EQ(dist.GetInt(0, satur_parameters::kMode), 2);
+  dist.NoteOn(0, Note_c(60, 100), false, false);
+  EXPECT_NEAR(dist.GetControlValue(0), 0.37f, 1e-6f);
+  EXPECT_EQ(dist.GetControlValue(1), 0.0f);
+  char name[32] = {};
+  dist.GetName(0, satur_parameters::kMode, name, sizeof(name));
+  EXPECT_STREQ(name, "Type ");
+  satur.GetName(0, satur_parameters::kMode, name, sizeof(name));
+  EXPECT_STREQ(name, "Unused");
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+#include "variators/FilterMoogSI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "variators/VariatorTypeIds.h"
+
+// Engines: Step runs once per 8 frames and sets the coefficients and the gain
+// factor of the response; Tick runs per frame and channel on that channel's
+// memory (a local copy); Advance runs once per frame after both channels.
+
+// Four-pole ladder. The input enters at one eighth and the gain factor of 8
+// restores the level; the feedback is taken from the fourth pole whichever
+// pole is heard.
+template <bool kFourPoles>
+struct FilterMoogSI_c::LadderEngine {
+  explicit LadderEngine(FilterMoogSI_c& f) : filter(f) {}
+
+  void Step(int32_t step) {
+    const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
+    // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
+    const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
+    const float fc = std::clamp(static_cast<float>(curve * 0.0625) * filter.rateScale_, 0.0004f, 1.0f);
+    const float res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 0.96f);
+    const double fcd = fc;
+    k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
+    p = (k + 1.0) * 0.5;
+    const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
+    r = static_cast<double>(res) * scale;
+    filter.cutoffCoefficient_ = fc;
+    filter.resonance_ = res;
+    filter.ladderK_ = k;
+    filter.ladderP_ = p;
+    filter.resonanceScale_ = scale;
+    filter.feedback_ = r;
+  }
+
+  float Tick(Channel& c, int32_t, float input) const {
+    double* y = c.y;
+    double* prev = c.previous;
+    const double v = static_cast<double>(input) * 0.125 - r * y[3] - static_cast<double>(c.dc);
+    c.dc = static_cast<float>(static_cast<double>(c.dc) + v * 0.0003);
+    y[0] = (v + prev[0]) * p - k * y[0];
+    y[1] = (y[0] + prev[1]) * p - k * y[1];
+    y[2] = (y[1] + prev[2]) * p - k * y[2];
+    y[3] = (y[2] + prev[3]) * p - k * y[3];
+    y[3] = dsp::SoftClipCubic(y[3], 0.166666);
+    prev[0] = v;
+    prev[1] = y[0];
+    prev[2] = y[1];
+    prev[3] = y[2];
+    return static_cast<float>(kFourPoles ? y[3] : y[1]);
+  }
+
+  void Advance() {}
+  void Finish() {}
+
+  static constexpr float kGainFactor = 8.0f;
+  float GainFactor() const { return kGainFactor; }
+
+  FilterMoogSI_c& filter;
+  double k = 0.0;
+  double p = 0.0;
+  double r = 0.0;
+};
+
+// Four one-pole low-passes, three differences, one low-pass; the gain makes
+// up for the level the narrow band loses at low cutoffs.
+struct FilterMoogSI_c::BandEngine {
+  explicit BandEngine(FilterMoogSI_c& f) : filter(f) {}
+
+  void Step(int32_t step) {
+    const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
+    const double a = 8.0 * static_cast<double>(c) - 4.0;
+    // B^4 x 1/16: about 2^(8c - 8); the rate scale is not applied.
+    const double b = ((0.000837907344980747 * a + 0.0155045803798573) * a + 0.173804692740267) * a + 1.0;
+    k = static_cast<float>(b * b * b * b * 0.0625);
+    const float open = 1.0f - 0.9f * k;
+    compensation = open * open * 16.0f;
+    filter.cutoffCoefficient_ = k;
+  }
+
+  float Tick(Channel& c, int32_t, float x) const {
+    float* s = c.s;
+    s[0] += k * (x - s[0]);
+    s[1] += k * (s[0] - s[1]);
+    s[2] += k * (s[1] - s[2]);
+    s[3] += k * (s[2] - s[3]);
+    const float a1 = s[3] - s[4];
+    s[4] += k * a1;
+    const float a2 = a1 - s[5];
+    s[5] += k * a2;
+    const float a3 = a2 - s[6];
+    s[6] += k * a3;
+    const float a4 = a3 - s[7];
+    s[7] += k * a4;
+    return s[7];
+  }
+
+  void Advance() {}
+  void Finish() {}
+  float GainFactor() const { return compensation; }
+
+  FilterMoogSI_c& filter;
+  float k = 0.0f;
+  float compensation = 16.0f;
+};
+
+// Two one-pole high-passes; their output, soft-limited, runs through a delay
+// line tuned to the cutoff and returns scaled by the resonance.
+struct FilterMoogSI_c::HighEngine {
+  explicit HighEngine(FilterMoogSI_c& f)
+      : filter(f), write(f.writeIndex_ & kDelayMask), read1(f.read1_), read2(f.read2_) {}
+
+  void Step(int32_t step) {
+    const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
+    const double e = 10.0 * static_cast<double>(c) - 5.0;
+    const double poly = ((0.00082312050791077 * e + 0.0157739370387826) * e + 0.174502948013078) * e + 1.0;
+    fc = std::clamp(static_cast<float>(poly * poly * poly * poly * 0.03125) * filter.rateScale_, 0.002f, 1.0f);
+    res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 1.0f);
+    float length = filter.delayFactor_ / fc + 1.55f;
+    // An unusable rate must not stall the halving.
+    if (!(length < 1e30f)) length = static_cast<float>(kDelayMask);
+    while (length > static_cast<float>(kDelayMask)) length *= 0.5f;
+    const auto whole = static_cast<int32_t>(length);
+    fraction = length - static_cast<float>(whole);
+    read1 = (write - whole) & kDelayMask;
+    read2 = (write - whole - 1) & kDelayMask;
+    filter.cutoffCoefficient_ = fc;
+    filter.resonance_ = res;
+    filter.delayFraction_ = fraction;
+  }
+
+  float Tick(Channel& c, int32_t channel, float x) const {
+    float* line = filter.lines_[channel];
+    float* s = c.s;
+    const float d = (1.0f - fraction) * line[read1] + fraction * line[read2];
+    const float a = x + res * d - s[0];
+    s[0] += fc * a;
+    const float y = a - s[1];
+    s[1] += fc * y;
+    line[write] = y / (y * y * 0.25f + 1.0f);
+    return y;
+  }
+
+  void Advance() {
+    write = (write + 1) & kDelayMask;
+    read1 = (read1 + 1) & kDelayMask;
+    read2 = (read2 + 1) & kDelayMask;
+  }
+
+  void Finish() {
+    filter.writeIndex_ = write;
+    filter.read1_ = read1;
+    filter.read2_ = read2;
+  }
+
+  static constexpr float kGainFactor = 0.5f;
+  float GainFactor() const { return kGainFactor; }
+
+  FilterMoogSI_c& filter;
+  int32_t write;
+  int32_t read1;
+  int32_t read2;
+  float fc = 0.002f;
+  float res = 0.0f;
+  float fraction = 0.0f;
+};
+
+void FilterMoogSI_c::SetSampleRate(float rate) {
+  if (rate > 0.0f) {
+    rateScale_ = std::clamp(44100.0f / rate, 0.1f, 1.0f);
+    delayFactor_ = rate * 0.0000125f;
+  }
+  Part_c::SetSampleRate(rate);
+}
+
+void FilterMoogSI_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kOnOff].DefineOffOn("OffOn", 1);
+  p[kType].DefineList("Type ", "", -1, 2, 6, 1, "LP 12 LP 24 BP 24 HP 12 ", nullptr);
+  p[kCutoff].DefineNumeric("Cutoff", "Hz", 4.0f, 40, 20000, 0, 20000, 0);
+  p[kResonance].DefineNumeric("Resonance", "%", 0.0f, 0, 100, 0, 0, 0);
+  p[kRoutBal].DefineNumeric("RoutBal", "%", 0.0f, -100, 100, 2, 0, 0);
+  p[kKeyTrack].DefineNumeric("Cut KeyF", "%", 0.0f, 0, 100, 2, 0, 0);
+  paraSet_->CopyFirstSetToAll();
+}
+
+int32_t FilterMoogSI_c::GetTypeId() {
+  return variator_ids::kFilterMoogSI;
+}
+
+float FilterMoogSI_c::GetControlValue(int32_t which) {
+  if (!currentParameters_) return 0.0f;
+  if (which == 0) return cutoffPosition_;
+  if (which == 1) return currentParameters_[kResonance].GetReal() * 0.01f;
+  return 0.0f;
+}
+
+void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
+  Part_c::ParameterChanged(set, index);
+  if (set == currentSet_ && (index == kCutoff || index == kKeyTrack || index == -1)) Recalculate(1, set, -1);
+}
+
+void FilterMoogSI_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return;
+  float cutoff = p[kCutoff].GetReal() * 0.00005f;
+  ApplyKeyTracking(&cutoff, p[kKeyTrack].GetReal());
+  // 1 + log2 (cutoff) / 8.
+  cutoffPosition_ = 1.0f - std::log(1.0f / cutoff) * 0.18033688f;
+}
+
+void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
+  VariatorTone_c::StartNote(set, note, flag);
+  if (!currentParameters_ || flag) return;
+  response_ = currentParameters_[kType].GetInt();
+  if (response_ == kHp12) std::memset(lines_, 0, sizeof(lines_));
+  panState_ = 1.0f;
+  writeIndex_ = 0;
+  ClearFilter();
+  gain_ = 0.0f;
+}
+
+void FilterMoogSI_c::CheckReady() {
+  Part_c::CheckReady();
+  ready_ = ready_ && cutoffStream_ && resonanceStream_ && gainStream_ && panStream_ && sampleRate_ > 22000.0f;
+}
+
+void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan) {
+  cutoffStream_ = cutoff;
+  resonanceStream_ = resonance;
+  gainStream_ = gain;
+  panStream_ = pan;
+  CheckReady();
+}
+
+template <class Out, bool kStereo, class Engine>
+void FilterMoogSI_c::Render(Engine& engine, int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
+                            float* outRight) {
+  Channel left = left_;
+  Channel right = right_;
+  float gain = gain_;
+  float pan = panState_;
+  float increment = gainIncrement_;
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    engine.Step(step);
+    pan = variator::SmoothPan(pan, panStream_[step]);
+    gainCompensation_ = engine.GainFactor();
+    gainTarget_ = variator::StreamGain(gainStream_[step]) * gainCompensation_;
+    increment = (gainTarget_ - gain) * 0.125f;
+    const float leftPan = 2.0f - pan;
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) {
+      gain += increment;
+      const float yl = engine.Tick(left, 0, dsp::ClampSample(inLeft[i]));
+      const float yr = kStereo ? engine.Tick(right, 1, dsp::ClampSample(inRight[i])) : yl;
+      engine.Advance();
+      Out::Put(outLeft, leftPan * gain * yl);
+      Out::Put(outRight, pan * gain * yr);
+    }
+  }
+  engine.Finish();
+  left_ = left;
+  right_ = right;
+  gain_ = gain;
+  panState_ = pan;
+  gainIncrement_ = increment;
+}
+
+template <class Out, bool kStereo>
+void FilterMoogSI_c::RenderResponse(int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
+                                    float* outRight) {
+  switch (response_) {
+    case kLp12: {
+      LadderEngine<false> engine(*this);
+      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      break;
+    }
+    case kLp24: {
+      LadderEngine<true> engine(*this);
+      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      break;
+    }
+    case kBp24: {
+      BandEngine engine(*this);
+      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      break;
+    }
+    case kHp12: {
+      HighEngine engine(*this);
+      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void FilterMoogSI_c::Process(int32_t frames) {
+  frames = PieceFrames(frames);
+  InBuffer2_c* in = busA_;
+  InBuffer2_c* out = patchLinkA_;
+  if (!currentParameters_ || !ready_ || frames == 0 || !in || !out) return;
+  float* outLeft = nullptr;
+  float* outRight = nullptr;
+  if (!out->BeginStereoWrite(&outLeft, &outRight)) return;
+  const bool stereo = in->HasStereoContent();
+  float* inLeft = nullptr;
+  float* inRight = nullptr;
+  const bool read = stereo ? in->GetStereoRead(&inLeft, &inRight) : in->GetMonoRead(&inLeft, false);
+  if (read && inLeft) {
+    ForOutputPolicy([&](auto policy) {
+      using Out = decltype(policy);
+      if (stereo)
+        RenderResponse<Out, true>(frames, inLeft, inRight, outLeft, outRight);
+      else
+        RenderResponse<Out, false>(frames, inLeft, inLeft, outLeft, outRight);
+    });
+    SettleState();
+  }
+  out->EndStereoWrite();
+}
+
+void FilterMoogSI_c::MixOutput(int32_t frames) {
+  if (!gainStream_ || !panStream_) return;
+  MixGainPan(frames, gainStream_, panStream_, &gain_, &panState_);
+}
+
+void FilterMoogSI_c::ClearFilter() {
+  left_ = Channel{};
+  right_ = Channel{};
+}
+
+void FilterMoogSI_c::SettleState() {
+  bool finite = true;
+  for (Channel* c : {&left_, &right_}) {
+    for (float& v : c->s) {
+      finite = finite && std::isfinite(v);
+      v = dsp::FlushDenormal(v);
+    }
+    for (double* v : {c->y, c->previous}) {
+      for (int32_t i = 0; i < 4; ++i) {
+        finite = finite && std::isfinite(v[i]);
+        v[i] = dsp::FlushDenormal(v[i]);
+      }
+    }
+    finite = finite && std::isfinite(c->dc);
+  }
+  if (finite) return;
+  // A non-finite value in the high-pass states has been written into the
+  // delay lines as well.
+  ClearFilter();
+  std::memset(lines_, 0, sizeof(lines_));
+}

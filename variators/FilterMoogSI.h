@@ -1,0 +1,131 @@
+#pragma once
+// FilterMoogSI_c: the voice's second filter, a choice of four fixed responses
+// followed by the voice's gain and stereo position:
+//   "LP 12 " / "LP 24 ": a four-pole ladder low-pass with a cubic soft clipper
+//     in its feedback path, tapped after two or four poles;
+//   "BP 24 ": four one-pole low-passes, three differences and a last
+//     low-pass (eight stages; the resonance stream is not read);
+//   "HP 12 ": two one-pole high-passes whose output feeds back through a
+//     delay tuned to the cutoff (about rate x 0.0000125 / fc samples),
+//     soft-limited and scaled by the resonance.
+// The response is taken at a fresh note only; a re-used voice keeps response
+// and memory.
+//
+// The voice feeds four control streams, one value per 8 frames (cutoff 0..1,
+// resonance 0..1, gain, pan -1..1); coefficients follow them once per step.
+// Each response has a small engine (Step per 8 frames, Tick per frame and
+// channel) and one render loop per engine, layout and output policy, chosen
+// once per block, so the frame loops carry no response or layout test.
+// Output goes through the output policy (Part_c::MixSample semantics).
+//
+// The cubic clipper's argument is held at its turning points (+-sqrt 2):
+// unclamped, a loud input drives the ladder to infinity within a few hundred
+// samples. State that turned non-finite is cleared at the end of the block.
+
+#include <cstdint>
+
+#include "variators/VariatorTone.h"
+
+class FilterMoogSI_c : public VariatorTone_c {
+ public:
+  static constexpr int32_t kParameterCount = 8;
+  // Index 7 is not defined.
+  enum Index : int32_t {
+    kVersion = 0,
+    kOnOff = 1,
+    kType = 2,
+    kCutoff = 3,
+    kResonance = 4,
+    kRoutBal = 5,
+    kKeyTrack = 6,
+  };
+  // Values of "Type ".
+  enum Response : int32_t { kLp12 = -1, kLp24 = 0, kBp24 = 1, kHp12 = 2 };
+  static constexpr int32_t kDelayLength = 2048;
+  static constexpr int32_t kDelayMask = kDelayLength - 1;
+
+  // One channel's filter memory: the band-pass and high-pass states, the
+  // ladder's y1..y4 and its previous input and y1..y3, the DC estimate.
+  struct Channel {
+    float s[8] = {};
+    double y[4] = {};
+    double previous[4] = {};
+    float dc = 0.0f;
+  };
+
+  FilterMoogSI_c() = default;
+  ~FilterMoogSI_c() override = default;
+
+  void SetSampleRate(float rate) override;
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override;
+  int32_t GetTypeId() override;
+  // 0: cutoff position, 1: "Resonance" x 0.01; 0 otherwise and without a set.
+  float GetControlValue(int32_t which) override;
+  void ParameterChanged(int32_t set, int32_t index) override;
+  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
+  void StartNote(int32_t set, Note_c note, bool flag) override;
+  // Ready with all four streams bound and a sample rate above 22000.
+  void CheckReady() override;
+  void Process(int32_t frames) override;
+  // MixGainPan with this filter's gain and pan streams and states.
+  void MixOutput(int32_t frames) override;
+
+  // Bound once by the voice.
+  void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
+
+  int32_t GetResponse() const { return response_; }
+  float GetRateScale() const { return rateScale_; }
+  float GetDelayFactor() const { return delayFactor_; }
+  float GetCutoffPosition() const { return cutoffPosition_; }
+  float GetCutoffCoefficient() const { return cutoffCoefficient_; }
+  double GetLadderK() const { return ladderK_; }
+  double GetLadderP() const { return ladderP_; }
+  double GetResonanceScale() const { return resonanceScale_; }
+  float GetDelayFraction() const { return delayFraction_; }
+  int32_t GetDelayRead() const { return read1_; }
+  int32_t GetDelayWrite() const { return writeIndex_; }
+  float GetGainCompensation() const { return gainCompensation_; }
+  float GetPanState() const { return panState_; }
+
+ protected:
+  template <class Out, bool kStereo, class Engine>
+  void Render(Engine& engine, int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
+              float* outRight);
+  template <class Out, bool kStereo>
+  void RenderResponse(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+  void ClearFilter();
+  void SettleState();
+
+  float delayFactor_ = 0.0f;
+  const float* cutoffStream_ = nullptr;
+  const float* resonanceStream_ = nullptr;
+  const float* gainStream_ = nullptr;
+  const float* panStream_ = nullptr;
+  Channel left_;
+  Channel right_;
+  float lines_[2][kDelayLength] = {};
+  int32_t writeIndex_ = 0;
+  int32_t read1_ = 0;
+  int32_t read2_ = 0;
+  float cutoffCoefficient_ = 0.0f;
+  float resonance_ = 0.0f;
+  float delayFraction_ = 0.0f;
+  double ladderK_ = 0.0;
+  double ladderP_ = 0.0;
+  double resonanceScale_ = 0.0;
+  double feedback_ = 0.0;
+  float gain_ = 0.0f;
+  float panState_ = 1.0f;
+  float gainTarget_ = 0.0f;
+  float gainIncrement_ = 0.0f;
+  float gainCompensation_ = 0.0f;
+  float rateScale_ = 1.0f;
+  float cutoffPosition_ = 0.0f;
+  int32_t response_ = kBp24;
+
+  // The responses' coefficient and sample work (FilterMoogSI.cpp).
+  template <bool kFourPoles>
+  struct LadderEngine;
+  struct BandEngine;
+  struct HighEngine;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Pan_c: divides a voice bus between two output buses (patch links A and B)
+// by a pan value the voice streams in (-1..1, one per 8 frames): B gets
+// (p + 1) / 2, A the rest, a linear law that never silences either side
+// completely. Mono content stays mono in both outputs, stereo content keeps
+// its channels. Its parameters ("S0 On/Off", "Pan") are the voice's to read:
+// the voice forms the stream from them and their modulation.
+
+#include <cstdint>
+
+#include "variators/VariatorTone.h"
+
+class Pan_c : public VariatorTone_c {
+ public:
+  static constexpr int32_t kParameterCount = 3;
+  enum Index : int32_t { kVersion = 0, kOnOff = 1, kPan = 2 };
+
+  Pan_c() = default;
+  ~Pan_c() override = default;
+
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override;
+  int32_t GetTypeId() override;
+  void Process(int32_t frames) override;
+
+  // Bound once by the voice.
+  void SetPanStream(const float* panStream) { panStream_ = panStream; }
+  float GetGainA() const { return gainA_; }
+  float GetGainB() const { return gainB_; }
+
+ private:
+  template <int32_t kChannels>
+  void Kernel(int32_t frames, const float* const* in, float* const* outA, float* const* outB);
+
+  const float* panStream_ = nullptr;
+  float gainA_ = 0.0f;
+  float gainB_ = 0.0f;
+};

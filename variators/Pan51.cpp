@@ -1,0 +1,164 @@
+#include "variators/Pan51.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+enum Variant : int32_t { kPlain = 0, kLfeFiltered = 1, kFoldDown = 2 };
+enum Channel : int32_t { kL = 0, kR = 1, kC = 2, kLfe = 3, kLS = 4, kRS = 5 };
+
+// One side's factor of the equal-power law: 1.4 sqrt (share), in double, then
+// single precision before the overall gain.
+float SideGain(float share, float overall) {
+  const double s = std::sqrt(static_cast<double>(std::max(share, 0.0f)));
+  return static_cast<float>(1.4 * s) * overall;
+}
+
+float Floor(float gain) {
+  return gain < Pan51_c::kGainFloor ? 0.0f : gain;
+}
+
+}  // namespace
+
+void Pan51_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kLeftRight].DefineNumeric("LeftRight", "", 0.0f, -100, 100, 2, 0, 0);
+  p[kFrontRear].DefineNumeric("FrontRear", "", 0.0f, -100, 100, 2, 0, 0);
+  // Decibel values are stored in fifths of a dB.
+  p[kCenterVol].DefineDecibel("Center Vol.", -60, 0, -60 * 5, true);
+  p[kLfeVol].DefineDecibel("LFE Vol.", -60, 0, -60 * 5, true);
+  p[kOverallVol].DefineDecibel("Overall Vol.", -30, 0, -6 * 5, true);
+  paraSet_->CopyFirstSetToAll();
+}
+
+void Pan51_c::ClearState() {
+  filter1_ = 0.0f;
+  filter2_ = 0.0f;
+}
+
+int32_t Pan51_c::GetTypeId() {
+  return variator_ids::kPan51;
+}
+
+void Pan51_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return;
+  const float x = (p[kLeftRight].GetReal() + 1.0f) * 0.5f;
+  const float y = (p[kFrontRear].GetReal() + 1.0f) * 0.5f;
+  const float overall = p[kOverallVol].GetGain();
+  const float left = SideGain(1.0f - x, overall);
+  const float right = SideGain(x, overall);
+  const float front = SideGain(1.0f - y, overall);
+  const float rear = SideGain(y, overall);
+  gains_.l = Floor(front * left);
+  gains_.r = Floor(front * right);
+  gains_.ls = Floor(rear * left);
+  gains_.rs = Floor(rear * right);
+  gains_.c = p[kCenterVol].GetGain();
+  gains_.lfe = p[kLfeVol].GetGain();
+  // Held to 0..1: an unset or very low rate must not make the low-pass
+  // unstable (at 440 Hz and above the rule gives 440 / rate itself).
+  const float coefficient = kLfeFactor * sampleRateRecip_;
+  lfeCoefficient_ = coefficient > 0.0f ? std::min(coefficient, 1.0f) : 0.0f;
+}
+
+void Pan51_c::ParameterChanged(int32_t set, int32_t index) {
+  Part_c::ParameterChanged(set, index);
+  if (currentParameters_ && set == currentSet_) Recalculate(1, set, index);
+}
+
+void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
+  VariatorTone_c::StartNote(set, note, flag);
+  if (!flag && currentParameters_) ClearState();
+}
+
+template <int32_t kVariant, bool kStereo>
+void Pan51_c::Kernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
+  const Gains g = gains_;
+  const float a = lfeCoefficient_;
+  const float in = inputGain_;
+  float s1 = filter1_;
+  float s2 = filter2_;
+  float* l = out[kL];
+  float* r = out[kR];
+  float* c = out[kC];
+  float* lfe = out[kLfe];
+  float* ls = out[kLS];
+  float* rs = out[kRS];
+  // Fold-down sums, fixed for the block.
+  const float foldLeft = kStereo ? g.l + g.ls : g.l + g.ls + g.c * 0.5f;
+  const float foldRight = kStereo ? g.r + g.rs : g.r + g.rs + g.c * 0.5f;
+  const float halfC = g.c * 0.5f;
+  const float halfLfe = g.lfe * 0.5f;
+  for (int32_t i = 0; i < frames; ++i) {
+    const float xl = in * dsp::ClampSample(inLeft[i]);
+    const float xr = kStereo ? in * dsp::ClampSample(inRight[i]) : xl;
+    if constexpr (kVariant != kPlain) {
+      // The LFE feed: the mono input, the stereo sum, or (folding) the mean.
+      const float feed = !kStereo ? xl : (kVariant == kFoldDown ? (xl + xr) * 0.5f : xl + xr);
+      s1 += (feed - s1) * a;
+      s2 += (s1 - s2) * a;
+    }
+    if constexpr (kVariant == kFoldDown) {
+      if constexpr (kStereo) {
+        const float shared = s2 * halfLfe + (xl + xr) * 0.5f * halfC;
+        l[i] += xl * foldLeft + shared;
+        r[i] += xr * foldRight + shared;
+      } else {
+        l[i] += xl * foldLeft + s2 * halfLfe;
+        r[i] += xl * foldRight + s2 * halfLfe;
+      }
+    } else {
+      l[i] += xl * g.l;
+      r[i] += xr * g.r;
+      ls[i] += xl * g.ls;
+      rs[i] += xr * g.rs;
+      if constexpr (kStereo) {
+        const float sum = xl + xr;
+        c[i] += sum * g.c * 0.5f;
+        lfe[i] += (kVariant == kLfeFiltered ? s2 : sum) * halfLfe;
+      } else {
+        c[i] += xl * g.c;
+        lfe[i] += (kVariant == kLfeFiltered ? s2 : xl) * g.lfe;
+      }
+    }
+  }
+  // Filter memory that turned non-finite starts again from silence.
+  filter1_ = std::isfinite(s1) ? dsp::FlushDenormal(s1) : 0.0f;
+  filter2_ = std::isfinite(s2) ? dsp::FlushDenormal(s2) : 0.0f;
+}
+
+template <int32_t kVariant>
+void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
+  if (stereo)
+    Kernel<kVariant, true>(frames, inLeft, inRight, out);
+  else
+    Kernel<kVariant, false>(frames, inLeft, inLeft, out);
+}
+
+void Pan51_c::Process(int32_t frames) {
+  frames = PieceFrames(frames);
+  InBuffer2_c* in = busA_;
+  InBuffer2_c* out = patchLinkA_;
+  if (!currentParameters_ || frames == 0 || !in || !out) return;
+  const bool stereo = in->HasStereoContent();
+  float* inLeft = nullptr;
+  float* inRight = nullptr;
+  const bool read = stereo ? in->GetStereoRead(&inLeft, &inRight) : in->GetMonoRead(&inLeft, false);
+  if (!read || !inLeft) return;
+  float* channels[6] = {};
+  if (!out->BeginSurroundWrite(channels)) return;
+  if (stereoFoldDown_)
+    KernelFor<kFoldDown>(stereo, frames, inLeft, inRight, channels);
+  else if (lfeLowPass_)
+    KernelFor<kLfeFiltered>(stereo, frames, inLeft, inRight, channels);
+  else
+    KernelFor<kPlain>(stereo, frames, inLeft, inRight, channels);
+  out->EndSurroundWrite();
+}

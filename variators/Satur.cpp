@@ -1,0 +1,76 @@
+#include "variators/Satur.h"
+
+#include <cmath>
+
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+struct Curve {
+  float a;
+  float b;
+  float operator()(float x) const {
+    x = dsp::ClampSample(x);
+    return (a / (std::fabs(x) + b) + b) * x;
+  }
+};
+
+// In place: each sample replaced. Otherwise: added through the policy.
+template <class Out>
+void Shape(const Curve& curve, const float* in, float* out, int32_t frames) {
+  if (in == out) {
+    for (int32_t i = 0; i < frames; ++i) out[i] = curve(in[i]);
+    return;
+  }
+  for (int32_t i = 0; i < frames; ++i) Out::Put(out, curve(in[i]));
+}
+
+}  // namespace
+
+void Satur_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, satur_parameters::kCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  satur_parameters::Define(p, "Unused");
+  paraSet_->CopyFirstSetToAll();
+}
+
+int32_t Satur_c::GetTypeId() {
+  return variator_ids::kSatur;
+}
+
+float Satur_c::GetControlValue(int32_t which) {
+  return satur_parameters::ControlValue(*this, which);
+}
+
+void Satur_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return;
+  const double a = std::sqrt(static_cast<double>(p[satur_parameters::kIntense].GetReal()));
+  a_ = static_cast<float>(a);
+  b_ = static_cast<float>(1.001 - a);
+}
+
+void Satur_c::Process(int32_t frames) {
+  frames = PieceFrames(frames);
+  InBuffer2_c* in = busA_;
+  InBuffer2_c* out = patchLinkA_;
+  if (!currentParameters_ || frames == 0 || !in || !out) return;
+  const Curve curve{a_, b_};
+  if (in->HasMonoContent()) {
+    float* y = nullptr;
+    float* x = nullptr;
+    if (!out->BeginMonoWrite(&y, false)) return;
+    if (in->GetMonoRead(&x, false)) ForOutputPolicy([&](auto policy) { Shape<decltype(policy)>(curve, x, y, frames); });
+    out->EndMonoWrite();
+  } else if (in->HasStereoContent()) {
+    float* y[2] = {};
+    float* x[2] = {};
+    if (!out->BeginStereoWrite(&y[0], &y[1])) return;
+    if (in->GetStereoRead(&x[0], &x[1]))
+      ForOutputPolicy([&](auto policy) {
+        for (int32_t c = 0; c < 2; ++c) Shape<decltype(policy)>(curve, x[c], y[c], frames);
+      });
+    out->EndStereoWrite();
+  }
+}

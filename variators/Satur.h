@@ -1,0 +1,34 @@
+#pragma once
+// Satur_c: the voice's saturation. Bends its input through
+//   y = (a / (|x| + b) + b) x,  a = sqrt ("Intense"), b = 1.001 - a,
+// a gain of 1.001 at "Intense" 0 and a soft clip at +-1 at "Intense" 1; in
+// between the small-signal gain is a / b + b and large inputs approach +-a.
+// The curve is taken at note start (and on Update), not on a parameter
+// change, so a new "Intense" sounds from the next note.
+//
+// Where the input and output are the same bus the curve replaces the samples
+// in place; otherwise the result is added into the output (output policy).
+
+#include <cstdint>
+
+#include "variators/SaturParameters.h"
+#include "variators/VariatorTone.h"
+
+class Satur_c : public VariatorTone_c {
+ public:
+  Satur_c() = default;
+  ~Satur_c() override = default;
+
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override;
+  int32_t GetTypeId() override;
+  float GetControlValue(int32_t which) override;
+  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
+  void Process(int32_t frames) override;
+
+  float GetA() const { return a_; }
+  float GetB() const { return b_; }
+
+ private:
+  float a_ = 0.0f;
+  float b_ = 1.001f;
+};
