@@ -40,19 +40,41 @@ TEST(CodedEnuData, ShortFieldsPadLongOnesCut) {
 }
 
 TEST(CodedEnuData, BuildsNothingForBadTables) {
-  CodedEnuData_c data;
-  data.Build(nullptr);
+  static const char* const kNullFirstCode[] = {nullptr};
   static const char* const kEmptyCode[] = {"", "x", nullptr, nullptr};
-  data.Build(kEmptyCode);
-  static const char* const kNoRows[] = {nullptr};
-  data.Build(kNoRows);
-  static const char* const kTooWide[] = {"A", "1", "2", "3",  "4",  "5",     "6",
-                                         "7", "8", "9", "10", "11", nullptr, nullptr};
-  EXPECT_EQ(-1, data.CountColumns(kTooWide));
-  data.Build(kTooWide);
-  EXPECT_EQ(nullptr, data.GetCodes());
-  EXPECT_EQ(nullptr, data.GetColumns());
-  EXPECT_EQ(0, data.GetRowCount());
+  static const char* const kElevenLabels[] = {"A", "1", "2", "3",  "4",  "5",     "6",
+                                              "7", "8", "9", "10", "11", nullptr, nullptr};
+  static const char* const kGood[] = {"OK", "fine", nullptr, nullptr};
+  const struct {
+    const char* what;
+    const char* const* table;
+  } cases[] = {
+      {"null table", nullptr},
+      {"null first code", kNullFirstCode},
+      {"empty first code", kEmptyCode},
+      {"more labels than columns", kElevenLabels},
+  };
+  CodedEnuData_c probe;
+  EXPECT_EQ(-1, probe.CountColumns(kElevenLabels));
+  EXPECT_EQ(0, probe.CountRows(kElevenLabels));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CodedEnuData_c fresh;
+    fresh.Build(c.table);
+    EXPECT_EQ(nullptr, fresh.GetCodes());
+    EXPECT_EQ(nullptr, fresh.GetColumns());
+    EXPECT_EQ(0, fresh.GetRowCount());
+    EXPECT_EQ(0, fresh.GetColumnCount());
+
+    // Nothing is built, so nothing already built is lost either.
+    CodedEnuData_c built;
+    built.Build(kGood);
+    built.Build(c.table);
+    EXPECT_STREQ("OK", built.GetCodes());
+    ASSERT_NE(nullptr, built.GetColumns());
+    EXPECT_STREQ("fi", built.GetColumns()[0]);
+    EXPECT_EQ(1, built.GetRowCount());
+  }
 }
 
 TEST(CodedEnuData, CodesWithoutLabelsAndRebuild) {

@@ -119,7 +119,12 @@ TEST_F(ParameterTest, CurveMapsBothWays) {
   p.SetNormalised(0.5f);
   // (e^1 - 1) / (e^2 - 1) = 0.2689 of the range
   EXPECT_EQ(p.GetInt(), 26);
-  EXPECT_NEAR(p.GetNormalised(), std::log(std::exp(2.0) * 0.26 - 0.26 + 1.0) / 2.0, 1e-5);
+  // 26 sits at 0.26 of the range; through the inverse curve that is
+  // ln(7.389056 x 0.26 + 0.74) / 2 = ln(2.661155) / 2 = 0.48938.
+  EXPECT_NEAR(p.GetNormalised(), 0.48938f, 1e-5);
+  // A rising curve puts the lower part of the range on more of the control.
+  p.SetInt(50);
+  EXPECT_GT(p.GetNormalised(), 0.5f);
 
   p.DefineNumeric("Time", "sec", 4.0f, 0, 100000, 0, 25000, 0);
   for (float t : {0.1f, 0.37f, 0.8f, 1.0f}) {
@@ -272,7 +277,14 @@ TEST_F(ParameterTest, TextOfOtherTypesIsEmpty) {
   char buf[8] = "canary";
   p.GetText(buf, sizeof buf);
   EXPECT_STREQ(buf, "");
+  std::strcpy(buf, "canary");
   p.GetText(buf, 0);  // nothing written at all
+  EXPECT_STREQ(buf, "canary");
+
+  p.DefineText("t", false, false, "long text");
+  std::strcpy(buf, "canary");
+  p.GetText(buf, 0);
+  EXPECT_STREQ(buf, "canary");
 }
 
 TEST_F(ParameterTest, FloatArrayClampsIndices) {

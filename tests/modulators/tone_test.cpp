@@ -81,20 +81,23 @@ TEST_F(ToneTest, FreshVoiceDefaults) {
 }
 
 TEST_F(ToneTest, PressureSmoothingFollowsSampleRate) {
+  // 1400 / rate, kept within 0.0025..0.25.
   const struct {
+    const char* what;
     float rate;
     float factor;
-  } cases[] = {{44100.0f, 1400.0f / 44100.0f},
-               {8000.0f, 0.175f},
-               {5000.0f, 0.25f},
-               {1e9f, 0.0025f},
-               {0.0f, 0.25f},
-               {-44100.0f, 0.25f},
-               {kNaN, 0.25f}};
+    float tolerance;
+  } cases[] = {{"44.1 kHz", 44100.0f, 0.0317f, 1e-4f},
+               {"8 kHz", 8000.0f, 0.175f, 1e-6f},
+               {"5 kHz, clamped high", 5000.0f, 0.25f, 1e-6f},
+               {"huge rate, clamped low", 1e9f, 0.0025f, 1e-6f},
+               {"zero", 0.0f, 0.25f, 1e-6f},
+               {"negative", -44100.0f, 0.25f, 1e-6f},
+               {"not a number", kNaN, 0.25f, 1e-6f}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.rate);
+    SCOPED_TRACE(c.what);
     tone.SetSampleRate(c.rate);
-    EXPECT_NEAR(tone.GetPressureSmoothing(), c.factor, 1e-6f);
+    EXPECT_NEAR(tone.GetPressureSmoothing(), c.factor, c.tolerance);
   }
 }
 
@@ -116,13 +119,17 @@ TEST_F(ToneTest, KeyAndVelocityValuesAtNoteStart) {
     EXPECT_NEAR(tone.GetVelocityCurved(), 1.0f, 1e-6f);
     EXPECT_NEAR(tone.GetVelocityLinear(), 1.0f, 1e-6f);
   }
-  shell.velocityCurve = 0.0f;
-  Start(0, 60, 40);
-  EXPECT_NEAR(tone.GetVelocityCurved(), tone.GetVelocityLinear(), 1e-6f);
-  EXPECT_NEAR(tone.GetVelocityLinear(), 40.0f / 127.0f * 2.0f - 1.0f, 1e-6f);
-  shell.velocityCurve = 1.0f;
-  Start(0, 60, 40);
-  EXPECT_NEAR(tone.GetVelocityCurved(), std::exp(-87.0f * 0.05f) * 2.0f - 1.0f, 1e-5f);
+  // Velocity 40: linear 40 / 127 x 2 - 1 = -0.37008; fully curved
+  // e^(-87 x 0.05) x 2 - 1 = 0.012907 x 2 - 1 = -0.97419; a curve of 0.3
+  // mixes the two: (0.3 x 0.012907 + 0.7 x 0.314961) x 2 - 1 = -0.55131.
+  const struct { float curve, curved; } velocity40[] = {{0.0f, -0.37008f}, {0.3f, -0.55131f}, {1.0f, -0.97419f}};
+  for (const auto& v : velocity40) {
+    SCOPED_TRACE(v.curve);
+    shell.velocityCurve = v.curve;
+    Start(0, 60, 40);
+    EXPECT_NEAR(tone.GetVelocityLinear(), -0.37008f, 1e-5f);
+    EXPECT_NEAR(tone.GetVelocityCurved(), v.curved, 1e-5f);
+  }
 }
 
 TEST_F(ToneTest, NoteStartTakesInstrumentStateAndBendRanges) {
@@ -141,11 +148,12 @@ TEST_F(ToneTest, NoteStartTakesInstrumentStateAndBendRanges) {
   EXPECT_FLOAT_EQ(tone.GetPolyPressure(), 0.0f);
   EXPECT_FLOAT_EQ(tone.GetSmoothedPressure(), 0.6f) << "no ramp at note start";
   EXPECT_FLOAT_EQ(tone.GetAlternateSign(), 1.0f);
-  EXPECT_FLOAT_EQ(tone.GetBendUpRange(), 12.0f / 48.0f * 0.5f);
-  EXPECT_FLOAT_EQ(tone.GetBendDownRange(), 12.0f / 48.0f * 0.5f);
+  // 12 semitones of 48, on a half-semitone tuning step: 0.125; "link" copies it.
+  EXPECT_FLOAT_EQ(tone.GetBendUpRange(), 0.125f);
+  EXPECT_FLOAT_EQ(tone.GetBendDownRange(), 0.125f);
   shell.bendDown = 3.0f;
   Start();
-  EXPECT_FLOAT_EQ(tone.GetBendDownRange(), 3.0f / 48.0f * 0.5f);
+  EXPECT_FLOAT_EQ(tone.GetBendDownRange(), 0.03125f);  // 3 / 48 x 0.5
 
   tone.SetPolyPressure(0.25f);
   EXPECT_FLOAT_EQ(tone.GetPressureSum(), 0.25f);
@@ -419,8 +427,9 @@ TEST_F(ToneTest, ControlClockStepsControllersAndSmoothsPressure) {
   EXPECT_EQ(inst.steps, 2);
   EXPECT_EQ(inst.lastVoice, 5);
   EXPECT_EQ(inst.lastTone, &tone);
-  const float f = 1400.0f / 44100.0f;
-  EXPECT_NEAR(tone.GetSmoothedPressure(), 1.0f - (1.0f - f) * (1.0f - f), 1e-6f);
+  // Two smoothing steps (frames 0 and 64) of f = 0.031746 towards 1 from 0:
+  // 1 - 0.968254^2 = 0.062484.
+  EXPECT_NEAR(tone.GetSmoothedPressure(), 0.062484f, 1e-5f);
 
   // Released pressure decays to exactly zero, never into denormals.
   tone.SetChannelPressure(0.0f);

@@ -479,22 +479,43 @@ TEST(InBuffer2External, InternalBusIgnoresOutsidePointers) {
 }
 
 TEST(InBuffer2Extreme, HugeValuesStayFinite) {
+  constexpr float kHuge = 3e38f;  // two of them overflow a float
   InBuffer2_c a, b;
   a.Create("a", 64, 2, SilenceTemplate.data(), false, true);
-  b.Create("b", 64, 1, SilenceTemplate.data(), false, true);
+  b.Create("b", 64, 2, SilenceTemplate.data(), false, true);
   a.BeginBlock(64);
   b.BeginBlock(64);
   float *l = nullptr, *r = nullptr;
   ASSERT_TRUE(a.BeginStereoWrite(&l, &r));
-  for (int32_t i = 0; i < 64; ++i) l[i] = r[i] = 3e38f;
+  for (int32_t i = 0; i < 64; ++i) l[i] = r[i] = kHuge;
   a.EndStereoWrite();
   float* m = nullptr;
   ASSERT_TRUE(a.GetMonoRead(&m, true));
-  for (int32_t i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(m[i])) << i;
-  b.MixFrom(&a, 100000, false, nullptr);  // more frames than exist: bounded
+  for (int32_t i = 0; i < 64; ++i) ASSERT_FLOAT_EQ(m[i], kHuge) << "downmix frame " << i;
+
+  // More frames than the buses hold: every frame there is gets the sum once.
+  b.MixFrom(&a, 100000, false, nullptr);
+  float *bl = nullptr, *br = nullptr;
+  ASSERT_TRUE(b.GetStereoRead(&bl, &br));
+  for (int32_t i = 0; i < 64; ++i) {
+    ASSERT_FLOAT_EQ(bl[i], kHuge) << i;
+    ASSERT_FLOAT_EQ(br[i], kHuge) << i;
+  }
+  // A negative count adds nothing (a second sum would be infinite).
   b.MixFrom(&a, -5, false, nullptr);
-  a.CopyLeftToRight(1 << 30);
-  SUCCEED();
+  ASSERT_TRUE(b.GetStereoRead(&bl, &br));
+  for (int32_t i = 0; i < 64; ++i) {
+    ASSERT_FLOAT_EQ(bl[i], kHuge) << i;
+    ASSERT_FLOAT_EQ(br[i], kHuge) << i;
+  }
+
+  ASSERT_TRUE(a.GetStereoRead(&l, &r));
+  for (int32_t i = 0; i < 64; ++i) {
+    l[i] = static_cast<float>(i + 1);
+    r[i] = -1.0f;
+  }
+  a.CopyLeftToRight(1 << 30);  // bounded by the capacity
+  for (int32_t i = 0; i < 64; ++i) ASSERT_EQ(r[i], static_cast<float>(i + 1)) << i;
 }
 
 // ---- control streams --------------------------------------------------------

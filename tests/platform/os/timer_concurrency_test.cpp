@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -197,14 +198,51 @@ TEST(TimerConcurrency, FirePassesItsArgumentsThrough) {
   EXPECT_EQ(record.time, 9u);
 }
 
-TEST(TimerConcurrency, DestroyingStoppedAndNeverStartedTimers) {
-  for (int i = 0; i < 50; ++i) {
-    Timer_c never;
-    Timer_c stopped;
-    Probe probe;
-    stopped.Start(Count, 10, &probe);
-    stopped.Stop();
+// Threads of this process, as the kernel lists them.
+int ThreadCount() {
+  int n = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++n;
   }
+  return n;
+}
+
+// A timer that never ran, one stopped after it fired and one destroyed while
+// running: each gives its worker back and calls back no more once destroyed.
+TEST(TimerConcurrency, DestroyedTimersLeaveNoThreadOrCallbackBehind) {
+  // A first timer lets runtimes that start helper threads lazily (the
+  // thread sanitizer does) start them before the count is taken.
+  { Timer_c warmUp; }
+  const int baseline = ThreadCount();
+  ASSERT_GT(baseline, 0);
+  Probe probe;  // outlives every timer below
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    {
+      Timer_c never;
+      Timer_c stopped;
+      Timer_c running;
+      // The count sees the workers (the main thread and one per timer at least).
+      EXPECT_GE(ThreadCount(), 4);
+      EXPECT_FALSE(never.IsRunning());
+      EXPECT_EQ(never.TimerId(), 0u);
+
+      const int before = probe.calls.load();
+      ASSERT_TRUE(stopped.Start(Count, 10, &probe));
+      ASSERT_TRUE(WaitUntil([&] { return probe.calls.load() > before; }));
+      stopped.Stop();
+      EXPECT_FALSE(stopped.IsRunning());
+      ASSERT_TRUE(running.Start(Count, 10, &probe));
+    }
+    // Destruction waited for any callback in progress and for the workers.
+    EXPECT_EQ(probe.inside.load(), 0);
+  }
+  const int calls = probe.calls.load();
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= baseline; }))
+      << ThreadCount() << " threads, " << baseline << " before";
+  EXPECT_EQ(probe.calls.load(), calls) << "a destroyed timer called back";
 }
 
 }  // namespace
