@@ -5,6 +5,12 @@
 // always ends the name. A name starting with '#' has it escaped too, so it
 // does not read as a comment. A line without '=', with a broken escape or with an
 // empty name is skipped; a trailing CR (a file edited elsewhere) is dropped.
+//
+// A write changes only the line of its own value: every other line, read or
+// skipped, is carried over byte for byte, so a line written by another tool or
+// damaged by hand is still there for its owner after we save. A settings file
+// that is a symbolic link is written through to its target, and the file keeps
+// its permission bits.
 
 #include "platform/os/SettingsStore.h"
 
@@ -15,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -121,6 +128,25 @@ bool ReadFileBytes(const std::string& path, std::string& out, bool& tooLarge) {
   return ok;
 }
 
+// One line (without its newline): true with name and value when it holds a
+// value, false for comments, blank and damaged lines.
+bool ParseLine(const char* p, const char* lineEnd, std::string& name, std::string& value) {
+  if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
+  if (lineEnd <= p || *p == '#') return false;
+  const char* eq = p;
+  while (eq < lineEnd && *eq != '=') ++eq;
+  return eq < lineEnd && eq > p && Unescape(p, eq, name) && Unescape(eq + 1, lineEnd, value) && !name.empty();
+}
+
+void AppendLine(const std::string& name, const std::string& value, std::string& out) {
+  Escape(name, out, true);
+  out.push_back('=');
+  Escape(value, out, false);
+  out.push_back('\n');
+}
+
+constexpr char kFileHeader[] = "# Quarnel settings\n";
+
 bool FindIn(const SettingsEntries& entries, const char* name, std::string& out) {
   const std::string wanted(name);
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -138,6 +164,11 @@ bool ReadFrom(const std::string& path, const char* name, std::string& out) {
   std::string bytes;
   bool tooLarge = false;
   if (!ReadFileBytes(path, bytes, tooLarge)) return false;
+  // The read stopped inside a line: that line's value would come back cut.
+  if (tooLarge) {
+    const size_t lastNewline = bytes.rfind('\n');
+    bytes.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
+  }
   const SettingsEntries entries = ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   return FindIn(entries, name, out);
 }
@@ -149,6 +180,36 @@ bool MakeFolders(const std::string& path) {
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   return true;
+}
+
+// The file a write replaces: the final target when the path is a symbolic
+// link (renaming over the link would turn it into a plain file), else the
+// path itself. A link to a file not made yet gives that file's path.
+bool ResolveLinks(const std::string& path, std::string& out) {
+  std::string current = path;
+  // As many links as the system follows itself.
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0) {
+      if (errno != ENOENT) return false;
+      out = current;
+      return true;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      out = current;
+      return true;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return false;
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      const size_t slash = current.rfind('/');
+      next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+    }
+    current = next;
+  }
+  return false;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -213,17 +274,12 @@ SettingsEntries ParseSettings(const uint8_t* data, size_t size) {
     const char* lineEnd = p;
     while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
     const char* next = lineEnd < end ? lineEnd + 1 : end;
-    if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
-    if (lineEnd > p && *p != '#') {
-      const char* eq = p;
-      while (eq < lineEnd && *eq != '=') ++eq;
-      if (eq < lineEnd && eq > p && Unescape(p, eq, name) && Unescape(eq + 1, lineEnd, value) && !name.empty()) {
-        auto [it, added] = index.emplace(Folded(name), entries.size());
-        if (added) {
-          entries.emplace_back(name, value);
-        } else {
-          entries[it->second].second = value;
-        }
+    if (ParseLine(p, lineEnd, name, value)) {
+      auto [it, added] = index.emplace(Folded(name), entries.size());
+      if (added) {
+        entries.emplace_back(name, value);
+      } else {
+        entries[it->second].second = value;
       }
     }
     p = next;
@@ -232,12 +288,41 @@ SettingsEntries ParseSettings(const uint8_t* data, size_t size) {
 }
 
 std::string FormatSettings(const SettingsEntries& entries) {
-  std::string text = "# Quarnel settings\n";
-  for (const auto& [name, value] : entries) {
-    Escape(name, text, true);
-    text.push_back('=');
-    Escape(value, text, false);
-    text.push_back('\n');
+  std::string text = kFileHeader;
+  for (const auto& [name, value] : entries) AppendLine(name, value, text);
+  return text;
+}
+
+std::string RewriteSettings(const uint8_t* data, size_t size, const std::string& name, const std::string& value) {
+  if (!data || size == 0) {
+    std::string text = kFileHeader;
+    AppendLine(name, value, text);
+    return text;
+  }
+  std::string text;
+  text.reserve(size + name.size() + value.size() + 16);
+  const char* p = reinterpret_cast<const char*>(data);
+  const char* const end = p + size;
+  std::string lineName;
+  std::string lineValue;
+  bool written = false;
+  while (p < end) {
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    const char* next = lineEnd < end ? lineEnd + 1 : end;
+    if (ParseLine(p, lineEnd, lineName, lineValue) && SettingsNamesEqual(lineName, name)) {
+      // The first line of the name takes the value (keeping the name as it is
+      // spelt there); later ones would read as the newer value, so they go.
+      if (!written) AppendLine(lineName, value, text);
+      written = true;
+    } else {
+      text.append(p, next);
+    }
+    p = next;
+  }
+  if (!written) {
+    if (text.empty() || text.back() != '\n') text.push_back('\n');
+    AppendLine(name, value, text);
   }
   return text;
 }
@@ -278,32 +363,31 @@ bool SettingsStore::Write(const char* name, const char* text) {
   FileLock fileLock(path + ".lock");
   if (!fileLock.Held()) return false;
 
+  std::string target;
+  if (!ResolveLinks(path, target)) return false;
   std::string bytes;
   bool tooLarge = false;
   // Never replace a file we could not read whole: that would drop its values.
-  if (!ReadFileBytes(path, bytes, tooLarge) || tooLarge) return false;
-  SettingsEntries entries = ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  bool replaced = false;
-  for (auto& entry : entries) {
-    if (SettingsNamesEqual(entry.first, name)) {
-      entry.second = text;
-      replaced = true;
-      break;
-    }
-  }
-  if (!replaced) entries.emplace_back(name, text);
-  const std::string out = FormatSettings(entries);
+  if (!ReadFileBytes(target, bytes, tooLarge) || tooLarge) return false;
+  const std::string out = RewriteSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name, text);
 
   mode_t mode = 0644;
+  bool keepMode = false;
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0) mode = info.st_mode & 0777;
-  const std::string temp = path + ".tmp." + std::to_string(getpid());
+  if (stat(target.c_str(), &info) == 0) {
+    mode = info.st_mode & 0777;
+    keepMode = true;
+  }
+  // Beside the target, so the rename stays on its file system.
+  const std::string temp = target + ".tmp." + std::to_string(getpid());
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
+  // The creation mode passed the umask; an existing file keeps its own bits.
+  bool written = !keepMode || fchmod(fd, mode) == 0;
   // fsync before the rename, so a crash leaves the old or the new file, never an empty one.
-  const bool written = WriteAll(fd, out) && fsync(fd) == 0;
+  written = written && WriteAll(fd, out) && fsync(fd) == 0;
   const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+  if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
     unlink(temp.c_str());
     return false;
   }

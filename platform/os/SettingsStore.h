@@ -6,7 +6,8 @@
 // (tests point them at temporary files).
 // Writes go to the user file only; each is a read-modify-write under a
 // process lock and an flock on "<file>.lock", finished by an atomic rename,
-// so concurrent writers in several threads or processes lose no value.
+// so concurrent writers in several threads or processes lose no value. A
+// write replaces one line and keeps every other line as it was.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,11 @@ SettingsEntries ParseSettings(const uint8_t* data, size_t size);
 
 // The text of a settings file holding the entries.
 std::string FormatSettings(const SettingsEntries& entries);
+
+// The bytes of a settings file after storing one value: the value's first
+// line is replaced (later lines of the same name dropped), or a line is
+// appended; every other line is kept byte for byte, understood or not.
+std::string RewriteSettings(const uint8_t* data, size_t size, const std::string& name, const std::string& value);
 
 // True when the two value names are equal without regard to ASCII case.
 bool SettingsNamesEqual(const std::string& a, const std::string& b);
