@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/OsLib.h"
+#include "platform/os/SettingsStore.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ bool IsHexText(const char* text) {
 }
 
 // True when the bytes are one whole block of this set as the writer makes it:
-// its own type id, the exact size, and well-formed records. A block that ends
-// after fewer parameters (an older, shorter set) is accepted; one that ends
-// inside a record, or runs on after the last parameter, is not.
+// its own type id, the exact size, and well-formed records for the parameters
+// the set has. A block that ends after fewer parameters (an older, shorter
+// set) is accepted, and so is one with records after the last parameter (a
+// later, longer set: those are not ours to read); one that ends inside a
+// record is not.
 bool IsSoundBlock(const uint8_t* d, int32_t length, const ParaSet_c& set) {
   if (length < 12 || length % 4 != 0) return false;
   if (static_cast<int32_t>(Word(d)) != set.GetTypeId() || static_cast<int32_t>(Word(d + 4)) != length) return false;
@@ -58,7 +61,7 @@ bool IsSoundBlock(const uint8_t* d, int32_t length, const ParaSet_c& set) {
         break;
     }
   }
-  return pos == end;
+  return pos <= end;
 }
 
 }  // namespace
@@ -81,23 +84,29 @@ SysGloBase_c::~SysGloBase_c() = default;
 bool SysGloBase_c::LoadFromRegistry() {
   if (!paraSet_ || !paraSet_->GetSet(0) || valueName_[0] == 0) return false;
 
+  bool read = false;
   std::vector<char> text(static_cast<size_t>(OsLib_c::kHexTextLimit) + 1);
-  if (!OsLib_c::ReadRegistryString(valueName_, text.data(), static_cast<int>(text.size())) || !IsHexText(text.data()))
-    return loaded_.load();
-
   uint8_t* block = nullptr;
   int32_t length = 0;
-  if (!OsLib_c::ReadRegistryHex(valueName_, &block, &length)) return loaded_.load();
-  if (IsSoundBlock(block, length, *paraSet_)) {
-    paraSet_->ReadChunk(block, length, 0);
-    loaded_ = true;
+  if (OsLib_c::ReadRegistryString(valueName_, text.data(), static_cast<int>(text.size())) && IsHexText(text.data()) &&
+      OsLib_c::ReadRegistryHex(valueName_, &block, &length)) {
+    if (IsSoundBlock(block, length, *paraSet_)) {
+      paraSet_->ReadChunk(block, length, 0);
+      loaded_ = true;
+      read = true;
+    }
+    std::free(block);
   }
-  std::free(block);
+  // A value of the user's own that we cannot read may be another version's
+  // or hand-mended: it is kept for its owner rather than replaced (the
+  // machine-wide fallback is never written, so only the user's counts).
+  std::string stored;
+  keepStored_ = !read && platform::SettingsStore::ReadUser(valueName_, stored);
   return loaded_.load();
 }
 
 bool SysGloBase_c::StoreInRegistry() {
-  if (!paraSet_ || valueName_[0] == 0) return false;
+  if (!paraSet_ || valueName_[0] == 0 || keepStored_.load()) return false;
   const int32_t size = paraSet_->GetChunkSize(0);
   if (size <= 0) return false;
   std::vector<uint8_t> block(static_cast<size_t>(size));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,12 @@ size_t PathRecord(const std::vector<uint8_t>& block, const std::string& path) {
   const std::string bytes(block.begin(), block.end());
   const size_t at = bytes.find(path);
   return at == std::string::npos ? 0 : at - 4;
+}
+
+// Word 1 of a block: its byte size.
+void SetSizeWord(std::vector<uint8_t>& block) {
+  const auto size = static_cast<uint32_t>(block.size());
+  for (int k = 0; k < 4; ++k) block[4 + static_cast<size_t>(k)] = static_cast<uint8_t>(size >> (8 * k));
 }
 
 std::string TextOf(Part_c& part, int32_t index) {
@@ -197,21 +204,26 @@ TEST_F(SysGloTest, ADamagedStoredValueChangesNothing) {
          const uint32_t n = b[firstText] | (b[firstText + 1] << 8);
          for (uint32_t k = 0; k < n; ++k) b[firstText + 4 + k] = 'x';
        })},
-      {"bytes after the last record", damaged([&](auto& b) {
-         b.insert(b.end(), {0, 0, 0, 0});
-         setWord(b, 4, static_cast<uint32_t>(b.size()));
-       })},
       {"header only, cut", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    StoreBlock(c.block);
+  // Each is refused at load, and a change made afterwards lives in memory
+  // only: the value it could not read stays in the store for its owner.
+  auto expectRefusedAndKept = [&](const std::string& stored) {
     SysGlo_c glo("Dravo");
     SetUpPart(glo);
     EXPECT_FALSE(glo.LoadFromRegistry());
     EXPECT_FALSE(glo.IsLoaded());
+    EXPECT_TRUE(glo.KeepsStoredValue());
     EXPECT_TRUE(glo.GetBool(0, SysGlo_c::kJumpToSaveDir));
     EXPECT_EQ(TextOf(glo, SysGlo_c::kDefaultPresetPath), "");
+    glo.SetBool(0, SysGlo_c::kPadVelocity, false);
+    EXPECT_FALSE(glo.GetBool(0, SysGlo_c::kPadVelocity));
+    EXPECT_EQ(Stored(), stored);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreBlock(c.block);
+    expectRefusedAndKept(Stored());
   }
   for (const char* text : {"", "ABC",
                            "Z1"
@@ -219,24 +231,63 @@ TEST_F(SysGloTest, ADamagedStoredValueChangesNothing) {
                            "not hex at all", "0g"}) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(OsLib_c::WriteRegistryString(kValueName, text));
-    SysGlo_c glo("Dravo");
-    SetUpPart(glo);
-    EXPECT_FALSE(glo.LoadFromRegistry());
-    EXPECT_TRUE(glo.GetBool(0, SysGlo_c::kJumpToSaveDir));
+    expectRefusedAndKept(text);
   }
   // A valid value with one hex digit spoiled is refused too.
   StoreBlock(good);
   std::string spoiled = Stored();
   spoiled[spoiled.size() - 1] = 'Q';
   ASSERT_TRUE(OsLib_c::WriteRegistryString(kValueName, spoiled.c_str()));
+  expectRefusedAndKept(spoiled);
+}
+
+// The scenario that lost a user's data path: a later version stored more
+// records than this set has, the value was refused, and the next change (the
+// version text set at every open) wrote the defaults over it.
+TEST_F(SysGloTest, ALongerBlockOfALaterSetLoadsWhatThisSetHas) {
+  SysGlo_c writer("Scratch");
+  SetUpPart(writer);
+  writer.GetParaSet()->SetText(0, SysGlo_c::kDataPath, "/home/u/Velmot data");
+  writer.GetParaSet()->SetInt(0, SysGlo_c::kFontColor, 2);
+  std::vector<uint8_t> block(static_cast<size_t>(writer.GetChunkSize(0)));
+  block.resize(static_cast<size_t>(writer.WriteChunk(block.data(), static_cast<int32_t>(block.size()), 0)));
+  // Two more records of a later set: a number and a text "abc".
+  const uint8_t later[] = {7, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 0};
+  block.insert(block.end(), std::begin(later), std::end(later));
+  SetSizeWord(block);
+  StoreBlock(block);
+
+  {
+    SysGlo_c glo("Dravo");
+    SetUpPart(glo);
+    EXPECT_TRUE(glo.LoadFromRegistry());
+    EXPECT_FALSE(glo.KeepsStoredValue());
+    EXPECT_EQ(TextOf(glo, SysGlo_c::kDataPath), "/home/u/Velmot data");
+    EXPECT_EQ(glo.GetInt(0, SysGlo_c::kFontColor), 2);
+    glo.SetText(0, SysGlo_c::kVersionText, "Velmot3 - 5.1 Surround");
+  }
+  SysGlo_c next("Dravo");
+  SetUpPart(next);
+  ASSERT_TRUE(next.LoadFromRegistry());
+  EXPECT_EQ(TextOf(next, SysGlo_c::kDataPath), "/home/u/Velmot data");
+  EXPECT_EQ(next.GetInt(0, SysGlo_c::kFontColor), 2);
+  EXPECT_EQ(TextOf(next, SysGlo_c::kVersionText), "Velmot3 - 5.1 Surround");
+}
+
+TEST_F(SysGloTest, AnUnreadableMachineValueDoesNotStopTheUsersChanges) {
+  // Only the user's own value is kept; the machine-wide one is never written.
+  setenv("DRAVO_SETTINGS_FILE", (root_ + "/machine/settings").c_str(), 1);
+  ASSERT_TRUE(OsLib_c::WriteRegistryString(kValueName, "not hex at all"));
+  setenv("DRAVO_SETTINGS_FILE", (root_ + "/user/settings").c_str(), 1);
+
   SysGlo_c glo("Dravo");
   SetUpPart(glo);
   EXPECT_FALSE(glo.LoadFromRegistry());
-  // The next change finds nothing to load and stores the current set.
+  EXPECT_FALSE(glo.KeepsStoredValue());
   glo.SetBool(0, SysGlo_c::kPadVelocity, false);
   SysGlo_c next("Dravo");
   SetUpPart(next);
-  EXPECT_TRUE(next.LoadFromRegistry());
+  ASSERT_TRUE(next.LoadFromRegistry());
   EXPECT_FALSE(next.GetBool(0, SysGlo_c::kPadVelocity));
 }
 
@@ -245,8 +296,7 @@ TEST_F(SysGloTest, AShorterBlockOfAnOlderSetLoadsWhatItHas) {
   // Parameters 0..7 only.
   block.resize(PathRecord(block, "/x.fxp"));
   ASSERT_GT(block.size(), 12u);
-  const uint32_t size = static_cast<uint32_t>(block.size());
-  for (int k = 0; k < 4; ++k) block[4 + k] = static_cast<uint8_t>(size >> (8 * k));
+  SetSizeWord(block);
   StoreBlock(block);
   SysGlo_c glo("Dravo");
   SetUpPart(glo);
