@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using toolstest::RunProgram;
 using toolstest::TempDir;
@@ -144,6 +148,59 @@ TEST(VsthostCommand, RenderRefusesBadOptionsAndDamagedMidi) {
     EXPECT_EQ(Lines(r.err), 1u) << r.err;
     EXPECT_FALSE(toolstest::FileExists(dir.File("x.wav")));
   }
+}
+
+// Input files that are not plain files, or not what the plug-in takes, end
+// the render with one line saying what is wrong, and no WAV file.
+TEST(VsthostCommand, RenderRefusesInputFilesThatAreNotUsable) {
+#ifndef TESTPLUG_PATH
+  GTEST_SKIP() << "testplug is not built in this tree";
+#else
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+  toolstest::WriteBytes(dir.File("garbage.chunk"), std::vector<uint8_t>(64, 0x5A));
+  // One byte over the bank limit, and the limit itself (which the plug-in
+  // then refuses as a chunk, so it got past the size check).
+  for (const auto& [name, size] : {std::pair<const char*, off_t>{"over.chunk", 4000001}, {"limit.chunk", 4000000}}) {
+    toolstest::WriteBytes(dir.File(name), {});
+    ASSERT_EQ(truncate(dir.File(name).c_str(), size), 0);
+  }
+  const struct {
+    const char* what;
+    const char* option;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"chunk: a folder", "--load-chunk", dir.File("folder"), "is a folder"},
+      {"chunk: an endless device", "--load-chunk", "/dev/zero", "is not a regular file"},
+      {"chunk: a FIFO without writer", "--load-chunk", dir.File("fifo"), "is not a regular file"},
+      {"chunk: over the bank limit", "--load-chunk", dir.File("over.chunk"), "is too large"},
+      {"chunk: missing", "--load-chunk", dir.File("missing.chunk"), "cannot open chunk file"},
+      {"chunk: refused by the plug-in", "--load-chunk", dir.File("garbage.chunk"), "refused the bank chunk"},
+      {"chunk: at the limit, refused", "--load-chunk", dir.File("limit.chunk"), "refused the bank chunk"},
+      {"MIDI: a folder", "--midi", dir.File("folder"), "is a folder"},
+      {"MIDI: a FIFO without writer", "--midi", dir.File("fifo"), "is not a regular file"},
+      {"MIDI: an endless device", "--midi", "/dev/zero", "is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A host that blocks on the file is stopped (status 124) instead of
+    // holding up the suite.
+    const auto r = RunProgram({"/usr/bin/timeout", "60", kHost, "render", TESTPLUG_PATH, "-o", dir.File("x.wav"),
+                               "--tail", "0.1", c.option, c.file});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    EXPECT_FALSE(toolstest::FileExists(dir.File("x.wav")));
+  }
+  // The preset kind is named as such.
+  const auto r = RunProgram({kHost, "render", TESTPLUG_PATH, "-o", dir.File("x.wav"), "--tail", "0.1", "--preset",
+                             "--load-chunk", dir.File("garbage.chunk")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("refused the program chunk"), std::string::npos) << r.err;
+#endif
 }
 
 TEST(VsthostCommand, TestPlugInfoRenderAndChunkFiles) {

@@ -1,8 +1,9 @@
 #include "tools/vsthost/MidiFile.h"
 
+#include "tools/vsthost/InputFile.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 namespace vsthost {
 namespace {
@@ -212,23 +213,8 @@ bool ReadMidiFile(std::span<const uint8_t> data, MidiSong& song, std::string& er
 }
 
 bool LoadMidiFile(const std::string& path, MidiSong& song, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open MIDI file " + path;
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxMidiFileBytes) {
-    error = "MIDI file " + path + " is too large";
-    return false;
-  }
-  in.seekg(0);
-  std::vector<uint8_t> data(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) {
-    error = "cannot read MIDI file " + path;
-    return false;
-  }
+  std::vector<uint8_t> data;
+  if (!ReadInputFile(path, "MIDI file", kMaxMidiFileBytes, data, error)) return false;
   return ReadMidiFile(data, song, error);
 }
 

@@ -4,6 +4,7 @@
 //   vsthost check <lib>     a validation battery; exit status 0 only on PASS
 #include "tools/vsthost/Checker.h"
 #include "tools/vsthost/InfoReport.h"
+#include "tools/vsthost/InputFile.h"
 #include "tools/vsthost/MidiFile.h"
 #include "tools/vsthost/Phrase.h"
 #include "tools/vsthost/Renderer.h"
@@ -14,9 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ void WriteAll(int fd, const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
 }
+
+// The largest state chunk our plug-ins write (a whole bank); a chunk file
+// beyond it is not one of theirs.
+constexpr std::size_t kMaxChunkFileBytes = 4000000;
 
 constexpr const char* kUsage =
     "usage: vsthost <command> [options] <plugin.so>\n"
@@ -64,7 +69,8 @@ constexpr const char* kRenderHelp =
     "  --rate HZ             sample rate (default 44100)\n"
     "  --block N             block size in frames (default 512)\n"
     "  --program N           select program N before rendering\n"
-    "  --load-chunk FILE     load a state chunk before rendering\n"
+    "  --load-chunk FILE     load a state chunk before rendering (a regular file of at most 4000000\n"
+    "                        bytes); a chunk the plug-in refuses fails the render\n"
     "  --save-chunk FILE     save the state chunk after rendering\n"
     "  --bank | --preset     chunk kind for --load-chunk/--save-chunk (default --bank)\n"
     "  --tail SECONDS        render this long after the last event (default 1)\n"
@@ -129,13 +135,6 @@ int RunInfo(const std::vector<std::string>& args) {
   PrepareInstance(*plugin, settings);
   WriteInfo(*plugin, gOut);
   return 0;
-}
-
-bool ReadFile(const std::string& path, std::string& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 int RunRender(const std::vector<std::string>& args) {
@@ -211,7 +210,11 @@ int RunRender(const std::vector<std::string>& args) {
     schedule = BuiltInPhrase(settings.sampleRate);
   }
   std::string chunk;
-  if (!loadChunk.empty() && !ReadFile(loadChunk, chunk)) return Fail("cannot read chunk file " + loadChunk);
+  if (!loadChunk.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!ReadInputFile(loadChunk, "chunk file", kMaxChunkFileBytes, bytes, error)) return Fail(error);
+    chunk.assign(bytes.begin(), bytes.end());
+  }
 
   auto plugin = PluginInstance::Load(path, error);
   if (!plugin) return Fail(error);
@@ -226,7 +229,9 @@ int RunRender(const std::vector<std::string>& args) {
   }
   if (!loadChunk.empty()) {
     if ((plugin->Flags() & effFlagsProgramChunks) == 0) return Fail("render: the plug-in does not use chunks");
-    plugin->SetChunk(preset, chunk);
+    if (plugin->SetChunk(preset, chunk) == 0)
+      return Fail("render: the plug-in refused the " + std::string(preset ? "program" : "bank") + " chunk in " +
+                  loadChunk);
   }
   WavData wav;
   RenderReport report;
@@ -296,9 +301,15 @@ static int RunCommand(int argc, char** argv) {
     gOut << kUsage;
     return 0;
   }
-  if (command == "info") return RunInfo(args);
-  if (command == "render") return RunRender(args);
-  if (command == "check") return RunCheckCommand(args);
+  // Whatever a library or a stream throws ends in one line and a failure
+  // status, never in an abort.
+  try {
+    if (command == "info") return RunInfo(args);
+    if (command == "render") return RunRender(args);
+    if (command == "check") return RunCheckCommand(args);
+  } catch (const std::exception& e) {
+    return Fail(command + ": " + e.what());
+  }
   std::cerr << "vsthost: unknown command " << command << '\n' << kUsage;
   return 2;
 }
