@@ -93,11 +93,18 @@ bool HaveSox() {
   return std::system("sox --version >/dev/null 2>&1") == 0;
 }
 
-bool MakeSoxSine(const std::string& path, int32_t sampleRate, double frequency, double seconds, int32_t channels) {
+bool MakeSoxTone(const std::string& path, int32_t sampleRate, double seconds, int32_t channels,
+                 const std::string& synth) {
   char command[512];
-  std::snprintf(command, sizeof command, "sox -n -r %d -c %d -b 16 '%s' synth %.6f sine %.6f vol 0.8 2>/dev/null",
-                sampleRate, channels, path.c_str(), seconds, frequency);
+  std::snprintf(command, sizeof command, "sox -n -r %d -c %d -b 16 '%s' synth %.6f %s vol 0.8 2>/dev/null", sampleRate,
+                channels, path.c_str(), seconds, synth.c_str());
   return std::system(command) == 0;
+}
+
+bool MakeSoxSine(const std::string& path, int32_t sampleRate, double frequency, double seconds, int32_t channels) {
+  char synth[64];
+  std::snprintf(synth, sizeof synth, "sine %.6f", frequency);
+  return MakeSoxTone(path, sampleRate, seconds, channels, synth);
 }
 
 double MeasureFrequency(const std::vector<float>& signal, double sampleRate, int32_t skip) {
@@ -138,6 +145,19 @@ double Rms(const std::vector<float>& signal, size_t from, size_t to) {
   size_t n = 0;
   for (size_t i = from; i < std::min(to, signal.size()); ++i, ++n) sum += static_cast<double>(signal[i]) * signal[i];
   return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+double ToneAmplitude(const std::vector<float>& signal, double rate, double frequency, size_t from, size_t to) {
+  to = std::min(to, signal.size());
+  double re = 0.0;
+  double im = 0.0;
+  const double w = 2.0 * M_PI * frequency / rate;
+  for (size_t i = from; i < to; ++i) {
+    re += signal[i] * std::cos(w * static_cast<double>(i));
+    im += signal[i] * std::sin(w * static_cast<double>(i));
+  }
+  const double n = static_cast<double>(to > from ? to - from : 1);
+  return 2.0 * std::sqrt(re * re + im * im) / n;
 }
 
 float MaxStep(const std::vector<float>& signal, size_t from, size_t to) {

@@ -87,6 +87,8 @@ class TempDir {
 bool HaveSox();
 // Writes a 16-bit WAV file of a sine made by sox; true on success.
 bool MakeSoxSine(const std::string& path, int32_t rate, double frequency, double seconds, int32_t channels = 1);
+// The same for any sox synth description ("sawtooth 1", "sine 200 sine 300").
+bool MakeSoxTone(const std::string& path, int32_t rate, double seconds, int32_t channels, const std::string& synth);
 
 // Frequency from the downward zero crossings of a signal (interpolated
 // between frames), over the crossings from skip frames on.
@@ -95,6 +97,9 @@ double Cents(double ratio);
 bool AllFinite(const std::vector<float>& signal);
 float Peak(const std::vector<float>& signal, size_t from = 0, size_t to = SIZE_MAX);
 double Rms(const std::vector<float>& signal, size_t from = 0, size_t to = SIZE_MAX);
+// Amplitude of the sine component at frequency in signal[from, to).
+double ToneAmplitude(const std::vector<float>& signal, double rate, double frequency, size_t from = 0,
+                     size_t to = SIZE_MAX);
 // Largest frame-to-frame step.
 float MaxStep(const std::vector<float>& signal, size_t from = 0, size_t to = SIZE_MAX);
 

@@ -1,0 +1,479 @@
+#include "generators/SamLoop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/DspUtil.h"
+#include "framework/ParaSet.h"
+#include "framework/SafeDivide.h"
+#include "generators/IntegralRead.h"
+#include "shell/InBuffer2.h"
+
+namespace {
+
+constexpr int kPlain = 0;
+constexpr int kFm = 1;
+constexpr int kAm = 2;
+
+constexpr int kMono = 0;
+constexpr int kStereo = 1;
+constexpr int kStereoToMono = 2;  // a stereo zone summed into a mono write
+
+constexpr float kMinStep = 0.0001f;
+constexpr float kMinSampleRate = 22000.0f;
+
+}  // namespace
+
+// One zone's piece: its data, position, loop and cursors, in locals.
+struct SamLoop_c::Run {
+  IntegralData left;
+  IntegralData right;
+  double position;
+  double previous;
+  double baseStep;
+  double modStep;
+  float outScale;
+  float zoneGain;
+  double last;
+  double loopStart;  // S
+  double loopEnd;    // E
+  double range;      // R
+  double minLength;
+  double smooth;
+  LoopPoints loop;
+  bool loopOn;
+  bool held;
+  bool loopStreams;
+  int32_t tick;
+  int32_t frames;
+  float* outLeft;
+  float* outRight;
+  const float* input;
+  const float* amp;
+  const float* pitch;
+  const float* loopStartStream;
+  const float* loopEndStream;
+  int32_t loopCursor;
+  int32_t* updateCounter;
+  bool inCrossfade;
+};
+
+namespace {
+
+// A loop stream's value at the cursor; the cursor never leaves the stream.
+inline double LoopValue(const float* stream, int32_t cursor) {
+  if (!stream) return 0.0;
+  return Generator_c::ClampControl(stream[std::min(cursor, Generator_c::kStreamValues - 1)]);
+}
+
+template <class R>
+inline void RecomputeLoop(R& r) {
+  SamLoop_c::LoopInput in;
+  in.start = r.loopStart;
+  in.end = r.loopEnd;
+  in.range = r.range;
+  in.startMod = LoopValue(r.loopStartStream, r.loopCursor);
+  in.endMod = LoopValue(r.loopEndStream, r.loopCursor);
+  in.position = r.position;
+  in.last = r.last;
+  in.minLength = r.minLength;
+  in.smooth = r.smooth;
+  in.held = r.held;
+  r.loop = SamLoop_c::ComputeLoop(in);
+  // A sample too short for any loop plays through.
+  if (!(r.loop.length > 0.0)) r.loopOn = false;
+}
+
+// The control tick: gain, pitch and output scale; the plain part of a loop
+// may also move the loop points (every 16 ticks while held), the crossfade
+// only moves the loop-stream cursors on.
+template <bool kPlainPart, class R>
+inline void Tick(R& r) {
+  const float gain = r.zoneGain * Generator_c::ClampControl(*r.amp++);
+  r.modStep = dsp::OctaveCurve(Generator_c::ClampPitch(*r.pitch++)) * r.baseStep;
+  r.outScale = static_cast<float>(gain / r.modStep);
+  if (!(r.loopOn && r.loopStreams)) return;
+  if ((*r.updateCounter)++ % SamLoop_c::kLoopUpdateTicks != 0) return;
+  if constexpr (kPlainPart) {
+    if (!r.held) return;
+    RecomputeLoop(r);
+  }
+  r.loopCursor += SamLoop_c::kLoopUpdateTicks;
+}
+
+inline float RateFactor(const float*& input) {
+  return Generator_c::ClampControl(*input++);
+}
+
+// Writes one frame of the zone: left (or mono) and right values.
+template <int kLayout, class R>
+inline void Write(R& r, float l, float rt) {
+  if constexpr (kLayout == kStereo) {
+    *r.outLeft++ += l;
+    *r.outRight++ += rt;
+  } else if constexpr (kLayout == kStereoToMono) {
+    *r.outLeft++ += l + rt;
+  } else {
+    *r.outLeft++ += l;
+  }
+}
+
+// Plays on until the frames are used, the zone's end is reached or (looping)
+// the position passes the crossfade start. True while the zone plays on.
+template <int kInput, int kLayout, class R>
+inline bool PlainKernel(R& r) {
+  constexpr bool kTwo = kLayout != kMono;
+  float yPrevL = r.left.Cubic(r.previous);
+  float yPrevR = kTwo ? r.right.Cubic(r.previous) : 0.0f;
+  do {
+    if ((r.tick & 7) == 0) Tick<true>(r);
+    ++r.tick;
+    --r.frames;
+    const float in = kInput == kAm ? Generator_c::ClampControl(*r.input++) : 1.0f;
+    const float yL = r.left.Cubic(r.position);
+    const float vL = (yL - yPrevL) * in * r.outScale;
+    yPrevL = yL;
+    float vR = 0.0f;
+    if constexpr (kTwo) {
+      const float yR = r.right.Cubic(r.position);
+      vR = (yR - yPrevR) * in * r.outScale;
+      yPrevR = yR;
+    }
+    Write<kLayout>(r, vL, vR);
+    r.previous = r.position;
+    if constexpr (kInput == kFm)
+      r.position += RateFactor(r.input) * r.modStep;
+    else
+      r.position += r.modStep;
+  } while (r.frames > 0 && r.position < r.last && !(r.loopOn && r.held && r.position > r.loop.c));
+  return r.position < r.last || (r.loopOn && r.held && r.previous < r.loop.c);
+}
+
+// The crossfade from the loop end (read at the position) into the audio
+// one loop length back; stops after the frame that passes the loop end,
+// having jumped back one loop length.
+template <int kInput, int kLayout, class R>
+inline void CrossfadeKernel(R& r) {
+  constexpr bool kTwo = kLayout != kMono;
+  const double length = r.loop.length;
+  float yaPrevL = r.left.Cubic(r.previous);
+  float ybPrevL = r.left.Cubic(r.previous - length);
+  float yaPrevR = kTwo ? r.right.Cubic(r.previous) : 0.0f;
+  float ybPrevR = kTwo ? r.right.Cubic(r.previous - length) : 0.0f;
+  float w = 0.0f;
+  float dw = 0.0f;
+  // The weight follows the share of the crossfade passed, straight from
+  // tick to tick: where the position stands now and where it will stand at
+  // the next tick.
+  auto weights = [&r, &w, &dw]() {
+    const int32_t n = std::min(8 - (r.tick & 7), r.frames);
+    double moves = n;
+    if constexpr (kInput == kFm) {
+      moves = 0.0;
+      for (int32_t i = 0; i < n; ++i) moves += Generator_c::ClampControl(r.input[i]);
+    }
+    const double ahead = r.position + moves * r.modStep;
+    const float w0 = SamLoop_c::CrossfadeWeight(r.position, r.loop.c, r.loop.b);
+    const float w1 = SamLoop_c::CrossfadeWeight(ahead, r.loop.c, r.loop.b);
+    w = w0;
+    dw = (w1 - w0) * SafeDivide(1.0f, static_cast<float>(n));
+  };
+  if ((r.tick & 7) != 0) weights();
+  do {
+    if ((r.tick & 7) == 0) {
+      Tick<false>(r);
+      weights();
+    }
+    ++r.tick;
+    --r.frames;
+    const float in = kInput == kAm ? Generator_c::ClampControl(*r.input++) : 1.0f;
+    const float yaL = r.left.Cubic(r.position);
+    const float ybL = r.left.Cubic(r.position - length);
+    const float vL = ((yaL - yaPrevL) * (1.0f - w) + (ybL - ybPrevL) * w) * in * r.outScale;
+    yaPrevL = yaL;
+    ybPrevL = ybL;
+    float vR = 0.0f;
+    if constexpr (kTwo) {
+      const float yaR = r.right.Cubic(r.position);
+      const float ybR = r.right.Cubic(r.position - length);
+      vR = ((yaR - yaPrevR) * (1.0f - w) + (ybR - ybPrevR) * w) * in * r.outScale;
+      yaPrevR = yaR;
+      ybPrevR = ybR;
+    }
+    Write<kLayout>(r, vL, vR);
+    w += dw;
+    r.previous = r.position;
+    if constexpr (kInput == kFm)
+      r.position += RateFactor(r.input) * r.modStep;
+    else
+      r.position += r.modStep;
+    if (r.position > r.loop.b) {
+      r.position -= length;
+      r.previous -= length;
+      break;
+    }
+  } while (r.frames > 0);
+}
+
+}  // namespace
+
+SamLoop_c::SamLoop_c() : Generator_c(true) {}
+
+SamLoop_c::~SamLoop_c() = default;
+
+SamLoop_c::LoopPoints SamLoop_c::ComputeLoop(const LoopInput& in) {
+  LoopPoints p;
+  // A loop shorter than the minimum is lengthened at its end.
+  const double end = std::max(in.end, in.start + in.minLength);
+  p.a = std::max(in.start + in.startMod * in.range, 1.0);
+  p.a = std::min(p.a, in.last - (in.minLength + 1.0));
+  p.b = std::max(end + in.endMod * in.range, p.a + in.minLength);
+  if (in.held) p.b = std::max(p.b, in.position + 1.0);
+  p.b = std::min(p.b, in.last - 1.0);
+  p.length = p.b - p.a;
+  p.c = p.a + (1.0 - in.smooth * 0.01) * p.length;
+  if (in.held) p.c = std::max(p.c, in.position);
+  // The loop-start side reads one loop length back: never before frame 0.
+  p.c = std::max(p.c, p.length);
+  // A crossfade that began after the loop end would weigh outside 0..1.
+  p.c = std::min(p.c, p.b);
+  return p;
+}
+
+float SamLoop_c::CrossfadeWeight(double p, double c, double b) {
+  const float f = dsp::ClampOrZero(static_cast<float>(p - c) * SafeDivide(1.0f, static_cast<float>(b - c)), 0.0f, 1.0f);
+  const float rest = 1.0f - f;
+  return 1.0f - rest * rest;
+}
+
+const SamLoop_c::ZoneState& SamLoop_c::GetZoneState(int32_t i) const {
+  return zones_[std::clamp(i, 0, kZones - 1)];
+}
+
+void SamLoop_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (sets < 1) sets = 1;
+  if (AdoptParameterSet(shared, sets, kParameterCount)) {
+    Parameter_c* p = paraSet_->GetSet(0);
+    if (p == nullptr) return;
+    p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+    p[kOnOff].DefineOffOn("On/Off", 1);
+    p[kOctave].DefineNumeric("Octave", "", 0.0f, -3, 3, 0, 0, 0);
+    p[kSemitone].DefineNumeric("Semitone", "", 0.0f, -11, 11, 0, 0, 0);
+    p[kCent].DefineNumeric("Cent", "", 0.0f, -99, 99, 0, 0, 0);
+    p[kPitchTrack].DefineOffOn("PitchTrack On/Off", 1);
+    p[kSmooth].DefineNumeric("Smooth", "%", 0.0f, 1, 999, 1, 200, 0);
+    p[kReleaseLoop].DefineOffOn("Release Loop", 0);
+    paraSet_->CopyFirstSetToAll();
+  }
+  Update();
+}
+
+int32_t SamLoop_c::GetTypeId() {
+  return ParaSet_c::MakeTypeId("GS03");
+}
+
+void SamLoop_c::SetLoopEndStream(const float* loopEnd, bool loopStreamsPresent) {
+  loopEndStream_ = loopEnd;
+  loopStreamsPresent_ = loopStreamsPresent;
+}
+
+void SamLoop_c::CheckReady() {
+  Part_c::CheckReady();
+  ready_ = ready_ && part_ && ampStream_ && pitchStream_ && paraSet_ && sampleRate_ > kMinSampleRate;
+}
+
+void SamLoop_c::StartNote(int32_t set, Note_c note, bool flag) {
+  Generator_c::StartNote(set, note, flag);
+  CheckReady();
+  if (!currentParameters_ || !part_) return;
+  loopUpdateCounter_ = 0;
+  selection_ = SampleSelection{};
+  gains_ = ZoneGains{};
+  part_->SelectZones(currentSet_, note_, selection_, gains_);
+  const float f = NoteFrequency(note_.key, kPitchTrack, kOctave, kSemitone, kCent);
+  int32_t n = 0;
+  for (int32_t i = 0; i < kZones && selection_.cells[i]; ++i) {
+    WaveSample_c* zone = selection_.cells[i];
+    // A zone taken for a load since the selection is left out of the note.
+    if (!zone->lock_.TryEnter()) continue;
+    const auto zoneRate = static_cast<float>(zone->sampleRate_);
+    const float root = zone->rootFrequency_;
+    const double playStart = zone->playStart_;
+    zone->lock_.Leave();
+    ZoneState& z = zones_[n];
+    z = ZoneState{};
+    z.step = std::max(SafeDivide(SafeDivide(f * zoneRate, root), sampleRate_), kMinStep);
+    z.start = std::max(playStart, 0.0);
+    z.position = z.start;
+    z.previous = z.position - z.step;
+    selection_.cells[n] = zone;
+    gains_.gain[n] = gains_.gain[i];
+    ++n;
+  }
+  selection_.cells[n] = nullptr;
+  zoneCount_ = n;
+  releaseLoop_ = currentParameters_[kReleaseLoop].IsOn();
+}
+
+void SamLoop_c::OffsetZoneStarts(double frames) {
+  if (!std::isfinite(frames)) frames = 0.0;
+  for (int32_t i = 0; i < zoneCount_; ++i) {
+    ZoneState& z = zones_[i];
+    z.position = std::max(z.start + frames, 0.0);
+    z.previous = z.position - z.step;
+  }
+}
+
+bool SamLoop_c::RenderPlain(int32_t frames, int32_t copy) {
+  return RenderZones(frames, copy, kPlain);
+}
+bool SamLoop_c::RenderAmpMod(int32_t frames, int32_t copy) {
+  return RenderZones(frames, copy, kAm);
+}
+bool SamLoop_c::RenderRateMod(int32_t frames, int32_t copy) {
+  return RenderZones(frames, copy, kFm);
+}
+
+bool SamLoop_c::SetUpLoop(Run& r, const WaveSample_c& zone, const ZoneState& state) {
+  r.loopStart = zone.loopStart_;
+  r.loopEnd = zone.loopEnd_;
+  r.range = zone.loopModRange_;
+  r.minLength = std::min(SafeDivideDouble(sampleRate_, zone.rootFrequency_), static_cast<double>(zone.frameCount_ / 2));
+  r.loopOn = r.loopStart < r.loopEnd;
+  if (!r.loopOn) return false;
+  if (state.inCrossfade) {
+    // The pass in progress keeps its loop until its crossfade is done.
+    r.loop.a = state.savedA;
+    r.loop.b = state.savedB;
+    r.loop.c = state.savedC;
+    r.loop.length = r.loop.b - r.loop.a;
+    if (!(r.loop.length > 0.0)) r.loopOn = false;
+  } else {
+    RecomputeLoop(r);
+  }
+  return r.loopOn && state.inCrossfade;
+}
+
+template <int kInput, int kLayout>
+bool SamLoop_c::PlayZone(Run& r) {
+  while (r.frames > 0) {
+    if (r.inCrossfade) {
+      CrossfadeKernel<kInput, kLayout>(r);
+      r.inCrossfade = r.loop.c <= r.position && r.position <= r.loop.b;
+      continue;
+    }
+    if (!PlainKernel<kInput, kLayout>(r)) return false;  // the zone's end
+    if (r.loopOn && r.held) {
+      if (r.position >= r.loop.b) {
+        r.position -= r.loop.length;
+        r.previous -= r.loop.length;
+      }
+      r.inCrossfade = r.position >= r.loop.c;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+template <int kInput, class Play>
+bool ByLayout(int layout, Play&& play) {
+  switch (layout) {
+    case kStereo:
+      return play.template operator()<kInput, kStereo>();
+    case kStereoToMono:
+      return play.template operator()<kInput, kStereoToMono>();
+    default:
+      return play.template operator()<kInput, kMono>();
+  }
+}
+
+}  // namespace
+
+bool SamLoop_c::RenderZones(int32_t frames, int32_t copy, int32_t mode) {
+  // Without a note's parameters, a part or the streams nothing plays.
+  if (!ready_ || !currentParameters_ || copy != 0) return true;
+  frames = std::clamp(frames, 0, kMaxFrames);
+  InBuffer2_c* bus = GetPatchLink(true);
+  const bool held = noteActive_ || releaseLoop_;
+  const double smooth = currentParameters_[kSmooth].GetReal();
+  bool stillPlaying = false;
+  for (int32_t i = 0; i < zoneCount_; ++i) {
+    WaveSample_c& zone = *selection_.cells[i];
+    ZoneState& z = zones_[i];
+    // A zone being loaded or edited is silent for this piece and keeps its
+    // place; the note is not over because of it.
+    if (!zone.lock_.TryEnter()) {
+      stillPlaying = true;
+      continue;
+    }
+    if (!zone.HasData() || z.position >= zone.frameCount_ - 1) {
+      zone.lock_.Leave();
+      continue;
+    }
+    const bool stereo = zone.channelCount_ >= 2 && zone.data2_ != nullptr;
+    const int layout = stereo ? (monoOutput_ ? kStereoToMono : kStereo) : kMono;
+    Run r;
+    r.outRight = nullptr;
+    const bool open = bus && (layout == kStereo ? bus->BeginStereoWrite(&r.outLeft, &r.outRight)
+                                                : bus->BeginMonoWrite(&r.outLeft, false));
+    if (!open) {
+      zone.lock_.Leave();
+      stillPlaying = true;
+      continue;
+    }
+    r.left.x = zone.data1_;
+    r.left.last = zone.frameCount_ - 1;
+    r.right.x = stereo ? zone.data2_ : zone.data1_;
+    r.right.last = r.left.last;
+    r.position = z.position;
+    r.previous = z.previous;
+    r.baseStep = z.step;
+    r.modStep = z.step;
+    r.outScale = 0.0f;
+    r.zoneGain = gains_.gain[i];
+    r.last = zone.frameCount_ - 1;
+    r.smooth = smooth;
+    r.held = held;
+    r.loopStreams = loopStreamsPresent_;
+    r.tick = 0;
+    r.frames = frames;
+    r.amp = ampStream_;
+    r.pitch = pitchStream_;
+    r.loopStartStream = loopStreamsPresent_ ? auxStream_ : nullptr;
+    r.loopEndStream = loopStreamsPresent_ ? loopEndStream_ : nullptr;
+    r.loopCursor = 0;
+    r.updateCounter = &loopUpdateCounter_;
+    r.inCrossfade = SetUpLoop(r, zone, z);
+    r.input = mode != kPlain ? OpenMonoInput() : nullptr;
+    const int input = r.input ? mode : kPlain;
+    auto play = [this, &r]<int kIn, int kLayout>() { return PlayZone<kIn, kLayout>(r); };
+    bool playing;
+    switch (input) {
+      case kFm:
+        playing = ByLayout<kFm>(layout, play);
+        break;
+      case kAm:
+        playing = ByLayout<kAm>(layout, play);
+        break;
+      default:
+        playing = ByLayout<kPlain>(layout, play);
+        break;
+    }
+    z.position = r.position;
+    z.previous = r.previous;
+    z.inCrossfade = r.inCrossfade;
+    if (r.inCrossfade) {
+      z.savedA = r.loop.a;
+      z.savedB = r.loop.b;
+      z.savedC = r.loop.c;
+    }
+    zone.lock_.Leave();
+    if (layout == kStereo)
+      bus->EndStereoWrite();
+    else
+      bus->EndMonoWrite();
+    stillPlaying = stillPlaying || playing;
+  }
+  return !stillPlaying;
+}
