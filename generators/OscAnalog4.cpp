@@ -122,6 +122,10 @@ inline void SegmentChange(R& r, float x) {
   s.phase = t * s.increment;
   const float end = EnterSegment(r);
   s.edgePosition = r.edge ? static_cast<int32_t>(std::floor((1.0f - t) * kEdgeSpan)) + OscAnalog4_c::kEdgeStart : 0;
+  // A segment shorter than its edge ends inside it, and the edge value
+  // becomes the next edge's start: held to the wave's own range, or strong
+  // FM at high pitch would feed it back into growth without bound.
+  x = std::clamp(x, -1.0f, 1.0f);
   s.edgeScale = std::fabs(x - end) * 0.5f;
   s.edgeOffset = (x + end) * 0.5f;
 }

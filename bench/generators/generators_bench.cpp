@@ -6,12 +6,24 @@
 // one, a spread of 0 or 20 cents (five copies).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "framework/ShellLink.h"
 #include "generators/OscAnalog4.h"
+#include "generators/SamLoop.h"
+#include "generators/SamTC3.h"
+#include "generators/SamWT.h"
 #include "shell/InBuffer2.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/SharedTables.h"
+#include "waves/WaveRAM.h"
+#include "waves/WaveRAM2.h"
+#include "waves/WaveTable.h"
 
 namespace {
 
@@ -86,6 +98,104 @@ void BM_OscAnalog4(benchmark::State& state) {
   CountFrames(state);
 }
 BENCHMARK(BM_OscAnalog4)->ArgsProduct({{0, 1, 2}, {0, 20}});
+
+// A 16-bit mono WAV file of a 2 s sine at the root pitch (key 60), written
+// once into the temporary folder; the samplers load it like a user's file.
+const std::string& SineFile() {
+  static const std::string path = [] {
+    const std::string file = "/tmp/dravo_generators_bench_" + std::to_string(getpid()) + ".wav";
+    const uint32_t frames = 88200;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return std::string();
+    auto put = [f](uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+    };
+    std::fwrite("RIFF", 1, 4, f);
+    put(36 + frames * 2, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(44100, 4);
+    put(88200, 4);
+    put(2, 2);
+    put(16, 2);
+    std::fwrite("data", 1, 4, f);
+    put(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+      put(static_cast<uint16_t>(static_cast<int16_t>(20000.0 * std::sin(2.0 * M_PI * 261.6255653 * i / 44100.0))), 2);
+    std::fclose(f);
+    std::atexit([] { std::remove(SineFile().c_str()); });
+    return file;
+  }();
+  return path;
+}
+
+// Time sampler at Time 150 % (both heads crossfading), key 67.
+void BM_SamTC3(benchmark::State& state) {
+  Layer layer;
+  WaveRAM_c slot;
+  slot.Attach(&layer.shell, &layer.tuning);
+  slot.SetupParameters(nullptr, 1);
+  slot.SetText(0, WaveRAM_c::kFilename, SineFile().c_str());
+  SamTC3_c sampler;
+  layer.Bind(sampler);
+  sampler.SetSamplePart(&slot);
+  sampler.SetInt(0, SamTC3_c::kFullLoop, 1);
+  sampler.SetInt(0, SamTC3_c::kTime, 150);
+  sampler.SetInt(0, SamTC3_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
+  sampler.Recalculate(2, 0, -1);
+  sampler.NoteOn(0, Note_c(67, 100), false, false);
+  sampler.SetInputMode(static_cast<int32_t>(state.range(0)));
+  // The auxiliary stream is the time modulation: none.
+  for (float& v : layer.aux) v = 0.0f;
+  for (auto _ : state) layer.Piece(sampler);
+  CountFrames(state);
+}
+BENCHMARK(BM_SamTC3)->ArgsProduct({{0, 1, 2}, {0, 20}});
+
+// Loop sampler: one zone looping (plain and crossfade parts) at key 67, with
+// loop-point streams present. Argument: input mode.
+void BM_SamLoop(benchmark::State& state) {
+  Layer layer;
+  WaveRAM2_c part;
+  part.SetupParameters(nullptr, 1);
+  part.SetSampleRate(44100.0f);
+  part.SetText(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kFilename), SineFile().c_str());
+  part.SetInt(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kSuppressAutoXCross), 1);
+  part.SetInt(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kLoopEndFrame), 30000);
+  part.SetInt(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kLoopStartFrame), 10000);
+  SamLoop_c sampler;
+  layer.Bind(sampler);
+  for (float& v : layer.aux) v = 0.0f;
+  sampler.SetLoopEndStream(layer.loopEnd, true);
+  sampler.SetMultisamplePart(&part);
+  // A short smooth share keeps the crossfade in the mix without dominating.
+  sampler.SetInt(0, SamLoop_c::kSmooth, 200);
+  sampler.NoteOn(0, Note_c(67, 100), false, false);
+  sampler.SetInputMode(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) layer.Piece(sampler);
+  CountFrames(state);
+}
+BENCHMARK(BM_SamLoop)->Arg(0)->Arg(1)->Arg(2);
+
+// Wavetable generator riding through the built-in waves.
+void BM_SamWT(benchmark::State& state) {
+  Layer layer;
+  WaveTable_c table;
+  table.SetupParameters(nullptr, 1);
+  SamWT_c gen;
+  layer.Bind(gen);
+  gen.SetWavetablePart(&table);
+  gen.SetDefaultInput(UnityTable.data());
+  gen.SetInt(0, SamWT_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
+  gen.Recalculate(2, 0, -1);
+  gen.NoteOn(0, Note_c(60, 100), false, false);
+  gen.SetInputMode(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) layer.Piece(gen);
+  CountFrames(state);
+}
+BENCHMARK(BM_SamWT)->ArgsProduct({{0, 1, 2}, {0, 20}});
 
 }  // namespace
 

@@ -430,6 +430,22 @@ TEST_F(OscModulationTest, AnOscillatorModulatesTheNextLayer) {
   EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(out, 44100.0) / 440.0), 0.0, 25.0);
 }
 
+TEST_F(OscModulationTest, FmFarBeyondAudioLevelsStaysWithinTheWavesRange) {
+  // A previous layer at +99 runs the carrier 100 times as fast: every
+  // segment ends inside its edge and each edge starts from the last one.
+  carrier.SetInputMode(Generator_c::kRateMod);
+  carrier.SetInt(0, OscAnalog4_c::kWaveform, 0);
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] += 99.0f;
+  };
+  for (const int32_t key : {60, 100, 127}) {
+    carrier.NoteOn(0, Note_c(key, 100), false, false);
+    const std::vector<float> out = rig.Render(carrier, 8192);
+    ASSERT_TRUE(gen_test::AllFinite(out)) << key;
+    EXPECT_LE(gen_test::Peak(out), 1.0f + 1e-5f) << key;
+  }
+}
+
 TEST_F(OscModulationTest, AnInputBusThatIsNotMonoCountsAsNoInput) {
   const std::vector<float> plain = rig.Render(carrier, 512);
   // Bus A now holds stereo content, which a mono read without down-mix refuses.

@@ -355,13 +355,15 @@ TEST_P(CrossfadeWeightTest, StaysWithinZeroToOne) {
   EXPECT_NEAR(SamLoop_c::CrossfadeWeight(k.p, k.c, k.b), k.weight, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CrossfadeWeightTest,
-    ::testing::Values(WeightCase{"atTheStart", 100, 100, 200, 0.0f}, WeightCase{"halfway", 150, 100, 200, 0.75f},
-                      WeightCase{"atTheEnd", 200, 100, 200, 1.0f}, WeightCase{"beforeTheStart", 50, 100, 200, 0.0f},
-                      WeightCase{"pastTheEnd", 350, 100, 200, 1.0f}, WeightCase{"emptyCrossfadeAtItsStart", 100, 100, 100, 0.0f},
-                      WeightCase{"emptyCrossfadePassed", 101, 100, 100, 1.0f},
-                      WeightCase{"notANumber", std::nan(""), 100, 200, 0.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CrossfadeWeightTest,
+                         ::testing::Values(WeightCase{"atTheStart", 100, 100, 200, 0.0f},
+                                           WeightCase{"halfway", 150, 100, 200, 0.75f},
+                                           WeightCase{"atTheEnd", 200, 100, 200, 1.0f},
+                                           WeightCase{"beforeTheStart", 50, 100, 200, 0.0f},
+                                           WeightCase{"pastTheEnd", 350, 100, 200, 1.0f},
+                                           WeightCase{"emptyCrossfadeAtItsStart", 100, 100, 100, 0.0f},
+                                           WeightCase{"emptyCrossfadePassed", 101, 100, 100, 1.0f},
+                                           WeightCase{"notANumber", std::nan(""), 100, 200, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

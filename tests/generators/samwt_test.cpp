@@ -1,0 +1,237 @@
+// The wavetable generator on the part's built-in sine waves and on waves
+// cut from a sox-made sweep: pitch, a sweep of the position across the 64
+// waves, the ring in both directions, the ride speed, phase wrapping,
+// spread copies and the previous layer's AM and FM.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "generators/SamWT.h"
+#include "shell/SharedTables.h"
+#include "tests/generators/generator_support.h"
+#include "waves/WaveTable.h"
+
+namespace {
+
+using gen_test::Rig;
+
+constexpr int32_t kRate = 44100;
+
+class WavetableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table.SetupParameters(nullptr, 1);
+    rig.Bind(gen);
+    gen.SetWavetablePart(&table);
+    gen.SetDefaultInput(UnityTable.data());
+  }
+  void Set(int32_t index, int32_t value) { gen.SetInt(0, index, value); }
+  void Play(int32_t key) { gen.NoteOn(0, Note_c(key, 100), false, false); }
+  // Waves cut from a sweep: wave 0 holds one cycle per root period, the
+  // later waves more and more (about eight in wave 63).
+  void LoadSweep() {
+    if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    const std::string path = dir.File("sweep.wav");
+    ASSERT_TRUE(gen_test::MakeSoxTone(path, kRate, 2.0, 1, "sine 261.6256-2093"));
+    table.SetText(0, WaveTable_c::kFilename, path.c_str());
+    ASSERT_TRUE(table.GetSource().HasData());
+  }
+  std::vector<float> AtOffset(float offset, int32_t frames = kRate / 4) {
+    rig.streams.Fill(1.0f, 0.0f, offset, 0.0f);
+    Play(60);
+    return rig.Render(gen, frames);
+  }
+
+  gen_test::TempDir dir;
+  Rig rig;
+  WaveTable_c table;
+  SamWT_c gen;
+};
+
+TEST_F(WavetableTest, SineWavesPlayAtTheKeysPitchFromTheTuningTable) {
+  Set(SamWT_c::kWaveRide, 0);
+  for (const int32_t key : {36, 60, 69, 96}) {
+    Play(key);
+    const std::vector<float> out = rig.Render(gen, kRate);
+    const double expected = rig.tuning.GetFrequencyTable()[key];
+    EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(out, kRate) / expected), 0.0, 0.1) << key;
+    EXPECT_NEAR(gen_test::Peak(out), 1.0f, 0.01f) << key;
+  }
+}
+
+TEST_F(WavetableTest, OffsetsArePowersOfTwoAndPitchTrackOffPlaysNote24) {
+  struct Case {
+    const char* name;
+    bool track;
+    int32_t octave;
+    int32_t semitone;
+    int32_t cent;
+    double hz;
+  };
+  for (const Case c : {Case{"octaveDown", true, -1, 0, 0, 220.0}, Case{"fifthUp", true, 0, 7, 0, 659.2551},
+                       Case{"cents", true, 0, 0, -50, 427.4740}, Case{"untracked", false, 0, 0, 0, 32.7032},
+                       Case{"untrackedOctaveUp", false, 1, 0, 0, 65.4064}}) {
+    Set(SamWT_c::kPitchTrack, c.track ? 1 : 0);
+    Set(SamWT_c::kOctave, c.octave);
+    Set(SamWT_c::kSemitone, c.semitone);
+    Set(SamWT_c::kCent, c.cent);
+    Play(69);
+    const std::vector<float> out = rig.Render(gen, kRate);
+    EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(out, kRate) / c.hz), 0.0, 0.1) << c.name;
+  }
+}
+
+TEST_F(WavetableTest, PitchValuesBeyondOneAreHeldAtFourOctaves) {
+  double measured[2];
+  int32_t i = 0;
+  for (const float pitch : {-1.0f, -5.0f}) {
+    rig.streams.Fill(1.0f, pitch, 0.0f, 0.0f);
+    Play(108);
+    measured[i++] = gen_test::MeasureFrequency(rig.Render(gen, kRate), kRate);
+  }
+  EXPECT_NEAR(gen_test::Cents(measured[0] / 4186.009), -4810.0, 15.0);
+  EXPECT_NEAR(gen_test::Cents(measured[1] / measured[0]), 0.0, 0.1);
+}
+
+TEST_F(WavetableTest, PositionSweepsAcrossTheSixtyFourWaves) {
+  LoadSweep();
+  Set(SamWT_c::kWaveRide, 0);
+  double previous = 0.0;
+  for (const int32_t wave : {0, 16, 32, 48, 63}) {
+    const std::vector<float> out = AtOffset(wave / 64.0f);
+    // Crossings per second: the played pitch times the cycles in the wave
+    // (whole cycles only, so neighbouring waves may count alike).
+    const double cycles = gen_test::MeasureFrequency(out, kRate) / 261.6256;
+    if (wave == 0) {
+      EXPECT_NEAR(cycles, 1.0, 0.05);
+    }
+    if (wave == 63) {
+      EXPECT_NEAR(cycles, 8.0, 0.6);
+    }
+    EXPECT_GT(cycles, previous) << "wave " << wave;
+    previous = cycles;
+  }
+}
+
+TEST_F(WavetableTest, TheRideMovesThroughTheWavesOverTime) {
+  LoadSweep();
+  // 100 % rides through all 64 waves in the 2 s the waves were cut from.
+  Play(60);
+  const std::vector<float> out = rig.Render(gen, 2 * kRate);
+  const double early = gen_test::MeasureFrequency(std::vector<float>(out.begin(), out.begin() + 8820), kRate);
+  const double late = gen_test::MeasureFrequency(std::vector<float>(out.end() - 17640, out.end() - 8820), kRate);
+  EXPECT_NEAR(early / 261.6256, 1.2, 0.25);
+  EXPECT_GT(late / early, 4.0);
+  EXPECT_NEAR(gen.GetRidePosition(0), 64.0, 0.2);
+}
+
+TEST_F(WavetableTest, TheRingWrapsInBothDirections) {
+  LoadSweep();
+  Set(SamWT_c::kWaveRide, 0);
+  const std::vector<float> zero = AtOffset(0.0f, 2048);
+  const std::vector<float> turn = AtOffset(1.0f, 2048);
+  const std::vector<float> backTurn = AtOffset(-1.0f, 2048);
+  const std::vector<float> back = AtOffset(-0.25f, 2048);
+  const std::vector<float> ahead = AtOffset(0.75f, 2048);
+  const std::vector<float> w63 = AtOffset(63.0f / 64.0f, 2048);
+  const std::vector<float> between = AtOffset(63.5f / 64.0f, 2048);
+  const std::vector<float> betweenBack = AtOffset(-0.5f / 64.0f, 2048);
+  for (size_t i = 0; i < zero.size(); ++i) {
+    ASSERT_NEAR(turn[i], zero[i], 1e-5f) << "a whole turn lands on the same wave, frame " << i;
+    ASSERT_NEAR(backTurn[i], zero[i], 1e-5f) << i;
+    ASSERT_NEAR(back[i], ahead[i], 1e-5f) << "negative positions wrap up into 0..64, frame " << i;
+    ASSERT_NEAR(between[i], 0.5f * (w63[i] + zero[i]), 1e-5f) << "wave 63 blends into wave 0, frame " << i;
+    ASSERT_NEAR(betweenBack[i], between[i], 1e-5f) << i;
+  }
+}
+
+TEST_F(WavetableTest, RideSpeedFollowsWaveRideSourceLengthAndRideTrack) {
+  struct Case {
+    const char* name;
+    int32_t ride;       // hundredths
+    int32_t rideTrack;  // hundredths
+    int32_t key;
+    double wavesPerSecond;
+  };
+  // Sine waves: a source length of 1 s.
+  for (const Case c : {Case{"full", 100, 0, 60, 64.0}, Case{"half", 50, 0, 60, 32.0}, Case{"stopped", 0, 0, 60, 0.0},
+                       Case{"trackedOctaveUp", 100, 100, 72, 64.0 * 523.2511 / 262.9624},
+                       Case{"trackedInverse", 100, -100, 72, 64.0 * 262.9624 / 523.2511}}) {
+    Set(SamWT_c::kWaveRide, c.ride);
+    Set(SamWT_c::kRideTrack, c.rideTrack);
+    Play(c.key);
+    rig.Render(gen, kRate);
+    EXPECT_NEAR(gen.GetRidePosition(0), c.wavesPerSecond, 0.01 * c.wavesPerSecond + 0.02) << c.name;
+  }
+}
+
+TEST_F(WavetableTest, HugePhaseStepsStayInsideTheCycle) {
+  Set(SamWT_c::kOctave, 3);
+  Set(SamWT_c::kSemitone, 11);
+  rig.streams.Fill(1.0f, 1.0f, 0.0f, 0.0f);
+  gen.SetInputMode(Generator_c::kRateMod);
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] += 1.0f;  // factor 2
+  };
+  Play(127);
+  ASSERT_GT(gen.GetBaseIncrement() * 16.0 * 2.0, 2.0 * SamWT_c::kPoints) << "steps of several cycles";
+  const std::vector<float> out = rig.Render(gen, 4096);
+  EXPECT_TRUE(gen_test::AllFinite(out));
+  EXPECT_LE(gen_test::Peak(out), 1.0f + 1e-5f);
+  EXPECT_GE(gen.GetPhase(0), 0.0);
+  EXPECT_LT(gen.GetPhase(0), SamWT_c::kPoints);
+}
+
+TEST_F(WavetableTest, SpreadCopiesStartTogetherAndDriftByTheirDetuning) {
+  Set(SamWT_c::kSpread, 2000);
+  Set(SamWT_c::kWaveRide, 0);
+  Play(69);
+  const std::vector<float> start = rig.Render(gen, 64);
+  // All five copies at phase 0 of the same wave: the first frames are the
+  // single copy's, five times over.
+  for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(gen.GetRidePosition(c), gen.GetRidePosition(0));
+  const float single = std::sin(2.0 * M_PI * 440.0 / kRate);
+  EXPECT_NEAR(start[1], 5.0f * single, 0.05f);
+  rig.Render(gen, kRate);
+  // After a second each copy has run its own number of cycles.
+  const double factors[5] = {1.0, 1.022, 0.9766, 0.9888, 1.012};
+  for (int32_t c = 1; c < 5; ++c) {
+    const double cycles0 = 440.0 * (kRate + 64) / kRate;
+    const double expected = std::fmod(cycles0 * factors[c] * 128.0, 128.0);
+    EXPECT_NEAR(gen.GetPhase(c), expected, 0.5) << "copy " << c;
+  }
+}
+
+TEST_F(WavetableTest, AmAndFmFromThePreviousLayer) {
+  Set(SamWT_c::kWaveRide, 0);
+  Play(69);
+  const std::vector<float> plain = rig.Render(gen, 1024);
+  gen.SetInputMode(Generator_c::kAmpMod);
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] += 2.0f;  // factor 3
+  };
+  Play(69);
+  const std::vector<float> am = rig.Render(gen, 1024);
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(am[i], 3.0f * plain[i], 1e-4f) << i;
+  gen.SetInputMode(Generator_c::kRateMod);
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] += 0.5f;  // factor 1.5
+  };
+  Play(69);
+  EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(rig.Render(gen, kRate), kRate) / 660.0), 0.0, 0.1);
+}
+
+TEST(WavetableSetUp, APartWithoutItsParameterSetGivesSilence) {
+  Rig rig;
+  WaveTable_c table;  // never set up
+  SamWT_c gen;
+  rig.Bind(gen);
+  gen.SetWavetablePart(&table);
+  gen.NoteOn(0, Note_c(69, 100), false, false);
+  EXPECT_EQ(gen.GetWaves(), nullptr);
+  EXPECT_LT(gen_test::Peak(rig.Render(gen, 1024)), 1e-6f);
+}
+
+}  // namespace
