@@ -137,3 +137,24 @@ const float* Generator_c::OpenMonoInput() {
   if (!bus || !bus->GetMonoRead(&in, false)) return nullptr;
   return in;
 }
+
+int32_t Generator_c::OpenInputForMode(const float** input, const float* fallback) {
+  *input = nullptr;
+  if (inputMode_ != kRateMod && inputMode_ != kAmpMod) return kNoInput;
+  *input = OpenMonoInput();
+  if (!*input) *input = fallback;
+  return *input ? inputMode_ : kNoInput;
+}
+
+Parameter_c* Generator_c::BeginDefinitions(ParaSet_c** shared, int32_t sets, int32_t count) {
+  if (!AdoptParameterSet(shared, sets < 1 ? 1 : sets, count)) return nullptr;
+  return paraSet_->GetSet(0);
+}
+
+void Generator_c::DefineVersionAndPitch(Parameter_c* p) {
+  p[0].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[1].DefineOffOn("On/Off", 1);
+  p[2].DefineNumeric("Octave", "", 0.0f, -3, 3, 0, 0, 0);
+  p[3].DefineNumeric("Semitone", "", 0.0f, -11, 11, 0, 0, 0);
+  p[4].DefineNumeric("Cent", "", 0.0f, -99, 99, 0, 0, 0);
+}

@@ -51,10 +51,6 @@ class Generator_c : public Part_c {
   static constexpr int32_t kStreamValues = kMaxFrames / 8 + 2;
   // Spread amounts at or below this render one copy.
   static constexpr float kSpreadThreshold = 0.001f;
-  // Control values and input samples are clamped to this magnitude (NaN
-  // counts as 0): far beyond any musical modulation sum or layer output,
-  // small enough that no sum of copies or layers can overflow.
-  static constexpr float kSignalLimit = 1000.0f;
 
   explicit Generator_c(bool mayFinish);
   ~Generator_c() override;
@@ -81,6 +77,8 @@ class Generator_c : public Part_c {
 
   bool GetMayFinish() const { return mayFinish_; }
   int32_t GetInputMode() const { return inputMode_; }
+  // One of the three modes the voice sets; any other renders nothing.
+  bool HasKnownInputMode() const { return inputMode_ >= kNoInput && inputMode_ <= kAmpMod; }
   int32_t GetMonoOutput() const { return monoOutput_; }
   float GetSpreadAmount() const { return spread_; }
   float GetPitchFactor() const { return pitchFactor_; }
@@ -89,10 +87,18 @@ class Generator_c : public Part_c {
   // Detuning of copy i in the base order (copy 0 is 1.0).
   static float SpreadFactor(int32_t copy, float spread);
 
-  // A stream value or input sample as the kernels take it.
-  static float ClampControl(float x) { return dsp::ClampOrZero(x, -kSignalLimit, kSignalLimit); }
-  // The octave curve is monotonic only on -1..1.
+  // Stream values and input samples pass dsp::ClampSample on their way in
+  // (NaN as 0, runaway values at the shared limit); pitch values also keep
+  // to -1..1, where the octave curve is monotonic.
   static float ClampPitch(float x) { return dsp::ClampOrZero(x, -1.0f, 1.0f); }
+  // The rate factor the time sampler and the wavetable generator take from
+  // the previous layer: 0.0001..2, NaN as the smallest.
+  static float ClampRateFactor(float x) {
+    x = dsp::ClampSample(x);
+    return x >= kMinRateFactor ? (x <= kMaxRateFactor ? x : kMaxRateFactor) : kMinRateFactor;
+  }
+  static constexpr float kMinRateFactor = 0.0001f;
+  static constexpr float kMaxRateFactor = 2.0f;
 
  protected:
   // The mono output of patch link A, opened for adding; null when there is
@@ -101,6 +107,16 @@ class Generator_c : public Part_c {
   void CloseMonoOutput();
   // The mono input of bus A without down-mixing; null when there is none.
   const float* OpenMonoInput();
+  // The input of this render by the input mode: bus A, else fallback. The
+  // mode to render in: kNoInput when there is no input to read (an input bus
+  // that is not mono counts as none), or for a mode the voice never sets.
+  int32_t OpenInputForMode(const float** input, const float* fallback = nullptr);
+  // The set-up protocol of every generator's parameters: the set to define
+  // (set 0), or null when the shared set is defined already.
+  Parameter_c* BeginDefinitions(ParaSet_c** shared, int32_t sets, int32_t count);
+  // Parameters 0..4 of the samplers and the wavetable generator: "Version",
+  // "On/Off", "Octave" (-3..3), "Semitone" and "Cent".
+  static void DefineVersionAndPitch(Parameter_c* p);
 
   bool mayFinish_;
   int32_t inputMode_ = kNoInput;

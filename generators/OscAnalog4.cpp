@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int kPlain = 0;
-constexpr int kFm = 1;
-constexpr int kAm = 2;
-
 // Octave folding keeps the modulated increment below the Nyquist limit.
 constexpr double kMaxIncrement = 0.9;
 // Pulse-width bounds: the fold reflects q into 0.05..1, and the first
@@ -73,13 +69,13 @@ inline double ModulatedIncrement(float pitch, double base) {
 
 template <class R>
 inline void Tick(R& r) {
-  r.gain = Generator_c::ClampControl(*r.amp++);
+  r.gain = dsp::ClampSample(*r.amp++);
   r.s.modIncrement = ModulatedIncrement(*r.pitch++, r.baseIncrement);
-  r.s.pulseWidth = static_cast<double>(Generator_c::ClampControl(*r.aux++)) * 0.95 + r.pulseSetting;
+  r.s.pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
 }
 
 inline float FmRate(float x) {
-  x = Generator_c::ClampControl(x);
+  x = dsp::ClampSample(x);
   return x > 0.0f ? x : 0.0f;
 }
 
@@ -115,7 +111,7 @@ inline void SegmentChange(R& r, float x) {
   }
   const double oldIncrement = s.increment;
   s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
-  const float divisor = static_cast<float>(kInput == kFm ? s.rate * oldIncrement : oldIncrement);
+  const float divisor = static_cast<float>(kInput == Generator_c::kRateMod ? s.rate * oldIncrement : oldIncrement);
   // Frames the last step went past the segment end; a rounding excess or a
   // frozen FM rate must not push the edge outside its table.
   const float t = dsp::ClampOrZero(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f);
@@ -173,9 +169,9 @@ inline void Emit(R& r, Motion& m, float value) {
   ++m.frame;
   --m.left;
   float y = r.gain * value;
-  if constexpr (kInput == kAm) y *= Generator_c::ClampControl(*m.input++);
+  if constexpr (kInput == Generator_c::kAmpMod) y *= dsp::ClampSample(*m.input++);
   *m.out++ += y;
-  if constexpr (kInput == kFm) {
+  if constexpr (kInput == Generator_c::kRateMod) {
     m.rate = FmRate(*m.input++);
     m.level += m.rate * m.slope;
     m.phase += m.rate * m.increment;
@@ -251,9 +247,7 @@ const OscAnalog4_c::CopyState& OscAnalog4_c::GetSavedState(int32_t copy) const {
 }
 
 void OscAnalog4_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (sets < 1) sets = 1;
-  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
-  Parameter_c* p = paraSet_->GetSet(0);
+  Parameter_c* p = BeginDefinitions(shared, sets, kParameterCount);
   if (p == nullptr) return;
   p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
   p[kOffOn].DefineOffOn("OffOn", 1);
@@ -349,10 +343,10 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
 
 void OscAnalog4_c::StartCopy(Run& r) {
   CopyState& s = r.s;
-  r.gain = ClampControl(r.amp[0]);
+  r.gain = dsp::ClampSample(r.amp[0]);
   const double g = ModulatedIncrement(r.pitch[0], r.baseIncrement);
   s.modIncrement = g;
-  s.pulseWidth = FoldPulse(static_cast<double>(ClampControl(r.aux[0])) * 0.95 + r.pulseSetting, g);
+  s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting, g);
   s.firstIncrement = g / s.pulseWidth;
   s.secondIncrement = g / (2.0 - s.pulseWidth);
   // A random start phase of 1 or more starts in the second segment.
@@ -389,7 +383,7 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
 
 bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
-  if (inputMode_ != kNoInput && inputMode_ != kRateMod && inputMode_ != kAmpMod) return false;
+  if (!HasKnownInputMode()) return false;
   float* out = OpenMonoOutput();
   if (!out) return false;
   Run r;
@@ -411,18 +405,17 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
     needsStart_[copy] = false;
   }
   // An input bus that cannot be read as mono counts as no input.
-  r.input = inputMode_ != kNoInput ? OpenMonoInput() : nullptr;
-  const int mode = r.input ? inputMode_ : kNoInput;
+  const int32_t mode = OpenInputForMode(&r.input);
   if (mode != kRateMod) r.s.rate = 1.0f;
   switch (mode) {
     case kRateMod:
-      RenderRun<kFm>(r);
+      RenderRun<Generator_c::kRateMod>(r);
       break;
     case kAmpMod:
-      RenderRun<kAm>(r);
+      RenderRun<Generator_c::kAmpMod>(r);
       break;
     default:
-      RenderRun<kPlain>(r);
+      RenderRun<Generator_c::kNoInput>(r);
       break;
   }
   running_ = r.s;

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int kPlain = 0;
-constexpr int kFm = 1;
-constexpr int kAm = 2;
-
 constexpr int kMono = 0;
 constexpr int kStereo = 1;
 constexpr int kStereoToMono = 2;  // a stereo zone summed into a mono write
@@ -63,7 +59,7 @@ namespace {
 // A loop stream's value at the cursor; the cursor never leaves the stream.
 inline double LoopValue(const float* stream, int32_t cursor) {
   if (!stream) return 0.0;
-  return Generator_c::ClampControl(stream[std::min(cursor, Generator_c::kStreamValues - 1)]);
+  return dsp::ClampSample(stream[std::min(cursor, Generator_c::kStreamValues - 1)]);
 }
 
 template <class R>
@@ -89,7 +85,7 @@ inline void RecomputeLoop(R& r) {
 // only moves the loop-stream cursors on.
 template <bool kPlainPart, class R>
 inline void Tick(R& r) {
-  const float gain = r.zoneGain * Generator_c::ClampControl(*r.amp++);
+  const float gain = r.zoneGain * dsp::ClampSample(*r.amp++);
   r.modStep = dsp::OctaveCurve(Generator_c::ClampPitch(*r.pitch++)) * r.baseStep;
   r.outScale = static_cast<float>(gain / r.modStep);
   if (!(r.loopOn && r.loopStreams)) return;
@@ -102,7 +98,7 @@ inline void Tick(R& r) {
 }
 
 inline float RateFactor(const float*& input) {
-  return Generator_c::ClampControl(*input++);
+  return dsp::ClampSample(*input++);
 }
 
 // Writes one frame of the zone: left (or mono) and right values.
@@ -129,7 +125,7 @@ inline bool PlainKernel(R& r) {
     if ((r.tick & 7) == 0) Tick<true>(r);
     ++r.tick;
     --r.frames;
-    const float in = kInput == kAm ? Generator_c::ClampControl(*r.input++) : 1.0f;
+    const float in = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
     const float yL = r.left.Cubic(r.position);
     const float vL = (yL - yPrevL) * in * r.outScale;
     yPrevL = yL;
@@ -141,7 +137,7 @@ inline bool PlainKernel(R& r) {
     }
     Write<kLayout>(r, vL, vR);
     r.previous = r.position;
-    if constexpr (kInput == kFm)
+    if constexpr (kInput == Generator_c::kRateMod)
       r.position += RateFactor(r.input) * r.modStep;
     else
       r.position += r.modStep;
@@ -168,9 +164,9 @@ inline void CrossfadeKernel(R& r) {
   auto weights = [&r, &w, &dw]() {
     const int32_t n = std::min(8 - (r.tick & 7), r.frames);
     double moves = n;
-    if constexpr (kInput == kFm) {
+    if constexpr (kInput == Generator_c::kRateMod) {
       moves = 0.0;
-      for (int32_t i = 0; i < n; ++i) moves += Generator_c::ClampControl(r.input[i]);
+      for (int32_t i = 0; i < n; ++i) moves += dsp::ClampSample(r.input[i]);
     }
     const double ahead = r.position + moves * r.modStep;
     const float w0 = SamLoop_c::CrossfadeWeight(r.position, r.loop.c, r.loop.b);
@@ -186,7 +182,7 @@ inline void CrossfadeKernel(R& r) {
     }
     ++r.tick;
     --r.frames;
-    const float in = kInput == kAm ? Generator_c::ClampControl(*r.input++) : 1.0f;
+    const float in = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
     const float yaL = r.left.Cubic(r.position);
     const float ybL = r.left.Cubic(r.position - length);
     const float vL = ((yaL - yaPrevL) * (1.0f - w) + (ybL - ybPrevL) * w) * in * r.outScale;
@@ -203,7 +199,7 @@ inline void CrossfadeKernel(R& r) {
     Write<kLayout>(r, vL, vR);
     w += dw;
     r.previous = r.position;
-    if constexpr (kInput == kFm)
+    if constexpr (kInput == Generator_c::kRateMod)
       r.position += RateFactor(r.input) * r.modStep;
     else
       r.position += r.modStep;
@@ -251,15 +247,8 @@ const SamLoop_c::ZoneState& SamLoop_c::GetZoneState(int32_t i) const {
 }
 
 void SamLoop_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (sets < 1) sets = 1;
-  if (AdoptParameterSet(shared, sets, kParameterCount)) {
-    Parameter_c* p = paraSet_->GetSet(0);
-    if (p == nullptr) return;
-    p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-    p[kOnOff].DefineOffOn("On/Off", 1);
-    p[kOctave].DefineNumeric("Octave", "", 0.0f, -3, 3, 0, 0, 0);
-    p[kSemitone].DefineNumeric("Semitone", "", 0.0f, -11, 11, 0, 0, 0);
-    p[kCent].DefineNumeric("Cent", "", 0.0f, -99, 99, 0, 0, 0);
+  if (Parameter_c* p = BeginDefinitions(shared, sets, kParameterCount)) {
+    DefineVersionAndPitch(p);
     p[kPitchTrack].DefineOffOn("PitchTrack On/Off", 1);
     p[kSmooth].DefineNumeric("Smooth", "%", 0.0f, 1, 999, 1, 200, 0);
     p[kReleaseLoop].DefineOffOn("Release Loop", 0);
@@ -325,13 +314,13 @@ void SamLoop_c::OffsetZoneStarts(double frames) {
 }
 
 bool SamLoop_c::RenderPlain(int32_t frames, int32_t copy) {
-  return RenderZones(frames, copy, kPlain);
+  return RenderZones(frames, copy, Generator_c::kNoInput);
 }
 bool SamLoop_c::RenderAmpMod(int32_t frames, int32_t copy) {
-  return RenderZones(frames, copy, kAm);
+  return RenderZones(frames, copy, Generator_c::kAmpMod);
 }
 bool SamLoop_c::RenderRateMod(int32_t frames, int32_t copy) {
-  return RenderZones(frames, copy, kFm);
+  return RenderZones(frames, copy, Generator_c::kRateMod);
 }
 
 bool SamLoop_c::SetUpLoop(Run& r, const WaveSample_c& zone, const ZoneState& state) {
@@ -445,19 +434,19 @@ bool SamLoop_c::RenderZones(int32_t frames, int32_t copy, int32_t mode) {
     r.loopCursor = 0;
     r.updateCounter = &loopUpdateCounter_;
     r.inCrossfade = SetUpLoop(r, zone, z);
-    r.input = mode != kPlain ? OpenMonoInput() : nullptr;
-    const int input = r.input ? mode : kPlain;
+    r.input = mode != Generator_c::kNoInput ? OpenMonoInput() : nullptr;
+    const int input = r.input ? mode : Generator_c::kNoInput;
     auto play = [this, &r]<int kIn, int kLayout>() { return PlayZone<kIn, kLayout>(r); };
     bool playing;
     switch (input) {
-      case kFm:
-        playing = ByLayout<kFm>(layout, play);
+      case Generator_c::kRateMod:
+        playing = ByLayout<Generator_c::kRateMod>(layout, play);
         break;
-      case kAm:
-        playing = ByLayout<kAm>(layout, play);
+      case Generator_c::kAmpMod:
+        playing = ByLayout<Generator_c::kAmpMod>(layout, play);
         break;
       default:
-        playing = ByLayout<kPlain>(layout, play);
+        playing = ByLayout<Generator_c::kNoInput>(layout, play);
         break;
     }
     z.position = r.position;

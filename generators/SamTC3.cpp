@@ -12,20 +12,9 @@
 
 namespace {
 
-constexpr int kPlain = 0;
-constexpr int kFm = 1;
-constexpr int kAm = 2;
-
 // A head always moves forward: a pitch or FM factor at or below zero
 // becomes this small step.
 constexpr double kMinStep = 0.0001;
-constexpr float kMinFm = 0.0001f;
-constexpr float kMaxFm = 2.0f;
-
-inline float FmFactor(float x) {
-  // NaN fails the first test and takes the smallest factor.
-  return x >= kMinFm ? (x <= kMaxFm ? x : kMaxFm) : kMinFm;
-}
 
 }  // namespace
 
@@ -54,9 +43,9 @@ namespace {
 
 template <bool kTwoHeads, class R>
 inline void Tick(R& r) {
-  r.gain = Generator_c::ClampControl(*r.amp++) * r.sampleGain;
+  r.gain = dsp::ClampSample(*r.amp++) * r.sampleGain;
   double s = dsp::OctaveCurve(Generator_c::ClampPitch(*r.pitch++)) * r.pitchStep;
-  const double time = (static_cast<double>(Generator_c::ClampControl(*r.timeMod++)) + 1.0) * r.timeStep;
+  const double time = (static_cast<double>(dsp::ClampSample(*r.timeMod++)) + 1.0) * r.timeStep;
   if constexpr (kTwoHeads) r.fadeIncrement = static_cast<float>((s - time) / r.period);
   if (s <= 0.0) s = kMinStep;
   r.step = s;
@@ -79,12 +68,12 @@ inline bool SingleHead(R& r, double lim) {
     --left;
     const float y = r.data.Linear(a);
     float v = static_cast<float>((y - yPrev) * r.gain / (a - aPrev));
-    if constexpr (kInput == kAm) v *= Generator_c::ClampControl(*input++);
+    if constexpr (kInput == Generator_c::kAmpMod) v *= dsp::ClampSample(*input++);
     *out++ += v;
     yPrev = y;
     aPrev = a;
-    if constexpr (kInput == kFm)
-      a += FmFactor(Generator_c::ClampControl(*input++)) * r.step;
+    if constexpr (kInput == Generator_c::kRateMod)
+      a += Generator_c::ClampRateFactor(*input++) * r.step;
     else
       a += r.step;
   }
@@ -120,14 +109,14 @@ inline bool TwoHeads(R& r) {
     const float ya = r.data.Linear(a);
     const float yb = r.data.Linear(b);
     float v = static_cast<float>(((yb - ybPrev) * (1.0 - l) / (b - bPrev) + (ya - yaPrev) * l / (a - aPrev)) * r.gain);
-    if constexpr (kInput == kAm) v *= Generator_c::ClampControl(*input++);
+    if constexpr (kInput == Generator_c::kAmpMod) v *= dsp::ClampSample(*input++);
     *out++ += v;
     yaPrev = ya;
     ybPrev = yb;
     aPrev = a;
     bPrev = b;
     double move = r.step;
-    if constexpr (kInput == kFm) move *= FmFactor(Generator_c::ClampControl(*input++));
+    if constexpr (kInput == Generator_c::kRateMod) move *= Generator_c::ClampRateFactor(*input++);
     a += move;
     b += move;
     l += r.fadeIncrement;
@@ -155,15 +144,9 @@ const SamTC3_c::CopyState& SamTC3_c::GetCopyState(int32_t copy) const {
 }
 
 void SamTC3_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (sets < 1) sets = 1;
-  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
-  Parameter_c* p = paraSet_->GetSet(0);
+  Parameter_c* p = BeginDefinitions(shared, sets, kParameterCount);
   if (p == nullptr) return;
-  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-  p[kOnOff].DefineOffOn("On/Off", 1);
-  p[kOctave].DefineNumeric("Octave", "", 0.0f, -3, 3, 0, 0, 0);
-  p[kSemitone].DefineNumeric("Semitone", "", 0.0f, -11, 11, 0, 0, 0);
-  p[kCent].DefineNumeric("Cent", "", 0.0f, -99, 99, 0, 0, 0);
+  DefineVersionAndPitch(p);
   p[kTime].DefineNumeric("Time    ", "%", 4.0f, 25, 3200, 2, 100, 4);
   p[kPitchTrack].DefineOffOn("PitchTrack On/Off", 1);
   p[kTimeTrk].DefineNumeric("TimeTrk", "", 0.0f, -100, 100, 2, 0, 0);
@@ -293,7 +276,7 @@ bool SamTC3_c::RenderCopy(int32_t frames, int32_t copy) {
   if (sampleRate_ <= 1.0f) return false;
   if (!sample_) return true;
   if (!ampStream_ || !pitchStream_ || !auxStream_ || copy < 0 || copy >= kCopies) return false;
-  if (inputMode_ != kNoInput && inputMode_ != kRateMod && inputMode_ != kAmpMod) return false;
+  if (!HasKnownInputMode()) return false;
   WaveSample_c& sample = *sample_;
   // A sample being loaded or edited plays silence for this piece; the note
   // goes on and finds it again at the next piece.
@@ -333,18 +316,17 @@ bool SamTC3_c::RenderCopy(int32_t frames, int32_t copy) {
   r.fadeIncrement = fadeIncrement_;
   r.tick = 0;
   r.left = std::clamp(frames, 0, kMaxFrames);
-  r.input = inputMode_ != kNoInput ? OpenMonoInput() : nullptr;
-  const int mode = r.input ? inputMode_ : kNoInput;
+  const int32_t mode = OpenInputForMode(&r.input);
   bool finished;
   switch (mode) {
     case kRateMod:
-      finished = Play<kFm>(r);
+      finished = Play<Generator_c::kRateMod>(r);
       break;
     case kAmpMod:
-      finished = Play<kAm>(r);
+      finished = Play<Generator_c::kAmpMod>(r);
       break;
     default:
-      finished = Play<kPlain>(r);
+      finished = Play<Generator_c::kNoInput>(r);
       break;
   }
   copies_[copy] = r.c;

@@ -10,21 +10,10 @@
 
 namespace {
 
-constexpr int kPlain = 0;
-constexpr int kFm = 1;
-constexpr int kAm = 2;
-
 constexpr int32_t kBlockPoints = SamWT_c::kWaves * SamWT_c::kPoints;
 constexpr double kCycle = SamWT_c::kPoints;
-constexpr float kMinFm = 0.0001f;
-constexpr float kMaxFm = 2.0f;
 // The ride moves once per control tick of 8 frames.
 constexpr double kTicksPerFrame = 0.125;
-
-inline float FmFactor(float x) {
-  // NaN fails the first test and takes the smallest factor.
-  return x >= kMinFm ? (x <= kMaxFm ? x : kMaxFm) : kMinFm;
-}
 
 }  // namespace
 
@@ -41,15 +30,9 @@ double SamWT_c::GetRidePosition(int32_t copy) const {
 }
 
 void SamWT_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (sets < 1) sets = 1;
-  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
-  Parameter_c* p = paraSet_->GetSet(0);
+  Parameter_c* p = BeginDefinitions(shared, sets, kParameterCount);
   if (p == nullptr) return;
-  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-  p[kOnOff].DefineOffOn("On/Off", 1);
-  p[kOctave].DefineNumeric("Octave", "", 0.0f, -3, 3, 0, 0, 0);
-  p[kSemitone].DefineNumeric("Semitone", "", 0.0f, -11, 11, 0, 0, 0);
-  p[kCent].DefineNumeric("Cent", "", 0.0f, -99, 99, 0, 0, 0);
+  DefineVersionAndPitch(p);
   p[kPitchTrack].DefineOffOn("PitchTrack On/Off", 1);
   p[kWaveRide].DefineNumeric("WaveRide", "", 4.0f, 0, 3200, 2, 100, 0);
   p[kRideTrack].DefineNumeric("RideTrack", "", 0.0f, -100, 100, 2, 0, 0);
@@ -118,9 +101,9 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
   for (int32_t n = 0; n < frames; ++n) {
     if ((n & 7) == 0) {
       e += rideStep;
-      gain = ClampControl(*amp++);
+      gain = dsp::ClampSample(*amp++);
       modIncrement = dsp::OctaveCurve(ClampPitch(*pitch++)) * increment;
-      const double u = WrapPosition(static_cast<double>(ClampControl(*offset++) * static_cast<float>(kWaves)) + e);
+      const double u = WrapPosition(static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(kWaves)) + e);
       const int32_t w = std::min(static_cast<int32_t>(u), kWaves - 1);
       g = static_cast<float>(u - w);
       first = w * kPoints;
@@ -137,10 +120,10 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
     const float b1 = waves[(second + i + 1) & (kBlockPoints - 1)];
     const float v = (1.0f - g) * ((1.0f - t) * a0 + t * a1) + g * ((1.0f - t) * b0 + t * b1);
     float y = v * gain;
-    if constexpr (kInput == kAm) y *= ClampControl(input[n]);
+    if constexpr (kInput == Generator_c::kAmpMod) y *= dsp::ClampSample(input[n]);
     out[n] += y;
-    if constexpr (kInput == kFm)
-      p += FmFactor(ClampControl(input[n])) * modIncrement;
+    if constexpr (kInput == Generator_c::kRateMod)
+      p += Generator_c::ClampRateFactor(input[n]) * modIncrement;
     else
       p += modIncrement;
     // One subtraction is not enough when a step passes a whole cycle.
@@ -152,25 +135,21 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
 
 bool SamWT_c::RenderCopy(int32_t frames, int32_t copy) {
   if (!waves_ || !ampStream_ || !pitchStream_ || !auxStream_ || copy < 0 || copy >= kCopies) return false;
-  if (inputMode_ != kNoInput && inputMode_ != kRateMod && inputMode_ != kAmpMod) return false;
+  if (!HasKnownInputMode()) return false;
   frames = std::clamp(frames, 0, kMaxFrames);
   float* out = OpenMonoOutput();
   if (!out) return false;
   const float* input = nullptr;
-  if (inputMode_ != kNoInput) {
-    input = OpenMonoInput();
-    if (!input) input = defaultInput_;
-  }
-  const int mode = input ? inputMode_ : kNoInput;
+  const int32_t mode = OpenInputForMode(&input, defaultInput_);
   switch (mode) {
     case kRateMod:
-      Play<kFm>(copy, frames, out, input);
+      Play<Generator_c::kRateMod>(copy, frames, out, input);
       break;
     case kAmpMod:
-      Play<kAm>(copy, frames, out, input);
+      Play<Generator_c::kAmpMod>(copy, frames, out, input);
       break;
     default:
-      Play<kPlain>(copy, frames, out, nullptr);
+      Play<Generator_c::kNoInput>(copy, frames, out, nullptr);
       break;
   }
   CloseMonoOutput();

@@ -59,6 +59,18 @@ std::vector<float> Rig::Render(Generator_c& g, int32_t frames, int32_t piece, Ge
   return result;
 }
 
+std::vector<float> Rig::RenderToEnd(Generator_c& g, int32_t limit, bool* finished) {
+  std::vector<float> result;
+  bool done = false;
+  while (!done && static_cast<int32_t>(result.size()) < limit) {
+    const std::vector<float> piece = Render(g, 256);
+    result.insert(result.end(), piece.begin(), piece.end());
+    done = finished_.back();
+  }
+  if (finished) *finished = done;
+  return result;
+}
+
 std::vector<float> Rig::RenderStereo(Generator_c& g, int32_t frames, int32_t piece) {
   std::vector<float> result;
   finished_.clear();

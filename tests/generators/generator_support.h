@@ -51,6 +51,8 @@ class Rig {
   // Renders frames of g (and, first, of the modulating layer when given)
   // in pieces; returns the mono output read back from the output bus.
   std::vector<float> Render(Generator_c& g, int32_t frames, int32_t piece = 256, Generator_c* modulator = nullptr);
+  // Renders piece by piece until g reports finished or limit frames are out.
+  std::vector<float> RenderToEnd(Generator_c& g, int32_t limit, bool* finished = nullptr);
   // The same for a stereo output (left, right interleaved per frame).
   std::vector<float> RenderStereo(Generator_c& g, int32_t frames, int32_t piece = 256);
   // Result of the last Render call of the generator, per piece.

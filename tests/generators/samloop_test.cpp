@@ -51,15 +51,7 @@ class LoopSamplerTest : public ::testing::Test {
   void Play(int32_t key, int32_t velocity = 100) { sampler.NoteOn(0, Note_c(key, velocity), false, false); }
   void Release() { sampler.NoteOff(0, Note_c(60, 0)); }
   std::vector<float> RenderToEnd(int32_t limit, bool* finished = nullptr) {
-    std::vector<float> out;
-    bool done = false;
-    while (!done && static_cast<int32_t>(out.size()) < limit) {
-      const std::vector<float> piece = rig.Render(sampler, 256);
-      out.insert(out.end(), piece.begin(), piece.end());
-      done = rig.Finished().back();
-    }
-    if (finished) *finished = done;
-    return out;
+    return rig.RenderToEnd(sampler, limit, finished);
   }
 
   gen_test::TempDir dir;

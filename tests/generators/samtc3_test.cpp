@@ -39,17 +39,8 @@ class TimeSamplerTest : public ::testing::Test {
   }
   void Set(int32_t index, int32_t value) { sampler.SetInt(0, index, value); }
   void Play(int32_t key) { sampler.NoteOn(0, Note_c(key, 100), false, false); }
-  // Renders until the sampler reports finished (or limit frames).
   std::vector<float> RenderToEnd(int32_t limit, bool* finished = nullptr) {
-    std::vector<float> out;
-    bool done = false;
-    while (!done && static_cast<int32_t>(out.size()) < limit) {
-      const std::vector<float> piece = rig.Render(sampler, 256);
-      out.insert(out.end(), piece.begin(), piece.end());
-      done = rig.Finished().back();
-    }
-    if (finished) *finished = done;
-    return out;
+    return rig.RenderToEnd(sampler, limit, finished);
   }
 
   gen_test::TempDir dir;
