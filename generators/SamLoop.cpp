@@ -434,6 +434,7 @@ bool SamLoop_c::RenderZones(int32_t frames, int32_t copy, int32_t mode) {
     r.loopCursor = 0;
     r.updateCounter = &loopUpdateCounter_;
     r.inCrossfade = SetUpLoop(r, zone, z);
+    // An input bus that cannot be read as mono counts as no input.
     r.input = mode != Generator_c::kNoInput ? OpenMonoInput() : nullptr;
     const int input = r.input ? mode : Generator_c::kNoInput;
     auto play = [this, &r]<int kIn, int kLayout>() { return PlayZone<kIn, kLayout>(r); };

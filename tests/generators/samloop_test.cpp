@@ -12,6 +12,7 @@
 
 #include "generators/IntegralRead.h"
 #include "generators/SamLoop.h"
+#include "shell/InBuffer2.h"
 #include "tests/generators/generator_support.h"
 #include "waves/WaveRAM2.h"
 
@@ -223,6 +224,32 @@ TEST_F(LoopSamplerTest, StereoZonesWriteStereoOrOneMonoSum) {
   ASSERT_TRUE(rig.out.HasMonoContent());
   EXPECT_GT(gen_test::ToneAmplitude(mono, kRate, kRootHz), 0.9);
   EXPECT_GT(gen_test::ToneAmplitude(mono, kRate, 392.0), 0.9);
+}
+
+TEST_F(LoopSamplerTest, AmFromAnInputBusThatIsNotMonoPlaysAsWithoutInput) {
+  LoadSine(0, 0.5);
+  Play(60);
+  const std::vector<float> plain = rig.Render(sampler, 1024);
+  InBuffer2_c stereo;
+  stereo.Create("EffBuf0", 256, 2, rig.out.GetTemplate(), false, true);
+  sampler.SetBusA(&stereo);
+  sampler.SetInputMode(Generator_c::kAmpMod);
+  Play(60);
+  std::vector<float> am;
+  for (int32_t piece = 0; piece < 4; ++piece) {
+    stereo.BeginBlock(256);
+    float* l = nullptr;
+    float* r = nullptr;
+    ASSERT_TRUE(stereo.BeginStereoWrite(&l, &r));
+    for (int32_t i = 0; i < 256; ++i) l[i] = r[i] = 0.0f;  // would silence an AM carrier
+    stereo.EndStereoWrite();
+    rig.out.BeginBlock(256);
+    sampler.Render(256);
+    float* mono = nullptr;
+    ASSERT_TRUE(rig.out.GetMonoRead(&mono, true));
+    am.insert(am.end(), mono, mono + 256);
+  }
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(am[i], plain[i], 1e-5f) << i;
 }
 
 TEST_F(LoopSamplerTest, AStartBeyondTheZoneEndsTheZoneAtOnce) {
