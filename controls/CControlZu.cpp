@@ -190,8 +190,10 @@ void CControlZu::ReportEditedValue(CDrawContext* context, int32_t index, float v
   NotifyListener(context);
 }
 
+// Edited follows too: an entry the gesture does not touch (a scroll bar's
+// thumb size) must not look changed against its new reported value.
 void CControlZu::CommitShownValues() {
-  for (int32_t i = 0; i < count_; ++i) entries_[i].reported = entries_[i].shown;
+  for (int32_t i = 0; i < count_; ++i) entries_[i].edited = entries_[i].reported = entries_[i].shown;
 }
 
 void CControlZu::BeginEditTag(int32_t tag) {

@@ -20,9 +20,14 @@ CMenuFileList::~CMenuFileList() = default;
 
 void CMenuFileList::Rebuild(int32_t entry) {
   if (lists_ == nullptr || engine_ == nullptr) return;
-  const FileList_c* list = selector_ == -1 ? lists_[engine_->GetEditInstrument()] : lists_[0];
+  const FileList_c* list = lists_[0];
+  if (selector_ == -1) {
+    const int32_t instrument = engine_->GetEditInstrument();
+    list = instrument >= 0 && instrument < engine_->GetInstrumentCount() ? lists_[instrument] : nullptr;
+  }
   const int32_t count = list != nullptr ? list->GetCount() : 0;
   removeAllEntry();
+  fileCount_ = 0;
   if (count < 1) {
     addEntry(emptyText_, 0);
   } else {
@@ -31,6 +36,7 @@ void CMenuFileList::Rebuild(int32_t entry) {
       const char* name = list->GetItemName(i);
       addEntry(name != nullptr ? name : "unknown", i);
     }
+    fileCount_ = count;
   }
   setCurrent(entry);
   checkEntryAlone(entry);

@@ -2,7 +2,9 @@
 // of the engine), 26 entries per popup column, with a check mark at the
 // current one. Rebuild refills it on every update of its control, so it
 // follows a changed folder or edit instrument. An empty list shows the empty
-// text as its only entry.
+// text as its only entry (GetFileCount tells the two apart). An entry index
+// outside the files checks nothing; one at or beyond the files leaves the
+// menu empty.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +27,13 @@ class CMenuFileList : public COptionMenu {
 
   void Rebuild(int32_t entry);
   const char* GetEmptyText() const { return emptyText_; }
+  // Files listed at the last Rebuild (0 while the empty text shows).
+  int32_t GetFileCount() const { return fileCount_; }
 
  private:
   FileList_c* const* lists_;
   int32_t selector_;
   EditorEngine_i* engine_;
+  int32_t fileCount_ = 0;
   char emptyText_[kEmptyTextSize] = {};
 };

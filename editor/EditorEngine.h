@@ -16,7 +16,9 @@
 #include "framework/Note.h"
 
 class AudioEffect;
+class FileDialogOwner_i;
 class FileList_c;
+class PSUData_i;
 class SynthEditor_c;
 
 class EditorEngine_i {
@@ -43,12 +45,41 @@ class EditorEngine_i {
   // terminators; null for an unmapped index.
   virtual const char* GetParameterListText(int32_t index) { return nullptr; }
 
+  // The parameter's descriptor (integer range, default, curve factor, type).
+  virtual int32_t GetParameterDefault(int32_t index) { return 0; }
+  virtual float GetParameterDefaultNormalized(int32_t index) { return 0.0f; }
+  virtual float GetParameterCurve(int32_t index) { return 0.0f; }
+  virtual int32_t GetParameterType(int32_t index) { return 0; }
+  // The value as the user reads it, at most capacity - 1 characters.
+  virtual void GetParameterDisplayText(int32_t index, char* text, int32_t capacity) {
+    if (text != nullptr && capacity > 0) text[0] = 0;
+  }
+
+  // Changes made in the editor. Host parameters (0 .. GetHostParameterCount
+  // - 1) reach the host as automation; the others only the engine.
+  virtual int32_t GetHostParameterCount() { return 0; }
+  virtual void SetParameterAutomated(int32_t index, float value) {}
+  // One step of the parameter's own size up (+1) or down (-1).
+  virtual void StepParameter(int32_t index, int32_t direction) {}
+  virtual void SetParameterFromText(int32_t index, const char* text) {}
+  // A gesture made with the right button: the change for the parameter's
+  // group (null: the gesture reset the control).
+  virtual void HandleUpdateData(int32_t index, PSUData_i* record) {}
+  // A press on a parameter's control (controller learning picks it).
+  virtual void ParameterClicked(int32_t index, bool rightButton) {}
+
   virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) { return false; }
   virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
   virtual int32_t GetHostId() { return 0; }
   virtual int32_t GetEditInstrument() { return 0; }
   // The system settings' "Font Color" value.
   virtual int32_t GetFontColourSetting() { return 0; }
+  // Preset or folder lists: the synth-wide one, or one per instrument
+  // (indexed by instrument, GetInstrumentCount entries); null when none.
+  virtual FileList_c* const* GetFileLists(bool synthWide, bool folders) { return nullptr; }
+  virtual int32_t GetInstrumentCount() { return 1; }
+  // What the editor's file dialogs open over.
+  virtual FileDialogOwner_i* GetDialogOwner() { return nullptr; }
 
   virtual void AttachEditor(SynthEditor_c* editor) {}
   virtual void DetachEditor(SynthEditor_c* editor) {}

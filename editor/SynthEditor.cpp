@@ -45,7 +45,8 @@ SynthEditor_c::SynthEditor_c(EditorEngine_i* engine, int32_t controlSlots, int32
       backFrameId_(backFrameId),
       queue_(std::clamp(controlSlots, 0, kMaxControlSlots)) {
   if (engine != nullptr) engine->AttachEditor(this);
-  if (!EditorBitmapCache::AddEditor()) return;
+  table_ = new (std::nothrow) ControlTable;
+  if (table_ == nullptr || !EditorBitmapCache::AddEditor()) return;
   countedInCache_ = true;
   background_ = GetBitmap(backgroundId_);
   if (backFrameId_ >= 0) backFrameBitmap_ = GetBitmap(backFrameId_);
@@ -74,6 +75,7 @@ SynthEditor_c::~SynthEditor_c() {
     if (frame_ != nullptr) DestroyFrames();
   }
   if (countedInCache_) EditorBitmapCache::RemoveEditor();
+  delete table_;
 }
 
 CBitmap* SynthEditor_c::GetBitmap(int32_t id) {
@@ -378,6 +380,12 @@ void SynthEditor_c::DestroyFrames() {
   FramePlatform_i* platform = frame_->getPlatform();
   for (int32_t i = 0; i < kTeardownWaits && queue_.IsBusy() && platform != nullptr; ++i) {
     platform->SleepMs(kTeardownWaitMs);
+  }
+  // Every sub-frame leaves its parent first, so releasing one never takes a
+  // sub-frame nested in it along.
+  for (CModulFrameZu* sub : subFrames_) {
+    if (sub == nullptr || sub == mainContainer_ || sub == backContainer_) continue;
+    if (auto* parent = dynamic_cast<CViewContainer*>(sub->getParentView())) parent->removeView(sub, false);
   }
   for (CModulFrameZu*& sub : subFrames_) {
     if (sub == mainContainer_ || sub == backContainer_) {

@@ -21,26 +21,45 @@
 // Bitmaps come from the process-wide EditorBitmapCache by PNG resource id
 // (GetBitmap); the editor's size is its background bitmap's.
 //
-// The control table and bindings, the sub-frames and frame-switch rules and
-// the dependency list of the editor come through the protected hooks below
-// (UpdateControl, UpdateAllControls, ResetControlTable, GetDependents, ...),
-// which the control-binding layer overrides.
+// Controls (SynthEditorControls.cpp): every editor parameter has a control
+// slot and an Edit. A page binds a control to a slot directly (the editor is
+// its listener and sends its changes: BindControl and the Add creators) or
+// through the slot's Edit (InitEdit, GetEdit). Engine values come back
+// through UpdateControl from the update queue. Binders and creators take over
+// the reference of the control they are given or make: it belongs to the
+// container it joins, and is released when it cannot be bound.
+//
+// Sub-frames and frame-switch rules (SynthEditorFrames.cpp): numbered
+// panels (1..767) that pages nest in each other, and rules by which a
+// parameter's integer value picks the shown sub-frame of a group. A rule
+// pass repeats while it changes something, at most rule count + 1 times, so
+// rules that fight over one sub-frame cannot loop forever.
+//
+// Begin and end edit of a gesture reach the host only for host parameters.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "controls/CControlListenerZu.h"
+#include "editor/ControlSlot.h"
+#include "editor/Dependency.h"
+#include "editor/Edit.h"
 #include "editor/EditorEngine.h"
 #include "editor/EditorUpdateQueue.h"
+#include "editor/FrameSwitchRule.h"
 #include "editor/NoteDisplay.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "shell/EditorLink.h"
 
 class CBitmap;
 class CControlZu;
+class CMenuFileList;
 class CModulFrameZu;
 class CView;
+class CViewContainer;
 
 class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public EditorLink_i {
  public:
@@ -53,6 +72,13 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   // Editor commands of the engine.
   static constexpr int32_t kCommandKeyDown = 5;
   static constexpr int32_t kCommandKeyUp = 6;
+  static constexpr int32_t kMaxRules = 256;
+  static constexpr int32_t kDependencyCapacity = 128;
+  static constexpr int32_t kDisplayTextSize = 320;
+  // The host whose display needs every control redrawn after a rule pass.
+  static constexpr int32_t kHostRedrawsAll = 6;
+  // A file-list entry's value: index / 127.
+  static constexpr float kFileListStep = 0.007874016f;
 
   SynthEditor_c(EditorEngine_i* engine, int32_t controlSlots, int32_t backgroundId, int32_t backFrameId);
   ~SynthEditor_c() override;
@@ -66,6 +92,8 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   bool onWheel(float distance) override;
   bool setKnobMode(VstInt32 mode) override;
   void viewRemoved(CView* view) override;
+  void beginEdit(VstInt32 index) override;
+  void endEdit(VstInt32 index) override;
 
   // --- Engine notices (any thread) ---------------------------------------------
   void ParameterChanged(int32_t parameter, bool immediate) override;
@@ -88,9 +116,84 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   virtual void SpareHook1() {}
   virtual void OnFramesSwitched() {}
 
-  // --- Controls (CControlListenerZu); the binding layer takes the values ---------
-  void valueChanged(CDrawContext* context, CControl* control) override {}
-  void ControlClicked(CDrawContext* context, CControl* control, bool rightButton) override {}
+  // --- Controls (CControlListenerZu, SynthEditorControls.cpp) ----------------------
+  void valueChanged(CDrawContext* context, CControl* control) override;
+  void ControlClicked(CDrawContext* context, CControl* control, bool rightButton) override;
+  void DispatchControl(CDrawContext* context, CControlZu* control);
+  void SendControlChange(CControlZu* control);
+  void SendGroupDelta(CControlZu* control, int32_t slot, float before);
+
+  // Creators and binders (rectangles as x, y, width, height). All need the
+  // engine and a container; slots are clamped into the slots in use.
+  void InitEdit(int32_t slot);
+  void AddRadioButtons(CViewContainer* container, int32_t slot, CCoord x, CCoord y, int32_t columns, int32_t rows,
+                       CBitmap* bitmap, bool rowMajor);
+  void AddMenu(CViewContainer* container, const CColor& fontColour, int32_t slot, CCoord x, CCoord y, CCoord width,
+               CCoord height, CHoriTxtAlign align, bool submenuText, bool checkStyle, bool drawFlag,
+               int32_t menuOption);
+  void AddMenuPlain(CViewContainer* container, const CColor& fontColour, int32_t slot, CCoord x, CCoord y, CCoord width,
+                    CCoord height, bool checkStyle, bool drawFlag, int32_t menuOption, CHoriTxtAlign align);
+  void AddBitmapMenu(CViewContainer* container, const CColor& fontColour, CBitmap* bitmap, int32_t slot, CCoord x,
+                     CCoord y, bool submenuText, bool checkStyle, bool drawFlag, int32_t menuOption);
+  void AddBitmapMenuPlain(CViewContainer* container, const CColor& fontColour, CBitmap* bitmap, int32_t slot, CCoord x,
+                          CCoord y, bool checkStyle, bool drawFlag);
+  // listIndex: an instrument (-1 = the edit instrument) for instrument lists.
+  void AddFileListMenu(CViewContainer* container, int32_t slot, int32_t listIndex, CCoord x, CCoord y, CCoord width,
+                       CCoord height, bool folders, bool synthWide, const char* name);
+  void BindFileListMenu(CMenuFileList* menu, int32_t slot, CViewContainer* container);
+  void AddModDepthDisplay(CViewContainer* container, int32_t slot, CCoord x, CCoord y, CCoord width, CCoord height);
+  void AddTextEdit(CViewContainer* container, int32_t slot, CCoord x, CCoord y, CCoord width, CCoord height,
+                   const CColor& fontColour, int32_t face, CHoriTxtAlign align, bool freeText, bool transparent);
+  void AddValueDisplay(CViewContainer* container, int32_t slot, CCoord x, CCoord y, CCoord width, CCoord height,
+                       const CColor& colour);
+  void AddOnOffButton(CViewContainer* container, int32_t slot, CCoord x, CCoord y, CBitmap* bitmap, bool transparent);
+  void AddTouchArea(CViewContainer* container, int32_t slot, int32_t command, int32_t first, int32_t second, CCoord x,
+                    CCoord y, CCoord width, CCoord height, bool repeat);
+  void AddSlider(int32_t slot, CCoord x, CCoord y, CCoord width, CCoord height, CCoord travelX, CCoord travelY,
+                 CCoord travelWidth, CCoord travelHeight, CBitmap* handle, CBitmap* background,
+                 CViewContainer* container);
+  // types: null-terminated patterns ("*.fxp", ...); mode 0 load, 1 save.
+  void AddFileDialogButton(CViewContainer* container, int32_t slot, const char* title, const char* description,
+                           const char* const* types, const char* valueName, int32_t mode, CCoord x, CCoord y,
+                           CCoord width, CCoord height);
+  void BindControl(CControlZu* control, int32_t slot, CViewContainer* container);
+  // One control for several parameters: entry i gets tag slots[i].
+  void BindMultiParameterControl(CControlZu* control, const int32_t* slots, int32_t count, CViewContainer* container);
+  void SetControlEnabled(int32_t slot, bool enabled);
+
+  // Null when the table could not be made; slots outside it give null.
+  Edit* GetEdit(int32_t slot);
+  const ControlSlot* GetControlSlot(int32_t slot) const;
+  int32_t GetSlotParameter(int32_t slot) const;
+  int32_t ClampSlot(int32_t slot) const { return std::clamp(slot, 0, controlSlots_ > 0 ? controlSlots_ - 1 : 0); }
+  // Font by text height: 10 very small, 11..13 small, else normal.
+  static int32_t FontForHeight(CCoord height);
+
+  // --- Sub-frames and frame-switch rules (SynthEditorFrames.cpp) -----------------
+  // The new sub-frame joins no container; the caller adds it where it belongs.
+  void AddSubFrame(int32_t number, CCoord x, CCoord y, CBitmap* bitmap, const char* name);
+  CModulFrameZu* GetSubFrame(int32_t number) const;
+  // With release the sub-frame goes and its number is free again.
+  void DetachSubFrame(CViewContainer* container, int32_t number, bool release);
+  void DetachSubFrameFrom(int32_t outer, int32_t inner, bool release);
+  void DetachNestedSubFrames(int32_t number, int32_t count);
+  void DetachAllSubFrames(int32_t count);
+  // frames: the group's sub-frames in value order (count of them, at most
+  // FrameSwitchRule::kFrames). A rule beyond kMaxRules is ignored.
+  void AddFrameSwitchRule(int32_t parameter, int32_t groupFrame, const int32_t* frames, int32_t count);
+  void AddFrameSwitchRule(int32_t parameter, int32_t groupFrame, std::initializer_list<int32_t> frames) {
+    AddFrameSwitchRule(parameter, groupFrame, frames.begin(), static_cast<int32_t>(frames.size()));
+  }
+  // parameter -1: all rules.
+  void ApplyFrameSwitchRules(int32_t parameter);
+  // list: at most FrameSwitchRule::kFrames numbers, ending at one of 0 or less.
+  virtual void ShowFrameOfGroup(CViewContainer* group, const int32_t* list, int32_t position, bool& changed);
+  // views: null-terminated.
+  virtual void ShowViewOfGroup(CViewContainer* group, CView* const* views, int32_t position);
+  virtual void SwapSubFrames(int32_t outer, int32_t inner);
+  int32_t GetRuleCount() const { return ruleCount_; }
+  const FrameSwitchRule& GetRule(int32_t i) const { return rules_[std::clamp(i, 0, kMaxRules - 1)]; }
+  Dependency_c& GetDependencies() { return dependencies_; }
 
   // --- For derived editors --------------------------------------------------------
   CBitmap* GetBitmap(int32_t id);
@@ -129,23 +232,36 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   CColor fourthColour_{0, 0, 0, 255};
 
  protected:
-  // --- Hooks of the control-binding layer (empty here) ----------------------------
-  virtual void ResetControlTable() {}
-  virtual void UpdateAllControls() {}
-  virtual void UpdateControl(int32_t slot, bool applyRules) {}
-  virtual void ClearFrameSwitchRules() {}
+  // --- The control table (SynthEditorControls.cpp) --------------------------------
+  virtual void ResetControlTable();
+  virtual void UpdateAllControls();
+  virtual void UpdateControl(int32_t slot, bool applyRules);
+  virtual void ClearFrameSwitchRules();
   // Every control of every slot takes the circular (or linear) knob mode.
-  virtual void ApplyCircularModeToSlots(bool circular) {}
+  virtual void ApplyCircularModeToSlots(bool circular);
   // Every slot takes the text colour, by its kind.
-  virtual void ApplyTextColourToSlots(const CColor& colour) {}
+  virtual void ApplyTextColourToSlots(const CColor& colour);
   // Slots redrawn with a parameter (any thread: read only what is fixed
   // before the open flag is set). Answers how many it wrote.
-  virtual int32_t GetDependents(int32_t parameter, int32_t* out, int32_t capacity) { return 0; }
+  virtual int32_t GetDependents(int32_t parameter, int32_t* out, int32_t capacity);
 
   // Numbered sub-frames (1..767); DestroyFrames releases them.
   CModulFrameZu* subFrames_[kSubFrames] = {};
 
  private:
+  // The per-slot tables, on the heap (about a megabyte).
+  struct ControlTable {
+    ControlSlot slots[kMaxControlSlots];
+    Edit edits[kMaxControlSlots];
+    int32_t map[kMaxControlSlots];
+  };
+  ControlSlot* SlotAt(int32_t slot);
+  // Adds a view to a container, or releases it when that fails.
+  static bool AddToContainer(CViewContainer* container, CView* view);
+  // One pass over all rules; answers whether it changed something.
+  bool RunRulePass();
+  // Whether the view lies in the window now.
+  bool IsOnScreen(const CView* view) const;
   // Counts the engine notices running, so close can wait for them.
   class NoticeScope;
   void ReportHover();
@@ -181,4 +297,8 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   std::atomic<bool> flipPending_{false};
   std::atomic<bool> knobModePending_{false};
   std::atomic<bool> colourPending_{false};
+  ControlTable* table_ = nullptr;
+  FrameSwitchRule rules_[kMaxRules];
+  int32_t ruleCount_ = 0;
+  Dependency_c dependencies_{kDependencyCapacity};
 };

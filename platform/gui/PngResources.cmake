@@ -15,6 +15,7 @@ function(dravo_png_resources target name)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNAME=${name} "-DPAIRS=${pairs}" -P ${DRAVO_EMBED_PNG_SCRIPT}
     DEPENDS ${files} ${DRAVO_EMBED_PNG_SCRIPT}
-    COMMENT "Embedding PNG resources ${name}")
+    COMMENT "Embedding PNG resources ${name}"
+    VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()

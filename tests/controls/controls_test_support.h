@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "controls/CControlZu.h"
+#include "editor/EditorEngine.h"
 #include "platform/gui/AEffGUIEditor.h"
+#include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/ScriptedPlatform.h"
+#include "tests/controls/control_art.h"
 
 namespace controlstest {
 
@@ -28,6 +33,11 @@ class TakingListener : public CControlListenerZu {
     ++notifications;
     auto* c = dynamic_cast<CControlZu*>(control);
     if (c == nullptr) return;
+    if (c->IsTextValued()) {
+      const char* text = nullptr;
+      c->GetTextValue(&text);
+      texts.emplace_back(text != nullptr ? text : "");
+    }
     const int step = c->IsStepUp() ? 1 : c->IsStepDown() ? -1 : 0;
     if (step != 0) {
       reports.push_back({c->getTag(), 0.0f, step, false, c->IsRightButton()});
@@ -46,6 +56,7 @@ class TakingListener : public CControlListenerZu {
   std::vector<Report> reports;
   std::vector<bool> clicks;
   std::map<int32_t, float> parameters;
+  std::vector<std::string> texts;
 };
 
 // Records the host notices and the idle passes of gestures.
@@ -63,12 +74,74 @@ class RecordingEditor : public AEffGUIEditor {
   std::function<void()> onIdle;
 };
 
+// The pictures of control_art.h, loaded by resource id for a test.
+class ArtBitmaps {
+ public:
+  ~ArtBitmaps() {
+    for (auto& [id, bitmap] : bitmaps_) bitmap->forget();
+  }
+  CBitmap* Get(int32_t id) {
+    auto it = bitmaps_.find(id);
+    if (it != bitmaps_.end()) return it->second;
+    auto* bitmap = new CBitmap(id);
+    EXPECT_TRUE(bitmap->isLoaded()) << "picture " << id;
+    bitmaps_[id] = bitmap;
+    return bitmap;
+  }
+
+ private:
+  std::map<int32_t, CBitmap*> bitmaps_;
+};
+
+// Records the editor commands a control sends, with the scripted clock.
+class CommandEngine : public EditorEngine_i {
+ public:
+  struct Command {
+    int32_t code;
+    int32_t a;
+    int32_t b;
+    bool withData;
+    int32_t key;
+    int32_t velocity;
+    uint32_t timeMs;
+  };
+  explicit CommandEngine(ScriptedPlatform* clock = nullptr) : clock_(clock) {}
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) override {
+    Command c{code, a, b, data != nullptr, -1, -1, clock_ != nullptr ? clock_->Now() : 0u};
+    if (code == 61 && data != nullptr) {
+      const auto* note = static_cast<const Note_c*>(data);
+      c.key = note->key;
+      c.velocity = note->velocity;
+    }
+    commands.push_back(c);
+    return true;
+  }
+  std::vector<Command> commands;
+
+ private:
+  ScriptedPlatform* clock_;
+};
+
 struct FrameFixture : testing::Test {
   ScriptedPlatform platform;
   RecordingEditor editor;
   TakingListener listener;
+  ArtBitmaps art;
   CFrame* frame = new CFrame(CRect(0, 0, 300, 200), &platform, &editor);
   ~FrameFixture() override { frame->forget(); }
+
+  // Redraws what changed and reads a pixel of the frame's picture.
+  CColor Pixel(CCoord x, CCoord y) {
+    frame->update();
+    return gui::PixelAt(frame->getBuffer(), x, y);
+  }
+  // The strip index a pixel shows (its red channel), or -1.
+  int IndexAt(CCoord x, CCoord y) { return controlart::IndexOfRed(Pixel(x, y).red); }
+  // Plays a press and release at a point.
+  void Click(const CPoint& where, int32_t buttons = kLButton) {
+    platform.Press(where, buttons).Release(20);
+    platform.Dispatch(*frame);
+  }
 };
 
 }  // namespace controlstest

@@ -41,6 +41,7 @@ class ListEngine : public EditorEngine_i {
   const char* GetParameterListText(int32_t) override { return texts_.c_str(); }
   int32_t GetParameterInt(int32_t) override { return value_; }
   int32_t GetEditInstrument() override { return editInstrument; }
+  int32_t GetInstrumentCount() override { return 2; }
 
   int32_t value_ = 0;
   int32_t editInstrument = 0;
