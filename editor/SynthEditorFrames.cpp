@@ -38,6 +38,8 @@ void SynthEditor_c::DetachSubFrame(CViewContainer* container, int32_t number, bo
   if (container == nullptr || sub == nullptr || !container->isChild(sub)) return;
   container->removeView(sub, false);
   if (!release) return;
+  // Sub-frames nested in it stay in the table: they leave it first.
+  DetachNestedSubFrames(number, kSubFrames);
   subFrames_[number] = nullptr;
   sub->forget();
 }

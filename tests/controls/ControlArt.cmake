@@ -19,5 +19,5 @@ function(control_art target)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND make_control_art ${dir}
     DEPENDS make_control_art)
-  dravo_png_resources(${target} ${target}_art ${pairs})
+  dravo_png_resources(${target} ${target}_control_art ${pairs})
 endfunction()
