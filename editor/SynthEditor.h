@@ -256,6 +256,8 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
     int32_t map[kMaxControlSlots];
   };
   ControlSlot* SlotAt(int32_t slot);
+  // Binds a control as the slot's bound or special control.
+  void PlaceInSlot(CControl* control, bool special, int32_t slot, CViewContainer* container);
   // Adds a view to a container, or releases it when that fails.
   static bool AddToContainer(CViewContainer* container, CView* view);
   // One pass over all rules; answers whether it changed something.

@@ -265,7 +265,7 @@ void SynthEditor_c::endEdit(VstInt32 index) {
 
 // --- Binders ---------------------------------------------------------------------------
 
-void SynthEditor_c::BindControl(CControlZu* control, int32_t slot, CViewContainer* container) {
+void SynthEditor_c::PlaceInSlot(CControl* control, bool special, int32_t slot, CViewContainer* container) {
   if (control == nullptr) return;
   EditorEngine_i* engine = engine_.load();
   ControlSlot* entry = SlotAt(ClampSlot(slot));
@@ -274,10 +274,24 @@ void SynthEditor_c::BindControl(CControlZu* control, int32_t slot, CViewContaine
     return;
   }
   slot = ClampSlot(slot);
-  entry->bound = control;
+  if (special) {
+    entry->special = control;
+    entry->bound = nullptr;
+  } else {
+    entry->bound = static_cast<CControlZu*>(control);
+  }
   control->setDefaultValue(engine->GetParameterDefaultNormalized(table_->map[slot]));
   UpdateControl(slot, false);
-  if (!AddToContainer(container, control)) entry->bound = nullptr;
+  if (AddToContainer(container, control)) return;
+  if (special) {
+    entry->special = nullptr;
+  } else {
+    entry->bound = nullptr;
+  }
+}
+
+void SynthEditor_c::BindControl(CControlZu* control, int32_t slot, CViewContainer* container) {
+  PlaceInSlot(control, false, slot, container);
 }
 
 void SynthEditor_c::BindMultiParameterControl(CControlZu* control, const int32_t* slots, int32_t count,
@@ -303,19 +317,7 @@ void SynthEditor_c::BindMultiParameterControl(CControlZu* control, const int32_t
 }
 
 void SynthEditor_c::BindFileListMenu(CMenuFileList* menu, int32_t slot, CViewContainer* container) {
-  if (menu == nullptr) return;
-  EditorEngine_i* engine = engine_.load();
-  ControlSlot* entry = SlotAt(ClampSlot(slot));
-  if (engine == nullptr || container == nullptr || entry == nullptr || controlSlots_ < 1) {
-    menu->forget();
-    return;
-  }
-  slot = ClampSlot(slot);
-  entry->special = menu;
-  entry->bound = nullptr;
-  menu->setDefaultValue(engine->GetParameterDefaultNormalized(table_->map[slot]));
-  UpdateControl(slot, false);
-  if (!AddToContainer(container, menu)) entry->special = nullptr;
+  PlaceInSlot(menu, true, slot, container);
 }
 
 void SynthEditor_c::SetControlEnabled(int32_t slot, bool enabled) {

@@ -49,6 +49,19 @@ int32_t SynthEngineLink_c::GetFontColourSetting() {
   return synth_.GetSysGlo().GetInt(0, SysGlo_c::kFontColor);
 }
 
+int32_t SynthEngineLink_c::GetHostParameterCount() {
+  return synth_.getAeffect()->numParams;
+}
+
+// Host parameters go the host's way (it is told, then the Synth sets them).
+void SynthEngineLink_c::SetParameterAutomated(int32_t index, float value) {
+  if (index >= 0 && index < GetHostParameterCount()) synth_.setParameterAutomated(index, value);
+}
+
+int32_t SynthEngineLink_c::GetInstrumentCount() {
+  return synth_.GetInstrumentCount();
+}
+
 void SynthEngineLink_c::AttachEditor(SynthEditor_c* editor) {
   editor_.store(editor);
   relay_.Attach(editor);

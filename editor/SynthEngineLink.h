@@ -33,6 +33,9 @@ class SynthEngineLink_c final : public EditorEngine_i {
   int32_t GetHostId() override;
   int32_t GetEditInstrument() override;
   int32_t GetFontColourSetting() override;
+  int32_t GetHostParameterCount() override;
+  void SetParameterAutomated(int32_t index, float value) override;
+  int32_t GetInstrumentCount() override;
   void AttachEditor(SynthEditor_c* editor) override;
   void DetachEditor(SynthEditor_c* editor) override;
 
