@@ -6,6 +6,15 @@
 
 class Part_c;
 
+// The host's timing as an arpeggiator needs it at a note-on.
+struct StepSeqHostTiming {
+  bool tempoValid = false;
+  float tempo = 0.0f;  // beats per minute
+  // The transport plays and the song position is known.
+  bool positionValid = false;
+  int32_t positionInBar = 0;  // frames from the start of the bar
+};
+
 class StepSeqShell_i {
  public:
   virtual ~StepSeqShell_i() = default;
@@ -16,6 +25,9 @@ class StepSeqShell_i {
   // another instrument's running pattern suggests for a pattern starting now
   // in the asking instrument (audio thread).
   virtual float GetStepSyncFromOthers(int32_t askingInstrument, int32_t resolution) = 0;
+  // The host's tempo and the position inside its bar, as it tells them now
+  // (audio thread).
+  virtual StepSeqHostTiming GetHostTiming() = 0;
   // A module-file command (load, save, copy, paste, init) for the set of a
   // module. Loading and saving ask the user and touch files, so the shell
   // runs it where that is allowed, never on the audio thread.

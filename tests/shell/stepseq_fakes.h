@@ -94,11 +94,17 @@ class FakeSeqShell : public StepSeqShell_i {
     syncAsks.push_back({instrument, resolution});
     return syncAnswer;
   }
+  StepSeqHostTiming GetHostTiming() override {
+    ++timingAsks;
+    return timing;
+  }
   void RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* name) override {
     fileCommands.push_back({part, set, command, name ? name : ""});
   }
 
   int32_t displayUpdates = 0;
+  int32_t timingAsks = 0;
+  StepSeqHostTiming timing;
   float syncAnswer = 0.0f;
   std::vector<std::pair<int32_t, int32_t>> syncAsks;
   std::vector<FileCommand> fileCommands;
