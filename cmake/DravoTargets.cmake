@@ -1,8 +1,27 @@
 # Helpers shared by the sub-folders.
 
+# The word size and machine every plug-in library of this build must have.
+math(EXPR DRAVO_WORD_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86_64|AMD64)$")
+  set(DRAVO_ELF_MACHINE i386)
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  set(DRAVO_ELF_MACHINE x86-64)
+else()
+  set(DRAVO_ELF_MACHINE "")
+endif()
+
+# dravo_check_exports(<test name> <library file>)
+# A test that fails unless the library exports exactly main and VSTPluginMain
+# and is an ELF file of this build's word size and machine.
+function(dravo_check_exports name library)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=${library} -DNM=${CMAKE_NM} -DWORD_BITS=${DRAVO_WORD_BITS}
+            -DMACHINE=${DRAVO_ELF_MACHINE} -P ${CMAKE_SOURCE_DIR}/cmake/CheckExports.cmake)
+endfunction()
+
 # dravo_plugin(<target> SOURCES ... LIBS ...)
-# A VST 2.4 plug-in library: exports exactly main and VSTPluginMain, resolves
-# every symbol at link time.
+# A VST 2.4 plug-in library: exports exactly main and VSTPluginMain (a test
+# checks it), resolves every symbol at link time.
 function(dravo_plugin target)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   # The entry points live outside vst_platform: a static library member that
@@ -12,6 +31,9 @@ function(dravo_plugin target)
   set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map -Wl,--no-undefined)
+  if(DRAVO_TESTS AND NOT DRAVO_CONCURRENCY_ONLY)
+    dravo_check_exports(exports_${target} $<TARGET_FILE:${target}>)
+  endif()
 endfunction()
 
 # dravo_test(<target> SOURCES ... LIBS ... [LABELS ...] [CONCURRENCY])

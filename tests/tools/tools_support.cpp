@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -215,8 +216,16 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
   return all;
 }
 
+int ElfWordBits(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char ident[5] = {};
+  if (!in.read(ident, sizeof ident) || std::memcmp(ident, "\177ELF", 4) != 0) return 0;
+  // e_ident[EI_CLASS]: 1 for 32-bit, 2 for 64-bit objects.
+  return ident[4] == 1 ? 32 : ident[4] == 2 ? 64 : 0;
+}
+
 bool PluginInstalled(const std::string& path) {
-  return FileExists(path);
+  return FileExists(path) && ElfWordBits(path) == static_cast<int>(sizeof(void*) * 8);
 }
 
 }  // namespace toolstest

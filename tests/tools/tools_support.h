@@ -53,6 +53,11 @@ std::vector<uint8_t> MidiHeader(uint16_t format, uint16_t tracks, uint16_t divis
 std::vector<uint8_t> MidiTrack(const std::vector<uint8_t>& events);
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts);
 
+// 32 or 64 for an ELF file of that class; 0 for a missing or other file.
+int ElfWordBits(const std::string& path);
+
+// A plug-in file that a host of this process's word size can load (a host
+// cannot load a library of the other word size).
 bool PluginInstalled(const std::string& path);
 
 }  // namespace toolstest

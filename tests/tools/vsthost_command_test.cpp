@@ -22,8 +22,9 @@ constexpr const char* kKars = "/usr/lib/vst/Kars-vst.so";
 constexpr const char* kEq = "/usr/lib/vst/3BandEQ-vst.so";
 constexpr const char* kReverb = "/usr/lib/vst/MaFreeverb-vst.so";
 
-#define REQUIRE_PLUGIN(path) \
-  if (!toolstest::PluginInstalled(path)) GTEST_SKIP() << path << " is not installed (package dpf-plugins-vst)"
+#define REQUIRE_PLUGIN(path)             \
+  if (!toolstest::PluginInstalled(path)) \
+  GTEST_SKIP() << path << " is not installed for this word size (package dpf-plugins-vst)"
 
 std::size_t Lines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -115,7 +116,7 @@ TEST(VsthostCommand, KarsPlaysTheBuiltInPhrase) {
 TEST(VsthostCommand, EffectsPassAnInputTone) {
   for (const char* effect : {kEq, kReverb}) {
     SCOPED_TRACE(effect);
-    if (!toolstest::PluginInstalled(effect)) GTEST_SKIP() << effect << " is not installed";
+    if (!toolstest::PluginInstalled(effect)) GTEST_SKIP() << effect << " is not installed for this word size";
     TempDir dir;
     const auto r =
         RunProgram({kHost, "render", effect, "-o", dir.File("fx.wav"), "--input-tone", "1000", "--tail", "2"});
@@ -283,7 +284,7 @@ TEST(VsthostCommand, PluginChatterStaysOffStandardOutput) {
 
 TEST(VsthostCommand, CheckPassesOnInstalledPlugins) {
   for (const char* plugin : {kKars, kEq}) {
-    if (!toolstest::PluginInstalled(plugin)) GTEST_SKIP() << plugin << " is not installed";
+    if (!toolstest::PluginInstalled(plugin)) GTEST_SKIP() << plugin << " is not installed for this word size";
     const auto r = RunProgram({kHost, "check", "--quick", plugin});
     EXPECT_EQ(r.exitCode, 0) << plugin << ": " << r.out;
   }

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -234,10 +235,13 @@ TEST_F(DispatcherTest, IndicesOutsideTheCountsReachNothing) {
     VstIntPtr value;
     void* ptr;
   };
+  // Values beyond the 32-bit range exist only where pointers are 64 bits wide.
+  constexpr VstIntPtr kBeyondInt32 =
+      sizeof(VstIntPtr) > sizeof(VstInt32) ? static_cast<VstIntPtr>(int64_t{1} << 40) : VstIntPtr{-1};
   const Case cases[] = {
       {effSetProgram, 0, RecordingEffect::kPrograms, nullptr},
       {effSetProgram, 0, -1, nullptr},
-      {effSetProgram, 0, VstIntPtr{1} << 40, nullptr},
+      {effSetProgram, 0, kBeyondInt32, nullptr},
       {effGetParamName, RecordingEffect::kParams, 0, buffer},
       {effGetParamDisplay, -1, 0, buffer},
       {effGetParamLabel, INT_MAX, 0, buffer},
@@ -251,7 +255,7 @@ TEST_F(DispatcherTest, IndicesOutsideTheCountsReachNothing) {
       {effGetOutputProperties, -1, 0, &pin},
       {effSetBlockSize, 0, 0, nullptr},
       {effSetBlockSize, 0, -64, nullptr},
-      {effSetBlockSize, 0, VstIntPtr{1} << 40, nullptr},
+      {effSetBlockSize, 0, kBeyondInt32, nullptr},
       {effSetChunk, 0, -1, buffer},
       {effSetChunk, 0, 0, buffer},
   };

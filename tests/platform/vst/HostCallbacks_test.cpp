@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,8 @@ TEST_F(HostCallbackTest, AnswersAreReadAsTheInterfaceDefines) {
   gAnswer = 3;
   EXPECT_FALSE(effect.sendVstEventsToHost(nullptr));
   EXPECT_FALSE(effect.sendVstEventsToHost(reinterpret_cast<VstEvents*>(&gTimeInfo))) << "only 1 means taken";
-  gAnswer = VstIntPtr{1} << 40;
+  // The largest answer: beyond the 32-bit range where pointers are 64 bits wide.
+  gAnswer = std::numeric_limits<VstIntPtr>::max();
   EXPECT_EQ(effect.getHostVendorVersion(), INT32_MAX) << "oversized answers saturate";
 }
 
