@@ -37,6 +37,7 @@ class Amp_c : public VariatorTone_c {
   // pan stream (-1..1 per 8 frames), or null when the amplifier does not pan.
   void SetStreams(const float* gainStream, const float* panStream);
 
+  using Part_c::GetGain;
   float GetGain() const { return gain_; }
   float GetPanState() const { return panState_; }
   float GetDcLeft() const { return dcLeft_; }
