@@ -59,6 +59,55 @@ inline float Lerp(float a, float b, float t) {
   return a + (b - a) * t;
 }
 
+// ---- delay lines ------------------------------------------------------------
+
+// floor(x) as an integer, for |x| inside the int32 range. Read positions of
+// delay taps may lie below zero (a tap reaching back past the start of the
+// count); truncation would pick the wrong neighbour there and extrapolate.
+inline int32_t FloorToInt(double x) {
+  const auto i = static_cast<int32_t>(x);
+  return i - (x < static_cast<double>(i) ? 1 : 0);
+}
+
+// Linear read at a fractional position of a ring of mask + 1 entries (a power
+// of two): between entry floor(position) and the next, both taken AND mask.
+inline float ReadRing(const float* line, int32_t mask, double position) {
+  const int32_t i = FloorToInt(position);
+  const auto f = static_cast<float>(position - static_cast<double>(i));
+  return (1.0f - f) * line[i & mask] + f * line[(i + 1) & mask];
+}
+
+// The smallest power of two >= n, starting from 1; n is held to 1..2^30.
+inline int32_t PowerOfTwoAtLeast(int64_t n) {
+  int32_t length = 1;
+  while (length < n && length < (1 << 30)) length <<= 1;
+  return length;
+}
+
+// Entry i = level for even i and -level for odd i: a line that holds this
+// instead of zeros keeps its feedback loop away from denormal numbers.
+inline void FillAlternating(float* x, int32_t n, float level) {
+  for (int32_t i = 0; i < n; ++i) x[i] = (i & 1) ? -level : level;
+}
+
+// A delay time halved until it fits: seconds while rate x seconds >= frames.
+// 0 when there is no room at all (frames <= 0) or nothing sensible to halve,
+// so the halving always ends.
+inline double HalveToFit(double seconds, double rate, double frames) {
+  if (!(frames > 0.0) || !(seconds > 0.0) || !(rate > 0.0) || !std::isfinite(seconds * rate)) return 0.0;
+  while (rate * seconds >= frames) seconds *= 0.5;
+  return seconds;
+}
+
+// Read speed of a gliding tap, per frame, for one 8-frame tick: the tap
+// reaches its target (8 frames ahead of the write index) in one tick at speed
+// 1 and otherwise closes 0.15 % of the gap per tick, never slower than a
+// quarter and never faster than four times normal speed, so a time change
+// bends the pitch of the echoes like a tape delay instead of jumping.
+inline double GlideReadSpeed(double target, double position) {
+  return std::clamp(((target - position) * 0.125 - 1.0) * 0.0015 + 1.0, 0.25, 4.0);
+}
+
 // x - x^3 x sixth (sixth about 1/6) with its argument held at the turning
 // points +-sqrt(2): past them the cubic bends back and, inside a feedback
 // loop, runs away to infinity.

@@ -131,4 +131,65 @@ TEST(FlushDenormalTest, TinyValuesBecomeZero) {
   EXPECT_EQ(dsp::FlushDenormal(-1e-10), -1e-10);
 }
 
+// Delay-line reads: a tap position below zero must take its left neighbour
+// (the floor), not the one toward zero, or the read extrapolates.
+TEST(DelayLineReadTest, NegativePositionsReadBetweenTheirTrueNeighbours) {
+  EXPECT_EQ(dsp::FloorToInt(2.5), 2);
+  EXPECT_EQ(dsp::FloorToInt(-0.25), -1);
+  EXPECT_EQ(dsp::FloorToInt(-3.0), -3);
+  EXPECT_EQ(dsp::FloorToInt(-3.5), -4);
+  // A ring of 8 holding its index: position p reads between floor(p) and the
+  // next entry, both wrapped.
+  float ring[8 + 17] = {};
+  for (int i = 0; i < 8; ++i) ring[i] = static_cast<float>(i);
+  struct Case {
+    double position;
+    float expected;
+  };
+  for (const Case& c : {Case{2.25, 2.25f}, Case{-0.25, 7.0f * 0.25f + 0.0f * 0.75f}, Case{-3.5, 4.5f}, Case{-8.0, 0.0f},
+                        Case{7.5, 3.5f}, Case{15.75, 7.0f * 0.25f}}) {
+    EXPECT_FLOAT_EQ(dsp::ReadRing(ring, 7, c.position), c.expected) << c.position;
+  }
+}
+
+TEST(DelayLineSizeTest, PowersOfTwoCoverTheRequestedLength) {
+  struct Case {
+    int64_t n;
+    int32_t length;
+  };
+  for (const Case& c : {Case{-5, 1}, Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{530, 1024}, Case{29988, 32768},
+                        Case{32768, 32768}, Case{57330, 65536}, Case{int64_t{1} << 40, 1 << 30}})
+    EXPECT_EQ(dsp::PowerOfTwoAtLeast(c.n), c.length) << c.n;
+  float x[5] = {};
+  dsp::FillAlternating(x, 4, 1e-7f);
+  EXPECT_EQ(x[0], 1e-7f);
+  EXPECT_EQ(x[1], -1e-7f);
+  EXPECT_EQ(x[3], -1e-7f);
+  EXPECT_EQ(x[4], 0.0f) << "nothing past n";
+}
+
+TEST(HalveToFitTest, HalvesUntilTheTimeFitsAndEndsWithoutRoom) {
+  // 2 s at 44.1 kHz into 32768 frames: halved twice.
+  EXPECT_DOUBLE_EQ(dsp::HalveToFit(2.0, 44100.0, 32768.0), 0.5);
+  EXPECT_DOUBLE_EQ(dsp::HalveToFit(0.68, 44100.0, 32768.0), 0.68) << "fits as it is";
+  // 1.3 s fills 57330 frames exactly: not 16 short of them, so halved once.
+  EXPECT_DOUBLE_EQ(dsp::HalveToFit(1.3, 44100.0, 57330.0 - 16.0), 0.65);
+  // No room at all: the loop would never end; it gives 0 at once.
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  for (double frames : {0.0, -1.0, kNaN}) EXPECT_EQ(dsp::HalveToFit(0.5, 44100.0, frames), 0.0) << frames;
+  for (double seconds : {0.0, -1.0, kNaN, kInf}) EXPECT_EQ(dsp::HalveToFit(seconds, 44100.0, 1000.0), 0.0);
+  EXPECT_EQ(dsp::HalveToFit(0.5, kInf, 1000.0), 0.0);
+  EXPECT_LT(dsp::HalveToFit(1e300, 44100.0, 1000.0) * 44100.0, 1000.0);
+}
+
+TEST(GlideReadSpeedTest, SteadyAtTheTargetAndHeldToAQuarterAndFourTimes) {
+  // The target is 8 frames ahead of where the tap is when on time.
+  EXPECT_DOUBLE_EQ(dsp::GlideReadSpeed(108.0, 100.0), 1.0);
+  // 800 frames late: 0.15 % of the gap per 8-frame tick.
+  EXPECT_DOUBLE_EQ(dsp::GlideReadSpeed(908.0, 100.0), 1.15);
+  EXPECT_DOUBLE_EQ(dsp::GlideReadSpeed(1e7, 0.0), 4.0);
+  EXPECT_DOUBLE_EQ(dsp::GlideReadSpeed(-1e7, 0.0), 0.25);
+}
+
 }  // namespace

@@ -1,0 +1,157 @@
+// Cost per frame of each time-based insert effect as the instrument runs it:
+// 256-frame pieces of stereo noise through Run, the output bus started
+// afresh each piece, modulation running. Each kernel variant that a setting
+// selects is measured on its own. "time_per_frame" is the figure to read.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "shell/InBuffer2.h"
+#include "shell/SharedTables.h"
+#include "variators/Chorus1.h"
+#include "variators/Delay2.h"
+#include "variators/DelayPingPong.h"
+#include "variators/DelayStereo.h"
+#include "variators/Flanger2.h"
+
+namespace {
+
+constexpr int32_t kPiece = 256;
+constexpr float kRate = 44100.0f;
+
+// Binds, sets up and starts an effect on its own two stereo buses.
+class Stage {
+ public:
+  Stage() {
+    in_.Create("EffBuf0", kPiece, 2, SilenceTemplate.data(), false, true);
+    out_.Create("EffBuf1", kPiece, 2, SilenceTemplate.data(), false, true);
+    // A fixed input: the input bus is written once and never restarted.
+    in_.BeginBlock(kPiece);
+    float* l = nullptr;
+    float* r = nullptr;
+    in_.BeginStereoWrite(&l, &r);
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < kPiece; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      l[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+      r[i] = -l[i];
+    }
+    in_.EndStereoWrite();
+  }
+
+  void Start(VariatorInst_c& fx, const std::function<void(VariatorInst_c&)>& configure) {
+    fx_ = &fx;
+    fx.SetBusA(&in_);
+    fx.SetPatchLinks(&out_, nullptr);
+    ParaSet_c* set = nullptr;
+    fx.SetupParameters(&set, 1);
+    fx.SetSampleRate(kRate);
+    fx.NoteOn(0, Note_c(60, 100), false, false);
+    fx.ParameterChanged(0, -1);
+    fx.Activate();
+    configure(fx);
+    fx.Recalculate(1, 0, -1);
+    fx.Resume();
+  }
+
+  void Run(benchmark::State& state) {
+    for (auto _ : state) {
+      out_.BeginBlock(kPiece);
+      fx_->Run(true, kPiece);
+      benchmark::DoNotOptimize(out_.GetSlot(0));
+      benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(state.iterations()) * kPiece;
+    state.SetItemsProcessed(static_cast<int64_t>(frames));
+    state.counters["time_per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+
+ private:
+  InBuffer2_c in_;
+  InBuffer2_c out_;
+  VariatorInst_c* fx_ = nullptr;
+};
+
+void Set(VariatorInst_c& fx, int32_t index, int32_t value) {
+  fx.SetInt(0, index, value);
+}
+
+// Arg: "Fil " -100 (low-pass), 0 (none), 100 (high-pass).
+void BM_Delay(benchmark::State& state) {
+  Stage stage;
+  Delay2_c fx;
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, Delay2_c::kFilter, static_cast<int32_t>(state.range(0)));
+    Set(d, Delay2_c::kModDepth, 300);
+    Set(d, Delay2_c::kFeed, 60);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_Delay)->ArgName("filter")->Arg(-100)->Arg(0)->Arg(100);
+
+void BM_DelayPingPong(benchmark::State& state) {
+  Stage stage;
+  DelayPingPong_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) { Set(d, DelayPingPong_c::kFeedback, 60); });
+  stage.Run(state);
+}
+BENCHMARK(BM_DelayPingPong);
+
+// Arg: crossdelay x 2 + filters in feedback.
+void BM_DelayStereo(benchmark::State& state) {
+  Stage stage;
+  DelayStereo_c fx;
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, DelayStereo_c::kCrossdelay, static_cast<int32_t>(state.range(0) / 2));
+    Set(d, DelayStereo_c::kFiltersInFeedback, static_cast<int32_t>(state.range(0) % 2));
+    Set(d, DelayStereo_c::kCutLow, 4000);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_DelayStereo)->ArgName("variant")->DenseRange(0, 3);
+
+// Arg: "Chorus Mode" (0: two taps, 1: four).
+void BM_Chorus(benchmark::State& state) {
+  Stage stage;
+  Chorus1_c fx;
+  std::vector<ParaSet_c*> sets(Chorus1_c::kLfoCount, nullptr);
+  for (int32_t i = 0; i < Chorus1_c::kLfoCount; ++i) {
+    fx.GetLfo(i).SetupParameters(&sets[static_cast<size_t>(i)], 1);
+    fx.GetLfo(i).SetSampleRate(kRate);
+  }
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, Chorus1_c::kMode, static_cast<int32_t>(state.range(0)));
+    Set(d, Chorus1_c::kSpeed, 2000);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_Chorus)->ArgName("mode")->Arg(0)->Arg(1);
+
+void BM_Flanger(benchmark::State& state) {
+  Stage stage;
+  Flanger2_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) {
+    Set(d, Flanger2_c::kWet, 100);
+    Set(d, Flanger2_c::kFeed, 700);
+    Set(d, Flanger2_c::kPanDepth, 500);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_Flanger);
+
+// The replacing twin stores instead of adding; it should cost the same.
+void BM_DelayTwin(benchmark::State& state) {
+  Stage stage;
+  Delay2R_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) { Set(d, Delay2_c::kModDepth, 300); });
+  stage.Run(state);
+}
+BENCHMARK(BM_DelayTwin);
+
+}  // namespace
+
+BENCHMARK_MAIN();

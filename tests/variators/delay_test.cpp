@@ -1,0 +1,344 @@
+// The modulated delay: echoes at the delay time with the feedback's decay
+// (free and tempo-synced, halved to fit the line), taps pushed apart by the
+// LFO, the tape-like glide after a time change and the seat after a resume,
+// the three loop filters, folding of the older parameters, readiness by
+// sample rate, the release tail, and the write index stepping back.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "tests/variators/effect_support.h"
+#include "variators/Delay2.h"
+
+namespace {
+
+using namespace fxtest;
+using D = Delay2_c;
+
+// Feedback 0, wet 1, unfiltered, unmodulated, 100 ms free.
+void Plain(D& fx) {
+  Put(fx, D::kFeed, 0);
+  Put(fx, D::kWet, 100);
+  Put(fx, D::kModDepth, 0);
+  Put(fx, D::kFilter, 0);
+}
+
+struct EchoCase {
+  const char* name;
+  float rate;
+  int32_t timeTenthsMs;
+  SyncNoteValue note;  // 3 = free time
+  float bpm;
+  bool stereoInput;
+  double delayFrames;  // rate x the time, halved until it fits the line
+};
+
+void PrintTo(const EchoCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DelayEchoTest : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(DelayEchoTest, EchoesArriveEveryDelayWithTheFeedbacksDecay) {
+  const EchoCase& c = GetParam();
+  EffectBench bench(c.rate);
+  D fx;
+  bench.Start(fx);
+  fx.SetTempo(c.bpm);
+  Plain(fx);
+  Put(fx, D::kFeed, 50);
+  Put(fx, D::kTime, c.timeTenthsMs);
+  Put(fx, D::kTimeNote, c.note);
+  fx.RequestReset();
+  const auto d = static_cast<int64_t>(std::llround(c.delayFrames));
+  bench.Render(3 * d + 600, Impulse(0), c.stereoInput);
+  ASSERT_TRUE(bench.allFinite);
+  for (size_t side = 0; side < 2; ++side) {
+    const auto& y = bench.out[side];
+    EXPECT_NEAR(y[0], 1.0, 1e-5) << "the dry signal at full level";
+    for (int64_t k = 1; k <= 3; ++k) {
+      const double height = std::pow(0.5, static_cast<double>(k - 1));
+      EXPECT_NEAR(WindowSum(y, k * d - 3, k * d + 4), height, 2e-3) << "echo " << k << " side " << side;
+      EXPECT_NEAR(Centroid(y, k * d - 3, k * d + 4), static_cast<double>(k) * c.delayFrames, 0.05)
+          << "echo " << k << " side " << side;
+      EXPECT_LT(WindowPeak(y, (k - 1) * d + 10, k * d - 10), 1e-4) << "silence before echo " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, DelayEchoTest,
+                         ::testing::Values(EchoCase{"Free100ms44k", 44100.0f, 1000, 3, 120.0f, true, 4410.0},
+                                           EchoCase{"Free100ms96kMono", 96000.0f, 1000, 3, 120.0f, false, 9600.0},
+                                           EchoCase{"Free680msFitsAt44k", 44100.0f, 6800, 3, 120.0f, true, 29988.0},
+                                           EchoCase{"EighthAt120_44k", 44100.0f, 1000, 10, 120.0f, false, 11025.0},
+                                           EchoCase{"EighthAt120_96k", 96000.0f, 1000, 10, 120.0f, true, 24000.0},
+                                           EchoCase{"QuarterAt90_44k", 44100.0f, 1000, 7, 90.0f, true, 29400.0},
+                                           EchoCase{"QuarterAt90_96k", 96000.0f, 1000, 7, 90.0f, false, 64000.0},
+                                           EchoCase{"HalfAt60HalvedTwice44k", 44100.0f, 1000, 4, 60.0f, true, 22050.0},
+                                           EchoCase{"HalfAt60HalvedTwice96k", 96000.0f, 1000, 4, 60.0f, true, 48000.0}),
+                         [](const ::testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
+
+// The delay each tap reads at every frame, from a ramp input: the echo of
+// x(n) = n x slope read at frame t is (t - delay) x slope, and a linear read
+// of a ramp is exact.
+struct Sweep {
+  std::vector<double> left;
+  std::vector<double> right;
+};
+
+Sweep MeasureSweep(int32_t depth, int64_t frames) {
+  constexpr double kSlope = 1e-4;
+  EffectBench bench;
+  D fx;
+  bench.Start(fx);
+  Plain(fx);
+  Put(fx, D::kModDepth, depth);
+  Put(fx, D::kModRate, 100);  // 1 Hz
+  bench.Render(frames, [](int64_t n, float* l, float* r) { *l = *r = static_cast<float>(n * kSlope); });
+  Sweep s;
+  for (int64_t t = 8000; t < frames; ++t) {
+    const double dry = static_cast<double>(static_cast<float>(t * kSlope));
+    s.left.push_back(t - (bench.out[0][static_cast<size_t>(t)] - dry) / kSlope);
+    s.right.push_back(t - (bench.out[1][static_cast<size_t>(t)] - dry) / kSlope);
+  }
+  return s;
+}
+
+TEST(DelayModulationTest, WithoutDepthBothTapsReadTheSameDelay) {
+  const Sweep s = MeasureSweep(0, 30000);
+  for (size_t i = 0; i < s.left.size(); ++i) {
+    ASSERT_NEAR(s.left[i], 4410.0, 0.1) << i;
+    ASSERT_NEAR(s.right[i], 4410.0, 0.1) << i;
+  }
+}
+
+TEST(DelayModulationTest, DepthMakesTheLeftTapLaterAndTheRightEarlierByTheSameAmount) {
+  const Sweep s = MeasureSweep(500, 88200);
+  double largest = 0.0;
+  for (size_t i = 0; i < s.left.size(); ++i) {
+    const double l = s.left[i] - 4410.0;
+    const double r = s.right[i] - 4410.0;
+    ASSERT_NEAR(l + r, 0.0, 0.1) << "mirror images at frame " << i + 8000;
+    largest = std::max(largest, std::fabs(l));
+  }
+  // 0.25 s in: the first half of the sine cycle has lengthened the left tap.
+  EXPECT_GT(s.left[11025 - 8000] - 4410.0, 100.0);
+  EXPECT_GT(largest, 500.0) << "the sweep is audible";
+  EXPECT_LE(largest, 0.5 * 4410.0) << "never beyond depth x D";
+}
+
+TEST(DelayGlideTest, ATimeChangeGlidesAtBoundedSpeedAndAResumeSeatsAtOnce) {
+  EffectBench bench;
+  D fx;
+  bench.Start(fx);
+  Plain(fx);
+  bench.Render(4096, Silence());
+  EXPECT_NEAR(fx.GetWriteIndex() - fx.GetLeftReadPosition(), 4410.0, 0.01);
+  Put(fx, D::kTime, 5000);
+  double previous = fx.GetWriteIndex() - fx.GetLeftReadPosition();
+  double previousPosition = fx.GetLeftReadPosition();
+  for (int32_t block = 0; block < 400; ++block) {
+    bench.Render(256, Silence());
+    const double delay = fx.GetWriteIndex() - fx.GetLeftReadPosition();
+    const double speed = (fx.GetLeftReadPosition() - previousPosition) / 256.0;
+    EXPECT_GE(speed, 0.25 - 1e-9) << block;
+    EXPECT_LE(speed, 1.0 + 1e-9) << block;
+    EXPECT_GE(delay, previous - 1e-6) << "the delay only grows toward the new time, block " << block;
+    previous = delay;
+    previousPosition = fx.GetLeftReadPosition();
+  }
+  EXPECT_NEAR(previous, 22050.0, 0.01 * 22050.0) << "settled after about 2.3 s";
+  EXPECT_LT(previous, 22050.0 + 1.0);
+
+  // A shorter time, then a resume: the next echo comes at the new time.
+  Put(fx, D::kTime, 2000);
+  fx.Resume();
+  bench.Clear();
+  bench.Render(9000, Impulse(0));
+  EXPECT_NEAR(Centroid(bench.out[0], 1, 9000), 8820.0, 0.05);
+}
+
+struct FilterCase {
+  const char* name;
+  float rate;
+  int32_t filter;  // stored "Fil " (index 10)
+  double first;    // first sample of the echo
+  double second;   // the sample after it
+  double sum;      // the echo's first 300 samples
+  double sumTolerance;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DelayFilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(DelayFilterTest, LoopFilterShapesTheEcho) {
+  const FilterCase& c = GetParam();
+  EffectBench bench(c.rate);
+  D fx;
+  bench.Start(fx);
+  Plain(fx);
+  Put(fx, D::kFilter, c.filter);
+  fx.RequestReset();
+  const auto d = static_cast<int64_t>(std::llround(c.rate * 0.1));
+  bench.Render(d + 400, Impulse(0, 0.5f, 0.5f));
+  ASSERT_TRUE(bench.allFinite);
+  const auto& y = bench.out[0];
+  EXPECT_NEAR(y[static_cast<size_t>(d)], 0.5 * c.first, 1e-5);
+  EXPECT_NEAR(y[static_cast<size_t>(d + 1)], 0.5 * c.second, 1e-5);
+  EXPECT_NEAR(WindowSum(y, d, d + 300), 0.5 * c.sum, 0.5 * c.sumTolerance);
+}
+
+// One-pole responses: the low-pass starts at its coefficient c and falls by
+// (1 - c) per sample with a DC gain of 1; the high-pass passes the impulse
+// and falls to -c next, with no DC. Coefficients 0.04 and 0.125 at 44.1 kHz,
+// scaled by 44100 / rate elsewhere.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DelayFilterTest,
+    ::testing::Values(FilterCase{"None", 44100.0f, 0, 1.0, 0.0, 1.0, 1e-4},
+                      FilterCase{"DarkestLowPass44k", 44100.0f, -100, 0.04, 0.04 * 0.96, 1.0, 0.05},
+                      FilterCase{"DarkestLowPass96k", 96000.0f, -100, 0.018375, 0.018375 * (1.0 - 0.018375), 1.0, 0.05},
+                      FilterCase{"StrongestHighPass44k", 44100.0f, 100, 1.0, -0.125, 0.0, 0.01},
+                      FilterCase{"StrongestHighPass96k", 96000.0f, 100, 1.0, -0.057421875, 0.0, 0.01}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+
+TEST(DelayParameterTest, OlderFilterAndSyncSettingsFoldIntoTheCurrentOnes) {
+  EffectBench bench;
+  D fx;
+  bench.Start(fx);
+  fx.GetParameter(0, D::kFilterOld)->SetInt(50);
+  fx.GetParameter(0, D::kFilter)->SetInt(0);
+  fx.GetParameter(0, D::kSyncOld)->SetBool(false);
+  fx.GetParameter(0, D::kTimeNote)->SetInt(10);
+  fx.ParameterChanged(0, -1);
+  EXPECT_EQ(fx.GetInt(0, D::kFilter), -50);
+  EXPECT_EQ(fx.GetInt(0, D::kFilterOld), 0);
+  EXPECT_TRUE(fx.GetBool(0, D::kSyncOld));
+  EXPECT_EQ(fx.GetInt(0, D::kTimeNote), 3);
+  char text[16] = {};
+  fx.GetParameter(0, D::kTimeNote)->GetEntryTextOfValue(text, sizeof text);
+  EXPECT_STREQ(text, " Off ");
+
+  // A single change of the older filter folds too; a synced time stays while Sync is on.
+  fx.GetParameter(0, D::kTimeNote)->SetInt(10);
+  fx.SetInt(0, D::kFilterOld, -30);
+  EXPECT_EQ(fx.GetInt(0, D::kFilter), 30);
+  EXPECT_EQ(fx.GetInt(0, D::kFilterOld), 0);
+  fx.ParameterChanged(0, -1);
+  EXPECT_EQ(fx.GetInt(0, D::kTimeNote), 10);
+}
+
+struct RateCase {
+  float rate;
+  bool ready;
+  int32_t length;
+};
+
+TEST(DelayReadinessTest, TheLineFollowsTheRateAndTheEffectIsSilentAtOrBelow11000Hz) {
+  for (const RateCase& c :
+       {RateCase{11000.0f, false, 0}, RateCase{11025.0f, true, 8192}, RateCase{44100.0f, true, 32768},
+        RateCase{48000.0f, true, 32768}, RateCase{96000.0f, true, 65536}, RateCase{192000.0f, true, 131072}}) {
+    EffectBench bench(c.rate);
+    D fx;
+    bench.Start(fx);
+    Plain(fx);
+    EXPECT_EQ(fx.IsReady(), c.ready) << c.rate;
+    EXPECT_EQ(fx.GetLength(), c.length) << c.rate;
+    bench.busMark = 3.0f;
+    bench.Render(256, Impulse(0));
+    EXPECT_FLOAT_EQ(bench.out[0][0], c.ready ? 4.0f : 3.0f) << "a silent effect leaves its bus alone, " << c.rate;
+  }
+}
+
+TEST(DelayReadinessTest, LinesExistOnlyWhileActive) {
+  EffectBench bench;
+  D fx;
+  vartest::Rig& rig = bench.rig;
+  rig.Add(fx, &bench.inBus, &bench.outBus);
+  fx.NoteOn(0, Note_c(60, 100), false, false);
+  EXPECT_FALSE(fx.IsActive()) << "a new delay starts inactive";
+  EXPECT_EQ(fx.GetLength(), 0);
+  fx.SetSampleRate(48000.0f);
+  EXPECT_EQ(fx.GetLength(), 0) << "no line for an inactive part";
+  fx.Activate();
+  EXPECT_EQ(fx.GetLength(), 32768);
+  EXPECT_TRUE(fx.IsReady());
+  fx.SetSampleRate(96000.0f);
+  EXPECT_EQ(fx.GetLength(), 65536);
+  EXPECT_TRUE(fx.IsActive());
+  fx.Deactivate();
+  EXPECT_EQ(fx.GetLength(), 0);
+  EXPECT_FALSE(fx.IsReady());
+}
+
+struct TailCase {
+  const char* name;
+  int32_t feed;
+  int32_t timeTenthsMs;
+  SyncNoteValue note;
+  float bpm;
+  double seconds;
+  double tolerance;
+};
+
+TEST(DelayTailTest, TailCoversTheEchoesDownToMinus80Db) {
+  for (const TailCase& c : {TailCase{"NoFeedback500ms", 0, 5000, 3, 120.0f, 0.6, 1e-4},
+                            TailCase{"Feed99At500ms", 99, 5000, 3, 120.0f, 462.9, 0.5},
+                            TailCase{"Feed40At100ms", 40, 1000, 3, 120.0f, 0.1 * 10.05 + 0.1, 0.01},
+                            TailCase{"HalfAt60HalvedFirst", 0, 1000, 4, 60.0f, 0.6, 1e-4}}) {
+    EffectBench bench;
+    D fx;
+    bench.Start(fx);
+    fx.SetTempo(c.bpm);
+    Put(fx, D::kFeed, c.feed);
+    Put(fx, D::kTime, c.timeTenthsMs);
+    Put(fx, D::kTimeNote, c.note);
+    EXPECT_NEAR(fx.TailSeconds(), c.seconds, c.tolerance) << c.name;
+  }
+}
+
+TEST(DelayTailTest, WithoutALineTheTailIsTheFixedPartAndNoSetGivesNone) {
+  EffectBench bench;
+  D fx;
+  bench.Start(fx);
+  fx.Deactivate();
+  ASSERT_EQ(fx.GetLength(), 0);
+  EXPECT_FLOAT_EQ(fx.TailSeconds(), 0.1f) << "no line: the time counts as 0";
+  D unset;
+  EXPECT_FLOAT_EQ(unset.TailSeconds(), 0.0f);
+}
+
+TEST(DelayTailTest, RunKeepsTheLastEchoAudibleThroughTheTail) {
+  EffectBench bench;
+  D fx;
+  bench.Start(fx);
+  Plain(fx);  // tail 0.2 s = 8820 frames = 35 pieces of 256
+  bench.Render(256, Impulse(100));
+  const auto sounding = bench.RenderGated(256 * 40, Silence(), false);
+  for (size_t i = 0; i < sounding.size(); ++i) EXPECT_EQ(sounding[i], i < 35) << "piece " << i;
+  EXPECT_NEAR(bench.out[0][4510], 1.0, 1e-5) << "the echo inside the tail";
+}
+
+TEST(DelayPullBackTest, TheWriteIndexStepsBackAndTheEchoesKeepTheirTime) {
+  EffectBench bench(22050.0f);  // L = 16384: the index reaches 32 L after 24 s
+  D fx;
+  bench.Start(fx);
+  Plain(fx);
+  ASSERT_EQ(fx.GetLength(), 16384);
+  constexpr int64_t kPeriod = 4096;
+  int32_t highest = 0;
+  for (int32_t i = 0; i < 140; ++i) {
+    bench.Render(kPeriod, ImpulseTrain(kPeriod));
+    highest = std::max(highest, fx.GetWriteIndex());
+  }
+  EXPECT_LE(highest, 32 * 16384 + 256);
+  EXPECT_LT(fx.GetWriteIndex(), 16 * 16384) << "stepped back at least once";
+  const auto delays = TrainDelays(bench.out[0], kPeriod, 139, true);
+  for (size_t i = 0; i < delays.size(); ++i) EXPECT_NEAR(delays[i], 2205.0, 0.01) << i;
+}
+
+}  // namespace

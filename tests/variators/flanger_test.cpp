@@ -1,0 +1,268 @@
+// The flanger: depth, rate and phase of the sweep measured from the delay of
+// impulses over time, inverted wet and feedback, the pan modulation, the
+// dry-only default, lines that follow the rate (both or neither), the write
+// index stepping back, and the tail.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "tests/variators/effect_support.h"
+#include "variators/Flanger2.h"
+
+namespace {
+
+using namespace fxtest;
+using F = Flanger2_c;
+
+TEST(FlangerParameterTest, DefinitionsKeepTheirNamesRangesAndDefaults) {
+  F fx;
+  ExpectParameters(fx, "VFL1", 12,
+                   {{0, "Version", "", 200, 9900, 2, 200},
+                    {1, "OffOn", "", 0, 1, 3, 1},
+                    {2, "Wet", "%", 0, 100, 2, 0},
+                    {3, "InvertFeedback", "", 0, 1, 3, 0},
+                    {4, "Time", "msec", 1, 8500, 2, 200},
+                    {5, "Feed", "%", 0, 999, 3, 100},
+                    {6, "InvertFeedback", "", 0, 1, 3, 0},
+                    {7, "Phase", "deg", 0, 180, 0, 5},
+                    {8, "ModRate", "Hz", 1, 5000, 3, 400},
+                    {9, "Frequency", "Notes", -13, 26, 5, 7},
+                    {10, "Time Depth", "", 0, 999, 3, 250},
+                    {11, "Pan Depth", "", 0, 999, 3, 0}});
+  char text[16] = {};
+  fx.GetParameter(0, F::kRateNote)->GetEntryTextOfValue(text, sizeof text);
+  EXPECT_STREQ(text, " 1/4 ");
+}
+
+// 2 ms, wet only, no feedback, no pan, free rate.
+void Sweep(F& fx, int32_t depth, int32_t phase, int32_t rateMilliHz, SyncNoteValue note = kNoteValueOff) {
+  Put(fx, F::kTime, 200);
+  Put(fx, F::kTimeDepth, depth);
+  Put(fx, F::kPhase, phase);
+  Put(fx, F::kModRate, rateMilliHz);
+  Put(fx, F::kRateNote, note);
+  Put(fx, F::kFeed, 0);
+  Put(fx, F::kWet, 100);
+  Put(fx, F::kPanDepth, 0);
+}
+
+std::vector<double> Crossings(const std::vector<double>& x, double level, double step) {
+  std::vector<double> at;
+  for (size_t i = 1; i < x.size(); ++i) {
+    const double a = x[i - 1] - level;
+    const double b = x[i] - level;
+    if ((a < 0.0) != (b < 0.0)) at.push_back(step * (static_cast<double>(i - 1) + a / (a - b)));
+  }
+  return at;
+}
+
+struct SweepCase {
+  const char* name;
+  int32_t phase;
+  int32_t rateMilliHz;
+  SyncNoteValue note;
+  double hz;
+  bool opposite;  // right sweeps against left
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FlangerSweepTest : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(FlangerSweepTest, ImpulseDelaysSweepByTheDepthAtTheRate) {
+  const SweepCase& c = GetParam();
+  EffectBench bench;
+  F fx;
+  bench.Start(fx);
+  Sweep(fx, 500, c.phase, c.rateMilliHz, c.note);
+  constexpr int64_t kPeriod = 512;
+  constexpr int64_t kCount = 2 * 44100 / kPeriod;
+  bench.Render(kPeriod * kCount, ImpulseTrain(kPeriod));
+  ASSERT_TRUE(bench.allFinite);
+  const auto left = TrainDelays(bench.out[0], kPeriod, kCount - 2, true, 2);
+  const auto right = TrainDelays(bench.out[1], kPeriod, kCount - 2, true, 2);
+  const auto [lo, hi] = std::minmax_element(left.begin(), left.end());
+  const double d = 88.2;
+  EXPECT_NEAR(*hi - *lo, 2.0 * 0.5 * d, 0.03 * d) << "depth";
+  EXPECT_NEAR((*hi + *lo) * 0.5, d + 8.0, 1.0) << "a tap reaches its target a tick late";
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (c.opposite)
+      EXPECT_NEAR(left[i] + right[i], 2.0 * d + 16.0, 1.5) << i;
+    else
+      EXPECT_NEAR(left[i], right[i], 0.05) << i;
+  }
+  const auto cross = Crossings(left, (*hi + *lo) * 0.5, kPeriod);
+  ASSERT_GE(cross.size(), 3u);
+  const double halfPeriod = (cross.back() - cross.front()) / static_cast<double>(cross.size() - 1);
+  EXPECT_NEAR(44100.0 / (2.0 * halfPeriod), c.hz, 0.02 * c.hz) << "rate";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, FlangerSweepTest,
+                         ::testing::Values(SweepCase{"Together2Hz", 0, 2000, kNoteValueOff, 2.0, false},
+                                           SweepCase{"Opposite2Hz", 180, 2000, kNoteValueOff, 2.0, true},
+                                           SweepCase{"OppositeSlow", 180, 1500, kNoteValueOff, 1.5, true},
+                                           SweepCase{"EighthsAt120", 0, 1, 10, 4.0, false}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+struct InvertCase {
+  const char* name;
+  bool invertWet;
+  bool invertFeedback;
+  double firstEcho;  // per unit input
+  double secondOverFirst;
+};
+
+TEST(FlangerInvertTest, TheFirstSwitchInvertsTheWetSignalTheSecondTheFeedback) {
+  for (const InvertCase& c :
+       {InvertCase{"Plain", false, false, 1.0, 0.5 * 0.975}, InvertCase{"FeedbackInverted", false, true, 1.0, -0.5},
+        InvertCase{"WetInverted", true, false, -1.0, 0.5 * 0.975}}) {
+    EffectBench bench;
+    F fx;
+    bench.Start(fx);
+    Sweep(fx, 0, 0, 400);
+    Put(fx, F::kTime, 100);  // 44.1 frames, heard 52.1 frames late
+    Put(fx, F::kFeed, 500);
+    Put(fx, F::kInvertWet, c.invertWet ? 1 : 0);
+    Put(fx, F::kInvertFeedback, c.invertFeedback ? 1 : 0);
+    constexpr int64_t kAt = 1024;
+    bench.Render(kAt + 200, Impulse(kAt, 0.5f, 0.5f));
+    const auto& y = bench.out[0];
+    EXPECT_NEAR(y[kAt], 0.5, 1e-5) << c.name << ": the dry signal is never inverted";
+    const double first = WindowSum(y, kAt + 49, kAt + 56);
+    const double second = WindowSum(y, kAt + 100, kAt + 108);
+    EXPECT_NEAR(first, 0.5 * c.firstEcho, 1e-4) << c.name;
+    EXPECT_NEAR(second / first, c.secondOverFirst, 1e-3) << c.name;
+  }
+}
+
+TEST(FlangerPanTest, TheLeftTriangleMovesTheWetSignalBetweenTheSides) {
+  EffectBench bench;
+  F fx;
+  bench.Start(fx);
+  Sweep(fx, 0, 0, 1000);
+  Put(fx, F::kPanDepth, 999);
+  constexpr int64_t kPeriod = 512;
+  constexpr int64_t kCount = 44100 / kPeriod;
+  bench.Render(kPeriod * kCount, ImpulseTrain(kPeriod));
+  double lowest = 2.0;
+  double highest = 0.0;
+  for (int64_t k = 1; k < kCount; ++k) {
+    const int64_t at = k * kPeriod;
+    const double l = WindowSum(bench.out[0], at + 1, at + 200);
+    const double r = WindowSum(bench.out[1], at + 1, at + 200);
+    EXPECT_NEAR(l + r, 2.0, 0.02) << k;
+    lowest = std::min(lowest, l);
+    highest = std::max(highest, l);
+  }
+  EXPECT_LT(lowest, 0.1);
+  EXPECT_GT(highest, 1.9);
+}
+
+TEST(FlangerDefaultTest, WithTheDefaultWetOfZeroOnlyTheDrySignalPasses) {
+  EffectBench bench;
+  F fx;
+  bench.Start(fx);
+  bench.Render(4096, Noise(0.5f, true));
+  std::vector<float> l(4096), r(4096);
+  const Input noise = Noise(0.5f, true);
+  for (int64_t i = 0; i < 4096; ++i) noise(i, &l[static_cast<size_t>(i)], &r[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < 4096; ++i) {
+    ASSERT_NEAR(bench.out[0][i], l[i], 1e-6) << i;
+    ASSERT_NEAR(bench.out[1][i], r[i], 1e-6) << i;
+  }
+}
+
+TEST(FlangerLineTest, LinesFollowTheRateWhileActive) {
+  struct Case {
+    float rate;
+    int32_t length;
+  };
+  for (const Case& c : {Case{11000.0f, 0}, Case{11025.0f, 2048}, Case{22050.0f, 4096}, Case{44100.0f, 8192},
+                        Case{96000.0f, 16384}, Case{192000.0f, 32768}}) {
+    EffectBench bench(c.rate);
+    F fx;
+    bench.Start(fx);
+    EXPECT_EQ(fx.GetLength(), c.length) << c.rate;
+    EXPECT_EQ(fx.IsReady(), c.length > 0) << c.rate;
+  }
+  EffectBench bench;
+  F fx;
+  bench.Start(fx);
+  fx.SetSampleRate(96000.0f);
+  EXPECT_EQ(fx.GetLength(), 16384);
+  fx.Deactivate();
+  EXPECT_EQ(fx.GetLength(), 0);
+  EXPECT_FALSE(fx.IsReady());
+}
+
+// Fails every second allocation: the second line of a pair.
+int32_t allocations = 0;
+float* FailSecond(int32_t frames) {
+  return ++allocations % 2 == 0 ? nullptr : Part_c::AllocBuffer(frames);
+}
+
+class FlangerProbe : public Flanger2_c {
+ public:
+  void SetAllocator(DelayLines<2>::Allocator allocate) { lines_.SetAllocator(allocate); }
+};
+
+TEST(FlangerLineTest, AFailedReallocationKeepsBothPreviousLines) {
+  EffectBench bench;
+  FlangerProbe fx;
+  bench.Start(fx);
+  Sweep(fx, 0, 0, 400);
+  Put(fx, F::kFeed, 500);
+  fx.SetAllocator(&FailSecond);
+  fx.SetSampleRate(96000.0f);
+  EXPECT_EQ(fx.GetLength(), 8192) << "neither line replaced";
+  EXPECT_TRUE(fx.IsReady());
+  bench.Render(2048, ImpulseTrain(512));
+  EXPECT_TRUE(bench.allFinite);
+  EXPECT_GT(vartest::PeakAbs(bench.out[0], 1, 512), 0.5) << "still flanging on both sides";
+  EXPECT_GT(vartest::PeakAbs(bench.out[1], 1, 512), 0.5);
+  fx.SetAllocator(nullptr);
+  fx.SetSampleRate(96000.0f);
+  EXPECT_EQ(fx.GetLength(), 16384);
+}
+
+TEST(FlangerPullBackTest, TheWriteIndexStepsBackByWholeLinesAndTheDelayHolds) {
+  EffectBench bench(22050.0f);  // L = 4096: 16 L after 3 s
+  F fx;
+  bench.Start(fx);
+  Sweep(fx, 0, 0, 400);
+  ASSERT_EQ(fx.GetLength(), 4096);
+  constexpr int64_t kPeriod = 4096;
+  int32_t highest = 0;
+  for (int32_t i = 0; i < 40; ++i) {
+    bench.Render(kPeriod, ImpulseTrain(kPeriod));
+    highest = std::max(highest, fx.GetWriteIndex());
+  }
+  EXPECT_LE(highest, 16 * 4096 + 256);
+  const auto delays = TrainDelays(bench.out[0], kPeriod, 38, true, 1);
+  for (size_t i = 0; i < delays.size(); ++i) EXPECT_NEAR(delays[i], 44.1 + 8.0, 0.05) << i;
+}
+
+TEST(FlangerTailTest, TailCoversTheEchoesDownToMinus100Db) {
+  struct Case {
+    int32_t feed;
+    double seconds;
+    double tolerance;
+  };
+  for (const Case& c :
+       {Case{0, 0.002 * 1.25 + 0.1, 1e-5}, Case{100, 0.002 * 5.00217 + 0.1, 1e-5}, Case{999, 25.673, 0.01}}) {
+    EffectBench bench;
+    F fx;
+    bench.Start(fx);
+    Put(fx, F::kFeed, c.feed);
+    EXPECT_NEAR(fx.TailSeconds(), c.seconds, c.tolerance) << c.feed;
+  }
+  F unset;
+  EXPECT_FLOAT_EQ(unset.TailSeconds(), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "variators/Chorus1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/DspUtil.h"
+#include "variators/AudioHandshake.h"
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+// Tap speeds stay within about four semitones of normal.
+constexpr double kSlowest = 0.7937;
+constexpr double kFastest = 1.26;
+// Sweep of tap A and B (LFO 0) and of taps C and E (LFOs 1 and 2).
+constexpr float kMainSweep = 0.66666f;
+constexpr float kSpreadSweep = 0.75f;
+// The write index is pulled back above this count.
+constexpr int32_t kPullAt = 1000000;
+// Farthest reach of a tap in seconds: tap C at 6 ms with spread 0.9
+// (x 2.107) and the full sweep (x 1.75).
+constexpr double kReachSeconds = 0.0222;
+// Frames behind that reach: one tick of lag, the interpolation neighbour,
+// and the entry after it.
+constexpr int32_t kReachFrames = kTick + 3;
+
+double TapSpeed(double target, double position) {
+  return std::clamp((target - position) * 0.125, kSlowest, kFastest);
+}
+
+}  // namespace
+
+Chorus1_c::Chorus1_c() {
+  for (int32_t i = 0; i < kLfoCount; ++i) {
+    lfo_[i].InitSegmentTables();
+    lfo_[i].BindOutputs(&lfoOut_[i].value, &lfoOut_[i].increment, &lfoOut_[i].ticks);
+  }
+}
+
+Chorus1_c::~Chorus1_c() {
+  Part_c::Deactivate();
+  ready_ = false;
+}
+
+int32_t Chorus1_c::GetTypeId() {
+  return variator_ids::kChorus1;
+}
+
+void Chorus1_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, kCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kOffOn].DefineOffOn("OffOn", 1);
+  p[kTime].DefineNumeric("Chorus Time", "ms", 4.0f, 1, 600, 2, 200, 0);
+  p[kTimeSpread].DefineNumeric("Chorus TimeSpread", "%", 0.0f, 0, 90, 2, 30, 0);
+  p[kSpeed].DefineNumeric("Chorus Speed", "Hz", 4.0f, 20, 4000, 3, 500, 0);
+  p[kSpeedSpread].DefineNumeric("Chorus SpeedSpread", "%", 0.0f, 0, 90, 2, 30, 0);
+  p[kWet].DefineNumeric("Chorus Wet", "%", 0.0f, 0, 100, 2, 60, 0);
+  p[kMode].DefineNumeric("Chorus Mode", "", 0.0f, 0, 1, 0, 0, 0);
+  p[kInvert].DefineOffOn("Invert Signal", 0);
+  p[kDry].DefineNumeric("Chorus Dry", "%", 0.0f, 0, 100, 2, 100, 0);
+  p[kStereo].DefineNumeric("Chorus Stereo", "%", 0.0f, 0, 100, 2, 100, 0);
+  paraSet_->CopyFirstSetToAll();
+}
+
+void Chorus1_c::SetSampleRate(float rate) {
+  AudioPause pause(*this);
+  line_.Free();
+  mask_ = 0;
+  const int32_t sweep = 1 + static_cast<int32_t>(0.012 * static_cast<double>(rate));
+  const int32_t reach = static_cast<int32_t>(kReachSeconds * static_cast<double>(rate)) + kReachFrames;
+  if (!variator::RateInRange(rate, 0.0f) || !line_.Resize(dsp::PowerOfTwoAtLeast(std::max(sweep, reach)))) {
+    ready_ = false;
+    return;
+  }
+  mask_ = line_.Length() - 1;
+  ClearState();
+  // The LFOs run only inside this part's blocks: their rate changes in the pause too.
+  for (LFOSimp_c& lfo : lfo_) lfo.SetSampleRate(rate);
+  VariatorInst_c::SetSampleRate(rate);
+}
+
+void Chorus1_c::CheckReady() {
+  ready_ = line_.Present() && sampleRate_ > kMinRate;
+}
+
+void Chorus1_c::Resume() {
+  VariatorInst_c::Resume();
+  if (!ready_) return;
+  const int32_t set = currentSet_ < 0 ? 0 : currentSet_;
+  for (LFOSimp_c& lfo : lfo_) {
+    lfo.SetText(set, LFOSimp_c::kWaveform, "Triang");
+    lfo.NoteOn(set, Note_c(60, 100), false, false);
+  }
+}
+
+void Chorus1_c::ClearState() {
+  writeIndex_ = 100;
+  for (double& p : position_) p = 0.0;
+  if (line_.Present()) std::memset(line_.Line(0), 0, sizeof(float) * static_cast<size_t>(line_.Length()));
+}
+
+void Chorus1_c::SetLfoRate(int32_t i, int32_t s, int32_t centiHz) {
+  lfo_[i].SetInt(s, LFOSimp_c::kFrequency, centiHz);
+  lfo_[i].SetInt(s, LFOSimp_c::kNoteValue, kNoteValueOff);
+}
+
+void Chorus1_c::Recalculate(int32_t reason, int32_t, int32_t index) {
+  const Parameter_c* p = currentParameters_;
+  if (!p || !ready_) return;
+  if (index == -1 || index == kSpeed || index == kSpeedSpread) {
+    // trunc(speed x 100) in 1/100 Hz, from the stored thousandths of a hertz
+    // and hundredths of spread, so no rounding of the real values moves it.
+    const int32_t speed = p[kSpeed].GetInt();
+    const int32_t spread = p[kSpeedSpread].GetInt();
+    SetLfoRate(0, currentSet_, speed / 10);
+    SetLfoRate(1, currentSet_, (100 - spread) * speed / 1000);
+    SetLfoRate(2, currentSet_, (100 + spread) * speed / 1000);
+  }
+  if (index == kMode || reason == 2) position_[kC] = position_[kE] = position_[kA];
+
+  const float rate = sampleRate_;
+  const float spread = p[kTimeSpread].GetReal();
+  delay_ = p[kTime].GetReal() * rate * 0.001f;
+  delay1_ = (spread * 1.23f + 1.0f) * delay_;
+  delay2_ = (1.0f - spread * 1.44f) * delay_;
+
+  float w = p[kWet].GetReal();
+  if (p[kInvert].IsOn()) w = -w;
+  const float st = p[kStereo].GetReal();
+  const float level = std::fabs(w);
+  // Louder wet lowers everything, so the sum stays near unity.
+  const float k = 1.0f - level * 0.43f - level * st * 0.19f;
+  same_ = (0.5f + st * 0.5f) * w * k;
+  cross_ = (0.5f - st * 0.5f) * w * k;
+  dry_ = p[kDry].GetReal() * k;
+}
+
+float Chorus1_c::TailSeconds() {
+  return kTailSeconds;
+}
+
+float Chorus1_c::AdvanceLfo(int32_t i) {
+  LfoOutput& o = lfoOut_[i];
+  o.value += o.increment;
+  if (--o.ticks <= 0) lfo_[i].LFOSimp_c::NextSegment();
+  return o.value;
+}
+
+void Chorus1_c::Process(int32_t frames) {
+  if (!currentParameters_) return;
+  ProcessingScope scope(*this);
+  if (!scope.Entered() || !ready_) return;
+  const int32_t n = PieceFrames(frames);
+  if (n == 0) return;
+  variator::EffectBlock io;
+  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
+  ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io); });
+  variator::EndEffectBlock(patchLinkA_);
+
+  if (writeIndex_ > kPullAt) {
+    const int32_t length = line_.Length();
+    const int32_t pulled = writeIndex_ % length + length;
+    const double shift = writeIndex_ - pulled;
+    writeIndex_ = pulled;
+    position_[kA] -= shift;
+    position_[kB] -= shift;
+    // Taps C and E move along once they have run; a whole number of lines
+    // keeps each on its place in the ring.
+    if (position_[kC] > 0.0001) {
+      for (int32_t t : {kC, kE}) {
+        position_[t] -= shift;
+        if (position_[t] < 0.0) position_[t] += length * std::ceil(-position_[t] / length);
+      }
+    }
+  }
+}
+
+template <class Out>
+void Chorus1_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
+  const bool four = currentParameters_[kMode].GetInt() != 0;
+  if (io.stereoInput) {
+    if (four)
+      Kernel<Out, true, true>(frames, io);
+    else
+      Kernel<Out, true, false>(frames, io);
+  } else {
+    if (four)
+      Kernel<Out, false, true>(frames, io);
+    else
+      Kernel<Out, false, false>(frames, io);
+  }
+}
+
+template <class Out, bool kStereo, bool kFourTaps>
+void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
+  float* const line = line_.Line(0);
+  const int32_t mask = mask_;
+  const double d = delay_;
+  const double d1 = delay1_;
+  const double d2 = delay2_;
+  const float same = same_;
+  const float cross = cross_;
+  const float dry = dry_;
+  const float* inL = io.inLeft;
+  const float* inR = io.inRight;
+  float* outL = io.outLeft;
+  float* outR = io.outRight;
+
+  int32_t w = writeIndex_;
+  double posA = position_[kA], posB = position_[kB], posC = position_[kC], posE = position_[kE];
+  double speedA = speed_[kA], speedB = speed_[kB], speedC = speed_[kC], speedE = speed_[kE];
+
+  for (int32_t start = 0; start < frames; start += kTick) {
+    const double at = w;
+    const double s0 = AdvanceLfo(0) * kMainSweep;
+    speedA = TapSpeed(at - (1.0 + s0) * d, posA);
+    speedB = TapSpeed(at - (1.0 - s0) * d, posB);
+    if constexpr (kFourTaps) {
+      const double s1 = AdvanceLfo(1) * kSpreadSweep;
+      const double s2 = AdvanceLfo(2) * kSpreadSweep;
+      speedC = TapSpeed(at - (1.0 - s1) * d1, posC);
+      speedE = TapSpeed(at - (1.0 + s2) * d2, posE);
+    }
+
+    const int32_t end = std::min(start + kTick, frames);
+    for (int32_t k = start; k < end; ++k) {
+      const float xL = dsp::ClampSample(inL[k]);
+      const float xR = kStereo ? dsp::ClampSample(inR[k]) : xL;
+      line[w & mask] = kStereo ? (xL + xR) * 0.5f : xL;
+      ++w;
+      const float yA = dsp::ReadRing(line, mask, posA);
+      const float yB = dsp::ReadRing(line, mask, posB);
+      if constexpr (kFourTaps) {
+        const float p = yA + dsp::ReadRing(line, mask, posC);
+        const float q = yB + dsp::ReadRing(line, mask, posE);
+        Out::Put(outL, dry * xL + same * p + cross * q);
+        Out::Put(outR, dry * xR + same * q + cross * p);
+        posC += speedC;
+        posE += speedE;
+      } else {
+        Out::Put(outL, dry * xL + same * yA + cross * yB);
+        Out::Put(outR, dry * xR + cross * yA + same * yB);
+      }
+      posA += speedA;
+      posB += speedB;
+    }
+  }
+
+  writeIndex_ = w;
+  position_[kA] = posA;
+  position_[kB] = posB;
+  position_[kC] = posC;
+  position_[kE] = posE;
+  speed_[kA] = speedA;
+  speed_[kB] = speedB;
+  speed_[kC] = speedC;
+  speed_[kE] = speedE;
+}

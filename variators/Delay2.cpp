@@ -1,0 +1,312 @@
+#include "variators/Delay2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/DspUtil.h"
+#include "variators/AudioHandshake.h"
+#include "variators/EffectNoteLists.h"
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+constexpr int32_t kSineMask = Delay2_c::kSineSize - 1;
+// Level of the alternating fill that keeps the loop off denormal numbers.
+constexpr float kFillLevel = 1e-7f;
+// The DC blocker ahead of the low-pass: a fixed, very slow one-pole.
+constexpr float kDcBlock = 0.0001f;
+
+// One sine cycle, entry i = sin(2 pi i / 512), shared by every instance and
+// padded like an allocated buffer.
+const float* SineTable() {
+  struct Table {
+    float v[Delay2_c::kSineSize + 17];
+  };
+  static const Table table = [] {
+    Table t{};
+    constexpr float kStep = 1.0f / 512.0f;
+    for (int32_t i = 0; i < Delay2_c::kSineSize; ++i)
+      t.v[i] =
+          static_cast<float>(std::sin(static_cast<double>(i) * static_cast<double>(kStep) * 2.0 * 3.141592653589793));
+    return t;
+  }();
+  return table.v;
+}
+
+}  // namespace
+
+Delay2_c::Delay2_c() {
+  SineTable();
+  // The taps are seated on their targets at the first block.
+  resetRequest_ = true;
+  Part_c::Deactivate();
+}
+
+Delay2_c::~Delay2_c() {
+  Part_c::Deactivate();
+  ready_ = false;
+}
+
+int32_t Delay2_c::GetTypeId() {
+  return variator_ids::kDelay2;
+}
+
+void Delay2_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, kCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kOffOn].DefineOffOn("OffOn", 1);
+  p[kTime].DefineNumeric("Time", "msec", 4.0f, 10, 6800, 1, 1000, 0);
+  p[kFeed].DefineNumeric("Feed", "%", 0.0f, 0, 99, 2, 40, 0);
+  p[kFilterOld].DefineNumeric("Fil ", "", 0.0f, -100, 100, 2, 0, 0);
+  p[kWet].DefineNumeric("Wet", "%", 0.0f, 0, 100, 2, 40, 0);
+  p[kModRate].DefineNumeric("ModRate", "Hz", 4.0f, 1, 200, 2, 100, 0);
+  p[kModDepth].DefineNumeric("ModDept", "", 4.0f, 0, 990, 3, 0, 0);
+  p[kSyncOld].DefineOffOn("Sync", 0);
+  p[kTimeNote].DefineList("Frequency", "Notes", variator::kDelayNoteFirst, variator::kDelayNoteLast,
+                          variator::kNoteEntryWidth, 13, variator::kDelayNoteEntries, nullptr);
+  p[kFilter].DefineNumeric("Fil ", "", 0.0f, -100, 100, 2, 0, 0);
+  p[kRateNote].DefineList("Frequency", "Notes", kNoteValueOff, kNoteValueLast, variator::kNoteEntryWidth, kNoteValueOff,
+                          variator::kRateNoteEntries, nullptr);
+  paraSet_->CopyFirstSetToAll();
+}
+
+void Delay2_c::ParameterChanged(int32_t set, int32_t index) {
+  VariatorInst_c::ParameterChanged(set, index);
+  if (index == -1 || index == kSyncOld) {
+    Parameter_c* sync = GetParameter(set, kSyncOld);
+    Parameter_c* note = GetParameter(set, kTimeNote);
+    if (sync && note && !sync->IsOn()) {
+      note->SetInt(variator::kDelayNoteFirst);
+      sync->SetBool(true);
+    }
+  }
+  if (index == -1 || index == kFilterOld) {
+    Parameter_c* old = GetParameter(set, kFilterOld);
+    Parameter_c* filter = GetParameter(set, kFilter);
+    if (old && filter && old->GetInt() != 0) {
+      filter->SetInt(-old->GetInt());
+      old->SetInt(0);
+    }
+  }
+}
+
+void Delay2_c::AllocateBuffers(float rate) {
+  line_.Free();
+  mask_ = 0;
+  if (!variator::RateInRange(rate, kMinRate)) return;
+  const auto frames = static_cast<int64_t>(static_cast<double>(rate) * 0.68);
+  if (!line_.Resize(dsp::PowerOfTwoAtLeast(frames))) return;
+  mask_ = line_.Length() - 1;
+  ClearState();
+}
+
+void Delay2_c::SetSampleRate(float rate) {
+  AudioPause pause(*this);
+  if (pause.WasActive()) AllocateBuffers(rate);
+  VariatorInst_c::SetSampleRate(rate);
+}
+
+void Delay2_c::Activate() {
+  {
+    AudioPause pause(*this);
+    if (sampleRate_ > kMinRate) {
+      AllocateBuffers(sampleRate_);
+      Update();
+    }
+  }
+  VariatorInst_c::Activate();
+}
+
+void Delay2_c::Deactivate() {
+  VariatorInst_c::Deactivate();
+  ready_ = false;
+  line_.Free();
+  mask_ = 0;
+}
+
+void Delay2_c::CheckReady() {
+  ready_ = line_.Present() && paraSet_ && sampleRate_ > kMinRate;
+}
+
+void Delay2_c::Resume() {
+  VariatorInst_c::Resume();
+  RequestReset();
+  lowState_ = 0.0f;
+  highState_ = 0.0f;
+  lfoPhase_ = 0.0f;
+}
+
+void Delay2_c::ClearState() {
+  if (!line_.Present()) return;
+  const int32_t length = line_.Length();
+  readLeft_ = readRight_ = 0.0;
+  speedLeft_ = speedRight_ = 0.0;
+  writeIndex_ = length + length / 2;
+  dsp::FillAlternating(line_.Line(0), length, kFillLevel);
+}
+
+double Delay2_c::DelaySeconds() {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return 0.0;
+  const double t =
+      variator::NoteOrMsSeconds(*this, p[kTime].GetReal(), p[kTimeNote].GetInt(), variator::kDelayNoteFirst);
+  return dsp::HalveToFit(t, sampleRate_, line_.Length());
+}
+
+void Delay2_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p || !ready_) return;
+  const float rate = sampleRate_;
+  const float r = p[kFilter].GetReal();
+  noFilter_ = p[kFilter].GetInt() == 0;
+  lowPass_ = r < 0.0f;
+  // The corners are tuned at 44100 Hz and scaled to the rate.
+  const float c =
+      r < 0.0f ? ((1.0f + r) * 0.996f + 0.04f) * 44100.0f / rate : (r * r * 0.996f + 0.004f) * 0.125f * 44100.0f / rate;
+  coefficient_ = std::min(c, 1.0f);
+  delaySamples_ = static_cast<float>(static_cast<double>(rate) * DelaySeconds());
+
+  const SyncNoteValue note = p[kRateNote].GetInt();
+  const float hz = note > kNoteValueOff ? NoteValueToHz(note) : p[kModRate].GetReal();
+  // Table entries per tick; whole cycles are dropped so one wrap per tick
+  // keeps the phase inside the table at any tempo.
+  const double increment = std::fmod(static_cast<double>(hz) * kSineSize / rate * kTick, kSineSize);
+  lfoIncrement_ = std::isfinite(increment) && increment > 0.0 ? static_cast<float>(increment) : 0.0f;
+  depth_ = p[kModDepth].GetReal();
+  feedback_ = p[kFeed].GetReal() * 0.5f;
+  wet_ = p[kWet].GetReal();
+}
+
+float Delay2_c::TailSeconds() {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return 0.0f;
+  // The full "Feed", not the halved loop gain: both taps feed the loop.
+  const double echoes = variator::EchoesToFall(p[kFeed].GetReal(), 4.0);
+  return static_cast<float>(DelaySeconds() * echoes + 0.1);
+}
+
+void Delay2_c::Process(int32_t frames) {
+  ProcessingScope scope(*this);
+  if (!scope.Entered() || !ready_) return;
+  const int32_t n = PieceFrames(frames);
+  if (n == 0) return;
+  const int32_t length = line_.Length();
+  if (writeIndex_ >= 32 * length) {
+    writeIndex_ -= 30 * length;
+    readLeft_ -= 30.0 * length;
+    readRight_ -= 30.0 * length;
+  }
+  variator::EffectBlock io;
+  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
+  const bool seat = TakeResetRequest();
+  ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io, seat); });
+  variator::EndEffectBlock(patchLinkA_);
+}
+
+template <class Out>
+void Delay2_c::Dispatch(int32_t frames, const variator::EffectBlock& io, bool seat) {
+  const int32_t kind = noFilter_ ? kNoFilter : (lowPass_ ? kLowPass : kHighPass);
+  if (io.stereoInput) {
+    if (kind == kNoFilter) Kernel<Out, true, kNoFilter>(frames, io, seat);
+    if (kind == kLowPass) Kernel<Out, true, kLowPass>(frames, io, seat);
+    if (kind == kHighPass) Kernel<Out, true, kHighPass>(frames, io, seat);
+  } else {
+    if (kind == kNoFilter) Kernel<Out, false, kNoFilter>(frames, io, seat);
+    if (kind == kLowPass) Kernel<Out, false, kLowPass>(frames, io, seat);
+    if (kind == kHighPass) Kernel<Out, false, kHighPass>(frames, io, seat);
+  }
+}
+
+template <class Out, bool kStereo, int32_t kFilterKind>
+void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat) {
+  float* const line = line_.Line(0);
+  const float* const sine = SineTable();
+  const int32_t mask = mask_;
+  const float c = coefficient_;
+  const float depth = depth_;
+  const double d = delaySamples_;
+  const float feedback = feedback_;
+  const float wet = wet_;
+  const float lfoIncrement = lfoIncrement_;
+  const float* inL = io.inLeft;
+  const float* inR = io.inRight;
+  float* outL = io.outLeft;
+  float* outR = io.outRight;
+
+  int32_t w = writeIndex_;
+  double posL = readLeft_;
+  double posR = readRight_;
+  double speedL = speedLeft_;
+  double speedR = speedRight_;
+  float phase = lfoPhase_;
+  int32_t partial = partialTicks_;
+  float low = lowState_;
+  float high = highState_;
+
+  for (int32_t start = 0; start < frames; start += kTick) {
+    const auto i = static_cast<int32_t>(phase);
+    const float f = phase - static_cast<float>(i);
+    const double s = ((1.0f - f) * sine[i] + f * sine[(i + 1) & kSineMask]) * depth;
+    // Targets eight frames ahead, where the taps stand at the end of the tick.
+    const double ahead = static_cast<double>(w) + kTick;
+    const double targetL = ahead - (1.0 + s) * d;
+    const double targetR = ahead - (1.0 - s) * d;
+    if (seat) {
+      seat = false;
+      posL = targetL - kTick;
+      posR = targetR - kTick;
+    }
+    speedL = dsp::GlideReadSpeed(targetL, posL);
+    speedR = dsp::GlideReadSpeed(targetR, posR);
+    // A tick cut short by the block's end counts its frames; once they add up
+    // past a whole tick, one advance is skipped so the LFO keeps its rate.
+    const int32_t remaining = frames - start;
+    if (remaining < kTick) partial += kTick - remaining;
+    phase += lfoIncrement;
+    if (partial > kTick) {
+      phase -= lfoIncrement;
+      partial -= kTick;
+    }
+    if (phase >= static_cast<float>(kSineSize)) phase -= static_cast<float>(kSineSize);
+
+    const int32_t end = std::min(start + kTick, frames);
+    for (int32_t k = start; k < end; ++k) {
+      const float yL = dsp::ReadRing(line, mask, posL);
+      const float yR = dsp::ReadRing(line, mask, posR);
+      const float xL = dsp::ClampSample(inL[k]);
+      const float xR = kStereo ? dsp::ClampSample(inR[k]) : xL;
+      const float feedIn = kStereo ? (xL + xR) * 0.5f : xL;
+      Out::Put(outL, xL + yL * wet);
+      Out::Put(outR, xR + yR * wet);
+      const float loop = (yL + yR) * feedback + feedIn;
+      float v = loop;
+      if constexpr (kFilterKind == kLowPass) {
+        const float x = loop - high;
+        high += x * kDcBlock;
+        low += (x - low) * c;
+        v = low;
+      } else if constexpr (kFilterKind == kHighPass) {
+        const float x = loop - high;
+        high += x * c;
+        v = std::clamp(x, -1.0f, 1.0f);
+      }
+      line[w & mask] = dsp::FlushDenormal(v);
+      ++w;
+      posL += speedL;
+      posR += speedR;
+    }
+  }
+
+  writeIndex_ = w;
+  readLeft_ = posL;
+  readRight_ = posR;
+  speedLeft_ = speedL;
+  speedRight_ = speedR;
+  lfoPhase_ = phase;
+  partialTicks_ = partial;
+  lowState_ = dsp::FlushDenormal(low);
+  highState_ = dsp::FlushDenormal(high);
+}

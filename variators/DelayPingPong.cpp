@@ -1,0 +1,201 @@
+#include "variators/DelayPingPong.h"
+
+#include <algorithm>
+
+#include "framework/DspUtil.h"
+#include "variators/AudioHandshake.h"
+#include "variators/EffectNoteLists.h"
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+enum Line : int32_t { kCentreLeft = 0, kCentreRight = 1, kLoopLeft = 2, kLoopRight = 3 };
+constexpr float kFillLevel = 1e-7f;
+
+}  // namespace
+
+DelayPingPong_c::DelayPingPong_c() {
+  Part_c::Deactivate();
+}
+
+DelayPingPong_c::~DelayPingPong_c() {
+  Part_c::Deactivate();
+  ready_ = false;
+}
+
+int32_t DelayPingPong_c::GetTypeId() {
+  return variator_ids::kDelayPingPong;
+}
+
+void DelayPingPong_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (AdoptParameterSet(shared, sets, kCount)) {
+    Parameter_c* p = paraSet_->GetSet(0);
+    if (!p) return;
+    const auto list = [](Parameter_c& q, const char* name, int32_t defaultValue) {
+      q.DefineList(name, "Notes", variator::kLineNoteFirst, variator::kLineNoteLast, variator::kNoteEntryWidth,
+                   defaultValue, variator::kLineNoteEntries, nullptr);
+    };
+    p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+    p[kTimeCentre].DefineNumeric("Time Center", "msec", 4.0f, 1, 1300, 0, 125, 0);
+    list(p[kSyncCentre], "Sync Center", 13);
+    p[kTimeLeft].DefineNumeric("Time Left", "msec", 4.0f, 1, 1300, 0, 125, 0);
+    list(p[kSyncLeft], "Sync Left", 7);
+    p[kPanLeft].DefineNumeric("Pan Left", "", 0.0f, -100, 100, 2, -100, 0);
+    p[kTimeRight].DefineNumeric("Time Right", "msec", 4.0f, 1, 1300, 0, 125, 0);
+    list(p[kSyncRight], "Sync Right", 10);
+    p[kPanRight].DefineNumeric("Pan Right", "", 0.0f, -100, 100, 2, 100, 0);
+    p[kFeedback].DefineNumeric("Feedback L+R", "%", 0.0f, 0, 99, 2, 40, 0);
+    p[kBalance].DefineNumeric("Balance Pre/LR", "%", 0.0f, 0, 100, 2, 50, 0);
+    p[kWet].DefineNumeric("Wet", "%", 0.0f, 0, 100, 2, 15, 0);
+    paraSet_->CopyFirstSetToAll();
+  }
+  Update();
+}
+
+void DelayPingPong_c::AllocateBuffers(float rate) {
+  ready_ = false;
+  lines_.Free();
+  if (!variator::RateInRange(rate, kMinAllocRate)) return;
+  if (!lines_.Resize(static_cast<int32_t>(static_cast<double>(rate) * 1.3))) return;
+  ClearState();
+  centreIndex_ = leftIndex_ = rightIndex_ = 0;
+  centreLength_ = leftLength_ = rightLength_ = 0;
+}
+
+void DelayPingPong_c::SetSampleRate(float rate) {
+  AudioPause pause(*this);
+  if (pause.WasActive()) AllocateBuffers(rate);
+  VariatorInst_c::SetSampleRate(rate);
+}
+
+void DelayPingPong_c::Activate() {
+  {
+    AudioPause pause(*this);
+    if (sampleRate_ > kMinAllocRate) {
+      AllocateBuffers(sampleRate_);
+      Update();
+    }
+  }
+  VariatorInst_c::Activate();
+}
+
+void DelayPingPong_c::Deactivate() {
+  VariatorInst_c::Deactivate();
+  ready_ = false;
+  lines_.Free();
+}
+
+void DelayPingPong_c::CheckReady() {
+  ready_ = lines_.Present() && paraSet_ && sampleRate_ > kMinRate;
+}
+
+void DelayPingPong_c::Resume() {
+  VariatorInst_c::Resume();
+  Update();
+}
+
+void DelayPingPong_c::ClearState() {
+  for (int32_t i = 0; i < 4; ++i)
+    if (float* line = lines_.Line(i)) dsp::FillAlternating(line, lines_.Length(), kFillLevel);
+}
+
+double DelayPingPong_c::LineSeconds(int32_t timeIndex, int32_t syncIndex) {
+  const Parameter_c* p = currentParameters_;
+  const int32_t n = lines_.Length();
+  if (!p || n <= kHeadroom) return 0.0;
+  const double t =
+      variator::NoteOrMsSeconds(*this, p[timeIndex].GetReal(), p[syncIndex].GetInt(), variator::kLineNoteFirst);
+  return dsp::HalveToFit(t, sampleRate_, n - kHeadroom);
+}
+
+void DelayPingPong_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p || !ready_) return;
+  const int32_t n = lines_.Length();
+  const auto lengthOf = [&](int32_t timeIndex, int32_t syncIndex) {
+    const double frames = static_cast<double>(sampleRate_) * LineSeconds(timeIndex, syncIndex) + 0.5;
+    return std::clamp(dsp::TruncateClamp(frames, 0, n), 1, n - 1);
+  };
+  centreLength_ = lengthOf(kTimeCentre, kSyncCentre);
+  leftLength_ = lengthOf(kTimeLeft, kSyncLeft);
+  rightLength_ = lengthOf(kTimeRight, kSyncRight);
+
+  const float b = p[kBalance].GetReal();
+  const float panLeft = (p[kPanLeft].GetReal() + 1.0f) * 0.5f;
+  const float panRight = (p[kPanRight].GetReal() + 1.0f) * 0.5f;
+  centreGain_ = 1.0f - b;
+  leftToLeft_ = (1.0f - panLeft) * b;
+  leftToRight_ = panLeft * b;
+  rightToRight_ = panRight * b;
+  rightToLeft_ = (1.0f - panRight) * b;
+  wet_ = p[kWet].GetReal();
+  feedback_ = p[kFeedback].GetReal();
+}
+
+float DelayPingPong_c::TailSeconds() {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return 0.0f;
+  const double echoes = variator::EchoesToFall(p[kFeedback].GetReal(), 4.0);
+  const double loop = LineSeconds(kTimeLeft, kSyncLeft) + LineSeconds(kTimeRight, kSyncRight);
+  return static_cast<float>(loop * echoes + 0.1 + LineSeconds(kTimeCentre, kSyncCentre) + 0.1);
+}
+
+void DelayPingPong_c::Process(int32_t frames) {
+  ProcessingScope scope(*this);
+  if (!scope.Entered() || !ready_) return;
+  const int32_t n = PieceFrames(frames);
+  if (n == 0) return;
+  variator::EffectBlock io;
+  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
+  ForOutputPolicy([&](auto out) { Kernel<decltype(out)>(n, io); });
+  variator::EndEffectBlock(patchLinkA_);
+}
+
+template <class Out>
+void DelayPingPong_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
+  float* const centreL = lines_.Line(kCentreLeft);
+  float* const centreR = lines_.Line(kCentreRight);
+  float* const loopL = lines_.Line(kLoopLeft);
+  float* const loopR = lines_.Line(kLoopRight);
+  const int32_t centreLength = centreLength_;
+  const int32_t leftLength = leftLength_;
+  const int32_t rightLength = rightLength_;
+  const float centreGain = centreGain_;
+  const float leftToLeft = leftToLeft_;
+  const float leftToRight = leftToRight_;
+  const float rightToRight = rightToRight_;
+  const float rightToLeft = rightToLeft_;
+  const float feedback = feedback_;
+  const float wet = wet_;
+  const float* inL = io.inLeft;
+  const float* inR = io.inRight;
+  float* outL = io.outLeft;
+  float* outR = io.outRight;
+  int32_t ci = centreIndex_;
+  int32_t li = leftIndex_;
+  int32_t ri = rightIndex_;
+
+  for (int32_t k = 0; k < frames; ++k) {
+    const float xL = dsp::ClampSample(inL[k]);
+    const float xR = dsp::ClampSample(inR[k]);
+    const float cL = centreL[ci];
+    const float cR = centreR[ci];
+    centreL[ci] = xL;
+    centreR[ci] = xR;
+    const float m = (cL + cR) * 0.5f;
+    const float yR = loopR[ri];
+    const float yL = loopL[li];
+    loopL[li] = dsp::FlushDenormal(m + yR * feedback);
+    loopR[ri] = yL;
+    Out::Put(outL, xL + (yR * rightToLeft + yL * leftToLeft + cL * centreGain) * wet);
+    Out::Put(outR, xR + (yR * rightToRight + yL * leftToRight + cR * centreGain) * wet);
+    // An index past a length that just shrank returns to 0 here too.
+    ci = ci + 1 > centreLength ? 0 : ci + 1;
+    li = li + 1 > leftLength ? 0 : li + 1;
+    ri = ri + 1 > rightLength ? 0 : ri + 1;
+  }
+
+  centreIndex_ = ci;
+  leftIndex_ = li;
+  rightIndex_ = ri;
+}

@@ -1,0 +1,209 @@
+#include "variators/Flanger2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/DspUtil.h"
+#include "variators/AudioHandshake.h"
+#include "variators/EffectNoteLists.h"
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+constexpr float kFillLevel = 1e-7f;
+constexpr int32_t kPullAt = 16;
+constexpr int32_t kPullBack = 14;
+
+// -1 at phase 0, +1 at one half, -1 at one.
+float Triangle(float phase) {
+  return phase < 0.5f ? 4.0f * phase - 1.0f : 4.0f * (1.0f - phase) - 1.0f;
+}
+
+}  // namespace
+
+Flanger2_c::~Flanger2_c() {
+  Part_c::Deactivate();
+  ready_ = false;
+}
+
+int32_t Flanger2_c::GetTypeId() {
+  return variator_ids::kFlanger2;
+}
+
+void Flanger2_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, kCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kOffOn].DefineOffOn("OffOn", 1);
+  p[kWet].DefineNumeric("Wet", "%", 0.0f, 0, 100, 2, 0, 0);
+  p[kInvertWet].DefineOffOn("InvertFeedback", 0);
+  p[kTime].DefineNumeric("Time", "msec", 4.0f, 1, 8500, 2, 200, 0);
+  p[kFeed].DefineNumeric("Feed", "%", 0.0f, 0, 999, 3, 100, 0);
+  p[kInvertFeedback].DefineOffOn("InvertFeedback", 0);
+  p[kPhase].DefineNumeric("Phase", "deg", 4.0f, 0, 180, 0, 5, 0);
+  p[kModRate].DefineNumeric("ModRate", "Hz", 4.0f, 1, 5000, 3, 400, 0);
+  p[kRateNote].DefineList("Frequency", "Notes", kNoteValueOff, kNoteValueLast, variator::kNoteEntryWidth, 7,
+                          variator::kRateNoteEntries, nullptr);
+  p[kTimeDepth].DefineNumeric("Time Depth", "", 4.0f, 0, 999, 3, 250, 0);
+  p[kPanDepth].DefineNumeric("Pan Depth", "", 4.0f, 0, 999, 3, 0, 0);
+  paraSet_->CopyFirstSetToAll();
+}
+
+void Flanger2_c::AllocateBuffers(float rate) {
+  if (!variator::RateInRange(rate, kMinRate)) return;
+  // Twice the longest time, and room for the tick a tap lags behind its
+  // target and the neighbour it interpolates with, so no sweep reads wrapped
+  // data at any rate.
+  const auto sweep = static_cast<int32_t>(0.085f * rate);
+  const int64_t frames = 2 + 2 * static_cast<int64_t>(sweep) + kTick + 1;
+  if (!lines_.Resize(dsp::PowerOfTwoAtLeast(frames))) return;
+  mask_ = lines_.Length() - 1;
+  ClearState();
+}
+
+void Flanger2_c::SetSampleRate(float rate) {
+  AudioPause pause(*this);
+  if (pause.WasActive()) AllocateBuffers(rate);
+  VariatorInst_c::SetSampleRate(rate);
+}
+
+void Flanger2_c::Activate() {
+  {
+    AudioPause pause(*this);
+    if (sampleRate_ > kMinRate) {
+      AllocateBuffers(sampleRate_);
+      Update();
+    }
+  }
+  VariatorInst_c::Activate();
+}
+
+void Flanger2_c::Deactivate() {
+  VariatorInst_c::Deactivate();
+  ready_ = false;
+  lines_.Free();
+  mask_ = 0;
+}
+
+void Flanger2_c::CheckReady() {
+  ready_ = lines_.Present();
+}
+
+void Flanger2_c::Resume() {
+  VariatorInst_c::Resume();
+  readLeft_ = readRight_ = 0.0;
+  writeIndex_ = lines_.Length() / 2;
+}
+
+void Flanger2_c::ClearState() {
+  if (!lines_.Present()) return;
+  dsp::FillAlternating(lines_.Line(0), lines_.Length(), kFillLevel);
+  dsp::FillAlternating(lines_.Line(1), lines_.Length(), -kFillLevel);
+}
+
+void Flanger2_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p || !ready_) return;
+  wet_ = p[kInvertWet].IsOn() ? -p[kWet].GetReal() : p[kWet].GetReal();
+  time_ = p[kTime].GetReal() * 0.001f;
+  delay_ = sampleRate_ * time_;
+  // Uninverted feedback stops at 0.974: the flanger's peak would ring on.
+  feedback_ = p[kInvertFeedback].IsOn() ? -p[kFeed].GetReal() : p[kFeed].GetReal() * 0.975f;
+  phaseOffset_ = p[kPhase].GetReal();
+  timeDepth_ = p[kTimeDepth].GetReal();
+  panDepth_ = p[kPanDepth].GetReal();
+  const SyncNoteValue note = p[kRateNote].GetInt();
+  const float hz = note > kNoteValueOff ? NoteValueToHz(note) : p[kModRate].GetReal();
+  // Cycles per tick; whole cycles are dropped so one wrap per tick suffices.
+  const double increment = std::fmod(static_cast<double>(hz) / sampleRate_ * kTick, 1.0);
+  phaseIncrement_ = std::isfinite(increment) && increment > 0.0 ? static_cast<float>(increment) : 0.0f;
+}
+
+float Flanger2_c::TailSeconds() {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return 0.0f;
+  const double echoes = variator::EchoesToFall(p[kFeed].GetReal(), 5.0);
+  return static_cast<float>(static_cast<double>(time_) * echoes + 0.1);
+}
+
+void Flanger2_c::Process(int32_t frames) {
+  ProcessingScope scope(*this);
+  if (!scope.Entered() || !ready_) return;
+  const int32_t n = PieceFrames(frames);
+  if (n == 0) return;
+  variator::EffectBlock io;
+  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
+  ForOutputPolicy([&](auto out) { Kernel<decltype(out)>(n, io); });
+  variator::EndEffectBlock(patchLinkA_);
+  const int32_t length = lines_.Length();
+  if (writeIndex_ >= kPullAt * length) {
+    writeIndex_ -= kPullBack * length;
+    readLeft_ -= static_cast<double>(kPullBack) * length;
+    readRight_ -= static_cast<double>(kPullBack) * length;
+  }
+}
+
+template <class Out>
+void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
+  float* const left = lines_.Line(0);
+  float* const right = lines_.Line(1);
+  const int32_t mask = mask_;
+  const float wet = wet_;
+  const float feedback = feedback_;
+  const double d = delay_;
+  const float timeDepth = timeDepth_;
+  const float panDepth = panDepth_;
+  const float offset = phaseOffset_ * (1.0f / 360.0f);
+  const float increment = phaseIncrement_;
+  const float* inL = io.inLeft;
+  const float* inR = io.inRight;
+  float* outL = io.outLeft;
+  float* outR = io.outRight;
+
+  int32_t w = writeIndex_;
+  double posL = readLeft_;
+  double posR = readRight_;
+  double speedL = speedLeft_;
+  double speedR = speedRight_;
+  float phase = phase_;
+  float triL = leftTriangle_;
+
+  for (int32_t start = 0; start < frames; start += kTick) {
+    float shifted = phase + offset;
+    if (shifted > 1.0f) shifted -= 1.0f;
+    triL = Triangle(phase);
+    const float triR = Triangle(shifted);
+    phase += increment;
+    if (phase > 1.0f) phase -= 1.0f;
+    const double at = w;
+    speedL = (at - (timeDepth * triL + 1.0) * d - posL) * 0.125;
+    speedR = (at - (timeDepth * triR + 1.0) * d - posR) * 0.125;
+    const float leftPan = (panDepth * triL + 1.0f) * wet;
+    const float rightPan = (1.0f - panDepth * triL) * wet;
+
+    const int32_t end = std::min(start + kTick, frames);
+    for (int32_t k = start; k < end; ++k) {
+      const float xL = dsp::ClampSample(inL[k]);
+      const float xR = dsp::ClampSample(inR[k]);
+      const float yL = dsp::ReadRing(left, mask, posL);
+      const float yR = dsp::ReadRing(right, mask, posR);
+      Out::Put(outL, xL + leftPan * yL);
+      Out::Put(outR, xR + rightPan * yR);
+      left[w & mask] = dsp::FlushDenormal(std::clamp(yL * feedback + xL, -1.0f, 1.0f));
+      right[w & mask] = dsp::FlushDenormal(std::clamp(yR * feedback + xR, -1.0f, 1.0f));
+      ++w;
+      posL += speedL;
+      posR += speedR;
+    }
+  }
+
+  writeIndex_ = w;
+  readLeft_ = posL;
+  readRight_ = posR;
+  speedLeft_ = speedL;
+  speedRight_ = speedR;
+  phase_ = phase;
+  leftTriangle_ = triL;
+}

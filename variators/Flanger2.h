@@ -1,0 +1,102 @@
+#pragma once
+// Flanger2_c: the flanger among the insert effects ("VFL1"). Each side has
+// its own short feedback line; one triangle LFO sweeps the left delay and
+// the same triangle, shifted by "Phase", the right one (0 degrees together,
+// 180 opposite). The left triangle also pans the wet signal between the
+// sides. The rate is free in Hz or a note value at the part's tempo;
+// feedback and wet can each be inverted (the first "InvertFeedback" inverts
+// the wet signal, the second the feedback).
+//
+// Once per 8-frame tick each tap gets the speed that brings it to its target
+// within the tick (no speed limit). The write index counts frames from the
+// last resume and, with both taps, steps back 14 L once it reaches 16 L, so
+// uninterrupted play never runs the count out.
+//
+// Lines: two of L frames, the power of two >= 2 + 2 x trunc(0.085 x rate)
+// + 9 (8192 at 44.1 kHz): the longest sweep reaches about 0.17 x rate, plus
+// the tick a tap lags and the neighbour it reads. They exist
+// while the part is active above 11000 Hz and are replaced on a sample-rate
+// change inside an AudioPause, both or neither: a failed reallocation keeps
+// the previous pair and length. A reset request is not read.
+//
+// Flanger2R_c is the replacing twin.
+
+#include <cstdint>
+
+#include "variators/DelayLines.h"
+#include "variators/EffectBlock.h"
+#include "variators/VariatorInst.h"
+
+class Flanger2_c : public VariatorInst_c {
+ public:
+  enum Index : int32_t {
+    kVersion = 0,
+    kOffOn = 1,
+    kWet = 2,
+    kInvertWet = 3,  // named "InvertFeedback" like index 6
+    kTime = 4,
+    kFeed = 5,
+    kInvertFeedback = 6,
+    kPhase = 7,
+    kModRate = 8,
+    kRateNote = 9,
+    kTimeDepth = 10,
+    kPanDepth = 11,
+    kCount = 12,
+  };
+  static constexpr float kMinRate = 11000.0f;
+
+  Flanger2_c() = default;
+  ~Flanger2_c() override;
+
+  void SetSampleRate(float rate) override;
+  // Both taps back to 0 behind a write index of L/2.
+  void Resume() override;
+  void ClearState() override;
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override;
+  int32_t GetTypeId() override;
+  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
+  void Activate() override;
+  void Deactivate() override;
+  void CheckReady() override;
+  void Process(int32_t frames) override;
+  // "Time" x echoes to -100 dB + 0.1 s; 0 without a current set.
+  float TailSeconds() override;
+
+  int32_t GetLength() const { return lines_.Length(); }
+  float GetFeedback() const { return feedback_; }
+  float GetWet() const { return wet_; }
+  float GetDelaySamples() const { return delay_; }
+  int32_t GetWriteIndex() const { return writeIndex_; }
+  double GetLeftReadPosition() const { return readLeft_; }
+
+ protected:
+  // Both lines for `rate`, or (allocation failed, or rate out of range) the
+  // previous pair kept as it was.
+  void AllocateBuffers(float rate);
+
+  DelayLines<2> lines_;
+
+ private:
+  template <class Out>
+  void Kernel(int32_t frames, const variator::EffectBlock& io);
+
+  float wet_ = 0.0f;
+  int32_t mask_ = 0;
+  double readLeft_ = 0.0;
+  double readRight_ = 0.0;
+  double speedLeft_ = 0.0;
+  double speedRight_ = 0.0;
+  int32_t writeIndex_ = 0;
+  float phase_ = 0.0f;
+  float phaseIncrement_ = 0.0f;
+  float leftTriangle_ = 0.0f;
+  float time_ = 0.0f;
+  float feedback_ = 0.0f;
+  float phaseOffset_ = 0.0f;
+  float timeDepth_ = 0.0f;
+  float panDepth_ = 0.0f;
+  float delay_ = 0.0f;
+};
+
+class Flanger2R_c : public ReplacingTwin<Flanger2_c> {};
