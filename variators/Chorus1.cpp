@@ -152,29 +152,27 @@ float Chorus1_c::AdvanceLfo(int32_t i) {
 
 void Chorus1_c::Process(int32_t frames) {
   if (!currentParameters_) return;
-  ProcessingScope scope(*this);
-  if (!scope.Entered() || !ready_) return;
-  const int32_t n = PieceFrames(frames);
-  if (n == 0) return;
-  variator::EffectBlock io;
-  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
-  ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io); });
-  variator::EndEffectBlock(patchLinkA_);
+  variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
+                           [this](int32_t n, const variator::EffectBlock& io) {
+                             ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io); });
+                             PullBack();
+                           });
+}
 
-  if (writeIndex_ > kPullAt) {
-    const int32_t length = line_.Length();
-    const int32_t pulled = writeIndex_ % length + length;
-    const double shift = writeIndex_ - pulled;
-    writeIndex_ = pulled;
-    position_[kA] -= shift;
-    position_[kB] -= shift;
-    // Taps C and E move along once they have run; a whole number of lines
-    // keeps each on its place in the ring.
-    if (position_[kC] > 0.0001) {
-      for (int32_t t : {kC, kE}) {
-        position_[t] -= shift;
-        if (position_[t] < 0.0) position_[t] += length * std::ceil(-position_[t] / length);
-      }
+void Chorus1_c::PullBack() {
+  if (writeIndex_ <= kPullAt) return;
+  const int32_t length = line_.Length();
+  const int32_t pulled = writeIndex_ % length + length;
+  const double shift = writeIndex_ - pulled;
+  writeIndex_ = pulled;
+  position_[kA] -= shift;
+  position_[kB] -= shift;
+  // Taps C and E move along once they have run; a whole number of lines
+  // keeps each on its place in the ring.
+  if (position_[kC] > 0.0001) {
+    for (int32_t t : {kC, kE}) {
+      position_[t] -= shift;
+      if (position_[t] < 0.0) position_[t] += length * std::ceil(-position_[t] / length);
     }
   }
 }

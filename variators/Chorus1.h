@@ -96,6 +96,9 @@ class Chorus1_c : public VariatorInst_c {
   void Dispatch(int32_t frames, const variator::EffectBlock& io);
   // One control tick of LFO i: its value after the tick.
   float AdvanceLfo(int32_t i);
+  // Above a count of 1000000 the write index is pulled back to its place in
+  // the second line length, the taps with it.
+  void PullBack();
   // Sets LFO i's free rate to `centiHz` (1/100 Hz) in set s.
   void SetLfoRate(int32_t i, int32_t s, int32_t centiHz);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "framework/DspUtil.h"
-#include "variators/AudioHandshake.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -36,7 +35,7 @@ const float* SineTable() {
 
 }  // namespace
 
-Delay2_c::Delay2_c() {
+Delay2_c::Delay2_c() : LineEffect_c(kMinRate) {
   SineTable();
   // The taps are seated on their targets at the first block.
   resetRequest_ = true;
@@ -74,7 +73,7 @@ void Delay2_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
 }
 
 void Delay2_c::ParameterChanged(int32_t set, int32_t index) {
-  VariatorInst_c::ParameterChanged(set, index);
+  LineEffect_c::ParameterChanged(set, index);
   if (index == -1 || index == kSyncOld) {
     Parameter_c* sync = GetParameter(set, kSyncOld);
     Parameter_c* note = GetParameter(set, kTimeNote);
@@ -93,9 +92,8 @@ void Delay2_c::ParameterChanged(int32_t set, int32_t index) {
   }
 }
 
-void Delay2_c::AllocateBuffers(float rate) {
-  line_.Free();
-  mask_ = 0;
+void Delay2_c::AllocateLines(float rate) {
+  FreeLines();
   if (!variator::RateInRange(rate, kMinRate)) return;
   const auto frames = static_cast<int64_t>(static_cast<double>(rate) * 0.68);
   if (!line_.Resize(dsp::PowerOfTwoAtLeast(frames))) return;
@@ -103,26 +101,7 @@ void Delay2_c::AllocateBuffers(float rate) {
   ClearState();
 }
 
-void Delay2_c::SetSampleRate(float rate) {
-  AudioPause pause(*this);
-  if (pause.WasActive()) AllocateBuffers(rate);
-  VariatorInst_c::SetSampleRate(rate);
-}
-
-void Delay2_c::Activate() {
-  {
-    AudioPause pause(*this);
-    if (sampleRate_ > kMinRate) {
-      AllocateBuffers(sampleRate_);
-      Update();
-    }
-  }
-  VariatorInst_c::Activate();
-}
-
-void Delay2_c::Deactivate() {
-  VariatorInst_c::Deactivate();
-  ready_ = false;
+void Delay2_c::FreeLines() {
   line_.Free();
   mask_ = 0;
 }
@@ -132,7 +111,7 @@ void Delay2_c::CheckReady() {
 }
 
 void Delay2_c::Resume() {
-  VariatorInst_c::Resume();
+  LineEffect_c::Resume();
   RequestReset();
   lowState_ = 0.0f;
   highState_ = 0.0f;
@@ -142,9 +121,9 @@ void Delay2_c::Resume() {
 void Delay2_c::ClearState() {
   if (!line_.Present()) return;
   const int32_t length = line_.Length();
-  readLeft_ = readRight_ = 0.0;
-  speedLeft_ = speedRight_ = 0.0;
-  writeIndex_ = length + length / 2;
+  taps_.left = taps_.right = 0.0;
+  taps_.leftSpeed = taps_.rightSpeed = 0.0;
+  taps_.write = length + length / 2;
   dsp::FillAlternating(line_.Line(0), length, kFillLevel);
 }
 
@@ -189,21 +168,13 @@ float Delay2_c::TailSeconds() {
 }
 
 void Delay2_c::Process(int32_t frames) {
-  ProcessingScope scope(*this);
-  if (!scope.Entered() || !ready_) return;
-  const int32_t n = PieceFrames(frames);
-  if (n == 0) return;
-  const int32_t length = line_.Length();
-  if (writeIndex_ >= 32 * length) {
-    writeIndex_ -= 30 * length;
-    readLeft_ -= 30.0 * length;
-    readRight_ -= 30.0 * length;
-  }
-  variator::EffectBlock io;
-  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
-  const bool seat = TakeResetRequest();
-  ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io, seat); });
-  variator::EndEffectBlock(patchLinkA_);
+  variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
+                           [this](int32_t n, const variator::EffectBlock& io) {
+                             const int32_t length = line_.Length();
+                             taps_.StepBack(32 * length, 30 * length);
+                             const bool seat = TakeResetRequest();
+                             ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io, seat); });
+                           });
 }
 
 template <class Out>
@@ -236,11 +207,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   float* outL = io.outLeft;
   float* outR = io.outRight;
 
-  int32_t w = writeIndex_;
-  double posL = readLeft_;
-  double posR = readRight_;
-  double speedL = speedLeft_;
-  double speedR = speedRight_;
+  auto [w, posL, posR, speedL, speedR] = taps_;
   float phase = lfoPhase_;
   int32_t partial = partialTicks_;
   float low = lowState_;
@@ -300,11 +267,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
     }
   }
 
-  writeIndex_ = w;
-  readLeft_ = posL;
-  readRight_ = posR;
-  speedLeft_ = speedL;
-  speedRight_ = speedR;
+  taps_ = {w, posL, posR, speedL, speedR};
   lfoPhase_ = phase;
   partialTicks_ = partial;
   lowState_ = dsp::FlushDenormal(low);

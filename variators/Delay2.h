@@ -14,11 +14,9 @@
 // The write index is never wrapped per frame: at 32 L it and both taps step
 // back 30 L, which keeps every tap on its place modulo L.
 //
-// Buffers: the line holds L frames, the power of two >= 0.68 x rate (32768
-// at 44.1 and 48 kHz), and exists only while the part is active above
-// 11000 Hz. It is allocated before the part becomes active and replaced on
-// a sample-rate change inside an AudioPause; Deactivate frees it after the
-// audio thread has left. Without it the part is not ready and silent.
+// The line holds L frames, the power of two >= 0.68 x rate (32768 at 44.1
+// and 48 kHz), and exists only while the part is active above 11000 Hz
+// (LineEffect.h). Without it the part is not ready and silent.
 //
 // Kernels: (mono or stereo input) x (no filter, low-pass, high-pass) x
 // (add or store), chosen once per block. Delay2R_c is the replacing twin.
@@ -27,9 +25,9 @@
 
 #include "variators/DelayLines.h"
 #include "variators/EffectBlock.h"
-#include "variators/VariatorInst.h"
+#include "variators/LineEffect.h"
 
-class Delay2_c : public VariatorInst_c {
+class Delay2_c : public LineEffect_c {
  public:
   enum Index : int32_t {
     kVersion = 0,
@@ -53,7 +51,6 @@ class Delay2_c : public VariatorInst_c {
   Delay2_c();
   ~Delay2_c() override;
 
-  void SetSampleRate(float rate) override;
   // Seats the taps at the next block, clears the filter and restarts the LFO.
   void Resume() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
@@ -62,8 +59,6 @@ class Delay2_c : public VariatorInst_c {
   // Folds the older sync switch and filter parameter into the current ones.
   void ParameterChanged(int32_t set, int32_t index) override;
   void Recalculate(int32_t reason, int32_t set, int32_t index) override;
-  void Activate() override;
-  void Deactivate() override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   // Delay time x echoes to -80 dB + 0.1 s; 0 without a current set.
@@ -74,17 +69,18 @@ class Delay2_c : public VariatorInst_c {
   float GetFilterCoefficient() const { return coefficient_; }
   float GetFeedback() const { return feedback_; }
   float GetLfoIncrement() const { return lfoIncrement_; }
-  int32_t GetWriteIndex() const { return writeIndex_; }
-  double GetLeftReadPosition() const { return readLeft_; }
-  double GetRightReadPosition() const { return readRight_; }
+  int32_t GetWriteIndex() const { return taps_.write; }
+  double GetLeftReadPosition() const { return taps_.left; }
+  double GetRightReadPosition() const { return taps_.right; }
 
  protected:
   // The delay time of the current set in seconds, halved until it fits the
   // line; 0 without a set or without a line.
   double DelaySeconds();
-  // Replaces the line for `rate` (none outside 11000..variator::kMaxRate or
-  // when the allocation fails) and clears it.
-  void AllocateBuffers(float rate);
+  // The line for `rate`, cleared; none outside 11000..variator::kMaxRate or
+  // when the allocation fails.
+  void AllocateLines(float rate) override;
+  void FreeLines() override;
 
   DelayLines<1> line_;
 
@@ -96,11 +92,7 @@ class Delay2_c : public VariatorInst_c {
   void Dispatch(int32_t frames, const variator::EffectBlock& io, bool seat);
 
   int32_t mask_ = 0;
-  int32_t writeIndex_ = 0;
-  double readLeft_ = 0.0;
-  double readRight_ = 0.0;
-  double speedLeft_ = 0.0;
-  double speedRight_ = 0.0;
+  variator::TapPair taps_;
   float lfoPhase_ = 0.0f;
   int32_t partialTicks_ = 0;
   float lowState_ = 0.0f;

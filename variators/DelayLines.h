@@ -39,6 +39,27 @@ inline double EchoesToFall(double feedback, double decades) {
   return SafeDivideDouble(-decades, std::log10(feedback + 0.0001));
 }
 
+// The count of a line's writes and two read taps (positions in that count
+// and per-frame speeds), kept together so a kernel takes them into locals
+// and back in one step each.
+struct TapPair {
+  int32_t write = 0;
+  double left = 0.0;
+  double right = 0.0;
+  double leftSpeed = 0.0;
+  double rightSpeed = 0.0;
+
+  // The count is never wrapped per frame: once it reaches `at` it steps back
+  // by `by` frames, both taps with it. With `by` a whole number of line
+  // lengths every tap keeps its place in the ring.
+  void StepBack(int32_t at, int32_t by) {
+    if (write < at) return;
+    write -= by;
+    left -= by;
+    right -= by;
+  }
+};
+
 }  // namespace variator
 
 template <int32_t N>

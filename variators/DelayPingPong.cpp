@@ -14,7 +14,7 @@ constexpr float kFillLevel = 1e-7f;
 
 }  // namespace
 
-DelayPingPong_c::DelayPingPong_c() {
+DelayPingPong_c::DelayPingPong_c() : LineEffect_c(kMinAllocRate) {
   Part_c::Deactivate();
 }
 
@@ -31,10 +31,7 @@ void DelayPingPong_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   if (AdoptParameterSet(shared, sets, kCount)) {
     Parameter_c* p = paraSet_->GetSet(0);
     if (!p) return;
-    const auto list = [](Parameter_c& q, const char* name, int32_t defaultValue) {
-      q.DefineList(name, "Notes", variator::kLineNoteFirst, variator::kLineNoteLast, variator::kNoteEntryWidth,
-                   defaultValue, variator::kLineNoteEntries, nullptr);
-    };
+    const auto list = variator::DefineLineNoteList;
     p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     p[kTimeCentre].DefineNumeric("Time Center", "msec", 4.0f, 1, 1300, 0, 125, 0);
     list(p[kSyncCentre], "Sync Center", 13);
@@ -52,7 +49,7 @@ void DelayPingPong_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   Update();
 }
 
-void DelayPingPong_c::AllocateBuffers(float rate) {
+void DelayPingPong_c::AllocateLines(float rate) {
   ready_ = false;
   lines_.Free();
   if (!variator::RateInRange(rate, kMinAllocRate)) return;
@@ -62,26 +59,7 @@ void DelayPingPong_c::AllocateBuffers(float rate) {
   centreLength_ = leftLength_ = rightLength_ = 0;
 }
 
-void DelayPingPong_c::SetSampleRate(float rate) {
-  AudioPause pause(*this);
-  if (pause.WasActive()) AllocateBuffers(rate);
-  VariatorInst_c::SetSampleRate(rate);
-}
-
-void DelayPingPong_c::Activate() {
-  {
-    AudioPause pause(*this);
-    if (sampleRate_ > kMinAllocRate) {
-      AllocateBuffers(sampleRate_);
-      Update();
-    }
-  }
-  VariatorInst_c::Activate();
-}
-
-void DelayPingPong_c::Deactivate() {
-  VariatorInst_c::Deactivate();
-  ready_ = false;
+void DelayPingPong_c::FreeLines() {
   lines_.Free();
 }
 
@@ -90,7 +68,7 @@ void DelayPingPong_c::CheckReady() {
 }
 
 void DelayPingPong_c::Resume() {
-  VariatorInst_c::Resume();
+  LineEffect_c::Resume();
   Update();
 }
 
@@ -141,14 +119,10 @@ float DelayPingPong_c::TailSeconds() {
 }
 
 void DelayPingPong_c::Process(int32_t frames) {
-  ProcessingScope scope(*this);
-  if (!scope.Entered() || !ready_) return;
-  const int32_t n = PieceFrames(frames);
-  if (n == 0) return;
-  variator::EffectBlock io;
-  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
-  ForOutputPolicy([&](auto out) { Kernel<decltype(out)>(n, io); });
-  variator::EndEffectBlock(patchLinkA_);
+  variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
+                           [this](int32_t n, const variator::EffectBlock& io) {
+                             ForOutputPolicy([&](auto out) { Kernel<decltype(out)>(n, io); });
+                           });
 }
 
 template <class Out>

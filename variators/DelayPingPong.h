@@ -11,8 +11,7 @@
 // loop left, loop right). An index runs 0..length inclusive, so a line
 // delays by its length + 1 frames; a new length takes effect when the index
 // next wraps, without moving the contents. The lines exist while the part is
-// active above 11000 Hz and are replaced on a sample-rate change inside an
-// AudioPause; the effect runs only above 22000 Hz.
+// active above 11000 Hz (LineEffect.h); the effect runs only above 22000 Hz.
 //
 // DelayPingPongR_c: the replacing twin.
 
@@ -20,9 +19,9 @@
 
 #include "variators/DelayLines.h"
 #include "variators/EffectBlock.h"
-#include "variators/VariatorInst.h"
+#include "variators/LineEffect.h"
 
-class DelayPingPong_c : public VariatorInst_c {
+class DelayPingPong_c : public LineEffect_c {
  public:
   enum Index : int32_t {
     kVersion = 0,
@@ -47,15 +46,12 @@ class DelayPingPong_c : public VariatorInst_c {
   DelayPingPong_c();
   ~DelayPingPong_c() override;
 
-  void SetSampleRate(float rate) override;
   // Ready check and recalculation only.
   void Resume() override;
   void ClearState() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   void Recalculate(int32_t reason, int32_t set, int32_t index) override;
-  void Activate() override;
-  void Deactivate() override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   // (left + right time) x echoes to -80 dB + 0.1 + centre time + 0.1.
@@ -69,7 +65,10 @@ class DelayPingPong_c : public VariatorInst_c {
  protected:
   // Seconds of one time/sync pair, halved to fit; 0 for lines of 16 frames or less.
   double LineSeconds(int32_t timeIndex, int32_t syncIndex);
-  void AllocateBuffers(float rate);
+  // All four lines for `rate`, cleared, with indices and lengths 0; none
+  // outside 11000..variator::kMaxRate or when an allocation fails.
+  void AllocateLines(float rate) override;
+  void FreeLines() override;
 
   DelayLines<4> lines_;
 

@@ -33,10 +33,7 @@ void DelayStereo_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   if (AdoptParameterSet(shared, sets, kCount)) {
     Parameter_c* p = paraSet_->GetSet(0);
     if (!p) return;
-    const auto list = [](Parameter_c& q, const char* name, int32_t defaultValue) {
-      q.DefineList(name, "Notes", variator::kLineNoteFirst, variator::kLineNoteLast, variator::kNoteEntryWidth,
-                   defaultValue, variator::kLineNoteEntries, nullptr);
-    };
+    const auto list = variator::DefineLineNoteList;
     p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     p[kOffOn].DefineOffOn("OffOn", 1);
     p[kTimeLeft].DefineNumeric("TimeL", "msec", 4.0f, 1, 1300, 0, 125, 0);
@@ -65,9 +62,9 @@ void DelayStereo_c::AllocateBuffers(float rate) {
   if (!lines_.Resize(dsp::PowerOfTwoAtLeast(frames))) return;
   mask_ = lines_.Length() - 1;
   ClearState();
-  speedLeft_ = speedRight_ = 1.0;
-  writeIndex_ = 0;
-  readLeft_ = readRight_ = 0.0;
+  taps_.leftSpeed = taps_.rightSpeed = 1.0;
+  taps_.write = 0;
+  taps_.left = taps_.right = 0.0;
   leftLength_ = rightLength_ = 0;
 }
 
@@ -150,22 +147,14 @@ float DelayStereo_c::TailSeconds() {
 }
 
 void DelayStereo_c::Process(int32_t frames) {
-  ProcessingScope scope(*this);
-  if (!scope.Entered() || !ready_) return;
-  const int32_t n = PieceFrames(frames);
-  if (n == 0) return;
-  // Stepping back between blocks keeps the index below 16 L + one piece.
-  const int32_t length = lines_.Length();
-  if (writeIndex_ >= kPullAt * length) {
-    writeIndex_ -= kPullBack * length;
-    readLeft_ -= static_cast<double>(kPullBack) * length;
-    readRight_ -= static_cast<double>(kPullBack) * length;
-  }
-  variator::EffectBlock io;
-  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
-  const bool seat = TakeResetRequest();
-  ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io, seat); });
-  variator::EndEffectBlock(patchLinkA_);
+  variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
+                           [this](int32_t n, const variator::EffectBlock& io) {
+                             // Stepping back between blocks keeps the index below 16 L + one piece.
+                             const int32_t length = lines_.Length();
+                             taps_.StepBack(kPullAt * length, kPullBack * length);
+                             const bool seat = TakeResetRequest();
+                             ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io, seat); });
+                           });
 }
 
 template <class Out>
@@ -202,11 +191,7 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
   float* outL = io.outLeft;
   float* outR = io.outRight;
 
-  int32_t w = writeIndex_;
-  double posL = readLeft_;
-  double posR = readRight_;
-  double speedL = speedLeft_;
-  double speedR = speedRight_;
+  auto [w, posL, posR, speedL, speedR] = taps_;
   float highL = highLeft_;
   float highR = highRight_;
   float lowL = lowLeft_;
@@ -266,11 +251,7 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
     }
   }
 
-  writeIndex_ = w;
-  readLeft_ = posL;
-  readRight_ = posR;
-  speedLeft_ = speedL;
-  speedRight_ = speedR;
+  taps_ = {w, posL, posR, speedL, speedR};
   highLeft_ = dsp::FlushDenormal(highL);
   highRight_ = dsp::FlushDenormal(highR);
   lowLeft_ = dsp::FlushDenormal(lowL);

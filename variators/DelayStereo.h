@@ -90,11 +90,8 @@ class DelayStereo_c : public VariatorInst_c {
   void Dispatch(int32_t frames, const variator::EffectBlock& io, bool seat);
 
   int32_t mask_ = 0;
-  int32_t writeIndex_ = 1;
-  double readLeft_ = 0.0;
-  double readRight_ = 0.0;
-  double speedLeft_ = 1.0;
-  double speedRight_ = 1.0;
+  // The count starts at 1 and both taps at normal speed.
+  variator::TapPair taps_{1, 0.0, 0.0, 1.0, 1.0};
   // Nominal delays in frames (rate x time of each side).
   double delayLeft_ = 0.0;
   double delayRight_ = 0.0;

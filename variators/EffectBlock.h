@@ -1,13 +1,16 @@
 #pragma once
-// The bus side of one block of an insert effect: the input read as stereo
+// One block of an insert effect. The bus side: the input read as stereo
 // when it holds stereo content and otherwise as one channel (a surround input
 // down-mixed) handed out as both sides, and the output opened for a stereo
 // write. Effects with a mono kernel read only inLeft when stereoInput is
-// false; stereo kernels read both cursors either way.
+// false; stereo kernels read both cursors either way. RunEffectBlock wraps
+// the audio side of the activation handshake around it.
 
 #include <cstdint>
 
+#include "framework/Part.h"
 #include "shell/InBuffer2.h"
+#include "variators/AudioHandshake.h"
 
 namespace variator {
 
@@ -23,5 +26,19 @@ struct EffectBlock {
 // when a bus is missing or refuses. Close with EndEffectBlock.
 bool BeginEffectBlock(InBuffer2_c* input, InBuffer2_c* output, EffectBlock& block);
 void EndEffectBlock(InBuffer2_c* output);
+
+// The block as every effect runs it: nothing unless the part is active (its
+// busy flag held for the whole block) and ready, at least one frame is asked
+// for and both buses open; then render(frames, block), and the output closed.
+template <class Render>
+void RunEffectBlock(Part_c& part, InBuffer2_c* input, InBuffer2_c* output, int32_t frames, Render&& render) {
+  ProcessingScope scope(part);
+  // Readiness is read inside the scope: a rate change may be setting it.
+  if (!scope.Entered() || frames <= 0 || !part.IsReady()) return;
+  EffectBlock block;
+  if (!BeginEffectBlock(input, output, block)) return;
+  render(frames, block);
+  EndEffectBlock(output);
+}
 
 }  // namespace variator

@@ -34,6 +34,11 @@ static_assert(sizeof(kDelayNoteEntries) - 1 == kNoteEntryWidth * (kDelayNoteLast
 static_assert(sizeof(kLineNoteEntries) - 1 == kNoteEntryWidth * (kLineNoteLast - kLineNoteFirst + 1));
 static_assert(sizeof(kRateNoteEntries) - 1 == kNoteEntryWidth * (kNoteValueLast - kNoteValueOff + 1));
 
+// A delay-time list of the ping-pong and stereo delays.
+inline void DefineLineNoteList(Parameter_c& p, const char* name, SyncNoteValue defaultValue) {
+  p.DefineList(name, "Notes", kLineNoteFirst, kLineNoteLast, kNoteEntryWidth, defaultValue, kLineNoteEntries, nullptr);
+}
+
 // A delay time in seconds: the note value at the part's tempo when the list
 // is above its " Off " entry, else the time in ms.
 inline double NoteOrMsSeconds(Part_c& part, float ms, SyncNoteValue note, SyncNoteValue off) {

@@ -22,6 +22,8 @@ float Triangle(float phase) {
 
 }  // namespace
 
+Flanger2_c::Flanger2_c() : LineEffect_c(kMinRate) {}
+
 Flanger2_c::~Flanger2_c() {
   Part_c::Deactivate();
   ready_ = false;
@@ -51,8 +53,13 @@ void Flanger2_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   paraSet_->CopyFirstSetToAll();
 }
 
-void Flanger2_c::AllocateBuffers(float rate) {
-  if (!variator::RateInRange(rate, kMinRate)) return;
+void Flanger2_c::AllocateLines(float rate) {
+  // Lines exist only above 11000 Hz and up to the highest rate they are
+  // sized for; otherwise there are none and the flanger is not ready.
+  if (!variator::RateInRange(rate, kMinRate)) {
+    FreeLines();
+    return;
+  }
   // Twice the longest time, and room for the tick a tap lags behind its
   // target and the neighbour it interpolates with, so no sweep reads wrapped
   // data at any rate.
@@ -63,26 +70,7 @@ void Flanger2_c::AllocateBuffers(float rate) {
   ClearState();
 }
 
-void Flanger2_c::SetSampleRate(float rate) {
-  AudioPause pause(*this);
-  if (pause.WasActive()) AllocateBuffers(rate);
-  VariatorInst_c::SetSampleRate(rate);
-}
-
-void Flanger2_c::Activate() {
-  {
-    AudioPause pause(*this);
-    if (sampleRate_ > kMinRate) {
-      AllocateBuffers(sampleRate_);
-      Update();
-    }
-  }
-  VariatorInst_c::Activate();
-}
-
-void Flanger2_c::Deactivate() {
-  VariatorInst_c::Deactivate();
-  ready_ = false;
+void Flanger2_c::FreeLines() {
   lines_.Free();
   mask_ = 0;
 }
@@ -92,9 +80,9 @@ void Flanger2_c::CheckReady() {
 }
 
 void Flanger2_c::Resume() {
-  VariatorInst_c::Resume();
-  readLeft_ = readRight_ = 0.0;
-  writeIndex_ = lines_.Length() / 2;
+  LineEffect_c::Resume();
+  taps_.left = taps_.right = 0.0;
+  taps_.write = lines_.Length() / 2;
 }
 
 void Flanger2_c::ClearState() {
@@ -129,20 +117,12 @@ float Flanger2_c::TailSeconds() {
 }
 
 void Flanger2_c::Process(int32_t frames) {
-  ProcessingScope scope(*this);
-  if (!scope.Entered() || !ready_) return;
-  const int32_t n = PieceFrames(frames);
-  if (n == 0) return;
-  variator::EffectBlock io;
-  if (!variator::BeginEffectBlock(busA_, patchLinkA_, io)) return;
-  ForOutputPolicy([&](auto out) { Kernel<decltype(out)>(n, io); });
-  variator::EndEffectBlock(patchLinkA_);
-  const int32_t length = lines_.Length();
-  if (writeIndex_ >= kPullAt * length) {
-    writeIndex_ -= kPullBack * length;
-    readLeft_ -= static_cast<double>(kPullBack) * length;
-    readRight_ -= static_cast<double>(kPullBack) * length;
-  }
+  variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
+                           [this](int32_t n, const variator::EffectBlock& io) {
+                             ForOutputPolicy([&](auto out) { Kernel<decltype(out)>(n, io); });
+                             const int32_t length = lines_.Length();
+                             taps_.StepBack(kPullAt * length, kPullBack * length);
+                           });
 }
 
 template <class Out>
@@ -162,11 +142,7 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   float* outL = io.outLeft;
   float* outR = io.outRight;
 
-  int32_t w = writeIndex_;
-  double posL = readLeft_;
-  double posR = readRight_;
-  double speedL = speedLeft_;
-  double speedR = speedRight_;
+  auto [w, posL, posR, speedL, speedR] = taps_;
   float phase = phase_;
   float triL = leftTriangle_;
 
@@ -199,11 +175,7 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     }
   }
 
-  writeIndex_ = w;
-  readLeft_ = posL;
-  readRight_ = posR;
-  speedLeft_ = speedL;
-  speedRight_ = speedR;
+  taps_ = {w, posL, posR, speedL, speedR};
   phase_ = phase;
   leftTriangle_ = triL;
 }

@@ -15,9 +15,9 @@
 // Lines: two of L frames, the power of two >= 2 + 2 x trunc(0.085 x rate)
 // + 9 (8192 at 44.1 kHz): the longest sweep reaches about 0.17 x rate, plus
 // the tick a tap lags and the neighbour it reads. They exist
-// while the part is active above 11000 Hz and are replaced on a sample-rate
-// change inside an AudioPause, both or neither: a failed reallocation keeps
-// the previous pair and length. A reset request is not read.
+// while the part is active above 11000 Hz (LineEffect.h) and are replaced
+// both or neither: a failed reallocation keeps the previous pair and length.
+// A reset request is not read.
 //
 // Flanger2R_c is the replacing twin.
 
@@ -25,9 +25,9 @@
 
 #include "variators/DelayLines.h"
 #include "variators/EffectBlock.h"
-#include "variators/VariatorInst.h"
+#include "variators/LineEffect.h"
 
-class Flanger2_c : public VariatorInst_c {
+class Flanger2_c : public LineEffect_c {
  public:
   enum Index : int32_t {
     kVersion = 0,
@@ -46,18 +46,15 @@ class Flanger2_c : public VariatorInst_c {
   };
   static constexpr float kMinRate = 11000.0f;
 
-  Flanger2_c() = default;
+  Flanger2_c();
   ~Flanger2_c() override;
 
-  void SetSampleRate(float rate) override;
   // Both taps back to 0 behind a write index of L/2.
   void Resume() override;
   void ClearState() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   void Recalculate(int32_t reason, int32_t set, int32_t index) override;
-  void Activate() override;
-  void Deactivate() override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   // "Time" x echoes to -100 dB + 0.1 s; 0 without a current set.
@@ -67,13 +64,14 @@ class Flanger2_c : public VariatorInst_c {
   float GetFeedback() const { return feedback_; }
   float GetWet() const { return wet_; }
   float GetDelaySamples() const { return delay_; }
-  int32_t GetWriteIndex() const { return writeIndex_; }
-  double GetLeftReadPosition() const { return readLeft_; }
+  int32_t GetWriteIndex() const { return taps_.write; }
+  double GetLeftReadPosition() const { return taps_.left; }
 
  protected:
-  // Both lines for `rate`, or (allocation failed, or rate out of range) the
-  // previous pair kept as it was.
-  void AllocateBuffers(float rate);
+  // Both lines for `rate`, or (allocation failed) the previous pair kept as
+  // it was; none for a rate outside 11000..variator::kMaxRate.
+  void AllocateLines(float rate) override;
+  void FreeLines() override;
 
   DelayLines<2> lines_;
 
@@ -83,11 +81,7 @@ class Flanger2_c : public VariatorInst_c {
 
   float wet_ = 0.0f;
   int32_t mask_ = 0;
-  double readLeft_ = 0.0;
-  double readRight_ = 0.0;
-  double speedLeft_ = 0.0;
-  double speedRight_ = 0.0;
-  int32_t writeIndex_ = 0;
+  variator::TapPair taps_;
   float phase_ = 0.0f;
   float phaseIncrement_ = 0.0f;
   float leftTriangle_ = 0.0f;

@@ -57,18 +57,6 @@ void Voices(C& fx, int32_t speedMilliHz) {
   fx.Resume();
 }
 
-// Times (frames) where x crosses `level`, linearly placed between samples
-// taken every `step` frames.
-std::vector<double> Crossings(const std::vector<double>& x, double level, double step) {
-  std::vector<double> at;
-  for (size_t i = 1; i < x.size(); ++i) {
-    const double a = x[i - 1] - level;
-    const double b = x[i] - level;
-    if ((a < 0.0) != (b < 0.0)) at.push_back(step * (static_cast<double>(i - 1) + a / (a - b)));
-  }
-  return at;
-}
-
 TEST(ChorusSweepTest, ImpulseDelaysSweepByTwoThirdsOfTheTimeEachWayAtTheSpeed) {
   for (int32_t speed : {1000, 2000}) {
     ChorusBench c;

@@ -163,6 +163,16 @@ int64_t PeakFrame(const std::vector<float>& y, int64_t from, int64_t to) {
   return at;
 }
 
+std::vector<double> Crossings(const std::vector<double>& x, double level, double step) {
+  std::vector<double> at;
+  for (size_t i = 1; i < x.size(); ++i) {
+    const double a = x[i - 1] - level;
+    const double b = x[i] - level;
+    if ((a < 0.0) != (b < 0.0)) at.push_back(step * (static_cast<double>(i - 1) + a / (a - b)));
+  }
+  return at;
+}
+
 std::vector<double> TrainDelays(const std::vector<float>& y, int64_t period, int64_t count, bool skipDry,
                                 int64_t first) {
   std::vector<double> delays;

@@ -68,6 +68,10 @@ double Centroid(const std::vector<float>& y, int64_t from, int64_t to);
 double WindowPeak(const std::vector<float>& y, int64_t from, int64_t to);
 int64_t PeakFrame(const std::vector<float>& y, int64_t from, int64_t to);
 
+// Times (frames) where x crosses `level`, placed linearly between its
+// values, which are taken every `step` frames.
+std::vector<double> Crossings(const std::vector<double>& x, double level, double step);
+
 // The delay of each impulse of a train (period frames, from frame 0) as it
 // reappears in y: the centroid of |y - dry| in the window after it, where the
 // dry part is the impulse itself at offset 0 (skipped with skipDry).

@@ -64,6 +64,23 @@ TEST_P(EffectContractTest, AnInactivePartLeavesItsBusAlone) {
   EXPECT_NE(bench.out[0][100], 3.0f) << "active again";
 }
 
+TEST_P(EffectContractTest, ARateNoLineIsSizedForSilencesTheEffectUntilANormalRate) {
+  EffectBench bench;
+  auto fx = Kind().plain();
+  StartAny(bench, *fx);
+  Kind().audible(*fx);
+  fx->SetSampleRate(1e7f);
+  EXPECT_FALSE(fx->IsReady());
+  bench.busMark = 3.0f;
+  bench.Render(512, Noise(0.5f));
+  for (float y : bench.out[0]) ASSERT_EQ(y, 3.0f);
+  fx->SetSampleRate(48000.0f);
+  EXPECT_TRUE(fx->IsReady());
+  bench.Clear();
+  bench.Render(512, Noise(0.5f));
+  EXPECT_NE(bench.out[0][100], 3.0f);
+}
+
 enum class Setting { kMinimum, kMaximum, kAlternating };
 
 void Apply(VariatorInst_c& fx, Setting setting) {

@@ -49,16 +49,6 @@ void Sweep(F& fx, int32_t depth, int32_t phase, int32_t rateMilliHz, SyncNoteVal
   Put(fx, F::kPanDepth, 0);
 }
 
-std::vector<double> Crossings(const std::vector<double>& x, double level, double step) {
-  std::vector<double> at;
-  for (size_t i = 1; i < x.size(); ++i) {
-    const double a = x[i - 1] - level;
-    const double b = x[i] - level;
-    if ((a < 0.0) != (b < 0.0)) at.push_back(step * (static_cast<double>(i - 1) + a / (a - b)));
-  }
-  return at;
-}
-
 struct SweepCase {
   const char* name;
   int32_t phase;
@@ -228,6 +218,35 @@ TEST(FlangerLineTest, AFailedReallocationKeepsBothPreviousLines) {
   fx.SetAllocator(nullptr);
   fx.SetSampleRate(96000.0f);
   EXPECT_EQ(fx.GetLength(), 16384);
+}
+
+// After a resume the write index restarts at L/2 with the taps at 0, so a
+// long sweep puts them below zero, reading what the lines held before. A read
+// there must lie between its two neighbours: with lines of alternating
+// +-0.5 no wet sample may pass 0.5 (a truncated negative position would
+// extrapolate up to 1.5).
+TEST(FlangerResumeTest, TapsBelowZeroReadBetweenTheirNeighbours) {
+  EffectBench bench;
+  F fx;
+  bench.Start(fx);
+  Sweep(fx, 999, 0, 5000);  // 5 Hz
+  Put(fx, F::kTime, 8500);  // 85 ms: 3748.5 frames
+  const Input alternating = [](int64_t n, float* l, float* r) { *l = *r = (n % 2 == 0) ? 0.5f : -0.5f; };
+  bench.Render(13232, alternating);  // 1.5 cycles: the triangle at its top, every entry written
+  fx.Resume();
+  ASSERT_LT(fx.GetLeftReadPosition(), 1.0);
+  bench.Clear();
+  bool belowZero = false;
+  for (int32_t block = 0; block < 12; ++block) {
+    bench.Render(250, alternating);
+    belowZero = belowZero || fx.GetLeftReadPosition() < -100.0;
+  }
+  EXPECT_TRUE(belowZero) << "the taps went below zero";
+  for (int64_t n = 0; n < 3000; ++n) {
+    const float dry = (n % 2 == 0) ? 0.5f : -0.5f;
+    ASSERT_LE(std::fabs(bench.out[0][static_cast<size_t>(n)] - dry), 0.5f + 1e-5f) << n;
+    ASSERT_LE(std::fabs(bench.out[1][static_cast<size_t>(n)] - dry), 0.5f + 1e-5f) << n;
+  }
 }
 
 TEST(FlangerPullBackTest, TheWriteIndexStepsBackByWholeLinesAndTheDelayHolds) {
