@@ -1,7 +1,7 @@
 // The flanger: depth, rate and phase of the sweep measured from the delay of
 // impulses over time, inverted wet and feedback, the pan modulation, the
-// dry-only default, lines that follow the rate (both or neither), the write
-// index stepping back, and the tail.
+// dry-only default, lines that follow the rate (both or neither) and hold the
+// longest sweep at every rate, the write index stepping back, and the tail.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +189,52 @@ TEST(FlangerLineTest, LinesFollowTheRateWhileActive) {
   EXPECT_EQ(fx.GetLength(), 0);
   EXPECT_FALSE(fx.IsReady());
 }
+
+// The longest sweep, 85 ms x (1 + 0.999), measured frame by frame from a ramp
+// input (a linear read of a ramp gives back exactly the delay it read at). It
+// must reach its far end, a tick behind the target, and never jump: a tap
+// reading past the line would wrap onto newer data and its delay would drop
+// by the line length. At 24083 Hz twice the longest time alone fills 4096
+// frames exactly, so a line of that length would be overrun by the tap's lag.
+class FlangerReachTest : public ::testing::TestWithParam<float> {};
+
+TEST_P(FlangerReachTest, TheLongestSweepReachesItsFarEndInsideTheLine) {
+  const float rate = GetParam();
+  EffectBench bench(rate);
+  F fx;
+  bench.Start(fx);
+  Sweep(fx, 999, 180, 1000);  // 1 Hz, the sides in opposite directions
+  Put(fx, F::kTime, 8500);
+  fx.Resume();
+  const int64_t settle = fx.GetLength();
+  const int64_t frames = settle + static_cast<int64_t>(1.1 * rate);
+  const double slope = 1.0 / static_cast<double>(frames);  // the ramp stays inside -1..1
+  bench.Render(frames, [slope](int64_t n, float* l, float* r) { *l = *r = static_cast<float>(n * slope); });
+  ASSERT_TRUE(bench.allFinite);
+  const double d = 0.085 * rate;
+  const double farthest = 1.999 * d + 8.0;
+  for (size_t side = 0; side < 2; ++side) {
+    double latest = 0.0;
+    double previous = -1.0;
+    for (int64_t t = settle; t < frames; ++t) {
+      const double dry = static_cast<float>(t * slope);
+      const double delay = static_cast<double>(t) - (bench.out[side][static_cast<size_t>(t)] - dry) / slope;
+      if (previous >= 0.0) {
+        ASSERT_NEAR(delay, previous, 2.0) << "side " << side << " frame " << t;
+      }
+      previous = delay;
+      latest = std::max(latest, delay);
+    }
+    // The triangle is sampled once a tick: its top may be missed by one step.
+    EXPECT_GT(latest, farthest - 3.5) << "side " << side;
+    EXPECT_LT(latest, farthest + 0.5) << "side " << side;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FlangerReachTest, ::testing::Values(22050.0f, 24083.0f, 44100.0f, 96000.0f, 192000.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                           return std::to_string(static_cast<int32_t>(info.param));
+                         });
 
 // Fails every second allocation: the second line of a pair.
 int32_t allocations = 0;
