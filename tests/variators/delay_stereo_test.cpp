@@ -1,8 +1,9 @@
-// The stereo delay: echoes of each line at its own time, equal decay per
-// second on both sides with the feedback link, the stereo width, echoes that
-// wander between the lines with crossdelay, the filter pair once per echo or
-// once per repeat, the glide and the seat after a reset request, lines that
-// follow the sample rate, the tail and the write index stepping back.
+// The stereo delay: echoes of each line at its own time (free or a note
+// value at the tempo, halved to fit), equal decay per second on both sides
+// with the feedback link, the stereo width, echoes that wander between the
+// lines with crossdelay, the filter pair once per echo or once per repeat,
+// the glide and the seat after a reset request, lines that follow the
+// sample rate, the tail and the write index stepping back.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,59 @@ TEST(StereoDelayLinkTest, TheShorterRightLineIsRaisedWhenTheLeftIsLonger) {
   EXPECT_NEAR(fx.GetLeftFeedback(), 0.5, 1e-6);
   EXPECT_NEAR(fx.GetRightFeedback(), std::pow(0.5, 0.25), 1e-3);
 }
+
+struct SyncCase {
+  const char* name;
+  float rate;
+  SyncNoteValue left;
+  SyncNoteValue right;
+  float bpm;
+  double leftFrames;  // the note's beats at the tempo, halved until 16 frames short of the line
+  double rightFrames;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StereoDelaySyncTest : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(StereoDelaySyncTest, EachSideEchoesAfterItsNoteValue) {
+  const SyncCase& c = GetParam();
+  EffectBench bench(c.rate);
+  S fx;
+  bench.Start(fx);
+  fx.SetTempo(c.bpm);
+  Prepare(fx, 100, 300, 0);
+  Put(fx, S::kSyncLeft, c.left);
+  Put(fx, S::kSyncRight, c.right);
+  fx.RequestReset();
+  const auto longest = static_cast<int64_t>(std::max(c.leftFrames, c.rightFrames));
+  bench.Render(longest + 600, Impulse(0));
+  ASSERT_TRUE(bench.allFinite);
+  const double frames[2] = {c.leftFrames, c.rightFrames};
+  for (size_t side = 0; side < 2; ++side) {
+    const auto at = static_cast<int64_t>(std::floor(frames[side]));
+    // Whole-frame reads: the echo starts on the frame of its time or the next.
+    const int64_t peak = PeakFrame(bench.out[side], 1, longest + 600);
+    EXPECT_GE(peak, at) << "side " << side;
+    EXPECT_LE(peak, at + 2) << "side " << side;
+    // The open low-pass still spreads it over a few frames at 96 kHz.
+    EXPECT_NEAR(WindowSum(bench.out[side], at - 4, at + 40), 1.0, 0.015) << "side " << side;
+    EXPECT_LT(WindowPeak(bench.out[side], 1, at - 4), 1e-4) << "nothing before the echo, side " << side;
+  }
+}
+
+// 1/8 and 1/4 at 120 BPM; a quarter and an eighth triplet (0.3333 beats) at
+// 90 BPM; 1/2 (2 s) does not fit 65536 - 16 frames at 44.1 kHz and is
+// halved once, 5/8 (2.5 beats) likewise.
+INSTANTIATE_TEST_SUITE_P(Notes, StereoDelaySyncTest,
+                         ::testing::Values(SyncCase{"EighthAndQuarterAt120", 44100.0f, 10, 7, 120.0f, 11025.0, 22050.0},
+                                           SyncCase{"QuarterAndEighthTripletAt90_96k", 96000.0f, 7, 11, 90.0f, 64000.0,
+                                                    96000.0 * 0.3333 * 60.0 / 90.0},
+                                           SyncCase{"HalfAndFiveEighthsAt60HalvedOnce", 44100.0f, 4, 22, 60.0f, 44100.0,
+                                                    55125.0}),
+                         [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
 
 TEST(StereoDelayWidthTest, StereoKeepsSpreadsOrSwapsTheEchoChannels) {
   struct Case {

@@ -1,8 +1,9 @@
 // The modulated delay: echoes at the delay time with the feedback's decay
 // (free and tempo-synced, halved to fit the line), taps pushed apart by the
-// LFO, the tape-like glide after a time change and the seat after a resume,
-// the three loop filters, folding of the older parameters, readiness by
-// sample rate, the release tail, and the write index stepping back.
+// LFO at its free or tempo-synced rate in blocks of any length, the
+// tape-like glide after a time change and the seat after a resume, the three
+// loop filters, folding of the older parameters, readiness by sample rate,
+// the release tail, and the write index stepping back.
 
 #include <gtest/gtest.h>
 
@@ -88,15 +89,25 @@ struct Sweep {
   std::vector<double> right;
 };
 
-Sweep MeasureSweep(int32_t depth, int64_t frames) {
+struct LfoSetting {
+  int32_t rateHundredthsHz = 100;  // 1 Hz
+  SyncNoteValue note = kNoteValueOff;
+  float bpm = 120.0f;
+  int32_t piece = vartest::kPiece;
+};
+
+Sweep MeasureSweep(int32_t depth, int64_t frames, const LfoSetting& lfo = {}) {
   constexpr double kSlope = 1e-4;
   EffectBench bench;
   D fx;
   bench.Start(fx);
+  fx.SetTempo(lfo.bpm);
   Plain(fx);
   Put(fx, D::kModDepth, depth);
-  Put(fx, D::kModRate, 100);  // 1 Hz
-  bench.Render(frames, [](int64_t n, float* l, float* r) { *l = *r = static_cast<float>(n * kSlope); });
+  Put(fx, D::kModRate, lfo.rateHundredthsHz);
+  Put(fx, D::kRateNote, lfo.note);
+  bench.Render(
+      frames, [](int64_t n, float* l, float* r) { *l = *r = static_cast<float>(n * kSlope); }, true, lfo.piece);
   Sweep s;
   for (int64_t t = 8000; t < frames; ++t) {
     const double dry = static_cast<double>(static_cast<float>(t * kSlope));
@@ -128,6 +139,42 @@ TEST(DelayModulationTest, DepthMakesTheLeftTapLaterAndTheRightEarlierByTheSameAm
   EXPECT_GT(largest, 500.0) << "the sweep is audible";
   EXPECT_LE(largest, 0.5 * 4410.0) << "never beyond depth x D";
 }
+
+struct LfoRateCase {
+  const char* name;
+  LfoSetting lfo;
+  double hz;
+};
+
+void PrintTo(const LfoRateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DelayLfoRateTest : public ::testing::TestWithParam<LfoRateCase> {};
+
+// The taps lag their moving targets (the glide), which shrinks and delays
+// the sweep but keeps its rate: the rate is read from where the left tap's
+// delay crosses the nominal 100 ms, after the first second. Blocks of 100
+// frames cut every 13th tick short; the LFO must still keep its rate.
+TEST_P(DelayLfoRateTest, TheTapsSweepAtTheFreeOrSynchronisedRate) {
+  const LfoRateCase& c = GetParam();
+  const Sweep s = MeasureSweep(500, 4 * 44100, c.lfo);
+  const std::vector<double> settled(s.left.begin() + (44100 - 8000), s.left.end());
+  const auto cross = Crossings(settled, 4410.0, 1.0);
+  ASSERT_GE(cross.size(), 4u);
+  const double halfPeriod = (cross.back() - cross.front()) / static_cast<double>(cross.size() - 1);
+  EXPECT_NEAR(44100.0 / (2.0 * halfPeriod), c.hz, 0.005 * c.hz);
+}
+
+// ModRate in 1/100 Hz; note values 7 (1/4) and 8 (1/4T, 0.6666 beats).
+INSTANTIATE_TEST_SUITE_P(
+    Rates, DelayLfoRateTest,
+    ::testing::Values(LfoRateCase{"Free1Hz", {100, kNoteValueOff, 120.0f, 256}, 1.0},
+                      LfoRateCase{"Free1HzInBlocksOf100", {100, kNoteValueOff, 120.0f, 100}, 1.0},
+                      LfoRateCase{"Free1Point5HzInBlocksOf1", {150, kNoteValueOff, 120.0f, 1}, 1.5},
+                      LfoRateCase{"QuarterAt120", {20, 7, 120.0f, 256}, 2.0},
+                      LfoRateCase{"QuarterTripletAt90InBlocksOf100", {20, 8, 90.0f, 100}, 90.0 / 60.0 / 0.6666}),
+    [](const ::testing::TestParamInfo<LfoRateCase>& info) { return std::string(info.param.name); });
 
 TEST(DelayGlideTest, ATimeChangeGlidesAtBoundedSpeedAndAResumeSeatsAtOnce) {
   EffectBench bench;
