@@ -74,6 +74,8 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
   const ParaSet_c* set = parameterPart_->GetParaSet();
   instrumentParameterCount_ = (instrumentParameters_ != nullptr && set != nullptr) ? set->GetCount() : 0;
   controlCounter_ = 0;
+  frameDebt_ = 0;
+  stepIndex_ = 0;
 
   // Modulation values come from the note in range, whatever arrived.
   const int32_t key = std::clamp(note.key, 0, 127);

@@ -12,6 +12,11 @@
 // change at most once per block leave the per-step work entirely. Routes that
 // modulate another route's amount are ordered before it.
 //
+// Frame debt and step index: the product's render keeps, between pieces, how
+// many frames of the current 8-frame control step are still to run and which
+// step of the piece's control streams it writes; both start at 0 with every
+// note.
+//
 // Audio thread only.
 
 #include <cstdint>
@@ -20,6 +25,7 @@
 #include "framework/PartGroup.h"
 #include "modulators/ToneLinks.h"
 
+class Instrument_c;
 class Part_c;
 class Parameter_c;
 
@@ -27,7 +33,7 @@ class Tone_c : public PartGroup_c {
  public:
   static constexpr int32_t kRouteCount = 24;
   static constexpr int32_t kDestinationCount = 64;
-  static constexpr int32_t kSourceCount = 48;
+  static constexpr int32_t kSourceCount = 64;
   static constexpr int32_t kListEntries = kRouteCount + 1;  // room for the null end
 
   enum RouteList : int32_t {
@@ -66,7 +72,7 @@ class Tone_c : public PartGroup_c {
   // n 0..63; ignored otherwise or for a null target. additive: dest += src x
   // amount, else dest x= src x amount + 1. ownList: applied by the product.
   void SetModDestination(int32_t n, float* target, bool additive, bool reserved, bool ownList);
-  // n 0..47; ignored otherwise or for a null value. blockRate: changes at most
+  // n 0..63; ignored otherwise or for a null value. blockRate: changes at most
   // once per block.
   void SetModSource(int32_t n, const float* value, bool blockRate, bool reserved);
 
@@ -90,6 +96,12 @@ class Tone_c : public PartGroup_c {
   int32_t GetVoiceIndex() const { return voiceIndex_; }
   int32_t GetInstrumentIndex() const { return instrumentIndex_; }
   ToneInstrument_i* GetInstrument() const { return instrument_; }
+  // The instrument object of the note (null before a note or without one).
+  Instrument_c* GetInstrumentObject() const { return instrument_ != nullptr ? instrument_->AsInstrument() : nullptr; }
+  int32_t GetFrameDebt() const { return frameDebt_; }
+  void SetFrameDebt(int32_t frames) { frameDebt_ = frames; }
+  int32_t GetStepIndex() const { return stepIndex_; }
+  void SetStepIndex(int32_t step) { stepIndex_ = step; }
   const NoteC_c& GetVoiceNote() const { return note_; }
   Parameter_c* GetInstrumentParameters() const { return instrumentParameters_; }
   int32_t GetControlCounter() const { return controlCounter_; }
@@ -143,6 +155,8 @@ class Tone_c : public PartGroup_c {
   float pressureSum_ = 0.0f;
   float smoothedPressure_ = 0.0f;
   int32_t controlCounter_ = 0;
+  int32_t frameDebt_ = 0;
+  int32_t stepIndex_ = 0;
   float bendUp_ = -1.0f;
   float bendDown_ = -1.0f;
   float alternateSign_ = 1.0f;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class Instrument_c;
 class Tone_c;
 
 class ToneInstrument_i {
@@ -16,6 +17,9 @@ class ToneInstrument_i {
   virtual float GetVoiceAlternateSign() const = 0;
   // Moves the voice's smoothed controllers on by one 64-frame segment.
   virtual void VoiceControllerStep(int32_t voiceIndex, Tone_c* voice) = 0;
+  // The shell's instrument object behind this interface, for the product's
+  // voice (controller values, phases, sequencer); null for other instruments.
+  virtual Instrument_c* AsInstrument() { return nullptr; }
 };
 
 class ToneShell_i {

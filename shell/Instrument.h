@@ -161,6 +161,7 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   float GetVoicePressure() const override { return GetChannelPressure(); }
   float GetVoiceAlternateSign() const override { return alternatingSign_; }
   void VoiceControllerStep(int32_t voiceIndex, Tone_c* voice) override { NextControllerStep(voiceIndex, voice); }
+  Instrument_c* AsInstrument() override { return this; }
   bool IsInstrumentActive() const { return active_.load(std::memory_order_relaxed); }
   void SetInstrumentActive(bool on) { active_.store(on, std::memory_order_relaxed); }
   bool IsAlwaysProcess() const { return alwaysProcess_; }

@@ -171,6 +171,41 @@ class NoteProbe : public Part_c {
   int32_t lastSet = -1, lastKey = -1, lastVelocity = -1;
 };
 
+// Sources 48 to 63 are as much a part of the table as the first 48: a
+// source registered there feeds its route.
+TEST_F(ToneTest, HighSourcesFeedTheirRoutes) {
+  float high[2] = {0.5f, 0.25f};
+  tone.SetModSource(48, &high[0], true, false);
+  tone.SetModSource(63, &high[1], true, false);
+  params.SetRoute(0, 0, 48, 0);
+  params.SetRoute(0, 1, 63, 1);
+  Start();
+  Build(2);
+  *tone.RouteAmountPtr(0) = 1.0f;
+  *tone.RouteAmountPtr(1) = 2.0f;
+  BeginBlock(0.0f);
+  tone.ApplyBlockRoutes();
+  EXPECT_FLOAT_EQ(live[0], 0.5f);
+  EXPECT_FLOAT_EQ(live[1], 0.5f);  // 0.25 x 2
+}
+
+// The render's place inside a control step belongs to one note: whatever the
+// previous note left, a new one starts at frame debt 0 on step 0.
+TEST_F(ToneTest, NoteStartClearsFrameDebtAndStepIndex) {
+  Start();
+  EXPECT_EQ(tone.GetFrameDebt(), 0);
+  EXPECT_EQ(tone.GetStepIndex(), 0);
+  tone.SetFrameDebt(5);
+  tone.SetStepIndex(17);
+  EXPECT_EQ(tone.GetFrameDebt(), 5);
+  EXPECT_EQ(tone.GetStepIndex(), 17);
+  Start(1, 64, 90);
+  EXPECT_EQ(tone.GetFrameDebt(), 0);
+  EXPECT_EQ(tone.GetStepIndex(), 0);
+  // Not bound to any shell instrument object: the fake instrument has none.
+  EXPECT_EQ(tone.GetInstrumentObject(), nullptr);
+}
+
 TEST_F(ToneTest, ChildrenGetTheClampedNote) {
   NoteProbe probe;
   tone.SetChild(0, &probe);
@@ -349,10 +384,11 @@ TEST_F(ToneTest, DenseAmountCyclesBuildEveryRoute) {
 // Outside values: route counts, parameter indices, sources and destinations
 // beyond their tables disable routes instead of reading past them.
 TEST_F(ToneTest, TablesBoundRouteParameters) {
-  params.SetRoute(0, 0, 900, 1);  // source beyond 48
+  params.SetRoute(0, 0, 900, 1);  // source beyond 64
   params.SetRoute(0, 1, 0, 900);  // destination beyond 64
-  params.SetRoute(0, 2, 47, 1);   // last source: built
+  params.SetRoute(0, 2, 63, 1);   // last source: built
   params.SetRoute(0, 3, 0, 63);   // last destination: unregistered, dropped
+  params.SetRoute(0, 4, 64, 1);   // first source past the table
   Start();
   tone.BuildModRoutes(kSourceBase, kAmountBase, kDestBase, kAmountDest, 1000, 1000);
   EXPECT_EQ(tone.GetRouteListLength(Tone_c::kStepAdd), 1);

@@ -161,6 +161,26 @@ TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay) {
   }
 }
 
+// A voice reaches the instrument object of its note through the voice base,
+// without knowing the instrument's class: the one whose channel took the note.
+TEST_F(SynthPlayTest, VoiceReachesTheInstrumentOfItsNote) {
+  auto synth = MakeTone(2, 256);
+  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 0);
+  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kInsChIdx, 1);
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    Play(*synth, 256, 256, {{0, static_cast<uint8_t>(0x90 | i), 69, 127}});
+    int32_t found = 0;
+    for (int32_t v = 0; v < 32; ++v) {
+      if (!synth->Voice(v).IsSounding()) continue;
+      ++found;
+      EXPECT_EQ(synth->Voice(v).GetInstrumentObject(), &synth->Instrument(i));
+    }
+    EXPECT_EQ(found, 1);
+    Play(*synth, 1024, 256, {{0, static_cast<uint8_t>(0x80 | i), 69, 0}});
+  }
+}
+
 // System messages reach instrument 0 only, whatever its channel; channel
 // messages reach every instrument whose filter takes them.
 TEST_F(SynthPlayTest, SystemMessagesGoToTheFirstInstrumentOnly) {
