@@ -21,7 +21,7 @@ Generator_c::Generator_c(bool mayFinish) : mayFinish_(mayFinish) {
 
 Generator_c::~Generator_c() = default;
 
-void Generator_c::AttachVoice(ShellLink_c* shell, VoiceBusTable* frameTable) {
+void Generator_c::AttachVoice(ShellLink_c* shell, FrameBitSets* frameTable) {
   // The tuning table arrives later, when the shell registers the module row.
   Attach(shell, nullptr);
   frameTable_ = frameTable;

@@ -9,13 +9,14 @@
 // tuning table.
 //
 // How a voice binds and drives a generator:
-//   - set-up, once: AttachVoice (shell, the voice's bus table), then
-//     SetControlStreams with the layer's amplitude, pitch and auxiliary
-//     streams (one float per 8 frames, at least 34 floats: a 256-frame piece
-//     plus two spare), then the generator's own binding (edge table, sample
-//     or wave part); the shell's module row then attaches the tuning table
-//     and the parameter set, and the output bus arrives as patch link A, the
-//     input bus (the previous layer's output) as bus A.
+//   - set-up, once: AttachVoice (shell, the shell's per-copy frame bit
+//     sets), then SetControlStreams with the layer's amplitude, pitch and
+//     auxiliary streams (one float per 8 frames, at least 34 floats: a
+//     256-frame piece plus two spare), then the generator's own binding
+//     (edge table, sample or wave part); the shell's module row then
+//     attaches the tuning table and the parameter set, and the output bus
+//     arrives as patch link A, the input bus (the previous layer's output)
+//     as bus A.
 //   - every piece: SetMonoOutput on the first generator of a layer pair and
 //     SetInputMode on the second (modes kNoInput, kRateMod, kAmpMod), then
 //     Render (frames <= 256) on each layer that is switched on, after the
@@ -34,7 +35,7 @@
 #include "framework/Part.h"
 
 class ShellLink_c;
-class VoiceBusTable;
+class FrameBitSets;
 
 class Generator_c : public Part_c {
  public:
@@ -55,7 +56,7 @@ class Generator_c : public Part_c {
   explicit Generator_c(bool mayFinish);
   ~Generator_c() override;
 
-  virtual void AttachVoice(ShellLink_c* shell, VoiceBusTable* frameTable);
+  virtual void AttachVoice(ShellLink_c* shell, FrameBitSets* frameTable);
   virtual void SetInputMode(int32_t mode);
   virtual void SetMonoOutput(int32_t mode);
   // One piece of the current note into patch link A; true when finished.
@@ -82,7 +83,7 @@ class Generator_c : public Part_c {
   int32_t GetMonoOutput() const { return monoOutput_; }
   float GetSpreadAmount() const { return spread_; }
   float GetPitchFactor() const { return pitchFactor_; }
-  VoiceBusTable* GetFrameTable() const { return frameTable_; }
+  FrameBitSets* GetFrameTable() const { return frameTable_; }
 
   // Detuning of copy i in the base order (copy 0 is 1.0).
   static float SpreadFactor(int32_t copy, float spread);
@@ -123,7 +124,7 @@ class Generator_c : public Part_c {
   int32_t monoOutput_ = 0;
   float spread_ = 0.0f;
   float pitchFactor_ = 1.0f;
-  VoiceBusTable* frameTable_ = nullptr;
+  FrameBitSets* frameTable_ = nullptr;
   const float* ampStream_ = nullptr;
   const float* pitchStream_ = nullptr;
   const float* auxStream_ = nullptr;

@@ -66,9 +66,12 @@ int32_t AudioPatchBay_c::AddRoute(const char* name, int32_t row, int32_t instrum
   const bool fixed = instrumentLow == -1 && instrumentHigh == -1 && conditionParameter == -1;
   if (fixed) {
     if (fixedCount_ >= fixedCapacity_) return fixedCapacity_;
+    const int32_t before = fixedCount_;
     InsertRoute(fixed_.get(), fixedCount_, name, row, instrumentLow, instrumentHigh, linkA, linkB, conditionPart,
                 conditionParameter, conditionValue);
-    NotifyRouteListeners(fixed_.get(), -1, fixedCount_ - 1);
+    // A route refused as a repeat reaches nobody (the last stored one must
+    // not be applied in its place).
+    if (fixedCount_ > before) NotifyRouteListeners(fixed_.get(), -1, fixedCount_ - 1);
     return fixedCount_;
   }
   if (conditionalCount_ >= conditionalCapacity_) return conditionalCapacity_;
@@ -121,6 +124,13 @@ void AudioPatchBay_c::NotifyRouteListeners(PatchRoute* table, int32_t instrument
     else
       m->SetPatchLinksForSet(instrument, r.linkA, r.linkB);
   }
+}
+
+void AudioPatchBay_c::Clear() {
+  for (int32_t i = 0; i < fixedCount_; ++i) fixed_[i] = PatchRoute{};
+  for (int32_t i = 0; i < conditionalCount_; ++i) conditional_[i] = PatchRoute{};
+  fixedCount_ = 0;
+  conditionalCount_ = 0;
 }
 
 const PatchRoute* AudioPatchBay_c::GetFixedRoute(int32_t i) const {

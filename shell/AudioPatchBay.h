@@ -6,7 +6,8 @@
 // has a given value or whose index lies in a range, and are applied when an
 // instrument's program changes and when a module starts a note unrouted.
 //
-// Routes are added only while the signal graph is built and never removed.
+// Routes are added only while the signal graph is built and removed only when
+// the shell closes (Clear), with no block running.
 // ApplyRoutesForInstrument (idle side) and RouteStartingPart (audio thread)
 // only read the tables and write routing pointers into modules.
 
@@ -61,6 +62,10 @@ class AudioPatchBay_c : public Tool_c {
   virtual void RouteStartingPart(Part_c* part, int32_t instrument);
   // instrument -1: Part_c::SetPatchLinks; else Part_c::SetPatchLinksForSet.
   virtual void NotifyRouteListeners(PatchRoute* table, int32_t instrument, int32_t routeIndex);
+
+  // Forgets every route (the rows they name are gone after a close); the
+  // modules keep the links they were given.
+  void Clear();
 
   bool IsValid() const { return valid_; }
   int32_t GetFixedCount() const { return fixedCount_; }

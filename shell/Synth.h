@@ -21,7 +21,9 @@
 // SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
 // voice start, release and freeing), SynthVoicesBulk.cpp (bulk note resets),
 // SynthQueues.cpp (commands and idle), SynthParameters.cpp (host parameters
-// and state chunk until the parameter map and the chunk format arrive).
+// and state chunk until the parameter map and the chunk format arrive),
+// SynthGraph.cpp (the module table and patch bay as a product's graph uses
+// them).
 //
 // Notes: the host's MIDI waits in a small pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
@@ -51,6 +53,7 @@
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/EditorLink.h"
+#include "shell/FrameBitSets.h"
 #include "shell/ModuleTable.h"
 #include "modulators/ToneLinks.h"
 #include "shell/InstrumentShell.h"
@@ -61,6 +64,7 @@
 #include "shell/SynthConfig.h"
 #include "shell/SysGlo.h"
 
+class InBuffer2_c;
 class Instrument_c;
 class PartGroup_c;
 class Tone_c;
@@ -219,6 +223,26 @@ class Synth : public AudioEffectX,
   int32_t GetEditInstrument() const { return editInstrument_.load(); }
   // Writes a settings value only when none is stored yet.
   void SetRegistryDefault(const char* name, const char* value);
+
+  // --- Signal graph (SynthGraph.cpp): the module table and the patch bay as
+  // a product builds its graph at open -------------------------------------------
+  // Writes the row number to *row on success; a row of one module is bound at once.
+  void RegisterModuleRow(int32_t* row, Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind);
+  // The row is bound when its last column is filled.
+  bool SetModuleRowEntry(int32_t row, int32_t column, Part_c* module);
+  void BindModuleRow(int32_t row);
+  // which 0: the modules' first input, otherwise their second.
+  void ConnectRowInput(int32_t row, InBuffer2_c* bus, int32_t which);
+  // Without a condition (parameter -1) the route is fixed and applied at once;
+  // otherwise it holds for an instrument whose set of the condition part has
+  // the value. The label is kept by pointer.
+  int32_t AddSignalRoute(const char* label, int32_t sourceRow, InBuffer2_c* target, InBuffer2_c* secondTarget,
+                         Part_c* conditionPart, int32_t conditionParameter, int32_t conditionValue);
+  // Every conditional route that holds for the instrument gives its row's
+  // modules their links for the instrument's set.
+  virtual void ApplySignalRoutes(int32_t instrument);
+  // The table of per-copy frame bit sets every oscillator keeps.
+  FrameBitSets& GetFrameBitSets() { return frameBitSets_; }
 
   // --- Module files --------------------------------------------------------------
   ModuleManager_c& GetModuleManager() { return moduleManager_; }
@@ -460,6 +484,7 @@ class Synth : public AudioEffectX,
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
   ControlStreamPool controlStreams_;
+  FrameBitSets frameBitSets_;
   AudioPatchBay_c patchBay_;
   FileDialog_c fileDialog_;
   Lock_c synthLock_;

@@ -113,6 +113,7 @@ void Synth::ReleaseResources() {
   idleTimer_.Stop();
   idleAvailable_.store(false);
   moduleTable_.Clear();
+  patchBay_.Clear();
   synGloRow_ = -1;
   synGloInsRow_ = -1;
   voiceTable_.reset();

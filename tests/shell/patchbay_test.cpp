@@ -128,6 +128,35 @@ TEST_F(PatchBayTest, EqualRoutesAreStoredOnce) {
   EXPECT_EQ(bay.GetFixedCount(), 1);
 }
 
+// A fixed route refused as a repeat applies nothing: neither itself nor the
+// route stored last, whose modules must keep what they were given.
+TEST_F(PatchBayTest, RepeatedFixedRouteAppliesNothing) {
+  bay.AddFixedRoute("voices", voiceRow, &fil0, nullptr, nullptr, -1, 0);
+  bay.AddFixedRoute("effect", effectRow, &fil1, nullptr, nullptr, -1, 0);
+  effect.SetPatchLinks(&pan, nullptr);  // moved on since
+  EXPECT_EQ(bay.AddFixedRoute("voices", voiceRow, &fil0, nullptr, nullptr, -1, 0), 2);
+  EXPECT_EQ(effect.GetPatchLink(true), &pan);
+}
+
+// Closing forgets the routes (their rows are gone); the modules keep their
+// links, and a rebuilt graph adds and applies every route again.
+TEST_F(PatchBayTest, ClearForgetsRoutesForARebuild) {
+  bay.AddFixedRoute("voices", voiceRow, &fil0, nullptr, nullptr, -1, 0);
+  bay.AddFixedRoute("osc", voiceRow, &pan, nullptr, &settings, kParam, 0);
+  bay.Clear();
+  EXPECT_EQ(bay.GetFixedCount(), 0);
+  EXPECT_EQ(bay.GetConditionalCount(), 0);
+  EXPECT_EQ(bay.GetFixedRoute(0), nullptr);
+  EXPECT_EQ(voices[0].GetPatchLink(true), &fil0);
+  for (FakeModule& v : voices) v.SetPatchLinks(nullptr, nullptr);
+  EXPECT_EQ(bay.AddFixedRoute("voices", voiceRow, &fil1, nullptr, nullptr, -1, 0), 1);
+  for (FakeModule& v : voices) EXPECT_EQ(v.GetPatchLink(true), &fil1);
+  settings.values[0] = 0;  // what the cleared conditional route asked for
+  for (FakeModule& v : voices) v.UseSet(0);
+  bay.ApplyRoutesForInstrument(0);
+  EXPECT_EQ(voices[0].GetPatchLink(true), &fil1) << "the cleared conditional route is gone";
+}
+
 TEST(PatchBayLimits, FullTableDropsTheRoute) {
   FakeShell shell;
   ModuleTable_c table{&shell};
