@@ -1,8 +1,10 @@
 #include "product/Dravo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "product/DravoBuild.h"
+#include "product/DravoGraphTables.h"
 
 namespace {
 
@@ -37,31 +39,108 @@ SynthConfig Dravo_c::MakeConfig() {
 }
 
 Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfig()) {
+  // The members are built: stores (each time-sample store with its own set
+  // and file loading on, zone link off), instrument, voices, global part,
+  // buses (unnamed until open).
   constructionCounter_.fetch_add(1);
   setUniqueID(dravo_build::kUniqueId);
-  // The layout is set with or without an editor: a headless instance still
-  // needs its outputs.
+  presetLoading_ = false;
+  // The product's editor joins here once it exists; the layout and the
+  // counter below never depend on it: a headless instance needs its outputs
+  // as much, and a counter left raised would mark it busy for ever.
   SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
+  if (!dravo_build::kSurround) SwitchPannersToStereo();
   activeOutputs_.store(GetOutputCount());
   stereoOutput_.store(!dravo_build::kSurround);
   constructionCounter_.store(0);
 }
 
 Dravo_c::~Dravo_c() {
-  // No idle tick may reach this object once its own members start to go.
+  // No idle tick and no block may reach this object once its own members
+  // start to go.
   StopIdleSide();
+  close();
 }
 
 void Dravo_c::open() {
   GateScope gate(*this);
   if (IsOpened()) return;
+  presetLoading_ = false;
   Synth::open();
   if (!IsOpened()) return;
   constructionCounter_.fetch_add(1);
+  if (!FillParameterMap()) {
+    // Without the map nothing can be addressed: stay not ready, so host
+    // calls keep their not-open answers and a later call tries again.
+    ReleaseResources();
+    constructionCounter_.store(0);
+    return;
+  }
+  instrumentTable_[0] = &instrument_;
+  SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
+  for (int32_t m = 0; m < kLoopLayers; ++m) {
+    displayedZone_[m] = 0;
+    displayedZoneSample_[m] = nullptr;
+  }
+  BuildSignalGraph();
   ResetAllNotes();
   opened_.store(IsReady());
+  ApplySignalRoutes(0);
   suspend();
   constructionCounter_.store(0);
+}
+
+bool Dravo_c::FillParameterMap() {
+  return true;
+}
+
+void Dravo_c::SwitchPannersToStereo() {
+  for (DravoTone_c& voice : voices_) {
+    for (int32_t i = 0; i < 4; ++i) voice.GetPan51(i).SetStereoFoldDown(true);
+  }
+  for (int32_t i = 0; i < DravoInst_c::kEffectPanners; ++i) instrument_.GetEffectPanner(i).SetStereoFoldDown(true);
+}
+
+DravoTone_c& Dravo_c::GetVoicePart(int32_t voice) {
+  return voices_[std::clamp(voice, 0, kVoices - 1)];
+}
+
+WaveRAM_c& Dravo_c::GetTimeSampleStore(int32_t layer) {
+  return timeSamples_[std::clamp(layer, 0, kLayers - 1)];
+}
+
+WaveTable_c& Dravo_c::GetWavetableStore(int32_t layer) {
+  return wavetables_[std::clamp(layer, 0, kLayers - 1)];
+}
+
+WaveRAM2_c& Dravo_c::GetMultisampleStore(int32_t layer) {
+  return multisamples_[std::clamp(layer, 0, kLoopLayers - 1)];
+}
+
+void Dravo_c::OnOutputBuffersChanged() {
+  GetBus(dravo_graph::kOutBuf).SetChannelPointers(GetOutputCache());
+}
+
+void Dravo_c::OnBlockSizeChanged(int32_t frames) {
+  InBuffer2_c& output = GetBus(dravo_graph::kOutBuf);
+  if (output.IsExternal()) output.Resize(frames);
+}
+
+void Dravo_c::ProcessBlock(int32_t frames) {
+  // The output bus starts each block empty of content, at its first frame.
+  GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
+  Synth::ProcessBlock(frames);
+}
+
+void Dravo_c::GetStartupBankPath(char* path, int32_t size) {
+  if (path == nullptr || size <= 0) return;
+  path[0] = 0;
+  char name[kPathSize];
+  std::snprintf(name, sizeof name, "%sData", Config().internalName);
+  // No data folder: the path stays empty and nothing is appended to it.
+  OsLib_c::ReadRegistryString(name, path, size);
+  Disk_c::AppendPathPart(path, "Velmot 3 Banks", size);
+  Disk_c::AppendPathPart(path, "Ambient Sounds", size);
 }
 
 void Dravo_c::UpdateVersionText() {

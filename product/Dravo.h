@@ -1,21 +1,36 @@
 // Dravo_c: the product's plug-in object, the one object the factory makes
-// for a host. It runs the shell with the product's configuration, sets the
-// identity and output layout of the build (5.1 or stereo), describes its
-// outputs and speaker arrangement, and falls back to stereo when the host
-// connects fewer than six outputs.
+// for a host. It runs the shell with the product's configuration and holds
+// everything the instrument is made of: the sample and wave stores of the
+// generator layers, the instrument with its effect racks, the 32 voices, the
+// instrument-global parameters and the twelve audio buses.
 //
-// Members that later parts of the product add, in their construction order:
-// the sample stores (four WaveRAM_c, four WaveTable_c, two WaveRAM2_c), the
-// instrument DravoInst_c, 32 DravoTone_c voices, the preset folder, the global
-// part DravoGlo_c, a Disk_c, the preset-loading flag and displayed zones, and
-// the editor. Until voices exist the output is the shell's prefill.
+// Construction builds the members (unnamed buses, unbound voices) and sets
+// the identity and output layout of the build (5.1 or stereo). open does the
+// heavy set-up: the shell's open, the parameter map (FillParameterMap, the
+// table the parameter side provides), the instrument, the output layout and
+// the signal graph (BuildSignalGraph: voices bound, module rows registered,
+// buses named and connected, routes added, effects started). The host's
+// outputs reach the output bus whenever their pointers change.
+//
+// Files: Dravo.cpp (configuration, construction, open, identity, outputs),
+// DravoGraph.cpp (the signal graph), DravoGraphTables.cpp (its data),
+// DravoParameterMap.cpp (the parameter map).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "framework/Disk.h"
+#include "product/DravoGlo.h"
+#include "product/DravoInst.h"
+#include "product/DravoTone.h"
 #include "shell/InBuffer2.h"
 #include "shell/Synth.h"
+#include "waves/WaveRAM.h"
+#include "waves/WaveRAM2.h"
+#include "waves/WaveTable.h"
+
+class WaveSample_c;
 
 class Dravo_c : public Synth {
  public:
@@ -23,6 +38,10 @@ class Dravo_c : public Synth {
   static constexpr int32_t kStereoOutputs = 2;
   static constexpr int32_t kBusesPerGroup = 6;
   static constexpr int32_t kVersionTextSize = 320;
+  static constexpr int32_t kLayers = 4;
+  static constexpr int32_t kLoopLayers = 2;
+  static constexpr int32_t kVoices = 32;
+  static constexpr int32_t kPathSize = 320;
 
   explicit Dravo_c(audioMasterCallback audioMaster);
   ~Dravo_c() override;
@@ -34,16 +53,57 @@ class Dravo_c : public Synth {
   bool setSpeakerArrangement(VstSpeakerArrangement* pluginInput, VstSpeakerArrangement* pluginOutput) override;
   bool getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpeakerArrangement** pluginOutput) override;
   void ProbeConnectedOutputs() override;
+  void OnOutputBuffersChanged() override;
+  void OnBlockSizeChanged(int32_t frames) override;
+  void ProcessBlock(int32_t frames) override;
   void UpdateVersionText() override;
+
+  // The start-up bank's folder: the data folder (settings value "DravoData"),
+  // then "Velmot 3 Banks" and "Ambient Sounds".
+  void GetStartupBankPath(char* path, int32_t size);
 
   // Outputs the product renders into (6 or 2); the host still sees the layout.
   int32_t GetActiveOutputs() const { return activeOutputs_.load(); }
   // Set once the instance renders stereo; never cleared for its lifetime.
   bool IsStereoOutput() const { return stereoOutput_.load(); }
 
+  // The module of a graph id of the product (0 to 10, 100 to 164), null for
+  // the others and for modules the build does not have.
+  Part_c* GraphModule(int32_t graphId);
+  // The bus of the signal graph (DravoGraphTables.h order).
+  InBuffer2_c& GetBus(int32_t bus);
+
+  DravoGlo_c& GetGlobals() { return globals_; }
+  DravoInst_c& GetInstrumentPart() { return instrument_; }
+  DravoTone_c& GetVoicePart(int32_t voice);
+  WaveRAM_c& GetTimeSampleStore(int32_t layer);
+  WaveTable_c& GetWavetableStore(int32_t layer);
+  WaveRAM2_c& GetMultisampleStore(int32_t layer);
+  const char* GetPresetFolder() const { return presetFolder_; }
+
  private:
+  // Fills the parameter map, its links, mirrors and special indices from the
+  // product's table; false when the map is missing.
+  bool FillParameterMap();
+  void BuildSignalGraph();
+  // Every 5.1 panner of the voices and of the effect section writes stereo.
+  void SwitchPannersToStereo();
+
+  // Members in construction order (destroyed in reverse).
+  WaveRAM_c timeSamples_[kLayers];
+  WaveTable_c wavetables_[kLayers];
+  WaveRAM2_c multisamples_[kLoopLayers];
+  DravoInst_c instrument_;
+  DravoTone_c voices_[kVoices];
+  char presetFolder_[kPathSize] = {};
+  DravoGlo_c globals_;
+  Disk_c disk_;
   InBuffer2_c busesA_[kBusesPerGroup];
+  bool presetLoading_ = false;
+  int32_t displayedZone_[kLoopLayers] = {};
+  WaveSample_c* displayedZoneSample_[kLoopLayers] = {};
   InBuffer2_c busesB_[kBusesPerGroup];
+
   std::atomic<int32_t> activeOutputs_{0};
   std::atomic<bool> stereoOutput_{false};
   // Per instance, so queries from several instances never write shared records.

@@ -1,10 +1,16 @@
 // The surround product object in process: its output probe falls back to
 // stereo when the host connects fewer than six outputs, its pins under hosts
-// that place them by arrangement, and the version text it stores.
+// that place them by arrangement, the version text it stores, the members it
+// builds, the start-up bank's folder, and open and close cycles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
 
@@ -24,49 +30,116 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
   const std::pair<int, int32_t> cases[] = {{6, 6}, {5, 2}, {2, 2}, {0, 2}};
   for (const auto& [connected, active] : cases) {
     host_.connectedOutputs = connected;
-    Dravo_c dravo(&HostCallback);
-    EXPECT_EQ(dravo.GetActiveOutputs(), 6);
-    EXPECT_FALSE(dravo.IsStereoOutput());
-    RunOneBlock(dravo);
-    EXPECT_TRUE(dravo.OutputsProbed());
-    EXPECT_EQ(dravo.GetActiveOutputs(), active) << connected;
-    EXPECT_EQ(dravo.IsStereoOutput(), active == 2) << connected;
+    auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+    EXPECT_EQ(dravo->GetActiveOutputs(), 6);
+    EXPECT_FALSE(dravo->IsStereoOutput());
+    RunOneBlock(*dravo);
+    EXPECT_TRUE(dravo->OutputsProbed());
+    EXPECT_EQ(dravo->GetActiveOutputs(), active) << connected;
+    EXPECT_EQ(dravo->IsStereoOutput(), active == 2) << connected;
     // The host still sees the six outputs it was promised.
-    EXPECT_EQ(dravo.getAeffect()->numOutputs, 6);
+    EXPECT_EQ(dravo->getAeffect()->numOutputs, 6);
   }
 }
 
 TEST_F(DravoObjectTest, HostsThatPlaceByArrangementGetTheProductNameAndTheSpeakerFlag) {
   host_.product = "Nuendo 4";
-  Dravo_c dravo(&HostCallback);
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   VstPinProperties pin{};
-  ASSERT_TRUE(dravo.getOutputProperties(2, &pin));
+  ASSERT_TRUE(dravo->getOutputProperties(2, &pin));
   EXPECT_STREQ(pin.label, "Velmot3");
   EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinUseSpeaker);
   EXPECT_EQ(pin.arrangementType, kSpeakerArr51);
-  EXPECT_FALSE(dravo.getOutputProperties(6, &pin));
+  EXPECT_FALSE(dravo->getOutputProperties(6, &pin));
 }
 
 TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild) {
-  Dravo_c dravo(&HostCallback);
-  dravo.open();
-  ASSERT_TRUE(dravo.IsOpened());
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+  dravo->open();
+  ASSERT_TRUE(dravo->IsOpened());
   char text[320] = {};
-  dravo.GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
+  dravo->GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
   EXPECT_STREQ(text, "3.6.1b - 5.1 Surround");
-  EXPECT_EQ(dravo.ConstructionCount(), 0);
-  EXPECT_FALSE(dravo.IsActive());  // open ends suspended
+  EXPECT_EQ(dravo->ConstructionCount(), 0);
+  EXPECT_FALSE(dravo->IsActive());  // open ends suspended
 }
 
 TEST_F(DravoObjectTest, ResumeClearsTheInstrumentsNotesOnCounter) {
-  Dravo_c dravo(&HostCallback);
-  dravo.open();
-  dravo.GetSynGloIns().SetInt(0, SynGloIns_c::kNotesOn, 5);
-  ASSERT_EQ(dravo.GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 5);
-  dravo.resume();
-  EXPECT_EQ(dravo.GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
-  // No instrument yet: blocks stay on the prefill.
-  EXPECT_FALSE(dravo.CanProcess());
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+  dravo->open();
+  dravo->GetSynGloIns().SetInt(0, SynGloIns_c::kNotesOn, 5);
+  ASSERT_EQ(dravo->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 5);
+  dravo->resume();
+  EXPECT_EQ(dravo->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
+  // The instrument is in place: blocks run.
+  EXPECT_TRUE(dravo->CanProcess());
+}
+
+// A fresh object: identity and outputs of the build, no busy counter left,
+// wavetables of sine periods, time-sample stores that load their files.
+TEST_F(DravoObjectTest, ConstructionBuildsTheMembers) {
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+  EXPECT_EQ(dravo->getAeffect()->uniqueID, VstFourCC("Vmt3"));
+  EXPECT_EQ(dravo->getAeffect()->numOutputs, 6);
+  EXPECT_EQ(dravo->getAeffect()->numPrograms, 128);
+  EXPECT_EQ(dravo->getAeffect()->numParams, 602);
+  EXPECT_EQ(dravo->ConstructionCount(), 0);
+  for (int32_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    WaveTable_c& table = dravo->GetWavetableStore(n);
+    for (int32_t w : {0, 31, 63}) {
+      const float* wave = table.GetWave(w);
+      for (int32_t j = 0; j < 128; ++j) EXPECT_NEAR(wave[j], std::sin(j * 0.04908738521234052), 1e-6) << w << " " << j;
+    }
+    EXPECT_FLOAT_EQ(table.GetSourceLength(), 1.0f);
+    EXPECT_TRUE(table.GetLoadFiles());
+    EXPECT_TRUE(dravo->GetTimeSampleStore(n).GetLoadFiles());
+    EXPECT_TRUE(dravo->GetTimeSampleStore(n).OwnsParaSet());
+  }
+  for (int32_t v : {0, 31}) EXPECT_EQ(dravo->GetVoicePart(v).GetSynth(), nullptr) << "bound only at open";
+}
+
+// The start-up bank's folder: the data folder with or without a trailing
+// separator gives one path; without a data folder it stays empty.
+TEST_F(DravoObjectTest, StartupBankPathBelowTheDataFolder) {
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+  char path[320];
+  dravo->GetStartupBankPath(path, sizeof path);
+  EXPECT_STREQ(path, "");
+  for (const char* folder : {"/srv/dravo", "/srv/dravo/"}) {
+    SCOPED_TRACE(folder);
+    ASSERT_TRUE(OsLib_c::WriteRegistryString("DravoData", folder));
+    std::memset(path, 'x', sizeof path);
+    dravo->GetStartupBankPath(path, sizeof path);
+    EXPECT_STREQ(path, "/srv/dravo/Velmot 3 Banks/Ambient Sounds");
+  }
+}
+
+// Open and close again and again, with a block in between: every open binds
+// the voices and builds the graph afresh, every close lets it go.
+TEST_F(DravoObjectTest, OpenAndCloseCycles) {
+  for (int32_t cycle = 0; cycle < 100; ++cycle) {
+    SCOPED_TRACE(cycle);
+    auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+    dravo->setSampleRate(44100.0f);
+    dravo->setBlockSize(64);
+    dravo->open();
+    ASSERT_TRUE(dravo->IsOpened());
+    const int32_t rows = dravo->GetModuleTable().GetRowCount();
+    const int32_t routes = dravo->GetPatchBay().GetFixedCount();
+    dravo->resume();
+    RunOneBlock(*dravo);
+    dravo->suspend();
+    dravo->close();
+    EXPECT_FALSE(dravo->IsOpened());
+    EXPECT_EQ(dravo->GetModuleTable().GetRowCount(), 0);
+    EXPECT_EQ(dravo->GetPatchBay().GetFixedCount(), 0);
+    dravo->open();
+    ASSERT_TRUE(dravo->IsOpened());
+    EXPECT_EQ(dravo->GetModuleTable().GetRowCount(), rows);
+    EXPECT_EQ(dravo->GetPatchBay().GetFixedCount(), routes);
+    EXPECT_EQ(dravo->GetVoicePart(31).GetSynth(), dravo.get());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+#include "product/DravoInst.h"
+
+#include <algorithm>
+
+#include "product/DravoGlo.h"
+#include "shell/InBuffer2.h"
+#include "shell/Synth.h"
+
+namespace {
+
+// Children come in triples (rack 0, rack 1, rack X) of one type; the three
+// effect-bus panners take the place of a type before the ping-pong delay.
+constexpr int32_t kPannerTriple = -1;
+constexpr int32_t kChildTypes[] = {
+    dravo_fx::kDelay,       dravo_fx::kChorus,  dravo_fx::kPhaser,  dravo_fx::kFilter,         dravo_fx::kReverb,
+    dravo_fx::kStereoDelay, dravo_fx::kFlanger, dravo_fx::kGator,   dravo_fx::kStereoEnhancer, dravo_fx::kParamEq,
+    dravo_fx::kCrusher,     kPannerTriple,      dravo_fx::kPingPong};
+static_assert(std::size(kChildTypes) * 3 == DravoInst_c::kChildren);
+
+// The note that starts (and so binds) every effect module once.
+constexpr int32_t kStartKey = 60;
+constexpr int32_t kStartVelocity = 100;
+
+}  // namespace
+
+DravoInst_c::DravoInst_c() : Instrument_c(6) {
+  for (int32_t i = 0; i < kEffectPanners; ++i) effectPanners_[i].SetInputGain(kEffectPannerGain[i]);
+  int32_t child = 0;
+  for (int32_t type : kChildTypes) {
+    for (int32_t rack = 0; rack < 3; ++rack, ++child) {
+      Part_c* module = type == kPannerTriple ? static_cast<Part_c*>(&effectPanners_[rack]) : GetRack(rack).Module(type);
+      SetChild(child, module);
+    }
+  }
+}
+
+DravoInst_c::~DravoInst_c() = default;
+
+DravoRackBase_c& DravoInst_c::GetRack(int32_t rack) {
+  if (rack <= 0) return rack0_;
+  return rack == 1 ? static_cast<DravoRackBase_c&>(rack1_) : rackX_;
+}
+
+Pan51_c& DravoInst_c::GetEffectPanner(int32_t i) {
+  return effectPanners_[std::clamp(i, 0, kEffectPanners - 1)];
+}
+
+VariatorInst_c* DravoInst_c::GetSlotModule(int32_t slot) const {
+  return slot >= 0 && slot < kSlots ? slots_[slot].load() : nullptr;
+}
+
+void DravoInst_c::SetBuses(InBuffer2_c* effect0, InBuffer2_c* effect1, InBuffer2_c* effectX, InBuffer2_c* output) {
+  effect0_ = effect0;
+  effect1_ = effect1;
+  effectX_ = effectX;
+  output_ = output;
+}
+
+void DravoInst_c::SetPathPanners(Pan51_c* path1, Pan51_c* path2) {
+  pathPanners_[0] = path1;
+  pathPanners_[1] = path2;
+}
+
+void DravoInst_c::StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals) {
+  Setup(synth, index, kPolyphony, false);
+  globals_ = globals != nullptr ? globals->GetSetParameters(index) : nullptr;
+  if (globals_ == nullptr) return;
+  const Note_c start(kStartKey, kStartVelocity);
+  for (int32_t c = 0; c < GetChildCount(); ++c) {
+    if (Part_c* module = GetChild(c)) module->StartNote(index, start, false);
+  }
+  // The voices' filter-path panners run here too, so they need the
+  // instrument's set whether or not voice 0 ever plays.
+  for (Pan51_c* panner : pathPanners_) {
+    if (panner != nullptr) panner->StartNote(index, start, false);
+  }
+}
+
+void DravoInst_c::SetSlotMix(float value, int32_t slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  if (slot >= 2) {
+    SetEffectMix(dravo_glo::kSlotType[slot], value);
+    return;
+  }
+  // Every module of the rack takes it, so a later type change keeps the mix.
+  const DravoRackBase_c& rack = GetRack(slot);
+  for (int32_t type = 0; type < dravo_fx::kTypeCount; ++type) {
+    VariatorInst_c* module = rack.Module(type);
+    if (module != nullptr && dravo_fx::kWetParameter[type] >= 0) {
+      module->SetNormalised(GetIndex(), dravo_fx::kWetParameter[type], value);
+    }
+  }
+}
+
+void DravoInst_c::SetEffectMix(int32_t typeIndex, float value) {
+  if (globals_ == nullptr || typeIndex < 0 || typeIndex >= dravo_glo::kParameterCount) return;
+  const int32_t type = globals_[typeIndex].GetInt();
+  if (type < 0 || type >= dravo_fx::kTypeCount || dravo_fx::kWetParameter[type] < 0) return;
+  if (VariatorInst_c* module = rackX_.Module(type)) {
+    module->SetNormalised(GetIndex(), dravo_fx::kWetParameter[type], value);
+  }
+}
+
+void DravoInst_c::AssignSlots() {
+  if (globals_ == nullptr) return;
+  LockGuard_c guard(slotLock_);
+  VariatorInst_c* next[kSlots];
+  for (int32_t s = 0; s < kSlots; ++s) {
+    next[s] = GetRack(std::min(s, 2)).Module(globals_[dravo_glo::kSlotType[s]].GetInt());
+  }
+  VariatorInst_c* old[kSlots];
+  for (int32_t s = 0; s < kSlots; ++s) old[s] = slots_[s].load();
+  // Slots 0 and 1 own their racks; slots 2 to 5 share rack X, where a module
+  // stays active while any of the four still uses it.
+  auto uses = [](VariatorInst_c* const* list, int32_t first, int32_t last, const VariatorInst_c* m) {
+    return std::find(list + first, list + last, m) != list + last;
+  };
+  auto groupOf = [](int32_t s) { return s < 2 ? std::pair{s, s + 1} : std::pair{2, kSlots}; };
+  for (int32_t s = 0; s < kSlots; ++s) {
+    const auto [first, last] = groupOf(s);
+    if (old[s] != nullptr && !uses(next, first, last, old[s]) && !uses(old, first, s, old[s])) old[s]->Deactivate();
+  }
+  for (int32_t s = 0; s < kSlots; ++s) slots_[s].store(next[s]);
+  for (int32_t s = 0; s < kSlots; ++s) {
+    const auto [first, last] = groupOf(s);
+    if (next[s] != nullptr && !uses(old, first, last, next[s]) && !uses(next, first, s, next[s])) next[s]->Activate();
+  }
+}
+
+bool DravoInst_c::IsOn(int32_t index) const {
+  return globals_[index].IsOn();
+}
+
+void DravoInst_c::RunPathPanners(int32_t frames) {
+  for (int32_t p = 0; p < 2; ++p) {
+    if (pathPanners_[p] != nullptr && IsOn(dravo_glo::kPathOn[p]) && IsOn(dravo_glo::kPathPan51[p])) {
+      pathPanners_[p]->Process(frames);
+    }
+  }
+}
+
+bool DravoInst_c::RunInputSlot(int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input, int32_t frames) {
+  if (IsOn(dravo_glo::kSlotOn[slot])) return module->Run(input, frames);
+  if (input && effectX_ != nullptr && bus != nullptr) effectX_->MixFrom(bus, frames, false, nullptr);
+  return input;
+}
+
+void DravoInst_c::RenderEffects(int32_t frames) {
+  // Without the global set (its allocation failed) the section stays silent.
+  if (globals_ == nullptr) return;
+  const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;
+  if (input) RunPathPanners(frames);
+  VariatorInst_c* slot[kSlots];
+  for (int32_t s = 0; s < kSlots; ++s) {
+    slot[s] = slots_[s].load(std::memory_order_acquire);
+    if (slot[s] == nullptr) return;
+  }
+  SetVoiceStarted(input);
+  const bool a = RunInputSlot(0, slot[0], effect0_, input, frames);
+  if (IsOn(dravo_glo::kEffectPan51[0])) effectPanners_[0].Process(frames);
+  const bool b = RunInputSlot(1, slot[1], effect1_, input, frames);
+  bool chain = a || b;
+  for (int32_t s = 2; s < kSlots; ++s) {
+    if (IsOn(dravo_glo::kSlotOn[s])) chain = slot[s]->Run(chain, frames);
+    if (s == 3 && IsOn(dravo_glo::kEffectPan51[1])) effectPanners_[1].Process(frames);
+  }
+  if (IsOn(dravo_glo::kEffectPan51[2])) effectPanners_[2].Process(frames);
+  SetInstrumentActive(chain);
+  SetVoiceStarted(GetSoundingVoices() > 0);
+}
+
+InBuffer2_c* DravoInst_c::GetBlockListenerB(int32_t j) {
+  return j == 0 ? output_ : nullptr;
+}

@@ -1,0 +1,99 @@
+// DravoInst_c: the product's one instrument: the shell's instrument extended
+// by the insert-effect section. Three racks hold a module of each effect type
+// (DravoRack.h); six slots each run the module of their type in their rack;
+// three 5.1 panners place the effect bus in the output.
+//
+// Signal flow of one piece, after the voices (RenderEffects):
+//   voices -> "EffBuf0" (filter path 1), "EffBuf1" (filter path 2)
+//   slot 0 (rack 0): "EffBuf0" added into "EffBufX"; panner FX0
+//   slot 1 (rack 1): "EffBuf1" added into "EffBufX"
+//   slots 2 to 5 (rack X) in place on "EffBufX"; panner FX3 after slot 3,
+//   panner FX5 after slot 5; the panners add into "OutBuf".
+// A slot 0 or 1 that is off passes its bus through while input is present.
+// Each running slot keeps the chain alive for its tail (VariatorBase_c::Run);
+// the instrument's rendering flag follows the chain, so the instrument
+// stops rendering once the chain has died out and no voice sounds.
+//
+// The filter-path 5.1 panners of the voices read "EffBuf0" and "EffBuf1",
+// which every voice of the piece adds into. Run by each voice they would add
+// the earlier voices' signal again; the instrument runs voice 0's pair (their
+// parameters are shared by all voices, and the panner is linear) once per
+// piece on the summed buses instead, so each voice is heard once.
+//
+// Slot changes (AssignSlots) run on a parameter thread: a module leaving
+// every slot is deactivated first (Part_c::Deactivate waits while the audio
+// thread is inside it), then the slot pointers change (atomic stores), then
+// a module joining is activated. The audio thread reads each pointer once
+// per piece and only ever processes active modules (the effects' own
+// handshake), so it never sees a half-built effect.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "product/DravoRack.h"
+#include "shell/Instrument.h"
+#include "variators/Pan51.h"
+
+class DravoGlo_c;
+class InBuffer2_c;
+class Parameter_c;
+class Synth;
+
+class DravoInst_c : public Instrument_c {
+ public:
+  static constexpr int32_t kSlots = 6;
+  static constexpr int32_t kEffectPanners = 3;
+  static constexpr int32_t kChildren = 39;
+  static constexpr int32_t kPolyphony = 32;
+  // Output gains of the effect-bus panners FX0, FX3, FX5.
+  static constexpr float kEffectPannerGain[kEffectPanners] = {2.2f, 2.5f, 2.8f};
+
+  DravoInst_c();
+  ~DravoInst_c() override;
+
+  // The buses the section reads and writes; set by the signal graph.
+  void SetBuses(InBuffer2_c* effect0, InBuffer2_c* effect1, InBuffer2_c* effectX, InBuffer2_c* output);
+  // Voice 0's filter-path 5.1 panners, run once per piece for all voices.
+  void SetPathPanners(Pan51_c* path1, Pan51_c* path2);
+  // Binds the instrument and starts every effect module once, at open.
+  void StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals);
+
+  // The mix amount of a slot (normalised 0..1) to the wet parameter of the
+  // module or modules behind it.
+  void SetSlotMix(float value, int32_t slot);
+  // The value to the wet parameter of the rack-X module of the type that the
+  // type parameter typeIndex holds.
+  void SetEffectMix(int32_t typeIndex, float value);
+  // Takes the slots' modules from their type parameters (never on the audio
+  // thread).
+  void AssignSlots();
+
+  void RenderEffects(int32_t frames) override;
+  InBuffer2_c* GetBlockListenerB(int32_t j) override;
+
+  VariatorInst_c* GetSlotModule(int32_t slot) const;
+  DravoRackBase_c& GetRack(int32_t rack);
+  Pan51_c& GetEffectPanner(int32_t i);
+  Parameter_c* GetGlobalParameters() const { return globals_; }
+
+ private:
+  bool IsOn(int32_t index) const;
+  void RunPathPanners(int32_t frames);
+  // Slot 0 or 1: the slot's module runs, or its bus passes through.
+  bool RunInputSlot(int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input, int32_t frames);
+
+  DravoRack_c<false> rack0_;
+  DravoRack_c<false> rack1_;
+  DravoRack_c<true> rackX_;
+  Pan51_c effectPanners_[kEffectPanners];
+  std::atomic<VariatorInst_c*> slots_[kSlots] = {};
+  Parameter_c* globals_ = nullptr;
+  Pan51_c* pathPanners_[2] = {};
+  InBuffer2_c* effect0_ = nullptr;
+  InBuffer2_c* effect1_ = nullptr;
+  InBuffer2_c* effectX_ = nullptr;
+  InBuffer2_c* output_ = nullptr;
+  // Serialises slot assignments made from different threads.
+  Lock_c slotLock_;
+};

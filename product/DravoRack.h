@@ -1,0 +1,80 @@
+// The effect racks of the instrument. A rack holds a module of each of the
+// twelve effect types: racks 0 and 1 the plain classes, which add their
+// output into their bus; rack X their replacing twins, which store it over
+// the bus. An effect slot runs the module of its type in its rack.
+//
+// A rack is a group of members of the instrument, constructed in the order
+// Delay2, Chorus1, Phaser1S, GloFil, Reverb2, DelayStereo, Flanger2,
+// StereoEnh1, EQ2, Gator, CrushX, DelayPingPong. DravoRackBase_c answers by
+// type (Module) and by the 17 graph ids of a rack (GraphModule: the effects
+// and the LFOs inside the chorus, the phaser and the filter); the template
+// holds the members of one kind of rack. A type whose class the build does
+// not have answers null.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "variators/VariatorInst.h"
+
+namespace dravo_fx {
+
+// The effect-type list of the slots' type parameters.
+enum Type : int32_t {
+  kDelay = 0,
+  kStereoDelay = 1,
+  kPingPong = 2,
+  kChorus = 3,
+  kPhaser = 4,
+  kFilter = 5,
+  kReverb = 6,
+  kFlanger = 7,
+  kGator = 8,
+  kStereoEnhancer = 9,
+  kParamEq = 10,
+  kCrusher = 11,
+  kTypeCount = 12,
+};
+
+// The wet parameter each type's mix amount goes to; -1: none.
+inline constexpr int32_t kWetParameter[kTypeCount] = {5, 9, 11, 6, 2, 2, 6, 2, 6, 1, -1, 11};
+
+// Graph ids of a rack, counted from the rack's first id: 0 the delay, 1 the
+// chorus and 2 to 4 its LFOs, 5 the phaser and 6 its LFO, 7 the filter and 8
+// its LFO, 9 to 16 the reverb, stereo delay, flanger, stereo enhancer,
+// equaliser, gate, crusher and ping-pong delay.
+inline constexpr int32_t kRackGraphIds = 17;
+
+}  // namespace dravo_fx
+
+class DravoRackBase_c {
+ public:
+  DravoRackBase_c() = default;
+  virtual ~DravoRackBase_c() = default;
+  DravoRackBase_c(const DravoRackBase_c&) = delete;
+  DravoRackBase_c& operator=(const DravoRackBase_c&) = delete;
+
+  // The module of a type; null outside 0..11 or for a type not built.
+  VariatorInst_c* Module(int32_t type) const;
+  // The module of the rack's graph id first + offset (0..16), null where
+  // there is none.
+  Part_c* GraphModule(int32_t offset) const;
+
+ protected:
+  // The members' entries, filled by the rack's constructor.
+  void Enter(int32_t type, VariatorInst_c* module);
+  void EnterGraph(int32_t offset, Part_c* module);
+
+ private:
+  VariatorInst_c* modules_[dravo_fx::kTypeCount] = {};
+  Part_c* graph_[dravo_fx::kRackGraphIds] = {};
+};
+
+template <bool kReplacing>
+class DravoRack_c : public DravoRackBase_c {
+ public:
+  static constexpr bool kStoresOutput = kReplacing;
+
+  DravoRack_c() = default;
+  ~DravoRack_c() override = default;
+};

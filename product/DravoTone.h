@@ -1,0 +1,197 @@
+// DravoTone_c: one voice of the instrument. It carries every module one
+// sounding note needs: four generator layers with an oscillator, a time
+// sampler and a wavetable generator each (layers 1 and 2 also a loop
+// sampler), seven envelopes, four LFOs and a glide ramp, a balance panner per
+// layer that splits it between the two filter paths, two filter paths
+// (saturation, a filter of one of two kinds or an amplifier alone), four 5.1
+// panners and a distortion part whose parameters are kept but never played.
+//
+// The voice's own modulation state is per voice: the destination record of
+// 40 control values the matrix writes (and its snapshot after the block-rate
+// routes), the outputs of its twelve modulators, the analog spread drawn at
+// note start. Its control streams (VoiceBusTable) are shared by all voices of
+// the shell, which render one after another; the modules read them through
+// the stream pointers Attach gives them.
+//
+// Each module is one column of a module row of the shell (the same module in
+// every voice); binding the row gives the 32 columns one shared parameter
+// set, owned by voice 0's module, so the parameter map addresses voice 0 and
+// a change reaches every voice at once. GraphModule names the module of a
+// graph id for the signal graph.
+//
+// The filter-path 5.1 panners read the effect buses that every voice adds
+// into during a piece; a voice therefore never runs them itself: the
+// instrument runs voice 0's pair once per piece on the summed buses
+// (DravoInst_c), so each voice is heard once.
+//
+// Files: DravoTone.cpp (members, registrations, children), DravoToneAttach.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "generators/OscAnalog4.h"
+#include "generators/SamTC3.h"
+#include "modulators/AdvLFO.h"
+#include "modulators/EnvADSFR.h"
+#include "modulators/ModulatorOutput.h"
+#include "modulators/RampGlide.h"
+#include "modulators/Tone.h"
+#include "shell/ControlStream.h"
+#include "variators/Amp.h"
+#include "variators/DistSimp2.h"
+#include "variators/FilterFree.h"
+#include "variators/FilterMoogSI.h"
+#include "variators/Pan.h"
+#include "variators/Pan51.h"
+#include "variators/Satur.h"
+
+class DravoGlo_c;
+class FrameBitSets;
+class Generator_c;
+class Synth;
+class VariatorTone_c;
+class WaveRAM_c;
+class WaveRAM2_c;
+class WaveTable_c;
+
+// The sample and wave stores of the product object that a voice's
+// generators read, per layer.
+struct DravoVoiceStores {
+  WaveRAM_c* timeSamples[4] = {};
+  WaveTable_c* wavetables[4] = {};
+  WaveRAM2_c* multisamples[2] = {};
+};
+
+class DravoTone_c : public Tone_c {
+ public:
+  static constexpr int32_t kLayers = 4;
+  static constexpr int32_t kLoopLayers = 2;
+  static constexpr int32_t kPaths = 2;
+  static constexpr int32_t kLfos = 4;
+  static constexpr int32_t kEnvelopes = 7;
+  // Envelopes, glide, LFOs: the order of the modulator outputs.
+  static constexpr int32_t kModulators = kEnvelopes + 1 + kLfos;
+  static constexpr int32_t kRecordFields = 40;
+  static constexpr int32_t kSpreadFields = 24;
+  // Bytes the matrix snapshots: the record and the amounts of routes 1 to 4.
+  static constexpr int32_t kSnapshotBytes = kRecordFields * 4;
+  static constexpr int32_t kAmountBytes = 16;
+
+  // Envelopes in member order.
+  enum Envelope : int32_t {
+    kGenEnv1 = 0,
+    kGenEnv2 = 1,
+    kModEnv1 = 2,
+    kModEnv2 = 3,
+    kFilEnv1 = 4,
+    kFilEnv2 = 5,
+    kAmpEnv = 6,
+  };
+  // Output slot of the glide and the first LFO among the modulator outputs.
+  static constexpr int32_t kGlideOutput = kEnvelopes;
+  static constexpr int32_t kFirstLfoOutput = kEnvelopes + 1;
+
+  // First field of each group of the destination record (+ layer or path).
+  enum RecordField : int32_t {
+    kLayerAmplitude = 0,
+    kLayerPitch = 4,
+    kLayerAux = 8,
+    kLayerBalance = 12,
+    kPathCutoff = 16,
+    kPathResonance = 18,
+    kPathEnvDepth = 20,
+    kPathAux = 22,
+    kPathAmplitude = 24,
+    kMainAmplitude = 26,
+    kMainPitch = 27,
+    kPathPan = 28,
+    kLfoSpeed = 30,
+    kSpare = 34,
+    kLoopEnd = 36,
+    kSampleStart = 38,
+  };
+
+  // Entries of the voice's stream table.
+  enum Stream : int32_t {
+    kStreamLayer = 0,  // 3 per layer: amplitude, pitch, auxiliary
+    kStreamLoopEnd = 12,
+    kStreamPathCutoff = 14,  // 2 per path: cutoff, resonance
+    kStreamPathGain = 18,
+    kStreamPathPan = 20,
+    kStreamPathAux = 22,
+    kStreamBalance = 24,
+  };
+
+  // The random offsets of the analog spread (first field of each group).
+  enum SpreadField : int32_t {
+    kSpreadPitch = 0,
+    kSpreadAux = 4,
+    kSpreadBalance = 8,
+    kSpreadFilterAux = 12,
+    kSpreadLayerGain = 13,
+    kSpreadCutoff = 17,
+    kSpreadResonance = 19,
+    kSpreadFilterPan = 21,
+    kSpreadLfoSpeed = 22,
+  };
+
+  DravoTone_c();
+  ~DravoTone_c() override;
+
+  // Binds the voice to the shell, the global part and the stores; the
+  // stream table must be set first. Nothing without a shell.
+  void Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index, const DravoVoiceStores& stores);
+
+  // The module of a graph id (40 to 90), null for any other id.
+  Part_c* GraphModule(int32_t graphId);
+
+  VoiceBusTable& GetBusTable() { return busTable_; }
+  Synth* GetSynth() const { return synth_; }
+  DravoGlo_c* GetGlobals() const { return globals_; }
+  Generator_c* GetActiveGenerator(int32_t layer) const;
+  VariatorTone_c* GetActiveFilter(int32_t path) const;
+  float* GetRecord() { return record_; }
+  float* GetSnapshot() { return snapshot_; }
+  ModulatorOutput_c& GetModulatorOutput(int32_t i);
+  const float* GetAnalogSpread() const { return spread_; }
+
+  // The 5.1 panners: layer 1 direct, layer 2 direct, path 1, path 2.
+  Pan51_c& GetPan51(int32_t i);
+
+ protected:
+  void RegisterChildren();
+  void RegisterDestinations();
+  void RegisterSources();
+
+  // Members in construction order.
+  AdvLFO_c lfo_[kLfos];
+  EnvADSFR_c envelope_[kEnvelopes];
+  RampGlide_c glide_;
+  OscAnalog4_c oscillator_[kLayers];
+  SamTC3_c timeSampler_[kLayers];
+  Pan_c balance_[kLayers];
+  Pan51_c pan51_[4];
+  Satur_c saturation_[kPaths];
+  FilterMoogSI_c classicFilter_[kPaths];
+  FilterFree_c alltypeFilter_[kPaths];
+  DistSimp2_c distortion_;
+  Amp_c amplifier_[kPaths];
+
+  // Per layer the generator chosen at note start; the oscillator until then.
+  Generator_c* activeGenerator_[kLayers] = {};
+  // Per path the filter chosen at note start; the classic filter until then.
+  VariatorTone_c* activeFilter_[kPaths] = {};
+  VoiceBusTable busTable_;
+  ModulatorOutput_c modulatorOutput_[kModulators];
+  float snapshot_[kRecordFields] = {};
+  float record_[kRecordFields] = {};
+  float filterEnvelopeScale_[kPaths] = {};
+  Synth* synth_ = nullptr;
+  DravoGlo_c* globals_ = nullptr;
+  // Generator input mode of layer pair 1-2 and 3-4.
+  int32_t routingMode_[2] = {};
+  float baseCutoff_[kPaths] = {};
+  bool envelopeInverted_[kPaths] = {};
+  float envelopeDepth_[kPaths] = {};
+  float spread_[kSpreadFields] = {};
+};

@@ -1,0 +1,41 @@
+// Binding a voice to the shell: the matrix's buffers, the generators' streams
+// and stores, the filters', amplifiers' and balance panners' streams.
+#include "product/DravoGlo.h"
+#include "product/DravoTone.h"
+#include "shell/Synth.h"
+
+void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
+                         const DravoVoiceStores& stores) {
+  if (shell == nullptr) return;
+  Bind(shell, globals, index, reinterpret_cast<uint8_t*>(snapshot_), reinterpret_cast<uint8_t*>(record_),
+       kSnapshotBytes, kAmountBytes);
+  synth_ = shell;
+  globals_ = globals;
+
+  for (int32_t n = 0; n < kLayers; ++n) {
+    const float* amplitude = busTable_.Get(kStreamLayer + 3 * n);
+    const float* pitch = busTable_.Get(kStreamLayer + 3 * n + 1);
+    const float* aux = busTable_.Get(kStreamLayer + 3 * n + 2);
+    oscillator_[n].AttachVoice(shell, bitSets);
+    oscillator_[n].SetControlStreams(amplitude, pitch, aux);
+    oscillator_[n].BuildEdgeTable();
+    timeSampler_[n].SetControlStreams(amplitude, pitch, aux);
+    timeSampler_[n].SetSamplePart(stores.timeSamples[n]);
+  }
+
+  for (int32_t p = 0; p < kPaths; ++p) {
+    const float* cutoff = busTable_.Get(kStreamPathCutoff + 2 * p);
+    const float* resonance = busTable_.Get(kStreamPathCutoff + 2 * p + 1);
+    const float* gain = busTable_.Get(kStreamPathGain + p);
+    const float* pan = busTable_.Get(kStreamPathPan + p);
+    classicFilter_[p].SetStreams(cutoff, resonance, gain, pan);
+    classicFilter_[p].Update();
+    alltypeFilter_[p].SetStreams(cutoff, resonance, gain, pan, busTable_.Get(kStreamPathAux + p));
+    alltypeFilter_[p].Update();
+    amplifier_[p].SetStreams(gain, pan);
+  }
+
+  for (int32_t n = 0; n < kLayers; ++n) {
+    if (const float* balance = busTable_.Get(kStreamBalance + n)) balance_[n].SetPanStream(balance);
+  }
+}
