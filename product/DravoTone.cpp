@@ -119,6 +119,8 @@ constexpr int32_t kChildEnvelope = 4;
 constexpr int32_t kChildGlide = 11;
 constexpr int32_t kChildOscillator = 12;
 constexpr int32_t kChildTimeSampler = 16;
+constexpr int32_t kChildWavetable = 20;
+constexpr int32_t kChildLoopSampler = 24;
 constexpr int32_t kChildBalance = 26;
 constexpr int32_t kChildSaturation = 30;
 constexpr int32_t kChildClassic = 32;
@@ -135,9 +137,10 @@ struct GraphRun {
   int32_t firstChild;
 };
 constexpr GraphRun kGraphRuns[] = {
-    {40, 4, kChildLfo},         {44, 7, kChildEnvelope}, {51, 1, kChildGlide},      {52, 4, kChildOscillator},
-    {56, 4, kChildTimeSampler}, {66, 2, kChildClassic},  {68, 2, kChildAlltype},    {70, 2, kChildSaturation},
-    {80, 4, kChildBalance},     {84, 4, kChildPan51},    {88, 1, kChildDistortion}, {89, 2, kChildAmplifier},
+    {40, 4, kChildLfo},         {44, 7, kChildEnvelope},   {51, 1, kChildGlide},       {52, 4, kChildOscillator},
+    {56, 4, kChildTimeSampler}, {60, 4, kChildWavetable},  {64, 2, kChildLoopSampler}, {66, 2, kChildClassic},
+    {68, 2, kChildAlltype},     {70, 2, kChildSaturation}, {80, 4, kChildBalance},     {84, 4, kChildPan51},
+    {88, 1, kChildDistortion},  {89, 2, kChildAmplifier},
 };
 constexpr int32_t kFirstInnerLfoId = 72;
 constexpr int32_t kFirstInnerFadeId = 76;
@@ -176,8 +179,10 @@ void DravoTone_c::RegisterChildren() {
   for (int32_t n = 0; n < kLayers; ++n) {
     SetChild(kChildOscillator + n, &oscillator_[n]);
     SetChild(kChildTimeSampler + n, &timeSampler_[n]);
+    SetChild(kChildWavetable + n, &wavetable_[n]);
     SetChild(kChildBalance + n, &balance_[n]);
   }
+  for (int32_t n = 0; n < kLoopLayers; ++n) SetChild(kChildLoopSampler + n, &loopSampler_[n]);
   for (int32_t p = 0; p < kPaths; ++p) {
     SetChild(kChildSaturation + p, &saturation_[p]);
     SetChild(kChildClassic + p, &classicFilter_[p]);

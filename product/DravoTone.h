@@ -30,7 +30,9 @@
 #include <cstdint>
 
 #include "generators/OscAnalog4.h"
+#include "generators/SamLoop.h"
 #include "generators/SamTC3.h"
+#include "generators/SamWT.h"
 #include "modulators/AdvLFO.h"
 #include "modulators/EnvADSFR.h"
 #include "modulators/ModulatorOutput.h"
@@ -169,6 +171,8 @@ class DravoTone_c : public Tone_c {
   RampGlide_c glide_;
   OscAnalog4_c oscillator_[kLayers];
   SamTC3_c timeSampler_[kLayers];
+  SamWT_c wavetable_[kLayers];
+  SamLoop_c loopSampler_[kLoopLayers];
   Pan_c balance_[kLayers];
   Pan51_c pan51_[4];
   Satur_c saturation_[kPaths];

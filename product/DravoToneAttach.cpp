@@ -2,6 +2,7 @@
 // and stores, the filters', amplifiers' and balance panners' streams.
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
+#include "shell/SharedTables.h"
 #include "shell/Synth.h"
 
 void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
@@ -21,6 +22,17 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
     oscillator_[n].BuildEdgeTable();
     timeSampler_[n].SetControlStreams(amplitude, pitch, aux);
     timeSampler_[n].SetSamplePart(stores.timeSamples[n]);
+    wavetable_[n].SetControlStreams(amplitude, pitch, aux);
+    wavetable_[n].SetWavetablePart(stores.wavetables[n]);
+    // Read in place of the previous layer when there is none to read.
+    wavetable_[n].SetDefaultInput(UnityTable.data());
+    if (n < kLoopLayers) {
+      const float* loopEnd = busTable_.Get(kStreamLoopEnd + n);
+      loopSampler_[n].SetControlStreams(amplitude, pitch, aux);
+      loopSampler_[n].SetLoopEndStream(loopEnd, aux != nullptr && loopEnd != nullptr);
+      loopSampler_[n].SetMultisamplePart(stores.multisamples[n]);
+      loopSampler_[n].Update();
+    }
   }
 
   for (int32_t p = 0; p < kPaths; ++p) {
