@@ -65,7 +65,13 @@ void Part_c::ClearState() {}
 
 bool Part_c::AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count) {
   ParaSet_c* set = shared ? *shared : nullptr;
-  if (!set) {
+  if (!set && ownsSet_ && paraSet_ && paraSet_->GetTypeId() == GetTypeId() && paraSet_->GetSets() == sets &&
+      paraSet_->GetCount() == count) {
+    // Bound again (a product reopened): the set this part made last time
+    // still fits, so its values stay and every copy that shared it still does.
+    set = paraSet_;
+    if (shared) *shared = set;
+  } else if (!set) {
     set = new ParaSet_c(GetTypeId(), sets, count);
     if (shared) *shared = set;
     if (ownsSet_ && paraSet_ != set) delete paraSet_;
@@ -73,6 +79,10 @@ bool Part_c::AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count) 
   } else if (paraSet_ != set) {
     if (ownsSet_) delete paraSet_;
     ownsSet_ = false;
+  }
+  if (paraSet_ != set) {
+    // The note's parameters must come from the set the part now has.
+    currentParameters_ = currentSet_ >= 0 ? set->GetSet(currentSet_) : nullptr;
   }
   paraSet_ = set;
   return !set->IsDefined();

@@ -145,8 +145,9 @@ class Part_c : public PartGroup_c {
 
  protected:
   // The set-up protocol of SetupParameters: creates the set when the shared
-  // pointer holds none (this part then owns it), binds it, and says whether the
-  // definitions on set 0 still have to be made.
+  // pointer holds none (this part then owns it; a set it made before in the
+  // same shape is kept instead), binds it, and says whether the definitions
+  // on set 0 still have to be made. The note's parameters follow to the set.
   bool AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count);
 
   std::unique_ptr<char[]> typeIdText_;

@@ -509,6 +509,40 @@ TEST(PartParameters, CopiesOfARowShareTheSetTheFirstOneCreated) {
   delete first;  // the creator deletes the set; ASan checks nobody else does
 }
 
+// A row bound again (the shell closed and opened) hands its modules an empty
+// cell: the part that made the set keeps it with its values, the copies stay
+// on it, and a note's parameters never point into a set that is gone.
+TEST(PartParameters, BindingAgainKeepsTheSetAndItsValues) {
+  ParaSet_c* shared = nullptr;
+  TestPart first;
+  TestPart second;
+  first.SetupParameters(&shared, 4);
+  second.SetupParameters(&shared, 4);
+  ParaSet_c* made = shared;
+  first.SetInt(2, 2, 33);
+  first.StartNote(2, Note_c(60, 100), false);
+  second.StartNote(2, Note_c(60, 100), false);
+
+  ParaSet_c* again = nullptr;
+  first.SetupParameters(&again, 4);
+  second.SetupParameters(&again, 4);
+  EXPECT_EQ(again, made);
+  EXPECT_TRUE(first.OwnsParaSet());
+  EXPECT_EQ(second.GetInt(2, 2), 33);
+  EXPECT_EQ(second.GetCurrentParameters(), made->GetSet(2));
+
+  // Another shape is another set: the old one goes, and the note's
+  // parameters follow to the new one.
+  ParaSet_c* wider = nullptr;
+  first.SetupParameters(&wider, 6);
+  ASSERT_NE(wider, nullptr);
+  EXPECT_EQ(first.GetParaSet(), wider);
+  EXPECT_EQ(first.GetCurrentParameters(), wider->GetSet(2));
+  EXPECT_EQ(first.GetInt(2, 2), 50) << "a fresh set holds the defaults";
+  second.SetupParameters(&wider, 6);
+  EXPECT_EQ(second.GetCurrentParameters(), wider->GetSet(2));
+}
+
 TEST(PartParameters, CopyParameterToFollowsTheChangedIndex) {
   TestPart src, dst;
   ParaSet_c* a = nullptr;
