@@ -17,6 +17,8 @@ constexpr int32_t kFirstTimeSampleId = 1;
 constexpr int32_t kFirstWavetableId = 5;
 constexpr int32_t kFirstMultisampleId = 9;
 constexpr int32_t kFirstRackId[3] = {100, 120, 140};
+constexpr int32_t kStepSeqId = 160;
+constexpr int32_t kChordMemId = 161;
 constexpr int32_t kFirstEffectPannerId = 162;
 
 // The voice's filter-path 5.1 panners (the third and fourth).
@@ -44,6 +46,8 @@ Part_c* Dravo_c::GraphModule(int32_t graphId) {
       return instrument_.GetRack(rack).GraphModule(graphId - kFirstRackId[rack]);
     }
   }
+  if (graphId == kStepSeqId) return &instrument_.GetStepSeq();
+  if (graphId == kChordMemId) return &instrument_.GetChordMem();
   if (in(kFirstEffectPannerId, DravoInst_c::kEffectPanners)) {
     return &instrument_.GetEffectPanner(graphId - kFirstEffectPannerId);
   }

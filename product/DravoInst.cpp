@@ -23,7 +23,7 @@ constexpr int32_t kStartVelocity = 100;
 
 }  // namespace
 
-DravoInst_c::DravoInst_c() : Instrument_c(6) {
+DravoInst_c::DravoInst_c() : InstrumentWithSeq_c(6) {
   for (int32_t i = 0; i < kEffectPanners; ++i) effectPanners_[i].SetInputGain(kEffectPannerGain[i]);
   int32_t child = 0;
   for (int32_t type : kChildTypes) {

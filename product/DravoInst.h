@@ -1,5 +1,5 @@
-// DravoInst_c: the product's one instrument: the shell's instrument extended
-// by the insert-effect section. Three racks hold a module of each effect type
+// DravoInst_c: the product's one instrument: the shell's instrument with
+// chord memory and arpeggiator, extended by the insert-effect section. Three racks hold a module of each effect type
 // (DravoRack.h); six slots each run the module of their type in their rack;
 // three 5.1 panners place the effect bus in the output.
 //
@@ -32,7 +32,7 @@
 #include <cstdint>
 
 #include "product/DravoRack.h"
-#include "shell/Instrument.h"
+#include "shell/InstrumentWithSeq.h"
 #include "variators/Pan51.h"
 
 class DravoGlo_c;
@@ -40,7 +40,7 @@ class InBuffer2_c;
 class Parameter_c;
 class Synth;
 
-class DravoInst_c : public Instrument_c {
+class DravoInst_c : public InstrumentWithSeq_c {
  public:
   static constexpr int32_t kSlots = 6;
   static constexpr int32_t kEffectPanners = 3;

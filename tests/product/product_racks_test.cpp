@@ -165,6 +165,11 @@ TEST_F(RackTest, ChildrenListenerAndStart) {
   EXPECT_EQ(inst.GetPolyphony(), 32);
   EXPECT_EQ(inst.GetGlobalParameters(), dravo->GetGlobals().GetSetParameters(0));
   EXPECT_EQ(dravo->GetInstrument(0), &inst);
+  // The arpeggiator and chord memory are rows of the graph, bound to the
+  // instrument's set.
+  EXPECT_EQ(inst.GetStepSeq().GetCurrentSet(), 0);
+  EXPECT_EQ(inst.GetChordMem().GetCurrentSet(), 0);
+  EXPECT_EQ(inst.GetStepSeq().GetParaSet(), dravo->GraphModule(160)->GetParaSet());
 }
 
 // Without the global set the instrument is still set up but starts nothing
