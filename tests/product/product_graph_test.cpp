@@ -276,40 +276,94 @@ TEST_F(GraphTest, FixedRoutesAreAppliedAtOpen) {
   EXPECT_EQ(dravo->GetPatchBay().GetConditionalCount(), conditional);
 }
 
-// One layer at a time: layer 1's oscillator starts a note under each routing
-// of "Gen0 Routing" and is found where the graph says (its pan bus with Mix,
-// layer 2's modulation bus with AM and FM), and nowhere else.
-TEST_F(GraphTest, LayerOneLandsWhereItsRoutingSays) {
-  const struct {
-    const char* what;
-    int32_t routing;
-    int32_t heard;
-    int32_t silent;
-  } cases[] = {{"Mix", dravo_glo::kRoutingMix, dravo_graph::kPanBuf0, dravo_graph::kXModBuf0},
-               {"AM", dravo_glo::kRoutingAm, dravo_graph::kXModBuf0, dravo_graph::kPanBuf0},
-               {"FM", dravo_glo::kRoutingFm, dravo_graph::kXModBuf0, dravo_graph::kPanBuf0}};
-  DravoTone_c& voice = dravo->GetVoicePart(3);
-  auto* osc = static_cast<OscAnalog4_c*>(voice.GraphModule(52));
+// Each layer's generators write where the routes put them: layers 1 and 3
+// into their pan bus with Mix and into the modulation bus of the next layer
+// with AM and FM, layers 2 and 4 always into their pan bus. The samplers have
+// nothing to play here, so for them the link a note start takes is checked.
+struct LayerCase {
+  const char* name;
+  int32_t graphId;
+  int32_t layer;
+  int32_t routing;  // -1: the layer has no routing switch
+  int32_t bus;
+};
+
+std::string LayerCaseName(const LayerCase& c) {
+  static const char* const kRouting[] = {"Mix", "AM", "FM"};
+  return std::string(c.name) + " layer " + std::to_string(c.layer + 1) + (c.routing < 0 ? "" : kRouting[c.routing]);
+}
+
+std::vector<LayerCase> LayerCases() {
+  using namespace dravo_graph;
+  struct Kind {
+    const char* name;
+    int32_t firstGraphId;
+    int32_t layers;
+  };
+  const Kind kinds[] = {{"oscillator", 52, 4}, {"time sampler", 56, 4}, {"wavetable", 60, 4}, {"loop sampler", 64, 2}};
+  const int32_t panBus[4] = {kPanBuf0, kPanBuf1, kPanBuf2, kPanBuf3};
+  std::vector<LayerCase> cases;
+  for (const Kind& k : kinds) {
+    for (int32_t n = 0; n < k.layers; ++n) {
+      const int32_t id = k.firstGraphId + n;
+      if (n % 2 == 1) {
+        cases.push_back({k.name, id, n, -1, panBus[n]});
+        continue;
+      }
+      const int32_t modBus = n == 0 ? kXModBuf0 : kXModBuf1;
+      cases.push_back({k.name, id, n, dravo_glo::kRoutingMix, panBus[n]});
+      cases.push_back({k.name, id, n, dravo_glo::kRoutingAm, modBus});
+      cases.push_back({k.name, id, n, dravo_glo::kRoutingFm, modBus});
+    }
+  }
+  return cases;
+}
+
+TEST_F(GraphTest, EveryLayerLandsWhereItsRoutingSays) {
+  constexpr int32_t kFrames = 256;
+  const int32_t voiceBuses[] = {dravo_graph::kXModBuf0, dravo_graph::kXModBuf1, dravo_graph::kPanBuf0,
+                                dravo_graph::kPanBuf1,  dravo_graph::kPanBuf2,  dravo_graph::kPanBuf3,
+                                dravo_graph::kFilBuf0,  dravo_graph::kFilBuf1};
   ControlStreamPool& pool = dravo->GetControlStreams();
   for (int32_t k = 0; k < ControlStreamPool::kValues; ++k) {
-    pool.Block(0)[k] = 1.0f;  // layer 1 amplitude
-    pool.Block(1)[k] = 0.0f;  // layer 1 pitch: the note itself
-    pool.Block(2)[k] = 0.0f;
+    for (int32_t n = 0; n < 4; ++n) {
+      pool.Block(3 * n)[k] = 1.0f;      // amplitude
+      pool.Block(3 * n + 1)[k] = 0.0f;  // pitch: the note itself
+      pool.Block(3 * n + 2)[k] = 0.0f;
+    }
   }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    dravo->GetGlobals().SetInt(0, dravo_glo::kGen0Routing, c.routing);
-    osc->NoteOn(0, Note_c(69, 100), false, false);
-    InBuffer2_c& heard = dravo->GetBus(c.heard);
-    InBuffer2_c& silent = dravo->GetBus(c.silent);
-    heard.BeginBlock(256);
-    silent.BeginBlock(256);
-    const std::vector<float> silentBefore(silent.GetSlot(0), silent.GetSlot(0) + 256);
-    osc->Render(256);
-    float peak = 0.0f;
-    for (int32_t i = 0; i < 256; ++i) peak = std::max(peak, std::fabs(heard.GetSlot(0)[i] - heard.GetTemplate()[i]));
-    EXPECT_GT(peak, 0.1f);
-    EXPECT_EQ(std::vector<float>(silent.GetSlot(0), silent.GetSlot(0) + 256), silentBefore);
+  for (const LayerCase& c : LayerCases()) {
+    SCOPED_TRACE(LayerCaseName(c));
+    if (c.routing >= 0) {
+      dravo->GetGlobals().SetInt(0, c.layer == 0 ? dravo_glo::kGen0Routing : dravo_glo::kGen2Routing, c.routing);
+    }
+    for (int32_t v : {3, 31}) {
+      Part_c* module = dravo->GetVoicePart(v).GraphModule(c.graphId);
+      ASSERT_NE(module, nullptr);
+      auto* generator = static_cast<Generator_c*>(module);
+      std::vector<std::vector<float>> before;
+      for (int32_t b : voiceBuses) {
+        InBuffer2_c& bus = dravo->GetBus(b);
+        bus.BeginBlock(kFrames);
+        before.emplace_back(bus.GetSlot(0), bus.GetSlot(0) + kFrames);
+      }
+      generator->NoteOn(0, Note_c(69, 100), false, false);
+      EXPECT_EQ(module->GetPatchLink(true), &dravo->GetBus(c.bus));
+      EXPECT_EQ(module->GetPatchLink(false), nullptr);
+      generator->Render(kFrames);
+      const bool plays = c.graphId < 56 || (c.graphId >= 60 && c.graphId < 64);
+      for (size_t i = 0; i < std::size(voiceBuses); ++i) {
+        InBuffer2_c& bus = dravo->GetBus(voiceBuses[i]);
+        const std::vector<float> after(bus.GetSlot(0), bus.GetSlot(0) + kFrames);
+        if (voiceBuses[i] != c.bus || !plays) {
+          EXPECT_EQ(after, before[i]) << bus.GetName() << " untouched";
+          continue;
+        }
+        float peak = 0.0f;
+        for (int32_t f = 0; f < kFrames; ++f) peak = std::max(peak, std::fabs(after[f] - before[i][f]));
+        EXPECT_GT(peak, 0.1f) << bus.GetName() << " carries the layer";
+      }
+    }
   }
 }
 
