@@ -12,9 +12,9 @@ namespace {
 // effect-bus panners take the place of a type before the ping-pong delay.
 constexpr int32_t kPannerTriple = -1;
 constexpr int32_t kChildTypes[] = {
-    dravo_fx::kDelay,       dravo_fx::kChorus,  dravo_fx::kPhaser,  dravo_fx::kFilter,         dravo_fx::kReverb,
-    dravo_fx::kStereoDelay, dravo_fx::kFlanger, dravo_fx::kGator,   dravo_fx::kStereoEnhancer, dravo_fx::kParamEq,
-    dravo_fx::kCrusher,     kPannerTriple,      dravo_fx::kPingPong};
+    dravo_glo::kDelay,       dravo_glo::kChorus,  dravo_glo::kPhaser,  dravo_glo::kFilter,         dravo_glo::kReverb,
+    dravo_glo::kStereoDelay, dravo_glo::kFlanger, dravo_glo::kGator,   dravo_glo::kStereoEnhancer, dravo_glo::kParamEq,
+    dravo_glo::kCrusher,     kPannerTriple,       dravo_glo::kPingPong};
 static_assert(std::size(kChildTypes) * 3 == DravoInst_c::kChildren);
 
 // The note that starts (and so binds) every effect module once.
@@ -84,7 +84,7 @@ void DravoInst_c::SetSlotMix(float value, int32_t slot) {
   }
   // Every module of the rack takes it, so a later type change keeps the mix.
   const DravoRackBase_c& rack = GetRack(slot);
-  for (int32_t type = 0; type < dravo_fx::kTypeCount; ++type) {
+  for (int32_t type = 0; type < dravo_glo::kEffectTypes; ++type) {
     VariatorInst_c* module = rack.Module(type);
     if (module != nullptr && dravo_fx::kWetParameter[type] >= 0) {
       module->SetNormalised(GetIndex(), dravo_fx::kWetParameter[type], value);
@@ -95,7 +95,7 @@ void DravoInst_c::SetSlotMix(float value, int32_t slot) {
 void DravoInst_c::SetEffectMix(int32_t typeIndex, float value) {
   if (globals_ == nullptr || typeIndex < 0 || typeIndex >= dravo_glo::kParameterCount) return;
   const int32_t type = globals_[typeIndex].GetInt();
-  if (type < 0 || type >= dravo_fx::kTypeCount || dravo_fx::kWetParameter[type] < 0) return;
+  if (type < 0 || type >= dravo_glo::kEffectTypes || dravo_fx::kWetParameter[type] < 0) return;
   if (VariatorInst_c* module = rackX_.Module(type)) {
     module->SetNormalised(GetIndex(), dravo_fx::kWetParameter[type], value);
   }

@@ -1,7 +1,7 @@
 #include "product/DravoRack.h"
 
 VariatorInst_c* DravoRackBase_c::Module(int32_t type) const {
-  return type >= 0 && type < dravo_fx::kTypeCount ? modules_[type] : nullptr;
+  return type >= 0 && type < dravo_glo::kEffectTypes ? modules_[type] : nullptr;
 }
 
 Part_c* DravoRackBase_c::GraphModule(int32_t offset) const {
@@ -9,7 +9,7 @@ Part_c* DravoRackBase_c::GraphModule(int32_t offset) const {
 }
 
 void DravoRackBase_c::Enter(int32_t type, VariatorInst_c* module) {
-  if (type >= 0 && type < dravo_fx::kTypeCount) modules_[type] = module;
+  if (type >= 0 && type < dravo_glo::kEffectTypes) modules_[type] = module;
 }
 
 void DravoRackBase_c::EnterGraph(int32_t offset, Part_c* module) {

@@ -15,29 +15,18 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "product/DravoGloIndex.h"
+#include "variators/Chorus1.h"
+#include "variators/Delay2.h"
+#include "variators/DelayPingPong.h"
+#include "variators/DelayStereo.h"
+#include "variators/Flanger2.h"
 #include "variators/VariatorInst.h"
 
 namespace dravo_fx {
 
-// The effect-type list of the slots' type parameters.
-enum Type : int32_t {
-  kDelay = 0,
-  kStereoDelay = 1,
-  kPingPong = 2,
-  kChorus = 3,
-  kPhaser = 4,
-  kFilter = 5,
-  kReverb = 6,
-  kFlanger = 7,
-  kGator = 8,
-  kStereoEnhancer = 9,
-  kParamEq = 10,
-  kCrusher = 11,
-  kTypeCount = 12,
-};
-
 // The wet parameter each type's mix amount goes to; -1: none.
-inline constexpr int32_t kWetParameter[kTypeCount] = {5, 9, 11, 6, 2, 2, 6, 2, 6, 1, -1, 11};
+inline constexpr int32_t kWetParameter[dravo_glo::kEffectTypes] = {5, 9, 11, 6, 2, 2, 6, 2, 6, 1, -1, 11};
 
 // Graph ids of a rack, counted from the rack's first id: 0 the delay, 1 the
 // chorus and 2 to 4 its LFOs, 5 the phaser and 6 its LFO, 7 the filter and 8
@@ -66,15 +55,41 @@ class DravoRackBase_c {
   void EnterGraph(int32_t offset, Part_c* module);
 
  private:
-  VariatorInst_c* modules_[dravo_fx::kTypeCount] = {};
+  VariatorInst_c* modules_[dravo_glo::kEffectTypes] = {};
   Part_c* graph_[dravo_fx::kRackGraphIds] = {};
 };
 
 template <bool kReplacing>
 class DravoRack_c : public DravoRackBase_c {
+  // Racks 0 and 1 hold the plain classes, rack X their replacing twins.
+  template <class Plain, class Twin>
+  using Pick = std::conditional_t<kReplacing, Twin, Plain>;
+
  public:
   static constexpr bool kStoresOutput = kReplacing;
 
-  DravoRack_c() = default;
+  DravoRack_c() {
+    Enter(dravo_glo::kDelay, &delay_);
+    EnterGraph(0, &delay_);
+    Enter(dravo_glo::kChorus, &chorus_);
+    EnterGraph(1, &chorus_);
+    for (int32_t i = 0; i < Chorus1_c::kLfoCount; ++i) EnterGraph(2 + i, &chorus_.GetLfo(i));
+    Enter(dravo_glo::kStereoDelay, &stereoDelay_);
+    EnterGraph(10, &stereoDelay_);
+    Enter(dravo_glo::kFlanger, &flanger_);
+    EnterGraph(11, &flanger_);
+    Enter(dravo_glo::kPingPong, &pingPong_);
+    EnterGraph(16, &pingPong_);
+  }
   ~DravoRack_c() override = default;
+
+ private:
+  // In construction order; the phaser, the global filter and the reverb
+  // follow the chorus, the stereo enhancer, equaliser, gate and crusher the
+  // flanger, once their classes are built.
+  Pick<Delay2_c, Delay2R_c> delay_;
+  Pick<Chorus1_c, Chorus1R_c> chorus_;
+  Pick<DelayStereo_c, DelayStereoR_c> stereoDelay_;
+  Pick<Flanger2_c, Flanger2R_c> flanger_;
+  Pick<DelayPingPong_c, DelayPingPongR_c> pingPong_;
 };

@@ -4,6 +4,7 @@
 // of every voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -38,13 +39,18 @@ class RackTest : public ProductFixture {
   }
   InBuffer2_c& Bus(int32_t b) { return dravo->GetBus(b); }
   InBuffer2_c& Out() { return Bus(dravo_graph::kOutBuf); }
+  // What the instrument's piece renderer does before the first voice: the
+  // buses every voice adds into start from their template.
+  void BeginPiece() {
+    for (int32_t b : {dravo_graph::kEffBuf0, dravo_graph::kEffBuf1, dravo_graph::kEffBufX}) Bus(b).BeginBlock(kFrames);
+  }
   DravoInst_c& Inst() { return dravo->GetInstrumentPart(); }
   void SetGlobal(int32_t index, int32_t value) { dravo->GetGlobals().SetInt(0, index, value); }
 
   // A piece of the effect section with the given signal summed into
   // "EffBuf0" (one entry per voice that played); the output it produced.
   std::vector<float> RenderPathOne(const std::vector<std::vector<float>>& voices) {
-    Bus(dravo_graph::kEffBuf0).BeginBlock(kFrames);
+    BeginPiece();
     for (const auto& voice : voices) {
       float* left = nullptr;
       float* right = nullptr;
@@ -135,6 +141,42 @@ TEST_F(RackTest, EmptySlotsLeaveBusesAndFlagsAlone) {
     EXPECT_EQ(Inst().IsInstrumentActive(), rendering);
     EXPECT_FALSE(Inst().GetVoiceStarted());
     EXPECT_EQ(std::vector<float>(effectX.GetSlot(0), effectX.GetSlot(0) + kFrames), before);
+  }
+}
+
+// A delay in slot 0 goes on sounding after the voices stop (its echoes
+// reach the output through the FX5 panner); switched off, the slot only
+// passes its bus through while there is input, and the output falls silent
+// with it.
+TEST_F(RackTest, ADelayInSlotZeroRingsOnAfterItsInputStops) {
+  constexpr int32_t kTailPieces = 100;  // about 0.58 s at 44.1 kHz
+  // Rack X's four slots take four distinct types.
+  const int32_t types[DravoInst_c::kSlots] = {dravo_glo::kDelay,    dravo_glo::kDelay,  dravo_glo::kStereoDelay,
+                                              dravo_glo::kPingPong, dravo_glo::kChorus, dravo_glo::kFlanger};
+  for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) {
+    SetGlobal(dravo_glo::kSlotType[s], types[s]);
+    SetGlobal(dravo_glo::kSlotOn[s], 0);
+  }
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "slot 0 on" : "slot 0 off");
+    SetGlobal(dravo_glo::kSlotOn[0], on ? 1 : 0);
+    Inst().AssignSlots();
+    ASSERT_EQ(Inst().GetSlotModule(0), Inst().GetRack(0).Module(dravo_glo::kDelay));
+    EXPECT_GT(Peak(RenderPathOne({Sine(0.5f, 8.0f)})), 0.1f) << "the dry signal is heard";
+    float tail = 0.0f;
+    for (int32_t piece = 0; piece < kTailPieces; ++piece) {
+      BeginPiece();
+      for (auto& channel : outputs) channel.assign(kFrames, 0.0f);
+      Out().BeginBlock(kFrames);
+      Inst().SetVoiceStarted(false);
+      Inst().RenderEffects(kFrames);
+      for (const auto& channel : outputs) tail = std::max(tail, Peak(channel));
+    }
+    if (on) {
+      EXPECT_GT(tail, 0.01f) << "echoes after the input";
+    } else {
+      EXPECT_LT(tail, 1e-6f) << "nothing after the input";
+    }
   }
 }
 
