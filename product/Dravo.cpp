@@ -118,7 +118,13 @@ WaveRAM2_c& Dravo_c::GetMultisampleStore(int32_t layer) {
 }
 
 void Dravo_c::OnOutputBuffersChanged() {
-  GetBus(dravo_graph::kOutBuf).SetChannelPointers(GetOutputCache());
+  // Outputs past the active ones (C to RS after the stereo fallback) are not
+  // the product's to write: the bus gets no pointer for them.
+  float* pointers[kSurroundOutputs] = {};
+  const int32_t active = std::min(activeOutputs_.load(), std::min(GetOutputCount(), kSurroundOutputs));
+  float* const* cache = GetOutputCache();
+  for (int32_t i = 0; cache != nullptr && i < active; ++i) pointers[i] = cache[i];
+  GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
 }
 
 void Dravo_c::OnBlockSizeChanged(int32_t frames) {
@@ -199,10 +205,11 @@ void Dravo_c::ProbeConnectedOutputs() {
     }
   }
   if (active < kSurroundOutputs) {
-    // Fewer than six connected: render stereo into outputs 0 and 1. The
-    // voices' and effects' 5.1 panners follow this flag once they exist.
+    // Fewer than six connected: render stereo into outputs 0 and 1, every
+    // 5.1 panner folded down to them.
     active = kStereoOutputs;
     stereoOutput_.store(true);
+    SwitchPannersToStereo();
   }
   activeOutputs_.store(active);
   RefreshEditor();

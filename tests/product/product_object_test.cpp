@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
+#include "product/DravoGraphTables.h"
 #include "tests/product/product_support.h"
 
 namespace product_test {
@@ -31,14 +33,30 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
   for (const auto& [connected, active] : cases) {
     host_.connectedOutputs = connected;
     auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+    dravo->open();
+    ASSERT_TRUE(dravo->IsOpened());
+    dravo->resume();
     EXPECT_EQ(dravo->GetActiveOutputs(), 6);
     EXPECT_FALSE(dravo->IsStereoOutput());
-    RunOneBlock(*dravo);
+    std::vector<std::vector<float>> buffers(6, std::vector<float>(64));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    dravo->processReplacing(nullptr, outputs.data(), 64);
     EXPECT_TRUE(dravo->OutputsProbed());
     EXPECT_EQ(dravo->GetActiveOutputs(), active) << connected;
     EXPECT_EQ(dravo->IsStereoOutput(), active == 2) << connected;
     // The host still sees the six outputs it was promised.
     EXPECT_EQ(dravo->getAeffect()->numOutputs, 6);
+    // The output bus holds the active outputs only, and every 5.1 panner
+    // writes what they can carry.
+    InBuffer2_c& out = dravo->GetBus(dravo_graph::kOutBuf);
+    std::set<float*> held;
+    for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) held.insert(out.GetSlot(slot));
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(held.count(outputs[i]), i < active ? 1u : 0u) << connected << " " << i;
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(dravo->GetVoicePart(0).GetPan51(i).IsStereoFoldDown(), active == 2);
+    for (int32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(dravo->GetInstrumentPart().GetEffectPanner(i).IsStereoFoldDown(), active == 2);
+    }
   }
 }
 
