@@ -118,6 +118,15 @@ inline T SoftClipCubic(T x, T sixth) {
   return x - x * x * x * sixth;
 }
 
+// x - x^3 x k held at the given turning points +-turn, which for any k are
+// +-1 / sqrt(3k) (a constant the caller passes: a root per sample costs
+// more than the clipper). 0.02 turns at +-4.0824829.
+template <typename T>
+inline T SoftClipCubic(T x, T k, T turn) {
+  x = std::clamp(x, -turn, turn);
+  return x - x * x * x * k;
+}
+
 inline float SoftClipCubic(float x) {
   return SoftClipCubic(x, 1.0f / 6.0f);
 }
@@ -132,6 +141,15 @@ inline double OctaveCurve(double x) {
   const double c = 1.0 + x * (0.695218770961068 + x * (0.2480732860777168 + x * 0.05362607007876781));
   const double c2 = c * c;
   return c2 * c2;
+}
+
+// x modulo m in [0, m) for m > 0: negative x counts back from m, as a
+// position on a repeating grid should, where fmod gives a negative phase.
+inline double PositiveMod(double x, double m) {
+  const double r = std::fmod(x, m);
+  if (r >= 0.0) return r;
+  // A remainder too small to move m rounds onto the grid's start.
+  return r + m < m ? r + m : 0.0;
 }
 
 }  // namespace dsp

@@ -192,4 +192,36 @@ TEST(GlideReadSpeedTest, SteadyAtTheTargetAndHeldToAQuarterAndFourTimes) {
   EXPECT_DOUBLE_EQ(dsp::GlideReadSpeed(-1e7, 0.0), 0.25);
 }
 
+TEST(SoftClipCubicTest, OwnTurningPointIsTheCurvesMaximum) {
+  // 0.02 turns at 1 / sqrt (0.06): the curve rises up to there and holds
+  // its value (2 / 3 of the turning point) beyond.
+  constexpr double kTurn = 4.08248290463863;
+  double last = dsp::SoftClipCubic(-100.0, 0.02, kTurn);
+  for (double x = -100.0; x <= 100.0; x += 0.05) {
+    const double y = dsp::SoftClipCubic(x, 0.02, kTurn);
+    ASSERT_GE(y, last) << x;
+    last = y;
+  }
+  EXPECT_NEAR(dsp::SoftClipCubic(1e9, 0.02, kTurn), kTurn * 2.0 / 3.0, 1e-9);
+  EXPECT_NEAR(dsp::SoftClipCubic(0.5, 0.02, kTurn), 0.5 - 0.0025, 1e-12);
+}
+
+struct ModCase {
+  double x;
+  double m;
+  double want;
+};
+
+TEST(PositiveModTest, StaysOnTheGridForEitherSign) {
+  const ModCase cases[] = {{7.0, 5.0, 2.0},   {-1.0, 5.0, 4.0},         {-5.0, 5.0, 0.0},
+                           {0.0, 5.0, 0.0},   {-9000.0, 6000.0, 3000.0}, {95999.5, 96000.0, 95999.5},
+                           {-1e-300, 5.0, 0.0}};
+  for (const ModCase& c : cases) {
+    const double r = dsp::PositiveMod(c.x, c.m);
+    EXPECT_DOUBLE_EQ(r, c.want) << c.x << " mod " << c.m;
+    EXPECT_GE(r, 0.0);
+    EXPECT_LT(r, c.m);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,228 @@
+#include "variators/Phaser1S.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/DspUtil.h"
+#include "variators/AudioHandshake.h"
+#include "variators/EffectNoteLists.h"
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+// The input enters the chain at 1/20; the mix gain (2 - wet) x 10 brings
+// the dry part back to unity at "Phaser Wet" 0.
+constexpr float kInputScale = 0.05f;
+// Feedback sign: just below 1, so the loop gain never reaches it.
+constexpr float kSign = 0.998f;
+
+// Clips a chain output, keeps it for the feedback and gives the frame's mix.
+inline float FinishFrame(float chain, float sign, float wet, float dry, float gain, float& clipped) {
+  clipped = dsp::SoftClipCubic(chain * sign);
+  return (clipped * wet + dry) * gain;
+}
+
+}  // namespace
+
+void Phaser1S_c::SetSampleRate(float rate) {
+  AudioPause pause(*this);
+  sweep_.Lfo().SetSampleRate(rate);
+  VariatorInst_c::SetSampleRate(rate);
+}
+
+void Phaser1S_c::Resume() {
+  VariatorInst_c::Resume();
+  sweep_.Restart(currentSet_);
+  ClearState();
+}
+
+void Phaser1S_c::ClearState() {
+  for (auto& channel : memory_)
+    for (float& z : channel) z = 0.0f;
+  clipped_[0] = clipped_[1] = 0.0f;
+}
+
+void Phaser1S_c::CheckReady() {
+  Part_c::CheckReady();
+  ready_ = ready_ && sampleRate_ > kMinRate;
+}
+
+void Phaser1S_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, kCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kOffOn].DefineOffOn("OffOn", 1);
+  p[kWet].DefineNumeric("Phaser Wet", "%", 0.0f, 0, 100, 2, 60, 0);
+  p[kSpeed].DefineNumeric("Phaser Speed", "Hz", 2.0f, 40, 1000, 3, 400, 0);
+  p[kCenter].DefineNumeric("Phaser Center", "Hz", 0.0f, 100, 10000, 0, 1760, 0);
+  p[kDepth].DefineNumeric("Phaser Depth", "%", 0.0f, 1, 99, 2, 60, 0);
+  p[kFeedback].DefineNumeric("Phaser Feedb", "%", 0.0f, 0, 99, 2, 50, 0);
+  p[kFeedbackInvert].DefineOffOn("Phaser FBInv", 1);
+  p[kStages].DefineNumeric("Phaser Stages", "", 0.0f, 1, kMaxStages, 0, 5, 0);
+  p[kStereo].DefineNumeric("Phaser Stereo", "%", 0.0f, 0, 100, 2, 0, 0);
+  p[kRateNote].DefineList("Frequency", "Notes", kNoteValueOff, kLastRateNote, variator::kNoteEntryWidth, kNoteValueOff,
+                          variator::kRateNoteEntries, nullptr);
+  paraSet_->CopyFirstSetToAll();
+}
+
+int32_t Phaser1S_c::GetTypeId() {
+  return variator_ids::kPhaser1S;
+}
+
+void Phaser1S_c::ParameterChanged(int32_t set, int32_t index) {
+  VariatorInst_c::ParameterChanged(set, index);
+  if (index != kSpeed && index != kRateNote && index != -1) return;
+  const Parameter_c* p = GetSetParameters(set);
+  if (!p) return;
+  // Stored in 1/1000 Hz: a tenth of it is trunc(Hz x 100), the LFO's unit.
+  sweep_.SetRate(set, p[kSpeed].GetInt() / 10, p[kRateNote].GetInt());
+}
+
+void Phaser1S_c::Recalculate(int32_t, int32_t, int32_t) {
+  const Parameter_c* p = currentParameters_;
+  if (!p || !ready_) return;
+  stages_ = p[kStages].GetInt();
+  stereo_ = p[kStereo].GetReal();
+  wet_ = p[kWet].GetReal();
+  outputGain_ = (2.0f - wet_) * 10.0f;
+  depth_ = p[kDepth].GetReal();
+  centre_ = p[kCenter].GetReal();
+  const float open = 1.0f - p[kFeedback].GetReal();
+  feedback_ = 1.0f - open * open;
+  sign_ = p[kFeedbackInvert].IsOn() ? -kSign : kSign;
+}
+
+float Phaser1S_c::TailSeconds() {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return 0.0f;
+  const double feedback = p[kFeedback].GetReal();
+  if (feedback <= 0.9) return 0.1f;
+  const double decades = -4.0 / std::log10(feedback);
+  return static_cast<float>(decades * decades * 0.0002 + 0.1);
+}
+
+void Phaser1S_c::Sweep(float v, float increment) {
+  const float scale = centre_ * 2.0f / sampleRate_;
+  gLeft_ = (depth_ * v + 1.0f) * scale;
+  // The triangle's phase from its value and direction, moved on by up to
+  // half a cycle, and the triangle's value there.
+  float phase = increment < 0.0f ? 0.5f - v * 0.25f : v * 0.25f + 1.0f;
+  phase += stereo_ * 0.5f;
+  if (phase > 1.0f) phase -= 1.0f;
+  float t = 4.0f * phase;
+  if (t > 3.0f)
+    t -= 4.0f;
+  else if (t > 1.0f)
+    t = 2.0f - t;
+  gRight_ = (depth_ * t + 1.0f) * scale;
+}
+
+void Phaser1S_c::WriteSweep(float left, float right) {
+  const float chain[2] = {left, right};
+  for (int32_t c = 0; c < 2; ++c) {
+    const float y = FinishFrame(chain[c], sign_, wet_, dry_[c], outputGain_, clipped_[c]);
+    if (cursor_[c]) MixSample(cursor_[c], y);
+  }
+}
+
+template <class Out, int32_t kStages>
+void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
+  float z[2][kStages];
+  for (int32_t c = 0; c < 2; ++c)
+    for (int32_t k = 0; k < kStages; ++k) z[c][k] = memory_[c][k];
+  float clipped[2] = {clipped_[0], clipped_[1]};
+  float last[2] = {lastInput_[0], lastInput_[1]};
+  float dry[2] = {dry_[0], dry_[1]};
+  const float feedback = feedback_;
+  const float sign = sign_;
+  const float wet = wet_;
+  const float gain = outputGain_;
+  const float* in[2] = {io.inLeft, io.inRight};
+  float* out[2] = {io.outLeft, io.outRight};
+  for (int32_t start = 0; start < frames; start += kTick) {
+    const float v = sweep_.Tick(frames - start);
+    Sweep(v, sweep_.Increment());
+    const float g[2] = {gLeft_, gRight_};
+    const int32_t end = std::min(start + kTick, frames);
+    for (int32_t i = start; i < end; ++i) {
+      for (int32_t c = 0; c < 2; ++c) {
+        dry[c] = dsp::ClampSample(in[c][i]) * kInputScale;
+        float x = feedback * clipped[c] + dry[c];
+        float e = 0.0f;
+        for (int32_t k = 0; k < kStages; ++k) {
+          e = x - z[c][k];
+          z[c][k] += g[c] * e;
+          x = z[c][k] - e;
+        }
+        last[c] = e;
+        Out::Put(out[c], FinishFrame(x, sign, wet, dry[c], gain, clipped[c]));
+      }
+    }
+  }
+  for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t k = 0; k < kStages; ++k) memory_[c][k] = z[c][k];
+    clipped_[c] = clipped[c];
+    lastInput_[c] = last[c];
+    dry_[c] = dry[c];
+  }
+}
+
+template <class Out>
+void Phaser1S_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
+  switch (stages_) {
+    case 1:
+      Kernel<Out, 1>(frames, io);
+      break;
+    case 2:
+      Kernel<Out, 2>(frames, io);
+      break;
+    case 3:
+      Kernel<Out, 3>(frames, io);
+      break;
+    case 4:
+      Kernel<Out, 4>(frames, io);
+      break;
+    case 5:
+      Kernel<Out, 5>(frames, io);
+      break;
+    case 6:
+      Kernel<Out, 6>(frames, io);
+      break;
+    case 7:
+      Kernel<Out, 7>(frames, io);
+      break;
+    case 8:
+      Kernel<Out, 8>(frames, io);
+      break;
+    case 9:
+      Kernel<Out, 9>(frames, io);
+      break;
+    default:
+      break;
+  }
+}
+
+void Phaser1S_c::Process(int32_t frames) {
+  variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
+                           [&](int32_t n, const variator::EffectBlock& io) {
+                             ForOutputPolicy([&](auto policy) { Dispatch<decltype(policy)>(n, io); });
+                             SettleState();
+                           });
+}
+
+void Phaser1S_c::SettleState() {
+  bool finite = true;
+  for (auto& channel : memory_) {
+    for (float& z : channel) {
+      finite = finite && std::isfinite(z);
+      z = dsp::FlushDenormal(z);
+    }
+  }
+  for (float& s : clipped_) {
+    finite = finite && std::isfinite(s);
+    s = dsp::FlushDenormal(s);
+  }
+  if (!finite) ClearState();
+}

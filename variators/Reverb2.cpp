@@ -1,0 +1,361 @@
+#include "variators/Reverb2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/DspUtil.h"
+#include "variators/DelayLines.h"
+#include "variators/VariatorTypeIds.h"
+
+namespace {
+
+constexpr int32_t kMaxFrames = VariatorBase_c::kMaxFrames;
+
+// Line lengths at 44100 Hz, [side][pair]: spread so that no two combs share
+// a common period, and the right side a little apart from the left so the
+// two tails decorrelate.
+constexpr int32_t kCombLengths[2][Reverb2_c::kCombPairs] = {{1116, 1211, 1277, 1379, 1422, 1514, 1557, 1641},
+                                                            {1139, 1188, 1300, 1356, 1445, 1491, 1580, 1617}};
+constexpr int32_t kAllpassLengths[2][Reverb2_c::kAllpassPairs] = {{556, 467, 341, 246, 193, 316},
+                                                                  {579, 441, 364, 225, 216, 293}};
+// 125 ms and a little more at 44100 Hz: every predelay fits.
+constexpr int32_t kPredelayLength = 5515;
+// Sweep rates of the comb read offsets (Hz), [side][pair].
+constexpr float kCombRates[2][Reverb2_c::kCombPairs] = {
+    {1.87592f, 1.82580f, 1.78284f, 1.69692f, 1.63964f, 1.51792f, 1.48212f, 1.41768f},
+    {1.86876f, 1.80432f, 1.76136f, 1.70408f, 1.61100f, 1.53224f, 1.43916f, 1.42484f}};
+constexpr float kAllpassGain = 0.5f;
+// Each comb's feedback loses 60 dB over "RevTime" in passes of this length.
+constexpr double kCombPass = 0.029;
+// "Diffusors" 2 .. 6 give an input gain of 0.05 .. 0.01: more all-passes, less level.
+constexpr float kInputGainBase = 0.07f;
+constexpr float kInputGainPerDiffusor = 0.01f;
+
+constexpr char kPredelayNoteEntries[] =
+    " Off  1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
+static_assert(sizeof(kPredelayNoteEntries) - 1 ==
+              5 * (Reverb2_c::kLastPredelayNote - Reverb2_c::kFirstPredelayNote + 1));
+
+// One frame of a comb's read-offset sweep: the fraction moves by the step
+// and carries into the offset; past either end the step turns round, so the
+// offset travels back and forth over 0..maximum.
+inline void SweepOffset(int32_t& offset, float& fraction, float& step, int32_t maximum) {
+  const auto carry = [&] {
+    if (fraction >= 1.0f) {
+      fraction -= 1.0f;
+      ++offset;
+    } else if (fraction < 0.0f) {
+      --offset;
+      fraction += 1.0f;
+    }
+  };
+  fraction += step;
+  carry();
+  if (offset > maximum || offset < 0) {
+    step = -step;
+    fraction += step;
+    carry();
+  }
+  // A maximum lowered mid-sweep must not leave the offset outside it.
+  offset = std::clamp(offset, 0, maximum);
+}
+
+// One comb over the block, adding its output into sum.
+template <bool kModulated>
+void RunComb(ReverbCombLine& line, const float* x, float* sum, int32_t frames) {
+  float* const buffer = line.buffer;
+  const int32_t length = line.length;
+  const float feedback = line.feedback;
+  const float damping = line.damping;
+  const float keep = 1.0f - damping;
+  int32_t position = line.position;
+  float store = line.store;
+  int32_t offset = line.modOffset;
+  float fraction = line.modFraction;
+  float step = line.modStep;
+  const int32_t maximum = line.modMaximum;
+  for (int32_t i = 0; i < frames; ++i) {
+    float y;
+    if constexpr (kModulated) {
+      int32_t r = position + offset;
+      if (r >= length) r -= length;
+      const int32_t r1 = r + 1 < length ? r + 1 : 0;
+      y = (1.0f - fraction) * buffer[r] + fraction * buffer[r1];
+      SweepOffset(offset, fraction, step, maximum);
+    } else {
+      y = buffer[position];
+    }
+    store = keep * y + damping * store;
+    buffer[position] = dsp::FlushDenormal(store * feedback + x[i]);
+    if (++position >= length) position = 0;
+    sum[i] += y;
+  }
+  line.position = position;
+  line.store = dsp::FlushDenormal(store);
+  line.modOffset = offset;
+  line.modFraction = fraction;
+  line.modStep = step;
+}
+
+// One all-pass over the block, in place.
+void RunAllpass(ReverbAllpassLine& line, float* s, int32_t frames) {
+  float* const buffer = line.buffer;
+  const int32_t length = line.length;
+  const float gain = line.feedback;
+  int32_t position = line.position;
+  for (int32_t i = 0; i < frames; ++i) {
+    const float b = buffer[position];
+    buffer[position] = dsp::FlushDenormal(b * gain + s[i]);
+    if (++position >= length) position = 0;
+    s[i] = b - s[i];
+  }
+  line.position = position;
+}
+
+}  // namespace
+
+Reverb2_c::Reverb2_c() : LineEffect_c(kAllocateRate) {
+  for (int32_t side = 0; side < 2; ++side) {
+    for (int32_t k = 0; k < kCombPairs; ++k) {
+      ReverbCombLine& c = comb_[side][k];
+      c.baseLength = c.length = kCombLengths[side][k];
+    }
+    for (int32_t j = 0; j < kAllpassPairs; ++j) {
+      ReverbAllpassLine& a = allpass_[side][j];
+      a.baseLength = a.length = kAllpassLengths[side][j];
+      a.feedback = kAllpassGain;
+    }
+  }
+  predelay_.baseLength = predelay_.length = kPredelayLength;
+  InitModulationRates();
+  Part_c::Deactivate();
+  Part_c::SetSampleRate(44100.0f);
+}
+
+Reverb2_c::~Reverb2_c() {
+  // No block may still read the lines the members' destructors free.
+  Part_c::Deactivate();
+}
+
+void Reverb2_c::InitModulationRates() {
+  for (int32_t side = 0; side < 2; ++side) {
+    for (int32_t k = 0; k < kCombPairs; ++k) {
+      ReverbCombLine& c = comb_[side][k];
+      c.modRate = kCombRates[side][k];
+      c.SetModulation(c.modMaximum);
+    }
+  }
+}
+
+void Reverb2_c::SetModulationDepth(int32_t m) {
+  // Pair 0 sweeps farthest: m + 7 samples down to m for pair 7.
+  for (int32_t k = 0; k < kCombPairs; ++k)
+    for (auto& side : comb_) side[k].SetModulation(m + 7 - k);
+}
+
+bool Reverb2_c::HasAllLines() const {
+  bool all = predelay_.buffer != nullptr;
+  for (const auto& side : comb_)
+    for (const ReverbCombLine& c : side) all = all && c.buffer;
+  for (const auto& side : allpass_)
+    for (const ReverbAllpassLine& a : side) all = all && a.buffer;
+  return all;
+}
+
+void Reverb2_c::AllocateLines(float rate) {
+  if (!(rate > kAllocateRate)) return;
+  // An absurd host rate gets no lines (and no reverb) rather than gigabytes.
+  if (!variator::RateInRange(rate, kAllocateRate)) {
+    FreeLines();
+    return;
+  }
+  for (auto& side : comb_) {
+    for (ReverbCombLine& c : side) {
+      c.Allocate(rate);
+      c.SetModulation(c.modMaximum);
+    }
+  }
+  for (auto& side : allpass_)
+    for (ReverbAllpassLine& a : side) a.Allocate(rate);
+  predelay_.Allocate(rate);
+  Update();
+  ClearLines();
+}
+
+void Reverb2_c::FreeLines() {
+  for (auto& side : comb_)
+    for (ReverbCombLine& c : side) c.Free();
+  for (auto& side : allpass_)
+    for (ReverbAllpassLine& a : side) a.Free();
+  predelay_.Free();
+}
+
+void Reverb2_c::ClearLines() {
+  if (!HasAllLines()) return;
+  for (auto& side : comb_)
+    for (ReverbCombLine& c : side) c.Clear();
+  for (auto& side : allpass_)
+    for (ReverbAllpassLine& a : side) a.Clear();
+  predelay_.Clear();
+}
+
+void Reverb2_c::Resume() {
+  VariatorInst_c::Resume();
+  ClearLines();
+}
+
+void Reverb2_c::ClearState() {
+  ClearLines();
+}
+
+void Reverb2_c::CheckReady() {
+  Part_c::CheckReady();
+  ready_ = ready_ && sampleRate_ > kMinRate && currentParameters_ && HasAllLines();
+}
+
+void Reverb2_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
+  if (!AdoptParameterSet(shared, sets, kCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
+  if (!p) return;
+  p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+  p[kOffOn].DefineOffOn("OffOn", 1);
+  p[kWetOld].DefineNumeric("WetOld", "%", 0.0f, -1, 100, 2, -1, 0);
+  p[kRevTime].DefineNumeric("RevTime", "s", 2.0f, 1, 100, 1, 20, 0);
+  p[kDamping].DefineNumeric("Damping ", "%", 0.0f, 0, 90, 2, 20, 0);
+  p[kPredelay].DefineNumeric("Predelay", "ms", 0.0f, 0, 125, 0, 25, 0);
+  p[kWet].DefineNumeric("Wet", "%", 4.0f, 0, 1000, 3, 80, 0);
+  p[kPredelayNote].DefineList("Frequency", "Notes", kFirstPredelayNote, kLastPredelayNote, 5, kFirstPredelayNote,
+                              kPredelayNoteEntries, nullptr);
+  p[kModulation].DefineOffOn("Modulation On/Off", 0);
+  p[kDiffusors].DefineNumeric("Diffusors", "", 0.0f, 2, kAllpassPairs, 0, 4, 0);
+  p[kModFreq].DefineNumeric("Mod Freq", "Hz", 0.0f, 3, 20, 0, 10, 0);
+  paraSet_->CopyFirstSetToAll();
+}
+
+int32_t Reverb2_c::GetTypeId() {
+  return variator_ids::kReverb2;
+}
+
+void Reverb2_c::ParameterChanged(int32_t set, int32_t index) {
+  // Folded before the change is reported, so the recalculation the report
+  // starts already hears the folded level.
+  if (index == -1 || index == kWetOld) {
+    Parameter_c* p = GetSetParameters(set);
+    if (p && p[kWetOld].GetInt() != -1) {
+      p[kWet].SetInt(p[kWetOld].GetInt() * 10);
+      p[kWetOld].SetInt(-1);
+    }
+  }
+  VariatorInst_c::ParameterChanged(set, index);
+}
+
+double Reverb2_c::PredelaySeconds() {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return 0.0;
+  double t = p[kPredelay].GetReal() * 0.001;
+  const SyncNoteValue note = p[kPredelayNote].GetInt();
+  if (note > kFirstPredelayNote) t = NoteValueToSeconds(note);
+  if (!(t >= 0.0) || !std::isfinite(t)) return 0.0;
+  while (t > kMaxPredelay) t *= 0.5;
+  return t;
+}
+
+void Reverb2_c::Recalculate(int32_t, int32_t, int32_t index) {
+  const Parameter_c* p = currentParameters_;
+  if (!p || !ready_) return;
+  const bool all = index == -1;
+  if (all || index == kWet) wetGain_ = p[kWet].GetReal() * 2.0f;
+  if (all || index == kRevTime) {
+    const auto g = static_cast<float>(std::pow(0.001, kCombPass / p[kRevTime].GetReal()));
+    for (auto& side : comb_)
+      for (ReverbCombLine& c : side) c.feedback = g;
+  }
+  if (all || index == kDamping) {
+    const float damping = p[kDamping].GetReal();
+    for (auto& side : comb_)
+      for (ReverbCombLine& c : side) c.damping = damping;
+  }
+  if (all || index == kPredelay || index == kPredelayNote) {
+    // The audio thread takes the new length at its next block: rewriting
+    // the line here could race a block that reads it.
+    const double frames = PredelaySeconds() * sampleRate_ + 0.5;
+    pendingPredelay_.store(dsp::TruncateClamp(frames, 0, predelay_.length), std::memory_order_release);
+  }
+  modulated_ = p[kModulation].IsOn();
+  diffusors_ = std::clamp(p[kDiffusors].GetInt(), 2, kAllpassPairs);
+  inputGain_ = kInputGainBase - static_cast<float>(diffusors_) * kInputGainPerDiffusor;
+  if (all || index == kModFreq) SetModulationDepth(p[kModFreq].GetInt());
+}
+
+float Reverb2_c::TailSeconds() {
+  const Parameter_c* p = currentParameters_;
+  if (!p) return 0.0f;
+  return static_cast<float>((PredelaySeconds() + p[kRevTime].GetReal()) * 1.4);
+}
+
+template <class Out, bool kStereoInput, bool kModulated>
+void Reverb2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
+  float x[kMaxFrames];
+  float sum[2][kMaxFrames] = {};
+  {
+    float* const buffer = predelay_.buffer;
+    // Never past the capacity, whatever the used length says.
+    const int32_t wrap = std::min(predelay_.used, predelay_.length);
+    const float gain = inputGain_;
+    int32_t position = predelay_.position;
+    for (int32_t i = 0; i < frames; ++i) {
+      const float in = kStereoInput ? (dsp::ClampSample(io.inLeft[i]) + dsp::ClampSample(io.inRight[i])) * 0.5f
+                                    : dsp::ClampSample(io.inLeft[i]);
+      const float delayed = buffer[position];
+      buffer[position] = in;
+      if (++position >= wrap) position = 0;
+      x[i] = delayed * gain;
+    }
+    predelay_.position = position;
+  }
+  for (int32_t k = 0; k < kCombPairs; ++k)
+    for (int32_t side = 0; side < 2; ++side) RunComb<kModulated>(comb_[side][k], x, sum[side], frames);
+  for (int32_t j = 0; j < diffusors_; ++j)
+    for (int32_t side = 0; side < 2; ++side) RunAllpass(allpass_[side][j], sum[side], frames);
+  const float wet = wetGain_;
+  float* outL = io.outLeft;
+  float* outR = io.outRight;
+  for (int32_t i = 0; i < frames; ++i) {
+    const float dryL = dsp::ClampSample(io.inLeft[i]);
+    const float dryR = kStereoInput ? dsp::ClampSample(io.inRight[i]) : dryL;
+    Out::Put(outL, dryL + sum[0][i] * wet);
+    Out::Put(outR, dryR + sum[1][i] * wet);
+  }
+}
+
+template <class Out>
+void Reverb2_c::Dispatch(int32_t frames, const variator::EffectBlock& io, bool stereoInput) {
+  if (stereoInput) {
+    modulated_ ? Kernel<Out, true, true>(frames, io) : Kernel<Out, true, false>(frames, io);
+  } else {
+    modulated_ ? Kernel<Out, false, true>(frames, io) : Kernel<Out, false, false>(frames, io);
+  }
+}
+
+void Reverb2_c::Process(int32_t frames) {
+  variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
+                           [&](int32_t n, const variator::EffectBlock& io) {
+                             const int32_t length = pendingPredelay_.exchange(-1, std::memory_order_acquire);
+                             if (length >= 0) predelay_.SetLength(length);
+                             // A mono input (or one read as mono) feeds the network and both dry
+                             // sides alike; the stereo kernel averages the two sides into the predelay.
+                             ForOutputPolicy([&](auto policy) { Dispatch<decltype(policy)>(n, io, io.stereoInput); });
+                             SettleLines();
+                           });
+}
+
+void Reverb2_c::SettleLines() {
+  bool finite = true;
+  for (const auto& side : comb_)
+    for (const ReverbCombLine& c : side) finite = finite && std::isfinite(c.store);
+  if (finite) return;
+  // Only a damaged coefficient gets here; the lines start again from silence.
+  ClearLines();
+  for (auto& side : comb_)
+    for (ReverbCombLine& c : side) c.store = 0.0f;
+}
