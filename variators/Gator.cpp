@@ -46,6 +46,10 @@ void Gator_c::Resume() {
   for (int32_t c = 0; c < 2; ++c) {
     gain_[c] = 0.0f;
     slope_[c] = 0.0f;
+    // Step 0 counts as current from here, so its lookup renews nothing: its
+    // levels are taken now, or the first step would play at whatever the
+    // step before the stop (or nothing, on a fresh gate) left.
+    targetGain_[c] = StepLevel(c, 0);
   }
 }
 

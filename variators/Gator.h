@@ -53,7 +53,7 @@ class Gator_c : public VariatorInst_c {
   Gator_c() = default;
   ~Gator_c() override = default;
 
-  // Step 0, position 0, levels and glides 0; the targets stay.
+  // Step 0, position 0, levels and glides 0; the targets those of step 0.
   void Resume() override;
   // The step length follows the rate while no block runs in the part.
   void SetSampleRate(float rate) override;

@@ -1,4 +1,4 @@
-// Cost per frame of each time-based insert effect as the instrument runs it:
+// Cost per frame of each insert effect as the instrument runs it:
 // 256-frame pieces of stereo noise through Run, the output bus started
 // afresh each piece, modulation running. Each kernel variant that a setting
 // selects is measured on its own. "time_per_frame" is the figure to read.
@@ -12,10 +12,17 @@
 #include "shell/InBuffer2.h"
 #include "shell/SharedTables.h"
 #include "variators/Chorus1.h"
+#include "variators/CrushX.h"
 #include "variators/Delay2.h"
 #include "variators/DelayPingPong.h"
 #include "variators/DelayStereo.h"
+#include "variators/EQ2.h"
 #include "variators/Flanger2.h"
+#include "variators/Gator.h"
+#include "variators/GloFil.h"
+#include "variators/Phaser1S.h"
+#include "variators/Reverb2.h"
+#include "variators/StereoEnh1.h"
 
 namespace {
 
@@ -52,6 +59,9 @@ class Stage {
     fx.NoteOn(0, Note_c(60, 100), false, false);
     fx.ParameterChanged(0, -1);
     fx.Activate();
+    // Effects without lines take their readiness (which needs the current
+    // set) from here, as the product's start does.
+    fx.Update();
     configure(fx);
     fx.Recalculate(1, 0, -1);
     fx.Resume();
@@ -151,6 +161,107 @@ void BM_DelayTwin(benchmark::State& state) {
   stage.Run(state);
 }
 BENCHMARK(BM_DelayTwin);
+
+// An embedded LFO as the product registers it: a parameter set and a rate
+// of its own.
+void PrepareLfo(LFOSimp_c& lfo, ParaSet_c*& set) {
+  lfo.SetupParameters(&set, 1);
+  lfo.SetSampleRate(kRate);
+}
+
+// Arg: "Phaser Stages" (1..9); feedback and stereo sweep on.
+void BM_Phaser(benchmark::State& state) {
+  Stage stage;
+  Phaser1S_c fx;
+  ParaSet_c* lfoSet = nullptr;
+  PrepareLfo(fx.GetLfo(), lfoSet);
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, Phaser1S_c::kStages, static_cast<int32_t>(state.range(0)));
+    Set(d, Phaser1S_c::kFeedback, 90);
+    Set(d, Phaser1S_c::kStereo, 100);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_Phaser)->ArgName("stages")->Arg(1)->Arg(5)->Arg(9);
+
+// Arg: "Modulation On/Off"; six all-pass pairs.
+void BM_Reverb(benchmark::State& state) {
+  Stage stage;
+  Reverb2_c fx;
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, Reverb2_c::kModulation, static_cast<int32_t>(state.range(0)));
+    Set(d, Reverb2_c::kDiffusors, 6);
+    Set(d, Reverb2_c::kWet, 500);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_Reverb)->ArgName("modulation")->Arg(0)->Arg(1);
+
+// Arg: "Type " (0 LP12 .. 3 BR12), swept at full depth with resonance.
+void BM_GlobalFilter(benchmark::State& state) {
+  Stage stage;
+  GloFil_c fx;
+  ParaSet_c* lfoSet = nullptr;
+  PrepareLfo(fx.GetLfo(), lfoSet);
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, GloFil_c::kType, static_cast<int32_t>(state.range(0)));
+    Set(d, GloFil_c::kResonance, 80);
+    Set(d, GloFil_c::kModDepth, 100);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_GlobalFilter)->ArgName("type")->DenseRange(0, 3);
+
+// 1/32 steps: a step change every few pieces.
+void BM_Gate(benchmark::State& state) {
+  Stage stage;
+  Gator_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) {
+    Set(d, Gator_c::kFrequency, 16);
+    Set(d, Gator_c::kSmooth, 50);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_Gate);
+
+// Arg: "Divider Mode" (1 AVG, 2 STP, 3 SLD), dither and a resonant filter
+// after the divider.
+void BM_BitCrusher(benchmark::State& state) {
+  Stage stage;
+  CrushX_c fx;
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, CrushX_c::kDividerMode, static_cast<int32_t>(state.range(0)));
+    Set(d, CrushX_c::kDivider, 4);
+    Set(d, CrushX_c::kDither, 1);
+    Set(d, CrushX_c::kCutoff, 3000);
+    Set(d, CrushX_c::kResonance, 50);
+    Set(d, CrushX_c::kFilterPostDiv, 1);
+    Set(d, CrushX_c::kWet, 80);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_BitCrusher)->ArgName("divider_mode")->DenseRange(1, 3);
+
+void BM_StereoEnhancer(benchmark::State& state) {
+  Stage stage;
+  StereoEnh1_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) { Set(d, StereoEnh1_c::kWet, 100); });
+  stage.Run(state);
+}
+BENCHMARK(BM_StereoEnhancer);
+
+// Both bands cut and boosted (none bypassed).
+void BM_Equaliser(benchmark::State& state) {
+  Stage stage;
+  EQ2_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) {
+    Set(d, EQ2_c::kGain1, 60);
+    Set(d, EQ2_c::kGain2, -60);
+    Set(d, EQ2_c::kFreq2, 3000);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_Equaliser);
 
 }  // namespace
 

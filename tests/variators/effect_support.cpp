@@ -4,10 +4,17 @@
 #include <cmath>
 
 #include "variators/Chorus1.h"
+#include "variators/CrushX.h"
 #include "variators/Delay2.h"
 #include "variators/DelayPingPong.h"
 #include "variators/DelayStereo.h"
+#include "variators/EQ2.h"
 #include "variators/Flanger2.h"
+#include "variators/Gator.h"
+#include "variators/GloFil.h"
+#include "variators/Phaser1S.h"
+#include "variators/Reverb2.h"
+#include "variators/StereoEnh1.h"
 
 namespace fxtest {
 
@@ -225,7 +232,8 @@ const std::vector<EffectKind>& EffectKinds() {
          Put(fx, Delay2_c::kWet, 100);
          Put(fx, Delay2_c::kFeed, 60);
          Put(fx, Delay2_c::kModDepth, 300);
-       }},
+       },
+       true, true},
       {"PingPong", Make<DelayPingPong_c>, Make<DelayPingPongR_c>,
        [](VariatorInst_c& fx) {
          for (int32_t sync : {DelayPingPong_c::kSyncCentre, DelayPingPong_c::kSyncLeft, DelayPingPong_c::kSyncRight})
@@ -234,7 +242,8 @@ const std::vector<EffectKind>& EffectKinds() {
            Put(fx, time, 50);
          Put(fx, DelayPingPong_c::kWet, 100);
          Put(fx, DelayPingPong_c::kFeedback, 60);
-       }},
+       },
+       true, true},
       {"Stereo", Make<DelayStereo_c>, Make<DelayStereoR_c>,
        [](VariatorInst_c& fx) {
          Put(fx, DelayStereo_c::kSyncLeft, 3);
@@ -243,27 +252,81 @@ const std::vector<EffectKind>& EffectKinds() {
          Put(fx, DelayStereo_c::kTimeRight, 90);
          Put(fx, DelayStereo_c::kWet, 100);
          Put(fx, DelayStereo_c::kCrossdelay, 1);
-       }},
+       },
+       true, true},
       {"Chorus", Make<Chorus1_c>, Make<Chorus1R_c>,
        [](VariatorInst_c& fx) {
          Put(fx, Chorus1_c::kWet, 100);
          Put(fx, Chorus1_c::kMode, 1);
          Put(fx, Chorus1_c::kTime, 400);
-       }},
+       },
+       true, true},
       {"Flanger", Make<Flanger2_c>, Make<Flanger2R_c>,
        [](VariatorInst_c& fx) {
          Put(fx, Flanger2_c::kWet, 100);
          Put(fx, Flanger2_c::kFeed, 700);
          Put(fx, Flanger2_c::kTimeDepth, 900);
          Put(fx, Flanger2_c::kPanDepth, 500);
-       }},
+       },
+       true, true},
+      {"Phaser", Make<Phaser1S_c>, Make<Phaser1SR_c>,
+       [](VariatorInst_c& fx) {
+         Put(fx, Phaser1S_c::kWet, 100);
+         Put(fx, Phaser1S_c::kFeedback, 90);
+         Put(fx, Phaser1S_c::kStages, 9);
+       },
+       false, true},
+      {"Reverb", Make<Reverb2_c>, Make<Reverb2R_c>,
+       [](VariatorInst_c& fx) {
+         Put(fx, Reverb2_c::kWet, 1000);
+         Put(fx, Reverb2_c::kPredelay, 0);
+       },
+       true, true},
+      {"GlobalFilter", Make<GloFil_c>, Make<GloFilR_c>,
+       [](VariatorInst_c& fx) {
+         Put(fx, GloFil_c::kCutoff, 1000);
+         Put(fx, GloFil_c::kResonance, 80);
+         Put(fx, GloFil_c::kModDepth, 100);
+       },
+       false, true},
+      {"Gate", Make<Gator_c>, Make<GatorR_c>,
+       [](VariatorInst_c& fx) {
+         Put(fx, Gator_c::kWet, 100);
+         Put(fx, Gator_c::kFrequency, Gator_c::kLastNote);
+       },
+       false, true},
+      {"BitCrusher", Make<CrushX_c>, Make<CrushXR_c>,
+       [](VariatorInst_c& fx) {
+         Put(fx, CrushX_c::kResolution, 100);
+         Put(fx, CrushX_c::kDivider, 4);
+         Put(fx, CrushX_c::kDividerMode, CrushX_c::kStp);
+       },
+       false, false},
+      {"StereoEnhancer", Make<StereoEnh1_c>, Make<StereoEnh1R_c>,
+       [](VariatorInst_c& fx) { Put(fx, StereoEnh1_c::kWet, 100); }, true, true},
+      {"Equaliser", Make<EQ2_c>, Make<EQ2R_c>,
+       [](VariatorInst_c& fx) {
+         Put(fx, EQ2_c::kGain1, 180);
+         Put(fx, EQ2_c::kGain2, -180);
+         Put(fx, EQ2_c::kFreq2, 5000);
+       },
+       false, true},
   };
   return kinds;
+}
+
+std::vector<size_t> LineKindIndices() {
+  std::vector<size_t> indices;
+  for (size_t i = 0; i < EffectKinds().size(); ++i)
+    if (EffectKinds()[i].lines) indices.push_back(i);
+  return indices;
 }
 
 void StartAny(EffectBench& bench, VariatorInst_c& fx) {
   if (auto* chorus = dynamic_cast<Chorus1_c*>(&fx))
     for (int32_t i = 0; i < Chorus1_c::kLfoCount; ++i) bench.rig.Add(chorus->GetLfo(i), nullptr, nullptr);
+  if (auto* phaser = dynamic_cast<Phaser1S_c*>(&fx)) bench.rig.Add(phaser->GetLfo(), nullptr, nullptr);
+  if (auto* filter = dynamic_cast<GloFil_c*>(&fx)) bench.rig.Add(filter->GetLfo(), nullptr, nullptr);
   bench.Start(fx);
 }
 

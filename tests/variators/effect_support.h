@@ -99,8 +99,15 @@ struct EffectKind {
   std::function<std::unique_ptr<VariatorInst_c>()> twin;
   // Settings under which the effect is clearly heard within 0.2 s of an impulse.
   std::function<void(VariatorInst_c&)> audible;
+  // Whether the effect owns delay lines sized for the rate.
+  bool lines;
+  // Whether the plain effect adds to its bus (the bit crusher stores, as
+  // its twin does).
+  bool plainAdds;
 };
 const std::vector<EffectKind>& EffectKinds();
+// Indices of the kinds that own lines.
+std::vector<size_t> LineKindIndices();
 // Bench::Start, with embedded modulators (the chorus's LFOs) registered as
 // module rows of their own first, as the product registers them.
 void StartAny(EffectBench& bench, VariatorInst_c& fx);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "tests/variators/effect_support.h"
@@ -48,13 +50,21 @@ class PlaybackChangeTest : public ::testing::TestWithParam<size_t> {
     EXPECT_TRUE(finite_.load());
   }
 
-  // The effect still shapes its input: an impulse comes back as something
-  // other than itself.
-  void ExpectItShapesAnImpulse() {
+  // The effect still shapes its input: the output differs clearly from
+  // the input somewhere.
+  void ExpectItShapesItsInput() {
     bench_.Clear();
-    bench_.Render(8820, Impulse(0));
+    const Input noise = Noise(0.5f, true);
+    bench_.Render(8820, noise);
     EXPECT_TRUE(bench_.allFinite);
-    EXPECT_GT(WindowPeak(bench_.out[0], 1, 8820) + WindowPeak(bench_.out[1], 1, 8820), 0.05) << Kind().name;
+    double change = 0.0;
+    for (int64_t i = 0; i < bench_.Frames(); ++i) {
+      float l = 0.0f, r = 0.0f;
+      noise(i, &l, &r);
+      change = std::max({change, std::fabs(static_cast<double>(bench_.out[0][static_cast<size_t>(i)] - l)),
+                         std::fabs(static_cast<double>(bench_.out[1][static_cast<size_t>(i)] - r))});
+    }
+    EXPECT_GT(change, 0.05) << Kind().name;
   }
 
   EffectBench bench_;
@@ -76,7 +86,7 @@ TEST_P(PlaybackChangeTest, OutputResumesAfterRateChangesDuringPlayback) {
   Stop();
   EXPECT_FLOAT_EQ(fx_->GetSampleRate(), 44100.0f);
   EXPECT_TRUE(fx_->IsReady());
-  ExpectItShapesAnImpulse();
+  ExpectItShapesItsInput();
 }
 
 // Deactivation frees the lines of most effects and activation brings them
@@ -94,7 +104,7 @@ TEST_P(PlaybackChangeTest, OutputResumesAfterDeactivationsDuringPlayback) {
   EXPECT_TRUE(fx_->IsActive());
   EXPECT_TRUE(fx_->IsReady());
   fx_->Resume();
-  ExpectItShapesAnImpulse();
+  ExpectItShapesItsInput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, PlaybackChangeTest, ::testing::Range<size_t>(0, EffectKinds().size()),

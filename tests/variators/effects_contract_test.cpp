@@ -1,4 +1,4 @@
-// What holds for every time-based insert effect: the replacing twin
+// What holds for every insert effect: the replacing twin
 // overwrites its bus where the plain effect adds, a part that is not active
 // leaves its bus alone, and extreme settings, extreme inputs, tempos and
 // random changes at 22.05 to 192 kHz keep the output finite (under the
@@ -27,6 +27,8 @@ std::string KindName(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 TEST_P(EffectContractTest, TheTwinOverwritesWhereThePlainEffectAdds) {
+  // What the plain effect leaves of the bus's earlier content.
+  const double kept = Kind().plainAdds ? 3.0 : 0.0;
   EffectBench plainBench, twinBench;
   auto plain = Kind().plain();
   auto twin = Kind().twin();
@@ -42,7 +44,7 @@ TEST_P(EffectContractTest, TheTwinOverwritesWhereThePlainEffectAdds) {
   double wet = 0.0;
   for (size_t c = 0; c < 2; ++c) {
     for (size_t i = 0; i < 8192; ++i) {
-      ASSERT_NEAR(plainBench.out[c][i] - twinBench.out[c][i], 3.0, 1e-4) << "channel " << c << " frame " << i;
+      ASSERT_NEAR(plainBench.out[c][i] - twinBench.out[c][i], kept, 1e-4) << "channel " << c << " frame " << i;
       wet = std::max(wet, static_cast<double>(std::fabs(twinBench.out[c][i])));
     }
   }
@@ -64,7 +66,10 @@ TEST_P(EffectContractTest, AnInactivePartLeavesItsBusAlone) {
   EXPECT_NE(bench.out[0][100], 3.0f) << "active again";
 }
 
-TEST_P(EffectContractTest, ARateNoLineIsSizedForSilencesTheEffectUntilANormalRate) {
+// Effects without lines have no rate they cannot serve.
+class LineEffectContractTest : public EffectContractTest {};
+
+TEST_P(LineEffectContractTest, ARateNoLineIsSizedForSilencesTheEffectUntilANormalRate) {
   EffectBench bench;
   auto fx = Kind().plain();
   StartAny(bench, *fx);
@@ -160,5 +165,6 @@ TEST_P(EffectContractTest, RandomChangesWhilePlayingStayFinite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectContractTest, ::testing::Range<size_t>(0, EffectKinds().size()), KindName);
+INSTANTIATE_TEST_SUITE_P(Effects, LineEffectContractTest, ::testing::ValuesIn(LineKindIndices()), KindName);
 
 }  // namespace

@@ -369,18 +369,30 @@ TEST(GateStepLengthTest, NoStepLengthLeavesTheStepWorkOut) {
   EXPECT_TRUE(AllFinite(ins.left));
 }
 
-TEST_F(GateTest, ResumeRestartsTheLevelsFromSilence) {
-  r.drive.Render(kSixteenth / 2, Constant(1.0f), true);
-  ASSERT_NEAR(r.drive.captured[0].back(), 1.0f, 1e-6f);
+TEST_F(GateTest, ResumeRestartsTheLevelsFromSilenceTowardsStepZero) {
+  // Stopped in step 1 (left off, right on); step 0 is the other way round.
+  r.drive.Render(kSixteenth * 3 / 2, Constant(1.0f), true);
+  ASSERT_NEAR(r.drive.captured[0].back(), 1e-7f, 2e-6f);
+  ASSERT_NEAR(r.drive.captured[1].back(), 1.0f, 1e-6f);
   r.fx.Resume();
   EXPECT_EQ(r.fx.GetCurrentStep(), 0);
   EXPECT_EQ(r.fx.GetPosition(), 0.0);
-  EXPECT_EQ(r.fx.GetGain(0), 0.0f);
-  // The target of step 0 stays and the level glides back to it.
   r.drive.Clear();
   r.drive.Render(kSixteenth / 2, Constant(1.0f), true);
-  EXPECT_EQ(r.drive.captured[0][0], 0.0f);
+  EXPECT_EQ(r.drive.captured[0][0], 0.0f) << "glides up from silence";
+  EXPECT_NEAR(r.drive.captured[0].back(), 1.0f, 1e-6f) << "step 0 is on on the left";
+  EXPECT_NEAR(r.drive.captured[1].back(), 1e-7f, 2e-6f) << "and off on the right";
+}
+
+TEST(GateStartTest, AFreshGateSoundsItsFirstStep) {
+  // As the host starts it: resumed before the first block.
+  EffectRig<GatorR_c> r(kRate48);
+  r.Start();
+  r.Set(Gator_c::kSmooth, 0);
+  r.fx.Resume();
+  r.drive.Render(kSixteenth / 2, Constant(1.0f), true);
   EXPECT_NEAR(r.drive.captured[0].back(), 1.0f, 1e-6f);
+  EXPECT_NEAR(r.drive.captured[1].back(), 1e-7f, 2e-6f);
 }
 
 }  // namespace
