@@ -77,7 +77,7 @@ class Gator_c : public VariatorInst_c {
   double GetStepFrames() const { return stepFrames_; }
   int32_t GetStepsPerBar() const { return stepsPerBar_; }
   float GetSmoothing() const { return smoothing_; }
-  float GetGain(int32_t channel) const { return gain_[channel & 1]; }
+  float GetLevel(int32_t channel) const { return gain_[channel & 1]; }
   float GetTargetGain(int32_t channel) const { return targetGain_[channel & 1]; }
   const char* GetPattern(int32_t channel) const { return pattern_[channel & 1]; }
 

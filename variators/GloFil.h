@@ -89,7 +89,6 @@ class GloFil_c : public VariatorInst_c {
   float saturation_ = 0.0f;
   float cutoff_ = 0.0f;
   float depth_ = 0.0f;
-  int32_t response_ = kLp12;
 };
 
 class GloFilR_c : public ReplacingTwin<GloFil_c> {};
