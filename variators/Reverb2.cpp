@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kMaxFrames = VariatorBase_c::kMaxFrames;
-
 // Line lengths at 44100 Hz, [side][pair]: spread so that no two combs share
 // a common period, and the right side a little apart from the left so the
 // two tails decorrelate.
@@ -295,8 +293,8 @@ float Reverb2_c::TailSeconds() {
 
 template <class Out, bool kStereoInput, bool kModulated>
 void Reverb2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
-  float x[kMaxFrames];
-  float sum[2][kMaxFrames] = {};
+  float x[VariatorBase_c::kMaxFrames];
+  float sum[2][VariatorBase_c::kMaxFrames] = {};
   {
     float* const buffer = predelay_.buffer;
     // Never past the capacity, whatever the used length says.
