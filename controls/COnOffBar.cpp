@@ -23,7 +23,8 @@ COnOffBar::~COnOffBar() {
 void COnOffBar::draw(CDrawContext* context) {
   CControlZu::draw(context);
   const char* text = GetDisplayText();
-  if (bitmap_ == nullptr || cells_ < 1 || std::strlen(text) != static_cast<size_t>(cells_)) return;
+  // A longer pattern shows its first cells; a shorter one is no pattern yet.
+  if (bitmap_ == nullptr || cells_ < 1 || std::strlen(text) < static_cast<size_t>(cells_)) return;
   const CCoord height = size_.height();
   for (int32_t i = 0; i < cells_; ++i) {
     const int32_t state = text[i] >= '1' ? 1 : 0;

@@ -37,9 +37,12 @@ void Edit::Bind(int32_t slot, SynthEditor_c* editor, EditorEngine_i* engine, CVi
   curve_ = engine_->GetParameterCurve(slot);
 }
 
+// The container goes with the views: a label added after a close must not
+// reach it.
 void Edit::ForgetControls() {
   control_ = nullptr;
   label_ = nullptr;
+  container_ = nullptr;
 }
 
 bool Edit::AddToContainer(CControlZu* view) {

@@ -9,7 +9,7 @@
 namespace gui {
 
 // Pictures wider or higher than this are refused.
-constexpr int kMaxPictureSide = 8192;
+constexpr int kMaxPictureSide = 16384;
 
 // A new surface with its own reference, or null for damaged data or a
 // picture too large.

@@ -1,0 +1,68 @@
+// The product editor's pictures by resource id, and the knob styles the
+// pages place (each a strip of equally sized images, one column, image 0 for
+// the value 0).
+#pragma once
+
+#include <cstdint>
+
+namespace dravoart {
+
+// Every picture the editor fetches when it is made (the window background,
+// 128, is fetched by the editor base).
+constexpr int32_t kIds[] = {
+    200, 201, 202, 203, 204, 205, 206, 240, 241, 220, 221, 222, 223, 224, 225, 226, 227, 229, 242, 243,
+    244, 247, 245, 251, 239, 246, 350, 352, 353, 354, 355, 356, 357, 360, 361, 362, 363, 364, 365, 366,
+    367, 374, 376, 377, 373, 382, 383, 321, 396, 306, 393, 394, 369, 320, 372, 322, 324, 323, 248, 305,
+    328, 307, 337, 338, 340, 380, 330, 341, 342, 343, 344, 345, 346, 347, 333, 371, 300, 349, 250, 339,
+    348, 249, 325, 326, 331, 301, 303, 334, 335, 302, 368, 375, 381, 378, 379, 252, 327, 332,
+};
+constexpr int32_t kIdCount = static_cast<int32_t>(sizeof(kIds) / sizeof(kIds[0]));
+
+constexpr int32_t kWindow = 128;
+constexpr int32_t kPages = 200;  // 200 .. 206, "main" to "setup"
+constexpr int32_t kPartsArea = 240;
+constexpr int32_t kKeysArea = 241;
+constexpr int32_t kGeneratorPanels = 220;  // 220 .. 227, upper and lower per type
+constexpr int32_t kEffectPanel = 229;
+constexpr int32_t kFilterPanels = 242;  // 242, 243
+constexpr int32_t kLfoPanel = 244;
+constexpr int32_t kEnvelopePanel = 247;
+constexpr int32_t kEnvelopeDrawbars = 245;
+constexpr int32_t kFilter1Drawbars = 251;
+constexpr int32_t kFilter2Drawbars = 239;
+constexpr int32_t kEmptyDrawbars = 246;
+constexpr int32_t kSmallKnob = 374;
+constexpr int32_t kEnvelopeHandle = 376;
+constexpr int32_t kWetHandle = 377;
+constexpr int32_t kPositionHandles = 396;
+constexpr int32_t kStepMarkers = 306;
+constexpr int32_t kSyncMenu = 393;
+constexpr int32_t kModeMenu = 394;
+constexpr int32_t kGateCell = 369;
+constexpr int32_t kPageTabs = 320;
+constexpr int32_t kAreaSelector = 372;
+constexpr int32_t kEnvLogLin = 337;
+constexpr int32_t kPanelSwitch = 375;
+constexpr int32_t kPhaserInverse = 368;
+constexpr int32_t kSourceSwitch = 381;
+
+struct KnobStyle {
+  int32_t resource;
+  int32_t width;
+  int32_t height;
+  int32_t images;
+};
+
+// Styles 15 and 16 name the drawbar handles with sizes that do not match
+// them; no page uses them.
+constexpr KnobStyle kKnobStyles[] = {
+    {350, 33, 33, 71},  {353, 78, 38, 53},   {352, 73, 36, 51}, {354, 114, 114, 83}, {356, 120, 57, 41},
+    {355, 120, 57, 41}, {357, 107, 107, 80}, {360, 58, 57, 42}, {361, 58, 57, 42},   {362, 58, 57, 42},
+    {363, 58, 57, 42},  {364, 58, 57, 42},   {365, 58, 57, 42}, {366, 58, 57, 42},   {367, 58, 57, 42},
+    {376, 15, 92, 83},  {377, 15, 76, 68},
+};
+constexpr int32_t kKnobStyleCount = static_cast<int32_t>(sizeof(kKnobStyles) / sizeof(kKnobStyles[0]));
+// Knobs of this style turn without end.
+constexpr int32_t kEndlessStyle = 6;
+
+}  // namespace dravoart

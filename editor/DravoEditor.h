@@ -1,0 +1,114 @@
+// DravoEditor_c: the instrument's own editor, a window of 762 x 477 drawn
+// entirely from the library's pictures (DravoArt.h).
+//
+// Construction fetches every picture through the shared bitmap cache and
+// builds no view. open builds the pages (BuildPages), sets the open flag,
+// applies the knob mode of the system settings (the host's knob-mode request
+// changes nothing) and queues the page and area selectors and a full
+// refresh, so the first idle pass draws every control and attaches the right
+// page, lower area and panels. close detaches every numbered sub-frame
+// first, so each is released exactly once, then tears the frames down.
+//
+// Factories (DravoEditorFactories.cpp) make the product's controls on a
+// sub-frame, keeping the sub-frame's background so each control repaints its
+// own piece of the panel art under it. The effect panels
+// (DravoEffectPanels.cpp) are one builder per effect type, called for racks
+// 0, 1 and X; the rack-X panels are moved to the places of effect slots 3 to
+// 6 as their types change.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/DravoArt.h"
+#include "editor/SynthEditor.h"
+
+class CBitmap;
+class CViewContainer;
+
+class DravoEditor_c : public SynthEditor_c {
+ public:
+  static constexpr int32_t kControlSlots = 967;
+  static constexpr int32_t kNoBackFrame = -1;
+  static constexpr CColor kTextColour{210, 210, 210, 255};
+  static constexpr CColor kTrackLabelColour{106, 95, 35, 255};
+  static constexpr CColor kMainMenuColour{252, 250, 240, 255};
+  static constexpr CColor kFxMenuColour{154, 155, 151, 255};
+  static constexpr int32_t kKnobModeParameter = 657;
+  // Parameters and sub-frames the editor itself uses.
+  static constexpr int32_t kEditPage = 603;
+  static constexpr int32_t kLowerArea = 604;
+  static constexpr int32_t kVersionText = 766;
+  static constexpr int32_t kSetupPage = 7;
+  static constexpr int32_t kMainFrameNumber = 87;
+  static constexpr int32_t kSubFrameBound = 88;
+  static constexpr int32_t kFxPage = 5;
+  // Effect panels: sub-frame 28 + 3 type + rack.
+  static constexpr int32_t kEffectTypes = 12;
+  static constexpr int32_t kRacks = 3;
+  static constexpr int32_t kFirstEffectPanel = 28;
+  static constexpr int32_t kSharedPanelSlots = 4;
+  static constexpr int32_t kFirstSharedType = 215;  // "Effect 3 Type"
+  static constexpr int32_t kNoPanel = -1;
+  static constexpr int32_t kDisplayTextSize = 320;
+
+  explicit DravoEditor_c(EditorEngine_i* engine);
+  ~DravoEditor_c() override;
+
+  bool open(void* ptr) override;
+  void close() override;
+  // The drag mode follows the system setting alone.
+  bool setKnobMode(VstInt32 mode) override { return true; }
+  void FlipFrame(int32_t instrument) override;
+  void UpdateAllControls() override;
+  void UpdateControl(int32_t slot, bool applyRules) override;
+
+  // --- Factories (DravoEditorFactories.cpp) -------------------------------------
+  void AddParameterLabel(CViewContainer* frame, int32_t slot, CCoord x, CCoord y, CCoord width, CCoord height);
+  void AddKnob(int32_t style, CViewContainer* frame, int32_t slot, CCoord centreX, CCoord centreY, CCoord labelOffset,
+               const CColor& labelColour);
+  void AddPlusMinusDisplay(CViewContainer* frame, int32_t slot, CCoord x, CCoord y, bool wide);
+  void AddDrawbars(CViewContainer* frame, int32_t firstSlot);
+  void AddSmallKnob(CViewContainer* frame, int32_t slot, CCoord x, CCoord y);
+  void AddLabelledSwitch(CViewContainer* frame, int32_t slot, int32_t row, const char* caption);
+  void AddOnOffBar(CViewContainer* frame, int32_t slot, CCoord y, CBitmap* cell);
+  // A caption on the frame's background, bound to no slot.
+  void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect);
+
+  // --- Effect panels (DravoEffectPanels.cpp) ---------------------------------------
+  void BuildDelayPanel(CViewContainer* frame, int32_t rack);
+  void BuildStereoDelayPanel(CViewContainer* frame, int32_t rack);
+  void BuildPingPongPanel(CViewContainer* frame, int32_t rack);
+  void BuildChorusPanel(CViewContainer* frame, int32_t rack);
+  void BuildPhaserPanel(CViewContainer* frame, int32_t rack);
+  void BuildFilterEffectPanel(CViewContainer* frame, int32_t rack);
+  void BuildReverbPanel(CViewContainer* frame, int32_t rack);
+  void BuildFlangerPanel(CViewContainer* frame, int32_t rack);
+  void BuildGatorPanel(CViewContainer* frame, int32_t rack);
+  void BuildStereoEnhancerPanel(CViewContainer* frame, int32_t rack);
+  void BuildEqPanel(CViewContainer* frame, int32_t rack);
+  void BuildCrushPanel(CViewContainer* frame, int32_t rack);
+  // Builds every effect type's panel for the three racks.
+  void BuildEffectPanels();
+  // Moves the rack-X panels to the places of effect slots 3 to 6.
+  void PlaceSharedEffectPanels();
+  int32_t GetShownEffectType(int32_t place) const;
+
+  // --- Pages (DravoEditorFrames.cpp) ---------------------------------------------------
+  void BuildPages();
+  void BuildPageFrames();
+  void RefreshModulationRows();
+  int32_t ModulationDepthRange(int32_t firstIndex, int32_t row, int32_t depth);
+
+  // The picture of a resource id (null when it did not load or is not ours).
+  CBitmap* GetArt(int32_t id) const;
+  CColor GetTrackLabelColour() const { return secondColour_; }
+
+ private:
+  // Places a sub-frame's view in the frame where the page shows it.
+  void AddToParent(int32_t parent, int32_t number);
+
+  CBitmap* art_[dravoart::kIdCount] = {};
+  int32_t shownEffectTypes_[kSharedPanelSlots] = {kNoPanel, kNoPanel, kNoPanel, kNoPanel};
+  CColor mainMenuColour_ = kMainMenuColour;
+  CColor fxMenuColour_ = kFxMenuColour;
+};

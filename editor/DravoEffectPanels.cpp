@@ -1,0 +1,269 @@
+// The effect panels: one table of rows per effect type. Every parameter has
+// three consecutive map indices, one per rack, so a panel for rack r binds
+// each control to the rack-0 index + r. Row n lies at y = 10 + 13 n.
+#include <algorithm>
+#include <iterator>
+
+#include "editor/CModulFrameZu.h"
+#include "editor/DravoEditor.h"
+#include "editor/Edit.h"
+#include "platform/gui/CBitmap.h"
+
+namespace {
+
+enum class RowKind {
+  kKnob,     // caption, small knob, value label, optional extra control
+  kSwitch,   // caption and an on/off button (a labelled switch)
+  kPattern,  // caption and a row of 16 on/off cells
+  kChoice,   // caption and a mode menu
+};
+
+enum class Extra { kNone, kSyncMenu, kModeMenu, kSwitch };
+
+struct PanelRow {
+  int32_t row;
+  const char* caption;
+  int32_t slot;  // rack 0
+  RowKind kind = RowKind::kKnob;
+  Extra extra = Extra::kNone;
+  int32_t extraSlot = -1;  // rack 0
+  CCoord extraX = 0;
+  CCoord extraY = -1;  // -1: the row's own y
+  int32_t extraBitmap = 0;
+};
+
+constexpr CCoord RowY(int32_t row) {
+  return 10 + 13 * row;
+}
+
+constexpr PanelRow Sync(int32_t row, const char* caption, int32_t slot, int32_t menu) {
+  return {row, caption, slot, RowKind::kKnob, Extra::kSyncMenu, menu, 177, -1, dravoart::kSyncMenu};
+}
+constexpr PanelRow Mode(int32_t row, const char* caption, int32_t slot, int32_t menu) {
+  return {row, caption, slot, RowKind::kKnob, Extra::kModeMenu, menu, 181, -1, dravoart::kModeMenu};
+}
+
+constexpr PanelRow kDelay[] = {
+    Sync(0, "Time", 225, 240),     {1, "Feedback", 228},  {2, "Filter", 231},
+    Sync(3, "Mod Rate", 234, 243), {4, "Mod Depth", 237},
+};
+constexpr PanelRow kStereoDelay[] = {
+    Sync(0, "Time Left", 339, 354),
+    Sync(1, "Time Right", 342, 357),
+    {2, "Feedback", 345},
+    {3, "Highpass", 351},
+    {4, "Lowpass", 348},
+    {5, "Link L+R", 360, RowKind::kSwitch},
+};
+constexpr PanelRow kPingPong[] = {
+    Sync(0, "Time Cen", 363, 366), Sync(1, "Time Left", 372, 375), Sync(2, "Time Right", 378, 381),
+    {3, "Feedback", 384},          {4, "Bal Cen/LR", 369},         {5, "Pan Left", 387},
+    {6, "Pan Right", 390},
+};
+constexpr PanelRow kChorus[] = {
+    {0, "Time", 246}, {1, "Rate", 252}, {2, "Time Spr", 249}, {3, "Rate Spr", 255}, {4, "Dry", 264}, {5, "Stereo", 267},
+};
+constexpr PanelRow kPhaser[] = {
+    Sync(0, "Rate", 270, 291),
+    {1, "Depth", 273},
+    {2, "Feedback", 279, RowKind::kKnob, Extra::kSwitch, 282, 177, 36, dravoart::kPhaserInverse},
+    {3, "Center", 276},
+    {4, "Stages", 285},
+    {5, "Stereo", 288},
+};
+constexpr PanelRow kFilter[] = {
+    {0, "Drive", 294},     Mode(1, "Cutoff", 300, 297),   {2, "Resonance", 303},
+    {3, "Mod Depth", 309}, Sync(4, "Mod Rate", 306, 315), {5, "Level", 312},
+};
+constexpr PanelRow kReverb[] = {
+    {0, "Roomsize", 318},
+    Sync(1, "Predelay", 324, 327),
+    {2, "Damp", 321},
+    {3, "Modulation", 330, RowKind::kKnob, Extra::kSwitch, 333, 175, 49, dravoart::kSourceSwitch},
+};
+constexpr PanelRow kFlanger[] = {
+    {0, "Time", 456},      {1, "Feedback", 459},  {2, "Invert", 462, RowKind::kSwitch}, Sync(3, "Mod Rate", 468, 471),
+    {4, "Mod Depth", 474}, {5, "Pan Depth", 477},
+};
+constexpr PanelRow kGator[] = {
+    {0, "Smooth", 417},
+    {1, "L", 420, RowKind::kPattern},
+    {2, "R", 423, RowKind::kPattern},
+    {3, "Link L+R", 429, RowKind::kChoice},
+    {4, "Sync", 426, RowKind::kChoice},
+};
+constexpr PanelRow kStereoEnhancer[] = {{0, "Room", 393}, {1, "Width", 396}};
+// Row 3 stays empty between the two bands.
+constexpr PanelRow kEq[] = {
+    {0, "Freq 1", 399}, {1, "Gain 1", 402}, {2, "Q 1", 405}, {4, "Freq 2", 408}, {5, "Gain 2", 411}, {6, "Q 2", 414},
+};
+constexpr PanelRow kCrush[] = {
+    {0, "Bits", 432},
+    Mode(1, "Cutoff", 444, 441),
+    {2, "Resonance", 447},
+    Mode(3, "Divider", 435, 438),
+    {4, "Fil Post Div", 450, RowKind::kSwitch},
+    {5, "Smoother", 453, RowKind::kSwitch},
+};
+
+struct PanelTable {
+  const PanelRow* rows;
+  int32_t count;
+};
+template <size_t N>
+constexpr PanelTable Table(const PanelRow (&rows)[N]) {
+  return {rows, static_cast<int32_t>(N)};
+}
+
+// By effect type, in the order of the type list.
+constexpr PanelTable kPanels[DravoEditor_c::kEffectTypes] = {
+    Table(kDelay),  Table(kStereoDelay), Table(kPingPong), Table(kChorus),         Table(kPhaser), Table(kFilter),
+    Table(kReverb), Table(kFlanger),     Table(kGator),    Table(kStereoEnhancer), Table(kEq),     Table(kCrush),
+};
+
+// The places of effect slots 3 to 6 on the effects page.
+const CPoint kSharedPlaces[DravoEditor_c::kSharedPanelSlots] = {{265, 31}, {265, 149}, {505, 31}, {505, 149}};
+// The panel whose size every place takes (the rack-1 delay panel).
+constexpr int32_t kSizePanel = 29;
+
+}  // namespace
+
+namespace {
+
+void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, const PanelTable& table) {
+  if (frame == nullptr) return;
+  rack = std::clamp(rack, 0, DravoEditor_c::kRacks - 1);
+  const CColor text = editor.GetTextColour();
+  for (int32_t i = 0; i < table.count; ++i) {
+    const PanelRow& row = table.rows[i];
+    const CCoord y = RowY(row.row);
+    const int32_t slot = row.slot + rack;
+    switch (row.kind) {
+      case RowKind::kSwitch:
+        editor.AddLabelledSwitch(frame, slot, row.row, row.caption);
+        continue;
+      case RowKind::kPattern:
+        editor.AddCaption(frame, row.caption, CRect(12, y, 67, y + 11));
+        editor.AddOnOffBar(frame, slot, y, editor.GetArt(dravoart::kGateCell));
+        continue;
+      case RowKind::kChoice:
+        editor.AddCaption(frame, row.caption, CRect(12, y, 67, y + 11));
+        editor.AddBitmapMenuPlain(frame, text, editor.GetArt(dravoart::kModeMenu), slot, 74, y, true, true);
+        continue;
+      case RowKind::kKnob:
+        break;
+    }
+    editor.AddCaption(frame, row.caption, CRect(12, y, 67, y + 11));
+    editor.AddSmallKnob(frame, slot, 70, y);
+    if (Edit* edit = editor.GetEdit(editor.ClampSlot(slot))) edit->AddValueLabel(157, y + 6, 40, 11, text);
+    const CCoord extraY = row.extraY >= 0 ? row.extraY : y;
+    switch (row.extra) {
+      case Extra::kSyncMenu:
+      case Extra::kModeMenu:
+        editor.AddBitmapMenuPlain(frame, text, editor.GetArt(row.extraBitmap), row.extraSlot + rack, row.extraX, extraY,
+                                  true, true);
+        break;
+      case Extra::kSwitch:
+        editor.AddOnOffButton(frame, row.extraSlot + rack, row.extraX, extraY, editor.GetArt(row.extraBitmap), false);
+        break;
+      case Extra::kNone:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void DravoEditor_c::BuildDelayPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[0]);
+}
+void DravoEditor_c::BuildStereoDelayPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[1]);
+}
+void DravoEditor_c::BuildPingPongPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[2]);
+}
+void DravoEditor_c::BuildChorusPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[3]);
+}
+void DravoEditor_c::BuildPhaserPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[4]);
+}
+void DravoEditor_c::BuildFilterEffectPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[5]);
+}
+void DravoEditor_c::BuildReverbPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[6]);
+}
+void DravoEditor_c::BuildFlangerPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[7]);
+}
+void DravoEditor_c::BuildGatorPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[8]);
+}
+void DravoEditor_c::BuildStereoEnhancerPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[9]);
+}
+void DravoEditor_c::BuildEqPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[10]);
+}
+void DravoEditor_c::BuildCrushPanel(CViewContainer* frame, int32_t rack) {
+  BuildPanel(*this, frame, rack, kPanels[11]);
+}
+
+void DravoEditor_c::BuildEffectPanels() {
+  using Builder = void (DravoEditor_c::*)(CViewContainer*, int32_t);
+  static constexpr Builder kBuilders[kEffectTypes] = {
+      &DravoEditor_c::BuildDelayPanel,    &DravoEditor_c::BuildStereoDelayPanel,
+      &DravoEditor_c::BuildPingPongPanel, &DravoEditor_c::BuildChorusPanel,
+      &DravoEditor_c::BuildPhaserPanel,   &DravoEditor_c::BuildFilterEffectPanel,
+      &DravoEditor_c::BuildReverbPanel,   &DravoEditor_c::BuildFlangerPanel,
+      &DravoEditor_c::BuildGatorPanel,    &DravoEditor_c::BuildStereoEnhancerPanel,
+      &DravoEditor_c::BuildEqPanel,       &DravoEditor_c::BuildCrushPanel,
+  };
+  for (int32_t e = 0; e < kEffectTypes; ++e) {
+    for (int32_t r = 0; r < kRacks; ++r) (this->*kBuilders[e])(GetSubFrame(kFirstEffectPanel + kRacks * e + r), r);
+  }
+}
+
+int32_t DravoEditor_c::GetShownEffectType(int32_t place) const {
+  return place >= 0 && place < kSharedPanelSlots ? shownEffectTypes_[place] : kNoPanel;
+}
+
+void DravoEditor_c::PlaceSharedEffectPanels() {
+  EditorEngine_i* engine = GetEngine();
+  CModulFrameZu* page = GetSubFrame(kFxPage);
+  CModulFrameZu* sizePanel = GetSubFrame(kSizePanel);
+  if (engine == nullptr || page == nullptr || sizePanel == nullptr) return;
+  const CCoord w = sizePanel->getWidth(), h = sizePanel->getHeight();
+  int32_t types[kSharedPanelSlots];
+  for (int32_t j = 0; j < kSharedPanelSlots; ++j) {
+    // A stored type outside the list would name another panel's sub-frame.
+    types[j] = std::clamp(engine->GetParameterInt(kFirstSharedType + j), 0, kEffectTypes - 1);
+  }
+  // All removals first, so a type that moves from one place to another is
+  // taken away and placed again.
+  for (int32_t j = 0; j < kSharedPanelSlots; ++j) {
+    if (shownEffectTypes_[j] == kNoPanel || shownEffectTypes_[j] == types[j]) continue;
+    CModulFrameZu* panel = GetSubFrame(kFirstEffectPanel + 2 + kRacks * shownEffectTypes_[j]);
+    if (panel == nullptr) return;
+    if (page->isChild(panel)) page->removeView(panel, false);
+    shownEffectTypes_[j] = kNoPanel;
+  }
+  for (int32_t j = 0; j < kSharedPanelSlots; ++j) {
+    if (types[j] == shownEffectTypes_[j]) continue;
+    // A panel stands in one place only: a type already placed stays there.
+    bool placed = false;
+    for (int32_t k = 0; k < kSharedPanelSlots; ++k) placed = placed || (k != j && shownEffectTypes_[k] == types[j]);
+    if (placed) continue;
+    CModulFrameZu* panel = GetSubFrame(kFirstEffectPanel + 2 + kRacks * types[j]);
+    if (panel == nullptr) return;
+    const CRect place(kSharedPlaces[j].h, kSharedPlaces[j].v, kSharedPlaces[j].h + w, kSharedPlaces[j].v + h);
+    panel->setViewSize(place);
+    panel->setMouseableArea(place);
+    page->addView(panel);
+    panel->setDirty();
+    shownEffectTypes_[j] = types[j];
+  }
+  RequestFullRefresh();
+}

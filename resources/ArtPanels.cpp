@@ -1,0 +1,209 @@
+// Backgrounds and panels. Pages are 762 x 290 and lie at (0, 37) of the
+// window, below the tab bar; the lower areas are 762 x 129 at (0, 348).
+// Panels that pages show in place of one another share a place and a size;
+// wells mark where the panels and displays of a page sit.
+#include <cairo.h>
+
+#include <cmath>
+
+#include "resources/ArtPainter.h"
+#include "resources/EditorArt.h"
+
+namespace art {
+
+namespace {
+
+constexpr int kWidth = 762;
+constexpr int kPageHeight = 290;
+constexpr int kAreaHeight = 129;
+
+void PageBase(cairo_t* cr, int height, const char* title) {
+  Gradient(cr, 0, 0, kWidth, height, kPage, {24, 26, 30});
+  FillRect(cr, 0, 0, kWidth, 1, kPanelLight);
+  if (title != nullptr) TextCentred(cr, title, kWidth - 60, height - 9, 8, {70, 75, 82}, true);
+}
+
+struct Box {
+  int x, y, w, h;
+  const char* heading;
+};
+
+void Wells(cairo_t* cr, std::initializer_list<Box> boxes) {
+  for (const Box& b : boxes) {
+    if (b.heading != nullptr) Heading(cr, b.heading, b.x + 2, b.y - 7, b.w - 4);
+    Well(cr, b.x, b.y, b.w, b.h);
+  }
+}
+
+void Window(cairo_t* cr) {
+  Gradient(cr, 0, 0, kWidth, 477, kWindowTop, kWindowBottom);
+  // The strip between page and lower area: name, maker and volume.
+  FillRect(cr, 0, 327, kWidth, 21, {20, 22, 25});
+  FillRect(cr, 0, 327, kWidth, 1, kPanelEdge);
+  FillRect(cr, 0, 347, kWidth, 1, {10, 11, 12});
+  TextLeft(cr, "VELMOT 3", 80, 337, 12, kCaption, true);
+  TextLeft(cr, "QUARNEL  SYNTHESIS", 305, 337, 9, kDim, true);
+  TextLeft(cr, "VOLUME", 462, 338, 8, kDim, true);
+  Well(cr, 501, 331, 69, 15);
+}
+
+void MainPage(cairo_t* cr) {
+  PageBase(cr, kPageHeight, "MAIN");
+  Wells(cr, {{14, 24, 356, 142, "GENERATORS"},
+             {480, 24, 270, 142, "FILTERS"},
+             {14, 186, 190, 98, "PROGRAM"},
+             {214, 186, 536, 98, "EFFECTS"}});
+}
+
+void GeneratorPage(cairo_t* cr, const char* title) {
+  PageBase(cr, kPageHeight, title);
+  Wells(cr, {{6, 12, 114, 128, "GEN"}, {6, 157, 114, 128, "GEN"}});
+}
+
+void FilterPage(cairo_t* cr) {
+  PageBase(cr, kPageHeight, "FILTER");
+  Wells(cr, {{10, 11, 260, 128, "FILTER 1"},
+             {10, 149, 260, 128, "FILTER 2"},
+             {275, 10, 130, 130, nullptr},
+             {275, 148, 130, 130, nullptr},
+             {496, 11, 199, 129, nullptr},
+             {496, 149, 199, 129, nullptr}});
+}
+
+void EffectsPage(cairo_t* cr) {
+  PageBase(cr, kPageHeight, "EFFECTS");
+  static const char* const kSlots[] = {"FX 1", "FX 2", "FX 3", "FX 4", "FX 5", "FX 6"};
+  static const int kX[] = {20, 20, 265, 265, 505, 505};
+  static const int kY[] = {31, 149, 31, 149, 31, 149};
+  for (int i = 0; i < 6; ++i) {
+    Heading(cr, kSlots[i], kX[i] + 2, kY[i] - 16, 221 - 4);
+    Well(cr, kX[i] - 1, kY[i] - 1, 223, 112);
+  }
+}
+
+void ModulationPage(cairo_t* cr) {
+  PageBase(cr, kPageHeight, "MODULATION");
+  Wells(cr, {{115, 10, 255, 132, nullptr},
+             {387, 40, 355, 103, "LFO"},
+             {60, 150, 240, 110, "STEP SEQUENCER"},
+             {320, 165, 430, 110, "MATRIX"}});
+  TextLeft(cr, "ENV", 20, 16, 9, kTeal, true);
+}
+
+void SetupPage(cairo_t* cr) {
+  PageBase(cr, kPageHeight, "SETUP");
+  Wells(cr, {{14, 24, 360, 250, "SYSTEM"}, {388, 24, 360, 250, "MIDI AND TUNING"}});
+}
+
+void PartsArea(cairo_t* cr) {
+  PageBase(cr, kAreaHeight, nullptr);
+  Heading(cr, "5.1 MIX", 8, 8, 490);
+  static const char* const kSources[] = {"GEN 1", "GEN 2", "FIL 1", "FIL 2", "FX 1", "FX 4", "FX 6"};
+  static const char* const kColumns[] = {"VOLUME", "LEFT-RIGHT", "FRONT-REAR", "CENTRE", "LFE"};
+  for (int k = 0; k < 7; ++k) TextLeft(cr, kSources[k], 40, 24 + 15 * k, 8, kCaption, true);
+  for (int c = 0; c < 5; ++c) {
+    const int x = 117 + 79 * c;
+    TextCentred(cr, kColumns[c], x + 36, 15, 7, kDim, true);
+    for (int k = 0; k < 7; ++k) FillRect(cr, x + 4, 24 + 15 * k, 64, 2, kWell);
+  }
+  // The position map: a room with the five speakers around the listener.
+  Heading(cr, "POSITION", 510, 8, 152);
+  Well(cr, 510, 21, 152, 107);
+  SetColour(cr, kPanelEdge);
+  cairo_set_line_width(cr, 1);
+  cairo_arc(cr, 586, 74.5, 30, 0, 2 * 3.14159265358979);
+  cairo_stroke(cr);
+  FillRect(cr, 586, 24, 1, 101, {34, 37, 42});
+  FillRect(cr, 513, 74, 146, 1, {34, 37, 42});
+  static const struct {
+    int x, y;
+    const char* name;
+  } kSpeakers[] = {{522, 30, "L"}, {586, 30, "C"}, {650, 30, "R"}, {522, 120, "LS"}, {650, 120, "RS"}};
+  for (const auto& s : kSpeakers) TextCentred(cr, s.name, s.x, s.y, 7, kDim, true);
+}
+
+void KeysArea(cairo_t* cr) {
+  PageBase(cr, kAreaHeight, nullptr);
+  Heading(cr, "KEYBOARD", 58, 14, 648);
+  Well(cr, 56, 32, 652, 97);
+  TextCentred(cr, "LEARN", 28, 48, 7, kDim, true);
+  TextCentred(cr, "CHORD", 734, 48, 7, kDim, true);
+}
+
+void GeneratorPanel(cairo_t* cr, const char* name, bool lower) {
+  Panel(cr, 0, 0, 636, 145);
+  TextLeft(cr, name, 12, 12, 9, kTeal, true);
+  TextLeft(cr, lower ? "LOWER" : "UPPER", 590, 12, 7, kDim, true);
+  FillRect(cr, 10, 22, 616, 1, kPanelEdge);
+}
+
+void Drawbars(cairo_t* cr, const char* name) {
+  Panel(cr, 0, 0, 197, 127);
+  static const char* const kStages[] = {"A", "D", "S", "F", "R"};
+  for (int k = 0; k < 5; ++k) {
+    FillRect(cr, 8 + 35 * k, 26, 19, 86, kWell);
+    TextCentred(cr, kStages[k], 18 + 35 * k, 119, 8, kCaption, true);
+  }
+  TextCentred(cr, name, 185, 40, 7, kDim, true);
+}
+
+}  // namespace
+
+bool DrawPanels(const std::string& folder) {
+  bool ok = WritePng(folder, 128, kWidth, 477, Window);
+  ok = WritePng(folder, 200, kWidth, kPageHeight, MainPage) && ok;
+  ok = WritePng(folder, 201, kWidth, kPageHeight, [](cairo_t* cr) { GeneratorPage(cr, "GENERATORS 1 + 2"); }) && ok;
+  ok = WritePng(folder, 202, kWidth, kPageHeight, [](cairo_t* cr) { GeneratorPage(cr, "GENERATORS 3 + 4"); }) && ok;
+  ok = WritePng(folder, 203, kWidth, kPageHeight, FilterPage) && ok;
+  ok = WritePng(folder, 204, kWidth, kPageHeight, EffectsPage) && ok;
+  ok = WritePng(folder, 205, kWidth, kPageHeight, ModulationPage) && ok;
+  ok = WritePng(folder, 206, kWidth, kPageHeight, SetupPage) && ok;
+  ok = WritePng(folder, 240, kWidth, kAreaHeight, PartsArea) && ok;
+  ok = WritePng(folder, 241, kWidth, kAreaHeight, KeysArea) && ok;
+  static const char* const kGenerators[] = {"OSCILLATOR", "TIME SAMPLER", "WAVETABLE", "LOOP SAMPLER"};
+  for (int t = 0; t < 4; ++t) {
+    for (int lower = 0; lower < 2; ++lower) {
+      ok = WritePng(folder, 220 + 2 * t + lower, 636, 145,
+                    [&](cairo_t* cr) { GeneratorPanel(cr, kGenerators[t], lower == 1); }) &&
+           ok;
+    }
+  }
+  ok = WritePng(folder, 229, 221, 110, [](cairo_t* cr) { Panel(cr, 0, 0, 221, 110); }) && ok;
+  ok = WritePng(folder, 242, 128, 128,
+                [](cairo_t* cr) {
+                  Panel(cr, 0, 0, 128, 128);
+                  TextLeft(cr, "CLASSIC", 10, 12, 8, kTeal, true);
+                }) &&
+       ok;
+  ok = WritePng(folder, 243, 128, 128,
+                [](cairo_t* cr) {
+                  Panel(cr, 0, 0, 128, 128);
+                  TextLeft(cr, "MORPH", 10, 12, 8, kAmber, true);
+                }) &&
+       ok;
+  ok = WritePng(folder, 244, 353, 101,
+                [](cairo_t* cr) {
+                  Panel(cr, 0, 0, 353, 101);
+                  Well(cr, 8, 8, 200, 20);
+                }) &&
+       ok;
+  ok = WritePng(folder, 247, 253, 130, [](cairo_t* cr) { Panel(cr, 0, 0, 253, 130); }) && ok;
+  ok = WritePng(folder, 245, 197, 127, [](cairo_t* cr) { Drawbars(cr, "ENV"); }) && ok;
+  ok = WritePng(folder, 251, 197, 127, [](cairo_t* cr) { Drawbars(cr, "FIL 1"); }) && ok;
+  ok = WritePng(folder, 239, 197, 127, [](cairo_t* cr) { Drawbars(cr, "FIL 2"); }) && ok;
+  ok = WritePng(folder, 246, 197, 127,
+                [](cairo_t* cr) {
+                  Panel(cr, 0, 0, 197, 127);
+                  TextCentred(cr, "ENHANCED ENVELOPE", 98, 63, 8, kDim, true);
+                }) &&
+       ok;
+  ok = WritePng(folder, 321, 648, 89,
+                [](cairo_t* cr) {
+                  Gradient(cr, 0, 0, 648, 89, {44, 48, 54}, {24, 26, 30});
+                  FillRect(cr, 0, 88, 648, 1, {10, 11, 12});
+                }) &&
+       ok;
+  return ok;
+}
+
+}  // namespace art

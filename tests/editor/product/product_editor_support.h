@@ -1,0 +1,97 @@
+// A fake engine for the product editor: parameters by map index with their
+// integer values, ranges and display texts, editor commands and the values
+// the editor sends; frames on scripted platforms.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/DravoEditor.h"
+#include "editor/EditorEngine.h"
+#include "editor/EditorLinkRelay.h"
+#include "platform/gui/ScriptedPlatform.h"
+
+namespace producteditortest {
+
+class ProductEngine : public EditorEngine_i {
+ public:
+  bool IsReady() override { return ready; }
+  void EnterEditorCall() override { ++busy; }
+  void LeaveEditorCall() override { --busy; }
+  float GetParameterValue(int32_t index) override {
+    auto it = values.find(index);
+    return it != values.end() ? it->second : 0.0f;
+  }
+  int32_t GetParameterInt(int32_t index) override {
+    auto it = ints.find(index);
+    return it != ints.end() ? it->second : 0;
+  }
+  void SetParameterInt(int32_t index, int32_t value) override {
+    ints[index] = value;
+    stored.push_back({index, value});
+  }
+  int32_t GetParameterMin(int32_t index) override { return 0; }
+  int32_t GetParameterMax(int32_t index) override {
+    auto it = maxima.find(index);
+    return it != maxima.end() ? it->second : 1;
+  }
+  void GetParameterDisplayText(int32_t index, char* text, int32_t capacity) override {
+    if (text == nullptr || capacity <= 0) return;
+    auto it = texts.find(index);
+    const std::string t = it != texts.end() ? it->second : std::to_string(index);
+    std::snprintf(text, static_cast<size_t>(capacity), "%s", t.c_str());
+  }
+  int32_t GetHostParameterCount() override { return 602; }
+  void SetParameterAutomated(int32_t index, float value) override {
+    automated.push_back({index, value});
+    values[index] = value;
+  }
+  void SetParameterFromText(int32_t index, const char* text) override {
+    fromText.push_back({index, text != nullptr ? text : ""});
+  }
+  void AttachEditor(SynthEditor_c* editor) override { relay.Attach(editor); }
+  void DetachEditor(SynthEditor_c*) override { relay.Detach(); }
+
+  bool ready = true;
+  int busy = 0;
+  std::map<int32_t, float> values;
+  std::map<int32_t, int32_t> ints;
+  std::map<int32_t, int32_t> maxima;
+  std::map<int32_t, std::string> texts;
+  std::vector<std::pair<int32_t, int32_t>> stored;
+  std::vector<std::pair<int32_t, float>> automated;
+  std::vector<std::pair<int32_t, std::string>> fromText;
+  EditorLinkRelay_c relay;
+};
+
+class ScriptedFactory : public FramePlatformFactory_i {
+ public:
+  FramePlatform_i* CreatePlatform(void*, const CRect&) override {
+    latest = new ScriptedPlatform();
+    return latest;
+  }
+  ScriptedPlatform* latest = nullptr;
+};
+
+// An editor opened off-screen on the fake engine.
+struct OpenEditor : testing::Test {
+  ProductEngine engine;
+  ScriptedFactory factory;
+  DravoEditor_c* editor = nullptr;
+  OpenEditor() {
+    // Gate patterns are texts of sixteen cells.
+    for (int32_t i = 420; i <= 425; ++i) engine.texts[i] = "1010110000000001";
+    editor = new DravoEditor_c(&engine);
+    editor->setPlatformFactory(&factory);
+  }
+  ~OpenEditor() override { delete editor; }
+  bool Open() { return editor->open(reinterpret_cast<void*>(1)); }
+  // One host idle pass: queued updates, rules and a redraw.
+  void Idle() { editor->idle(); }
+};
+
+}  // namespace producteditortest
