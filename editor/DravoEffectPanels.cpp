@@ -211,18 +211,12 @@ void DravoEditor_c::BuildCrushPanel(CViewContainer* frame, int32_t rack) {
   BuildPanel(*this, frame, rack, kPanels[11]);
 }
 
+// The table is in the order of the type list, so type e's panels are its row.
 void DravoEditor_c::BuildEffectPanels() {
-  using Builder = void (DravoEditor_c::*)(CViewContainer*, int32_t);
-  static constexpr Builder kBuilders[kEffectTypes] = {
-      &DravoEditor_c::BuildDelayPanel,    &DravoEditor_c::BuildStereoDelayPanel,
-      &DravoEditor_c::BuildPingPongPanel, &DravoEditor_c::BuildChorusPanel,
-      &DravoEditor_c::BuildPhaserPanel,   &DravoEditor_c::BuildFilterEffectPanel,
-      &DravoEditor_c::BuildReverbPanel,   &DravoEditor_c::BuildFlangerPanel,
-      &DravoEditor_c::BuildGatorPanel,    &DravoEditor_c::BuildStereoEnhancerPanel,
-      &DravoEditor_c::BuildEqPanel,       &DravoEditor_c::BuildCrushPanel,
-  };
   for (int32_t e = 0; e < kEffectTypes; ++e) {
-    for (int32_t r = 0; r < kRacks; ++r) (this->*kBuilders[e])(GetSubFrame(kFirstEffectPanel + kRacks * e + r), r);
+    for (int32_t r = 0; r < kRacks; ++r) {
+      BuildPanel(*this, GetSubFrame(kFirstEffectPanel + kRacks * e + r), r, kPanels[e]);
+    }
   }
 }
 

@@ -1,0 +1,2 @@
+// Leak-checker settings of this test program.
+#include "tests/platform/gui/FontconfigLeaks.h"
