@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <utility>
 
 using toolstest::RunProgram;
@@ -201,6 +203,163 @@ TEST(VsthostCommand, RenderRefusesInputFilesThatAreNotUsable) {
                              "--load-chunk", dir.File("garbage.chunk")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("refused the program chunk"), std::string::npos) << r.err;
+#endif
+}
+
+// The sample rate a WAV file claims is the one the plug-in ran at: the
+// phrase's first note, measured at the header's rate, is at its pitch. A
+// fraction of a hertz cannot be written down, so it is refused.
+TEST(VsthostCommand, RenderWritesTheRateThePluginRanAt) {
+#ifndef TESTPLUG_PATH
+  GTEST_SKIP() << "testplug is not built in this tree";
+#else
+  TempDir dir;
+  for (const char* rate : {"22050", "96000", "1e5"}) {
+    SCOPED_TRACE(rate);
+    const auto r = RunProgram({kHost, "render", TESTPLUG_PATH, "-o", dir.File("r.wav"), "--rate", rate, "--tail", "0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto wav = ReadRendered(dir.File("r.wav"));
+    const double hz = std::stod(rate);
+    ASSERT_EQ(wav.sampleRate, static_cast<uint32_t>(hz));
+    ASSERT_EQ(wav.channels.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(wav.channels[0].size()), 4.0 * hz, 2.0);
+    EXPECT_NEAR(toolstest::StrongestFrequency(wav.channels[0], hz, 0, static_cast<std::size_t>(hz / 4)), 261.63, 2.0);
+  }
+  for (const char* rate : {"44100.5", "48000.001", "999", "1536001"}) {
+    SCOPED_TRACE(rate);
+    const auto r = RunProgram({kHost, "render", TESTPLUG_PATH, "-o", dir.File("f.wav"), "--rate", rate});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("whole number of hertz"), std::string::npos) << r.err;
+    EXPECT_FALSE(toolstest::FileExists(dir.File("f.wav")));
+  }
+#endif
+}
+
+// Six outputs are written in the extensible format with the 5.1 speaker
+// mask (players place the channels by it); two outputs keep the plain float
+// header. Read from the bytes, not through our own reader.
+TEST(VsthostCommand, SurroundRenderCarriesTheSpeakerMask) {
+#if !defined(SURROUND_PATH) || !defined(STEREO_PATH)
+  GTEST_SKIP() << "the instrument is not built in this tree";
+#else
+  const auto u16 = [](const std::string& b, std::size_t at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+  };
+  const auto u32 = [&](const std::string& b, std::size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); };
+  const std::string floatGuid("\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+  TempDir dir;
+  const struct {
+    const char* build;
+    const char* library;
+    unsigned channels;
+    unsigned tag;
+  } cases[] = {{"surround", SURROUND_PATH, 6, 0xFFFE}, {"stereo", STEREO_PATH, 2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.build);
+    const std::string file = dir.File(std::string(c.build) + ".wav");
+    const auto r = RunProgram(
+        {kHost, "render", c.library, "-o", file, "--rate", "48000", "--tail", "0.2"},
+        {"DRAVO_SETTINGS_FILE=" + dir.File("settings"), "DRAVO_SETTINGS_MACHINE_FILE=" + dir.File("machine")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = toolstest::ReadText(file);
+    ASSERT_GT(bytes.size(), 80u);
+    EXPECT_EQ(bytes.substr(12, 4), "fmt ");
+    EXPECT_EQ(u16(bytes, 20), c.tag);
+    EXPECT_EQ(u16(bytes, 22), c.channels);
+    EXPECT_EQ(u32(bytes, 24), 48000u);
+    EXPECT_EQ(u32(bytes, 28), 48000u * c.channels * 4);
+    EXPECT_EQ(u16(bytes, 32), c.channels * 4);
+    EXPECT_EQ(u16(bytes, 34), 32u);
+    if (c.tag == 0xFFFE) {
+      EXPECT_EQ(u32(bytes, 16), 40u);
+      EXPECT_EQ(u16(bytes, 36), 22u);
+      EXPECT_EQ(u16(bytes, 38), 32u);
+      // Front left, right, centre, low frequency, back left, right.
+      EXPECT_EQ(u32(bytes, 40), 0x3Fu);
+      EXPECT_EQ(bytes.substr(44, 16), floatGuid);
+    }
+    // The RIFF and data sizes agree with what is in the file.
+    EXPECT_EQ(u32(bytes, 4), bytes.size() - 8);
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(u32(bytes, data + 4), bytes.size() - data - 8);
+    // The phrase's last event at 4 s, its own frame, and the 0.2 s tail.
+    EXPECT_EQ(u32(bytes, data + 4), (4u * 48000 + 1 + 9600) * c.channels * 4);
+    const auto wav = ReadRendered(file);
+    EXPECT_EQ(wav.channels.size(), c.channels);
+    EXPECT_EQ(wav.channelMask, c.tag == 0xFFFE ? 0x3Fu : 0u);
+  }
+#endif
+}
+
+// A render larger than the memory the host may use still completes: blocks
+// go to the file as they are rendered. The data segment is limited to a
+// quarter of the WAV's size; a host that gathered the output first would die
+// of it. (Sanitizers reserve far more memory than that limit.)
+TEST(VsthostCommand, LongRenderStreamsToTheFile) {
+#if !defined(TESTPLUG_PATH)
+  GTEST_SKIP() << "testplug is not built in this tree";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's reserved memory exceeds the limit";
+#else
+  // A 32-bit host may run under a user-mode emulator, whose own reserve is
+  // beyond the limit; the streaming path is the same on both word sizes.
+  if (sizeof(void*) < 8) GTEST_SKIP() << "the data limit is measured for a 64-bit host";
+  TempDir dir;
+  // 2 channels x 4 bytes x 192000 Hz x 104 s: about 160 MB.
+  const auto r = RunProgram({"/bin/sh", "-c", "ulimit -d 40960 && exec \"$0\" \"$@\"", kHost, "render", TESTPLUG_PATH,
+                             "-o", dir.File("long.wav"), "--rate", "192000", "--tail", "100", "--block", "4096"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  struct stat info {};
+  ASSERT_EQ(stat(dir.File("long.wav").c_str(), &info), 0);
+  // The phrase's last event is at 4 s; its frame is written too.
+  EXPECT_EQ(static_cast<int64_t>(info.st_size), (int64_t{104} * 192000 + 1) * 2 * 4 + 58);
+  // The phrase is at its start and the tail is silent at its end.
+  std::ifstream in(dir.File("long.wav"), std::ios::binary);
+  std::vector<char> head(58 + 192000 * 2 * 4);
+  ASSERT_TRUE(in.read(head.data(), static_cast<std::streamsize>(head.size())));
+  std::vector<float> left;
+  for (std::size_t f = 0; f < 192000; ++f) {
+    float v = 0;
+    std::memcpy(&v, head.data() + 58 + f * 8, 4);
+    left.push_back(v);
+  }
+  EXPECT_GT(toolstest::Rms(left, 0, left.size()), 0.01);
+  in.seekg(-192000 * 8, std::ios::end);
+  ASSERT_TRUE(in.read(head.data(), 192000 * 8));
+  EXPECT_TRUE(std::all_of(head.begin(), head.begin() + 192000 * 8, [](char b) { return b == 0; }));
+#endif
+}
+
+// What cannot be written fails before the render, with one line and no file.
+TEST(VsthostCommand, RenderRefusesAnOutputItCannotWriteBeforeItStarts) {
+#ifndef TESTPLUG_PATH
+  GTEST_SKIP() << "testplug is not built in this tree";
+#else
+  TempDir dir;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      // 2 channels x 4 bytes x 1536000 Hz x 604 s is over 7 GB: rendering it
+      // first would take minutes before failing.
+      {"over 4 GiB", {"--rate", "1536000", "--tail", "600"}, dir.File("huge.wav"), "too long for a WAV file"},
+      {"a missing folder", {"--tail", "0.1"}, dir.File("missing/x.wav"), "cannot write"},
+      {"a folder", {"--tail", "0.1"}, dir.File(""), "cannot write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {kHost, "render", TESTPLUG_PATH, "-o", c.file};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = RunProgram(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(toolstest::FileExists(c.file));
+  }
 #endif
 }
 

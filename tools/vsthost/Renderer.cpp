@@ -15,26 +15,33 @@ void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings) {
   plugin.SetBlockSize(settings.blockSize);
 }
 
-bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings, WavData& out,
-                    RenderReport& report, std::string& error) {
-  if (!(settings.sampleRate >= 1000.0 && settings.sampleRate <= 1536000.0)) {
-    error = "sample rate out of range";
-    return false;
-  }
-  if (settings.blockSize < 1 || settings.blockSize > kMaxBlockSize) {
-    error = "block size out of range (1.." + std::to_string(kMaxBlockSize) + ")";
-    return false;
-  }
+std::string CheckRenderSettings(const RenderSettings& settings) {
+  if (!(settings.sampleRate >= 1000.0 && settings.sampleRate <= 1536000.0))
+    return "sample rate out of range (1000..1536000)";
+  if (settings.sampleRate != std::floor(settings.sampleRate)) return "sample rate is not a whole number of hertz";
+  if (settings.blockSize < 1 || settings.blockSize > kMaxBlockSize)
+    return "block size out of range (1.." + std::to_string(kMaxBlockSize) + ")";
+  return {};
+}
+
+int64_t RenderFrames(const MidiSchedule& schedule, const RenderSettings& settings) {
+  const double tail = std::clamp(settings.tailSeconds, 0.0, kMaxRenderSeconds);
+  const auto limit = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
+  int64_t total = schedule.events.empty() ? 0 : schedule.events.back().frame + 1;
+  total += static_cast<int64_t>(tail * settings.sampleRate);
+  return std::min(total, limit);
+}
+
+bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings,
+                    const BlockSink& sink, RenderReport& report, std::string& error) {
+  error = CheckRenderSettings(settings);
+  if (!error.empty()) return false;
   const VstInt32 outputs = plugin.NumOutputs();
   if (outputs <= 0) {
     error = "the plug-in has no outputs";
     return false;
   }
-  const double tail = std::clamp(settings.tailSeconds, 0.0, kMaxRenderSeconds);
-  const auto limit = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
-  int64_t total = schedule.events.empty() ? 0 : schedule.events.back().frame + 1;
-  total += static_cast<int64_t>(tail * settings.sampleRate);
-  total = std::min(total, limit);
+  const int64_t total = RenderFrames(schedule, settings);
   report = RenderReport{};
   report.frames = total;
 
@@ -53,8 +60,6 @@ bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const 
   std::vector<float*> outputPointers;
   for (auto& b : inputBuffers) inputs.push_back(b.data());
   for (auto& b : outputBuffers) outputPointers.push_back(b.data());
-  out.sampleRate = static_cast<uint32_t>(std::lround(settings.sampleRate));
-  out.channels.assign(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(total)));
 
   HostState& host = plugin.Host();
   host.ResetTransport();
@@ -97,8 +102,10 @@ bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const 
     }
     for (auto& b : outputBuffers) std::fill(b.begin(), b.end(), 0.0f);
     plugin.Process(inputs.data(), outputPointers.data(), frames);
-    for (std::size_t c = 0; c < outputBuffers.size(); ++c)
-      std::copy_n(outputBuffers[c].begin(), frames, out.channels[c].begin() + pos);
+    if (!sink(outputPointers.data(), frames, error)) {
+      plugin.Suspend();
+      return false;
+    }
     if (idle && pos + frames >= nextIdle) {
       plugin.Dispatch(effIdle);
       nextIdle = pos + frames + idleEvery;
@@ -106,6 +113,20 @@ bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const 
   }
   plugin.Suspend();
   return true;
+}
+
+bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings, WavData& out,
+                    RenderReport& report, std::string& error) {
+  out = WavData{};
+  out.sampleRate = static_cast<uint32_t>(settings.sampleRate);
+  out.channelMask = ChannelMaskFor(static_cast<std::size_t>(std::max<VstInt32>(plugin.NumOutputs(), 0)));
+  out.channels.resize(static_cast<std::size_t>(std::max<VstInt32>(plugin.NumOutputs(), 0)));
+  const BlockSink keep = [&out](const float* const* channels, VstInt32 frames, std::string&) {
+    for (std::size_t c = 0; c < out.channels.size(); ++c)
+      out.channels[c].insert(out.channels[c].end(), channels[c], channels[c] + frames);
+    return true;
+  };
+  return RenderSchedule(plugin, schedule, settings, keep, report, error);
 }
 
 }  // namespace vsthost

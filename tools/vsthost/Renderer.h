@@ -8,6 +8,7 @@
 #include "tools/vsthost/WavFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vsthost {
@@ -33,7 +34,23 @@ struct RenderReport {
 // effOpen, sample rate and block size: what comes before programs and chunks.
 void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings);
 
+// Why settings cannot be rendered: a rate that is not a whole number of
+// hertz in range (the WAV header holds whole hertz, and it must be the rate
+// the plug-in ran at), a block size out of range. Empty when they can.
+std::string CheckRenderSettings(const RenderSettings& settings);
+
+// Frames a render of the schedule makes: its events, the tail, at most the
+// longest render.
+int64_t RenderFrames(const MidiSchedule& schedule, const RenderSettings& settings);
+
+// Takes each rendered block, one pointer per output; false (with the reason
+// in error) ends the render.
+using BlockSink = std::function<bool(const float* const* channels, VstInt32 frames, std::string& error)>;
+
 // Resumes, renders every event of the schedule plus the tail, suspends.
+bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings,
+                    const BlockSink& sink, RenderReport& report, std::string& error);
+// The same, kept in memory.
 bool RenderSchedule(PluginInstance& plugin, const MidiSchedule& schedule, const RenderSettings& settings, WavData& out,
                     RenderReport& report, std::string& error);
 

@@ -1,6 +1,7 @@
 #include "tools/vsthost/WavFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,11 @@ namespace {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+// The IEEE float sub-format: the float tag followed by the fixed tail every
+// sub-format GUID of the extensible header shares.
+constexpr unsigned char kSubFormatFloat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void Put32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
@@ -30,37 +36,57 @@ uint16_t Get16(const unsigned char* p) {
 
 }  // namespace
 
-bool WriteWavFloat(const std::string& path, const WavData& wav, std::string& error) {
-  const std::size_t channels = wav.channels.size();
-  const std::size_t frames = channels > 0 ? wav.channels[0].size() : 0;
+uint32_t ChannelMaskFor(std::size_t channels) {
+  return channels == 6 ? kChannelMask51 : 0;
+}
+
+WavWriter::~WavWriter() {
+  Discard();
+}
+
+void WavWriter::Discard() {
+  if (!out_.is_open()) return;
+  out_.close();
+  std::remove(path_.c_str());
+}
+
+bool WavWriter::Open(const std::string& path, std::size_t channels, uint32_t sampleRate, uint64_t frames,
+                     std::string& error) {
+  Discard();
   if (channels == 0 || channels > 0xFFFF) {
     error = "cannot write " + path + ": no channels";
     return false;
   }
-  for (const auto& c : wav.channels) {
-    if (c.size() != frames) {
-      error = "cannot write " + path + ": channels differ in length";
-      return false;
-    }
-  }
-  const uint64_t dataBytes = uint64_t{frames} * channels * 4;
+  const uint64_t dataBytes = frames * channels * 4;
   // RIFF sizes are 32 bits; leave room for the headers.
-  if (dataBytes > 0xFFFFFF00u) {
-    error = "cannot write " + path + ": too long for a WAV file";
+  if (frames > 0xFFFFFFFFu / 4 || dataBytes > 0xFFFFFF00u) {
+    error = "cannot write " + path + ": " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+            " channels are too long for a WAV file";
     return false;
   }
+  const uint32_t mask = ChannelMaskFor(channels);
+  // Players place channels by the mask only in the extensible format, whose
+  // sub-format names the sample type the plain header's tag would.
+  const uint32_t fmtBytes = mask != 0 ? 40 : 18;
   std::string head;
   head += "RIFF";
-  Put32(head, static_cast<uint32_t>(4 + (8 + 18) + (8 + 4) + 8 + dataBytes));
+  Put32(head, static_cast<uint32_t>(4 + (8 + fmtBytes) + (8 + 4) + 8 + dataBytes));
   head += "WAVEfmt ";
-  Put32(head, 18);
-  Put16(head, kFormatFloat);
+  Put32(head, fmtBytes);
+  Put16(head, mask != 0 ? kFormatExtensible : kFormatFloat);
   Put16(head, static_cast<uint16_t>(channels));
-  Put32(head, wav.sampleRate);
-  Put32(head, static_cast<uint32_t>(wav.sampleRate * channels * 4));
+  Put32(head, sampleRate);
+  Put32(head, static_cast<uint32_t>(uint64_t{sampleRate} * channels * 4));
   Put16(head, static_cast<uint16_t>(channels * 4));
   Put16(head, 32);
-  Put16(head, 0);
+  if (mask != 0) {
+    Put16(head, 22);
+    Put16(head, 32);  // every bit of each sample is valid
+    Put32(head, mask);
+    head.append(reinterpret_cast<const char*>(kSubFormatFloat), sizeof kSubFormatFloat);
+  } else {
+    Put16(head, 0);
+  }
   // Non-PCM formats carry a fact chunk with the frame count.
   head += "fact";
   Put32(head, 4);
@@ -68,32 +94,83 @@ bool WriteWavFloat(const std::string& path, const WavData& wav, std::string& err
   head += "data";
   Put32(head, static_cast<uint32_t>(dataBytes));
 
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  out_.open(path, std::ios::binary | std::ios::trunc);
+  if (!out_) {
     error = "cannot write " + path;
     return false;
   }
-  out.write(head.data(), static_cast<std::streamsize>(head.size()));
-  std::vector<char> block;
-  constexpr std::size_t kFramesPerWrite = 4096;
-  block.reserve(kFramesPerWrite * channels * 4);
-  for (std::size_t start = 0; start < frames; start += kFramesPerWrite) {
-    block.clear();
-    const std::size_t stop = std::min(frames, start + kFramesPerWrite);
-    for (std::size_t f = start; f < stop; ++f) {
-      for (std::size_t c = 0; c < channels; ++c) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &wav.channels[c][f], 4);
-        for (int i = 0; i < 4; ++i) block.push_back(static_cast<char>((bits >> (8 * i)) & 0xFFu));
-      }
-    }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  }
-  if (!out.flush()) {
+  path_ = path;
+  channels_ = channels;
+  frames_ = frames;
+  written_ = 0;
+  if (!out_.write(head.data(), static_cast<std::streamsize>(head.size()))) {
     error = "cannot write " + path;
+    Discard();
     return false;
   }
   return true;
+}
+
+bool WavWriter::Write(const float* const* channels, std::size_t frames, std::string& error) {
+  if (!out_.is_open() || frames > frames_ - written_) {
+    error = "cannot write " + path_ + ": more frames than announced";
+    return false;
+  }
+  bytes_.resize(frames * channels_ * 4);
+  char* p = bytes_.data();
+  for (std::size_t f = 0; f < frames; ++f) {
+    for (std::size_t c = 0; c < channels_; ++c) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &channels[c][f], 4);
+      for (int i = 0; i < 4; ++i) *p++ = static_cast<char>((bits >> (8 * i)) & 0xFFu);
+    }
+  }
+  if (!out_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()))) {
+    error = "cannot write " + path_;
+    return false;
+  }
+  written_ += frames;
+  return true;
+}
+
+bool WavWriter::Close(std::string& error) {
+  if (!out_.is_open()) {
+    error = "cannot write " + path_;
+    return false;
+  }
+  if (written_ != frames_) {
+    error = "cannot write " + path_ + ": " + std::to_string(written_) + " of " + std::to_string(frames_) +
+            " frames rendered";
+    return false;
+  }
+  out_.close();
+  if (!out_) {
+    error = "cannot write " + path_;
+    std::remove(path_.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteWavFloat(const std::string& path, const WavData& wav, std::string& error) {
+  const std::size_t channels = wav.channels.size();
+  const std::size_t frames = channels > 0 ? wav.channels[0].size() : 0;
+  for (const auto& c : wav.channels) {
+    if (c.size() != frames) {
+      error = "cannot write " + path + ": channels differ in length";
+      return false;
+    }
+  }
+  WavWriter writer;
+  if (!writer.Open(path, channels, wav.sampleRate, frames, error)) return false;
+  std::vector<const float*> pointers;
+  constexpr std::size_t kFramesPerWrite = 4096;
+  for (std::size_t start = 0; start < frames; start += kFramesPerWrite) {
+    pointers.clear();
+    for (const auto& c : wav.channels) pointers.push_back(c.data() + start);
+    if (!writer.Write(pointers.data(), std::min(kFramesPerWrite, frames - start), error)) return false;
+  }
+  return writer.Close(error);
 }
 
 bool ReadWav(const std::string& path, WavData& wav, std::string& error) {
@@ -111,6 +188,7 @@ bool ReadWav(const std::string& path, WavData& wav, std::string& error) {
   uint16_t channels = 0;
   uint16_t bits = 0;
   uint32_t rate = 0;
+  uint32_t mask = 0;
   const unsigned char* data = nullptr;
   std::size_t dataSize = 0;
   std::size_t pos = 12;
@@ -124,6 +202,10 @@ bool ReadWav(const std::string& path, WavData& wav, std::string& error) {
       channels = Get16(chunk + 10);
       rate = Get32(chunk + 12);
       bits = Get16(chunk + 22);
+      if (format == kFormatExtensible && have >= 40 && std::memcmp(chunk + 34, kSubFormatFloat + 2, 14) == 0) {
+        mask = Get32(chunk + 28);
+        format = Get16(chunk + 32);
+      }
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       data = chunk + 8;
       dataSize = have;
@@ -141,6 +223,7 @@ bool ReadWav(const std::string& path, WavData& wav, std::string& error) {
   const std::size_t frames = dataSize / (width * channels);
   WavData result;
   result.sampleRate = rate;
+  result.channelMask = mask;
   result.channels.assign(channels, std::vector<float>(frames));
   for (std::size_t f = 0; f < frames; ++f) {
     for (std::size_t c = 0; c < channels; ++c) {

@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,11 +64,13 @@ constexpr const char* kInfoHelp =
 
 constexpr const char* kRenderHelp =
     "usage: vsthost render <plugin.so> -o out.wav [options]\n"
-    "  -o, --output FILE     WAV file to write (32-bit float, one channel per plug-in output)\n"
+    "  -o, --output FILE     WAV file to write (32-bit float, one channel per plug-in output,\n"
+    "                        written as it renders; six outputs carry the 5.1 speaker mask)\n"
     "  --midi FILE           Standard MIDI File (format 0 or 1) to play; without it a built-in\n"
     "                        phrase plays: at 120 BPM the quarter notes C4 E4 G4 C5 G4 E4, then the\n"
     "                        chord C4 E4 G4 for two beats (4 s, velocity 100)\n"
-    "  --rate HZ             sample rate (default 44100)\n"
+    "  --rate HZ             sample rate, a whole number of hertz (default 44100); the WAV file\n"
+    "                        carries it\n"
     "  --block N             block size in frames (default 512)\n"
     "  --program N           select program N before rendering\n"
     "  --load-chunk FILE     load a state chunk before rendering (a regular file of at most 4000000\n"
@@ -76,7 +80,8 @@ constexpr const char* kRenderHelp =
     "  --tail SECONDS        render this long after the last event (default 1)\n"
     "  --input-tone HZ       feed a sine (level 0.5) into every input, for effects\n"
     "  --no-supply-idle      answer 0 when the plug-in asks whether the host supplies idle calls\n"
-    "Rendering stops after 600 s in any case.\n";
+    "Rendering stops after 600 s in any case; a render too long for a WAV file (4 GiB) is refused\n"
+    "before it starts.\n";
 
 constexpr const char* kCheckHelp =
     "usage: vsthost check [--quick] [--seed N] [--timeout SECONDS] [--in-process] <plugin.so>\n"
@@ -158,8 +163,10 @@ int RunRender(const std::vector<std::string>& args) {
     } else if (a == "--midi" && hasValue) {
       midi = value();
     } else if (a == "--rate" && hasValue) {
-      if (!ParseNumber(value(), number) || !(number >= 1000.0 && number <= 1536000.0))
-        return Fail("render: --rate wants a sample rate from 1000 to 1536000");
+      // The WAV header holds whole hertz: a fraction would label the file
+      // with a rate the plug-in did not run at.
+      if (!ParseNumber(value(), number) || !(number >= 1000.0 && number <= 1536000.0) || number != std::floor(number))
+        return Fail("render: --rate wants a whole number of hertz from 1000 to 1536000");
       settings.sampleRate = number;
     } else if (a == "--block" && hasValue) {
       if (!ParseInt(value(), whole) || whole < 1 || whole > kMaxBlockSize)
@@ -196,6 +203,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (output.empty()) return Fail("render: no output file given (-o out.wav)");
   if (settings.inputToneHz >= settings.sampleRate / 2)
     return Fail("render: --input-tone must stay below half the sample rate");
+  if (const std::string why = CheckRenderSettings(settings); !why.empty()) return Fail("render: " + why);
 
   std::string error;
   MidiSchedule schedule;
@@ -233,9 +241,20 @@ int RunRender(const std::vector<std::string>& args) {
       return Fail("render: the plug-in refused the " + std::string(preset ? "program" : "bank") + " chunk in " +
                   loadChunk);
   }
-  WavData wav;
+  // The whole size is known before the first block: a file the format
+  // cannot hold, or a path that cannot be written, fails here, and blocks go
+  // to the file as they are rendered.
+  if (plugin->NumOutputs() <= 0) return Fail("render: the plug-in has no outputs");
+  const auto rate = static_cast<uint32_t>(settings.sampleRate);
+  const auto channels = static_cast<std::size_t>(std::max<VstInt32>(plugin->NumOutputs(), 0));
+  WavWriter wav;
+  if (!wav.Open(output, channels, rate, static_cast<uint64_t>(RenderFrames(schedule, settings)), error))
+    return Fail(error);
+  const BlockSink toFile = [&wav](const float* const* block, VstInt32 frames, std::string& why) {
+    return wav.Write(block, static_cast<std::size_t>(frames), why);
+  };
   RenderReport report;
-  if (!RenderSchedule(*plugin, schedule, settings, wav, report, error)) return Fail(error);
+  if (!RenderSchedule(*plugin, schedule, settings, toFile, report, error)) return Fail(error);
   if (!saveChunk.empty()) {
     if ((plugin->Flags() & effFlagsProgramChunks) == 0) return Fail("render: the plug-in does not use chunks");
     const std::string data = plugin->GetChunk(preset);
@@ -244,9 +263,9 @@ int RunRender(const std::vector<std::string>& args) {
       return Fail("cannot write chunk file " + saveChunk);
   }
   plugin.reset();
-  if (!WriteWavFloat(output, wav, error)) return Fail(error);
-  gOut << "wrote " << output << ": " << wav.channels.size() << " channels, " << report.frames << " frames at "
-       << wav.sampleRate << " Hz, " << report.eventsSent << " events\n";
+  if (!wav.Close(error)) return Fail(error);
+  gOut << "wrote " << output << ": " << channels << " channels, " << report.frames << " frames at " << rate << " Hz, "
+       << report.eventsSent << " events\n";
   return 0;
 }
 
