@@ -1,0 +1,133 @@
+// 32 voices sustaining at 48 kHz in blocks of 256, through the built
+// library's VST entry points: (a) the program an instance starts with, (b)
+// the heaviest one a user can make (all four layers, both filter paths, all
+// six effect slots on with the reverb, the costliest type). The figure is
+// ns_per_frame; level is the last block's RMS, so a silent (and so cheap)
+// render shows as such.
+#include "tools/vsthost/EventBlock.h"
+#include "tools/vsthost/Renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr VstInt32 kBlock = 256;
+constexpr int kVoices = 32;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Sets every host parameter whose name contains `name` to value.
+void SetNamed(vsthost::PluginInstance& plugin, const std::string& name, float value) {
+  for (VstInt32 i = 0; i < plugin.NumParams(); ++i) {
+    if (plugin.Text(effGetParamName, i).find(name) != std::string::npos) plugin.SetParameter(i, value);
+  }
+}
+
+// The value at which a type selector shows `type`; `fallback` when no value
+// does (a parameter whose display is not wired up yet).
+float ValueShowing(vsthost::PluginInstance& plugin, VstInt32 index, const std::string& type, float fallback) {
+  for (int step = 0; step <= 64; ++step) {
+    const float value = static_cast<float>(step) / 64.0f;
+    plugin.SetParameter(index, value);
+    if (Lower(plugin.Text(effGetParamDisplay, index)).find(type) != std::string::npos) return value;
+  }
+  return fallback;
+}
+
+void MakeHeaviest(vsthost::PluginInstance& plugin) {
+  for (int layer = 1; layer <= 4; ++layer) SetNamed(plugin, "Gen " + std::to_string(layer) + " OnOff", 1.0f);
+  SetNamed(plugin, "Filter 0 On/Off", 1.0f);
+  SetNamed(plugin, "Filter 1 On/Off", 1.0f);
+  for (int slot = 1; slot <= 6; ++slot) {
+    const std::string type = "Effect " + std::to_string(slot) + " Type";
+    for (VstInt32 i = 0; i < plugin.NumParams(); ++i) {
+      // The reverb is type 6 of 12.
+      if (plugin.Text(effGetParamName, i) == type) plugin.SetParameter(i, ValueShowing(plugin, i, "reverb", 6.0f / 11));
+    }
+    SetNamed(plugin, "Effect " + std::to_string(slot) + " Operation", 1.0f);
+  }
+}
+
+// Instances keep their settings in a folder of the benchmark's own.
+std::filesystem::path gSettings;
+
+void RemoveSettings() {
+  std::error_code ignored;
+  std::filesystem::remove_all(gSettings, ignored);
+}
+
+void UseOwnSettings() {
+  if (!gSettings.empty()) return;
+  gSettings = std::filesystem::temp_directory_path() / ("bench-product-" + std::to_string(getpid()));
+  std::filesystem::create_directories(gSettings);
+  setenv("DRAVO_SETTINGS_FILE", (gSettings / "user").c_str(), 1);
+  setenv("DRAVO_SETTINGS_MACHINE_FILE", (gSettings / "machine").c_str(), 1);
+  std::atexit(RemoveSettings);
+}
+
+void Sustain(benchmark::State& state, const char* library, bool heaviest) {
+  UseOwnSettings();
+  std::string error;
+  auto plugin = vsthost::PluginInstance::Load(library, error);
+  if (!plugin) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  vsthost::RenderSettings settings;
+  settings.sampleRate = kRate;
+  settings.blockSize = kBlock;
+  vsthost::PrepareInstance(*plugin, settings);
+  if (heaviest) MakeHeaviest(*plugin);
+  plugin->Resume();
+
+  std::vector<std::vector<float>> outputs(static_cast<std::size_t>(plugin->NumOutputs()), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> inputs(2, std::vector<float>(kBlock));
+  std::vector<float*> out, in;
+  for (auto& o : outputs) out.push_back(o.data());
+  for (auto& i : inputs) in.push_back(i.data());
+  vsthost::EventBlock events(kVoices);
+  for (int v = 0; v < kVoices; ++v) {
+    // Two octaves and more, spread so that no two voices share a key.
+    const uint8_t on[3] = {0x90, static_cast<uint8_t>(36 + v * 2), 100};
+    events.AddMidi(v, on, 3);
+  }
+  plugin->SendEvents(events.Events());
+  // Past every attack: half a second.
+  for (int b = 0; b < static_cast<int>(kRate / 2) / kBlock; ++b) plugin->Process(in.data(), out.data(), kBlock);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    plugin->Process(in.data(), out.data(), kBlock);
+    benchmark::DoNotOptimize(outputs[0].data());
+  }
+  const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+  state.counters["ns_per_frame"] = elapsed.count() / (static_cast<double>(state.iterations()) * kBlock);
+  double sum = 0;
+  for (const auto& o : outputs) {
+    for (float v : o) sum += static_cast<double>(v) * v;
+  }
+  state.counters["level"] = std::sqrt(sum / static_cast<double>(outputs.size() * kBlock));
+  plugin->Suspend();
+}
+
+BENCHMARK_CAPTURE(Sustain, default_surround, SURROUND_PATH, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sustain, heaviest_surround, SURROUND_PATH, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sustain, default_stereo, STEREO_PATH, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sustain, heaviest_stereo, STEREO_PATH, true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();
