@@ -87,14 +87,14 @@ void Dravo_c::BuildSignalGraph() {
 
   const auto buses = dravo_graph::Buses();
   for (int32_t b = 0; b < static_cast<int32_t>(buses.size()); ++b) {
-    const dravo_graph::BusSpec& spec = buses[b];
-    if (spec.external) {
+    const dravo_graph::BusRow& row = buses[b];
+    if (row.external) {
       // The host's block may be larger than a piece: the output bus holds it.
-      GetBus(b).AttachExternal(spec.name, std::max(dravo_graph::kBusCapacity, GetBusFrames()), spec.channels,
-                               TemplateOf(spec.fill));
+      GetBus(b).AttachExternal(row.name, std::max(dravo_graph::kBusCapacity, GetBusFrames()), row.channels,
+                               TemplateOf(row.fill));
     } else {
-      GetBus(b).Create(spec.name, dravo_graph::kBusCapacity, spec.channels, TemplateOf(spec.fill), spec.clearPerVoice,
-                       spec.clearPerPiece);
+      GetBus(b).Create(row.name, dravo_graph::kBusCapacity, row.channels, TemplateOf(row.fill), row.clearPerVoice,
+                       row.clearPerPiece);
     }
   }
   for (const dravo_graph::Connection& c : dravo_graph::Connections()) {

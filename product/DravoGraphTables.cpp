@@ -149,7 +149,7 @@ constexpr Row kRows[] = {
     {90, 1, kVoice},
 };
 
-constexpr BusSpec kBuses[kBusCount] = {
+constexpr BusRow kBuses[kBusCount] = {
     {"XModBuf0", 1, Template::kUnity, true, false, false},  {"XModBuf1", 1, Template::kUnity, true, false, false},
     {"PanBuf0", 2, Template::kSilence, true, false, false}, {"PanBuf1", 2, Template::kSilence, true, false, false},
     {"PanBuf2", 2, Template::kSilence, true, false, false}, {"PanBuf3", 2, Template::kSilence, true, false, false},
@@ -332,7 +332,7 @@ std::span<const Row> Rows() {
   return kRows;
 }
 
-std::span<const BusSpec> Buses() {
+std::span<const BusRow> Buses() {
   return kBuses;
 }
 

@@ -42,7 +42,7 @@ enum Bus : int8_t {
 
 enum class Template : uint8_t { kUnity, kSilence };
 
-struct BusSpec {
+struct BusRow {
   const char* name;
   int32_t channels;
   Template fill;
@@ -72,7 +72,7 @@ struct Route {
 inline constexpr int32_t kBusCapacity = 256;
 
 std::span<const Row> Rows();
-std::span<const BusSpec> Buses();
+std::span<const BusRow> Buses();
 std::span<const Connection> Connections();
 std::span<const Route> Routes();
 
