@@ -20,22 +20,21 @@ StereoEnh1_c::~StereoEnh1_c() {
 }
 
 void StereoEnh1_c::SetSampleRate(float rate) {
-  {
-    AudioPause pause(*this);
-    mask_ = 0;
-    if (variator::RateInRange(rate, 0.0f)) {
-      // One frame longer than the longest echo, so writes never land on the read.
-      const auto longest = static_cast<int64_t>(static_cast<double>(rate) * kLongestEcho);
-      if (!lines_.Resize(dsp::PowerOfTwoAtLeast(longest + 1))) lines_.Free();
-    } else {
-      lines_.Free();
-    }
-    if (lines_.Present()) {
-      mask_ = lines_.Length() - 1;
-      ClearState();
-    }
-    ready_ = false;
+  // The pause also covers the base's readiness check: a block reads it.
+  AudioPause pause(*this);
+  mask_ = 0;
+  if (variator::RateInRange(rate, 0.0f)) {
+    // One frame longer than the longest echo, so writes never land on the read.
+    const auto longest = static_cast<int64_t>(static_cast<double>(rate) * kLongestEcho);
+    if (!lines_.Resize(dsp::PowerOfTwoAtLeast(longest + 1))) lines_.Free();
+  } else {
+    lines_.Free();
   }
+  if (lines_.Present()) {
+    mask_ = lines_.Length() - 1;
+    ClearState();
+  }
+  ready_ = false;
   VariatorInst_c::SetSampleRate(rate);
 }
 
