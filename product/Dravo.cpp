@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
+#include "editor/DravoEditor.h"
+#include "editor/SynthEngineLink.h"
 #include "product/DravoBuild.h"
 #include "product/DravoGraphTables.h"
 
@@ -45,9 +48,10 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   constructionCounter_.fetch_add(1);
   setUniqueID(dravo_build::kUniqueId);
   presetLoading_ = false;
-  // The product's editor joins here once it exists; the layout and the
-  // counter below never depend on it: a headless instance needs its outputs
-  // as much, and a counter left raised would mark it busy for ever.
+  CreateEditor();
+  // The layout and the counter below never depend on the editor: a headless
+  // instance needs its outputs as much, and a counter left raised would mark
+  // it busy for ever.
   SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   if (!dravo_build::kSurround) SwitchPannersToStereo();
   activeOutputs_.store(GetOutputCount());
@@ -60,6 +64,21 @@ Dravo_c::~Dravo_c() {
   // start to go.
   StopIdleSide();
   close();
+}
+
+// The editor reaches this object only through its engine link, made before
+// the editor and gone before it: the link's end tells the editor to forget
+// the engine, and the base deletes the editor last.
+void Dravo_c::CreateEditor() {
+  engineLink_.reset(new (std::nothrow) SynthEngineLink_c(*this));
+  if (engineLink_ == nullptr) return;
+  auto* editor = new (std::nothrow) DravoEditor_c(engineLink_.get());
+  // Without its pictures the editor has no size to offer a host.
+  if (editor != nullptr && !editor->IsConstructed()) {
+    delete editor;
+    editor = nullptr;
+  }
+  setEditor(editor);
 }
 
 void Dravo_c::open() {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "framework/Disk.h"
 #include "product/DravoGlo.h"
@@ -30,6 +31,7 @@
 #include "waves/WaveRAM2.h"
 #include "waves/WaveTable.h"
 
+class SynthEngineLink_c;
 class WaveSample_c;
 
 class Dravo_c : public Synth {
@@ -66,6 +68,8 @@ class Dravo_c : public Synth {
   int32_t GetActiveOutputs() const { return activeOutputs_.load(); }
   // Set once the instance renders stereo; never cleared for its lifetime.
   bool IsStereoOutput() const { return stereoOutput_.load(); }
+  // Null when there was no memory for it (the instance then has no editor).
+  SynthEngineLink_c* GetEngineLink() const { return engineLink_.get(); }
 
   // The module of a graph id of the product (0 to 10, 100 to 164), null for
   // the others and for modules the build does not have.
@@ -82,6 +86,9 @@ class Dravo_c : public Synth {
   const char* GetPresetFolder() const { return presetFolder_; }
 
  private:
+  // Makes the engine link and the editor; without either the instance runs
+  // headless.
+  void CreateEditor();
   // Fills the parameter map, its links, mirrors and special indices from the
   // product's table; false when the map is missing.
   bool FillParameterMap();
@@ -109,4 +116,7 @@ class Dravo_c : public Synth {
   // Per instance, so queries from several instances never write shared records.
   VstSpeakerArrangement inputArrangement_{};
   VstSpeakerArrangement outputArrangement_{};
+  // The editor's way into this object; it goes first, so the editor forgets
+  // the engine before any member it could reach.
+  std::unique_ptr<SynthEngineLink_c> engineLink_;
 };

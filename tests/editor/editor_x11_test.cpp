@@ -28,8 +28,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "tests/editor/editor_test_support.h"
-
-extern char** environ;
+#include "tests/platform/gui/XvfbHost.h"
 
 namespace {
 
@@ -37,96 +36,8 @@ constexpr int32_t kArtId = 128;  // drawn by make_test_art at build time
 constexpr CColor kLeft{30, 120, 200, 255};
 constexpr CColor kRight{220, 180, 40, 255};
 
-bool FindXvfb(std::string& path) {
-  for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb", "/usr/X11R6/bin/Xvfb"}) {
-    if (access(candidate, X_OK) == 0) {
-      path = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-// A private X server on a display number it picks itself; it reports the
-// number on a pipe once it accepts connections.
-class XvfbServer {
- public:
-  bool Start() {
-    std::string binary;
-    if (!FindXvfb(binary)) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(),   "-nolisten", "tcp",
-                          "-screen",      "0",          "800x600x24", nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-      close(fds[0]);
-      close(fds[1]);
-      return false;
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    return true;
-  }
-  ~XvfbServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// What a host does: a top-level window of its own to put the editor in.
-class HostWindow {
- public:
-  HostWindow() {
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 300, 200, 0, 0, 0);
-    XMapWindow(display_, window_);
-    XSync(display_, False);
-  }
-  ~HostWindow() {
-    if (display_ == nullptr) return;
-    XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-  void* handle() const { return reinterpret_cast<void*>(window_); }
-  // A pixel of the parent window as the server shows it (the editor's child
-  // window included).
-  CColor Pixel(int x, int y) {
-    XSync(display_, False);
-    XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return kTransparentCColor;
-    const unsigned long pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return CColor{static_cast<uint8_t>((pixel >> 16) & 0xFF), static_cast<uint8_t>((pixel >> 8) & 0xFF),
-                  static_cast<uint8_t>(pixel & 0xFF), 255};
-  }
-
- private:
-  Display* display_ = nullptr;
-  Window window_ = 0;
-};
-
-struct X11Fixture : testing::Test {
-  XvfbServer server;
-  void SetUp() override {
-    if (!server.Start()) GTEST_SKIP() << "Xvfb is not installed";
-  }
-};
+using xvfbhost::HostWindow;
+using xvfbhost::X11Fixture;
 
 TEST_F(X11Fixture, EditorOpensDrawsAndClosesInsideAHostWindow) {
   HostWindow host;

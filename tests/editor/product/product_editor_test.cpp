@@ -334,6 +334,50 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{"TypeOutsideTheListIsHeldToIt", {0, 1, 2, 3}, {0, 1, 2, 40}, {0, 1, 2, 11}}),
     [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
+// --- Page backgrounds ------------------------------------------------------------------
+
+// Every page shows its own picture wherever none of its panels or controls
+// lies over it, and the lower area its own below.
+TEST_F(OpenEditor, EveryPageAndLowerAreaDrawsItsPicture) {
+  ASSERT_TRUE(Open());
+  const struct {
+    int32_t selector;
+    int32_t value;
+    int32_t subFrame;
+    int32_t picture;
+  } cases[] = {
+      {603, 0, 1, 200}, {603, 1, 2, 201}, {603, 2, 3, 202}, {603, 3, 4, 203}, {603, 4, 5, 204},
+      {603, 5, 6, 205}, {603, 6, 7, 206}, {604, 0, 8, 240}, {604, 1, 9, 241},
+  };
+  for (const auto& c : cases) {
+    engine.ints[c.selector] = c.value;
+    editor->ParameterChanged(c.selector, false);
+    Idle();
+    CModulFrameZu* frame = editor->GetSubFrame(c.subFrame);
+    ASSERT_TRUE(editor->GetMainContainer()->isChild(frame)) << c.picture;
+    CBitmap* picture = editor->GetArt(c.picture);
+    ASSERT_NE(picture, nullptr);
+    cairo_surface_t* shown = editor->getFrame()->getBuffer();
+    const CRect place = frame->getViewSize();
+    int32_t compared = 0, differing = 0;
+    for (CCoord y = 0; y < place.height(); y += 3) {
+      for (CCoord x = 0; x < place.width(); x += 3) {
+        bool covered = false;
+        for (int32_t i = 0; i < frame->getNbViews() && !covered; ++i) {
+          covered = frame->getView(i)->getViewSize().pointInside(CPoint(x, y));
+        }
+        if (covered) continue;
+        ++compared;
+        const CColor a = gui::PixelAt(shown, place.left + x, place.top + y);
+        const CColor b = gui::PixelAt(picture->getSurface(), x, y);
+        if (a.red != b.red || a.green != b.green || a.blue != b.blue) ++differing;
+      }
+    }
+    EXPECT_GT(compared, 1000) << c.picture;
+    EXPECT_EQ(differing, 0) << c.picture;
+  }
+}
+
 // --- Close and reopen ------------------------------------------------------------------
 
 struct Signature {

@@ -1,0 +1,140 @@
+// The product's editor as a host meets it: both built libraries report an
+// editor of the window's size, and one opens inside a host window of a
+// private X server, draws its first page, and closes, twenty times over,
+// while another thread renders audio all along.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/CBitmap.h"
+#include "platform/gui/ScriptedPlatform.h"
+#include "tests/platform/gui/XvfbHost.h"
+#include "tests/platform/gui/gui_test_support.h"
+#include "tests/product/product_support.h"
+#include "tools/vsthost/PluginInstance.h"
+
+namespace product_test {
+namespace {
+
+constexpr VstInt16 kWidth = 762;
+constexpr VstInt16 kHeight = 477;
+
+std::unique_ptr<vsthost::PluginInstance> Load(const char* path) {
+  std::string error;
+  auto p = vsthost::PluginInstance::Load(path, error);
+  EXPECT_TRUE(p) << error;
+  return p;
+}
+
+class ProductEditorLibrary : public ProductFixture, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ProductEditorLibrary, ReportsAnEditorOfTheWindowSize) {
+  auto p = Load(GetParam());
+  ASSERT_TRUE(p);
+  EXPECT_NE(p->Flags() & effFlagsHasEditor, 0);
+  ERect* rect = nullptr;
+  ASSERT_EQ(p->Dispatch(effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->right, kWidth);
+  EXPECT_EQ(rect->bottom, kHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ProductEditorLibrary, testing::Values(SURROUND_PATH, STEREO_PATH),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Surround" : "Stereo");
+                         });
+
+// Renders blocks on a thread of its own until stopped, counting them.
+class AudioThread {
+ public:
+  AudioThread(vsthost::PluginInstance& plugin, VstInt32 frames)
+      : buffers_(static_cast<size_t>(plugin.NumOutputs()), std::vector<float>(static_cast<size_t>(frames))) {
+    for (auto& b : buffers_) outputs_.push_back(b.data());
+    thread_ = std::thread([this, &plugin, frames] {
+      while (!stop_.load()) {
+        plugin.Process(nullptr, outputs_.data(), frames);
+        blocks_.fetch_add(1);
+      }
+    });
+  }
+  ~AudioThread() {
+    stop_.store(true);
+    thread_.join();
+  }
+  // Returns once the thread has finished `count` more blocks.
+  void AwaitBlocks(int64_t count) {
+    const int64_t target = blocks_.load() + count;
+    while (blocks_.load() < target) std::this_thread::yield();
+  }
+
+ private:
+  std::vector<std::vector<float>> buffers_;
+  std::vector<float*> outputs_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> blocks_{0};
+  std::thread thread_;
+};
+
+class ProductEditorX11 : public ProductFixture {
+ protected:
+  void SetUp() override {
+    ProductFixture::SetUp();
+    if (!server_.Start()) GTEST_SKIP() << "Xvfb is not installed";
+  }
+  xvfbhost::XvfbServer server_;
+};
+
+TEST_F(ProductEditorX11, OpensDrawsAndClosesTwentyTimesWhileAudioRuns) {
+  // Points of the first page (at y 37) and of the lower area below it (at
+  // y 348), where no control lies over the picture.
+  struct Probe {
+    int x;
+    int y;
+    int32_t picture;
+    int top;
+  };
+  const Probe probes[] = {{400, 200, 200, 37}, {30, 300, 200, 37}, {300, 420, 240, 348}, {700, 460, 240, 348}};
+  std::vector<CColor> expected;
+  for (const Probe& probe : probes) {
+    CBitmap picture(probe.picture);
+    ASSERT_TRUE(picture.isLoaded()) << probe.picture;
+    expected.push_back(gui::PixelAt(picture.getSurface(), probe.x, probe.y - probe.top));
+  }
+
+  xvfbhost::HostWindow host(800, 600);
+  ASSERT_TRUE(host.ok());
+  auto p = Load(SURROUND_PATH);
+  ASSERT_TRUE(p);
+  p->Open();
+  p->SetSampleRate(48000.0);
+  p->SetBlockSize(256);
+  p->Resume();
+  {
+    AudioThread audio(*p, 256);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+      ASSERT_EQ(p->Dispatch(effEditOpen, 0, 0, host.handle()), 1) << cycle;
+      for (int i = 0; i < 3; ++i) p->Dispatch(effEditIdle);
+      audio.AwaitBlocks(2);
+      for (size_t k = 0; k < expected.size(); ++k) {
+        const CColor shown = host.Pixel(probes[k].x, probes[k].y);
+        EXPECT_TRUE(guitest::SameColour(shown, expected[k], 2))
+            << "cycle " << cycle << " probe " << k << ": " << int(shown.red) << "," << int(shown.green) << ","
+            << int(shown.blue) << " for " << int(expected[k].red) << "," << int(expected[k].green) << ","
+            << int(expected[k].blue);
+      }
+      p->Dispatch(effEditClose);
+      // Closed: the parent shows its own black again.
+      EXPECT_TRUE(guitest::SameColour(host.Pixel(probes[0].x, probes[0].y), CColor{0, 0, 0, 255})) << cycle;
+    }
+  }
+  p->Suspend();
+}
+
+}  // namespace
+}  // namespace product_test
