@@ -10,9 +10,12 @@ namespace EditorBitmapCache {
 
 namespace {
 
-// Made once at load and never destroyed: editors of instances that outlive
-// static destruction still find it.
-Lock_c* const gEditorBitmapLock = new (std::nothrow) Lock_c();
+// Made once at load in the library's own static storage and never destroyed:
+// editors of instances that outlive static destruction still find it, and a
+// host that unloads the library takes the storage with it (a heap object
+// would be lost at every unload).
+alignas(Lock_c) unsigned char gLockStorage[sizeof(Lock_c)];
+Lock_c* const gEditorBitmapLock = new (gLockStorage) Lock_c();
 CBitmap* gBitmaps[kMaxResourceId + 1] = {};
 std::atomic<int32_t> gLiveCount{0};
 
