@@ -27,6 +27,9 @@ constexpr int32_t kMenu = 9;
 constexpr int32_t kFileListMenu = 10;
 constexpr int32_t kValueDisplay = 11;
 constexpr int32_t kDepthDisplay = 13;
+// The first slot of a control that edits several parameters (a pad, the
+// position map); otherwise plain.
+constexpr int32_t kMultiParameter = 14;
 constexpr int32_t kParameterText = 17;
 constexpr int32_t kFreeText = 18;
 

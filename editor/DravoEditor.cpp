@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/CControlZu.h"
 #include "editor/Edit.h"
 #include "platform/gui/CBitmap.h"
 
@@ -63,9 +64,43 @@ void DravoEditor_c::UpdateAllControls() {
   RefreshModulationRows();
 }
 
+namespace {
+
+// Main-page switches that lie under a neighbouring knob, by the knob's slot.
+struct UnderKnob {
+  int32_t knob;
+  int32_t switchSlot;
+};
+
+constexpr UnderKnob kUnderKnob[] = {
+    {484, 504}, {485, 505}, {486, 506}, {487, 507}, {488, 508},
+    {490, 508}, {489, 509}, {491, 509}, {498, 517}, {499, 518},
+};
+
+bool Within(int32_t slot, int32_t first, int32_t last) {
+  return slot >= first && slot <= last;
+}
+
+}  // namespace
+
 void DravoEditor_c::UpdateControl(int32_t slot, bool applyRules) {
-  if (slot >= kFirstSharedType && slot < kFirstSharedType + kSharedPanelSlots && GetEngine() != nullptr) {
+  React(slot);
+  SynthEditor_c::UpdateControl(slot, applyRules);
+}
+
+void DravoEditor_c::React(int32_t slot) {
+  if (Within(slot, kFirstSharedType, kFirstSharedType + kSharedPanelSlots - 1) && GetEngine() != nullptr) {
     PlaceSharedEffectPanels();
   }
-  SynthEditor_c::UpdateControl(slot, applyRules);
+  // A generator's type changes which panels and controls stand for it.
+  if (Within(slot, 769, 782)) RequestFullRefresh();
+  for (const UnderKnob& u : kUnderKnob) {
+    if (u.knob != slot) continue;
+    if (const ControlSlot* entry = GetControlSlot(u.switchSlot); entry != nullptr && entry->bound != nullptr) {
+      entry->bound->setDirty(true);
+    }
+  }
+  if (Within(slot, 670, 679)) RefreshModulationRows();
+  // The seventh source's own switch redraws through its position-map slot.
+  if (Within(slot, 510, 515) || Within(slot, 523, 578)) RequestFullRefresh();
 }

@@ -71,6 +71,9 @@ class DravoEditor_c : public SynthEditor_c {
   void AddSmallKnob(CViewContainer* frame, int32_t slot, CCoord x, CCoord y);
   void AddLabelledSwitch(CViewContainer* frame, int32_t slot, int32_t row, const char* caption);
   void AddOnOffBar(CViewContainer* frame, int32_t slot, CCoord y, CBitmap* cell);
+  // What a changed slot does beyond its own control: shared panels placed,
+  // a switch under a knob redrawn, depth ranges, full refreshes.
+  void React(int32_t slot);
   // A caption on the frame's background, bound to no slot.
   void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect);
 
@@ -93,8 +96,15 @@ class DravoEditor_c : public SynthEditor_c {
   void PlaceSharedEffectPanels();
   int32_t GetShownEffectType(int32_t place) const;
 
-  // --- Pages (DravoEditorFrames.cpp) ---------------------------------------------------
+  // --- Pages (DravoEditorFrames.cpp, DravoMainPage.cpp) ------------------------------
   void BuildPages();
+  void BuildMainPage(CViewContainer* frame);
+  void AddPresetButtons(CViewContainer* frame);
+  void BuildKeysPage(CViewContainer* frame);
+  void BuildPartsPage(CViewContainer* frame);
+  // A pad of size x size editing xSlot across and ySlot up.
+  void AddLevelPad(CViewContainer* frame, int32_t xSlot, int32_t ySlot, CCoord x, CCoord y, CCoord size,
+                   const CColor& second);
   void BuildPageFrames();
   void RefreshModulationRows();
   int32_t ModulationDepthRange(int32_t firstIndex, int32_t row, int32_t depth);

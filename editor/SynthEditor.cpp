@@ -187,7 +187,11 @@ void SynthEditor_c::DrainQueue() {
   EditorUpdateQueue::Drained drained;
   queue_.Drain(drained);
   if (drained.fullRefresh) {
+    // Reactions that ask for a full refresh while this one runs are covered
+    // by it; kept, they would refresh every control on every idle pass.
+    refreshing_.store(true);
     UpdateAllControls();
+    refreshing_.store(false);
   } else {
     for (int32_t i = drained.count - 1; i >= 0; --i) UpdateControl(drained.slots[i], true);
   }
@@ -269,6 +273,7 @@ void SynthEditor_c::ParameterChanged(int32_t parameter, bool immediate) {
 }
 
 void SynthEditor_c::RequestFullRefresh() {
+  if (refreshing_.load() && isGuiThread()) return;
   NoticeScope notice(*this);
   if (notice.Open()) queue_.RequestFullRefresh();
 }

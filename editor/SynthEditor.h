@@ -160,6 +160,7 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   // One control for several parameters: entry i gets tag slots[i].
   void BindMultiParameterControl(CControlZu* control, const int32_t* slots, int32_t count, CViewContainer* container);
   void SetControlEnabled(int32_t slot, bool enabled);
+  void SetSlotKind(int32_t slot, int32_t kind);
 
   // Null when the table could not be made; slots outside it give null.
   Edit* GetEdit(int32_t slot);
@@ -299,6 +300,8 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   std::atomic<bool> flipPending_{false};
   std::atomic<bool> knobModePending_{false};
   std::atomic<bool> colourPending_{false};
+  // The idle pass is refreshing every control (GUI thread).
+  std::atomic<bool> refreshing_{false};
   ControlTable* table_ = nullptr;
   FrameSwitchRule rules_[kMaxRules];
   int32_t ruleCount_ = 0;

@@ -327,6 +327,10 @@ void SynthEditor_c::SetControlEnabled(int32_t slot, bool enabled) {
   if (entry->special != nullptr) entry->special->setMouseEnabled(enabled);
 }
 
+void SynthEditor_c::SetSlotKind(int32_t slot, int32_t kind) {
+  if (ControlSlot* entry = SlotAt(ClampSlot(slot))) entry->kind = kind;
+}
+
 // --- Creators ----------------------------------------------------------------------------
 
 void SynthEditor_c::InitEdit(int32_t slot) {

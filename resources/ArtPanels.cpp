@@ -47,12 +47,39 @@ void Window(cairo_t* cr) {
   Well(cr, 501, 331, 69, 15);
 }
 
+// A small raised key under an area that acts when pressed.
+void Key(cairo_t* cr, int x, int y, int w, int h, const char* caption) {
+  Panel(cr, x, y, w, h, kPanelLight);
+  TextCentred(cr, caption, x + w / 2.0, y + h / 2.0, 7, kCaption, true);
+}
+
 void MainPage(cairo_t* cr) {
   PageBase(cr, kPageHeight, "MAIN");
   Wells(cr, {{14, 24, 356, 142, "GENERATORS"},
+             {376, 24, 98, 142, "GLIDE"},
              {480, 24, 270, 142, "FILTERS"},
              {14, 186, 190, 98, "PROGRAM"},
              {214, 186, 536, 98, "EFFECTS"}});
+  // Under the controls: which generator is where, and the ways to the pages.
+  static const struct {
+    const char* name;
+    int x, y;
+  } kNames[] = {{"GEN 1", 30, 82},    {"GEN 2", 250, 82},   {"GEN 3", 30, 149},   {"GEN 4", 250, 149},
+                {"FIL 1", 495, 82},   {"FIL 2", 495, 149},  {"CUTOFF", 567, 160}, {"RESO", 697, 160},
+                {"DETUNE", 100, 160}, {"DETUNE", 320, 160}, {"VOICES", 21, 256},  {"PRECISION", 110, 256}};
+  for (const auto& n : kNames) TextLeft(cr, n.name, n.x, n.y, 7, kDim, true);
+  Key(cr, 161, 74, 29, 14, "1+2");
+  Key(cr, 161, 89, 29, 14, "3+4");
+  Key(cr, 406, 74, 30, 30, "FIL");
+  Key(cr, 649, 74, 30, 30, "FX");
+  Key(cr, 363, 252, 32, 18, "FX");
+  Key(cr, 21, 228, 38, 15, "<");
+  Key(cr, 59, 228, 38, 15, "LOAD");
+  Key(cr, 97, 228, 38, 15, ">");
+  Key(cr, 135, 228, 38, 15, "SAVE");
+  static const char* const kEffects[] = {"FX 3", "FX 4", "FX 5", "FX 6", "FX 1", "FX 2"};
+  static const int kEffectX[] = {250, 336, 422, 508, 612, 702};
+  for (int i = 0; i < 6; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
 }
 
 void GeneratorPage(cairo_t* cr, const char* title) {

@@ -99,7 +99,7 @@ TEST_F(ProductEditorX11, OpensDrawsAndClosesTwentyTimesWhileAudioRuns) {
     int32_t picture;
     int top;
   };
-  const Probe probes[] = {{400, 200, 200, 37}, {30, 300, 200, 37}, {300, 420, 240, 348}, {700, 460, 240, 348}};
+  const Probe probes[] = {{300, 210, 200, 37}, {5, 300, 200, 37}, {300, 420, 240, 348}, {700, 460, 240, 348}};
   std::vector<CColor> expected;
   for (const Probe& probe : probes) {
     CBitmap picture(probe.picture);

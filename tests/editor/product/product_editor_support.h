@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "editor/DravoEditor.h"
+#include "editor/Edit.h"
 #include "editor/EditorEngine.h"
 #include "editor/EditorLinkRelay.h"
 #include "platform/gui/ScriptedPlatform.h"
@@ -53,6 +55,10 @@ class ProductEngine : public EditorEngine_i {
   void SetParameterFromText(int32_t index, const char* text) override {
     fromText.push_back({index, text != nullptr ? text : ""});
   }
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void*) override {
+    commands.push_back({code, a, b});
+    return true;
+  }
   void AttachEditor(SynthEditor_c* editor) override { relay.Attach(editor); }
   void DetachEditor(SynthEditor_c*) override { relay.Detach(); }
 
@@ -65,6 +71,7 @@ class ProductEngine : public EditorEngine_i {
   std::vector<std::pair<int32_t, int32_t>> stored;
   std::vector<std::pair<int32_t, float>> automated;
   std::vector<std::pair<int32_t, std::string>> fromText;
+  std::vector<std::array<int32_t, 3>> commands;
   EditorLinkRelay_c relay;
 };
 
@@ -76,6 +83,14 @@ class ScriptedFactory : public FramePlatformFactory_i {
   }
   ScriptedPlatform* latest = nullptr;
 };
+
+// The control a slot shows: its Edit's control, its menu or its bound control.
+inline CView* ControlOf(DravoEditor_c& editor, int32_t slot) {
+  if (Edit* edit = editor.GetEdit(slot); edit != nullptr && edit->GetControl() != nullptr) return edit->GetControl();
+  const ControlSlot* entry = editor.GetControlSlot(slot);
+  if (entry == nullptr) return nullptr;
+  return entry->special != nullptr ? entry->special : entry->bound;
+}
 
 // An editor opened off-screen on the fake engine.
 struct OpenEditor : testing::Test {

@@ -22,6 +22,7 @@
 #include "platform/gui/ScriptedPlatform.h"
 #include "tests/editor/product/product_editor_support.h"
 
+using producteditortest::ControlOf;
 using producteditortest::OpenEditor;
 
 namespace {
@@ -53,16 +54,6 @@ bool IsKind(const CView* view, Kind kind) {
       return dynamic_cast<const CLabelZu*>(view) != nullptr;
   }
   return false;
-}
-
-// The control a slot shows: its Edit's control, its bound control or its
-// menu.
-CView* ControlOf(DravoEditor_c& editor, int32_t slot) {
-  if (Edit* edit = editor.GetEdit(slot); edit != nullptr && edit->GetControl() != nullptr) return edit->GetControl();
-  const ControlSlot* entry = editor.GetControlSlot(slot);
-  if (entry == nullptr) return nullptr;
-  if (entry->special != nullptr) return entry->special;
-  return entry->bound;
 }
 
 struct Placed {
@@ -244,13 +235,16 @@ TEST_F(OpenEditor, PlusMinusDisplaysSplitIntoTextAndStepZones) {
 
 TEST_F(OpenEditor, FactoriesMakeNothingOnAMissingFrame) {
   ASSERT_TRUE(Open());
+  const int32_t slots[] = {480, 481, 135, 140, 482, 483, 484};
+  std::vector<CView*> before;
+  for (int32_t slot : slots) before.push_back(ControlOf(*editor, slot));
   editor->AddKnob(0, nullptr, 480, 100, 50, 10, DravoEditor_c::kTextColour);
   editor->AddSmallKnob(nullptr, 481, 0, 0);
   editor->AddDrawbars(nullptr, 135);
   editor->AddOnOffBar(editor->GetSubFrame(1), 482, 10, nullptr);
   editor->AddParameterLabel(nullptr, 483, 0, 0, 10, 10);
   editor->AddLabelledSwitch(nullptr, 484, 0, "x");
-  for (int32_t slot : {480, 481, 135, 140, 482, 483, 484}) EXPECT_EQ(ControlOf(*editor, slot), nullptr) << slot;
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(ControlOf(*editor, slots[i]), before[i]) << slots[i];
 }
 
 // --- Pages and shared panels ------------------------------------------------------

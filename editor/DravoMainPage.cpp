@@ -1,0 +1,196 @@
+// The product editor's first page and the two lower areas: what a user sees
+// on opening. The main page gathers one control per section (each
+// generator's level and balance pad, detune and switch; each filter's pad,
+// cutoff, resonance and switch; glide; the program browser; every effect
+// slot's switch, type and wet level), and small areas that lead to the pages
+// of their section. The keys area holds the keyboard with chord memory and
+// controller learning; the parts area the 5.1 mixer and the position map.
+//
+// Positions are in the coordinates of the frame that receives the control;
+// they match the wells and captions of the pages' pictures.
+#include <new>
+
+#include "controls/C51Map.h"
+#include "controls/CKeyboard2.h"
+#include "controls/CXYZu.h"
+#include "editor/CModulFrameZu.h"
+#include "editor/DravoEditor.h"
+#include "platform/gui/CBitmap.h"
+
+namespace {
+
+constexpr CColor kPadColourA{35, 50, 45, 255};
+constexpr CColor kPadColourB{60, 80, 75, 255};
+constexpr CCoord kPadSize = 40;
+constexpr int32_t kShowPageCommand = 94;
+constexpr int32_t kNextProgramCommand = 15;
+constexpr int32_t kPreviousProgramCommand = 16;
+
+// A knob with the on/off switch of its section drawn in its middle.
+struct KnobWithSwitch {
+  int32_t knobSlot;
+  int32_t style;
+  CCoord centreX;
+  CCoord centreY;
+  int32_t switchSlot;  // -1: none in the middle
+  int32_t switchArt;
+};
+
+// Generators 1 to 4 (detune around their switch) and the filters (cutoff,
+// then resonance; the switch lies between the two).
+constexpr KnobWithSwitch kSectionKnobs[] = {
+    {484, 7, 118, 55, 504, 341},   {485, 8, 338, 55, 505, 342}, {486, 9, 118, 122, 506, 343},
+    {487, 10, 338, 122, 507, 344}, {488, 11, 585, 55, -1, 0},   {490, 12, 710, 55, -1, 0},
+    {489, 13, 585, 122, -1, 0},    {491, 14, 710, 122, -1, 0},
+};
+
+struct Pad {
+  int32_t xSlot;
+  int32_t ySlot;
+  CCoord x;
+  CCoord y;
+  CColor second;
+};
+
+// Level pads: horizontal balance or cutoff, vertical volume or resonance.
+constexpr Pad kPads[] = {
+    {585, 586, 46, 35, kPadColourA},   {587, 588, 266, 35, kPadColourA}, {589, 590, 46, 102, kPadColourB},
+    {591, 592, 266, 102, kPadColourB}, {593, 594, 511, 35, kPadColourA}, {595, 596, 511, 102, kPadColourB},
+};
+
+struct PageLink {
+  int32_t slot;
+  int32_t page;
+  CCoord x;
+  CCoord y;
+  CCoord width;
+  CCoord height;
+};
+
+constexpr PageLink kPageLinks[] = {
+    {791, 1, 161, 74, 29, 14}, {792, 2, 161, 89, 29, 14},  {793, 3, 406, 74, 30, 30},
+    {794, 4, 649, 74, 30, 30}, {795, 4, 363, 252, 32, 18},
+};
+
+// Effect slots 1 and 2 beside the four shared ones.
+struct EffectColumn {
+  int32_t wetSlot;
+  int32_t style;
+  CCoord knobX;
+  int32_t switchSlot;
+  int32_t switchArt;
+  CCoord switchX;
+  int32_t typeSlot;
+  CCoord typeX;
+};
+
+constexpr EffectColumn kOwnEffects[] = {
+    {498, 4, 612, 517, 345, 589, 579, 580},
+    {499, 5, 702, 518, 346, 679, 580, 670},
+};
+
+constexpr const char* kPresetTypes[] = {"*.fxp", nullptr};
+
+}  // namespace
+
+void DravoEditor_c::AddPresetButtons(CViewContainer* frame) {
+  AddFileListMenu(frame, 635, 0, 21, 194, 138, 14, true, false, "- - -");
+  AddFileListMenu(frame, 636, 0, 21, 211, 138, 14, false, false, "- - -");
+  AddTouchArea(frame, 621, kPreviousProgramCommand, -1, 0, 21, 228, 38, 15, false);
+  AddFileDialogButton(frame, 620, "Import Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 0, 59,
+                      228, 38, 15);
+  AddTouchArea(frame, 622, kNextProgramCommand, -1, 0, 97, 228, 38, 15, false);
+  AddFileDialogButton(frame, 619, "Export Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 1, 135,
+                      228, 38, 15);
+}
+
+void DravoEditor_c::AddLevelPad(CViewContainer* frame, int32_t xSlot, int32_t ySlot, CCoord x, CCoord y, CCoord size,
+                                const CColor& second) {
+  if (frame == nullptr || GetEngine() == nullptr) return;
+  auto* pad = new (std::nothrow)
+      CXYZu(CRect(x, y, x + size, y + size), this, xSlot, frame->getBackground(), GetTextColour(), second);
+  if (pad == nullptr) return;
+  const int32_t slots[] = {xSlot, ySlot};
+  BindMultiParameterControl(pad, slots, 2, frame);
+  SetSlotKind(xSlot, ControlKind::kMultiParameter);
+}
+
+void DravoEditor_c::BuildMainPage(CViewContainer* frame) {
+  AddSmallKnob(GetMainContainer(), 134, 503, 333);
+  if (frame == nullptr) return;
+  InitEdit(618);
+  AddPresetButtons(frame);
+  // Glide between the generators and the filters.
+  AddKnob(0, frame, 480, 426, 46, 0, GetTextColour());
+  AddOnOffButton(frame, 481, 382, 112, GetArt(371), false);
+  AddPlusMinusDisplay(frame, 482, 398, 140, false);
+  AddOnOffButton(frame, 483, 434, 115, GetArt(333), false);
+  for (const KnobWithSwitch& k : kSectionKnobs) {
+    AddKnob(k.style, frame, k.knobSlot, k.centreX, k.centreY, 0, GetTextColour());
+    // The switch joins after its knob, so it is drawn (and pressed) over it.
+    if (k.switchSlot >= 0)
+      AddOnOffButton(frame, k.switchSlot, k.centreX - 16, k.centreY - 16, GetArt(k.switchArt), true);
+  }
+  AddOnOffButton(frame, 508, 624, 44, GetArt(345), true);
+  AddOnOffButton(frame, 509, 624, 111, GetArt(346), true);
+  for (const EffectColumn& e : kOwnEffects) {
+    AddKnob(e.style, frame, e.wetSlot, e.knobX, 253, 0, GetTextColour());
+    AddOnOffButton(frame, e.switchSlot, e.switchX, 194, GetArt(e.switchArt), true);
+    AddMenuPlain(frame, kMainMenuColour, e.typeSlot, e.typeX, 217, 64, 11, true, true, 0, kCenterText);
+  }
+  for (int32_t i = 0; i < kSharedPanelSlots; ++i) {
+    AddKnob(2, frame, 500 + i, 250 + 86 * i, 247, 0, GetTextColour());
+    AddOnOffButton(frame, 519 + i, 226 + 86 * i, 194, GetArt(347), true);
+    AddMenuPlain(frame, kMainMenuColour, 581 + i, 219 + 86 * i, 217, 64, 11, true, true, 0, kCenterText);
+  }
+  for (const PageLink& link : kPageLinks) {
+    AddTouchArea(frame, link.slot, kShowPageCommand, -1, link.page, link.x, link.y, link.width, link.height, false);
+  }
+  AddPlusMinusDisplay(frame, 961, 21, 262, false);
+  AddPlusMinusDisplay(frame, 614, 110, 262, false);
+  for (const Pad& p : kPads) AddLevelPad(frame, p.xSlot, p.ySlot, p.x, p.y, kPadSize, p.second);
+}
+
+void DravoEditor_c::BuildKeysPage(CViewContainer* frame) {
+  EditorEngine_i* engine = GetEngine();
+  if (frame == nullptr || engine == nullptr || GetArt(321) == nullptr) return;
+  auto* keyboard = new (std::nothrow)
+      CKeyboard2(CRect(58, 34, 706, 129), this, 608, GetArt(382), GetArt(383), engine, 18, 95, 10, 60, 13);
+  if (keyboard != nullptr) {
+    BindControl(keyboard, 608, frame);
+    // Bound: the frame owns it and the engine's notes show on it.
+    if (GetControlSlot(608) != nullptr && GetControlSlot(608)->bound == keyboard) AttachNoteDisplay(0, keyboard);
+  }
+  // Controller learning on the left, chord memory on the right.
+  AddOnOffButton(frame, 611, 20, 56, GetArt(378), false);
+  AddMenuPlain(frame, GetTextColour(), 610, 13, 76, 31, 16, false, false, 0, kCenterText);
+  AddOnOffButton(frame, 613, 726, 56, GetArt(379), false);
+  AddMenuPlain(frame, GetTextColour(), 612, 719, 76, 31, 19, true, false, 0, kCenterText);
+}
+
+void DravoEditor_c::BuildPartsPage(CViewContainer* frame) {
+  if (frame == nullptr) return;
+  constexpr int32_t kSources = 7;
+  for (int32_t k = 0; k < kSources; ++k) {
+    const CCoord y = 24 + 15 * k;
+    AddOnOffButton(frame, 510 + k, 97, y - 1, GetArt(dravoart::kSourceSwitch), true);
+    for (int32_t c = 0; c < 5; ++c) {
+      const CCoord x = 117 + 79 * c;
+      AddSlider(523 + 7 * c + k, x, y - 4, 72, 10, x + 4, y, 64, 2, GetArt(373), frame->getBackground(), frame);
+    }
+  }
+  CBitmap* handles = GetArt(dravoart::kPositionHandles);
+  if (handles == nullptr || GetEngine() == nullptr) return;
+  auto* map = new (std::nothrow) C51Map(CRect(510, 21, 662, 128), this, 558, kSources);
+  if (map == nullptr) return;
+  map->SetHandles(handles);
+  // Per source: left-right, front-rear, and the source's switch.
+  int32_t slots[3 * kSources];
+  for (int32_t k = 0; k < kSources; ++k) {
+    slots[3 * k] = 558 + k;
+    slots[3 * k + 1] = 565 + k;
+    slots[3 * k + 2] = 572 + k;
+  }
+  BindMultiParameterControl(map, slots, 3 * kSources, frame);
+  SetSlotKind(558, ControlKind::kMultiParameter);
+}
