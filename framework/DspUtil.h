@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define DRAVO_DSP_HAS_MXCSR 1
+#endif
+
 namespace dsp {
 
 // Values below this magnitude are treated as silence: far below audibility
@@ -151,5 +156,39 @@ inline double PositiveMod(double x, double m) {
   // A remainder too small to move m rounds onto the grid's start.
   return r + m < m ? r + m : 0.0;
 }
+
+// Flush-to-zero and denormals-are-zero for the length of a scope (an audio
+// block), then the caller's floating-point state exactly as it was: the host
+// owns the thread and may rely on its own settings. Where the processor has
+// no such control the scope does nothing.
+class DenormalGuard {
+ public:
+#ifdef DRAVO_DSP_HAS_MXCSR
+  // FTZ (bit 15) and DAZ (bit 6) of the SSE control register.
+  static constexpr unsigned kFlushBits = 0x8040u;
+  DenormalGuard() : saved_(_mm_getcsr()) {
+    _mm_setcsr(saved_ | kFlushBits);
+  }
+  ~DenormalGuard() {
+    _mm_setcsr(saved_);
+  }
+  static bool Active() {
+    return (_mm_getcsr() & kFlushBits) == kFlushBits;
+  }
+#else
+  DenormalGuard() = default;
+  ~DenormalGuard() = default;
+  static bool Active() {
+    return false;
+  }
+#endif
+  DenormalGuard(const DenormalGuard&) = delete;
+  DenormalGuard& operator=(const DenormalGuard&) = delete;
+
+ private:
+#ifdef DRAVO_DSP_HAS_MXCSR
+  unsigned saved_;
+#endif
+};
 
 }  // namespace dsp

@@ -342,13 +342,11 @@ void Parameter_c::SetNormalised(float t) {
 
 float Parameter_c::GetStep(int32_t direction) {
   if (!descriptor_) return 0.0f;
-  const int32_t saved = value_;
-  const int32_t min = descriptor_->min;
-  StoreInt(min);
-  float a = normalised_;
-  StoreInt(SaturateToInt(static_cast<int64_t>(min) + 1));
-  float b = normalised_;
-  StoreInt(saved);
+  // From the descriptor alone, as StoreInt would derive it: the value never
+  // moves, so a reader on another thread never sees a passing one.
+  const ParamDescriptor& d = *descriptor_;
+  const float a = CurveOfLinear(Linear(d.min, d.min, d.max), d.curve);
+  const float b = CurveOfLinear(Linear(SaturateToInt(static_cast<int64_t>(d.min) + 1), d.min, d.max), d.curve);
   float step = (b - a) * 1.001f;
   return direction <= 0 ? -step : step;
 }

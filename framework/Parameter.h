@@ -13,6 +13,7 @@
 #include <string>
 
 #include "framework/ParamDescriptor.h"
+#include "framework/RelaxedAtomic.h"
 
 class Parameter_c {
  public:
@@ -105,10 +106,12 @@ class Parameter_c {
   int32_t MatchEntries(const char* list, const char* t, bool firstOccurrenceOnly) const;
   int32_t ArrayCount() const;
 
-  float real_ = 0.0f;
-  float normalised_ = 0.0f;
-  float gain_ = 0.0f;
+  // Written by whichever thread changes the value, read by the audio thread
+  // and the editor at the same time.
+  RelaxedAtomic<float> real_{0.0f};
+  RelaxedAtomic<float> normalised_{0.0f};
+  RelaxedAtomic<float> gain_{0.0f};
   ParamDescriptor* descriptor_ = nullptr;
-  int32_t value_ = 0;
+  RelaxedAtomic<int32_t> value_{0};
   void* data_;
 };

@@ -130,7 +130,7 @@ class Part_c : public PartGroup_c {
   bool IsNoteActive() const { return noteActive_; }
   ParaSet_c* GetParaSet() const { return paraSet_; }
   bool OwnsParaSet() const { return ownsSet_; }
-  int32_t GetCurrentSet() const { return currentSet_; }
+  int32_t GetCurrentSet() const { return currentSet_.load(std::memory_order_relaxed); }
   Parameter_c* GetCurrentParameters() const { return currentParameters_; }
   const Note_c& GetNote() const { return note_; }
   float GetTempo() const { return tempo_; }
@@ -157,7 +157,9 @@ class Part_c : public PartGroup_c {
   InBuffer2_c* patchLinkB_ = nullptr;
   ParaSet_c* paraSet_ = nullptr;
   Parameter_c* currentParameters_ = nullptr;
-  int32_t currentSet_ = -1;
+  // Written at note start on the audio thread, read by the shell's value core
+  // on whichever thread changes a parameter.
+  std::atomic<int32_t> currentSet_{-1};
   Note_c note_;
   float twoOverRate_ = -1.0f;
   float rateFactor_ = 1.0f;

@@ -103,14 +103,11 @@ void Dravo_c::open() {
   }
   BuildSignalGraph();
   ResetAllNotes();
+  InitInstrumentPrograms(0, GetInstrumentCount());
   opened_.store(IsReady());
   ApplySignalRoutes(0);
   suspend();
   constructionCounter_.store(0);
-}
-
-bool Dravo_c::FillParameterMap() {
-  return true;
 }
 
 void Dravo_c::SwitchPannersToStereo() {

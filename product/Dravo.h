@@ -26,6 +26,7 @@
 #include "product/DravoInst.h"
 #include "product/DravoTone.h"
 #include "shell/InBuffer2.h"
+#include "shell/Instrument.h"
 #include "shell/Synth.h"
 #include "waves/WaveRAM.h"
 #include "waves/WaveRAM2.h"

@@ -8,17 +8,19 @@
 // keeps the performance state that voices read by address: smoothed
 // controllers, volume, pan, the general-purpose controllers and pressure.
 //
-// Locks: the audio thread takes the event lock blocking (intake and the
-// whole block walk) and only tries render locks A and B inside it; a busy A
-// silences the instrument for that call but keeps offsets, input pointers and
-// phases moving. Other threads take A before the event lock (a program load
-// holds A; EnableEventInput takes both) and never wait for the event lock
-// while holding B (the parameter core holds B, and a controller applied in
-// the walk may wait for it).
+// Threads: the audio thread alone owns the event list and the voices. Other
+// threads hand their events over through a lock-free inbox (QueueMidiEvent),
+// which the block walk takes in at its start. Inside the walk the audio
+// thread only tries render locks A and B; a busy A silences the instrument
+// for that call but keeps offsets, input pointers and phases moving. A
+// loading thread holds A for as long as it loads and switches the event
+// input off (EnableEventInput), which waits only for an event being applied
+// at that moment and leaves dropping the queued events and stopping the
+// voices to the audio thread, before it renders again.
 //
-// Parameter-side setters (receive switches, polyphony) never touch the note
-// state directly: they store atomics and leave work for the audio thread,
-// which does it at the start of the next block under the event lock.
+// Parameter-side setters (receive switches, polyphony, event input) never
+// touch the note state directly: they store atomics and leave work for the
+// audio thread, which does it at the start of the next block or event.
 //
 // Files: InstrumentIntake.cpp (construction, event list, MIDI messages),
 // InstrumentControllers.cpp (controllers, pressure, sustain, receive
@@ -30,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/MpscRing.h"
 #include "framework/Note.h"
 #include "framework/Part.h"
 #include "modulators/ToneLinks.h"
@@ -76,7 +79,9 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   virtual void AdvanceSyncPhases(int32_t frames);
   virtual bool GetTransportPosition(int32_t* barFrames, int32_t* position);
   virtual void AlignSyncPhases(const NoteC_c& note);
-  // Frames outside 0.. are clamped to 0; a null message is skipped.
+  // Any thread, never blocks: hands the event to the next block walk. Frames
+  // outside 0.. are clamped to 0; a null message is skipped; beyond
+  // kMaxEvents waiting events the new one is dropped.
   virtual void QueueMidiEvent(int32_t frame, const uint8_t* midi);
   virtual void RenderEffects(int32_t frames);
   virtual void ProcessWithEvents(int32_t frames);
@@ -128,7 +133,6 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   void SetSyncPhase(int32_t i, double phase);
 
   // --- Locks ---------------------------------------------------------------
-  Lock_c& GetEventLock() { return eventLock_; }
   Lock_c& GetRenderLockA() { return renderLockA_; }
   Lock_c& GetRenderLockB() { return renderLockB_; }
 
@@ -178,14 +182,10 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   bool GetReceiveSustain() const { return receiveSustain_.load(std::memory_order_relaxed); }
   bool IsSustainDown(int32_t channel) const;
   int32_t GetHeldNoteOffCount() const { return heldCount_; }
-  int32_t GetEventCount() {
-    LockGuard_c guard(eventLock_);
-    return eventCount_;
-  }
-  // Only while no block runs.
-  const TimedMidiEvent& GetEvent(int32_t i) const {
-    return events_[i < 0 ? 0 : (i >= kMaxEvents ? kMaxEvents - 1 : i)];
-  }
+  // Events handed in and not yet taken by a block walk (the walk applies
+  // all it takes within the block, so between blocks this is everything
+  // waiting).
+  int32_t GetEventCount() const { return static_cast<int32_t>(inbox_.Size()); }
   int32_t GetCurrentVoice() const { return currentVoice_; }
   int32_t GetFrameOffset() const { return frameOffset_; }
   int32_t GetParameterNumber() const { return parameterNumber_; }
@@ -207,10 +207,22 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
     kPendingClearKeys = 1u << 0,
     kPendingReleaseSustain = 1u << 1,
     kPendingModWheelOff = 1u << 2,
+    kPendingDropEvents = 1u << 3,
+    kPendingStopVoices = 1u << 4,
+  };
+  // An event in the inbox with the input generation it was handed in under;
+  // switching the input off starts a new generation and the old one is dropped.
+  struct HandedEvent {
+    TimedMidiEvent event;
+    uint32_t generation = 0;
   };
   void RequestWork(uint32_t bits) { pendingWork_.fetch_or(bits, std::memory_order_acq_rel); }
   // Runs the requested work; audio thread (or with the event lock held).
   void RunPendingWork();
+  // Moves the inbox into the sorted event list (audio thread).
+  void TakeHandedIn();
+  // Sorted insert after every event of an equal frame (audio thread).
+  void InsertEvent(const TimedMidiEvent& event);
   void ClearKeyTable();
   // One piece of RenderLocked: rendered when lock A was taken, otherwise only
   // the phases move; bus offsets and input pointers follow either way.
@@ -258,10 +270,13 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   bool directStart_ = false;
   bool singleNote_[kChannels] = {};
   int32_t lastNote_[kChannels] = {};
-  // Event list (17, 19).
+  // Event list (17, 19): the audio thread's own.
   TimedMidiEvent events_[kMaxEvents] = {};
   int32_t eventCount_ = 0;
-  Lock_c eventLock_;
+  MpscRing<HandedEvent> inbox_{kMaxEvents};
+  std::atomic<uint32_t> inputGeneration_{0};
+  // Raised while the audio thread applies one event.
+  std::atomic<int32_t> applying_{0};
   Lock_c renderLockA_;
   Lock_c renderLockB_;
   float alternatingSign_ = -1.0f;

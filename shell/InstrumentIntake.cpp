@@ -2,6 +2,7 @@
 // of one MIDI message.
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "framework/CmdBuffer.h"
 #include "shell/Instrument.h"
@@ -45,10 +46,11 @@ void Instrument_c::Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPol
 void Instrument_c::ResetState() {
   current_[kExpression] = defaultExpression_;
   target_[kExpression] = defaultExpression_;
-  {
-    LockGuard_c guard(eventLock_);
-    eventCount_ = 0;
-  }
+  // The list and the inbox's taking side belong to the audio thread, or to
+  // whoever runs while no block does (set-up, a reset behind the gate).
+  eventCount_ = 0;
+  inputGeneration_.fetch_add(1, std::memory_order_acq_rel);
+  while (inbox_.Pop(nullptr)) {}
   pressure_.store(0.0f, std::memory_order_relaxed);
   lastPressure_.store(0.0f, std::memory_order_relaxed);
   for (int32_t c = 0; c < kControllers; ++c) {
@@ -76,39 +78,63 @@ void Instrument_c::ClearKeyTable() {
 }
 
 void Instrument_c::QueueMidiEvent(int32_t frame, const uint8_t* midi) {
-  if (!midi || !eventInput_.load(std::memory_order_relaxed)) return;
+  if (!midi || !eventInput_.load(std::memory_order_acquire)) return;
   // The block walk clamps the other end once it knows the block's length.
-  const int32_t f = std::max(frame, 0);
-  LockGuard_c guard(eventLock_);
+  HandedEvent handed;
+  handed.event = TimedMidiEvent{std::max(frame, 0), midi[0], midi[1], midi[2]};
+  handed.generation = inputGeneration_.load(std::memory_order_acquire);
+  inbox_.Push(handed);
+}
+
+void Instrument_c::TakeHandedIn() {
+  const uint32_t generation = inputGeneration_.load(std::memory_order_acquire);
+  HandedEvent handed;
+  // Only what the list can hold: events handed in while this runs wait in
+  // the inbox for the next block rather than being dropped.
+  while (eventCount_ < kMaxEvents && inbox_.Pop(&handed)) {
+    if (handed.generation == generation) InsertEvent(handed.event);
+  }
+}
+
+void Instrument_c::InsertEvent(const TimedMidiEvent& event) {
   if (eventCount_ >= kMaxEvents) return;
   // After every entry of an equal frame, so equal frames keep arrival order.
   int32_t at = eventCount_;
-  while (at > 0 && events_[at - 1].frame > f) {
+  while (at > 0 && events_[at - 1].frame > event.frame) {
     events_[at] = events_[at - 1];
     --at;
   }
-  events_[at] = TimedMidiEvent{f, midi[0], midi[1], midi[2]};
+  events_[at] = event;
   ++eventCount_;
 }
 
+namespace {
+// The instrument whose event the calling thread is applying, so switching the
+// input off from inside that event does not wait for itself.
+thread_local const Instrument_c* tApplying = nullptr;
+}  // namespace
+
 void Instrument_c::EnableEventInput(bool on) {
-  if (eventInput_.load(std::memory_order_relaxed) && !on) {
-    // Lock A keeps rendering out, the event lock the block walk and every
-    // note the audio side applies; so the voice stop cannot race a walk of
-    // this instrument's voices. A comes first: the audio thread only tries
-    // it, so a long holder of A never makes the audio thread wait here.
-    LockGuard_c render(renderLockA_);
-    LockGuard_c events(eventLock_);
-    eventCount_ = 0;
-    eventInput_.store(false, std::memory_order_relaxed);
-    if (shell_) shell_->StopInstrumentVoices(index_);
+  if (on) {
+    eventInput_.store(true, std::memory_order_seq_cst);
+    return;
   }
-  eventInput_.store(on, std::memory_order_relaxed);
+  if (!eventInput_.exchange(false, std::memory_order_seq_cst)) return;
+  // Events handed in so far belong to the old input; the audio thread drops
+  // its list and stops this instrument's voices before it renders again.
+  inputGeneration_.fetch_add(1, std::memory_order_acq_rel);
+  RequestWork(kPendingDropEvents | kPendingStopVoices);
+  // An event being applied right now finishes first; every later one sees
+  // the input off (both sides sequentially consistent).
+  if (tApplying == this) return;
+  while (applying_.load(std::memory_order_seq_cst) > 0) std::this_thread::yield();
 }
 
 void Instrument_c::RunPendingWork() {
   const uint32_t work = pendingWork_.exchange(0, std::memory_order_acq_rel);
   if (work == 0) return;
+  if (work & kPendingDropEvents) eventCount_ = 0;
+  if ((work & kPendingStopVoices) && shell_) shell_->StopInstrumentVoices(index_);
   if (work & kPendingClearKeys) ClearKeyTable();
   if (work & kPendingModWheelOff) target_[kModWheel] = 0.0f;
   if (work & kPendingReleaseSustain) {
@@ -120,11 +146,22 @@ void Instrument_c::RunPendingWork() {
 }
 
 void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
-  if (!midi || !shell_ || !eventInput_.load(std::memory_order_relaxed)) return;
-  // Re-entered from the block walk; taken here for the audio-queue notes, so
-  // a loading thread that stops this instrument's voices never races them.
-  LockGuard_c guard(eventLock_);
-  if (!eventInput_.load(std::memory_order_relaxed)) return;
+  if (!midi || !shell_) return;
+  // Raised before the input is read: a thread that switched the input off
+  // and then saw nothing being applied knows no event of the old input runs.
+  struct Applying {
+    Instrument_c& self;
+    const Instrument_c* outer;
+    explicit Applying(Instrument_c& s) : self(s), outer(tApplying) {
+      self.applying_.fetch_add(1, std::memory_order_seq_cst);
+      tApplying = &self;
+    }
+    ~Applying() {
+      tApplying = outer;
+      self.applying_.fetch_sub(1, std::memory_order_seq_cst);
+    }
+  } applying(*this);
+  if (!eventInput_.load(std::memory_order_seq_cst)) return;
   RunPendingWork();
   const uint8_t status = midi[0];
   const int32_t s = status & 0xF0;
@@ -146,7 +183,8 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
     }
     case 0xA0:
       if (receiveAftertouch_.load(std::memory_order_relaxed)) {
-        const int32_t voice = shell_->FindVoice(index_, d1, c);
+        // Voices hold the key they sound, after transposition.
+        const int32_t voice = shell_->FindVoice(index_, SoundingKey(d1), c);
         if (voice >= 0) shell_->SetVoicePolyPressure(voice, static_cast<float>(d2) * kInv127);
       }
       break;

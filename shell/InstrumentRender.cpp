@@ -30,9 +30,8 @@ void Instrument_c::Process(int32_t frames) {
 void Instrument_c::ProcessWithEvents(int32_t frames) {
   if (!shell_) return;
   const int32_t n = std::max(frames, 0);
-  // Held to the end of the block: intake from another thread waits.
-  LockGuard_c guard(eventLock_);
   RunPendingWork();
+  TakeHandedIn();
   if (!active_.load(std::memory_order_relaxed) && eventCount_ == 0 && !alwaysProcess_) return;
 
   frameOffset_ = 0;

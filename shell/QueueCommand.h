@@ -20,7 +20,13 @@ constexpr char kSelectBank = 'K';          // a = instrument, b = bank
 constexpr char kMidiProgram = 'M';         // a = instrument, b = program
 constexpr char kMidiBank = 'N';            // a = instrument, b = bank
 constexpr char kEditInstrument = 'O';      // a = instrument
-constexpr char kErrorBox = 'P';            // p1 = message text (owned, malloc'd), p2 = caption
+// A parameter that works on files, moved on the audio thread: a = set,
+// b = map index, midi = the normalised value's four bytes.
+constexpr char kParameterValue = 'V';
+// A reaction that works on files, met on the audio thread: a = set,
+// b = parameter number, p1 = the owner part (not owned).
+constexpr char kParameterReaction = 'W';
+constexpr char kErrorBox = 'P';  // p1 = message text (owned, malloc'd), p2 = caption
 }  // namespace IdleQueueCommand
 
 // Release hook of both queues: frees the text that an error-box record owns

@@ -4,15 +4,31 @@
 // shell knows about the product arrives through that and through the virtual
 // operations below. The shell owns the life cycle (open, resume, suspend,
 // close), the audio block core with its output handling, the two command
-// queues with the idle side, host detection and the identity answers.
+// queues with the idle side, host detection and the identity answers, and the
+// one core through which every parameter value changes.
+//
+// Small parts do the work the Synth delegates:
+// - AudioGate: the meeting point of the audio side and the life cycle;
+// - PendingMidiList: host MIDI between processEvents and the next block;
+// - OutputLayout: the outputs as the host sees them and its buffers;
+// - ParameterMap: the map from host and editor indices to module parameters
+//   (entries, link lists, mirror pairs, group selectors), with its lookup and
+//   read accessors;
+// - ControllerAssignments_i: the controller table (installed by controller
+//   learning) that routing and feedback use.
 //
 // Threads: the host's main (or another non-audio) thread drives the life
 // cycle and queries; the audio thread runs processReplacing / process and
-// usually processEvents. They meet at one gate: the audio side raises its
-// atomic in-process count before it checks can-process; open, close, resume,
-// suspend and sample-rate changes close the gate, wait for in-process to fall,
-// do their work and reopen it. The idle side (host idle, the editor's idle or
-// the 25 ms thread timer) drains the idle queue under the Synth lock.
+// usually processEvents. The audio side never waits for another thread: it
+// raises its in-process count before it reads can-process (AudioGate); host
+// MIDI reaches it through a lock-free list; what it posts goes through a lane
+// of each queue of its own; the instruments take their events through a
+// lock-free hand-over; and a parameter change it makes (a controller) only
+// tries the instrument's parameter lock and, when that is busy, waits for the
+// next block. The idle side (host idle, the editor's idle or the 25 ms thread
+// timer) drains the idle queue under the Synth lock. Which thread is inside a
+// host call, a value change, a mirror walk or the block is kept per thread
+// (SynthThreadState), never in one shared counter.
 //
 // Files: SynthConstruct.cpp (construction, identity), SynthHost.cpp (host
 // detection, vendor version), SynthOutputs.cpp (layout, pins, probe),
@@ -20,12 +36,16 @@
 // intake and routing), SynthMidiZones.cpp (zones and layer fades),
 // SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
 // voice start, release and freeing), SynthVoicesBulk.cpp (bulk note resets),
-// SynthQueues.cpp (commands and idle), SynthParameters.cpp (host parameters
-// and state chunk until the parameter map and the chunk format arrive),
-// SynthGraph.cpp (the module table and patch bay as a product's graph uses
-// them).
+// SynthQueues.cpp (commands and idle), SynthParameterCore.cpp (the value
+// core, module copies, mirrors), SynthParameters.cpp (host and editor
+// parameter calls, the state chunk until its format arrives),
+// SynthNotices.cpp (editor notices, readouts, keys), SynthSideEffects.cpp
+// (reactions to settings, editor commands, edit instrument),
+// SynthControllers.cpp (controller routing and feedback, system messages),
+// SynthTransport.cpp (host tempo, transport and bar position), SynthGraph.cpp
+// (the module table and patch bay as a product's graph uses them).
 //
-// Notes: the host's MIDI waits in a small pending list until the next block,
+// Notes: the host's MIDI waits in the pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
 // that really plays it and a block split into pieces hands each instrument
 // the events of each piece at the right frame. The instruments apply them at
@@ -36,6 +56,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/CmdBuffer.h"
@@ -50,18 +71,24 @@
 #include "platform/os/OsLib.h"
 #include "platform/os/Timer.h"
 #include "platform/vst/AudioEffectX.h"
+#include "shell/AudioGate.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
+#include "shell/ControllerAssignments.h"
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
 #include "shell/ModuleTable.h"
 #include "modulators/ToneLinks.h"
 #include "shell/InstrumentShell.h"
 #include "shell/NoteFreqTable.h"
+#include "shell/OutputLayout.h"
+#include "shell/ParameterMap.h"
+#include "shell/PendingMidiList.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
+#include "shell/SynthThreadState.h"
 #include "shell/SysGlo.h"
 
 class InBuffer2_c;
@@ -103,12 +130,18 @@ class Synth : public AudioEffectX,
   static constexpr int32_t kIdlePeriodMs = 25;
   // The block core restarts the idle timer when no idle drain ran for this long.
   static constexpr uint32_t kIdleTimeoutMs = 1000;
-  static constexpr int32_t kGatePollMs = 30;
+  static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
   static constexpr int32_t kInitialBusFrames = 256;
   static constexpr int32_t kMidiChannels = 16;
   // Host events kept from processEvents to the next block: room for several
   // instruments' full event lists (384 each).
   static constexpr int32_t kPendingMidiCapacity = 1536;
+  // The lane of each queue that the audio block posts through.
+  static constexpr int kBlockLane = 0;
+  // Host texts (parameter names, labels, displays) hold at most this many characters.
+  static constexpr int32_t kParameterTextChars = 23;
+  // Controller changes that wait for a busy parameter lock until the next block.
+  static constexpr int32_t kDeferredChanges = 64;
   // "Choke" setting values.
   enum ChokeMode : int32_t {
     kChokeOff = 0,
@@ -140,6 +173,9 @@ class Synth : public AudioEffectX,
   void getParameterLabel(VstInt32 index, char* label) override;
   void getParameterDisplay(VstInt32 index, char* text) override;
   void getParameterName(VstInt32 index, char* text) override;
+  bool beginEdit(VstInt32 index) override;
+  bool endEdit(VstInt32 index) override;
+  VstIntPtr vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg) override;
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
 
@@ -155,8 +191,8 @@ class Synth : public AudioEffectX,
 
   // --- ShellLink_c -----------------------------------------------------------
   void RouteStartingPart(Part_c* part, int32_t set) override { patchBay_.RouteStartingPart(part, set); }
-  // Spreading a change over a row's copies comes with the parameter map.
-  void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) override {}
+  // Recalculates every other module of the part's row whose current set is set.
+  void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) override;
 
   // --- ModuleTableHost_i ---------------------------------------------------------
   ShellLink_c* GetRowShellLink() override { return this; }
@@ -196,9 +232,13 @@ class Synth : public AudioEffectX,
   // The host's output buffers moved: the product re-points its output bus.
   virtual void OnOutputBuffersChanged() {}
   virtual void ProcessBlock(int32_t frames);
-  // Start of every block: the host's tempo and transport. The transport side
-  // fills it in; the shell has nothing to follow yet.
-  virtual void PollHostTransport() {}
+  // Start of every block: the host's tempo and transport (SynthTransport.cpp).
+  virtual void PollHostTransport();
+  // Every module of every row takes the tempo; then OnTimingChanged.
+  virtual void SetTempo(double bpm);
+  // The host's transport started or stopped (hooks without effect here).
+  virtual void OnTransportStart() {}
+  virtual void OnTransportStop() {}
   // Asks the host for its time information (filter: the VstTimeInfo flags
   // wanted) and keeps the answer; null when the host gives none.
   VstTimeInfo* FetchTimeInfo(int32_t filter);
@@ -220,9 +260,16 @@ class Synth : public AudioEffectX,
   int32_t SetProgramNumber(int32_t program, bool global);
   int32_t GetProgramNumber(bool global);
   int32_t GetInstrumentProgram(int32_t instrument);
-  int32_t GetEditInstrument() const { return editInstrument_.load(); }
   // Writes a settings value only when none is stored yet.
   void SetRegistryDefault(const char* name, const char* value);
+  // The module row that holds the module (first column first), or -1.
+  int32_t FindModuleRow(const Part_c* module) const;
+  // From *cursor on, the next module of the row whose current set is set;
+  // null at the row's end or an empty column.
+  Part_c* NextModuleOfRow(int32_t row, int32_t* cursor, int32_t set) const;
+  // Storage kind of the row whose shared set this is: 0 a set per program
+  // (also for a set of no row), 1 per effect program, 2 single.
+  int32_t GetStorageKind(const ParaSet_c* set) const;
 
   // --- Signal graph (SynthGraph.cpp): the module table and the patch bay as
   // a product builds its graph at open -------------------------------------------
@@ -252,10 +299,107 @@ class Synth : public AudioEffectX,
   bool GetModuleProductName(char* text) override;
   Lock_c* GetRenderLockA(int32_t instrument) override;
   void EnableEventInput(int32_t instrument, bool on) override;
-  // Mirror pairs follow their sources again; the parameter map brings them.
-  void PropagateMirrors() override {}
+  // Every mirror pair follows its source again.
+  void PropagateMirrors() override { PropagateMirrors(-1, 0.0f); }
   // The product redraws what depends on an instrument's settings.
   void RefreshInstrument(int32_t instrument) override {}
+
+  // --- Parameter map and the value core (SynthParameterCore.cpp) ----------------
+  // Filled by the product's open; null-safe to read at any time.
+  ParameterMap& GetParameterMap() { return parameterMap_; }
+  const ParameterMap& GetParameterMap() const { return parameterMap_; }
+  // Host index h (instrument x stride + map index), normalised value: the
+  // core of every host and editor change (marker, disabled and unmapped
+  // entries ignored).
+  void SetParameterValue(int32_t hostIndex, float value);
+  // One value into one module set under the instrument's parameter lock (the
+  // outermost change on a thread takes it), the module's copies, the side
+  // effects and the editor notice. On the audio thread the lock is only
+  // tried: false when it was busy and nothing changed.
+  bool SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value, bool notice);
+  // The controller path: the value, the entry's callback, then every mirror
+  // target of the entry with the same set. On the audio thread a change that
+  // meets a busy lock waits for the next block.
+  void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value);
+  // hostIndex >= 0: the targets of its mirror pairs take value; negative:
+  // every pair's target takes its source's value. Never re-entered on a thread.
+  void PropagateMirrors(int32_t hostIndex, float value);
+  void ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number);
+  // 0 before open or for an index outside the map; raises the host-call counter.
+  float GetParameterValue(int32_t mapIndex);
+
+  // --- Editor-side parameter calls (SynthParameters.cpp) ------------------------
+  // The editor's change of map index a: host automation (or a quiet change
+  // for "Solo", "Mute" and editor-only indices), the edit-instrument switch
+  // and the touched-parameter readouts.
+  void setParameterAutomated(VstInt32 index, float value) override;
+  void StepParameter(int32_t mapIndex, int32_t direction);
+  // Takes the parameter lock like a value change; no automation, no feedback.
+  void SetParameterFromText(int32_t mapIndex, const char* text);
+  // Display text of host index h, at most length - 1 characters.
+  void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
+
+  // --- Editor notices, readouts, keys (SynthNotices.cpp) -------------------------
+  void UpdateEditorParameter(int32_t mapIndex, bool flag);
+  void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
+  void UpdateSequencerDisplay();
+  void ParameterClicked(int32_t mapIndex);
+  void ParameterTouched(int32_t hostIndex);
+  void AddParameterReadout(int32_t displayIndex, int32_t firstInstrument, int32_t endInstrument, int32_t mode,
+                           int32_t format);
+  void UpdateParameterReadout(int32_t readout, int32_t hostIndex);
+  void WriteReadoutText(int32_t readout, int32_t hostIndex, int32_t displayIndex);
+  void WriteReadoutRange(int32_t readout, int32_t hostIndex, int32_t displayIndex);
+  bool HandleNavigationKey(int32_t key);
+  VstIntPtr HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance);
+  // Frequency of a fractional note from the tuning table; 0 without one.
+  float InterpolateNoteFrequency(float note);
+
+  // --- Side effects and editor commands (SynthSideEffects.cpp) -------------------
+  // The shell's reactions to a changed value (number -1: every parameter).
+  // The product overrides it with its own reactions and calls this one.
+  virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
+  virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
+  // The editor's command entry; whether the code was consumed.
+  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
+  virtual void SelectEditInstrument(int32_t instrument);
+  int32_t GetEditInstrument() const { return editInstrument_.load(); }
+  virtual void InitInstrumentPrograms(int32_t first, int32_t end);
+  virtual void InitEffectParts(int32_t first, int32_t end) { RefreshEffectParts(first, end); }
+  virtual void RefreshInstruments(int32_t first, int32_t end);
+  virtual void RefreshEffectParts(int32_t first, int32_t end);
+  virtual void RefreshEffectPart(int32_t part) {}
+  // Preset files of an instrument (the product's and the preset side's work):
+  // saving does nothing here, loading answers the bytes applied (0: failed).
+  virtual void SavePresetFile(int32_t instrument, const char* path) {}
+  virtual int32_t LoadPresetFile(int32_t instrument, const char* path) { return 0; }
+  // The product plays a note the editor asked for.
+  virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
+  // Next or previous program of an instrument (the program side's work).
+  virtual void StepInstrumentProgram(int32_t instrument, bool up) {}
+  // "Preset Load Path" of the instrument in this instance's buffer; null
+  // outside the instruments.
+  virtual const char* GetInstrumentPresetPath(int32_t instrument);
+  // Whether a change of this parameter loads or saves files, so that it must
+  // not run on the audio thread; the product adds its own.
+  virtual bool IsFileParameter(const Part_c* part, int32_t number);
+  float GetGlobalTuneOffset() const { return globalTuneOffset_.load(std::memory_order_relaxed); }
+  float GetGlobalTuneFactor() const { return globalTuneFactor_.load(std::memory_order_relaxed); }
+  int32_t GetFeedbackMode() const { return feedbackMode_.load(std::memory_order_relaxed); }
+  // The current bank of the edit instrument (kept by the program side).
+  int32_t GetCurrentBank() const { return currentBank_.load(); }
+  void SetCurrentBank(int32_t bank) { currentBank_.store(bank); }
+
+  // --- Controllers, system messages (SynthControllers.cpp) ----------------------
+  // The controller table; null routes and sends nothing. Set before audio runs.
+  void SetControllerAssignments(ControllerAssignments_i* table) { controllerAssignments_ = table; }
+  ControllerAssignments_i* GetControllerAssignments() const { return controllerAssignments_; }
+  void SendControlChange(int32_t channel, int32_t controller, int32_t value);
+  void SendNote(const NoteC_c& note, bool on);
+  void SendControllerFeedback(int32_t instrument, int32_t mapIndex);
+  void SendAllControllerFeedback();
+  virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
+  void ApplyControllerAssignments(int32_t channel, int32_t controller, int32_t value);
 
   // --- Product interface: queues and idle ---------------------------------------
   virtual void ProcessIdleQueue();
@@ -264,12 +408,11 @@ class Synth : public AudioEffectX,
   // Queue-A records of the instrument, voice and feedback kinds ('Q', 'S', 'Y').
   virtual void HandleAudioRecord(const HoldData_c& record);
   // Program, bank, preset and edit-instrument records ('E' .. 'O').
-  virtual void HandleProgramRecord(const HoldData_c& record) {}
-  // Every other idle record; returns whether it was consumed.
-  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) { return false; }
+  virtual void HandleProgramRecord(const HoldData_c& record);
 
-  // Builds a record (c = 0, no MIDI) and pushes it. A controller-feedback
-  // record is dropped before the first audio block. Returns whether queued.
+  // Builds a record (c = 0, no MIDI) and pushes it; from inside the audio
+  // block through the block's own lane. A controller-feedback record is
+  // dropped before the first audio block. Returns whether queued.
   bool PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override;
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
@@ -292,7 +435,7 @@ class Synth : public AudioEffectX,
   // Cleared by the product while it loads a preset file: host MIDI is dropped.
   void SetMidiInput(bool on) { midiInput_.store(on); }
   bool IsMidiInputOn() const { return midiInput_.load(); }
-  int32_t GetPendingMidiCount() const { return pendingCount_; }
+  int32_t GetPendingMidiCount() const { return pendingMidi_.Count(); }
 
   // --- Zones and layer gain -----------------------------------------------------
   float GetLayerGain(int32_t instrument, const NoteC_c& note);
@@ -342,10 +485,9 @@ class Synth : public AudioEffectX,
   void BeginPieceBuses(int32_t frames) override { moduleTable_.BeginPieceBuses(frames); }
   void BeginVoiceBuses(int32_t frames) override { moduleTable_.BeginVoiceBuses(frames); }
   void AdvanceInputPointers(int32_t frames) override;
-  // Controller routing and system messages come with the controller side.
-  void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override {}
-  int32_t HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) override { return status; }
-  bool GetBarPosition(int32_t* barFrames, int32_t* position) override { return false; }
+  void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override;
+  int32_t HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
+  bool GetBarPosition(int32_t* barFrames, int32_t* position) override;
 
   // --- ToneShell_i ----------------------------------------------------------------
   ToneInstrument_i* GetToneInstrument(int32_t instrument) override;
@@ -384,7 +526,7 @@ class Synth : public AudioEffectX,
   const SynthConfig& Config() const { return config_; }
   const char* GetInternalName() const { return internalName_.get(); }
   bool IsOpened() const { return opened_.load(); }
-  bool CanProcess() const { return canProcess_.load(); }
+  bool CanProcess() const { return gate_.CanProcess(); }
   bool OutputsProbed() const { return outputsProbed_; }
   bool IsResumeRunning() const { return resumeRunning_.load(); }
   bool IsActive() const { return active_.load(); }
@@ -394,13 +536,13 @@ class Synth : public AudioEffectX,
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
   uint32_t GetLastIdleTime() const { return lastIdleTime_.load(); }
-  int32_t GetStereoPairs() const { return stereoPairs_.load(); }
-  int32_t GetMonoOutputs() const { return monoOutputs_.load(); }
-  int32_t GetOutputCount() const { return outputCount_.load(); }
+  int32_t GetStereoPairs() const { return outputs_.Pairs(); }
+  int32_t GetMonoOutputs() const { return outputs_.Mono(); }
+  int32_t GetOutputCount() const { return outputs_.Count(); }
   const char* GetHostProduct() const { return hostProduct_; }
   const char* GetHostVendor() const { return hostVendor_; }
   int32_t GetHostVendorVersion() const { return hostVendorVersion_; }
-  float* const* GetOutputCache() const { return outputCache_.get(); }
+  float* const* GetOutputCache() const { return outputs_.Cache(); }
   CmdBuffer_c& AudioQueue() { return audioQueue_; }
   CmdBuffer_c& IdleQueue() { return idleQueue_; }
   Lock_c& GetSynthLock() { return synthLock_; }
@@ -413,6 +555,12 @@ class Synth : public AudioEffectX,
   ControlStreamPool& GetControlStreams() { return controlStreams_; }
   int32_t ConstructionCount() const { return constructionCounter_.load(); }
   int32_t HostCallCount() const { return hostCallCounter_.load(); }
+  // Whether the calling thread is inside a host or editor call of this Synth.
+  bool InHostCall() const;
+  // How long life-cycle calls sleep between looks at a running block.
+  void SetGatePollMs(int32_t ms) { gate_.SetPollMs(ms); }
+  double GetHostTempo() const { return hostTempo_; }
+  bool IsStartupLoaded() const { return startupLoaded_.load(); }
 
  protected:
   // Closes the audio gate for a scope: no block or event intake starts after
@@ -429,25 +577,58 @@ class Synth : public AudioEffectX,
     Synth& synth_;
   };
 
-  // Raises the host-call counter for a scope.
+  // Raises the host-call counter for a scope, and this thread's own count.
   class HostCallScope {
    public:
-    explicit HostCallScope(Synth& synth) : synth_(synth) { synth_.hostCallCounter_.fetch_add(1); }
-    ~HostCallScope() { synth_.hostCallCounter_.fetch_sub(1); }
+    explicit HostCallScope(Synth& synth);
+    ~HostCallScope();
     HostCallScope(const HostCallScope&) = delete;
     HostCallScope& operator=(const HostCallScope&) = delete;
 
    private:
     Synth& synth_;
+    SynthThreadState& state_;
   };
+
+  // Marks the calling thread as running this Synth's block.
+  class BlockScope {
+   public:
+    explicit BlockScope(Synth& synth);
+    ~BlockScope();
+    BlockScope(const BlockScope&) = delete;
+    BlockScope& operator=(const BlockScope&) = delete;
+
+   private:
+    SynthThreadState& state_;
+  };
+
+  // A controller change that met a busy parameter lock: a value, or a step
+  // (direction +-1) of an assignment slot, worked out again when retried.
+  struct DeferredChange {
+    int32_t mapIndex = -1;
+    int32_t set = 0;
+    float value = 0.0f;
+    int32_t direction = 0;
+    int32_t slot = -1;
+  };
+
+  // Up to two readouts of a touched parameter's value.
+  struct ParameterReadout {
+    int32_t displayIndex = -1;
+    int32_t firstInstrument = 0;
+    int32_t endInstrument = 0;
+    int32_t mode = 0;
+    int32_t format = 3;
+  };
+  static constexpr int32_t kMaxReadouts = 2;
 
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
   bool StartIdleTimer();
   // Audio side of the gate: raises in-process, then checks the gate.
-  bool EnterAudio();
-  void LeaveAudio();
+  bool EnterAudio() { return gate_.Enter(); }
+  void LeaveAudio() { gate_.Leave(); }
   // The gated part of a block: output tracking and the block core, in pieces
   // of at most the bus size when the host sends more than it announced.
   void RunBlock(float** outputs, int32_t frames);
@@ -465,6 +646,28 @@ class Synth : public AudioEffectX,
   void ShowNote(const NoteC_c& note);
   // Choke rules that run after the new note started.
   void ChokeAfterNote(int32_t instrument, int32_t mode);
+  // Whether the calling thread runs this Synth's block.
+  bool InBlock() const;
+  // The instrument (kind 0) or effect part (kind 1) whose parameter lock
+  // guards set s; null when it does not exist.
+  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
+  // A controller change that waits for the next block.
+  void DeferChange(int32_t mapIndex, int32_t set, float value);
+  void DeferStep(int32_t slot, int32_t mapIndex, int32_t set, int32_t direction, float acceleration);
+  // A data increment or decrement of an assigned parameter; false when its
+  // lock was busy on the audio thread and nothing changed.
+  bool StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instrument, int32_t direction, float acceleration);
+  void RetryDeferredChanges();
+  // A change of a file parameter made on the audio thread, carried to the
+  // idle side ('V'): set, map index and the value's bits.
+  bool PostFileParameterChange(int32_t mapIndex, int32_t set, float value);
+  // After an editor change of map index m: its fixed instrument becomes the
+  // edit instrument when the entry follows edit.
+  void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
+  // One MIDI message to the host (data bytes clamped to 0..127).
+  void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
+  // Runs the entry's change callback for map index m.
+  void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
   const SynthConfig config_;
   bool configValid_ = false;
@@ -499,13 +702,13 @@ class Synth : public AudioEffectX,
   std::atomic<bool> opened_{false};
   std::atomic<bool> active_{false};
   std::atomic<bool> resumeRunning_{false};
-  std::atomic<int32_t> inProcess_{0};
-  std::atomic<bool> canProcess_{false};
-  std::atomic<int32_t> gateClosers_{0};
+  AudioGate gate_;
   std::atomic<float> rate_{-1.0f};
   std::atomic<float> rateRecip_{-1.0f};
   std::atomic<bool> rateValid_{false};
   std::atomic<bool> bankOrPresetLoaded_{false};
+  // The start-up content has been loaded; display updates wait for it.
+  std::atomic<bool> startupLoaded_{false};
   std::atomic<bool> idleAvailable_{false};
   // Cleared while the idle side shuts down, so no block restarts the timer.
   std::atomic<bool> idleTimerAllowed_{false};
@@ -516,8 +719,6 @@ class Synth : public AudioEffectX,
   int32_t synGloRow_ = -1;
   int32_t synGloInsRow_ = -1;
   bool outputsProbed_ = false;  // audio thread (and construction)
-  // Serialises the operations that close the gate (recursive: resume opens).
-  Lock_c lifecycleLock_;
 
   // Host identity.
   char hostProduct_[kHostTextSize] = {};
@@ -525,19 +726,7 @@ class Synth : public AudioEffectX,
   int32_t hostVendorVersion_ = 0;
   int32_t hostId_ = kHostUnknown;
 
-  // Output layout. The pointer cache and flags hold outputCapacity_ entries,
-  // so a layout that shrinks (the probe, on the audio thread) allocates nothing.
-  // The counts are read by pin queries while the shell's probe (audio
-  // thread) may cut them.
-  std::atomic<int32_t> stereoPairs_{0};
-  std::atomic<int32_t> monoOutputs_{0};
-  int32_t inputs_ = 0;
-  std::atomic<int32_t> outputCount_{0};
-  std::atomic<int32_t> selectableOutputs_{0};
-  int32_t outputCapacity_ = 0;
-  std::unique_ptr<float*[]> outputCache_;
-  std::unique_ptr<uint8_t[]> outputUnchanged_;
-  std::unique_ptr<float*[]> pieceOutputs_;  // outputs of one piece of an oversized block
+  OutputLayout outputs_;
   std::atomic<int32_t> busFrames_{kInitialBusFrames};
   // The shell's own inputs (host id 17); sized by setBlockSize when there are inputs.
   std::unique_ptr<float[]> inputBufferL_;
@@ -545,31 +734,21 @@ class Synth : public AudioEffectX,
   float* currentInputL_ = nullptr;
   float* currentInputR_ = nullptr;
 
-  // Tables that open allocates and close frees. The parameter map, its link
-  // lists and mirrors, the program slots and the voices' scratch blocks come
-  // with the parts that use them.
+  // Tables that open allocates and close frees. The program slots and the
+  // voices' scratch blocks come with the parts that use them.
+  ParameterMap parameterMap_;
   std::unique_ptr<Tone_c*[]> voiceTable_;
   // Zone cross-fade gain per voice, set at each voice start (more than one instrument).
   std::unique_ptr<float[]> voiceLayerGain_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
-  // Host parameter values until the parameter map exists.
-  std::unique_ptr<std::atomic<float>[]> parameterValues_;
   std::vector<uint8_t> chunkBuffer_;
 
   EditorLink_i* editorLink_ = nullptr;
+  ControllerAssignments_i* controllerAssignments_ = nullptr;
 
-  // Host MIDI between processEvents and the block that plays it. Both sides
-  // normally run on the audio thread; the lock covers hosts that deliver
-  // events from another thread (held only to copy a few records).
-  struct PendingMidi {
-    int32_t frame;
-    uint8_t midi[4];
-  };
-  Lock_c pendingLock_;
-  PendingMidi pendingMidi_[kPendingMidiCapacity] = {};
-  int32_t pendingCount_ = 0;
+  PendingMidiList pendingMidi_{kPendingMidiCapacity};
   // Frame of the current piece within the host's block, and the block's length.
   int32_t pieceStart_ = 0;
   int32_t hostBlockFrames_ = 0;
@@ -581,4 +760,21 @@ class Synth : public AudioEffectX,
   // soloed counts of the last change (main and alternate).
   std::unique_ptr<int32_t[]> savedMute_;
   int32_t soloedCount_[2] = {0, 0};
+
+  // Derived from the settings by the side effects; read by voices.
+  std::atomic<float> globalTuneOffset_{0.0f};
+  std::atomic<float> globalTuneFactor_{1.0f};
+  std::atomic<int32_t> feedbackMode_{0};
+  std::atomic<int32_t> currentBank_{0};
+  ParameterReadout readouts_[kMaxReadouts];
+  int32_t readoutCount_ = 0;
+  // Per instance, so two instances never share a path.
+  char presetPathBuffer_[kHostTextSize] = {};
+
+  // Audio thread only: controller changes waiting for a free parameter lock.
+  DeferredChange deferred_[kDeferredChanges];
+  int32_t deferredCount_ = 0;
+  // Host tempo of the last transport poll (audio thread), -1 until read.
+  double hostTempo_ = -1.0;
+  bool hostPlaying_ = false;
 };

@@ -1,23 +1,16 @@
 // The audio thread's side: processReplacing / process, the gate and the block
 // core. Nothing here allocates or blocks; the prefill copies a fixed template
-// and the queue drain copies fixed records. Event intake is in SynthMidi.cpp.
+// and the queue drain copies fixed records. The thread is marked as an audio
+// thread and as this Synth's block for the whole block, and runs it with
+// denormals flushed. Event intake is in SynthMidi.cpp.
+#include "framework/DspUtil.h"
+#include "platform/os/AudioThreadMark.h"
 #include "platform/os/Clock.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
 
-bool Synth::EnterAudio() {
-  // Raised before the gate is read: a closer that cleared can-process and
-  // then saw in-process at 0 knows no block is past this point.
-  inProcess_.fetch_add(1);
-  return canProcess_.load();
-}
-
-void Synth::LeaveAudio() {
-  inProcess_.fetch_sub(1);
-}
-
 void Synth::SelectInputs(float** inputs) {
-  if (inputs_ <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
+  if (outputs_.Inputs() <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
   if (hostId_ == kHostFxTeleport) {
     currentInputL_ = inputBufferL_.get();
     currentInputR_ = inputBufferR_.get();
@@ -29,6 +22,7 @@ void Synth::SelectInputs(float** inputs) {
 
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
   if (frames <= 0) return;
+  platform::AudioThreadScope audioThread;
   SelectInputs(inputs);
   ClearOutputs(outputs, frames);
   RunBlock(outputs, frames);
@@ -37,6 +31,7 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
 void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
   // Accumulating: adds into whatever the host's buffers hold.
   if (frames <= 0) return;
+  platform::AudioThreadScope audioThread;
   SelectInputs(inputs);
   RunBlock(outputs, frames);
 }
@@ -46,11 +41,16 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
     LeaveAudio();
     return;
   }
+  BlockScope block(*this);
+  dsp::DenormalGuard flush;
   if (!outputsProbed_) ProbeConnectedOutputs();
   const int32_t piece = busFrames_.load();
-  // Host event offsets count from the start of the host's block.
+  // Host event offsets count from the start of the host's block; the events
+  // handed in so far belong to it, later ones to the next.
   hostBlockFrames_ = frames;
   pieceStart_ = 0;
+  pendingMidi_.TakeHandedIn();
+  RetryDeferredChanges();
   if (frames <= piece && outputs != nullptr) {
     CheckOutputBuffers(outputs);
     ProcessBlock(frames);
@@ -69,12 +69,7 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
         currentInputL_ = inputL != nullptr ? inputL + done : nullptr;
         currentInputR_ = inputR != nullptr ? inputR + done : nullptr;
       }
-      const int32_t count = outputCount_.load();
-      for (int32_t i = 0; i < count; ++i) {
-        float* out = outputs != nullptr ? outputs[i] : nullptr;
-        pieceOutputs_[static_cast<size_t>(i)] = out != nullptr ? out + done : nullptr;
-      }
-      CheckOutputBuffers(pieceOutputs_.get());
+      CheckOutputBuffers(outputs_.PieceOutputs(outputs, done));
       pieceStart_ = done;
       ProcessBlock(n);
     }

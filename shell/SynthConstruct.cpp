@@ -15,9 +15,10 @@ constexpr const char* kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEven
                                          "midiProgramNames"};
 
 VstInt32 HostParameterCount(const SynthConfig& config) {
-  if (!config.hostAutomation) return 0;
+  if (!config.hostAutomation || config.hostParameters < 0) return 0;
   if (config.instruments <= 1) return config.hostParameters;
-  return config.stride * (config.instruments + 1) - 1;
+  const int64_t count = static_cast<int64_t>(config.stride) * (config.instruments + 1) - 1;
+  return count < 0 ? 0 : static_cast<VstInt32>(count > INT32_MAX ? INT32_MAX : count);
 }
 
 std::unique_ptr<char[]> CopyName(const char* text) {
@@ -43,18 +44,20 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
       sysGlo_(config.internalName),
       synGlo_(config.stereoPairs + config.monoOutputs),
       synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
-      audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
-      idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord),
+      audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
+      idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
       polyNoteTable_(config.voices > 0 ? config.voices : 0),
       moduleManager_(this, this),
       moduleTable_(this),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
-      fileDialog_(this) {
+      fileDialog_(this),
+      parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {
   constructionCounter_.store(1);
   // A configuration the shell cannot serve leaves it unusable: never ready.
-  configValid_ = config_.hostParameters <= config_.parameterTotal && config_.instruments >= 0 &&
-                 config_.instruments < SynthConfig::kMaxInstruments && config_.voices >= 0 &&
-                 config_.effectParts >= 0 && config_.stereoPairs >= 0 && config_.monoOutputs >= 0;
+  configValid_ = config_.hostParameters <= config_.parameterTotal && config_.hostParameters >= 0 &&
+                 config_.stride > 0 && config_.instruments >= 0 && config_.instruments < SynthConfig::kMaxInstruments &&
+                 config_.voices >= 0 && config_.effectParts >= 0 && config_.stereoPairs >= 0 &&
+                 config_.monoOutputs >= 0;
   internalName_ = CopyName(config_.internalName);
   if (configValid_) {
     voiceLayerGain_ = std::make_unique<float[]>(static_cast<size_t>(config_.voices) + 1);
@@ -64,10 +67,6 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   if (configValid_) {
     SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
   }
-
-  const VstInt32 params = numParams;
-  parameterValues_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(params > 0 ? params : 1));
-  for (VstInt32 i = 0; i < params; ++i) parameterValues_[static_cast<size_t>(i)].store(0.0f);
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
   hostId_ = kHostUnknown;
@@ -107,4 +106,34 @@ VstInt32 Synth::canDo(char* text) {
     if (std::strcmp(text, capability) == 0) return 1;
   }
   return -1;
+}
+
+Synth::HostCallScope::HostCallScope(Synth& synth) : synth_(synth), state_(AcquireThreadState(&synth)) {
+  synth_.hostCallCounter_.fetch_add(1);
+  ++state_.hostCalls;
+}
+
+Synth::HostCallScope::~HostCallScope() {
+  --state_.hostCalls;
+  ReleaseThreadState(state_);
+  synth_.hostCallCounter_.fetch_sub(1);
+}
+
+Synth::BlockScope::BlockScope(Synth& synth) : state_(AcquireThreadState(&synth)) {
+  state_.inBlock = true;
+}
+
+Synth::BlockScope::~BlockScope() {
+  state_.inBlock = false;
+  ReleaseThreadState(state_);
+}
+
+bool Synth::InHostCall() const {
+  const SynthThreadState* state = FindThreadState(this);
+  return state != nullptr && state->hostCalls > 0;
+}
+
+bool Synth::InBlock() const {
+  const SynthThreadState* state = FindThreadState(this);
+  return state != nullptr && state->inBlock;
 }

@@ -27,34 +27,28 @@ std::unique_ptr<T* []> NullTable(int32_t count) {
 }  // namespace
 
 Synth::GateScope::GateScope(Synth& synth) : synth_(synth) {
-  synth_.lifecycleLock_.Enter();
-  synth_.gateClosers_.fetch_add(1);
-  synth_.canProcess_.store(false);
-  // The audio side raises in-process before it reads can-process, so once this
-  // sees in-process at 0 no block can start until the gate reopens.
-  while (synth_.inProcess_.load() > 0) OsLib_c::SleepMs(kGatePollMs);
+  synth_.gate_.Close();
 }
 
 Synth::GateScope::~GateScope() {
-  synth_.gateClosers_.fetch_sub(1);
+  synth_.gate_.DropCloser();
   synth_.UpdateCanProcess();
-  synth_.lifecycleLock_.Leave();
+  synth_.gate_.Unlock();
 }
 
 bool Synth::IsReady() {
-  return configValid_ && voiceTable_ && instrumentTable_ && outputCache_ && outputUnchanged_ &&
-         (config_.effectParts <= 0 || effectPartTable_);
+  return configValid_ && voiceTable_ && instrumentTable_ && outputs_.Cache() != nullptr &&
+         parameterMap_.IsAllocated() && (config_.effectParts <= 0 || effectPartTable_);
 }
 
 void Synth::UpdateCanProcess() {
-  LockGuard_c guard(lifecycleLock_);
-  bool can = gateClosers_.load() == 0 && !resumeRunning_.load() && rateValid_.load() && opened_.load() &&
-             instrumentTable_ != nullptr;
+  LockGuard_c guard(gate_.Serial());
+  bool can = !resumeRunning_.load() && rateValid_.load() && opened_.load() && instrumentTable_ != nullptr;
   for (int32_t i = 0; can && i < config_.instruments; ++i) can = instrumentTable_[static_cast<size_t>(i)] != nullptr;
   for (int32_t i = 0; can && i < config_.effectParts; ++i) {
     can = effectPartTable_ && effectPartTable_[static_cast<size_t>(i)] != nullptr;
   }
-  canProcess_.store(can);
+  gate_.Publish(can);
 }
 
 void Synth::open() {
@@ -65,10 +59,13 @@ void Synth::open() {
     constructionCounter_.store(0);
     return;
   }
-  voiceTable_ = NullTable<Tone_c>(config_.voices);
+  // The map starts unmapped, its link lists empty and its mirrors cleared;
+  // the product's open fills it.
+  const bool mapped = parameterMap_.Allocate();
+  voiceTable_ = mapped ? NullTable<Tone_c>(config_.voices) : nullptr;
   instrumentTable_ = voiceTable_ ? NullTable<Instrument_c>(config_.instruments) : nullptr;
   if (instrumentTable_ && config_.effectParts > 0) effectPartTable_ = NullTable<Instrument_c>(config_.effectParts);
-  if (!voiceTable_ || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
+  if (!mapped || !voiceTable_ || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
     // Stays not opened; resume and setSampleRate try again.
     ReleaseResources();
     constructionCounter_.store(0);
@@ -80,8 +77,15 @@ void Synth::open() {
   // Rows 0 and 1, which the bank chunk treats specially.
   moduleTable_.RegisterModuleRow(&synGloRow_, &synGlo_, 0, 1, 0);
   moduleTable_.RegisterModuleRow(&synGloInsRow_, &synGloIns_, 0, 1, 0);
-  // The global parts keep their sets across close and open, so settings
-  // survive a reopen.
+  // The tuning starts anew (equal temperament) at every open; a host's saved
+  // state brings a loaded tuning back. Its set is reset in place rather than
+  // made again, so a module never holds a table pointer that was freed. The
+  // system settings keep what the settings store holds.
+  if (noteFreqTable_.GetParaSet() != nullptr) {
+    noteFreqTable_.GetParaSet()->ResetAll();
+    noteFreqTable_.SetPresetTuning();
+    noteFreqTable_.Analyse();
+  }
   for (Part_c* global : {static_cast<Part_c*>(&noteFreqTable_), static_cast<Part_c*>(&sysGlo_)}) {
     if (global->GetParaSet() != nullptr) continue;
     ParaSet_c* set = nullptr;
@@ -119,6 +123,8 @@ void Synth::ReleaseResources() {
   voiceTable_.reset();
   instrumentTable_.reset();
   effectPartTable_.reset();
+  parameterMap_.Free();
+  readoutCount_ = 0;
   opened_.store(false);
 }
 
@@ -150,11 +156,12 @@ const char* Synth::GetPluginFolder() {
 
 void Synth::LoadStartupBank() {
   bankOrPresetLoaded_.store(true);
+  startupLoaded_.store(true);
 }
 
 void Synth::resume() {
   {
-    LockGuard_c serial(lifecycleLock_);
+    LockGuard_c serial(gate_.Serial());
     if (!opened_.load()) open();
     if (!opened_.load()) return;
     HostCallScope call(*this);
@@ -205,7 +212,7 @@ void Synth::suspend() {
 }
 
 void Synth::setSampleRate(float rate) {
-  LockGuard_c serial(lifecycleLock_);
+  LockGuard_c serial(gate_.Serial());
   if (!opened_.load()) open();
   if (!opened_.load()) return;
   HostCallScope call(*this);
@@ -234,7 +241,7 @@ void Synth::setSampleRate(float rate) {
 void Synth::setBlockSize(VstInt32 frames) {
   if (frames <= 0) return;
   GateScope gate(*this);
-  if (inputs_ > 0) {
+  if (outputs_.Inputs() > 0) {
     // Room for renderers that read a little past the end.
     const size_t size = static_cast<size_t>(frames) + 17;
     inputBufferL_.reset(new (std::nothrow) float[size]());

@@ -1,8 +1,10 @@
-// Host MIDI intake and routing. processEvents only copies the host's MIDI
-// events into a pending list; the block that follows knows its length, so it
-// clamps every frame offset into itself and hands the events of each piece to
-// the instruments at frames relative to that piece. Routing: system messages
-// to instrument 0, everything else by each instrument's channel filter.
+// Host MIDI intake and routing. processEvents only hands the host's MIDI
+// events to the pending list, without a lock; the block that follows knows
+// its length, so it clamps every frame offset into itself and hands the
+// events of each piece to the instruments at frames relative to that piece.
+// Routing: system messages to instrument 0, everything else by each
+// instrument's channel filter.
+#include "platform/os/AudioThreadMark.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
 
@@ -15,6 +17,7 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high) {
 }  // namespace
 
 VstInt32 Synth::processEvents(VstEvents* events) {
+  platform::AudioThreadScope audioThread;
   // Same gate as the block: events arriving during resume or a rate change
   // are dropped.
   if (EnterAudio() && events != nullptr && events->numEvents > 0 && midiInput_.load()) TakeEvents(events);
@@ -23,44 +26,25 @@ VstInt32 Synth::processEvents(VstEvents* events) {
 }
 
 void Synth::TakeEvents(VstEvents* events) {
-  LockGuard_c guard(pendingLock_);
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
     // A host may leave holes in its list; other event types are not ours.
     if (event == nullptr || event->type != kVstMidiType) continue;
-    if (pendingCount_ >= kPendingMidiCapacity) break;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-    PendingMidi& slot = pendingMidi_[pendingCount_++];
+    uint8_t bytes[4];
+    for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>(midi->midiData[b]);
     // Negative offsets play at the start of the next block; the block clamps the top.
-    slot.frame = midi->deltaFrames < 0 ? 0 : midi->deltaFrames;
-    for (int b = 0; b < 4; ++b) slot.midi[b] = static_cast<uint8_t>(midi->midiData[b]);
+    if (!pendingMidi_.Add(midi->deltaFrames, bytes)) break;
   }
 }
 
 void Synth::RoutePendingMidi(int32_t frames) {
-  if (frames <= 0) return;
-  LockGuard_c guard(pendingLock_);
-  if (pendingCount_ == 0) return;
-  // The host's offsets count from the start of its block; an offset at or past
-  // the block's end plays on its last frame.
-  const int32_t blockEnd = hostBlockFrames_ > pieceStart_ ? hostBlockFrames_ : pieceStart_ + frames;
-  const bool lastPiece = pieceStart_ + frames >= blockEnd;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < pendingCount_; ++i) {
-    const PendingMidi event = pendingMidi_[i];
-    const int32_t frame = Clamp(event.frame, 0, blockEnd - 1) - pieceStart_;
-    if (frame < frames || lastPiece) {
-      RouteMidiEvent(Clamp(frame, 0, frames - 1), event.midi);
-    } else {
-      pendingMidi_[kept++] = event;
-    }
-  }
-  pendingCount_ = kept;
+  pendingMidi_.RoutePiece(pieceStart_, frames, hostBlockFrames_,
+                          [this](int32_t frame, const uint8_t* midi) { RouteMidiEvent(frame, midi); });
 }
 
 void Synth::ClearPendingMidi() {
-  LockGuard_c guard(pendingLock_);
-  pendingCount_ = 0;
+  pendingMidi_.Clear();
 }
 
 void Synth::RouteMidiEvent(int32_t frame, const uint8_t midi[4]) {

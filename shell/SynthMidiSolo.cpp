@@ -38,7 +38,7 @@ void Synth::ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, i
   // entry per instrument.
   if (first < 0) first = 0;
   if (last >= config_.instruments) last = config_.instruments - 1;
-  if (!canProcess_.load() || a < first || a > last || a >= config_.instruments || !savedMute_) return;
+  if (!gate_.CanProcess() || a < first || a > last || a >= config_.instruments || !savedMute_) return;
   int32_t& soloedCount = soloedCount_[alternate ? 1 : 0];
   const int32_t previous = soloedCount;
   if (previous <= 0 && soloChanged) {

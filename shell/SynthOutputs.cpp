@@ -10,10 +10,6 @@
 
 namespace {
 
-// A probe may turn a mono-only layout into one pair plus the mono outputs, so
-// the arrays keep room for one more pair than the layout needs.
-constexpr int32_t kSpareOutputs = 2;
-
 char NameChar(const char* name, size_t i) {
   if (name == nullptr) return ' ';
   const size_t length = strnlen(name, i + 1);
@@ -23,30 +19,12 @@ char NameChar(const char* name, size_t i) {
 }  // namespace
 
 void Synth::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs) {
-  const int32_t pairs = stereoPairs > 0 ? stereoPairs : 0;
-  const int32_t mono = monoOutputs > 0 ? monoOutputs : 0;
-  const int32_t count = 2 * pairs + mono;
-  if (count > outputCapacity_ || !outputCache_) {
-    // Only a layout larger than any before allocates; that never happens on
-    // the audio thread (the probe only shrinks the layout).
-    const int32_t capacity = count + kSpareOutputs;
-    outputCache_ = std::make_unique<float*[]>(static_cast<size_t>(capacity));
-    outputUnchanged_ = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity));
-    pieceOutputs_ = std::make_unique<float*[]>(static_cast<size_t>(capacity));
-    outputCapacity_ = capacity;
-  }
-  for (int32_t i = 0; i < outputCapacity_; ++i) {
-    outputCache_[static_cast<size_t>(i)] = nullptr;
-    outputUnchanged_[static_cast<size_t>(i)] = 0;
-  }
-  stereoPairs_ = pairs;
-  monoOutputs_ = mono;
-  inputs_ = inputs > 0 ? inputs : 0;
-  outputCount_ = count;
-  selectableOutputs_ = pairs + mono;
+  // Only a layout larger than any before allocates; that never happens on
+  // the audio thread (the probe only shrinks the layout).
+  const int32_t count = outputs_.Set(stereoPairs, monoOutputs, inputs);
   if (audioMaster != nullptr) {
     setNumOutputs(count);
-    setNumInputs(inputs_);
+    setNumInputs(outputs_.Inputs());
   }
 }
 
@@ -54,8 +32,8 @@ void Synth::ApplyOutputSelection(int32_t instrument) {
   if (!instrumentTable_ || instrument < 0 || instrument >= config_.instruments) return;
   Instrument_c* target = instrumentTable_[static_cast<size_t>(instrument)];
   if (target == nullptr) return;
-  const int32_t pairs = stereoPairs_.load();
-  const int32_t mono = monoOutputs_.load();
+  const int32_t pairs = outputs_.Pairs();
+  const int32_t mono = outputs_.Mono();
   int32_t selection = synGloIns_.GetInt(instrument, SynGloIns_c::kOutputSelection);
   if (selection < 0 || selection >= pairs + mono) {
     selection = 0;
@@ -68,8 +46,8 @@ void Synth::ApplyOutputSelection(int32_t instrument) {
 bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
   if (properties == nullptr) return false;
   const char* name = config_.productName;
-  const int32_t pairs = stereoPairs_.load();
-  if (pairs == 1 && monoOutputs_.load() == 0) {
+  const int32_t pairs = outputs_.Pairs();
+  if (pairs == 1 && outputs_.Mono() == 0) {
     std::snprintf(properties->label, sizeof properties->label, "%.6s", name != nullptr ? name : "");
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
     return true;
@@ -91,9 +69,9 @@ bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
 void Synth::ProbeConnectedOutputs() {
   // These hosts report pins unreliably; the configured layout stays.
   if (hostId_ != kHostCubase) {
-    const int32_t configuredPairs = stereoPairs_.load();
+    const int32_t configuredPairs = outputs_.Pairs();
     int32_t pairs = configuredPairs;
-    int32_t mono = monoOutputs_.load();
+    int32_t mono = outputs_.Mono();
     for (int32_t p = 0; p < pairs; ++p) {
       if (!isOutputConnected(2 * p) || !isOutputConnected(2 * p + 1)) {
         pairs = p;
@@ -107,16 +85,16 @@ void Synth::ProbeConnectedOutputs() {
       }
     }
     if (2 * pairs + mono < 2) pairs = 1;
-    SetOutputLayout(pairs, mono, inputs_);
+    SetOutputLayout(pairs, mono, outputs_.Inputs());
     // Instruments that sent to an output the host does not connect fall back
     // to the first one. The probe may run before the gate (the prefill), so
     // the instrument table is read only while no open, close or resume can
     // run; the lock is only tried, never waited for.
-    if (lifecycleLock_.TryEnter()) {
+    if (gate_.Serial().TryEnter()) {
       for (int32_t i = 0; i < config_.instruments; ++i) {
         if (synGloIns_.GetInt(i, SynGloIns_c::kOutputSelection) >= pairs + mono) ApplyOutputSelection(i);
       }
-      lifecycleLock_.Leave();
+      gate_.Serial().Leave();
     }
     RefreshEditor();
     RequestDisplayUpdate();
@@ -126,34 +104,21 @@ void Synth::ProbeConnectedOutputs() {
 
 void Synth::CheckOutputBuffers(float** outputs) {
   if (!outputsProbed_) ProbeConnectedOutputs();
-  if (outputs == nullptr) return;
-  bool changed = false;
-  const int32_t count = outputCount_.load();
-  for (int32_t i = 0; i < count; ++i) {
-    const auto slot = static_cast<size_t>(i);
-    const bool same = outputCache_[slot] == outputs[i];
-    outputUnchanged_[slot] = same ? 1 : 0;
-    if (!same) {
-      outputCache_[slot] = outputs[i];
-      changed = true;
-    }
-  }
-  if (changed) OnOutputBuffersChanged();
+  if (outputs_.Track(outputs)) OnOutputBuffersChanged();
 }
 
 void Synth::ClearOutputs(float** outputs, int32_t frames) {
   if (!outputsProbed_) ProbeConnectedOutputs();
   if (outputs == nullptr) return;
-  const int32_t count = outputCount_.load();
+  const int32_t count = outputs_.Count();
   for (int32_t i = 0; i < count; ++i) {
     if (outputs[i] == nullptr) break;
     FillSilence(outputs[i], frames);
   }
 }
 
-void Synth::RefreshEditor() {
-  if (editorLink_ != nullptr) editorLink_->RequestFullRefresh();
+void Synth::RequestDisplayUpdate() {
+  // Hosts asking for program names before the start-up content is in would
+  // only get placeholders.
+  if (startupLoaded_.load()) updateDisplay();
 }
-
-// Program-name display updates come with the programs; nothing to tell yet.
-void Synth::RequestDisplayUpdate() {}

@@ -1,11 +1,18 @@
-// Host parameters and the state chunk while the product's parameter map does
-// not exist yet: every host index keeps a normalised value in a plain store,
-// names read "hidden" (no entry) or "reserved" (beyond the map), and the state
-// chunk is one block of our own that carries those values.
+// Host and editor parameter calls on the parameter map: the VST 2.4
+// parameter operations, the editor's change path (setParameterAutomated),
+// stepping and setting from text, and the state chunk, which until its own
+// format arrives is one block of the host parameters' values read and set
+// through the map.
+//
+// Host indices are outside input: an index whose remainder by the stride is
+// negative or beyond the map reads 0 or "reserved" and sets nothing. Every
+// text handed to the host holds at most kParameterTextChars characters.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "framework/Part.h"
 #include "shell/Synth.h"
 
 namespace {
@@ -14,6 +21,7 @@ namespace {
 // values as 32-bit floats; every word little-endian as the platform stores it.
 constexpr uint32_t kValueBlockId = (uint32_t{'H'} << 24) | (uint32_t{'P'} << 16) | (uint32_t{'R'} << 8) | 'M';
 constexpr size_t kValueBlockHeader = 3 * sizeof(uint32_t);
+constexpr int32_t kTextBytes = Synth::kParameterTextChars + 1;
 
 void WriteWord(uint8_t* at, uint32_t value) {
   std::memcpy(at, &value, sizeof value);
@@ -25,50 +33,172 @@ uint32_t ReadWord(const uint8_t* at) {
   return value;
 }
 
+void WriteHostText(char* out, const char* text) {
+  std::snprintf(out, kTextBytes, "%s", text != nullptr ? text : "");
+}
+
 }  // namespace
 
 void Synth::setParameter(VstInt32 index, float value) {
-  if (index < 0 || index >= numParams || config_.stride <= 0) return;
-  if (index % config_.stride >= config_.hostParameters) return;
+  if (index < 0 || index % config_.stride >= config_.hostParameters) return;
   // These hosts send stale values while they load; the first block ends that.
   if ((hostId_ == kHostOrion || hostId_ == kHostSamplitude) && processedSamples_.load() == 0) return;
-  if (!(value >= 0.0f && value <= 1.0f)) return;
-  parameterValues_[static_cast<size_t>(index)].store(value);
+  // Out-of-range values are clamped by the parameter; a value that is no
+  // number at all would land on the minimum, so it changes nothing.
+  if (std::isnan(value)) return;
+  SetParameterValue(index, value);
 }
 
+// Reads what setParameter writes: the same lookup (the group's parameter
+// included) and the same set (the instrument of the host index for an
+// edit-instrument entry), so a host reads back the value it automated.
 float Synth::getParameter(VstInt32 index) {
-  if (index < 0 || index >= numParams) return 0.0f;
-  return parameterValues_[static_cast<size_t>(index)].load();
+  if (!opened_.load() || index < 0) return 0.0f;
+  HostCallScope call(*this);
+  const int32_t m = index % config_.stride;
+  const EPAS_c* entry = parameterMap_.GetEntry(m);
+  const ParameterMap::Target target = parameterMap_.Lookup(m);
+  if (entry == nullptr || target.owner == nullptr) return 0.0f;
+  const int32_t set = entry->GetInstrument() == -1 ? ClampInstrument(index / config_.stride) : target.instrument;
+  return target.owner->GetNormalised(set, target.number);
 }
 
 void Synth::getParameterName(VstInt32 index, char* text) {
   if (text == nullptr) return;
   if (!opened_.load()) open();
   if (!opened_.load()) {
-    std::snprintf(text, kTextScratchSize, "uninitialized");
+    WriteHostText(text, "uninitialized");
     return;
   }
-  const int32_t local = config_.stride > 0 ? index % config_.stride : index;
-  std::snprintf(text, kTextScratchSize, "%s", local < config_.parameterTotal ? "hidden" : "reserved");
+  if (!parameterMap_.IsAllocated()) return;
+  const int32_t i = index % config_.stride;
+  if (i >= 0 && i < config_.hostParameters) {
+    const EPAS_c* entry = parameterMap_.GetEntry(i);
+    WriteHostText(text, entry != nullptr ? entry->GetName() : "");
+  } else {
+    WriteHostText(text, i >= 0 && i < config_.parameterTotal ? "hidden" : "reserved");
+  }
 }
 
 void Synth::getParameterLabel(VstInt32 index, char* label) {
   if (label == nullptr) return;
   if (!opened_.load()) open();
-  std::snprintf(label, kTextScratchSize, "%s", opened_.load() ? "-" : "---");
+  if (!opened_.load()) {
+    WriteHostText(label, "---");
+    return;
+  }
+  const ParameterMap::Target target = parameterMap_.Lookup(index % config_.stride);
+  if (target.owner == nullptr) {
+    WriteHostText(label, "-");
+    return;
+  }
+  label[0] = 0;
+  target.owner->GetUnit(target.instrument, target.number, label, kTextBytes);
 }
 
 void Synth::getParameterDisplay(VstInt32 index, char* text) {
-  if (text == nullptr) return;
+  GetParameterDisplayText(index, text, kTextBytes);
+}
+
+void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return;
   if (!opened_.load()) open();
-  std::snprintf(text, kTextScratchSize, "%s", opened_.load() ? "-" : "---");
+  if (!opened_.load()) {
+    std::snprintf(text, static_cast<size_t>(length), "%s", "---");
+    return;
+  }
+  const int32_t m = hostIndex % config_.stride;
+  const EPAS_c* entry = parameterMap_.GetEntry(m);
+  const ParameterMap::Target target = parameterMap_.Lookup(m);
+  if (entry == nullptr || target.owner == nullptr) {
+    std::snprintf(text, static_cast<size_t>(length), "%s", "-");
+    return;
+  }
+  const int32_t set = entry->GetInstrument() == -1 ? ClampInstrument(hostIndex / config_.stride) : target.instrument;
+  text[0] = 0;
+  target.owner->GetDisplay(set, target.number, text, std::min(length, kTextBytes));
+}
+
+bool Synth::beginEdit(VstInt32 index) {
+  if (index < 0 || index % config_.stride >= config_.hostParameters) return false;
+  return AudioEffectX::beginEdit(index);
+}
+
+bool Synth::endEdit(VstInt32 index) {
+  if (index < 0 || index % config_.stride >= config_.hostParameters) return false;
+  return AudioEffectX::endEdit(index);
+}
+
+void Synth::setParameterAutomated(VstInt32 index, float value) {
+  const int32_t a = index;
+  const EPAS_c* entry = parameterMap_.GetEntry(a);
+  if (entry == nullptr) return;
+  const ParameterMap::Target target = parameterMap_.Lookup(a);
+  const int32_t instrument = std::max(target.instrument, 0);
+  const int64_t wide = a + static_cast<int64_t>(config_.stride) * instrument;
+  const auto host = static_cast<VstInt32>(std::min<int64_t>(wide, INT32_MAX));
+  const bool quiet =
+      (target.owner == &synGloIns_ && (target.number == SynGloIns_c::kSolo || target.number == SynGloIns_c::kMute)) ||
+      a >= config_.hostParameters;
+  if (quiet) {
+    // Solo, mute and editor-only indices never reach the host's automation.
+    SetParameterValue(host, value);
+  } else if (config_.hostAutomation) {
+    AudioEffect::setParameterAutomated(host, value);
+  } else {
+    setParameter(host, value);
+  }
+  FollowEditInstrument(a, target.owner);
+  ParameterTouched(a);
+}
+
+void Synth::StepParameter(int32_t mapIndex, int32_t direction) {
+  const float x = GetParameterValue(mapIndex) + parameterMap_.GetParameterStep(mapIndex, direction);
+  setParameterAutomated(mapIndex, std::clamp(x, 0.0f, 1.0f));
+}
+
+void Synth::SetParameterFromText(int32_t mapIndex, const char* text) {
+  if (text == nullptr) return;
+  const ParameterMap::Target target = parameterMap_.Lookup(mapIndex);
+  if (target.owner != nullptr) {
+    const int32_t set = target.instrument;
+    const int32_t kind = GetStorageKind(target.owner->GetParaSet());
+    SynthThreadState& state = AcquireThreadState(this);
+    // A text (a step pattern, a path) is written in pieces: under the same
+    // lock as a value change, so no reader sees half of it.
+    Lock_c* lock = state.valueDepth == 0 && kind != 2 ? ParameterLockOf(kind, set) : nullptr;
+    if (lock != nullptr) lock->Enter();
+    ++state.valueDepth;
+    target.owner->SetText(set, target.number, text);
+    ApplyToMappedModuleCopies(1, set, mapIndex, target.number);
+    if (kind == 1) {
+      OnEffectParameterChanged(set, target.owner, target.number);
+    } else {
+      OnParameterChanged(set, target.owner, target.number);
+    }
+    --state.valueDepth;
+    if (lock != nullptr) lock->Leave();
+    ReleaseThreadState(state);
+    UpdateEditorParameter(mapIndex, true);
+    if (hostId_ == kHostLive) RequestDisplayUpdate();
+  }
+  FollowEditInstrument(mapIndex, target.owner);
+}
+
+void Synth::FollowEditInstrument(int32_t mapIndex, const Part_c* owner) {
+  // Editing a control of a fixed instrument makes that instrument the one
+  // edited; the synth-wide and system settings belong to no instrument.
+  const EPAS_c* entry = parameterMap_.GetEntry(mapIndex);
+  if (entry == nullptr || owner == &synGlo_ || owner == &sysGlo_) return;
+  const int32_t instrument = entry->GetInstrument();
+  if (instrument >= 0 && instrument != GetEditInstrument() && entry->FollowsEdit()) SelectEditInstrument(instrument);
 }
 
 VstInt32 Synth::getChunk(void** data, bool isPreset) {
   if (data == nullptr) return 0;
   // This host saves right after queuing program changes; let them land first.
   if (hostId_ == kHostKore) ProcessIdleQueue();
-  const auto count = static_cast<size_t>(numParams);
+  const auto count = static_cast<size_t>(numParams > 0 ? numParams : 0);
   const size_t size = kValueBlockHeader + count * sizeof(float);
   chunkBuffer_.assign(size, 0);
   uint8_t* out = chunkBuffer_.data();
@@ -76,7 +206,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
   WriteWord(out + 4, static_cast<uint32_t>(size));
   WriteWord(out + 8, static_cast<uint32_t>(count));
   for (size_t i = 0; i < count; ++i) {
-    const float value = parameterValues_[i].load();
+    const float value = getParameter(static_cast<VstInt32>(i));
     std::memcpy(out + kValueBlockHeader + i * sizeof(float), &value, sizeof value);
   }
   *data = out;
@@ -88,7 +218,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   ProcessIdleQueue();
   if (data == nullptr || byteSize < static_cast<VstInt32>(kValueBlockHeader)) return 0;
   const auto* in = static_cast<const uint8_t*>(data);
-  const auto count = static_cast<size_t>(numParams);
+  const auto count = static_cast<size_t>(numParams > 0 ? numParams : 0);
   // Anything that is not exactly our block for this instance is refused whole.
   if (ReadWord(in) != kValueBlockId || ReadWord(in + 4) != static_cast<uint32_t>(byteSize) ||
       ReadWord(in + 8) != count || static_cast<size_t>(byteSize) != kValueBlockHeader + count * sizeof(float)) {
@@ -99,11 +229,13 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     std::memcpy(&value, in + kValueBlockHeader + i * sizeof(float), sizeof value);
     if (!(value >= 0.0f && value <= 1.0f)) return 0;
   }
+  HostCallScope call(*this);
   for (size_t i = 0; i < count; ++i) {
     float value = 0.0f;
     std::memcpy(&value, in + kValueBlockHeader + i * sizeof(float), sizeof value);
-    parameterValues_[i].store(value);
+    SetParameterValue(static_cast<int32_t>(i), value);
   }
   bankOrPresetLoaded_.store(true);
+  startupLoaded_.store(true);
   return 1;
 }

@@ -2,10 +2,22 @@
 // core on the audio thread; the idle queue by host idle, the editor's idle or
 // the 25 ms timer, one drain at a time under the Synth lock. Each drain takes
 // only the records present when it starts, so a handler that posts again
-// cannot keep a drain running.
+// cannot keep a drain running. What the block posts goes through each
+// queue's block lane, so the audio thread never waits for a producer lock.
+#include <cstring>
+
 #include "platform/os/OsLib.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+
+namespace {
+
+// The block posts through its own lane and never waits for the producer lock.
+bool PushRecord(CmdBuffer_c& queue, const HoldData_c& record, int mode, bool fromBlock) {
+  return fromBlock ? queue.PushFromLane(Synth::kBlockLane, &record, mode) : queue.Push(&record, mode);
+}
+
+}  // namespace
 
 bool Synth::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
   HoldData_c record;
@@ -19,7 +31,7 @@ bool Synth::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void
     ReleaseQueueRecord(record);
     return false;
   }
-  return (toAudioQueue ? audioQueue_ : idleQueue_).Push(&record, mode);
+  return PushRecord(toAudioQueue ? audioQueue_ : idleQueue_, record, mode, InBlock());
 }
 
 bool Synth::PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
@@ -42,7 +54,7 @@ bool Synth::PostNote(int16_t instrument, NoteC_c& note) {
   record.midi[0] = static_cast<uint8_t>((note.velocity != 0 ? 0x90 : 0x80) + note.channel);
   record.midi[1] = static_cast<uint8_t>(note.key);
   record.midi[2] = static_cast<uint8_t>(note.velocity);
-  return audioQueue_.Push(&record, CmdBuffer_c::kAppend);
+  return PushRecord(audioQueue_, record, CmdBuffer_c::kAppend, InBlock());
 }
 
 bool Synth::PostErrorBox(const char* caption, const char* text) {
@@ -79,8 +91,21 @@ void Synth::ProcessIdleCommand(HoldData_c& record) {
     case IdleQueueCommand::kSelectBank:
     case IdleQueueCommand::kMidiProgram:
     case IdleQueueCommand::kMidiBank:
-    case IdleQueueCommand::kEditInstrument:
       HandleProgramRecord(record);
+      return;
+    case IdleQueueCommand::kEditInstrument:
+      SelectEditInstrument(record.a);
+      return;
+    case IdleQueueCommand::kParameterValue: {
+      // A file parameter moved on the audio thread: applied here instead.
+      float value = 0.0f;
+      std::memcpy(&value, record.midi, sizeof value);
+      const ParameterMap::Target target = parameterMap_.Lookup(record.b);
+      if (target.owner != nullptr) SetParameterWithMirrors(record.b, target.owner, record.a, target.number, value);
+      return;
+    }
+    case IdleQueueCommand::kParameterReaction:
+      OnParameterChanged(record.a, static_cast<Part_c*>(record.p1), record.b);
       return;
     case IdleQueueCommand::kErrorBox:
       OsLib_c::ErrorBox(static_cast<const char*>(record.p2), static_cast<const char*>(record.p1));
@@ -92,6 +117,17 @@ void Synth::ProcessIdleCommand(HoldData_c& record) {
       return;
   }
 }
+
+bool Synth::PostFileParameterChange(int32_t mapIndex, int32_t set, float value) {
+  HoldData_c record;
+  record.code = IdleQueueCommand::kParameterValue;
+  record.a = static_cast<int16_t>(set);
+  record.b = static_cast<int16_t>(mapIndex);
+  std::memcpy(record.midi, &value, sizeof value);
+  return PushRecord(idleQueue_, record, CmdBuffer_c::kNoDuplicates, InBlock());
+}
+
+void Synth::HandleProgramRecord(const HoldData_c& record) {}
 
 void Synth::ProcessIdleQueue() {
   LockGuard_c guard(synthLock_);

@@ -57,12 +57,21 @@ void Synth::ResetAllNotes() {
   }
   ReleaseAllHeldNotes();
   polyNoteTable_.Reset();
-  audioQueue_.CancelQueuedNotes();
+  // Also runs on the audio thread (a system reset): the cancel never waits.
+  audioQueue_.CancelCodeWithoutLock(AudioQueueCommand::kNote);
   // Host events not yet played belong to the notes just ended.
   ClearPendingMidi();
 }
 
 void Synth::HandleAudioRecord(const HoldData_c& record) {
+  if (record.code == AudioQueueCommand::kControllerFeedback) {
+    if (record.b == -1) {
+      SendAllControllerFeedback();
+    } else {
+      SendControllerFeedback(record.a, record.b);
+    }
+    return;
+  }
   // A record for an instrument that does not exist is skipped, not clamped.
   const int32_t instrument = record.a;
   if (instrument < 0 || instrument >= config_.instruments) return;
@@ -73,5 +82,4 @@ void Synth::HandleAudioRecord(const HoldData_c& record) {
   } else if (record.code == AudioQueueCommand::kReleaseNotes) {
     ReleaseInstrumentNotes(instrument);
   }
-  // Controller feedback to the host comes with the controller side.
 }

@@ -1,10 +1,12 @@
 // The engine's one mutual-exclusion primitive. Re-entrant for the holding
 // thread (the original was a critical section), with a try-enter that the
-// audio thread uses to skip busy work instead of waiting.
+// audio thread uses to skip busy work instead of waiting. A blocking enter on
+// a marked audio thread is reported (AudioThreadMark.h).
 #pragma once
 
 #include <mutex>
 
+#include "platform/os/AudioThreadMark.h"
 #include "platform/os/OsLib.h"
 
 // Utility base of the engine's service objects.
@@ -24,6 +26,7 @@ class Lock_c : public Tool_c {
   Lock_c& operator=(const Lock_c&) = delete;
 
   bool Enter() {
+    platform::NoteBlockingLock("Lock_c");
     mutex_.lock();
     return true;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "framework/CmdBuffer.h"
@@ -314,3 +315,157 @@ TEST_F(CmdBufferRelease, RecordsLeftQueuedAreReleasedWithTheQueue) {
   ASSERT_EQ(released.size(), 1u);
   EXPECT_EQ(released[0].a, 2);
 }
+
+namespace {
+
+// Lanes: a producer that must never wait posts through a single-producer
+// lane; records still come out in the order they were posted across the
+// shared ring and every lane, lane modes filter among the lane's own
+// records, and cancelling by ticket reaches lane records without a lock.
+using CmdBufferLane = CmdBufferRelease;
+
+TEST_F(CmdBufferLane, RecordsComeOutInPostingOrderAcrossRingAndLanes) {
+  CmdBuffer_c q(16, nullptr, 2);
+  ASSERT_EQ(q.LaneCount(), 2);
+  // Interleaved posts from the shared ring and both lanes, numbered by time.
+  const int sides[] = {-1, 0, 0, 1, -1, 1, 0, -1};
+  for (int16_t i = 0; i < 8; ++i) {
+    const HoldData_c r = Rec('E', 0, i);
+    ASSERT_TRUE(sides[i] < 0 ? q.Push(&r, CmdBuffer_c::kAppend) : q.PushFromLane(sides[i], &r, CmdBuffer_c::kAppend));
+  }
+  std::vector<int> order;
+  EXPECT_EQ(q.Drain([&](const HoldData_c& r) { order.push_back(r.b); }), 8);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(CmdBufferLane, ADrainTakesOnlyWhatEveryRingHeldWhenItStarted) {
+  CmdBuffer_c q(16, nullptr, 1);
+  const HoldData_c a = Rec('E', 0, 1);
+  const HoldData_c b = Rec('E', 0, 2);
+  q.Push(&a, CmdBuffer_c::kAppend);
+  q.PushFromLane(0, &b, CmdBuffer_c::kAppend);
+  std::vector<int> seen;
+  const int n = q.Drain([&](const HoldData_c& r) {
+    seen.push_back(r.b);
+    // A handler posting on both sides again.
+    const HoldData_c again = Rec('E', 0, static_cast<int16_t>(r.b + 10));
+    q.Push(&again, CmdBuffer_c::kAppend);
+    q.PushFromLane(0, &again, CmdBuffer_c::kAppend);
+  });
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+  EXPECT_EQ(PopAll(q).size(), 4u);
+}
+
+struct ModeCase {
+  const char* name;
+  int mode;
+  std::vector<int> expected;  // b of the records left, in order
+};
+
+class CmdBufferLaneModes : public ::testing::TestWithParam<ModeCase> {};
+
+// The lane holds 1, 2, 1 (appended); then 1 again in the mode under test.
+TEST_P(CmdBufferLaneModes, FilterAmongTheLanesOwnRecords) {
+  const ModeCase& c = GetParam();
+  CmdBuffer_c q(16, nullptr, 1);
+  const HoldData_c one = Rec('Y', 0, 1);
+  const HoldData_c two = Rec('Y', 0, 2);
+  q.PushFromLane(0, &one, CmdBuffer_c::kAppend);
+  q.PushFromLane(0, &two, CmdBuffer_c::kAppend);
+  q.PushFromLane(0, &one, CmdBuffer_c::kAppend);
+  // An equal record in the shared ring does not count for the lane.
+  q.Push(&two, CmdBuffer_c::kAppend);
+  EXPECT_TRUE(q.PushFromLane(0, &one, c.mode));
+  std::vector<int> left;
+  for (const HoldData_c& r : PopAll(q)) left.push_back(r.b);
+  EXPECT_EQ(left, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CmdBufferLaneModes,
+                         ::testing::Values(ModeCase{"Append", CmdBuffer_c::kAppend, {1, 2, 1, 2, 1}},
+                                           ModeCase{"NoDuplicates", CmdBuffer_c::kNoDuplicates, {1, 2, 1, 2}},
+                                           ModeCase{"NewestWins", CmdBuffer_c::kNewestWins, {2, 2, 1}}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CmdBufferLane, AFullLaneDropsAndReleasesTheNewRecordOnly) {
+  CmdBuffer_c q(3, LogRelease, 1);
+  char t1[] = "1", t2[] = "2", t3[] = "3";
+  HoldData_c r = Rec('P');
+  r.p1 = t1;
+  EXPECT_TRUE(q.PushFromLane(0, &r, CmdBuffer_c::kAppend));
+  r.p1 = t2;
+  EXPECT_TRUE(q.PushFromLane(0, &r, CmdBuffer_c::kAppend));
+  r.p1 = t3;
+  EXPECT_FALSE(q.PushFromLane(0, &r, CmdBuffer_c::kAppend));
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_EQ(released[0].p1, t3);
+  // The shared ring has room of its own.
+  EXPECT_TRUE(q.Push(&r, CmdBuffer_c::kAppend));
+  // A lane that does not exist refuses and releases.
+  EXPECT_FALSE(q.PushFromLane(1, &r, CmdBuffer_c::kAppend));
+  EXPECT_FALSE(q.PushFromLane(-1, &r, CmdBuffer_c::kAppend));
+  EXPECT_EQ(released.size(), 3u);
+}
+
+TEST_F(CmdBufferLane, CancellingWithoutALockReachesEveryRingAndLaterRecordsLive) {
+  CmdBuffer_c q(16, LogRelease, 1);
+  char lane[] = "lane", shared[] = "shared";
+  HoldData_c a = Rec('P', 1);
+  a.p1 = lane;
+  HoldData_c b = Rec('P', 2);
+  b.p1 = shared;
+  const HoldData_c keep = Rec('S', 3);
+  q.PushFromLane(0, &a, CmdBuffer_c::kAppend);
+  q.Push(&b, CmdBuffer_c::kAppend);
+  q.PushFromLane(0, &keep, CmdBuffer_c::kAppend);
+  q.CancelCodeWithoutLock('P');
+  // Nothing released yet: the consumer releases as it passes them.
+  EXPECT_TRUE(released.empty());
+  EXPECT_FALSE(q.ContainsEqual(&b));
+  const HoldData_c later = Rec('P', 4);
+  q.PushFromLane(0, &later, CmdBuffer_c::kAppend);
+  const std::vector<HoldData_c> got = PopAll(q);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].code, 0);
+  EXPECT_EQ(got[0].p1, nullptr);
+  EXPECT_EQ(got[1].code, 0);
+  EXPECT_EQ(got[2].code, 'S');
+  EXPECT_EQ(got[3].code, 'P');
+  EXPECT_EQ(got[3].a, 4);
+  ASSERT_EQ(released.size(), 2u);
+  EXPECT_EQ(released[0].p1, lane);
+  EXPECT_EQ(released[1].p1, shared);
+}
+
+TEST_F(CmdBufferLane, LockedCancelReachesLanesToo) {
+  CmdBuffer_c q(16, LogRelease, 1);
+  HoldData_c note = Rec('Q');
+  note.midi[1] = 60;
+  q.PushFromLane(0, &note, CmdBuffer_c::kAppend);
+  q.CancelQueuedNotes();
+  const std::vector<HoldData_c> got = PopAll(q);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, 0);
+  EXPECT_EQ(got[0].midi[1], 60);
+}
+
+TEST_F(CmdBufferLane, LaneRecordsLeftQueuedAreReleasedWithTheQueue) {
+  char live[] = "live", cancelled[] = "cancelled";
+  {
+    CmdBuffer_c q(8, LogRelease, 1);
+    HoldData_c a = Rec('P', 1);
+    a.p1 = cancelled;
+    q.PushFromLane(0, &a, CmdBuffer_c::kAppend);
+    q.CancelCodeWithoutLock('P');
+    HoldData_c b = Rec('P', 2);
+    b.p1 = live;
+    q.PushFromLane(0, &b, CmdBuffer_c::kAppend);
+    EXPECT_TRUE(released.empty());
+  }
+  ASSERT_EQ(released.size(), 2u);
+  EXPECT_EQ(released[0].p1, cancelled);
+  EXPECT_EQ(released[1].p1, live);
+}
+
+}  // namespace

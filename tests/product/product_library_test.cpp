@@ -146,7 +146,12 @@ TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn) {
   auto p = Load();
   ASSERT_TRUE(p);
   p->Open();
+  // A mapped parameter moved away from its default; it stores whole steps,
+  // so what it reads back is what the chunk must carry.
+  const float initial = p->GetParameter(5);
   p->SetParameter(5, 0.75f);
+  const float set = p->GetParameter(5);
+  ASSERT_NE(set, initial);
   const std::string before = p->GetChunk(false);
   ASSERT_FALSE(before.empty());
   std::string truncated = before.substr(0, before.size() - 4);
@@ -159,12 +164,14 @@ TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn) {
     EXPECT_EQ(p->SetChunk(false, bad), 0);
     EXPECT_EQ(p->GetChunk(false), before);
   }
-  EXPECT_FLOAT_EQ(p->GetParameter(5), 0.75f);
+  EXPECT_FLOAT_EQ(p->GetParameter(5), set);
   // Its own chunk carries the values into a new instance.
   auto q = Load();
   ASSERT_TRUE(q);
+  q->Open();
+  ASSERT_EQ(q->GetParameter(5), initial);
   EXPECT_EQ(q->SetChunk(true, before), 1);
-  EXPECT_FLOAT_EQ(q->GetParameter(5), 0.75f);
+  EXPECT_FLOAT_EQ(q->GetParameter(5), set);
 }
 
 // Counts what a host that answers 0 to the version query is asked.

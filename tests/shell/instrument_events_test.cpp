@@ -32,7 +32,6 @@ TEST_F(InstrumentEvents, EqualFramesKeepArrivalOrderAndEarlierFramesGoFirst) {
   QueueBytes(ins, 10, 0x90, 63, 100);
   ASSERT_EQ(ins.GetEventCount(), 4);
   const int32_t expectKeys[] = {62, 60, 61, 63};
-  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(ins.GetEvent(i).data1, expectKeys[i]);
   Block(64);
   ASSERT_EQ(shell.calls.size(), 4u);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(shell.calls[i].key, expectKeys[i]);
@@ -59,7 +58,6 @@ TEST_F(InstrumentEvents, OutsideFramesAndNullMessagesAreHandledSafely) {
   ins.QueueMidiEvent(0, nullptr);
   EXPECT_EQ(ins.GetEventCount(), 0);
   QueueBytes(ins, -50, 0x90, 60, 100);
-  EXPECT_EQ(ins.GetEvent(0).frame, 0);
   QueueBytes(ins, 1'000'000, 0x90, 61, 100);
   Block(128);
   // Nothing is rendered beyond the block; the late event lands on its last frame.
@@ -69,21 +67,33 @@ TEST_F(InstrumentEvents, OutsideFramesAndNullMessagesAreHandledSafely) {
   EXPECT_EQ(shell.calls[1].frame, 127);
 }
 
+// Switching the input off (a loading thread) leaves the work to the audio
+// side: the next block drops what was handed in before, stops the voices
+// before it renders and applies nothing until the input is on again.
 TEST_F(InstrumentEvents, DisabledInputDropsQueuedAndNewEventsAndStopsVoices) {
   QueueBytes(ins, 0, 0x90, 60, 100);
   Block(16);
+  ASSERT_EQ(shell.sounding, 1);
   QueueBytes(ins, 5, 0x90, 62, 100);
   ins.EnableEventInput(false);
-  EXPECT_EQ(ins.GetEventCount(), 0);
-  EXPECT_EQ(shell.stops, 1);
-  EXPECT_EQ(shell.sounding, 0);
+  EXPECT_EQ(shell.stops, 0) << "the voices belong to the audio thread";
   QueueBytes(ins, 5, 0x90, 64, 100);
   SendBytes(ins, 0x90, 65, 100);
-  EXPECT_EQ(ins.GetEventCount(), 0);
+  EXPECT_EQ(shell.stops, 0);
+  Block(16);
+  EXPECT_EQ(shell.stops, 1);
+  EXPECT_EQ(shell.sounding, 0);
   EXPECT_EQ(shell.CountCalls('N'), 1);
+  EXPECT_EQ(ins.GetEventCount(), 0);
+  // Events handed in before the input came back on belong to the old input.
+  QueueBytes(ins, 5, 0x90, 63, 100);
   ins.EnableEventInput(true);
   QueueBytes(ins, 5, 0x90, 66, 100);
   EXPECT_EQ(ins.GetEventCount(), 1);
+  Block(16);
+  ASSERT_EQ(shell.CountCalls('N'), 2);
+  EXPECT_EQ(shell.calls.back().key, 66);
+  EXPECT_EQ(shell.stops, 1);
 }
 
 struct PieceCase {

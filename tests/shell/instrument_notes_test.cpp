@@ -235,6 +235,18 @@ TEST_F(InstrumentNotes, PressureReachesVoicesAndFollowsTheReceiveSwitch) {
   EXPECT_NEAR(ins.GetChannelPressure(), 1.0f, 1e-6f);  // back to the last received
 }
 
+// A transposed note is held by the key it sounds; its pressure arrives on the
+// key as played.
+TEST_F(InstrumentNotes, PolyPressureFindsTheVoiceOfATransposedKey) {
+  ins.SetTranspose(12);
+  Note(60, 100);
+  ASSERT_EQ(shell.voices[0].note.key, 72);
+  SendBytes(ins, 0xA0, 72, 127);  // the sounding key is not a key that was played
+  EXPECT_FLOAT_EQ(shell.voices[0].polyPressure, -1.0f);
+  SendBytes(ins, 0xA0, 60, 64);
+  EXPECT_NEAR(shell.voices[0].polyPressure, 64.0f / 127.0f, 1e-6f);
+}
+
 TEST_F(InstrumentNotes, ControllerAndSystemMessagesGoWhereTheyBelong) {
   CC(0, 5);
   CC(32, 3);

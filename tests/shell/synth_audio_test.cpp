@@ -2,6 +2,7 @@
 // blocks, the audio queue drain and the idle timer upkeep.
 #include <gtest/gtest.h>
 
+#include "framework/DspUtil.h"
 #include "platform/os/Clock.h"
 #include "platform/os/OsLib.h"
 #include "tests/shell/synth_support.h"
@@ -35,6 +36,39 @@ TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput) {
     EXPECT_EQ(synth->GetMonoOutputs(), c.mono) << c.product << " " << c.connected;
     EXPECT_EQ(synth->getAeffect()->numOutputs, 2 * c.pairs + c.mono);
   }
+}
+
+// Blocks run with denormals flushed to zero, and the host's own
+// floating-point state is back exactly as it was after every block.
+TEST_F(SynthAudioTest, BlocksFlushDenormalsAndGiveTheHostItsStateBack) {
+#ifdef DRAVO_DSP_HAS_MXCSR
+  auto synth = Make();
+  synth->resume();
+  bool flushed = false;
+  float product = -1.0f;
+  volatile float small = 1e-30f;
+  synth->onRender = [&] {
+    flushed = dsp::DenormalGuard::Active();
+    const float x = small;
+    product = x * 1e-10f;  // 1e-40 is below the smallest normal float
+  };
+  const unsigned host = _mm_getcsr();
+  // A host state of its own: no flushing, rounding toward zero.
+  _mm_setcsr((host & ~dsp::DenormalGuard::kFlushBits) | 0x6000u);
+  const unsigned before = _mm_getcsr();
+  Outputs out(2, 64);
+  synth->processReplacing(nullptr, out.Pointers(), 64);
+  const unsigned after = _mm_getcsr();
+  synth->process(nullptr, out.Pointers(), 64);
+  const unsigned afterAccumulating = _mm_getcsr();
+  _mm_setcsr(host);
+  EXPECT_TRUE(flushed);
+  EXPECT_EQ(product, 0.0f);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(afterAccumulating, before);
+#else
+  GTEST_SKIP() << "no floating-point control register to test";
+#endif
 }
 
 TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce) {

@@ -18,6 +18,8 @@ using SynthRaceTest = SynthFixture;
 TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock) {
   TestVoice voice;
   auto synth = Make();
+  // Closers look at the running block every millisecond instead of every 30.
+  synth->SetGatePollMs(1);
   synth->voice = &voice;
   synth->resume();
 

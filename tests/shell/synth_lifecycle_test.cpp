@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "shell/SharedTables.h"
 #include "tests/shell/synth_support.h"
@@ -157,6 +158,33 @@ TEST_F(SynthLifecycleTest, SettingsRowsAndGlobalPartsHaveTheirSetsAfterOpen) {
   synth->close();
   synth->open();
   EXPECT_EQ(synth->GetSysGlo().GetParaSet(), settings);
+}
+
+// A tuning loaded before is gone after a close and open: open starts from
+// equal temperament (a host's saved state brings a tuning back); the system
+// settings keep their values.
+TEST_F(SynthLifecycleTest, OpenStartsTheTuningAnewAndKeepsTheSystemSettings) {
+  auto synth = Make();
+  synth->open();
+  NoteFreqTable_c& tuning = synth->GetNoteFreqTable();
+  const float* table = tuning.GetFrequencyTable();
+  ASSERT_NE(table, nullptr);
+  // Every semitone a quarter tone: A above middle C moves.
+  std::string quarterTones;
+  for (int n = 0; n <= 128; ++n) quarterTones += "note " + std::to_string(n) + " = " + std::to_string(n * 50) + "\n";
+  ASSERT_TRUE(tuning.LoadTunData(quarterTones.data(), quarterTones.size()));
+  tuning.Analyse();
+  ASSERT_GT(std::fabs(table[69] - 440.0f), 10.0f);
+  synth->GetSysGlo().SetInt(0, SysGlo_c::kPanMode, 0);
+  synth->close();
+  synth->open();
+  // The module that read the table keeps a valid pointer to the same storage.
+  EXPECT_EQ(tuning.GetFrequencyTable(), table);
+  EXPECT_NEAR(table[69], 440.0f, 0.01f);
+  EXPECT_NEAR(table[81], 880.0f, 0.02f);
+  EXPECT_EQ(tuning.GetNotesPerOctave(), 12);
+  EXPECT_NEAR(tuning.GetStepSize(), 1.0f, 1e-4f);
+  EXPECT_EQ(synth->GetSysGlo().GetInt(0, SysGlo_c::kPanMode), 0);
 }
 
 // The prefill: alternating -1e-7, +1e-7 from element 0, far below hearing and

@@ -1,5 +1,6 @@
 // Zones and their cross-fades, mute and solo, choke, and the shell's note
 // operations on the voice table, on the small playing product.
+#include <cmath>
 #include <vector>
 
 #include "tests/shell/tonesynth_support.h"
@@ -59,19 +60,43 @@ TEST_F(SynthZoneTest, OverlappingVelocityZonesFade) {
   EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 30, 0)), 1.0f);
 }
 
-// What a listener hears: in the overlap each layer plays at its fade gain.
+// Amplitude of the component at hz (Hann window, so a neighbouring tone
+// leaks almost nothing into it).
+double ToneAmplitude(const std::vector<float>& signal, size_t first, size_t last, double hz) {
+  constexpr double kTwoPi = 6.283185307179586;
+  const size_t n = last - first;
+  double re = 0.0;
+  double im = 0.0;
+  double windowSum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(kTwoPi * static_cast<double>(i) / static_cast<double>(n - 1));
+    const double phase = kTwoPi * hz * static_cast<double>(first + i) / kRate;
+    re += w * signal[first + i] * std::cos(phase);
+    im -= w * signal[first + i] * std::sin(phase);
+    windowSum += w;
+  }
+  return 2.0 * std::sqrt(re * re + im * im) / windowSum;
+}
+
+// What a listener hears: in the overlap each layer plays at its own fade
+// gain. The second instrument sounds an octave up, so each layer is heard
+// (and measured) on its own pitch.
 TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel) {
   auto synth = MakeTone(2, 256);
   SetZone(*synth, 0, 0, 64);
-  SetZone(*synth, 1, 70, 127);
-  auto out = Play(*synth, 256, 256, {{0, 0x90, 62, 127}});
-  EXPECT_NEAR(out[0], kFullLevel, 1e-3f);  // no overlap: one layer at full level
-  Play(*synth, 1024, 256, {{0, 0x80, 62, 0}});
   SetZone(*synth, 1, 60, 127);
-  out = Play(*synth, 256, 256, {{0, 0x90, 62, 127}});
-  // Both instruments play it at half level.
-  EXPECT_NEAR(out[0], kFullLevel, 1e-3f);
+  synth->Instrument(1).SetTranspose(12);
+  const auto out = Play(*synth, 4096, 256, {{0, 0x90, 60, 127}});
   EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
+  // Key 60 lies one key into a five-key overlap: 5/6 for the lower zone,
+  // 1/6 for the upper one.
+  EXPECT_NEAR(ToneAmplitude(out, 0, 4096, 261.6256), kFullLevel * 5.0 / 6.0, 0.01);
+  EXPECT_NEAR(ToneAmplitude(out, 0, 4096, 523.2511), kFullLevel * 1.0 / 6.0, 0.01);
+  // Outside the overlap only the lower layer sounds, at full level.
+  Play(*synth, 1024, 256, {{0, 0x80, 60, 0}});
+  const auto low = Play(*synth, 4096, 256, {{0, 0x90, 48, 127}});
+  EXPECT_NEAR(ToneAmplitude(low, 0, 4096, 130.8128), kFullLevel, 0.01);
+  EXPECT_LT(ToneAmplitude(low, 0, 4096, 261.6256), 0.005);
 }
 
 // The voice's gain comes from the key as played, not from the transposed key

@@ -1,10 +1,12 @@
 // End-to-end notes through the VST interface of a small playing product:
 // onset frames at every block size, pitch, silence between notes, stealing,
 // channel filters and host event lists that are not what they claim.
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "platform/os/Clock.h"
 #include "shell/QueueCommand.h"
 #include "tests/shell/tonesynth_support.h"
 
@@ -15,6 +17,23 @@ namespace {
 constexpr float kSilence = 1e-6f;
 
 class SynthPlayTest : public ToneFixture {};
+
+// The engine's millisecond clock, set by the test.
+std::atomic<uint32_t> gPlayClockMs{0};
+uint32_t PlayClock() {
+  return gPlayClockMs.load();
+}
+class ScopedClock {
+ public:
+  explicit ScopedClock(uint32_t startMs) {
+    gPlayClockMs.store(startMs);
+    previous_ = platform::SetClockSource(&PlayClock);
+  }
+  ~ScopedClock() { platform::SetClockSource(previous_); }
+
+ private:
+  platform::ClockSource previous_ = nullptr;
+};
 
 bool AllFinite(const std::vector<float>& signal) {
   for (float v : signal) {
@@ -128,9 +147,11 @@ TEST_F(SynthPlayTest, ThirtyThirdNoteStealsTheOldest) {
   auto synth = MakeTone(1, 64);
   std::vector<TimedEvent> events;
   for (int32_t i = 0; i < 33; ++i) events.push_back({i * 64, 0x90, static_cast<uint8_t>(30 + i), 100});
-  // Stamps are milliseconds: the first note must be the oldest by the clock.
+  // Stamps are milliseconds: the first note must be the oldest by the clock,
+  // so the clock moves on between it and the others.
+  const ScopedClock clock(1000);
   Play(*synth, 64, 64, {events[0]});
-  OsLib_c::SleepMs(5);
+  gPlayClockMs.store(1005);
   events.erase(events.begin());
   for (auto& e : events) e.frame -= 64;
   const auto out = Play(*synth, 33 * 64, 64, events);

@@ -94,12 +94,12 @@ TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins) {
   synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
   synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
   synth_->PostIdleCommand('I', 0, 6, nullptr, nullptr, CmdBuffer_c::kNewestWins);
-  synth_->PostIdleCommand('O', 1, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth_->PostIdleCommand('N', 0, 2, nullptr, nullptr, CmdBuffer_c::kAppend);
   synth_->fxIdle();
   ASSERT_EQ(synth_->programRecords.size(), 3u);
   EXPECT_EQ(synth_->programRecords[0].b, 5);
   EXPECT_EQ(synth_->programRecords[1].b, 6);
-  EXPECT_EQ(synth_->programRecords[2].code, 'O');
+  EXPECT_EQ(synth_->programRecords[2].code, 'N');
 }
 
 TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted) {

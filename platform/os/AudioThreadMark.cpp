@@ -1,0 +1,40 @@
+#include "platform/os/AudioThreadMark.h"
+
+#include <atomic>
+
+namespace platform {
+namespace {
+
+thread_local int32_t tAudioDepth = 0;
+std::atomic<uint64_t> gBlockingEntries{0};
+std::atomic<BlockingLockHandler> gHandler{nullptr};
+
+}  // namespace
+
+AudioThreadScope::AudioThreadScope() {
+  ++tAudioDepth;
+}
+
+AudioThreadScope::~AudioThreadScope() {
+  --tAudioDepth;
+}
+
+bool IsAudioThread() {
+  return tAudioDepth > 0;
+}
+
+void NoteBlockingLock(const char* what) {
+  if (tAudioDepth <= 0) return;
+  gBlockingEntries.fetch_add(1, std::memory_order_relaxed);
+  if (BlockingLockHandler handler = gHandler.load(std::memory_order_acquire)) handler(what);
+}
+
+uint64_t BlockingLocksOnAudioThread() {
+  return gBlockingEntries.load(std::memory_order_relaxed);
+}
+
+BlockingLockHandler SetBlockingLockHandler(BlockingLockHandler handler) {
+  return gHandler.exchange(handler, std::memory_order_acq_rel);
+}
+
+}  // namespace platform

@@ -1,0 +1,241 @@
+// The one core through which every parameter value changes: a host or editor
+// change (SetParameterValue) and a controller change (SetParameterWithMirrors)
+// both end in SetValueLocked, which writes the owner's set under the
+// instrument's parameter lock, recalculates the module's copies in its row,
+// runs the side effects and tells the editor.
+//
+// The parameter lock (render lock B of the instrument, or of the effect
+// part) is taken by the outermost change on each thread; changes made from
+// inside a change hook run under it. The nesting is counted per thread, so a
+// change on another thread always takes the lock itself and waits for the
+// first. On the audio thread the lock is only tried: a controller change that
+// finds it busy waits, with its value, for the next block. A change of a
+// parameter that loads or saves files is never made on the audio thread: it
+// goes to the idle side.
+#include <algorithm>
+
+#include "framework/Part.h"
+#include "shell/Instrument.h"
+#include "shell/QueueCommand.h"
+#include "shell/Synth.h"
+
+void Synth::SetParameterValue(int32_t hostIndex, float value) {
+  if (!opened_.load() || hostIndex < 0) return;
+  const int32_t instrument = std::clamp(hostIndex / config_.stride, 0, std::max(config_.instruments - 1, 0));
+  const int32_t m = hostIndex % config_.stride;
+  if (m >= parameterMap_.GetTotal() || m == parameterMap_.GetMarkerIndex()) return;
+  const EPAS_c* entry = parameterMap_.GetEntry(m);
+  if (entry == nullptr || entry->IsDisabled()) return;
+  const ParameterMap::Target target = parameterMap_.Lookup(m);
+  if (target.owner == nullptr || target.number < 0) return;
+  HostCallScope call(*this);
+  const int32_t set = entry->GetInstrument() == -1 ? instrument : target.instrument;
+  SetValueLocked(m, target.owner, set, target.number, value, true);
+  RunChangeCallback(m, target.owner, target.number);
+  // Feedback only while it is sent at all, and one record per parameter: a
+  // burst of automation must not crowd other records out of the queue.
+  if (feedbackMode_.load(std::memory_order_relaxed) > 0) {
+    PostAudioCommand(AudioQueueCommand::kControllerFeedback, static_cast<int16_t>(set), static_cast<int16_t>(m),
+                     nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+  }
+  PropagateMirrors(hostIndex, value);
+}
+
+Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
+  if (set < 0) return nullptr;
+  Instrument_c* owner = nullptr;
+  if (kind == 1) {
+    owner = GetEffectPart(set);
+  } else if (instrumentTable_ && set < config_.instruments) {
+    owner = instrumentTable_[static_cast<size_t>(set)];
+  }
+  return owner != nullptr ? &owner->GetRenderLockB() : nullptr;
+}
+
+bool Synth::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value, bool notice) {
+  if (owner == nullptr || !opened_.load()) return true;
+  const int32_t kind = GetStorageKind(owner->GetParaSet());
+  SynthThreadState& state = AcquireThreadState(this);
+  Lock_c* taken = nullptr;
+  if (state.valueDepth == 0 && kind != 2) {
+    Lock_c* lock = ParameterLockOf(kind, set);
+    // No instrument (or effect part) of that number: the change is dropped.
+    if (lock == nullptr) {
+      ReleaseThreadState(state);
+      return true;
+    }
+    if (state.inBlock) {
+      if (!lock->TryEnter()) {
+        ReleaseThreadState(state);
+        return false;
+      }
+    } else {
+      lock->Enter();
+    }
+    taken = lock;
+  }
+  ++state.valueDepth;
+  owner->SetNormalised(set, number, value);
+  ApplyToMappedModuleCopies(1, set, mapIndex, number);
+  if (kind == 1) {
+    OnEffectParameterChanged(set, owner, number);
+  } else {
+    OnParameterChanged(set, owner, number);
+  }
+  --state.valueDepth;
+  if (taken != nullptr) taken->Leave();
+  ReleaseThreadState(state);
+  UpdateEditorParameter(mapIndex, notice);
+  return true;
+}
+
+void Synth::RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number) {
+  const EPAS_c* entry = parameterMap_.GetEntry(mapIndex);
+  if (entry != nullptr && entry->GetCallback()) entry->GetCallback()(mapIndex, owner, number);
+}
+
+void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
+  const bool inBlock = InBlock();
+  if (inBlock && IsFileParameter(owner, number)) {
+    PostFileParameterChange(mapIndex, set, value);
+    return;
+  }
+  if (!SetValueLocked(mapIndex, owner, set, number, value, false)) {
+    DeferChange(mapIndex, set, value);
+    return;
+  }
+  RunChangeCallback(mapIndex, owner, number);
+  for (int32_t i = 0; i < parameterMap_.GetMirrorCount(); ++i) {
+    const ParameterMap::Mirror mirror = parameterMap_.GetMirror(i);
+    if (mirror.source != mapIndex) continue;
+    const ParameterMap::Target target = parameterMap_.Lookup(mirror.target);
+    if (target.owner == nullptr) return;
+    if (inBlock && IsFileParameter(target.owner, target.number)) {
+      PostFileParameterChange(mirror.target, set, value);
+      continue;
+    }
+    // Applying the source again later is harmless, so a busy target takes
+    // the whole change to the next block.
+    if (!SetValueLocked(mirror.target, target.owner, set, target.number, value, false)) {
+      DeferChange(mapIndex, set, value);
+      return;
+    }
+    RunChangeCallback(mirror.target, target.owner, target.number);
+  }
+}
+
+void Synth::PropagateMirrors(int32_t hostIndex, float value) {
+  SynthThreadState& state = AcquireThreadState(this);
+  // The nested changes below run here again: the guard keeps a pair that
+  // is registered both ways from bouncing back.
+  if (state.mirrorGuard) {
+    ReleaseThreadState(state);
+    return;
+  }
+  state.mirrorGuard = true;
+  for (int32_t i = 0; i < parameterMap_.GetMirrorCount(); ++i) {
+    const ParameterMap::Mirror mirror = parameterMap_.GetMirror(i);
+    if (hostIndex >= 0) {
+      if (mirror.source == hostIndex) SetParameterValue(mirror.target, value);
+    } else {
+      SetParameterValue(mirror.target, GetParameterValue(mirror.source));
+    }
+  }
+  state.mirrorGuard = false;
+  ReleaseThreadState(state);
+}
+
+float Synth::GetParameterValue(int32_t mapIndex) {
+  if (!opened_.load()) return 0.0f;
+  HostCallScope call(*this);
+  return parameterMap_.GetParameterNormalised(mapIndex);
+}
+
+void Synth::DeferChange(int32_t mapIndex, int32_t set, float value) {
+  for (int32_t i = 0; i < deferredCount_; ++i) {
+    DeferredChange& waiting = deferred_[i];
+    if (waiting.direction == 0 && waiting.mapIndex == mapIndex && waiting.set == set) {
+      waiting.value = value;
+      return;
+    }
+  }
+  // A full list drops the newest change; the controller's next message
+  // brings the parameter where it belongs.
+  if (deferredCount_ < kDeferredChanges) deferred_[deferredCount_++] = DeferredChange{mapIndex, set, value, 0, -1};
+}
+
+void Synth::DeferStep(int32_t slot, int32_t mapIndex, int32_t set, int32_t direction, float acceleration) {
+  // Steps add up, so each one waits on its own.
+  if (deferredCount_ < kDeferredChanges) {
+    deferred_[deferredCount_++] = DeferredChange{mapIndex, set, acceleration, direction, slot};
+  }
+}
+
+void Synth::RetryDeferredChanges() {
+  if (deferredCount_ == 0) return;
+  DeferredChange waiting[kDeferredChanges];
+  const int32_t count = deferredCount_;
+  std::copy(deferred_, deferred_ + count, waiting);
+  deferredCount_ = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const DeferredChange& change = waiting[i];
+    if (change.direction != 0) {
+      if (!StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction, change.value)) {
+        DeferStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
+      }
+      continue;
+    }
+    const ParameterMap::Target target = parameterMap_.Lookup(change.mapIndex);
+    if (target.owner != nullptr) {
+      SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
+    }
+  }
+}
+
+// --- Module copies -------------------------------------------------------------
+
+int32_t Synth::FindModuleRow(const Part_c* module) const {
+  if (module == nullptr) return -1;
+  const int32_t rows = moduleTable_.GetRowCount();
+  for (int32_t row = 0; row < rows; ++row) {
+    if (moduleTable_.GetModule(row, 0) == module) return row;
+  }
+  for (int32_t row = 0; row < rows; ++row) {
+    if (moduleTable_.RowHasModule(row, module)) return row;
+  }
+  return -1;
+}
+
+Part_c* Synth::NextModuleOfRow(int32_t row, int32_t* cursor, int32_t set) const {
+  if (cursor == nullptr) return nullptr;
+  const int32_t count = moduleTable_.GetColumnCount(row);
+  while (*cursor >= 0 && *cursor < count) {
+    Part_c* module = moduleTable_.GetModule(row, *cursor);
+    if (module == nullptr) return nullptr;
+    ++*cursor;
+    if (module->GetCurrentSet() == set) return module;
+  }
+  return nullptr;
+}
+
+int32_t Synth::GetStorageKind(const ParaSet_c* set) const {
+  const int32_t kind = set != nullptr ? moduleTable_.GetStorageKind(set) : -1;
+  return kind < 0 ? 0 : kind;
+}
+
+void Synth::ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) {
+  const int32_t row = FindModuleRow(part);
+  if (row < 0) return;
+  int32_t cursor = 0;
+  while (Part_c* module = NextModuleOfRow(row, &cursor, set)) module->Recalculate(flag, set, index);
+}
+
+void Synth::ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number) {
+  const EPAS_c* entry = parameterMap_.GetEntry(mapIndex);
+  if (entry == nullptr || entry->GetIndex() != mapIndex || entry->GetOwner() == nullptr) return;
+  if (set < 0 || set >= config_.instruments) return;
+  const int32_t row = FindModuleRow(entry->GetOwner());
+  if (row < 0) return;
+  int32_t cursor = 0;
+  while (Part_c* module = NextModuleOfRow(row, &cursor, set)) module->Recalculate(flag, set, number);
+}

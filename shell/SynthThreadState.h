@@ -1,0 +1,31 @@
+#pragma once
+// SynthThreadState: what the calling thread is doing inside one Synth. The
+// value core and the side effects ask "is this thread inside a host call",
+// "how deep are this thread's nested value changes", "is this thread
+// propagating mirrors" and "is this thread running the block": questions a
+// counter shared by all threads answers wrongly as soon as two threads work
+// at once (an editor change on one thread would make a controller change on
+// the audio thread look like a host call).
+//
+// Each thread keeps a few entries, one per Synth it is working in right now;
+// an entry goes back to the pool when all of its fields are at rest.
+
+#include <cstdint>
+
+struct SynthThreadState {
+  const void* owner = nullptr;
+  int32_t hostCalls = 0;     // host or editor calls this thread is inside
+  int32_t valueDepth = 0;    // nesting of value changes on this thread
+  bool mirrorGuard = false;  // propagating mirrors
+  bool inBlock = false;      // running the owner's audio block
+
+  bool AtRest() const { return hostCalls == 0 && valueDepth == 0 && !mirrorGuard && !inBlock; }
+};
+
+// The calling thread's entry for owner, made when missing. An entry must be
+// handed back with ReleaseThreadState once the caller's own change to it is
+// undone.
+SynthThreadState& AcquireThreadState(const void* owner);
+void ReleaseThreadState(SynthThreadState& state);
+// The calling thread's entry for owner, or null.
+const SynthThreadState* FindThreadState(const void* owner);
