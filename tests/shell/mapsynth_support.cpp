@@ -109,6 +109,11 @@ VstIntPtr MapHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
         host->beginEdits.push_back(index);
         return 1;
       }
+      case audioMasterEndEdit: {
+        std::lock_guard<std::mutex> hold(host->lock);
+        host->endEdits.push_back(index);
+        return 1;
+      }
       case audioMasterUpdateDisplay: {
         std::lock_guard<std::mutex> hold(host->lock);
         ++host->displayUpdates;
@@ -236,6 +241,11 @@ void MapSynth::OnMapChange(int32_t mapIndex, Part_c* owner, int32_t number) {
 
 void MapSynth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
   if (logChanges && part == &values_[0]) changes.emplace_back(set, number);
+  if (countOverlaps.load() && part == &values_[0] && set == 0) {
+    if (insideChange.fetch_add(1) != 0) overlaps.fetch_add(1);
+    std::this_thread::yield();
+    insideChange.fetch_sub(1);
+  }
   if (part == &values_[0] && number == ValuePart::kCutoffNumber && nestedTarget >= 0) {
     const int32_t target = nestedTarget;
     nestedTarget = -1;
@@ -255,9 +265,11 @@ void MapSynth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
 void MapFixture::SetUp() {
   synth_test::SynthFixture::SetUp();
   gMapHost.store(&mapHost_);
+  previousSink_ = platform::SetMessageSink(&sink_);
 }
 
 void MapFixture::TearDown() {
+  platform::SetMessageSink(previousSink_);
   gMapHost.store(nullptr);
   synth_test::SynthFixture::TearDown();
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/MessageSink.h"
 #include "shell/ControllerAssignments.h"
 #include "shell/EditorLink.h"
 #include "shell/Instrument.h"
@@ -190,6 +191,7 @@ struct MapHost {
   std::vector<SentEvent> events;
   std::vector<std::pair<int32_t, float>> automated;
   std::vector<int32_t> beginEdits;
+  std::vector<int32_t> endEdits;
   int32_t displayUpdates = 0;
   // Answer to getTimeInfo; null gives none.
   VstTimeInfo time{};
@@ -227,6 +229,12 @@ class MapSynth : public Synth {
   void AuditionNote(int32_t instrument, const NoteC_c& note) override { auditions.push_back(note.key); }
   void HandleProgramRecord(const HoldData_c& record) override { programRecords.push_back(record); }
   bool IsParameterInverted(int32_t mapIndex) override { return mapIndex == invertedIndex; }
+  void OnTransportStart() override { transportStarts.fetch_add(1); }
+  void OnTransportStop() override { transportStops.fetch_add(1); }
+  void SetTempo(double bpm) override {
+    tempos.push_back(bpm);
+    Synth::SetTempo(bpm);
+  }
 
   void OnMapChange(int32_t mapIndex, Part_c* owner, int32_t number);
 
@@ -247,6 +255,14 @@ class MapSynth : public Synth {
   std::vector<int32_t> auditions;
   std::vector<HoldData_c> programRecords;
   int32_t invertedIndex = -1;
+  // While set: counts changes of instrument 0's values that ran while
+  // another one was inside its side effects.
+  std::atomic<bool> countOverlaps{false};
+  std::atomic<int32_t> insideChange{0};
+  std::atomic<int32_t> overlaps{0};
+  std::atomic<int32_t> transportStarts{0};
+  std::atomic<int32_t> transportStops{0};
+  std::vector<double> tempos;
   // Set by a test to change one parameter from inside another's hook.
   int32_t nestedTarget = -1;
   std::atomic<int32_t> nestedLockHeld{-1};
@@ -259,8 +275,22 @@ class MapSynth : public Synth {
   int32_t singleRow_ = -1;
 };
 
+// Message boxes as "caption|text", answered OK and "no".
+class RecordingSink : public platform::MessageSink {
+ public:
+  int ErrorBox(const char* caption, const char* text) override {
+    std::lock_guard<std::mutex> hold(lock);
+    boxes.push_back(std::string(caption != nullptr ? caption : "") + "|" + (text != nullptr ? text : ""));
+    return 1;
+  }
+  bool AskYesNo(const char*, const char*) override { return false; }
+  std::mutex lock;
+  std::vector<std::string> boxes;
+};
+
 // Points the settings store at a temporary folder, installs the recording
-// host and makes a product that is open, at 44.1 kHz and resumed.
+// host and message sink, and makes a product that is open, at 44.1 kHz and
+// resumed.
 class MapFixture : public synth_test::SynthFixture {
  protected:
   void SetUp() override;
@@ -270,6 +300,8 @@ class MapFixture : public synth_test::SynthFixture {
   void Block(MapSynth& synth, int32_t frames, const std::vector<std::array<uint8_t, 3>>& midi = {});
 
   MapHost mapHost_;
+  RecordingSink sink_;
+  platform::MessageSink* previousSink_ = nullptr;
 };
 
 }  // namespace map_test

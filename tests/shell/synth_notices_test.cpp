@@ -1,0 +1,166 @@
+// What the engine tells the editor about parameters and what the editor
+// tells the engine: redraw notices and their link lists, text readouts of a
+// touched parameter, navigation keys, the wheel request and the frequency of
+// a fractional note.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/vst/AEffEditor.h"
+#include "tests/shell/mapsynth_support.h"
+
+namespace map_test {
+namespace {
+
+class NoticeTest : public MapFixture {
+ protected:
+  void SetUp() override {
+    MapFixture::SetUp();
+    synth_ = MakeMap();
+    synth_->SetEditorLink(&editor_);
+  }
+  void TearDown() override {
+    synth_->SetEditorLink(nullptr);
+    synth_.reset();
+    MapFixture::TearDown();
+  }
+  std::string GlobalDisplay(int32_t instrument) {
+    std::string text;
+    synth_->GetSynGloIns().GetTextString(instrument, SynGloIns_c::kGlobalDisplay, text);
+    return text;
+  }
+  RecordingEditor editor_;
+  std::unique_ptr<MapSynth> synth_;
+};
+
+TEST_F(NoticeTest, ARedrawReachesEveryLinkedControlUpToTheFirstGap) {
+  synth_->UpdateEditorParameter(kLinked, true);
+  EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinked, kLinkA, kLinkB, kLinkC}));
+  editor_.changed.clear();
+  synth_->GetParameterMap().LinkParameter(kLinkA, kCutoff);
+  synth_->UpdateEditorParameter(kLinkA, false);
+  EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinkA, kCutoff}));
+  editor_.changed.clear();
+  // A full list redraws 17 controls.
+  for (int32_t k = 0; k < ParameterMap::kLinksPerEntry; ++k) synth_->GetParameterMap().LinkParameter(kMode, kCutoff);
+  synth_->UpdateEditorParameter(kMode, true);
+  EXPECT_EQ(editor_.changed.size(), 1u + ParameterMap::kLinksPerEntry);
+  // A value change tells the editor too; without an editor nothing breaks.
+  editor_.changed.clear();
+  synth_->setParameter(kLinked, 0.5f);
+  EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinked, kLinkA, kLinkB, kLinkC}));
+  synth_->SetEditorLink(nullptr);
+  synth_->setParameter(kLinked, 0.7f);
+  synth_->RefreshEditor();
+  synth_->SetEditorLink(&editor_);
+}
+
+// Every entry of a value redraws: those of a fixed instrument and, while that
+// instrument is edited, the edit-instrument ones.
+TEST_F(NoticeTest, RedrawingAValueOfAnInstrument) {
+  synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 0, true);
+  EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns0Gain, kMarker, kLongName}));
+  editor_.changed.clear();
+  synth_->SelectEditInstrument(1);
+  synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 0, true);
+  EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns0Gain}));
+  editor_.changed.clear();
+  synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 1, true);
+  EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns1Gain, kIns1Quiet, kMarker, kLongName}));
+  editor_.changed.clear();
+  synth_->UpdateSequencerDisplay();
+  EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kStepDisplay}));
+}
+
+struct ReadoutCase {
+  const char* name;
+  int32_t format;
+  const char* text;
+};
+
+class ReadoutTest : public NoticeTest, public ::testing::WithParamInterface<ReadoutCase> {};
+
+TEST_P(ReadoutTest, TouchingAParameterWritesItsReadout) {
+  const ReadoutCase& c = GetParam();
+  synth_->AddParameterReadout(kName, 0, kInstruments, 0, c.format);
+  synth_->ParameterTouched(kCutoff);
+  EXPECT_EQ(GlobalDisplay(0), c.text);
+  EXPECT_EQ(GlobalDisplay(1), "");
+  EXPECT_EQ(editor_.changed.back(), kName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ReadoutTest,
+                         ::testing::Values(ReadoutCase{"NameValueUnit", 3, "Cutoff 50 Hz"},
+                                           ReadoutCase{"ValueUnit", 2, "50 Hz"}, ReadoutCase{"ValueAlone", 0, "50"}),
+                         [](const ::testing::TestParamInfo<ReadoutCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(NoticeTest, ReadoutsFollowTheirInstrumentRangeAndMode) {
+  // An editor change ends in the touched-parameter hook.
+  synth_->AddParameterReadout(kName, 1, 2, 0, 3);
+  synth_->setParameterAutomated(kCutoff, 0.2f);  // instrument 0: outside the range
+  EXPECT_EQ(GlobalDisplay(0), "");
+  synth_->setParameterAutomated(kIns1Gain, 0.5f);
+  EXPECT_EQ(GlobalDisplay(1), "Ins1 Gain 50 ");
+  // Touching the readout's own control writes nothing.
+  synth_->GetSynGloIns().SetText(1, SynGloIns_c::kGlobalDisplay, "kept");
+  synth_->ParameterTouched(kName);
+  EXPECT_EQ(GlobalDisplay(1), "kept");
+  // A range readout writes every instrument's value, refreshing each time.
+  synth_->AddParameterReadout(kEditorOnly, 0, 2, 1, 2);
+  synth_->AddParameterReadout(kName, 0, 2, 0, 3);  // a third is not kept
+  synth_->Values().SetInt(1, ValuePart::kCutoffNumber, 70);
+  const int32_t refreshes = editor_.refreshes;
+  synth_->ParameterTouched(kCutoff);
+  EXPECT_EQ(GlobalDisplay(0), "20 Hz");
+  EXPECT_EQ(GlobalDisplay(1), "70 Hz");
+  EXPECT_EQ(editor_.refreshes - refreshes, 2);
+}
+
+TEST_F(NoticeTest, NavigationKeysStepTheFirstInstrumentsProgram) {
+  EXPECT_TRUE(synth_->HandleNavigationKey(11));
+  EXPECT_TRUE(synth_->HandleNavigationKey(13));
+  EXPECT_FALSE(synth_->HandleNavigationKey(12));
+  EXPECT_EQ(synth_->steps, (std::vector<int32_t>{-1, 0}));
+}
+
+class WheelEditor : public AEffEditor {
+ public:
+  bool onWheel(float distance) override {
+    distances.push_back(distance);
+    return handles;
+  }
+  std::vector<float> distances;
+  bool handles = true;
+};
+
+TEST_F(NoticeTest, TheWheelRequestReachesTheEditor) {
+  const VstInt32 index = VstFourCC("stCA");
+  const VstIntPtr value = VstFourCC("Whee");
+  EXPECT_EQ(synth_->vendorSpecific(index, value, nullptr, 1.5f), 0);  // no editor yet
+  auto* editor = new WheelEditor();
+  synth_->setEditor(editor);
+  EXPECT_EQ(synth_->vendorSpecific(index, value, nullptr, 1.5f), 1);
+  EXPECT_EQ(synth_->vendorSpecific(index, VstFourCC("Whex"), nullptr, 2.0f), 0);
+  EXPECT_EQ(synth_->vendorSpecific(0, value, nullptr, 2.0f), 0);
+  editor->handles = false;
+  EXPECT_EQ(synth_->vendorSpecific(index, value, nullptr, -1.0f), 0);
+  EXPECT_EQ(editor->distances, (std::vector<float>{1.5f, -1.0f}));
+}
+
+TEST_F(NoticeTest, FractionalNotesInterpolateTheTuningTable) {
+  const float* table = synth_->GetNoteFreqTable().GetFrequencyTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_FLOAT_EQ(synth_->InterpolateNoteFrequency(60.0f), table[60]);
+  EXPECT_FLOAT_EQ(synth_->InterpolateNoteFrequency(60.5f), (table[60] + table[61]) / 2.0f);
+  // Past 127 the last segment goes on.
+  EXPECT_NEAR(synth_->InterpolateNoteFrequency(127.9f), table[126] + (table[127] - table[126]) * 1.9f, 0.05f);
+  EXPECT_FLOAT_EQ(synth_->InterpolateNoteFrequency(-3.0f), table[0] + (table[1] - table[0]) * -3.0f);
+  EXPECT_EQ(synth_->InterpolateNoteFrequency(std::nanf("")), 0.0f);
+  EXPECT_EQ(synth_->InterpolateNoteFrequency(INFINITY), 0.0f);
+}
+
+}  // namespace
+}  // namespace map_test
