@@ -75,6 +75,7 @@
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerAssignments.h"
+#include "shell/DeferredChanges.h"
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
 #include "shell/ModuleTable.h"
@@ -83,6 +84,7 @@
 #include "shell/NoteFreqTable.h"
 #include "shell/OutputLayout.h"
 #include "shell/ParameterMap.h"
+#include "shell/ParameterReadouts.h"
 #include "shell/PendingMidiList.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/SynGlo.h"
@@ -140,8 +142,6 @@ class Synth : public AudioEffectX,
   static constexpr int kBlockLane = 0;
   // Host texts (parameter names, labels, displays) hold at most this many characters.
   static constexpr int32_t kParameterTextChars = 23;
-  // Controller changes that wait for a busy parameter lock until the next block.
-  static constexpr int32_t kDeferredChanges = 64;
   // "Choke" setting values.
   enum ChokeMode : int32_t {
     kChokeOff = 0,
@@ -602,26 +602,6 @@ class Synth : public AudioEffectX,
     SynthThreadState& state_;
   };
 
-  // A controller change that met a busy parameter lock: a value, or a step
-  // (direction +-1) of an assignment slot, worked out again when retried.
-  struct DeferredChange {
-    int32_t mapIndex = -1;
-    int32_t set = 0;
-    float value = 0.0f;
-    int32_t direction = 0;
-    int32_t slot = -1;
-  };
-
-  // Up to two readouts of a touched parameter's value.
-  struct ParameterReadout {
-    int32_t displayIndex = -1;
-    int32_t firstInstrument = 0;
-    int32_t endInstrument = 0;
-    int32_t mode = 0;
-    int32_t format = 3;
-  };
-  static constexpr int32_t kMaxReadouts = 2;
-
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
@@ -651,9 +631,6 @@ class Synth : public AudioEffectX,
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
-  // A controller change that waits for the next block.
-  void DeferChange(int32_t mapIndex, int32_t set, float value);
-  void DeferStep(int32_t slot, int32_t mapIndex, int32_t set, int32_t direction, float acceleration);
   // A data increment or decrement of an assigned parameter; false when its
   // lock was busy on the audio thread and nothing changed.
   bool StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instrument, int32_t direction, float acceleration);
@@ -766,14 +743,12 @@ class Synth : public AudioEffectX,
   std::atomic<float> globalTuneFactor_{1.0f};
   std::atomic<int32_t> feedbackMode_{0};
   std::atomic<int32_t> currentBank_{0};
-  ParameterReadout readouts_[kMaxReadouts];
-  int32_t readoutCount_ = 0;
+  ParameterReadouts readouts_;
   // Per instance, so two instances never share a path.
   char presetPathBuffer_[kHostTextSize] = {};
 
   // Audio thread only: controller changes waiting for a free parameter lock.
-  DeferredChange deferred_[kDeferredChanges];
-  int32_t deferredCount_ = 0;
+  DeferredChanges deferred_;
   // Host tempo of the last transport poll (audio thread), -1 until read.
   double hostTempo_ = -1.0;
   bool hostPlaying_ = false;

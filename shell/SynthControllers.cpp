@@ -135,7 +135,7 @@ void Synth::ApplyControllerAssignments(int32_t channel, int32_t controller, int3
     } else if (match.kind == 2 || match.kind == 3) {
       const int32_t direction = match.kind == 2 ? 1 : -1;
       if (!StepAssignedParameter(match.slot, match.mapIndex, match.instrument, direction, match.acceleration)) {
-        DeferStep(match.slot, match.mapIndex, match.instrument, direction, match.acceleration);
+        deferred_.AddStep(match.slot, match.mapIndex, match.instrument, direction, match.acceleration);
       }
     }
   }

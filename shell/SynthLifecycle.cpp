@@ -124,7 +124,7 @@ void Synth::ReleaseResources() {
   instrumentTable_.reset();
   effectPartTable_.reset();
   parameterMap_.Free();
-  readoutCount_ = 0;
+  readouts_.Clear();
   opened_.store(false);
 }
 

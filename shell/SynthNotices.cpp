@@ -23,17 +23,6 @@ constexpr int32_t kKeyRight = 13;
 constexpr int32_t kCommandNextProgram = 15;
 constexpr int32_t kCommandPreviousProgram = 16;
 
-// "%s %s" (value, unit), "%s %s %s" (name, value, unit) or the value alone.
-void FormatReadout(char* out, size_t size, int32_t format, const char* name, const char* value, const char* unit) {
-  if (format == 2) {
-    std::snprintf(out, size, "%s %s", value, unit);
-  } else if (format == 3) {
-    std::snprintf(out, size, "%s %s %s", name, value, unit);
-  } else {
-    std::snprintf(out, size, "%s", value);
-  }
-}
-
 }  // namespace
 
 void Synth::UpdateEditorParameter(int32_t mapIndex, bool flag) {
@@ -77,11 +66,11 @@ void Synth::ParameterClicked(int32_t mapIndex) {
 }
 
 void Synth::ParameterTouched(int32_t hostIndex) {
-  if (hostIndex < 0 || readoutCount_ == 0) return;
+  if (hostIndex < 0 || readouts_.Count() == 0) return;
   const ParameterMap::Target target = parameterMap_.Lookup(hostIndex % config_.stride);
   if (target.number < 0) return;
-  for (int32_t r = 0; r < readoutCount_; ++r) {
-    const ParameterReadout& readout = readouts_[r];
+  for (int32_t r = 0; r < readouts_.Count(); ++r) {
+    const ParameterReadouts::Readout& readout = *readouts_.Get(r);
     if (target.instrument >= readout.firstInstrument && target.instrument < readout.endInstrument) {
       UpdateParameterReadout(r, hostIndex);
     }
@@ -90,15 +79,15 @@ void Synth::ParameterTouched(int32_t hostIndex) {
 
 void Synth::AddParameterReadout(int32_t displayIndex, int32_t firstInstrument, int32_t endInstrument, int32_t mode,
                                 int32_t format) {
-  if (readoutCount_ >= kMaxReadouts) return;
-  readouts_[readoutCount_++] = ParameterReadout{displayIndex, firstInstrument, endInstrument, mode, format};
+  readouts_.Add(ParameterReadouts::Readout{displayIndex, firstInstrument, endInstrument, mode, format});
 }
 
 void Synth::UpdateParameterReadout(int32_t readout, int32_t hostIndex) {
-  if (readout < 0 || readout >= readoutCount_) return;
-  const int32_t display = readouts_[readout].displayIndex;
+  const ParameterReadouts::Readout* r = readouts_.Get(readout);
+  if (r == nullptr) return;
+  const int32_t display = r->displayIndex;
   if (display < 0 || hostIndex == display) return;
-  if (readouts_[readout].mode > 0) {
+  if (r->mode > 0) {
     WriteReadoutRange(readout, hostIndex, display);
   } else {
     WriteReadoutText(readout, hostIndex, display);
@@ -106,7 +95,8 @@ void Synth::UpdateParameterReadout(int32_t readout, int32_t hostIndex) {
 }
 
 void Synth::WriteReadoutText(int32_t readout, int32_t hostIndex, int32_t displayIndex) {
-  if (readout < 0 || readout >= readoutCount_ || readouts_[readout].mode > 0 || hostIndex < 0) return;
+  const ParameterReadouts::Readout* r = readouts_.Get(readout);
+  if (r == nullptr || r->mode > 0 || hostIndex < 0) return;
   char name[kTextBytes] = {};
   getParameterName(hostIndex, name);
   const ParameterMap::Target target = parameterMap_.LookupForReadout(hostIndex % config_.stride);
@@ -116,25 +106,25 @@ void Synth::WriteReadoutText(int32_t readout, int32_t hostIndex, int32_t display
   target.owner->GetDisplay(target.instrument, target.number, value, kTextBytes);
   target.owner->GetUnit(target.instrument, target.number, unit, kTextBytes);
   char text[kHostTextSize];
-  FormatReadout(text, sizeof text, readouts_[readout].format, name, value, unit);
+  ParameterReadouts::Format(text, sizeof text, r->format, name, value, unit);
   synGloIns_.SetText(target.instrument, SynGloIns_c::kGlobalDisplay, text);
   UpdateEditorParameter(displayIndex, InHostCall());
 }
 
 void Synth::WriteReadoutRange(int32_t readout, int32_t hostIndex, int32_t displayIndex) {
-  if (readout < 0 || readout >= readoutCount_ || readouts_[readout].mode < 1 || hostIndex < 0) return;
+  const ParameterReadouts::Readout* r = readouts_.Get(readout);
+  if (r == nullptr || r->mode < 1 || hostIndex < 0) return;
   char name[kTextBytes] = {};
   getParameterName(hostIndex, name);
   const ParameterMap::Target target = parameterMap_.LookupForReadout(hostIndex % config_.stride);
   if (!target.readout || target.owner == nullptr || target.number < 0) return;
-  const ParameterReadout& r = readouts_[readout];
-  for (int32_t k = r.firstInstrument; k < r.endInstrument; ++k) {
+  for (int32_t k = r->firstInstrument; k < r->endInstrument; ++k) {
     char value[kTextBytes] = {};
     char unit[kTextBytes] = {};
     target.owner->GetDisplay(k, target.number, value, kTextBytes);
     target.owner->GetUnit(k, target.number, unit, kTextBytes);
     char text[kHostTextSize];
-    FormatReadout(text, sizeof text, r.format, name, value, unit);
+    ParameterReadouts::Format(text, sizeof text, r->format, name, value, unit);
     synGloIns_.SetText(k, SynGloIns_c::kGlobalDisplay, text);
     RefreshEditor();
   }

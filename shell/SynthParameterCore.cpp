@@ -101,7 +101,7 @@ void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set
     return;
   }
   if (!SetValueLocked(mapIndex, owner, set, number, value, false)) {
-    DeferChange(mapIndex, set, value);
+    deferred_.AddValue(mapIndex, set, value);
     return;
   }
   RunChangeCallback(mapIndex, owner, number);
@@ -117,7 +117,7 @@ void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set
     // Applying the source again later is harmless, so a busy target takes
     // the whole change to the next block.
     if (!SetValueLocked(mirror.target, target.owner, set, target.number, value, false)) {
-      DeferChange(mapIndex, set, value);
+      deferred_.AddValue(mapIndex, set, value);
       return;
     }
     RunChangeCallback(mirror.target, target.owner, target.number);
@@ -151,37 +151,15 @@ float Synth::GetParameterValue(int32_t mapIndex) {
   return parameterMap_.GetParameterNormalised(mapIndex);
 }
 
-void Synth::DeferChange(int32_t mapIndex, int32_t set, float value) {
-  for (int32_t i = 0; i < deferredCount_; ++i) {
-    DeferredChange& waiting = deferred_[i];
-    if (waiting.direction == 0 && waiting.mapIndex == mapIndex && waiting.set == set) {
-      waiting.value = value;
-      return;
-    }
-  }
-  // A full list drops the newest change; the controller's next message
-  // brings the parameter where it belongs.
-  if (deferredCount_ < kDeferredChanges) deferred_[deferredCount_++] = DeferredChange{mapIndex, set, value, 0, -1};
-}
-
-void Synth::DeferStep(int32_t slot, int32_t mapIndex, int32_t set, int32_t direction, float acceleration) {
-  // Steps add up, so each one waits on its own.
-  if (deferredCount_ < kDeferredChanges) {
-    deferred_[deferredCount_++] = DeferredChange{mapIndex, set, acceleration, direction, slot};
-  }
-}
-
 void Synth::RetryDeferredChanges() {
-  if (deferredCount_ == 0) return;
-  DeferredChange waiting[kDeferredChanges];
-  const int32_t count = deferredCount_;
-  std::copy(deferred_, deferred_ + count, waiting);
-  deferredCount_ = 0;
+  if (deferred_.Count() == 0) return;
+  DeferredChanges::Change waiting[DeferredChanges::kCapacity];
+  const int32_t count = deferred_.TakeAll(waiting);
   for (int32_t i = 0; i < count; ++i) {
-    const DeferredChange& change = waiting[i];
+    const DeferredChanges::Change& change = waiting[i];
     if (change.direction != 0) {
       if (!StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction, change.value)) {
-        DeferStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
+        deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
       }
       continue;
     }

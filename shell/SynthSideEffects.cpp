@@ -8,9 +8,10 @@
 // settings. The product overrides OnParameterChanged and calls this one.
 //
 // It runs on whatever thread changed the value, the audio thread included
-// (controllers). So everything that loads, saves or reorganises is posted to
-// the idle queue when it would otherwise run there or outside a host call,
-// and notes and controller feedback go to the audio queue.
+// (controllers), and inside the value change that caused it. So everything
+// that loads, saves or reorganises is posted to the idle queue when it would
+// otherwise run on the audio thread, under a parameter lock or outside a
+// host call, and notes and controller feedback go to the audio queue.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -108,9 +109,12 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
   }
   if (part == &synGlo_ && number == SynGlo_c::kProgram) curProgram = synGlo_.GetInt(0, SynGlo_c::kProgram);
   if (part == &synGloIns_ && (number == SynGloIns_c::kPresetSavePath || number == SynGloIns_c::kPresetLoadPath)) {
-    // Files are never touched on the audio thread: the reaction runs again
-    // on the idle side.
-    if (InBlock()) {
+    // Files are never touched on the audio thread, nor while this thread
+    // holds a parameter lock (loading takes the render lock, and a lock
+    // taken in the other order elsewhere must never meet this one): the
+    // reaction runs again on the idle side.
+    const SynthThreadState* state = FindThreadState(this);
+    if (state != nullptr && (state->inBlock || state->valueDepth > 0)) {
       PostIdleCommand(IdleQueueCommand::kParameterReaction, static_cast<int16_t>(i), static_cast<int16_t>(number), part,
                       nullptr, CmdBuffer_c::kNoDuplicates);
       return;

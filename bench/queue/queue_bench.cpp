@@ -61,6 +61,40 @@ void BM_DrainFull(benchmark::State& state) {
 }
 BENCHMARK(BM_DrainFull);
 
+// The audio thread's own lane: posting without the producer lock, and a
+// drain that merges the lane with the shared ring by ticket.
+void BM_LanePushPop(benchmark::State& state) {
+  CmdBuffer_c q(CmdBuffer_c::kShellCapacity, nullptr, 1);
+  const HoldData_c r = Note(60);
+  HoldData_c out;
+  for (auto _ : state) {
+    q.PushFromLane(0, &r, CmdBuffer_c::kAppend);
+    q.Pop(&out);
+    benchmark::DoNotOptimize(out.code);
+  }
+}
+BENCHMARK(BM_LanePushPop);
+
+void BM_DrainSharedAndLane(benchmark::State& state) {
+  CmdBuffer_c q(CmdBuffer_c::kShellCapacity, nullptr, 1);
+  int64_t taken = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < CmdBuffer_c::kShellCapacity - 1; ++i) {
+      const HoldData_c r = Note(i);
+      if (i % 2 == 0) {
+        q.Push(&r, CmdBuffer_c::kAppend);
+      } else {
+        q.PushFromLane(0, &r, CmdBuffer_c::kAppend);
+      }
+    }
+    state.ResumeTiming();
+    taken += q.Drain([](const HoldData_c& r) { benchmark::DoNotOptimize(r.midi[1]); });
+  }
+  state.SetItemsProcessed(taken);
+}
+BENCHMARK(BM_DrainSharedAndLane);
+
 // Producers contending on the lock while thread 0 consumes.
 CmdBuffer_c gShared(CmdBuffer_c::kShellCapacity);
 

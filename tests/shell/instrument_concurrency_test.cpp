@@ -8,33 +8,12 @@
 #include <thread>
 
 #include "tests/shell/instrument_fake.h"
+#include "tests/shell/lock_holder.h"
 
 namespace {
 
 // Holds a lock on its own thread (the locks are re-entrant, so the test
 // thread could not make itself wait).
-class LockHolder {
- public:
-  explicit LockHolder(Lock_c& lock)
-      : thread_([this, &lock] {
-          lock.Enter();
-          held_.store(true);
-          while (!release_.load()) std::this_thread::yield();
-          lock.Leave();
-        }) {
-    while (!held_.load()) std::this_thread::yield();
-  }
-  ~LockHolder() {
-    release_.store(true);
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> held_{false};
-  std::atomic<bool> release_{false};
-  std::thread thread_;
-};
-
 TEST(InstrumentRenderLock, BusyLockAStillAppliesEventsAndKeepsOffsets) {
   FakeInstrumentShell shell;
   ListeningInstrument ins;

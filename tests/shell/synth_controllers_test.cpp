@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "shell/QueueCommand.h"
+#include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
@@ -27,29 +28,6 @@ class ControllerTest : public MapFixture {
     return synth;
   }
   FakeAssignments table_;
-};
-
-// Holds a lock on a thread of its own until the scope ends.
-class LockHolder {
- public:
-  explicit LockHolder(Lock_c& lock)
-      : thread_([this, &lock] {
-          lock.Enter();
-          held_.store(true);
-          while (!release_.load()) std::this_thread::yield();
-          lock.Leave();
-        }) {
-    while (!held_.load()) std::this_thread::yield();
-  }
-  ~LockHolder() {
-    release_.store(true);
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> held_{false};
-  std::atomic<bool> release_{false};
-  std::thread thread_;
 };
 
 TEST_F(ControllerTest, FeedbackSendsOneControlChangePerChangeOnlyInSendMode) {

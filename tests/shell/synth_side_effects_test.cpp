@@ -139,14 +139,20 @@ TEST_F(SideEffectsTest, ProgramAndBankSettingsPostTheirWorkToTheIdleSide) {
   EXPECT_EQ(synth->getProgram(), 12);
 }
 
+// The file work of a preset path runs on the idle side, outside the
+// parameter lock of the change that set the path.
 TEST_F(SideEffectsTest, PresetPathsLoadAndSaveAndAFailedLoadSaysSo) {
   auto synth = MakeMap();
   synth->SetParameterFromText(kPresetSave, "/tmp/a.fxp");
+  EXPECT_TRUE(synth->saved.empty());
+  synth->fxIdle();
   EXPECT_EQ(synth->saved, (std::vector<std::string>{"/tmp/a.fxp"}));
   synth->SetParameterFromText(kPresetLoad, "");
+  synth->fxIdle();
   EXPECT_TRUE(synth->loaded.empty());
   synth->loadResult = 0;
   synth->SetParameterFromText(kPresetLoad, "/tmp/b.fxp");
+  synth->fxIdle();
   EXPECT_EQ(synth->loaded, (std::vector<std::string>{"/tmp/b.fxp"}));
   ASSERT_EQ(sink_.boxes.size(), 1u);
   EXPECT_EQ(sink_.boxes[0], "Load Error|This preset could not be loaded!");

@@ -9,37 +9,13 @@
 #include <thread>
 
 #include "shell/QueueCommand.h"
+#include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {
 
 using ValueCoreTest = MapFixture;
-
-// Holds a lock on a thread of its own until released (the locks are
-// re-entrant, so the test thread could not make itself wait).
-class LockHolder {
- public:
-  explicit LockHolder(Lock_c& lock)
-      : thread_([this, &lock] {
-          lock.Enter();
-          held_.store(true);
-          while (!release_.load()) std::this_thread::yield();
-          lock.Leave();
-        }) {
-    while (!held_.load()) std::this_thread::yield();
-  }
-  ~LockHolder() { Release(); }
-  void Release() {
-    release_.store(true);
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::atomic<bool> held_{false};
-  std::atomic<bool> release_{false};
-  std::thread thread_;
-};
 
 // Every copy of the module whose current set is the changed one recalculates.
 TEST_F(ValueCoreTest, AChangeRecalculatesTheModuleCopiesOfItsSet) {
