@@ -226,7 +226,7 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
   if (!paraSet_) return;
   // A set the group does not have would leave the part without parameters.
   if (s >= paraSet_->GetSets()) s = 0;
-  currentSet_.store(s, std::memory_order_relaxed);
+  currentSet_ = s;
   note_.key = note.key;
   note_.velocity = note.velocity;
   keyFactor_ = static_cast<float>(note.key - keyTrackCentre_) * 0.010416667f;
@@ -311,7 +311,7 @@ void Part_c::SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) {
 }
 
 void Part_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
-  if (set != currentSet_.load(std::memory_order_relaxed)) return;
+  if (set != currentSet_) return;
   patchLinkA_ = a;
   patchLinkB_ = b;
 }

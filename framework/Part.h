@@ -21,6 +21,7 @@
 #include "framework/NoteValue.h"
 #include "framework/ParaSet.h"
 #include "framework/PartGroup.h"
+#include "framework/RelaxedAtomic.h"
 #include "framework/ShellLink.h"
 
 class InBuffer2_c;
@@ -130,7 +131,7 @@ class Part_c : public PartGroup_c {
   bool IsNoteActive() const { return noteActive_; }
   ParaSet_c* GetParaSet() const { return paraSet_; }
   bool OwnsParaSet() const { return ownsSet_; }
-  int32_t GetCurrentSet() const { return currentSet_.load(std::memory_order_relaxed); }
+  int32_t GetCurrentSet() const { return currentSet_; }
   Parameter_c* GetCurrentParameters() const { return currentParameters_; }
   const Note_c& GetNote() const { return note_; }
   float GetTempo() const { return tempo_; }
@@ -159,7 +160,7 @@ class Part_c : public PartGroup_c {
   Parameter_c* currentParameters_ = nullptr;
   // Written at note start on the audio thread, read by the shell's value core
   // on whichever thread changes a parameter.
-  std::atomic<int32_t> currentSet_{-1};
+  RelaxedAtomic<int32_t> currentSet_{-1};
   Note_c note_;
   float twoOverRate_ = -1.0f;
   float rateFactor_ = 1.0f;
