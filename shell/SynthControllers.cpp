@@ -147,9 +147,10 @@ bool Synth::StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instru
   const ParameterMap::Target target = parameterMap_.Lookup(mapIndex);
   if (table == nullptr || target.owner == nullptr) return true;
   // The step starts from the value as it is: read and written under the
-  // parameter lock, which the audio thread only tries.
+  // lock of the set it writes (the assignment's instrument, which can differ
+  // from the map entry's), which the audio thread only tries.
   const int32_t kind = GetStorageKind(target.owner->GetParaSet());
-  Lock_c* lock = kind != 2 ? ParameterLockOf(kind, target.instrument) : nullptr;
+  Lock_c* lock = kind != 2 ? ParameterLockOf(kind, instrument) : nullptr;
   if (lock != nullptr) {
     if (InBlock()) {
       if (!lock->TryEnter()) return false;
