@@ -25,6 +25,8 @@ constexpr int32_t kStartVelocity = 100;
 
 DravoInst_c::DravoInst_c() : InstrumentWithSeq_c(6) {
   for (int32_t i = 0; i < kEffectPanners; ++i) effectPanners_[i].SetInputGain(kEffectPannerGain[i]);
+  // Each rack's gate steps along with the host's bars as this instrument sees them.
+  for (int32_t rack = 0; rack < 3; ++rack) GetRack(rack).SetInstrument(this);
   int32_t child = 0;
   for (int32_t type : kChildTypes) {
     for (int32_t rack = 0; rack < 3; ++rack, ++child) {

@@ -8,8 +8,7 @@
 // StereoEnh1, EQ2, Gator, CrushX, DelayPingPong. DravoRackBase_c answers by
 // type (Module) and by the 17 graph ids of a rack (GraphModule: the effects
 // and the LFOs inside the chorus, the phaser and the filter); the template
-// holds the members of one kind of rack. A type whose class the build does
-// not have answers null.
+// holds the members of one kind of rack.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +16,17 @@
 
 #include "product/DravoGloIndex.h"
 #include "variators/Chorus1.h"
+#include "variators/CrushX.h"
 #include "variators/Delay2.h"
 #include "variators/DelayPingPong.h"
 #include "variators/DelayStereo.h"
+#include "variators/EQ2.h"
 #include "variators/Flanger2.h"
+#include "variators/Gator.h"
+#include "variators/GloFil.h"
+#include "variators/Phaser1S.h"
+#include "variators/Reverb2.h"
+#include "variators/StereoEnh1.h"
 #include "variators/VariatorInst.h"
 
 namespace dravo_fx {
@@ -43,11 +49,13 @@ class DravoRackBase_c {
   DravoRackBase_c(const DravoRackBase_c&) = delete;
   DravoRackBase_c& operator=(const DravoRackBase_c&) = delete;
 
-  // The module of a type; null outside 0..11 or for a type not built.
+  // The module of a type; null outside 0..11.
   VariatorInst_c* Module(int32_t type) const;
   // The module of the rack's graph id first + offset (0..16), null where
   // there is none.
   Part_c* GraphModule(int32_t offset) const;
+  // The instrument whose transport the rack's gate follows (not owned).
+  virtual void SetInstrument(Instrument_c* instrument) = 0;
 
  protected:
   // The members' entries, filled by the rack's constructor.
@@ -74,22 +82,46 @@ class DravoRack_c : public DravoRackBase_c {
     Enter(dravo_glo::kChorus, &chorus_);
     EnterGraph(1, &chorus_);
     for (int32_t i = 0; i < Chorus1_c::kLfoCount; ++i) EnterGraph(2 + i, &chorus_.GetLfo(i));
+    Enter(dravo_glo::kPhaser, &phaser_);
+    EnterGraph(5, &phaser_);
+    EnterGraph(6, &phaser_.GetLfo());
+    Enter(dravo_glo::kFilter, &filter_);
+    EnterGraph(7, &filter_);
+    EnterGraph(8, &filter_.GetLfo());
+    Enter(dravo_glo::kReverb, &reverb_);
+    EnterGraph(9, &reverb_);
     Enter(dravo_glo::kStereoDelay, &stereoDelay_);
     EnterGraph(10, &stereoDelay_);
     Enter(dravo_glo::kFlanger, &flanger_);
     EnterGraph(11, &flanger_);
+    Enter(dravo_glo::kStereoEnhancer, &stereoEnhancer_);
+    EnterGraph(12, &stereoEnhancer_);
+    Enter(dravo_glo::kParamEq, &equaliser_);
+    EnterGraph(13, &equaliser_);
+    Enter(dravo_glo::kGator, &gate_);
+    EnterGraph(14, &gate_);
+    Enter(dravo_glo::kCrusher, &crusher_);
+    EnterGraph(15, &crusher_);
     Enter(dravo_glo::kPingPong, &pingPong_);
     EnterGraph(16, &pingPong_);
   }
   ~DravoRack_c() override = default;
 
+  // The instrument whose transport the rack's gate follows.
+  void SetInstrument(Instrument_c* instrument) override { gate_.SetInstrument(instrument); }
+
  private:
-  // In construction order; the phaser, the global filter and the reverb
-  // follow the chorus, the stereo enhancer, equaliser, gate and crusher the
-  // flanger, once their classes are built.
+  // In construction order.
   Pick<Delay2_c, Delay2R_c> delay_;
   Pick<Chorus1_c, Chorus1R_c> chorus_;
+  Pick<Phaser1S_c, Phaser1SR_c> phaser_;
+  Pick<GloFil_c, GloFilR_c> filter_;
+  Pick<Reverb2_c, Reverb2R_c> reverb_;
   Pick<DelayStereo_c, DelayStereoR_c> stereoDelay_;
   Pick<Flanger2_c, Flanger2R_c> flanger_;
+  Pick<StereoEnh1_c, StereoEnh1R_c> stereoEnhancer_;
+  Pick<EQ2_c, EQ2R_c> equaliser_;
+  Pick<Gator_c, GatorR_c> gate_;
+  Pick<CrushX_c, CrushXR_c> crusher_;
   Pick<DelayPingPong_c, DelayPingPongR_c> pingPong_;
 };

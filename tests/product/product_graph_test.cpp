@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "generators/OscAnalog4.h"
+#include "variators/GloFil.h"
+#include "variators/Phaser1S.h"
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
 #include "tests/product/product_support.h"
@@ -164,6 +166,37 @@ TEST_F(GraphTest, VoiceRowsShareOneParameterSet) {
   EXPECT_EQ(osc17->GetInt(0, OscAnalog4_c::kSemitone), 7);
 }
 
+// Every effect of the three racks and every LFO inside them is a row: the
+// LFO rows are the LFOs the chorus, phaser and filter of that rack sweep with.
+TEST_F(GraphTest, EveryRackModuleIsARow) {
+  const int32_t firstIds[3] = {100, 120, 140};
+  for (int32_t rack = 0; rack < 3; ++rack) {
+    SCOPED_TRACE(rack);
+    DravoRackBase_c& modules = dravo->GetInstrumentPart().GetRack(rack);
+    for (int32_t offset = 0; offset < dravo_fx::kRackGraphIds; ++offset) {
+      EXPECT_GE(RowOf(firstIds[rack] + offset), 0) << "graph id " << firstIds[rack] + offset;
+    }
+    auto* phaser = dynamic_cast<Phaser1S_c*>(modules.Module(dravo_glo::kPhaser));
+    auto* filter = dynamic_cast<GloFil_c*>(modules.Module(dravo_glo::kFilter));
+    ASSERT_NE(phaser, nullptr);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(dravo->GraphModule(firstIds[rack] + 5), phaser);
+    EXPECT_EQ(dravo->GraphModule(firstIds[rack] + 6), &phaser->GetLfo());
+    EXPECT_EQ(dravo->GraphModule(firstIds[rack] + 7), filter);
+    EXPECT_EQ(dravo->GraphModule(firstIds[rack] + 8), &filter->GetLfo());
+    const int32_t laterTypes[] = {dravo_glo::kReverb,         dravo_glo::kStereoDelay, dravo_glo::kFlanger,
+                                  dravo_glo::kStereoEnhancer, dravo_glo::kParamEq,     dravo_glo::kGator,
+                                  dravo_glo::kCrusher,        dravo_glo::kPingPong};
+    for (int32_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(dravo->GraphModule(firstIds[rack] + 9 + i), modules.Module(laterTypes[i])) << i;
+    }
+    // Rack X holds the twins that store over the bus.
+    for (int32_t type = 0; type < dravo_glo::kEffectTypes; ++type) {
+      EXPECT_EQ(modules.Module(type)->StoresOutput(), rack == 2) << type;
+    }
+  }
+}
+
 struct ExpectedBus {
   const char* name;
   int32_t channels;
@@ -219,7 +252,9 @@ TEST_F(GraphTest, RowsReadTheirBuses) {
                {84, dravo_graph::kPanBuf0},  {85, dravo_graph::kPanBuf1},  {70, dravo_graph::kFilBuf0},
                {67, dravo_graph::kFilBuf1},  {69, dravo_graph::kFilBuf1},  {89, dravo_graph::kFilBuf0},
                {86, dravo_graph::kEffBuf0},  {87, dravo_graph::kEffBuf1},  {162, dravo_graph::kEffBufX},
-               {164, dravo_graph::kEffBufX}};
+               {164, dravo_graph::kEffBufX}, {100, dravo_graph::kEffBuf0}, {105, dravo_graph::kEffBuf0},
+               {114, dravo_graph::kEffBuf0}, {127, dravo_graph::kEffBuf1}, {133, dravo_graph::kEffBuf1},
+               {145, dravo_graph::kEffBufX}, {149, dravo_graph::kEffBufX}, {155, dravo_graph::kEffBufX}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.graphId);
     Part_c* voice0 = dravo->GetVoicePart(0).GraphModule(c.graphId);
@@ -252,7 +287,12 @@ TEST_F(GraphTest, FixedRoutesAreAppliedAtOpen) {
                {90, dravo_graph::kEffBuf1, -1},
                {84, dravo_graph::kOutBuf, -1},
                {87, dravo_graph::kOutBuf, -1},
-               {163, dravo_graph::kOutBuf, -1}};
+               {163, dravo_graph::kOutBuf, -1},
+               {107, dravo_graph::kEffBufX, -1},
+               {112, dravo_graph::kEffBufX, -1},
+               {129, dravo_graph::kEffBufX, -1},
+               {147, dravo_graph::kEffBufX, -1},
+               {156, dravo_graph::kEffBufX, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.graphId);
     for (int32_t v : {0, 31}) {

@@ -1,12 +1,15 @@
 // The instrument's effect section in the opened product: its children, its
-// block listener, what it does while its slots are still empty, and the
-// voices' filter-path 5.1 panners, which it runs once per piece on the sum
-// of every voice.
+// block listener, what it does while its slots are still empty, the voices'
+// filter-path 5.1 panners, which it runs once per piece on the sum of every
+// voice, and what each effect type does to a signal fed through its rack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "product/Dravo.h"
@@ -229,6 +232,308 @@ TEST(RackWithoutGlobals, StaysSilent) {
   inst->SetSlotMix(0.5f, 0);
   inst->SetEffectMix(dravo_glo::kSlotType[2], 0.5f);
 }
+
+// ---- What each effect type does to a signal fed through its rack ----
+
+constexpr float kRate = 44100.0f;
+
+// A stereo input, frame by frame from the start of the stream.
+using Source = std::function<void(int64_t frame, float* left, float* right)>;
+
+Source SineSource(float amplitude, float hertz) {
+  return [=](int64_t n, float* l, float* r) {
+    *l = *r = amplitude * static_cast<float>(std::sin(6.283185307179586 * hertz * static_cast<double>(n) / kRate));
+  };
+}
+
+Source NoiseSource(float amplitude) {
+  return [=](int64_t n, float* l, float* r) {
+    // A hash of the frame: the same noise however the stream is cut.
+    auto x = static_cast<uint32_t>(n) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    *l = *r = amplitude * (static_cast<float>(x & 0xffffu) / 32768.0f - 1.0f);
+  };
+}
+
+Source FixedSource(float value) {
+  return [=](int64_t, float* l, float* r) { *l = *r = value; };
+}
+
+struct Take {
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+double Rms(const std::vector<float>& s, size_t from = 0, size_t to = SIZE_MAX) {
+  to = std::min(to, s.size());
+  double sum = 0.0;
+  for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+// Amplitude of the component at hertz (a whole number of cycles in s).
+double ToneLevel(const std::vector<float>& s, size_t from, size_t to, double hertz) {
+  double re = 0.0;
+  double im = 0.0;
+  for (size_t i = from; i < to; ++i) {
+    const double phase = 6.283185307179586 * hertz * static_cast<double>(i) / kRate;
+    re += s[i] * std::cos(phase);
+    im += s[i] * std::sin(phase);
+  }
+  return 2.0 * std::hypot(re, im) / static_cast<double>(to - from);
+}
+
+// How far b departs from a, relative to a's level.
+double Departure(const std::vector<float>& a, const std::vector<float>& b) {
+  std::vector<float> d(a.size());
+  for (size_t i = 0; i < a.size(); ++i) d[i] = b[i] - a[i];
+  return Rms(d) / std::max(Rms(a), 1e-12);
+}
+
+class RackSoundTest : public RackTest {
+ protected:
+  // Slot `slot` runs type `type`; every other slot is off. Rack X's other
+  // slots hold types of their own, as the parameter reactions keep them.
+  void Select(int32_t slot, int32_t type, bool on) {
+    int32_t spare = 0;
+    for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) {
+      int32_t t = type;
+      if (s != slot && s >= 2) {
+        if (spare == type) ++spare;
+        t = spare++;
+      }
+      SetGlobal(dravo_glo::kSlotType[s], t);
+      SetGlobal(dravo_glo::kSlotOn[s], s == slot && on ? 1 : 0);
+    }
+    Inst().AssignSlots();
+    ASSERT_EQ(Inst().GetSlotModule(slot), Inst().GetRack(std::min(slot, 2)).Module(type));
+  }
+  // Pieces of the section fed with source through "EffBuf0" (no input at
+  // all when source is empty); what "EffBufX" holds after the whole chain.
+  Take Stream(const Source& source, int32_t pieces) {
+    Take take;
+    for (int32_t p = 0; p < pieces; ++p, frame_ += kFrames) {
+      BeginPiece();
+      if (source) {
+        float* left = nullptr;
+        float* right = nullptr;
+        EXPECT_TRUE(Bus(dravo_graph::kEffBuf0).BeginStereoWrite(&left, &right));
+        for (int32_t i = 0; i < kFrames; ++i) source(frame_ + i, &left[i], &right[i]);
+        Bus(dravo_graph::kEffBuf0).EndStereoWrite();
+      }
+      for (auto& channel : outputs) channel.assign(kFrames, 0.0f);
+      Out().BeginBlock(kFrames);
+      Inst().SetVoiceStarted(static_cast<bool>(source));
+      Inst().RenderEffects(kFrames);
+      float* left = nullptr;
+      float* right = nullptr;
+      EXPECT_TRUE(Bus(dravo_graph::kEffBufX).GetStereoRead(&left, &right));
+      take.left.insert(take.left.end(), left, left + kFrames);
+      take.right.insert(take.right.end(), right, right + kFrames);
+    }
+    return take;
+  }
+  // The same stream with the slot off (its input passed through) and on.
+  std::pair<Take, Take> DryAndWet(int32_t slot, int32_t type, const Source& source, int32_t pieces,
+                                  int32_t silentPieces) {
+    auto run = [&](bool on) {
+      Select(slot, type, on);
+      frame_ = 0;
+      Take take = Stream(source, pieces);
+      const Take tail = Stream(nullptr, silentPieces);
+      take.left.insert(take.left.end(), tail.left.begin(), tail.left.end());
+      take.right.insert(take.right.end(), tail.right.begin(), tail.right.end());
+      return take;
+    };
+    Take dry = run(false);
+    return {std::move(dry), run(true)};
+  }
+
+  int64_t frame_ = 0;
+};
+
+struct SoundCase {
+  const char* name;
+  int32_t type;
+  float mix;  // the slot's mix position, 0..1
+  // Settings of the slot's module that make its effect plain to hear.
+  std::function<void(VariatorInst_c&)> settings;
+  Source source;
+  int32_t pieces;
+  int32_t silentPieces;
+  // The listener's evidence, from the pass-through (dry) and the effect (wet).
+  std::function<void(const Take& dry, const Take& wet)> heard;
+};
+
+constexpr size_t kSettle = 8 * kFrames;  // past the effects' own fades
+
+const SoundCase kSoundCases[] = {
+    {"Phaser", dravo_glo::kPhaser, 0.5f,
+     [](VariatorInst_c& fx) {
+       fx.SetInt(0, Phaser1S_c::kDepth, 99);
+       fx.SetInt(0, Phaser1S_c::kFeedback, 90);
+     },
+     NoiseSource(0.3f), 80, 0,
+     [](const Take& dry, const Take& wet) {
+       // Notches sweeping through the noise: the sound departs from its input.
+       EXPECT_GT(Departure(dry.left, wet.left), 0.2);
+     }},
+    {"Filter", dravo_glo::kFilter, 1.0f,
+     [](VariatorInst_c& fx) {
+       fx.SetInt(0, GloFil_c::kType, 0);  // low pass
+       fx.SetInt(0, GloFil_c::kCutoff, 40);
+       fx.SetInt(0, GloFil_c::kModDepth, 0);
+     },
+     SineSource(0.5f, 5000.0f), 40, 0,
+     [](const Take& dry, const Take& wet) {
+       // A 5 kHz tone through a 40 Hz low pass is gone (more than 20 dB down).
+       EXPECT_LT(Rms(wet.left, kSettle), 0.1 * Rms(dry.left, kSettle));
+       EXPECT_GT(Rms(dry.left, kSettle), 0.3);
+     }},
+    {"Reverb", dravo_glo::kReverb, 1.0f, [](VariatorInst_c&) {}, NoiseSource(0.3f), 20, 20,
+     [](const Take& dry, const Take& wet) {
+       // The hall rings on after the input stops; the pass-through does not.
+       const size_t stop = 20 * kFrames + kFrames;
+       EXPECT_LT(Rms(dry.left, stop), 1e-4);
+       EXPECT_GT(Rms(wet.left, stop), 0.005);
+     }},
+    {"StereoEnhancer", dravo_glo::kStereoEnhancer, 1.0f, [](VariatorInst_c&) {}, NoiseSource(0.3f), 40, 0,
+     [](const Take& dry, const Take& wet) {
+       // A centred (mono) input comes out with width: left and right differ.
+       auto side = [](const Take& t) {
+         std::vector<float> d(t.left.size());
+         for (size_t i = 0; i < d.size(); ++i) d[i] = 0.5f * (t.left[i] - t.right[i]);
+         return Rms(d, kSettle);
+       };
+       EXPECT_LT(side(dry), 1e-6);
+       EXPECT_GT(side(wet), 0.1 * Rms(wet.left, kSettle));
+     }},
+    {"Equaliser", dravo_glo::kParamEq, 0.0f,
+     [](VariatorInst_c& fx) {
+       fx.SetInt(0, EQ2_c::kFreq1, 440);
+       fx.SetNormalised(0, EQ2_c::kGain1, 1.0f);  // the top of its boost
+     },
+     SineSource(0.1f, 440.0f), 40, 0,
+     [](const Take& dry, const Take& wet) {
+       // A tone at the band's centre rises by well over 6 dB.
+       EXPECT_GT(Rms(wet.left, kSettle), 2.0 * Rms(dry.left, kSettle));
+     }},
+    {"Gate", dravo_glo::kGator, 1.0f, [](VariatorInst_c&) {}, SineSource(0.5f, 1000.0f), 100, 0,
+     [](const Take& dry, const Take& wet) {
+       // On and off steps: the tone's level swings between full and silence.
+       double low = 1e9;
+       double high = 0.0;
+       for (size_t from = kSettle; from + 512 <= wet.left.size(); from += 512) {
+         const double level = Rms(wet.left, from, from + 512);
+         low = std::min(low, level);
+         high = std::max(high, level);
+       }
+       EXPECT_GT(high, 0.5 * Rms(dry.left, kSettle));
+       EXPECT_LT(low, 0.05 * high);
+     }},
+    {"Crusher", dravo_glo::kCrusher, 1.0f,
+     [](VariatorInst_c& fx) {
+       const Parameter_c* resolution = fx.GetParameter(0, CrushX_c::kResolution);
+       fx.SetInt(0, CrushX_c::kResolution, resolution->GetMin());
+     },
+     SineSource(0.5f, 441.0f), 40, 0,
+     [](const Take& dry, const Take& wet) {
+       // Coarse steps turn a pure tone into one with odd harmonics.
+       const size_t to = kSettle + (dry.left.size() - kSettle) / 100 * 100;  // whole cycles of 441 Hz
+       EXPECT_LT(ToneLevel(dry.left, kSettle, to, 1323.0), 1e-4);
+       EXPECT_GT(ToneLevel(wet.left, kSettle, to, 1323.0), 0.05 * ToneLevel(wet.left, kSettle, to, 441.0));
+     }},
+};
+
+struct SoundInSlot {
+  const SoundCase* sound;
+  int32_t slot;
+};
+
+std::vector<SoundInSlot> SoundsInSlots() {
+  std::vector<SoundInSlot> all;
+  for (const SoundCase& c : kSoundCases) {
+    for (int32_t slot : {0, 2}) all.push_back({&c, slot});
+  }
+  return all;
+}
+
+class RackSoundCaseTest : public RackSoundTest, public ::testing::WithParamInterface<SoundInSlot> {};
+
+// Each effect, in a slot of a plain rack (slot 0) and of rack X (slot 2),
+// changes the signal fed through it the way a listener expects of it.
+TEST_P(RackSoundCaseTest, TheEffectIsHeardOnTheSignalThroughItsRack) {
+  const SoundCase& c = *GetParam().sound;
+  const int32_t slot = GetParam().slot;
+  Select(slot, c.type, true);
+  VariatorInst_c* fx = Inst().GetSlotModule(slot);
+  ASSERT_NE(fx, nullptr);
+  c.settings(*fx);
+  Inst().SetSlotMix(c.mix, slot);
+  // As the shell's parameter path does after a change.
+  fx->Recalculate(1, 0, -1);
+  const auto [dry, wet] = DryAndWet(slot, c.type, c.source, c.pieces, c.silentPieces);
+  ASSERT_EQ(dry.left.size(), wet.left.size());
+  EXPECT_GT(Rms(dry.left), 0.01) << "the input reaches the rack's bus";
+  c.heard(dry, wet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RackSoundCaseTest, ::testing::ValuesIn(SoundsInSlots()),
+                         [](const ::testing::TestParamInfo<SoundInSlot>& info) {
+                           return std::string(info.param.sound->name) + "InSlot" + std::to_string(info.param.slot);
+                         });
+
+class RackExtremesTest : public RackSoundTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Every type, in a plain rack and in rack X, with all its settings at their
+// lower and then their upper ends, fed non-finite and huge input: what
+// leaves the chain stays finite.
+TEST_P(RackExtremesTest, ExtremeSettingsAndInputsStayFinite) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::pair<const char*, Source> inputs[] = {
+      {"not a number", FixedSource(std::numeric_limits<float>::quiet_NaN())},
+      {"+inf", FixedSource(kInf)},
+      {"-inf", FixedSource(-kInf)},
+      {"1e30", FixedSource(1e30f)},
+      {"loud noise", NoiseSource(1e4f)},
+      {"after all that", NoiseSource(0.5f)}};
+  const int32_t type = GetParam();
+  for (int32_t slot : {0, 2}) {
+    for (bool high : {false, true}) {
+      SCOPED_TRACE(std::string("slot ") + std::to_string(slot) + (high ? ", settings at their maxima" : ", minima"));
+      Select(slot, type, true);
+      VariatorInst_c& fx = *Inst().GetSlotModule(slot);
+      for (int32_t i = 1; i < fx.GetParaSet()->GetCount(); ++i) {
+        const Parameter_c* p = fx.GetParameter(0, i);
+        fx.SetInt(0, i, high ? p->GetMax() : p->GetMin());
+      }
+      Inst().SetSlotMix(high ? 1.0f : 0.0f, slot);
+      fx.ParameterChanged(0, -1);
+      fx.Recalculate(1, 0, -1);
+      for (const auto& [name, source] : inputs) {
+        const Take take = Stream(source, 8);
+        bool finite = true;
+        for (size_t i = 0; i < take.left.size(); ++i) {
+          finite = finite && std::isfinite(take.left[i]) && std::isfinite(take.right[i]);
+        }
+        EXPECT_TRUE(finite) << name;
+        for (const auto& channel : outputs) {
+          for (float x : channel) ASSERT_TRUE(std::isfinite(x)) << name << ": the output";
+        }
+      }
+    }
+  }
+}
+
+std::string TypeName(const ::testing::TestParamInfo<int32_t>& info) {
+  static const char* const kNames[] = {"Delay",  "StereoDelay", "PingPong", "Chorus",         "Phaser",    "Filter",
+                                       "Reverb", "Flanger",     "Gate",     "StereoEnhancer", "Equaliser", "Crusher"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RackExtremesTest, ::testing::Range(0, dravo_glo::kEffectTypes), TypeName);
 
 }  // namespace
 }  // namespace product_test
