@@ -1,6 +1,7 @@
 #include "variators/VariatorBase.h"
 
 #include "framework/DspUtil.h"
+#include "variators/AudioHandshake.h"
 
 VariatorBase_c::VariatorBase_c() {
   routeOnNote_ = true;
@@ -17,7 +18,12 @@ bool VariatorBase_c::Run(bool on, int32_t frames) {
     Process(frames);
     return true;
   }
-  if (running_) tailFrames_ = TailFramesNow();
+  if (running_) {
+    // The tail is read from lines and settings that an activation or a rate
+    // change replaces inside an AudioPause; a part paused now has none.
+    ProcessingScope scope(*this);
+    tailFrames_ = scope.Entered() ? TailFramesNow() : 0;
+  }
   const bool sounding = tailFrames_ > 0;
   if (sounding) {
     Process(frames);

@@ -70,6 +70,20 @@ TEST_F(BaseTest, OffWithoutEverBeingOnProcessesNothing) {
   EXPECT_FALSE(p.IsRunning());
 }
 
+// A part taken out of service (deactivated, or paused while its lines are
+// rebuilt) has no tail to give: its tail settings may be changing under it.
+TEST_F(BaseTest, AnInactivePartEndsWithoutATail) {
+  Probe p;
+  p.tail = 10.0f;
+  rig.Add(p, &in, &out);
+  EXPECT_TRUE(p.Run(true, 256));
+  p.Deactivate();
+  EXPECT_FALSE(p.Run(false, 256));
+  p.Activate();
+  EXPECT_TRUE(p.Run(true, 256));
+  EXPECT_TRUE(p.Run(false, 256)) << "an active part rings on";
+}
+
 struct TailCase {
   const char* name;
   float tailSeconds;
