@@ -2,6 +2,7 @@
 // place where real, normalised and gain are derived from the integer.
 #include "framework/Parameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -301,6 +302,12 @@ void Parameter_c::SetInt(int32_t v) {
   else if (v > d.max)
     v = d.max;
   StoreInt(v);
+}
+
+float Parameter_c::NormalisedOf(int32_t v) const {
+  if (!descriptor_) return 0.0f;
+  const ParamDescriptor& d = *descriptor_;
+  return CurveOfLinear(Linear(std::clamp(v, std::min(d.min, d.max), d.max), d.min, d.max), d.curve);
 }
 
 void Parameter_c::AddInt(int32_t delta) {

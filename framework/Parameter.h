@@ -58,6 +58,9 @@ class Parameter_c {
   void SetNormalised(float t);
   float GetStep(int32_t direction);
   float GetDefaultNormalised() const;
+  // The normalised value that SetNormalised turns back into v (clamped to
+  // min..max first): how an integer crosses to another parameter by value.
+  float NormalisedOf(int32_t v) const;
   void ResetToDefault();
   void SetMaxOverride(int32_t m);
   void SetMinOverride(int32_t m);

@@ -16,6 +16,7 @@
 
 #include "framework/Part.h"
 #include "shell/Instrument.h"
+#include "shell/MirrorValue.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
@@ -116,7 +117,9 @@ void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set
     }
     // Applying the source again later is harmless, so a busy target takes
     // the whole change to the next block.
-    if (!SetValueLocked(mirror.target, target.owner, set, target.number, value, false)) {
+    const float mirrored =
+        MirroredValue(owner->GetParameter(set, number), target.owner->GetParameter(set, target.number), value);
+    if (!SetValueLocked(mirror.target, target.owner, set, target.number, mirrored, false)) {
       deferred_.AddValue(mapIndex, set, value);
       return;
     }
@@ -135,11 +138,10 @@ void Synth::PropagateMirrors(int32_t hostIndex, float value) {
   state.mirrorGuard = true;
   for (int32_t i = 0; i < parameterMap_.GetMirrorCount(); ++i) {
     const ParameterMap::Mirror mirror = parameterMap_.GetMirror(i);
-    if (hostIndex >= 0) {
-      if (mirror.source == hostIndex) SetParameterValue(mirror.target, value);
-    } else {
-      SetParameterValue(mirror.target, GetParameterValue(mirror.source));
-    }
+    if (hostIndex >= 0 && mirror.source != hostIndex) continue;
+    const float sourceValue = hostIndex >= 0 ? value : GetParameterValue(mirror.source);
+    SetParameterValue(mirror.target, MirroredValue(parameterMap_.GetParameterObject(mirror.source),
+                                                   parameterMap_.GetParameterObject(mirror.target), sourceValue));
   }
   state.mirrorGuard = false;
   ReleaseThreadState(state);

@@ -135,6 +135,30 @@ TEST_F(ParameterTest, CurveMapsBothWays) {
   EXPECT_FLOAT_EQ(p.GetDefaultNormalised(), p.GetNormalised());
 }
 
+// An integer crosses to another parameter as NormalisedOf and comes back
+// whole: every value of the range, and outside values land on the ends.
+TEST_F(ParameterTest, NormalisedOfComesBackAsTheSameInteger) {
+  struct Range {
+    float curve;
+    int32_t min;
+    int32_t max;
+  };
+  const Range ranges[] = {{0.0f, -100, 100}, {0.0f, -99, 99}, {0.0f, 0, 20000}, {2.0f, 0, 1000}, {-3.0f, -500, 500}};
+  for (const Range& r : ranges) {
+    p.DefineNumeric("n", "", r.curve, r.min, r.max, 0, r.min, 0);
+    int32_t wrong = 0;
+    for (int32_t v = r.min; v <= r.max; ++v) {
+      p.SetNormalised(p.NormalisedOf(v));
+      if (p.GetInt() != v) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << r.min << ".." << r.max << " curve " << r.curve;
+    p.SetNormalised(p.NormalisedOf(r.max + 7));
+    EXPECT_EQ(p.GetInt(), r.max);
+    p.SetNormalised(p.NormalisedOf(r.min - 7));
+    EXPECT_EQ(p.GetInt(), r.min);
+  }
+}
+
 TEST_F(ParameterTest, CurveThresholdIsInclusive) {
   for (float curve : {0.01f, -0.01f, 0.0f}) {
     p.DefineNumeric("n", "", curve, 0, 100, 0, 30, 0);
