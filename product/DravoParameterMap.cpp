@@ -1,58 +1,104 @@
-// The product's parameter map as far as it stands: the shell's own settings
-// that a host may automate, at the front of the host's list, and the product's
-// special indices and group selectors. The sound modules' entries join them
-// when the voice and its modules exist.
+// The product's parameter map, filled from its table (DravoMapTable). The
+// table names owners by kind and instance; this object answers which of its
+// modules each one is. A voice module is voice 0's: the 32 voices share its
+// set. What the build lacks (an effect class, the controller assignments)
+// answers null, and its entries address nothing.
 #include "product/Dravo.h"
+#include "product/DravoMapFill.h"
 
 namespace {
 
-// Special indices of the product's map.
-constexpr int32_t kMarkerIndex = 601;
-constexpr int32_t kStepDisplayIndex = 648;
-constexpr int32_t kLearnExcludedA = 611;
-constexpr int32_t kLearnExcludedB = 610;
+using dravo_map::Owner;
 
-struct GroupRow {
-  int32_t group;
-  int32_t selector;
-  int32_t stride;
+// Graph ids of voice 0's first module of each kind (the voice's graph rows).
+constexpr int32_t kVoiceLfoId = 40;
+constexpr int32_t kVoiceEnvelopeId = 44;
+constexpr int32_t kVoiceGlideId = 51;
+constexpr int32_t kVoiceOscillatorId = 52;
+constexpr int32_t kVoiceTimeSamplerId = 56;
+constexpr int32_t kVoiceWavetableId = 60;
+constexpr int32_t kVoiceLoopSamplerId = 64;
+constexpr int32_t kVoiceLadderId = 66;
+constexpr int32_t kVoiceMultiFilterId = 68;
+constexpr int32_t kVoiceSaturationId = 70;
+constexpr int32_t kVoiceBalanceId = 80;
+constexpr int32_t kVoicePan51Id = 84;
+
+class DravoOwners final : public dravo_map::OwnerResolver_i {
+ public:
+  explicit DravoOwners(Dravo_c& product) : product_(product) {}
+
+  Part_c* Resolve(Owner owner, int32_t instance) override {
+    DravoInst_c& instrument = product_.GetInstrumentPart();
+    switch (owner) {
+      case Owner::kNone:
+      case Owner::kControllers:
+        return nullptr;
+      case Owner::kGlobals:
+        return &product_.GetGlobals();
+      case Owner::kOscillator:
+        return Voice(kVoiceOscillatorId, instance);
+      case Owner::kTimeSampler:
+        return Voice(kVoiceTimeSamplerId, instance);
+      case Owner::kWavetable:
+        return Voice(kVoiceWavetableId, instance);
+      case Owner::kLoopSampler:
+        return Voice(kVoiceLoopSamplerId, instance);
+      case Owner::kLfo:
+        return Voice(kVoiceLfoId, instance);
+      case Owner::kEnvelope:
+        return Voice(kVoiceEnvelopeId, instance);
+      case Owner::kGlide:
+        return Voice(kVoiceGlideId, instance);
+      case Owner::kLadderFilter:
+        return Voice(kVoiceLadderId, instance);
+      case Owner::kMultiFilter:
+        return Voice(kVoiceMultiFilterId, instance);
+      case Owner::kSaturation:
+        return Voice(kVoiceSaturationId, instance);
+      case Owner::kBalance:
+        return Voice(kVoiceBalanceId, instance);
+      case Owner::kVoicePan51:
+        return Voice(kVoicePan51Id, instance);
+      case Owner::kRack0:
+        return instrument.GetRack(0).Module(instance);
+      case Owner::kRack1:
+        return instrument.GetRack(1).Module(instance);
+      case Owner::kRackX:
+        return instrument.GetRack(2).Module(instance);
+      case Owner::kEffectPan51:
+        return &instrument.GetEffectPanner(instance);
+      case Owner::kStepSeq:
+        return &instrument.GetStepSeq();
+      case Owner::kChordMem:
+        return &instrument.GetChordMem();
+      case Owner::kMultisample:
+        return &product_.GetMultisampleStore(instance);
+      case Owner::kTimeSampleStore:
+        return &product_.GetTimeSampleStore(instance);
+      case Owner::kWavetableStore:
+        return &product_.GetWavetableStore(instance);
+      case Owner::kSysGlo:
+        return &product_.GetSysGlo();
+      case Owner::kSynGlo:
+        return &product_.GetSynGlo();
+      case Owner::kSynGloIns:
+        return &product_.GetSynGloIns();
+      case Owner::kTuning:
+        return &product_.GetNoteFreqTable();
+    }
+    return nullptr;
+  }
+
+ private:
+  Part_c* Voice(int32_t firstId, int32_t instance) { return product_.GetVoicePart(0).GraphModule(firstId + instance); }
+
+  Dravo_c& product_;
 };
-constexpr GroupRow kGroups[] = {{1, 937, 160}, {2, 938, 160}, {3, 941, 20}, {4, 942, 20}};
-
-// Instrument codes: -1 the edit instrument; 1000 instrument 0 without
-// making it the edited one (the synth-wide settings have one set).
-constexpr int32_t kEditInstrument = -1;
-constexpr int32_t kSynthWide = 1000;
 
 }  // namespace
 
 bool Dravo_c::FillParameterMap() {
-  ParameterMap& map = GetParameterMap();
-  if (!map.IsAllocated()) return false;
-  struct Row {
-    const char* name;
-    Part_c* owner;
-    int32_t number;
-    int32_t instrumentCode;
-  };
-  const Row rows[] = {
-      {"Glo Tune", &synGlo_, SynGlo_c::kGloTune, kSynthWide},
-      {"VelCurve", &synGlo_, SynGlo_c::kVelCurve, kSynthWide},
-      {"Master Vol", &synGlo_, SynGlo_c::kMasterVol, kSynthWide},
-      {"Pitch Bend Up", &synGlo_, SynGlo_c::kPitchBendUp, kSynthWide},
-      {"Pitch Bend Down", &synGlo_, SynGlo_c::kPitchBendDown, kSynthWide},
-      {"Ins Master Vol", &synGloIns_, SynGloIns_c::kMasterVol, kEditInstrument},
-      {"Transpose", &synGloIns_, SynGloIns_c::kNoteFade, kEditInstrument},
-      {"Receive Mod Wheel", &synGloIns_, SynGloIns_c::kReceiveModWheel, kEditInstrument},
-      {"Receive Pitchwheel", &synGloIns_, SynGloIns_c::kReceivePitchwheel, kEditInstrument},
-      {"Receive Aftertouch", &synGloIns_, SynGloIns_c::kReceiveAftertouch, kEditInstrument},
-      {"Receive SustainPed", &synGloIns_, SynGloIns_c::kReceiveSustainPed, kEditInstrument},
-  };
-  int32_t m = 0;
-  for (const Row& row : rows) map.Set(m++, row.name, true, row.instrumentCode, 0, row.owner, row.number);
-  for (const GroupRow& g : kGroups) map.SetGroupSelector(g.group, g.selector, g.stride);
-  map.SetMarkerIndex(kMarkerIndex);
-  map.SetStepDisplayIndex(kStepDisplayIndex);
-  map.SetLearnExcluded(kLearnExcludedA, kLearnExcludedB);
-  return true;
+  DravoOwners owners(*this);
+  return dravo_map::FillParameterMap(GetParameterMap(), owners);
 }
