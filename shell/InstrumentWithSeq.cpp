@@ -68,6 +68,10 @@ void InstrumentWithSeq_c::NoteOn(const NoteC_c& note) {
     // The key comes this far into the block, so this far past the bar position.
     if (timing.positionValid) {
       stepSeq_.AlignToPosition(static_cast<float>(static_cast<int64_t>(timing.positionInBar) + frameOffset_));
+    } else {
+      // A correction worked out at a key while the transport played belongs
+      // to that moment; a pattern starting now without a grid keeps none.
+      stepSeq_.ClearSyncOffset();
     }
   }
   if (chordMem_.GetMode() == ChordMem_c::kModeLearn) chordMem_.LearnNote(note);

@@ -77,12 +77,14 @@ void StepSeq_c::ServiceRequests() {
   if (r != 0) {
     const bool runningOnNote = framesIntoStep_ >= 0 && StepVelocity(currentStep_) != StepSeqPatternText::kRest;
     const bool modeStop = (r & kRequestModeStop) || ((r & kRequestModeStopIfRunning) && runningOnNote);
+    // The pattern's own notes end first, each with its one note-off from
+    // the sounding list.
+    if (modeStop || (r & kRequestStop)) Stop(true);
     if (modeStop && owner_) {
-      // What the instrument played in the old mode (keys passed straight
-      // through included) must not outlive the change.
+      // Then whatever else the instrument played in the old mode (keys passed
+      // straight through) must not outlive the change.
       if (InstrumentShell_i* shell = owner_->GetShell()) shell->ReleaseInstrumentNotes(owner_->GetIndex());
     }
-    if (modeStop || (r & kRequestStop)) Stop(true);
   }
   // A shorter pattern or fewer octaves take effect at once.
   if (currentStep_ >= patternLength_.load(std::memory_order_relaxed)) {

@@ -126,6 +126,9 @@ class StepSeq_c : public Part_c {
   void Render(int32_t frames);
   // p: frames into the host's bar.
   void AlignToPosition(float framesIntoBar);
+  // No host grid at this key: the next pattern start takes no correction
+  // from an earlier position (it asks the other instruments instead).
+  void ClearSyncOffset() { syncOffset_ = 0.0f; }
   // Every sounding step note ends, the held keys are forgotten, the pattern
   // stops (with backToStart: at step 1).
   void Stop(bool backToStart);

@@ -12,7 +12,9 @@ struct StepSeqHostTiming {
   float tempo = 0.0f;  // beats per minute
   // The transport plays and the song position is known.
   bool positionValid = false;
-  int32_t positionInBar = 0;  // frames from the start of the bar
+  // Frames from the start of the bar to the start of the piece the
+  // instrument renders now (its frame offsets count from there).
+  int32_t positionInBar = 0;
 };
 
 class StepSeqShell_i {

@@ -42,8 +42,9 @@
 // SynthNotices.cpp (editor notices, readouts, keys), SynthSideEffects.cpp
 // (reactions to settings, editor commands, edit instrument),
 // SynthControllers.cpp (controller routing and feedback, system messages),
-// SynthTransport.cpp (host tempo, transport and bar position), SynthGraph.cpp
-// (the module table and patch bay as a product's graph uses them).
+// SynthTransport.cpp (host tempo, transport and bar position, the host timing
+// the arpeggiators take at each key), SynthGraph.cpp (the module table and
+// patch bay as a product's graph uses them).
 //
 // Notes: the host's MIDI waits in the pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
@@ -87,6 +88,7 @@
 #include "shell/ParameterReadouts.h"
 #include "shell/PendingMidiList.h"
 #include "shell/PolyNoteTable.h"
+#include "shell/StepSeqShell.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
@@ -104,7 +106,8 @@ class Synth : public AudioEffectX,
               public FileDialogOwner_i,
               public InstrumentShell_i,
               public ToneShell_i,
-              public ModuleManagerShell_i {
+              public ModuleManagerShell_i,
+              public StepSeqShell_i {
  public:
   // Host ids (DetectHost); 3 and 7 are never given.
   enum HostId : int32_t {
@@ -253,7 +256,14 @@ class Synth : public AudioEffectX,
   // --- Module-table services ------------------------------------------------------
   // Arpeggiator sync between instruments: the first non-negligible step offset
   // another instrument answers, else the last answer (0 with one instrument).
-  virtual float GetStepSyncFromOthers(int32_t askingInstrument, int32_t resolution);
+  float GetStepSyncFromOthers(int32_t askingInstrument, int32_t resolution) override;
+  // StepSeqShell_i: the host's tempo and bar position from one reading of its
+  // time information, the position at the start of the piece that renders
+  // now (audio thread, at a note-on).
+  StepSeqHostTiming GetHostTiming() override;
+  // StepSeqShell_i: the module manager's command. Changes that reach it on
+  // the audio thread were already posted to the idle side (IsFileParameter).
+  void RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* moduleName) override;
   // "Program" of the synth settings (global) or of the edit instrument's
   // settings; the value read back (clamped by its parameter) also becomes the
   // host's current program.
@@ -342,7 +352,7 @@ class Synth : public AudioEffectX,
   // --- Editor notices, readouts, keys (SynthNotices.cpp) -------------------------
   void UpdateEditorParameter(int32_t mapIndex, bool flag);
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
-  void UpdateSequencerDisplay();
+  void UpdateSequencerDisplay() override;
   void ParameterClicked(int32_t mapIndex);
   void ParameterTouched(int32_t hostIndex);
   void AddParameterReadout(int32_t displayIndex, int32_t firstInstrument, int32_t endInstrument, int32_t mode,

@@ -18,6 +18,10 @@ float Synth::GetStepSyncFromOthers(int32_t askingInstrument, int32_t resolution)
   return offset;
 }
 
+void Synth::RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* moduleName) {
+  moduleManager_.RunFileCommand(part, set, command, moduleName);
+}
+
 int32_t Synth::SetProgramNumber(int32_t program, bool global) {
   if (global) {
     synGlo_.SetInt(0, SynGlo_c::kProgram, program);

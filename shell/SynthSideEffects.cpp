@@ -18,6 +18,7 @@
 
 #include "framework/Part.h"
 #include "shell/Instrument.h"
+#include "shell/StepSeq.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
@@ -170,6 +171,8 @@ bool Synth::IsFileParameter(const Part_c* part, int32_t number) {
   if (part == &synGloIns_) {
     return number == SynGloIns_c::kPresetLoadPath || number == SynGloIns_c::kPresetSavePath;
   }
+  // An arpeggiator's module-file menu loads, saves and asks the user.
+  if (dynamic_cast<const StepSeq_c*>(part) != nullptr) return number == StepSeq_c::kFileIO;
   if (part == &synGlo_) {
     return number == SynGlo_c::kECSSavePath || number == SynGlo_c::kECSLoadPath || number == SynGlo_c::kMultiSave ||
            number == SynGlo_c::kMultiLoad;

@@ -1,8 +1,8 @@
 // The host's tempo, transport and bar position. PollHostTransport runs at the
 // start of every block: a new tempo reaches every module, a transport start
 // or stop the transport hooks. GetBarPosition answers the length of a bar and
-// the position inside it in frames for the instruments and the arpeggiator.
-// The bar maths is BarPosition's.
+// the position inside it in frames for the instruments; GetHostTiming gives an
+// arpeggiator tempo and position at a key. The bar maths is BarPosition's.
 #include <cmath>
 
 #include "shell/BarPosition.h"
@@ -36,4 +36,25 @@ bool Synth::GetBarPosition(int32_t* barFrames, int32_t* position) {
   if (barFrames != nullptr) *barFrames = bar.length;
   if (position != nullptr) *position = bar.position;
   return bar.playing;
+}
+
+StepSeqHostTiming Synth::GetHostTiming() {
+  StepSeqHostTiming timing;
+  // One reading: tempo and position of the same moment.
+  const VstTimeInfo* info = getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
+  if (info == nullptr) return timing;
+  const BarPosition bar = BarPosition::FromTimeInfo(info, rate_.load());
+  if ((info->flags & kVstTempoValid) != 0 && std::isfinite(info->tempo) && info->tempo > 0.0) {
+    timing.tempoValid = true;
+    timing.tempo = static_cast<float>(info->tempo);
+  }
+  // BarPosition keeps the position at 0 unless the transport plays and the
+  // host vouches for its song position.
+  timing.positionValid = bar.playing && (info->flags & kVstPpqPosValid) != 0 && std::isfinite(info->ppqPos);
+  // The host tells the position at the start of its block; an instrument
+  // counts its key's frame from the start of the piece it renders.
+  int64_t position = static_cast<int64_t>(bar.position) + pieceStart_;
+  if (bar.length > 0) position %= bar.length;
+  timing.positionInBar = static_cast<int32_t>(position);
+  return timing;
 }
