@@ -3,7 +3,9 @@
 // or stop the transport hooks. GetBarPosition answers the length of a bar and
 // the position inside it in frames for the instruments; GetHostTiming gives an
 // arpeggiator tempo and position at a key. The bar maths is BarPosition's.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shell/BarPosition.h"
 #include "shell/Synth.h"
@@ -46,7 +48,8 @@ StepSeqHostTiming Synth::GetHostTiming() {
   const BarPosition bar = BarPosition::FromTimeInfo(info, rate_.load());
   if ((info->flags & kVstTempoValid) != 0 && std::isfinite(info->tempo) && info->tempo > 0.0) {
     timing.tempoValid = true;
-    timing.tempo = static_cast<float>(info->tempo);
+    // Held to the float range: a host's absurd tempo must not overflow the cast.
+    timing.tempo = static_cast<float>(std::min(info->tempo, static_cast<double>(std::numeric_limits<float>::max())));
   }
   // BarPosition keeps the position at 0 unless the transport plays and the
   // host vouches for its song position.
