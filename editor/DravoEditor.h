@@ -102,6 +102,7 @@ class DravoEditor_c : public SynthEditor_c {
   void AddPresetButtons(CViewContainer* frame);
   void BuildKeysPage(CViewContainer* frame);
   void BuildPartsPage(CViewContainer* frame);
+  void BuildSetupPage(CViewContainer* frame);
   // A pad of size x size editing xSlot across and ySlot up.
   void AddLevelPad(CViewContainer* frame, int32_t xSlot, int32_t ySlot, CCoord x, CCoord y, CCoord size,
                    const CColor& second);

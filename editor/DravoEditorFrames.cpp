@@ -136,6 +136,7 @@ void DravoEditor_c::BuildPages() {
   AddTouchArea(main, 790, kShowPageCommand, -1, kSetupPageIndex, 300, 327, 160, 22, false);
   InitEdit(607);
   BuildPageFrames();
+  BuildSetupPage(GetSubFrame(kSetupPage));
   BuildKeysPage(GetSubFrame(9));
   BuildPartsPage(GetSubFrame(8));
   BuildMainPage(GetSubFrame(1));

@@ -25,8 +25,86 @@ void SynthEngineLink_c::ProcessIdleQueue() {
   synth_.ProcessIdleQueue();
 }
 
+void SynthEngineLink_c::EnterEditorCall() {
+  synth_.EnterEditorCall();
+}
+
+void SynthEngineLink_c::LeaveEditorCall() {
+  synth_.LeaveEditorCall();
+}
+
+bool SynthEngineLink_c::IsMapped(int32_t index) {
+  return synth_.GetParameterMap().Lookup(index).owner != nullptr;
+}
+
+void SynthEngineLink_c::ParameterTouched(int32_t index) {
+  if (IsMapped(index)) synth_.ParameterTouched(index);
+}
+
 float SynthEngineLink_c::GetParameterValue(int32_t index) {
-  return synth_.getParameter(index);
+  return synth_.GetParameterValue(index);
+}
+
+int32_t SynthEngineLink_c::GetParameterInt(int32_t index) {
+  return synth_.GetParameterMap().GetParameterInt(index);
+}
+
+// The editor's own settings (page, selectors, view switches): no host
+// automation, but every control showing them follows.
+void SynthEngineLink_c::SetParameterInt(int32_t index, int32_t value) {
+  if (!IsMapped(index)) return;
+  synth_.GetParameterMap().SetParameterInt(index, value);
+  synth_.UpdateEditorParameter(index, false);
+}
+
+int32_t SynthEngineLink_c::GetParameterMin(int32_t index) {
+  return synth_.GetParameterMap().GetParameterMin(index);
+}
+
+int32_t SynthEngineLink_c::GetParameterMax(int32_t index) {
+  return synth_.GetParameterMap().GetParameterMax(index);
+}
+
+int16_t SynthEngineLink_c::GetParameterDisplayMode(int32_t index) {
+  return static_cast<int16_t>(synth_.GetParameterMap().GetParameterDisplayMode(index));
+}
+
+const char* SynthEngineLink_c::GetParameterListText(int32_t index) {
+  return synth_.GetParameterMap().GetParameterListText(index);
+}
+
+int32_t SynthEngineLink_c::GetParameterDefault(int32_t index) {
+  return synth_.GetParameterMap().GetParameterDefault(index);
+}
+
+float SynthEngineLink_c::GetParameterDefaultNormalized(int32_t index) {
+  return synth_.GetParameterMap().GetParameterDefaultNormalized(index);
+}
+
+float SynthEngineLink_c::GetParameterCurve(int32_t index) {
+  return synth_.GetParameterMap().GetParameterCurve(index);
+}
+
+int32_t SynthEngineLink_c::GetParameterType(int32_t index) {
+  return static_cast<int32_t>(synth_.GetParameterMap().GetParameterType(index));
+}
+
+void SynthEngineLink_c::GetParameterDisplayText(int32_t index, char* text, int32_t capacity) {
+  if (text == nullptr || capacity <= 0) return;
+  text[0] = 0;
+  if (IsMapped(index)) synth_.GetParameterDisplayText(index, text, capacity);
+}
+
+void SynthEngineLink_c::StepParameter(int32_t index, int32_t direction) {
+  if (IsMapped(index)) synth_.StepParameter(index, direction);
+}
+
+void SynthEngineLink_c::SetParameterFromText(int32_t index, const char* text) {
+  if (IsMapped(index)) synth_.SetParameterFromText(index, text);
+}
+
+void SynthEngineLink_c::ParameterClicked(int32_t index, bool rightButton) {
+  if (IsMapped(index)) synth_.ParameterClicked(index);
 }
 
 bool SynthEngineLink_c::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) {
@@ -53,9 +131,10 @@ int32_t SynthEngineLink_c::GetHostParameterCount() {
   return synth_.getAeffect()->numParams;
 }
 
-// Host parameters go the host's way (it is told, then the Synth sets them).
+// Host parameters go the host's way (it is told, then the Synth sets them);
+// the Synth changes the editor's own indices quietly.
 void SynthEngineLink_c::SetParameterAutomated(int32_t index, float value) {
-  if (index >= 0 && index < GetHostParameterCount()) synth_.setParameterAutomated(index, value);
+  if (IsMapped(index)) synth_.setParameterAutomated(index, value);
 }
 
 int32_t SynthEngineLink_c::GetInstrumentCount() {

@@ -7,7 +7,10 @@
 // detach waits for notices in flight (the editor may be deleted right after).
 // When the link goes before the editor, the editor forgets the engine.
 //
-// Parameter-map operations the Synth does not offer yet answer neutrally.
+// Parameters are read from the Synth's parameter map and changed through its
+// value core (setParameterAutomated: host automation for host parameters, a
+// quiet change for the editor's own); the editor's calls count as host calls
+// of the Synth (EnterEditorCall) so its life-cycle waits for them.
 #pragma once
 
 #include <atomic>
@@ -27,7 +30,24 @@ class SynthEngineLink_c final : public EditorEngine_i {
   AudioEffect* GetEffect() override;
   bool IsReady() override;
   void ProcessIdleQueue() override;
+  void EnterEditorCall() override;
+  void LeaveEditorCall() override;
+  void ParameterTouched(int32_t index) override;
   float GetParameterValue(int32_t index) override;
+  int32_t GetParameterInt(int32_t index) override;
+  void SetParameterInt(int32_t index, int32_t value) override;
+  int32_t GetParameterMin(int32_t index) override;
+  int32_t GetParameterMax(int32_t index) override;
+  int16_t GetParameterDisplayMode(int32_t index) override;
+  const char* GetParameterListText(int32_t index) override;
+  int32_t GetParameterDefault(int32_t index) override;
+  float GetParameterDefaultNormalized(int32_t index) override;
+  float GetParameterCurve(int32_t index) override;
+  int32_t GetParameterType(int32_t index) override;
+  void GetParameterDisplayText(int32_t index, char* text, int32_t capacity) override;
+  void StepParameter(int32_t index, int32_t direction) override;
+  void SetParameterFromText(int32_t index, const char* text) override;
+  void ParameterClicked(int32_t index, bool rightButton) override;
   bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) override;
   int32_t InstrumentForNote(const NoteC_c& note) override;
   int32_t GetHostId() override;
@@ -42,6 +62,9 @@ class SynthEngineLink_c final : public EditorEngine_i {
   EditorLinkRelay_c& GetRelay() { return relay_; }
 
  private:
+  // Whether index names an entry of the map (editor indices included).
+  bool IsMapped(int32_t index);
+
   Synth& synth_;
   EditorLinkRelay_c relay_;
   std::atomic<SynthEditor_c*> editor_{nullptr};

@@ -60,6 +60,8 @@ class Dravo_c : public Synth {
   void OnBlockSizeChanged(int32_t frames) override;
   void ProcessBlock(int32_t frames) override;
   void UpdateVersionText() override;
+  // A note the editor's keyboard plays: always on the first instrument.
+  void AuditionNote(int32_t instrument, const NoteC_c& note) override;
 
   // The start-up bank's folder: the data folder (settings value "DravoData"),
   // then "Velmot 3 Banks" and "Ambient Sounds".

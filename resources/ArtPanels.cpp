@@ -120,6 +120,14 @@ void ModulationPage(cairo_t* cr) {
 void SetupPage(cairo_t* cr) {
   PageBase(cr, kPageHeight, "SETUP");
   Wells(cr, {{14, 24, 360, 250, "SYSTEM"}, {388, 24, 360, 250, "MIDI AND TUNING"}});
+  static const struct {
+    const char* text;
+    int x, y;
+  } kCaptions[] = {{"VERSION", 30, 36},         {"START-UP PRESET", 30, 76},
+                   {"MASTER TUNE", 30, 116},    {"JUMP TO SAVE FOLDER", 46, 169},
+                   {"VELOCITY CURVE", 30, 194}, {"BEND UP", 404, 36},
+                   {"BEND DOWN", 404, 76},      {"TUNING TABLE", 404, 116}};
+  for (const auto& c : kCaptions) TextLeft(cr, c.text, c.x, c.y, 7, kDim, true);
 }
 
 void PartsArea(cairo_t* cr) {

@@ -567,6 +567,10 @@ class Synth : public AudioEffectX,
   int32_t HostCallCount() const { return hostCallCounter_.load(); }
   // Whether the calling thread is inside a host or editor call of this Synth.
   bool InHostCall() const;
+  // The editor's own calls on its thread count as host calls, like
+  // HostCallScope; each Enter is matched by one Leave on the same thread.
+  void EnterEditorCall();
+  void LeaveEditorCall();
   // How long life-cycle calls sleep between looks at a running block.
   void SetGatePollMs(int32_t ms) { gate_.SetPollMs(ms); }
   double GetHostTempo() const { return hostTempo_; }

@@ -128,6 +128,22 @@ Synth::BlockScope::~BlockScope() {
   ReleaseThreadState(state_);
 }
 
+void Synth::EnterEditorCall() {
+  SynthThreadState& state = AcquireThreadState(this);
+  hostCallCounter_.fetch_add(1);
+  ++state.hostCalls;
+}
+
+void Synth::LeaveEditorCall() {
+  SynthThreadState& state = AcquireThreadState(this);
+  // A Leave without its Enter changes nothing.
+  if (state.hostCalls > 0) {
+    --state.hostCalls;
+    hostCallCounter_.fetch_sub(1);
+  }
+  ReleaseThreadState(state);
+}
+
 bool Synth::InHostCall() const {
   const SynthThreadState* state = FindThreadState(this);
   return state != nullptr && state->hostCalls > 0;

@@ -1,0 +1,31 @@
+// The product editor's setup page: the version, the start-up preset, tuning,
+// pitch-bend ranges, velocity curve and the save-folder switch. Positions
+// match the page picture's two wells and their captions.
+#include "editor/DravoEditor.h"
+
+namespace {
+
+constexpr CColor kBlack{0, 0, 0, 255};
+constexpr const char* kPresetTypes[] = {"*.FXP", nullptr};
+constexpr const char* kTuningTypes[] = {"*.TUN", nullptr};
+
+}  // namespace
+
+void DravoEditor_c::BuildSetupPage(CViewContainer* frame) {
+  if (frame == nullptr) return;
+  InitEdit(633);
+  AddTextEdit(frame, kVersionText, 30, 44, 150, 12, kBlack, 0, kLeftText, false, false);
+  SetControlEnabled(kVersionText, false);
+  AddParameterLabel(frame, 965, 30, 84, 116, 13);
+  AddFileDialogButton(frame, 966, "Set Startup Preset", "FXP format", kPresetTypes, "Velmot 3 Preset", 0, 150, 82, 36,
+                      17);
+  InitEdit(kKnobModeParameter);
+  AddPlusMinusDisplay(frame, 634, 30, 124, true);
+  AddOnOffButton(frame, 658, 30, 164, GetArt(302), false);
+  AddKnob(0, frame, 609, 46, 220, 0, GetTextColour());
+  AddPlusMinusDisplay(frame, 637, 404, 44, true);
+  AddPlusMinusDisplay(frame, 638, 404, 84, true);
+  AddParameterLabel(frame, 700, 404, 124, 120, 14);
+  AddFileDialogButton(frame, 701, "Load Microtuning Definition", "TUN format", kTuningTypes, "NoteFreqTables", 0, 530,
+                      123, 38, 16);
+}

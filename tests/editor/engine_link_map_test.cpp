@@ -1,0 +1,171 @@
+// The editor on a shell with a parameter map, through SynthEngineLink_c: a
+// control moved by a gesture reaches the host as begin, automate and end and
+// the plug-in then reports that value; a host's change comes back to the
+// control through the editor's queue; the editor's own indices change
+// quietly; the engine's ranges and texts reach the editor; a played key
+// reaches the product's audition; the editor's calls count as host calls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "controls/CMIKnob.h"
+#include "editor/Edit.h"
+#include "editor/SynthEngineLink.h"
+#include "tests/controls/control_art.h"
+#include "tests/editor/binding_test_support.h"
+#include "tests/shell/mapsynth_support.h"
+
+namespace {
+
+using controlart::kKnobFrames;
+using controlart::kKnobStripId;
+using controlart::kPageId;
+using map_test::MapSynth;
+
+class LinkedEditor : public map_test::MapFixture {
+ protected:
+  void SetUp() override {
+    MapFixture::SetUp();
+    synth = MakeMap();
+    link = std::make_unique<SynthEngineLink_c>(*synth);
+    editor = std::make_unique<bindingtest::BindingEditor>(link.get());
+    editor->setPlatformFactory(&factory);
+    ASSERT_TRUE(editor->open(reinterpret_cast<void*>(1)));
+    editor->SetOpenFlag(true);
+    platform = factory.latest;
+  }
+  void TearDown() override {
+    editor.reset();
+    link.reset();
+    synth.reset();
+    MapFixture::TearDown();
+  }
+
+  // Bound through the slot's Edit, as the product's knobs are.
+  CMIKnob* PlaceKnob(int32_t slot) {
+    Edit* edit = editor->GetEdit(slot);
+    auto* knob = new CMIKnob(CRect(10, 10, 34, 34), edit, slot, art.Get(kPageId), art.Get(kKnobStripId), kKnobFrames,
+                             300.0f, 0.0f);
+    knob->SetCircularMode(false);
+    edit->BindModDepthControl(knob, slot, editor.get(), link.get(), editor->GetMainContainer());
+    return knob;
+  }
+  // A press on the knob dragged up by 60 pixels, as a user makes it.
+  void DragUp() {
+    platform->Press(CPoint(22, 22), kLButton).Move(CPoint(22, -38), 40).Release(40);
+    platform->Dispatch(*editor->getFrame());
+  }
+
+  std::unique_ptr<MapSynth> synth;
+  std::unique_ptr<SynthEngineLink_c> link;
+  std::unique_ptr<bindingtest::BindingEditor> editor;
+  editortest::ScriptedFactory factory;
+  ScriptedPlatform* platform = nullptr;
+  controlstest::ArtBitmaps art;
+};
+
+TEST_F(LinkedEditor, AKnobMovedByGestureAutomatesItsHostParameter) {
+  PlaceKnob(map_test::kCutoff);
+  const float before = synth->getParameter(map_test::kCutoff);
+  DragUp();
+  std::lock_guard<std::mutex> hold(mapHost_.lock);
+  EXPECT_EQ(mapHost_.beginEdits, std::vector<int32_t>{map_test::kCutoff});
+  EXPECT_EQ(mapHost_.endEdits, std::vector<int32_t>{map_test::kCutoff});
+  ASSERT_FALSE(mapHost_.automated.empty());
+  for (const auto& [index, value] : mapHost_.automated) {
+    EXPECT_EQ(index, map_test::kCutoff);
+    EXPECT_GE(value, 0.0f);
+    EXPECT_LE(value, 1.0f);
+  }
+  // What the host was told last is what the plug-in reports now.
+  const float sent = mapHost_.automated.back().second;
+  EXPECT_GT(sent, before);
+  EXPECT_NEAR(synth->getParameter(map_test::kCutoff), sent, 0.011f);
+  EXPECT_EQ(synth->HostCallCount(), 0);
+}
+
+TEST_F(LinkedEditor, TheEditorsOwnIndicesChangeWithoutTheHost) {
+  PlaceKnob(map_test::kEditorOnly);
+  const float before = link->GetParameterValue(map_test::kEditorOnly);
+  DragUp();
+  EXPECT_GT(link->GetParameterValue(map_test::kEditorOnly), before);
+  std::lock_guard<std::mutex> hold(mapHost_.lock);
+  EXPECT_TRUE(mapHost_.automated.empty());
+  EXPECT_TRUE(mapHost_.beginEdits.empty());
+}
+
+TEST_F(LinkedEditor, AHostChangeQueuesTheEditorsNotice) {
+  PlaceKnob(map_test::kCutoff);
+  editor->idle();
+  ASSERT_EQ(editor->GetUpdateQueue().Count(), 0);
+  synth->setParameter(map_test::kCutoff, 0.8f);
+  EXPECT_EQ(editor->GetUpdateQueue().Count(), 1);
+  EXPECT_NEAR(link->GetParameterValue(map_test::kCutoff), synth->getParameter(map_test::kCutoff), 1e-6f);
+  editor->idle();
+  EXPECT_EQ(editor->GetUpdateQueue().Count(), 0);
+}
+
+TEST_F(LinkedEditor, RangesTextsAndIntegersComeFromTheMap) {
+  // The list "Saw Sqr Tri " has three entries of four characters.
+  EXPECT_EQ(link->GetParameterMin(map_test::kMode), 0);
+  EXPECT_EQ(link->GetParameterMax(map_test::kMode), 2);
+  EXPECT_EQ(link->GetParameterDisplayMode(map_test::kMode), 4);
+  ASSERT_NE(link->GetParameterListText(map_test::kMode), nullptr);
+  EXPECT_EQ(std::string(link->GetParameterListText(map_test::kMode), 12), "Saw Sqr Tri ");
+  link->SetParameterInt(map_test::kMode, 2);
+  EXPECT_EQ(link->GetParameterInt(map_test::kMode), 2);
+  char text[32] = "marked";
+  link->GetParameterDisplayText(map_test::kMode, text, sizeof text);
+  EXPECT_STREQ(text, "Tri ");
+  // Indices the map does not hold answer neutrally and change nothing.
+  for (const int32_t index : std::vector<int32_t>{-1, map_test::kUnmapped, map_test::kTotal, 966}) {
+    std::strcpy(text, "marked");
+    link->GetParameterDisplayText(index, text, sizeof text);
+    EXPECT_STREQ(text, "") << index;
+    EXPECT_EQ(link->GetParameterListText(index), nullptr) << index;
+    link->SetParameterAutomated(index, 0.5f);
+    link->SetParameterInt(index, 1);
+  }
+  std::lock_guard<std::mutex> hold(mapHost_.lock);
+  EXPECT_TRUE(mapHost_.automated.empty());
+}
+
+TEST_F(LinkedEditor, AnIntegerSetByTheEditorNoticesItsControl) {
+  PlaceKnob(map_test::kMode);
+  editor->idle();
+  link->SetParameterInt(map_test::kMode, 2);
+  EXPECT_EQ(editor->GetUpdateQueue().Count(), 1);
+  EXPECT_NEAR(link->GetParameterValue(map_test::kMode), 1.0f, 1e-6f);
+}
+
+TEST_F(LinkedEditor, APlayedKeyIsAuditionedOnTheFirstInstrument) {
+  const Note_c pressed(64, 90);
+  EXPECT_TRUE(link->HandleEditorCommand(61, 15, 0, const_cast<Note_c*>(&pressed)));
+  EXPECT_EQ(synth->auditions, std::vector<int32_t>{64});
+}
+
+TEST_F(LinkedEditor, EditorCallsCountAsHostCallsOfTheirThread) {
+  EXPECT_FALSE(synth->InHostCall());
+  {
+    EngineCallScope outer(link.get());
+    EXPECT_TRUE(synth->InHostCall());
+    EXPECT_EQ(synth->HostCallCount(), 1);
+    {
+      EngineCallScope inner(link.get());
+      EXPECT_EQ(synth->HostCallCount(), 2);
+    }
+    EXPECT_TRUE(synth->InHostCall());
+  }
+  EXPECT_FALSE(synth->InHostCall());
+  EXPECT_EQ(synth->HostCallCount(), 0);
+  // A leave without its enter takes nothing away.
+  synth->LeaveEditorCall();
+  EXPECT_EQ(synth->HostCallCount(), 0);
+  EXPECT_FALSE(synth->InHostCall());
+}
+
+}  // namespace
