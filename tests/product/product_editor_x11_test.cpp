@@ -92,14 +92,15 @@ class ProductEditorX11 : public ProductFixture {
 
 TEST_F(ProductEditorX11, OpensDrawsAndClosesTwentyTimesWhileAudioRuns) {
   // Points of the first page (at y 37) and of the lower area below it (at
-  // y 348), where no control lies over the picture.
+  // y 348, at its edges, where neither lower area puts a control), where no
+  // control lies over the picture.
   struct Probe {
     int x;
     int y;
     int32_t picture;
     int top;
   };
-  const Probe probes[] = {{300, 210, 200, 37}, {5, 300, 200, 37}, {300, 420, 240, 348}, {700, 460, 240, 348}};
+  const Probe probes[] = {{300, 210, 200, 37}, {5, 300, 200, 37}, {5, 458, 240, 348}, {755, 458, 240, 348}};
   std::vector<CColor> expected;
   for (const Probe& probe : probes) {
     CBitmap picture(probe.picture);
