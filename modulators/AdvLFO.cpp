@@ -161,3 +161,12 @@ void AdvLFO_c::ChangeRate(float rateOffset) {
   lfo_.ChangeRate(rateOffset_);
   UpdateOutputSegment();
 }
+
+void AdvLFO_c::RunFreeAt(float phase) {
+  CatchUp();
+  lfo_.SetPhase(phase);
+  fadeValue_ = 1.0f;
+  fadeIncrement_ = 0.0f;
+  fadeTicks_ = kHoldTicks;
+  UpdateOutputSegment();
+}

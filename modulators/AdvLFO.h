@@ -64,6 +64,9 @@ class AdvLFO_c : public Modulator_c {
   void CatchUp();
   // Rate modulation mid-segment (see the top of this file).
   void ChangeRate(float rateOffset);
+  // For an LFO that runs on a phase kept outside the note: the wave restarts
+  // at that phase and the fade stays open (no delay, no fade-in).
+  void RunFreeAt(float phase);
 
   LFOSimp_c& GetLfo() { return lfo_; }
   EnvDAD_c& GetFade() { return fade_; }

@@ -52,6 +52,12 @@ class Dravo_c : public Synth {
   static SynthConfig MakeConfig();
 
   void open() override;
+  // The shell's resume, then ApplyProgramSettings for the instrument.
+  void resume() override;
+  // What modules take over from the program's global settings: the classic
+  // filters' responses, the effect slots' modules and mix amounts
+  // (DravoProgramStart.cpp).
+  void ApplyProgramSettings(int32_t instrument);
   bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
   bool setSpeakerArrangement(VstSpeakerArrangement* pluginInput, VstSpeakerArrangement* pluginOutput) override;
   bool getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpeakerArrangement** pluginOutput) override;

@@ -24,7 +24,16 @@
 // instrument runs voice 0's pair once per piece on the summed buses
 // (DravoInst_c), so each voice is heard once.
 //
-// Files: DravoTone.cpp (members, registrations, children), DravoToneAttach.cpp.
+// A note: StartVoice fixes for the whole note what stays fixed (generator per
+// layer, filter per path, free-running LFOs, the route lists, the analog
+// spread, the filter envelopes' depth and direction, the loop samplers'
+// start). A piece: Render computes the control values of every 8-frame step
+// (modulators advanced by their increments, the matrix, the layer, filter and
+// amplifier controls) into the shared streams, then runs the audio modules,
+// which read those streams; no module is asked anything per frame.
+//
+// Files: DravoTone.cpp (members, registrations, children), DravoToneAttach.cpp,
+// DravoToneStart.cpp (note start), DravoToneRender.cpp (a piece).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +58,7 @@
 
 class DravoGlo_c;
 class FrameBitSets;
+class Instrument_c;
 class Generator_c;
 class Synth;
 class VariatorTone_c;
@@ -78,6 +88,8 @@ class DravoTone_c : public Tone_c {
   // Bytes the matrix snapshots: the record and the amounts of routes 1 to 4.
   static constexpr int32_t kSnapshotBytes = kRecordFields * 4;
   static constexpr int32_t kAmountBytes = 16;
+  // Of the 24 route parameter triples the voice plays the first 10.
+  static constexpr int32_t kPlayedRoutes = 10;
 
   // Envelopes in member order.
   enum Envelope : int32_t {
@@ -144,6 +156,13 @@ class DravoTone_c : public Tone_c {
   // stream table must be set first. Nothing without a shell.
   void Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index, const DravoVoiceStores& stores);
 
+  // The shell's voice allocation: a note for this voice, then one render per
+  // piece (at most 256 frames) until Render answers true.
+  void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) override;
+  bool Render(int32_t frames) override;
+  // The routes that act once per note: sample starts and stage times.
+  void ApplyModulationMatrix();
+
   // The module of a graph id (40 to 90), null for any other id.
   Part_c* GraphModule(int32_t graphId);
 
@@ -159,11 +178,31 @@ class DravoTone_c : public Tone_c {
 
   // The 5.1 panners: layer 1 direct, layer 2 direct, path 1, path 2.
   Pan51_c& GetPan51(int32_t i);
+  // The instrument-global set of the current note, null before one.
+  const Parameter_c* GetNoteGlobals() const { return noteGlobals_; }
+  float GetBaseCutoff(int32_t path) const { return baseCutoff_[path & 1]; }
+  int32_t GetRoutingMode(int32_t pair) const { return routingMode_[pair & 1]; }
 
  protected:
   void RegisterChildren();
   void RegisterDestinations();
   void RegisterSources();
+
+  // Note start.
+  void RegisterInstrumentSources(Instrument_c& instrument);
+  void RunLfosFree(const Parameter_c* p, const Instrument_c& instrument);
+  void ChooseModules(const Parameter_c* p);
+  void DrawAnalogSpread(float exactness);
+  void StartLoopSamplers();
+
+  // A piece.
+  void SetRoutingModes(const Parameter_c* p);
+  void SetBlockValues(const Parameter_c* p);
+  void RunControlSteps(int32_t steps, float bend);
+  void EndModulatorRun(int32_t m);
+  void StepModulatorsBack();
+  bool RenderModules(const Parameter_c* p, int32_t frames);
+  float MainPitchOffset();
 
   // Members in construction order.
   AdvLFO_c lfo_[kLfos];
@@ -198,4 +237,15 @@ class DravoTone_c : public Tone_c {
   bool envelopeInverted_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
   float spread_[kSpreadFields] = {};
+
+  // Set at note start: the instrument-global set (null while the voice has
+  // played no note with one) and what the voice reads of its instrument.
+  const Parameter_c* noteGlobals_ = nullptr;
+  const float* pitchWheel_ = &zero_;
+  const float* volume_ = &zero_;
+  const float* pan_ = &zero_;
+  float zero_ = 0.0f;
+  // "Glo Tune" as last read and its pitch offset.
+  int32_t tuneValue_ = -1;
+  float tuneOffset_ = 0.0f;
 };

@@ -1,5 +1,5 @@
 // Both built libraries loaded the way a host loads them: identity, pins,
-// speaker arrangements, the prefill they play until voices exist, and state
+// speaker arrangements, the prefill they play while no voice sounds, and state
 // chunks from elsewhere.
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST_P(ProductLibraryTest, AnswersAndAcceptsOnlyItsOwnSpeakerArrangement) {
   }
 }
 
-TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputUntilVoicesExist) {
+TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputWhileNoVoiceSounds) {
   auto p = Load();
   ASSERT_TRUE(p);
   p->Open();
@@ -120,15 +120,6 @@ TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputUntilVoicesExist) {
   std::vector<std::vector<float>> buffers(static_cast<size_t>(p->NumOutputs()), std::vector<float>(kFrames, 1.0f));
   std::vector<float*> outputs;
   for (auto& b : buffers) outputs.push_back(b.data());
-  const uint8_t noteOn[3] = {0x90, 60, 100};
-  VstMidiEvent event{};
-  event.type = kVstMidiType;
-  event.byteSize = sizeof event;
-  std::memcpy(event.midiData, noteOn, 3);
-  VstEvents events{};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&event);
-  p->SendEvents(&events);
   for (int block = 0; block < 4; ++block) {
     p->Process(nullptr, outputs.data(), kFrames);
     for (const auto& b : buffers) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/vst/VstInterface.h"
 
@@ -17,6 +19,10 @@ struct ScriptedHost {
 };
 
 void InstallHost(ScriptedHost* host);
+
+// Magnitude of one frequency in a stretch of a signal (Goertzel, Hann
+// window), normalised by the stretch's length.
+double LevelAt(const std::vector<float>& signal, double sampleRate, std::size_t from, std::size_t length, double hz);
 VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
 class ProductFixture : public ::testing::Test {

@@ -1,0 +1,259 @@
+// One piece of a sounding voice. First the control half: the block values of
+// the destination record (levels, pans, filter settings, the spread), the
+// block-rate routes, then every 8-frame step (modulators, step-rate routes,
+// filter envelopes) written into the shared control streams. Then the audio
+// half: the layers' generators and balance panners, the filter paths, each a
+// virtual call per piece; the per-frame loops live in those modules and read
+// the streams written here.
+//
+// The step loop runs the stretch up to the nearest modulator event without
+// checking for events, and asks a modulator for its next segment only there.
+#include <algorithm>
+#include <cmath>
+
+#include "product/DravoGlo.h"
+#include "product/DravoTone.h"
+#include "shell/SynGlo.h"
+#include "shell/Synth.h"
+
+namespace {
+
+namespace glo = dravo_glo;
+
+// The base cutoff follows its filter's control every tenth step: the filter's
+// own cutoff knob glides in rather than jumping at every step.
+constexpr int32_t kCutoffFollowSteps = 10;
+constexpr double kCutoffKeep = 0.98;
+
+// The layer-pair switches: "Gen0 Routing" for layers 1-2, "Gen2 Routing" for 3-4.
+constexpr int32_t kRoutingParameter[2] = {glo::kGen0Routing, glo::kGen2Routing};
+
+// Spread copies of a directly heard oscillator or any spread generator would
+// sum louder than one; these scales keep a layer's level as set.
+constexpr float kDirectOscillatorScale = 0.5f;
+constexpr float kSpreadCopiesScale = 0.45f;
+
+// Parameter that switches a generator's spread copies on, by generator type
+// (oscillator, time sampler, wavetable); the loop sampler has none.
+constexpr int32_t kSpreadParameter[3] = {12, 9, 8};
+
+// "Glo Tune" in tenths of a hertz around 440 Hz.
+constexpr double kConcertPitchTenths = 4400.0;
+
+}  // namespace
+
+bool DravoTone_c::Render(int32_t frames) {
+  const Parameter_c* p = noteGlobals_;
+  if (p == nullptr) return true;
+  frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
+
+  SetRoutingModes(p);
+
+  const int32_t steps = (frames + 7) / 8;
+  frameDebt_ += 8 * steps - frames;
+  if (frameDebt_ > 8) {
+    StepModulatorsBack();
+    frameDebt_ -= 8;
+  }
+
+  const float wheel = *pitchWheel_;
+  const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
+  if (GetToneShell() != nullptr) {
+    SetBlockValues(p);
+    ApplyBlockRoutes();
+  }
+  RunControlSteps(steps, bend);
+  return RenderModules(p, frames);
+}
+
+void DravoTone_c::SetRoutingModes(const Parameter_c* p) {
+  for (int32_t pair = 0; pair < 2; ++pair) {
+    switch (p[kRoutingParameter[pair]].GetInt()) {
+      case glo::kRoutingMix:
+        routingMode_[pair] = Generator_c::kNoInput;
+        break;
+      case glo::kRoutingAm:
+        routingMode_[pair] = Generator_c::kAmpMod;
+        break;
+      case glo::kRoutingFm:
+        routingMode_[pair] = Generator_c::kRateMod;
+        break;
+      default:
+        break;  // keeps the previous mode
+    }
+    activeGenerator_[2 * pair]->SetMonoOutput(routingMode_[pair]);
+    activeGenerator_[2 * pair + 1]->SetInputMode(routingMode_[pair]);
+  }
+}
+
+void DravoTone_c::SetBlockValues(const Parameter_c* p) {
+  float* r = record_;
+  const float* s = spread_;
+  for (int32_t route = 0; route < kPlayedRoutes; ++route) routeAmounts_[route] = p[glo::kModAmount + route].GetReal();
+
+  const int32_t set = GetInstrumentIndex();
+  for (int32_t n = 0; n < kLayers; ++n) {
+    float amplitude = p[glo::kLayerVolume[n]].GetGain() * s[kSpreadLayerGain + n];
+    const int32_t type = p[glo::kLayerType[n]].GetInt();
+    // Layers 1 and 3 are heard directly only with Mix; 2 and 4 always.
+    const bool mixed = (n & 1) != 0 || routingMode_[n / 2] == Generator_c::kNoInput;
+    if (type == glo::kOscillator && mixed) amplitude *= kDirectOscillatorScale;
+    if (type >= glo::kOscillator && type <= glo::kWavetable) {
+      Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n]};
+      const bool copies = kinds[type]->GetInt(set, kSpreadParameter[type]) > 0;
+      const bool mixSwitch = (n & 1) != 0 || p[kRoutingParameter[n / 2]].GetInt() == glo::kRoutingMix;
+      if (copies && mixSwitch) amplitude *= kSpreadCopiesScale;
+    }
+    r[kLayerAmplitude + n] = amplitude;
+    r[kLayerPitch + n] = s[kSpreadPitch + n];
+    r[kLayerAux + n] = s[kSpreadAux + n];
+    r[kLayerBalance + n] = static_cast<float>(balance_[n].GetInt(set, Pan_c::kPan)) * 0.01f + s[kSpreadBalance + n];
+  }
+
+  const float pan = *pan_;
+  r[kPathPan] = std::clamp(pan + p[glo::kPathPan[0]].GetReal() + s[kSpreadFilterPan], -1.0f, 1.0f);
+  r[kPathPan + 1] = std::clamp(pan - s[kSpreadFilterPan] + p[glo::kPathPan[1]].GetReal(), -1.0f, 1.0f);
+  for (int32_t path = 0; path < kPaths; ++path) {
+    r[kPathCutoff + path] = s[kSpreadCutoff + path];
+    r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
+    r[kPathEnvDepth + path] = 0.0f;
+    r[kPathAmplitude + path] = p[glo::kPathVolume[path]].GetGain();
+  }
+  r[kPathAux] = activeFilter_[0]->GetControlValue(2) + s[kSpreadFilterAux];
+  r[kPathAux + 1] = activeFilter_[1]->GetControlValue(2) - s[kSpreadFilterAux];
+  r[kMainAmplitude] = p[glo::kMainVolume].GetGain();
+  r[kMainPitch] = MainPitchOffset();
+  r[kLfoSpeed] = s[kSpreadLfoSpeed];
+  r[kLfoSpeed + 2] = s[kSpreadLfoSpeed];
+  r[kLfoSpeed + 1] = s[kSpreadLfoSpeed + 1];
+  r[kLfoSpeed + 3] = s[kSpreadLfoSpeed + 1];
+  for (int32_t i = kSpare; i < kSampleStart; ++i) r[i] = 0.0f;
+
+  // The instrument keeps controller 7 as value / 127 - 1.
+  if (p[glo::kOldVolumeSwitch].IsOn()) r[kMainAmplitude] *= *volume_ + 1.0f;
+  const float velocity = velocityCurved_;
+  r[kMainAmplitude] *= p[glo::kVelocityToVolume].GetReal() * velocity + 1.0f;
+  for (int32_t path = 0; path < kPaths; ++path) {
+    r[kPathCutoff + path] += p[glo::kVelocityToCutoff[path]].GetReal() * velocity * 0.5f;
+  }
+}
+
+float DravoTone_c::MainPitchOffset() {
+  // Read once per piece, converted only when the setting moves.
+  const int32_t tune = synth_ != nullptr ? synth_->GetSynGlo().GetInt(0, SynGlo_c::kGloTune) : 0;
+  if (tune != tuneValue_) {
+    tuneValue_ = tune;
+    tuneOffset_ = tune > 0 ? static_cast<float>(std::log2(tune / kConcertPitchTenths) / 4.0) : 0.0f;
+  }
+  return tuneOffset_;
+}
+
+void DravoTone_c::StepModulatorsBack() {
+  for (ModulatorOutput_c& m : modulatorOutput_) {
+    m.value -= m.increment;
+    if (m.ticks < Modulator_c::kHoldTicks) ++m.ticks;
+  }
+}
+
+void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
+  float* stream[VoiceBusTable::kEntries];
+  for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) stream[k] = busTable_.Get(k);
+  // An unbound voice writes nowhere; its modules read nothing either.
+  if (stream[VoiceBusTable::kEntries - 1] == nullptr) return;
+
+  ModulatorOutput_c* const mod = modulatorOutput_;
+  const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
+  const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
+  float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
+  float* const r = record_;
+  int32_t step = 0;
+  int32_t remaining = steps;
+  while (remaining > 0) {
+    int32_t m = remaining;
+    for (int32_t i = 0; i < kModulators; ++i) m = std::min(m, mod[i].ticks);
+    // A modulator that has not moved on yet still lets one step through.
+    m = std::max(m, 1);
+    int32_t countdown = 1;
+    for (int32_t j = 0; j < m; ++j, ++step) {
+      for (int32_t i = 0; i < kModulators; ++i) mod[i].value += mod[i].increment;
+      if (--countdown == 0) {
+        countdown = kCutoffFollowSteps;
+        for (int32_t path = 0; path < kPaths; ++path) {
+          const double control = activeFilter_[path]->GetControlValue(0);
+          base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
+        }
+      }
+      ApplyStepRoutes();
+      float scale[kPaths];
+      for (int32_t path = 0; path < kPaths; ++path) {
+        scale[path] = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
+        r[kPathCutoff + path] += base[path];
+      }
+      const float pitch = r[kMainPitch] + bend + mod[kGlideOutput].value;
+      stream[0][step] = r[kLayerAmplitude] * mod[kGenEnv1].value;
+      stream[3][step] = r[kLayerAmplitude + 1] * mod[kGenEnv2].value;
+      stream[6][step] = r[kLayerAmplitude + 2];
+      stream[9][step] = r[kLayerAmplitude + 3];
+      for (int32_t n = 0; n < kLayers; ++n) {
+        stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+        stream[kStreamLayer + 3 * n + 2][step] = r[kLayerAux + n];
+        stream[kStreamBalance + n][step] = r[kLayerBalance + n];
+      }
+      stream[kStreamLoopEnd][step] = r[kLoopEnd];
+      stream[kStreamLoopEnd + 1][step] = r[kLoopEnd + 1];
+      const float pathGain = mod[kAmpEnv].value * r[kMainAmplitude];
+      for (int32_t path = 0; path < kPaths; ++path) {
+        const float envelope = mod[path == 0 ? kFilEnv1 : kFilEnv2].value;
+        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + r[kPathCutoff + path];
+        stream[kStreamPathCutoff + 2 * path + 1][step] = r[kPathResonance + path];
+        stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
+        stream[kStreamPathPan + path][step] = r[kPathPan + path];
+        stream[kStreamPathAux + path][step] = r[kPathAux + path];
+      }
+    }
+    EndModulatorRun(m);
+    remaining -= m;
+  }
+  baseCutoff_[0] = base[0];
+  baseCutoff_[1] = base[1];
+  stepIndex_ = step;
+}
+
+void DravoTone_c::EndModulatorRun(int32_t m) {
+  for (ModulatorOutput_c& out : modulatorOutput_) out.ticks -= m;
+  for (int32_t e = 0; e < kEnvelopes; ++e) {
+    if (modulatorOutput_[e].ticks <= 0) envelope_[e].NextSegment();
+  }
+  if (modulatorOutput_[kGlideOutput].ticks <= 0) glide_.NextSegment();
+  for (int32_t k = 0; k < kLfos; ++k) {
+    const float speed = record_[kLfoSpeed + k];
+    if (modulatorOutput_[kFirstLfoOutput + k].ticks <= 0) {
+      lfo_[k].SetRateOffset(speed);
+      lfo_[k].NextSegment();
+    } else if (Modulator_c::SanitiseRateOffset(speed) != lfo_[k].GetRateOffset()) {
+      lfo_[k].ChangeRate(speed);
+    }
+  }
+}
+
+bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
+  bool finished = true;
+  for (int32_t n = 0; n < kLayers; ++n) {
+    if (!p[glo::kLayerOn[n]].IsOn()) continue;
+    const bool ended = activeGenerator_[n]->Render(frames);
+    finished = finished && ended;
+    balance_[n].Process(frames);
+    if (n < 2 && p[glo::kLayerPan51[n]].IsOn()) pan51_[n].Process(frames);
+  }
+  // The filter paths' 5.1 panners read the effect buses all voices add into;
+  // the instrument runs them once per piece (DravoInst_c).
+  for (int32_t path = 0; path < kPaths; ++path) {
+    if (p[glo::kPathOn[path]].IsOn()) {
+      saturation_[path].Process(frames);
+      activeFilter_[path]->Process(frames);
+    } else {
+      amplifier_[path].Process(frames);
+    }
+  }
+  return finished || envelope_[kAmpEnv].IsFinished();
+}

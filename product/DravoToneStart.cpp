@@ -1,0 +1,159 @@
+// A note start of the voice: what stays fixed for the whole note is read here
+// once (generators, filters, free-running LFOs, route lists, analog spread,
+// filter envelope settings, loop sampler start); everything continuous is
+// read again at every piece (DravoToneRender.cpp).
+#include <algorithm>
+#include <cmath>
+
+#include "platform/os/OsLib.h"
+#include "product/DravoGlo.h"
+#include "product/DravoTone.h"
+#include "shell/InstrumentWithSeq.h"
+#include "shell/Synth.h"
+
+namespace {
+
+namespace glo = dravo_glo;
+
+// Sources the note start registers: the instrument's controllers (pitch
+// wheel, modulation wheel, breath, foot, expression, general purpose 16 to
+// 19) and its arpeggiator's step value.
+constexpr int32_t kFirstControllerSource = 4;
+constexpr int32_t kFirstGeneralPurposeSource = 9;
+constexpr int32_t kArpeggiatorSource = 25;
+
+// Routes 1 to 4 can have their amounts modulated (destinations 32 to 35).
+constexpr int32_t kFirstAmountDestination = 32;
+constexpr int32_t kAmountDestinations = 4;
+
+// Scale of each analog spread field's random draw, in field order.
+constexpr float kSpreadScale[DravoTone_c::kSpreadFields] = {
+    0.02f, 0.02f, 0.02f, 0.02f,  // layer pitch
+    1.2f,  1.2f,  1.2f,  1.2f,   // layer auxiliary
+    1.4f,  1.4f,  1.4f,  1.4f,   // layer balance
+    0.5f,                        // filter auxiliary
+    2.0f,  2.0f,  2.0f,  2.0f,   // layer gain factor
+    0.5f,  0.5f,                 // path cutoff
+    0.7f,  0.7f,                 // path resonance
+    1.0f,                        // filter pan
+    0.5f,  0.5f,                 // LFO speed
+};
+
+// Loop sampler start: frames per unit of the sample-start destination.
+constexpr double kSampleStartFrames = 10000.0;
+
+}  // namespace
+
+void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
+  if (GetToneShell() == nullptr || synth_ == nullptr) return;
+  Instrument_c* owner = synth_->GetInstrument(instrument);
+  if (owner == nullptr) return;
+
+  if (const int32_t last = owner->GetChannelLastNote(note.channel); last >= 0) {
+    glide_.SetLastNote(instrument, last, !owner->IsChannelSingleNote(note.channel));
+  }
+  RegisterInstrumentSources(*owner);
+
+  Tone_c::StartVoice(instrument, note, flag, legato);
+  // The set is read by number up to the last global: a shorter one is none.
+  const Parameter_c* p = instrumentParameterCount_ >= glo::kParameterCount
+                             ? static_cast<const Parameter_c*>(instrumentParameters_)
+                             : nullptr;
+  noteGlobals_ = p;
+  if (p == nullptr) return;
+
+  if (!p[glo::kOldWheelSwitch].IsOn()) {
+    bendUp_ = 0.0f;
+    bendDown_ = 0.0f;
+  }
+  RunLfosFree(p, *owner);
+  BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
+                 kAmountDestinations);
+  ChooseModules(p);
+  DrawAnalogSpread(p[glo::kExactness].GetReal());
+  for (int32_t path = 0; path < kPaths; ++path) {
+    baseCutoff_[path] = activeFilter_[path]->GetControlValue(0);
+    envelopeInverted_[path] = p[glo::kEnvInvert[path]].IsOn();
+    envelopeDepth_[path] = p[glo::kEnvDepth[path]].GetReal();
+  }
+  record_[kSampleStart] = 0.0f;
+  record_[kSampleStart + 1] = 0.0f;
+  ApplyModulationMatrix();
+  if (!legato) {
+    // These five have stage-time destinations: their attack starts again
+    // with the times the note-start routes have just set.
+    for (int32_t e : {kAmpEnv, kFilEnv1, kFilEnv2, kModEnv1, kModEnv2}) envelope_[e].EnterStage(EnvADSFR_c::kAttack);
+  }
+  StartLoopSamplers();
+}
+
+void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
+  constexpr bool kBlock = true;
+  const float* controllers = instrument.GetControllerValues();
+  for (int32_t c = 0; c < Instrument_c::kControllers; ++c) {
+    SetModSource(kFirstControllerSource + c, &controllers[c], kBlock, false);
+  }
+  const float* general = instrument.GetGeneralPurposeValues();
+  for (int32_t g = 0; g < Instrument_c::kGeneralPurpose; ++g) {
+    SetModSource(kFirstGeneralPurposeSource + g, &general[g], kBlock, false);
+  }
+  // Only an instrument with an arpeggiator has a step value; without one the
+  // source keeps what it read before (the constant until then).
+  if (const auto* withSeq = dynamic_cast<const InstrumentWithSeq_c*>(&instrument)) {
+    SetModSource(kArpeggiatorSource, withSeq->GetStepValuePtr(), false, false);
+  }
+  pitchWheel_ = &controllers[Instrument_c::kPitchBend];
+  volume_ = instrument.GetVolumePtr();
+  pan_ = instrument.GetPanPtr();
+}
+
+void DravoTone_c::RunLfosFree(const Parameter_c* p, const Instrument_c& instrument) {
+  for (int32_t k = 0; k < kLfos; ++k) {
+    if (p[glo::kLfoPermanent[k]].IsOn()) lfo_[k].RunFreeAt(static_cast<float>(instrument.GetSyncPhase(k)));
+  }
+}
+
+void DravoTone_c::ChooseModules(const Parameter_c* p) {
+  for (int32_t n = 0; n < kLayers; ++n) {
+    Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n],
+                                  n < kLoopLayers ? &loopSampler_[n] : nullptr};
+    const int32_t type = p[glo::kLayerType[n]].GetInt();
+    // A value outside the list keeps the previous note's generator.
+    if (type >= 0 && type < static_cast<int32_t>(std::size(kinds)) && kinds[type] != nullptr) {
+      activeGenerator_[n] = kinds[type];
+    }
+  }
+  for (int32_t path = 0; path < kPaths; ++path) {
+    const int32_t kind = p[glo::kPathKind[path]].GetInt();
+    if (kind == 0) activeFilter_[path] = &classicFilter_[path];
+    if (kind == 1) activeFilter_[path] = &alltypeFilter_[path];
+  }
+  for (Generator_c* g : activeGenerator_) g->Activate();
+  for (VariatorTone_c* f : activeFilter_) f->Activate();
+}
+
+void DravoTone_c::DrawAnalogSpread(float exactness) {
+  // Exactness 100 % plays every copy of the voice alike; at the lowest,
+  // 85 %, the width reaches about 0.232.
+  const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
+  const float width = static_cast<float>(4.0 * std::pow(inexact, 1.5));
+  for (int32_t i = 0; i < kSpreadFields; ++i) {
+    const float r = OsLib_c::RandomUnit();
+    const bool gain = i >= kSpreadLayerGain && i < kSpreadLayerGain + kLayers;
+    spread_[i] = gain ? 1.0f - r * width * kSpreadScale[i] : r * width * kSpreadScale[i];
+  }
+}
+
+void DravoTone_c::StartLoopSamplers() {
+  for (int32_t n = 0; n < kLoopLayers; ++n) {
+    loopSampler_[n].OffsetZoneStarts(kSampleStartFrames * record_[kSampleStart + n]);
+  }
+}
+
+void DravoTone_c::ApplyModulationMatrix() {
+  const Parameter_c* p = noteGlobals_;
+  if (p == nullptr) return;
+  for (int32_t r = 0; r < kPlayedRoutes; ++r) routeAmounts_[r] = p[glo::kModAmount + r].GetReal();
+  ApplyList(kOwnMul);
+  ApplyList(kOwnAdd);
+}

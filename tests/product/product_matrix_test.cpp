@@ -1,0 +1,352 @@
+// The voice's modulation matrix heard through the product object: each of
+// the 24 routes set up alone and the note compared with the same note
+// without it (routes 1 to 10 move their destination by the amount, 11 to 24
+// are not played); and the note start and render rules a listener cannot
+// tell apart by ear but the voice's streams show (frame debt, layer
+// switches, routing modes, bend, analog spread).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "product/Dravo.h"
+#include "product/DravoGloIndex.h"
+#include "tests/product/product_support.h"
+#include "tests/tools/tools_support.h"
+
+namespace product_test {
+namespace {
+
+namespace glo = dravo_glo;
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kBlock = 256;
+constexpr int32_t kKey = 60;
+
+double KeyHz(int32_t key) {
+  return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// Graph ids of voice 0's modules the fixture adjusts.
+constexpr int32_t kBalance1Id = 80;
+constexpr int32_t kSaturation1Id = 70;
+
+// Mod.Source values.
+constexpr int32_t kKeyLinear = 1;
+constexpr int32_t kVelocity = 2;
+constexpr int32_t kModEnvelope1 = 19;
+constexpr int32_t kConstant = 27;
+// Mod.Dest. values.
+constexpr int32_t kLayer1Amplitude = 0;
+constexpr int32_t kLayer1Pitch = 1;
+constexpr int32_t kPath1Cutoff = 18;
+constexpr int32_t kPath1Amplitude = 23;
+constexpr int32_t kMainAmplitude = 30;
+constexpr int32_t kMainPitch = 31;
+constexpr int32_t kRoute1Amount = 32;
+
+class ProductHarness : public ProductFixture {
+ protected:
+  void SetUp() override {
+    ProductFixture::SetUp();
+    dravo = std::make_unique<Dravo_c>(&HostCallback);
+    dravo->setSampleRate(kRate);
+    dravo->setBlockSize(kBlock);
+    dravo->open();
+    ASSERT_TRUE(dravo->IsOpened());
+    dravo->resume();
+    globals = &dravo->GetGlobals();
+    buffers.assign(6, std::vector<float>(kBlock));
+  }
+  void TearDown() override {
+    dravo.reset();
+    ProductFixture::TearDown();
+  }
+  void Set(int32_t index, int32_t value) { globals->SetInt(0, index, value); }
+  void Midi(uint8_t status, uint8_t data1, uint8_t data2) {
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof event;
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(data1);
+    event.midiData[2] = static_cast<char>(data2);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&event);
+    dravo->processEvents(&events);
+  }
+  // Mono sum of the outputs, and the share of the right front output.
+  std::vector<float> Render(double seconds, double* rightShare = nullptr) {
+    std::vector<float> mono;
+    double left = 0.0, right = 0.0;
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    const auto blocks = static_cast<int>(std::ceil(seconds * kRate / kBlock));
+    for (int i = 0; i < blocks; ++i) {
+      dravo->processReplacing(nullptr, outputs.data(), kBlock);
+      for (int32_t f = 0; f < kBlock; ++f) {
+        float sum = 0.0f;
+        for (const auto& b : buffers) sum += b[static_cast<size_t>(f)];
+        mono.push_back(sum);
+        left += std::fabs(buffers[0][static_cast<size_t>(f)]);
+        right += std::fabs(buffers[1][static_cast<size_t>(f)]);
+      }
+    }
+    if (rightShare != nullptr) *rightShare = right / std::max(left + right, 1e-30);
+    return mono;
+  }
+
+  std::unique_ptr<Dravo_c> dravo;
+  DravoGlo_c* globals = nullptr;
+  std::vector<std::vector<float>> buffers;
+};
+
+// What a route does to a note: its level, pitch and place between left and
+// right, against the note without the route.
+struct Heard {
+  double level;
+  double pitch;
+  double right;
+  double eighthHarmonic;
+};
+
+class MatrixTest : public ProductHarness {
+ protected:
+  void SetUp() override {
+    ProductHarness::SetUp();
+    if (HasFatalFailure()) return;
+    // One layer, an oscillator, wholly into filter path 1, the saturation at
+    // its linear end, no effect slot: every level route scales the output.
+    Set(glo::kGen1OnOff, 0);
+    Set(glo::kSlotOn[0], 0);
+    Set(glo::kSlotOn[1], 0);
+    dravo->GetVoicePart(0).GraphModule(kBalance1Id)->SetInt(0, 2, -100);
+    dravo->GetVoicePart(0).GraphModule(kSaturation1Id)->SetInt(0, 2, 0);
+    for (int32_t r = 0; r < glo::kRoutes; ++r) SetRoute(r, -1, 0.0, -1);
+  }
+  void SetRoute(int32_t route, int32_t source, double amount, int32_t destination) {
+    Set(glo::kModSource + route, source);
+    Set(glo::kModAmount + route, static_cast<int32_t>(std::lround(amount * 10000.0)));
+    Set(glo::kModDestination + route, destination);
+  }
+  Heard Play() {
+    Midi(0x90, kKey, 127);
+    Heard h{};
+    const std::vector<float> sound = Render(0.5, &h.right);
+    Midi(0x80, kKey, 0);
+    Render(0.3);
+    const size_t settled = static_cast<size_t>(0.15 * kRate);
+    h.level = toolstest::Rms(sound, settled, 8192);
+    h.pitch = toolstest::StrongestFrequency(sound, kRate, settled, 16384);
+    h.eighthHarmonic = LevelAt(sound, kRate, settled, 8192, 8.0 * KeyHz(kKey));
+    return h;
+  }
+};
+
+enum class Effect { kLevel, kPitch, kDarker, kNone };
+
+struct RouteCase {
+  std::string name;
+  int32_t route;  // 0-based
+  int32_t source;
+  double amount;
+  int32_t destination;
+  Effect effect;
+  double expected;  // level or pitch ratio
+  // A second route that the case needs (route 1 when an amount is modulated).
+  int32_t helperRoute = -1;
+};
+
+// Pitch offsets are in units of 48 semitones (four octaves).
+double PitchRatio(double offset) {
+  return std::pow(2.0, 4.0 * offset);
+}
+
+const double kKeyLinearValue = kKey / 127.0 * 2.0 - 1.0;
+
+const RouteCase kRouteCases[] = {
+    {"Route1ConstantHalvesMainLevel", 0, kConstant, -0.5, kMainAmplitude, Effect::kLevel, 0.5},
+    {"Route2ConstantRaisesMainPitchAnOctave", 1, kConstant, 0.25, kMainPitch, Effect::kPitch, 2.0},
+    {"Route3ConstantLowersLayerPitchAnOctave", 2, kConstant, -0.25, kLayer1Pitch, Effect::kPitch, 0.5},
+    {"Route4ConstantHalvesPathLevel", 3, kConstant, -0.5, kPath1Amplitude, Effect::kLevel, 0.5},
+    {"Route5ConstantQuartersLayerLevel", 4, kConstant, -0.75, kLayer1Amplitude, Effect::kLevel, 0.25},
+    {"Route6VelocityRaisesMainLevel", 5, kVelocity, 0.5, kMainAmplitude, Effect::kLevel, 1.5},
+    {"Route7KeyMovesMainPitch", 6, kKeyLinear, 0.5, kMainPitch, Effect::kPitch, PitchRatio(0.5 * kKeyLinearValue)},
+    {"Route8ModulatesTheAmountOfRoute1", 7, kConstant, -0.5, kRoute1Amount, Effect::kLevel, 0.5, 0},
+    {"Route9EnvelopeAtSustainHalvesMainLevel", 8, kModEnvelope1, -0.5, kMainAmplitude, Effect::kLevel, 0.5},
+    {"Route10ConstantLowersCutoff", 9, kConstant, -0.6, kPath1Cutoff, Effect::kDarker, 0.0},
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<RouteCase> AllRouteCases() {
+  std::vector<RouteCase> cases(std::begin(kRouteCases), std::end(kRouteCases));
+  for (int32_t r = 10; r < 24; ++r) {
+    cases.push_back(
+        {"Route" + std::to_string(r + 1) + "IsNotPlayed", r, kConstant, -0.5, kMainAmplitude, Effect::kNone, 1.0});
+  }
+  return cases;
+}
+
+class RouteTableTest : public MatrixTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(RouteTableTest, MovesItsDestination) {
+  const RouteCase& c = GetParam();
+  // Route 1 at amount 0 is part of the reference when the case modulates it.
+  if (c.helperRoute >= 0) SetRoute(c.helperRoute, kConstant, 0.0, kMainAmplitude);
+  const Heard without = Play();
+  ASSERT_GT(without.level, 1e-3);
+  ASSERT_NEAR(without.pitch / KeyHz(kKey), 1.0, 0.01);
+  SetRoute(c.route, c.source, c.amount, c.destination);
+  const Heard with = Play();
+  switch (c.effect) {
+    case Effect::kLevel:
+      EXPECT_NEAR(with.level / without.level, c.expected, 0.03 * c.expected);
+      EXPECT_NEAR(with.pitch / without.pitch, 1.0, 0.01);
+      break;
+    case Effect::kPitch:
+      EXPECT_NEAR(with.pitch / without.pitch, c.expected, 0.01 * c.expected);
+      break;
+    case Effect::kDarker:
+      // The upper partials go first: the eighth drops by 12 dB or more.
+      EXPECT_LT(with.eighthHarmonic / without.eighthHarmonic, 0.25);
+      EXPECT_NEAR(with.pitch / without.pitch, 1.0, 0.01);
+      break;
+    case Effect::kNone:
+      EXPECT_NEAR(with.level / without.level, 1.0, 0.01);
+      EXPECT_NEAR(with.pitch / without.pitch, 1.0, 0.01);
+      EXPECT_NEAR(with.right, without.right, 0.01);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RouteTableTest, ::testing::ValuesIn(AllRouteCases()),
+                         [](const ::testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+
+// A route that modulates another route's amount runs first, whatever the
+// order of the two routes.
+TEST_F(MatrixTest, AnAmountRouteActsBeforeTheRouteItModulates) {
+  SetRoute(0, kConstant, 0.0, kMainAmplitude);
+  const Heard without = Play();
+  SetRoute(1, kConstant, -0.5, kRoute1Amount);
+  const Heard with = Play();
+  EXPECT_NEAR(with.level / without.level, 0.5, 0.015);
+}
+
+// The voice itself: what its streams and modules show after a note start
+// and renders.
+class VoiceRenderTest : public ProductHarness {
+ protected:
+  DravoTone_c& Voice() { return dravo->GetVoicePart(3); }
+  void Start(int32_t key = kKey, bool legato = false) { Voice().StartVoice(0, NoteC_c(key, 100, 0), false, legato); }
+  float Stream(int32_t entry, int32_t step = 0) { return Voice().GetBusTable().Get(entry)[step]; }
+};
+
+TEST_F(VoiceRenderTest, PiecesOffTheStepGridRunTheModulatorsBackOnceTheDebtPassesAStep) {
+  Start();
+  const int32_t expected[] = {4, 8, 4, 8};
+  for (int32_t want : expected) {
+    Voice().Render(100);
+    EXPECT_EQ(Voice().GetFrameDebt(), want);
+  }
+  // Whole steps add nothing; an empty piece computes nothing.
+  Voice().Render(64);
+  EXPECT_EQ(Voice().GetFrameDebt(), 8);
+  Voice().Render(0);
+  EXPECT_EQ(Voice().GetFrameDebt(), 8);
+  EXPECT_EQ(Voice().GetStepIndex(), 0);
+}
+
+TEST_F(VoiceRenderTest, AVoiceWithoutANoteOrWithoutLayersIsFinished) {
+  EXPECT_TRUE(Voice().Render(64));  // never started
+  Start();
+  EXPECT_FALSE(Voice().Render(64));
+  for (int32_t on : glo::kLayerOn) Set(on, 0);
+  Start();
+  EXPECT_TRUE(Voice().Render(64));
+}
+
+TEST_F(VoiceRenderTest, RoutingSwitchGivesTheLayerPairItsModes) {
+  struct Case {
+    int32_t routing;
+    int32_t firstMono;
+    int32_t secondInput;
+  };
+  const Case cases[] = {{glo::kRoutingAm, 2, 2}, {glo::kRoutingFm, 1, 1}, {glo::kRoutingMix, 0, 0}};
+  for (int32_t pair = 0; pair < 2; ++pair) {
+    for (const Case& c : cases) {
+      Set(pair == 0 ? glo::kGen0Routing : glo::kGen2Routing, c.routing);
+      Start();
+      Voice().Render(64);
+      EXPECT_EQ(Voice().GetActiveGenerator(2 * pair)->GetMonoOutput(), c.firstMono) << pair << " " << c.routing;
+      EXPECT_EQ(Voice().GetActiveGenerator(2 * pair + 1)->GetInputMode(), c.secondInput) << pair << " " << c.routing;
+    }
+  }
+}
+
+TEST_F(VoiceRenderTest, AnAmplitudeModulatingOscillatorIsNotHalved) {
+  Set(glo::kGen1OnOff, 0);
+  Start();
+  Voice().Render(64);
+  const float mixed = Stream(0, 7);
+  Set(glo::kGen0Routing, glo::kRoutingAm);
+  Start();
+  Voice().Render(64);
+  EXPECT_NEAR(Stream(0, 7) / mixed, 2.0f, 1e-4f);
+}
+
+TEST_F(VoiceRenderTest, ThePitchWheelBendsEveryLayerOnlyWithItsSwitch) {
+  // Bend up 2 semitones, equal temperament (the shell's defaults).
+  Start();
+  Voice().Render(64);
+  const float still = Stream(1, 3);
+  // The instrument smooths the wheel while it plays; a note keeps it
+  // playing until the wheel has reached the top.
+  Midi(0x90, 40, 100);
+  Midi(0xE0, 0x7F, 0x7F);
+  Render(1.0);
+  struct Case {
+    int32_t wheelSwitch;
+    float added;
+  };
+  for (const Case& c : {Case{1, 2.0f / 48.0f}, Case{0, 0.0f}}) {
+    Set(glo::kOldWheelSwitch, c.wheelSwitch);
+    Start();
+    Voice().Render(64);
+    for (int32_t layer = 0; layer < 4; ++layer) {
+      EXPECT_NEAR(Stream(1 + 3 * layer, 3) - still, c.added, 2e-4f) << c.wheelSwitch << " layer " << layer;
+    }
+  }
+}
+
+TEST_F(VoiceRenderTest, ExactnessSetsTheWidthOfTheAnalogSpread) {
+  Set(glo::kExactness, 100);
+  Start();
+  for (int32_t i = 0; i < DravoTone_c::kSpreadFields; ++i) {
+    const bool gain = i >= DravoTone_c::kSpreadLayerGain && i < DravoTone_c::kSpreadLayerGain + 4;
+    EXPECT_EQ(Voice().GetAnalogSpread()[i], gain ? 1.0f : 0.0f) << i;
+  }
+  // At 85 % a layer's pitch moves at most about 0.22 semitone, and some do.
+  Set(glo::kExactness, 85);
+  float widest = 0.0f;
+  for (int note = 0; note < 20; ++note) {
+    Start();
+    for (int32_t n = 0; n < 4; ++n) {
+      const float semitones = Voice().GetAnalogSpread()[DravoTone_c::kSpreadPitch + n] * 48.0f;
+      EXPECT_GE(semitones, 0.0f);
+      EXPECT_LE(semitones, 0.2232f);
+      widest = std::max(widest, semitones);
+      const float gain = Voice().GetAnalogSpread()[DravoTone_c::kSpreadLayerGain + n];
+      EXPECT_GE(gain, 1.0f - 2.0f * 0.2324f);
+      EXPECT_LE(gain, 1.0f);
+    }
+  }
+  EXPECT_GT(widest, 0.1f);
+}
+
+}  // namespace
+}  // namespace product_test
