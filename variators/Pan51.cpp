@@ -153,18 +153,19 @@ void Pan51_c::Process(int32_t frames) {
   const bool read = stereo ? in->GetStereoRead(&inLeft, &inRight) : in->GetMonoRead(&inLeft, false);
   if (!read || !inLeft) return;
   float* channels[6] = {};
-  if (stereoFoldDown_) {
-    // A folded-down panner writes left and right only, so a stereo output
-    // bus (two host outputs, no 5.1 channels behind them) takes it as well.
-    if (!out->BeginStereoWrite(&channels[kL], &channels[kR])) return;
-    KernelFor<kFoldDown>(stereo, frames, inLeft, inRight, channels);
-    out->EndStereoWrite();
+  if (out->BeginSurroundWrite(channels)) {
+    if (stereoFoldDown_)
+      KernelFor<kFoldDown>(stereo, frames, inLeft, inRight, channels);
+    else if (lfeLowPass_)
+      KernelFor<kLfeFiltered>(stereo, frames, inLeft, inRight, channels);
+    else
+      KernelFor<kPlain>(stereo, frames, inLeft, inRight, channels);
+    out->EndSurroundWrite();
     return;
   }
-  if (!out->BeginSurroundWrite(channels)) return;
-  if (lfeLowPass_)
-    KernelFor<kLfeFiltered>(stereo, frames, inLeft, inRight, channels);
-  else
-    KernelFor<kPlain>(stereo, frames, inLeft, inRight, channels);
-  out->EndSurroundWrite();
+  // A folded-down panner writes left and right only, so an output bus
+  // without 5.1 channels behind it (two host outputs) takes it as a pair.
+  if (!stereoFoldDown_ || !out->BeginStereoWrite(&channels[kL], &channels[kR])) return;
+  KernelFor<kFoldDown>(stereo, frames, inLeft, inRight, channels);
+  out->EndStereoWrite();
 }

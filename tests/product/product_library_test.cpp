@@ -128,7 +128,7 @@ TEST_P(ProductLibraryTest, PlaysInaudiblePrefillOnEveryOutputWhileNoVoiceSounds)
         ASSERT_EQ(std::fpclassify(v), FP_NORMAL);  // never zero, never denormal
         peak = std::max(peak, std::fabs(v));
       }
-      EXPECT_LE(peak, 1.0001e-7f);  // about -140 dBFS
+      EXPECT_LE(peak, 1e-6f);  // the effect slots pass it on: below -120 dBFS
     }
   }
 }

@@ -218,6 +218,28 @@ TEST_F(Pan51Test, WritesNothingWithoutSixChannelsOrACurrentSet) {
   EXPECT_FALSE(stereoOut.HasContent());
 }
 
+// The stereo build's output bus has two channels only: folded down, the
+// panner writes its pair there, at the levels it gives a 5.1 bus's L and R.
+TEST_F(Pan51Test, AFoldedDownPannerWritesAStereoBus) {
+  Set(Pan51_c::kOverallVol, 0);
+  Set(Pan51_c::kCenterVol, 0);
+  Set(Pan51_c::kLfeVol, 0);
+  pan.SetStereoFoldDown(true);
+  Start();
+  const auto surround = Steady(1.0f, 0.0f, true);
+  InBuffer2_c stereoOut;
+  MakeBus(stereoOut, "OutBuf", 2);
+  pan.SetPatchLinks(&stereoOut, nullptr);
+  std::vector<float> xl(kPiece, 1.0f), xr(kPiece, 0.0f);
+  WriteBus(in, {xl.data(), xr.data()}, kPiece);
+  stereoOut.BeginBlock(kPiece);
+  pan.Process(kPiece);
+  ASSERT_TRUE(stereoOut.HasStereoContent());
+  const auto y = ReadBus(stereoOut, kPiece);
+  EXPECT_NEAR(y[kL][200], surround[kL], 1e-3f);
+  EXPECT_NEAR(y[kR][200], surround[kR], 1e-3f);
+}
+
 TEST_F(Pan51Test, ParameterChangesTakeEffectWithoutANewNote) {
   Set(Pan51_c::kOverallVol, 0);
   Start();
