@@ -66,16 +66,8 @@ class ProductHarness : public ProductFixture {
   }
   void Set(int32_t index, int32_t value) { globals->SetInt(0, index, value); }
   void Midi(uint8_t status, uint8_t data1, uint8_t data2) {
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof event;
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(data1);
-    event.midiData[2] = static_cast<char>(data2);
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&event);
-    dravo->processEvents(&events);
+    OneMidiEvent message(status, data1, data2);
+    dravo->processEvents(message.Events());
   }
   // Mono sum of the outputs, and the share of the right front output.
   std::vector<float> Render(double seconds, double* rightShare = nullptr) {

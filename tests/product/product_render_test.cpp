@@ -44,16 +44,8 @@ class Player {
   vsthost::PluginInstance& Plugin() { return *plugin_; }
 
   void Midi(uint8_t status, uint8_t data1, uint8_t data2) {
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof event;
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(data1);
-    event.midiData[2] = static_cast<char>(data2);
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&event);
-    plugin_->SendEvents(&events);
+    OneMidiEvent message(status, data1, data2);
+    plugin_->SendEvents(message.Events());
   }
   void NoteOn(int key, int velocity) { Midi(0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)); }
   void NoteOff(int key) { Midi(0x80, static_cast<uint8_t>(key), 0); }

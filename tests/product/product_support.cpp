@@ -43,6 +43,16 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, voi
   }
 }
 
+OneMidiEvent::OneMidiEvent(uint8_t status, uint8_t data1, uint8_t data2) {
+  event_.type = kVstMidiType;
+  event_.byteSize = sizeof event_;
+  event_.midiData[0] = static_cast<char>(status);
+  event_.midiData[1] = static_cast<char>(data1);
+  event_.midiData[2] = static_cast<char>(data2);
+  events_.numEvents = 1;
+  events_.events[0] = reinterpret_cast<VstEvent*>(&event_);
+}
+
 double LevelAt(const std::vector<float>& signal, double sampleRate, std::size_t from, std::size_t length, double hz) {
   if (length < 2) return 0.0;
   const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * hz / sampleRate);

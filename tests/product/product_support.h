@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,19 @@ struct ScriptedHost {
 };
 
 void InstallHost(ScriptedHost* host);
+
+// One MIDI message at frame 0 as a host hands it over.
+class OneMidiEvent {
+ public:
+  OneMidiEvent(uint8_t status, uint8_t data1, uint8_t data2);
+  OneMidiEvent(const OneMidiEvent&) = delete;
+  OneMidiEvent& operator=(const OneMidiEvent&) = delete;
+  VstEvents* Events() { return &events_; }
+
+ private:
+  VstMidiEvent event_{};
+  VstEvents events_{};
+};
 
 // Magnitude of one frequency in a stretch of a signal (Goertzel, Hann
 // window), normalised by the stretch's length.
