@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "product/Dravo.h"
+#include "modulators/AdvLFO.h"
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
@@ -32,6 +33,7 @@ double KeyHz(int32_t key) {
 // Graph ids of voice 0's modules the fixture adjusts.
 constexpr int32_t kBalance1Id = 80;
 constexpr int32_t kSaturation1Id = 70;
+constexpr int32_t kLfo1Id = 40;
 
 // Mod.Source values.
 constexpr int32_t kKeyLinear = 1;
@@ -234,7 +236,9 @@ TEST_F(MatrixTest, AnAmountRouteActsBeforeTheRouteItModulates) {
 class VoiceRenderTest : public ProductHarness {
  protected:
   DravoTone_c& Voice() { return dravo->GetVoicePart(3); }
-  void Start(int32_t key = kKey, bool legato = false) { Voice().StartVoice(0, NoteC_c(key, 100, 0), false, legato); }
+  // As the shell starts a voice: a legato start is always one that took the
+  // voice over from a sounding note.
+  void Start(int32_t key = kKey, bool legato = false) { Voice().StartVoice(0, NoteC_c(key, 100, 0), legato, legato); }
   float Stream(int32_t entry, int32_t step = 0) { return Voice().GetBusTable().Get(entry)[step]; }
 };
 
@@ -338,6 +342,40 @@ TEST_F(VoiceRenderTest, ExactnessSetsTheWidthOfTheAnalogSpread) {
     }
   }
   EXPECT_GT(widest, 0.1f);
+}
+
+TEST_F(VoiceRenderTest, AFreeRunningLfoStartsOpenAtTheInstrumentsPhase) {
+  // LFO 1 waits a second before it fades in, unless it runs free.
+  dravo->GetVoicePart(0).GraphModule(kLfo1Id)->SetInt(0, AdvLFO_c::kDelay, 1000);
+  Instrument_c& instrument = dravo->GetInstrumentPart();
+  const ModulatorOutput_c& lfo = Voice().GetModulatorOutput(DravoTone_c::kFirstLfoOutput);
+  for (int32_t free : {0, 1}) {
+    Set(glo::kLfoPermanent[0], free);
+    float start[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+      instrument.SetSyncPhase(0, i == 0 ? 0.25 : 0.75);
+      Start();
+      start[i] = lfo.value;
+    }
+    if (free) {
+      EXPECT_NE(start[0], start[1]);
+      EXPECT_GT(std::fabs(start[0]), 0.5f);
+    } else {
+      EXPECT_EQ(start[0], 0.0f);
+      EXPECT_EQ(start[1], 0.0f);
+    }
+  }
+}
+
+TEST_F(VoiceRenderTest, ALegatoNoteKeepsTheAmplifierEnvelopeWhereItIs) {
+  const ModulatorOutput_c& amp = Voice().GetModulatorOutput(DravoTone_c::kAmpEnv);
+  Start();
+  for (int i = 0; i < 20; ++i) Voice().Render(256);
+  ASSERT_GT(amp.value, 0.9f);
+  Start(kKey + 2, true);
+  EXPECT_GT(amp.value, 0.9f);
+  Start(kKey + 4, false);
+  EXPECT_EQ(amp.value, 0.0f);
 }
 
 }  // namespace
