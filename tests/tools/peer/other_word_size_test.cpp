@@ -87,8 +87,10 @@ class OtherWordSize : public ::testing::TestWithParam<Library> {
     values.clear();
     for (VstInt32 i = 0; i < plugin->NumParams(); ++i) {
       plugin->SetParameter(i, 0.05f + 0.9f * static_cast<float>((i * 7919 + 331) % 1000) / 1000.0f);
-      values.push_back(plugin->GetParameter(i));
     }
+    // Read back only once all are set: indices that share one parameter
+    // (mirrors, links, groups) hold the value the last of them was given.
+    for (VstInt32 i = 0; i < plugin->NumParams(); ++i) values.push_back(plugin->GetParameter(i));
     const std::string chunk = plugin->GetChunk(preset);
     std::ofstream(path, std::ios::binary).write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     return chunk;
