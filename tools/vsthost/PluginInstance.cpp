@@ -15,6 +15,22 @@ namespace {
 constexpr VstInt32 kMaxPins = 256;
 constexpr VstInt32 kMaxCount = 1 << 20;
 
+// Under the leak checker the library stays mapped until exit: once unloaded,
+// the one-time tables that system libraries it pulled in (the drawing
+// libraries) set up at load are reported as leaks from an unknown module, and
+// a real leak of the plug-in could no longer be traced to its source.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnloadLibraries = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnloadLibraries = false;
+#else
+constexpr bool kUnloadLibraries = true;
+#endif
+#else
+constexpr bool kUnloadLibraries = true;
+#endif
+
 }  // namespace
 
 std::shared_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std::string& error) {
@@ -51,7 +67,7 @@ std::shared_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std:
 }
 
 PluginLibrary::~PluginLibrary() {
-  if (handle_ != nullptr) ::dlclose(handle_);
+  if (handle_ != nullptr && kUnloadLibraries) ::dlclose(handle_);
 }
 
 std::unique_ptr<PluginInstance> PluginInstance::Create(std::shared_ptr<PluginLibrary> library, std::string& error) {
