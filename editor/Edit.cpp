@@ -67,7 +67,7 @@ void Edit::AttachControl(CControlZu* control) {
   }
   control_ = control;
   const float fraction = max_ > min_ ? static_cast<float>(default_ - min_) / static_cast<float>(max_ - min_) : 0.5f;
-  control_->setDefaultValue(ApplyCurve(fraction));
+  control_->setDefaultValue(ParameterToChoice(ApplyCurve(fraction)));
   ShowValue(engine_->GetParameterValue(parameter_));
   if (!AddToContainer(control_)) control_ = nullptr;
 }
@@ -126,6 +126,28 @@ void Edit::AddValueLabel(CCoord centreX, CCoord centreY, CCoord width, CCoord he
   if (AddToContainer(label)) label_ = label;
 }
 
+bool Edit::MapsChoices() const {
+  if (kind_ != ControlKind::kEditRadioButtons || max_ <= min_ || curve_ < -kStraightCurve || curve_ > kStraightCurve) {
+    return false;
+  }
+  const auto* buttons = dynamic_cast<const CRadioButtonZu*>(control_);
+  return buttons != nullptr && buttons->GetChoiceCount() > 1 && buttons->GetChoiceCount() - 1 != max_ - min_;
+}
+
+float Edit::ChoiceToParameter(float value) const {
+  if (!MapsChoices()) return value;
+  const float last = static_cast<float>(static_cast<const CRadioButtonZu*>(control_)->GetChoiceCount() - 1);
+  const float choice = std::round(std::clamp(value, 0.0f, 1.0f) * last);
+  return std::clamp(choice / static_cast<float>(max_ - min_), 0.0f, 1.0f);
+}
+
+float Edit::ParameterToChoice(float value) const {
+  if (!MapsChoices()) return value;
+  const float last = static_cast<float>(static_cast<const CRadioButtonZu*>(control_)->GetChoiceCount() - 1);
+  const float integer = std::round(std::clamp(value, 0.0f, 1.0f) * static_cast<float>(max_ - min_));
+  return std::clamp(integer / last, 0.0f, 1.0f);
+}
+
 bool Edit::ShowsControl() const {
   return kind_ == ControlKind::kEditRadioButtons || kind_ == ControlKind::kEditDepthDisplay ||
          kind_ == ControlKind::kEditControl;
@@ -146,7 +168,7 @@ void Edit::ShowValue(float value) {
     label_->setDirty();
   }
   if (control_ != nullptr) {
-    control_->setValue(value);
+    control_->setValue(ParameterToChoice(value));
     control_->SetDisplayText(text);
     control_->setDirty();
   }
@@ -198,7 +220,7 @@ void Edit::SendValue(float value) {
   }
   EngineCallScope busy(engine_);
   const float before = engine_->GetParameterValue(parameter_);
-  engine_->SetParameterAutomated(parameter_, value);
+  engine_->SetParameterAutomated(parameter_, ChoiceToParameter(value));
   SendGroupDelta(control_, parameter_, before);
 }
 

@@ -81,6 +81,12 @@ class Edit : public CControlListenerZu {
 
  private:
   bool ShowsControl() const;
+  // Radio buttons give choice k of n as k / (n - 1); a parameter whose range
+  // holds another count of integers takes choice k as its k-th integer, and
+  // its integers past the last choice show the last one.
+  bool MapsChoices() const;
+  float ChoiceToParameter(float value) const;
+  float ParameterToChoice(float value) const;
   // Adds a view to the container, or releases it when that fails.
   bool AddToContainer(CControlZu* view);
 

@@ -9,6 +9,7 @@
 
 #include "controls/CKnobZu.h"
 #include "controls/CMIKnob.h"
+#include "controls/CRadioButtonZu.h"
 #include "controls/CMenuFileList.h"
 #include "controls/CMenuWithSub.h"
 #include "controls/CVarDisplay.h"
@@ -86,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 Log{"click 8 0.0000", "begin 8", "auto 8 0.1000", "end 8"}},
                     GestureCase{"RadioButtonsThroughTheEdit",
                                 [](BindingFixture& f) {
+                                  // Six choices for the six integers 0 .. 5.
+                                  f.engine.RangeOf(9) = {0, 5, 0, 0.0f};
                                   f.editor->AddRadioButtons(f.page, 9, 130, 10, 2, 3, f.art.Get(kRadioGridId), true);
                                   return f.editor->GetEdit(9)->GetControl();
                                 },
@@ -182,10 +185,37 @@ TEST_F(BindingFixture, TouchAreaSendsItsCommand) {
 
 // --- Engine to controls --------------------------------------------------------------------
 
+// Six choices over a parameter of 0 .. 99 (as the page tabs over the page
+// number): choice k is the integer k both ways, and integers past the last
+// choice show the last one.
+TEST_F(BindingFixture, RadioButtonsOverAWiderRangeTakeChoiceKAsTheKthInteger) {
+  engine.RangeOf(9) = {0, 99, 0, 0.0f};
+  editor->AddRadioButtons(page, 9, 130, 10, 2, 3, art.Get(kRadioGridId), true);
+  auto* radio = dynamic_cast<CRadioButtonZu*>(editor->GetEdit(9)->GetControl());
+  ASSERT_NE(radio, nullptr);
+  ASSERT_EQ(radio->GetChoiceCount(), 6);
+  TakeLog();
+  // The press point of choice 3.
+  platform->Press(CPoint(150, 20), kLButton, 10).Release(40);
+  Gesture();
+  EXPECT_EQ(TakeLog(), (Log{"click 9 0.0000", "begin 9", "auto 9 0.0303", "end 9"}));
+  const struct {
+    int32_t integer;
+    int32_t choice;
+  } cases[] = {{0, 0}, {1, 1}, {4, 4}, {5, 5}, {6, 5}, {99, 5}};
+  for (const auto& c : cases) {
+    engine.values[9] = static_cast<float>(c.integer) / 99.0f;
+    editor->ParameterChanged(9, false);
+    Idle();
+    EXPECT_FLOAT_EQ(radio->GetShownValue(), static_cast<float>(c.choice) / 5.0f) << c.integer;
+  }
+}
+
 TEST_F(BindingFixture, HostChangesReachBoundAndEditControlsAtTheNextIdle) {
   CControlZu* knob = PlaceKnob(*this, 5);
   editor->AddValueDisplay(page, 8, 80, 10, 40, 12, kWhiteCColor);
   auto* display = dynamic_cast<CVarDisplay*>(editor->GetControlSlot(8)->bound);
+  engine.RangeOf(9) = {0, 5, 0, 0.0f};
   editor->AddRadioButtons(page, 9, 130, 10, 2, 3, art.Get(kRadioGridId), true);
   CControlZu* radio = editor->GetEdit(9)->GetControl();
   ASSERT_NE(display, nullptr);

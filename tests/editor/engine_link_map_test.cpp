@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/CMIKnob.h"
@@ -107,6 +108,68 @@ TEST_F(LinkedEditor, AHostChangeQueuesTheEditorsNotice) {
   EXPECT_NEAR(link->GetParameterValue(map_test::kCutoff), synth->getParameter(map_test::kCutoff), 1e-6f);
   editor->idle();
   EXPECT_EQ(editor->GetUpdateQueue().Count(), 0);
+}
+
+// The whole way back: the host's setParameter, the shell's notice, the
+// editor's queue, the idle pass and the control. The host may call from its
+// automation thread or from the GUI thread (inside another host call), and a
+// change may reach the control through a mirror or a link list.
+TEST_F(LinkedEditor, AHostChangeMovesTheBoundControlAtTheIdlePass) {
+  const struct {
+    const char* name;
+    int32_t hostIndex;
+    int32_t shownSlot;
+    bool fromOtherThread;
+  } cases[] = {
+      {"own slot", map_test::kCutoff, map_test::kCutoff, false},
+      {"own slot, other thread", map_test::kCutoff, map_test::kCutoff, true},
+      {"mirror", map_test::kReso, map_test::kResoCopy, false},
+      {"mirror, other thread", map_test::kReso, map_test::kResoCopy, true},
+      {"list entry", map_test::kMode, map_test::kMode, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMIKnob* knob = PlaceKnob(c.shownSlot);
+    editor->idle();
+    for (const float sent : {0.75f, 0.25f, 1.0f, 0.0f}) {
+      // The control shown somewhere else, so a change that does not arrive shows.
+      knob->setValue(0.5f);
+      if (c.fromOtherThread) {
+        std::thread automation([&] { synth->setParameter(c.hostIndex, sent); });
+        automation.join();
+      } else {
+        EditorCallScope hostCall(editor.get());
+        synth->setParameter(c.hostIndex, sent);
+      }
+      editor->idle();
+      const float reported = link->GetParameterValue(c.shownSlot);
+      EXPECT_NEAR(reported, synth->getParameter(c.hostIndex), 0.011f) << sent;
+      EXPECT_NEAR(knob->GetValueAt(0), reported, 1e-6f) << sent;
+      EXPECT_EQ(editor->GetUpdateQueue().Count(), 0);
+    }
+    editor->GetMainContainer()->removeView(knob, true);
+  }
+}
+
+// Radio buttons over a parameter with more integers than choices (cutoff,
+// 0 .. 100): the host's integer k shows choice k, and one past the last
+// choice shows the last; before, the engine's value was read as a fraction
+// of the choices and the buttons stayed on the first.
+TEST_F(LinkedEditor, RadioButtonsShowTheIntegerTheHostSet) {
+  editor->AddRadioButtons(editor->GetMainContainer(), map_test::kCutoff, 130, 10, 2, 3,
+                          art.Get(controlart::kRadioGridId), true);
+  CControlZu* radio = editor->GetEdit(map_test::kCutoff)->GetControl();
+  ASSERT_NE(radio, nullptr);
+  editor->idle();
+  const struct {
+    int32_t integer;
+    int32_t choice;
+  } cases[] = {{3, 3}, {1, 1}, {5, 5}, {40, 5}, {100, 5}, {0, 0}};
+  for (const auto& c : cases) {
+    synth->setParameter(map_test::kCutoff, static_cast<float>(c.integer) / 100.0f);
+    editor->idle();
+    EXPECT_FLOAT_EQ(radio->GetValueAt(0), static_cast<float>(c.choice) / 5.0f) << c.integer;
+  }
 }
 
 TEST_F(LinkedEditor, RangesTextsAndIntegersComeFromTheMap) {
