@@ -33,6 +33,10 @@ class DravoEditor_c : public SynthEditor_c {
   static constexpr CColor kTrackLabelColour{106, 95, 35, 255};
   static constexpr CColor kMainMenuColour{252, 250, 240, 255};
   static constexpr CColor kFxMenuColour{154, 155, 151, 255};
+  // Second colours of the level pads: generators 1 and 2 and filter 1, then
+  // generators 3 and 4 and filter 2.
+  static constexpr CColor kPadColourA{35, 50, 45, 255};
+  static constexpr CColor kPadColourB{60, 80, 75, 255};
   static constexpr int32_t kKnobModeParameter = 657;
   // Parameters and sub-frames the editor itself uses.
   static constexpr int32_t kEditPage = 603;
@@ -107,6 +111,26 @@ class DravoEditor_c : public SynthEditor_c {
   void AddLevelPad(CViewContainer* frame, int32_t xSlot, int32_t ySlot, CCoord x, CCoord y, CCoord size,
                    const CColor& second);
   void BuildPageFrames();
+  // Generator pages (DravoGeneratorPages.cpp).
+  void AddGeneratorTypeMenus();
+  void BuildPanelHeader(CViewContainer* frame, int32_t firstGenerator);
+  void BuildGeneratorPanels();
+  void BuildOscillatorPanel(CViewContainer* frame, int32_t g);
+  void BuildTimeSamplerPanel(CViewContainer* frame, int32_t g);
+  void BuildWavetablePanel(CViewContainer* frame, int32_t g);
+  void BuildLoopSamplerDisplay(CViewContainer* frame, int32_t g);
+  void BuildLoopSamplerPanel(CViewContainer* frame, int32_t g);
+  // Filter page (DravoFilterPage.cpp): the page, then the type panels and
+  // the envelope drawbars.
+  void BuildFilterPage(CViewContainer* frame);
+  void BuildFilterTypePanels();
+  // Effects page (DravoEffectsPage.cpp).
+  void BuildEffectsPage();
+  // Modulation page (DravoModulationPage.cpp).
+  void BuildModulationSelectors(CViewContainer* frame);
+  void BuildLfoPanels(CViewContainer* frame, int32_t l);
+  void BuildStepSequencerPanel(CViewContainer* frame);
+  void BuildModulationRows(CViewContainer* frame);
   void RefreshModulationRows();
   int32_t ModulationDepthRange(int32_t firstIndex, int32_t row, int32_t depth);
 
@@ -115,8 +139,32 @@ class DravoEditor_c : public SynthEditor_c {
   CColor GetTrackLabelColour() const { return secondColour_; }
 
  private:
-  // Places a sub-frame's view in the frame where the page shows it.
-  void AddToParent(int32_t parent, int32_t number);
+  // A sampler panel's file row: previous, load, next, the file's name, unload
+  // and export, with the start and end frames below the name.
+  struct SampleFileRow {
+    int32_t previousSlot;
+    int32_t previousCommand;
+    int32_t loadSlot;
+    const char* loadDescription;
+    const char* const* loadTypes;
+    const char* loadFolder;
+    int32_t nextSlot;
+    int32_t nextCommand;
+    int32_t unloadSlot;
+    int32_t unloadCommand;
+    int32_t nameSlot;
+    CCoord nameWidth;
+    int32_t exportSlot;
+    int32_t startSlot;
+    int32_t endSlot;
+    CCoord frameWidth;
+    // The commands' two values.
+    int32_t commandFirst;
+    int32_t commandSecond;
+  };
+  void AddSampleFileRow(CViewContainer* frame, const SampleFileRow& row, CCoord y);
+  // Plus/minus displays one above the other at the panel's left.
+  void AddTuningColumn(CViewContainer* frame, const int32_t* slots, int32_t count, CCoord top);
 
   CBitmap* art_[dravoart::kIdCount] = {};
   int32_t shownEffectTypes_[kSharedPanelSlots] = {kNoPanel, kNoPanel, kNoPanel, kNoPanel};

@@ -96,7 +96,7 @@ void DravoEditor_c::AddDrawbars(CViewContainer* frame, int32_t firstSlot) {
     edit->BindModDepthControl(bar, ClampSlot(firstSlot + k), this, GetEngine(), frame);
     edit->AddValueLabel(18 + 35 * k, 14, 34, kValueLabelHeight, GetTextColour());
   }
-  AddRadioButtons(frame, firstSlot + 5, 172, 58, 1, 2, GetArt(dravoart::kEnvLogLin), true);
+  AddRadioButtons(frame, firstSlot + 5, 171, 58, 1, 2, GetArt(dravoart::kEnvLogLin), true);
 }
 
 void DravoEditor_c::AddSmallKnob(CViewContainer* frame, int32_t slot, CCoord x, CCoord y) {

@@ -110,8 +110,9 @@ const Rule kRules[] = {
 // placed with the slots' types.
 const CPoint kRack0Place{20, 31};
 const CPoint kRack1Place{20, 149};
-constexpr int32_t kFilter1Envelope = 141;
-constexpr int32_t kFilter2Envelope = 147;
+// The first sub-frame made after the generator panels.
+constexpr int32_t kFirstFilterPanel = 10;
+constexpr int32_t kModulationPage = 6;
 // Editor command 94 shows the page of its second value.
 constexpr int32_t kShowPageCommand = 94;
 constexpr int32_t kSetupPageIndex = 6;
@@ -137,6 +138,10 @@ void DravoEditor_c::BuildPages() {
   InitEdit(607);
   BuildPageFrames();
   BuildSetupPage(GetSubFrame(kSetupPage));
+  BuildModulationRows(GetSubFrame(kModulationPage));
+  // The routing of each page's first generator pair.
+  AddRadioButtons(GetSubFrame(2), 108, 82, 86, 1, 3, GetArt(380), true);
+  AddRadioButtons(GetSubFrame(3), 109, 82, 86, 1, 3, GetArt(380), true);
   BuildKeysPage(GetSubFrame(9));
   BuildPartsPage(GetSubFrame(8));
   BuildMainPage(GetSubFrame(1));
@@ -145,16 +150,29 @@ void DravoEditor_c::BuildPages() {
 
 void DravoEditor_c::BuildPageFrames() {
   subFrames_[kMainFrameNumber] = GetMainContainer();
-  for (const SubFrame& s : kFrameTable) AddSubFrame(s.number, s.x, s.y, GetArt(s.bitmap), s.name);
-  AddDrawbars(GetSubFrame(68), kFilter1Envelope);
-  AddDrawbars(GetSubFrame(69), kFilter2Envelope);
+  for (const SubFrame& s : kFrameTable) {
+    if (s.number == kFirstFilterPanel) {
+      // The generator panels are all made: each gets its type menu, each
+      // page its left column, then the panels their controls.
+      AddGeneratorTypeMenus();
+      BuildPanelHeader(GetSubFrame(2), 0);
+      BuildPanelHeader(GetSubFrame(3), 2);
+      BuildGeneratorPanels();
+    }
+    AddSubFrame(s.number, s.x, s.y, GetArt(s.bitmap), s.name);
+  }
+  BuildFilterTypePanels();
+  BuildFilterPage(GetSubFrame(4));
   for (int32_t e = 0; e < kEffectTypes; ++e) {
     const int32_t first = kFirstEffectPanel + kRacks * e;
     AddSubFrame(first, kRack0Place.h, kRack0Place.v, GetArt(dravoart::kEffectPanel), "");
     AddSubFrame(first + 1, kRack1Place.h, kRack1Place.v, GetArt(dravoart::kEffectPanel), "");
     AddSubFrame(first + 2, 0, 0, GetArt(dravoart::kEffectPanel), "");
   }
+  BuildEffectsPage();
   BuildEffectPanels();
+  BuildModulationSelectors(GetSubFrame(kModulationPage));
+  BuildStepSequencerPanel(GetSubFrame(kModulationPage));
   ApplyFrameSwitchRules(-1);
   if (GetEngine() != nullptr) PlaceSharedEffectPanels();
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr CColor kPadColourA{35, 50, 45, 255};
-constexpr CColor kPadColourB{60, 80, 75, 255};
 constexpr CCoord kPadSize = 40;
 constexpr int32_t kShowPageCommand = 94;
 constexpr int32_t kNextProgramCommand = 15;
@@ -54,8 +52,9 @@ struct Pad {
 
 // Level pads: horizontal balance or cutoff, vertical volume or resonance.
 constexpr Pad kPads[] = {
-    {585, 586, 46, 35, kPadColourA},   {587, 588, 266, 35, kPadColourA}, {589, 590, 46, 102, kPadColourB},
-    {591, 592, 266, 102, kPadColourB}, {593, 594, 511, 35, kPadColourA}, {595, 596, 511, 102, kPadColourB},
+    {585, 586, 46, 35, DravoEditor_c::kPadColourA},  {587, 588, 266, 35, DravoEditor_c::kPadColourA},
+    {589, 590, 46, 102, DravoEditor_c::kPadColourB}, {591, 592, 266, 102, DravoEditor_c::kPadColourB},
+    {593, 594, 511, 35, DravoEditor_c::kPadColourA}, {595, 596, 511, 102, DravoEditor_c::kPadColourB},
 };
 
 struct PageLink {

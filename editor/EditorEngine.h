@@ -20,6 +20,7 @@ class FileDialogOwner_i;
 class FileList_c;
 class PSUData_i;
 class SynthEditor_c;
+class WaveSample_c;
 
 class EditorEngine_i {
  public:
@@ -80,6 +81,10 @@ class EditorEngine_i {
   virtual int32_t GetInstrumentCount() { return 1; }
   // What the editor's file dialogs open over.
   virtual FileDialogOwner_i* GetDialogOwner() { return nullptr; }
+
+  // Where the plug-in keeps the sample of loop sampler n's shown zone (the
+  // display reads through it at every draw); null: no sample to show.
+  virtual WaveSample_c* const* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
 
   virtual void AttachEditor(SynthEditor_c* editor) {}
   virtual void DetachEditor(SynthEditor_c* editor) {}

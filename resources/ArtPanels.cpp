@@ -82,9 +82,9 @@ void MainPage(cairo_t* cr) {
   for (int i = 0; i < 6; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
 }
 
-void GeneratorPage(cairo_t* cr, const char* title) {
+void GeneratorPage(cairo_t* cr, const char* title, const char* upper, const char* lower) {
   PageBase(cr, kPageHeight, title);
-  Wells(cr, {{6, 12, 114, 128, "GEN"}, {6, 157, 114, 128, "GEN"}});
+  Wells(cr, {{6, 12, 114, 128, upper}, {6, 157, 114, 128, lower}});
 }
 
 void FilterPage(cairo_t* cr) {
@@ -110,11 +110,19 @@ void EffectsPage(cairo_t* cr) {
 
 void ModulationPage(cairo_t* cr) {
   PageBase(cr, kPageHeight, "MODULATION");
+  // The step sequencer's settings share its well; the velocity amounts
+  // stand in a column of their own at the left.
   Wells(cr, {{115, 10, 255, 132, nullptr},
-             {387, 40, 355, 103, "LFO"},
-             {60, 150, 240, 110, "STEP SEQUENCER"},
-             {320, 165, 430, 110, "MATRIX"}});
+             {387, 40, 355, 103, nullptr},
+             {60, 146, 385, 128, nullptr},
+             {458, 146, 290, 118, nullptr},
+             {8, 158, 44, 122, nullptr}});
   TextLeft(cr, "ENV", 20, 16, 9, kTeal, true);
+  TextLeft(cr, "VEL", 18, 153, 8, kTeal, true);
+  TextLeft(cr, "MATRIX", 460, 277, 8, kTeal, true);
+  static const char* const kColumns[] = {"SOURCE", "AMOUNT", "DESTINATION"};
+  static const int kColumnX[] = {500, 585, 670};
+  for (int i = 0; i < 3; ++i) TextLeft(cr, kColumns[i], kColumnX[i], 270, 7, kDim, true);
 }
 
 void SetupPage(cairo_t* cr) {
@@ -187,8 +195,12 @@ void Drawbars(cairo_t* cr, const char* name) {
 bool DrawPanels(const std::string& folder) {
   bool ok = WritePng(folder, 128, kWidth, 477, Window);
   ok = WritePng(folder, 200, kWidth, kPageHeight, MainPage) && ok;
-  ok = WritePng(folder, 201, kWidth, kPageHeight, [](cairo_t* cr) { GeneratorPage(cr, "GENERATORS 1 + 2"); }) && ok;
-  ok = WritePng(folder, 202, kWidth, kPageHeight, [](cairo_t* cr) { GeneratorPage(cr, "GENERATORS 3 + 4"); }) && ok;
+  ok = WritePng(folder, 201, kWidth, kPageHeight,
+                [](cairo_t* cr) { GeneratorPage(cr, "GENERATORS 1 + 2", "GEN 1", "GEN 2"); }) &&
+       ok;
+  ok = WritePng(folder, 202, kWidth, kPageHeight,
+                [](cairo_t* cr) { GeneratorPage(cr, "GENERATORS 3 + 4", "GEN 3", "GEN 4"); }) &&
+       ok;
   ok = WritePng(folder, 203, kWidth, kPageHeight, FilterPage) && ok;
   ok = WritePng(folder, 204, kWidth, kPageHeight, EffectsPage) && ok;
   ok = WritePng(folder, 205, kWidth, kPageHeight, ModulationPage) && ok;

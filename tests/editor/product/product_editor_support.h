@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "editor/DravoEditor.h"
@@ -90,6 +91,39 @@ inline CView* ControlOf(DravoEditor_c& editor, int32_t slot) {
   const ControlSlot* entry = editor.GetControlSlot(slot);
   if (entry == nullptr) return nullptr;
   return entry->special != nullptr ? entry->special : entry->bound;
+}
+
+template <typename T>
+bool Is(const CView* v) {
+  return dynamic_cast<const T*>(v) != nullptr;
+}
+
+// A control of a slot: its class, the sub-frame it lies on (87: the main
+// frame) and its rectangle (empty: a place of our own layout).
+struct Placed {
+  int32_t slot;
+  int32_t subFrame;
+  bool (*is)(const CView*);
+  const char* kind;
+  CRect rect;
+};
+
+inline void PrintTo(const Placed& p, std::ostream* os) {
+  *os << "slot " << p.slot;
+}
+
+inline std::string PlacedName(const testing::TestParamInfo<Placed>& info) {
+  return "slot" + std::to_string(info.param.slot);
+}
+
+inline void ExpectPlaced(DravoEditor_c& editor, const Placed& p) {
+  CView* control = ControlOf(editor, p.slot);
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(p.is(control)) << "not a " << p.kind << ": " << typeid(*control).name();
+  EXPECT_EQ(control->getParentView(), editor.GetSubFrame(p.subFrame));
+  if (!p.rect.isEmpty()) {
+    EXPECT_EQ(control->getViewSize(), p.rect);
+  }
 }
 
 // An editor opened off-screen on the fake engine.

@@ -71,8 +71,8 @@ void PrintTo(const Placed& p, std::ostream* os) {
 const Placed kPlaced[] = {
     {603, 87, Kind::kRadio, CRect(0, 0, 762, 37)},       {604, 87, Kind::kRadio, CRect(613, 327, 705, 351)},
     {789, 87, Kind::kTouch, CRect(75, 327, 225, 349)},   {141, 68, Kind::kDrawbar, CRect(8, 26, 27, 112)},
-    {145, 68, Kind::kDrawbar, CRect(148, 26, 167, 112)}, {146, 68, Kind::kRadio, CRect(172, 58, 198, 88)},
-    {152, 69, Kind::kRadio, CRect(172, 58, 198, 88)},    {225, 28, Kind::kKnob, CRect(70, 10, 135, 21)},
+    {145, 68, Kind::kDrawbar, CRect(148, 26, 167, 112)}, {146, 68, Kind::kRadio, CRect(171, 58, 197, 88)},
+    {152, 69, Kind::kRadio, CRect(171, 58, 197, 88)},    {225, 28, Kind::kKnob, CRect(70, 10, 135, 21)},
     {226, 29, Kind::kKnob, CRect(70, 10, 135, 21)},      {227, 30, Kind::kKnob, CRect(70, 10, 135, 21)},
     {239, 30, Kind::kKnob, CRect(70, 62, 135, 73)},      {240, 28, Kind::kMenu, CRect(177, 10, 217, 22)},
     {245, 30, Kind::kMenu, CRect(177, 49, 217, 61)},     {360, 31, Kind::kButton, CRect(70, 74, 84, 88)},

@@ -25,26 +25,13 @@
 #include "tests/editor/product/product_editor_support.h"
 
 using producteditortest::ControlOf;
+using producteditortest::ExpectPlaced;
+using producteditortest::Is;
 using producteditortest::OpenEditor;
+using producteditortest::Placed;
+using producteditortest::PlacedName;
 
 namespace {
-
-template <typename T>
-bool Is(const CView* v) {
-  return dynamic_cast<const T*>(v) != nullptr;
-}
-
-struct Placed {
-  int32_t slot;
-  int32_t subFrame;  // 87: the main frame
-  bool (*is)(const CView*);
-  const char* kind;
-  CRect rect;
-};
-
-void PrintTo(const Placed& p, std::ostream* os) {
-  *os << "slot " << p.slot;
-}
 
 // Places the layout fixes: effect columns 3 to 6, the preset row, the page
 // links, the pads, the volume, the keyboard, the mixer and the map.
@@ -79,22 +66,11 @@ const Placed kPlaced[] = {
 class MainPagePlaced : public OpenEditor, public testing::WithParamInterface<Placed> {};
 
 TEST_P(MainPagePlaced, IsBuiltOnItsFrameAndBoundToItsSlot) {
-  const Placed& p = GetParam();
   ASSERT_TRUE(Open());
-  CView* control = ControlOf(*editor, p.slot);
-  ASSERT_NE(control, nullptr);
-  EXPECT_TRUE(p.is(control)) << "not a " << p.kind << ": " << typeid(*control).name();
-  EXPECT_EQ(control->getParentView(), editor->GetSubFrame(p.subFrame));
-  // An empty rectangle: a place of our own layout, not checked here.
-  if (!p.rect.isEmpty()) {
-    EXPECT_EQ(control->getViewSize(), p.rect);
-  }
+  ExpectPlaced(*editor, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, MainPagePlaced, testing::ValuesIn(kPlaced),
-                         [](const testing::TestParamInfo<Placed>& info) {
-                           return "slot" + std::to_string(info.param.slot);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sample, MainPagePlaced, testing::ValuesIn(kPlaced), PlacedName);
 
 TEST_F(OpenEditor, PadsAndThePositionMapEditTheirParametersInAxisOrder) {
   ASSERT_TRUE(Open());

@@ -1,0 +1,61 @@
+// The filter page: filter 1 above, filter 2 below, each a row of three
+// places. At the left the filter's own controls (switch, drive, pad, cutoff
+// and resonance); in the middle the panel of its filter type (the classic
+// type's mode buttons or the morphing type's endless knob, each with a key
+// that turns the filter into the other type) beside the envelope's depth,
+// sign and key tracking; at the right the envelope's drawbars, or an empty
+// panel while the enhanced envelope is chosen, and the filter's pan and
+// level.
+#include "editor/CModulFrameZu.h"
+#include "editor/DravoEditor.h"
+
+namespace {
+
+// Editor commands 92 and 93 set the type of filter 1 or 2.
+constexpr int32_t kFilterTypeCommand = 92;
+constexpr CCoord kSecondRow = 138;
+// The type keys send a command and edit no parameter: they take slots the
+// map leaves empty (classic to morphing for filters 1 and 2, then back).
+constexpr int32_t kToMorphKey = 785;
+constexpr int32_t kToClassicKey = 787;
+
+}  // namespace
+
+void DravoEditor_c::BuildFilterPage(CViewContainer* frame) {
+  if (frame == nullptr) return;
+  for (int32_t f = 0; f < 2; ++f) {
+    const CCoord dy = f * kSecondRow;
+    const CColor& second = f == 0 ? kPadColourA : kPadColourB;
+    AddOnOffButton(frame, 112 + f, 16, 16 + dy, GetArt(330), false);
+    AddKnob(0, frame, 110 + f, 35, 70 + dy, 0, GetTextColour());
+    AddMenuPlain(frame, GetTextColour(), 640 + f, 16, 112 + dy, 35, 16, false, false, 0, kCenterText);
+    AddLevelPad(frame, 597 + 2 * f, 598 + 2 * f, 67, 45 + dy, 60, second);
+    AddKnob(4, frame, 114 + f, 200, 45 + dy, 17, GetTextColour());
+    AddKnob(5, frame, 116 + f, 200, 108 + dy, -16, GetTextColour());
+    AddKnob(2, frame, 124 + f, 450, 40 + dy, 0, GetTextColour());
+    AddRadioButtons(frame, 122 + f, 432, 62 + dy, 1, 2, GetArt(338), true);
+    AddKnob(1, frame, 120 + f, 450, 120 + dy, 5, GetTrackLabelColour());
+    AddKnob(0, frame, 130 + f, 720, 40 + dy, 0, GetTextColour());
+    AddKnob(0, frame, 132 + f, 720, 100 + dy, 0, GetTextColour());
+  }
+  InitEdit(783);
+  InitEdit(784);
+  InitEdit(796);
+  InitEdit(797);
+}
+
+void DravoEditor_c::BuildFilterTypePanels() {
+  for (int32_t f = 0; f < 2; ++f) {
+    if (CModulFrameZu* classic = GetSubFrame(10 + f)) {
+      AddRadioButtons(classic, 118 + f, 20, 30, 1, 4, GetArt(322), true);
+      AddTouchArea(classic, kToMorphKey + f, kFilterTypeCommand + f, 0, 1, 100, 3, 23, 19, false);
+    }
+    if (CModulFrameZu* morph = GetSubFrame(12 + f)) {
+      AddKnob(dravoart::kEndlessStyle, morph, 126 + f, 63, 63, 0, GetTextColour());
+      AddTouchArea(morph, kToClassicKey + f, kFilterTypeCommand + f, 0, 0, 103, 3, 23, 19, false);
+      AddRadioButtons(morph, 128 + f, 88, 97, 1, 2, GetArt(340), true);
+    }
+  }
+  AddDrawbars(GetSubFrame(68), 141);
+  AddDrawbars(GetSubFrame(69), 147);
+}

@@ -1,0 +1,259 @@
+// The generator pages: two pages of two generators each. A page's left
+// column holds each generator's switch and levels; to its right, one panel
+// per generator type stands in the upper place (generators 1 and 3) or the
+// lower place (generators 2 and 4), and the type's rule shows the one the
+// generator plays. Every panel carries its own type menu, bound to a mirror
+// slot of the generator's type, so the menu stays on whichever panel shows.
+//
+// The oscillator, time-sampler and wavetable panels share one layout: the
+// tuning column at the left, the big knob, then the file row and the small
+// knobs and switches; in the lower place everything sits 7 pixels higher so
+// the type menu fits below. The loop sampler has a layout of its own around
+// its waveform display: zone rows at the left, tuning beside them, the
+// display with its scroll bar, switches above and the file row below.
+#include <new>
+
+#include "controls/CLabelZu.h"
+#include "controls/CSampleDisplayDv.h"
+#include "controls/CScrollbarZu.h"
+#include "editor/CModulFrameZu.h"
+#include "editor/DravoEditor.h"
+#include "platform/gui/CBitmap.h"
+
+namespace {
+
+// Generator g's panel of type t is sub-frame 14 + 4t + g; loop samplers
+// (type 3) exist for generators 1 and 2 only.
+constexpr int32_t kFirstGeneratorPanel = 14;
+constexpr int32_t kLoopSamplerPanel = 26;
+constexpr int32_t kGenerators = 4;
+constexpr int32_t kPanelTypes = 3;
+// Each panel's type menu, by sub-frame number 14 .. 27.
+constexpr int32_t kTypeMenuSlots[] = {769, 770, 777, 778, 771, 772, 779, 780, 773, 774, 781, 782, 775, 776};
+constexpr CCoord kLowerShift = 7;
+constexpr CCoord kFileButton = 15;
+constexpr CCoord kFileButtonHeight = 19;
+
+// Editor commands of the sample and table rows.
+constexpr int32_t kNextSample = 2;
+constexpr int32_t kPreviousSample = 3;
+constexpr int32_t kUnloadSample = 4;
+constexpr int32_t kNextTable = 41;
+constexpr int32_t kPreviousTable = 42;
+constexpr int32_t kSineTable = 43;
+constexpr int32_t kLoopSamplerZones = 10;
+
+constexpr const char* kSampleTypes[] = {"*.WAV", "*.AIF", "*.AIFF", "*.Q9W", "*.Q9X", nullptr};
+constexpr const char* kTableTypes[] = {"*.WAV", "*.AIF", "*.AIFF", "*.Q9W", nullptr};
+constexpr const char* kExportTypes[] = {"*.WAV", nullptr};
+
+constexpr CColor kWaveNormal{240, 240, 245, 255};
+constexpr CColor kWaveBeforeStart{100, 100, 100, 255};
+constexpr CColor kWaveLoop{120, 245, 125, 255};
+constexpr CColor kThumb{164, 164, 164, 255};
+
+bool IsUpper(int32_t g) {
+  return g % 2 == 0;
+}
+
+}  // namespace
+
+void DravoEditor_c::AddGeneratorTypeMenus() {
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kTypeMenuSlots)); ++i) {
+    const int32_t number = kFirstGeneratorPanel + i;
+    // Panels 15, 17, ... lie in the lower place; slot 782's menu sits lower.
+    const bool upper = (number - kFirstGeneratorPanel) % 2 == 0;
+    const int32_t slot = kTypeMenuSlots[i];
+    const CCoord y = upper ? 10 : (slot == 782 ? 120 : 116);
+    AddMenuPlain(GetSubFrame(number), GetTextColour(), slot, 9, y, 120, 19, false, false, 0, kCenterText);
+  }
+}
+
+void DravoEditor_c::BuildPanelHeader(CViewContainer* frame, int32_t firstGenerator) {
+  if (frame == nullptr) return;
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t g = firstGenerator + k;
+    // The lower generator's column starts where the lower panel does.
+    const CCoord top = k == 0 ? 0 : 145;
+    AddOnOffButton(frame, g, 90, k == 0 ? 7 : 265, GetArt(330), false);
+    AddKnob(0, frame, 4 + g, 27, top + 48, 0, GetTextColour());
+    AddKnob(1, frame, 8 + g, 43, top + 108, 0, GetTextColour());
+  }
+  InitEdit(643);
+}
+
+void DravoEditor_c::AddTuningColumn(CViewContainer* frame, const int32_t* slots, int32_t count, CCoord top) {
+  for (int32_t i = 0; i < count; ++i) AddPlusMinusDisplay(frame, slots[i], 20, top + 18 * i, false);
+}
+
+void DravoEditor_c::BuildOscillatorPanel(CViewContainer* frame, int32_t g) {
+  if (frame == nullptr) return;
+  const CCoord d = IsUpper(g) ? 0 : -kLowerShift;
+  const int32_t tuning[] = {20 + g, 24 + g, 28 + g};
+  AddTuningColumn(frame, tuning, 3, 42 + d);
+  AddKnob(3, frame, 12 + g, 200, 78 + d, 0, GetTextColour());
+  AddKnob(3, frame, 16 + g, 330, 78 + d, 0, GetTextColour());
+  AddKnob(1, frame, 36 + g, 470, 55 + d, 0, GetTextColour());
+  AddOnOffButton(frame, 32 + g, 420, 95 + d, GetArt(349), false);
+  AddOnOffButton(frame, 40 + g, 490, 95 + d, GetArt(300), false);
+}
+
+void DravoEditor_c::AddSampleFileRow(CViewContainer* frame, const SampleFileRow& row, CCoord y) {
+  // Previous, load and next side by side, the unload area at the row's end.
+  AddTouchArea(frame, row.previousSlot, row.previousCommand, row.commandFirst, row.commandSecond, 280, y, kFileButton,
+               kFileButtonHeight, false);
+  AddFileDialogButton(frame, row.loadSlot, "Load Sample", row.loadDescription, row.loadTypes, row.loadFolder, 0, 295, y,
+                      kFileButton, kFileButtonHeight);
+  AddTouchArea(frame, row.nextSlot, row.nextCommand, row.commandFirst, row.commandSecond, 310, y, kFileButton,
+               kFileButtonHeight, false);
+  AddParameterLabel(frame, row.nameSlot, 330, y + 2, row.nameWidth, 15);
+  AddTouchArea(frame, row.unloadSlot, row.unloadCommand, row.commandFirst, row.commandSecond, 540, y, kFileButton,
+               kFileButtonHeight, false);
+  AddFileDialogButton(frame, row.exportSlot, "Trim Sample", "Standard Sample format", kExportTypes,
+                      "VelmotExportSamples", 1, 562, y + 4, 10, 10);
+  AddValueDisplay(frame, row.startSlot, 330, y + 22, row.frameWidth, 12, GetTextColour());
+  AddValueDisplay(frame, row.endSlot, 336 + row.frameWidth, y + 22, row.frameWidth, 12, GetTextColour());
+}
+
+void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
+  if (frame == nullptr) return;
+  const CCoord d = IsUpper(g) ? 0 : -kLowerShift;
+  const int32_t tuning[] = {56 + g, 60 + g, 64 + g, 706 + g};
+  AddTuningColumn(frame, tuning, 4, 38 + d);
+  AddKnob(3, frame, 44 + g, 200, 78 + d, 15, GetTextColour());
+  AddKnob(0, frame, 76 + g, 300, 112 + d, -25, GetTextColour());
+  AddKnob(0, frame, 72 + g, 350, 112 + d, -25, GetTextColour());
+  AddOnOffButton(frame, 48 + g, 420, 104 + d, GetArt(339), false);
+  AddOnOffButton(frame, 52 + g, 445, 104 + d, GetArt(250), false);
+  AddOnOffButton(frame, 68 + g, 470, 104 + d, GetArt(348), false);
+  const SampleFileRow row{.previousSlot = 710 + g,
+                          .previousCommand = kPreviousSample,
+                          .loadSlot = 714 + g,
+                          .loadDescription = "WAV, AIF, Q9W or Q9X format",
+                          .loadTypes = kSampleTypes,
+                          .loadFolder = "DravoSamples",
+                          .nextSlot = 718 + g,
+                          .nextCommand = kNextSample,
+                          .unloadSlot = 722 + g,
+                          .unloadCommand = kUnloadSample,
+                          .nameSlot = 702 + g,
+                          .nameWidth = 188,
+                          .exportSlot = 623 + g,
+                          .startSlot = 726 + g,
+                          .endSlot = 730 + g,
+                          .frameWidth = 55,
+                          .commandFirst = g,
+                          .commandSecond = 0};
+  AddSampleFileRow(frame, row, 28 + d);
+}
+
+void DravoEditor_c::BuildWavetablePanel(CViewContainer* frame, int32_t g) {
+  if (frame == nullptr) return;
+  const CCoord d = IsUpper(g) ? 0 : -kLowerShift;
+  const int32_t tuning[] = {80 + g, 84 + g, 88 + g, 734 + g};
+  AddTuningColumn(frame, tuning, 4, 38 + d);
+  AddKnob(3, frame, 96 + g, 200, 78 + d, 14, GetTextColour());
+  AddKnob(0, frame, 104 + g, 300, 112 + d, -25, GetTextColour());
+  AddKnob(0, frame, 100 + g, 350, 112 + d, -25, GetTextColour());
+  AddOnOffButton(frame, 92 + g, 420, 104 + d, GetArt(348), false);
+  const SampleFileRow row{.previousSlot = 742 + g,
+                          .previousCommand = kPreviousTable,
+                          .loadSlot = 746 + g,
+                          .loadDescription = "WAV, AIF or Q9W format",
+                          .loadTypes = kTableTypes,
+                          .loadFolder = "DravoTables",
+                          .nextSlot = 750 + g,
+                          .nextCommand = kNextTable,
+                          .unloadSlot = 754 + g,
+                          .unloadCommand = kSineTable,
+                          .nameSlot = 738 + g,
+                          .nameWidth = 200,
+                          .exportSlot = 627 + g,
+                          .startSlot = 758 + g,
+                          .endSlot = 762 + g,
+                          .frameWidth = 45,
+                          .commandFirst = -1,
+                          .commandSecond = g};
+  AddSampleFileRow(frame, row, 28 + d);
+}
+
+void DravoEditor_c::BuildLoopSamplerDisplay(CViewContainer* frame, int32_t g) {
+  EditorEngine_i* engine = GetEngine();
+  if (frame == nullptr || engine == nullptr) return;
+  const bool upper = IsUpper(g);
+  // The display and its scroll bar sit 6 pixels higher in the lower place,
+  // the switch row at the top and the file row at the bottom move with them.
+  const CCoord top = upper ? 0 : -6;
+  const CCoord switchRow = upper ? 3 : 0;
+  const CCoord fileRow = upper ? 133 : 128;
+  const int32_t tuning[] = {827 + g, 829 + g, 831 + g, 837 + g};
+  for (int32_t i = 0; i < 4; ++i) AddPlusMinusDisplay(frame, tuning[i], 234, top + 28 + 18 * i, false);
+  AddOnOffButton(frame, 823 + g, 303, switchRow, GetArt(249), false);
+  AddOnOffButton(frame, 821 + g, 342, switchRow, GetArt(331), false);
+  AddOnOffButton(frame, 833 + g, 397, switchRow, GetArt(326), false);
+  AddOnOffButton(frame, 839 + g, 449, switchRow, GetArt(325), false);
+  AddValueDisplay(frame, 825 + g, 540, switchRow + 4, 20, 10, GetTextColour());
+  const int32_t zone = kLoopSamplerZones + g;
+  AddParameterLabel(frame, 803 + g, 303, fileRow + 1, 98, 10);
+  AddTouchArea(frame, 805 + g, kPreviousSample, zone, 0, 403, fileRow, 14, 11, false);
+  AddFileDialogButton(frame, 807 + g, "Load Sample", "WAV, AIF, Q9W or Q9X format", kSampleTypes, "DravoSamples", 0,
+                      417, fileRow, 14, 11);
+  AddTouchArea(frame, 809 + g, kNextSample, zone, 0, 431, fileRow, 14, 11, false);
+  for (int32_t i = 0; i < 4; ++i) {
+    AddValueDisplay(frame, 953 + g + 2 * i, 449 + 42 * i, fileRow, 40, 12, GetTextColour());
+  }
+  AddTouchArea(frame, 811 + g, kUnloadSample, zone, 0, 620, fileRow, 14, 11, false);
+
+  auto* display = new (std::nothrow)
+      CSampleDisplayDv_c(CRect(303, top + 24, 619, top + 116), this, 815 + g, frame->getBackground());
+  if (display != nullptr) {
+    const int32_t slots[] = {815 + g, 817 + g, 819 + g, 835 + g, 949 + g, 951 + g};
+    BindMultiParameterControl(display, slots, 6, frame);
+    // Bound: the frame owns it and it reads the shown zone's sample.
+    if (GetControlSlot(815 + g) != nullptr && GetControlSlot(815 + g)->bound == display) {
+      display->SetSource(engine->GetShownSampleHolder(g), true, kWaveNormal, kWaveBeforeStart, kWaveLoop);
+    }
+  }
+  AddPlusMinusDisplay(frame, 943 + g, 560, top + 117, false);
+  auto* bar = new (std::nothrow)
+      CScrollbarZu(CRect(302, top + 120, 556, top + 127), this, 945 + g, frame->getBackground(), 12, kThumb);
+  if (bar != nullptr) {
+    const int32_t slots[] = {945 + g, 947 + g};
+    BindMultiParameterControl(bar, slots, 2, frame);
+  }
+  BuildLoopSamplerPanel(frame, g);
+}
+
+void DravoEditor_c::BuildLoopSamplerPanel(CViewContainer* frame, int32_t g) {
+  if (frame == nullptr || frame->getBackground() == nullptr) return;
+  // The zone rows, with the page selector beside them and the edited zone's
+  // marks at their left; below the type menu in the upper place, above it
+  // in the lower one.
+  const CCoord first = IsUpper(g) ? 33 : 12;
+  AddRadioButtons(frame, 939 + g, 9, first, 1, 8, GetArt(328), true);
+  AddRadioButtons(frame, 937 + g, 219, first - 8, 1, 8, GetArt(305), true);
+  InitEdit(941 + g);
+  for (int32_t z = 0; z < 8; ++z) {
+    const int32_t e = 841 + 48 * g + z;
+    const CCoord y = first + 12 * z;
+    auto* label = new (std::nothrow)
+        CLabelZu(CRect(19, y, 111, y + 10), this, e, frame->getBackground(), kNormalFont, GetTextColour(), kLeftText);
+    if (label != nullptr) {
+      label->setMouseEnabled(false);
+      BindControl(label, e, frame);
+    }
+    for (int32_t c = 0; c < 5; ++c) AddValueDisplay(frame, e + 8 * (c + 1), 112 + 21 * c, y, 20, 10, GetTextColour());
+  }
+}
+
+void DravoEditor_c::BuildGeneratorPanels() {
+  for (int32_t t = 0; t < kPanelTypes; ++t) {
+    for (int32_t g = 0; g < kGenerators; ++g) {
+      CModulFrameZu* panel = GetSubFrame(kFirstGeneratorPanel + kGenerators * t + g);
+      if (t == 0) BuildOscillatorPanel(panel, g);
+      if (t == 1) BuildTimeSamplerPanel(panel, g);
+      if (t == 2) BuildWavetablePanel(panel, g);
+    }
+  }
+  for (int32_t g = 0; g < 2; ++g) BuildLoopSamplerDisplay(GetSubFrame(kLoopSamplerPanel + g), g);
+}
