@@ -102,8 +102,11 @@ void EffectsPage(cairo_t* cr) {
   static const char* const kSlots[] = {"FX 1", "FX 2", "FX 3", "FX 4", "FX 5", "FX 6"};
   static const int kX[] = {20, 20, 265, 265, 505, 505};
   static const int kY[] = {31, 149, 31, 149, 31, 149};
+  // Each slot's heading runs along the row of its switch and type menu:
+  // above the upper panels, below the lower ones.
   for (int i = 0; i < 6; ++i) {
-    Heading(cr, kSlots[i], kX[i] + 2, kY[i] - 16, 221 - 4);
+    const bool lower = kY[i] > 100;
+    Heading(cr, kSlots[i], kX[i] + 2, lower ? kY[i] + 123 : kY[i] - 16, 221 - 4);
     Well(cr, kX[i] - 1, kY[i] - 1, 223, 112);
   }
 }
