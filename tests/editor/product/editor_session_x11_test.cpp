@@ -250,10 +250,7 @@ TEST_F(EditorSession, EveryPageShowsEveryGestureAutomatesAndEffectPanelsFollowTh
       SCOPED_TRACE("page " + std::to_string(p));
       // The tab of page p.
       ClickTab(p);
-      if (!IdleUntil(*plugin, [&] { return ShownPage(screen) == p; })) {
-        WritePng("/tmp/pages_session_fail.png", screen.Grab(0, 0, kWidth, 477), kWidth, 477);
-        FAIL() << "shows " << ShownPage(screen);
-      }
+      ASSERT_TRUE(IdleUntil(*plugin, [&] { return ShownPage(screen) == p; })) << "shows " << ShownPage(screen);
 
       // A drag on the page's control: press, wait for begin, move, wait for
       // automation, release, wait for end.
@@ -295,7 +292,7 @@ TEST_F(EditorSession, EveryPageShowsEveryGestureAutomatesAndEffectPanelsFollowTh
       EXPECT_NEAR(plugin->GetParameter(g.parameter), automation.back().value, 0.011f);
       // The host sets the value back: the control shows it again after the
       // editor's idle pass.
-      ASSERT_NE(controlPixels(), atStart);
+      ASSERT_TRUE(controlPixels() != atStart);
       plugin->SetParameter(g.parameter, valueBefore);
       ASSERT_TRUE(IdleUntil(*plugin, [&] { return controlPixels() == atStart; }));
     }
