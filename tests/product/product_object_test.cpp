@@ -71,6 +71,27 @@ TEST_F(DravoObjectTest, HostsThatPlaceByArrangementGetTheProductNameAndTheSpeake
   EXPECT_FALSE(dravo->getOutputProperties(6, &pin));
 }
 
+// The product's own answers, reached without the dispatcher's guards (a
+// host layer of another kind may call them directly).
+TEST_F(DravoObjectTest, ArrangementAndPinCallsWithoutRecordsAnswerFalse) {
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+  VstSpeakerArrangement offer{};
+  offer.type = kSpeakerArr51;
+  offer.numChannels = 6;
+  EXPECT_FALSE(dravo->setSpeakerArrangement(&offer, nullptr));
+  EXPECT_TRUE(dravo->setSpeakerArrangement(nullptr, &offer));
+  VstSpeakerArrangement* in = nullptr;
+  VstSpeakerArrangement* out = nullptr;
+  EXPECT_FALSE(dravo->getSpeakerArrangement(nullptr, &out));
+  EXPECT_FALSE(dravo->getSpeakerArrangement(&in, nullptr));
+  EXPECT_EQ(in, nullptr);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_FALSE(dravo->getOutputProperties(0, nullptr));
+  VstPinProperties pin{};
+  EXPECT_FALSE(dravo->getOutputProperties(-1, &pin));
+  EXPECT_EQ(pin.flags, 0);
+}
+
 TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild) {
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();

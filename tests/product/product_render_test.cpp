@@ -9,89 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
-#include "tools/vsthost/PluginInstance.h"
 
 namespace product_test {
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr VstInt32 kBlock = 256;
+constexpr double kRate = LibraryPlayer::kRate;
 // The plug-in's prefill is about -140 dBFS; a finished tail is below this.
 constexpr float kSilence = 1e-5f;
-
-double KeyHz(int key) {
-  return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
-
-// One loaded library, opened and resumed at 48 kHz, that collects what it
-// renders per output.
-class Player {
- public:
-  explicit Player(const char* path) {
-    std::string error;
-    plugin_ = vsthost::PluginInstance::Load(path, error);
-    EXPECT_TRUE(plugin_) << error;
-    if (!plugin_) return;
-    plugin_->Open();
-    plugin_->SetSampleRate(kRate);
-    plugin_->SetBlockSize(kBlock);
-    plugin_->Resume();
-    buffers_.assign(static_cast<size_t>(plugin_->NumOutputs()), std::vector<float>(kBlock));
-  }
-  bool Ok() const { return plugin_ != nullptr; }
-  vsthost::PluginInstance& Plugin() { return *plugin_; }
-
-  void Midi(uint8_t status, uint8_t data1, uint8_t data2) {
-    OneMidiEvent message(status, data1, data2);
-    plugin_->SendEvents(message.Events());
-  }
-  void NoteOn(int key, int velocity) { Midi(0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)); }
-  void NoteOff(int key) { Midi(0x80, static_cast<uint8_t>(key), 0); }
-
-  // Renders whole blocks for at least `seconds`; answers the mono sum of the
-  // outputs and keeps each output's samples in Channel().
-  std::vector<float> Render(double seconds) {
-    const auto blocks = static_cast<int>(std::ceil(seconds * kRate / kBlock));
-    std::vector<float> mono;
-    channels_.assign(buffers_.size(), {});
-    std::vector<float*> outputs;
-    for (auto& b : buffers_) outputs.push_back(b.data());
-    for (int i = 0; i < blocks; ++i) {
-      for (auto& b : buffers_) std::fill(b.begin(), b.end(), std::nanf(""));
-      plugin_->Process(nullptr, outputs.data(), kBlock);
-      for (VstInt32 f = 0; f < kBlock; ++f) {
-        float sum = 0.0f;
-        for (size_t c = 0; c < buffers_.size(); ++c) {
-          sum += buffers_[c][static_cast<size_t>(f)];
-          channels_[c].push_back(buffers_[c][static_cast<size_t>(f)]);
-        }
-        mono.push_back(sum);
-      }
-    }
-    return mono;
-  }
-  const std::vector<float>& Channel(size_t c) const { return channels_[c]; }
-
- private:
-  std::unique_ptr<vsthost::PluginInstance> plugin_;
-  std::vector<std::vector<float>> buffers_;
-  std::vector<std::vector<float>> channels_;
-};
-
-bool AllFinite(const std::vector<float>& s) {
-  for (float v : s) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
-
-float Peak(const std::vector<float>& s, size_t from = 0) {
-  float peak = 0.0f;
-  for (size_t i = from; i < s.size(); ++i) peak = std::max(peak, std::fabs(s[i]));
-  return peak;
-}
 
 // The parameter says which build: true for surround.
 class RenderTest : public ProductFixture, public ::testing::WithParamInterface<bool> {
@@ -100,7 +27,7 @@ class RenderTest : public ProductFixture, public ::testing::WithParamInterface<b
 };
 
 TEST_P(RenderTest, ANoteSoundsAtThePitchOfItsKey) {
-  Player player(Path());
+  LibraryPlayer player(Path());
   ASSERT_TRUE(player.Ok());
   for (int key : {45, 57, 69, 76}) {
     player.NoteOn(key, 100);
@@ -116,7 +43,7 @@ TEST_P(RenderTest, ANoteSoundsAtThePitchOfItsKey) {
 }
 
 TEST_P(RenderTest, TheTailEndsInSilenceAfterRelease) {
-  Player player(Path());
+  LibraryPlayer player(Path());
   ASSERT_TRUE(player.Ok());
   player.NoteOn(60, 110);
   const std::vector<float> held = player.Render(0.3);
@@ -132,7 +59,7 @@ TEST_P(RenderTest, TheTailEndsInSilenceAfterRelease) {
 }
 
 TEST_P(RenderTest, HarderNotesAreLouder) {
-  Player player(Path());
+  LibraryPlayer player(Path());
   ASSERT_TRUE(player.Ok());
   double previous = 0.0;
   for (int velocity : {20, 60, 100, 127}) {
@@ -149,7 +76,7 @@ TEST_P(RenderTest, HarderNotesAreLouder) {
 // All 32 voices held, then one more note: the table gives the new note a
 // stolen voice, so it is heard beside the others and nothing overflows.
 TEST_P(RenderTest, A33rdNoteStealsAVoiceAndStaysFinite) {
-  Player player(Path());
+  LibraryPlayer player(Path());
   ASSERT_TRUE(player.Ok());
   for (int i = 0; i < 32; ++i) player.NoteOn(36 + i, 127);
   const std::vector<float> full = player.Render(0.3);
@@ -171,7 +98,7 @@ TEST_P(RenderTest, A33rdNoteStealsAVoiceAndStaysFinite) {
 // Every host parameter at either end, the wheels and controllers at theirs,
 // notes at the key range's ends: whatever it sounds like, it stays finite.
 TEST_P(RenderTest, ExtremeSettingsStayFinite) {
-  Player player(Path());
+  LibraryPlayer player(Path());
   ASSERT_TRUE(player.Ok());
   const VstInt32 params = player.Plugin().NumParams();
   for (float end : {1.0f, 0.0f}) {
