@@ -38,7 +38,9 @@
 // voice start, release and freeing), SynthVoicesBulk.cpp (bulk note resets),
 // SynthQueues.cpp (commands and idle), SynthParameterCore.cpp (the value
 // core, module copies, mirrors), SynthParameters.cpp (host and editor
-// parameter calls, the state chunk until its format arrives),
+// parameter calls), SynthChunks.cpp (the state chunk: bank and program),
+// SynthPrograms.cpp (stored programs: capture, store, apply),
+// SynthControllerTable.cpp (the controller table's defaults and files),
 // SynthNotices.cpp (editor notices, readouts, keys), SynthSideEffects.cpp
 // (reactions to settings, editor commands, edit instrument),
 // SynthControllers.cpp (controller routing and feedback, system messages),
@@ -77,6 +79,9 @@
 #include "shell/ControlStream.h"
 #include "shell/ControllerAssignments.h"
 #include "shell/DeferredChanges.h"
+#include "shell/ECS2.h"
+#include "shell/ChunkWalk.h"
+#include "shell/ProgramStore.h"
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
 #include "shell/ModuleTable.h"
@@ -107,7 +112,8 @@ class Synth : public AudioEffectX,
               public InstrumentShell_i,
               public ToneShell_i,
               public ModuleManagerShell_i,
-              public StepSeqShell_i {
+              public StepSeqShell_i,
+              public ECS2Owner_i {
  public:
   // Host ids (DetectHost); 3 and 7 are never given.
   enum HostId : int32_t {
@@ -400,6 +406,56 @@ class Synth : public AudioEffectX,
   int32_t GetCurrentBank() const { return currentBank_.load(); }
   void SetCurrentBank(int32_t bank) { currentBank_.store(bank); }
 
+  // --- State chunks and stored programs (SynthChunks.cpp, SynthPrograms.cpp) ----
+  // The bank chunk never reaches this many bytes (its buffer's size).
+  static constexpr int32_t kBankLimit = 4000000;
+  // Bytes written; 0 when a needed part is missing or the bank would reach
+  // kBankLimit.
+  int32_t WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
+                         int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning);
+  // The byte count given, 0 for a chunk refused whole (its message shown).
+  int32_t ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables);
+  // Bytes of the freshly captured block; 0 without one, -1 for a slot beyond
+  // the program slots, -2 for a null out pointer.
+  virtual int32_t GetProgramChunk(int32_t slot, void** data);
+  virtual int32_t GetEffectProgramChunk(int32_t slot, void** data);
+  // -1 for no data, 0 for a slot without instrument or a program refused
+  // (its message posted), else the bytes stored.
+  virtual int32_t SetProgramChunk(int32_t slot, const void* data, int32_t bytes);
+  virtual int32_t SetEffectProgramChunk(int32_t slot, const void* data, int32_t bytes);
+  void CaptureProgram(int32_t slot);
+  void CaptureEffectProgram(int32_t slot);
+  void ClearProgramData(int32_t slot, int32_t kind);
+  void ApplyProgram(int32_t slot);
+  void ApplyEffectProgram(int32_t slot);
+  virtual void ActivateInstrumentProgram(int32_t instrument);
+  virtual void ActivateEffectProgram(int32_t effectPart);
+  void ApplyProgramToModules(int32_t slot, int32_t kind);
+  // Whether a program block of an id no row has is skipped silently.
+  virtual bool AcceptUnknownBlock(int32_t id) { return false; }
+  virtual bool CanCaptureProgram(int32_t slot) { return true; }
+  // After a bank chunk landed: each instrument finds its preset again.
+  virtual void AfterBankLoaded() {}
+  // Every module row back to its defaults, then the instruments' program defaults.
+  void ResetModules();
+  // The product's global part (its ParameterChanged runs when a program lands).
+  void SetProductGlobalPart(Part_c* part) { productGlobal_ = part; }
+  const ProgramStore_c& GetProgramStore(int32_t kind) const { return kind == 0 ? programs_ : effectPrograms_; }
+  uint32_t GetLastBankLoadTime() const { return lastBankLoadMs_.load(); }
+
+  // --- Controller table (SynthControllerTable.cpp) -------------------------------
+  // The shell's own table of controller assignments, installed as the
+  // controller table at construction.
+  ECS2_c& GetControllerTable() { return ecs2_; }
+  int32_t GetAssignableIndices() override { return config_.parameterTotal; }
+  int32_t GetAssignableInstruments() override { return config_.instruments; }
+  // The product's factory bindings (ECS2_c::AssignController with add set);
+  // entered at every resume before the stored table, and by "Rest.Fact".
+  void SetDefaultControllerAssignments() override {}
+  void RunControllerFileCommand(bool load) override;
+  // The factory bindings, then the stored table over them (resume).
+  void ReloadControllerTable();
+
   // --- Controllers, system messages (SynthControllers.cpp) ----------------------
   // The controller table; null routes and sends nothing. Set before audio runs.
   void SetControllerAssignments(ControllerAssignments_i* table) { controllerAssignments_ = table; }
@@ -657,6 +713,17 @@ class Synth : public AudioEffectX,
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // One MIDI message to the host (data bytes clamped to 0..127).
   void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
+  // The storage rows of a kind (module rows from row 2 on).
+  ProgramStore_c& StoreOf(int32_t kind) { return kind == 0 ? programs_ : effectPrograms_; }
+  void CaptureProgramData(int32_t slot, int32_t kind);
+  int32_t StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes);
+  void ReadProgramChunk(int32_t slot, int32_t kind);
+  // The first row from row 2 on of that kind whose chunk id and key match; -1.
+  int32_t FindProgramRow(int32_t kind, int32_t id, int32_t index) const;
+  // Whether a program run can be read whole; reports the first bad block.
+  bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const;
+  bool CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
+                      ChunkBlock* bad) const;
   // Runs the entry's change callback for map index m.
   void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
@@ -670,6 +737,7 @@ class Synth : public AudioEffectX,
   SysGlo_c sysGlo_;
   SynGlo_c synGlo_;
   SynGloIns_c synGloIns_;
+  ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
   OsLib_c osLib_;
   CmdBuffer_c audioQueue_;
@@ -734,7 +802,16 @@ class Synth : public AudioEffectX,
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
-  std::vector<uint8_t> chunkBuffer_;
+  // Stored program blocks per program slot and per effect-program slot, and
+  // the buffer the bank chunk is handed out in (made at the first bank).
+  ProgramStore_c programs_;
+  ProgramStore_c effectPrograms_;
+  std::unique_ptr<uint8_t[]> bankBuffer_;
+  std::atomic<uint32_t> lastBankLoadMs_{0};
+  // Cleared only while the start-up content loads: program loads then do not
+  // redraw the editor.
+  std::atomic<bool> displayRefresh_{true};
+  Part_c* productGlobal_ = nullptr;
 
   EditorLink_i* editorLink_ = nullptr;
   ControllerAssignments_i* controllerAssignments_ = nullptr;

@@ -44,6 +44,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
       sysGlo_(config.internalName),
       synGlo_(config.stereoPairs + config.monoOutputs),
       synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
+      ecs2_(this, config.internalName),
       audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
       idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
       polyNoteTable_(config.voices > 0 ? config.voices : 0),
@@ -75,6 +76,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
     canProcessReplacing(true);
     isSynth(true);
   }
+  controllerAssignments_ = &ecs2_;
   DetectHost();
   constructionCounter_.store(0);
 }

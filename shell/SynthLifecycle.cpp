@@ -65,7 +65,8 @@ void Synth::open() {
   voiceTable_ = mapped ? NullTable<Tone_c>(config_.voices) : nullptr;
   instrumentTable_ = voiceTable_ ? NullTable<Instrument_c>(config_.instruments) : nullptr;
   if (instrumentTable_ && config_.effectParts > 0) effectPartTable_ = NullTable<Instrument_c>(config_.effectParts);
-  if (!mapped || !voiceTable_ || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
+  const bool stores = programs_.Init(config_.programSlots) && effectPrograms_.Init(config_.effectProgramSlots);
+  if (!mapped || !stores || !voiceTable_ || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
     // Stays not opened; resume and setSampleRate try again.
     ReleaseResources();
     constructionCounter_.store(0);
@@ -86,7 +87,8 @@ void Synth::open() {
     noteFreqTable_.SetPresetTuning();
     noteFreqTable_.Analyse();
   }
-  for (Part_c* global : {static_cast<Part_c*>(&noteFreqTable_), static_cast<Part_c*>(&sysGlo_)}) {
+  for (Part_c* global :
+       {static_cast<Part_c*>(&noteFreqTable_), static_cast<Part_c*>(&sysGlo_), static_cast<Part_c*>(&ecs2_)}) {
     if (global->GetParaSet() != nullptr) continue;
     ParaSet_c* set = nullptr;
     global->SetupGlobalParameters(&set);
@@ -123,6 +125,8 @@ void Synth::ReleaseResources() {
   voiceTable_.reset();
   instrumentTable_.reset();
   effectPartTable_.reset();
+  programs_.Free();
+  effectPrograms_.Free();
   parameterMap_.Free();
   readouts_.Clear();
   opened_.store(false);
@@ -170,6 +174,7 @@ void Synth::resume() {
     active_.store(true);
     if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
     if (editorLink_ != nullptr) editorLink_->ApplyTextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
+    ReloadControllerTable();
     GateScope gate(*this);
     resumeRunning_.store(true);
     ResetAllNotes();

@@ -1,8 +1,6 @@
 // Host and editor parameter calls on the parameter map: the VST 2.4
 // parameter operations, the editor's change path (setParameterAutomated),
-// stepping and setting from text, and the state chunk, which until its own
-// format arrives is one block of the host parameters' values read and set
-// through the map.
+// stepping and setting from text.
 //
 // Host indices are outside input: an index whose remainder by the stride is
 // negative or beyond the map reads 0 or "reserved" and sets nothing. Every
@@ -17,21 +15,7 @@
 
 namespace {
 
-// Chunk block: id, byte size including this header, value count, then the
-// values as 32-bit floats; every word little-endian as the platform stores it.
-constexpr uint32_t kValueBlockId = (uint32_t{'H'} << 24) | (uint32_t{'P'} << 16) | (uint32_t{'R'} << 8) | 'M';
-constexpr size_t kValueBlockHeader = 3 * sizeof(uint32_t);
 constexpr int32_t kTextBytes = Synth::kParameterTextChars + 1;
-
-void WriteWord(uint8_t* at, uint32_t value) {
-  std::memcpy(at, &value, sizeof value);
-}
-
-uint32_t ReadWord(const uint8_t* at) {
-  uint32_t value = 0;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
 
 void WriteHostText(char* out, const char* text) {
   std::snprintf(out, kTextBytes, "%s", text != nullptr ? text : "");
@@ -192,50 +176,4 @@ void Synth::FollowEditInstrument(int32_t mapIndex, const Part_c* owner) {
   if (entry == nullptr || owner == &synGlo_ || owner == &sysGlo_) return;
   const int32_t instrument = entry->GetInstrument();
   if (instrument >= 0 && instrument != GetEditInstrument() && entry->FollowsEdit()) SelectEditInstrument(instrument);
-}
-
-VstInt32 Synth::getChunk(void** data, bool isPreset) {
-  if (data == nullptr) return 0;
-  // This host saves right after queuing program changes; let them land first.
-  if (hostId_ == kHostKore) ProcessIdleQueue();
-  const auto count = static_cast<size_t>(numParams > 0 ? numParams : 0);
-  const size_t size = kValueBlockHeader + count * sizeof(float);
-  chunkBuffer_.assign(size, 0);
-  uint8_t* out = chunkBuffer_.data();
-  WriteWord(out, kValueBlockId);
-  WriteWord(out + 4, static_cast<uint32_t>(size));
-  WriteWord(out + 8, static_cast<uint32_t>(count));
-  for (size_t i = 0; i < count; ++i) {
-    const float value = getParameter(static_cast<VstInt32>(i));
-    std::memcpy(out + kValueBlockHeader + i * sizeof(float), &value, sizeof value);
-  }
-  *data = out;
-  return static_cast<VstInt32>(size);
-}
-
-VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
-  // Queued idle work (program changes) runs before the new state lands.
-  ProcessIdleQueue();
-  if (data == nullptr || byteSize < static_cast<VstInt32>(kValueBlockHeader)) return 0;
-  const auto* in = static_cast<const uint8_t*>(data);
-  const auto count = static_cast<size_t>(numParams > 0 ? numParams : 0);
-  // Anything that is not exactly our block for this instance is refused whole.
-  if (ReadWord(in) != kValueBlockId || ReadWord(in + 4) != static_cast<uint32_t>(byteSize) ||
-      ReadWord(in + 8) != count || static_cast<size_t>(byteSize) != kValueBlockHeader + count * sizeof(float)) {
-    return 0;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    float value = 0.0f;
-    std::memcpy(&value, in + kValueBlockHeader + i * sizeof(float), sizeof value);
-    if (!(value >= 0.0f && value <= 1.0f)) return 0;
-  }
-  HostCallScope call(*this);
-  for (size_t i = 0; i < count; ++i) {
-    float value = 0.0f;
-    std::memcpy(&value, in + kValueBlockHeader + i * sizeof(float), sizeof value);
-    SetParameterValue(static_cast<int32_t>(i), value);
-  }
-  bankOrPresetLoaded_.store(true);
-  startupLoaded_.store(true);
-  return 1;
 }

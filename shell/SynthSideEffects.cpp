@@ -165,6 +165,9 @@ bool Synth::IsFileParameter(const Part_c* part, int32_t number) {
   if (part == nullptr) return false;
   // Every change of a system setting is written to the settings store.
   if (part == &sysGlo_) return true;
+  // Learning on and off and the table's modes read and write the settings
+  // store, ask questions and run file commands.
+  if (part == &ecs2_) return number == -1 || number == ECS2_c::kOnOff || number == ECS2_c::kMode;
   if (part == &noteFreqTable_) {
     return number == -1 || number == NoteFreqTable_c::kTunFilePath || number == NoteFreqTable_c::kLoadCommand;
   }

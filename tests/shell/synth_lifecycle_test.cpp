@@ -65,7 +65,7 @@ TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing) {
   void* chunk = nullptr;
   const VstInt32 size = fresh->getChunk(&chunk, false);
   ASSERT_GT(size, 0);
-  ASSERT_EQ(restored->setChunk(chunk, size, false), 1);
+  ASSERT_EQ(restored->setChunk(chunk, size, false), size);
   restored->resume();
   EXPECT_EQ(restored->startupLoads, 0);
 }

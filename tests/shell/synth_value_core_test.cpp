@@ -207,7 +207,7 @@ TEST_F(ValueCoreTest, HostValuesOutsideTheRange) {
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kCutoffNumber), 0);
 }
 
-TEST_F(ValueCoreTest, TheStandInChunkCarriesTheMappedValues) {
+TEST_F(ValueCoreTest, TheStateChunkCarriesTheMappedValues) {
   auto synth = MakeMap();
   synth->setParameter(kCutoff, 0.3f);
   synth->setParameter(kStride + kCutoff, 0.6f);
@@ -215,7 +215,7 @@ TEST_F(ValueCoreTest, TheStandInChunkCarriesTheMappedValues) {
   const VstInt32 size = synth->getChunk(&data, false);
   const std::string saved(static_cast<const char*>(data), static_cast<size_t>(size));
   auto other = MakeMap();
-  ASSERT_EQ(other->setChunk(const_cast<char*>(saved.data()), size, false), 1);
+  ASSERT_EQ(other->setChunk(const_cast<char*>(saved.data()), size, false), size);
   EXPECT_EQ(other->Values().GetInt(0, ValuePart::kCutoffNumber), 30);
   EXPECT_EQ(other->Values().GetInt(1, ValuePart::kCutoffNumber), 60);
 }

@@ -1,0 +1,43 @@
+// ChunkWalk: the blocks of a state chunk one after another, each checked
+// against the bytes really there before anyone reads it.
+//
+// A block starts with three little-endian words: id, size (whole block, this
+// header included) and index. A negative index marks a block written with a
+// complemented index and a scrambled size word; the walk hands out the plain
+// index and size. A program's walk ends quietly when fewer than 12 bytes are
+// left or at a size word of 0 (the zero slack older programs carry); a bank is
+// whole blocks, so there a stub of fewer than 12 bytes is broken. Either
+// walk stops as broken at a block whose size is below 12, not a multiple of 4
+// or beyond the bytes left.
+#pragma once
+
+#include <cstdint>
+
+struct ChunkBlock {
+  int32_t id = 0;
+  int32_t size = 0;
+  int32_t index = 0;
+  const uint8_t* data = nullptr;  // the block, header included
+  int32_t offset = 0;             // of the block within the chunk
+};
+
+class ChunkWalk {
+ public:
+  static constexpr int32_t kHeaderBytes = 12;
+  enum Step { kBlock, kEnd, kBroken };
+
+  // zeroSizeEnds: a size word of 0 ends the walk (programs) instead of
+  // breaking it (banks).
+  ChunkWalk(const void* data, int32_t bytes, bool zeroSizeEnds);
+  // kBlock fills *block; kBroken fills what the header said.
+  Step Next(ChunkBlock* block);
+
+ private:
+  const uint8_t* data_;
+  int32_t bytes_;
+  int32_t offset_ = 0;
+  bool zeroSizeEnds_;
+};
+
+// "ABCD" as text (non-printable bytes as '?'), for messages: out holds 5 bytes.
+void ChunkIdText(int32_t id, char out[5]);

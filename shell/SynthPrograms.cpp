@@ -1,0 +1,280 @@
+// Stored programs: each program slot (one per instrument) and effect-program
+// slot keeps the run of module blocks of its rows (from row 2 on, rows of the
+// slot's storage kind), captured from the live sets or received from the
+// host, a bank or a preset file, and applied back into the sets.
+//
+// A program is checked whole before anything changes: a block that is cut,
+// mis-sized or of an id no row of the product has refuses the program with
+// "format mismatch" and leaves the slot and the sets as they were.
+//
+// Threads: the host's main thread or the idle side. A program lands in an
+// instrument under its render lock A (the block renders it silent meanwhile),
+// with its event input stopped and its voices stopped first.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/ParaSet.h"
+#include "framework/Part.h"
+#include "modulators/Tone.h"
+#include "shell/Instrument.h"
+#include "shell/QueueCommand.h"
+#include "shell/Synth.h"
+
+namespace {
+
+constexpr int32_t kFirstProductRow = 2;
+// Text of a posted error command, terminator included.
+constexpr size_t kMessageBytes = 321;
+
+void PatchWord(uint8_t* at, int32_t value) {
+  const auto u = static_cast<uint32_t>(value);
+  at[0] = static_cast<uint8_t>(u);
+  at[1] = static_cast<uint8_t>(u >> 8);
+  at[2] = static_cast<uint8_t>(u >> 16);
+  at[3] = static_cast<uint8_t>(u >> 24);
+}
+
+}  // namespace
+
+int32_t Synth::FindProgramRow(int32_t kind, int32_t id, int32_t index) const {
+  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
+    const ModuleRow* r = moduleTable_.GetRow(row);
+    if (r != nullptr && r->storageKind == kind && r->chunkId == id && r->indexKey == index && r->sharedSet != nullptr) {
+      return row;
+    }
+  }
+  return -1;
+}
+
+bool Synth::CheckProgramRun(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const {
+  ChunkWalk walk(data, bytes, true);
+  ChunkBlock block;
+  for (;;) {
+    const ChunkWalk::Step step = walk.Next(&block);
+    if (step == ChunkWalk::kEnd) return true;
+    if (step == ChunkWalk::kBroken ||
+        (FindProgramRow(kind, block.id, block.index) < 0 && !const_cast<Synth*>(this)->AcceptUnknownBlock(block.id))) {
+      *bad = block;
+      return false;
+    }
+  }
+}
+
+void Synth::CaptureProgram(int32_t slot) {
+  if (programs_.Count() > 0) CaptureProgramData(std::clamp(slot, 0, programs_.Count() - 1), 0);
+}
+
+void Synth::CaptureEffectProgram(int32_t slot) {
+  if (effectPrograms_.Count() > 0) CaptureProgramData(std::clamp(slot, 0, effectPrograms_.Count() - 1), 1);
+}
+
+void Synth::CaptureProgramData(int32_t slot, int32_t kind) {
+  ProgramStore_c& store = StoreOf(kind);
+  store.Clear(slot);
+  if (kind == 0 && !CanCaptureProgram(slot)) return;
+  int64_t total = 0;
+  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
+    const ModuleRow* r = moduleTable_.GetRow(row);
+    if (r == nullptr || r->storageKind != kind) continue;
+    if (r->sharedSet == nullptr) return;
+    total += r->sharedSet->GetChunkSize(slot);
+  }
+  if (total <= 0 || total >= kBankLimit) return;
+  uint8_t* block = store.Allocate(slot, static_cast<int32_t>(total));
+  if (block == nullptr) return;
+  int32_t used = 0;
+  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
+    const ModuleRow* r = moduleTable_.GetRow(row);
+    if (r == nullptr || r->storageKind != kind) continue;
+    const int32_t written = r->sharedSet->WriteChunk(block + used, static_cast<int32_t>(total) - used, slot);
+    if (written <= 0) break;
+    // The reader finds the row by its key.
+    PatchWord(block + used + 8, r->indexKey);
+    used += written;
+  }
+  // Only what was written: the size estimate's slack is never read back.
+  store.SetSize(slot, used);
+}
+
+int32_t Synth::GetProgramChunk(int32_t slot, void** data) {
+  if (slot < 0 || slot >= programs_.Count()) return -1;
+  if (data == nullptr) return -2;
+  CaptureProgram(slot);
+  *data = programs_.MutableData(slot);
+  return programs_.Size(slot);
+}
+
+int32_t Synth::GetEffectProgramChunk(int32_t slot, void** data) {
+  if (slot < 0 || slot >= effectPrograms_.Count()) return -1;
+  if (data == nullptr) return -2;
+  CaptureEffectProgram(slot);
+  *data = effectPrograms_.MutableData(slot);
+  return effectPrograms_.Size(slot);
+}
+
+int32_t Synth::SetProgramChunk(int32_t slot, const void* data, int32_t bytes) {
+  if (data == nullptr || bytes <= 0) return -1;
+  if (slot < 0 || slot >= programs_.Count() || GetInstrument(slot) == nullptr) return 0;
+  ChunkBlock bad;
+  if (!CheckProgramRun(data, bytes, 0, &bad)) {
+    char id[5];
+    ChunkIdText(bad.id, id);
+    char text[kMessageBytes];
+    std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
+    PostErrorBox("Load Error", text);
+    return 0;
+  }
+  EnableEventInput(slot, false);
+  StopInstrumentVoices(slot);
+  const int32_t result = StoreProgramData(slot, 0, data, bytes);
+  EnableEventInput(slot, true);
+  return result;
+}
+
+int32_t Synth::SetEffectProgramChunk(int32_t slot, const void* data, int32_t bytes) {
+  if (data == nullptr || bytes <= 0) return -1;
+  Instrument_c* part = GetEffectPart(slot);
+  if (slot < 0 || slot >= effectPrograms_.Count() || part == nullptr) return 0;
+  ChunkBlock bad;
+  if (!CheckProgramRun(data, bytes, 1, &bad)) {
+    char id[5];
+    ChunkIdText(bad.id, id);
+    char text[kMessageBytes];
+    std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
+    PostErrorBox("Load Error", text);
+    return 0;
+  }
+  part->EnableEventInput(false);
+  part->AllNotesOffAndReset();
+  const int32_t result = StoreProgramData(slot, 1, data, bytes);
+  part->EnableEventInput(true);
+  return result;
+}
+
+int32_t Synth::StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes) {
+  if (data == nullptr || bytes <= 0) return -1;
+  if (!StoreOf(kind).Replace(slot, data, bytes)) return 0;
+  if (kind == 0) {
+    ApplyProgram(slot);
+    ActivateInstrumentProgram(slot);
+    RefreshInstrument(slot);
+  } else {
+    ApplyEffectProgram(slot);
+    ActivateEffectProgram(slot);
+    RefreshEffectPart(slot);
+  }
+  if (displayRefresh_.load()) {
+    RefreshEditor();
+    if (hostId_ != kHostCubase) RequestDisplayUpdate();
+  }
+  UpdateCanProcess();
+  return bytes;
+}
+
+void Synth::ApplyProgram(int32_t slot) {
+  if (programs_.Count() <= 0) return;
+  const int32_t s = std::clamp(slot, 0, programs_.Count() - 1);
+  Instrument_c* instrument = s < config_.instruments ? GetInstrument(s) : nullptr;
+  if (instrument == nullptr) return;
+  LockGuard_c render(instrument->GetRenderLockA());
+  ReadProgramChunk(s, 0);
+}
+
+void Synth::ApplyEffectProgram(int32_t slot) {
+  if (effectPrograms_.Count() <= 0) return;
+  const int32_t s = std::clamp(slot, 0, effectPrograms_.Count() - 1);
+  Instrument_c* part = GetEffectPart(s);
+  if (part == nullptr) return;
+  LockGuard_c render(part->GetRenderLockA());
+  ReadProgramChunk(s, 1);
+}
+
+void Synth::ReadProgramChunk(int32_t slot, int32_t kind) {
+  const ProgramStore_c& store = StoreOf(kind);
+  const uint8_t* data = store.Data(slot);
+  const int32_t bytes = store.Size(slot);
+  if (data == nullptr || bytes <= 0) return;
+  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
+    const ModuleRow* r = moduleTable_.GetRow(row);
+    if (r != nullptr && r->storageKind == kind && r->sharedSet != nullptr && r->sharedSet->IsSetValid(slot)) {
+      r->sharedSet->ResetSet(slot);
+    }
+  }
+  ChunkWalk walk(data, bytes, true);
+  ChunkBlock block;
+  while (walk.Next(&block) == ChunkWalk::kBlock) {
+    const int32_t row = FindProgramRow(kind, block.id, block.index);
+    // Checked when stored; an unknown id here is one the product skips.
+    if (row >= 0) moduleTable_.GetRow(row)->sharedSet->ReadChunk(block.data, block.size, slot);
+  }
+}
+
+void Synth::ActivateInstrumentProgram(int32_t instrument) {
+  if (config_.instruments <= 0) return;
+  const int32_t i = std::clamp(instrument, 0, config_.instruments - 1);
+  OnParameterChanged(i, nullptr, -1);
+  synGlo_.ParameterChanged(i, -1);
+  synGloIns_.ParameterChanged(i, -1);
+  // A product without a global part still has its modules take the program.
+  if (productGlobal_ != nullptr) productGlobal_->ParameterChanged(i, -1);
+  ApplyProgramToModules(i, 0);
+  if (Tone_c* voice = GetVoice(0)) voice->BroadcastParameterChanged(i);
+  if (Instrument_c* part = GetInstrument(i)) {
+    part->BroadcastParameterChanged(i);
+    RefreshEditor();
+  }
+}
+
+void Synth::ActivateEffectProgram(int32_t effectPart) {
+  if (config_.effectProgramSlots <= 0) return;
+  const int32_t e = std::clamp(effectPart, 0, config_.effectProgramSlots - 1);
+  OnEffectParameterChanged(e, nullptr, -1);
+  ApplyProgramToModules(e, 1);
+  if (Instrument_c* part = GetEffectPart(e)) {
+    part->BroadcastParameterChanged(e);
+    RefreshEditor();
+  }
+}
+
+void Synth::ApplyProgramToModules(int32_t slot, int32_t kind) {
+  PropagateMirrors(-1, 0.0f);
+  PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  for (int32_t row = 0; row < moduleTable_.GetRowCount(); ++row) {
+    const ModuleRow* r = moduleTable_.GetRow(row);
+    Part_c* first = moduleTable_.GetModule(row, 0);
+    if (r == nullptr || r->storageKind != kind || first == nullptr) continue;
+    first->PrepareReload();
+    first->ParameterChanged(slot, -1);
+    for (int32_t column = 0; column < moduleTable_.GetColumnCount(row); ++column) {
+      Part_c* module = moduleTable_.GetModule(row, column);
+      if (module != nullptr && module->GetCurrentSet() == slot && module->IsReady()) module->Recalculate(2, slot, -1);
+    }
+  }
+}
+
+void Synth::ClearProgramData(int32_t slot, int32_t kind) {
+  StoreOf(kind).Clear(slot);
+  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
+    const ModuleRow* r = moduleTable_.GetRow(row);
+    if (r != nullptr && r->storageKind == kind && r->sharedSet != nullptr && r->sharedSet->IsSetValid(slot)) {
+      r->sharedSet->ResetSet(slot);
+    }
+  }
+  ApplyProgramToModules(slot, kind);
+  if (kind == 0) {
+    RefreshInstrument(slot);
+  } else {
+    RefreshEffectPart(slot);
+  }
+}
+
+void Synth::ResetModules() {
+  for (int32_t row = 0; row < moduleTable_.GetRowCount(); ++row) {
+    const ModuleRow* r = moduleTable_.GetRow(row);
+    Part_c* first = moduleTable_.GetModule(row, 0);
+    if (r != nullptr && r->sharedSet != nullptr && first != nullptr) first->ResetParameters();
+  }
+  InitInstrumentPrograms(0, config_.instruments);
+  InitEffectParts(0, config_.effectParts);
+}
