@@ -66,6 +66,7 @@
 #include "framework/Disk.h"
 #include "framework/FileDialog.h"
 #include "framework/FileDialogBackend.h"
+#include "framework/FileList.h"
 #include "framework/ModuleManager.h"
 #include "framework/ModuleManagerShell.h"
 #include "framework/NRPN.h"
@@ -385,14 +386,14 @@ class Synth : public AudioEffectX,
   virtual void RefreshInstruments(int32_t first, int32_t end);
   virtual void RefreshEffectParts(int32_t first, int32_t end);
   virtual void RefreshEffectPart(int32_t part) {}
-  // Preset files of an instrument (the product's and the preset side's work):
-  // saving does nothing here, loading answers the bytes applied (0: failed).
-  virtual void SavePresetFile(int32_t instrument, const char* path) {}
-  virtual int32_t LoadPresetFile(int32_t instrument, const char* path) { return 0; }
+  // Preset files of an instrument (SynthPresets.cpp); the product overrides
+  // both around these. Loading answers the bytes applied (0: failed).
+  virtual void SavePresetFile(int32_t instrument, const char* path);
+  virtual int32_t LoadPresetFile(int32_t instrument, const char* path);
   // The product plays a note the editor asked for.
   virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
   // Next or previous program of an instrument (the program side's work).
-  virtual void StepInstrumentProgram(int32_t instrument, bool up) {}
+  virtual void StepInstrumentProgram(int32_t instrument, bool up);
   // "Preset Load Path" of the instrument in this instance's buffer; null
   // outside the instruments.
   virtual const char* GetInstrumentPresetPath(int32_t instrument);
@@ -405,6 +406,35 @@ class Synth : public AudioEffectX,
   // The current bank of the edit instrument (kept by the program side).
   int32_t GetCurrentBank() const { return currentBank_.load(); }
   void SetCurrentBank(int32_t bank) { currentBank_.store(bank); }
+
+  // --- Programs, banks, preset files and folders (SynthPresets.cpp) -------------
+  // A program of an instrument is a preset file of its bank folder; the
+  // banks are the folders beside it under the preset root.
+  void setProgram(VstInt32 program) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+  void setProgramName(char* name) override;
+  void ChangeProgram(int32_t program);
+  void SelectInstrumentProgram(int32_t instrument, int32_t program);
+  void SelectBank(int32_t instrument, int32_t bank);
+  int32_t LoadPresetPath(const char* path, bool keepDefault);
+  int32_t LoadFolderIntoInstruments(const char* folder, bool keepDefault);
+  void ScanDataFolder(const char* name, bool keepDefault);
+  virtual void OnDataFolderScanned(const char* path) {}
+  // Whether a four-character code (either byte order) is an accepted preset id.
+  bool IsAcceptedFormat(int32_t code) const;
+  void SetInstrumentPresetPath(int32_t instrument, const char* text);
+  void SetDefaultPresetPath(const char* path);
+  const char* GetDefaultPresetPath(const char* path, bool keep);
+  // Rebuilds the path under the local preset root (its bank folder and file
+  // name kept); a path that would not fit is left as it was. size: of path.
+  void RebasePresetPath(char* path, int32_t size);
+  void LocateInstrumentPreset(int32_t instrument, const char* path);
+  const char* GetPresetRoot() const { return presetRoot_; }
+  FileList_c* GetBankList(int32_t instrument);
+  FileList_c* GetProgramList(int32_t instrument);
+  // VST 2.4 program names hold at most this many characters.
+  static constexpr int32_t kProgramNameChars = 23;
 
   // --- State chunks and stored programs (SynthChunks.cpp, SynthPrograms.cpp) ----
   // The bank chunk never reaches this many bytes (its buffer's size).
@@ -435,7 +465,7 @@ class Synth : public AudioEffectX,
   virtual bool AcceptUnknownBlock(int32_t id) { return false; }
   virtual bool CanCaptureProgram(int32_t slot) { return true; }
   // After a bank chunk landed: each instrument finds its preset again.
-  virtual void AfterBankLoaded() {}
+  virtual void AfterBankLoaded();
   // Every module row back to its defaults, then the instruments' program defaults.
   void ResetModules();
   // The product's global part (its ParameterChanged runs when a program lands).
@@ -724,6 +754,10 @@ class Synth : public AudioEffectX,
   bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const;
   bool CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
                       ChunkBlock* bad) const;
+  // The bank and program lists of every instrument (construction).
+  void InitPresetLists();
+  // Tells the host that the state changed (the marker index moves).
+  void MarkStateChanged();
   // Runs the entry's change callback for map index m.
   void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
@@ -837,6 +871,14 @@ class Synth : public AudioEffectX,
   ParameterReadouts readouts_;
   // Per instance, so two instances never share a path.
   char presetPathBuffer_[kHostTextSize] = {};
+  char defaultPathBuffer_[kHostTextSize] = {};
+  // The folder that holds the bank folders.
+  char presetRoot_[kHostTextSize] = {};
+  // Per instrument: the bank folders and the preset files of the chosen bank.
+  std::unique_ptr<FileList_c[]> bankLists_;
+  std::unique_ptr<FileList_c[]> programLists_;
+  // A program change right after a bank load only redraws; never re-entered.
+  bool inDisplayOnlyChange_ = false;
 
   // Audio thread only: controller changes waiting for a free parameter lock.
   DeferredChanges deferred_;

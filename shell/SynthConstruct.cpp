@@ -67,6 +67,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   }
   if (configValid_) {
     SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
+    InitPresetLists();
   }
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());

@@ -127,8 +127,6 @@ bool Synth::PostFileParameterChange(int32_t mapIndex, int32_t set, float value) 
   return PushRecord(idleQueue_, record, CmdBuffer_c::kNoDuplicates, InBlock());
 }
 
-void Synth::HandleProgramRecord(const HoldData_c& record) {}
-
 void Synth::ProcessIdleQueue() {
   LockGuard_c guard(synthLock_);
   const uint32_t now = OsLib_c::GetTimeMs();

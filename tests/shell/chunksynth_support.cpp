@@ -40,6 +40,7 @@ SynthConfig ChunkSynth::MakeConfig() {
 
 ChunkSynth::ChunkSynth(audioMasterCallback host, int32_t bigParts)
     : Synth(host, MakeConfig()), big_(std::make_unique<BigPart[]>(static_cast<size_t>(bigParts))), bigParts_(bigParts) {
+  setUniqueID(static_cast<VstInt32>(0x566D7433));  // "Vmt3"
   for (auto& instrument : instruments_) instrument = std::make_unique<Instrument_c>(2);
 }
 
@@ -62,6 +63,7 @@ void ChunkSynth::open() {
   moduleTable_.RegisterModuleRow(&row, &one_, kOneKey, 1, 2);
   for (int32_t b = 0; b < bigParts_; ++b)
     moduleTable_.RegisterModuleRow(&row, &big_[static_cast<size_t>(b)], 100 + b, 1, 2);
+  GetParameterMap().SetMarkerIndex(kMarker);
   InitInstrumentPrograms(0, kInstruments);
   constructionCounter_.store(0);
   UpdateCanProcess();

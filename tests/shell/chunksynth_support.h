@@ -47,6 +47,8 @@ class ChunkSynth : public Synth {
   static constexpr int32_t kInstruments = 2;
   static constexpr int32_t kTinyKey = 0;
   static constexpr int32_t kOneKey = 7;
+  // The host index that tells the host its state changed.
+  static constexpr int32_t kMarker = 7;
 
   static SynthConfig MakeConfig();
   // bigParts: how many BigPart rows (keys 100 on) the product registers.

@@ -1,0 +1,373 @@
+// Programs and banks as preset files and folders. Each instrument browses a
+// folder tree: the folders under the preset root are its banks, the preset
+// files (.fxp) of the chosen bank its programs; choosing a program loads that
+// file into the instrument's program slot. The numbers live in the
+// per-instrument settings ("Program", "Bank", "Preset Load Path"); the host's
+// program calls and the idle commands 'I', 'J', 'K', 'M' and 'N' land here.
+//
+// Files are outside input (PresetFile). Saving writes a temporary file and
+// renames it; a failed save says so and changes nothing else. Paths that do
+// not fit their buffers are refused, never cut.
+//
+// Threads: the host's main thread and the idle side; setProgram only posts.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "framework/ModuleFile.h"
+#include "framework/ParaSet.h"
+#include "framework/Part.h"
+#include "shell/PresetFile.h"
+#include "shell/QueueCommand.h"
+#include "shell/Synth.h"
+
+namespace {
+
+const char* const kPresetExtensions[] = {"fxp", nullptr};
+constexpr const char* kPlaceholder = "empty";
+// Hosts send a program change right after restoring a bank; this keeps the
+// bank's programs.
+constexpr uint32_t kAfterBankMs = 1000;
+constexpr uint32_t kAfterOpenMs = 1500;
+constexpr int32_t kLastBank = 126;
+constexpr int32_t kFirstProductRow = 2;
+
+bool CopyWhole(char* out, int32_t size, const char* text) {
+  const size_t n = std::strlen(text);
+  if (n >= static_cast<size_t>(size)) return false;
+  std::memcpy(out, text, n + 1);
+  return true;
+}
+
+}  // namespace
+
+void Synth::InitPresetLists() {
+  const auto n = static_cast<size_t>(config_.instruments > 0 ? config_.instruments : 0);
+  bankLists_.reset(new (std::nothrow) FileList_c[n + 1]);
+  programLists_.reset(new (std::nothrow) FileList_c[n + 1]);
+  for (size_t i = 0; i <= n; ++i) {
+    if (bankLists_) bankLists_[i].Init(kHostTextSize, kPlaceholder, nullptr, false);
+    if (programLists_) programLists_[i].Init(kHostTextSize, kPlaceholder, kPresetExtensions, false);
+  }
+}
+
+FileList_c* Synth::GetBankList(int32_t instrument) {
+  if (!bankLists_ || instrument < 0 || instrument >= config_.instruments) return nullptr;
+  return &bankLists_[static_cast<size_t>(instrument)];
+}
+
+FileList_c* Synth::GetProgramList(int32_t instrument) {
+  if (!programLists_ || instrument < 0 || instrument >= config_.instruments) return nullptr;
+  return &programLists_[static_cast<size_t>(instrument)];
+}
+
+bool Synth::IsAcceptedFormat(int32_t code) const {
+  const char* text = config_.acceptedFormats != nullptr ? config_.acceptedFormats : "";
+  const auto c = static_cast<uint32_t>(code);
+  for (size_t at = 0; std::strlen(text + at) >= 4; at += 5) {
+    const auto* e = reinterpret_cast<const uint8_t*>(text + at);
+    const uint32_t forward = (uint32_t{e[0]} << 24) | (uint32_t{e[1]} << 16) | (uint32_t{e[2]} << 8) | e[3];
+    const uint32_t backward = (uint32_t{e[3]} << 24) | (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
+    if (c == forward || c == backward) return true;
+    if (text[at + 4] == 0) break;
+  }
+  return false;
+}
+
+void Synth::setProgram(VstInt32 program) {
+  PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(std::clamp(program, -1, 32767)), nullptr,
+                  nullptr, CmdBuffer_c::kNewestWins);
+}
+
+void Synth::getProgramName(char* name) {
+  if (!opened_.load() || name == nullptr) return;
+  if (hostId_ == kHostKore) ProcessIdleQueue();
+  getProgramNameIndexed(0, curProgram, name);
+}
+
+bool Synth::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
+  if (text == nullptr || index < 0 || index >= config_.hostPrograms) return false;
+  if (!startupLoaded_.load()) {
+    // Hosts that ask for names before anything else get the start-up content.
+    HostCallScope call(*this);
+    displayRefresh_.store(false);
+    LoadStartupBank();
+    displayRefresh_.store(true);
+  }
+  FileList_c* list = GetProgramList(GetEditInstrument());
+  const char* name = list != nullptr ? list->GetItemName(index) : nullptr;
+  std::snprintf(text, kProgramNameChars + 1, "%s", name != nullptr ? name : "unknown");
+  return true;
+}
+
+void Synth::setProgramName(char* name) {
+  if (name == nullptr || moduleTable_.GetRowCount() <= kFirstProductRow) return;
+  HostCallScope call(*this);
+  const ModuleRow* row = moduleTable_.GetRow(kFirstProductRow);
+  if (row == nullptr || row->sharedSet == nullptr) return;
+  const int32_t edit = GetEditInstrument();
+  char cut[kProgramNameChars + 1];
+  std::snprintf(cut, sizeof cut, "%s", name);
+  row->sharedSet->SetText(edit, 1, cut);
+  if (Part_c* first = moduleTable_.GetModule(kFirstProductRow, 0)) UpdateEditorParametersOf(first, 1, edit, true);
+}
+
+void Synth::HandleProgramRecord(const HoldData_c& record) {
+  switch (record.code) {
+    case IdleQueueCommand::kChangeProgram:
+      ChangeProgram(record.b);
+      break;
+    case IdleQueueCommand::kInstrumentProgram:
+    case IdleQueueCommand::kMidiProgram:
+      SelectInstrumentProgram(record.a, record.b);
+      break;
+    case IdleQueueCommand::kSelectBank:
+    case IdleQueueCommand::kMidiBank:
+      SelectBank(record.a, record.b);
+      break;
+    default:
+      // A synth-wide preset list ('E', 'F') is never made here.
+      break;
+  }
+}
+
+void Synth::ChangeProgram(int32_t program) {
+  const uint32_t now = OsLib_c::GetTimeMs();
+  if (now - lastBankLoadMs_.load() < kAfterBankMs ||
+      (hostId_ == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
+    if (!inDisplayOnlyChange_) {
+      inDisplayOnlyChange_ = true;
+      RequestDisplayUpdate();
+      inDisplayOnlyChange_ = false;
+    }
+    return;
+  }
+  const int32_t edit = GetEditInstrument();
+  if (opened_.load() && program != synGloIns_.GetInt(edit, SynGloIns_c::kProgram)) {
+    SelectInstrumentProgram(edit, program);
+  }
+}
+
+void Synth::SelectInstrumentProgram(int32_t instrument, int32_t program) {
+  FileList_c* list = GetProgramList(instrument);
+  if (list == nullptr || instrument != GetEditInstrument() || program < 0 || program >= config_.hostPrograms) return;
+  if (program >= list->GetCount()) return;
+  ParaSet_c* set = synGloIns_.GetParaSet();
+  if (set == nullptr) return;
+  set->SetInt(instrument, SynGloIns_c::kProgram, program);
+  const char* path = list->GetItemPath(program);
+  set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
+  curProgram = program;
+  OnParameterChanged(instrument, &synGloIns_, SynGloIns_c::kPresetLoadPath);
+  RequestDisplayUpdate();
+}
+
+void Synth::SelectBank(int32_t instrument, int32_t bank) {
+  FileList_c* banks = GetBankList(instrument);
+  FileList_c* programs = GetProgramList(instrument);
+  ParaSet_c* set = synGloIns_.GetParaSet();
+  if (banks == nullptr || programs == nullptr || set == nullptr || bank < 0 || bank > kLastBank ||
+      instrument != GetEditInstrument() || bank >= banks->GetCount()) {
+    return;
+  }
+  set->SetInt(instrument, SynGloIns_c::kBank, bank);
+  set->SetInt(instrument, SynGloIns_c::kProgram, 0);
+  const char* folder = banks->GetItemPath(bank);
+  programs->Build(folder != nullptr ? folder : "", false);
+  if (programs->GetCount() == 0) {
+    RefreshEditor();
+  } else {
+    const char* path = programs->GetItemPath(0);
+    set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
+    OnParameterChanged(instrument, &synGloIns_, SynGloIns_c::kPresetLoadPath);
+    curProgram = 0;
+  }
+  SetCurrentBank(bank);
+}
+
+void Synth::StepInstrumentProgram(int32_t instrument, bool up) {
+  FileList_c* list = GetProgramList(instrument);
+  if (list == nullptr) return;
+  int32_t x = synGloIns_.GetInt(instrument, SynGloIns_c::kProgram) + (up ? 1 : -1);
+  x = std::max(x, 0);
+  // Past the end stays on the last program; an empty list selects nothing.
+  if (x > list->GetCount() - 1) x = list->GetCount() - 1;
+  SelectInstrumentProgram(instrument, x);
+}
+
+int32_t Synth::LoadPresetPath(const char* path, bool keepDefault) {
+  if (path == nullptr) return 0;
+  if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
+  char folder[kHostTextSize];
+  if (Disk_c::IsAbsolutePath(path)) {
+    if (!CopyWhole(folder, sizeof folder, path)) return 0;
+  } else {
+    const char* data = GetPluginFolder();
+    const int n =
+        std::snprintf(folder, sizeof folder, "%s%c%s", data != nullptr ? data : "", Disk_c::GetSeparator(), path);
+    if (n < 0 || n >= static_cast<int>(sizeof folder)) return 0;
+  }
+  const int32_t result = LoadFolderIntoInstruments(folder, keepDefault);
+  startupLoaded_.store(true);
+  return result;
+}
+
+int32_t Synth::LoadFolderIntoInstruments(const char* folder, bool keepDefault) {
+  ChangeProgram(0);
+  int32_t result = 0;
+  for (int32_t i = 0; i < config_.instruments; ++i) {
+    FileList_c* list = GetProgramList(i);
+    if (list == nullptr) break;
+    list->Build(folder, false);
+    const char* path = GetDefaultPresetPath(list->GetItemPath(0), keepDefault);
+    if (path == nullptr) break;
+    // The list's and the default's buffers change as the file loads.
+    const std::string file(path);
+    result = LoadPresetFile(i, file.c_str());
+  }
+  return result;
+}
+
+void Synth::ScanDataFolder(const char* name, bool keepDefault) {
+  if (name == nullptr) return;
+  if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
+  char folder[kHostTextSize];
+  const char* data = GetPluginFolder();
+  const int n = Disk_c::IsAbsolutePath(name) ? std::snprintf(folder, sizeof folder, "%s", name)
+                                             : std::snprintf(folder, sizeof folder, "%s%c%s",
+                                                             data != nullptr ? data : "", Disk_c::GetSeparator(), name);
+  char first[512] = {};
+  if (n > 0 && n < static_cast<int>(sizeof folder) && Disk_c::GetFirstKitFile(folder, first, 512, sizeof first)) {
+    const char* path = GetDefaultPresetPath(first, keepDefault);
+    if (path != nullptr) OnDataFolderScanned(path);
+  }
+  startupLoaded_.store(true);
+}
+
+void Synth::SetInstrumentPresetPath(int32_t instrument, const char* text) {
+  if (text == nullptr || instrument < 0 || instrument >= config_.instruments || synGloIns_.GetParaSet() == nullptr) {
+    return;
+  }
+  synGloIns_.GetParaSet()->SetText(instrument, SynGloIns_c::kPresetLoadPath,
+                                   std::strcmp(text, "fault") == 0 ? "" : text);
+}
+
+void Synth::SetDefaultPresetPath(const char* path) {
+  if (path == nullptr) return;
+  sysGlo_.SetText(0, SysGlo_c::kDefaultPresetPath, path);
+  if (path[0] == 0) return;
+  char folder[kHostTextSize];
+  if (Disk_c::GetFolder(path, folder, sizeof folder)) Disk_c::GetFolder(folder, presetRoot_, sizeof presetRoot_);
+}
+
+const char* Synth::GetDefaultPresetPath(const char* path, bool keep) {
+  sysGlo_.GetText(0, SysGlo_c::kDefaultPresetPath, defaultPathBuffer_, sizeof defaultPathBuffer_);
+  if (defaultPathBuffer_[0] == 0 || !keep) {
+    if (path == nullptr) return nullptr;
+    // A path that does not fit is refused, never cut.
+    char copy[kHostTextSize];
+    if (!CopyWhole(copy, sizeof copy, path)) return nullptr;
+    SetDefaultPresetPath(copy);
+    std::memcpy(defaultPathBuffer_, copy, sizeof copy);
+  }
+  char folder[kHostTextSize];
+  if (Disk_c::GetFolder(defaultPathBuffer_, folder, sizeof folder)) {
+    Disk_c::GetFolder(folder, presetRoot_, sizeof presetRoot_);
+  }
+  return defaultPathBuffer_;
+}
+
+void Synth::RebasePresetPath(char* path, int32_t size) {
+  if (path == nullptr || path[0] == 0 || presetRoot_[0] == 0) return;
+  char folder[kHostTextSize];
+  char bank[kHostTextSize];
+  char file[kHostTextSize];
+  if (!Disk_c::GetFolder(path, folder, sizeof folder) || !Disk_c::GetFileName(folder, bank, sizeof bank) ||
+      !Disk_c::GetFileName(path, file, sizeof file)) {
+    return;
+  }
+  char rebased[kHostTextSize];
+  if (!CopyWhole(rebased, sizeof rebased, presetRoot_) || !Disk_c::AppendPathPart(rebased, bank, sizeof rebased) ||
+      !Disk_c::AppendPathPart(rebased, file, sizeof rebased)) {
+    return;
+  }
+  if (std::strlen(rebased) < static_cast<size_t>(size)) std::memcpy(path, rebased, std::strlen(rebased) + 1);
+}
+
+void Synth::LocateInstrumentPreset(int32_t instrument, const char* path) {
+  if (config_.instruments <= 0 || path == nullptr || path[0] == 0) return;
+  const int32_t i = std::clamp(instrument, 0, config_.instruments - 1);
+  FileList_c* banks = GetBankList(i);
+  FileList_c* programs = GetProgramList(i);
+  ParaSet_c* set = synGloIns_.GetParaSet();
+  if (banks == nullptr || programs == nullptr || set == nullptr) return;
+  const int32_t bank = std::max(banks->FindIndexOf(path, true), 0);
+  const int32_t program = std::max(programs->FindIndexOf(path, false), 0);
+  set->SetInt(i, SynGloIns_c::kBank, bank);
+  set->SetInt(i, SynGloIns_c::kProgram, program);
+  if (i == GetEditInstrument()) {
+    curProgram = program;
+    SetCurrentBank(bank);
+  }
+  if (displayRefresh_.load()) {
+    RefreshEditor();
+    RequestDisplayUpdate();
+  }
+}
+
+void Synth::AfterBankLoaded() {
+  for (int32_t i = 0; i < config_.instruments; ++i) {
+    char path[kHostTextSize];
+    const char* stored = GetInstrumentPresetPath(i);
+    if (stored == nullptr || !CopyWhole(path, sizeof path, stored)) continue;
+    RebasePresetPath(path, sizeof path);
+    LocateInstrumentPreset(i, path);
+  }
+}
+
+void Synth::MarkStateChanged() {
+  const int32_t marker = parameterMap_.GetMarkerIndex();
+  if (marker < 0) return;
+  AudioEffectX::setParameterAutomated(marker, 1.0f);
+  AudioEffectX::setParameterAutomated(marker, OsLib_c::RandomUnit());
+}
+
+void Synth::SavePresetFile(int32_t instrument, const char* path) {
+  if (path == nullptr || path[0] == 0) return;
+  void* chunk = nullptr;
+  const int32_t n = GetProgramChunk(instrument, &chunk);
+  if (n <= 0 || chunk == nullptr) return;
+  FileList_c* list = GetProgramList(instrument);
+  const int32_t program =
+      synGloIns_.GetInt(std::clamp(instrument, 0, std::max(config_.instruments - 1, 0)), SynGloIns_c::kProgram);
+  const char* name = list != nullptr ? list->GetItemName(program) : nullptr;
+  std::vector<uint8_t> file;
+  if (!presetfile::Build(getAeffect()->uniqueID, name != nullptr ? name : "", chunk, n, file) ||
+      !modulefile::WriteFileAtomically(path, file.data(), file.size())) {
+    OsLib_c::ErrorBox("File Error - Save failed", path);
+    return;
+  }
+  if (sysGlo_.GetBool(0, SysGlo_c::kJumpToSaveDir)) {
+    const std::string saved(path);
+    LocateInstrumentPreset(instrument, saved.c_str());
+    SetInstrumentPresetPath(instrument, saved.c_str());
+  }
+  MarkStateChanged();
+}
+
+int32_t Synth::LoadPresetFile(int32_t instrument, const char* path) {
+  if (path == nullptr || path[0] == 0) return 0;
+  std::vector<uint8_t> chunk;
+  const auto accept = [](void* user, int32_t code) { return static_cast<Synth*>(user)->IsAcceptedFormat(code); };
+  if (presetfile::Read(path, accept, this, chunk) != presetfile::Result::kOk) return 0;
+  const int32_t result = SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
+  if (result > 0) {
+    const std::string loaded(path);
+    SetInstrumentPresetPath(instrument, loaded.c_str());
+    LocateInstrumentPreset(instrument, loaded.c_str());
+    MarkStateChanged();
+  }
+  return std::max(result, 0);
+}
