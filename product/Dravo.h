@@ -68,6 +68,8 @@ class Dravo_c : public Synth {
   void UpdateVersionText() override;
   // A note the editor's keyboard plays: always on the first instrument.
   void AuditionNote(int32_t instrument, const NoteC_c& note) override;
+  // The factory controller bindings (every resume and "Rest.Fact").
+  void SetDefaultControllerAssignments() override;
 
   // The start-up bank's folder: the data folder (settings value "DravoData"),
   // then "Velmot 3 Banks" and "Ambient Sounds".

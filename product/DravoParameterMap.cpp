@@ -96,7 +96,26 @@ class DravoOwners final : public dravo_map::OwnerResolver_i {
   Dravo_c& product_;
 };
 
+// Factory controller bindings, first MIDI channel, instrument 0: controller
+// number and map index (generator volumes, both filters with their
+// envelopes, the amplifier and its envelope, the two filter types).
+struct ControllerDefault {
+  int32_t controller;
+  int32_t mapIndex;
+};
+constexpr ControllerDefault kControllerDefaults[] = {
+    {20, 4},   {28, 5},   {52, 6},   {60, 7},   {74, 124}, {75, 141}, {76, 142},  {77, 143},  {78, 144}, {79, 145},
+    {80, 114}, {81, 116}, {82, 125}, {83, 147}, {84, 148}, {85, 149}, {86, 150},  {87, 151},  {88, 115}, {89, 117},
+    {90, 134}, {91, 135}, {92, 136}, {93, 137}, {94, 138}, {95, 139}, {102, 126}, {103, 127},
+};
+
 }  // namespace
+
+void Dravo_c::SetDefaultControllerAssignments() {
+  for (const ControllerDefault& d : kControllerDefaults) {
+    GetControllerTable().AssignController(0, d.controller, 0, d.mapIndex, true);
+  }
+}
 
 bool Dravo_c::FillParameterMap() {
   DravoOwners owners(*this);

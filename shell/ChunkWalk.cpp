@@ -45,6 +45,11 @@ ChunkWalk::Step ChunkWalk::Next(ChunkBlock* block) {
   return kBlock;
 }
 
+void PutChunkWord(uint8_t* at, int32_t value) {
+  const auto u = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
 void ChunkIdText(int32_t id, char out[5]) {
   const auto u = static_cast<uint32_t>(id);
   for (int i = 0; i < 4; ++i) {

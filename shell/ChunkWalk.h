@@ -39,5 +39,8 @@ class ChunkWalk {
   bool zeroSizeEnds_;
 };
 
+// Writes a little-endian word (a header field patched after the block).
+void PutChunkWord(uint8_t* at, int32_t value);
+
 // "ABCD" as text (non-printable bytes as '?'), for messages: out holds 5 bytes.
 void ChunkIdText(int32_t id, char out[5]);

@@ -462,7 +462,7 @@ class Synth : public AudioEffectX,
   virtual void ActivateEffectProgram(int32_t effectPart);
   void ApplyProgramToModules(int32_t slot, int32_t kind);
   // Whether a program block of an id no row has is skipped silently.
-  virtual bool AcceptUnknownBlock(int32_t id) { return false; }
+  virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
   virtual bool CanCaptureProgram(int32_t slot) { return true; }
   // After a bank chunk landed: each instrument finds its preset again.
   virtual void AfterBankLoaded();
@@ -750,8 +750,10 @@ class Synth : public AudioEffectX,
   void ReadProgramChunk(int32_t slot, int32_t kind);
   // The first row from row 2 on of that kind whose chunk id and key match; -1.
   int32_t FindProgramRow(int32_t kind, int32_t id, int32_t index) const;
-  // Whether a program run can be read whole; reports the first bad block.
-  bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const;
+  // The first block of a program run that cannot be read; false when none.
+  bool FindBadProgramBlock(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const;
+  // Whether a program run can be read whole; otherwise posts its message.
+  bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind);
   bool CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
                       ChunkBlock* bad) const;
   // The bank and program lists of every instrument (construction).

@@ -31,14 +31,6 @@ constexpr int32_t kAssignmentsId = ParaSet_c::MakeTypeId("ECS1");
 constexpr int32_t kMidiId = ParaSet_c::MakeTypeId("MID1");
 constexpr size_t kMessageBytes = 321;
 
-void PatchWord(uint8_t* at, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  at[0] = static_cast<uint8_t>(u);
-  at[1] = static_cast<uint8_t>(u >> 8);
-  at[2] = static_cast<uint8_t>(u >> 16);
-  at[3] = static_cast<uint8_t>(u >> 24);
-}
-
 }  // namespace
 
 VstInt32 Synth::getChunk(void** data, bool isPreset) {
@@ -99,7 +91,7 @@ int32_t Synth::WriteBankChunk(void** data, int32_t firstProgram, int32_t lastPro
   auto put = [&](ParaSet_c* set, int32_t index, int32_t key) {
     const int32_t written = set->WriteChunk(out + used, kBankLimit - used, index);
     if (written > 0) {
-      PatchWord(out + used + 8, key);
+      PutChunkWord(out + used + 8, key);
       used += written;
     }
   };
@@ -114,9 +106,9 @@ int32_t Synth::WriteBankChunk(void** data, int32_t firstProgram, int32_t lastPro
     for (int32_t s = first; s <= last; ++s) {
       const int32_t size = store.Size(s);
       if (size <= 0) continue;
-      PatchWord(out + used, id);
-      PatchWord(out + used + 4, size + 12);
-      PatchWord(out + used + 8, s - first);
+      PutChunkWord(out + used, id);
+      PutChunkWord(out + used + 4, size + 12);
+      PutChunkWord(out + used + 8, s - first);
       std::memcpy(out + used + 12, store.Data(s), static_cast<size_t>(size));
       used += size + 12;
     }
@@ -185,10 +177,11 @@ bool Synth::CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram
     const int64_t index = block.index;
     if (!sound) {
     } else if (block.id == kProgId) {
-      sound = index + firstProgram < programs_.Count() && CheckProgramRun(block.data + 12, block.size - 12, 0, &inner);
-    } else if (block.id == kEffectProgId) {
       sound =
-          index + firstEffect < effectPrograms_.Count() && CheckProgramRun(block.data + 12, block.size - 12, 1, &inner);
+          index + firstProgram < programs_.Count() && !FindBadProgramBlock(block.data + 12, block.size - 12, 0, &inner);
+    } else if (block.id == kEffectProgId) {
+      sound = index + firstEffect < effectPrograms_.Count() &&
+              !FindBadProgramBlock(block.data + 12, block.size - 12, 1, &inner);
     } else if (block.id == kInstrumentSettingsId) {
       sound = synGloIns_.GetParaSet() != nullptr && index + firstProgram < config_.programSlots;
     } else if (block.id == kTuningId || block.id == kAssignmentsId) {

@@ -27,14 +27,6 @@ constexpr int32_t kFirstProductRow = 2;
 // Text of a posted error command, terminator included.
 constexpr size_t kMessageBytes = 321;
 
-void PatchWord(uint8_t* at, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  at[0] = static_cast<uint8_t>(u);
-  at[1] = static_cast<uint8_t>(u >> 8);
-  at[2] = static_cast<uint8_t>(u >> 16);
-  at[3] = static_cast<uint8_t>(u >> 24);
-}
-
 }  // namespace
 
 int32_t Synth::FindProgramRow(int32_t kind, int32_t id, int32_t index) const {
@@ -47,18 +39,30 @@ int32_t Synth::FindProgramRow(int32_t kind, int32_t id, int32_t index) const {
   return -1;
 }
 
-bool Synth::CheckProgramRun(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const {
+bool Synth::FindBadProgramBlock(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const {
   ChunkWalk walk(data, bytes, true);
   ChunkBlock block;
   for (;;) {
     const ChunkWalk::Step step = walk.Next(&block);
-    if (step == ChunkWalk::kEnd) return true;
+    if (step == ChunkWalk::kEnd) return false;
     if (step == ChunkWalk::kBroken ||
-        (FindProgramRow(kind, block.id, block.index) < 0 && !const_cast<Synth*>(this)->AcceptUnknownBlock(block.id))) {
+        (FindProgramRow(kind, block.id, block.index) < 0 && !AcceptUnknownBlock(block.id))) {
       *bad = block;
-      return false;
+      return true;
     }
   }
+}
+
+bool Synth::CheckProgramRun(const void* data, int32_t bytes, int32_t kind) {
+  ChunkBlock bad;
+  if (!FindBadProgramBlock(data, bytes, kind, &bad)) return true;
+  char id[5];
+  ChunkIdText(bad.id, id);
+  char text[kMessageBytes];
+  std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
+  // Shown by the idle side: this may run inside a host call or a bank load.
+  PostErrorBox("Load Error", text);
+  return false;
 }
 
 void Synth::CaptureProgram(int32_t slot) {
@@ -90,7 +94,7 @@ void Synth::CaptureProgramData(int32_t slot, int32_t kind) {
     const int32_t written = r->sharedSet->WriteChunk(block + used, static_cast<int32_t>(total) - used, slot);
     if (written <= 0) break;
     // The reader finds the row by its key.
-    PatchWord(block + used + 8, r->indexKey);
+    PutChunkWord(block + used + 8, r->indexKey);
     used += written;
   }
   // Only what was written: the size estimate's slack is never read back.
@@ -116,15 +120,7 @@ int32_t Synth::GetEffectProgramChunk(int32_t slot, void** data) {
 int32_t Synth::SetProgramChunk(int32_t slot, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
   if (slot < 0 || slot >= programs_.Count() || GetInstrument(slot) == nullptr) return 0;
-  ChunkBlock bad;
-  if (!CheckProgramRun(data, bytes, 0, &bad)) {
-    char id[5];
-    ChunkIdText(bad.id, id);
-    char text[kMessageBytes];
-    std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
-    PostErrorBox("Load Error", text);
-    return 0;
-  }
+  if (!CheckProgramRun(data, bytes, 0)) return 0;
   EnableEventInput(slot, false);
   StopInstrumentVoices(slot);
   const int32_t result = StoreProgramData(slot, 0, data, bytes);
@@ -136,15 +132,7 @@ int32_t Synth::SetEffectProgramChunk(int32_t slot, const void* data, int32_t byt
   if (data == nullptr || bytes <= 0) return -1;
   Instrument_c* part = GetEffectPart(slot);
   if (slot < 0 || slot >= effectPrograms_.Count() || part == nullptr) return 0;
-  ChunkBlock bad;
-  if (!CheckProgramRun(data, bytes, 1, &bad)) {
-    char id[5];
-    ChunkIdText(bad.id, id);
-    char text[kMessageBytes];
-    std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
-    PostErrorBox("Load Error", text);
-    return 0;
-  }
+  if (!CheckProgramRun(data, bytes, 1)) return 0;
   part->EnableEventInput(false);
   part->AllNotesOffAndReset();
   const int32_t result = StoreProgramData(slot, 1, data, bytes);

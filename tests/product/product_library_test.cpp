@@ -148,10 +148,10 @@ TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn) {
   std::string truncated = before.substr(0, before.size() - 4);
   std::string foreign = before;
   foreign[0] ^= 0x5A;
-  std::string outOfRange = before;
-  const float two = 2.0f;
-  std::memcpy(outOfRange.data() + 12, &two, sizeof two);
-  for (const std::string& bad : {truncated, foreign, outOfRange, std::string(64, '\xFF'), std::string(3, '\0')}) {
+  // A first block whose size word is not a whole number of words.
+  std::string misSized = before;
+  misSized[4] = static_cast<char>(misSized[4] ^ 0x02);
+  for (const std::string& bad : {truncated, foreign, misSized, std::string(64, '\xFF'), std::string(3, '\0')}) {
     EXPECT_EQ(p->SetChunk(false, bad), 0);
     EXPECT_EQ(p->GetChunk(false), before);
   }
@@ -161,7 +161,7 @@ TEST_P(ProductLibraryTest, RefusesStateChunksThatAreNotItsOwn) {
   ASSERT_TRUE(q);
   q->Open();
   ASSERT_EQ(q->GetParameter(5), initial);
-  EXPECT_EQ(q->SetChunk(true, before), 1);
+  EXPECT_EQ(q->SetChunk(false, before), static_cast<VstIntPtr>(before.size()));
   EXPECT_FLOAT_EQ(q->GetParameter(5), set);
 }
 
