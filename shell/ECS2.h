@@ -130,6 +130,4 @@ class ECS2_c : public SysGloBase_c, public ControllerAssignments_i {
   uint32_t lastTimeMs_ = 0;
   int32_t accumulator_ = 0;
   bool nrpnSeen_ = false;
-  // Set while the mode actions write their own parameters.
-  bool inAction_ = false;
 };
