@@ -77,8 +77,11 @@ bool Synth::IsAcceptedFormat(int32_t code) const {
 }
 
 void Synth::setProgram(VstInt32 program) {
-  PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(std::clamp(program, -1, 32767)), nullptr,
-                  nullptr, CmdBuffer_c::kNewestWins);
+  if (program < 0 || program >= config_.hostPrograms) return;
+  // Hosts read the number back at once; the program itself loads on the idle side.
+  curProgram = program;
+  PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(program), nullptr, nullptr,
+                  CmdBuffer_c::kNewestWins);
 }
 
 void Synth::getProgramName(char* name) {
@@ -137,6 +140,8 @@ void Synth::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
   if (now - lastBankLoadMs_.load() < kAfterBankMs ||
       (hostId_ == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
+    // The bank's program stays, and so does the number the host reads.
+    curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
     if (!inDisplayOnlyChange_) {
       inDisplayOnlyChange_ = true;
       RequestDisplayUpdate();
