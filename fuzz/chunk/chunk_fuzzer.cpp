@@ -51,7 +51,7 @@ class SinglePart : public Part_c {
   }
 };
 
-SynthConfig Config() {
+SynthConfig FuzzConfig() {
   SynthConfig c;
   c.programSlots = 2;
   c.instruments = 2;
@@ -67,7 +67,7 @@ SynthConfig Config() {
 
 class Product : public Synth {
  public:
-  Product() : Synth(&Host, Config()) {
+  Product() : Synth(&Host, FuzzConfig()) {
     for (auto& i : instruments_) i = new Instrument_c(2);
   }
   ~Product() override {
