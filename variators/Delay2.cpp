@@ -63,9 +63,12 @@ void Delay2_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   p[kWet].DefineNumeric("Wet", "%", 0.0f, 0, 100, 2, 40, 0);
   p[kModRate].DefineNumeric("ModRate", "Hz", 4.0f, 1, 200, 2, 100, 0);
   p[kModDepth].DefineNumeric("ModDept", "", 4.0f, 0, 990, 3, 0, 0);
-  p[kSyncOld].DefineOffOn("Sync", 0);
+  // The defaults are the form an announced default program takes (the older
+  // switch folded: on, the note value off), so a fresh effect sounds and
+  // saves as it will after its program has been loaded back.
+  p[kSyncOld].DefineOffOn("Sync", 1);
   p[kTimeNote].DefineList("Frequency", "Notes", variator::kDelayNoteFirst, variator::kDelayNoteLast,
-                          variator::kNoteEntryWidth, 13, variator::kDelayNoteEntries, nullptr);
+                          variator::kNoteEntryWidth, variator::kDelayNoteFirst, variator::kDelayNoteEntries, nullptr);
   p[kFilter].DefineNumeric("Fil ", "", 0.0f, -100, 100, 2, 0, 0);
   p[kRateNote].DefineList("Frequency", "Notes", kNoteValueOff, kNoteValueLast, variator::kNoteEntryWidth, kNoteValueOff,
                           variator::kRateNoteEntries, nullptr);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <vector>
 
 #include "tests/variators/effect_support.h"
 #include "variators/Delay2.h"
@@ -277,6 +278,19 @@ TEST(DelayParameterTest, OlderFilterAndSyncSettingsFoldIntoTheCurrentOnes) {
   EXPECT_EQ(fx.GetInt(0, D::kFilterOld), 0);
   fx.ParameterChanged(0, -1);
   EXPECT_EQ(fx.GetInt(0, D::kTimeNote), 10);
+}
+
+TEST(DelayParameterTest, DefaultProgramIsAlreadyInTheFormALoadGivesIt) {
+  // A fresh effect whose parameters were never announced: what a new
+  // instance saves. A program load announces them all; nothing may change.
+  D fx;
+  fx.SetupParameters(nullptr, 1);
+  ASSERT_NE(fx.GetParaSet(), nullptr);
+  std::vector<int32_t> before;
+  for (int32_t i = 0; i < D::kCount; ++i) before.push_back(fx.GetInt(0, i));
+  fx.ParameterChanged(0, -1);
+  for (int32_t i = 0; i < D::kCount; ++i) EXPECT_EQ(fx.GetInt(0, i), before[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(fx.GetInt(0, D::kTimeNote), 3);  // " Off ": the free time in ms
 }
 
 struct RateCase {
