@@ -14,7 +14,8 @@
 //
 // Files: Dravo.cpp (configuration, construction, open, identity, outputs),
 // DravoGraph.cpp (the signal graph), DravoGraphTables.cpp (its data),
-// DravoParameterMap.cpp (the parameter map).
+// DravoParameterMap.cpp (the parameter map and the factory controller
+// bindings), DravoPrograms.cpp (program rules and the legacy upgrade).
 #pragma once
 
 #include <atomic>
@@ -71,6 +72,19 @@ class Dravo_c : public Synth {
   // The factory controller bindings (every resume and "Rest.Fact").
   void SetDefaultControllerAssignments() override;
 
+  // Program rules (DravoPrograms.cpp): a new instrument's envelope defaults;
+  // after any program change the rules every program obeys; the editor's
+  // instrument and page selectors limited to what the product has.
+  void InitInstrumentPrograms(int32_t first, int32_t end) override;
+  void RefreshInstruments(int32_t first, int32_t end) override;
+  void RefreshInstrument(int32_t instrument) override;
+  // The shell's reactions, then the conversion of an older program (its
+  // "Detune" at 0 or more) once it has landed or its "Detune" changed.
+  void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
+  // Converts a program stored by an older version (set 0) into the current
+  // layout and marks it converted ("Detune" -1).
+  void UpgradeLegacyProgram();
+
   // The start-up bank's folder: the data folder (settings value "DravoData"),
   // then "Velmot 3 Banks" and "Ambient Sounds".
   void GetStartupBankPath(char* path, int32_t size);
@@ -106,6 +120,14 @@ class Dravo_c : public Synth {
   void BuildSignalGraph();
   // Every 5.1 panner of the voices and of the effect section writes stereo.
   void SwitchPannersToStereo();
+  // Voice 0's module of a graph id (its sets are every voice's).
+  Part_c* VoiceModule(int32_t graphId);
+  // The type selectors of effect slots 2 to 5 made distinct, all but the
+  // kept one (-1: none) free to change, and written back.
+  void WriteDistinctEffectTypes(int32_t set, int32_t kept);
+  // 20 log10 of a mix gain in the volume's 0.2 dB steps; silence gives the
+  // volume parameter's minimum.
+  int32_t LegacyMixVolume(double gain, int32_t parameter);
 
   // Members in construction order (destroyed in reverse).
   WaveRAM_c timeSamples_[kLayers];
