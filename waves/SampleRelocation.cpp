@@ -19,6 +19,8 @@ bool RelocatedSamplePath(const char* storedPath, const char* folder, char* out, 
   while (length > 1 && pathops::IsSeparator(base[length - 1])) base[--length] = 0;
   char parent[kPathSize];
   char samples[kPathSize];
+  // Neither candidate exists: the stored path stays, so a sample still found
+  // where it was recorded keeps loading from there.
   return Disk_c::GetFolder(base, parent, kPathSize) && pathops::JoinPath(parent, "Samples", samples, kPathSize) &&
-         pathops::JoinPath(samples, name, out, size);
+         pathops::JoinPath(samples, name, out, size) && Disk_c::FileExists(out);
 }

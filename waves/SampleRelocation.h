@@ -5,6 +5,5 @@
 #include <cstdint>
 
 // Writes the new path into out (size bytes); false when the stored path has
-// no file name or a path does not fit. The result is not checked to exist
-// when it falls back to the "Samples" folder.
+// no file name, a path does not fit, or the file is in neither place.
 bool RelocatedSamplePath(const char* storedPath, const char* folder, char* out, int32_t size);

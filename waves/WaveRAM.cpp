@@ -5,6 +5,7 @@
 
 #include "framework/SafeDivide.h"
 #include "waves/SampleRelocation.h"
+#include "waves/SampleSaveNames.h"
 
 namespace {
 const char* const kLoadFailed = "File Error - Load failed";
@@ -210,6 +211,25 @@ bool WaveRAM_c::StepSampleFile(bool forward, int32_t set) {
   if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize)) return false;
   StoreFilename(next);
   ReloadFromFilename();
+  return true;
+}
+
+bool WaveRAM_c::SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names) {
+  if (!paraSet_ || folder == nullptr || folder[0] == 0) return false;
+  std::string path;
+  GetTextString(0, kFilename, path);
+  if (path.empty() || !sample_.HasData()) return false;
+  SampleSaveNames_c own;
+  SampleSaveNames_c& taken = names != nullptr ? *names : own;
+  bool already = false;
+  const std::string target = taken.Claim(path, "Q9X", folder, "Q9X", &already);
+  if (target.empty()) return false;
+  if (!already) {
+    // A file that was not written must not replace the one the sound came from.
+    if (sample_.SaveRawFloat(target.c_str()) <= 0) return false;
+    taken.Written(path, "Q9X", target);
+  }
+  StoreFilename(target.c_str());
   return true;
 }
 

@@ -20,6 +20,8 @@
 #include "waves/WaveBase.h"
 #include "waves/WaveSample.h"
 
+class SampleSaveNames_c;
+
 class WaveRAM_c : public WaveBase_c {
  public:
   enum Param : int32_t {
@@ -64,6 +66,11 @@ class WaveRAM_c : public WaveBase_c {
   // length over the old, 1 for an empty path, -1 when the file could not be
   // written (the slot is then unchanged).
   float ExportTrimmedSample(int32_t set, const char* path);
+  // Writes the sample into folder as raw float (Q9X: the slot holds its
+  // running sum) and points "Filename" there, without reloading, when the
+  // write succeeded; false otherwise (or when there is nothing to write).
+  // names: the other files of the same preset save, so no two collide.
+  bool SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names = nullptr);
   // Points "Filename" into folder (or its sibling "Samples") and reloads.
   void RelocateSample(const char* folder);
   int32_t GetStartFrame();

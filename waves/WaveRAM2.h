@@ -29,6 +29,8 @@
 
 // What the part tells the shell: the summary of its loaded zones after a
 // zone's file changed (the shell's HandleUpdateData). Null: nobody listens.
+class SampleSaveNames_c;
+
 class ZoneUpdateLink_i {
  public:
   virtual ~ZoneUpdateLink_i() = default;
@@ -116,8 +118,9 @@ class WaveRAM2_c : public WaveBase_c {
   // Writes every zone with a file name into folder as raw float (Q9X for
   // integrated data) and points its "Filename" there when the write
   // succeeded. Distinct sources whose names collide get distinct files
-  // ("name_2", ...). True when every zone with a file name was written.
-  bool SaveZoneSamples(const char* folder);
+  // ("name_2", ...), also against the other stores of one preset save when
+  // they share names. True when every zone with a file name was written.
+  bool SaveZoneSamples(const char* folder, SampleSaveNames_c* names = nullptr);
   // Points each zone's "Filename" into folder (or its sibling "Samples") and
   // reloads it.
   void RelocateSamples(const char* folder);

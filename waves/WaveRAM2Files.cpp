@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "waves/SampleRelocation.h"
+#include "waves/SampleSaveNames.h"
 #include "waves/WaveRAM2.h"
 
 namespace {
 const char* const kStepExtensions[] = {"aif", "wav", "Q9W", "Q9X", nullptr};
-// Suffixes tried for a colliding file name before a zone gives up.
-constexpr int32_t kMaxNameSuffix = 999;
 }  // namespace
 
 void WaveRAM2_c::ClearZones(int32_t set) {
@@ -30,14 +29,11 @@ void WaveRAM2_c::ClearZones(int32_t set) {
 
 // ---- saving --------------------------------------------------------------------
 
-bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
+bool WaveRAM2_c::SaveZoneSamples(const char* folder, SampleSaveNames_c* names) {
   if (folder == nullptr || folder[0] == 0 || !paraSet_) return false;
   Disk_c::CreateFolder(folder);  // may exist already
-  struct Written {
-    std::string source;
-    std::string target;
-  };
-  std::vector<Written> written;
+  SampleSaveNames_c own;
+  SampleSaveNames_c& taken = names != nullptr ? *names : own;
   bool allWritten = true;
   for (int32_t z = 0; z < kZoneCount; ++z) {
     std::string source;
@@ -45,40 +41,19 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
     if (source.empty()) continue;
     WaveSample_c& s = zones_[z];
     const char* extension = s.integrated_ ? "Q9X" : "Q9W";
-    char base[kPathSize];
-    if (!Disk_c::GetBaseName(source.c_str(), base, kPathSize) || base[0] == 0) {
-      allWritten = false;
-      continue;
-    }
-    // Two different sources with one base name would overwrite each other
-    // (names compare without case, for file systems that ignore it).
-    std::string target;
-    const Written* same = nullptr;
-    for (int32_t suffix = 1; suffix <= kMaxNameSuffix; ++suffix) {
-      const std::string name = suffix == 1 ? std::string(base) : std::string(base) + "_" + std::to_string(suffix);
-      const char* rebased = disk_.RebasePath(name.c_str(), folder, extension);
-      if (rebased == nullptr) break;
-      bool taken = false;
-      for (const Written& w : written) {
-        if (strcasecmp(w.target.c_str(), rebased) != 0) continue;
-        if (w.source == source) same = &w;
-        taken = same == nullptr;
-        break;
-      }
-      if (!taken) {
-        target = rebased;
-        break;
-      }
-    }
+    bool already = false;
+    const std::string target = taken.Claim(source, extension, folder, extension, &already);
     if (target.empty()) {
       allWritten = false;
       continue;
     }
-    if (same == nullptr && s.SaveRawFloat(target.c_str()) <= 0) {
-      allWritten = false;  // the zone keeps the file it came from
-      continue;
+    if (!already) {
+      if (s.SaveRawFloat(target.c_str()) <= 0) {
+        allWritten = false;  // the zone keeps the file it came from
+        continue;
+      }
+      taken.Written(source, extension, target);
     }
-    if (same == nullptr) written.push_back({source, target});
     StoreZoneText(z, kFilename, target.c_str());
   }
   return allWritten;

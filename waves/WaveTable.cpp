@@ -6,6 +6,7 @@
 
 #include "framework/SafeDivide.h"
 #include "waves/SampleRelocation.h"
+#include "waves/SampleSaveNames.h"
 
 namespace {
 const char* const kLoadFailed = "File Error - Load failed";
@@ -139,16 +140,21 @@ float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
   return result;
 }
 
-bool WaveTable_c::SaveSampleRawFloat(const char* folder) {
+bool WaveTable_c::SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names) {
   if (!paraSet_ || folder == nullptr || folder[0] == 0) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
-  const char* target = disk_.RebasePath(path.c_str(), folder, "Q9W");
-  if (target == nullptr) return false;
-  const std::string saved = target;
+  SampleSaveNames_c own;
+  SampleSaveNames_c& taken = names != nullptr ? *names : own;
+  bool already = false;
+  const std::string saved = taken.Claim(path, "Q9W", folder, "Q9W", &already);
+  if (saved.empty()) return false;
   // A file that was not written must not replace the one the sound came from.
-  if (source_.SaveRawFloat(saved.c_str()) <= 0) return false;
+  if (!already) {
+    if (source_.SaveRawFloat(saved.c_str()) <= 0) return false;
+    taken.Written(path, "Q9W", saved);
+  }
   paraSet_->SetText(0, kFilename, saved.c_str());
   return true;
 }

@@ -17,6 +17,8 @@
 #include "waves/WaveBase.h"
 #include "waves/WaveSample.h"
 
+class SampleSaveNames_c;
+
 class WaveTable_c : public WaveBase_c {
  public:
   static constexpr int32_t kWaveCount = 64;
@@ -60,7 +62,8 @@ class WaveTable_c : public WaveBase_c {
   float ExportTrimmedSample(int32_t set, const char* path);
   // Writes the source into folder as Q9W and points "Filename" there when the
   // write succeeded; false otherwise (or when there is nothing to write).
-  bool SaveSampleRawFloat(const char* folder);
+  // names: the other files of the same preset save, so no two collide.
+  bool SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names = nullptr);
   // Points "Filename" into folder (or its sibling "Samples") and reloads.
   void RelocateSample(const char* folder);
 

@@ -292,6 +292,13 @@ TEST_F(WaveRAMTest, RelocateFindsTheFileBesideThePresetOrInSamples) {
   EXPECT_EQ(Filename(), dir.File("Samples/old.wav"));
   EXPECT_EQ(slot.GetLoadedCount(), 1);
   EXPECT_TRUE(sink.errors.empty());
+
+  // In neither place: the stored path stays as it was.
+  std::filesystem::remove(dir.File("Samples/old.wav"));
+  Load(old);
+  slot.RelocateSample(dir.File("presets").c_str());
+  EXPECT_EQ(Filename(), old);
+  EXPECT_TRUE(sink.errors.empty());
 }
 
 TEST_F(WaveRAMTest, SelectSamplesByZone) {
