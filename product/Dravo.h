@@ -15,7 +15,8 @@
 // Files: Dravo.cpp (configuration, construction, open, identity, outputs),
 // DravoGraph.cpp (the signal graph), DravoGraphTables.cpp (its data),
 // DravoParameterMap.cpp (the parameter map and the factory controller
-// bindings), DravoPrograms.cpp (program rules and the legacy upgrade).
+// bindings), DravoPrograms.cpp (program rules and the legacy upgrade),
+// DravoPresets.cpp (presets and their samples).
 #pragma once
 
 #include <atomic>
@@ -85,6 +86,19 @@ class Dravo_c : public Synth {
   // layout and marks it converted ("Detune" -1).
   void UpgradeLegacyProgram();
 
+  // Presets and their samples (DravoPresets.cpp). A captured program names
+  // only the samples its generator types use; a saved preset carries raw
+  // float copies of them beside it; a loaded one finds them again there.
+  void ClearUnusedSampleSlots();
+  int32_t GetProgramChunk(int32_t slot, void** data) override;
+  void SavePresetFile(int32_t instrument, const char* path) override;
+  int32_t LoadPresetFile(int32_t instrument, const char* path) override;
+  // The second half of a preset load (under instrument 0's render lock).
+  void ReloadSamples(int32_t instrument);
+  // Loads and saves again instrument 0's preset and every later one of its
+  // folder; presets that fail to load are skipped and listed. Always false.
+  bool LoadNextPresetFile();
+
   // The start-up bank's folder: the data folder (settings value "DravoData"),
   // then "Velmot 3 Banks" and "Ambient Sounds".
   void GetStartupBankPath(char* path, int32_t size);
@@ -120,6 +134,8 @@ class Dravo_c : public Synth {
   void BuildSignalGraph();
   // Every 5.1 panner of the voices and of the effect section writes stereo.
   void SwitchPannersToStereo();
+  // File loading of all ten sample stores.
+  void SetAllSampleLoading(bool on);
   // Voice 0's module of a graph id (its sets are every voice's).
   Part_c* VoiceModule(int32_t graphId);
   // The type selectors of effect slots 2 to 5 made distinct, all but the
@@ -140,6 +156,8 @@ class Dravo_c : public Synth {
   Disk_c disk_;
   InBuffer2_c busesA_[kBusesPerGroup];
   bool presetLoading_ = false;
+  // The program of the running load landed: its samples move to its folder.
+  bool relocateSamples_ = false;
   int32_t displayedZone_[kLoopLayers] = {};
   WaveSample_c* displayedZoneSample_[kLoopLayers] = {};
   InBuffer2_c busesB_[kBusesPerGroup];

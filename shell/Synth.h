@@ -472,6 +472,9 @@ class Synth : public AudioEffectX,
   void SetProductGlobalPart(Part_c* part) { productGlobal_ = part; }
   const ProgramStore_c& GetProgramStore(int32_t kind) const { return kind == 0 ? programs_ : effectPrograms_; }
   uint32_t GetLastBankLoadTime() const { return lastBankLoadMs_.load(); }
+  // Off only while the start-up content loads: program loads then do not
+  // redraw the editor.
+  bool IsDisplayRefreshOn() const { return displayRefresh_.load(); }
 
   // --- Controller table (SynthControllerTable.cpp) -------------------------------
   // The shell's own table of controller assignments, installed as the

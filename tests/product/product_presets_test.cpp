@@ -1,0 +1,218 @@
+// Presets that carry their samples: a saved preset writes raw float copies of
+// the samples its layers use beside it and names them; moved elsewhere, it
+// finds them again; copies never overwrite each other; a save that cannot
+// write changes no reference; a batch re-save walks the folder past presets
+// that fail to load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/MessageSink.h"
+#include "product/Dravo.h"
+#include "product/DravoGloIndex.h"
+#include "tests/product/product_support.h"
+#include "tests/waves/waveram_test_support.h"
+
+namespace product_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dravo_glo;
+
+class RecordingSink : public platform::MessageSink {
+ public:
+  int ErrorBox(const char* caption, const char* text) override {
+    boxes.push_back(std::string(caption) + "|" + text);
+    return 1;
+  }
+  bool AskYesNo(const char*, const char*) override { return true; }
+  std::vector<std::string> boxes;
+};
+
+std::vector<float> Tone(int frames, double period) {
+  std::vector<float> v(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i)
+    v[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(6.2831853 * i / period));
+  return v;
+}
+
+class PresetsTest : public ProductFixture {
+ protected:
+  void SetUp() override {
+    ProductFixture::SetUp();
+    previous_ = platform::SetMessageSink(&sink);
+    dravo = Open();
+  }
+  void TearDown() override {
+    dravo.reset();
+    platform::SetMessageSink(previous_);
+    ProductFixture::TearDown();
+  }
+  std::unique_ptr<Dravo_c> Open() {
+    auto d = std::make_unique<Dravo_c>(&HostCallback);
+    d->setSampleRate(44100.0f);
+    d->setBlockSize(256);
+    d->open();
+    EXPECT_TRUE(d->IsOpened());
+    for (int32_t n = 0; n < Dravo_c::kLayers; ++n) {
+      d->GetTimeSampleStore(n).SetLoadFiles(true);
+      d->GetWavetableStore(n).SetLoadFiles(true);
+    }
+    return d;
+  }
+  std::string Dir(const std::string& name) {
+    const std::string path = root_ + "/" + name;
+    fs::create_directories(path);
+    return path;
+  }
+  std::string Wav(const std::string& folder, const std::string& name, int frames) {
+    const std::string path = Dir(folder) + "/" + name;
+    EXPECT_TRUE(wavetest::WriteWav16(path, {Tone(frames, 50.0)}, 44100));
+    return path;
+  }
+  static std::string Name(Part_c& store, int32_t index) {
+    std::string s;
+    store.GetTextString(0, index, s);
+    return s;
+  }
+  // Layer 1 and 3: time samplers of two different files both named
+  // Choir.wav; layer 2: a wavetable of Wave.wav; layer 4: an oscillator.
+  void MakeSampledProgram(Dravo_c& d) {
+    d.GetGlobals().SetInt(0, kLayerType[0], kTimeSampler);
+    d.GetGlobals().SetInt(0, kLayerType[1], kWavetable);
+    d.GetGlobals().SetInt(0, kLayerType[2], kTimeSampler);
+    d.GetGlobals().SetInt(0, kLayerType[3], kOscillator);
+    d.GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, Wav("a", "Choir.wav", 1000).c_str());
+    d.GetWavetableStore(1).SetText(0, WaveTable_c::kFilename, Wav("a", "Wave.wav", 3000).c_str());
+    d.GetTimeSampleStore(2).SetText(0, WaveRAM_c::kFilename, Wav("b", "Choir.wav", 1500).c_str());
+    ASSERT_EQ(d.GetTimeSampleStore(0).GetSample().frameCount_, 1000);
+    ASSERT_EQ(d.GetTimeSampleStore(2).GetSample().frameCount_, 1500);
+    ASSERT_EQ(d.GetWavetableStore(1).GetSource().frameCount_, 3000);
+  }
+
+  RecordingSink sink;
+  std::unique_ptr<Dravo_c> dravo;
+
+ private:
+  platform::MessageSink* previous_ = nullptr;
+};
+
+TEST_F(PresetsTest, SavedPresetCarriesItsSamplesAndFindsThemAfterItsFolderMoved) {
+  MakeSampledProgram(*dravo);
+  const std::string saved = Dir("presets") + "/Pad.fxp";
+  dravo->SavePresetFile(0, saved.c_str());
+  ASSERT_TRUE(fs::exists(saved));
+  // Distinct sources with one name get distinct copies.
+  EXPECT_TRUE(fs::exists(root_ + "/presets/Choir.Q9X"));
+  EXPECT_TRUE(fs::exists(root_ + "/presets/Choir_2.Q9X"));
+  EXPECT_TRUE(fs::exists(root_ + "/presets/Wave.Q9W"));
+  EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), root_ + "/presets/Choir.Q9X");
+  EXPECT_EQ(Name(dravo->GetTimeSampleStore(2), WaveRAM_c::kFilename), root_ + "/presets/Choir_2.Q9X");
+
+  // The originals go away and the folder moves.
+  fs::remove_all(root_ + "/a");
+  fs::remove_all(root_ + "/b");
+  fs::rename(root_ + "/presets", root_ + "/moved");
+  auto fresh = Open();
+  ASSERT_GT(fresh->LoadPresetFile(0, (root_ + "/moved/Pad.fxp").c_str()), 0);
+  EXPECT_EQ(Name(fresh->GetTimeSampleStore(0), WaveRAM_c::kFilename), root_ + "/moved/Choir.Q9X");
+  EXPECT_EQ(Name(fresh->GetTimeSampleStore(2), WaveRAM_c::kFilename), root_ + "/moved/Choir_2.Q9X");
+  EXPECT_EQ(Name(fresh->GetWavetableStore(1), WaveTable_c::kFilename), root_ + "/moved/Wave.Q9W");
+  // The same sounds: each layer's sample is the one it had.
+  WaveSample_c& first = fresh->GetTimeSampleStore(0).GetSample();
+  WaveSample_c& original = dravo->GetTimeSampleStore(0).GetSample();
+  ASSERT_EQ(first.frameCount_, 1000);
+  for (int i = 0; i < first.frameCount_; i += 97) EXPECT_FLOAT_EQ(first.data1_[i], original.data1_[i]) << i;
+  EXPECT_EQ(fresh->GetTimeSampleStore(2).GetSample().frameCount_, 1500);
+  EXPECT_EQ(fresh->GetWavetableStore(1).GetSource().frameCount_, 3000);
+  EXPECT_TRUE(sink.boxes.empty()) << sink.boxes.front();
+}
+
+TEST_F(PresetsTest, SamplesInAFolderNamedSamplesBesideThePresetFolderAreFound) {
+  MakeSampledProgram(*dravo);
+  dravo->SavePresetFile(0, (Dir("bank") + "/Pad.fxp").c_str());
+  Dir("Samples");
+  for (const char* f : {"Choir.Q9X", "Choir_2.Q9X", "Wave.Q9W"}) {
+    fs::rename(root_ + "/bank/" + f, root_ + "/Samples/" + f);
+  }
+  auto fresh = Open();
+  ASSERT_GT(fresh->LoadPresetFile(0, (root_ + "/bank/Pad.fxp").c_str()), 0);
+  EXPECT_EQ(Name(fresh->GetTimeSampleStore(0), WaveRAM_c::kFilename), root_ + "/Samples/Choir.Q9X");
+  EXPECT_EQ(fresh->GetTimeSampleStore(0).GetSample().frameCount_, 1000);
+  EXPECT_EQ(fresh->GetWavetableStore(1).GetSource().frameCount_, 3000);
+}
+
+TEST_F(PresetsTest, CapturedProgramNamesOnlyTheSamplesItsLayersUse) {
+  MakeSampledProgram(*dravo);
+  // Layer 1 becomes an oscillator: its time sample is no longer named.
+  dravo->GetGlobals().SetInt(0, kLayerType[0], kOscillator);
+  void* chunk = nullptr;
+  const int32_t n = dravo->GetProgramChunk(0, &chunk);
+  ASSERT_GT(n, 0);
+  const std::string bytes(static_cast<const char*>(chunk), static_cast<size_t>(n));
+  EXPECT_EQ(bytes.find(root_ + "/a/Choir.wav"), std::string::npos);
+  EXPECT_NE(bytes.find(root_ + "/b/Choir.wav"), std::string::npos);
+  EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), "");
+  EXPECT_FALSE(dravo->GetTimeSampleStore(0).GetSample().HasData());
+}
+
+TEST_F(PresetsTest, SaveIntoAReadOnlyFolderSaysSoAndChangesNoReference) {
+  MakeSampledProgram(*dravo);
+  const std::string before0 = Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename);
+  const std::string before1 = Name(dravo->GetWavetableStore(1), WaveTable_c::kFilename);
+  // A folder nobody may write in, not even the superuser.
+  dravo->SavePresetFile(0, "/proc/self/Pad.fxp");
+  bool said = false;
+  for (const std::string& b : sink.boxes) said = said || b.rfind("File Error - Save failed|", 0) == 0;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), before0);
+  EXPECT_EQ(Name(dravo->GetWavetableStore(1), WaveTable_c::kFilename), before1);
+  EXPECT_EQ(dravo->GetTimeSampleStore(0).GetSample().frameCount_, 1000);
+}
+
+TEST_F(PresetsTest, FailedLoadKeepsTheCurrentProgramsSamplesWhereTheyAre) {
+  MakeSampledProgram(*dravo);
+  const std::string before = Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename);
+  // A file beside the bad preset that relocating would pick up.
+  Wav("elsewhere", "Choir.wav", 700);
+  ASSERT_TRUE(wavetest::WriteBytes(root_ + "/elsewhere/Bad.fxp", "not a preset"));
+  EXPECT_EQ(dravo->LoadPresetFile(0, (root_ + "/elsewhere/Bad.fxp").c_str()), 0);
+  EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), before);
+  EXPECT_EQ(dravo->GetTimeSampleStore(0).GetSample().frameCount_, 1000);
+}
+
+TEST_F(PresetsTest, BatchResaveWalksTheFolderSkippingAndListingPresetsThatFailToLoad) {
+  MakeSampledProgram(*dravo);
+  const std::string folder = Dir("batch");
+  dravo->SavePresetFile(0, (folder + "/A.fxp").c_str());
+  dravo->SavePresetFile(0, (folder + "/C.fxp").c_str());
+  ASSERT_TRUE(wavetest::WriteBytes(folder + "/B.fxp", "broken"));
+  const auto stamp = [](const std::string& p) { return fs::last_write_time(p); };
+  const auto cBefore = stamp(folder + "/C.fxp");
+  // Start from A; the broken B must neither stop the walk nor be rewritten.
+  auto fresh = Open();
+  ASSERT_GT(fresh->LoadPresetFile(0, (folder + "/A.fxp").c_str()), 0);
+  fs::last_write_time(folder + "/C.fxp", cBefore - std::chrono::hours(1));
+  sink.boxes.clear();
+  EXPECT_FALSE(fresh->LoadNextPresetFile());
+  EXPECT_GT(stamp(folder + "/C.fxp"), cBefore - std::chrono::hours(1));
+  std::string bytes;
+  {
+    std::FILE* f = std::fopen((folder + "/B.fxp").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[64] = {};
+    bytes.assign(buf, std::fread(buf, 1, sizeof buf, f));
+    std::fclose(f);
+  }
+  EXPECT_EQ(bytes, "broken");
+  ASSERT_EQ(sink.boxes.size(), 1u);
+  EXPECT_NE(sink.boxes[0].find(folder + "/B.fxp"), std::string::npos);
+  EXPECT_EQ(sink.boxes[0].find(folder + "/C.fxp"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace product_test
