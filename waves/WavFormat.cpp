@@ -2,7 +2,8 @@
 // only after a valid "fmt "; later "fmt " and "data" chunks are ignored. Loop
 // points come from "smpl" (first loop) or, when no "smpl" set them, from the
 // first entry of an "slnt" play list through the "cue " table. Every field is
-// read inside its chunk; odd-sized chunks are followed by their pad byte.
+// read inside its chunk; odd-sized chunks are followed by their pad byte,
+// or directly by the next chunk when the writer left the pad byte out.
 #include <algorithm>
 #include <vector>
 
@@ -153,6 +154,16 @@ int32_t ReadPlayList(ByteSource& s, const ChunkView& c, const std::vector<CuePoi
   return 0;
 }
 
+// Four printable characters: what a chunk id looks like.
+bool HoldsChunkId(ByteSource& s, uint64_t offset) {
+  char id[4];
+  if (!detail::ReadId(s, offset, id)) return false;
+  for (char c : id) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 int32_t Walk(ByteSource& s, DecodedSample& out) {
   const uint64_t size = s.Size();
   char id[4];
@@ -197,7 +208,10 @@ int32_t Walk(ByteSource& s, DecodedSample& out) {
       code = ReadPlayList(s, chunk, cues, out);
     }
     if (code != 0) return code;
-    const uint64_t next = body + declared + (declared & 1u);
+    uint64_t next = body + declared + (declared & 1u);
+    // Some writers leave out the pad byte after an odd-sized chunk: then the
+    // next id starts one byte earlier than the padded position.
+    if ((declared & 1u) != 0 && !HoldsChunkId(s, next) && HoldsChunkId(s, body + declared)) next = body + declared;
     if (next > size) {
       if (haveFmt && haveData) return 0;
       // Only the pad byte of the last chunk missing: the chunks simply ended.

@@ -193,6 +193,23 @@ TEST(DamagedFiles, ChunksOutOfOrder) {
   ExpectEmpty(s, "not a form");
 }
 
+TEST(DamagedFiles, OddChunkWithoutItsPadByteBeforeTheFormat) {
+  // A 3-byte "LIST" written without its pad byte, then "fmt " and "data".
+  Bytes list = {'L', 'I', 'S', 'T'};
+  PutLe32(list, 3);
+  list.push_back('a');
+  list.push_back('b');
+  list.push_back('c');
+  const Bytes unpadded =
+      Riff({list, Chunk("fmt ", FmtBody(1, 1, 8000, 16), false), Chunk("data", Pcm16({100, -100}), false)});
+  DecodedSample s;
+  EXPECT_EQ(ReadWav(unpadded.data(), unpadded.size(), s), 2);
+  // The same chunk with its pad byte still reads.
+  const Bytes padded = Riff({Chunk("LIST", Bytes{'a', 'b', 'c'}, false), Chunk("fmt ", FmtBody(1, 1, 8000, 16), false),
+                             Chunk("data", Pcm16({100, -100}), false)});
+  EXPECT_EQ(ReadWav(padded.data(), padded.size(), s), 2);
+}
+
 // A frame count in "COMM" beyond the sound data is refused before anything
 // is allocated.
 TEST(DamagedFiles, AiffFrameCountBeyondTheData) {
