@@ -16,7 +16,8 @@
 // DravoGraph.cpp (the signal graph), DravoGraphTables.cpp (its data),
 // DravoParameterMap.cpp (the parameter map and the factory controller
 // bindings), DravoPrograms.cpp (program rules and the legacy upgrade),
-// DravoPresets.cpp (presets and their samples).
+// DravoPresets.cpp (presets and their samples), DravoEditorCommands.cpp
+// (editor commands, audition, imported envelopes).
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <memory>
 
 #include "framework/Disk.h"
+#include "framework/Inter.h"
 #include "product/DravoGlo.h"
 #include "product/DravoInst.h"
 #include "product/DravoTone.h"
@@ -37,7 +39,7 @@
 class SynthEngineLink_c;
 class WaveSample_c;
 
-class Dravo_c : public Synth {
+class Dravo_c : public Synth, public ImportOwner_i {
  public:
   static constexpr int32_t kSurroundOutputs = 6;
   static constexpr int32_t kStereoOutputs = 2;
@@ -98,6 +100,12 @@ class Dravo_c : public Synth {
   // Loads and saves again instrument 0's preset and every later one of its
   // folder; presets that fail to load are skipped and listed. Always false.
   bool LoadNextPresetFile();
+
+  // Editor commands, audition and imports (DravoEditorCommands.cpp).
+  bool HandleEditorCommand(int32_t code, int32_t slot, int32_t value, void* data) override;
+  void AuditionNote(int32_t instrument, const NoteC_c& note) override;
+  // The SoundFont importer's volume envelope into the amplifier envelope.
+  void ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* envelope) override;
 
   // The start-up bank's folder: the data folder (settings value "DravoData"),
   // then "Velmot 3 Banks" and "Ambient Sounds".

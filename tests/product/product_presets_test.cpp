@@ -216,3 +216,105 @@ TEST_F(PresetsTest, BatchResaveWalksTheFolderSkippingAndListingPresetsThatFailTo
 
 }  // namespace
 }  // namespace product_test
+
+namespace product_test {
+namespace {
+
+// The product's editor commands, as the editor's buttons send them.
+class CommandsTest : public PresetsTest {
+ protected:
+  bool Command(int32_t code, int32_t slot, int32_t value) {
+    return dravo->HandleEditorCommand(code, slot, value, nullptr);
+  }
+};
+
+class NoSink : public platform::MessageSink {
+ public:
+  int ErrorBox(const char*, const char*) override { return 1; }
+  bool AskYesNo(const char*, const char*) override { return false; }
+};
+
+TEST_F(CommandsTest, StepAndClearAddressTheStoreOfTheirSlot) {
+  const std::string first = Wav("steps", "a.wav", 400);
+  const std::string second = Wav("steps", "b.wav", 600);
+  WaveRAM_c& store = dravo->GetTimeSampleStore(2);
+  store.SetText(0, WaveRAM_c::kFilename, first.c_str());
+  EXPECT_TRUE(Command(2, 2, 0));
+  EXPECT_EQ(Name(store, WaveRAM_c::kFilename), second);
+  EXPECT_EQ(store.GetSample().frameCount_, 600);
+  EXPECT_TRUE(Command(3, 2, 0));
+  EXPECT_EQ(Name(store, WaveRAM_c::kFilename), first);
+
+  // Answering no keeps the sample; the command still counts as handled.
+  NoSink no;
+  platform::MessageSink* before = platform::SetMessageSink(&no);
+  EXPECT_TRUE(Command(4, 2, 0));
+  platform::SetMessageSink(before);
+  EXPECT_EQ(store.GetSample().frameCount_, 400);
+  EXPECT_TRUE(Command(4, 2, 0));  // the recording sink answers yes
+  EXPECT_EQ(Name(store, WaveRAM_c::kFilename), "");
+  EXPECT_FALSE(store.GetSample().HasData());
+}
+
+TEST_F(CommandsTest, ClearOnALoopSamplerEmptiesOnlyTheShownZone) {
+  WaveRAM2_c& part = dravo->GetMultisampleStore(0);
+  part.SetLoadFiles(true);
+  const std::string file = Wav("zones", "z.wav", 800);
+  for (int32_t z : {3, 4}) {
+    part.SetText(0, WaveRAM2_c::ZoneParam(z, WaveRAM2_c::kFilename), file.c_str());
+    part.SetInt(0, WaveRAM2_c::ZoneParam(z, WaveRAM2_c::kStartFrame), 10);
+    part.SetInt(0, WaveRAM2_c::ZoneParam(z, WaveRAM2_c::kLoopStartFrame), 20);
+    part.SetInt(0, WaveRAM2_c::ZoneParam(z, WaveRAM2_c::kLoopEndFrame), 30);
+  }
+  const int32_t otherLoopEnd = part.GetInt(0, WaveRAM2_c::ZoneParam(3, WaveRAM2_c::kLoopEndFrame));
+  ASSERT_NE(otherLoopEnd, 0);
+  dravo->GetGlobals().SetInt(0, kSampleShown[0], 4);
+  EXPECT_TRUE(Command(4, 10, 0));
+  EXPECT_EQ(Name(part, WaveRAM2_c::ZoneParam(4, WaveRAM2_c::kFilename)), "");
+  for (int32_t field : {WaveRAM2_c::kStartFrame, WaveRAM2_c::kLoopStartFrame, WaveRAM2_c::kLoopEndFrame}) {
+    EXPECT_EQ(part.GetInt(0, WaveRAM2_c::ZoneParam(4, field)), 0) << field;
+  }
+  EXPECT_EQ(Name(part, WaveRAM2_c::ZoneParam(3, WaveRAM2_c::kFilename)), file);
+  EXPECT_EQ(part.GetInt(0, WaveRAM2_c::ZoneParam(3, WaveRAM2_c::kLoopEndFrame)), otherLoopEnd);
+}
+
+TEST_F(CommandsTest, WavetableCommandsTakeTheirPartFromTheValueClamped) {
+  const std::string first = Wav("tables", "a.wav", 2000);
+  Wav("tables", "b.wav", 2500);
+  WaveTable_c& last = dravo->GetWavetableStore(3);
+  last.SetText(0, WaveTable_c::kFilename, first.c_str());
+  EXPECT_TRUE(Command(41, 0, 7));  // 7 is part 3
+  EXPECT_EQ(last.GetSource().frameCount_, 2500);
+  EXPECT_TRUE(Command(43, -1, 3));
+  EXPECT_EQ(Name(last, WaveTable_c::kFilename), "");
+}
+
+TEST_F(CommandsTest, SelectorCommandsSetTheFilterKindsAndTheEditPage) {
+  EXPECT_TRUE(Command(92, 0, 1));
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kPathKind[0]), 1);
+  EXPECT_TRUE(Command(93, 0, 1));
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kPathKind[1]), 1);
+  EXPECT_TRUE(Command(94, 0, 3));
+  EXPECT_EQ(dravo->GetSynGlo().GetInt(0, SynGlo_c::kEditPage), 3);
+}
+
+TEST_F(CommandsTest, ImportedEnvelopeLandsInTheAmplifierEnvelopeClamped) {
+  Part_c* amp = dravo->GetVoicePart(0).GraphModule(50);
+  ASSERT_NE(amp, nullptr);
+  const int32_t before = amp->GetInt(0, 1);
+  dravo->ApplyImportedEnvelope(0, nullptr);
+  EXPECT_EQ(amp->GetInt(0, 1), before);
+  ImportedEnvelope e;
+  e.attackMs = 25;
+  e.decayMs = 300;
+  e.sustain = 500;
+  e.releaseMs = 2000000000;
+  dravo->ApplyImportedEnvelope(0, &e);
+  EXPECT_EQ(amp->GetInt(0, 1), 25);
+  EXPECT_EQ(amp->GetInt(0, 2), 300);
+  EXPECT_EQ(amp->GetInt(0, 3), 500);
+  EXPECT_EQ(amp->GetInt(0, 5), amp->GetParameter(0, 5)->GetMax());
+}
+
+}  // namespace
+}  // namespace product_test
