@@ -84,6 +84,11 @@ void Dravo_c::InitInstrumentPrograms(int32_t first, int32_t end) {
     for (int32_t e : {kEnvM1, kEnvM2}) {
       if (Part_c* env = VoiceModule(kFirstEnvelopeId + e)) env->SetNormalised(i, EnvADSFR_c::kRTime, 1.0f);
     }
+    // The default program is announced to every module as a loaded one is,
+    // so a new instance already is the state its saved chunk loads back to
+    // (modules that fold older values or pass values to their inner parts do
+    // that now, not at the first load).
+    ApplyProgramToModules(i, 0);
   }
 }
 
