@@ -232,9 +232,3 @@ void Dravo_c::ProbeConnectedOutputs() {
   RequestDisplayUpdate();
   outputsProbed_ = true;
 }
-
-void Dravo_c::AuditionNote(int32_t instrument, const NoteC_c& note) {
-  // PostNote holds key and velocity to 0..127 and the channel to the first.
-  NoteC_c played(note.key, note.velocity, 0);
-  PostNote(0, played);
-}

@@ -70,8 +70,6 @@ class Dravo_c : public Synth, public ImportOwner_i {
   void OnBlockSizeChanged(int32_t frames) override;
   void ProcessBlock(int32_t frames) override;
   void UpdateVersionText() override;
-  // A note the editor's keyboard plays: always on the first instrument.
-  void AuditionNote(int32_t instrument, const NoteC_c& note) override;
   // The factory controller bindings (every resume and "Rest.Fact").
   void SetDefaultControllerAssignments() override;
 
