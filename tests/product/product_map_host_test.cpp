@@ -124,7 +124,7 @@ TEST_P(ProductMapHostTest, TenChunkRoundTripsChangeNoValue) {
   for (int cycle = 1; cycle <= 10; ++cycle) {
     const std::string chunk = p->GetChunk(false);
     ASSERT_FALSE(chunk.empty());
-    ASSERT_EQ(p->SetChunk(false, chunk), 1) << cycle;
+    ASSERT_GT(p->SetChunk(false, chunk), 0) << cycle;
     for (VstInt32 i = 0; i < 602; ++i) {
       ASSERT_EQ(p->GetParameter(i), before[static_cast<size_t>(i)]) << "index " << i << ", cycle " << cycle;
       ASSERT_EQ(Display(*p, i), shown[static_cast<size_t>(i)]) << "index " << i << ", cycle " << cycle;

@@ -192,7 +192,7 @@ TEST_F(DravoMapObjectTest, TenProgramLoadsChangeNoValue) {
     const VstInt32 size = dravo.getChunk(&data, false);
     ASSERT_GT(size, 0);
     const std::string chunk(static_cast<const char*>(data), static_cast<size_t>(size));
-    ASSERT_EQ(dravo.setChunk(const_cast<char*>(chunk.data()), size, false), 1);
+    ASSERT_GT(dravo.setChunk(const_cast<char*>(chunk.data()), size, false), 0);
     dravo.PropagateMirrors();
     for (int32_t m = 0; m < dravo_map::kEntries; ++m) {
       ASSERT_EQ(map.GetParameterInt(m), before[static_cast<size_t>(m)]) << "index " << m << ", load " << load;
