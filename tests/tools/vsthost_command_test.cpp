@@ -427,6 +427,15 @@ TEST(VsthostCommand, CheckFailsWithOneLineOnBadPlugins) {
   EXPECT_EQ(healthy.exitCode, 0) << healthy.out;
 }
 
+// A plug-in whose load applies a rule of its own changes a state once; it is
+// shown, and the check holds it to the state it settled in.
+TEST(VsthostCommand, CheckShowsAChunkThatChangesAtItsFirstLoadOnly) {
+  const auto r = RunProgram({kHost, "check", "--quick", BADPLUG_PATH}, {"BADPLUG_FAULT=settles"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("PASS", 0), 0u) << r.out;
+  EXPECT_NE((r.out + r.err).find("bank chunk changes at its first load"), std::string::npos) << r.out << r.err;
+}
+
 TEST(VsthostCommand, PluginChatterStaysOffStandardOutput) {
   const std::vector<std::string> chatty = {"BADPLUG_FAULT=chatty"};
   const auto check = RunProgram({kHost, "check", "--quick", BADPLUG_PATH}, chatty);

@@ -95,12 +95,21 @@ std::string StepChunks(Context& c) {
 
   for (bool preset : {false, true}) {
     const char* kind = preset ? "program chunk" : "bank chunk";
-    const std::string first = p->GetChunk(preset);
+    std::string first = p->GetChunk(preset);
     if (first.empty()) return std::string("the plug-in declares chunks but gives an empty ") + kind;
     p->SetChunk(preset, first);
-    const std::string second = p->GetChunk(preset);
-    if (second != first)
-      return std::string(kind) + " saved, loaded and saved again differs: " + FirstDifference(first, second);
+    std::string second = p->GetChunk(preset);
+    if (second != first) {
+      // A plug-in may apply rules of its own to a state it loads (a value
+      // its programs always override, one copied between linked values):
+      // shown, and from then on the state must hold.
+      c.Warn(std::string(kind) + " changes at its first load: " + FirstDifference(first, second));
+      first = second;
+      p->SetChunk(preset, first);
+      second = p->GetChunk(preset);
+      if (second != first)
+        return std::string(kind) + " saved, loaded and saved again differs: " + FirstDifference(first, second);
+    }
 
     // The same chunk in a fresh instance gives the same chunk and values.
     auto fresh = c.NewInstance(error);

@@ -4,7 +4,8 @@
 // events land) and silence elsewhere. The environment variable BADPLUG_FAULT
 // picks one fault: nan, denormal, chunk, crash, text, zeroframes, magic, null,
 // automate (calls the host's automation from setParameter), chatty (prints
-// to standard output).
+// to standard output), settles (a loaded chunk always sets the second value
+// to 0.25, as a program rule would: the state changes at its first load only).
 #include "platform/vst/VstInterface.h"
 
 #include <atomic>
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum class Fault { None, Nan, Denormal, Chunk, Crash, Text, ZeroFrames, Magic, Null, Automate, Chatty };
+enum class Fault { None, Nan, Denormal, Chunk, Crash, Text, ZeroFrames, Magic, Null, Automate, Chatty, Settles };
 
 Fault ReadFault() {
   const char* text = std::getenv("BADPLUG_FAULT");
@@ -32,6 +33,7 @@ Fault ReadFault() {
   if (f == "null") return Fault::Null;
   if (f == "automate") return Fault::Automate;
   if (f == "chatty") return Fault::Chatty;
+  if (f == "settles") return Fault::Settles;
   return Fault::None;
 }
 
@@ -151,6 +153,7 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
         std::memcpy(&v, static_cast<const char*>(ptr) + 4 * i, 4);
         p->params[i].store(v);
       }
+      if (p->fault == Fault::Settles) p->params[1].store(0.25f);
       return 1;
     case effProcessEvents: {
       const auto* events = static_cast<const VstEvents*>(ptr);
