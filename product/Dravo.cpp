@@ -54,7 +54,6 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   // it busy for ever.
   SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   if (!dravo_build::kSurround) SwitchPannersToStereo();
-  activeOutputs_.store(GetOutputCount());
   stereoOutput_.store(!dravo_build::kSurround);
   constructionCounter_.store(0);
 }
@@ -97,6 +96,8 @@ void Dravo_c::open() {
   }
   instrumentTable_[0] = &instrument_;
   SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
+  // An instance that fell back to stereo stays there for its lifetime.
+  if (IsStereoOutput()) SetActiveOutputs(kStereoOutputs);
   for (int32_t m = 0; m < kLoopLayers; ++m) {
     displayedZone_[m] = 0;
     displayedZoneSample_[m] = nullptr;
@@ -134,12 +135,13 @@ WaveRAM2_c& Dravo_c::GetMultisampleStore(int32_t layer) {
 }
 
 void Dravo_c::OnOutputBuffersChanged() {
-  // Outputs past the active ones (C to RS after the stereo fallback) are not
-  // the product's to write: the bus gets no pointer for them.
+  // The shell caches no pointer past the active outputs (C to RS after the
+  // stereo fallback), so the bus never writes outputs that are not the
+  // product's.
   float* pointers[kSurroundOutputs] = {};
-  const int32_t active = std::min(activeOutputs_.load(), std::min(GetOutputCount(), kSurroundOutputs));
+  const int32_t count = std::min(GetOutputCount(), kSurroundOutputs);
   float* const* cache = GetOutputCache();
-  for (int32_t i = 0; cache != nullptr && i < active; ++i) pointers[i] = cache[i];
+  for (int32_t i = 0; cache != nullptr && i < count; ++i) pointers[i] = cache[i];
   GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
 }
 
@@ -213,7 +215,7 @@ bool Dravo_c::getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpea
 }
 
 void Dravo_c::ProbeConnectedOutputs() {
-  int32_t active = activeOutputs_.load();
+  int32_t active = GetActiveOutputs();
   for (int32_t i = 0; i < active; ++i) {
     if (!isOutputConnected(i)) {
       active = i;
@@ -227,7 +229,7 @@ void Dravo_c::ProbeConnectedOutputs() {
     stereoOutput_.store(true);
     SwitchPannersToStereo();
   }
-  activeOutputs_.store(active);
+  SetActiveOutputs(active);
   RefreshEditor();
   RequestDisplayUpdate();
   outputsProbed_ = true;

@@ -14,6 +14,7 @@
 //
 // Files: Dravo.cpp (configuration, construction, open, identity, outputs),
 // DravoGraph.cpp (the signal graph), DravoGraphTables.cpp (its data),
+// DravoReactions.cpp (reactions to changed parameters),
 // DravoParameterMap.cpp (the parameter map and the factory controller
 // bindings), DravoPrograms.cpp (program rules and the legacy upgrade),
 // DravoPresets.cpp (presets and their samples), DravoEditorCommands.cpp
@@ -80,11 +81,19 @@ class Dravo_c : public Synth, public ImportOwner_i {
   void RefreshInstruments(int32_t first, int32_t end) override;
   void RefreshInstrument(int32_t instrument) override;
   // The shell's reactions, then the conversion of an older program (its
-  // "Detune" at 0 or more) once it has landed or its "Detune" changed.
+  // "Detune" at 0 or more) once it has landed or its "Detune" changed, then
+  // the effect slots (DravoReactions.cpp; number -1: all of them, once a
+  // program has landed).
   void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
+  // Makes the types of effect slots 2 to 5 distinct (they share rack X),
+  // leaving selector kept (0..3, -1: none) as it is, and writes them back.
+  void KeepEffectTypesDistinct(int32_t set, int32_t kept);
   // Converts a program stored by an older version (set 0) into the current
   // layout and marks it converted ("Detune" -1).
   void UpgradeLegacyProgram();
+  // Converts the program when it has landed (number -1, no owner) or its
+  // "Detune" changed, and it is an older one.
+  void UpgradeIfLegacy(int32_t number, Part_c* part);
 
   // Presets and their samples (DravoPresets.cpp). A captured program names
   // only the samples its generator types use; a saved preset carries raw
@@ -109,8 +118,6 @@ class Dravo_c : public Synth, public ImportOwner_i {
   // then "Velmot 3 Banks" and "Ambient Sounds".
   void GetStartupBankPath(char* path, int32_t size);
 
-  // Outputs the product renders into (6 or 2); the host still sees the layout.
-  int32_t GetActiveOutputs() const { return activeOutputs_.load(); }
   // Set once the instance renders stereo; never cleared for its lifetime.
   bool IsStereoOutput() const { return stereoOutput_.load(); }
   // Null when there was no memory for it (the instance then has no editor).
@@ -138,15 +145,14 @@ class Dravo_c : public Synth, public ImportOwner_i {
   // product's table; false when the map is missing.
   bool FillParameterMap();
   void BuildSignalGraph();
+  // The effect slots follow their type parameters and their mix amounts.
+  void ReactToEffectSlots(int32_t set, Part_c* part, int32_t number);
   // Every 5.1 panner of the voices and of the effect section writes stereo.
   void SwitchPannersToStereo();
   // File loading of all ten sample stores.
   void SetAllSampleLoading(bool on);
   // Voice 0's module of a graph id (its sets are every voice's).
   Part_c* VoiceModule(int32_t graphId);
-  // The type selectors of effect slots 2 to 5 made distinct, all but the
-  // kept one (-1: none) free to change, and written back.
-  void WriteDistinctEffectTypes(int32_t set, int32_t kept);
   // 20 log10 of a mix gain in the volume's 0.2 dB steps; silence gives the
   // volume parameter's minimum.
   int32_t LegacyMixVolume(double gain, int32_t parameter);
@@ -168,7 +174,6 @@ class Dravo_c : public Synth, public ImportOwner_i {
   WaveSample_c* displayedZoneSample_[kLoopLayers] = {};
   InBuffer2_c busesB_[kBusesPerGroup];
 
-  std::atomic<int32_t> activeOutputs_{0};
   std::atomic<bool> stereoOutput_{false};
   // Per instance, so queries from several instances never write shared records.
   VstSpeakerArrangement inputArrangement_{};

@@ -113,5 +113,8 @@ void Dravo_c::BuildSignalGraph() {
                        &GetBus(dravo_graph::kOutBuf));
   instrument_.SetPathPanners(&voices_[0].GetPan51(kPathPanner[0]), &voices_[0].GetPan51(kPathPanner[1]));
   instrument_.StartEffects(this, 0, &globals_);
+  // The slots take the effects of the settings in place now: without a
+  // program ever loaded the instrument would otherwise stay silent.
+  ReactToEffectSlots(0, nullptr, -1);
   rows.Free();
 }

@@ -29,8 +29,5 @@ void Dravo_c::ApplyProgramSettings(int32_t instrument) {
       filter->SetInt(instrument, FilterMoogSI_c::kType, globals_.GetInt(instrument, dravo_glo::kFilterType[path]));
     }
   }
-  instrument_.AssignSlots();
-  for (int32_t s = 0; s < dravo_glo::kEffectSlots; ++s) {
-    instrument_.SetSlotMix(globals_.GetNormalised(instrument, dravo_glo::kSlotMix[s]), s);
-  }
+  ReactToEffectSlots(instrument, &globals_, -1);
 }

@@ -113,18 +113,17 @@ void Dravo_c::RefreshInstrument(int32_t instrument) {
   for (int32_t rack = 0; rack < kRacks; ++rack) {
     if (VariatorInst_c* chorus = instrument_.GetRack(rack).Module(kChorus)) chorus->SetInt(i, Chorus1_c::kMode, 1);
   }
-  WriteDistinctEffectTypes(i, -1);
+  KeepEffectTypesDistinct(i, -1);
 }
 
-void Dravo_c::WriteDistinctEffectTypes(int32_t set, int32_t kept) {
+void Dravo_c::KeepEffectTypesDistinct(int32_t set, int32_t kept) {
   int32_t types[dravo_fx::kRackXSlots];
   for (int32_t k = 0; k < dravo_fx::kRackXSlots; ++k) types[k] = globals_.GetInt(set, dravo_fx::kRackXType[k]);
   dravo_fx::MakeDistinct(types, kept);
   for (int32_t k = 0; k < dravo_fx::kRackXSlots; ++k) globals_.SetInt(set, dravo_fx::kRackXType[k], types[k]);
 }
 
-void Dravo_c::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
-  Synth::OnParameterChanged(set, part, number);
+void Dravo_c::UpgradeIfLegacy(int32_t number, Part_c* part) {
   const bool all = number == -1 && part == nullptr;
   if ((all || (part == &globals_ && number == kOldDetune)) && globals_.GetInt(0, kOldDetune) >= 0) {
     UpgradeLegacyProgram();
@@ -181,7 +180,7 @@ void Dravo_c::UpgradeLegacyProgram() {
   // 8-9: effect slot 0's old type moves to the first slot of rack X; slot 0
   // becomes the filter.
   g.SetInt(s0, kSlotType[2], g.GetInt(s0, kSlotType[0]));
-  WriteDistinctEffectTypes(s0, 0);
+  KeepEffectTypesDistinct(s0, 0);
   g.SetInt(s0, kSlotOn[2], g.GetInt(s0, kSlotOn[0]));
   g.SetInt(s0, kSlotType[0], kFilter);
 

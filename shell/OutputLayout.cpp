@@ -30,20 +30,28 @@ int32_t OutputLayout::Set(int32_t stereoPairs, int32_t monoOutputs, int32_t inpu
   mono_ = fitting - 2 * pairs_.load() < mono ? fitting - 2 * pairs_.load() : mono;
   inputs_ = inputs > 0 ? inputs : 0;
   count_ = 2 * pairs_.load() + mono_.load();
+  active_ = count_.load();
   selectable_ = pairs_.load() + mono_.load();
   return count_.load();
+}
+
+void OutputLayout::SetActive(int32_t active) {
+  const int32_t count = count_.load();
+  active_ = active < 0 ? 0 : (active > count ? count : active);
 }
 
 bool OutputLayout::Track(float** outputs) {
   if (outputs == nullptr || !cache_) return false;
   bool changed = false;
   const int32_t count = count_.load();
+  const int32_t active = active_.load();
   for (int32_t i = 0; i < count; ++i) {
     const auto slot = static_cast<size_t>(i);
-    const bool same = cache_[slot] == outputs[i];
+    float* pointer = i < active ? outputs[i] : nullptr;
+    const bool same = cache_[slot] == pointer;
     unchanged_[slot] = same ? 1 : 0;
     if (!same) {
-      cache_[slot] = outputs[i];
+      cache_[slot] = pointer;
       changed = true;
     }
   }

@@ -6,6 +6,11 @@
 // allocates nothing; only a layout larger than any before allocates, and that
 // never happens on the audio thread. The counts are atomics: pin queries read
 // them while the probe may cut them.
+//
+// The active count is how many of the outputs the product really renders
+// into (a surround product that falls back to stereo keeps its six outputs
+// for the host but renders two): the cache holds the host's pointers of the
+// active outputs only and null for the others.
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +27,10 @@ class OutputLayout {
   // what fits).
   int32_t Set(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs);
 
-  // Takes the host's output pointers of a block; true when any moved.
+  // The active count, held to 0..Count(); Set makes it the output count.
+  void SetActive(int32_t active);
+  // Takes the host's output pointers of a block (null past the active
+  // outputs); true when any cached pointer changed.
   bool Track(float** outputs);
   // The outputs of one piece of an oversized block, done frames in.
   float** PieceOutputs(float** outputs, int32_t done);
@@ -31,6 +39,7 @@ class OutputLayout {
   int32_t Mono() const { return mono_.load(); }
   int32_t Inputs() const { return inputs_; }
   int32_t Count() const { return count_.load(); }
+  int32_t Active() const { return active_.load(); }
   int32_t Selectable() const { return selectable_.load(); }
   int32_t Capacity() const { return capacity_; }
   float* const* Cache() const { return cache_.get(); }
@@ -41,6 +50,7 @@ class OutputLayout {
   std::atomic<int32_t> mono_{0};
   int32_t inputs_ = 0;
   std::atomic<int32_t> count_{0};
+  std::atomic<int32_t> active_{0};
   std::atomic<int32_t> selectable_{0};
   int32_t capacity_ = 0;
   std::unique_ptr<float*[]> cache_;

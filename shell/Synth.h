@@ -237,6 +237,9 @@ class Synth : public AudioEffectX,
   virtual int32_t GetBusFrames() { return busFrames_; }
   // Decides how many outputs the host really uses (first audio block).
   virtual void ProbeConnectedOutputs();
+  // How many outputs the product renders into (the probe's finding), held to
+  // the output count; a new layout makes it the output count again.
+  void SetActiveOutputs(int32_t active) { outputs_.SetActive(active); }
   virtual void CheckOutputBuffers(float** outputs);
   virtual void ClearOutputs(float** outputs, int32_t frames);
   // The host's output buffers moved: the product re-points its output bus.
@@ -515,10 +518,10 @@ class Synth : public AudioEffectX,
   bool PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override;
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  // Queues a note for the audio side ('Q'): key, velocity and channel are
-  // clamped (and written back); without "Pad Velocity" every note-on plays
-  // at 127.
-  bool PostNote(int16_t instrument, NoteC_c& note);
+  // Queues a note-on (0x90) or note-off (0x80) for the audio side ('Q'):
+  // key, velocity and channel are clamped (and written back); without "Pad
+  // Velocity" every note-on plays at 127.
+  bool PostNote(int16_t instrument, NoteC_c& note, bool noteOn);
   // The instrument that plays a note from the editor keyboard: its channel.
   virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
   // Queues an error box; the text is copied. Shown by the next idle drain.
@@ -638,6 +641,8 @@ class Synth : public AudioEffectX,
   int32_t GetStereoPairs() const { return outputs_.Pairs(); }
   int32_t GetMonoOutputs() const { return outputs_.Mono(); }
   int32_t GetOutputCount() const { return outputs_.Count(); }
+  // Outputs the product renders into; the cache holds no pointer past them.
+  int32_t GetActiveOutputs() const { return outputs_.Active(); }
   const char* GetHostProduct() const { return hostProduct_; }
   const char* GetHostVendor() const { return hostVendor_; }
   int32_t GetHostVendorVersion() const { return hostVendorVersion_; }

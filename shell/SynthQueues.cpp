@@ -42,16 +42,17 @@ bool Synth::PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2
   return PostCommand(true, code, a, b, p1, p2, mode);
 }
 
-bool Synth::PostNote(int16_t instrument, NoteC_c& note) {
+bool Synth::PostNote(int16_t instrument, NoteC_c& note, bool noteOn) {
   const auto clamp = [](int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); };
   note.key = clamp(note.key, 0, 127);
   note.velocity = clamp(note.velocity, 0, 127);
   note.channel = clamp(note.channel, 0, 15);
-  if (!sysGlo_.GetBool(0, SysGlo_c::kPadVelocity) && note.velocity != 0) note.velocity = 127;
+  // A note-off keeps its release velocity.
+  if (noteOn && !sysGlo_.GetBool(0, SysGlo_c::kPadVelocity) && note.velocity != 0) note.velocity = 127;
   HoldData_c record;
   record.code = AudioQueueCommand::kNote;
   record.a = instrument;
-  record.midi[0] = static_cast<uint8_t>((note.velocity != 0 ? 0x90 : 0x80) + note.channel);
+  record.midi[0] = static_cast<uint8_t>((noteOn ? 0x90 : 0x80) + note.channel);
   record.midi[1] = static_cast<uint8_t>(note.key);
   record.midi[2] = static_cast<uint8_t>(note.velocity);
   return PushRecord(audioQueue_, record, CmdBuffer_c::kAppend, InBlock());

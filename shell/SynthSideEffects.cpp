@@ -79,7 +79,7 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
     const int32_t v = synGlo_.GetInt(0, SynGlo_c::kKeyboard);
     if (v >= 0 && v < kKeyboardLimit) {
       NoteC_c note(std::clamp(v / kKeyboardNoteScale, 0, 127), std::clamp(v % kKeyboardNoteScale, 0, 127), 0);
-      PostNote(static_cast<int16_t>(i), note);
+      PostNote(static_cast<int16_t>(i), note, note.velocity != 0);
     }
   }
   if (part == &synGloIns_) {

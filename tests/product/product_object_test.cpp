@@ -57,6 +57,11 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
     for (int32_t i = 0; i < 3; ++i) {
       EXPECT_EQ(dravo->GetInstrumentPart().GetEffectPanner(i).IsStereoFoldDown(), active == 2);
     }
+    // Closed and opened again, the instance keeps rendering what it found.
+    dravo->close();
+    dravo->open();
+    ASSERT_TRUE(dravo->IsOpened());
+    EXPECT_EQ(dravo->GetActiveOutputs(), active) << connected;
   }
 }
 

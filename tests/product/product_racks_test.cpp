@@ -1,5 +1,5 @@
 // The instrument's effect section in the opened product: its children, its
-// block listener, what it does while its slots are still empty, the voices'
+// block listener, the voices'
 // filter-path 5.1 panners, which it runs once per piece on the sum of every
 // voice, and what each effect type does to a signal fed through its rack.
 #include <gtest/gtest.h>
@@ -112,6 +112,8 @@ TEST_F(RackTest, PathPannerHearsEveryVoiceOnce) {
 // The path panner follows its switch and its path's switch, and sounds only
 // while a voice plays into the piece.
 TEST_F(RackTest, PathPannerRunsOnlyWhenSwitchedAndFed) {
+  // The effect chain reaches the output only through its three panners.
+  for (int32_t p = 0; p < 3; ++p) SetGlobal(dravo_glo::kEffectPan51[p], 0);
   const auto a = Sine(0.5f, 3.0f);
   SetGlobal(dravo_glo::kPathPan51[0], 0);
   EXPECT_LT(Peak(RenderPathOne({a})), 1e-6f) << "switched off";
@@ -127,24 +129,6 @@ TEST_F(RackTest, PathPannerRunsOnlyWhenSwitchedAndFed) {
   Inst().SetVoiceStarted(false);
   Inst().RenderEffects(kFrames);
   for (const auto& channel : outputs) EXPECT_EQ(channel, std::vector<float>(kFrames, 0.5f));
-}
-
-// Until the parameter reactions assign the slots, the section renders
-// nothing and leaves the instrument's flags alone.
-TEST_F(RackTest, EmptySlotsLeaveBusesAndFlagsAlone) {
-  for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) ASSERT_EQ(Inst().GetSlotModule(s), nullptr);
-  InBuffer2_c& effectX = Bus(dravo_graph::kEffBufX);
-  effectX.BeginBlock(kFrames);
-  const std::vector<float> before(effectX.GetSlot(0), effectX.GetSlot(0) + kFrames);
-  for (bool rendering : {false, true}) {
-    SCOPED_TRACE(rendering);
-    Inst().SetInstrumentActive(rendering);
-    Inst().SetVoiceStarted(false);
-    Inst().RenderEffects(kFrames);
-    EXPECT_EQ(Inst().IsInstrumentActive(), rendering);
-    EXPECT_FALSE(Inst().GetVoiceStarted());
-    EXPECT_EQ(std::vector<float>(effectX.GetSlot(0), effectX.GetSlot(0) + kFrames), before);
-  }
 }
 
 // A delay in slot 0 goes on sounding after the voices stop (its echoes
@@ -217,6 +201,26 @@ TEST_F(RackTest, ChildrenListenerAndStart) {
   EXPECT_EQ(inst.GetStepSeq().GetParaSet(), dravo->GraphModule(160)->GetParaSet());
 }
 
+// Until the parameter reactions assign the slots, the section renders
+// nothing and leaves the instrument's flags alone.
+TEST(RackBeforeItsSlots, LeavesFlagsAlone) {
+  auto inst = std::make_unique<DravoInst_c>();
+  DravoGlo_c globals;
+  ParaSet_c* cell = nullptr;
+  globals.SetupParameters(&cell, 1);
+  inst->StartEffects(nullptr, 0, &globals);
+  ASSERT_NE(inst->GetGlobalParameters(), nullptr);
+  for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) ASSERT_EQ(inst->GetSlotModule(s), nullptr);
+  for (bool rendering : {false, true}) {
+    SCOPED_TRACE(rendering);
+    inst->SetInstrumentActive(rendering);
+    inst->SetVoiceStarted(false);
+    inst->RenderEffects(kFrames);
+    EXPECT_EQ(inst->IsInstrumentActive(), rendering);
+    EXPECT_FALSE(inst->GetVoiceStarted());
+  }
+}
+
 // Without the global set the instrument is still set up but starts nothing
 // and renders nothing.
 TEST(RackWithoutGlobals, StaysSilent) {
@@ -231,6 +235,92 @@ TEST(RackWithoutGlobals, StaysSilent) {
   for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) EXPECT_EQ(inst->GetSlotModule(s), nullptr);
   inst->SetSlotMix(0.5f, 0);
   inst->SetEffectMix(dravo_glo::kSlotType[2], 0.5f);
+}
+
+// ---- The slots follow their parameters ----
+
+// Open gives the slots the effects of the settings in place: slots 0 and 1
+// the delays of their racks, slots 2 to 5 four distinct rack-X types (all
+// four selectors start at the delay), every module behind a slot the slot's
+// mix position; and the default chain carries the voices to the output.
+TEST_F(RackTest, OpenFillsTheSlotsFromTheSettings) {
+  EXPECT_EQ(Inst().GetSlotModule(0), Inst().GetRack(0).Module(dravo_glo::kDelay));
+  EXPECT_EQ(Inst().GetSlotModule(1), Inst().GetRack(1).Module(dravo_glo::kDelay));
+  const int32_t rackXTypes[4] = {1, 2, 3, 0};
+  for (int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(dravo->GetGlobals().GetInt(0, dravo_glo::kSlotType[2 + x]), rackXTypes[x]) << x;
+    EXPECT_EQ(Inst().GetSlotModule(2 + x), Inst().GetRack(2).Module(rackXTypes[x])) << x;
+  }
+  // The default mix 100 (position 0.4625) is 46 on a 0..100 wet parameter.
+  for (int32_t rack : {0, 1}) {
+    EXPECT_EQ(Inst().GetRack(rack).Module(dravo_glo::kDelay)->GetInt(0, dravo_fx::kWetParameter[dravo_glo::kDelay]),
+              46);
+    EXPECT_EQ(Inst().GetRack(rack).Module(dravo_glo::kChorus)->GetInt(0, dravo_fx::kWetParameter[dravo_glo::kChorus]),
+              46);
+  }
+  EXPECT_EQ(Inst().GetRack(2).Module(1)->GetInt(0, dravo_fx::kWetParameter[1]), 46);
+  EXPECT_GT(Peak(RenderPathOne({Sine(0.5f, 8.0f)})), 0.1f) << "the voices are heard";
+}
+
+// A type change moves the slot to the module of its new type; rack X keeps
+// its four selectors distinct around the one just set. A module leaving
+// every slot is deactivated, one staying in any slot is left running.
+TEST_F(RackTest, TypeChangesMoveTheSlots) {
+  DravoGlo_c& g = dravo->GetGlobals();
+  auto change = [&](int32_t index, int32_t value) {
+    g.SetInt(0, index, value);
+    dravo->OnParameterChanged(0, &g, index);
+  };
+  change(dravo_glo::kSlotType[0], dravo_glo::kReverb);
+  EXPECT_EQ(Inst().GetSlotModule(0), Inst().GetRack(0).Module(dravo_glo::kReverb));
+  EXPECT_FALSE(Inst().GetRack(0).Module(dravo_glo::kDelay)->IsActive());
+  EXPECT_TRUE(Inst().GetRack(0).Module(dravo_glo::kReverb)->IsActive());
+  EXPECT_EQ(Inst().GetSlotModule(1), Inst().GetRack(1).Module(dravo_glo::kDelay)) << "rack 1 untouched";
+
+  const int32_t start[4] = {dravo_glo::kChorus, dravo_glo::kFilter, dravo_glo::kFlanger, dravo_glo::kStereoEnhancer};
+  for (int32_t x = 0; x < 4; ++x) change(dravo_glo::kSlotType[2 + x], start[x]);
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(Inst().GetSlotModule(2 + x), Inst().GetRack(2).Module(start[x]));
+  EXPECT_FALSE(Inst().GetRack(2).Module(dravo_glo::kDelay)->IsActive());
+  // X1 takes the chorus of X0: X0 moves to the smallest type the others
+  // leave free (the delay), the chorus serves on in X1, the filter leaves.
+  change(dravo_glo::kSlotType[3], dravo_glo::kChorus);
+  const int32_t now[4] = {dravo_glo::kDelay, dravo_glo::kChorus, dravo_glo::kFlanger, dravo_glo::kStereoEnhancer};
+  for (int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(g.GetInt(0, dravo_glo::kSlotType[2 + x]), now[x]) << x;
+    EXPECT_EQ(Inst().GetSlotModule(2 + x), Inst().GetRack(2).Module(now[x])) << x;
+    EXPECT_TRUE(Inst().GetSlotModule(2 + x)->IsActive()) << x;
+  }
+  EXPECT_FALSE(Inst().GetRack(2).Module(dravo_glo::kFilter)->IsActive());
+}
+
+// A program landing (every parameter changed at once) moves the slots and
+// hands each slot's mix to its modules: all of rack 0 and rack 1, only the
+// selected module of rack X.
+TEST_F(RackTest, AProgramMovesTheSlotsAndTheirMix) {
+  DravoGlo_c& g = dravo->GetGlobals();
+  for (int32_t x = 0; x < 4; ++x) g.SetInt(0, dravo_glo::kSlotType[2 + x], dravo_glo::kPhaser);
+  g.SetInt(0, dravo_glo::kSlotType[0], dravo_glo::kCrusher);
+  g.SetInt(0, dravo_glo::kSlotType[1], dravo_glo::kGator);
+  g.SetNormalised(0, dravo_glo::kSlotMix[0], 1.0f);
+  g.SetNormalised(0, dravo_glo::kSlotMix[1], 0.0f);
+  g.SetNormalised(0, dravo_glo::kSlotMix[5], 1.0f);
+  dravo->OnParameterChanged(0, nullptr, -1);
+  EXPECT_EQ(Inst().GetSlotModule(0), Inst().GetRack(0).Module(dravo_glo::kCrusher));
+  EXPECT_EQ(Inst().GetSlotModule(1), Inst().GetRack(1).Module(dravo_glo::kGator));
+  // The last selector is kept; the others take the smallest free types.
+  const int32_t rackX[4] = {0, 1, 2, dravo_glo::kPhaser};
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(Inst().GetSlotModule(2 + x), Inst().GetRack(2).Module(rackX[x])) << x;
+  for (int32_t type = 0; type < dravo_glo::kEffectTypes; ++type) {
+    const int32_t wet = dravo_fx::kWetParameter[type];
+    if (wet < 0) continue;
+    SCOPED_TRACE(type);
+    VariatorInst_c* zero = Inst().GetRack(0).Module(type);
+    VariatorInst_c* one = Inst().GetRack(1).Module(type);
+    EXPECT_EQ(zero->GetInt(0, wet), zero->GetParameter(0, wet)->GetMax());
+    EXPECT_EQ(one->GetInt(0, wet), one->GetParameter(0, wet)->GetMin());
+  }
+  VariatorInst_c* phaser = Inst().GetRack(2).Module(dravo_glo::kPhaser);
+  EXPECT_EQ(phaser->GetInt(0, dravo_fx::kWetParameter[dravo_glo::kPhaser]), 100);
 }
 
 // ---- What each effect type does to a signal fed through its rack ----

@@ -85,6 +85,35 @@ TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce) {
   EXPECT_EQ(synth->GetOutputCache()[0], b.pointers[0]);
 }
 
+// A product that renders into fewer outputs than its layout (its probe sets
+// the active count) gets the host's pointers of those only; the others stay
+// null in the cache however the host's buffers move. A new layout makes every
+// output active again.
+TEST_F(SynthAudioTest, OnlyTheActiveOutputsReachTheCache) {
+  auto synth = Make();
+  synth->SetLayout(3, 0);
+  synth->resume();
+  EXPECT_EQ(synth->GetActiveOutputs(), 6);
+  Outputs a(6, 64);
+  Outputs b(6, 64);
+  synth->processReplacing(nullptr, a.Pointers(), 64);
+  ASSERT_TRUE(synth->OutputsProbed());
+  synth->SetActiveOutputs(2);
+  synth->processReplacing(nullptr, a.Pointers(), 64);
+  EXPECT_EQ(synth->bufferChanges, 2) << "the outputs that left count as a change";
+  synth->processReplacing(nullptr, b.Pointers(), 64);
+  EXPECT_EQ(synth->bufferChanges, 3);
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(synth->GetOutputCache()[i], i < 2 ? b.pointers[static_cast<size_t>(i)] : nullptr) << i;
+  }
+  synth->SetActiveOutputs(9);
+  EXPECT_EQ(synth->GetActiveOutputs(), 6) << "held to the layout";
+  synth->SetActiveOutputs(-1);
+  EXPECT_EQ(synth->GetActiveOutputs(), 0);
+  synth->SetLayout(2, 1);
+  EXPECT_EQ(synth->GetActiveOutputs(), 5);
+}
+
 TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
   auto synth = Make();
   synth->setBlockSize(64);

@@ -116,19 +116,22 @@ TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted) {
 TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity) {
   struct NoteCase {
     bool padVelocity;
+    bool noteOn;
     int32_t key, velocity, channel;
     uint8_t status, outKey, outVelocity;
   };
   const NoteCase cases[] = {
-      {true, 200, -3, 20, 0x8F, 127, 0},  // out of range everywhere: a note-off on channel 16
-      {false, 60, 30, 0, 0x90, 60, 127},  // without pad velocity every note-on is full
-      {true, 60, 30, 2, 0x92, 60, 30},
-      {false, -5, 0, -1, 0x80, 0, 0},
+      {true, false, 200, -3, 20, 0x8F, 127, 0},  // out of range everywhere: a note-off on channel 16
+      {false, true, 60, 30, 0, 0x90, 60, 127},   // without pad velocity every note-on is full
+      {true, true, 60, 30, 2, 0x92, 60, 30},    {false, false, -5, 0, -1, 0x80, 0, 0},
+      {false, false, 64, 40, 3, 0x83, 64, 40},  // a note-off keeps its release velocity
+      {true, false, 64, 90, 0, 0x80, 64, 90},   // the flag, not the velocity, makes it an off
+      {true, true, 64, 0, 0, 0x90, 64, 0},      // an on at velocity 0 is left to the receiver
   };
   for (const NoteCase& c : cases) {
     synth_->GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, c.padVelocity);
     NoteC_c note(c.key, c.velocity, c.channel);
-    ASSERT_TRUE(synth_->PostNote(1, note));
+    ASSERT_TRUE(synth_->PostNote(1, note, c.noteOn));
     synth_->audioRecords.clear();
     Block();
     ASSERT_EQ(synth_->audioRecords.size(), 1u);
