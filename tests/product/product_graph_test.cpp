@@ -64,20 +64,8 @@ int32_t TypeId(const char* text) {
                               static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
 }
 
-class GraphTest : public ProductFixture {
+class GraphTest : public OpenedProductFixture {
  protected:
-  void SetUp() override {
-    ProductFixture::SetUp();
-    dravo = std::make_unique<Dravo_c>(&HostCallback);
-    dravo->setSampleRate(44100.0f);
-    dravo->setBlockSize(256);
-    dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
-  }
-  void TearDown() override {
-    dravo.reset();
-    ProductFixture::TearDown();
-  }
   // Whether the build has the module of a graph id (a class not built yet
   // registers no row).
   bool Built(int32_t graphId, int32_t count) {
@@ -95,8 +83,6 @@ class GraphTest : public ProductFixture {
     }
     return -1;
   }
-
-  std::unique_ptr<Dravo_c> dravo;
 };
 
 // The graph's own table is the whole product: 118 rows in this order.

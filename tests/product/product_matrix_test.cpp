@@ -49,22 +49,14 @@ constexpr int32_t kMainAmplitude = 30;
 constexpr int32_t kMainPitch = 31;
 constexpr int32_t kRoute1Amount = 32;
 
-class ProductHarness : public ProductFixture {
+class ProductHarness : public OpenedProductFixture {
  protected:
   void SetUp() override {
-    ProductFixture::SetUp();
-    dravo = std::make_unique<Dravo_c>(&HostCallback);
-    dravo->setSampleRate(kRate);
-    dravo->setBlockSize(kBlock);
-    dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    OpenProduct(kRate, kBlock);
+    if (HasFatalFailure()) return;
     dravo->resume();
     globals = &dravo->GetGlobals();
     buffers.assign(6, std::vector<float>(kBlock));
-  }
-  void TearDown() override {
-    dravo.reset();
-    ProductFixture::TearDown();
   }
   void Set(int32_t index, int32_t value) { globals->SetInt(0, index, value); }
   void Midi(uint8_t status, uint8_t data1, uint8_t data2) {
@@ -92,7 +84,6 @@ class ProductHarness : public ProductFixture {
     return mono;
   }
 
-  std::unique_ptr<Dravo_c> dravo;
   DravoGlo_c* globals = nullptr;
   std::vector<std::vector<float>> buffers;
 };

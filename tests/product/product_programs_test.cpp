@@ -116,20 +116,8 @@ constexpr int32_t kSaturationId = 70;
 constexpr int32_t kBalanceId[2] = {80, 81};
 constexpr int32_t kDTime = 2, kSLevel = 3, kRTime = 5, kPitchScale = 6, kVelocityScale = 7;
 
-class ProgramsTest : public ProductFixture {
+class ProgramsTest : public OpenedProductFixture {
  protected:
-  void SetUp() override {
-    ProductFixture::SetUp();
-    dravo = std::make_unique<Dravo_c>(&HostCallback);
-    dravo->setSampleRate(44100.0f);
-    dravo->setBlockSize(256);
-    dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
-  }
-  void TearDown() override {
-    dravo.reset();
-    ProductFixture::TearDown();
-  }
   // As a host restores a preset chunk.
   VstIntPtr LoadPreset(std::vector<uint8_t> bytes) {
     AEffect* e = dravo->getAeffect();
@@ -140,7 +128,6 @@ class ProgramsTest : public ProductFixture {
     Part_c* p = dravo->GetVoicePart(0).GraphModule(graphId);
     return p ? p->GetInt(0, n) : -99999;
   }
-  std::unique_ptr<Dravo_c> dravo;
 };
 
 TEST_F(ProgramsTest, OlderDetuneBecomesASpreadOverTheFourLayersAndTheProgramCountsAsConverted) {

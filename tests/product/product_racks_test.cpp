@@ -22,23 +22,15 @@ namespace {
 
 constexpr int32_t kFrames = 256;
 
-class RackTest : public ProductFixture {
+class RackTest : public OpenedProductFixture {
  protected:
   void SetUp() override {
-    ProductFixture::SetUp();
-    dravo = std::make_unique<Dravo_c>(&HostCallback);
-    dravo->setSampleRate(44100.0f);
-    dravo->setBlockSize(kFrames);
-    dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    OpenProduct(44100.0f, kFrames);
+    if (HasFatalFailure()) return;
     for (auto& channel : outputs) channel.assign(kFrames, 0.0f);
     float* pointers[6];
     for (int32_t c = 0; c < 6; ++c) pointers[c] = outputs[c].data();
     Out().SetChannelPointers(pointers);
-  }
-  void TearDown() override {
-    dravo.reset();
-    ProductFixture::TearDown();
   }
   InBuffer2_c& Bus(int32_t b) { return dravo->GetBus(b); }
   InBuffer2_c& Out() { return Bus(dravo_graph::kOutBuf); }
@@ -74,7 +66,6 @@ class RackTest : public ProductFixture {
     return mix;
   }
 
-  std::unique_ptr<Dravo_c> dravo;
   std::vector<float> outputs[6];
 };
 

@@ -84,4 +84,18 @@ void ProductFixture::TearDown() {
   if (!root_.empty()) nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+void OpenedProductFixture::OpenProduct(float sampleRate, int32_t blockSize) {
+  ProductFixture::SetUp();
+  dravo = std::make_unique<Dravo_c>(&HostCallback);
+  dravo->setSampleRate(sampleRate);
+  dravo->setBlockSize(blockSize);
+  dravo->open();
+  ASSERT_TRUE(dravo->IsOpened());
+}
+
+void OpenedProductFixture::TearDown() {
+  dravo.reset();
+  ProductFixture::TearDown();
+}
+
 }  // namespace product_test

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/vst/VstInterface.h"
+#include "product/Dravo.h"
 
 namespace product_test {
 
@@ -45,6 +47,16 @@ class ProductFixture : public ::testing::Test {
   void TearDown() override;
   std::string root_;
   ScriptedHost host_;
+};
+
+// The product object opened as a host leaves it before its first resume.
+class OpenedProductFixture : public ProductFixture {
+ protected:
+  void SetUp() override { OpenProduct(44100.0f, 256); }
+  void TearDown() override;
+  // The settings store set up, then the product created and opened.
+  void OpenProduct(float sampleRate, int32_t blockSize);
+  std::unique_ptr<Dravo_c> dravo;
 };
 
 }  // namespace product_test
