@@ -116,11 +116,13 @@ inline double GlideReadSpeed(double target, double position) {
 // x - x^3 x sixth (sixth about 1/6) with its argument held at the turning
 // points +-sqrt(2): past them the cubic bends back and, inside a feedback
 // loop, runs away to infinity.
+// Branch-free and with two products formed side by side: it sits on the
+// critical path of feedback loops, one sample after the other.
 template <typename T>
 inline T SoftClipCubic(T x, T sixth) {
   constexpr T kTurn = static_cast<T>(1.4142135623730951);
-  x = std::clamp(x, -kTurn, kTurn);
-  return x - x * x * x * sixth;
+  x = std::min(std::max(x, -kTurn), kTurn);
+  return x - (x * x) * (x * sixth);
 }
 
 // x - x^3 x k held at the given turning points +-turn, which for any k are
@@ -128,8 +130,8 @@ inline T SoftClipCubic(T x, T sixth) {
 // more than the clipper). 0.02 turns at +-4.0824829.
 template <typename T>
 inline T SoftClipCubic(T x, T k, T turn) {
-  x = std::clamp(x, -turn, turn);
-  return x - x * x * x * k;
+  x = std::min(std::max(x, -turn), turn);
+  return x - (x * x) * (x * k);
 }
 
 inline float SoftClipCubic(float x) {

@@ -39,12 +39,15 @@ struct FilterMoogSI_c::LadderEngine {
   float Tick(Channel& c, int32_t, float input) const {
     double* y = c.y;
     double* prev = c.previous;
-    const double v = static_cast<double>(input) * 0.125 - r * y[3] - static_cast<double>(c.dc);
+    // The loop runs one sample after the other through all four poles: the
+    // terms that do not wait for this sample's earlier poles are formed
+    // first, so each pole adds one multiply and one add to that chain.
+    const double v = (static_cast<double>(input) * 0.125 - static_cast<double>(c.dc)) - r * y[3];
     c.dc = static_cast<float>(static_cast<double>(c.dc) + v * 0.0003);
-    y[0] = (v + prev[0]) * p - k * y[0];
-    y[1] = (y[0] + prev[1]) * p - k * y[1];
-    y[2] = (y[1] + prev[2]) * p - k * y[2];
-    y[3] = (y[2] + prev[3]) * p - k * y[3];
+    y[0] = v * p + (prev[0] * p - k * y[0]);
+    y[1] = y[0] * p + (prev[1] * p - k * y[1]);
+    y[2] = y[1] * p + (prev[2] * p - k * y[2]);
+    y[3] = y[2] * p + (prev[3] * p - k * y[3]);
     y[3] = dsp::SoftClipCubic(y[3], 0.166666);
     prev[0] = v;
     prev[1] = y[0];
