@@ -232,5 +232,5 @@ void Dravo_c::ProbeConnectedOutputs() {
   SetActiveOutputs(active);
   RefreshEditor();
   RequestDisplayUpdate();
-  outputsProbed_ = true;
+  outputsProbed_.store(true);
 }

@@ -629,7 +629,7 @@ class Synth : public AudioEffectX,
   const char* GetInternalName() const { return internalName_.get(); }
   bool IsOpened() const { return opened_.load(); }
   bool CanProcess() const { return gate_.CanProcess(); }
-  bool OutputsProbed() const { return outputsProbed_; }
+  bool OutputsProbed() const { return outputsProbed_.load(); }
   bool IsResumeRunning() const { return resumeRunning_.load(); }
   bool IsActive() const { return active_.load(); }
   bool IsIdleAvailable() const { return idleAvailable_.load(); }
@@ -821,7 +821,9 @@ class Synth : public AudioEffectX,
   // Module rows of the settings parts, registered by open.
   int32_t synGloRow_ = -1;
   int32_t synGloInsRow_ = -1;
-  bool outputsProbed_ = false;  // audio thread (and construction)
+  // Set by the probe on the audio thread; a bank chunk the host sets clears
+  // it on the dispatcher thread, so the next block probes again.
+  std::atomic<bool> outputsProbed_{false};
 
   // Host identity.
   char hostProduct_[kHostTextSize] = {};

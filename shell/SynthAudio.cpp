@@ -43,7 +43,7 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
   }
   BlockScope block(*this);
   dsp::DenormalGuard flush;
-  if (!outputsProbed_) ProbeConnectedOutputs();
+  if (!outputsProbed_.load()) ProbeConnectedOutputs();
   const int32_t piece = busFrames_.load();
   // Host event offsets count from the start of the host's block; the events
   // handed in so far belong to it, later ones to the next.

@@ -154,6 +154,8 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
       startupLoaded_.store(true);
       RefreshInstruments(0, config_.programSlots);
       RefreshEffectParts(0, config_.effectProgramSlots);
+      // A restored project may come with other outputs connected.
+      if (result > 0) outputsProbed_.store(false);
     }
   }
   if (result > 0) bankOrPresetLoaded_.store(true);

@@ -99,16 +99,16 @@ void Synth::ProbeConnectedOutputs() {
     RefreshEditor();
     RequestDisplayUpdate();
   }
-  outputsProbed_ = true;
+  outputsProbed_.store(true);
 }
 
 void Synth::CheckOutputBuffers(float** outputs) {
-  if (!outputsProbed_) ProbeConnectedOutputs();
+  if (!outputsProbed_.load()) ProbeConnectedOutputs();
   if (outputs_.Track(outputs)) OnOutputBuffersChanged();
 }
 
 void Synth::ClearOutputs(float** outputs, int32_t frames) {
-  if (!outputsProbed_) ProbeConnectedOutputs();
+  if (!outputsProbed_.load()) ProbeConnectedOutputs();
   if (outputs == nullptr) return;
   const int32_t count = outputs_.Count();
   for (int32_t i = 0; i < count; ++i) {

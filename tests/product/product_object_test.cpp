@@ -65,6 +65,31 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
   }
 }
 
+// The outputs are probed once, and again after the host sets a bank chunk
+// (a restored project), never on later blocks alone.
+TEST_F(DravoObjectTest, ABankChunkFromTheHostProbesTheOutputsAgain) {
+  host_.connectedOutputs = 6;
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+  dravo->open();
+  ASSERT_TRUE(dravo->IsOpened());
+  dravo->resume();
+  RunOneBlock(*dravo);
+  ASSERT_EQ(dravo->GetActiveOutputs(), 6);
+  host_.connectedOutputs = 2;
+  RunOneBlock(*dravo);
+  EXPECT_EQ(dravo->GetActiveOutputs(), 6) << "probed once only";
+  void* data = nullptr;
+  const VstInt32 bytes = dravo->getChunk(&data, false);
+  ASSERT_GT(bytes, 0);
+  const std::vector<char> bank(static_cast<char*>(data), static_cast<char*>(data) + bytes);
+  ASSERT_GT(dravo->setChunk(const_cast<char*>(bank.data()), bytes, false), 0);
+  EXPECT_FALSE(dravo->OutputsProbed());
+  RunOneBlock(*dravo);
+  EXPECT_TRUE(dravo->OutputsProbed());
+  EXPECT_EQ(dravo->GetActiveOutputs(), 2);
+  EXPECT_TRUE(dravo->IsStereoOutput());
+}
+
 TEST_F(DravoObjectTest, HostsThatPlaceByArrangementGetTheProductNameAndTheSpeakerFlag) {
   host_.product = "Nuendo 4";
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
