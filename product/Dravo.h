@@ -14,7 +14,9 @@
 //
 // Files: Dravo.cpp (configuration, construction, open, identity, outputs),
 // DravoGraph.cpp (the signal graph), DravoGraphTables.cpp (its data),
-// DravoReactions.cpp (reactions to changed parameters),
+// DravoReactions.cpp (reactions to changed parameters: synthesis and
+// effects), DravoSampleReactions.cpp (the sample stores, their display,
+// exports and imports), DravoModuleMenus.cpp (the module file menus),
 // DravoParameterMap.cpp (the parameter map and the factory controller
 // bindings), DravoPrograms.cpp (program rules and the legacy upgrade),
 // DravoPresets.cpp (presets and their samples), DravoEditorCommands.cpp
@@ -59,9 +61,7 @@ class Dravo_c : public Synth, public ImportOwner_i {
   void open() override;
   // The shell's resume, then ApplyProgramSettings for the instrument.
   void resume() override;
-  // What modules take over from the program's global settings: the classic
-  // filters' responses, the effect slots' modules and mix amounts
-  // (DravoProgramStart.cpp).
+  // The product's reactions to a whole program (DravoProgramStart.cpp).
   void ApplyProgramSettings(int32_t instrument);
   bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
   bool setSpeakerArrangement(VstSpeakerArrangement* pluginInput, VstSpeakerArrangement* pluginOutput) override;
@@ -80,11 +80,18 @@ class Dravo_c : public Synth, public ImportOwner_i {
   void InitInstrumentPrograms(int32_t first, int32_t end) override;
   void RefreshInstruments(int32_t first, int32_t end) override;
   void RefreshInstrument(int32_t instrument) override;
-  // The shell's reactions, then the conversion of an older program (its
-  // "Detune" at 0 or more) once it has landed or its "Detune" changed, then
-  // the effect slots (DravoReactions.cpp; number -1: all of them, once a
-  // program has landed).
+  // The shell's reactions, then the product's (DravoReactions.cpp; number -1
+  // with no owner: a whole program landed, every reaction that follows the
+  // program runs). Reactions that touch files or settings run on the idle
+  // side when the change was made in the block or under a parameter lock.
   void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
+  // "ExpWTG Sample" n (216..219): layer n - 216's wavetable source trimmed
+  // to its window and written to the path the parameter holds; the layer's
+  // wave position keeps its place in the shorter source.
+  void TrimWavetableSample(int32_t set, int32_t number);
+  // The module file command chosen in a module menu of the global part
+  // (load, save, copy, paste, init of the module the menu stands for).
+  void HandleModuleMenu(int32_t set, Part_c* part, int32_t number);
   // Makes the types of effect slots 2 to 5 distinct (they share rack X),
   // leaving selector kept (0..3, -1: none) as it is, and writes them back.
   void KeepEffectTypesDistinct(int32_t set, int32_t kept);
@@ -136,6 +143,10 @@ class Dravo_c : public Synth, public ImportOwner_i {
   WaveTable_c& GetWavetableStore(int32_t layer);
   WaveRAM2_c& GetMultisampleStore(int32_t layer);
   const char* GetPresetFolder() const { return presetFolder_; }
+  // The zone the sample display of multisample part j shows, and its sample
+  // (null until a display reaction ran).
+  int32_t GetDisplayedZone(int32_t j) const { return displayedZone_[j & 1]; }
+  WaveSample_c* GetDisplayedZoneSample(int32_t j) const { return displayedZoneSample_[j & 1]; }
 
  private:
   // Makes the engine link and the editor; without either the instance runs
@@ -145,8 +156,40 @@ class Dravo_c : public Synth, public ImportOwner_i {
   // product's table; false when the map is missing.
   bool FillParameterMap();
   void BuildSignalGraph();
+  // One change as the reactions see it.
+  struct Change {
+    int32_t set;
+    Part_c* part;
+    int32_t number;
+    // A whole program: number -1 and no owner.
+    bool All() const { return number == -1 && part == nullptr; }
+    bool Is(const Part_c* owner, int32_t n) const { return part == owner && number == n; }
+  };
+  // The product's reactions in their order (DravoReactions.cpp).
+  void ReactToChange(const Change& c);
+  // Posts the change to the idle side when file or settings work must not
+  // run on this thread now; true when it did.
+  bool DeferFileReaction(const Change& c);
+  void ActivateModulationRows(int32_t set);
+  void KeepKnobMovementLinear();
+  void FollowFilterSettings(const Change& c);
+  void FollowFlangerInversion(const Change& c);
   // The effect slots follow their type parameters and their mix amounts.
   void ReactToEffectSlots(int32_t set, Part_c* part, int32_t number);
+  void FollowFreeRunningLfos(const Change& c);
+  // False when the global part has no set for the instrument: nothing after
+  // it can run.
+  bool FollowVoiceCount(const Change& c);
+  // The instrument of a set, null for a set of none.
+  Instrument_c* InstrumentOfSet(int32_t set) const;
+  // Sample stores and their display (DravoSampleReactions.cpp).
+  void ExportTimeSample(const Change& c);
+  void FollowZoneLoads(const Change& c);
+  void UpdateSampleNameControls(const Change& c);
+  void FollowSampleDisplays(const Change& c);
+  void ShowZone(int32_t set, int32_t j);
+  void FitSliderSize(int32_t set, int32_t j);
+  void ImportSoundFont(const Change& c);
   // Every 5.1 panner of the voices and of the effect section writes stereo.
   void SwitchPannersToStereo();
   // File loading of all ten sample stores.

@@ -178,6 +178,7 @@ class DravoTone_c : public Tone_c {
 
   // The 5.1 panners: layer 1 direct, layer 2 direct, path 1, path 2.
   Pan51_c& GetPan51(int32_t i);
+  AdvLFO_c& GetLfo(int32_t k) { return lfo_[k & (kLfos - 1)]; }
   // The instrument-global set of the current note, null before one.
   const Parameter_c* GetNoteGlobals() const { return noteGlobals_; }
   float GetBaseCutoff(int32_t path) const { return baseCutoff_[path & 1]; }

@@ -736,6 +736,15 @@ class Synth : public AudioEffectX,
   void ChokeAfterNote(int32_t instrument, int32_t mode);
   // Whether the calling thread runs this Synth's block.
   bool InBlock() const;
+  // Whether work that loads, saves, asks the user or writes settings must
+  // wait for the idle side: this thread runs the block, or is inside a value
+  // change (it holds a parameter lock, and a lock taken in the other order
+  // elsewhere must never meet it; a dialog would hold it for as long as the
+  // user looks).
+  bool MustDeferFileWork() const;
+  // Runs OnParameterChanged (set, part, number) again on the idle side; one
+  // record per change however often it is posted before the next drain.
+  bool PostParameterReaction(int32_t set, Part_c* part, int32_t number);
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;

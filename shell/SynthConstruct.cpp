@@ -156,3 +156,8 @@ bool Synth::InBlock() const {
   const SynthThreadState* state = FindThreadState(this);
   return state != nullptr && state->inBlock;
 }
+
+bool Synth::MustDeferFileWork() const {
+  const SynthThreadState* state = FindThreadState(this);
+  return state != nullptr && (state->inBlock || state->valueDepth > 0);
+}

@@ -114,10 +114,8 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
     // holds a parameter lock (loading takes the render lock, and a lock
     // taken in the other order elsewhere must never meet this one): the
     // reaction runs again on the idle side.
-    const SynthThreadState* state = FindThreadState(this);
-    if (state != nullptr && (state->inBlock || state->valueDepth > 0)) {
-      PostIdleCommand(IdleQueueCommand::kParameterReaction, static_cast<int16_t>(i), static_cast<int16_t>(number), part,
-                      nullptr, CmdBuffer_c::kNoDuplicates);
+    if (MustDeferFileWork()) {
+      PostParameterReaction(i, part, number);
       return;
     }
     std::string path;
@@ -159,6 +157,11 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
       entry->GetCallback()(m, target.owner, target.number);
     }
   }
+}
+
+bool Synth::PostParameterReaction(int32_t set, Part_c* part, int32_t number) {
+  return PostIdleCommand(IdleQueueCommand::kParameterReaction, static_cast<int16_t>(set), static_cast<int16_t>(number),
+                         part, nullptr, CmdBuffer_c::kNoDuplicates);
 }
 
 bool Synth::IsFileParameter(const Part_c* part, int32_t number) {

@@ -36,6 +36,9 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, voi
       return 1;
     case audioMasterPinConnected:
       return index < host->connectedOutputs.load() ? 0 : 1;
+    case audioMasterUpdateDisplay:
+      host->displayUpdates.fetch_add(1);
+      return 1;
     case audioMasterCanDo:
       return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "supplyIdle") == 0 ? 1 : 0;
     default:

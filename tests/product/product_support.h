@@ -19,6 +19,8 @@ namespace product_test {
 struct ScriptedHost {
   std::string product = "vsthost";
   std::atomic<int> connectedOutputs{64};
+  // Display updates the plug-in asked for.
+  std::atomic<int> displayUpdates{0};
 };
 
 void InstallHost(ScriptedHost* host);
