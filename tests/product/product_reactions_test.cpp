@@ -637,6 +637,30 @@ const MenuRow kMenuRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Product, ModuleMenus, ::testing::ValuesIn(kMenuRows), MenuRowName);
 
+// Selectors whose stored value lies beyond their list (a program of another
+// version, a raised maximum) still address one of the modules there are.
+TEST_F(ReactionTest, SelectorsBeyondTheirListsStayInsideTheTables) {
+  const struct {
+    int32_t selector;
+    int32_t menu;
+    int32_t module;
+  } cases[] = {{kEnvelopeSelect, kMenuEnvelope, kEnvelopeId[6]}, {kLfoSelect, kMenuLfo, kLfoId + 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    G().SetMaxOverride(0, c.selector, 40);
+    G().SetInt(0, c.selector, 40);
+    ASSERT_EQ(G().GetInt(0, c.selector), 40);
+    Part_c* module = Voice(c.module);
+    const int32_t n = Perturb(module);
+    ASSERT_GE(n, 0);
+    ChangeGlobal(c.menu, 4);
+    EXPECT_EQ(module->GetInt(0, n), module->GetParameter(0, n)->GetDefault()) << "the last one";
+  }
+  G().SetMaxOverride(0, kVoices, 40);
+  ChangeGlobal(kVoices, 40);
+  EXPECT_EQ(Inst().GetPolyphony(), 32);
+}
+
 // ---- Where file work runs -----------------------------------------------------------
 
 // An editor change holds the parameter lock: the export waits for the idle
