@@ -35,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dravo_glo;
 
+// The shared fixture opens the product at these.
 constexpr int32_t kFrames = 256;
 constexpr float kRate = 44100.0f;
 
@@ -95,17 +96,15 @@ std::vector<float> Tone(int frames) {
 }
 
 // Rows of the tables below reach the instance through these helpers.
-class ReactionTest : public ProductFixture {
+class ReactionTest : public OpenedProductFixture {
  public:
+  using OpenedProductFixture::dravo;
+
   void SetUp() override {
-    ProductFixture::SetUp();
     previousSink_ = platform::SetMessageSink(&sink);
     previousChooser_ = SetFileDialogBackend(&chooser);
-    dravo = std::make_unique<Dravo_c>(&HostCallback);
-    dravo->setSampleRate(kRate);
-    dravo->setBlockSize(kFrames);
-    dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    OpenedProductFixture::SetUp();
+    ASSERT_NE(dravo, nullptr);
     dravo->resume();
     dravo->ProcessIdleQueue();
     previousLink_ = dravo->GetEditorLink();
@@ -118,10 +117,9 @@ class ReactionTest : public ProductFixture {
   }
   void TearDown() override {
     if (dravo) dravo->SetEditorLink(previousLink_);
-    dravo.reset();
+    OpenedProductFixture::TearDown();
     SetFileDialogBackend(previousChooser_);
     platform::SetMessageSink(previousSink_);
-    ProductFixture::TearDown();
   }
 
   DravoGlo_c& G() { return dravo->GetGlobals(); }
@@ -168,7 +166,6 @@ class ReactionTest : public ProductFixture {
   RecordingEditor editor;
   RecordingSink sink;
   RecordingChooser chooser;
-  std::unique_ptr<Dravo_c> dravo;
 
  private:
   EditorLink_i* previousLink_ = nullptr;
