@@ -88,6 +88,10 @@ class OtherWordSize : public ::testing::TestWithParam<Library> {
     for (VstInt32 i = 0; i < plugin->NumParams(); ++i) {
       plugin->SetParameter(i, 0.05f + 0.9f * static_cast<float>((i * 7919 + 331) % 1000) / 1000.0f);
     }
+    // A plug-in's own rules may change a state as it loads (values its
+    // programs always set, linked values copied): the state carried across
+    // is the one a load here has settled.
+    plugin->SetChunk(preset, plugin->GetChunk(preset));
     // Read back only once all are set: indices that share one parameter
     // (mirrors, links, groups) hold the value the last of them was given.
     for (VstInt32 i = 0; i < plugin->NumParams(); ++i) values.push_back(plugin->GetParameter(i));
