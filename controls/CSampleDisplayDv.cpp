@@ -31,7 +31,7 @@ CSampleDisplayDv_c::~CSampleDisplayDv_c() {
   delete[] shownMinima_;
 }
 
-void CSampleDisplayDv_c::SetSource(WaveSample_c* const* holder, bool difference, const CColor& normal,
+void CSampleDisplayDv_c::SetSource(const std::atomic<WaveSample_c*>* holder, bool difference, const CColor& normal,
                                    const CColor& beforeStart, const CColor& loop) {
   holder_ = holder;
   difference_ = difference;
@@ -90,7 +90,7 @@ void CSampleDisplayDv_c::draw(CDrawContext* context) {
   retry_ = false;
   if (background_ == nullptr) return;
   background_->draw(context, size_, backgroundOffset_);
-  WaveSample_c* sample = holder_ != nullptr ? *holder_ : nullptr;
+  WaveSample_c* sample = holder_ != nullptr ? holder_->load() : nullptr;
   if (sample == nullptr || shownMaxima_ == nullptr) return;
   bool shown = false;
   if (!ReadSample(*sample, shown)) {

@@ -15,6 +15,8 @@
 // last frame.
 #pragma once
 
+#include <atomic>
+
 #include "controls/CSampleDisplayBase.h"
 
 class CBitmap;
@@ -42,8 +44,8 @@ class CSampleDisplayDv_c : public CSampleDisplayBase_c {
   ~CSampleDisplayDv_c() override;
 
   // Called once, right after construction.
-  void SetSource(WaveSample_c* const* holder, bool difference, const CColor& normal, const CColor& beforeStart,
-                 const CColor& loop);
+  void SetSource(const std::atomic<WaveSample_c*>* holder, bool difference, const CColor& normal,
+                 const CColor& beforeStart, const CColor& loop);
 
   void draw(CDrawContext* context) override;
   void mouse(CDrawContext* context, CPoint& where, int32_t buttons = -1) override;
@@ -74,7 +76,7 @@ class CSampleDisplayDv_c : public CSampleDisplayBase_c {
   float PointToFraction(const CPoint& point, const Range& range) const;
   int32_t PickEntry(const CPoint& point, float at) const;
 
-  WaveSample_c* const* holder_ = nullptr;
+  const std::atomic<WaveSample_c*>* holder_ = nullptr;
   bool difference_ = false;
   CColor normal_{240, 240, 245, 255};
   CColor beforeStart_{100, 100, 100, 255};

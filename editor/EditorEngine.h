@@ -11,6 +11,7 @@
 // thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/Note.h"
@@ -83,8 +84,9 @@ class EditorEngine_i {
   virtual FileDialogOwner_i* GetDialogOwner() { return nullptr; }
 
   // Where the plug-in keeps the sample of loop sampler n's shown zone (the
-  // display reads through it at every draw); null: no sample to show.
-  virtual WaveSample_c* const* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
+  // display reads through it at every draw, while a parameter change may
+  // point it at another zone); null: no sample to show.
+  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
 
   virtual void AttachEditor(SynthEditor_c* editor) {}
   virtual void DetachEditor(SynthEditor_c* editor) {}

@@ -151,3 +151,7 @@ void SynthEngineLink_c::DetachEditor(SynthEditor_c* editor) {
   if (!editor_.compare_exchange_strong(expected, nullptr)) return;
   relay_.Detach();
 }
+
+const std::atomic<WaveSample_c*>* SynthEngineLink_c::GetShownSampleHolder(int32_t loopSampler) {
+  return synth_.GetShownSampleHolder(loopSampler);
+}

@@ -56,6 +56,7 @@ class SynthEngineLink_c final : public EditorEngine_i {
   int32_t GetHostParameterCount() override;
   void SetParameterAutomated(int32_t index, float value) override;
   int32_t GetInstrumentCount() override;
+  const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) override;
   void AttachEditor(SynthEditor_c* editor) override;
   void DetachEditor(SynthEditor_c* editor) override;
 

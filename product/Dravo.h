@@ -117,6 +117,8 @@ class Dravo_c : public Synth, public ImportOwner_i {
 
   // Editor commands, audition and imports (DravoEditorCommands.cpp).
   bool HandleEditorCommand(int32_t code, int32_t slot, int32_t value, void* data) override;
+  // The displayed zone sample of loop sampler 0 or 1.
+  const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) override;
   void AuditionNote(int32_t instrument, const NoteC_c& note) override;
   // The SoundFont importer's volume envelope into the amplifier envelope.
   void ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* envelope) override;
@@ -214,7 +216,8 @@ class Dravo_c : public Synth, public ImportOwner_i {
   // The program of the running load landed: its samples move to its folder.
   bool relocateSamples_ = false;
   int32_t displayedZone_[kLoopLayers] = {};
-  WaveSample_c* displayedZoneSample_[kLoopLayers] = {};
+  // Read by the editor's sample displays while a reaction may re-point it.
+  std::atomic<WaveSample_c*> displayedZoneSample_[kLoopLayers] = {};
   InBuffer2_c busesB_[kBusesPerGroup];
 
   std::atomic<bool> stereoOutput_{false};

@@ -125,3 +125,8 @@ void Dravo_c::ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* envelop
     if (Parameter_c* p = amp->GetParameter(set, f.index)) p->SetInt(f.value);
   }
 }
+
+const std::atomic<WaveSample_c*>* Dravo_c::GetShownSampleHolder(int32_t loopSampler) {
+  if (loopSampler < 0 || loopSampler >= kLoopLayers) return nullptr;
+  return &displayedZoneSample_[loopSampler];
+}

@@ -105,6 +105,7 @@ class InBuffer2_c;
 class Instrument_c;
 class PartGroup_c;
 class Tone_c;
+class WaveSample_c;
 
 class Synth : public AudioEffectX,
               public ShellLink_c,
@@ -382,6 +383,8 @@ class Synth : public AudioEffectX,
   virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
   // The editor's command entry; whether the code was consumed.
   virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
+  // Where the sample of loop sampler n's shown zone is kept; null: none.
+  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
   virtual void SelectEditInstrument(int32_t instrument);
   int32_t GetEditInstrument() const { return editInstrument_.load(); }
   virtual void InitInstrumentPrograms(int32_t first, int32_t end);

@@ -19,7 +19,7 @@ namespace {
 
 struct ConcurrentDisplay : FrameFixture {
   WaveSample_c sample;
-  WaveSample_c* holder = &sample;
+  std::atomic<WaveSample_c*> holder{&sample};
   Pictures pictures;
   CSampleDisplayDv_c* display = new CSampleDisplayDv_c(DisplayRect(), &listener, kFirstTag, pictures.background);
   ConcurrentDisplay() {

@@ -3,6 +3,7 @@
 // and which marker a press drags.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -24,7 +25,7 @@ constexpr int32_t kSinePeriod = 100;
 
 struct DisplayFixture : FrameFixture {
   WaveSample_c sample;
-  WaveSample_c* holder = &sample;
+  std::atomic<WaveSample_c*> holder{&sample};
   Pictures pictures;
   CSampleDisplayDv_c* display = MakeDisplay(pictures.background);
 

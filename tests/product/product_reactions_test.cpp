@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -402,6 +403,10 @@ TEST_F(ReactionTest, PageAndZoneChooseTheZoneShownAndItsSlider) {
     ChangeGlobal(kSampleEditing[j], 3);
     EXPECT_EQ(dravo->GetDisplayedZone(j), 11);
     EXPECT_EQ(dravo->GetDisplayedZoneSample(j), &dravo->GetMultisampleStore(j).GetZone(11));
+    // The editor's sample display reads the same zone.
+    const std::atomic<WaveSample_c*>* shown = dravo->GetShownSampleHolder(j);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->load(), &dravo->GetMultisampleStore(j).GetZone(11));
     EXPECT_EQ(G().GetInt(0, kSampleShown[j]), 11);
     EXPECT_TRUE(editor.Noticed(MapIndicesOf(&G(), kSampleShown[j]).at(0)));
     EXPECT_NEAR(G().GetNormalised(0, kSliderSize[j]), 32.0 * 317.0 / 40000.0, 1.0 / 990.0);
@@ -418,6 +423,7 @@ TEST_F(ReactionTest, PageAndZoneChooseTheZoneShownAndItsSlider) {
     EXPECT_EQ(G().GetInt(0, kSliderSize[j]), slider);
   }
   EXPECT_EQ(dravo->GetDisplayedZone(0), 12) << "each display keeps its own zone";
+  for (int32_t outside : {-1, 2}) EXPECT_EQ(dravo->GetShownSampleHolder(outside), nullptr) << outside;
 }
 
 // The page and zone parameters stop at their ends; the zone shown stays one
