@@ -28,6 +28,18 @@ struct FilterMoogSI_c::LadderEngine {
     p = (k + 1.0) * 0.5;
     const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
     r = static_cast<double>(res) * scale;
+    // The feedback reaches pole n through n multiplies by p; these products
+    // let every pole take it in one step (see Tick).
+    p2 = p * p;
+    p3 = p2 * p;
+    p4 = p3 * p;
+    feed0 = r * p;
+    feed1 = feed0 * p;
+    feed2 = feed1 * p;
+    feed3 = feed2 * p + k;
+    k1 = k * p;
+    k2 = k1 * p;
+    k3 = k2 * p;
     filter.cutoffCoefficient_ = fc;
     filter.resonance_ = res;
     filter.ladderK_ = k;
@@ -36,24 +48,39 @@ struct FilterMoogSI_c::LadderEngine {
     filter.feedback_ = r;
   }
 
+  // Per pole: y[n] = y[n-1] p + previous[n] p - k y[n], the first pole fed by
+  // v = input / 8 - dc - r y[3], the fourth clipped. The samples run one
+  // after the other through the fourth pole's feedback, so that loop is kept
+  // short: each pole's feedback share (r p^(n+1) y[3]) is subtracted from a
+  // sum that does not wait for it, and the fourth pole is summed straight
+  // from the last sample's state instead of through the three poles before
+  // it. The sums are the same; only their rounding order differs.
   float Tick(Channel& c, int32_t, float input) const {
-    double* y = c.y;
-    double* prev = c.previous;
-    // The loop runs one sample after the other through all four poles: the
-    // terms that do not wait for this sample's earlier poles are formed
-    // first, so each pole adds one multiply and one add to that chain.
-    const double v = (static_cast<double>(input) * 0.125 - static_cast<double>(c.dc)) - r * y[3];
-    c.dc = static_cast<float>(static_cast<double>(c.dc) + v * 0.0003);
-    y[0] = v * p + (prev[0] * p - k * y[0]);
-    y[1] = y[0] * p + (prev[1] * p - k * y[1]);
-    y[2] = y[1] * p + (prev[2] * p - k * y[2]);
-    y[3] = y[2] * p + (prev[3] * p - k * y[3]);
-    y[3] = dsp::SoftClipCubic(y[3], 0.166666);
-    prev[0] = v;
-    prev[1] = y[0];
-    prev[2] = y[1];
-    prev[3] = y[2];
-    return static_cast<float>(kFourPoles ? y[3] : y[1]);
+    const double x = static_cast<double>(input) * 0.125;
+    const double y0 = c.y[0];
+    const double y1 = c.y[1];
+    const double y2 = c.y[2];
+    const double y3 = c.y[3];
+    const double prev0 = c.previous[0];
+    const double prev1 = c.previous[1];
+    const double prev2 = c.previous[2];
+    const double prev3 = c.previous[3];
+    const double u = x - c.dc;
+    const double v = u - r * y3;
+    c.dc += v * 0.0003;
+    const double a0 = u * p + (prev0 * p - k * y0);
+    const double a1 = a0 * p + (prev1 * p - k * y1);
+    const double a2 = a1 * p + (prev2 * p - k * y2);
+    const double a3 = ((u + prev0) * p4 - k3 * y0) + ((prev1 * p3 - k2 * y1) + ((prev2 * p2 - k1 * y2) + prev3 * p));
+    c.y[0] = a0 - feed0 * y3;
+    c.y[1] = a1 - feed1 * y3;
+    c.y[2] = a2 - feed2 * y3;
+    c.y[3] = dsp::SoftClipCubic(a3 - feed3 * y3, 0.166666);
+    c.previous[0] = v;
+    c.previous[1] = c.y[0];
+    c.previous[2] = c.y[1];
+    c.previous[3] = c.y[2];
+    return static_cast<float>(kFourPoles ? c.y[3] : c.y[1]);
   }
 
   void Advance() {}
@@ -66,6 +93,16 @@ struct FilterMoogSI_c::LadderEngine {
   double k = 0.0;
   double p = 0.0;
   double r = 0.0;
+  double p2 = 0.0;
+  double p3 = 0.0;
+  double p4 = 0.0;
+  double feed0 = 0.0;
+  double feed1 = 0.0;
+  double feed2 = 0.0;
+  double feed3 = 0.0;
+  double k1 = 0.0;
+  double k2 = 0.0;
+  double k3 = 0.0;
 };
 
 // Four one-pole low-passes, three differences, one low-pass; the gain makes

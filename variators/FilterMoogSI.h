@@ -45,12 +45,13 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr int32_t kDelayMask = kDelayLength - 1;
 
   // One channel's filter memory: the band-pass and high-pass states, the
-  // ladder's y1..y4 and its previous input and y1..y3, the DC estimate.
+  // ladder's y1..y4 and its previous input and y1..y3, the DC estimate
+  // (kept in double: the ladder reads it every sample).
   struct Channel {
     float s[8] = {};
     double y[4] = {};
     double previous[4] = {};
-    float dc = 0.0f;
+    double dc = 0.0;
   };
 
   FilterMoogSI_c() = default;
