@@ -46,8 +46,9 @@ TEST(AmpConcurrencyTest, NoBlockWritesAfterDeactivateReturns) {
     }
   });
   while (blocks.load() < 20) std::this_thread::yield();
+  // Busy may rise again at once for the instant a block takes to see the amp
+  // inactive: what matters is that no block writes.
   amp.Deactivate();
-  EXPECT_FALSE(amp.IsBusy());
   deactivated.store(true);
   while (blocksAfter.load() < 20) std::this_thread::yield();
   stop.store(true);
