@@ -518,11 +518,11 @@ TEST_F(ReactionTest, WavetableExportScalesTheWavePosition) {
 // empty path leaves the zones empty.
 TEST_F(ReactionTest, SoundFontPathReplacesThePartsZones) {
   using namespace sf2test;
-  Sf2Spec spec;
-  spec.zones = {{{43, Range(0, 59)}, {34, Amount(0)}, {53, 0}}, {{43, Range(60, 127)}, {53, 1}}};
-  spec.samples = {{"Low", 0, 1000, 100, 900, 44100, 48, 0}, {"High", 1000, 2500, 1500, 2400, 44100, 72, 0}};
+  Sf2Layout layout;
+  layout.zones = {{{43, Range(0, 59)}, {34, Amount(0)}, {53, 0}}, {{43, Range(60, 127)}, {53, 1}}};
+  layout.samples = {{"Low", 0, 1000, 100, 900, 44100, 48, 0}, {"High", 1000, 2500, 1500, 2400, 44100, 72, 0}};
   const std::string path = root_ + "/set.sf2";
-  ASSERT_TRUE(wavetest::WriteBytes(path, Build(spec)));
+  ASSERT_TRUE(wavetest::WriteBytes(path, Build(layout)));
   WaveRAM2_c& part = dravo->GetMultisampleStore(1);
   LoadZone(1, 5, 700);
   LoadZone(0, 5, 700);

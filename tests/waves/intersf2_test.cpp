@@ -64,7 +64,7 @@ class Sf2Import : public ::testing::Test {
 };
 
 TEST_F(Sf2Import, ThreeZonesReceiveTheirSamplesRangesAndRoots) {
-  Sf2Spec s;
+  Sf2Layout s;
   s.zones = {{{43, Range(0, 59)}, {53, 0}},
              {{43, Range(60, 71)}, {44, Range(64, 127)}, {53, 1}},
              {{43, Range(72, 127)}, {53, 2}}};
@@ -116,7 +116,7 @@ TEST_F(Sf2Import, TuningFoldsIntoTheRootToTheNearestSemitone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Sf2Spec s;
+    Sf2Layout s;
     std::vector<Gen> gens = c.gens;
     gens.push_back({53, 0});
     s.zones = {gens};
@@ -130,7 +130,7 @@ TEST_F(Sf2Import, TuningFoldsIntoTheRootToTheNearestSemitone) {
 }
 
 TEST_F(Sf2Import, LoopPointsAreRelativeToTheSampleStart) {
-  Sf2Spec s;
+  Sf2Layout s;
   s.points = 5000;
   s.zones = {{{53, 0}}};
   s.samples = {{"Loop", 1000, 4000, 1500, 3000, 44100, 60, 0}};
@@ -146,7 +146,7 @@ TEST_F(Sf2Import, ZoneWithoutSampleHeaderGetsEmptyLoop) {
   ParaSet_c* set = part_.GetParaSet();
   set->SetInt(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kLoopStartFrame), 700);
   set->SetInt(0, WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kLoopEndFrame), 900);
-  Sf2Spec s;
+  Sf2Layout s;
   s.zones = {{{43, Range(20, 30)}, {3, 50}, {50, 3}}, {{53, 0}}};
   s.samples = {{"S", 0, 1000, 10, 900, 44100, 60, 0}};
   Import(Build(s));
@@ -172,7 +172,7 @@ TEST_F(Sf2Import, ManyCoarseOffsetsStayFinite) {
 }
 
 TEST_F(Sf2Import, FirstZonesEnvelopeGoesToTheOwner) {
-  Sf2Spec s;
+  Sf2Layout s;
   // A global zone first: no sample, its envelope is the one passed on.
   s.zones = {{{34, Amount(-12000)}, {36, 0}, {37, 200}, {38, 1200}}, {{34, 0}, {53, 0}}};
   s.samples = {{"S", 0, 1000, 10, 900, 44100, 60, 0}};
@@ -196,7 +196,7 @@ TEST_F(Sf2Import, FirstZonesEnvelopeGoesToTheOwner) {
 }
 
 TEST_F(Sf2Import, SeventyZonesFillTheSixtyFourOfThePart) {
-  Sf2Spec s;
+  Sf2Layout s;
   s.points = 7000;
   for (int i = 0; i < 70; ++i) {
     s.zones.push_back({{43, Range(i, i)}, {53, static_cast<uint16_t>(i)}});
@@ -213,7 +213,7 @@ TEST_F(Sf2Import, SeventyZonesFillTheSixtyFourOfThePart) {
 }
 
 TEST_F(Sf2Import, EveryZoneNamingASampleReceivesIt) {
-  Sf2Spec s;
+  Sf2Layout s;
   s.zones = {{{43, Range(0, 40)}, {53, 0}}, {{43, Range(41, 80)}, {53, 0}}, {{43, Range(81, 127)}, {53, 1}}};
   s.samples = {{"Shared", 0, 800, 100, 700, 44100, 50, 0}, {"Own", 800, 1600, 900, 1500, 44100, 70, 0}};
   Import(Build(s));
@@ -226,7 +226,7 @@ TEST_F(Sf2Import, EveryZoneNamingASampleReceivesIt) {
 }
 
 TEST_F(Sf2Import, VolumeAndPanFollowAttenuationAndPan) {
-  Sf2Spec s;
+  Sf2Layout s;
   // 60 cB = -6 dB (30 steps of 0.2 dB); pan -250 (of 500) = -0.5.
   s.zones = {{{48, 60}, {17, Amount(-250)}, {53, 0}}, {{48, 1440}, {17, 5000}, {53, 0}}};
   s.samples = {{"S", 0, 1000, 10, 900, 44100, 60, 0}};
@@ -240,7 +240,7 @@ TEST_F(Sf2Import, VolumeAndPanFollowAttenuationAndPan) {
 }
 
 TEST_F(Sf2Import, DamagedFilesChangeNothingOrOnlyWhatIsSound) {
-  Sf2Spec good;
+  Sf2Layout good;
   good.zones = {{{43, Range(10, 20)}, {53, 0}}};
   good.samples = {{"S", 0, 1000, 10, 900, 44100, 60, 0}};
   const std::string bytes = Build(good);
@@ -255,19 +255,19 @@ TEST_F(Sf2Import, DamagedFilesChangeNothingOrOnlyWhatIsSound) {
   }
 
   // A header pointing past the sample data: the zone gets its ranges, no data.
-  Sf2Spec beyond = good;
+  Sf2Layout beyond = good;
   beyond.samples[0].end = 4001;
   Import(Build(beyond));
   EXPECT_EQ(0, Frames(0));
   EXPECT_EQ(10, Field(0, WaveRAM2_c::kZoneLo));
-  Sf2Spec backwards = good;
+  Sf2Layout backwards = good;
   backwards.samples[0].start = 900;
   backwards.samples[0].end = 100;
   Import(Build(backwards));
   EXPECT_EQ(0, Frames(0));
 
   // Generators before the bags are ignored: the zone keeps its defaults.
-  Sf2Spec outOfOrder = good;
+  Sf2Layout outOfOrder = good;
   outOfOrder.generatorsBeforeBags = true;
   owner_.calls = 0;
   Import(Build(outOfOrder));
@@ -290,7 +290,7 @@ TEST_F(Sf2Import, DamagedFilesChangeNothingOrOnlyWhatIsSound) {
 }
 
 TEST_F(Sf2Import, ImportFileReadsThePathAndIgnoresMissingFiles) {
-  Sf2Spec s;
+  Sf2Layout s;
   s.zones = {{{53, 0}}};
   s.samples = {{"FromDisk", 0, 640, 10, 600, 48000, 60, 0}};
   char path[] = "/tmp/dravo_sf2_XXXXXX";

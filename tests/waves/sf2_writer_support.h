@@ -42,7 +42,7 @@ struct Sample {
   int8_t correction;
 };
 
-struct Sf2Spec {
+struct Sf2Layout {
   std::vector<std::vector<Gen>> zones;
   std::vector<Sample> samples;
   uint32_t points = 4000;
@@ -50,7 +50,7 @@ struct Sf2Spec {
   std::string form = "sfbk";
 };
 
-inline std::string Build(const Sf2Spec& s) {
+inline std::string Build(const Sf2Layout& s) {
   std::string smpl;
   for (uint32_t i = 0; i < s.points; ++i) {
     // A 100-frame sine: easy to see, not silent.
