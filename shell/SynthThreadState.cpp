@@ -1,6 +1,6 @@
 #include "shell/SynthThreadState.h"
 
-#include <cassert>
+#include "platform/os/Assert.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ SynthThreadState& AcquireThreadState(const void* owner) {
     if (entry.owner == owner) return entry;
     if (entry.owner == nullptr && free == nullptr) free = &entry;
   }
-  assert(free != nullptr);
+  DRAVO_ASSERT(free != nullptr);
   if (free == nullptr) return tOverflow;
   free->owner = owner;
   return *free;
