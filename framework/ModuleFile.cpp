@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/PathOps.h"
+#include "framework/StagedFile.h"
 
 namespace modulefile {
 
@@ -62,28 +63,16 @@ bool ReadBlock(const char* path, int32_t typeId, std::vector<uint8_t>& out) {
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size) {
   if (path == nullptr || path[0] == '\0' || (data == nullptr && size > 0)) return false;
-  std::string temp = std::string(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  // mkstemp makes the file private; a module file is an ordinary document.
-  (void)::fchmod(fd, 0644);
+  StagedFile_c file;
+  if (!file.Begin(path)) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
+  constexpr size_t kPiece = size_t{1} << 30;
   bool ok = true;
-  while (ok && done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      ok = false;
+  for (size_t done = 0; ok && done < size; done += kPiece) {
+    const auto n = static_cast<int32_t>(std::min(kPiece, size - done));
+    ok = file.Disk().WriteBytes(bytes + done, n) == n;
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), path) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return ok && file.Finish() && file.Replace(path);
 }
 
 }  // namespace modulefile

@@ -31,7 +31,8 @@ bool ReadBlock(const char* path, int32_t typeId, std::vector<uint8_t>& out);
 
 // Writes the bytes to a temporary file beside the path and renames it over the
 // path, so a failed write never leaves a cut file behind. False when any step
-// failed; the old file (if any) is then untouched.
+// failed or the path holds something other than a regular file; the old file
+// (if any) is then untouched.
 bool WriteFileAtomically(const char* path, const void* data, size_t size);
 
 }  // namespace modulefile

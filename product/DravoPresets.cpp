@@ -20,7 +20,6 @@
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "waves/SampleSaveNames.h"
 
 namespace {
 
@@ -84,7 +83,6 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
   if (!Disk_c::GetFolder(target.c_str(), folder, kPathSize)) folder[0] = 0;
 
   const int32_t set = std::clamp(instrument, 0, GetInstrumentCount() - 1);
-  SampleSaveNames_c names;
   bool allWritten = true;
   for (int32_t n = 0; n < kLayers && folder[0] != 0; ++n) {
     switch (globals_.GetInt(set, kLayerType[n])) {
@@ -92,19 +90,19 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
         WaveRAM_c& store = timeSamples_[n];
         std::string name;
         if (store.GetParaSet() != nullptr) store.GetTextString(0, WaveRAM_c::kFilename, name);
-        if (!name.empty() && !store.SaveSampleRawFloat(folder, &names)) allWritten = false;
+        if (!name.empty() && !store.SaveSampleRawFloat(folder)) allWritten = false;
         break;
       }
       case kWavetable: {
         WaveTable_c& store = wavetables_[n];
         std::string name;
         if (store.GetParaSet() != nullptr) store.GetTextString(0, WaveTable_c::kFilename, name);
-        if (!name.empty() && !store.SaveSampleRawFloat(folder, &names)) allWritten = false;
+        if (!name.empty() && !store.SaveSampleRawFloat(folder)) allWritten = false;
         break;
       }
       case kLoopSampler:
         if (n < kLoopLayers && multisamples_[n].GetParaSet() != nullptr &&
-            !multisamples_[n].SaveZoneSamples(folder, &names)) {
+            !multisamples_[n].SaveZoneSamples(folder)) {
           allWritten = false;
         }
         break;

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "framework/Disk.h"
+#include "framework/StagedFile.h"
 #include "waves/SampleFileDecode.h"
 
 namespace samplefile {
@@ -56,8 +57,8 @@ int32_t ReadRawFloat(const void* data, size_t size, DecodedSample& out) {
   return ReadRawFloat(source, out);
 }
 
-int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
-                      int32_t sampleRate) {
+int32_t WriteRawFloatTo(Disk_c& disk, const float* first, const float* second, int32_t channels, int32_t frames,
+                        int32_t sampleRate) {
   if (first == nullptr || frames <= 0) return rawwrite::kNoData;
   if (channels == 2 && second == nullptr) return rawwrite::kNoSecond;
   if (channels != 1 && channels != 2) return rawwrite::kBadChannels;
@@ -76,16 +77,23 @@ int32_t WriteRawFloat(const char* path, const float* first, const float* second,
   h[14] = static_cast<uint8_t>(sampleRate % 10000 / 100);
   h[15] = static_cast<uint8_t>(sampleRate % 100);
 
-  Disk_c disk;
-  if (!disk.OpenWrite(path)) return kNotOpen;
   bool ok = disk.WriteBytes(h, static_cast<int32_t>(kHeaderBytes)) == static_cast<int32_t>(kHeaderBytes);
   // The files are little-endian floats, the memory layout of every target.
   static_assert(sizeof(float) == 4 && std::endian::native == std::endian::little);
   const int32_t channelBytes = frames * 4;
   if (ok) ok = disk.WriteBytes(first, channelBytes) == channelBytes;
   if (ok && channels == 2) ok = disk.WriteBytes(second, channelBytes) == channelBytes;
-  if (!disk.Close() || !ok) return rawwrite::kWriteFailed;
-  return frames;
+  return ok ? frames : rawwrite::kWriteFailed;
+}
+
+int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
+                      int32_t sampleRate) {
+  StagedFile_c file;
+  if (!file.Begin(path)) return kNotOpen;
+  const int32_t result = WriteRawFloatTo(file.Disk(), first, second, channels, frames, sampleRate);
+  if (result <= 0) return result;
+  if (!file.Finish()) return rawwrite::kWriteFailed;
+  return file.Replace(path) ? result : kNotOpen;
 }
 
 }  // namespace samplefile

@@ -15,6 +15,8 @@
 
 #include "waves/SampleFileCodes.h"
 
+class Disk_c;
+
 namespace samplefile {
 
 // What a reader found. Channel vectors hold exactly `frames` values each,
@@ -97,12 +99,20 @@ bool DecodePcm16(const uint8_t* bytes, int32_t count, DecodedSample& out);
 
 // --- writers: the frame count or a negative code (SampleFileCodes.h).
 // second is used only when channels is 2. Files always hold the data in the
-// order given: the caller unreverses first. ---
+// order given: the caller unreverses first. A file is written under a
+// temporary name beside path and moved there once whole (StagedFile_c), so a
+// failed write leaves path as it was; a path holding anything but a regular
+// file is refused (kNotOpen). The To forms write into a file the caller
+// opened and leave it open. ---
 // 24-bit integer PCM, values clamped to -1..1 (non-finite as 0).
 int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
                  int32_t sampleRate);
 // Raw float header and each channel whole, values as they are in memory.
 int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
                       int32_t sampleRate);
+int32_t WriteWavTo(Disk_c& disk, const float* first, const float* second, int32_t channels, int32_t frames,
+                   int32_t sampleRate);
+int32_t WriteRawFloatTo(Disk_c& disk, const float* first, const float* second, int32_t channels, int32_t frames,
+                        int32_t sampleRate);
 
 }  // namespace samplefile

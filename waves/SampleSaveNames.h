@@ -1,32 +1,30 @@
-// The file names one preset save gives the samples it writes beside the
-// preset. Every store writes its sample under the source's own name with the
-// store's extension; when a different source of the same save already took
-// that name, the sample gets "name_2", "name_3", ... so that no copy
-// overwrites another. A source written once under a kind is not written
-// again for that kind: its stores share the file.
+// The copies of samples a preset save writes beside the preset. A copy goes
+// under its source's name with the store's extension. A name is taken when a
+// file of the folder holds it, whatever its case (folders travel to file
+// systems that ignore case): a file holding the very same bytes is used as
+// it is (the copy another store of this save, or an earlier save, already
+// wrote); a different file keeps its name and the copy becomes "name_2",
+// "name_3", ..., so saving one preset never changes what another plays.
+//
+// Every copy is written whole under a temporary name first and moved to its
+// name only then (StagedFile_c): a failed write (a full disk) leaves no cut
+// or empty copy and changes no file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
-#include "framework/Disk.h"
+class Disk_c;
 
-class SampleSaveNames_c {
- public:
-  // The target for source in folder with extension; empty when no name fits.
-  // *already: the source was written there before under the same kind.
-  std::string Claim(const std::string& source, const char* kind, const char* folder, const char* extension,
-                    bool* already);
-  // Marks a target as written (its write succeeded).
-  void Written(const std::string& source, const char* kind, const std::string& target);
+namespace samplecopy {
 
- private:
-  struct Entry {
-    std::string source;
-    std::string kind;
-    std::string target;
-  };
-  std::vector<Entry> written_;
-  Disk_c disk_;
-};
+// Writes the copy into the open file; the frame count, or a negative code.
+using Writer = std::function<int32_t(Disk_c&)>;
+
+// The path of the copy of source in folder, or an empty text when no copy
+// could be written (no name fits, the folder cannot be written, the writer
+// failed).
+std::string Save(const std::string& source, const char* folder, const char* extension, const Writer& write);
+
+}  // namespace samplecopy

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/Disk.h"
+#include "framework/StagedFile.h"
 #include "waves/SampleFileFormat.h"
 
 namespace samplefile {
@@ -80,8 +81,8 @@ int32_t WriteBody(Disk_c& disk, const float* first, const float* second, int32_t
 
 }  // namespace
 
-int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
-                 int32_t sampleRate) {
+int32_t WriteWavTo(Disk_c& disk, const float* first, const float* second, int32_t channels, int32_t frames,
+                   int32_t sampleRate) {
   if (first == nullptr || frames <= 0 || (channels == 2 && second == nullptr)) return wavwrite::kNoData;
   // Refused before anything is opened: such a file could not be written right.
   if (channels != 1 && channels != 2) return wavwrite::kSamples;
@@ -91,12 +92,18 @@ int32_t WriteWav(const char* path, const float* first, const float* second, int3
   if (dataBytes + 36 > UINT32_MAX || static_cast<uint64_t>(sampleRate) * 6u > UINT32_MAX) {
     return wavwrite::kTooLarge;
   }
-  Disk_c disk;
-  if (!disk.OpenWrite(path)) return kNotOpen;
-  const int32_t result = WriteBody(disk, first, second, channels, frames, sampleRate);
+  return WriteBody(disk, first, second, channels, frames, sampleRate);
+}
+
+int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
+                 int32_t sampleRate) {
+  StagedFile_c file;
+  if (!file.Begin(path)) return kNotOpen;
+  const int32_t result = WriteWavTo(file.Disk(), first, second, channels, frames, sampleRate);
+  if (result <= 0) return result;
   // A close that fails means the samples did not reach the disk.
-  if (!disk.Close() && result > 0) return wavwrite::kSamples;
-  return result;
+  if (!file.Finish()) return wavwrite::kSamples;
+  return file.Replace(path) ? result : kNotOpen;
 }
 
 }  // namespace samplefile

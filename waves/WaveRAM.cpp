@@ -214,21 +214,15 @@ bool WaveRAM_c::StepSampleFile(bool forward, int32_t set) {
   return true;
 }
 
-bool WaveRAM_c::SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names) {
+bool WaveRAM_c::SaveSampleRawFloat(const char* folder) {
   if (!paraSet_ || folder == nullptr || folder[0] == 0) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty() || !sample_.HasData()) return false;
-  SampleSaveNames_c own;
-  SampleSaveNames_c& taken = names != nullptr ? *names : own;
-  bool already = false;
-  const std::string target = taken.Claim(path, "Q9X", folder, "Q9X", &already);
+  // A copy that was not written leaves the reference on the sound's own file.
+  const std::string target =
+      samplecopy::Save(path, folder, "Q9X", [this](Disk_c& disk) { return sample_.SaveRawFloatTo(disk); });
   if (target.empty()) return false;
-  if (!already) {
-    // A file that was not written must not replace the one the sound came from.
-    if (sample_.SaveRawFloat(target.c_str()) <= 0) return false;
-    taken.Written(path, "Q9X", target);
-  }
   StoreFilename(target.c_str());
   return true;
 }

@@ -20,8 +20,6 @@
 #include "waves/WaveBase.h"
 #include "waves/WaveSample.h"
 
-class SampleSaveNames_c;
-
 class WaveRAM_c : public WaveBase_c {
  public:
   enum Param : int32_t {
@@ -69,8 +67,8 @@ class WaveRAM_c : public WaveBase_c {
   // Writes the sample into folder as raw float (Q9X: the slot holds its
   // running sum) and points "Filename" there, without reloading, when the
   // write succeeded; false otherwise (or when there is nothing to write).
-  // names: the other files of the same preset save, so no two collide.
-  bool SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names = nullptr);
+  // The copy never replaces another file (samplecopy::Save).
+  bool SaveSampleRawFloat(const char* folder);
   // Points "Filename" into folder (or its sibling "Samples") and reloads.
   void RelocateSample(const char* folder);
   int32_t GetStartFrame();

@@ -29,8 +29,6 @@
 
 // What the part tells the shell: the summary of its loaded zones after a
 // zone's file changed (the shell's HandleUpdateData). Null: nobody listens.
-class SampleSaveNames_c;
-
 class ZoneUpdateLink_i {
  public:
   virtual ~ZoneUpdateLink_i() = default;
@@ -117,10 +115,10 @@ class WaveRAM2_c : public WaveBase_c {
   void ClearZones(int32_t set);
   // Writes every zone with a file name into folder as raw float (Q9X for
   // integrated data) and points its "Filename" there when the write
-  // succeeded. Distinct sources whose names collide get distinct files
-  // ("name_2", ...), also against the other stores of one preset save when
-  // they share names. True when every zone with a file name was written.
-  bool SaveZoneSamples(const char* folder, SampleSaveNames_c* names = nullptr);
+  // succeeded. A copy never replaces another file: distinct data whose
+  // names collide get distinct files ("name_2", ..., samplecopy::Save).
+  // True when every zone with a file name was written.
+  bool SaveZoneSamples(const char* folder);
   // Points each zone's "Filename" into folder (or its sibling "Samples") and
   // reloads it.
   void RelocateSamples(const char* folder);

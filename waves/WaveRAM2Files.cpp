@@ -29,11 +29,9 @@ void WaveRAM2_c::ClearZones(int32_t set) {
 
 // ---- saving --------------------------------------------------------------------
 
-bool WaveRAM2_c::SaveZoneSamples(const char* folder, SampleSaveNames_c* names) {
+bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
   if (folder == nullptr || folder[0] == 0 || !paraSet_) return false;
   Disk_c::CreateFolder(folder);  // may exist already
-  SampleSaveNames_c own;
-  SampleSaveNames_c& taken = names != nullptr ? *names : own;
   bool allWritten = true;
   for (int32_t z = 0; z < kZoneCount; ++z) {
     std::string source;
@@ -41,18 +39,11 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder, SampleSaveNames_c* names) {
     if (source.empty()) continue;
     WaveSample_c& s = zones_[z];
     const char* extension = s.integrated_ ? "Q9X" : "Q9W";
-    bool already = false;
-    const std::string target = taken.Claim(source, extension, folder, extension, &already);
+    const std::string target =
+        samplecopy::Save(source, folder, extension, [&s](Disk_c& disk) { return s.SaveRawFloatTo(disk); });
     if (target.empty()) {
-      allWritten = false;
+      allWritten = false;  // the zone keeps the file it came from
       continue;
-    }
-    if (!already) {
-      if (s.SaveRawFloat(target.c_str()) <= 0) {
-        allWritten = false;  // the zone keeps the file it came from
-        continue;
-      }
-      taken.Written(source, extension, target);
     }
     StoreZoneText(z, kFilename, target.c_str());
   }

@@ -25,6 +25,8 @@
 #include "waves/SampleInfo.h"
 #include "waves/WaveBase.h"
 
+class Disk_c;
+
 class WaveSample_c : public WaveBase_c {
  public:
   WaveSample_c();
@@ -74,6 +76,8 @@ class WaveSample_c : public WaveBase_c {
   int32_t WriteRawFloat(const char* path);
   int32_t SaveWav(const char* path);
   int32_t SaveRawFloat(const char* path);
+  // SaveRawFloat into a file the caller opened (a staged copy).
+  int32_t SaveRawFloatTo(Disk_c& disk);
 
   // --- sharing ---
   // Takes identity code and name from the record and the store that receives

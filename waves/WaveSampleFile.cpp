@@ -144,3 +144,13 @@ int32_t WaveSample_c::SaveRawFloat(const char* path) {
   if (wasReversed) SetOrientation(true);
   return result;
 }
+
+int32_t WaveSample_c::SaveRawFloatTo(Disk_c& disk) {
+  LockGuard_c guard(lock_);
+  if (!HasData()) return samplefile::rawwrite::kNoData;
+  const bool wasReversed = reversed_;
+  if (wasReversed) SetOrientation(false);
+  const int32_t result = samplefile::WriteRawFloatTo(disk, data1_, data2_, channelCount_, frameCount_, sampleRate_);
+  if (wasReversed) SetOrientation(true);
+  return result;
+}

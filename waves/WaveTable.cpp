@@ -140,21 +140,15 @@ float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
   return result;
 }
 
-bool WaveTable_c::SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names) {
+bool WaveTable_c::SaveSampleRawFloat(const char* folder) {
   if (!paraSet_ || folder == nullptr || folder[0] == 0) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
-  SampleSaveNames_c own;
-  SampleSaveNames_c& taken = names != nullptr ? *names : own;
-  bool already = false;
-  const std::string saved = taken.Claim(path, "Q9W", folder, "Q9W", &already);
+  // A copy that was not written leaves the reference on the source's own file.
+  const std::string saved =
+      samplecopy::Save(path, folder, "Q9W", [this](Disk_c& disk) { return source_.SaveRawFloatTo(disk); });
   if (saved.empty()) return false;
-  // A file that was not written must not replace the one the sound came from.
-  if (!already) {
-    if (source_.SaveRawFloat(saved.c_str()) <= 0) return false;
-    taken.Written(path, "Q9W", saved);
-  }
   paraSet_->SetText(0, kFilename, saved.c_str());
   return true;
 }

@@ -17,8 +17,6 @@
 #include "waves/WaveBase.h"
 #include "waves/WaveSample.h"
 
-class SampleSaveNames_c;
-
 class WaveTable_c : public WaveBase_c {
  public:
   static constexpr int32_t kWaveCount = 64;
@@ -62,8 +60,8 @@ class WaveTable_c : public WaveBase_c {
   float ExportTrimmedSample(int32_t set, const char* path);
   // Writes the source into folder as Q9W and points "Filename" there when the
   // write succeeded; false otherwise (or when there is nothing to write).
-  // names: the other files of the same preset save, so no two collide.
-  bool SaveSampleRawFloat(const char* folder, SampleSaveNames_c* names = nullptr);
+  // The copy never replaces another file (samplecopy::Save).
+  bool SaveSampleRawFloat(const char* folder);
   // Points "Filename" into folder (or its sibling "Samples") and reloads.
   void RelocateSample(const char* folder);
 

@@ -5,8 +5,13 @@
 // that fail to load.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +177,120 @@ TEST_F(PresetsTest, SaveIntoAReadOnlyFolderSaysSoAndChangesNoReference) {
   EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), before0);
   EXPECT_EQ(Name(dravo->GetWavetableStore(1), WaveTable_c::kFilename), before1);
   EXPECT_EQ(dravo->GetTimeSampleStore(0).GetSample().frameCount_, 1000);
+}
+
+// Two presets saved one after the other into one folder, each with its own
+// sample of the same file name: each keeps playing its own sample, and
+// saving a loaded preset again reuses its copy instead of adding another.
+TEST_F(PresetsTest, PresetsOfOneFolderKeepTheirOwnSamplesOfTheSameName) {
+  const std::string folder = Dir("bank");
+  dravo->GetGlobals().SetInt(0, kLayerType[0], kTimeSampler);
+  dravo->GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, Wav("x", "Choir.wav", 1000).c_str());
+  dravo->SavePresetFile(0, (folder + "/First.fxp").c_str());
+  dravo->GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, Wav("y", "Choir.wav", 1500).c_str());
+  ASSERT_EQ(dravo->GetTimeSampleStore(0).GetSample().frameCount_, 1500);
+  dravo->SavePresetFile(0, (folder + "/Second.fxp").c_str());
+  EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), folder + "/Choir_2.Q9X");
+  fs::remove_all(root_ + "/x");
+  fs::remove_all(root_ + "/y");
+
+  const struct {
+    const char* preset;
+    int32_t frames;
+    const char* copy;
+  } kCases[] = {{"First", 1000, "Choir.Q9X"}, {"Second", 1500, "Choir_2.Q9X"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.preset);
+    auto fresh = Open();
+    ASSERT_GT(fresh->LoadPresetFile(0, (folder + "/" + c.preset + ".fxp").c_str()), 0);
+    EXPECT_EQ(fresh->GetTimeSampleStore(0).GetSample().frameCount_, c.frames);
+    // Saved again where it lies: the copy it names is the one it keeps.
+    fresh->SavePresetFile(0, (folder + "/" + c.preset + ".fxp").c_str());
+    EXPECT_EQ(Name(fresh->GetTimeSampleStore(0), WaveRAM_c::kFilename), folder + "/" + c.copy);
+  }
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Choir.Q9X", "Choir_2.Q9X", "First.fxp", "Second.fxp"}));
+  EXPECT_TRUE(sink.boxes.empty()) << sink.boxes.front();
+}
+
+// A small file system of its own that fills up: a save that does not fit
+// loses nothing. The copies and presets already there stay whole, and no cut,
+// empty or temporary file is left behind.
+class FullDiskTest : public PresetsTest {
+ protected:
+  void SetUp() override {
+    PresetsTest::SetUp();
+    disk_ = Dir("small");
+    if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      disk_.clear();
+      GTEST_SKIP() << "mounting a small tmpfs needs the superuser (CI runs as root); full-disk case not run";
+    }
+  }
+  void TearDown() override {
+    if (!disk_.empty()) ::umount2(disk_.c_str(), MNT_DETACH);
+    PresetsTest::TearDown();
+  }
+  // Every file of the disk with its size and a digest of its bytes.
+  std::vector<std::string> Contents() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(disk_)) {
+      std::FILE* f = std::fopen(e.path().c_str(), "rb");
+      std::string bytes;
+      char buf[4096];
+      for (size_t n; f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+      if (f != nullptr) std::fclose(f);
+      out.push_back(e.path().filename().string() + " " + std::to_string(bytes.size()) + " " +
+                    std::to_string(std::hash<std::string>{}(bytes)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string disk_;
+};
+
+TEST_F(FullDiskTest, ASaveThatDoesNotFitLosesNothing) {
+  dravo->GetGlobals().SetInt(0, kLayerType[0], kTimeSampler);
+  dravo->GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, Wav("x", "Choir.wav", 1000).c_str());
+  dravo->SavePresetFile(0, (disk_ + "/Small.fxp").c_str());
+  ASSERT_TRUE(sink.boxes.empty()) << sink.boxes.front();
+  const auto before = Contents();
+  ASSERT_EQ(before.size(), 2u);
+
+  // A sample of the same name far bigger than the disk: its copy cannot be
+  // written, so the program keeps naming the original.
+  const std::string big = Wav("y", "Choir.wav", 200000);
+  dravo->GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, big.c_str());
+  dravo->SavePresetFile(0, (disk_ + "/Small.fxp").c_str());
+  EXPECT_FALSE(sink.boxes.empty());
+  EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), big);
+  // The preset itself fitted and names the original; the old copy is whole.
+  auto after = Contents();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], before[0]);  // Choir.Q9X
+  EXPECT_NE(after[1], before[1]);  // Small.fxp, now naming the original
+
+  // Filled to the last byte: neither the preset nor its copy changes.
+  ASSERT_GT(dravo->LoadPresetFile(0, (disk_ + "/Small.fxp").c_str()), 0);
+  dravo->GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, Wav("z", "Choir.wav", 1200).c_str());
+  {
+    std::FILE* filler = std::fopen((disk_ + "/filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::vector<char> block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  const auto full = Contents();
+  sink.boxes.clear();
+  dravo->SavePresetFile(0, (disk_ + "/Small.fxp").c_str());
+  EXPECT_FALSE(sink.boxes.empty());
+  EXPECT_EQ(Contents(), full);
+  fs::remove(disk_ + "/filler");
+  auto fresh = Open();
+  ASSERT_GT(fresh->LoadPresetFile(0, (disk_ + "/Small.fxp").c_str()), 0);
+  EXPECT_EQ(fresh->GetTimeSampleStore(0).GetSample().frameCount_, 200000);
 }
 
 TEST_F(PresetsTest, FailedLoadKeepsTheCurrentProgramsSamplesWhereTheyAre) {

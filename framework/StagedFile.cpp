@@ -1,0 +1,140 @@
+#include "framework/StagedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The temporary name has a fixed length, so any target whose folder leaves
+// room for it can be staged.
+constexpr const char* kTemporaryName = ".staged-XXXXXX";
+constexpr size_t kCompareBlock = 65536;
+
+bool IsRegular(const struct stat& info) {
+  return S_ISREG(info.st_mode);
+}
+
+// Nothing there, or a regular file (not followed through a link).
+bool MayReplace(const char* path) {
+  struct stat info {};
+  if (::lstat(path, &info) != 0) return errno == ENOENT;
+  return IsRegular(info);
+}
+
+bool SyncFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
+}
+
+}  // namespace
+
+StagedFile_c::~StagedFile_c() {
+  Discard();
+}
+
+bool StagedFile_c::Begin(const char* target) {
+  Discard();
+  if (target == nullptr || target[0] == 0) return false;
+  const int32_t cut = pathops::LastSeparatorIndex(target);
+  std::string path = cut >= 0 ? std::string(target, static_cast<size_t>(cut) + 1) : std::string();
+  path += kTemporaryName;
+  if (path.size() > static_cast<size_t>(kMaxOpenPathLength)) return false;
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return false;
+  // mkstemp makes the file private; what we write is an ordinary document.
+  (void)::fchmod(fd, 0644);
+  ::close(fd);
+  temporary_ = path;
+  finished_ = false;
+  if (!disk_.OpenWrite(temporary_.c_str())) {
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+bool StagedFile_c::Finish() {
+  if (temporary_.empty()) return false;
+  const bool ok = disk_.Close() && SyncFile(temporary_.c_str());
+  if (!ok) {
+    Discard();
+    return false;
+  }
+  finished_ = true;
+  return true;
+}
+
+bool StagedFile_c::Replace(const char* path) {
+  if (!finished_ || path == nullptr || path[0] == 0 || !MayReplace(path)) return false;
+  if (::rename(temporary_.c_str(), path) != 0) return false;
+  temporary_.clear();
+  finished_ = false;
+  return true;
+}
+
+bool StagedFile_c::PlaceIfFree(const char* path, bool* taken) {
+  *taken = false;
+  if (!finished_ || path == nullptr || path[0] == 0) return false;
+  // A hard link claims the name in one step: it fails when anything holds it.
+  if (::link(temporary_.c_str(), path) == 0) {
+    Discard();
+    return true;
+  }
+  if (errno == EEXIST) {
+    *taken = true;
+    return false;
+  }
+  // File systems without hard links: look, then move (a name taken in
+  // between by another program would be replaced; nothing of ours races).
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat info {};
+  if (::lstat(path, &info) == 0 || errno != ENOENT) {
+    *taken = true;
+    return false;
+  }
+  if (::rename(temporary_.c_str(), path) != 0) return false;
+  temporary_.clear();
+  finished_ = false;
+  return true;
+}
+
+bool StagedFile_c::Matches(const char* path) const {
+  if (!finished_ || path == nullptr) return false;
+  struct stat mine {};
+  struct stat theirs {};
+  if (::stat(temporary_.c_str(), &mine) != 0 || ::lstat(path, &theirs) != 0 || !IsRegular(theirs) ||
+      mine.st_size != theirs.st_size) {
+    return false;
+  }
+  FILE* a = std::fopen(temporary_.c_str(), "rb");
+  FILE* b = std::fopen(path, "rb");
+  bool same = a != nullptr && b != nullptr;
+  std::vector<char> blockA(same ? kCompareBlock : 0);
+  std::vector<char> blockB(same ? kCompareBlock : 0);
+  while (same) {
+    const size_t n = std::fread(blockA.data(), 1, kCompareBlock, a);
+    same = std::fread(blockB.data(), 1, kCompareBlock, b) == n && std::memcmp(blockA.data(), blockB.data(), n) == 0;
+    if (n < kCompareBlock) {
+      same = same && std::feof(a) != 0;
+      break;
+    }
+  }
+  if (a != nullptr) std::fclose(a);
+  if (b != nullptr) std::fclose(b);
+  return same;
+}
+
+void StagedFile_c::Discard() {
+  disk_.Close();
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  finished_ = false;
+}

@@ -1,0 +1,49 @@
+// StagedFile_c: a file written under a temporary name beside the place it is
+// meant for and moved there only once every byte reached the disk. A write
+// that fails half way (a full disk) therefore leaves no cut or empty file,
+// and whatever the place held before stays whole.
+//
+// The temporary file is hidden (".name.XXXXXX") in the target's folder, so
+// the final rename never crosses file systems and folder listings never show
+// it. It is ours: the object removes it when it was not placed. Nothing else
+// is ever removed or truncated, and a path that holds anything but a regular
+// file (a folder, a device, a FIFO, a link) is never replaced.
+#pragma once
+
+#include <string>
+
+#include "framework/Disk.h"
+
+class StagedFile_c {
+ public:
+  StagedFile_c() = default;
+  // Removes a temporary file that was not placed.
+  ~StagedFile_c();
+  StagedFile_c(const StagedFile_c&) = delete;
+  StagedFile_c& operator=(const StagedFile_c&) = delete;
+
+  // Creates the temporary file in target's folder and opens it for writing
+  // through Disk(). False when it cannot be created.
+  bool Begin(const char* target);
+  Disk_c& Disk() { return disk_; }
+  // Closes the file and flushes it to the disk. False when any write, the
+  // close or the flush failed; the temporary file is then removed.
+  bool Finish();
+
+  // Moves the finished file onto path, replacing a regular file there. False
+  // (nothing changed) when path holds anything else or the move fails.
+  bool Replace(const char* path);
+  // Moves the finished file onto path only when the name is free. False when
+  // it is not; *taken then tells whether the name was in use (anything else
+  // is a failure of the move).
+  bool PlaceIfFree(const char* path, bool* taken);
+  // Whether path is a regular file holding exactly the finished file's bytes.
+  bool Matches(const char* path) const;
+  // Removes the temporary file now.
+  void Discard();
+
+ private:
+  Disk_c disk_;
+  std::string temporary_;
+  bool finished_ = false;
+};
