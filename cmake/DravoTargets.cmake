@@ -50,8 +50,11 @@ function(dravo_test target)
   if(T_CONCURRENCY)
     list(APPEND labels concurrency)
   endif()
-  # An empty LABELS value would swallow the next property name.
-  set(properties ENVIRONMENT "DRAVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # An empty LABELS value would swallow the next property name. Every test
+  # sees an empty data folder of the build's own, never a factory bank
+  # installed for the user running it.
+  set(properties ENVIRONMENT "DRAVO_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                 ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${CMAKE_BINARY_DIR}/test-data-home")
   if(labels)
     list(APPEND properties LABELS "${labels}")
   endif()

@@ -106,7 +106,10 @@ void Dravo_c::open() {
   ResetAllNotes();
   InitInstrumentPrograms(0, GetInstrumentCount());
   opened_.store(IsReady());
-  ApplySignalRoutes(0);
+  // The whole program's reactions, as after a program load: the signal
+  // routes, and the controller feedback mode ("MIDI CC Mode") a fresh
+  // instance starts with.
+  ActivateInstrumentProgram(0);
   suspend();
   constructionCounter_.store(0);
 }
@@ -161,10 +164,27 @@ void Dravo_c::GetStartupBankPath(char* path, int32_t size) {
   path[0] = 0;
   char name[kPathSize];
   std::snprintf(name, sizeof name, "%sData", Config().internalName);
-  // No data folder: the path stays empty and nothing is appended to it.
-  OsLib_c::ReadRegistryString(name, path, size);
+  // Without the value (or with an empty one) the data folder is the one an
+  // installer gives this user; with no home folder at all the path stays
+  // empty and nothing is appended to it.
+  if (!OsLib_c::ReadRegistryString(name, path, size) || path[0] == 0) {
+    if (!pathops::GetUserDataFolder(path, size) || !Disk_c::AppendPathPart(path, kDataFolderName, size)) path[0] = 0;
+  }
   Disk_c::AppendPathPart(path, "Velmot 3 Banks", size);
   Disk_c::AppendPathPart(path, "Ambient Sounds", size);
+}
+
+void Dravo_c::LoadStartupBank() {
+  char path[kPathSize];
+  GetStartupBankPath(path, kPathSize);
+  if (bankOrPresetLoaded_.load()) {
+    // A program the host restored before anyone asked for names (a preset
+    // chunk) stays: the bank only lists its programs.
+    if (FileList_c* list = GetProgramList(GetEditInstrument())) list->Build(path, false);
+  } else {
+    LoadPresetPath(path, true);
+  }
+  Synth::LoadStartupBank();
 }
 
 void Dravo_c::UpdateVersionText() {

@@ -123,9 +123,15 @@ class Dravo_c : public Synth, public ImportOwner_i {
   // The SoundFont importer's volume envelope into the amplifier envelope.
   void ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* envelope) override;
 
-  // The start-up bank's folder: the data folder (settings value "DravoData"),
-  // then "Velmot 3 Banks" and "Ambient Sounds".
+  // The start-up bank's folder: the data folder (settings value "DravoData",
+  // else the user's data folder's "Quarnel/Velmot3"), then "Velmot 3 Banks"
+  // and "Ambient Sounds".
   void GetStartupBankPath(char* path, int32_t size);
+  // Loads the start-up bank's first program (or the one used last) unless a
+  // program is already in place; either way its programs are listed.
+  void LoadStartupBank() override;
+  // The product's folder in the user's data folder.
+  static constexpr const char* kDataFolderName = "Velmot3";
 
   // Set once the instance renders stereo; never cleared for its lifetime.
   bool IsStereoOutput() const { return stereoOutput_.load(); }

@@ -1,0 +1,193 @@
+// What a fresh instance starts with: the first program of the start-up bank
+// in the data folder (the settings value "DravoData", else the user's data
+// folder), loaded once, never over a program the host restored first; and
+// controller feedback as the default "MIDI CC Mode" says from the first
+// block on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/os/OsLib.h"
+#include "product/Dravo.h"
+#include "product/DravoGloIndex.h"
+#include "tests/product/library_player_support.h"
+#include "tests/product/product_support.h"
+
+namespace product_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dravo_glo;
+
+constexpr const char* kBankPath = "Velmot 3 Banks/Ambient Sounds";
+
+// Sets an environment variable for a scope and puts back what was there.
+class EnvValue {
+ public:
+  EnvValue(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvValue() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class StartupTest : public ProductFixture {
+ protected:
+  void SetUp() override {
+    ProductFixture::SetUp();
+    dataHome_.emplace("XDG_DATA_HOME", (root_ + "/data").c_str());
+  }
+  void TearDown() override {
+    dataHome_.reset();
+    ProductFixture::TearDown();
+  }
+  std::unique_ptr<Dravo_c> Open() {
+    auto d = std::make_unique<Dravo_c>(&HostCallback);
+    d->setSampleRate(44100.0f);
+    d->setBlockSize(256);
+    d->open();
+    EXPECT_TRUE(d->IsOpened());
+    return d;
+  }
+  // Presets whose programs differ in their voice count, saved as the editor
+  // saves them.
+  void MakeBank(const std::string& folder, std::initializer_list<std::pair<const char*, int32_t>> presets) {
+    fs::create_directories(folder);
+    auto maker = Open();
+    for (const auto& [name, voices] : presets) {
+      maker->GetGlobals().SetInt(0, kVoices, voices);
+      maker->SavePresetFile(0, (folder + "/" + name + ".fxp").c_str());
+    }
+  }
+  static std::string ProgramName(Dravo_c& d, int32_t index) {
+    char name[64] = {};
+    EXPECT_TRUE(d.getProgramNameIndexed(0, index, name));
+    return name;
+  }
+  std::optional<EnvValue> dataHome_;
+};
+
+TEST_F(StartupTest, StartupBankLiesInTheDataFolderOfTheSettingsOrOfTheUser) {
+  auto dravo = Open();
+  const struct {
+    const char* setting;  // null: no value
+    const char* dataHome;
+    const char* home;
+    const char* expected;
+  } kCases[] = {
+      {nullptr, "/x/data", "/home/u", "/x/data/Quarnel/Velmot3/Velmot 3 Banks/Ambient Sounds"},
+      {nullptr, nullptr, "/home/u", "/home/u/.local/share/Quarnel/Velmot3/Velmot 3 Banks/Ambient Sounds"},
+      {"", "/x/data", "/home/u", "/x/data/Quarnel/Velmot3/Velmot 3 Banks/Ambient Sounds"},
+      {"/srv/dravo", "/x/data", "/home/u", "/srv/dravo/Velmot 3 Banks/Ambient Sounds"},
+      {"/srv/dravo/", "/x/data", "/home/u", "/srv/dravo/Velmot 3 Banks/Ambient Sounds"},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  int32_t n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(n++);
+    // A fresh settings file per case: a value once written stays.
+    EnvValue settings("DRAVO_SETTINGS_FILE", (root_ + "/case" + std::to_string(n) + "/settings").c_str());
+    EnvValue data("XDG_DATA_HOME", c.dataHome);
+    EnvValue home("HOME", c.home);
+    if (c.setting != nullptr) {
+      ASSERT_TRUE(OsLib_c::WriteRegistryString("DravoData", c.setting));
+    }
+    char path[320];
+    std::memset(path, 'x', sizeof path);
+    dravo->GetStartupBankPath(path, sizeof path);
+    EXPECT_STREQ(path, c.expected);
+  }
+}
+
+TEST_F(StartupTest, FirstResumeLoadsTheBanksFirstProgramOnceAndListsThemAll) {
+  MakeBank(root_ + "/data/Quarnel/Velmot3/" + kBankPath, {{"Bright Keys", 4}, {"Dark Pad", 8}});
+  auto dravo = Open();
+  dravo->resume();
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 4);
+  EXPECT_EQ(ProgramName(*dravo, 0), "Bright Keys");
+  EXPECT_EQ(ProgramName(*dravo, 1), "Dark Pad");
+
+  // Hosts suspend and resume at will: what the user changed stays.
+  dravo->GetGlobals().SetInt(0, kVoices, 11);
+  dravo->suspend();
+  dravo->resume();
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 11);
+}
+
+TEST_F(StartupTest, TheSettingsValueNamesTheDataFolder) {
+  MakeBank(root_ + "/data/Quarnel/Velmot3/" + kBankPath, {{"User Folder Sound", 4}});
+  MakeBank(root_ + "/elsewhere/" + kBankPath, {{"Installed Sound", 6}});
+  ASSERT_TRUE(OsLib_c::WriteRegistryString("DravoData", (root_ + "/elsewhere").c_str()));
+  auto dravo = Open();
+  // A host that asks for names before it resumes gets the bank's.
+  EXPECT_EQ(ProgramName(*dravo, 0), "Installed Sound");
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 6);
+}
+
+TEST_F(StartupTest, AProgramTheHostRestoredStaysWhenItAsksForNamesAfterwards) {
+  MakeBank(root_ + "/data/Quarnel/Velmot3/" + kBankPath, {{"Bright Keys", 4}});
+  std::string chunk;
+  {
+    auto source = Open();
+    source->GetGlobals().SetInt(0, kVoices, 2);
+    void* data = nullptr;
+    const int32_t n = source->GetProgramChunk(0, &data);
+    ASSERT_GT(n, 0);
+    chunk.assign(static_cast<const char*>(data), static_cast<size_t>(n));
+  }
+  auto dravo = Open();
+  ASSERT_GT(dravo->setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), true), 0);
+  EXPECT_EQ(ProgramName(*dravo, 0), "Bright Keys");
+  dravo->resume();
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 2);
+}
+
+TEST_F(StartupTest, WithoutABankTheInstanceStartsWithItsDefaults) {
+  auto dravo = Open();
+  dravo->resume();
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), kVoicesAll);
+  EXPECT_TRUE(dravo->IsStartupLoaded());
+}
+
+// A fresh instance, nothing loaded: its default "MIDI CC Mode" is "receive
+// + send", so a change of a parameter bound to a controller (here the host
+// automating "Main Volume", bound to controller 90 on channel 1) reaches the
+// host as that controller.
+TEST_F(StartupTest, AFreshInstanceSendsControllerFeedback) {
+  for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
+    SCOPED_TRACE(path);
+    LibraryPlayer player(path);
+    ASSERT_TRUE(player.Ok());
+    player.Render(0.02);
+    player.Plugin().Host().ClearRecords();
+    player.Plugin().SetParameter(134, 0.25f);
+    player.Render(0.02);
+    int mainVolume = 0;
+    for (const auto& e : player.Plugin().Host().HostEvents()) {
+      if (e.bytes[0] == 0xB0 && e.bytes[1] == 90) ++mainVolume;
+    }
+    EXPECT_EQ(mainVolume, 1);
+  }
+}
+
+}  // namespace
+}  // namespace product_test
