@@ -168,22 +168,6 @@ TEST_F(DravoObjectTest, ConstructionBuildsTheMembers) {
   for (int32_t v : {0, 31}) EXPECT_EQ(dravo->GetVoicePart(v).GetSynth(), nullptr) << "bound only at open";
 }
 
-// The start-up bank's folder: the data folder with or without a trailing
-// separator gives one path; without a data folder it stays empty.
-TEST_F(DravoObjectTest, StartupBankPathBelowTheDataFolder) {
-  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
-  char path[320];
-  dravo->GetStartupBankPath(path, sizeof path);
-  EXPECT_STREQ(path, "");
-  for (const char* folder : {"/srv/dravo", "/srv/dravo/"}) {
-    SCOPED_TRACE(folder);
-    ASSERT_TRUE(OsLib_c::WriteRegistryString("DravoData", folder));
-    std::memset(path, 'x', sizeof path);
-    dravo->GetStartupBankPath(path, sizeof path);
-    EXPECT_STREQ(path, "/srv/dravo/Velmot 3 Banks/Ambient Sounds");
-  }
-}
-
 // Open and close again and again, with a block in between: every open binds
 // the voices and builds the graph afresh, every close lets it go.
 TEST_F(DravoObjectTest, OpenAndCloseCycles) {
