@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,10 +22,24 @@ bool IsRegular(const struct stat& info) {
   return S_ISREG(info.st_mode);
 }
 
-// Nothing there, or a regular file (not followed through a link).
-bool MayReplace(const char* path) {
+// The file a path stands for: a link to a regular file is followed, so a
+// write replaces what it points at and the link stays; any other path is
+// itself. Empty for a link that leads nowhere or to something else.
+std::string Resolve(const char* path) {
   struct stat info {};
-  if (::lstat(path, &info) != 0) return errno == ENOENT;
+  if (::lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  if (::stat(path, &info) != 0 || !IsRegular(info)) return {};
+  char* real = ::realpath(path, nullptr);
+  if (real == nullptr) return {};
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+// Nothing there, or a regular file.
+bool MayReplace(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
   return IsRegular(info);
 }
 
@@ -43,8 +59,12 @@ StagedFile_c::~StagedFile_c() {
 bool StagedFile_c::Begin(const char* target) {
   Discard();
   if (target == nullptr || target[0] == 0) return false;
-  const int32_t cut = pathops::LastSeparatorIndex(target);
-  std::string path = cut >= 0 ? std::string(target, static_cast<size_t>(cut) + 1) : std::string();
+  // Beside the file the target stands for, so the final rename stays on
+  // its file system.
+  const std::string place = Resolve(target);
+  if (place.empty()) return false;
+  const int32_t cut = pathops::LastSeparatorIndex(place.c_str());
+  std::string path = cut >= 0 ? place.substr(0, static_cast<size_t>(cut) + 1) : std::string();
   path += kTemporaryName;
   if (path.size() > static_cast<size_t>(kMaxOpenPathLength)) return false;
   const int fd = ::mkstemp(path.data());
@@ -73,8 +93,10 @@ bool StagedFile_c::Finish() {
 }
 
 bool StagedFile_c::Replace(const char* path) {
-  if (!finished_ || path == nullptr || path[0] == 0 || !MayReplace(path)) return false;
-  if (::rename(temporary_.c_str(), path) != 0) return false;
+  if (!finished_ || path == nullptr || path[0] == 0) return false;
+  const std::string place = Resolve(path);
+  if (place.empty() || !MayReplace(place)) return false;
+  if (::rename(temporary_.c_str(), place.c_str()) != 0) return false;
   temporary_.clear();
   finished_ = false;
   return true;

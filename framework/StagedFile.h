@@ -3,11 +3,13 @@
 // that fails half way (a full disk) therefore leaves no cut or empty file,
 // and whatever the place held before stays whole.
 //
-// The temporary file is hidden (".name.XXXXXX") in the target's folder, so
-// the final rename never crosses file systems and folder listings never show
-// it. It is ours: the object removes it when it was not placed. Nothing else
-// is ever removed or truncated, and a path that holds anything but a regular
-// file (a folder, a device, a FIFO, a link) is never replaced.
+// The temporary file is hidden (".staged-XXXXXX") in the target's folder,
+// so the final rename never crosses file systems and folder listings never
+// show it. It is ours: the object removes it when it was not placed. Nothing
+// else is ever removed or truncated; a path that holds anything but a
+// regular file (a folder, a device, a FIFO) is never replaced, and a link to
+// a regular file is followed: the file it points at is replaced, the link
+// stays (as the settings store writes through links).
 #pragma once
 
 #include <string>
@@ -30,8 +32,9 @@ class StagedFile_c {
   // close or the flush failed; the temporary file is then removed.
   bool Finish();
 
-  // Moves the finished file onto path, replacing a regular file there. False
-  // (nothing changed) when path holds anything else or the move fails.
+  // Moves the finished file onto path, replacing a regular file there (or
+  // the one a link there points at). False (nothing changed) when path holds
+  // anything else or the move fails.
   bool Replace(const char* path);
   // Moves the finished file onto path only when the name is free. False when
   // it is not; *taken then tells whether the name was in use (anything else
