@@ -88,11 +88,17 @@ int32_t WriteRawFloatTo(Disk_c& disk, const float* first, const float* second, i
 
 int32_t WriteRawFloat(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
                       int32_t sampleRate) {
+  return WriteStaged(path, rawwrite::kWriteFailed, [&](Disk_c& disk) {
+    return WriteRawFloatTo(disk, first, second, channels, frames, sampleRate);
+  });
+}
+
+int32_t WriteStaged(const char* path, int32_t failedCode, const std::function<int32_t(Disk_c&)>& write) {
   StagedFile_c file;
   if (!file.Begin(path)) return kNotOpen;
-  const int32_t result = WriteRawFloatTo(file.Disk(), first, second, channels, frames, sampleRate);
+  const int32_t result = write(file.Disk());
   if (result <= 0) return result;
-  if (!file.Finish()) return rawwrite::kWriteFailed;
+  if (!file.Finish()) return failedCode;
   return file.Replace(path) ? result : kNotOpen;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "waves/SampleFileCodes.h"
@@ -112,6 +113,10 @@ int32_t WriteRawFloat(const char* path, const float* first, const float* second,
                       int32_t sampleRate);
 int32_t WriteWavTo(Disk_c& disk, const float* first, const float* second, int32_t channels, int32_t frames,
                    int32_t sampleRate);
+// The path forms' way: write (a To form) into a staged file beside path,
+// moved onto path once whole; failedCode when the finished file does not
+// reach the disk.
+int32_t WriteStaged(const char* path, int32_t failedCode, const std::function<int32_t(Disk_c&)>& write);
 int32_t WriteRawFloatTo(Disk_c& disk, const float* first, const float* second, int32_t channels, int32_t frames,
                         int32_t sampleRate);
 

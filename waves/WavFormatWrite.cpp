@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "framework/Disk.h"
-#include "framework/StagedFile.h"
 #include "waves/SampleFileFormat.h"
 
 namespace samplefile {
@@ -97,13 +96,10 @@ int32_t WriteWavTo(Disk_c& disk, const float* first, const float* second, int32_
 
 int32_t WriteWav(const char* path, const float* first, const float* second, int32_t channels, int32_t frames,
                  int32_t sampleRate) {
-  StagedFile_c file;
-  if (!file.Begin(path)) return kNotOpen;
-  const int32_t result = WriteWavTo(file.Disk(), first, second, channels, frames, sampleRate);
-  if (result <= 0) return result;
   // A close that fails means the samples did not reach the disk.
-  if (!file.Finish()) return wavwrite::kSamples;
-  return file.Replace(path) ? result : kNotOpen;
+  return WriteStaged(path, wavwrite::kSamples, [&](Disk_c& disk) {
+    return WriteWavTo(disk, first, second, channels, frames, sampleRate);
+  });
 }
 
 }  // namespace samplefile

@@ -58,11 +58,7 @@ class PresetsTest : public ProductFixture {
     ProductFixture::TearDown();
   }
   std::unique_ptr<Dravo_c> Open() {
-    auto d = std::make_unique<Dravo_c>(&HostCallback);
-    d->setSampleRate(44100.0f);
-    d->setBlockSize(256);
-    d->open();
-    EXPECT_TRUE(d->IsOpened());
+    auto d = OpenDravo(44100.0f, 256);
     for (int32_t n = 0; n < Dravo_c::kLayers; ++n) {
       d->GetTimeSampleStore(n).SetLoadFiles(true);
       d->GetWavetableStore(n).SetLoadFiles(true);

@@ -61,11 +61,7 @@ class StartupTest : public ProductFixture {
     ProductFixture::TearDown();
   }
   std::unique_ptr<Dravo_c> Open() {
-    auto d = std::make_unique<Dravo_c>(&HostCallback);
-    d->setSampleRate(44100.0f);
-    d->setBlockSize(256);
-    d->open();
-    EXPECT_TRUE(d->IsOpened());
+    auto d = OpenDravo(44100.0f, 256);
     return d;
   }
   // Presets whose programs differ in their voice count, saved as the editor

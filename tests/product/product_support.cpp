@@ -87,12 +87,18 @@ void ProductFixture::TearDown() {
   if (!root_.empty()) nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+std::unique_ptr<Dravo_c> OpenDravo(float sampleRate, int32_t blockSize) {
+  auto d = std::make_unique<Dravo_c>(&HostCallback);
+  d->setSampleRate(sampleRate);
+  d->setBlockSize(blockSize);
+  d->open();
+  EXPECT_TRUE(d->IsOpened());
+  return d;
+}
+
 void OpenedProductFixture::OpenProduct(float sampleRate, int32_t blockSize) {
   ProductFixture::SetUp();
-  dravo = std::make_unique<Dravo_c>(&HostCallback);
-  dravo->setSampleRate(sampleRate);
-  dravo->setBlockSize(blockSize);
-  dravo->open();
+  dravo = OpenDravo(sampleRate, blockSize);
   ASSERT_TRUE(dravo->IsOpened());
 }
 

@@ -43,6 +43,9 @@ class OneMidiEvent {
 double LevelAt(const std::vector<float>& signal, double sampleRate, std::size_t from, std::size_t length, double hz);
 VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
+// A product object made and opened as a host does before its first resume.
+std::unique_ptr<Dravo_c> OpenDravo(float sampleRate, int32_t blockSize);
+
 class ProductFixture : public ::testing::Test {
  protected:
   void SetUp() override;
