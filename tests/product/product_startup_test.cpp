@@ -60,10 +60,7 @@ class StartupTest : public ProductFixture {
     dataHome_.reset();
     ProductFixture::TearDown();
   }
-  std::unique_ptr<Dravo_c> Open() {
-    auto d = OpenDravo(44100.0f, 256);
-    return d;
-  }
+  std::unique_ptr<Dravo_c> Open() { return OpenDravo(44100.0f, 256); }
   // Presets whose programs differ in their voice count, saved as the editor
   // saves them.
   void MakeBank(const std::string& folder, std::initializer_list<std::pair<const char*, int32_t>> presets) {
