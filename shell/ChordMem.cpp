@@ -56,11 +56,15 @@ int32_t ChordMem_c::ParamInt(int32_t index) const {
   return currentParameters_ ? currentParameters_[index].GetInt() : 0;
 }
 
+Flags128_c& ChordMem_c::Produced(const NoteC_c& played) {
+  return produced_[std::clamp(played.channel, 0, kChannels - 1)][ClampKey(played.key)];
+}
+
 bool ChordMem_c::NextChordNoteOn(bool& start, const NoteC_c& played, NoteC_c& out) {
   if (!currentParameters_) return false;
-  const int32_t playedKey = ClampKey(played.key);
+  Flags128_c& produced = Produced(played);
   if (start) {
-    produced_[playedKey].ClearAll();
+    produced.ClearAll();
     outputIndex_ = 0;
     start = false;
   }
@@ -76,21 +80,20 @@ bool ChordMem_c::NextChordNoteOn(bool& start, const NoteC_c& played, NoteC_c& ou
     velocity = ParamInt(kVelo0 + 2 * i) - ParamInt(kVelo0) + played.velocity;
   }
   out = NoteC_c(key, std::clamp(velocity, 1, 127), played.channel);
-  produced_[playedKey].Set(key);
-  playedChannel_[playedKey] = played.channel;
+  produced.Set(key);
   ++outputIndex_;
   return true;
 }
 
 bool ChordMem_c::NextChordNoteOff(bool& start, const NoteC_c& played, NoteC_c& out) {
-  const int32_t playedKey = ClampKey(played.key);
+  const Flags128_c& produced = Produced(played);
   if (start) {
     outputIndex_ = 0;
     start = false;
   }
   for (int32_t key = std::max(outputIndex_, 0); key < kKeys; ++key) {
-    if (!produced_[playedKey].Test(key)) continue;
-    out = NoteC_c(key, 0, playedChannel_[playedKey]);
+    if (!produced.Test(key)) continue;
+    out = NoteC_c(key, 0, played.channel);
     outputIndex_ = key + 1;
     return true;
   }

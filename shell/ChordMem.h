@@ -4,7 +4,9 @@
 // shifted by the played velocity; in "Learn" the played keys are recorded as
 // the chord; in "Off" every key passes unchanged. Each played key remembers
 // the notes it produced, so its release ends exactly those, whatever the mode
-// or the chord is by then.
+// or the chord is by then. A key is played per MIDI channel: the same key
+// held on two channels is two played notes, and each channel's note-off
+// ends only what that channel's note-on produced.
 //
 // Threads: notes (NextChordNoteOn/Off, LearnNote) come from the instrument's
 // event walk on the audio thread; Recalculate and ParameterChanged from the
@@ -36,6 +38,7 @@ class ChordMem_c : public Part_c {
   enum Mode : int32_t { kModeOff = 0, kModeLearn = 1, kModePlay = 2 };
   static constexpr int32_t kMaxChordNotes = 8;
   static constexpr int32_t kKeys = 128;
+  static constexpr int32_t kChannels = 16;
 
   explicit ChordMem_c(Instrument_c* owner);
   ~ChordMem_c() override;
@@ -53,7 +56,8 @@ class ChordMem_c : public Part_c {
   // cleared by it.
   virtual bool NextChordNoteOn(bool& start, const NoteC_c& played, NoteC_c& out);
   // The note-offs of a released key, one per call, from what that key last
-  // produced. A second release of the key repeats them.
+  // produced on the release's channel, on that channel. A second release of
+  // the key repeats them.
   virtual bool NextChordNoteOff(bool& start, const NoteC_c& played, NoteC_c& out);
 
   int32_t GetMode() const { return mode_.load(std::memory_order_relaxed); }
@@ -61,11 +65,13 @@ class ChordMem_c : public Part_c {
 
  private:
   int32_t ParamInt(int32_t index) const;
+  // What the played key produced on the played note's channel.
+  Flags128_c& Produced(const NoteC_c& played);
 
   Instrument_c* owner_;
   std::atomic<int32_t> mode_{kModeOff};
   int32_t previousMode_ = kModeOff;
   int32_t outputIndex_ = 0;
-  Flags128_c produced_[kKeys];
-  int32_t playedChannel_[kKeys] = {};
+  // By channel, then played key.
+  Flags128_c produced_[kChannels][kKeys];
 };

@@ -134,9 +134,10 @@ void StepSeq_c::NoteOffIn(const NoteC_c& note) {
   }
   if (mode == kModeModOnly) owner_->StopNote(note);
   // The pattern keeps its note and timing: with no key left it stops at the
-  // next step change.
+  // next step change. The same key held on two channels is held twice; a
+  // note-off lets go of its own channel's.
   for (int32_t i = 0; i < heldCount_; ++i) {
-    if (held_[i].note != note.key) continue;
+    if (held_[i].note != note.key || held_[i].played.channel != note.channel) continue;
     for (int32_t j = i + 1; j < heldCount_; ++j) held_[j - 1] = held_[j];
     held_[heldCount_ - 1] = StepSeqHeldNote{};
     --heldCount_;

@@ -114,16 +114,36 @@ TEST_F(ChordMemory, AReleaseEndsWhatTheKeyProducedWhateverChangedSince) {
   // The chord and the mode change while the key is down.
   Set(ChordMem_c::kPolyphony, 1);
   Set(ChordMem_c::kOpMode, ChordMem_c::kModeOff);
-  const std::vector<NoteC_c> offs = Release(62, 0);
+  const std::vector<NoteC_c> offs = Release(62, 5);
   EXPECT_EQ(Keys(offs), (std::vector<int32_t>{62, 66, 69}));
   for (const NoteC_c& n : offs) {
     EXPECT_EQ(n.velocity, 0);
     EXPECT_EQ(n.channel, 5);
   }
   // A second release repeats them; a key never played ends nothing.
-  EXPECT_EQ(Keys(Release(62)), (std::vector<int32_t>{62, 66, 69}));
-  EXPECT_TRUE(Release(63).empty());
-  EXPECT_TRUE(Release(-5).empty());
+  EXPECT_EQ(Keys(Release(62, 5)), (std::vector<int32_t>{62, 66, 69}));
+  EXPECT_TRUE(Release(63, 5).empty());
+  EXPECT_TRUE(Release(-5, 5).empty());
+}
+
+// The same key held on several channels is several played notes: each
+// channel's release ends what that channel's press made, on that channel,
+// and nothing of the others, in any mode and whichever channel came last.
+TEST_F(ChordMemory, EachChannelsReleaseEndsItsOwnPress) {
+  for (int32_t mode : {ChordMem_c::kModeOff, ChordMem_c::kModePlay}) {
+    Set(ChordMem_c::kOpMode, mode);
+    Set(ChordMem_c::kPolyphony, 3);
+    const std::vector<int32_t> made = mode == ChordMem_c::kModePlay ? std::vector<int32_t>{60, 64, 67}
+                                                                    : std::vector<int32_t>{60};
+    for (int32_t channel : {0, 9, 15}) EXPECT_EQ(Keys(Press(60, 100, channel)), made) << mode;
+    for (int32_t channel : {9, 0, 15}) {
+      const std::vector<NoteC_c> offs = Release(60, channel);
+      EXPECT_EQ(Keys(offs), made) << "mode " << mode << " channel " << channel;
+      for (const NoteC_c& n : offs) EXPECT_EQ(n.channel, channel) << "mode " << mode;
+    }
+    // A channel that never pressed the key has nothing to end.
+    EXPECT_TRUE(Release(60, 3).empty()) << mode;
+  }
 }
 
 TEST_F(ChordMemory, ChordsSharingANoteEachEndIt) {

@@ -121,6 +121,28 @@ TEST(StepHeldKeys, ThirtyThirdKeyAndUnknownReleasesChangeNothing) {
   EXPECT_EQ(rig.seq.GetHeld(31).note, StepSeqHeldNote::kEmpty);
 }
 
+// The same key held on two channels is held twice: each channel's note-off
+// lets go of that channel's key, and the pattern goes on until both are up.
+TEST(StepHeldKeys, TheSameKeyOnTwoChannelsIsHeldUntilEachChannelLetsGo) {
+  SeqRig rig;
+  rig.Set(StepSeq_c::kOpMode, StepSeq_c::kModeUp);
+  rig.Press(60, 100, 1);
+  rig.Press(60, 100, 2);
+  ASSERT_EQ(rig.seq.GetHeldCount(), 2);
+  rig.Release(60, 2);
+  ASSERT_EQ(rig.seq.GetHeldCount(), 1);
+  EXPECT_EQ(rig.seq.GetHeld(0).played.channel, 1) << "channel 2's note-off let go of channel 1's key";
+  rig.Release(60, 2);
+  EXPECT_EQ(rig.seq.GetHeldCount(), 1) << "a second note-off of channel 2 has nothing left to end";
+  rig.Run(3 * kStep);
+  EXPECT_TRUE(rig.seq.IsRunning());
+  rig.Release(60, 1);
+  EXPECT_EQ(rig.seq.GetHeldCount(), 0);
+  rig.Run(2 * kStep);
+  EXPECT_FALSE(rig.seq.IsRunning());
+  EXPECT_EQ(rig.owner.OpenNotes(), 0);
+}
+
 TEST(StepHeldKeys, ReleasingTheLastKeyStopsAtTheNextStepChange) {
   SeqRig rig;
   rig.Set(StepSeq_c::kOpMode, StepSeq_c::kModeUp);
