@@ -217,7 +217,11 @@ void Part_c::ParameterChanged(int32_t set, int32_t index) {
   if (ready_ && shell_) shell_->ApplyToModuleCopies(1, set, this, index);
 }
 
-void Part_c::Recalculate(int32_t, int32_t, int32_t) {}
+void Part_c::Recalculate(int32_t, int32_t, int32_t) {
+  // Published after the parameter writes that caused it: the block that
+  // takes the request reads at least those values.
+  recalculateRequest_.store(true);
+}
 
 void Part_c::StartNote(int32_t set, Note_c note, bool) {
   currentParameters_ = nullptr;

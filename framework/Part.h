@@ -11,6 +11,20 @@
 // LeaveProcessing; Deactivate clears active, then waits for busy to fall. A
 // module that owns buffers allocates them before calling Part_c::Activate and
 // frees them only after Part_c::Deactivate has returned.
+//
+// Derived coefficients belong to the audio thread. Recalculate, which any
+// thread may call (a parameter change, a tempo or rate change), only raises
+// a request; the part's block takes it at its start (ApplyRecalculateRequest)
+// and derives the whole set from the parameters (DeriveFromParameters) before
+// it reads any of it, so a block runs on the set from before a change or the
+// set from after it, never on a mix of both, and no other thread ever writes
+// what a block reads. A note start, on the audio thread, derives at once
+// (RecalculateNow). The request is one atomic flag: the audio side never
+// waits for it.
+//
+// Routing pointers (patch links) are the audio thread's too: the shell
+// changes them only inside the block or while no block can run (see
+// Synth::ApplySignalRoutes), so a block keeps the pair it started with.
 
 #include <atomic>
 #include <cstdint>
@@ -81,6 +95,8 @@ class Part_c : public PartGroup_c {
   virtual void PrepareReload();
   virtual void ParameterChanged(int32_t set, int32_t index);
   // reason 2: program reload, 3: from Update, 4: note start; index -1 = all.
+  // Any thread: asks the next block to derive the coefficients. A module
+  // that also keeps parameter-side state does that here, then calls this.
   virtual void Recalculate(int32_t reason, int32_t set, int32_t index);
   virtual void StartNote(int32_t set, Note_c note, bool flag);
   virtual void SpareHook44();
@@ -125,6 +141,13 @@ class Part_c : public PartGroup_c {
   // Audio side of the activation handshake; see the top of this file.
   bool TryEnterProcessing();
   void LeaveProcessing();
+  // Audio side, at the start of the part's block: derives the coefficients
+  // when a recalculation was asked for since the last derivation.
+  void ApplyRecalculateRequest() {
+    if (recalculateRequest_.load(std::memory_order_relaxed) && recalculateRequest_.exchange(false)) {
+      DeriveFromParameters();
+    }
+  }
 
   bool IsActive() const { return active_.load(); }
   bool IsBusy() const { return busy_.load(); }
@@ -150,6 +173,15 @@ class Part_c : public PartGroup_c {
   // same shape is kept instead), binds it, and says whether the definitions
   // on set 0 still have to be made. The note's parameters follow to the set.
   bool AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count);
+  // Audio side: the part's coefficients from its current parameters. Empty
+  // here; a module whose block reads derived values derives them all here.
+  virtual void DeriveFromParameters() {}
+  // Audio side, outside a block (a note start): derives at once; a pending
+  // request is taken with it.
+  void RecalculateNow() {
+    recalculateRequest_.exchange(false);
+    DeriveFromParameters();
+  }
 
   std::unique_ptr<char[]> typeIdText_;
   InBuffer2_c* busA_ = nullptr;
@@ -175,6 +207,7 @@ class Part_c : public PartGroup_c {
   bool patchLinksSet_ = false;
   bool routeOnNote_ = false;
   std::atomic<bool> busy_{false};
+  std::atomic<bool> recalculateRequest_{false};
   TuningLink_c* tuning_ = nullptr;
   float perNote_[kPerNoteValues] = {};
   std::atomic<bool> active_{true};

@@ -47,6 +47,8 @@ float Generator_c::SpreadFactor(int32_t copy, float spread) {
 }
 
 bool Generator_c::Render(int32_t frames) {
+  // The whole piece, every copy included, runs on one derived set.
+  ApplyRecalculateRequest();
   // The streams hold one piece; a longer request would read past them.
   frames = std::clamp(frames, 0, kMaxFrames);
   bool finished;

@@ -25,7 +25,8 @@
 // Render reports true when the generator has nothing more to play for the
 // note; only generators built with mayFinish ever do.
 //
-// Audio thread only, except set-up. Per-frame loops live in the concrete
+// Audio thread only, except set-up and Recalculate (a request that Render
+// takes at its start, Part.h). Per-frame loops live in the concrete
 // generators as kernels chosen once per piece (input mode and layout as
 // template parameters); the virtual render slots are called once per copy.
 

@@ -294,7 +294,7 @@ void OscAnalog4_c::SetBaseIncrements() {
     baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
 }
 
-void OscAnalog4_c::Recalculate(int32_t, int32_t, int32_t) {
+void OscAnalog4_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   pulseSetting_ = p[kPulseWidth].GetReal();
@@ -324,7 +324,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
 void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   Part_c::NoteOn(set, note, flag, legato);
   CheckReady();
-  if (currentParameters_) Recalculate(4, currentSet_, -1);
+  RecalculateNow();
   noteFrequency_ = NoteFrequency(note_.key, kTrack, kOctave, kSemitone, kCent);
   SetBaseIncrements();
   const bool freeRun = GetBool(currentSet_, kFreeRun);

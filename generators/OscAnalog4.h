@@ -70,7 +70,6 @@ class OscAnalog4_c : public Generator_c {
   void NoteOn(int32_t set, Note_c note, bool flag, bool legato) override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void CheckReady() override;
   bool RenderSpread(int32_t frames, float spread) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
@@ -86,6 +85,11 @@ class OscAnalog4_c : public Generator_c {
   // The oscillator's own detuning order (the base spread's factors in
   // another order, so its copies sit differently).
   static float OscSpreadFactor(int32_t copy, float spread);
+
+ protected:
+  // Pulse width, morph and spread of the current set, and the copies' base
+  // increments from them and the note's frequency.
+  void DeriveFromParameters() override;
 
  private:
   struct Run;

@@ -159,7 +159,7 @@ int32_t SamTC3_c::GetTypeId() {
   return ParaSet_c::MakeTypeId("GS02");
 }
 
-void SamTC3_c::Recalculate(int32_t, int32_t, int32_t) {
+void SamTC3_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   spread_ = p[kSpread].GetReal();
@@ -181,7 +181,7 @@ void SamTC3_c::StartNote(int32_t set, Note_c note, bool flag) {
   if (!(sampleRate_ > 0.0f)) return;
   Generator_c::StartNote(set, note, flag);
   if (!currentParameters_ || !part_) return;
-  Recalculate(4, currentSet_, -1);
+  RecalculateNow();
   sample_ = nullptr;
   SampleSelection selection;
   part_->SelectSamples(currentSet_, note_, selection);

@@ -61,7 +61,6 @@ class SamTC3_c : public Generator_c {
 
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
 
@@ -75,6 +74,10 @@ class SamTC3_c : public Generator_c {
   // weight is back in 0..1 (back only while head A is past the first
   // period). Computed at once, whatever the size of the jump.
   static void MovePeriods(CopyState& c, double period);
+
+ protected:
+  // Spread and the full-loop switch of the current set.
+  void DeriveFromParameters() override;
 
  private:
   struct Run;

@@ -44,14 +44,14 @@ int32_t SamWT_c::GetTypeId() {
   return ParaSet_c::MakeTypeId("GWT0");
 }
 
-void SamWT_c::Recalculate(int32_t, int32_t, int32_t) {
+void SamWT_c::DeriveFromParameters() {
   if (currentParameters_) spread_ = currentParameters_[kSpread].GetReal();
 }
 
 void SamWT_c::StartNote(int32_t set, Note_c note, bool flag) {
   Generator_c::StartNote(set, note, flag);
   if (!currentParameters_) return;
-  Recalculate(4, currentSet_, -1);
+  RecalculateNow();
   // Without its parameter set the part has not been set up: nothing from it,
   // and nothing from an earlier note either.
   waves_ = nullptr;

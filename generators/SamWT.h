@@ -46,7 +46,6 @@ class SamWT_c : public Generator_c {
 
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
 
@@ -61,6 +60,10 @@ class SamWT_c : public Generator_c {
 
   // A wave position brought into 0 <= u < 64, negative ones too.
   static double WrapPosition(double u);
+
+ protected:
+  // Spread of the current set.
+  void DeriveFromParameters() override;
 
  private:
   template <int kInput>

@@ -9,6 +9,7 @@ namespace AudioQueueCommand {
 constexpr char kNote = 'Q';                // a = instrument, midi = status, key, velocity
 constexpr char kReleaseNotes = 'S';        // a = instrument
 constexpr char kControllerFeedback = 'Y';  // a, b (b = -1: every assigned controller)
+constexpr char kApplyRoutes = 'R';         // a = instrument: its conditional routes, between blocks
 }  // namespace AudioQueueCommand
 
 namespace IdleQueueCommand {

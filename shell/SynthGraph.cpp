@@ -1,6 +1,7 @@
 // The module table and the patch bay as a product's signal graph uses them:
 // rows registered, filled and connected, routes added, and the conditional
 // routes of an instrument applied.
+#include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
 void Synth::RegisterModuleRow(int32_t* row, Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind) {
@@ -27,5 +28,23 @@ int32_t Synth::AddSignalRoute(const char* label, int32_t sourceRow, InBuffer2_c*
 
 void Synth::ApplySignalRoutes(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return;
-  patchBay_.ApplyRoutesForInstrument(instrument);
+  // Routing pointers are the audio thread's: a module writes a whole piece
+  // through the pair it began with. The block changes them at once; another
+  // thread's change waits in the audio queue for the start of the next block,
+  // unless no block can run (the gate is closed and its life-cycle lock is
+  // ours, as in open), when it applies at once. The lock is only tried, so
+  // no lock order is added.
+  if (InBlock()) {
+    patchBay_.ApplyRoutesForInstrument(instrument);
+    return;
+  }
+  Lock_c& serial = gate_.Serial();
+  if (serial.TryEnter()) {
+    const bool quiet = !gate_.CanProcess();
+    if (quiet) patchBay_.ApplyRoutesForInstrument(instrument);
+    serial.Leave();
+    if (quiet) return;
+  }
+  PostAudioCommand(AudioQueueCommand::kApplyRoutes, static_cast<int16_t>(instrument), 0, nullptr, nullptr,
+                   CmdBuffer_c::kNoDuplicates);
 }

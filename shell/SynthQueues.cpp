@@ -74,6 +74,9 @@ void Synth::ProcessAudioCommand(const HoldData_c& record) {
     case AudioQueueCommand::kControllerFeedback:
       HandleAudioRecord(record);
       return;
+    case AudioQueueCommand::kApplyRoutes:
+      if (record.a >= 0 && record.a < config_.instruments) patchBay_.ApplyRoutesForInstrument(record.a);
+      return;
     default:
       // Work for the idle side that was posted on the audio side.
       PostIdleCommand(record.code, record.a, record.b, record.p1, nullptr, CmdBuffer_c::kAppend);

@@ -108,20 +108,28 @@ void Chorus1_c::SetLfoRate(int32_t i, int32_t s, int32_t centiHz) {
   lfo_[i].SetInt(s, LFOSimp_c::kNoteValue, kNoteValueOff);
 }
 
-void Chorus1_c::Recalculate(int32_t reason, int32_t, int32_t index) {
+void Chorus1_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
+  const Parameter_c* p = currentParameters_;
+  if (p && ready_) {
+    if (index == -1 || index == kSpeed || index == kSpeedSpread) {
+      // trunc(speed x 100) in 1/100 Hz, from the stored thousandths of a hertz
+      // and hundredths of spread, so no rounding of the real values moves it.
+      // Parameters only: each LFO reads them at its own next segment.
+      const int32_t speed = p[kSpeed].GetInt();
+      const int32_t spread = p[kSpeedSpread].GetInt();
+      SetLfoRate(0, currentSet_, speed / 10);
+      SetLfoRate(1, currentSet_, (100 - spread) * speed / 1000);
+      SetLfoRate(2, currentSet_, (100 + spread) * speed / 1000);
+    }
+    // The taps are the block's: they move at its start.
+    if (index == kMode || reason == 2) alignTaps_.store(true);
+  }
+  VariatorInst_c::Recalculate(reason, set, index);
+}
+
+void Chorus1_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
-  if (index == -1 || index == kSpeed || index == kSpeedSpread) {
-    // trunc(speed x 100) in 1/100 Hz, from the stored thousandths of a hertz
-    // and hundredths of spread, so no rounding of the real values moves it.
-    const int32_t speed = p[kSpeed].GetInt();
-    const int32_t spread = p[kSpeedSpread].GetInt();
-    SetLfoRate(0, currentSet_, speed / 10);
-    SetLfoRate(1, currentSet_, (100 - spread) * speed / 1000);
-    SetLfoRate(2, currentSet_, (100 + spread) * speed / 1000);
-  }
-  if (index == kMode || reason == 2) position_[kC] = position_[kE] = position_[kA];
-
   const float rate = sampleRate_;
   const float spread = p[kTimeSpread].GetReal();
   delay_ = p[kTime].GetReal() * rate * 0.001f;
@@ -154,6 +162,7 @@ void Chorus1_c::Process(int32_t frames) {
   if (!currentParameters_) return;
   variator::RunEffectBlock(*this, busA_, patchLinkA_, PieceFrames(frames),
                            [this](int32_t n, const variator::EffectBlock& io) {
+                             if (alignTaps_.exchange(false)) position_[kC] = position_[kE] = position_[kA];
                              ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io); });
                              PullBack();
                            });

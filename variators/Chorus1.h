@@ -26,6 +26,7 @@
 // Kernels: (mono or stereo input) x (two or four taps) x (add or store).
 // Chorus1R_c is the replacing twin.
 
+#include <atomic>
 #include <cstdint>
 
 #include "modulators/LFOSimp.h"
@@ -64,6 +65,8 @@ class Chorus1_c : public VariatorInst_c {
   void ClearState() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
+  // The LFO rates (parameters) and a mode change's tap alignment at once,
+  // then the request for the block's coefficients.
   void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void CheckReady() override;
   void Process(int32_t frames) override;
@@ -80,6 +83,9 @@ class Chorus1_c : public VariatorInst_c {
   double GetTapPosition(int32_t tap) const { return position_[tap]; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
+
   DelayLines<1> line_;
 
  private:
@@ -111,6 +117,8 @@ class Chorus1_c : public VariatorInst_c {
   float cross_ = 0.0f;
   float dry_ = 0.0f;
   double position_[4] = {};
+  // A mode change asks the next block to align taps C and E on A.
+  std::atomic<bool> alignTaps_{false};
   double speed_[4] = {};
   int32_t mask_ = 0;
   int32_t writeIndex_ = 0;

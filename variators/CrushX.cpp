@@ -62,14 +62,12 @@ int32_t CrushX_c::GetTypeId() {
   return variator_ids::kCrushX;
 }
 
-void CrushX_c::Recalculate(int32_t, int32_t, int32_t index) {
+void CrushX_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
-  if (index == -1 || index == kResolution) {
-    const double levels = std::trunc(std::pow(2.0, static_cast<double>(p[kResolution].GetReal())) + 0.5);
-    halfLevels_ = static_cast<float>((levels - 1.0) * 0.5);
-    levelStep_ = 0.999f / halfLevels_;
-  }
+  const double levels = std::trunc(std::pow(2.0, static_cast<double>(p[kResolution].GetReal())) + 0.5);
+  halfLevels_ = static_cast<float>((levels - 1.0) * 0.5);
+  levelStep_ = 0.999f / halfLevels_;
   const float cutoff = p[kCutoff].GetReal();
   filterFrequency_ = cutoffScale_ * cutoff * 2.2675737e-5f;
   filterCoefficient_ = (2.0 - static_cast<double>(filterFrequency_)) * static_cast<double>(filterFrequency_);
@@ -89,6 +87,8 @@ void CrushX_c::Recalculate(int32_t, int32_t, int32_t index) {
 
 void CrushX_c::StartNote(int32_t set, Note_c note, bool flag) {
   VariatorInst_c::StartNote(set, note, flag);
+  // The channels restart on the divider of the note's set.
+  RecalculateNow();
   if (!flag && paraSet_) ClearChannels();
 }
 
@@ -233,6 +233,7 @@ void CrushX_c::Process(int32_t frames) {
   InBuffer2_c* input = busA_;
   InBuffer2_c* output = patchLinkA_;
   if (ready_ && n > 0 && input && output && input->HasContent()) {
+    ApplyRecalculateRequest();
     float* in[2] = {};
     float* out[2] = {};
     if (input->HasMonoContent()) {

@@ -67,7 +67,6 @@ class CrushX_c : public VariatorInst_c {
   void SetSampleRate(float rate) override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   void CheckReady() override;
   void Process(int32_t frames) override;
@@ -80,6 +79,10 @@ class CrushX_c : public VariatorInst_c {
   float GetPeakDecay() const { return peakDecay_; }
   float GetCutoffScale() const { return cutoffScale_; }
   const Channel& GetChannel(int32_t c) const { return channel_[c & 1]; }
+
+ protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
 
  private:
   // One channel's chunk: input -> work_ -> output (stored).

@@ -138,7 +138,7 @@ double Delay2_c::DelaySeconds() {
   return dsp::HalveToFit(t, sampleRate_, line_.Length());
 }
 
-void Delay2_c::Recalculate(int32_t, int32_t, int32_t) {
+void Delay2_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   const float rate = sampleRate_;

@@ -58,7 +58,6 @@ class Delay2_c : public LineEffect_c {
   int32_t GetTypeId() override;
   // Folds the older sync switch and filter parameter into the current ones.
   void ParameterChanged(int32_t set, int32_t index) override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   // Delay time x echoes to -80 dB + 0.1 s; 0 without a current set.
@@ -74,6 +73,8 @@ class Delay2_c : public LineEffect_c {
   double GetRightReadPosition() const { return taps_.right; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   // The delay time of the current set in seconds, halved until it fits the
   // line; 0 without a set or without a line.
   double DelaySeconds();

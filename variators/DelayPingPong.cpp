@@ -86,7 +86,7 @@ double DelayPingPong_c::LineSeconds(int32_t timeIndex, int32_t syncIndex) {
   return dsp::HalveToFit(t, sampleRate_, n - kHeadroom);
 }
 
-void DelayPingPong_c::Recalculate(int32_t, int32_t, int32_t) {
+void DelayPingPong_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   const int32_t n = lines_.Length();

@@ -51,7 +51,6 @@ class DelayPingPong_c : public LineEffect_c {
   void ClearState() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   // (left + right time) x echoes to -80 dB + 0.1 + centre time + 0.1.
@@ -63,6 +62,8 @@ class DelayPingPong_c : public LineEffect_c {
   int32_t GetRightLength() const { return rightLength_; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   // Seconds of one time/sync pair, halved to fit; 0 for lines of 16 frames or less.
   double LineSeconds(int32_t timeIndex, int32_t syncIndex);
   // All four lines for `rate`, cleared, with indices and lengths 0; none

@@ -104,7 +104,7 @@ double DelayStereo_c::SideSeconds(int32_t timeIndex, int32_t syncIndex) {
   return dsp::HalveToFit(t, sampleRate_, length - kHeadroom);
 }
 
-void DelayStereo_c::Recalculate(int32_t, int32_t, int32_t) {
+void DelayStereo_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   const int32_t length = lines_.Length();

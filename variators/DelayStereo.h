@@ -61,7 +61,6 @@ class DelayStereo_c : public VariatorInst_c {
   void ClearState() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   // Clears the lines (they stay allocated).
   void Deactivate() override;
   void CheckReady() override;
@@ -78,6 +77,8 @@ class DelayStereo_c : public VariatorInst_c {
   float GetLowPassCoefficient() const { return c2_; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   double SideSeconds(int32_t timeIndex, int32_t syncIndex);
   void AllocateBuffers(float rate);
 

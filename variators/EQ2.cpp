@@ -82,7 +82,7 @@ void EQ2_c::CheckReady() {
   ready_ = ready_ && paraSet_ && sampleRate_ > kMinRate;
 }
 
-void EQ2_c::Recalculate(int32_t, int32_t, int32_t) {
+void EQ2_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   const double period = 1.0 / static_cast<double>(sampleRate_);
@@ -139,6 +139,7 @@ void EQ2_c::Process(int32_t frames) {
   InBuffer2_c* input = busA_;
   InBuffer2_c* output = patchLinkA_;
   if (ready_ && n > 0 && input && output) {
+    ApplyRecalculateRequest();
     float* in[2] = {};
     float* out[2] = {};
     if (input->HasMonoContent()) {

@@ -55,7 +55,6 @@ class EQ2_c : public VariatorInst_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   void ClearState() override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   float TailSeconds() override;
@@ -69,6 +68,10 @@ class EQ2_c : public VariatorInst_c {
   bool IsBandActive(int32_t i) const { return active_[i & 1]; }
   const Band& GetBand(int32_t i) const { return band_[i & 1]; }
   int32_t GetGainRange() const { return gainRange_; }
+
+ protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
 
  private:
   template <class Out, int32_t kChannels, bool kFirst, bool kSecond>

@@ -29,12 +29,15 @@ void EndEffectBlock(InBuffer2_c* output);
 
 // The block as every effect runs it: nothing unless the part is active (its
 // busy flag held for the whole block) and ready, at least one frame is asked
-// for and both buses open; then render(frames, block), and the output closed.
+// for and both buses open; then the coefficients asked for since the last
+// block are derived, render(frames, block) runs, and the output is closed.
 template <class Render>
 void RunEffectBlock(Part_c& part, InBuffer2_c* input, InBuffer2_c* output, int32_t frames, Render&& render) {
   ProcessingScope scope(part);
   // Readiness is read inside the scope: a rate change may be setting it.
   if (!scope.Entered() || frames <= 0 || !part.IsReady()) return;
+  // The whole block runs on one derived set (Part.h).
+  part.ApplyRecalculateRequest();
   EffectBlock block;
   if (!BeginEffectBlock(input, output, block)) return;
   render(frames, block);

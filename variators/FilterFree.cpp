@@ -69,6 +69,8 @@ int32_t FilterFree_c::GetTypeId() {
 }
 
 float FilterFree_c::GetControlValue(int32_t which) {
+  // The voice reads these ahead of the filter's block, from the same set.
+  ApplyRecalculateRequest();
   switch (which) {
     case 0:
       return cutoffPosition_;
@@ -81,7 +83,7 @@ float FilterFree_c::GetControlValue(int32_t which) {
   }
 }
 
-void FilterFree_c::Recalculate(int32_t, int32_t, int32_t) {
+void FilterFree_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   slope24_ = p[kSlope].GetInt() == 2;
@@ -205,6 +207,7 @@ void FilterFree_c::Process(int32_t frames) {
   InBuffer2_c* in = busA_;
   InBuffer2_c* out = patchLinkA_;
   if (!ready_ || frames == 0 || !in || !out) return;
+  ApplyRecalculateRequest();
   const bool stereo = in->HasStereoContent();
   float* inLeft = nullptr;
   float* inRight = nullptr;

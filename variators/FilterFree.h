@@ -38,7 +38,6 @@ class FilterFree_c : public VariatorTone_c {
   int32_t GetTypeId() override;
   // 0: cutoff position, 1: resonance, 2: type as -1..1; 0 otherwise.
   float GetControlValue(int32_t which) override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   // Ready with all five streams bound and a sample rate above 22000.
   void CheckReady() override;
@@ -56,6 +55,8 @@ class FilterFree_c : public VariatorTone_c {
   bool IsSlope24() const { return slope24_; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   struct Stage {
     double low = 0.0;
     double high = 0.0;

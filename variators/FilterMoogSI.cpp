@@ -236,6 +236,8 @@ int32_t FilterMoogSI_c::GetTypeId() {
 
 float FilterMoogSI_c::GetControlValue(int32_t which) {
   if (!currentParameters_) return 0.0f;
+  // The voice reads the cutoff ahead of the filter's block, from the same set.
+  ApplyRecalculateRequest();
   if (which == 0) return cutoffPosition_;
   if (which == 1) return currentParameters_[kResonance].GetReal() * 0.01f;
   return 0.0f;
@@ -246,7 +248,7 @@ void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
   if (set == currentSet_ && (index == kCutoff || index == kKeyTrack || index == -1)) Recalculate(1, set, -1);
 }
 
-void FilterMoogSI_c::Recalculate(int32_t, int32_t, int32_t) {
+void FilterMoogSI_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   float cutoff = p[kCutoff].GetReal() * 0.00005f;
@@ -346,6 +348,7 @@ void FilterMoogSI_c::Process(int32_t frames) {
   InBuffer2_c* in = busA_;
   InBuffer2_c* out = patchLinkA_;
   if (!currentParameters_ || !ready_ || frames == 0 || !in || !out) return;
+  ApplyRecalculateRequest();
   float* outLeft = nullptr;
   float* outRight = nullptr;
   if (!out->BeginStereoWrite(&outLeft, &outRight)) return;

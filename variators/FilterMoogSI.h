@@ -63,7 +63,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   // 0: cutoff position, 1: "Resonance" x 0.01; 0 otherwise and without a set.
   float GetControlValue(int32_t which) override;
   void ParameterChanged(int32_t set, int32_t index) override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   // Ready with all four streams bound and a sample rate above 22000.
   void CheckReady() override;
@@ -89,6 +88,8 @@ class FilterMoogSI_c : public VariatorTone_c {
   float GetPanState() const { return panState_; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   template <class Out, bool kStereo, class Engine>
   void Render(Engine& engine, int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
               float* outRight);

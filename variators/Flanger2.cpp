@@ -91,7 +91,7 @@ void Flanger2_c::ClearState() {
   dsp::FillAlternating(lines_.Line(1), lines_.Length(), -kFillLevel);
 }
 
-void Flanger2_c::Recalculate(int32_t, int32_t, int32_t) {
+void Flanger2_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   wet_ = p[kInvertWet].IsOn() ? -p[kWet].GetReal() : p[kWet].GetReal();
@@ -113,7 +113,9 @@ float Flanger2_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
   const double echoes = variator::EchoesToFall(p[kFeed].GetReal(), 5.0);
-  return static_cast<float>(static_cast<double>(time_) * echoes + 0.1);
+  // From the parameters, not the block's coefficients: any side may ask.
+  const double time = static_cast<double>(p[kTime].GetReal() * 0.001f);
+  return static_cast<float>(time * echoes + 0.1);
 }
 
 void Flanger2_c::Process(int32_t frames) {

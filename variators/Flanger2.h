@@ -54,7 +54,6 @@ class Flanger2_c : public LineEffect_c {
   void ClearState() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   // "Time" x echoes to -100 dB + 0.1 s; 0 without a current set.
@@ -68,6 +67,8 @@ class Flanger2_c : public LineEffect_c {
   double GetLeftReadPosition() const { return taps_.left; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   // Both lines for `rate`, or (allocation failed) the previous pair kept as
   // it was; none for a rate outside 11000..variator::kMaxRate.
   void AllocateLines(float rate) override;

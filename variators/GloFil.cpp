@@ -81,7 +81,7 @@ void GloFil_c::ParameterChanged(int32_t set, int32_t index) {
   if (p) sweep_.SetRate(set, p[kModSpeed].GetInt(), p[kRateNote].GetInt());
 }
 
-void GloFil_c::Recalculate(int32_t, int32_t, int32_t) {
+void GloFil_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   const float open = 1.0f - p[kSaturation].GetReal();

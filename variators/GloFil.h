@@ -61,7 +61,6 @@ class GloFil_c : public VariatorInst_c {
   int32_t GetTypeId() override;
   // Rate and note value go on to the LFO (indices 7, 10, -1).
   void ParameterChanged(int32_t set, int32_t index) override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void Process(int32_t frames) override;
   float TailSeconds() override;
 
@@ -72,6 +71,10 @@ class GloFil_c : public VariatorInst_c {
   float GetWetGain() const { return wetGain_; }
   float GetDryGain() const { return dryGain_; }
   const Channel& GetChannel(int32_t c) const { return channel_[c & 1]; }
+
+ protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
 
  private:
   template <class Out, int32_t kResponse>

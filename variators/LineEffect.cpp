@@ -5,8 +5,8 @@
 void LineEffect_c::SetSampleRate(float rate) {
   AudioPause pause(*this);
   if (pause.WasActive()) AllocateLines(rate);
-  // Still inside the pause: the recalculation for the new rate is in place
-  // before the next block.
+  // Still inside the pause: the rate and the lines change together, and the
+  // next block derives its coefficients for them before it runs.
   VariatorInst_c::SetSampleRate(rate);
 }
 

@@ -46,7 +46,7 @@ int32_t Pan51_c::GetTypeId() {
   return variator_ids::kPan51;
 }
 
-void Pan51_c::Recalculate(int32_t, int32_t, int32_t) {
+void Pan51_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   const float x = (p[kLeftRight].GetReal() + 1.0f) * 0.5f;
@@ -147,6 +147,7 @@ void Pan51_c::Process(int32_t frames) {
   InBuffer2_c* in = busA_;
   InBuffer2_c* out = patchLinkA_;
   if (!currentParameters_ || frames == 0 || !in || !out) return;
+  ApplyRecalculateRequest();
   const bool stereo = in->HasStereoContent();
   float* inLeft = nullptr;
   float* inRight = nullptr;

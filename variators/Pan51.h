@@ -56,7 +56,6 @@ class Pan51_c : public VariatorTone_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   void ClearState() override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   // Recalculates when a parameter of the current set changes.
   void ParameterChanged(int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
@@ -74,6 +73,8 @@ class Pan51_c : public VariatorTone_c {
   float GetFilterState2() const { return filter2_; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   template <int32_t kVariant, bool kStereo>
   void Kernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
   template <int32_t kVariant>

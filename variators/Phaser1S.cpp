@@ -80,7 +80,7 @@ void Phaser1S_c::ParameterChanged(int32_t set, int32_t index) {
   sweep_.SetRate(set, p[kSpeed].GetInt() / 10, p[kRateNote].GetInt());
 }
 
-void Phaser1S_c::Recalculate(int32_t, int32_t, int32_t) {
+void Phaser1S_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   stages_ = p[kStages].GetInt();

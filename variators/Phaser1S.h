@@ -58,7 +58,6 @@ class Phaser1S_c : public VariatorInst_c {
   int32_t GetTypeId() override;
   // Rate and note value go on to the LFO (indices 3, 10, -1).
   void ParameterChanged(int32_t set, int32_t index) override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void Process(int32_t frames) override;
   float TailSeconds() override;
 
@@ -76,6 +75,10 @@ class Phaser1S_c : public VariatorInst_c {
   float GetSign() const { return sign_; }
   int32_t GetStageCount() const { return stages_; }
   float GetStageMemory(int32_t channel, int32_t stage) const { return memory_[channel & 1][stage % kMaxStages]; }
+
+ protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
 
  private:
   template <class Out, int32_t kStages>

@@ -258,31 +258,34 @@ double Reverb2_c::PredelaySeconds() {
   return t;
 }
 
-void Reverb2_c::Recalculate(int32_t, int32_t, int32_t index) {
+void Reverb2_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
   const Parameter_c* p = currentParameters_;
-  if (!p || !ready_) return;
-  const bool all = index == -1;
-  if (all || index == kWet) wetGain_ = p[kWet].GetReal() * 2.0f;
-  if (all || index == kRevTime) {
-    const auto g = static_cast<float>(std::pow(0.001, kCombPass / p[kRevTime].GetReal()));
-    for (auto& side : comb_)
-      for (ReverbCombLine& c : side) c.feedback = g;
-  }
-  if (all || index == kDamping) {
-    const float damping = p[kDamping].GetReal();
-    for (auto& side : comb_)
-      for (ReverbCombLine& c : side) c.damping = damping;
-  }
-  if (all || index == kPredelay || index == kPredelayNote) {
+  if (p && ready_ && (index == -1 || index == kPredelay || index == kPredelayNote)) {
+    // Only a change of the predelay moves it: a new length splices the line.
     // The audio thread takes the new length at its next block: rewriting
     // the line here could race a block that reads it.
     const double frames = PredelaySeconds() * sampleRate_ + 0.5;
     pendingPredelay_.store(dsp::TruncateClamp(frames, 0, predelay_.length), std::memory_order_release);
   }
+  VariatorInst_c::Recalculate(reason, set, index);
+}
+
+void Reverb2_c::DeriveFromParameters() {
+  const Parameter_c* p = currentParameters_;
+  if (!p || !ready_) return;
+  wetGain_ = p[kWet].GetReal() * 2.0f;
+  const auto g = static_cast<float>(std::pow(0.001, kCombPass / p[kRevTime].GetReal()));
+  const float damping = p[kDamping].GetReal();
+  for (auto& side : comb_) {
+    for (ReverbCombLine& c : side) {
+      c.feedback = g;
+      c.damping = damping;
+    }
+  }
   modulated_ = p[kModulation].IsOn();
   diffusors_ = std::clamp(p[kDiffusors].GetInt(), 2, kAllpassPairs);
   inputGain_ = kInputGainBase - static_cast<float>(diffusors_) * kInputGainPerDiffusor;
-  if (all || index == kModFreq) SetModulationDepth(p[kModFreq].GetInt());
+  SetModulationDepth(p[kModFreq].GetInt());
 }
 
 float Reverb2_c::TailSeconds() {

@@ -63,6 +63,8 @@ class Reverb2_c : public LineEffect_c {
   int32_t GetTypeId() override;
   // Folds an older "WetOld" into "Wet".
   void ParameterChanged(int32_t set, int32_t index) override;
+  // A predelay change waits for the next block as a new length; then the
+  // request for the block's coefficients.
   void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void CheckReady() override;
   void Process(int32_t frames) override;
@@ -85,6 +87,8 @@ class Reverb2_c : public LineEffect_c {
   int32_t GetPendingPredelay() const { return pendingPredelay_.load(std::memory_order_relaxed); }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   // All 29 lines for the rate (nothing at 11000 Hz or below, none at a rate
   // no line is made for), then a recalculation and silence in every line.
   void AllocateLines(float rate) override;

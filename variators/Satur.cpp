@@ -43,7 +43,7 @@ float Satur_c::GetControlValue(int32_t which) {
   return satur_parameters::ControlValue(*this, which);
 }
 
-void Satur_c::Recalculate(int32_t, int32_t, int32_t) {
+void Satur_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   const double a = std::sqrt(static_cast<double>(p[satur_parameters::kIntense].GetReal()));
@@ -56,6 +56,7 @@ void Satur_c::Process(int32_t frames) {
   InBuffer2_c* in = busA_;
   InBuffer2_c* out = patchLinkA_;
   if (!currentParameters_ || frames == 0 || !in || !out) return;
+  ApplyRecalculateRequest();
   const Curve curve{a_, b_};
   if (in->HasMonoContent()) {
     float* y = nullptr;

@@ -22,11 +22,14 @@ class Satur_c : public VariatorTone_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   float GetControlValue(int32_t which) override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void Process(int32_t frames) override;
 
   float GetA() const { return a_; }
   float GetB() const { return b_; }
+
+ protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
 
  private:
   float a_ = 0.0f;

@@ -61,7 +61,7 @@ int32_t StereoEnh1_c::GetTypeId() {
   return variator_ids::kStereoEnh1;
 }
 
-void StereoEnh1_c::Recalculate(int32_t, int32_t, int32_t) {
+void StereoEnh1_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   echo_ = p[kWet].GetReal() * 0.45f;
@@ -85,7 +85,9 @@ void StereoEnh1_c::CheckReady() {
 }
 
 float StereoEnh1_c::TailSeconds() {
-  return roomSize_ * 0.01329f + 0.1f;
+  // From the parameters, not the block's coefficients: any side may ask.
+  const float roomSize = currentParameters_ ? currentParameters_[kRoomsize].GetReal() : 0.0f;
+  return roomSize * 0.01329f + 0.1f;
 }
 
 template <class Out>

@@ -40,7 +40,6 @@ class StereoEnh1_c : public VariatorInst_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   void ClearState() override;
   int32_t GetTypeId() override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
   void Deactivate() override;
   void CheckReady() override;
   void Process(int32_t frames) override;
@@ -52,6 +51,8 @@ class StereoEnh1_c : public VariatorInst_c {
   float GetDirectLevel() const { return direct_; }
 
  protected:
+  // The coefficients its block reads, from the current set (audio side).
+  void DeriveFromParameters() override;
   DelayLines<2> lines_;
 
  private:

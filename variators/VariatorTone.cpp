@@ -2,12 +2,12 @@
 
 void VariatorTone_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   Part_c::NoteOn(set, note, flag, legato);
-  Recalculate(4, set, -1);
+  RecalculateNow();
 }
 
 void VariatorTone_c::StartNote(int32_t set, Note_c note, bool flag) {
   Part_c::StartNote(set, note, flag);
-  Recalculate(4, set, -1);
+  RecalculateNow();
 }
 
 void VariatorTone_c::MixOutput(int32_t) {}

@@ -265,6 +265,13 @@ const Row kSettingRows[] = {
        osc->NoteOn(0, Note_c(60, 100), false, false);
        ASSERT_EQ(osc->GetPatchLink(true), &t.dravo->GetBus(dravo_graph::kPanBuf0));
        t.ChangeGlobal(kGen0Routing, kRoutingAm);
+       // The routes are the audio side's: a block in progress keeps its
+       // pair, and the next one starts on the new.
+       EXPECT_EQ(osc->GetPatchLink(true), &t.dravo->GetBus(dravo_graph::kPanBuf0)) << "moved under a running block";
+       std::vector<std::vector<float>> buffers(6, std::vector<float>(64));
+       std::vector<float*> outputs;
+       for (auto& b : buffers) outputs.push_back(b.data());
+       t.dravo->processReplacing(nullptr, outputs.data(), 64);
      },
      [](ReactionTest& t) {
        EXPECT_EQ(t.dravo->GetVoicePart(5).GraphModule(kOscillatorId)->GetPatchLink(true),

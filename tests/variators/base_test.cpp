@@ -225,7 +225,7 @@ TEST_F(BaseTest, ReplacingTwinOverwritesWherePlainEffectAdds) {
   EXPECT_FLOAT_EQ(cells[3], 2.0f);
 }
 
-// A voice processor that counts its recalculations.
+// A voice processor that counts its derivations at note starts.
 class CountingTone : public VariatorTone_c {
  public:
   int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("TT01"); }
@@ -234,9 +234,7 @@ class CountingTone : public VariatorTone_c {
     paraSet_->GetSet(0)[0].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     paraSet_->CopyFirstSetToAll();
   }
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override {
-    if (reason == 4) ++noteRecalcs;
-  }
+  void DeriveFromParameters() override { ++noteRecalcs; }
   int32_t noteRecalcs = 0;
 };
 

@@ -45,6 +45,7 @@ class CrushGridTest : public CrushTest, public ::testing::WithParamInterface<Gri
 TEST_P(CrushGridTest, OutputStepsLieOnTheLevelGrid) {
   const GridCase& c = GetParam();
   r.Set(CrushX_c::kResolution, c.resolution);
+  r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetHalfLevels(), c.halfLevels);
   const double step = 0.999 / c.halfLevels;
   r.drive.Render(4096, Sine(313.0, 0.9), false);
@@ -85,6 +86,7 @@ TEST_F(CrushTest, OneBitGivesTwoLevels) {
 
 TEST_F(CrushTest, TopResolutionIsNearlyTransparent) {
   r.Set(CrushX_c::kResolution, 1601);
+  r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetHalfLevels(), 32995.5f);
   r.drive.Render(2048, Sine(1000.0, 0.5), false);
   const auto& y = r.drive.captured[0];
@@ -231,6 +233,7 @@ TEST_P(CrushFilterSwitchTest, FilterIsOffOnlyWideOpenWithoutResonance) {
   r.Set(CrushX_c::kCutoff, c.cutoff);
   r.Set(CrushX_c::kResonance, c.resonance);
   r.Set(CrushX_c::kFilterType, c.type);
+  r.TakeChanges();
   EXPECT_EQ(r.fx.IsFilterActive(), c.active);
 }
 

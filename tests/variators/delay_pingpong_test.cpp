@@ -144,6 +144,7 @@ TEST(PingPongLengthTest, TimesBecomeLineLengths) {
     fx.SetTempo(c.bpm);
     Put(fx, P::kTimeLeft, c.timeMs);
     Put(fx, P::kSyncLeft, c.sync);
+    fx.ApplyRecalculateRequest();  // as the next block starts
     EXPECT_EQ(fx.GetLeftLength(), c.length) << c.name;
   }
 }

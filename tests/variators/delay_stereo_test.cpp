@@ -76,6 +76,7 @@ TEST_P(StereoDelayDecayTest, FeedbackLinkMakesBothSidesDecayAlikePerSecond) {
   bench.Start(fx);
   Prepare(fx, 125, 250, 40);
   Put(fx, S::kFeedbackLink, c.link ? 1 : 0);
+  fx.ApplyRecalculateRequest();  // as the next block starts
   EXPECT_NEAR(fx.GetLeftFeedback(), c.leftFeedback, 1e-3);
   EXPECT_NEAR(fx.GetRightFeedback(), 0.4, 1e-6) << "the longer line keeps the feedback";
   bench.Render(44100 + 2000, Impulse(0));
@@ -98,6 +99,7 @@ TEST(StereoDelayLinkTest, TheShorterRightLineIsRaisedWhenTheLeftIsLonger) {
   bench.Start(fx);
   Prepare(fx, 400, 100, 50);
   Put(fx, S::kFeedbackLink, 1);
+  fx.ApplyRecalculateRequest();  // as the next block starts
   EXPECT_NEAR(fx.GetLeftFeedback(), 0.5, 1e-6);
   EXPECT_NEAR(fx.GetRightFeedback(), std::pow(0.5, 0.25), 1e-3);
 }
@@ -220,11 +222,13 @@ TEST(StereoDelayCoefficientTest, OpenCornersGiveOpenFilters) {
   EffectBench bench;
   S fx;
   bench.Start(fx);
+  fx.ApplyRecalculateRequest();  // as the first block starts
   EXPECT_FLOAT_EQ(fx.GetLowPassCoefficient(), std::min(2.0f * 22000.0f / 44100.0f, 1.0f));
   EXPECT_NEAR(fx.GetHighPassCoefficient(), 0.00036, 0.000005);
   EffectBench slow(22050.0f);
   S low;
   slow.Start(low);
+  low.ApplyRecalculateRequest();
   EXPECT_FLOAT_EQ(low.GetLowPassCoefficient(), 1.0f) << "held to 1";
 }
 

@@ -102,16 +102,20 @@ TEST(EqTest, GainWithinATenthOfADecibelBypassesTheBand) {
   r.Start();
   r.Set(EQ2_c::kFreq1, 1000);
   r.Set(EQ2_c::kGain1, 1);
+  r.TakeChanges();
   EXPECT_FALSE(r.fx.IsBandActive(0));
   r.Set(EQ2_c::kGain1, -1);
+  r.TakeChanges();
   EXPECT_FALSE(r.fx.IsBandActive(0));
   r.Set(EQ2_c::kGain1, 2);
+  r.TakeChanges();
   EXPECT_TRUE(r.fx.IsBandActive(0));
   EXPECT_NEAR(GainAtDb(r, 1000), 0.2, 0.02);
   // Back to 0 dB: the band is out and the level is the input's.
   r.Set(EQ2_c::kGain1, 60);
   EXPECT_NEAR(GainAtDb(r, 1000), 6.0, 0.1);
   r.Set(EQ2_c::kGain1, 0);
+  r.TakeChanges();
   EXPECT_FALSE(r.fx.IsBandActive(0));
   EXPECT_NEAR(GainAtDb(r, 1000), 0.0, 0.01);
 }

@@ -100,12 +100,16 @@ TEST_F(GloFilTest, LowestLevelSilencesDryAndWet) {
 
 TEST_F(GloFilTest, SaturationAndResonanceEnds) {
   r.Set(GloFil_c::kSaturation, 0);
+  r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetSaturation(), 0.000001f);
   r.Set(GloFil_c::kSaturation, 100);
+  r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetSaturation(), 0.999999f);
   r.Set(GloFil_c::kResonance, 100);
+  r.TakeChanges();
   EXPECT_DOUBLE_EQ(r.fx.GetResonanceTerm(), 1.0);  // damping 0
   r.Set(GloFil_c::kResonance, 0);
+  r.TakeChanges();
   EXPECT_DOUBLE_EQ(r.fx.GetResonanceTerm(), 0.0);  // damping 1
 }
 

@@ -47,6 +47,9 @@ class EffectRig {
     fx.SetInt(0, index, value);
     fx.Recalculate(1, 0, index);
   }
+  // What the next block does first: derives the coefficients the changes
+  // since the last block asked for (for reading them without rendering).
+  void TakeChanges() { fx.ApplyRecalculateRequest(); }
 
   Rig rig;
   InBuffer2_c in, out;

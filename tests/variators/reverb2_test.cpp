@@ -90,6 +90,7 @@ class ReverbFeedbackTest : public ReverbTest, public ::testing::WithParamInterfa
 
 TEST_P(ReverbFeedbackTest, CombFeedbackLoses60DbPerReverbTime) {
   r.Set(Reverb2_c::kRevTime, GetParam().revTime);
+  r.TakeChanges();
   for (int32_t side = 0; side < 2; ++side)
     for (int32_t k = 0; k < 8; ++k) EXPECT_NEAR(r.fx.GetComb(side, k).feedback, GetParam().feedback, 5e-5f);
 }
@@ -188,12 +189,14 @@ TEST_F(ReverbTest, SidesAreDecorrelated) {
 
 TEST_F(ReverbTest, DiffusorCountSetsTheAllpassesAndTheInputGain) {
   r.Set(Reverb2_c::kDiffusors, 2);
+  r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetInputGain(), 0.05f);
   r.drive.Render(1000, Impulse(1.0f), false);
   EXPECT_EQ(r.fx.GetAllpass(0, 0).position, 1000 % 556);
   EXPECT_EQ(r.fx.GetAllpass(1, 1).position, 1000 % 441);
   EXPECT_EQ(r.fx.GetAllpass(0, 2).position, 0) << "pair 2 does not run";
   r.Set(Reverb2_c::kDiffusors, 6);
+  r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetInputGain(), 0.01f);
   r.drive.Render(1000, Impulse(1.0f), false);
   EXPECT_EQ(r.fx.GetAllpass(0, 5).position, 1000 % 316);

@@ -131,6 +131,7 @@ TEST_P(EnhLengthTest, LinesAreLongerThanTheLongestEcho) {
   r.Set(StereoEnh1_c::kWet, 100);
   r.Set(StereoEnh1_c::kRoomsize, 100);
   r.Set(StereoEnh1_c::kFactor, 10);
+  r.TakeChanges();
   const auto delay = static_cast<int32_t>(10.0f * c.rate * 0.001f);
   EXPECT_EQ(r.fx.GetDelay(), delay);
   ASSERT_LT(delay, c.length);
@@ -156,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, EnhLengthTest, ::testing::ValuesIn(kLengths),
 TEST(EnhTest, FiveMillisecondsAre220FramesWithTheirTail) {
   EffectRig<StereoEnh1R_c> r;
   r.Start();
+  r.TakeChanges();
   EXPECT_EQ(r.fx.GetDelay(), 220);
   // 5.0 x 0.01329 + 0.1.
   EXPECT_NEAR(r.fx.TailSeconds(), 0.16645f, 1e-6f);
@@ -189,6 +191,7 @@ TEST(EnhTest, RateChangeKeepsTheEchoInPlace) {
   r.Set(StereoEnh1_c::kFactor, 10);
   r.drive.Render(100, Impulse(1.0f), true);
   r.fx.SetSampleRate(96000.0f);
+  r.TakeChanges();
   EXPECT_EQ(r.fx.GetLength(), 1024);
   EXPECT_EQ(r.fx.GetDelay(), 480);
   r.drive.Clear();
