@@ -67,6 +67,8 @@ class Delay2_c : public LineEffect_c {
   float GetDelaySamples() const { return delaySamples_; }
   float GetFilterCoefficient() const { return coefficient_; }
   float GetFeedback() const { return feedback_; }
+  bool IsFiltered() const { return !noFilter_; }
+  bool IsLowPass() const { return lowPass_; }
   float GetLfoIncrement() const { return lfoIncrement_; }
   int32_t GetWriteIndex() const { return taps_.write; }
   double GetLeftReadPosition() const { return taps_.left; }

@@ -2,9 +2,13 @@
 // module's buffers are allocated before it becomes active and freed only once
 // the renderer has left it, so a renderer running flat out never touches freed
 // or missing memory (ThreadSanitizer and AddressSanitizer watch the buffer).
+// And the coefficients a module derives from its parameters: another thread's
+// change reaches the audio thread as a request, so every block runs on one
+// whole set that nothing rewrites under it.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -42,7 +46,91 @@ class BufferedPart : public Part_c {
   float* buffer_ = nullptr;
 };
 
+// A module whose block reads sixteen coefficients that all follow one
+// parameter: coefficient i is level x (i + 1). A set taken partly from one
+// level and partly from another breaks that rule.
+class CoefficientPart : public Part_c {
+ public:
+  static constexpr int32_t kLevel = 1;
+  static constexpr int32_t kCoefficients = 16;
+
+  CoefficientPart() {
+    SetupParameters(nullptr, 1);
+    StartNote(0, Note_c(60, 100), false);
+  }
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override {
+    if (!AdoptParameterSet(shared, sets, 2)) return;
+    Parameter_c* p = paraSet_->GetSet(0);
+    p[0].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+    p[kLevel].DefineNumeric("Level", "", 0.0f, 0, 100, 0, 10, 0);
+    paraSet_->CopyFirstSetToAll();
+  }
+  // A change as the shell's value core makes it.
+  void Change(int32_t level) {
+    SetInt(0, kLevel, level);
+    Recalculate(1, 0, kLevel);
+  }
+  // One block: the set taken at its start, read frame by frame; false when
+  // the set broke the rule or moved during the block.
+  bool Block(int32_t* level) {
+    ApplyRecalculateRequest();
+    const std::array<float, kCoefficients> start = coefficients_;
+    float sum = 0.0f;
+    for (int32_t frame = 0; frame < 256; ++frame) sum += coefficients_[static_cast<size_t>(frame % kCoefficients)];
+    bool whole = sum == 16.0f * (1.0f + 2.0f + 3.0f + 4.0f + 5.0f + 6.0f + 7.0f + 8.0f + 9.0f + 10.0f + 11.0f +
+                                 12.0f + 13.0f + 14.0f + 15.0f + 16.0f) * start[0];
+    for (int32_t i = 0; i < kCoefficients; ++i) {
+      whole = whole && start[static_cast<size_t>(i)] == start[0] * static_cast<float>(i + 1) &&
+              coefficients_[static_cast<size_t>(i)] == start[static_cast<size_t>(i)];
+    }
+    *level = static_cast<int32_t>(start[0]);
+    return whole;
+  }
+
+ protected:
+  void DeriveFromParameters() override {
+    const float level = currentParameters_[kLevel].GetReal();
+    for (int32_t i = 0; i < kCoefficients; ++i) coefficients_[static_cast<size_t>(i)] = level * static_cast<float>(i + 1);
+  }
+
+ private:
+  std::array<float, kCoefficients> coefficients_{};
+};
+
 }  // namespace
+
+TEST(PartConcurrency, EveryBlockRunsOnOneWholeSetWhileAnotherThreadChangesIt) {
+  CoefficientPart part;
+  part.Change(10);
+  std::atomic<bool> running{true};
+  std::atomic<long> blocks{0};
+  std::atomic<long> broken{0};
+  std::atomic<int32_t> lastLevel{-1};
+  std::thread audio([&] {
+    while (running.load()) {
+      int32_t level = -1;
+      if (!part.Block(&level) || (level != 10 && level != 90)) broken.fetch_add(1);
+      lastLevel.store(level);
+      blocks.fetch_add(1);
+    }
+  });
+  for (int32_t change = 0; change < 20000; ++change) {
+    part.Change(change % 2 == 0 ? 90 : 10);
+    // Every hundredth change waits for a block, so the two really overlap.
+    if (change % 100 == 0) {
+      const long before = blocks.load();
+      while (blocks.load() == before) std::this_thread::yield();
+    }
+  }
+  part.Change(90);
+  // The block after the last change runs on it.
+  const long after = blocks.load() + 2;
+  while (blocks.load() < after) std::this_thread::yield();
+  running = false;
+  audio.join();
+  EXPECT_EQ(broken.load(), 0);
+  EXPECT_EQ(lastLevel.load(), 90);
+}
 
 TEST(PartConcurrency, DeactivateWaitsForTheRendererBeforeBuffersGo) {
   BufferedPart part;

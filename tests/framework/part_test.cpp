@@ -267,6 +267,38 @@ TEST_F(PartTest, TempoChangesOnlyBeyondTheThresholds) {
   EXPECT_EQ(log, (std::vector<std::string>{"p.Recalculate3"}));
 }
 
+// A part that counts its derivations of the block's coefficients.
+class DerivingPart : public Part_c {
+ public:
+  void StartNote(int32_t set, Note_c note, bool flag) override {
+    Part_c::StartNote(set, note, flag);
+    RecalculateNow();
+  }
+  int32_t derived = 0;
+
+ protected:
+  void DeriveFromParameters() override { ++derived; }
+};
+
+// Recalculate asks; the block's start derives once for every change since
+// the last block, and a note start derives at once and takes what was asked.
+TEST(PartRecalculation, ChangesAreDerivedOnceAtTheNextBlockOrNoteStart) {
+  DerivingPart part;
+  part.SetSampleRate(44100.0f);  // Update: a request, nothing derived yet
+  part.Recalculate(1, 0, 2);
+  part.Recalculate(1, 0, 3);
+  EXPECT_EQ(part.derived, 0);
+  part.ApplyRecalculateRequest();
+  EXPECT_EQ(part.derived, 1);
+  part.ApplyRecalculateRequest();
+  EXPECT_EQ(part.derived, 1) << "nothing asked since";
+  part.Recalculate(1, 0, 2);
+  part.StartNote(0, Note_c(60, 100), false);
+  EXPECT_EQ(part.derived, 2);
+  part.ApplyRecalculateRequest();
+  EXPECT_EQ(part.derived, 2) << "the note start took the request";
+}
+
 TEST(PartTiming, SampleRateFactors) {
   TestPart part;
   part.SetSampleRate(96000.0f);

@@ -1,14 +1,21 @@
 // The built surround library in a host without idle calls (so its own idle
 // timer runs): resume, suspend and rate changes from the host's main thread
 // race a looping audio thread, then the instance is closed while the timer
-// may be mid-tick. The thread sanitizer run reports any overlap.
+// may be mid-tick. And both libraries playing notes while the host's main
+// thread moves the parameters that the voices' and the effects' blocks read
+// through derived values, and a layer's routing. The thread sanitizer run
+// reports any overlap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/product/product_support.h"
+#include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/PluginInstance.h"
 
 namespace product_test {
@@ -50,6 +57,83 @@ TEST_F(ProductRaceTest, LifeCycleRacesTheAudioThreadAndCloseStopsTheTimer) {
     stop.store(true);
     audio.join();
     p.reset();  // suspend, close and delete while the idle timer runs
+  }
+}
+
+VstInt32 FindParameter(vsthost::PluginInstance& plugin, const std::string& name) {
+  for (VstInt32 i = 0; i < plugin.NumParams(); ++i)
+    if (plugin.Text(effGetParamName, i) == name) return i;
+  ADD_FAILURE() << "no parameter " << name;
+  return -1;
+}
+
+TEST_F(ProductRaceTest, HostMovesDerivedSettingsAndRoutingWhileNotesPlay) {
+  // Oscillator shape, spread and routing; saturation and filters; the delay
+  // slots' time, feedback, filter and rate.
+  const char* const kMoved[] = {"Osc 1 Wave",      "Osc 1 Symm",       "Osc 1 Spread",   "Osc 1 Routing",
+                                "Saturation 1",    "Filter Cutoff",    "Filter Resonance", "Filter Type",
+                                "Filter Track",    "Delay 1 Time",     "Delay 1 Feedback", "Delay 1 Filter",
+                                "Delay 1 Rate",    "Delay 2 Filter"};
+  for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
+    std::string error;
+    auto p = vsthost::PluginInstance::Load(path, error);
+    ASSERT_TRUE(p) << error;
+    p->Open();
+    p->SetSampleRate(44100.0);
+    p->SetBlockSize(256);
+    p->Resume();
+    std::vector<VstInt32> moved;
+    for (const char* name : kMoved) moved.push_back(FindParameter(*p, name));
+    ASSERT_TRUE(std::none_of(moved.begin(), moved.end(), [](VstInt32 i) { return i < 0; }));
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::atomic<long> notFinite{0};
+    std::atomic<float> lastPeak{0.0f};
+    vsthost::PluginInstance& plugin = *p;
+    std::thread audio([&] {
+      std::vector<std::vector<float>> buffers(static_cast<size_t>(plugin.NumOutputs()), std::vector<float>(256));
+      std::vector<float*> outputs;
+      for (auto& b : buffers) outputs.push_back(b.data());
+      vsthost::EventBlock keys(8);
+      for (uint8_t key : {48, 55, 60, 64}) {
+        const uint8_t on[3] = {0x90, key, 100};
+        keys.AddMidi(0, on, sizeof on);
+      }
+      plugin.SendEvents(keys.Events());
+      while (!stop.load()) {
+        plugin.Process(nullptr, outputs.data(), 256);
+        float peak = 0.0f;
+        for (const auto& b : buffers) {
+          for (float v : b) {
+            if (!std::isfinite(v)) notFinite.fetch_add(1);
+            peak = std::max(peak, std::fabs(v));
+          }
+        }
+        lastPeak.store(peak);
+        blocks.fetch_add(1);
+      }
+    });
+    while (blocks.load() < 4) std::this_thread::yield();
+    const float values[] = {0.0f, 1.0f, 0.5f, 0.25f, 0.75f};
+    for (int change = 0; change < 1500; ++change) {
+      const VstInt32 index = moved[static_cast<size_t>(change) % moved.size()];
+      p->SetParameter(index, values[static_cast<size_t>(change / 7) % 5]);
+      if (change % 30 == 0) {
+        const long before = blocks.load();
+        while (blocks.load() == before) std::this_thread::yield();
+      }
+    }
+    // Settings under which the held notes are plainly heard.
+    p->SetParameter(moved[3], 0.0f);  // routing: mixed
+    p->SetParameter(moved[5], 1.0f);  // cutoff open
+    const long after = blocks.load() + 3;
+    while (blocks.load() < after) std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(notFinite.load(), 0) << path;
+    EXPECT_GT(lastPeak.load(), 0.01f) << path << ": the held notes sound after the changes";
+    p.reset();
   }
 }
 

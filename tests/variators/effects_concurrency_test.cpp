@@ -2,17 +2,22 @@
 // while an effect plays: the effect's lines are freed or replaced only while
 // no block runs in it, so the audio thread never reads freed or half-built
 // lines (the thread and address sanitizers watch), every block stays finite,
-// and the output resumes afterwards. The threads are ordered by counting
-// blocks, never by sleeps.
+// and the output resumes afterwards. Parameter changes from another thread
+// while it plays: the values a block derives from them are written by the
+// audio thread alone, at the block's start, so every block runs on one
+// whole set. The threads are ordered by counting blocks, never by sleeps.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <random>
+#include <string>
 #include <thread>
 
 #include "tests/variators/effect_support.h"
+#include "variators/Delay2.h"
 
 namespace {
 
@@ -107,9 +112,79 @@ TEST_P(PlaybackChangeTest, OutputResumesAfterDeactivationsDuringPlayback) {
   ExpectItShapesItsInput();
 }
 
+// Any parameter to any value, as a host's automation or the editor moves
+// them, while the effect plays.
+TEST_P(PlaybackChangeTest, ParameterChangesFromAnotherThreadWhilePlaying) {
+  // The gate's patterns are texts, taken on the changing thread.
+  if (std::string(Kind().name) == "Gate") GTEST_SKIP() << "the gate keeps its patterns on the parameter side";
+  Play();
+  std::mt19937 random(static_cast<uint32_t>(GetParam() + 1));
+  const int32_t count = fx_->GetParaSet()->GetCount();
+  for (int32_t change = 0; change < 3000; ++change) {
+    const auto i = static_cast<int32_t>(1 + random() % static_cast<uint32_t>(count - 1));
+    const Parameter_c* p = fx_->GetParameter(0, i);
+    const int32_t span = p->GetMax() - p->GetMin() + 1;
+    Put(*fx_, i, p->GetMin() + static_cast<int32_t>(random() % static_cast<uint32_t>(span)));
+    if (change % 100 == 0) WaitBlocks(1);
+  }
+  Stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, PlaybackChangeTest, ::testing::Range<size_t>(0, EffectKinds().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(EffectKinds()[info.param].name);
                          });
+
+// The delay's loop filter comes from one parameter as three values (on,
+// low-pass or high-pass, coefficient); the time and the feedback from their
+// own. Read on the audio thread after every block, each group holds the
+// values of one setting: -1.00 is the darkest low-pass (0.04 at 44.1 kHz),
+// +1.00 the strongest high-pass (0.125).
+TEST(DelayConcurrency, EveryBlockRunsOnOneSettingOfEachGroup) {
+  EffectBench bench;
+  Delay2_c fx;
+  StartAny(bench, fx);
+  Put(fx, Delay2_c::kWet, 100);
+  Put(fx, Delay2_c::kFilter, -100);
+  std::atomic<bool> running{true};
+  std::atomic<long> blocks{0};
+  std::atomic<long> mixed{0};
+  std::atomic<long> lowPassBlocks{0};
+  std::thread audio([&] {
+    while (running.load()) {
+      bench.Clear();
+      bench.Render(256, Noise(0.5f, true));
+      const bool low = fx.IsLowPass();
+      const float c = fx.GetFilterCoefficient();
+      const bool filterWhole = fx.IsFiltered() && std::fabs(c - (low ? 0.04f : 0.125f)) < 1e-6f;
+      const float d = fx.GetDelaySamples();
+      const float feedback = fx.GetFeedback();
+      const bool timeWhole = std::fabs(d - 4410.0f) < 0.01f || std::fabs(d - 13230.0f) < 0.01f;
+      const bool feedbackWhole = std::fabs(feedback - 0.2f) < 1e-6f || std::fabs(feedback - 0.45f) < 1e-6f;
+      if (!filterWhole || !timeWhole || !feedbackWhole || !bench.allFinite) mixed.fetch_add(1);
+      if (low) lowPassBlocks.fetch_add(1);
+      blocks.fetch_add(1);
+    }
+  });
+  for (int32_t change = 0; change < 3000; ++change) {
+    const bool second = change % 2 == 0;
+    Put(fx, Delay2_c::kFilter, second ? 100 : -100);
+    Put(fx, Delay2_c::kTime, second ? 3000 : 1000);
+    Put(fx, Delay2_c::kFeed, second ? 90 : 40);
+    if (change % 50 < 2) {
+      const long before = blocks.load();
+      while (blocks.load() == before) std::this_thread::yield();
+    }
+  }
+  const long after = blocks.load() + 2;
+  while (blocks.load() < after) std::this_thread::yield();
+  running = false;
+  audio.join();
+  EXPECT_EQ(mixed.load(), 0) << "of " << blocks.load() << " blocks";
+  EXPECT_GT(lowPassBlocks.load(), 0);
+  EXPECT_LT(lowPassBlocks.load(), blocks.load());
+  EXPECT_TRUE(fx.IsLowPass()) << "the last change is taken";
+  EXPECT_NEAR(fx.GetDelaySamples(), 4410.0f, 0.01f);
+}
 
 }  // namespace
