@@ -24,32 +24,34 @@ constexpr int32_t kChanges = 4000;
 
 class OscRaceRig : public gen_test::Rig {
  public:
-  OscRaceRig() {
+  // A note plays with parameter `index` at `first`; the race moves the
+  // parameter back and forth between `second` and `first`.
+  OscRaceRig(int32_t index, int32_t first, int32_t second) : index_(index), values_{first, second} {
     Bind(osc);
     osc.BuildEdgeTable();
     osc.SetInt(0, OscAnalog4_c::kPulseWidth, 100);
-  }
-  // A change as the shell's value core makes it.
-  void Change(int32_t index, int32_t value) {
-    osc.SetInt(0, index, value);
-    osc.Recalculate(1, 0, index);
+    osc.SetInt(0, index, first);
+    osc.NoteOn(0, Note_c(kKey, 100), false, false);
   }
 
-  // Renders blocks on a thread of its own while `change(i)` runs for every
-  // i below kChanges on this one; each block is handed to `check` on the
-  // audio thread. Returns the blocks rendered; the last two after the last
-  // change.
-  long Race(const std::function<void(int32_t)>& change, const std::function<void(const std::vector<float>&)>& check) {
+  // Renders blocks on a thread of its own while this one makes kChanges
+  // changes, as the shell's value core makes them, the last one back to
+  // `first`; each block goes to `check` on the audio thread. Returns the
+  // blocks rendered, the last two after the last change.
+  long Race(const std::function<void(const std::vector<float>&)>& check) {
     std::atomic<bool> running{true};
     std::atomic<long> blocks{0};
     std::thread audio([&] {
       while (running.load()) {
-        check(Render(osc, 256));
+        const std::vector<float> block = Render(osc, 256);
+        if (!gen_test::AllFinite(block)) notFinite.fetch_add(1);
+        check(block);
         blocks.fetch_add(1);
       }
     });
     for (int32_t i = 0; i < kChanges; ++i) {
-      change(i);
+      osc.SetInt(0, index_, values_[i % 2 == 0 ? 1 : 0]);
+      osc.Recalculate(1, 0, index_);
       // Now and then the changes wait for a block, so the two overlap all along.
       if (i % 50 < 2) {
         const long before = blocks.load();
@@ -64,6 +66,11 @@ class OscRaceRig : public gen_test::Rig {
   }
 
   OscAnalog4_c osc;
+  std::atomic<long> notFinite{0};
+
+ private:
+  const int32_t index_;
+  const int32_t values_[2];
 };
 
 // Waveform morph w and its complement 1 - w come from one setting: the first
@@ -71,21 +78,16 @@ class OscRaceRig : public gen_test::Rig {
 // -1..1 and reaches -1 in every block. A block with w from 100 % and 1 - w
 // from 0 % would fall to -2; one with both from the other ends would sit at 0.
 TEST(OscConcurrency, EveryBlockPlaysAWaveOfOneWaveformSetting) {
-  OscRaceRig rig;
-  rig.osc.SetInt(0, OscAnalog4_c::kWaveform, 0);
-  rig.osc.NoteOn(0, Note_c(kKey, 100), false, false);
+  OscRaceRig rig(OscAnalog4_c::kWaveform, 0, 100);
   std::atomic<long> outside{0};
   std::atomic<long> shallow{0};
-  std::atomic<long> notFinite{0};
-  const long blocks = rig.Race([&rig](int32_t i) { rig.Change(OscAnalog4_c::kWaveform, i % 2 == 0 ? 100 : 0); },
-                               [&](const std::vector<float>& block) {
-                                 if (!gen_test::AllFinite(block)) notFinite.fetch_add(1);
-                                 const auto [low, high] = std::minmax_element(block.begin(), block.end());
-                                 if (*low < -1.0001f || *high > 1.0001f) outside.fetch_add(1);
-                                 if (*low > -0.9f) shallow.fetch_add(1);
-                               });
+  const long blocks = rig.Race([&](const std::vector<float>& block) {
+    const auto [low, high] = std::minmax_element(block.begin(), block.end());
+    if (*low < -1.0001f || *high > 1.0001f) outside.fetch_add(1);
+    if (*low > -0.9f) shallow.fetch_add(1);
+  });
   EXPECT_GT(blocks, kChanges / 50);
-  EXPECT_EQ(notFinite.load(), 0);
+  EXPECT_EQ(rig.notFinite.load(), 0);
   EXPECT_EQ(outside.load(), 0) << "a block left the wave's range";
   EXPECT_EQ(shallow.load(), 0) << "a block never reached the bottom of the wave";
 }
@@ -93,26 +95,20 @@ TEST(OscConcurrency, EveryBlockPlaysAWaveOfOneWaveformSetting) {
 // The five copies' base increments follow one spread amount: copy c runs at
 // its fixed factor of copy 0 for the amount the block reports.
 TEST(OscConcurrency, EveryBlocksCopiesAreTunedFromOneSpreadAmount) {
-  OscRaceRig rig;
-  rig.osc.SetInt(0, OscAnalog4_c::kSpread, 1000);
-  rig.osc.NoteOn(0, Note_c(kKey, 100), false, false);
+  OscRaceRig rig(OscAnalog4_c::kSpread, 1000, 5000);
   std::atomic<long> mixed{0};
-  std::atomic<long> notFinite{0};
   std::atomic<long> amounts[2] = {0, 0};
-  const long blocks =
-      rig.Race([&rig](int32_t i) { rig.Change(OscAnalog4_c::kSpread, i % 2 == 0 ? 5000 : 1000); },
-               [&](const std::vector<float>& block) {
-                 if (!gen_test::AllFinite(block)) notFinite.fetch_add(1);
-                 // Read on the audio thread between its blocks, as the next block reads them.
-                 const float spread = rig.osc.GetSpreadAmount();
-                 if (spread == 10.0f || spread == 50.0f) amounts[spread == 50.0f ? 1 : 0].fetch_add(1);
-                 for (int32_t c = 1; c < Generator_c::kCopies; ++c) {
-                   const double ratio = rig.osc.GetBaseIncrement(c) / rig.osc.GetBaseIncrement(0);
-                   if (std::fabs(ratio - OscAnalog4_c::OscSpreadFactor(c, spread)) > 1e-9) mixed.fetch_add(1);
-                 }
-               });
+  const long blocks = rig.Race([&](const std::vector<float>&) {
+    // Read on the audio thread between its blocks, as the next block reads them.
+    const float spread = rig.osc.GetSpreadAmount();
+    if (spread == 10.0f || spread == 50.0f) amounts[spread == 50.0f ? 1 : 0].fetch_add(1);
+    for (int32_t c = 1; c < Generator_c::kCopies; ++c) {
+      const double ratio = rig.osc.GetBaseIncrement(c) / rig.osc.GetBaseIncrement(0);
+      if (std::fabs(ratio - OscAnalog4_c::OscSpreadFactor(c, spread)) > 1e-9) mixed.fetch_add(1);
+    }
+  });
   EXPECT_GT(blocks, kChanges / 50);
-  EXPECT_EQ(notFinite.load(), 0);
+  EXPECT_EQ(rig.notFinite.load(), 0);
   EXPECT_EQ(mixed.load(), 0) << "copies tuned from two spread amounts";
   EXPECT_GT(amounts[0].load(), 0);
   EXPECT_GT(amounts[1].load(), 0);
