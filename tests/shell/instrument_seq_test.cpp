@@ -3,6 +3,8 @@
 // host's tempo and bar position from the shell.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "shell/InstrumentWithSeq.h"
@@ -93,6 +95,30 @@ TEST_F(InstrumentWithSeq, AChordKeyGivesItsNotesAndItsReleaseEndsThemAll) {
   const std::vector<NoteCall> off = Calls('F');
   ASSERT_EQ(off.size(), 3u);
   for (const NoteCall& c : off) EXPECT_EQ(c.frame, 500);
+}
+
+// The same chord key held on two channels: each channel's release ends the
+// notes that channel's press started, on that channel, whichever goes up
+// first, so every note started is ended by a note-off of its own key and
+// channel.
+TEST_F(InstrumentWithSeq, AChordKeyOnTwoChannelsEndsEachChannelsNotes) {
+  SetChord(ChordMem_c::kOpMode, ChordMem_c::kModePlay);
+  SetChord(ChordMem_c::kPolyphony, 3);
+  for (const bool laterFirst : {false, true}) {
+    SCOPED_TRACE(laterFirst ? "the later channel released first" : "the earlier channel released first");
+    shell.calls.clear();
+    shell.blockStart = 0;
+    const uint8_t first = laterFirst ? 0x85 : 0x80;
+    const uint8_t second = laterFirst ? 0x80 : 0x85;
+    Play(1000, 128, {{10, 0x90, 62, 90}, {20, 0x95, 62, 90}, {500, first, 62, 0}, {600, second, 62, 0}});
+    std::multiset<std::pair<int32_t, int32_t>> started;
+    std::multiset<std::pair<int32_t, int32_t>> ended;
+    for (const NoteCall& c : Calls('N')) started.insert({c.key, c.channel});
+    for (const NoteCall& c : Calls('F')) ended.insert({c.key, c.channel});
+    ASSERT_EQ(started.size(), 6u);
+    EXPECT_EQ(ended, started);
+    for (const NoteCall& c : Calls('F')) EXPECT_EQ(c.frame, c.channel == (first & 0x0F) ? 500 : 600) << c.key;
+  }
 }
 
 TEST_F(InstrumentWithSeq, LearningThroughTheKeysThenPlayingTheChord) {
