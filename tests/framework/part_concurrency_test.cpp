@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "framework/Part.h"
+#include "tests/framework/block_race.h"
 
 namespace {
 
@@ -102,32 +103,21 @@ class CoefficientPart : public Part_c {
 TEST(PartConcurrency, EveryBlockRunsOnOneWholeSetWhileAnotherThreadChangesIt) {
   CoefficientPart part;
   part.Change(10);
-  std::atomic<bool> running{true};
-  std::atomic<long> blocks{0};
   std::atomic<long> broken{0};
   std::atomic<int32_t> lastLevel{-1};
-  std::thread audio([&] {
-    while (running.load()) {
-      int32_t level = -1;
-      if (!part.Block(&level) || (level != 10 && level != 90)) broken.fetch_add(1);
-      lastLevel.store(level);
-      blocks.fetch_add(1);
-    }
+  race_test::BlockRace race([&] {
+    int32_t level = -1;
+    if (!part.Block(&level) || (level != 10 && level != 90)) broken.fetch_add(1);
+    lastLevel.store(level);
   });
   for (int32_t change = 0; change < 20000; ++change) {
     part.Change(change % 2 == 0 ? 90 : 10);
     // Every hundredth change waits for a block, so the two really overlap.
-    if (change % 100 == 0) {
-      const long before = blocks.load();
-      while (blocks.load() == before) std::this_thread::yield();
-    }
+    if (change % 100 == 0) race.WaitBlocks(1);
   }
   part.Change(90);
-  // The block after the last change runs on it.
-  const long after = blocks.load() + 2;
-  while (blocks.load() < after) std::this_thread::yield();
-  running = false;
-  audio.join();
+  // The blocks after the last change run on it.
+  EXPECT_GT(race.Stop(), 200);
   EXPECT_EQ(broken.load(), 0);
   EXPECT_EQ(lastLevel.load(), 90);
 }

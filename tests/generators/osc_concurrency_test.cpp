@@ -11,10 +11,10 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "generators/OscAnalog4.h"
+#include "tests/framework/block_race.h"
 #include "tests/generators/generator_support.h"
 
 namespace {
@@ -39,30 +39,18 @@ class OscRaceRig : public gen_test::Rig {
   // `first`; each block goes to `check` on the audio thread. Returns the
   // blocks rendered, the last two after the last change.
   long Race(const std::function<void(const std::vector<float>&)>& check) {
-    std::atomic<bool> running{true};
-    std::atomic<long> blocks{0};
-    std::thread audio([&] {
-      while (running.load()) {
-        const std::vector<float> block = Render(osc, 256);
-        if (!gen_test::AllFinite(block)) notFinite.fetch_add(1);
-        check(block);
-        blocks.fetch_add(1);
-      }
+    race_test::BlockRace race([&] {
+      const std::vector<float> block = Render(osc, 256);
+      if (!gen_test::AllFinite(block)) notFinite.fetch_add(1);
+      check(block);
     });
     for (int32_t i = 0; i < kChanges; ++i) {
       osc.SetInt(0, index_, values_[i % 2 == 0 ? 1 : 0]);
       osc.Recalculate(1, 0, index_);
       // Now and then the changes wait for a block, so the two overlap all along.
-      if (i % 50 < 2) {
-        const long before = blocks.load();
-        while (blocks.load() == before) std::this_thread::yield();
-      }
+      if (i % 50 < 2) race.WaitBlocks(1);
     }
-    const long after = blocks.load() + 2;
-    while (blocks.load() < after) std::this_thread::yield();
-    running = false;
-    audio.join();
-    return blocks.load();
+    return race.Stop();
   }
 
   OscAnalog4_c osc;

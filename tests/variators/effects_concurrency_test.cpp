@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/framework/block_race.h"
 #include "tests/variators/effect_support.h"
 #include "variators/Delay2.h"
 
@@ -146,43 +147,32 @@ TEST(DelayConcurrency, EveryBlockRunsOnOneSettingOfEachGroup) {
   StartAny(bench, fx);
   Put(fx, Delay2_c::kWet, 100);
   Put(fx, Delay2_c::kFilter, -100);
-  std::atomic<bool> running{true};
-  std::atomic<long> blocks{0};
   std::atomic<long> mixed{0};
   std::atomic<long> lowPassBlocks{0};
-  std::thread audio([&] {
-    while (running.load()) {
-      bench.Clear();
-      bench.Render(256, Noise(0.5f, true));
-      const bool low = fx.IsLowPass();
-      const float c = fx.GetFilterCoefficient();
-      const bool filterWhole = fx.IsFiltered() && std::fabs(c - (low ? 0.04f : 0.125f)) < 1e-6f;
-      const float d = fx.GetDelaySamples();
-      const float feedback = fx.GetFeedback();
-      const bool timeWhole = std::fabs(d - 4410.0f) < 0.01f || std::fabs(d - 13230.0f) < 0.01f;
-      const bool feedbackWhole = std::fabs(feedback - 0.2f) < 1e-6f || std::fabs(feedback - 0.45f) < 1e-6f;
-      if (!filterWhole || !timeWhole || !feedbackWhole || !bench.allFinite) mixed.fetch_add(1);
-      if (low) lowPassBlocks.fetch_add(1);
-      blocks.fetch_add(1);
-    }
+  race_test::BlockRace race([&] {
+    bench.Clear();
+    bench.Render(256, Noise(0.5f, true));
+    const bool low = fx.IsLowPass();
+    const float c = fx.GetFilterCoefficient();
+    const bool filterWhole = fx.IsFiltered() && std::fabs(c - (low ? 0.04f : 0.125f)) < 1e-6f;
+    const float d = fx.GetDelaySamples();
+    const float feedback = fx.GetFeedback();
+    const bool timeWhole = std::fabs(d - 4410.0f) < 0.01f || std::fabs(d - 13230.0f) < 0.01f;
+    const bool feedbackWhole = std::fabs(feedback - 0.2f) < 1e-6f || std::fabs(feedback - 0.45f) < 1e-6f;
+    if (!filterWhole || !timeWhole || !feedbackWhole || !bench.allFinite) mixed.fetch_add(1);
+    if (low) lowPassBlocks.fetch_add(1);
   });
   for (int32_t change = 0; change < 3000; ++change) {
     const bool second = change % 2 == 0;
     Put(fx, Delay2_c::kFilter, second ? 100 : -100);
     Put(fx, Delay2_c::kTime, second ? 3000 : 1000);
     Put(fx, Delay2_c::kFeed, second ? 90 : 40);
-    if (change % 50 < 2) {
-      const long before = blocks.load();
-      while (blocks.load() == before) std::this_thread::yield();
-    }
+    if (change % 50 < 2) race.WaitBlocks(1);
   }
-  const long after = blocks.load() + 2;
-  while (blocks.load() < after) std::this_thread::yield();
-  running = false;
-  audio.join();
-  EXPECT_EQ(mixed.load(), 0) << "of " << blocks.load() << " blocks";
+  const long blocks = race.Stop();
+  EXPECT_EQ(mixed.load(), 0) << "of " << blocks << " blocks";
   EXPECT_GT(lowPassBlocks.load(), 0);
-  EXPECT_LT(lowPassBlocks.load(), blocks.load());
+  EXPECT_LT(lowPassBlocks.load(), blocks);
   EXPECT_TRUE(fx.IsLowPass()) << "the last change is taken";
   EXPECT_NEAR(fx.GetDelaySamples(), 4410.0f, 0.01f);
 }
