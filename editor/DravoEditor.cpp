@@ -84,13 +84,28 @@ bool Within(int32_t slot, int32_t first, int32_t last) {
 }  // namespace
 
 void DravoEditor_c::UpdateControl(int32_t slot, bool applyRules) {
-  React(slot);
+  React(slot, applyRules);
   SynthEditor_c::UpdateControl(slot, applyRules);
 }
 
-void DravoEditor_c::React(int32_t slot) {
-  if (Within(slot, kFirstSharedType, kFirstSharedType + kSharedPanelSlots - 1) && GetEngine() != nullptr) {
-    PlaceSharedEffectPanels();
+// The engine tells only the index it changed, while each type shows on two
+// pages, and a rack-X type moved there moves any other it met (the engine
+// keeps the four distinct): every type control reads its type again.
+void DravoEditor_c::FollowEffectTypes(int32_t changedSlot, bool applyRules) {
+  for (const int32_t first : {kFirstEffectType, kFirstMainEffectType}) {
+    for (int32_t k = 0; k < kEffectSlots; ++k) {
+      if (first + k != changedSlot) SynthEditor_c::UpdateControl(first + k, applyRules);
+    }
+  }
+}
+
+void DravoEditor_c::React(int32_t slot, bool applyRules) {
+  const bool fxPageType = Within(slot, kFirstEffectType, kFirstEffectType + kEffectSlots - 1);
+  const bool mainPageType = Within(slot, kFirstMainEffectType, kFirstMainEffectType + kEffectSlots - 1);
+  if ((fxPageType || mainPageType) && GetEngine() != nullptr) {
+    FollowEffectTypes(slot, applyRules);
+    const int32_t effectSlot = slot - (fxPageType ? kFirstEffectType : kFirstMainEffectType);
+    if (effectSlot >= kFirstSharedType - kFirstEffectType) PlaceSharedEffectPanels();
   }
   // A generator's type changes which panels and controls stand for it.
   if (Within(slot, 769, 782)) RequestFullRefresh();

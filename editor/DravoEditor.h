@@ -52,6 +52,11 @@ class DravoEditor_c : public SynthEditor_c {
   static constexpr int32_t kFirstEffectPanel = 28;
   static constexpr int32_t kSharedPanelSlots = 4;
   static constexpr int32_t kFirstSharedType = 215;  // "Effect 3 Type"
+  // The six effect types, shown twice: on the "fx" page ("Effect 1 Type"
+  // on) and on the "main" page (their twins).
+  static constexpr int32_t kEffectSlots = 6;
+  static constexpr int32_t kFirstEffectType = 213;
+  static constexpr int32_t kFirstMainEffectType = 579;
   static constexpr int32_t kNoPanel = -1;
   static constexpr int32_t kDisplayTextSize = 320;
 
@@ -77,7 +82,9 @@ class DravoEditor_c : public SynthEditor_c {
   void AddOnOffBar(CViewContainer* frame, int32_t slot, CCoord y, CBitmap* cell);
   // What a changed slot does beyond its own control: shared panels placed,
   // a switch under a knob redrawn, depth ranges, full refreshes.
-  void React(int32_t slot);
+  void React(int32_t slot, bool applyRules = false);
+  // Every effect-type control but the changed one's follows the engine.
+  void FollowEffectTypes(int32_t changedSlot, bool applyRules);
   // A caption on the frame's background, bound to no slot.
   void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect);
 

@@ -1,10 +1,15 @@
 #include "editor/SynthEngineLink.h"
 
 #include "editor/SynthEditor.h"
+#include "platform/gui/CFrame.h"
 #include "shell/Synth.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
   synth_.SetEditorLink(&relay_);
+  for (int32_t i = 0; i < synth_.GetInstrumentCount(); ++i) {
+    bankLists_.push_back(synth_.GetBankList(i));
+    programLists_.push_back(synth_.GetProgramList(i));
+  }
 }
 
 SynthEngineLink_c::~SynthEngineLink_c() {
@@ -154,4 +159,22 @@ void SynthEngineLink_c::DetachEditor(SynthEditor_c* editor) {
 
 const std::atomic<WaveSample_c*>* SynthEngineLink_c::GetShownSampleHolder(int32_t loopSampler) {
   return synth_.GetShownSampleHolder(loopSampler);
+}
+
+// No synth-wide list is ever made; an instance whose lists could not be
+// allocated offers none, so its menus are not built.
+FileList_c* const* SynthEngineLink_c::GetFileLists(bool synthWide, bool folders) {
+  const std::vector<FileList_c*>& lists = folders ? bankLists_ : programLists_;
+  if (synthWide || lists.empty()) return nullptr;
+  for (FileList_c* list : lists) {
+    if (list == nullptr) return nullptr;
+  }
+  return lists.data();
+}
+
+void* SynthEngineLink_c::DialogOwner::GetDialogParentWindow() {
+  SynthEditor_c* editor = link_.editor_.load();
+  CFrame* frame = editor != nullptr ? editor->getFrame() : nullptr;
+  FramePlatform_i* platform = frame != nullptr ? frame->getPlatform() : nullptr;
+  return platform != nullptr ? platform->GetSystemHandle() : nullptr;
 }

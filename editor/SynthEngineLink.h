@@ -11,9 +11,17 @@
 // value core (setParameterAutomated: host automation for host parameters, a
 // quiet change for the editor's own); the editor's calls count as host calls
 // of the Synth (EnterEditorCall) so its life-cycle waits for them.
+//
+// File work: the editor's file buttons open their dialogs over the editor's
+// window (the link is their owner), and its file-list menus read the
+// Synth's per-instrument bank and program lists, which live as long as the
+// Synth.
 #pragma once
 
 #include <atomic>
+#include <vector>
+
+#include "framework/FileDialogBackend.h"
 
 #include "editor/EditorEngine.h"
 #include "editor/EditorLinkRelay.h"
@@ -57,6 +65,8 @@ class SynthEngineLink_c final : public EditorEngine_i {
   void SetParameterAutomated(int32_t index, float value) override;
   int32_t GetInstrumentCount() override;
   const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) override;
+  FileList_c* const* GetFileLists(bool synthWide, bool folders) override;
+  FileDialogOwner_i* GetDialogOwner() override { return &dialogOwner_; }
   void AttachEditor(SynthEditor_c* editor) override;
   void DetachEditor(SynthEditor_c* editor) override;
 
@@ -66,7 +76,21 @@ class SynthEngineLink_c final : public EditorEngine_i {
   // Whether index names an entry of the map (editor indices included).
   bool IsMapped(int32_t index);
 
+  // Dialogs open over the window of the editor attached at that moment.
+  class DialogOwner final : public FileDialogOwner_i {
+   public:
+    explicit DialogOwner(SynthEngineLink_c& link) : link_(link) {}
+    void* GetDialogParentWindow() override;
+
+   private:
+    SynthEngineLink_c& link_;
+  };
+
   Synth& synth_;
+  DialogOwner dialogOwner_{*this};
+  // Per instrument: the Synth's bank (folder) and program (preset) lists.
+  std::vector<FileList_c*> bankLists_;
+  std::vector<FileList_c*> programLists_;
   EditorLinkRelay_c relay_;
   std::atomic<SynthEditor_c*> editor_{nullptr};
 };

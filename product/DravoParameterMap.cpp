@@ -1,8 +1,8 @@
 // The product's parameter map, filled from its table (DravoMapTable). The
 // table names owners by kind and instance; this object answers which of its
 // modules each one is. A voice module is voice 0's: the 32 voices share its
-// set. What the build lacks (an effect class, the controller assignments)
-// answers null, and its entries address nothing.
+// set. What the build lacks (an effect class) answers null, and its entries
+// address nothing.
 #include "product/Dravo.h"
 #include "product/DravoMapFill.h"
 
@@ -32,8 +32,9 @@ class DravoOwners final : public dravo_map::OwnerResolver_i {
     DravoInst_c& instrument = product_.GetInstrumentPart();
     switch (owner) {
       case Owner::kNone:
-      case Owner::kControllers:
         return nullptr;
+      case Owner::kControllers:
+        return &product_.GetControllerTable();
       case Owner::kGlobals:
         return &product_.GetGlobals();
       case Owner::kOscillator:

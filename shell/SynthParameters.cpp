@@ -100,7 +100,9 @@ void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t lengt
   }
   const int32_t set = entry->GetInstrument() == -1 ? ClampInstrument(hostIndex / config_.stride) : target.instrument;
   text[0] = 0;
-  target.owner->GetDisplay(set, target.number, text, std::min(length, kTextBytes));
+  // The caller's room: the host's 24 bytes (getParameterDisplay), or the
+  // editor's, whose step patterns and paths are longer.
+  target.owner->GetDisplay(set, target.number, text, std::min(length, kHostTextSize));
 }
 
 bool Synth::beginEdit(VstInt32 index) {

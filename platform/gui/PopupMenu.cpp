@@ -158,8 +158,10 @@ void PopupMenu::Paint(Level& level) {
 COptionMenu* PopupMenu::Run(int32_t* index) {
   *index = -1;
   PopupLayout top(menu_);
-  if (!Open(menu_, PlaceBelow(anchor_, top.Width(), top.Height()), -1)) return nullptr;
+  // Whether the press that opened the popup is still held, read before the
+  // popup takes the pointer: from then on every press is one made in it.
   bool wasDown = (platform_.GetMouseButtons() & (kLButton | kRButton)) != 0;
+  if (!Open(menu_, PlaceBelow(anchor_, top.Width(), top.Height()), -1)) return nullptr;
   bool armed = false;
   COptionMenu* chosen = nullptr;
   while (depth_ > 0) {

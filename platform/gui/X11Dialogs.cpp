@@ -6,7 +6,9 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/gui/FileChooserModel.h"
 #include "platform/gui/FramePlatform.h"
 #include "platform/gui/MessageBoxModel.h"
+#include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
 #include "platform/os/Clock.h"
 #include "platform/os/MessageSink.h"
@@ -43,9 +46,27 @@ void Paint(DialogModel_i& model, cairo_surface_t* image, cairo_surface_t* target
   cairo_surface_flush(target);
 }
 
+// The top-level window that holds w (w itself when the root is its parent);
+// 0 when w is no window of the server.
+Window TopLevelOf(Display* display, Window w) {
+  XErrorTrap trap(display);
+  // A host's window tree is shallow; the bound only guards a broken server.
+  for (int depth = 0; w != 0 && depth < 64; ++depth) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, w, &root, &parent, &children, &count) == 0 || trap.Failed()) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+  return 0;
+}
+
 class DialogWindow {
  public:
-  explicit DialogWindow(DialogModel_i& model) : model_(model) {}
+  // parent: the window the dialog belongs to (an editor's), or 0.
+  DialogWindow(DialogModel_i& model, Window parent) : model_(model), parent_(parent) {}
   ~DialogWindow() {
     if (target_ != nullptr) cairo_surface_destroy(target_);
     if (image_ != nullptr) cairo_surface_destroy(image_);
@@ -62,8 +83,12 @@ class DialogWindow {
     const int screen = DefaultScreen(display_);
     const CCoord w = model_.Width();
     const CCoord h = model_.Height();
-    const int x = std::max(0, (DisplayWidth(display_, screen) - w) / 2);
-    const int y = std::max(0, (DisplayHeight(display_, screen) - h) / 3);
+    // Over the owner's window when there is one, else in the screen's middle.
+    int areaX = 0, areaY = 0, areaW = DisplayWidth(display_, screen), areaH = DisplayHeight(display_, screen);
+    const Window owner = parent_ != 0 ? TopLevelOf(display_, parent_) : 0;
+    if (owner != 0) OwnerArea(owner, areaX, areaY, areaW, areaH);
+    const int x = std::clamp(areaX + (areaW - w) / 2, 0, std::max(0, DisplayWidth(display_, screen) - w));
+    const int y = std::clamp(areaY + (areaH - h) / 3, 0, std::max(0, DisplayHeight(display_, screen) - h));
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
     window_ =
@@ -81,6 +106,12 @@ class DialogWindow {
     XSetWMNormalHints(display_, window_, &hints);
     deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, window_, &deleteAtom_, 1);
+    // The window manager keeps the dialog above its owner and with it.
+    if (owner != 0) {
+      XErrorTrap trap(display_);
+      XSetTransientForHint(display_, window_, owner);
+      trap.Failed();
+    }
     XWindowAttributes own;
     XGetWindowAttributes(display_, window_, &own);
     image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -99,6 +130,8 @@ class DialogWindow {
       XNextEvent(display_, &event);
       switch (event.type) {
         case Expose:
+          // Focus first: whoever sees the dialog drawn may type into it.
+          TakeFocus();
           if (event.xexpose.count == 0) Paint(model_, image_, target_);
           break;
         case ButtonPress: {
@@ -131,7 +164,36 @@ class DialogWindow {
   }
 
  private:
+  // Where the owner's window lies on the screen; unchanged when it is gone.
+  void OwnerArea(Window owner, int& x, int& y, int& w, int& h) {
+    XErrorTrap trap(display_);
+    XWindowAttributes attributes;
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    if (XGetWindowAttributes(display_, owner, &attributes) == 0 ||
+        !XTranslateCoordinates(display_, owner, DefaultRootWindow(display_), 0, 0, &rootX, &rootY, &child) ||
+        trap.Failed()) {
+      return;
+    }
+    x = rootX;
+    y = rootY;
+    w = attributes.width;
+    h = attributes.height;
+  }
+
+  // The editor that opened the dialog may hold the keyboard; typing goes to
+  // the dialog once it shows.
+  void TakeFocus() {
+    if (focused_) return;
+    focused_ = true;
+    XErrorTrap trap(display_);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    trap.Failed();
+  }
+
   DialogModel_i& model_;
+  Window parent_;
+  bool focused_ = false;
   Display* display_ = nullptr;
   Window window_ = 0;
   Atom deleteAtom_ = 0;
@@ -161,7 +223,8 @@ class X11FileChooser final : public FileDialogBackend {
 
   bool Choose(const FileDialogRequest& request, std::string& chosen) override {
     FileChooserModel model(request);
-    if (!RunDialogWindow(model)) return previous->Choose(request, chosen);
+    void* parent = request.owner != nullptr ? request.owner->GetDialogParentWindow() : nullptr;
+    if (!RunDialogWindow(model, parent)) return previous->Choose(request, chosen);
     chosen = model.Chosen();
     return !chosen.empty();
   }
@@ -173,10 +236,10 @@ std::atomic<bool> gInstalled{false};
 
 }  // namespace
 
-bool RunDialogWindow(DialogModel_i& model) {
+bool RunDialogWindow(DialogModel_i& model, void* parent) {
   try {
     std::lock_guard<std::mutex> guard(DialogLock());
-    DialogWindow window(model);
+    DialogWindow window(model, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
     if (!window.Open()) return false;
     window.Run();
     return true;

@@ -14,7 +14,10 @@ namespace gui {
 
 // Shows the model in a window of our own until it is done; false when no
 // display could be opened or no window made (the model is then untouched).
-bool RunDialogWindow(DialogModel_i& model);
+// parent: the X window the dialog belongs to (a file dialog's owner, the
+// editor's window), or null; the dialog is placed over its top-level window
+// and kept above it.
+bool RunDialogWindow(DialogModel_i& model, void* parent = nullptr);
 
 void InstallX11Dialogs();
 bool X11DialogsInstalled();

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/gui/CFrame.h"
+#include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
 #include "platform/os/Clock.h"
 #include "platform/os/OsLib.h"
@@ -16,33 +17,6 @@
 namespace gui {
 
 namespace {
-
-// Xlib reports protocol errors through one process-wide handler, whose
-// default ends the process. While we make windows we catch them ourselves and
-// put the previous handler back at once.
-int gXErrors = 0;
-int CountXError(Display*, XErrorEvent*) {
-  ++gXErrors;
-  return 0;
-}
-
-class XErrorTrap {
- public:
-  explicit XErrorTrap(Display* display) : display_(display) {
-    gXErrors = 0;
-    previous_ = XSetErrorHandler(&CountXError);
-  }
-  ~XErrorTrap() { XSetErrorHandler(previous_); }
-  // Waits for the server's answer to everything sent so far.
-  bool Failed() {
-    XSync(display_, False);
-    return gXErrors != 0;
-  }
-
- private:
-  Display* display_;
-  int (*previous_)(Display*, XErrorEvent*);
-};
 
 int32_t ButtonsFromState(unsigned int state) {
   int32_t buttons = 0;
@@ -176,7 +150,17 @@ int32_t X11Platform::GetMouseButtons() {
   lastQuery_ = NowMs();
   unsigned int state = 0;
   QueryPointer(nullptr, &state);
-  return ButtonsFromState(state);
+  int32_t buttons = ButtonsFromState(state);
+  // While a popup holds the pointer, a press that came and went between two
+  // polls (a tap on a touchpad) still counts as one poll with the button down.
+  if (popupCount_ > 0) {
+    XEvent event;
+    while (XCheckMaskEvent(display_, ButtonPressMask, &event)) {
+      if (event.xbutton.button == Button1) buttons |= kLButton;
+      if (event.xbutton.button == Button3) buttons |= kRButton;
+    }
+  }
+  return buttons;
 }
 
 CPoint X11Platform::GetMouseLocation() {
@@ -221,6 +205,8 @@ bool X11Platform::CancelRequested() {
 }
 
 void X11Platform::HandleEvent(CFrame& frame, XEvent& event) {
+  // What a closed popup left in the queue is not the frame's.
+  if (event.xany.window != window_) return;
   switch (event.type) {
     case Expose:
       frame.exposed(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
@@ -350,7 +336,9 @@ X11Popup::X11Popup(X11Platform& owner, const CRect& rect) : owner_(owner), rect_
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.save_under = True;
-  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask;
+  // Presses are its own from the moment it shows, before the pointer grab
+  // that follows the map (GetMouseButtons counts them).
+  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask;
   window_ = XCreateWindow(display, DefaultRootWindow(display), origin.h + rect.left, origin.v + rect.top,
                           static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()), 0, CopyFromParent,
                           InputOutput, CopyFromParent, CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);

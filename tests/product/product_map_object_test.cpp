@@ -17,6 +17,7 @@
 #include "modulators/RampGlide.h"
 #include "product/Dravo.h"
 #include "shell/ChordMem.h"
+#include "shell/ECS2.h"
 #include "shell/StepSeq.h"
 #include "tests/product/map_expectation_support.h"
 #include "tests/product/product_support.h"
@@ -77,6 +78,8 @@ bool OfListedClass(Owner kind, Part_c* owner) {
       return Is<WaveTable_c>(owner);
     case Owner::kGlobals:
       return Is<DravoGlo_c>(owner);
+    case Owner::kControllers:
+      return Is<ECS2_c>(owner);
     default:
       return owner != nullptr;
   }
@@ -107,7 +110,7 @@ TEST_F(DravoMapObjectTest, EveryEntrysOwnerIsAModuleOfTheListedClass) {
     ASSERT_NE(entry, nullptr);
     Part_c* owner = entry->GetOwner();
     const bool effect = w.owner == Owner::kRack0 || w.owner == Owner::kRack1 || w.owner == Owner::kRackX;
-    if (w.owner == Owner::kNone || w.owner == Owner::kControllers || (effect && owner == nullptr)) continue;
+    if (w.owner == Owner::kNone || (effect && owner == nullptr)) continue;
     ASSERT_NE(owner, nullptr);
     EXPECT_TRUE(OfListedClass(w.owner, owner));
     if (IsVoiceKind(w.owner)) {
@@ -124,6 +127,9 @@ TEST_F(DravoMapObjectTest, EveryEntrysOwnerIsAModuleOfTheListedClass) {
   EXPECT_EQ(map.GetEntry(4)->GetOwner(), &dravo.GetGlobals());
   EXPECT_EQ(map.GetEntry(841)->GetOwner(), &dravo.GetMultisampleStore(0));
   EXPECT_EQ(map.GetEntry(889)->GetOwner(), &dravo.GetMultisampleStore(1));
+  // Controller learning's switch and mode are the shell's own table.
+  EXPECT_EQ(map.GetEntry(611)->GetOwner(), &dravo.GetControllerTable());
+  EXPECT_EQ(map.GetEntry(610)->GetOwner(), &dravo.GetControllerTable());
   // "Amp Attack" and "Gen 1 Attack" are two envelopes.
   EXPECT_NE(map.GetEntry(135)->GetOwner(), map.GetEntry(153)->GetOwner());
 }

@@ -10,11 +10,6 @@
 // moves the pointer and waits for what the host hears before its next step,
 // so nothing is ordered by sleeping.
 #include <gtest/gtest.h>
-// After the test framework: Xlib's macros would rename its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,101 +23,21 @@
 #include "platform/gui/CBitmap.h"
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/XvfbHost.h"
+#include "tests/editor/product/editor_session_support.h"
 #include "tests/platform/gui/gui_test_support.h"
 #include "tools/vsthost/PluginInstance.h"
 
 namespace {
 
-constexpr int kWidth = 762;
-constexpr int kPageTop = 37;
-constexpr int kPageHeight = 290;
-constexpr int kPages = 7;
+using x11user::FakeInput;
+using x11user::IdleUntil;
+using x11user::kPageTop;
+using x11user::kPages;
+using x11user::kWidth;
+using x11user::Screen;
+using x11user::WritePng;
+
 constexpr int kCycles = 20;
-
-// The server's test extension, loaded at run time: the session needs no
-// headers of it to build, and skips where the library is missing.
-class FakeInput {
- public:
-  FakeInput() {
-    library_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) return;
-    button_ = reinterpret_cast<ButtonFn>(dlsym(library_, "XTestFakeButtonEvent"));
-    motion_ = reinterpret_cast<MotionFn>(dlsym(library_, "XTestFakeMotionEvent"));
-    display_ = XOpenDisplay(nullptr);
-  }
-  ~FakeInput() {
-    // The library stays mapped to the end, so the leak checker can still
-    // name what it loaded.
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr && button_ != nullptr && motion_ != nullptr; }
-  void MoveTo(int x, int y) {
-    motion_(display_, -1, x, y, 0);
-    XSync(display_, False);
-  }
-  void Button(unsigned int button, bool press) {
-    button_(display_, button, press ? True : False, 0);
-    XSync(display_, False);
-  }
-
- private:
-  using ButtonFn = int (*)(Display*, unsigned int, int, unsigned long);
-  using MotionFn = int (*)(Display*, int, int, int, unsigned long);
-  void* library_ = nullptr;
-  Display* display_ = nullptr;
-  ButtonFn button_ = nullptr;
-  MotionFn motion_ = nullptr;
-};
-
-// The page area of the host window as the server shows it.
-class Screen {
- public:
-  explicit Screen(Window window) : window_(window) { display_ = XOpenDisplay(nullptr); }
-  ~Screen() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  std::vector<uint32_t> Grab(int x, int y, int w, int h) {
-    std::vector<uint32_t> pixels;
-    XSync(display_, False);
-    XImage* image =
-        XGetImage(display_, window_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (image == nullptr) return pixels;
-    pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
-    for (int j = 0; j < h; ++j) {
-      const auto* row = reinterpret_cast<const uint32_t*>(image->data + j * image->bytes_per_line);
-      for (int i = 0; i < w; ++i) {
-        pixels.push_back((direct ? row[i] : static_cast<uint32_t>(XGetPixel(image, i, j))) & 0xFFFFFF);
-      }
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
-
- private:
-  Display* display_ = nullptr;
-  Window window_;
-};
-
-uint32_t Rgb(const CColor& c) {
-  return (static_cast<uint32_t>(c.red) << 16) | (static_cast<uint32_t>(c.green) << 8) | c.blue;
-}
-
-// Writes pixels (0xRRGGBB, rows of width) as a PNG.
-bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-  if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < width; ++x) row[x] = pixels[static_cast<size_t>(y * width + x)];
-  }
-  cairo_surface_mark_dirty(image);
-  const bool ok = cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(image);
-  return ok;
-}
 
 // A control to drag on a page: its host parameter and its centre in the
 // window.
@@ -150,88 +65,7 @@ constexpr int kEffect1MenuY = kPageTop + 12 + 6;
 // Effect slot 1's panel on the effects page.
 constexpr int kPanelX = 20, kPanelY = kPageTop + 31, kPanelW = 221, kPanelH = 110;
 
-class EditorSession : public xvfbhost::X11Fixture {
- protected:
-  void SetUp() override {
-    X11Fixture::SetUp();
-    if (IsSkipped()) return;
-    setenv("DRAVO_SETTINGS_FILE", (settings_.Path() + "/user").c_str(), 1);
-    setenv("DRAVO_SETTINGS_MACHINE_FILE", (settings_.Path() + "/machine").c_str(), 1);
-    for (int p = 0; p < kPages; ++p) {
-      CBitmap picture(200 + p);
-      ASSERT_TRUE(picture.isLoaded()) << 200 + p;
-      std::vector<uint32_t> pixels;
-      for (int y = 0; y < kPageHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) pixels.push_back(Rgb(gui::PixelAt(picture.getSurface(), x, y)));
-      }
-      pages_.push_back(std::move(pixels));
-    }
-    user_ = std::make_unique<FakeInput>();
-    if (!user_->ok()) GTEST_SKIP() << "the X test extension's library is not installed";
-    host_ = std::make_unique<xvfbhost::HostWindow>(800, 600);
-    ASSERT_TRUE(host_->ok());
-    screen_ = std::make_unique<Screen>(reinterpret_cast<Window>(host_->handle()));
-    std::string error;
-    plugin_ = vsthost::PluginInstance::Load(SURROUND_PATH, error);
-    ASSERT_TRUE(plugin_) << error;
-    plugin_->Open();
-  }
-
-  // The page whose picture matches more of the shown page area than any
-  // other's does (-1 while none matches a tenth of it). Panels and controls
-  // cover much of some pages; what shows between them is the page's own.
-  int ShownPage(Screen& screen) {
-    const std::vector<uint32_t> shown = screen.Grab(0, kPageTop, kWidth, kPageHeight);
-    if (shown.size() != pages_[0].size()) return -1;
-    std::vector<size_t> same(kPages, 0);
-    for (int p = 0; p < kPages; ++p) {
-      const std::vector<uint32_t>& picture = pages_[static_cast<size_t>(p)];
-      for (size_t i = 0; i < shown.size(); ++i) same[static_cast<size_t>(p)] += shown[i] == picture[i] ? 1 : 0;
-    }
-    int best = -1;
-    size_t bestCount = shown.size() / 10;
-    bool tie = false;
-    for (int p = 0; p < kPages; ++p) {
-      const size_t count = same[static_cast<size_t>(p)];
-      if (count > bestCount) {
-        best = p;
-        bestCount = count;
-        tie = false;
-      } else if (best >= 0 && count == bestCount) {
-        tie = true;
-      }
-    }
-    return tie ? -1 : best;
-  }
-
-  // Idles the editor as a host does until done() holds; false when it does
-  // not within the guard's time (a fault, not a measure).
-  bool IdleUntil(vsthost::PluginInstance& plugin, const std::function<bool()>& done) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > guard) return false;
-      plugin.Dispatch(effEditIdle);
-      std::this_thread::yield();
-    }
-    return true;
-  }
-
-  // A click of the first button where a person would point.
-  void Click(int x, int y) {
-    user_->MoveTo(x, y);
-    user_->Button(1, true);
-    user_->Button(1, false);
-  }
-  void ClickTab(int page) { Click(kWidth * (2 * page + 1) / (2 * kPages), 18); }
-
-  disktest::TempDir settings_;
-  std::vector<std::vector<uint32_t>> pages_;
-  // Torn down from the plug-in up.
-  std::unique_ptr<FakeInput> user_;
-  std::unique_ptr<xvfbhost::HostWindow> host_;
-  std::unique_ptr<Screen> screen_;
-  std::unique_ptr<vsthost::PluginInstance> plugin_;
-};
+using EditorSession = x11user::EditorSessionFixture;
 
 TEST_F(EditorSession, EveryPageShowsEveryGestureAutomatesAndEffectPanelsFollowTheirTypeTwentyTimes) {
   FakeInput& user = *user_;
