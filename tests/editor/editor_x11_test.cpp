@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -29,6 +30,7 @@
 #include "platform/gui/COptionMenu.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/platform/gui/XvfbHost.h"
+#include "tests/platform/gui/x11_user_support.h"
 
 namespace {
 
@@ -158,6 +160,97 @@ TEST_F(X11Fixture, QuestionsAndFileChoicesOpenWindowsOfOurOwn) {
   user.Type(chooser, XK_Down);
   user.Type(chooser, XK_Return);
   EXPECT_EQ(chosen.get(), dir.Path("a.mod"));
+}
+
+// A file dialog's owner names the window it belongs to (an editor's): the
+// chooser opens over that window's top-level window and is kept above it.
+TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
+  x11user::FakeInput user;
+  if (!user.ok()) GTEST_SKIP() << "the X test extension's library is not installed";
+  // A host window away from the screen's middle (800 x 600), with a child
+  // window of its own as an editor's.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 220, 460, 360, 0, 0, 0);
+  const Window editor = XCreateSimpleWindow(display, host, 10, 10, 200, 100, 0, 0, 0);
+  XMapWindow(display, host);
+  XMapWindow(display, editor);
+  XSync(display, False);
+  struct Owner : FileDialogOwner_i {
+    Window window = 0;
+    void* GetDialogParentWindow() override { return reinterpret_cast<void*>(window); }
+  } owner;
+  owner.window = editor;
+
+  gui::InstallX11Dialogs();
+  x11user::WindowWatcher watcher;
+  ASSERT_TRUE(watcher.ok());
+  FileDialogRequest request;
+  request.title = "Load Preset";
+  request.patterns = {"*.fxp"};
+  request.owner = &owner;
+  auto chosen = std::async(std::launch::async, [&] {
+    std::string path;
+    return CurrentFileDialogBackend()->Choose(request, path) ? path : std::string("cancelled");
+  });
+  const x11user::ShownWindow chooser = watcher.WaitForTitled("Load Preset");
+  ASSERT_TRUE(chooser.ok());
+  // Centred across the host window, a third of the spare height below its top.
+  EXPECT_EQ(chooser.x, 300 + (460 - chooser.width) / 2);
+  EXPECT_EQ(chooser.y, 220 + (360 - chooser.height) / 3);
+  Window transientFor = 0;
+  EXPECT_NE(XGetTransientForHint(display, chooser.window, &transientFor), 0);
+  EXPECT_EQ(transientFor, host);
+  // Drawn, it has the keyboard: Escape cancels.
+  ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, 0xECECEC));
+  user.Key(XK_Escape);
+  EXPECT_EQ(chosen.get(), "cancelled");
+  XDestroyWindow(display, host);
+  XCloseDisplay(display);
+}
+
+// Records what a menu reports.
+struct MenuListener : CControlListener {
+  std::atomic<int32_t> chosen{-1};
+  void valueChanged(CDrawContext*, CControl* control) override {
+    if (auto* menu = dynamic_cast<COptionMenu*>(control)) chosen.store(menu->getCurrent());
+  }
+};
+
+// A tap on a popup entry (pressed and released between two of the popup's
+// looks at the pointer, as a touchpad gives it) chooses it, and a tap made
+// as soon as the popup shows is not lost either.
+TEST_F(X11Fixture, ATapOnAPopupEntryChoosesIt) {
+  x11user::FakeInput user;
+  if (!user.ok()) GTEST_SKIP() << "the X test extension's library is not installed";
+  HostWindow host;
+  ASSERT_TRUE(host.ok());
+  editortest::FakeEngine engine;
+  editortest::TestEditor editor(&engine, -1, kArtId);
+  ASSERT_TRUE(editor.open(host.handle()));
+  editor.SetOpenFlag(true);
+  MenuListener listener;
+  auto* menu = new COptionMenu(CRect(10, 10, 90, 26), &listener, 3);
+  for (const char* entry : {"one", "two", "three"}) menu->addEntry(entry);
+  editor.GetMainContainer()->addView(menu);
+  x11user::WindowWatcher watcher;
+  ASSERT_TRUE(watcher.ok());
+  for (int32_t pick : {2, 0}) {
+    listener.chosen.store(-1);
+    EXPECT_TRUE(x11user::ByHand(
+        [&] { editor.idle(); }, user,
+        [&] {
+          user.Click(50, 18);
+          const x11user::ShownWindow popup = watcher.WaitForPopup();
+          ASSERT_TRUE(popup.ok());
+          const int row = (popup.height - 2) / 3;
+          user.Click(popup.x + popup.width / 2, popup.y + 1 + row * pick + row / 2);
+          watcher.WaitForGone(popup.window);
+        },
+        [&] { return listener.chosen.load() >= 0; }));
+    EXPECT_EQ(listener.chosen.load(), pick);
+  }
+  editor.close();
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "controls/CMIKnob.h"
 #include "editor/Edit.h"
 #include "editor/SynthEngineLink.h"
+#include "framework/FileDialogBackend.h"
+#include "platform/gui/CFrame.h"
 #include "tests/controls/control_art.h"
 #include "tests/editor/binding_test_support.h"
 #include "tests/shell/mapsynth_support.h"
@@ -197,6 +199,47 @@ TEST_F(LinkedEditor, RangesTextsAndIntegersComeFromTheMap) {
   EXPECT_TRUE(mapHost_.automated.empty());
 }
 
+// The editor's texts may be as long as its buffer (a step pattern of 258
+// characters with bytes above 127, a long path); the host's display call for
+// the same parameter still gets at most 23 characters and its terminator.
+TEST_F(LinkedEditor, TextsReachTheEditorWholeAndTheHostWithinItsLimit) {
+  std::string pattern{char(1), char(17)};
+  for (int s = 0; s < 128; ++s) pattern += {char(61), char(129)};
+  const std::string path = "/home/someone/" + std::string(200, 'p') + "/Lead.fxp";
+  for (const std::string& text : {pattern, path}) {
+    link->SetParameterFromText(map_test::kName, text.c_str());
+    char editorText[SynthEditor_c::kDisplayTextSize];
+    std::memset(editorText, 'x', sizeof editorText);
+    link->GetParameterDisplayText(map_test::kName, editorText, sizeof editorText);
+    EXPECT_EQ(std::string(editorText), text);
+    // A short buffer gets what fits.
+    char shortText[8];
+    link->GetParameterDisplayText(map_test::kName, shortText, sizeof shortText);
+    EXPECT_EQ(std::string(shortText), text.substr(0, 7));
+    char hostText[64];
+    std::memset(hostText, 'x', sizeof hostText);
+    synth->getParameterDisplay(map_test::kName, hostText);
+    EXPECT_EQ(std::string(hostText), text.substr(0, Synth::kParameterTextChars));
+    for (size_t i = Synth::kParameterTextChars + 1; i < sizeof hostText; ++i) EXPECT_EQ(hostText[i], 'x') << i;
+  }
+}
+
+// The file-list menus read the instruments' own bank and program lists; no
+// synth-wide list exists.
+TEST_F(LinkedEditor, FileListsAreTheInstrumentsBankAndProgramLists) {
+  FileList_c* const* banks = link->GetFileLists(false, true);
+  FileList_c* const* programs = link->GetFileLists(false, false);
+  ASSERT_NE(banks, nullptr);
+  ASSERT_NE(programs, nullptr);
+  for (int32_t i = 0; i < map_test::kInstruments; ++i) {
+    EXPECT_EQ(banks[i], synth->GetBankList(i)) << i;
+    EXPECT_EQ(programs[i], synth->GetProgramList(i)) << i;
+    EXPECT_NE(banks[i], programs[i]) << i;
+  }
+  EXPECT_EQ(link->GetFileLists(true, true), nullptr);
+  EXPECT_EQ(link->GetFileLists(true, false), nullptr);
+}
+
 TEST_F(LinkedEditor, AnIntegerSetByTheEditorNoticesItsControl) {
   PlaceKnob(map_test::kMode);
   editor->idle();
@@ -229,6 +272,46 @@ TEST_F(LinkedEditor, EditorCallsCountAsHostCallsOfTheirThread) {
   synth->LeaveEditorCall();
   EXPECT_EQ(synth->HostCallCount(), 0);
   EXPECT_FALSE(synth->InHostCall());
+}
+
+}  // namespace
+
+namespace {
+
+// A frame platform with a window of its own, as the X one has.
+class WindowedPlatform : public ScriptedPlatform {
+ public:
+  void* GetSystemHandle() override { return reinterpret_cast<void*>(0x4400021); }
+};
+
+class WindowedFactory : public FramePlatformFactory_i {
+ public:
+  FramePlatform_i* CreatePlatform(void*, const CRect&) override { return new WindowedPlatform(); }
+};
+
+// The editor's file dialogs belong to the window of the editor attached to
+// the link while it is open, and to no window otherwise.
+using LinkDialogs = map_test::MapFixture;
+
+TEST_F(LinkDialogs, DialogsBelongToTheOpenEditorsWindow) {
+  auto synth = MakeMap();
+  SynthEngineLink_c link(*synth);
+  FileDialogOwner_i* owner = link.GetDialogOwner();
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner->GetDialogParentWindow(), nullptr);
+  WindowedFactory factory;
+  {
+    bindingtest::BindingEditor editor(&link);
+    editor.setPlatformFactory(&factory);
+    EXPECT_EQ(owner->GetDialogParentWindow(), nullptr);
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(1)));
+    EXPECT_EQ(owner->GetDialogParentWindow(), reinterpret_cast<void*>(0x4400021));
+    editor.close();
+    EXPECT_EQ(owner->GetDialogParentWindow(), nullptr);
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(1)));
+  }
+  // The editor went while open.
+  EXPECT_EQ(owner->GetDialogParentWindow(), nullptr);
 }
 
 }  // namespace

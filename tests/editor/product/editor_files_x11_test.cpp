@@ -16,8 +16,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,6 +32,7 @@
 #include "platform/gui/FileChooserModel.h"
 #include "platform/os/OsLib.h"
 #include "tests/editor/product/editor_session_support.h"
+#include "tests/tools/tools_support.h"
 #include "tests/waves/waveram_test_support.h"
 #include "tools/vsthost/EventBlock.h"
 
@@ -46,6 +50,7 @@ using x11user::WindowWatcher;
 constexpr double kRate = 48000.0;
 constexpr VstInt32 kBlock = 256;
 constexpr int32_t kMainVolume = 134;
+constexpr int kHeight = 477;
 
 // Places in the editor's window (the page area starts at y 37).
 struct Spot {
@@ -209,6 +214,31 @@ class EditorFiles : public x11user::EditorSessionFixture {
     Screen root;
     EXPECT_TRUE(x11user::WritePng(std::string(dir) + "/" + name, root.Grab(0, 0, 800, 600), 800, 600));
   }
+  // What a person does while the host idles the editor (ByHand), done once
+  // done() holds and the editor has drawn again where a popup or a dialog
+  // lay over it: a window that goes leaves a hole (black, which no picture
+  // of the editor has more than a few pixels of) until the editor fills it.
+  bool Act(const std::function<void()>& steps, const std::function<bool()>& done = [] { return true; }) {
+    const size_t black = BlackPixels();
+    return ByHand(*plugin_, *user_, steps, [&] { return BlackPixels() <= black && done(); });
+  }
+  size_t BlackPixels() {
+    const std::vector<uint32_t> shown = screen_->Grab(0, 0, kWidth, kHeight);
+    return static_cast<size_t>(std::count(shown.begin(), shown.end(), 0u));
+  }
+  // A controller message on the first MIDI channel, delivered with a block.
+  void SendController(int controller, int value) {
+    std::vector<std::vector<float>> buffers(static_cast<size_t>(plugin_->NumOutputs()),
+                                            std::vector<float>(static_cast<size_t>(kBlock)));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    vsthost::EventBlock events(1);
+    const uint8_t message[3] = {0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value)};
+    events.AddMidi(0, message, 3);
+    plugin_->SendEvents(events.Events());
+    plugin_->Process(nullptr, outputs.data(), kBlock);
+    plugin_->Process(nullptr, outputs.data(), kBlock);
+  }
   // Pixels of a rectangle of the editor's window.
   std::vector<uint32_t> Pixels(const Area& a) { return screen_->Grab(a.x, a.y, a.w, a.h); }
 
@@ -292,7 +322,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   // picking it loads nothing.
   for (const Spot& menu : {kBankMenu, kProgramMenu}) {
     int32_t shown = 0;
-    ASSERT_TRUE(ByHand(plugin, user, [&] {
+    ASSERT_TRUE(Act([&] {
       user.Click(menu.x, menu.y);
       shown = PickFromPopup(user, watcher, 0, 1);
     }));
@@ -303,8 +333,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   // preset extension.
   const float saved = programWith(0.7f, false).first;
   struct stat info {};
-  ASSERT_TRUE(ByHand(
-      plugin, user,
+  ASSERT_TRUE(Act(
       [&] {
         user.Click(kSaveButton.x, kSaveButton.y);
         Choose(user, watcher, "Export Sound Program", Request(FileDialogRequest::kSave, keys, {"*.fxp"}), "mine");
@@ -314,8 +343,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
 
   // LOAD brings the saved volume back.
   plugin.SetParameter(kMainVolume, 0.1f);
-  ASSERT_TRUE(ByHand(
-      plugin, user,
+  ASSERT_TRUE(Act(
       [&] {
         user.Click(kLoadButton.x, kLoadButton.y);
         Choose(user, watcher, "Import Sound Program", Request(FileDialogRequest::kOpen, keys, {"*.fxp"}), "mine.fxp");
@@ -324,8 +352,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
 
   // The Bank menu lists the two banks; "Pads" loads its first program.
   int32_t shown = 0;
-  ASSERT_TRUE(ByHand(
-      plugin, user,
+  ASSERT_TRUE(Act(
       [&] {
         user.Click(kBankMenu.x, kBankMenu.y);
         shown = PickFromPopup(user, watcher, 1, 2);
@@ -333,8 +360,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
       [&] { return std::fabs(plugin.GetParameter(kMainVolume) - arp.first) < 1e-4f; }));
   EXPECT_EQ(shown, 2);
   // The Program menu lists that bank's presets; the second loads.
-  ASSERT_TRUE(ByHand(
-      plugin, user,
+  ASSERT_TRUE(Act(
       [&] {
         user.Click(kProgramMenu.x, kProgramMenu.y);
         shown = PickFromPopup(user, watcher, 1, 2);
@@ -367,8 +393,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   }
   ClickTab(0);
   ASSERT_TRUE(IdleUntil(plugin, [&] { return ShownPage(*screen_) == 0; }));
-  ASSERT_TRUE(ByHand(
-      plugin, user,
+  ASSERT_TRUE(Act(
       [&] {
         user.Click(kProgramMenu.x, kProgramMenu.y);
         PickFromPopup(user, watcher, 0, 2);
@@ -379,6 +404,320 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   for (int s = 0; s < 3; ++s) EXPECT_NE(Pixels(field(s)), before[static_cast<size_t>(s)]) << "step " << s;
   EXPECT_EQ(Pixels(field(3)), before[3]);
   SaveScreenshot("editor-step-grid.png");
+  plugin.Dispatch(effEditClose);
+}
+
+// Generator 1's panel on the first generator page, as its type picks it.
+constexpr Area kGenerator1Panel{126, kPageTop, 636, 145};
+constexpr Spot kGenerator1TypeMenu{195, kPageTop + 19};
+// The file rows of the time-sampler and wavetable panels (one layout).
+constexpr Spot kSampleLoadButton{128 + 295 - 2 + 7, kPageTop + 28 + 9};
+constexpr Spot kSampleExportButton{126 + 562 + 5, kPageTop + 28 + 4 + 5};
+constexpr Area kSampleNameLabel{126 + 330, kPageTop + 30, 188, 15};
+// The loop sampler's file row.
+constexpr Spot kZoneLoadButton{126 + 417 + 7, kPageTop + 133 + 5};
+constexpr Area kZoneNameLabel{126 + 303, kPageTop + 134, 98, 10};
+
+enum GeneratorType { kOscillator = 0, kTimeSampler = 1, kWavetable = 2, kLoopSampler = 3 };
+
+float Peak(const std::vector<float>& s) {
+  float peak = 0.0f;
+  for (float x : s) peak = std::max(peak, std::fabs(x));
+  return peak;
+}
+
+// The level of one frequency in a signal (a single bin of a Fourier sum
+// over whole periods from `start`).
+double LevelAt(const std::vector<float>& signal, double hz, size_t start) {
+  const auto period = static_cast<size_t>(kRate / hz);
+  const size_t count = (signal.size() - start) / period * period;
+  double re = 0.0, im = 0.0;
+  for (size_t n = 0; n < count; ++n) {
+    const double phase = 2.0 * M_PI * hz * static_cast<double>(n) / kRate;
+    re += signal[start + n] * std::cos(phase);
+    im += signal[start + n] * std::sin(phase);
+  }
+  return count > 0 ? 2.0 * std::hypot(re, im) / static_cast<double>(count) : 0.0;
+}
+
+// How strong the second harmonic of middle C is against its fundamental.
+double Brightness(const std::vector<float>& note) {
+  constexpr double kMiddleC = 261.6255653;
+  const size_t start = note.size() / 4;
+  return LevelAt(note, 2.0 * kMiddleC, start) / LevelAt(note, kMiddleC, start);
+}
+
+// Loading: each sampler's load button takes a file through the chooser; the
+// generator then plays it and its row shows the file's name. The time
+// sampler's export button writes the loaded sample where its chooser says;
+// a cancelled chooser writes nothing.
+TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
+  FakeInput& user = *user_;
+  WindowWatcher& watcher = *watcher_;
+  vsthost::PluginInstance& plugin = *plugin_;
+  const std::string samples = data_.MakeDir("samples");
+  const std::string tables = data_.MakeDir("tables");
+  const std::string exports = data_.MakeDir("exports");
+  // A second of a quiet 441 Hz tone, and a table of one saw cycle.
+  ASSERT_TRUE(wavetest::WriteWav16(samples + "/tone.wav", {wavetest::Sine(44100, 100.0, 0.5f)}, 44100));
+  std::vector<float> saw(2048);
+  for (size_t i = 0; i < saw.size(); ++i) saw[i] = 1.6f * static_cast<float>(i) / static_cast<float>(saw.size()) - 0.8f;
+  ASSERT_TRUE(wavetest::WriteWav16(tables + "/saw.wav", {saw}, 44100));
+  RememberFolder("DravoSamples", samples);
+  RememberFolder("DravoTables", tables);
+  RememberFolder("VelmotExportSamples", exports);
+
+  OpenOnPage(1);
+  // Generator 1 becomes another type through its panel's menu.
+  auto chooseType = [&](GeneratorType type) {
+    const std::vector<uint32_t> panel = Pixels(kGenerator1Panel);
+    ASSERT_TRUE(Act(
+        [&] {
+          user.Click(kGenerator1TypeMenu.x, kGenerator1TypeMenu.y);
+          PickFromPopup(user, watcher, type, 4);
+        },
+        [&] { return Pixels(kGenerator1Panel) != panel; }));
+  };
+  auto loadThrough = [&](const Spot& button, const std::string& folder, const std::vector<std::string>& patterns,
+                         const std::string& file, const Area& label) {
+    const std::vector<uint32_t> name = Pixels(label);
+    ASSERT_TRUE(Act(
+        [&] {
+          user.Click(button.x, button.y);
+          Choose(user, watcher, "Load Sample", Request(FileDialogRequest::kOpen, folder, patterns), file);
+        },
+        [&] { return Pixels(label) != name; }));
+  };
+  const std::vector<std::string> sampleTypes{"*.WAV", "*.AIF", "*.AIFF", "*.Q9W", "*.Q9X"};
+
+  // Both samplers are silent without a sample (heard before any other note,
+  // whose echoes would still sound).
+  chooseType(kLoopSampler);
+  EXPECT_LT(Peak(PlayNote(60)), 1e-4f);
+  chooseType(kTimeSampler);
+  EXPECT_LT(Peak(PlayNote(60)), 1e-4f);
+
+  // Time sampler: the tone once loaded.
+  loadThrough(kSampleLoadButton, samples, sampleTypes, "tone.wav", kSampleNameLabel);
+  EXPECT_GT(Peak(PlayNote(60)), 0.1f);
+  SaveScreenshot("editor-time-sampler.png");
+
+  // Export: a cancelled chooser writes nothing; a named file is a WAV file
+  // of the loaded sample.
+  ASSERT_TRUE(Act([&] {
+    user.Click(kSampleExportButton.x, kSampleExportButton.y);
+    CancelChooser(user, watcher, "Trim Sample");
+  }));
+  for (int i = 0; i < 3; ++i) plugin.Dispatch(effEditIdle);
+  EXPECT_TRUE(std::filesystem::is_empty(exports));
+  struct stat info {};
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kSampleExportButton.x, kSampleExportButton.y);
+        Choose(user, watcher, "Trim Sample", Request(FileDialogRequest::kSave, exports, {"*.WAV"}), "cut");
+      },
+      [&] { return stat((exports + "/cut.WAV").c_str(), &info) == 0 && info.st_size > 44; }));
+  const std::string written = FileBytes(exports + "/cut.WAV");
+  EXPECT_EQ(written.substr(0, 4), "RIFF");
+  EXPECT_EQ(written.substr(8, 4), "WAVE");
+
+  // Wavetable: it starts with sine tables; the loaded saw sounds brighter.
+  chooseType(kWavetable);
+  const std::vector<float> sine = PlayNote(60);
+  loadThrough(kSampleLoadButton, tables, {"*.WAV", "*.AIF", "*.AIFF", "*.Q9W"}, "saw.wav", kSampleNameLabel);
+  const std::vector<float> sawn = PlayNote(60);
+  EXPECT_GT(Peak(sawn), 0.1f);
+  // A saw's second harmonic is half its fundamental (less what the voice's
+  // filters take); a sine has none.
+  EXPECT_LT(Brightness(sine), 0.05);
+  EXPECT_GT(Brightness(sawn), 0.2);
+
+  // Loop sampler: the tone once loaded.
+  chooseType(kLoopSampler);
+  loadThrough(kZoneLoadButton, samples, sampleTypes, "tone.wav", kZoneNameLabel);
+  EXPECT_GT(Peak(PlayNote(60)), 0.1f);
+  SaveScreenshot("editor-loop-sampler.png");
+  plugin.Dispatch(effEditClose);
+}
+
+// The setup page's start-up preset and tuning rows.
+constexpr Spot kStartupPresetButton{150 + 18, kPageTop + 82 + 8};
+constexpr Area kStartupPresetLabel{30, kPageTop + 84, 116, 13};
+constexpr Spot kTuningButton{530 + 19, kPageTop + 123 + 8};
+constexpr Area kTuningLabel{404, kPageTop + 124, 120, 14};
+
+// The start-up preset's chooser takes a preset and the page shows it; the
+// tuning's chooser takes a tuning file, which plays from then on: with every
+// note an octave lower, A 440 sounds at 220 Hz.
+TEST_F(EditorFiles, SetupButtonsTakeTheStartupPresetAndLoadATuning) {
+  FakeInput& user = *user_;
+  WindowWatcher& watcher = *watcher_;
+  vsthost::PluginInstance& plugin = *plugin_;
+  const std::string presets = data_.MakeDir("presets");
+  const std::string tunings = data_.MakeDir("tunings");
+  WritePreset(presets + "/Start.FXP", plugin.Effect()->uniqueID, "Start", plugin.GetChunk(true));
+  std::string octaveDown = "; every note an octave lower\n[Exact Tuning]\n";
+  for (int n = 12; n < 128; ++n) octaveDown += "note " + std::to_string(n) + " = " + std::to_string((n - 12) * 100) + "\n";
+  std::ofstream(tunings + "/down.tun", std::ios::binary) << octaveDown;
+  RememberFolder("Velmot 3 Preset", presets);
+  RememberFolder("NoteFreqTables", tunings);
+
+  OpenOnPage(6);
+  const std::vector<uint32_t> noPreset = Pixels(kStartupPresetLabel);
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kStartupPresetButton.x, kStartupPresetButton.y);
+        Choose(user, watcher, "Set Startup Preset", Request(FileDialogRequest::kOpen, presets, {"*.FXP"}), "Start.FXP");
+      },
+      [&] { return Pixels(kStartupPresetLabel) != noPreset; }));
+
+  auto pitch = [&] {
+    const std::vector<float> note = PlayNote(69);
+    return toolstest::FundamentalFrequency(note, kRate, note.size() / 4, note.size() / 2);
+  };
+  EXPECT_NEAR(pitch(), 440.0, 440.0 * 0.01);
+  const std::vector<uint32_t> noTuning = Pixels(kTuningLabel);
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kTuningButton.x, kTuningButton.y);
+        Choose(user, watcher, "Load Microtuning Definition", Request(FileDialogRequest::kOpen, tunings, {"*.TUN"}),
+               "down.tun");
+      },
+      [&] { return Pixels(kTuningLabel) != noTuning; }));
+  EXPECT_NEAR(pitch(), 220.0, 220.0 * 0.01);
+  SaveScreenshot("editor-setup.png");
+  plugin.Dispatch(effEditClose);
+}
+
+// The keys area: controller learning's switch and mode menu, the lower-area
+// selector's "keys" button; the main volume's small knob below the pages.
+constexpr Spot kKeysSelector{613 + 69, 327 + 12};
+// The switch's light, inside its rim (whose soft edge darkens a little with
+// every redraw over itself).
+constexpr Area kLearnSwitch{20 + 4, 348 + 56 + 4, 8, 8};
+constexpr Spot kLearnMode{13 + 15, 348 + 76 + 8};
+constexpr Spot kMainVolumeKnob{503 + 32, 333 + 5};
+enum LearnMode { kLearnOff = 0, kLearnOn = 1, kClearAll = 3 };
+constexpr int32_t kLearnModes = 7;
+constexpr int kFreeController = 21;
+
+// LEARN switches learning on (its switch shows one picture, then the
+// other); a control pressed then is the target of the next controller that
+// moves, which from then on drives it. The mode menu switches learning off
+// again and, after its question, clears every assignment.
+TEST_F(EditorFiles, LearnSwitchAndModeMenuAssignAndClearControllers) {
+  FakeInput& user = *user_;
+  WindowWatcher& watcher = *watcher_;
+  vsthost::PluginInstance& plugin = *plugin_;
+  OpenOnPage(0);
+  // The keys area shows: its caption "KEYBOARD" is drawn from its picture.
+  constexpr Area kCaption{58, 348 + 8, 60, 10};
+  CBitmap keysArea(241);
+  std::vector<uint32_t> caption;
+  for (int y = 0; y < kCaption.h; ++y) {
+    for (int x = 0; x < kCaption.w; ++x) {
+      caption.push_back(x11user::Rgb(gui::PixelAt(keysArea.getSurface(), kCaption.x + x, kCaption.y - 348 + y)));
+    }
+  }
+  user.Click(kKeysSelector.x, kKeysSelector.y);
+  ASSERT_TRUE(IdleUntil(plugin, [&] { return Pixels(kCaption) == caption; }));
+  const std::vector<uint32_t> off = Pixels(kLearnSwitch);
+  ASSERT_TRUE(Act([&] { user.Click(kLearnSwitch.x + 4, kLearnSwitch.y + 4); },
+                  [&] { return Pixels(kLearnSwitch) != off; }));
+  const std::vector<uint32_t> on = Pixels(kLearnSwitch);
+
+  // Unassigned, the controller moves nothing; learned, it drives the volume.
+  plugin.SetParameter(kMainVolume, 0.5f);
+  SendController(kFreeController, 127);
+  EXPECT_NEAR(plugin.GetParameter(kMainVolume), 0.5f, 0.01f);
+  // The press reaches the host as a begin and an end of an edit.
+  const size_t ends = plugin.Host().EndEditCount();
+  ASSERT_TRUE(Act([&] { user.Click(kMainVolumeKnob.x, kMainVolumeKnob.y); },
+                  [&] { return plugin.Host().EndEditCount() > ends; }));
+  SendController(kFreeController, 64);
+  SendController(kFreeController, 127);
+  EXPECT_NEAR(plugin.GetParameter(kMainVolume), 1.0f, 0.01f);
+  SendController(kFreeController, 0);
+  EXPECT_NEAR(plugin.GetParameter(kMainVolume), 0.0f, 0.01f);
+
+  // "Off" ends learning: the switch shows off again, the assignment stays.
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kLearnMode.x, kLearnMode.y);
+        PickFromPopup(user, watcher, kLearnOff, kLearnModes);
+      },
+      [&] { return Pixels(kLearnSwitch) == off; }));
+  SendController(kFreeController, 127);
+  EXPECT_NEAR(plugin.GetParameter(kMainVolume), 1.0f, 0.01f);
+  // "Learn" switches it on again.
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kLearnMode.x, kLearnMode.y);
+        PickFromPopup(user, watcher, kLearnOn, kLearnModes);
+      },
+      [&] { return Pixels(kLearnSwitch) == on; }));
+
+  // "Clear All" asks first; yes clears the table and ends learning.
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kLearnMode.x, kLearnMode.y);
+        PickFromPopup(user, watcher, kClearAll, kLearnModes);
+        const ShownWindow question = watcher.WaitForTitled("Clear ECS");
+        ASSERT_TRUE(question.ok());
+        ASSERT_TRUE(x11user::WaitUntilDrawn(question, 2, 2, x11user::Rgb(gui::kDialogBack)));
+        user.MoveTo(question.x + 10, question.y + 10);
+        user.Key(XK_y);
+        watcher.WaitForGone(question.window);
+      },
+      [&] { return Pixels(kLearnSwitch) == off; }));
+  plugin.SetParameter(kMainVolume, 0.3f);
+  const float volume = plugin.GetParameter(kMainVolume);
+  SendController(kFreeController, 127);
+  EXPECT_NEAR(plugin.GetParameter(kMainVolume), volume, 1e-4f);
+  SaveScreenshot("editor-keys.png");
+  plugin.Dispatch(effEditClose);
+}
+
+// The main page shows every effect slot's type in a menu. A type the host
+// changes shows there at the next idle. A rack-X type picked there that
+// another slot of the rack has moves that slot to another type (the engine
+// keeps the four apart), and that slot's menu follows at once too.
+TEST_F(EditorFiles, EffectTypeMenusOfTheMainPageFollowTheEngine) {
+  FakeInput& user = *user_;
+  WindowWatcher& watcher = *watcher_;
+  vsthost::PluginInstance& plugin = *plugin_;
+  constexpr int32_t kEffect1Type = 213, kEffect3Type = 215, kEffect4Type = 216;
+  constexpr int32_t kTypes = 12;
+  // The main page's menus of effect slots 1, 3 and 4.
+  constexpr Area kSlot1Menu{580, kPageTop + 217, 64, 11};
+  constexpr Area kSlot3Menu{219, kPageTop + 217, 64, 11};
+  constexpr Area kSlot4Menu{219 + 86, kPageTop + 217, 64, 11};
+  auto type = [&](int32_t index) {
+    return static_cast<int32_t>(std::lround(plugin.GetParameter(index) * (kTypes - 1)));
+  };
+  OpenOnPage(0);
+
+  const int32_t first = type(kEffect1Type);
+  const std::vector<uint32_t> slot1 = Pixels(kSlot1Menu);
+  plugin.SetParameter(kEffect1Type, static_cast<float>((first + 1) % kTypes) / (kTypes - 1));
+  EXPECT_TRUE(IdleUntil(plugin, [&] { return Pixels(kSlot1Menu) != slot1; }));
+  plugin.SetParameter(kEffect1Type, static_cast<float>(first) / (kTypes - 1));
+  EXPECT_TRUE(IdleUntil(plugin, [&] { return Pixels(kSlot1Menu) == slot1; }));
+
+  // Slot 3 takes slot 4's type from its menu; slot 4's menu shows the type
+  // the engine gave it instead.
+  const int32_t third = type(kEffect3Type), fourth = type(kEffect4Type);
+  ASSERT_NE(third, fourth);
+  const std::vector<uint32_t> slot4 = Pixels(kSlot4Menu);
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kSlot3Menu.x + kSlot3Menu.w / 2, kSlot3Menu.y + kSlot3Menu.h / 2);
+        PickFromPopup(user, watcher, fourth, kTypes);
+      },
+      [&] { return type(kEffect3Type) == fourth; }));
+  EXPECT_NE(type(kEffect4Type), fourth);
+  EXPECT_TRUE(IdleUntil(plugin, [&] { return Pixels(kSlot3Menu) == slot4 && Pixels(kSlot4Menu) != slot4; }));
+  SaveScreenshot("editor-effect-types.png");
   plugin.Dispatch(effEditClose);
 }
 

@@ -10,11 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gui/CBitmap.h"
-#include "tests/editor/product/x11_user_support.h"
+#include "tests/platform/gui/x11_user_support.h"
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/XvfbHost.h"
 #include "tests/platform/gui/gui_test_support.h"
@@ -26,6 +27,18 @@ constexpr int kWidth = 762;
 constexpr int kPageTop = 37;
 constexpr int kPageHeight = 290;
 constexpr int kPages = 7;
+
+// Idles the editor as a host does until done() holds; false when it does not
+// within the guard's time (a fault, not a measure).
+inline bool IdleUntil(vsthost::PluginInstance& plugin, const std::function<bool()>& done) {
+  return x11user::IdleUntil([&] { plugin.Dispatch(effEditIdle); }, done);
+}
+
+// What a person does while the host's thread goes on idling the editor.
+inline bool ByHand(vsthost::PluginInstance& plugin, FakeInput& user, const std::function<void()>& steps,
+                   const std::function<bool()>& done = [] { return true; }) {
+  return x11user::ByHand([&] { plugin.Dispatch(effEditIdle); }, user, steps, done);
+}
 
 inline uint32_t Rgb(const CColor& c) {
   return (static_cast<uint32_t>(c.red) << 16) | (static_cast<uint32_t>(c.green) << 8) | c.blue;

@@ -1,9 +1,9 @@
-// A person at the private X server of a test: the pointer, buttons and keys
-// of the server's own test extension, the screen as the server shows it, and
-// an eye on the windows that appear (the editor's popups, our dialogs). Each
-// piece opens a display connection of its own, so a second thread can act
-// while the host's thread is held in the editor's idle by a modal popup or
-// dialog. Waiting is for X events, under a guard that only ends a fault.
+// A person at the private X server of a test (XvfbHost.h): the pointer,
+// buttons and keys of the server's own test extension, the screen as the
+// server shows it, and an eye on the windows that appear (popups, our
+// dialogs). Each piece opens a display connection of its own, so a second
+// thread can act while the GUI thread is held in a modal popup or dialog.
+// Waiting is for X events, under a guard that only ends a fault.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "tools/vsthost/PluginInstance.h"
 
 namespace x11user {
 
@@ -262,25 +261,26 @@ inline bool WaitUntilDrawn(const ShownWindow& window, int x, int y, uint32_t col
   return false;
 }
 
-// Idles the editor as a host does until done() holds; false when it does not
-// within the guard's time (a fault, not a measure).
-inline bool IdleUntil(vsthost::PluginInstance& plugin, const std::function<bool()>& done) {
+// Runs idle() (the GUI thread's idle pass, as a host calls it) until done()
+// holds; false when it does not within the guard's time (a fault, not a
+// measure).
+inline bool IdleUntil(const std::function<void()>& idle, const std::function<bool()>& done) {
   const auto guard = std::chrono::steady_clock::now() + kGuard;
   while (!done()) {
     if (std::chrono::steady_clock::now() > guard) return false;
-    plugin.Dispatch(effEditIdle);
+    idle();
     std::this_thread::yield();
   }
   return true;
 }
 
-// What a person does while the host's thread goes on idling the editor (and
-// stays in it while a popup or dialog is open): the steps run on a thread of
-// their own; true once they have finished and done() holds. When that does
-// not come within the guard's time (a fault), the person presses Escape and
-// clicks beside the editor until the host's thread is free again, so a
-// failing test ends instead of hanging in an open popup or dialog.
-inline bool ByHand(vsthost::PluginInstance& plugin, FakeInput& user, const std::function<void()>& steps,
+// What a person does while the GUI thread goes on idling (and stays inside
+// an idle pass while a popup or dialog is open): the steps run on a thread
+// of their own; true once they have finished and done() holds. When that
+// does not come within the guard's time (a fault), the person presses
+// Escape and clicks in the screen's far corner until the GUI thread is free
+// again, so a failing test ends instead of hanging in an open popup.
+inline bool ByHand(const std::function<void()>& idle, FakeInput& user, const std::function<void()>& steps,
                    const std::function<bool()>& done = [] { return true; }) {
   std::atomic<bool> finished{false};
   std::atomic<bool> settled{false};
@@ -298,7 +298,7 @@ inline bool ByHand(vsthost::PluginInstance& plugin, FakeInput& user, const std::
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
-  const bool ok = IdleUntil(plugin, [&] { return finished.load() && done(); });
+  const bool ok = IdleUntil(idle, [&] { return finished.load() && done(); });
   settled.store(true);
   hand.join();
   return ok;
