@@ -5,8 +5,8 @@
 // a tuning. The program browser's Bank and Program menus list the folders
 // and presets beside the loaded one and load what is picked; the step grid
 // shows a loaded program's pattern; controller learning switches from the
-// keys area and its mode menu acts; an effect type the host changes shows on
-// the main page.
+// keys area and its mode menu acts; the main page's effect-type menus follow
+// a type the host changes and one the engine moves.
 //
 // The host's thread idles the editor; a second thread is the person (the
 // server's test extension moves the pointer, presses buttons and keys, and
@@ -17,17 +17,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/FileDialogBackend.h"
-#include "platform/gui/CDrawContext.h"
 #include "platform/gui/DialogModel.h"
 #include "platform/gui/FileChooserModel.h"
 #include "platform/os/OsLib.h"
@@ -70,10 +73,11 @@ constexpr Spot kBankMenu{90, kPageTop + 201};
 constexpr Spot kProgramMenu{90, kPageTop + 218};
 constexpr Spot kLoadButton{78, kPageTop + 235};
 constexpr Spot kSaveButton{154, kPageTop + 235};
+constexpr Spot kPreviousArrow{40, kPageTop + 235};
+constexpr Spot kNextArrow{116, kPageTop + 235};
 
 // A chooser request as the editor's buttons make it, for finding rows.
-FileDialogRequest Request(FileDialogRequest::Mode mode, const std::string& folder,
-                          std::vector<std::string> patterns) {
+FileDialogRequest Request(FileDialogRequest::Mode mode, const std::string& folder, std::vector<std::string> patterns) {
   FileDialogRequest request;
   request.mode = mode;
   request.startFolder = folder;
@@ -123,7 +127,7 @@ bool Choose(FakeInput& user, WindowWatcher& watcher, const char* title, const Fi
 }
 
 // Cancels the chooser titled `title` with its Cancel button.
-[[maybe_unused]] bool CancelChooser(FakeInput& user, WindowWatcher& watcher, const char* title) {
+bool CancelChooser(FakeInput& user, WindowWatcher& watcher, const char* title) {
   const ShownWindow dialog = watcher.WaitForTitled(title);
   if (!dialog.ok()) {
     ADD_FAILURE() << "no chooser \"" << title << "\"";
@@ -198,6 +202,7 @@ class EditorFiles : public x11user::EditorSessionFixture {
   }
   void TearDown() override {
     if (plugin_ != nullptr && plugin_->IsResumed()) plugin_->Suspend();
+    EditorSessionFixture::TearDown();
   }
 
   // Opens the editor in the host window and shows page `page`.
@@ -218,7 +223,8 @@ class EditorFiles : public x11user::EditorSessionFixture {
   // done() holds and the editor has drawn again where a popup or a dialog
   // lay over it: a window that goes leaves a hole (black, which no picture
   // of the editor has more than a few pixels of) until the editor fills it.
-  bool Act(const std::function<void()>& steps, const std::function<bool()>& done = [] { return true; }) {
+  bool Act(
+      const std::function<void()>& steps, const std::function<bool()>& done = [] { return true; }) {
     const size_t black = BlackPixels();
     return ByHand(*plugin_, *user_, steps, [&] { return BlackPixels() <= black && done(); });
   }
@@ -226,18 +232,22 @@ class EditorFiles : public x11user::EditorSessionFixture {
     const std::vector<uint32_t> shown = screen_->Grab(0, 0, kWidth, kHeight);
     return static_cast<size_t>(std::count(shown.begin(), shown.end(), 0u));
   }
-  // A controller message on the first MIDI channel, delivered with a block.
-  void SendController(int controller, int value) {
-    std::vector<std::vector<float>> buffers(static_cast<size_t>(plugin_->NumOutputs()),
-                                            std::vector<float>(static_cast<size_t>(kBlock)));
+  // One block with these MIDI messages at its start; answers the first
+  // output.
+  const std::vector<float>& Block(std::initializer_list<std::array<uint8_t, 3>> midi) {
+    buffers_.assign(static_cast<size_t>(plugin_->NumOutputs()), std::vector<float>(static_cast<size_t>(kBlock)));
     std::vector<float*> outputs;
-    for (auto& b : buffers) outputs.push_back(b.data());
-    vsthost::EventBlock events(1);
-    const uint8_t message[3] = {0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value)};
-    events.AddMidi(0, message, 3);
+    for (auto& b : buffers_) outputs.push_back(b.data());
+    vsthost::EventBlock events(midi.size());
+    for (const auto& message : midi) events.AddMidi(0, message.data(), message.size());
     plugin_->SendEvents(events.Events());
     plugin_->Process(nullptr, outputs.data(), kBlock);
-    plugin_->Process(nullptr, outputs.data(), kBlock);
+    return buffers_[0];
+  }
+  // A controller message on the first MIDI channel, and a block after it.
+  void SendController(int controller, int value) {
+    Block({{0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value)}});
+    Block({});
   }
   // Pixels of a rectangle of the editor's window.
   std::vector<uint32_t> Pixels(const Area& a) { return screen_->Grab(a.x, a.y, a.w, a.h); }
@@ -248,33 +258,23 @@ class EditorFiles : public x11user::EditorSessionFixture {
     ASSERT_TRUE(OsLib_c::WriteRegistryString(valueName, folder.c_str()));
   }
 
-  // Plays `key` for a quarter second from a fresh start of the voices and
-  // answers the first output.
+  // Plays `key` for a quarter second and answers the first output; then
+  // lets the note's release pass.
   std::vector<float> PlayNote(int key) {
-    std::vector<std::vector<float>> buffers(static_cast<size_t>(plugin_->NumOutputs()),
-                                            std::vector<float>(static_cast<size_t>(kBlock)));
-    std::vector<float*> outputs;
-    for (auto& b : buffers) outputs.push_back(b.data());
-    vsthost::EventBlock events(4);
-    std::vector<float> heard;
+    const auto k = static_cast<uint8_t>(key);
     const int blocks = static_cast<int>(0.25 * kRate) / kBlock;
-    for (int b = 0; b < blocks + 40; ++b) {
-      events.Clear();
-      if (b == 0) {
-        const uint8_t on[3] = {0x90, static_cast<uint8_t>(key), 100};
-        events.AddMidi(0, on, 3);
-      } else if (b == blocks) {
-        const uint8_t off[3] = {0x80, static_cast<uint8_t>(key), 0};
-        events.AddMidi(0, off, 3);
-      }
-      plugin_->SendEvents(events.Events());
-      plugin_->Process(nullptr, outputs.data(), kBlock);
-      if (b < blocks) heard.insert(heard.end(), buffers[0].begin(), buffers[0].end());
+    std::vector<float> heard;
+    for (int b = 0; b < blocks; ++b) {
+      const std::vector<float>& out = b == 0 ? Block({{0x90, k, 100}}) : Block({});
+      heard.insert(heard.end(), out.begin(), out.end());
     }
+    Block({{0x80, k, 0}});
+    for (int b = 0; b < 40; ++b) Block({});
     return heard;
   }
 
   std::unique_ptr<WindowWatcher> watcher_;
+  std::vector<std::vector<float>> buffers_;
 };
 
 // SAVE writes the instance's program as a preset where the chooser says;
@@ -370,6 +370,11 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   // The program names the host reads are the bank's presets.
   EXPECT_EQ(plugin.Text(effGetProgramNameIndexed, 0), "Arp");
   EXPECT_EQ(plugin.Text(effGetProgramNameIndexed, 1), "Bells");
+  // The arrows step through them.
+  ASSERT_TRUE(Act([&] { user.Click(kPreviousArrow.x, kPreviousArrow.y); },
+                  [&] { return std::fabs(plugin.GetParameter(kMainVolume) - arp.first) < 1e-4f; }));
+  ASSERT_TRUE(Act([&] { user.Click(kNextArrow.x, kNextArrow.y); },
+                  [&] { return std::fabs(plugin.GetParameter(kMainVolume) - bells.first) < 1e-4f; }));
 
   // The step grid: "Bells" has the start pattern, "Arp" its own. Steps 0
   // to 2 show other values, step 3 on the same; every field shows a value
@@ -389,7 +394,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
         picture.push_back(x11user::Rgb(gui::PixelAt(page.getSurface(), a.x + x, a.y - kPageTop + y)));
       }
     }
-    EXPECT_NE(before[static_cast<size_t>(s)], picture) << "step " << s << " shows no value";
+    EXPECT_TRUE(before[static_cast<size_t>(s)] != picture) << "step " << s << " shows no value";
   }
   ClickTab(0);
   ASSERT_TRUE(IdleUntil(plugin, [&] { return ShownPage(*screen_) == 0; }));
@@ -401,8 +406,8 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
       [&] { return std::fabs(plugin.GetParameter(kMainVolume) - arp.first) < 1e-4f; }));
   ClickTab(5);
   ASSERT_TRUE(IdleUntil(plugin, [&] { return ShownPage(*screen_) == 5 && Pixels(field(0)) != before[0]; }));
-  for (int s = 0; s < 3; ++s) EXPECT_NE(Pixels(field(s)), before[static_cast<size_t>(s)]) << "step " << s;
-  EXPECT_EQ(Pixels(field(3)), before[3]);
+  for (int s = 0; s < 3; ++s) EXPECT_TRUE(Pixels(field(s)) != before[static_cast<size_t>(s)]) << "step " << s;
+  EXPECT_TRUE(Pixels(field(3)) == before[3]);
   SaveScreenshot("editor-step-grid.png");
   plugin.Dispatch(effEditClose);
 }
@@ -531,6 +536,14 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
   // filters take); a sine has none.
   EXPECT_LT(Brightness(sine), 0.05);
   EXPECT_GT(Brightness(sawn), 0.2);
+  // The wavetable's export writes its source where its chooser says.
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kSampleExportButton.x, kSampleExportButton.y);
+        Choose(user, watcher, "Trim Sample", Request(FileDialogRequest::kSave, exports, {"*.WAV"}), "table");
+      },
+      [&] { return stat((exports + "/table.WAV").c_str(), &info) == 0 && info.st_size > 44; }));
+  EXPECT_EQ(FileBytes(exports + "/table.WAV").substr(0, 4), "RIFF");
 
   // Loop sampler: the tone once loaded.
   chooseType(kLoopSampler);
@@ -557,7 +570,8 @@ TEST_F(EditorFiles, SetupButtonsTakeTheStartupPresetAndLoadATuning) {
   const std::string tunings = data_.MakeDir("tunings");
   WritePreset(presets + "/Start.FXP", plugin.Effect()->uniqueID, "Start", plugin.GetChunk(true));
   std::string octaveDown = "; every note an octave lower\n[Exact Tuning]\n";
-  for (int n = 12; n < 128; ++n) octaveDown += "note " + std::to_string(n) + " = " + std::to_string((n - 12) * 100) + "\n";
+  for (int n = 12; n < 128; ++n)
+    octaveDown += "note " + std::to_string(n) + " = " + std::to_string((n - 12) * 100) + "\n";
   std::ofstream(tunings + "/down.tun", std::ios::binary) << octaveDown;
   RememberFolder("Velmot 3 Preset", presets);
   RememberFolder("NoteFreqTables", tunings);
@@ -622,8 +636,8 @@ TEST_F(EditorFiles, LearnSwitchAndModeMenuAssignAndClearControllers) {
   user.Click(kKeysSelector.x, kKeysSelector.y);
   ASSERT_TRUE(IdleUntil(plugin, [&] { return Pixels(kCaption) == caption; }));
   const std::vector<uint32_t> off = Pixels(kLearnSwitch);
-  ASSERT_TRUE(Act([&] { user.Click(kLearnSwitch.x + 4, kLearnSwitch.y + 4); },
-                  [&] { return Pixels(kLearnSwitch) != off; }));
+  ASSERT_TRUE(
+      Act([&] { user.Click(kLearnSwitch.x + 4, kLearnSwitch.y + 4); }, [&] { return Pixels(kLearnSwitch) != off; }));
   const std::vector<uint32_t> on = Pixels(kLearnSwitch);
 
   // Unassigned, the controller moves nothing; learned, it drives the volume.
@@ -719,6 +733,50 @@ TEST_F(EditorFiles, EffectTypeMenusOfTheMainPageFollowTheEngine) {
   EXPECT_TRUE(IdleUntil(plugin, [&] { return Pixels(kSlot3Menu) == slot4 && Pixels(kSlot4Menu) != slot4; }));
   SaveScreenshot("editor-effect-types.png");
   plugin.Dispatch(effEditClose);
+}
+
+// The picture the README shows: the chooser of LOAD over the main page, in
+// a bank folder, one preset picked, written as a PNG (to
+// $DRAVO_SCREENSHOT_DIR, or the test's working folder) and read back.
+TEST_F(EditorFiles, WritesAPictureOfTheChooser) {
+  FakeInput& user = *user_;
+  WindowWatcher& watcher = *watcher_;
+  vsthost::PluginInstance& plugin = *plugin_;
+  const std::string bank = data_.MakeDir("Velmot 3 Banks/Ambient Sounds");
+  data_.MakeDir("Velmot 3 Banks/Basses");
+  data_.MakeDir("Velmot 3 Banks/Keys");
+  for (const char* name : {"Glass Pad", "Slow Strings", "Night Choir", "Wide Bells", "Drifting Saws", "Soft Pulse"}) {
+    WritePreset(bank + "/" + name + ".fxp", plugin.Effect()->uniqueID, name, plugin.GetChunk(true));
+  }
+  RememberFolder("VelmotPresets", bank);
+  OpenOnPage(0);
+  const FileDialogRequest request = Request(FileDialogRequest::kOpen, bank, {"*.fxp"});
+  const FileChooserModel layout(request);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(Act([&] {
+    user.Click(kLoadButton.x, kLoadButton.y);
+    const ShownWindow chooser = watcher.WaitForTitled("Import Sound Program");
+    ASSERT_TRUE(chooser.ok());
+    ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, x11user::Rgb(gui::kDialogBack)));
+    // "Night Choir": after "..", then the files in order.
+    const CRect row = layout.RowRect(3);
+    user.Click(chooser.x + row.left + 40, chooser.y + (row.top + row.bottom) / 2);
+    ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, row.left + 2, row.top + 2, x11user::Rgb(gui::kDialogSelection)));
+    Screen root;
+    pixels = root.Grab(0, 0, kWidth, kHeight);
+    user.Key(XK_Escape);
+    watcher.WaitForGone(chooser.window);
+  }));
+  plugin.Dispatch(effEditClose);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+  const char* dir = std::getenv("DRAVO_SCREENSHOT_DIR");
+  const std::string path = std::string(dir != nullptr && dir[0] != 0 ? dir : ".") + "/editor-file-chooser.png";
+  EXPECT_TRUE(x11user::WritePng(path, pixels, kWidth, kHeight));
+  cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+  EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(back), kWidth);
+  EXPECT_EQ(cairo_image_surface_get_height(back), kHeight);
+  cairo_surface_destroy(back);
 }
 
 }  // namespace

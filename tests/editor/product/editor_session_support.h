@@ -9,16 +9,16 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gui/CBitmap.h"
-#include "tests/platform/gui/x11_user_support.h"
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/XvfbHost.h"
 #include "tests/platform/gui/gui_test_support.h"
+#include "tests/platform/gui/x11_user_support.h"
 #include "tools/vsthost/PluginInstance.h"
 
 namespace x11user {
@@ -35,8 +35,9 @@ inline bool IdleUntil(vsthost::PluginInstance& plugin, const std::function<bool(
 }
 
 // What a person does while the host's thread goes on idling the editor.
-inline bool ByHand(vsthost::PluginInstance& plugin, FakeInput& user, const std::function<void()>& steps,
-                   const std::function<bool()>& done = [] { return true; }) {
+inline bool ByHand(
+    vsthost::PluginInstance& plugin, FakeInput& user, const std::function<void()>& steps,
+    const std::function<bool()>& done = [] { return true; }) {
   return x11user::ByHand([&] { plugin.Dispatch(effEditIdle); }, user, steps, done);
 }
 

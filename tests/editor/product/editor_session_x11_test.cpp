@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/gui/CBitmap.h"
+#include "tests/editor/product/editor_session_support.h"
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/XvfbHost.h"
-#include "tests/editor/product/editor_session_support.h"
 #include "tests/platform/gui/gui_test_support.h"
 #include "tools/vsthost/PluginInstance.h"
 
@@ -31,8 +31,8 @@ namespace {
 
 using x11user::FakeInput;
 using x11user::IdleUntil;
-using x11user::kPageTop;
 using x11user::kPages;
+using x11user::kPageTop;
 using x11user::kWidth;
 using x11user::Screen;
 using x11user::WritePng;

@@ -174,6 +174,43 @@ TEST_F(OpenEditor, TypeAndSurroundChangesAskForAFullRefresh) {
   }
 }
 
+// Each effect slot's type shows on the "fx" page (213 on) and on the main
+// page (579 on). The engine reports only the index it changed, and a rack-X
+// type may move another slot's: a type change through either index brings
+// every type menu up to date.
+TEST_F(OpenEditor, AnEffectTypeChangeUpdatesEveryTypeMenu) {
+  constexpr int32_t kTypes = 12;
+  for (int32_t k = 0; k < 6; ++k) {
+    engine.maxima[213 + k] = kTypes - 1;
+    engine.maxima[579 + k] = kTypes - 1;
+  }
+  ASSERT_TRUE(Open());
+  Idle();
+  auto shown = [&](int32_t slot) {
+    auto* menu = dynamic_cast<CMenuWithSub*>(editor->GetControlSlot(slot)->special);
+    return menu != nullptr ? menu->GetCurrentListIndex() : -1;
+  };
+  // The other page's index of the same type.
+  auto twin = [](int32_t slot) { return slot < 579 ? slot + 366 : slot - 366; };
+  // Slot 3 changed on the main page; the engine moved slot 4 with it.
+  const struct {
+    int32_t changed;
+    int32_t moved;
+  } cases[] = {{581, 216}, {215, 582}, {579, 214}, {213, 580}};
+  int32_t type = 0;
+  for (const auto& c : cases) {
+    type = (type + 5) % kTypes;
+    for (int32_t index : {c.changed, c.moved, twin(c.changed), twin(c.moved)}) {
+      engine.values[index] = static_cast<float>(type) / (kTypes - 1);
+    }
+    editor->UpdateControl(c.changed, true);
+    for (int32_t index : {c.changed, c.moved}) {
+      EXPECT_EQ(shown(index), type) << c.changed << " " << index;
+      EXPECT_EQ(shown(twin(index)), type) << c.changed << " " << index;
+    }
+  }
+}
+
 TEST_F(OpenEditor, ModulationDepthsFollowTheirRowsDestinations) {
   engine.ints[671] = 6;   // row 1: the pitch of generator 2
   engine.ints[670] = 33;  // row 0: the depth of row 1

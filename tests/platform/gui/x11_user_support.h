@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace x11user {
 
 // How long a step may take before the test calls it a fault.
@@ -280,8 +279,9 @@ inline bool IdleUntil(const std::function<void()>& idle, const std::function<boo
 // does not come within the guard's time (a fault), the person presses
 // Escape and clicks in the screen's far corner until the GUI thread is free
 // again, so a failing test ends instead of hanging in an open popup.
-inline bool ByHand(const std::function<void()>& idle, FakeInput& user, const std::function<void()>& steps,
-                   const std::function<bool()>& done = [] { return true; }) {
+inline bool ByHand(
+    const std::function<void()>& idle, FakeInput& user, const std::function<void()>& steps,
+    const std::function<bool()>& done = [] { return true; }) {
   std::atomic<bool> finished{false};
   std::atomic<bool> settled{false};
   std::thread hand([&] {
