@@ -44,6 +44,7 @@ namespace {
 using x11user::ByHand;
 using x11user::FakeInput;
 using x11user::IdleUntil;
+using x11user::kHeight;
 using x11user::kPageTop;
 using x11user::kWidth;
 using x11user::Screen;
@@ -53,7 +54,6 @@ using x11user::WindowWatcher;
 constexpr double kRate = 48000.0;
 constexpr VstInt32 kBlock = 256;
 constexpr int32_t kMainVolume = 134;
-constexpr int kHeight = 477;
 
 // Places in the editor's window (the page area starts at y 37).
 struct Spot {
@@ -232,6 +232,19 @@ class EditorFiles : public x11user::EditorSessionFixture {
     const std::vector<uint32_t> shown = screen_->Grab(0, 0, kWidth, kHeight);
     return static_cast<size_t>(std::count(shown.begin(), shown.end(), 0u));
   }
+  // Opens the menu at `menu` and picks entry `index` of its `rows`, done
+  // once done() holds; *shown: the rows the popup showed.
+  bool Pick(
+      const Spot& menu, int32_t index, int32_t rows, const std::function<bool()>& done = [] { return true; },
+      int32_t* shown = nullptr) {
+    return Act(
+        [&] {
+          user_->Click(menu.x, menu.y);
+          const int32_t n = PickFromPopup(*user_, *watcher_, index, rows);
+          if (shown != nullptr) *shown = n;
+        },
+        done);
+  }
   // One block with these MIDI messages at its start; answers the first
   // output.
   const std::vector<float>& Block(std::initializer_list<std::array<uint8_t, 3>> midi) {
@@ -316,16 +329,18 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   WritePreset(pads + "/Bells.fxp", id, "Bells", bells.second);
   WritePreset(keys + "/Organ.fxp", id, "Organ", organ.second);
   RememberFolder("VelmotPresets", keys);
+  // A preset is in place when the main volume is its.
+  auto loaded = [&](float volume) {
+    return [&plugin, volume] { return std::fabs(plugin.GetParameter(kMainVolume) - volume) < 1e-4f; };
+  };
 
   OpenOnPage(0);
   // Nothing loaded yet: each browser menu offers only its placeholder, and
   // picking it loads nothing.
   for (const Spot& menu : {kBankMenu, kProgramMenu}) {
     int32_t shown = 0;
-    ASSERT_TRUE(Act([&] {
-      user.Click(menu.x, menu.y);
-      shown = PickFromPopup(user, watcher, 0, 1);
-    }));
+    ASSERT_TRUE(Pick(
+        menu, 0, 1, [] { return true; }, &shown));
     EXPECT_EQ(shown, 1);
   }
 
@@ -348,33 +363,21 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
         user.Click(kLoadButton.x, kLoadButton.y);
         Choose(user, watcher, "Import Sound Program", Request(FileDialogRequest::kOpen, keys, {"*.fxp"}), "mine.fxp");
       },
-      [&] { return std::fabs(plugin.GetParameter(kMainVolume) - saved) < 1e-4f; }));
+      loaded(saved)));
 
   // The Bank menu lists the two banks; "Pads" loads its first program.
   int32_t shown = 0;
-  ASSERT_TRUE(Act(
-      [&] {
-        user.Click(kBankMenu.x, kBankMenu.y);
-        shown = PickFromPopup(user, watcher, 1, 2);
-      },
-      [&] { return std::fabs(plugin.GetParameter(kMainVolume) - arp.first) < 1e-4f; }));
+  ASSERT_TRUE(Pick(kBankMenu, 1, 2, loaded(arp.first), &shown));
   EXPECT_EQ(shown, 2);
   // The Program menu lists that bank's presets; the second loads.
-  ASSERT_TRUE(Act(
-      [&] {
-        user.Click(kProgramMenu.x, kProgramMenu.y);
-        shown = PickFromPopup(user, watcher, 1, 2);
-      },
-      [&] { return std::fabs(plugin.GetParameter(kMainVolume) - bells.first) < 1e-4f; }));
+  ASSERT_TRUE(Pick(kProgramMenu, 1, 2, loaded(bells.first), &shown));
   EXPECT_EQ(shown, 2);
   // The program names the host reads are the bank's presets.
   EXPECT_EQ(plugin.Text(effGetProgramNameIndexed, 0), "Arp");
   EXPECT_EQ(plugin.Text(effGetProgramNameIndexed, 1), "Bells");
   // The arrows step through them.
-  ASSERT_TRUE(Act([&] { user.Click(kPreviousArrow.x, kPreviousArrow.y); },
-                  [&] { return std::fabs(plugin.GetParameter(kMainVolume) - arp.first) < 1e-4f; }));
-  ASSERT_TRUE(Act([&] { user.Click(kNextArrow.x, kNextArrow.y); },
-                  [&] { return std::fabs(plugin.GetParameter(kMainVolume) - bells.first) < 1e-4f; }));
+  ASSERT_TRUE(Act([&] { user.Click(kPreviousArrow.x, kPreviousArrow.y); }, loaded(arp.first)));
+  ASSERT_TRUE(Act([&] { user.Click(kNextArrow.x, kNextArrow.y); }, loaded(bells.first)));
 
   // The step grid: "Bells" has the start pattern, "Arp" its own. Steps 0
   // to 2 show other values, step 3 on the same; every field shows a value
@@ -398,12 +401,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   }
   ClickTab(0);
   ASSERT_TRUE(IdleUntil(plugin, [&] { return ShownPage(*screen_) == 0; }));
-  ASSERT_TRUE(Act(
-      [&] {
-        user.Click(kProgramMenu.x, kProgramMenu.y);
-        PickFromPopup(user, watcher, 0, 2);
-      },
-      [&] { return std::fabs(plugin.GetParameter(kMainVolume) - arp.first) < 1e-4f; }));
+  ASSERT_TRUE(Pick(kProgramMenu, 0, 2, loaded(arp.first)));
   ClickTab(5);
   ASSERT_TRUE(IdleUntil(plugin, [&] { return ShownPage(*screen_) == 5 && Pixels(field(0)) != before[0]; }));
   for (int s = 0; s < 3; ++s) EXPECT_TRUE(Pixels(field(s)) != before[static_cast<size_t>(s)]) << "step " << s;
@@ -476,12 +474,7 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
   // Generator 1 becomes another type through its panel's menu.
   auto chooseType = [&](GeneratorType type) {
     const std::vector<uint32_t> panel = Pixels(kGenerator1Panel);
-    ASSERT_TRUE(Act(
-        [&] {
-          user.Click(kGenerator1TypeMenu.x, kGenerator1TypeMenu.y);
-          PickFromPopup(user, watcher, type, 4);
-        },
-        [&] { return Pixels(kGenerator1Panel) != panel; }));
+    ASSERT_TRUE(Pick(kGenerator1TypeMenu, type, 4, [&] { return Pixels(kGenerator1Panel) != panel; }));
   };
   auto loadThrough = [&](const Spot& button, const std::string& folder, const std::vector<std::string>& patterns,
                          const std::string& file, const Area& label) {
@@ -655,21 +648,11 @@ TEST_F(EditorFiles, LearnSwitchAndModeMenuAssignAndClearControllers) {
   EXPECT_NEAR(plugin.GetParameter(kMainVolume), 0.0f, 0.01f);
 
   // "Off" ends learning: the switch shows off again, the assignment stays.
-  ASSERT_TRUE(Act(
-      [&] {
-        user.Click(kLearnMode.x, kLearnMode.y);
-        PickFromPopup(user, watcher, kLearnOff, kLearnModes);
-      },
-      [&] { return Pixels(kLearnSwitch) == off; }));
+  ASSERT_TRUE(Pick(kLearnMode, kLearnOff, kLearnModes, [&] { return Pixels(kLearnSwitch) == off; }));
   SendController(kFreeController, 127);
   EXPECT_NEAR(plugin.GetParameter(kMainVolume), 1.0f, 0.01f);
   // "Learn" switches it on again.
-  ASSERT_TRUE(Act(
-      [&] {
-        user.Click(kLearnMode.x, kLearnMode.y);
-        PickFromPopup(user, watcher, kLearnOn, kLearnModes);
-      },
-      [&] { return Pixels(kLearnSwitch) == on; }));
+  ASSERT_TRUE(Pick(kLearnMode, kLearnOn, kLearnModes, [&] { return Pixels(kLearnSwitch) == on; }));
 
   // "Clear All" asks first; yes clears the table and ends learning.
   ASSERT_TRUE(Act(
@@ -697,8 +680,6 @@ TEST_F(EditorFiles, LearnSwitchAndModeMenuAssignAndClearControllers) {
 // another slot of the rack has moves that slot to another type (the engine
 // keeps the four apart), and that slot's menu follows at once too.
 TEST_F(EditorFiles, EffectTypeMenusOfTheMainPageFollowTheEngine) {
-  FakeInput& user = *user_;
-  WindowWatcher& watcher = *watcher_;
   vsthost::PluginInstance& plugin = *plugin_;
   constexpr int32_t kEffect1Type = 213, kEffect3Type = 215, kEffect4Type = 216;
   constexpr int32_t kTypes = 12;
@@ -706,6 +687,7 @@ TEST_F(EditorFiles, EffectTypeMenusOfTheMainPageFollowTheEngine) {
   constexpr Area kSlot1Menu{580, kPageTop + 217, 64, 11};
   constexpr Area kSlot3Menu{219, kPageTop + 217, 64, 11};
   constexpr Area kSlot4Menu{219 + 86, kPageTop + 217, 64, 11};
+  constexpr Spot kSlot3MenuSpot{kSlot3Menu.x + kSlot3Menu.w / 2, kSlot3Menu.y + kSlot3Menu.h / 2};
   auto type = [&](int32_t index) {
     return static_cast<int32_t>(std::lround(plugin.GetParameter(index) * (kTypes - 1)));
   };
@@ -723,12 +705,7 @@ TEST_F(EditorFiles, EffectTypeMenusOfTheMainPageFollowTheEngine) {
   const int32_t third = type(kEffect3Type), fourth = type(kEffect4Type);
   ASSERT_NE(third, fourth);
   const std::vector<uint32_t> slot4 = Pixels(kSlot4Menu);
-  ASSERT_TRUE(Act(
-      [&] {
-        user.Click(kSlot3Menu.x + kSlot3Menu.w / 2, kSlot3Menu.y + kSlot3Menu.h / 2);
-        PickFromPopup(user, watcher, fourth, kTypes);
-      },
-      [&] { return type(kEffect3Type) == fourth; }));
+  ASSERT_TRUE(Pick(kSlot3MenuSpot, fourth, kTypes, [&] { return type(kEffect3Type) == fourth; }));
   EXPECT_NE(type(kEffect4Type), fourth);
   EXPECT_TRUE(IdleUntil(plugin, [&] { return Pixels(kSlot3Menu) == slot4 && Pixels(kSlot4Menu) != slot4; }));
   SaveScreenshot("editor-effect-types.png");
@@ -768,15 +745,7 @@ TEST_F(EditorFiles, WritesAPictureOfTheChooser) {
     watcher.WaitForGone(chooser.window);
   }));
   plugin.Dispatch(effEditClose);
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
-  const char* dir = std::getenv("DRAVO_SCREENSHOT_DIR");
-  const std::string path = std::string(dir != nullptr && dir[0] != 0 ? dir : ".") + "/editor-file-chooser.png";
-  EXPECT_TRUE(x11user::WritePng(path, pixels, kWidth, kHeight));
-  cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
-  EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
-  EXPECT_EQ(cairo_image_surface_get_width(back), kWidth);
-  EXPECT_EQ(cairo_image_surface_get_height(back), kHeight);
-  cairo_surface_destroy(back);
+  x11user::WriteEditorPicture(pixels, "editor-file-chooser.png");
 }
 
 }  // namespace

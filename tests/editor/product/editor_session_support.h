@@ -27,6 +27,7 @@ constexpr int kWidth = 762;
 constexpr int kPageTop = 37;
 constexpr int kPageHeight = 290;
 constexpr int kPages = 7;
+constexpr int kHeight = 477;
 
 // Idles the editor as a host does until done() holds; false when it does not
 // within the guard's time (a fault, not a measure).
@@ -39,6 +40,21 @@ inline bool ByHand(
     vsthost::PluginInstance& plugin, FakeInput& user, const std::function<void()>& steps,
     const std::function<bool()>& done = [] { return true; }) {
   return x11user::ByHand([&] { plugin.Dispatch(effEditIdle); }, user, steps, done);
+}
+
+// Writes a picture of the editor's window (as the README shows one) as a PNG
+// named `name`, to $DRAVO_SCREENSHOT_DIR or the working folder, and checks
+// that it reads back whole.
+inline void WriteEditorPicture(const std::vector<uint32_t>& pixels, const char* name) {
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+  const char* dir = std::getenv("DRAVO_SCREENSHOT_DIR");
+  const std::string path = std::string(dir != nullptr && dir[0] != 0 ? dir : ".") + "/" + name;
+  EXPECT_TRUE(WritePng(path, pixels, kWidth, kHeight));
+  cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+  EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(back), kWidth);
+  EXPECT_EQ(cairo_image_surface_get_height(back), kHeight);
+  cairo_surface_destroy(back);
 }
 
 inline uint32_t Rgb(const CColor& c) {

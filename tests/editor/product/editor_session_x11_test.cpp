@@ -31,11 +31,11 @@ namespace {
 
 using x11user::FakeInput;
 using x11user::IdleUntil;
+using x11user::kHeight;
 using x11user::kPages;
 using x11user::kPageTop;
 using x11user::kWidth;
 using x11user::Screen;
-using x11user::WritePng;
 
 constexpr int kCycles = 20;
 
@@ -180,19 +180,9 @@ TEST_F(EditorSession, WritesAPictureOfTheMainPage) {
     ASSERT_TRUE(IdleUntil(*plugin, [&] { return screen.Grab(0, 348, kWidth, 129) != before; })) << x;
   }
   for (int i = 0; i < 3; ++i) plugin->Dispatch(effEditIdle);
-  constexpr int kHeight = 477;
   const std::vector<uint32_t> pixels = screen.Grab(0, 0, kWidth, kHeight);
   plugin->Dispatch(effEditClose);
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
-
-  const char* dir = std::getenv("DRAVO_SCREENSHOT_DIR");
-  const std::string path = std::string(dir != nullptr && dir[0] != 0 ? dir : ".") + "/editor-main-page.png";
-  EXPECT_TRUE(WritePng(path, pixels, kWidth, kHeight));
-  cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
-  EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
-  EXPECT_EQ(cairo_image_surface_get_width(back), kWidth);
-  EXPECT_EQ(cairo_image_surface_get_height(back), kHeight);
-  cairo_surface_destroy(back);
+  x11user::WriteEditorPicture(pixels, "editor-main-page.png");
 }
 
 }  // namespace
