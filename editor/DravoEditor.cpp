@@ -90,20 +90,21 @@ void DravoEditor_c::UpdateControl(int32_t slot, bool applyRules) {
 
 // The engine tells only the index it changed, while each type shows on two
 // pages, and a rack-X type moved there moves any other it met (the engine
-// keeps the four distinct): every type control reads its type again.
-void DravoEditor_c::FollowEffectTypes(int32_t changedSlot, bool applyRules) {
+// keeps the four distinct): every type control reads its type again. A full
+// refresh, and the building of a page, update every control anyway.
+void DravoEditor_c::FollowEffectTypes(int32_t changedSlot) {
   for (const int32_t first : {kFirstEffectType, kFirstMainEffectType}) {
     for (int32_t k = 0; k < kEffectSlots; ++k) {
-      if (first + k != changedSlot) SynthEditor_c::UpdateControl(first + k, applyRules);
+      if (first + k != changedSlot) SynthEditor_c::UpdateControl(first + k, true);
     }
   }
 }
 
-void DravoEditor_c::React(int32_t slot, bool applyRules) {
+void DravoEditor_c::React(int32_t slot, bool notice) {
   const bool fxPageType = Within(slot, kFirstEffectType, kFirstEffectType + kEffectSlots - 1);
   const bool mainPageType = Within(slot, kFirstMainEffectType, kFirstMainEffectType + kEffectSlots - 1);
   if ((fxPageType || mainPageType) && GetEngine() != nullptr) {
-    FollowEffectTypes(slot, applyRules);
+    if (notice) FollowEffectTypes(slot);
     const int32_t effectSlot = slot - (fxPageType ? kFirstEffectType : kFirstMainEffectType);
     if (effectSlot >= kFirstSharedType - kFirstEffectType) PlaceSharedEffectPanels();
   }

@@ -81,10 +81,12 @@ class DravoEditor_c : public SynthEditor_c {
   void AddLabelledSwitch(CViewContainer* frame, int32_t slot, int32_t row, const char* caption);
   void AddOnOffBar(CViewContainer* frame, int32_t slot, CCoord y, CBitmap* cell);
   // What a changed slot does beyond its own control: shared panels placed,
-  // a switch under a knob redrawn, depth ranges, full refreshes.
-  void React(int32_t slot, bool applyRules = false);
+  // a switch under a knob redrawn, depth ranges, full refreshes; with
+  // notice (the engine reported the change, UpdateControl with its rules),
+  // the effect-type controls of both pages follow a type change.
+  void React(int32_t slot, bool notice = false);
   // Every effect-type control but the changed one's follows the engine.
-  void FollowEffectTypes(int32_t changedSlot, bool applyRules);
+  void FollowEffectTypes(int32_t changedSlot);
   // A caption on the frame's background, bound to no slot.
   void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect);
 

@@ -21,10 +21,9 @@
 #include <atomic>
 #include <vector>
 
-#include "framework/FileDialogBackend.h"
-
 #include "editor/EditorEngine.h"
 #include "editor/EditorLinkRelay.h"
+#include "framework/FileDialogBackend.h"
 
 class Synth;
 
