@@ -552,9 +552,9 @@ constexpr Area kStartupPresetLabel{30, kPageTop + 84, 116, 13};
 constexpr Spot kTuningButton{530 + 19, kPageTop + 123 + 8};
 constexpr Area kTuningLabel{404, kPageTop + 124, 120, 14};
 
-// The start-up preset's chooser takes a preset and the page shows it; the
-// tuning's chooser takes a tuning file, which plays from then on: with every
-// note an octave lower, A 440 sounds at 220 Hz.
+// The start-up preset's chooser takes a preset and the page shows it, also
+// in the next instance; the tuning's chooser takes a tuning file, which plays
+// from then on: with every note an octave lower, A 440 sounds at 220 Hz.
 TEST_F(EditorFiles, SetupButtonsTakeTheStartupPresetAndLoadATuning) {
   FakeInput& user = *user_;
   WindowWatcher& watcher = *watcher_;
@@ -577,6 +577,20 @@ TEST_F(EditorFiles, SetupButtonsTakeTheStartupPresetAndLoadATuning) {
         Choose(user, watcher, "Set Startup Preset", Request(FileDialogRequest::kOpen, presets, {"*.FXP"}), "Start.FXP");
       },
       [&] { return Pixels(kStartupPresetLabel) != noPreset; }));
+  // The choice is the user's setting: another instance shows it too.
+  const std::vector<uint32_t> chosen = Pixels(kStartupPresetLabel);
+  plugin.Dispatch(effEditClose);
+  {
+    std::string error;
+    auto other = vsthost::PluginInstance::Load(SURROUND_PATH, error);
+    ASSERT_TRUE(other) << error;
+    other->Open();
+    ASSERT_EQ(other->Dispatch(effEditOpen, 0, 0, host_->handle()), 1);
+    ClickTab(6);
+    EXPECT_TRUE(IdleUntil(*other, [&] { return ShownPage(*screen_) == 6 && Pixels(kStartupPresetLabel) == chosen; }));
+    other->Dispatch(effEditClose);
+  }
+  OpenOnPage(6);
 
   auto pitch = [&] {
     const std::vector<float> note = PlayNote(69);
