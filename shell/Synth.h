@@ -319,6 +319,7 @@ class Synth : public AudioEffectX,
   void EnsureModuleFolderSetting(const char* moduleName);
   bool GetModuleProductName(char* text) override;
   Lock_c* GetRenderLockA(int32_t instrument) override;
+  Lock_c* GetParameterLock(int32_t instrument) override;
   void EnableEventInput(int32_t instrument, bool on) override;
   // Every mirror pair follows its source again.
   void PropagateMirrors() override { PropagateMirrors(-1, 0.0f); }

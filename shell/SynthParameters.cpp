@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "framework/Part.h"
+#include "platform/os/AudioThreadMark.h"
+#include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 
 namespace {
@@ -100,7 +102,12 @@ void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t lengt
   }
   const int32_t set = entry->GetInstrument() == -1 ? ClampInstrument(hostIndex / config_.stride) : target.instrument;
   text[0] = 0;
-  target.owner->GetDisplay(set, target.number, text, std::min(length, kTextBytes));
+  // A text is read under its set's parameter lock; on the audio thread the
+  // lock is only tried, and a busy one leaves the display empty.
+  const bool audio = InBlock() || platform::IsAudioThread();
+  const ParameterLocks lock(*this, audio ? ParameterLocks::Hold::kTry : ParameterLocks::Hold::kValues,
+                            GetStorageKind(target.owner->GetParaSet()), set);
+  if (lock.Held()) target.owner->GetDisplay(set, target.number, text, std::min(length, kTextBytes));
 }
 
 bool Synth::beginEdit(VstInt32 index) {
