@@ -20,6 +20,7 @@ ParameterLocks::ParameterLocks(Synth& synth, Hold hold)
 
 ParameterLocks::~ParameterLocks() {
   Release(taken_);
+  if (lifeCycle_) synth_.GetLifeCycleLock().Leave();
   for (int32_t j = first_; j < end_ && !reopen_.empty(); ++j) {
     Instrument_c* part = Part(j);
     if (part != nullptr && reopen_[static_cast<size_t>(j - first_)]) part->EnableEventInput(true);
@@ -41,6 +42,8 @@ void ParameterLocks::Take() {
       part->EnableEventInput(false);
       reopen_[static_cast<size_t>(j - first_)] = true;
     }
+    synth_.GetLifeCycleLock().Enter();
+    lifeCycle_ = true;
   }
   for (int32_t j = first_; j < end_; ++j) {
     Instrument_c* part = Part(j);

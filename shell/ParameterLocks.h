@@ -25,10 +25,12 @@
 // in. A load inside a load keeps the outer one's state: only the load that
 // switched an input off switches it on again.
 //
-// Order, for every thread that waits: the Synth lock, then per instrument in
-// index order render lock A before its parameter lock, then the effect parts
-// likewise, then the life-cycle lock (AudioGate). Nothing that holds the
-// life-cycle lock waits for these.
+// Order, for every thread that waits: the Synth lock, then the life-cycle
+// lock (AudioGate), then per instrument in index order render lock A before
+// its parameter lock, then the effect parts likewise. A load takes the
+// life-cycle lock first, as open does before it sets its first values, so
+// the life-cycle steps inside a load (a bank's settling, the can-process
+// update) find it held; nothing that holds an instrument's lock waits for it.
 
 #include <cstdint>
 #include <vector>
@@ -41,7 +43,7 @@ class ParameterLocks {
   enum class Hold {
     kTry,     // the parameter locks, only tried (the audio thread)
     kValues,  // the parameter locks
-    kLoad,    // the event input off, then render lock A and the parameter lock, of each part
+    kLoad,    // the event input off, the life-cycle lock, then render lock A and the parameter lock of each part
   };
 
   // Instrument (kind 0) or effect part (kind 1) `index`. A kind-2 set (its
@@ -69,6 +71,7 @@ class ParameterLocks {
   int32_t end_ = 0;
   int32_t taken_ = 0;
   bool held_ = true;
+  bool lifeCycle_ = false;
   // kLoad: per part of the range, whether this load switched its input off.
   std::vector<bool> reopen_;
 };

@@ -654,6 +654,8 @@ class Synth : public AudioEffectX,
   CmdBuffer_c& AudioQueue() { return audioQueue_; }
   CmdBuffer_c& IdleQueue() { return idleQueue_; }
   Lock_c& GetSynthLock() { return synthLock_; }
+  // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
+  Lock_c& GetLifeCycleLock() { return gate_.Serial(); }
   SysGlo_c& GetSysGlo() { return sysGlo_; }
   SynGlo_c& GetSynGlo() { return synGlo_; }
   SynGloIns_c& GetSynGloIns() override { return synGloIns_; }
