@@ -104,8 +104,8 @@ void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t lengt
   text[0] = 0;
   // A text is read under its set's parameter lock; on the audio thread the
   // lock is only tried, and a busy one leaves the display empty.
-  const bool audio = InBlock() || platform::IsAudioThread();
-  const ParameterLocks lock(*this, audio ? ParameterLocks::Hold::kTry : ParameterLocks::Hold::kValues,
+  const ParameterLocks lock(*this,
+                            platform::IsAudioThread() ? ParameterLocks::Hold::kTry : ParameterLocks::Hold::kValues,
                             GetStorageKind(target.owner->GetParaSet()), set);
   if (lock.Held()) target.owner->GetDisplay(set, target.number, text, std::min(length, kTextBytes));
 }
