@@ -27,6 +27,26 @@ Clipboard& TheClipboard() {
 
 const char* const kNoFurtherPatterns[] = {nullptr};
 
+// An instrument's render lock A (when given) and then its parameter lock,
+// held for a scope in the shell's order; either may be missing.
+class InstrumentLocks {
+ public:
+  InstrumentLocks(Lock_c* renderLockA, Lock_c* parameterLock) : a_(renderLockA), b_(parameterLock) {
+    if (a_ != nullptr) a_->Enter();
+    if (b_ != nullptr) b_->Enter();
+  }
+  ~InstrumentLocks() {
+    if (b_ != nullptr) b_->Leave();
+    if (a_ != nullptr) a_->Leave();
+  }
+  InstrumentLocks(const InstrumentLocks&) = delete;
+  InstrumentLocks& operator=(const InstrumentLocks&) = delete;
+
+ private:
+  Lock_c* a_;
+  Lock_c* b_;
+};
+
 }  // namespace
 
 ModuleManager_c::ModuleManager_c(ModuleManagerShell_i* shell, FileDialogOwner_i* dialogOwner)
@@ -111,10 +131,10 @@ void ModuleManager_c::RunFileCommand(Part_c* part, int32_t instrument, int32_t c
       break;
     case kReset: {
       // Every set back to its defaults; the instrument's renderer waits meanwhile.
-      Lock_c* lockA = shell_->GetRenderLockA(instrument);
-      if (lockA != nullptr) lockA->Enter();
-      part->ResetParameters();
-      if (lockA != nullptr) lockA->Leave();
+      {
+        const InstrumentLocks held(shell_->GetRenderLockA(instrument), shell_->GetParameterLock(instrument));
+        part->ResetParameters();
+      }
       shell_->RefreshEditor();
       break;
     }
@@ -123,12 +143,22 @@ void ModuleManager_c::RunFileCommand(Part_c* part, int32_t instrument, int32_t c
   }
 }
 
+int32_t ModuleManager_c::WriteBlock(ParaSet_c* set, int32_t instrument, int32_t maxBytes, std::vector<uint8_t>& block) {
+  // Its texts are read while no change or load replaces them.
+  const InstrumentLocks held(nullptr, shell_ != nullptr ? shell_->GetParameterLock(instrument) : nullptr);
+  const int32_t need = set->GetChunkSize(instrument);
+  if (need <= 0 || need > maxBytes) return 0;
+  block.assign(static_cast<size_t>(need), 0);
+  return set->WriteChunk(block.data(), need, instrument);
+}
+
 void ModuleManager_c::ApplyBlock(Part_c* part, const uint8_t* block, int32_t bytes, int32_t instrument,
                                  Lock_c& renderLockA) {
+  // The input switched off, the audio thread stops the instrument's voices
+  // itself before it renders it again.
   shell_->EnableEventInput(instrument, false);
-  shell_->StopInstrumentVoices(instrument);
   {
-    LockGuard_c guard(renderLockA);
+    const InstrumentLocks held(&renderLockA, shell_->GetParameterLock(instrument));
     part->GetParaSet()->ReadChunk(block, bytes, instrument);
     part->ParameterChanged(instrument, -1);
     shell_->PropagateMirrors();
@@ -154,10 +184,8 @@ bool ModuleManager_c::SaveModuleFile(Part_c* part, const char* path, int32_t ins
   if (!CopyText(target, path, kPathSize)) return false;  // a cut path names another file
   ParaSet_c* set = part->GetParaSet();
   if (set == nullptr) return false;
-  const int32_t need = set->GetChunkSize(instrument);
-  if (need <= 0 || need > modulefile::kMaxBlockBytes) return false;
-  std::vector<uint8_t> block(static_cast<size_t>(need));
-  const int32_t written = set->WriteChunk(block.data(), need, instrument);
+  std::vector<uint8_t> block;
+  const int32_t written = WriteBlock(set, instrument, modulefile::kMaxBlockBytes, block);
   if (written <= 0) return false;
   if (!modulefile::WriteFileAtomically(target, block.data(), static_cast<size_t>(written))) {
     OsLib_c::ErrorBox("File Error - Save failed", target);
@@ -170,11 +198,9 @@ bool ModuleManager_c::CopyModule(Part_c* part, int32_t instrument) {
   if (part == nullptr) return false;
   ParaSet_c* set = part->GetParaSet();
   if (set == nullptr) return false;
-  const int32_t need = set->GetChunkSize(instrument);
-  if (need <= 0 || need >= kClipboardBytes) return false;
   // Written aside first, so a failed write leaves the clipboard as it was.
-  std::vector<uint8_t> block(static_cast<size_t>(need));
-  const int32_t written = set->WriteChunk(block.data(), need, instrument);
+  std::vector<uint8_t> block;
+  const int32_t written = WriteBlock(set, instrument, kClipboardBytes - 1, block);
   if (written <= 0) return false;
   Clipboard& c = TheClipboard();
   LockGuard_c guard(c.lock);

@@ -4,19 +4,23 @@
 // one and reaches it through RunFileCommand; the manager reaches the shell
 // through ModuleManagerShell_i.
 //
-// Load and paste share one apply path: event input off, voices stopped, the
-// set rewritten and announced under the instrument's render lock A (the audio
-// thread only try-locks it and skips the instrument meanwhile), mirrors and
+// Load and paste share one apply path: event input off (the audio thread
+// then stops the instrument's voices itself), the set rewritten and announced
+// under the instrument's render lock A (the audio thread only try-locks it and
+// skips the instrument meanwhile) and its parameter lock, mirrors and
 // instrument refreshed, event input on. Everything is checked before the first
-// change, so a refused file or clipboard changes nothing.
+// change, so a refused file or clipboard changes nothing. Save and copy read
+// the set under the parameter lock.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/FileDialog.h"
 #include "framework/ModuleManagerShell.h"
 #include "framework/PathOps.h"
 
+class ParaSet_c;
 class Part_c;
 
 class ModuleManager_c {
@@ -50,6 +54,9 @@ class ModuleManager_c {
 
  private:
   bool RefreshProductName();
+  // The instrument's block of the set, read under its parameter lock: the
+  // bytes written, 0 when it would exceed maxBytes.
+  int32_t WriteBlock(ParaSet_c* set, int32_t instrument, int32_t maxBytes, std::vector<uint8_t>& block);
   // The shared apply path of load and paste; block already checked.
   void ApplyBlock(Part_c* part, const uint8_t* block, int32_t bytes, int32_t instrument, Lock_c& renderLockA);
 

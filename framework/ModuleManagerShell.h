@@ -15,8 +15,10 @@ class ModuleManagerShell_i {
   virtual bool GetModuleProductName(char* text) = 0;
   // Render lock A of the instrument; null when there is no instrument of that index.
   virtual Lock_c* GetRenderLockA(int32_t instrument) = 0;
+  // The instrument's parameter lock, taken after render lock A; null when none.
+  virtual Lock_c* GetParameterLock(int32_t instrument) = 0;
+  // Off also has the audio thread stop the instrument's voices before it renders it again.
   virtual void EnableEventInput(int32_t instrument, bool on) = 0;
-  virtual void StopInstrumentVoices(int32_t instrument) = 0;
   // Every mirror pair follows its source again.
   virtual void PropagateMirrors() = 0;
   virtual void RefreshInstrument(int32_t instrument) = 0;

@@ -9,7 +9,9 @@
 // every sample store's file loading off, then, under instrument 0's render
 // lock (the audio side only tries it and stays silent meanwhile), the program
 // is applied again, its sample references re-pointed, and the stores load
-// each file once as the program is activated.
+// each file once as the program is activated. The whole load holds the
+// instrument's load locks (ParameterLocks.h), so no change, display or chunk
+// meets it half done.
 //
 // Runs on the editor's thread or the idle side, never on the audio thread.
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
+#include "shell/ParameterLocks.h"
 
 namespace {
 
@@ -119,6 +122,8 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
 int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   if (path == nullptr || path[0] == 0) return 0;
   const std::string file(path);
+  // Program and samples land as one load of the instrument the samples reload into.
+  const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, 0, std::clamp(instrument, 0, GetInstrumentCount() - 1));
   SetMidiInput(false);
   char folder[kPathSize];
   if (!Disk_c::GetFolder(file.c_str(), folder, kPathSize)) folder[0] = 0;
@@ -172,7 +177,6 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
     RefreshEditor();
     if (GetHostId() != 0) RequestDisplayUpdate();
   }
-  if (GetInstrument(set) != nullptr) EnableEventInput(set, true);
 }
 
 bool Dravo_c::LoadNextPresetFile() {

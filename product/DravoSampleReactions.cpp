@@ -17,6 +17,7 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoMapTable.h"
+#include "shell/ParameterLocks.h"
 #include "waves/InterSF2.h"
 
 namespace {
@@ -42,13 +43,20 @@ int32_t ZoneOfField(int32_t number, int32_t field) {
   return zone < WaveRAM2_c::kZoneCount ? zone : -1;
 }
 
+// A path setting of the instrument's set, read while no load replaces it:
+// these reactions also run on the idle side, outside any change.
+void ReadPath(Synth& synth, Part_c& part, int32_t set, int32_t number, char* path, int32_t size) {
+  const ParameterLocks values(synth, ParameterLocks::Hold::kValues, 0, set);
+  part.GetText(set, number, path, size);
+}
+
 }  // namespace
 
 void Dravo_c::ExportTimeSample(const Change& c) {
   for (int32_t k = 0; k < kLayers; ++k) {
     if (!c.Is(&globals_, kExportSample[k]) || DeferFileReaction(c)) continue;
     char path[kPathSize];
-    globals_.GetText(c.set, c.number, path, kPathSize);
+    ReadPath(*this, globals_, c.set, c.number, path, kPathSize);
     WaveRAM_c& store = timeSamples_[k];
     if (store.GetParaSet() != nullptr) store.ExportTrimmedSample(c.set, path);
     RefreshEditor();
@@ -59,7 +67,7 @@ void Dravo_c::TrimWavetableSample(int32_t set, int32_t number) {
   const int32_t k = number - kExportWavetable[0];
   if (k < 0 || k >= kLayers) return;
   char path[kPathSize];
-  globals_.GetText(set, number, path, kPathSize);
+  ReadPath(*this, globals_, set, number, path, kPathSize);
   float ratio = 1.0f;
   WaveTable_c& table = wavetables_[k];
   if (table.GetParaSet() != nullptr) ratio = table.ExportTrimmedSample(set, path);
@@ -152,7 +160,7 @@ void Dravo_c::ImportSoundFont(const Change& c) {
   for (int32_t j = 0; j < kLoopLayers; ++j) {
     if (!c.Is(&globals_, kImportSf2Path[j]) || DeferFileReaction(c)) continue;
     char path[kPathSize];
-    globals_.GetText(c.set, c.number, path, kPathSize);
+    ReadPath(*this, globals_, c.set, c.number, path, kPathSize);
     WaveRAM2_c& part = multisamples_[j];
     // The part's single set takes the file; its zones are emptied first, so
     // an unreadable file leaves them empty rather than half replaced.

@@ -5,9 +5,9 @@
 // implements them; tests drive an instrument against a small fake.
 //
 // Threads: everything here is called on the audio thread from inside the
-// instrument's block, except StopInstrumentVoices, which an instrument also
-// calls from a loading thread while it holds its own event lock and render
-// lock A (so no walk of this instrument's voices runs meanwhile).
+// instrument's block or its event intake. A loading thread never stops voices
+// itself: it switches the instrument's event input off, and the audio thread
+// calls StopInstrumentVoices before it renders the instrument again.
 #pragma once
 
 #include <cstdint>

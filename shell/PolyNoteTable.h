@@ -4,10 +4,11 @@
 // in which state (VoiceSlot.h), and keeps each owner's sounding count,
 // voice-started flag and per-channel single-note flag up to date.
 //
-// No lock of its own: the shell uses it on the audio thread inside the block.
-// Callers on other threads (stopping an instrument's voices while loading)
-// must hold that instrument's render lock A, which keeps the block's render
-// walk off the table for that instrument.
+// No lock of its own: only the audio thread uses it, inside the block (the
+// note path, the render walk, the voices a loading thread asked it to stop),
+// and the life cycle only while the audio gate is closed. A lock could not
+// guard it: notes start and stop between the pieces that the render locks
+// cover.
 //
 // Slot arguments out of range are ignored (null, false, outs -1): an error
 // code of -1 must never act on voice 0.

@@ -319,6 +319,7 @@ class Synth : public AudioEffectX,
   void EnsureModuleFolderSetting(const char* moduleName);
   bool GetModuleProductName(char* text) override;
   Lock_c* GetRenderLockA(int32_t instrument) override;
+  Lock_c* GetParameterLock(int32_t instrument) override;
   void EnableEventInput(int32_t instrument, bool on) override;
   // Every mirror pair follows its source again.
   void PropagateMirrors() override { PropagateMirrors(-1, 0.0f); }
@@ -653,6 +654,8 @@ class Synth : public AudioEffectX,
   CmdBuffer_c& AudioQueue() { return audioQueue_; }
   CmdBuffer_c& IdleQueue() { return idleQueue_; }
   Lock_c& GetSynthLock() { return synthLock_; }
+  // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
+  Lock_c& GetLifeCycleLock() { return gate_.Serial(); }
   SysGlo_c& GetSysGlo() { return sysGlo_; }
   SynGlo_c& GetSynGlo() { return synGlo_; }
   SynGloIns_c& GetSynGloIns() override { return synGloIns_; }

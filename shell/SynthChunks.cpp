@@ -11,6 +11,10 @@
 // against the tables, the programs inside it too) before anything changes,
 // so a damaged or foreign chunk shows its message and leaves the instrument
 // as it was.
+//
+// Threads: a bank lands as one load of every instrument (their render locks
+// A and parameter locks held throughout, ParameterLocks.h); a chunk is
+// written under the parameter locks, so it never reads a text being replaced.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
 #include "shell/Instrument.h"
+#include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 
 namespace {
@@ -38,6 +43,8 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
   HostCallScope call(*this);
   // This host saves right after queuing program changes; let them land first.
   if (hostId_ == kHostKore) ProcessIdleQueue();
+  // The sets are read whole (texts too) while no change or load writes them.
+  const ParameterLocks values(*this, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;
   if (isPreset) {
     bytes = GetProgramChunk(GetEditInstrument(), data);
@@ -132,6 +139,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   int32_t result = 0;
   if (isPreset) {
     const int32_t edit = GetEditInstrument();
+    const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, 0, edit);
     result = std::max(SetProgramChunk(edit, data, byteSize), 0);
     if (result > 0) {
       synGloIns_.SetInt(edit, SynGloIns_c::kNotesOn, 0);
@@ -147,6 +155,8 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
                     static_cast<long>(bad.size));
       OsLib_c::ErrorBox("Bank Load Error", text);
     } else {
+      // Every instrument takes its part of the bank at once: one load.
+      const ParameterLocks load(*this, ParameterLocks::Hold::kLoad);
       ResetModules();
       result = ReadBankChunk(data, byteSize, 0, 0, false);
       for (int32_t i = 0; i < config_.instruments; ++i) synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);

@@ -10,6 +10,8 @@
 // not fit their buffers are refused, never cut.
 //
 // Threads: the host's main thread and the idle side; setProgram only posts.
+// A preset file lands as one load (ParameterLocks.h); the settings that name
+// it are written under the instrument's parameter lock.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "framework/ModuleFile.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
+#include "shell/ParameterLocks.h"
 #include "shell/PresetFile.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
@@ -113,7 +116,10 @@ void Synth::setProgramName(char* name) {
   const int32_t edit = GetEditInstrument();
   char cut[kProgramNameChars + 1];
   std::snprintf(cut, sizeof cut, "%s", name);
-  row->sharedSet->SetText(edit, 1, cut);
+  {
+    const ParameterLocks values(*this, ParameterLocks::Hold::kValues, GetStorageKind(row->sharedSet), edit);
+    row->sharedSet->SetText(edit, 1, cut);
+  }
   if (Part_c* first = moduleTable_.GetModule(kFirstProductRow, 0)) UpdateEditorParametersOf(first, 1, edit, true);
 }
 
@@ -161,9 +167,12 @@ void Synth::SelectInstrumentProgram(int32_t instrument, int32_t program) {
   if (program >= list->GetCount()) return;
   ParaSet_c* set = synGloIns_.GetParaSet();
   if (set == nullptr) return;
-  set->SetInt(instrument, SynGloIns_c::kProgram, program);
-  const char* path = list->GetItemPath(program);
-  set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
+  {
+    const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, instrument);
+    set->SetInt(instrument, SynGloIns_c::kProgram, program);
+    const char* path = list->GetItemPath(program);
+    set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
+  }
   curProgram = program;
   OnParameterChanged(instrument, &synGloIns_, SynGloIns_c::kPresetLoadPath);
   RequestDisplayUpdate();
@@ -184,8 +193,11 @@ void Synth::SelectBank(int32_t instrument, int32_t bank) {
   if (programs->GetCount() == 0) {
     RefreshEditor();
   } else {
-    const char* path = programs->GetItemPath(0);
-    set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
+    {
+      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, instrument);
+      const char* path = programs->GetItemPath(0);
+      set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
+    }
     OnParameterChanged(instrument, &synGloIns_, SynGloIns_c::kPresetLoadPath);
     curProgram = 0;
   }
@@ -367,12 +379,17 @@ int32_t Synth::LoadPresetFile(int32_t instrument, const char* path) {
   std::vector<uint8_t> chunk;
   const auto accept = [](void* user, int32_t code) { return static_cast<Synth*>(user)->IsAcceptedFormat(code); };
   if (presetfile::Read(path, accept, this, chunk) != presetfile::Result::kOk) return 0;
-  const int32_t result = SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
-  if (result > 0) {
-    const std::string loaded(path);
-    SetInstrumentPresetPath(instrument, loaded.c_str());
-    LocateInstrumentPreset(instrument, loaded.c_str());
-    MarkStateChanged();
+  int32_t result = 0;
+  {
+    // The program and the path it came from land as one load.
+    const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, 0, instrument);
+    result = SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
+    if (result > 0) {
+      const std::string loaded(path);
+      SetInstrumentPresetPath(instrument, loaded.c_str());
+      LocateInstrumentPreset(instrument, loaded.c_str());
+    }
   }
+  if (result > 0) MarkStateChanged();
   return std::max(result, 0);
 }

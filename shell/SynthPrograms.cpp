@@ -8,8 +8,11 @@
 // "format mismatch" and leaves the slot and the sets as they were.
 //
 // Threads: the host's main thread or the idle side. A program lands in an
-// instrument under its render lock A (the block renders it silent meanwhile),
-// with its event input stopped and its voices stopped first.
+// instrument as one load (ParameterLocks.h): event input off, render lock A
+// (the block renders it silent meanwhile) and the parameter lock held from
+// the first write to the last. The voices are the audio thread's: switching
+// the input off asks it to stop them before it renders the instrument again,
+// so a loading thread never touches the voice table that the block walks.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "framework/Part.h"
 #include "modulators/Tone.h"
 #include "shell/Instrument.h"
+#include "shell/ParameterLocks.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
@@ -121,11 +125,7 @@ int32_t Synth::SetProgramChunk(int32_t slot, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
   if (slot < 0 || slot >= programs_.Count() || GetInstrument(slot) == nullptr) return 0;
   if (!CheckProgramRun(data, bytes, 0)) return 0;
-  EnableEventInput(slot, false);
-  StopInstrumentVoices(slot);
-  const int32_t result = StoreProgramData(slot, 0, data, bytes);
-  EnableEventInput(slot, true);
-  return result;
+  return StoreProgramData(slot, 0, data, bytes);
 }
 
 int32_t Synth::SetEffectProgramChunk(int32_t slot, const void* data, int32_t bytes) {
@@ -133,29 +133,29 @@ int32_t Synth::SetEffectProgramChunk(int32_t slot, const void* data, int32_t byt
   Instrument_c* part = GetEffectPart(slot);
   if (slot < 0 || slot >= effectPrograms_.Count() || part == nullptr) return 0;
   if (!CheckProgramRun(data, bytes, 1)) return 0;
-  part->EnableEventInput(false);
+  const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, 1, slot);
   part->AllNotesOffAndReset();
-  const int32_t result = StoreProgramData(slot, 1, data, bytes);
-  part->EnableEventInput(true);
-  return result;
+  return StoreProgramData(slot, 1, data, bytes);
 }
 
 int32_t Synth::StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
-  if (!StoreOf(kind).Replace(slot, data, bytes)) return 0;
-  if (kind == 0) {
-    ApplyProgram(slot);
-    ActivateInstrumentProgram(slot);
-    RefreshInstrument(slot);
-  } else {
-    ApplyEffectProgram(slot);
-    ActivateEffectProgram(slot);
-    RefreshEffectPart(slot);
+  {
+    const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kind, slot);
+    if (!StoreOf(kind).Replace(slot, data, bytes)) return 0;
+    if (kind == 0) {
+      ApplyProgram(slot);
+      ActivateInstrumentProgram(slot);
+      RefreshInstrument(slot);
+    } else {
+      ApplyEffectProgram(slot);
+      ActivateEffectProgram(slot);
+      RefreshEffectPart(slot);
+    }
+    if (displayRefresh_.load()) RefreshEditor();
   }
-  if (displayRefresh_.load()) {
-    RefreshEditor();
-    if (hostId_ != kHostCubase) RequestDisplayUpdate();
-  }
+  // The host hears of it once the program is in and nothing is held.
+  if (displayRefresh_.load() && hostId_ != kHostCubase) RequestDisplayUpdate();
   UpdateCanProcess();
   return bytes;
 }

@@ -18,6 +18,7 @@
 
 #include "framework/Part.h"
 #include "shell/Instrument.h"
+#include "shell/ParameterLocks.h"
 #include "shell/StepSeq.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
@@ -119,7 +120,12 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
       return;
     }
     std::string path;
-    synGloIns_.GetTextString(i, number, path);
+    {
+      // Here also on the idle side, outside any change: the text is read
+      // while no load replaces it.
+      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, i);
+      synGloIns_.GetTextString(i, number, path);
+    }
     if (number == SynGloIns_c::kPresetSavePath) {
       SavePresetFile(i, path.c_str());
     } else {
@@ -188,6 +194,7 @@ bool Synth::IsFileParameter(const Part_c* part, int32_t number) {
 
 const char* Synth::GetInstrumentPresetPath(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return nullptr;
+  const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, instrument);
   synGloIns_.GetText(instrument, SynGloIns_c::kPresetLoadPath, presetPathBuffer_, sizeof presetPathBuffer_);
   return presetPathBuffer_;
 }

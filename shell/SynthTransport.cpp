@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "shell/BarPosition.h"
+#include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 
 void Synth::PollHostTransport() {
@@ -15,8 +16,13 @@ void Synth::PollHostTransport() {
   if (info == nullptr) return;
   const double tempo = info->tempo;
   if ((info->flags & kVstTempoValid) != 0 && std::isfinite(tempo) && tempo > 1.0 && tempo != hostTempo_) {
-    hostTempo_ = tempo;
-    SetTempo(tempo);
+    // The modules recalculate from their sets, texts too: only while no load
+    // or change holds them, or the tempo waits for a later block.
+    const ParameterLocks tried(*this, ParameterLocks::Hold::kTry);
+    if (tried.Held()) {
+      hostTempo_ = tempo;
+      SetTempo(tempo);
+    }
   }
   const bool playing = (info->flags & kVstTransportPlaying) != 0;
   if (!hostPlaying_ && playing) {

@@ -34,12 +34,13 @@ class QuietShell : public ModuleManagerShell_i, public FileDialogOwner_i {
     return true;
   }
   Lock_c* GetRenderLockA(int32_t instrument) override { return instrument == 0 ? &lockA : nullptr; }
+  Lock_c* GetParameterLock(int32_t instrument) override { return instrument == 0 ? &lockB : nullptr; }
   void EnableEventInput(int32_t, bool) override {}
-  void StopInstrumentVoices(int32_t) override {}
   void PropagateMirrors() override {}
   void RefreshInstrument(int32_t) override {}
   void RefreshEditor() override {}
   Lock_c lockA;
+  Lock_c lockB;
 };
 
 TEST(ModuleClipboardThreads, PastesNeverSeeAHalfWrittenBlock) {

@@ -52,18 +52,22 @@ class ArpPart : public Part_c {
   }
   void ParameterChanged(int32_t set, int32_t index) override {
     std::string entry = "changed" + std::to_string(set) + "," + std::to_string(index);
-    if (watchedLock != nullptr) {
-      // Another thread must find render lock A taken while the set changes.
-      bool free = false;
+    if (watchedLocks[0] != nullptr) {
+      // Another thread must find render lock A and the parameter lock taken
+      // while the set changes.
+      bool anyFree = false;
       std::thread([&] {
-        free = watchedLock->TryEnter();
-        if (free) watchedLock->Leave();
+        for (Lock_c* lock : watchedLocks) {
+          if (lock == nullptr || !lock->TryEnter()) continue;
+          anyFree = true;
+          lock->Leave();
+        }
       }).join();
-      entry += free ? " unlocked" : " locked";
+      entry += anyFree ? " unlocked" : " locked";
     }
     gLog.push_back(entry);
   }
-  Lock_c* watchedLock = nullptr;
+  Lock_c* watchedLocks[2] = {nullptr, nullptr};
 
  private:
   int32_t typeId_;
@@ -82,13 +86,16 @@ class FakeShell : public ModuleManagerShell_i, public FileDialogOwner_i {
   void EnableEventInput(int32_t i, bool on) override {
     gLog.push_back("input" + std::to_string(i) + (on ? " on" : " off"));
   }
-  void StopInstrumentVoices(int32_t i) override { gLog.push_back("stop" + std::to_string(i)); }
+  Lock_c* GetParameterLock(int32_t instrument) override {
+    return instrument >= 0 && instrument < 2 ? &lockB[instrument] : nullptr;
+  }
   void PropagateMirrors() override { gLog.push_back("mirrors"); }
   void RefreshInstrument(int32_t i) override { gLog.push_back("refresh" + std::to_string(i)); }
   void RefreshEditor() override { gLog.push_back("editor"); }
 
   std::string product = "Velmot3";
   Lock_c lockA[2];
+  Lock_c lockB[2];
 };
 
 class ScriptedChooser : public FileDialogBackend {
@@ -165,8 +172,10 @@ class ModuleFiles : public ::testing::Test {
   platform::MessageSink* previousSink_ = nullptr;
 };
 
-const std::vector<std::string> kApplyReactions = {"input1 off", "stop1",    "changed1,-1 locked",
-                                                  "mirrors",    "refresh1", "input1 on"};
+// The input off is all a loading thread does about the voices: the audio
+// thread stops them itself.
+const std::vector<std::string> kApplyReactions = {"input1 off", "changed1,-1 locked", "mirrors", "refresh1",
+                                                  "input1 on"};
 
 TEST_F(ModuleFiles, SaveThenLoadRestoresTheInstrumentsSetWithTheReactionsInOrder) {
   ArpPart part;
@@ -185,7 +194,8 @@ TEST_F(ModuleFiles, SaveThenLoadRestoresTheInstrumentsSetWithTheReactionsInOrder
   const std::string saved = State(part, 1);
   const std::string other = State(part, 0);
   Fill(part, 3, "Up  ", "changed");
-  part.watchedLock = &shell_.lockA[1];
+  part.watchedLocks[0] = &shell_.lockA[1];
+  part.watchedLocks[1] = &shell_.lockB[1];
   ASSERT_TRUE(manager_.LoadModuleFile(&part, path.c_str(), 1));
   EXPECT_EQ(saved, State(part, 1));
   EXPECT_EQ(other, State(part, 0));  // the other instrument's set is untouched
@@ -283,7 +293,8 @@ TEST_F(ModuleFiles, ClipboardCarriesASetBetweenInstancesAndRefusesOtherClasses) 
   Fill(source, 21, "Down", "copied");
   ASSERT_TRUE(manager_.CopyModule(&source, 1));
   gLog.clear();
-  target.watchedLock = &secondShell.lockA[1];
+  target.watchedLocks[0] = &secondShell.lockA[1];
+  target.watchedLocks[1] = &secondShell.lockB[1];
   ASSERT_TRUE(second.PasteModule(&target, 1));
   EXPECT_EQ(State(source, 1), State(target, 1));
   EXPECT_EQ(kApplyReactions, gLog);  // paste reacts as a load does

@@ -89,20 +89,35 @@ TEST(InstrumentThreads, IntakeFromAnotherThreadDuringBlocks) {
   EXPECT_EQ(shell.controllerInput.size(), static_cast<size_t>(kEvents));
 }
 
-// A loading thread stops the instrument's voices while the audio thread keeps
-// starting and rendering them: the stop never lands inside a voice walk.
+// A loading thread switches the event input off and on while the audio
+// thread keeps starting and rendering voices. Each switch-off has the audio
+// thread stop the instrument's voices before it renders again, and never
+// inside a voice walk. The loader waits for whole blocks to pass, so every
+// switch-off meets the audio thread however the threads are scheduled.
 TEST(InstrumentThreads, StoppingVoicesFromALoadingThreadNeverRacesTheWalk) {
   FakeInstrumentShell shell;
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = 200;
   ins.Setup(&shell, 0, 8, false);
+  constexpr int32_t kSwitches = 200;
   std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  // Voices sounding after each block, as the audio thread left them.
+  std::atomic<int32_t> sounding{0};
+  int32_t soundingWhileOff = 0;
   std::thread loader([&] {
-    for (int32_t i = 0; i < 300; ++i) {
+    const auto awaitBlocks = [&](long count) {
+      const long target = blocks.load() + count;
+      while (blocks.load() < target) std::this_thread::yield();
+    };
+    for (int32_t i = 0; i < kSwitches; ++i) {
+      awaitBlocks(1);
       ins.EnableEventInput(false);
+      // One block may have begun before the switch; the next one starts after it.
+      awaitBlocks(2);
+      soundingWhileOff += sounding.load() > 0 ? 1 : 0;
       ins.EnableEventInput(true);
-      std::this_thread::yield();
     }
     stop.store(true);
   });
@@ -112,10 +127,15 @@ TEST(InstrumentThreads, StoppingVoicesFromALoadingThreadNeverRacesTheWalk) {
     const uint8_t direct[3] = {0x90, 90, 100};
     ins.HandleMidiMessage(direct, false);  // as the audio queue's notes arrive
     ins.Process(300);
+    sounding.store(shell.sounding);
+    blocks.fetch_add(1);
   }
   loader.join();
   EXPECT_FALSE(shell.walkRaced.load());
-  EXPECT_GE(shell.stops, 1);
+  // One stop per switch-off: the audio thread took each request before the
+  // loader went on.
+  EXPECT_EQ(shell.stops, kSwitches);
+  EXPECT_EQ(soundingWhileOff, 0);
 }
 
 // Switching the sustain switch off from the parameter side while the audio

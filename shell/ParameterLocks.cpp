@@ -1,0 +1,74 @@
+#include "shell/ParameterLocks.h"
+
+#include "shell/Instrument.h"
+#include "shell/Synth.h"
+
+ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index) : synth_(synth), hold_(hold) {
+  const int32_t instruments = synth_.GetInstrumentCount();
+  const int32_t parts = kind == 0 ? instruments : synth_.Config().effectParts;
+  if ((kind == 0 || kind == 1) && index >= 0 && index < parts) {
+    first_ = (kind == 0 ? 0 : instruments) + index;
+    end_ = first_ + 1;
+  }
+  Take();
+}
+
+ParameterLocks::ParameterLocks(Synth& synth, Hold hold)
+    : synth_(synth), hold_(hold), end_(synth.GetInstrumentCount() + synth.Config().effectParts) {
+  Take();
+}
+
+ParameterLocks::~ParameterLocks() {
+  Release(taken_);
+  if (lifeCycle_) synth_.GetLifeCycleLock().Leave();
+  for (int32_t j = first_; j < end_ && !reopen_.empty(); ++j) {
+    Instrument_c* part = Part(j);
+    if (part != nullptr && reopen_[static_cast<size_t>(j - first_)]) part->EnableEventInput(true);
+  }
+}
+
+Instrument_c* ParameterLocks::Part(int32_t j) const {
+  const int32_t instruments = synth_.GetInstrumentCount();
+  return j < instruments ? synth_.GetInstrument(j) : synth_.GetEffectPart(j - instruments);
+}
+
+void ParameterLocks::Take() {
+  if (hold_ == Hold::kLoad) {
+    // Before any lock: switching off waits for an event being applied.
+    reopen_.assign(static_cast<size_t>(end_ - first_), false);
+    for (int32_t j = first_; j < end_; ++j) {
+      Instrument_c* part = Part(j);
+      if (part == nullptr || !part->IsEventInputEnabled()) continue;
+      part->EnableEventInput(false);
+      reopen_[static_cast<size_t>(j - first_)] = true;
+    }
+    synth_.GetLifeCycleLock().Enter();
+    lifeCycle_ = true;
+  }
+  for (int32_t j = first_; j < end_; ++j) {
+    Instrument_c* part = Part(j);
+    if (part != nullptr) {
+      if (hold_ == Hold::kTry) {
+        if (!part->GetRenderLockB().TryEnter()) {
+          Release(taken_);
+          taken_ = 0;
+          held_ = false;
+          return;
+        }
+      } else {
+        if (hold_ == Hold::kLoad) part->GetRenderLockA().Enter();
+        part->GetRenderLockB().Enter();
+      }
+    }
+    ++taken_;
+  }
+}
+
+void ParameterLocks::Release(int32_t count) {
+  for (int32_t j = first_ + count - 1; j >= first_; --j) {
+    Instrument_c* part = Part(j);
+    if (part == nullptr) continue;
+    part->GetRenderLockB().Leave();
+    if (hold_ == Hold::kLoad) part->GetRenderLockA().Leave();
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// ParameterLocks: holds the locks that keep the parameter sets of an
+// instrument (or of all of them) whole while one thread works on many values
+// at once.
+//
+// Each instrument and effect part has two locks (Instrument.h): render lock A
+// keeps the audio thread from rendering it, and its parameter lock (render
+// lock B) guards its parameter sets; every value change takes the parameter
+// lock at its outermost level (SynthParameterCore.cpp).
+//
+// Texts (names, paths, step patterns) are freed and reallocated whenever they
+// change, so a text is written, and read, only under the parameter lock of
+// the set it belongs to: a load or a change holds it while it writes; a
+// display or a chunk being written holds it while it reads. That is the one
+// rule, rather than handing readers copies: it costs readers off the audio
+// thread a short wait, and the audio thread never waits at all, since it only
+// tries the lock and leaves a read it cannot make to a later block.
+//
+// A load (a program or bank chunk, a preset file) changes many sets of an
+// instrument at once: it switches the instrument's event input off (the
+// audio thread then drops its queued events and stops its voices before it
+// renders it again, and starts no note) and holds render lock A and the
+// parameter lock from its first write to its last, so no block renders, no
+// note starts, no change lands and no reader looks while the program is half
+// in. A load inside a load keeps the outer one's state: only the load that
+// switched an input off switches it on again.
+//
+// Order, for every thread that waits: the Synth lock, then the life-cycle
+// lock (AudioGate), then per instrument in index order render lock A before
+// its parameter lock, then the effect parts likewise. A load takes the
+// life-cycle lock first, as open does before it sets its first values, so
+// the life-cycle steps inside a load (a bank's settling, the can-process
+// update) find it held; nothing that holds an instrument's lock waits for it.
+
+#include <cstdint>
+#include <vector>
+
+class Instrument_c;
+class Synth;
+
+class ParameterLocks {
+ public:
+  enum class Hold {
+    kTry,     // the parameter locks, only tried (the audio thread)
+    kValues,  // the parameter locks
+    kLoad,    // the event input off, the life-cycle lock, then render lock A and the parameter lock of each part
+  };
+
+  // Instrument (kind 0) or effect part (kind 1) `index`. A kind-2 set (its
+  // own lock-free storage) or a part that does not exist holds nothing.
+  ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index);
+  // Every instrument, then every effect part.
+  ParameterLocks(Synth& synth, Hold hold);
+  ~ParameterLocks();
+  ParameterLocks(const ParameterLocks&) = delete;
+  ParameterLocks& operator=(const ParameterLocks&) = delete;
+
+  // False only when a tried lock was busy; nothing is held then.
+  bool Held() const { return held_; }
+
+ private:
+  // Part j of the range: instruments first, then effect parts.
+  Instrument_c* Part(int32_t j) const;
+  void Take();
+  // Leaves the locks of the first `count` parts of the range, last first.
+  void Release(int32_t count);
+
+  Synth& synth_;
+  const Hold hold_;
+  int32_t first_ = 0;
+  int32_t end_ = 0;
+  int32_t taken_ = 0;
+  bool held_ = true;
+  bool lifeCycle_ = false;
+  // kLoad: per part of the range, whether this load switched its input off.
+  std::vector<bool> reopen_;
+};
