@@ -85,6 +85,8 @@ class Dravo_c : public Synth, public ImportOwner_i {
   // program runs). Reactions that touch files or settings run on the idle
   // side when the change was made in the block or under a parameter lock.
   void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
+  // The shell's file parameters and every parameter of the sample stores.
+  bool IsFileParameter(const Part_c* part, int32_t number) override;
   // "ExpWTG Sample" n (216..219): layer n - 216's wavetable source trimmed
   // to its window and written to the path the parameter holds; the layer's
   // wave position keeps its place in the shorter source.

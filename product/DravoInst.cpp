@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/os/Assert.h"
+#include "platform/os/AudioThreadMark.h"
 #include "product/DravoGlo.h"
 #include "shell/InBuffer2.h"
 #include "shell/Synth.h"
@@ -104,6 +106,9 @@ void DravoInst_c::SetEffectMix(int32_t typeIndex, float value) {
 }
 
 void DravoInst_c::AssignSlots() {
+  // Activating allocates lines, deactivating waits for the audio thread and
+  // frees them.
+  DRAVO_ASSERT(!platform::IsAudioThread());
   if (globals_ == nullptr) return;
   LockGuard_c guard(slotLock_);
   VariatorInst_c* next[kSlots];
@@ -118,14 +123,16 @@ void DravoInst_c::AssignSlots() {
     return std::find(list + first, list + last, m) != list + last;
   };
   auto groupOf = [](int32_t s) { return s < 2 ? std::pair{s, s + 1} : std::pair{2, kSlots}; };
+  // The new effects are made ready before any slot points at them, and the
+  // old ones keep sounding until the slots change: a block sees either.
   for (int32_t s = 0; s < kSlots; ++s) {
     const auto [first, last] = groupOf(s);
-    if (old[s] != nullptr && !uses(next, first, last, old[s]) && !uses(old, first, s, old[s])) old[s]->Deactivate();
+    if (next[s] != nullptr && !uses(old, first, last, next[s]) && !uses(next, first, s, next[s])) next[s]->Activate();
   }
   for (int32_t s = 0; s < kSlots; ++s) slots_[s].store(next[s]);
   for (int32_t s = 0; s < kSlots; ++s) {
     const auto [first, last] = groupOf(s);
-    if (next[s] != nullptr && !uses(old, first, last, next[s]) && !uses(next, first, s, next[s])) next[s]->Activate();
+    if (old[s] != nullptr && !uses(next, first, last, old[s]) && !uses(old, first, s, old[s])) old[s]->Deactivate();
   }
 }
 

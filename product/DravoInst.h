@@ -20,12 +20,15 @@
 // parameters are shared by all voices, and the panner is linear) once per
 // piece on the summed buses instead, so each voice is heard once.
 //
-// Slot changes (AssignSlots) run on a parameter thread: a module leaving
-// every slot is deactivated first (Part_c::Deactivate waits while the audio
-// thread is inside it), then the slot pointers change (atomic stores), then
-// a module joining is activated. The audio thread reads each pointer once
-// per piece and only ever processes active modules (the effects' own
-// handshake), so it never sees a half-built effect.
+// Slot changes (AssignSlots) run off the audio thread (a type moved there is
+// taken over on the idle side): a module joining a slot is activated first
+// (its lines allocated while no slot points at it), then the slot pointers
+// change (atomic stores), then a module leaving every slot is deactivated
+// (Part_c::Deactivate waits while the audio thread is inside it, then its
+// lines are freed). The old effect sounds until the pointers change; the
+// audio thread reads each pointer once per piece and only ever processes
+// active modules (the effects' own handshake), so it never sees a
+// half-built or freed effect.
 #pragma once
 
 #include <atomic>

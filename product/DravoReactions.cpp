@@ -9,10 +9,12 @@
 // derived state follows the program.
 //
 // Reactions run on the thread that made the change, the audio thread
-// included (controllers). Those that load, save, export, import, ask the user
-// or write settings never run there nor under a parameter lock: they are
-// posted to the idle side, which runs the whole handler again for the same
-// change once nothing is held (DeferFileReaction).
+// included (controllers, host automation). Those that load, save, export,
+// import, ask the user or write settings never run there nor under a
+// parameter lock: they are posted to the idle side, which runs the whole
+// handler again for the same change once nothing is held (DeferFileReaction).
+// Those that allocate or free (the effect slots) never run on the audio
+// side: the idle side runs the handler again under the parameter lock.
 //
 // The order below is the order of the reactions; a later one may read what
 // an earlier one wrote.
@@ -96,6 +98,21 @@ void Dravo_c::ReactToChange(const Change& c) {
   HandleModuleMenu(c.set, c.part, c.number);
 }
 
+bool Dravo_c::IsFileParameter(const Part_c* part, int32_t number) {
+  // A sample store's own change hook loads, reverses or re-windows its
+  // samples under their locks: such a change never runs on the audio side.
+  for (const WaveRAM_c& store : timeSamples_) {
+    if (part == &store) return true;
+  }
+  for (const WaveRAM2_c& store : multisamples_) {
+    if (part == &store) return true;
+  }
+  for (const WaveTable_c& store : wavetables_) {
+    if (part == &store) return true;
+  }
+  return Synth::IsFileParameter(part, number);
+}
+
 bool Dravo_c::DeferFileReaction(const Change& c) {
   if (!MustDeferFileWork()) return false;
   PostParameterReaction(c.set, c.part, c.number);
@@ -166,9 +183,11 @@ void Dravo_c::ReactToEffectSlots(int32_t set, Part_c* part, int32_t number) {
   const int32_t kept = all ? dravo_fx::kRackXSlots - 1 : RackXSelector(number);
   if (kept >= 0 || number == kSlotType[0] || number == kSlotType[1]) {
     // A newly chosen effect allocates its lines when it is activated: a type
-    // moved by a controller in the block is taken over on the idle side.
-    if (InBlock()) {
-      PostParameterReaction(set, part, number);
+    // moved on the audio side (a controller, host automation) is taken over
+    // on the idle side, under the parameter lock; the old effects sound
+    // until then.
+    if (OnAudioSide()) {
+      PostLockedReaction(set, part, number);
       return;
     }
     if (kept >= 0) KeepEffectTypesDistinct(set, kept);

@@ -1,23 +1,30 @@
 #include "shell/DeferredChanges.h"
 
-void DeferredChanges::AddValue(int32_t mapIndex, int32_t set, float value) {
+void DeferredChanges::AddValue(int32_t mapIndex, int32_t set, float value, int32_t hostIndex) {
+  if (Join(mapIndex, set, value, hostIndex)) return;
+  if (count_ < kCapacity) changes_[count_++] = Change{mapIndex, set, value, 0, -1, hostIndex};
+}
+
+bool DeferredChanges::Join(int32_t mapIndex, int32_t set, float value, int32_t hostIndex) {
   for (int32_t i = 0; i < count_; ++i) {
     Change& waiting = changes_[i];
     if (waiting.direction == 0 && waiting.mapIndex == mapIndex && waiting.set == set) {
       waiting.value = value;
-      return;
+      waiting.hostIndex = hostIndex;
+      return true;
     }
   }
-  if (count_ < kCapacity) changes_[count_++] = Change{mapIndex, set, value, 0, -1};
+  return false;
 }
 
 void DeferredChanges::AddStep(int32_t slot, int32_t mapIndex, int32_t set, int32_t direction, float acceleration) {
-  if (count_ < kCapacity) changes_[count_++] = Change{mapIndex, set, acceleration, direction, slot};
+  if (count_ < kCapacity) changes_[count_++] = Change{mapIndex, set, acceleration, direction, slot, -1};
 }
 
-int32_t DeferredChanges::TakeAll(Change* out) {
-  const int32_t taken = count_;
-  for (int32_t i = 0; i < taken; ++i) out[i] = changes_[i];
-  count_ = 0;
-  return taken;
+void DeferredChanges::Compact() {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count_; ++i) {
+    if (changes_[i].mapIndex != kHandedOver) changes_[kept++] = changes_[i];
+  }
+  count_ = kept;
 }

@@ -1,33 +1,56 @@
 #pragma once
-// DeferredChanges: controller changes that met a busy parameter lock on the
-// audio thread and wait for the next block. A value change keeps only its
-// newest value per (map index, set); a step (a data increment or decrement)
-// waits on its own, since steps add up. A full list drops the newest change:
-// the controller's next message brings the parameter where it belongs.
+// DeferredChanges: changes made on the audio side (controllers in the block,
+// host automation on the audio thread) that met a busy parameter lock and
+// wait for the next block. A value change keeps only its newest value per
+// (map index, set), and a later change of that value made while it waits
+// joins it (Join) instead of overtaking it, so the value that stands is the
+// last one made. A step (a data increment or decrement) waits on its own,
+// since steps add up. A full list drops the newest change.
 //
-// Audio thread only; no lock, no allocation.
+// Audio side only; no lock, no allocation.
 
 #include <cstdint>
 
 class DeferredChanges {
  public:
-  static constexpr int32_t kCapacity = 64;
+  // Room for a change of every host parameter and then some: a program load
+  // holds the lock for a while, and automation keeps arriving.
+  static constexpr int32_t kCapacity = 1024;
 
   struct Change {
     int32_t mapIndex = -1;
     int32_t set = 0;
-    float value = 0.0f;     // the value, or a step's acceleration
-    int32_t direction = 0;  // 0: a value; +1 / -1: a step
-    int32_t slot = -1;      // a step's assignment slot
+    float value = 0.0f;      // the value, or a step's acceleration
+    int32_t direction = 0;   // 0: a value; +1 / -1: a step
+    int32_t slot = -1;       // a step's assignment slot
+    int32_t hostIndex = -1;  // a host's change: made again as the host made it
   };
 
-  void AddValue(int32_t mapIndex, int32_t set, float value);
+  // A value change waits (hostIndex -1: a controller's).
+  void AddValue(int32_t mapIndex, int32_t set, float value, int32_t hostIndex);
+  // Whether a value change of (mapIndex, set) waits; it then takes this
+  // value and this maker instead.
+  bool Join(int32_t mapIndex, int32_t set, float value, int32_t hostIndex);
   void AddStep(int32_t slot, int32_t mapIndex, int32_t set, int32_t direction, float acceleration);
-  // Moves every waiting change into out (kCapacity entries); returns the count.
-  int32_t TakeAll(Change* out);
-  int32_t Count() const { return count_; }
+  // Hands every change waiting when the call starts to retry, in the order
+  // they were made; each stops waiting as it is handed over (retry adds it
+  // again when its lock is still busy). Changes made meanwhile wait for the
+  // next call.
+  template <typename Retry>
+  void RetryAll(Retry&& retry) {
+    const int32_t waiting = count_;
+    for (int32_t i = 0; i < waiting; ++i) {
+      const Change change = changes_[i];
+      changes_[i].mapIndex = kHandedOver;
+      retry(change);
+    }
+    Compact();
+  }
 
  private:
+  static constexpr int32_t kHandedOver = -2;
+  void Compact();
+
   Change changes_[kCapacity];
   int32_t count_ = 0;
 };

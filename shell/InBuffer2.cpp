@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "platform/os/Assert.h"
+#include "platform/os/AudioThreadMark.h"
+
 namespace {
 
 // Outside channel i (L, R, C, Lfe, LS, RS) lives in this slot.
@@ -440,7 +443,10 @@ void InBuffer2_c::AllocateChannels() {
   const int32_t extra = FollowsBlock() ? kMaxPiece : 0;
   for (int32_t s = 0; s < kSlots; ++s) {
     if (!AllocatesSlot(s)) continue;
-    if (!owned_[s]) owned_[s] = new (std::nothrow) float[static_cast<size_t>(capacity + extra + kSpare)]();
+    if (!owned_[s]) {
+      DRAVO_ASSERT(!platform::IsAudioThread());
+      owned_[s] = new (std::nothrow) float[static_cast<size_t>(capacity + extra + kSpare)]();
+    }
     slot_[s] = owned_[s];
   }
   ownedCapacity_ = capacity;

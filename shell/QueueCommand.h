@@ -27,6 +27,16 @@ constexpr char kParameterValue = 'V';
 // A reaction that works on files, met on the audio thread: a = set,
 // b = parameter number, p1 = the owner part (not owned).
 constexpr char kParameterReaction = 'W';
+// A reaction that allocates or frees, met on the audio side: run again as a
+// change of the set, under its parameter lock (fields as 'W').
+constexpr char kLockedReaction = 'G';
+// A host's change of a parameter that may not change on the audio side:
+// a = instrument, b = map index, midi = the normalised value's four bytes.
+constexpr char kHostParameterValue = 'U';
+// The host's display update, asked for on the audio side.
+constexpr char kDisplayUpdate = 'D';
+// The output count the host sees, changed by the output probe.
+constexpr char kOutputCount = 'L';
 constexpr char kErrorBox = 'P';  // p1 = message text (owned, malloc'd), p2 = caption
 }  // namespace IdleQueueCommand
 

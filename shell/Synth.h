@@ -19,16 +19,20 @@
 //
 // Threads: the host's main (or another non-audio) thread drives the life
 // cycle and queries; the audio thread runs processReplacing / process and
-// usually processEvents. The audio side never waits for another thread: it
-// raises its in-process count before it reads can-process (AudioGate); host
-// MIDI reaches it through a lock-free list; what it posts goes through a lane
-// of each queue of its own; the instruments take their events through a
-// lock-free hand-over; and a parameter change it makes (a controller) only
-// tries the instrument's parameter lock and, when that is busy, waits for the
-// next block. The idle side (host idle, the editor's idle or the 25 ms thread
-// timer) drains the idle queue under the Synth lock. Which thread is inside a
-// host call, a value change, a mirror walk or the block is kept per thread
-// (SynthThreadState), never in one shared counter.
+// usually processEvents, and often setParameter between blocks (automation):
+// the thread of the last block is the instance's audio thread
+// (AudioThreadRecord), and its host calls are audio-side work too. The
+// audio side never waits for another thread: it raises its in-process count
+// before it reads can-process (AudioGate); host MIDI reaches it through a
+// lock-free list; what it posts goes through a lane of each queue of its
+// own; the instruments take their events through a lock-free hand-over; a
+// parameter change it makes (a controller, automation) only tries the
+// instrument's parameter lock and, when that is busy, waits for the next
+// block; and what a change would load, allocate or tell the host is done on
+// the idle side. The idle side (host idle, the editor's idle or the 25 ms
+// thread timer) drains the idle queue under the Synth lock. Which thread is
+// inside a host call, a value change, a mirror walk or audio work is kept
+// per thread (SynthThreadState), never in one shared counter.
 //
 // Files: SynthConstruct.cpp (construction, identity), SynthHost.cpp (host
 // detection, vendor version), SynthOutputs.cpp (layout, pins, probe),
@@ -76,6 +80,7 @@
 #include "platform/os/Timer.h"
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
+#include "shell/AudioThreadRecord.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerAssignments.h"
@@ -704,16 +709,19 @@ class Synth : public AudioEffectX,
     SynthThreadState& state_;
   };
 
-  // Marks the calling thread as running this Synth's block.
-  class BlockScope {
+  // Marks the calling thread as doing this Synth's audio work (the block,
+  // or a host call on its audio thread) and as an audio thread.
+  class AudioSideScope {
    public:
-    explicit BlockScope(Synth& synth);
-    ~BlockScope();
-    BlockScope(const BlockScope&) = delete;
-    BlockScope& operator=(const BlockScope&) = delete;
+    explicit AudioSideScope(Synth& synth);
+    ~AudioSideScope();
+    AudioSideScope(const AudioSideScope&) = delete;
+    AudioSideScope& operator=(const AudioSideScope&) = delete;
 
    private:
+    platform::AudioThreadScope mark_;
     SynthThreadState& state_;
+    const bool wasAudioSide_;
   };
 
   // Stops the idle side; the product's destructor calls it first so that no
@@ -740,17 +748,22 @@ class Synth : public AudioEffectX,
   void ShowNote(const NoteC_c& note);
   // Choke rules that run after the new note started.
   void ChokeAfterNote(int32_t instrument, int32_t mode);
-  // Whether the calling thread runs this Synth's block.
-  bool InBlock() const;
+  // Whether the calling thread does this Synth's audio work: it runs the
+  // block, or it is inside a host call that arrived on the audio thread.
+  bool OnAudioSide() const;
   // Whether work that loads, saves, asks the user or writes settings must
-  // wait for the idle side: this thread runs the block, or is inside a value
-  // change (it holds a parameter lock, and a lock taken in the other order
-  // elsewhere must never meet it; a dialog would hold it for as long as the
-  // user looks).
+  // wait for the idle side: this thread does audio work, or is inside a
+  // value change (it holds a parameter lock, and a lock taken in the other
+  // order elsewhere must never meet it; a dialog would hold it for as long as
+  // the user looks).
   bool MustDeferFileWork() const;
   // Runs OnParameterChanged (set, part, number) again on the idle side; one
   // record per change however often it is posted before the next drain.
   bool PostParameterReaction(int32_t set, Part_c* part, int32_t number);
+  // The same for a reaction that allocates or frees, met on the audio side:
+  // the idle side runs it as a change of the set, under its parameter lock.
+  bool PostLockedReaction(int32_t set, Part_c* part, int32_t number);
+  void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
@@ -761,6 +774,10 @@ class Synth : public AudioEffectX,
   // A change of a file parameter made on the audio thread, carried to the
   // idle side ('V'): set, map index and the value's bits.
   bool PostFileParameterChange(int32_t mapIndex, int32_t set, float value);
+  // The same for a host's change ('U'), made there as the host made it.
+  bool PostHostParameterChange(int32_t hostIndex, float value);
+  // Tells the host the output count (never from the audio side).
+  void PublishOutputCount();
   // After an editor change of map index m: its fixed instrument becomes the
   // edit instrument when the entry follows edit.
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
@@ -907,8 +924,9 @@ class Synth : public AudioEffectX,
   // A program change right after a bank load only redraws; never re-entered.
   bool inDisplayOnlyChange_ = false;
 
-  // Audio thread only: controller changes waiting for a free parameter lock.
+  // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
+  AudioThreadRecord audioThread_;
   // Host tempo of the last transport poll (audio thread), -1 until read.
   double hostTempo_ = -1.0;
   bool hostPlaying_ = false;

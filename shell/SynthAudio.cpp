@@ -1,10 +1,10 @@
 // The audio thread's side: processReplacing / process, the gate and the block
 // core. Nothing here allocates or blocks; the prefill copies a fixed template
-// and the queue drain copies fixed records. The thread is marked as an audio
-// thread and as this Synth's block for the whole block, and runs it with
-// denormals flushed. Event intake is in SynthMidi.cpp.
+// and the queue drain copies fixed records. The thread is recorded as this
+// instance's audio thread (AudioThreadRecord.h), marked as doing its audio
+// work for the whole call, the output probe included, and runs the block
+// with denormals flushed. Event intake is in SynthMidi.cpp.
 #include "framework/DspUtil.h"
-#include "platform/os/AudioThreadMark.h"
 #include "platform/os/Clock.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
@@ -22,7 +22,8 @@ void Synth::SelectInputs(float** inputs) {
 
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
   if (frames <= 0) return;
-  platform::AudioThreadScope audioThread;
+  audioThread_.Record();
+  AudioSideScope audioSide(*this);
   SelectInputs(inputs);
   ClearOutputs(outputs, frames);
   RunBlock(outputs, frames);
@@ -31,7 +32,8 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
 void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
   // Accumulating: adds into whatever the host's buffers hold.
   if (frames <= 0) return;
-  platform::AudioThreadScope audioThread;
+  audioThread_.Record();
+  AudioSideScope audioSide(*this);
   SelectInputs(inputs);
   RunBlock(outputs, frames);
 }
@@ -41,7 +43,6 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
     LeaveAudio();
     return;
   }
-  BlockScope block(*this);
   dsp::DenormalGuard flush;
   if (!outputsProbed_.load()) ProbeConnectedOutputs();
   const int32_t piece = busFrames_.load();

@@ -122,12 +122,13 @@ Synth::HostCallScope::~HostCallScope() {
   synth_.hostCallCounter_.fetch_sub(1);
 }
 
-Synth::BlockScope::BlockScope(Synth& synth) : state_(AcquireThreadState(&synth)) {
-  state_.inBlock = true;
+Synth::AudioSideScope::AudioSideScope(Synth& synth)
+    : state_(AcquireThreadState(&synth)), wasAudioSide_(state_.audioSide) {
+  state_.audioSide = true;
 }
 
-Synth::BlockScope::~BlockScope() {
-  state_.inBlock = false;
+Synth::AudioSideScope::~AudioSideScope() {
+  state_.audioSide = wasAudioSide_;
   ReleaseThreadState(state_);
 }
 
@@ -152,12 +153,12 @@ bool Synth::InHostCall() const {
   return state != nullptr && state->hostCalls > 0;
 }
 
-bool Synth::InBlock() const {
+bool Synth::OnAudioSide() const {
   const SynthThreadState* state = FindThreadState(this);
-  return state != nullptr && state->inBlock;
+  return state != nullptr && state->audioSide;
 }
 
 bool Synth::MustDeferFileWork() const {
   const SynthThreadState* state = FindThreadState(this);
-  return state != nullptr && (state->inBlock || state->valueDepth > 0);
+  return state != nullptr && (state->audioSide || state->valueDepth > 0);
 }

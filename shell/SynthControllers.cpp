@@ -152,7 +152,7 @@ bool Synth::StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instru
   const int32_t kind = GetStorageKind(target.owner->GetParaSet());
   Lock_c* lock = kind != 2 ? ParameterLockOf(kind, instrument) : nullptr;
   if (lock != nullptr) {
-    if (InBlock()) {
+    if (OnAudioSide()) {
       if (!lock->TryEnter()) return false;
     } else {
       lock->Enter();

@@ -203,6 +203,8 @@ void Synth::suspend() {
   if (!opened_.load()) return;
   HostCallScope call(*this);
   GateScope gate(*this);
+  // No block runs from here on: no thread is the audio thread until one does.
+  audioThread_.Forget();
   if (!opened_.load()) return;
   active_.store(false);
   for (int32_t i = 0; i < config_.effectParts; ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/Instrument.h"
+#include "shell/QueueCommand.h"
 #include "shell/SharedTables.h"
 #include "shell/Synth.h"
 
@@ -21,11 +22,21 @@ char NameChar(const char* name, size_t i) {
 void Synth::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs) {
   // Only a layout larger than any before allocates; that never happens on
   // the audio thread (the probe only shrinks the layout).
-  const int32_t count = outputs_.Set(stereoPairs, monoOutputs, inputs);
-  if (audioMaster != nullptr) {
-    setNumOutputs(count);
-    setNumInputs(outputs_.Inputs());
+  outputs_.Set(stereoPairs, monoOutputs, inputs);
+  if (audioMaster == nullptr) return;
+  // The probe runs in the first block: the host, which may read the effect
+  // record's counts on its own threads, learns the new count on the idle side.
+  if (OnAudioSide()) {
+    PostIdleCommand(IdleQueueCommand::kOutputCount, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+    return;
   }
+  PublishOutputCount();
+}
+
+void Synth::PublishOutputCount() {
+  if (audioMaster == nullptr) return;
+  setNumOutputs(outputs_.Count());
+  setNumInputs(outputs_.Inputs());
 }
 
 void Synth::ApplyOutputSelection(int32_t instrument) {
@@ -120,5 +131,12 @@ void Synth::ClearOutputs(float** outputs, int32_t frames) {
 void Synth::RequestDisplayUpdate() {
   // Hosts asking for program names before the start-up content is in would
   // only get placeholders.
-  if (startupLoaded_.load()) updateDisplay();
+  if (!startupLoaded_.load()) return;
+  // The host redraws and asks for names under its own locks: never from the
+  // audio side (the output probe, a reaction to automation).
+  if (OnAudioSide()) {
+    PostIdleCommand(IdleQueueCommand::kDisplayUpdate, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+    return;
+  }
+  updateDisplay();
 }

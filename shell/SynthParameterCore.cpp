@@ -8,10 +8,12 @@
 // part) is taken by the outermost change on each thread; changes made from
 // inside a change hook run under it. The nesting is counted per thread, so a
 // change on another thread always takes the lock itself and waits for the
-// first. On the audio thread the lock is only tried: a controller change that
-// finds it busy waits, with its value, for the next block. A change of a
-// parameter that loads or saves files is never made on the audio thread: it
-// goes to the idle side.
+// first. On the audio side (the block, or a host call on the audio thread)
+// the lock is only tried: a controller or host change that finds it busy
+// waits, with its value, for the next block, and a later change of the same
+// value joins the wait, so changes keep their order. A change of a parameter
+// that loads or saves files, or that stores a text, is never made on the
+// audio side: it goes to the idle side.
 #include <algorithm>
 
 #include "framework/Part.h"
@@ -19,6 +21,61 @@
 #include "shell/MirrorValue.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+
+namespace {
+
+enum class ChangeRun { kRan, kBusy, kNoSet };
+
+// Runs work as one value change of a set on this thread: the outermost
+// change holds the set's parameter lock (lock; null when the set has no
+// instrument or effect part), on the audio side only tried; nested changes
+// run under it. A set that needs no lock (storage kind 2) passes none.
+template <typename Work>
+ChangeRun RunAsChange(const Synth* synth, bool needsLock, Lock_c* lock, Work&& work) {
+  SynthThreadState& state = AcquireThreadState(synth);
+  Lock_c* taken = nullptr;
+  if (state.valueDepth == 0 && needsLock) {
+    // No instrument (or effect part) of that number: the change is dropped.
+    if (lock == nullptr) {
+      ReleaseThreadState(state);
+      return ChangeRun::kNoSet;
+    }
+    if (state.audioSide) {
+      if (!lock->TryEnter()) {
+        ReleaseThreadState(state);
+        return ChangeRun::kBusy;
+      }
+    } else {
+      lock->Enter();
+    }
+    taken = lock;
+  }
+  ++state.valueDepth;
+  work();
+  --state.valueDepth;
+  if (taken != nullptr) taken->Leave();
+  ReleaseThreadState(state);
+  return ChangeRun::kRan;
+}
+
+// The side effects of a changed value of a set of a storage kind.
+void ReactToValue(Synth& synth, int32_t kind, int32_t set, Part_c* owner, int32_t number) {
+  if (kind == 1) {
+    synth.OnEffectParameterChanged(set, owner, number);
+  } else {
+    synth.OnParameterChanged(set, owner, number);
+  }
+}
+
+// Whether a change must not be made on the audio side: it works on files,
+// or it stores a text (whose memory the change replaces).
+bool MustLeaveAudioSide(Synth& synth, Part_c* owner, int32_t set, int32_t number) {
+  if (synth.IsFileParameter(owner, number)) return true;
+  const Parameter_c* parameter = owner->GetParameter(set, number);
+  return parameter != nullptr && parameter->GetType() == ParamType::Text;
+}
+
+}  // namespace
 
 void Synth::SetParameterValue(int32_t hostIndex, float value) {
   if (!opened_.load() || hostIndex < 0) return;
@@ -31,7 +88,19 @@ void Synth::SetParameterValue(int32_t hostIndex, float value) {
   if (target.owner == nullptr || target.number < 0) return;
   HostCallScope call(*this);
   const int32_t set = entry->GetInstrument() == -1 ? instrument : target.instrument;
-  SetValueLocked(m, target.owner, set, target.number, value, true);
+  if (OnAudioSide()) {
+    if (MustLeaveAudioSide(*this, target.owner, set, target.number)) {
+      PostHostParameterChange(hostIndex, value);
+      return;
+    }
+    // An older change of this value still waits for its lock: this one
+    // waits with it, so the newest value is the one that stands.
+    if (deferred_.Join(m, set, value, hostIndex)) return;
+  }
+  if (!SetValueLocked(m, target.owner, set, target.number, value, true)) {
+    deferred_.AddValue(m, set, value, hostIndex);
+    return;
+  }
   RunChangeCallback(m, target.owner, target.number);
   // Feedback only while it is sent at all, and one record per parameter: a
   // burst of automation must not crowd other records out of the queue.
@@ -56,38 +125,24 @@ Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
 bool Synth::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value, bool notice) {
   if (owner == nullptr || !opened_.load()) return true;
   const int32_t kind = GetStorageKind(owner->GetParaSet());
-  SynthThreadState& state = AcquireThreadState(this);
-  Lock_c* taken = nullptr;
-  if (state.valueDepth == 0 && kind != 2) {
-    Lock_c* lock = ParameterLockOf(kind, set);
-    // No instrument (or effect part) of that number: the change is dropped.
-    if (lock == nullptr) {
-      ReleaseThreadState(state);
-      return true;
-    }
-    if (state.inBlock) {
-      if (!lock->TryEnter()) {
-        ReleaseThreadState(state);
-        return false;
-      }
-    } else {
-      lock->Enter();
-    }
-    taken = lock;
-  }
-  ++state.valueDepth;
-  owner->SetNormalised(set, number, value);
-  ApplyToMappedModuleCopies(1, set, mapIndex, number);
-  if (kind == 1) {
-    OnEffectParameterChanged(set, owner, number);
-  } else {
-    OnParameterChanged(set, owner, number);
-  }
-  --state.valueDepth;
-  if (taken != nullptr) taken->Leave();
-  ReleaseThreadState(state);
-  UpdateEditorParameter(mapIndex, notice);
+  const ChangeRun run = RunAsChange(this, kind != 2, ParameterLockOf(kind, set), [&] {
+    owner->SetNormalised(set, number, value);
+    ApplyToMappedModuleCopies(1, set, mapIndex, number);
+    ReactToValue(*this, kind, set, owner, number);
+  });
+  if (run == ChangeRun::kBusy) return false;
+  if (run == ChangeRun::kRan) UpdateEditorParameter(mapIndex, notice);
   return true;
+}
+
+bool Synth::PostLockedReaction(int32_t set, Part_c* part, int32_t number) {
+  return PostIdleCommand(IdleQueueCommand::kLockedReaction, static_cast<int16_t>(set), static_cast<int16_t>(number),
+                         part, nullptr, CmdBuffer_c::kNoDuplicates);
+}
+
+void Synth::RunLockedReaction(int32_t set, Part_c* part, int32_t number) {
+  const int32_t kind = part != nullptr ? GetStorageKind(part->GetParaSet()) : 0;
+  RunAsChange(this, kind != 2, ParameterLockOf(kind, set), [&] { ReactToValue(*this, kind, set, part, number); });
 }
 
 void Synth::RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number) {
@@ -96,13 +151,16 @@ void Synth::RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number) {
 }
 
 void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
-  const bool inBlock = InBlock();
-  if (inBlock && IsFileParameter(owner, number)) {
-    PostFileParameterChange(mapIndex, set, value);
-    return;
+  const bool audioSide = OnAudioSide();
+  if (audioSide) {
+    if (MustLeaveAudioSide(*this, owner, set, number)) {
+      PostFileParameterChange(mapIndex, set, value);
+      return;
+    }
+    if (deferred_.Join(mapIndex, set, value, -1)) return;
   }
   if (!SetValueLocked(mapIndex, owner, set, number, value, false)) {
-    deferred_.AddValue(mapIndex, set, value);
+    deferred_.AddValue(mapIndex, set, value, -1);
     return;
   }
   RunChangeCallback(mapIndex, owner, number);
@@ -111,7 +169,7 @@ void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set
     if (mirror.source != mapIndex) continue;
     const ParameterMap::Target target = parameterMap_.Lookup(mirror.target);
     if (target.owner == nullptr) return;
-    if (inBlock && IsFileParameter(target.owner, target.number)) {
+    if (audioSide && MustLeaveAudioSide(*this, target.owner, set, target.number)) {
       PostFileParameterChange(mirror.target, set, value);
       continue;
     }
@@ -120,7 +178,7 @@ void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set
     const float mirrored =
         MirroredValue(owner->GetParameter(set, number), target.owner->GetParameter(set, target.number), value);
     if (!SetValueLocked(mirror.target, target.owner, set, target.number, mirrored, false)) {
-      deferred_.AddValue(mapIndex, set, value);
+      deferred_.AddValue(mapIndex, set, value, -1);
       return;
     }
     RunChangeCallback(mirror.target, target.owner, target.number);
@@ -154,22 +212,24 @@ float Synth::GetParameterValue(int32_t mapIndex) {
 }
 
 void Synth::RetryDeferredChanges() {
-  if (deferred_.Count() == 0) return;
-  DeferredChanges::Change waiting[DeferredChanges::kCapacity];
-  const int32_t count = deferred_.TakeAll(waiting);
-  for (int32_t i = 0; i < count; ++i) {
-    const DeferredChanges::Change& change = waiting[i];
+  deferred_.RetryAll([this](const DeferredChanges::Change& change) {
     if (change.direction != 0) {
       if (!StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction, change.value)) {
         deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
       }
-      continue;
+      return;
+    }
+    // As it was made: a host's change with its host index, a controller's
+    // through the controller path.
+    if (change.hostIndex >= 0) {
+      SetParameterValue(change.hostIndex, change.value);
+      return;
     }
     const ParameterMap::Target target = parameterMap_.Lookup(change.mapIndex);
     if (target.owner != nullptr) {
       SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
     }
-  }
+  });
 }
 
 // --- Module copies -------------------------------------------------------------

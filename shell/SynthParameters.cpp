@@ -32,6 +32,13 @@ void Synth::setParameter(VstInt32 index, float value) {
   // Out-of-range values are clamped by the parameter; a value that is no
   // number at all would land on the minimum, so it changes nothing.
   if (std::isnan(value)) return;
+  // Automation played on the audio thread between blocks is audio-thread
+  // work as much as a controller inside the block (AudioThreadRecord.h).
+  if (audioThread_.IsCurrent()) {
+    AudioSideScope audioSide(*this);
+    SetParameterValue(index, value);
+    return;
+  }
   SetParameterValue(index, value);
 }
 

@@ -2,8 +2,11 @@
 // core on the audio thread; the idle queue by host idle, the editor's idle or
 // the 25 ms timer, one drain at a time under the Synth lock. Each drain takes
 // only the records present when it starts, so a handler that posts again
-// cannot keep a drain running. What the block posts goes through each
-// queue's block lane, so the audio thread never waits for a producer lock.
+// cannot keep a drain running. What the audio side posts (the block, or a
+// host call on the audio thread) goes through each queue's block lane, so
+// the audio thread never waits for a producer lock; the host calls its
+// audio thread makes never overlap its blocks, so the lane keeps its one
+// producer.
 #include <cstring>
 
 #include "platform/os/OsLib.h"
@@ -31,7 +34,7 @@ bool Synth::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void
     ReleaseQueueRecord(record);
     return false;
   }
-  return PushRecord(toAudioQueue ? audioQueue_ : idleQueue_, record, mode, InBlock());
+  return PushRecord(toAudioQueue ? audioQueue_ : idleQueue_, record, mode, OnAudioSide());
 }
 
 bool Synth::PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
@@ -55,7 +58,7 @@ bool Synth::PostNote(int16_t instrument, NoteC_c& note, bool noteOn) {
   record.midi[0] = static_cast<uint8_t>((noteOn ? 0x90 : 0x80) + note.channel);
   record.midi[1] = static_cast<uint8_t>(note.key);
   record.midi[2] = static_cast<uint8_t>(note.velocity);
-  return PushRecord(audioQueue_, record, CmdBuffer_c::kAppend, InBlock());
+  return PushRecord(audioQueue_, record, CmdBuffer_c::kAppend, OnAudioSide());
 }
 
 bool Synth::PostErrorBox(const char* caption, const char* text) {
@@ -108,8 +111,23 @@ void Synth::ProcessIdleCommand(HoldData_c& record) {
       if (target.owner != nullptr) SetParameterWithMirrors(record.b, target.owner, record.a, target.number, value);
       return;
     }
+    case IdleQueueCommand::kHostParameterValue: {
+      float value = 0.0f;
+      std::memcpy(&value, record.midi, sizeof value);
+      SetParameterValue(record.a * config_.stride + record.b, value);
+      return;
+    }
     case IdleQueueCommand::kParameterReaction:
       OnParameterChanged(record.a, static_cast<Part_c*>(record.p1), record.b);
+      return;
+    case IdleQueueCommand::kLockedReaction:
+      RunLockedReaction(record.a, static_cast<Part_c*>(record.p1), record.b);
+      return;
+    case IdleQueueCommand::kDisplayUpdate:
+      RequestDisplayUpdate();
+      return;
+    case IdleQueueCommand::kOutputCount:
+      PublishOutputCount();
       return;
     case IdleQueueCommand::kErrorBox:
       OsLib_c::ErrorBox(static_cast<const char*>(record.p2), static_cast<const char*>(record.p1));
@@ -128,7 +146,18 @@ bool Synth::PostFileParameterChange(int32_t mapIndex, int32_t set, float value) 
   record.a = static_cast<int16_t>(set);
   record.b = static_cast<int16_t>(mapIndex);
   std::memcpy(record.midi, &value, sizeof value);
-  return PushRecord(idleQueue_, record, CmdBuffer_c::kNoDuplicates, InBlock());
+  // Every value in order: dropping a repeat of an older value would let the
+  // one between them stand.
+  return PushRecord(idleQueue_, record, CmdBuffer_c::kAppend, OnAudioSide());
+}
+
+bool Synth::PostHostParameterChange(int32_t hostIndex, float value) {
+  HoldData_c record;
+  record.code = IdleQueueCommand::kHostParameterValue;
+  record.a = static_cast<int16_t>(hostIndex / config_.stride);
+  record.b = static_cast<int16_t>(hostIndex % config_.stride);
+  std::memcpy(record.midi, &value, sizeof value);
+  return PushRecord(idleQueue_, record, CmdBuffer_c::kAppend, OnAudioSide());
 }
 
 void Synth::ProcessIdleQueue() {

@@ -51,9 +51,10 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
   const int32_t i = set;
   if (part == &synGlo_ && number == SynGlo_c::kEditIns) {
     const int32_t wanted = synGlo_.GetInt(0, SynGlo_c::kEditIns);
-    // From a controller (no host call on this thread) the switch, which
-    // redraws the whole editor, waits for the idle side.
-    if (!InHostCall() && constructionCounter_.load() == 0) {
+    // From a controller (no host call on this thread) or on the audio side
+    // the switch, which redraws the whole editor and tells the host, waits
+    // for the idle side.
+    if ((!InHostCall() || OnAudioSide()) && constructionCounter_.load() == 0) {
       PostIdleCommand(IdleQueueCommand::kEditInstrument, static_cast<int16_t>(wanted), 0, nullptr, nullptr,
                       CmdBuffer_c::kAppend);
     } else {

@@ -2,7 +2,7 @@
 // SynthThreadState: what the calling thread is doing inside one Synth. The
 // value core and the side effects ask "is this thread inside a host call",
 // "how deep are this thread's nested value changes", "is this thread
-// propagating mirrors" and "is this thread running the block": questions a
+// propagating mirrors" and "is this thread doing audio work": questions a
 // counter shared by all threads answers wrongly as soon as two threads work
 // at once (an editor change on one thread would make a controller change on
 // the audio thread look like a host call).
@@ -17,9 +17,11 @@ struct SynthThreadState {
   int32_t hostCalls = 0;     // host or editor calls this thread is inside
   int32_t valueDepth = 0;    // nesting of value changes on this thread
   bool mirrorGuard = false;  // propagating mirrors
-  bool inBlock = false;      // running the owner's audio block
+  // Running the owner's audio block, or a host call that arrived on its
+  // audio thread (AudioThreadRecord.h): audio-thread work either way.
+  bool audioSide = false;
 
-  bool AtRest() const { return hostCalls == 0 && valueDepth == 0 && !mirrorGuard && !inBlock; }
+  bool AtRest() const { return hostCalls == 0 && valueDepth == 0 && !mirrorGuard && !audioSide; }
 };
 
 // The calling thread's entry for owner, made when missing. An entry must be

@@ -14,6 +14,8 @@
 // from any thread. Never used on the audio thread itself.
 
 #include "framework/Part.h"
+#include "platform/os/Assert.h"
+#include "platform/os/AudioThreadMark.h"
 
 class ProcessingScope {
  public:
@@ -35,7 +37,11 @@ class AudioPause {
  public:
   // The base operations, not a part's overrides: those free buffers or
   // allocate them, which is the caller's business inside the pause.
-  explicit AudioPause(Part_c& part) : part_(part), wasActive_(part.IsActive()) { part_.Part_c::Deactivate(); }
+  explicit AudioPause(Part_c& part) : part_(part), wasActive_(part.IsActive()) {
+    // It waits for the audio thread: on it, it would wait for itself.
+    DRAVO_ASSERT(!platform::IsAudioThread());
+    part_.Part_c::Deactivate();
+  }
   ~AudioPause() {
     if (wasActive_) part_.Part_c::Activate();
   }

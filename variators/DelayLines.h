@@ -20,6 +20,8 @@
 
 #include "framework/Part.h"
 #include "framework/SafeDivide.h"
+#include "platform/os/Assert.h"
+#include "platform/os/AudioThreadMark.h"
 
 namespace variator {
 
@@ -74,6 +76,7 @@ class DelayLines {
 
   // All N lines at `length` frames, zeroed, or (false) no change at all.
   bool Resize(int32_t length) {
+    DRAVO_ASSERT(!platform::IsAudioThread());
     if (length <= 0) return false;
     float* fresh[N] = {};
     for (int32_t i = 0; i < N; ++i) {

@@ -5,6 +5,8 @@
 
 #include "framework/DspUtil.h"
 #include "framework/Part.h"
+#include "platform/os/Assert.h"
+#include "platform/os/AudioThreadMark.h"
 
 namespace reverb {
 
@@ -17,6 +19,7 @@ int32_t ScaledLength(int32_t base, float rate) {
 }  // namespace reverb
 
 void ReverbLine::Allocate(float rate) {
+  DRAVO_ASSERT(!platform::IsAudioThread());
   lineRate = rate;
   Free();
   length = reverb::ScaledLength(baseLength, rate);

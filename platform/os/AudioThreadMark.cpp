@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/os/Assert.h"
+
 namespace platform {
 namespace {
 
@@ -27,6 +29,8 @@ void NoteBlockingLock(const char* what) {
   if (tAudioDepth <= 0) return;
   gBlockingEntries.fetch_add(1, std::memory_order_relaxed);
   if (BlockingLockHandler handler = gHandler.load(std::memory_order_acquire)) handler(what);
+  // Checked builds stop at the first blocking lock on an audio thread.
+  DRAVO_ASSERT(tAudioDepth <= 0);
 }
 
 uint64_t BlockingLocksOnAudioThread() {

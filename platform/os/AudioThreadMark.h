@@ -6,8 +6,10 @@
 // (Lock_c::Enter, the producer lock of the command queues) reports itself
 // through NoteBlockingLock before it waits; on a marked thread the report is
 // counted and handed to an installed handler, so a test can fail the moment
-// audio code would wait for another thread. Unmarked threads pay one
-// thread-local read per lock.
+// audio code would wait for another thread, and then a checked build
+// (DRAVO_ASSERT) aborts. Unmarked threads pay one thread-local read per lock.
+// Host calls that arrive on an instance's audio thread between blocks are
+// marked too (shell/AudioThreadRecord.h).
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The effect slots switched while the audio thread renders: every type in
 // every slot, each slot on and off, from a parameter thread. A slot change
-// deactivates the leaving module before its pointer moves and activates the
-// joining one after, so the audio thread never runs a module that is being
-// rebuilt; the thread sanitizer run reports any overlap, and the output
-// stays finite throughout.
+// activates the joining module before its pointer moves and deactivates the
+// leaving one after, so the audio thread never runs a module that is being
+// rebuilt or freed; the thread sanitizer run reports any overlap, and the
+// output stays finite throughout.
 #include <gtest/gtest.h>
 
 #include <atomic>

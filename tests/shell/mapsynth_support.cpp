@@ -120,6 +120,7 @@ VstIntPtr MapHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
         return 1;
       }
       case audioMasterGetTime: {
+        if (host->onTime) host->onTime();
         std::lock_guard<std::mutex> hold(host->lock);
         host->timeFilters.push_back(static_cast<int32_t>(value));
         return host->giveTime ? reinterpret_cast<VstIntPtr>(&host->time) : 0;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -196,6 +197,9 @@ struct MapHost {
   // Answer to getTimeInfo; null gives none.
   VstTimeInfo time{};
   bool giveTime = false;
+  // Runs when the plug-in asks for the time (early in every block), set
+  // before the plug-in runs.
+  std::function<void()> onTime;
   std::vector<int32_t> timeFilters;
 
   std::vector<SentEvent> TakeEvents() {

@@ -2,6 +2,8 @@
 // blocks, the audio queue drain and the idle timer upkeep.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "framework/DspUtil.h"
 #include "platform/os/Clock.h"
 #include "platform/os/OsLib.h"
@@ -12,6 +14,9 @@ namespace {
 
 using SynthAudioTest = SynthFixture;
 
+// The probe runs in the first block; the host hears of the new output count
+// and is asked to update its display only on the idle side, never from the
+// audio thread.
 TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput) {
   struct ProbeCase {
     const char* product;
@@ -27,14 +32,22 @@ TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput) {
   for (const ProbeCase& c : cases) {
     host_.product = c.product;
     host_.connectedOutputs = c.connected;
+    SCOPED_TRACE(std::string(c.product) + " " + std::to_string(c.connected));
     auto synth = Make();
     synth->SetLayout(3, 1);
+    synth->resume();
+    const int updates = host_.displayUpdates.load();
     Outputs out(7, 16);
     synth->processReplacing(nullptr, out.Pointers(), 16);
     EXPECT_TRUE(synth->OutputsProbed());
-    EXPECT_EQ(synth->GetStereoPairs(), c.pairs) << c.product << " " << c.connected;
-    EXPECT_EQ(synth->GetMonoOutputs(), c.mono) << c.product << " " << c.connected;
+    EXPECT_EQ(synth->GetStereoPairs(), c.pairs);
+    EXPECT_EQ(synth->GetMonoOutputs(), c.mono);
+    EXPECT_EQ(synth->getAeffect()->numOutputs, 7) << "told from the audio thread";
+    EXPECT_EQ(host_.displayUpdates.load(), updates);
+    synth->fxIdle();
     EXPECT_EQ(synth->getAeffect()->numOutputs, 2 * c.pairs + c.mono);
+    const bool asked = std::string(c.product) != "Cubase";
+    EXPECT_EQ(host_.displayUpdates.load(), updates + (asked ? 1 : 0));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -156,6 +157,26 @@ TEST_F(ControllerTest, ABusyParameterLockDefersTheChangeToTheNextBlock) {
   Block(*synth, 32);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kCutoffNumber), 100);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kLinkedNumber), 2);  // both steps
+}
+
+// The lock may come free in the middle of a block, after the waiting
+// changes were tried and before the block's own controllers: a newer change
+// of a value that still waits joins it instead of overtaking it, so the
+// controller's last value is the one that stands.
+TEST_F(ControllerTest, ANewerChangeJoinsTheWaitingOneWhenTheLockComesFreeInTheBlock) {
+  table_.slots = {{0, 20, 0, kReso}};
+  auto synth = MakeRouted();
+  auto holder = std::make_unique<LockHolder>(synth->InstrumentAt(0).GetRenderLockB());
+  Block(*synth, 32, {{0xB0, 20, 64}});
+  EXPECT_FLOAT_EQ(synth->getParameter(kReso), 0.0f);
+  // The block asks the host for the time after its retries: the lock is
+  // given back there.
+  mapHost_.onTime = [&holder] { holder.reset(); };
+  Block(*synth, 32, {{0xB0, 20, 127}});
+  mapHost_.onTime = nullptr;
+  Block(*synth, 32);
+  EXPECT_FLOAT_EQ(synth->getParameter(kReso), 1.0f);
+  EXPECT_FLOAT_EQ(synth->getParameter(kResoCopy), 1.0f);
 }
 
 TEST_F(ControllerTest, NrpnStepsTheEditInstrumentsProgramAndBank) {

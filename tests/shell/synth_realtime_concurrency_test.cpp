@@ -121,7 +121,11 @@ TEST_F(RealtimeTest, NothingOnTheAudioThreadWaitsForALock) {
 
 // The tripwire itself: a blocking lock entered on a marked thread is
 // reported, a tried one is not, and unmarked threads are not watched.
+// Checked builds stop at the report (tests/variators/audio_thread_rules_test).
 TEST_F(RealtimeTest, ABlockingLockInsideTheBlockIsReported) {
+#if defined(DRAVO_ASSERTS) && DRAVO_ASSERTS
+  GTEST_SKIP() << "a checked build stops at a blocking lock on an audio thread";
+#endif
   Lock_c lock;
   const uint64_t before = platform::BlockingLocksOnAudioThread();
   {

@@ -402,8 +402,10 @@ TEST_F(SynthSeq, PastedArpeggiatorSettingsEndTheRunningPatternWhichRestartsAtSte
   ASSERT_EQ(synth_->Seq(0).GetCurrentStep(), 2);
 
   // Pasting takes the instrument's input away for the while: the pattern
-  // ends with its notes and forgets the key still held.
+  // ends with its notes and forgets the key still held. Set on the thread
+  // that plays, the paste is the idle side's work: the host's idle call.
   Set(*synth_, 0, kSeqFileIO, ModuleManager_c::kPaste);
+  synth_->fxIdle();
   std::vector<float> out = Play(*synth_, 13000, 64, {}, Stopped(seqHost_));
   EXPECT_LT(tone_test::Peak(out, static_cast<size_t>(kFadeFrames), out.size()), kSilence);
   EXPECT_FALSE(synth_->Seq(0).IsRunning());
@@ -416,6 +418,7 @@ TEST_F(SynthSeq, PastedArpeggiatorSettingsEndTheRunningPatternWhichRestartsAtSte
   // The second instrument takes the pasted pattern and mode from the
   // clipboard and plays it from its own channel.
   Set(*synth_, 1, kSeqFileIO, ModuleManager_c::kPaste);
+  synth_->fxIdle();
   synth_->notes.clear();
   const int64_t base = synth_->RenderedFrames();
   Play(*synth_, 19000, 64, {{0, 0x91, 65, 100}}, Stopped(seqHost_));

@@ -51,6 +51,9 @@ VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
     case audioMasterWantMidi:
       host->wantMidiCalls.fetch_add(1);
       return 1;
+    case audioMasterUpdateDisplay:
+      host->displayUpdates.fetch_add(1);
+      return 1;
     default:
       return 0;
   }

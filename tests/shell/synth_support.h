@@ -25,6 +25,7 @@ struct FakeHost {
   std::atomic<bool> supplyIdle{true};
   std::atomic<int> connectedOutputs{64};
   std::atomic<int> wantMidiCalls{0};
+  std::atomic<int> displayUpdates{0};
 };
 
 // The host answering the callback; tests install theirs before constructing.

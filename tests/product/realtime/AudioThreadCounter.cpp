@@ -25,7 +25,9 @@ void __libc_free(void* p) noexcept;
 namespace rtcount {
 namespace {
 
-constexpr int kCallers = 8;
+// Kept per kind, so a flood of one kind never hides the first of another.
+constexpr int kCallersPerKind = 4;
+constexpr int kCallers = 3 * kCallersPerKind;
 
 struct Caller {
   Kind kind;
@@ -37,6 +39,7 @@ thread_local int tDepth = 0;
 thread_local Counts tCounts;
 thread_local Caller tCallers[kCallers];
 thread_local int tCallerCount = 0;
+thread_local int tKindCallers[3] = {0, 0, 0};
 
 void Count(Kind kind, void* caller) {
   if (tDepth <= 0) return;
@@ -51,7 +54,11 @@ void Count(Kind kind, void* caller) {
       ++tCounts.locks;
       break;
   }
-  if (tCallerCount < kCallers) tCallers[tCallerCount++] = Caller{kind, caller};
+  int& ofKind = tKindCallers[static_cast<int>(kind)];
+  if (ofKind < kCallersPerKind && tCallerCount < kCallers) {
+    ++ofKind;
+    tCallers[tCallerCount++] = Caller{kind, caller};
+  }
 }
 
 using MutexLock = int (*)(pthread_mutex_t*);
@@ -131,6 +138,10 @@ PauseScope::~PauseScope() {
   tDepth = saved_;
 }
 
+bool Counting() {
+  return tDepth > 0;
+}
+
 Counts Taken() {
   return tCounts;
 }
@@ -138,6 +149,7 @@ Counts Taken() {
 void Reset() {
   tCounts = Counts{};
   tCallerCount = 0;
+  for (int& n : tKindCallers) n = 0;
 }
 
 std::string FirstCallers() {

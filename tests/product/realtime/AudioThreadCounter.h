@@ -44,11 +44,13 @@ class PauseScope {
   int saved_;
 };
 
+// Whether this thread counts now (inside a scope, not paused).
+bool Counting();
 // This thread's counts since its last Reset.
 Counts Taken();
 void Reset();
-// Where the first counted calls came from: kind, library and symbol of the
-// caller, one line each.
+// Where the first counted calls of each kind came from: kind, library and
+// symbol of the caller, one line each.
 std::string FirstCallers();
 
 }  // namespace rtcount

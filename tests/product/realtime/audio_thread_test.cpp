@@ -1,15 +1,19 @@
 // The instrument's audio thread allocates nothing, frees nothing and takes no
 // blocking lock: a host of its own loads each built library, plays through
-// its VST entry points and counts what the calls a host makes on its audio
-// thread for each block (processEvents, processReplacing) do, with automation
-// written on that thread between them. What the host does between blocks
-// (idle calls) is not counted, nor are the plug-in's calls back into the host.
+// its VST entry points and counts what every call a host makes on its audio
+// thread does: processEvents, the automation it plays there (setParameter,
+// between the blocks) and processReplacing. What the host does between
+// blocks (idle calls) is not counted, nor are the plug-in's calls back into
+// the host; of those, only the ones a host answers on its audio thread (the
+// time, pin connections, MIDI out) may come from there.
 #include "AudioThreadCounter.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +32,21 @@ constexpr VstInt32 kBlock = 256;
 constexpr int kMaxEvents = 64;
 
 VstTimeInfo gTime{};
+// How many outputs the host connects.
+std::atomic<VstInt32> gConnected{64};
 
-VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+// Host callbacks that came from the audio thread, by opcode.
+constexpr VstInt32 kOpcodes = 64;
+std::atomic<int> gAudioCallbacks[kOpcodes];
+std::atomic<int> gDisplayUpdates{0};
+
+bool MayComeFromTheAudioThread(VstInt32 opcode) {
+  return opcode == audioMasterGetTime || opcode == audioMasterPinConnected || opcode == audioMasterProcessEvents;
+}
+
+VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float) {
+  if (rtcount::Counting() && opcode >= 0 && opcode < kOpcodes) gAudioCallbacks[opcode].fetch_add(1);
+  if (opcode == audioMasterUpdateDisplay) gDisplayUpdates.fetch_add(1);
   const rtcount::PauseScope hostSide;
   switch (opcode) {
     case audioMasterVersion:
@@ -56,8 +73,10 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr
                  ? 1
                  : 0;
     }
+    case audioMasterPinConnected:
+      return index < gConnected.load() ? 0 : 1;  // 0: connected
     default:
-      return 0;  // pins connected, nothing else offered
+      return 0;  // nothing else offered
   }
 }
 
@@ -136,9 +155,19 @@ class AudioThreadHost {
     return names;
   }
 
+  // The index of the n-th host parameter of that name; -1 when none.
+  VstInt32 FindParameter(const std::string& name, int n = 0) {
+    const std::vector<std::string> names = ParameterNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name && n-- == 0) return static_cast<VstInt32>(i);
+    }
+    return -1;
+  }
+
   // One block on the audio thread: the block's events, automation, then the
-  // audio. False when an output is not finite.
-  bool Block(const std::vector<Midi>& midi, const std::vector<Automation>& automation) {
+  // audio; then the host's idle call on the same thread, unless idle is
+  // false. False when an output is not finite.
+  bool Block(const std::vector<Midi>& midi, const std::vector<Automation>& automation, bool idle = true) {
     const std::size_t count = std::min<std::size_t>(midi.size(), kMaxEvents);
     events_->numEvents = static_cast<VstInt32>(count);
     events_->reserved = 0;
@@ -155,14 +184,7 @@ class AudioThreadHost {
     {
       const rtcount::AudioThreadScope audioThread;
       if (count > 0) effect_->dispatcher(effect_, effProcessEvents, 0, 0, events_, 0.0f);
-      {
-        // Automation arrives on the audio thread, just before the block that
-        // plays it; what is counted is what the block then does with it. The
-        // parameter write itself takes the shell's parameter lock, shared
-        // with the editor and chunk loads.
-        const rtcount::PauseScope parameterWrites;
-        for (const Automation& a : automation) effect_->setParameter(effect_, a.index, a.value);
-      }
+      for (const Automation& a : automation) effect_->setParameter(effect_, a.index, a.value);
       effect_->processReplacing(effect_, inputPointers_.data(), outputPointers_.data(), kBlock);
     }
     bool finite = true;
@@ -173,8 +195,23 @@ class AudioThreadHost {
     gTime.samplePos += kBlock;
     gTime.ppqPos += kBlock / kRate * 2.0;
     gTime.flags &= ~kVstTransportChanged;
-    Dispatch(effIdle);
+    if (idle) Dispatch(effIdle);
     return finite;
+  }
+
+  // The host's idle call from its main thread, as most hosts make it.
+  void IdleOnAnotherThread() {
+    std::thread main([this] { Dispatch(effIdle); });
+    main.join();
+  }
+
+  // Mean square of the last block over every output.
+  double Energy() const {
+    double sum = 0.0;
+    for (const auto& o : outputs_) {
+      for (float v : o) sum += static_cast<double>(v) * v;
+    }
+    return sum / static_cast<double>(outputs_.size() * kBlock);
   }
 
  private:
@@ -210,19 +247,28 @@ class ProductHost : public ::testing::Test {
     setenv("DRAVO_SETTINGS_FILE", (folder_ / "user").c_str(), 1);
     setenv("DRAVO_SETTINGS_MACHINE_FILE", (folder_ / "machine").c_str(), 1);
     rtcount::Reset();
+    for (auto& calls : gAudioCallbacks) calls.store(0);
+    gDisplayUpdates.store(0);
+    gConnected.store(64);
   }
   void TearDown() override {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
 
-  // Fails the test with what was counted and where it came from.
+  // Fails the test with what was counted and where it came from, and with
+  // every host callback that came from the audio thread but should not.
   static void ExpectNothingCounted(const char* phase) {
     const rtcount::Counts c = rtcount::Taken();
     EXPECT_EQ(c.Total(), 0) << phase << ": " << c.allocations << " allocations, " << c.frees << " frees, " << c.locks
                             << " blocking locks on the audio thread; first calls:\n"
                             << rtcount::FirstCallers();
     rtcount::Reset();
+    for (VstInt32 opcode = 0; opcode < kOpcodes; ++opcode) {
+      if (MayComeFromTheAudioThread(opcode)) continue;
+      EXPECT_EQ(gAudioCallbacks[opcode].exchange(0), 0) << phase << ": host callback " << opcode
+                                                        << " made from the audio thread";
+    }
   }
 
   std::filesystem::path folder_;
@@ -284,6 +330,8 @@ TEST_P(AudioThread, AutomationAndTypeChangesTakeNothing) {
     ++block;
     return midi;
   };
+  // The host's audio thread has run the instance before it plays automation.
+  ASSERT_TRUE(host.Block({}, {}));
   constexpr int kPerBlock = 12;
   for (float value : {1.0f, 0.0f, 0.5f, 0.25f, 0.75f, 0.999f}) {
     for (VstInt32 first = 0; first < params; first += kPerBlock) {
@@ -302,6 +350,65 @@ TEST_P(AudioThread, AutomationAndTypeChangesTakeNothing) {
   for (int b = 0; b < 40; ++b)
     ASSERT_TRUE(host.Block(b == 0 ? std::vector<Midi>{Event(0, 0xB0, 123, 0)} : notes(), {}));
   ExpectNothingCounted("after automation");
+}
+
+// An effect type set on the audio thread is taken over by the idle side
+// (the new effect's lines are allocated there): after the host's next idle
+// call it is the one heard. Both input slots go from the equaliser, which
+// leaves nothing behind a note, to the delay, whose echoes ring on after it.
+TEST_P(AudioThread, AnEffectTypeSetOnTheAudioThreadIsHeardAfterTheNextIdlePass) {
+  AudioThreadHost host(GetParam());
+  ASSERT_NE(host.Effect(), nullptr) << dlerror();
+  host.Start();
+  const VstInt32 slots[2] = {host.FindParameter("Effect 1 Type"), host.FindParameter("Effect 2 Type")};
+  ASSERT_GE(slots[0], 0);
+  ASSERT_GE(slots[1], 0);
+  constexpr float kTypes = 11.0f;  // the list's last entry (crusher) is 11
+  constexpr float kEqualiser = 10.0f / kTypes;
+  constexpr float kDelay = 0.0f;
+  // A short note, then the energy of each block after its release.
+  const auto tail = [&host] {
+    std::vector<double> energy;
+    EXPECT_TRUE(host.Block({Event(0, 0x90, 60, 127)}, {}));
+    for (int b = 0; b < 8; ++b) EXPECT_TRUE(host.Block({}, {}));
+    EXPECT_TRUE(host.Block({Event(0, 0x80, 60, 0)}, {}));
+    for (int b = 0; b < 160; ++b) {
+      EXPECT_TRUE(host.Block({}, {}));
+      energy.push_back(host.Energy());
+    }
+    ExpectNothingCounted("notes");
+    return energy;
+  };
+  // The host's audio thread has run the instance before it automates.
+  ASSERT_TRUE(host.Block({}, {}));
+  std::vector<double> loudest;
+  for (float type : {kEqualiser, kDelay}) {
+    // Set on the audio thread; the block after it allocates nothing either.
+    ASSERT_TRUE(host.Block({}, {{slots[0], type}, {slots[1], type}}, false));
+    ASSERT_TRUE(host.Block({}, {}, false));
+    ExpectNothingCounted("type set on the audio thread");
+    host.IdleOnAnotherThread();
+    const std::vector<double> energy = tail();
+    loudest.push_back(*std::max_element(energy.begin(), energy.end()));
+  }
+  // The outputs' own floor (the +-1e-7 prefill) is 1e-14.
+  EXPECT_LT(loudest[0], 1e-10) << "the equaliser leaves silence behind the note";
+  EXPECT_GT(loudest[1], 1e-5) << "the delay's echoes ring on";
+}
+
+// A 5.1 library in a host that connects two outputs renders stereo from its
+// first block on; the host hears of it (its display) from the idle side only.
+TEST_F(ProductHost, TheOutputProbeTellsTheHostOnTheIdleSide) {
+  gConnected.store(2);
+  AudioThreadHost host(Build{"Surround", SURROUND_PATH, 6});
+  ASSERT_NE(host.Effect(), nullptr) << dlerror();
+  host.Start();
+  const int before = gDisplayUpdates.load();
+  ASSERT_TRUE(host.Block({Event(0, 0x90, 60, 100)}, {}, false));
+  ExpectNothingCounted("first block");
+  EXPECT_EQ(gDisplayUpdates.load(), before);
+  host.IdleOnAnotherThread();
+  EXPECT_GT(gDisplayUpdates.load(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, AudioThread,

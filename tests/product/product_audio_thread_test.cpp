@@ -1,0 +1,89 @@
+// Host automation that arrives on the audio thread, between blocks, in the
+// product: an effect type set there needs its new effect's lines, which are
+// allocated on the idle side; until the host's next idle call the slot keeps
+// its old effect, running.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "product/Dravo.h"
+#include "product/DravoGloIndex.h"
+#include "tests/product/product_support.h"
+
+namespace product_test {
+namespace {
+
+constexpr int32_t kFrames = 256;
+
+class AudioThreadAutomationTest : public OpenedProductFixture {
+ protected:
+  void SetUp() override {
+    OpenedProductFixture::SetUp();
+    if (HasFatalFailure()) return;
+    dravo->resume();
+    buffers_.assign(static_cast<size_t>(dravo->getAeffect()->numOutputs), std::vector<float>(kFrames));
+    for (auto& b : buffers_) pointers_.push_back(b.data());
+    // A fresh idle pass: no block starts the idle timer of its own.
+    dravo->fxIdle();
+  }
+  // One block on this test's thread, which thereby plays the instance.
+  void Block() { dravo->processReplacing(nullptr, pointers_.data(), kFrames); }
+  // The host parameter that sets the global part's parameter number.
+  VstInt32 HostIndexOf(int32_t number) {
+    const ParameterMap& map = dravo->GetParameterMap();
+    for (int32_t m = 0; m < dravo->Config().hostParameters; ++m) {
+      const ParameterMap::Target t = map.Lookup(m);
+      if (t.owner == &dravo->GetGlobals() && t.number == number) return m;
+    }
+    return -1;
+  }
+  DravoInst_c& Inst() { return dravo->GetInstrumentPart(); }
+  void IdlePass() {
+    std::thread main([this] { dravo->fxIdle(); });
+    main.join();
+  }
+
+  std::vector<std::vector<float>> buffers_;
+  std::vector<float*> pointers_;
+};
+
+TEST_F(AudioThreadAutomationTest, AnEffectTypeIsSwappedInOnTheIdleSideWhileTheOldOneSoundsOn) {
+  struct Case {
+    int32_t slot;
+    int32_t type;
+  };
+  // Slot 0 to the reverb; slot X0 to the type slot X1 holds (rack X keeps
+  // its four types distinct, which is the idle side's work too).
+  const Case cases[] = {{0, dravo_glo::kReverb},
+                        {2, dravo->GetGlobals().GetInt(0, dravo_glo::kSlotType[3])}};
+  Block();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const VstInt32 index = HostIndexOf(dravo_glo::kSlotType[c.slot]);
+    ASSERT_GE(index, 0);
+    VariatorInst_c* old = Inst().GetSlotModule(c.slot);
+    VariatorInst_c* chosen = Inst().GetRack(c.slot < 2 ? c.slot : 2).Module(c.type);
+    ASSERT_NE(old, chosen);
+    dravo->setParameter(index, static_cast<float>(c.type) / (dravo_glo::kEffectTypes - 1));
+    EXPECT_EQ(dravo->GetGlobals().GetInt(0, dravo_glo::kSlotType[c.slot]), c.type) << "the value is set at once";
+    Block();
+    EXPECT_EQ(Inst().GetSlotModule(c.slot), old);
+    EXPECT_TRUE(old->IsActive());
+
+    IdlePass();
+    EXPECT_EQ(Inst().GetSlotModule(c.slot), chosen);
+    EXPECT_TRUE(chosen->IsActive());
+    std::vector<VariatorInst_c*> inUse;
+    for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) inUse.push_back(Inst().GetSlotModule(s));
+    EXPECT_EQ(old->IsActive(), std::find(inUse.begin(), inUse.end(), old) != inUse.end())
+        << "an effect left by every slot is switched off";
+    for (size_t s = 2; s < inUse.size(); ++s) {
+      for (size_t t = s + 1; t < inUse.size(); ++t) EXPECT_NE(inUse[s], inUse[t]) << s << " " << t;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace product_test
