@@ -14,6 +14,8 @@
 // again after it), so derived destructors do the final clean-up.
 #pragma once
 
+#include <atomic>
+
 #include "platform/vst/VstInterface.h"
 
 class AEffEditor;
@@ -111,7 +113,9 @@ class AudioEffect {
   VstInt32 blockSize = 1024;
   VstInt32 numPrograms = 0;
   VstInt32 numParams = 0;
-  VstInt32 curProgram = 0;
+  // Set by the host's calls and by program changes the idle side makes,
+  // read back by the host from any of its threads.
+  std::atomic<VstInt32> curProgram{0};
   AEffect cEffect{};
 
  private:

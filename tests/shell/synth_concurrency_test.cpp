@@ -121,5 +121,24 @@ TEST_F(SynthRaceTest, TheFirstBlocksProbeNeverReadsTablesThatCloseIsFreeing) {
   }
 }
 
+TEST_F(SynthRaceTest, TheProgramNumberIsReadOnOneHostThreadWhileAnotherSetsIt) {
+  // Hosts ask for the program number from whichever thread they are on; the
+  // host's own setProgram and the idle side's program changes write it.
+  auto synth = Make();
+  const VstInt32 programs = TestConfig().hostPrograms;
+  ASSERT_GT(programs, 1);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const VstInt32 program = synth->getProgram();
+      EXPECT_TRUE(program >= 0 && program < programs) << program;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) synth->setProgram(i % programs);
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(synth->getProgram(), 1999 % programs);
+}
+
 }  // namespace
 }  // namespace synth_test
