@@ -881,7 +881,8 @@ class Synth : public AudioEffectX,
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
   // Stored program blocks per program slot and per effect-program slot, and
-  // the buffer the bank chunk is handed out in (made at the first bank).
+  // the buffer every chunk is handed out in (made at the first getChunk;
+  // only getChunk writes it).
   ProgramStore_c programs_;
   ProgramStore_c effectPrograms_;
   std::unique_ptr<uint8_t[]> bankBuffer_;

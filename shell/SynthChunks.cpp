@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "framework/ParaSet.h"
@@ -36,6 +37,12 @@ constexpr int32_t kAssignmentsId = ParaSet_c::MakeTypeId("ECS1");
 constexpr int32_t kMidiId = ParaSet_c::MakeTypeId("MID1");
 constexpr size_t kMessageBytes = 321;
 
+// The buffer chunks are handed out in, made once.
+bool MakeOutBuffer(std::unique_ptr<uint8_t[]>& buffer) {
+  if (!buffer) buffer.reset(new (std::nothrow) uint8_t[Synth::kBankLimit]);
+  return buffer != nullptr;
+}
+
 }  // namespace
 
 VstInt32 Synth::getChunk(void** data, bool isPreset) {
@@ -47,7 +54,14 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
   const ParameterLocks values(*this, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;
   if (isPreset) {
-    bytes = GetProgramChunk(GetEditInstrument(), data);
+    // The host reads the chunk after this call returns, perhaps after a load
+    // on another thread has replaced the stored program: it gets a copy that
+    // only the next getChunk replaces.
+    void* stored = nullptr;
+    bytes = GetProgramChunk(GetEditInstrument(), &stored);
+    if (bytes <= 0 || stored == nullptr || bytes >= kBankLimit || !MakeOutBuffer(bankBuffer_)) return 0;
+    std::memcpy(bankBuffer_.get(), stored, static_cast<size_t>(bytes));
+    *data = bankBuffer_.get();
   } else {
     bytes = WriteBankChunk(data, 0, config_.programSlots - 1, 0, config_.effectProgramSlots - 1, true, true, true);
   }
@@ -56,9 +70,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
 
 int32_t Synth::WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
                               int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning) {
-  if (data == nullptr) return 0;
-  if (!bankBuffer_) bankBuffer_.reset(new (std::nothrow) uint8_t[kBankLimit]);
-  if (!bankBuffer_) return 0;
+  if (data == nullptr || !MakeOutBuffer(bankBuffer_)) return 0;
   *data = bankBuffer_.get();
   firstProgram = std::max(firstProgram, 0);
   lastProgram = std::min(lastProgram, programs_.Count() - 1);

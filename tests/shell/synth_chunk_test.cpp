@@ -198,6 +198,28 @@ TEST_F(ChunkTest, BitFlipsNeverCrashAndRefusalsChangeNothing) {
   }
 }
 
+TEST_F(ChunkTest, HandedOutProgramStaysWholeWhileOtherProgramsAndBanksLoad) {
+  // A host copies the chunk after the call returns; meanwhile another of its
+  // threads may load a program or a bank, which replaces the stored block.
+  auto synth = MakeChunk();
+  const std::vector<uint8_t> kept = TinyBlock(0, 73, "Saw ", "Pad");
+  ASSERT_EQ(Load(*synth, kept, true), 36);
+  void* data = nullptr;
+  ASSERT_EQ(synth->getChunk(&data, true), 36);
+  ASSERT_NE(data, nullptr);
+  auto other = MakeChunk();
+  const std::vector<uint8_t> bank = Save(*other, false);
+  // Blocks of the same size, which a freed block would be reused for.
+  ASSERT_EQ(Load(*synth, TinyBlock(0, 11, "Sqr ", "Two"), true), 36);
+  ASSERT_EQ(Load(*synth, TinyBlock(0, 22, "Tri ", "Six"), true), 36);
+  ASSERT_GT(Load(*synth, bank, false), 0);
+  ASSERT_EQ(Load(*synth, TinyBlock(0, 33, "Sqr ", "Ten"), true), 36);
+  const auto* p = static_cast<const uint8_t*>(data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 36), kept);
+  // The next getChunk hands out what is there now.
+  EXPECT_EQ(Save(*synth, true), TinyBlock(0, 33, "Sqr ", "Ten"));
+}
+
 TEST_F(ChunkTest, BankOfFourMillionBytesIsNotHandedOut) {
   // 29 blocks of 131 KB stay below the limit, 31 pass it.
   auto below = MakeChunk(29);
