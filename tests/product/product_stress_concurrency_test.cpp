@@ -2,9 +2,10 @@
 // all at once: an audio thread that plays notes and automates random
 // parameters (setParameter, then processEvents and processReplacing, block
 // after block); a GUI thread that loads the plug-in's own banks and programs,
-// selects programs, opens the editor into a window of a private X server,
-// idles and closes it, and reads parameter and program texts; and a worker
-// thread that loads, saves and reads the same way without the editor. The
+// selects programs, saves the state now and then, opens the editor into a
+// window of a private X server, idles and closes it, and reads parameter and
+// program texts; and a worker thread that loads, selects and reads the same
+// way. The
 // plug-in's own idle timer drains its queue meanwhile (the host supplies no
 // idle), and the editor's timer takes over whenever the GUI thread leaves it
 // without idle calls for a while.
@@ -82,11 +83,18 @@ struct Tally {
   std::atomic<int> textReads{0};
 };
 
+// The GUI thread is the host's main thread: it alone saves (a saved chunk
+// is the plug-in's memory until the next getChunk, so a host saves from one
+// thread) and it alone drives the editor (given a window to open it in).
+struct Role {
+  bool saves;
+  void* parentWindow;
+};
+
 class ControlScript {
  public:
-  ControlScript(vsthost::PluginInstance& plugin, const Saved& saved, Tally& tally, uint32_t seed,
-                void* parentWindow)
-      : plugin_(plugin), saved_(saved), tally_(tally), rng_(seed), parentWindow_(parentWindow) {}
+  ControlScript(vsthost::PluginInstance& plugin, const Saved& saved, Tally& tally, uint32_t seed, Role role)
+      : plugin_(plugin), saved_(saved), tally_(tally), rng_(seed), role_(role) {}
 
   void Run(int steps, std::chrono::steady_clock::time_point deadline) {
     for (int step = 0; step < steps && std::chrono::steady_clock::now() < deadline; ++step) {
@@ -103,7 +111,7 @@ class ControlScript {
 
  private:
   void Step() {
-    switch (Pick(rng_, parentWindow_ != nullptr ? 6 : 5)) {
+    switch (Pick(rng_, 6)) {
       case 0:
         EXPECT_GT(plugin_.SetChunk(false, saved_.bank), 0);
         tally_.bankLoads.fetch_add(1);
@@ -115,15 +123,19 @@ class ControlScript {
       case 2:
         plugin_.Dispatch(effSetProgram, 0, Pick(rng_, kPrograms));
         return;
-      case 3:
+      case 3: {
         // A host saving the project in passing.
-        EXPECT_FALSE(plugin_.GetChunk(Pick(rng_, 2) == 0).empty());
+        const bool preset = Pick(rng_, 2) == 0;
+        if (role_.saves) {
+          EXPECT_FALSE(plugin_.GetChunk(preset).empty());
+        }
         return;
+      }
       case 4:
         ReadTexts();
         return;
       default:
-        ToggleEditor();
+        if (role_.parentWindow != nullptr) ToggleEditor();
         return;
     }
   }
@@ -151,7 +163,7 @@ class ControlScript {
       editorOpen_ = false;
       return;
     }
-    EXPECT_EQ(plugin_.Dispatch(effEditOpen, 0, 0, parentWindow_), 1);
+    EXPECT_EQ(plugin_.Dispatch(effEditOpen, 0, 0, role_.parentWindow), 1);
     editorOpen_ = true;
     tally_.editorOpens.fetch_add(1);
   }
@@ -160,7 +172,7 @@ class ControlScript {
   const Saved& saved_;
   Tally& tally_;
   Rng rng_;
-  void* parentWindow_;
+  Role role_;
   bool editorOpen_ = false;
 };
 
@@ -290,8 +302,8 @@ TEST_P(LibraryStress, AudioAutomationLoadsEditorAndReadsRaceWithoutHarm) {
   AudioScript audio(*p, 2);
   std::thread audioThread([&] { audio.Run(stopAudio); });
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  ControlScript gui(*p, saved, tally, 3, parent);
-  ControlScript worker(*p, saved, tally, 4, nullptr);
+  ControlScript gui(*p, saved, tally, 3, Role{true, parent});
+  ControlScript worker(*p, saved, tally, 4, Role{false, nullptr});
   std::thread guiThread([&] { gui.Run(kGuiSteps, deadline); });
   std::thread workerThread([&] { worker.Run(kWorkerSteps, deadline); });
   guiThread.join();
