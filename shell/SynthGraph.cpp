@@ -29,12 +29,13 @@ int32_t Synth::AddSignalRoute(const char* label, int32_t sourceRow, InBuffer2_c*
 void Synth::ApplySignalRoutes(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return;
   // Routing pointers are the audio thread's: a module writes a whole piece
-  // through the pair it began with. The block changes them at once; another
-  // thread's change waits in the audio queue for the start of the next block,
-  // unless no block can run (the gate is closed and its life-cycle lock is
-  // ours, as in open), when it applies at once. The lock is only tried, so
-  // no lock order is added.
-  if (InBlock()) {
+  // through the pair it began with. The audio side (the block, or a host
+  // call on the audio thread) changes them at once; another thread's change
+  // waits in the audio queue for the start of the next block, unless no
+  // block can run (the gate is closed and its life-cycle lock is ours, as in
+  // open), when it applies at once. The lock is only tried, so no lock order
+  // is added.
+  if (OnAudioSide()) {
     patchBay_.ApplyRoutesForInstrument(instrument);
     return;
   }
