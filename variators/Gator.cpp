@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/DspUtil.h"
+#include "platform/os/AudioThreadMark.h"
 #include "shell/Instrument.h"
 #include "variators/AudioHandshake.h"
 #include "variators/VariatorTypeIds.h"
@@ -25,22 +26,23 @@ constexpr double kLookAhead = 0.1;
 // lookups and ring.
 constexpr float kMaxSmoothing = 0.125f;
 
-// A pattern field from a stored text: the first 16 characters, padded with
-// off steps when the text is shorter.
-void TakePattern(const char* text, char* field) {
-  size_t n = 0;
-  while (n < Gator_c::kSteps && text && text[n] != 0) {
-    field[n] = text[n];
-    ++n;
+// The on steps of a stored text as bits (step n is bit n): its first 16
+// characters, a "1" on and anything else, or a missing character, off.
+uint32_t PatternBits(const char* text) {
+  uint32_t bits = 0;
+  for (int32_t n = 0; n < Gator_c::kSteps && text && text[n] != 0; ++n) {
+    if (text[n] == '1') bits |= 1u << n;
   }
-  for (; n < Gator_c::kSteps; ++n) field[n] = '0';
-  field[Gator_c::kSteps] = 0;
+  return bits;
 }
 
 }  // namespace
 
 void Gator_c::Resume() {
   VariatorInst_c::Resume();
+  // No block runs while the part resumes: the levels below start from the
+  // current set.
+  RecalculateNow();
   currentStep_ = 0;
   position_ = 0.0;
   for (int32_t c = 0; c < 2; ++c) {
@@ -104,12 +106,28 @@ void Gator_c::ParameterChanged(int32_t set, int32_t index) {
   if (index == -1 || index == kPatternB) copy(kPatternB, kPatternA);
 }
 
-void Gator_c::Recalculate(int32_t, int32_t, int32_t) {
+void Gator_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
+  // The pattern texts are read here, on the thread that changed them and
+  // under its lock, never in the block: a text's storage is replaced when it
+  // changes. The block takes both patterns in one atomic word.
+  const Parameter_c* p = currentParameters_;
+  if (p && (index == -1 || index == kPatternA || index == kPatternB) && !platform::IsAudioThread()) {
+    const uint32_t bits = PatternBits(p[kPatternA].GetTextPointer()) |
+                          PatternBits(p[kPatternB].GetTextPointer()) << kSteps;
+    patternBits_.store(bits);
+  }
+  VariatorInst_c::Recalculate(reason, set, index);
+}
+
+void Gator_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   wet_ = p[kWet].GetReal();
-  TakePattern(p[kPatternA].GetTextPointer(), pattern_[0]);
-  TakePattern(p[kPatternB].GetTextPointer(), pattern_[1]);
+  const uint32_t bits = patternBits_.load();
+  for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t n = 0; n < kSteps; ++n) pattern_[c][n] = (bits >> (c * kSteps + n)) & 1u ? '1' : '0';
+    pattern_[c][kSteps] = 0;
+  }
   link_ = p[kLink].GetInt();
   const SyncNoteValue note = p[kFrequency].GetInt();
   stepFrames_ = NoteValueToSamples(note);

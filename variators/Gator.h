@@ -24,6 +24,7 @@
 // GatorR_c is the replacing twin; the release tail is the base's 0.1 s and a
 // reset request is not read.
 
+#include <atomic>
 #include <cstdint>
 
 #include "variators/EffectBlock.h"
@@ -81,6 +82,9 @@ class Gator_c : public VariatorInst_c {
   float GetTargetGain(int32_t channel) const { return targetGain_[channel & 1]; }
   const char* GetPattern(int32_t channel) const { return pattern_[channel & 1]; }
 
+ protected:
+  void DeriveFromParameters() override;
+
  private:
   template <class Out>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
@@ -95,6 +99,9 @@ class Gator_c : public VariatorInst_c {
   float targetSlope_[2] = {};
   float targetGain_[2] = {};
   float wet_ = 0.0f;
+  // Both patterns' on steps (pattern 1 in the low 16 bits), from the texts;
+  // pattern_ is the block's copy.
+  std::atomic<uint32_t> patternBits_{0};
   char pattern_[2][kSteps + 1] = {};
   int32_t link_ = kLinkOff;
   float stepWholeNotes_ = 1.0f;

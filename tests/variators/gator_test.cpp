@@ -45,6 +45,7 @@ class GateTest : public ::testing::Test {
 };
 
 TEST_F(GateTest, DefaultPatternsAlternateTheChannels) {
+  r.TakeChanges();
   ASSERT_DOUBLE_EQ(r.fx.GetStepFrames(), kSixteenth);
   r.drive.Render(16 * kSixteenth, Constant(1.0f), true);
   const auto& left = r.drive.captured[0];
@@ -89,6 +90,7 @@ int32_t RiseFrames(int32_t smooth, float* coefficient) {
   EffectRig<GatorR_c> r(kRate48);
   r.Start();
   r.Set(Gator_c::kSmooth, smooth);
+  r.TakeChanges();
   *coefficient = r.fx.GetSmoothing();
   r.drive.Render(3 * kSixteenth, Constant(1.0f), true);
   const auto& right = r.drive.captured[1];
@@ -125,6 +127,7 @@ TEST(GateLinkTest, XlinkWritesTheInverseIntoTheOtherPattern) {
   EXPECT_EQ(Text(r.fx, Gator_c::kPatternB), "1000100010001000");
   // The gate hears what the link wrote.
   r.fx.Update();
+  r.TakeChanges();
   EXPECT_STREQ(r.fx.GetPattern(1), "1000100010001000");
 }
 
@@ -150,10 +153,12 @@ TEST(GatePatternTest, OtherLengthsArePaddedWithOffStepsOrCut) {
   r.fx.SetText(0, Gator_c::kPatternA, "101");
   r.fx.SetText(0, Gator_c::kPatternB, "11111111111111110000");
   r.fx.Update();
+  r.TakeChanges();
   EXPECT_STREQ(r.fx.GetPattern(0), "1010000000000000");
   EXPECT_STREQ(r.fx.GetPattern(1), "1111111111111111");
   r.fx.SetText(0, Gator_c::kPatternA, "");
   r.fx.Update();
+  r.TakeChanges();
   EXPECT_STREQ(r.fx.GetPattern(0), "0000000000000000");
 }
 
@@ -330,6 +335,7 @@ TEST_F(GateTransportTest, EighthStepsCoverTwoHostBars) {
   ins.gate.SetText(0, Gator_c::kPatternA, "1111111100000000");
   ins.gate.SetInt(0, Gator_c::kFrequency, 10);
   ins.gate.Update();
+  ins.gate.ApplyRecalculateRequest();
   ASSERT_EQ(ins.gate.GetStepsPerBar(), 8);
   std::vector<HostBlock> blocks;
   for (int32_t bar = 0; bar < 4; ++bar)
