@@ -6,7 +6,8 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <string>
 
 #include "platform/gui/GuiTypes.h"
-
-extern char** environ;
 
 namespace xvfbhost {
 
@@ -41,7 +40,26 @@ class XvfbServer {
     const std::string fd = std::to_string(fds[1]);
     const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(),   "-nolisten", "tcp",
                           "-screen",      "0",          "800x600x24", nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    // The server must not outlive a test that dies (a sanitizer's halt, an
+    // abort): it would keep running and, holding the test's output, keep
+    // ctest waiting for its timeout. It dies with the test, and writes its
+    // chatter nowhere.
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(1);
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      close(fds[0]);
+      execv(binary.c_str(), const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    if (pid_ < 0) {
       close(fds[0]);
       close(fds[1]);
       return false;
