@@ -2,6 +2,7 @@
 
 #include "editor/SynthEditor.h"
 #include "platform/gui/CFrame.h"
+#include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
@@ -42,6 +43,15 @@ bool SynthEngineLink_c::IsMapped(int32_t index) {
   return synth_.GetParameterMap().Lookup(index).owner != nullptr;
 }
 
+template <class Read>
+auto SynthEngineLink_c::UnderParameterLock(int32_t index, Read read) {
+  const ParameterMap::Target target = synth_.GetParameterMap().Lookup(index);
+  if (target.owner == nullptr) return read();
+  const ParameterLocks lock(synth_, ParameterLocks::Hold::kValues, synth_.GetStorageKind(target.owner->GetParaSet()),
+                            target.instrument);
+  return read();
+}
+
 void SynthEngineLink_c::ParameterTouched(int32_t index) {
   if (IsMapped(index)) synth_.ParameterTouched(index);
 }
@@ -63,11 +73,11 @@ void SynthEngineLink_c::SetParameterInt(int32_t index, int32_t value) {
 }
 
 int32_t SynthEngineLink_c::GetParameterMin(int32_t index) {
-  return synth_.GetParameterMap().GetParameterMin(index);
+  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterMin(index); });
 }
 
 int32_t SynthEngineLink_c::GetParameterMax(int32_t index) {
-  return synth_.GetParameterMap().GetParameterMax(index);
+  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterMax(index); });
 }
 
 int16_t SynthEngineLink_c::GetParameterDisplayMode(int32_t index) {
@@ -79,15 +89,15 @@ const char* SynthEngineLink_c::GetParameterListText(int32_t index) {
 }
 
 int32_t SynthEngineLink_c::GetParameterDefault(int32_t index) {
-  return synth_.GetParameterMap().GetParameterDefault(index);
+  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterDefault(index); });
 }
 
 float SynthEngineLink_c::GetParameterDefaultNormalized(int32_t index) {
-  return synth_.GetParameterMap().GetParameterDefaultNormalized(index);
+  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterDefaultNormalized(index); });
 }
 
 float SynthEngineLink_c::GetParameterCurve(int32_t index) {
-  return synth_.GetParameterMap().GetParameterCurve(index);
+  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterCurve(index); });
 }
 
 int32_t SynthEngineLink_c::GetParameterType(int32_t index) {

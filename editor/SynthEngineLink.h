@@ -74,6 +74,11 @@ class SynthEngineLink_c final : public EditorEngine_i {
  private:
   // Whether index names an entry of the map (editor indices included).
   bool IsMapped(int32_t index);
+  // A parameter's range and default change when a load brings, say, a sample
+  // of another length: the editor reads them under the parameter lock of the
+  // entry's set, as the host's display texts are read.
+  template <class Read>
+  auto UnderParameterLock(int32_t index, Read read);
 
   // Dialogs open over the window of the editor attached at that moment.
   class DialogOwner final : public FileDialogOwner_i {
