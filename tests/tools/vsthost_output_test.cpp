@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -139,7 +140,9 @@ TEST_F(VsthostOutput, EveryMistakeIsOneLineAndLeavesTheFolderAsItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.skip) continue;
-    std::vector<std::string> args = {kHost, "render"};
+    // A host that blocks on the FIFO is stopped (status 124) instead of
+    // holding up the suite.
+    std::vector<std::string> args = {"/usr/bin/timeout", "60", kHost, "render"};
     if (c.sizeLimit) args = {"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", kHost, "render"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto r = RunProgram(args, Env());
@@ -203,6 +206,8 @@ TEST_F(VsthostOutput, RenderReplacesFilesWholeAndStreamsToAFifo) {
   std::string streamed;
   std::thread reader([&] { streamed = toolstest::ReadText(dir_.File("fifo")); });
   r = RunProgram({kHost, "render", TESTPLUG_PATH, "-o", dir_.File("fifo"), "--tail", "0"});
+  // A host that never opened the FIFO would leave the reader waiting.
+  if (r.exitCode != 0) ::close(::open(dir_.File("fifo").c_str(), O_WRONLY | O_NONBLOCK));
   reader.join();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(streamed, toolstest::ReadText(dir_.File("old.wav")));
