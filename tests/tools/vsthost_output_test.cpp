@@ -102,6 +102,7 @@ TEST_F(VsthostOutput, EveryMistakeIsOneLineAndLeavesTheFolderAsItWas) {
 #else
   // A copy of the always-full device: writing it fails with "disk full".
   const bool haveDevice = mknod(dir_.File("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  ASSERT_EQ(symlink("nowhere.wav", dir_.File("dangling").c_str()), 0);
   const bool root = geteuid() == 0;
   if (!root) {
     ASSERT_EQ(mkdir(dir_.File("locked").c_str(), 0555), 0);
@@ -127,6 +128,7 @@ TEST_F(VsthostOutput, EveryMistakeIsOneLineAndLeavesTheFolderAsItWas) {
       {"refused chunk, output a FIFO", {STEREO_PATH, "-o", dir_.File("fifo"), "--load-chunk", dir_.File("junk.chunk")},
        "refused the bank chunk", false},
       {"output a folder", {plug, "-o", dir_.File("folder")}, ": is a folder", false},
+      {"output a link to nothing", {plug, "-o", dir_.File("dangling")}, "a link to a missing file", false},
       {"output in a missing folder", {plug, "-o", dir_.File("missing/x.wav")}, ": no such folder", false},
       {"output in a folder without write permission", {plug, "-o", dir_.File("locked/x.wav")}, ": permission denied",
        root},

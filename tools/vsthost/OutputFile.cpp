@@ -144,6 +144,10 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   } else if (errno != ENOENT) {
     error = Failure(errno);
     return false;
+  } else if (::lstat(path.c_str(), &info) == 0) {
+    // A link to nothing is someone's: the render does not replace it.
+    error = "cannot write " + path + ": a link to a missing file";
+    return false;
   }
   const std::string stem = Folder(target_) + "/." + BaseName(target_) + ".part-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
