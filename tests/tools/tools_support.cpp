@@ -28,11 +28,10 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
-  ProcessResult result;
-  TempDir dir;
-  const std::string outPath = dir.File("stdout");
-  const std::string errPath = dir.File("stderr");
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra, const std::string& outPath,
+            const std::string& errPath) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -51,7 +50,22 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result;
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+int StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
+  return Spawn(args, extra, "/dev/null", "/dev/null");
+}
+
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
+  ProcessResult result;
+  TempDir dir;
+  const std::string outPath = dir.File("stdout");
+  const std::string errPath = dir.File("stderr");
+  const pid_t pid = Spawn(args, extra, outPath, errPath);
+  if (pid < 0) return result;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {}
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

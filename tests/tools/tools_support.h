@@ -19,6 +19,10 @@ struct ProcessResult {
 // the environment.
 ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra = {});
 
+// Starts a program with arguments (standard output and error to /dev/null)
+// and returns its process id without waiting; -1 when it cannot start.
+int StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra = {});
+
 // A fresh folder under the build or temp folder, removed by the destructor.
 class TempDir {
  public:

@@ -25,8 +25,10 @@ std::string CheckRenderSettings(const RenderSettings& settings) {
 }
 
 int64_t RenderFrames(const MidiSchedule& schedule, const RenderSettings& settings) {
-  const double tail = std::clamp(settings.tailSeconds, 0.0, kMaxRenderSeconds);
   const auto limit = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
+  if (settings.lengthSeconds > 0.0)
+    return std::min(static_cast<int64_t>(settings.lengthSeconds * settings.sampleRate), limit);
+  const double tail = std::clamp(settings.tailSeconds, 0.0, kMaxRenderSeconds);
   int64_t total = schedule.events.empty() ? 0 : schedule.events.back().frame + 1;
   total += static_cast<int64_t>(tail * settings.sampleRate);
   return std::min(total, limit);

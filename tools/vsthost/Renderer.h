@@ -21,6 +21,7 @@ struct RenderSettings {
   double sampleRate = 44100.0;
   VstInt32 blockSize = 512;
   double tailSeconds = 1.0;
+  double lengthSeconds = 0.0;  // > 0: the render lasts exactly this long, events after it unplayed
   double inputToneHz = 0.0;  // 0: inputs get silence
   float inputToneLevel = 0.5f;
 };
@@ -39,8 +40,8 @@ void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings);
 // the plug-in ran at), a block size out of range. Empty when they can.
 std::string CheckRenderSettings(const RenderSettings& settings);
 
-// Frames a render of the schedule makes: its events, the tail, at most the
-// longest render.
+// Frames a render of the schedule makes: the length asked for, else its
+// events and the tail; at most the longest render.
 int64_t RenderFrames(const MidiSchedule& schedule, const RenderSettings& settings);
 
 // Takes each rendered block, one pointer per output; false (with the reason

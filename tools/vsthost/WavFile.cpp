@@ -1,7 +1,6 @@
 #include "tools/vsthost/WavFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -40,19 +39,9 @@ uint32_t ChannelMaskFor(std::size_t channels) {
   return channels == 6 ? kChannelMask51 : 0;
 }
 
-WavWriter::~WavWriter() {
-  Discard();
-}
-
-void WavWriter::Discard() {
-  if (!out_.is_open()) return;
-  out_.close();
-  std::remove(path_.c_str());
-}
-
 bool WavWriter::Open(const std::string& path, std::size_t channels, uint32_t sampleRate, uint64_t frames,
                      std::string& error) {
-  Discard();
+  out_.Discard();
   if (channels == 0 || channels > 0xFFFF) {
     error = "cannot write " + path + ": no channels";
     return false;
@@ -94,26 +83,20 @@ bool WavWriter::Open(const std::string& path, std::size_t channels, uint32_t sam
   head += "data";
   Put32(head, static_cast<uint32_t>(dataBytes));
 
-  out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!out_) {
-    error = "cannot write " + path;
-    return false;
-  }
-  path_ = path;
+  if (!out_.Open(path, error)) return false;
   channels_ = channels;
   frames_ = frames;
   written_ = 0;
-  if (!out_.write(head.data(), static_cast<std::streamsize>(head.size()))) {
-    error = "cannot write " + path;
-    Discard();
+  if (!out_.Write(head.data(), head.size(), error)) {
+    out_.Discard();
     return false;
   }
   return true;
 }
 
 bool WavWriter::Write(const float* const* channels, std::size_t frames, std::string& error) {
-  if (!out_.is_open() || frames > frames_ - written_) {
-    error = "cannot write " + path_ + ": more frames than announced";
+  if (!out_.IsOpen() || frames > frames_ - written_) {
+    error = "cannot write " + out_.Path() + ": more frames than announced";
     return false;
   }
   bytes_.resize(frames * channels_ * 4);
@@ -125,8 +108,8 @@ bool WavWriter::Write(const float* const* channels, std::size_t frames, std::str
       for (int i = 0; i < 4; ++i) *p++ = static_cast<char>((bits >> (8 * i)) & 0xFFu);
     }
   }
-  if (!out_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()))) {
-    error = "cannot write " + path_;
+  if (!out_.Write(bytes_.data(), bytes_.size(), error)) {
+    out_.Discard();
     return false;
   }
   written_ += frames;
@@ -134,22 +117,17 @@ bool WavWriter::Write(const float* const* channels, std::size_t frames, std::str
 }
 
 bool WavWriter::Close(std::string& error) {
-  if (!out_.is_open()) {
-    error = "cannot write " + path_;
+  if (!out_.IsOpen()) {
+    error = "cannot write " + out_.Path() + ": not open";
     return false;
   }
   if (written_ != frames_) {
-    error = "cannot write " + path_ + ": " + std::to_string(written_) + " of " + std::to_string(frames_) +
+    error = "cannot write " + out_.Path() + ": " + std::to_string(written_) + " of " + std::to_string(frames_) +
             " frames rendered";
+    out_.Discard();
     return false;
   }
-  out_.close();
-  if (!out_) {
-    error = "cannot write " + path_;
-    std::remove(path_.c_str());
-    return false;
-  }
-  return true;
+  return out_.Commit(error);
 }
 
 bool WriteWavFloat(const std::string& path, const WavData& wav, std::string& error) {

@@ -4,11 +4,14 @@
 // WavWriter streams: the header is written first for the exact frame count a
 // render will make, so a size the format cannot hold is refused before any
 // audio is rendered, and blocks go to the file as they come instead of
-// piling up in memory.
+// piling up in memory. The file takes its name only once complete (see
+// OutputFile): a failed render leaves what was at the path as it was.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include "tools/vsthost/OutputFile.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,8 @@ uint32_t ChannelMaskFor(std::size_t channels);
 class WavWriter {
  public:
   WavWriter() = default;
-  // A writer that was not closed removes its half-written file.
-  ~WavWriter();
+  // A writer that was not closed drops its half-written file.
+  ~WavWriter() = default;
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
@@ -40,13 +43,12 @@ class WavWriter {
   bool Open(const std::string& path, std::size_t channels, uint32_t sampleRate, uint64_t frames, std::string& error);
   // One block: `frames` samples of every channel.
   bool Write(const float* const* channels, std::size_t frames, std::string& error);
-  // Fails unless every announced frame was written and reached the file.
+  // Fails unless every announced frame was written and reached the file;
+  // then the file takes the path's name.
   bool Close(std::string& error);
 
  private:
-  void Discard();
-  std::ofstream out_;
-  std::string path_;
+  OutputFile out_;
   std::size_t channels_ = 0;
   uint64_t frames_ = 0;
   uint64_t written_ = 0;

@@ -2,10 +2,12 @@
 //   vsthost info <lib>      what the plug-in says about itself
 //   vsthost render <lib>    MIDI (a file or a built-in phrase) to a WAV file
 //   vsthost check <lib>     a validation battery; exit status 0 only on PASS
+#include "tools/vsthost/CapturedOutput.h"
 #include "tools/vsthost/Checker.h"
 #include "tools/vsthost/InfoReport.h"
 #include "tools/vsthost/InputFile.h"
 #include "tools/vsthost/MidiFile.h"
+#include "tools/vsthost/OutputFile.h"
 #include "tools/vsthost/Phrase.h"
 #include "tools/vsthost/Renderer.h"
 
@@ -18,10 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,8 +66,11 @@ constexpr const char* kInfoHelp =
 
 constexpr const char* kRenderHelp =
     "usage: vsthost render <plugin.so> -o out.wav [options]\n"
-    "  -o, --output FILE     WAV file to write (32-bit float, one channel per plug-in output,\n"
-    "                        written as it renders; six outputs carry the 5.1 speaker mask)\n"
+    "  -o, --output FILE     WAV file to write (32-bit float, one channel per plug-in output; six\n"
+    "                        outputs carry the 5.1 speaker mask). It is written under a temporary\n"
+    "                        name beside FILE and takes its name only when the render succeeds: a\n"
+    "                        failed or interrupted render leaves FILE as it was. A device or FIFO\n"
+    "                        is written as a stream. FILE may not be the MIDI or a chunk file\n"
     "  --midi FILE           Standard MIDI File (format 0 or 1) to play; without it a built-in\n"
     "                        phrase plays: at 120 BPM the quarter notes C4 E4 G4 C5 G4 E4, then the\n"
     "                        chord C4 E4 G4 for two beats (4 s, velocity 100)\n"
@@ -78,10 +83,14 @@ constexpr const char* kRenderHelp =
     "  --save-chunk FILE     save the state chunk after rendering\n"
     "  --bank | --preset     chunk kind for --load-chunk/--save-chunk (default --bank)\n"
     "  --tail SECONDS        render this long after the last event (default 1)\n"
-    "  --input-tone HZ       feed a sine (level 0.5) into every input, for effects\n"
+    "  --length SECONDS      render exactly this long, without --tail; events after it are not\n"
+    "                        played\n"
+    "  --input-tone HZ       feed a sine (level 0.5) into every input, for effects (a plug-in\n"
+    "                        without inputs ignores it, and a notice says so)\n"
     "  --no-supply-idle      answer 0 when the plug-in asks whether the host supplies idle calls\n"
-    "Rendering stops after 600 s in any case; a render too long for a WAV file (4 GiB) is refused\n"
-    "before it starts.\n";
+    "Rendering stops after 600 s in any case: a MIDI file that lasts longer is refused unless\n"
+    "--length asks for less. A truncated MIDI file is refused. A render too long for a WAV file\n"
+    "(4 GiB) is refused before it starts.\n";
 
 constexpr const char* kCheckHelp =
     "usage: vsthost check [--quick] [--seed N] [--timeout SECONDS] [--in-process] <plugin.so>\n"
@@ -130,6 +139,7 @@ int RunInfo(const std::vector<std::string>& args) {
       return 0;
     }
     if (!a.empty() && a[0] == '-') return Fail("info: unknown option " + a);
+    if (!path.empty()) return Fail("info: two plug-ins given: " + path + " and " + a);
     path = a;
   }
   if (path.empty()) return Fail("info: no plug-in given");
@@ -187,6 +197,10 @@ int RunRender(const std::vector<std::string>& args) {
       if (!ParseNumber(value(), number) || !(number >= 0.0 && number <= kMaxRenderSeconds))
         return Fail("render: --tail wants seconds from 0 to 600");
       settings.tailSeconds = number;
+    } else if (a == "--length" && hasValue) {
+      if (!ParseNumber(value(), number) || !(number > 0.0 && number <= kMaxRenderSeconds))
+        return Fail("render: --length wants seconds above 0 and at most 600");
+      settings.lengthSeconds = number;
     } else if (a == "--input-tone" && hasValue) {
       if (!ParseNumber(value(), number) || !(number > 0.0 && number < settings.sampleRate / 2))
         return Fail("render: --input-tone wants a frequency below half the sample rate");
@@ -195,6 +209,8 @@ int RunRender(const std::vector<std::string>& args) {
       supplyIdle = false;
     } else if (!a.empty() && a[0] == '-') {
       return Fail("render: unknown option or missing value: " + a);
+    } else if (!path.empty()) {
+      return Fail("render: two plug-ins given: " + path + " and " + a);
     } else {
       path = a;
     }
@@ -204,16 +220,30 @@ int RunRender(const std::vector<std::string>& args) {
   if (settings.inputToneHz >= settings.sampleRate / 2)
     return Fail("render: --input-tone must stay below half the sample rate");
   if (const std::string why = CheckRenderSettings(settings); !why.empty()) return Fail("render: " + why);
+  // A render must never overwrite what it reads.
+  const std::pair<const std::string*, const char*> inputs[] = {
+      {&midi, "MIDI file"}, {&loadChunk, "chunk file"}, {&saveChunk, "chunk file"}};
+  for (const auto& [input, kind] : inputs) {
+    if (!input->empty() && SameExistingFile(output, *input))
+      return Fail("render: the output " + output + " is the " + kind + " " + *input);
+  }
+  if (!saveChunk.empty() && !midi.empty() && SameExistingFile(saveChunk, midi))
+    return Fail("render: the chunk file " + saveChunk + " is the MIDI file " + midi);
 
+  RemoveTemporariesOnInterrupt();
   std::string error;
   MidiSchedule schedule;
-  const auto maxFrames = static_cast<int64_t>(kMaxRenderSeconds * settings.sampleRate);
+  const double seconds = settings.lengthSeconds > 0.0 ? settings.lengthSeconds : kMaxRenderSeconds;
+  const auto maxFrames = static_cast<int64_t>(seconds * settings.sampleRate);
   if (!midi.empty()) {
     MidiSong song;
     if (!LoadMidiFile(midi, song, error)) return Fail(error);
-    if (song.truncated) std::cerr << "vsthost: warning: " << midi << " is truncated; playing what is there\n";
+    if (song.truncated) return Fail("render: " + midi + " is truncated (a track runs past the end of the file)");
     schedule = ScheduleMidi(song, settings.sampleRate, maxFrames);
-    if (schedule.dropped > 0) std::cerr << "vsthost: warning: " << schedule.dropped << " events after 600 s dropped\n";
+    // Cutting a song short is only done when asked for.
+    if (schedule.dropped > 0 && settings.lengthSeconds <= 0.0)
+      return Fail("render: " + midi + " lasts longer than the 600 s a render may last (" +
+                  std::to_string(schedule.dropped) + " events after it); --length SECONDS renders its start");
   } else {
     schedule = BuiltInPhrase(settings.sampleRate);
   }
@@ -228,6 +258,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (!plugin) return Fail(error);
   plugin->Host().SetSupplyIdle(supplyIdle);
   PrepareInstance(*plugin, settings);
+  if (settings.inputToneHz > 0.0 && plugin->NumInputs() <= 0)
+    std::cerr << "vsthost: notice: " << path << " has no inputs (an instrument): --input-tone is ignored\n";
   if (program >= 0) {
     if (program >= plugin->NumPrograms())
       return Fail("render: the plug-in has " + std::to_string(plugin->NumPrograms()) + " programs");
@@ -237,7 +269,12 @@ int RunRender(const std::vector<std::string>& args) {
   }
   if (!loadChunk.empty()) {
     if ((plugin->Flags() & effFlagsProgramChunks) == 0) return Fail("render: the plug-in does not use chunks");
-    if (plugin->SetChunk(preset, chunk) == 0)
+    VstIntPtr taken = 0;
+    // The plug-in's own words about a refused chunk may quote its binary
+    // bytes; the user gets one line of ours. Accepted, what it said is shown.
+    const std::string said = CaptureOutput([&] { taken = plugin->SetChunk(preset, chunk); });
+    if (taken != 0) std::cerr << said;
+    if (taken == 0)
       return Fail("render: the plug-in refused the " + std::string(preset ? "program" : "bank") + " chunk in " +
                   loadChunk);
   }
@@ -258,9 +295,9 @@ int RunRender(const std::vector<std::string>& args) {
   if (!saveChunk.empty()) {
     if ((plugin->Flags() & effFlagsProgramChunks) == 0) return Fail("render: the plug-in does not use chunks");
     const std::string data = plugin->GetChunk(preset);
-    std::ofstream out(saveChunk, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(data.data(), static_cast<std::streamsize>(data.size())))
-      return Fail("cannot write chunk file " + saveChunk);
+    OutputFile out;
+    if (!out.Open(saveChunk, error) || !out.Write(data.data(), data.size(), error) || !out.Commit(error))
+      return Fail(error);
   }
   plugin.reset();
   if (!wav.Close(error)) return Fail(error);
@@ -292,6 +329,8 @@ int RunCheckCommand(const std::vector<std::string>& args) {
       options.timeoutSeconds = static_cast<int>(whole);
     } else if (!a.empty() && a[0] == '-') {
       return Fail("check: unknown option or missing value: " + a);
+    } else if (!path.empty()) {
+      return Fail("check: two plug-ins given: " + path + " and " + a);
     } else {
       path = a;
     }
