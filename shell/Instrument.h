@@ -87,6 +87,12 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   virtual void ProcessWithEvents(int32_t frames);
   virtual void Process(int32_t frames);
   virtual void EnableEventInput(bool on);
+  // A load's hold on the event input: while any hold lasts the instrument
+  // takes no events, as with the input off. Holds nest and may come from
+  // several threads at once (two loads), so an ending load never opens the
+  // input under another that is still loading.
+  void HoldEventInput();
+  void ReleaseEventInput();
   virtual void AllNotesOffAndReset();
   virtual void HandleMidiMessage(const uint8_t* midi, bool testZone);
   virtual void SetSustain(int32_t channel, bool down);
@@ -177,6 +183,10 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   int32_t GetEndOutputChannel() const { return endOutput_; }
   int32_t GetTranspose() const { return transpose_.load(std::memory_order_relaxed); }
   bool IsEventInputEnabled() const { return eventInput_.load(std::memory_order_relaxed); }
+  // The input is on and no load holds it.
+  bool AcceptsEvents(std::memory_order order) const {
+    return eventInput_.load(order) && inputHolds_.load(order) == 0;
+  }
   bool GetReceiveModWheel() const { return receiveModWheel_.load(std::memory_order_relaxed); }
   bool GetReceiveAftertouch() const { return receiveAftertouch_.load(std::memory_order_relaxed); }
   bool GetReceiveSustain() const { return receiveSustain_.load(std::memory_order_relaxed); }
@@ -202,6 +212,10 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   const NoteC_c* GetKeyNote(int32_t key) const { return key >= 0 && key < kKeys ? &keyNote_[key] : nullptr; }
 
  protected:
+  // The input was just switched off or held: events handed in so far are
+  // dropped and the voices stopped by the audio thread before it renders
+  // again; returns once no event of the old input is being applied.
+  virtual void StopTakingEvents();
   // Work the parameter side leaves for the audio thread.
   enum PendingWork : uint32_t {
     kPendingClearKeys = 1u << 0,
@@ -300,6 +314,7 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   bool parameterPairState_ = true;
   int32_t parameterNumber_ = -1;
   std::atomic<bool> eventInput_{true};
+  std::atomic<int32_t> inputHolds_{0};
   int32_t frameOffset_ = 0;
   std::atomic<uint32_t> pendingWork_{0};
 };

@@ -78,7 +78,7 @@ void Instrument_c::ClearKeyTable() {
 }
 
 void Instrument_c::QueueMidiEvent(int32_t frame, const uint8_t* midi) {
-  if (!midi || !eventInput_.load(std::memory_order_acquire)) return;
+  if (!midi || !AcceptsEvents(std::memory_order_acquire)) return;
   // The block walk clamps the other end once it knows the block's length.
   HandedEvent handed;
   handed.event = TimedMidiEvent{std::max(frame, 0), midi[0], midi[1], midi[2]};
@@ -120,6 +120,19 @@ void Instrument_c::EnableEventInput(bool on) {
     return;
   }
   if (!eventInput_.exchange(false, std::memory_order_seq_cst)) return;
+  StopTakingEvents();
+}
+
+void Instrument_c::HoldEventInput() {
+  inputHolds_.fetch_add(1, std::memory_order_seq_cst);
+  StopTakingEvents();
+}
+
+void Instrument_c::ReleaseEventInput() {
+  inputHolds_.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void Instrument_c::StopTakingEvents() {
   // Events handed in so far belong to the old input; the audio thread drops
   // its list and stops this instrument's voices before it renders again.
   inputGeneration_.fetch_add(1, std::memory_order_acq_rel);
@@ -161,7 +174,7 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
       self.applying_.fetch_sub(1, std::memory_order_seq_cst);
     }
   } applying(*this);
-  if (!eventInput_.load(std::memory_order_seq_cst)) return;
+  if (!AcceptsEvents(std::memory_order_seq_cst)) return;
   RunPendingWork();
   const uint8_t status = midi[0];
   const int32_t s = status & 0xF0;

@@ -29,11 +29,11 @@ void InstrumentWithSeq_c::Setup(InstrumentShell_i* shell, int32_t index, int32_t
   chordMem_.StartNote(index, kBindingNote, false);
 }
 
-void InstrumentWithSeq_c::EnableEventInput(bool on) {
+void InstrumentWithSeq_c::StopTakingEvents() {
   // The caller may be a loading thread: the sounding notes are the audio
   // thread's, which ends them before it renders again.
-  if (!on) stepSeq_.RequestStop();
-  Instrument_c::EnableEventInput(on);
+  stepSeq_.RequestStop();
+  Instrument_c::StopTakingEvents();
 }
 
 float InstrumentWithSeq_c::GetStepSyncOffset(bool earlier, int32_t resolution) {

@@ -39,7 +39,6 @@ class InstrumentWithSeq_c : public Instrument_c {
   // Binds the instrument, then the arpeggiator to the shell (when the shell
   // offers StepSeqShell_i) and both modules to this instrument's set.
   void Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart) override;
-  void EnableEventInput(bool on) override;
   float GetStepSyncOffset(bool earlier, int32_t resolution) override;
   // Every held note-off, of any channel, goes through the chord memory into
   // the arpeggiator.
@@ -54,6 +53,9 @@ class InstrumentWithSeq_c : public Instrument_c {
   // The step value; voices keep the address.
   const float* GetStepValuePtr() const { return &stepValue_; }
   float GetStepValue() const { return stepValue_; }
+
+ protected:
+  void StopTakingEvents() override;
 
  private:
   // The shell's arpeggiator services; null when the shell has none.

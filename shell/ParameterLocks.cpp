@@ -21,9 +21,8 @@ ParameterLocks::ParameterLocks(Synth& synth, Hold hold)
 ParameterLocks::~ParameterLocks() {
   Release(taken_);
   if (lifeCycle_) synth_.GetLifeCycleLock().Leave();
-  for (int32_t j = first_; j < end_ && !reopen_.empty(); ++j) {
-    Instrument_c* part = Part(j);
-    if (part != nullptr && reopen_[static_cast<size_t>(j - first_)]) part->EnableEventInput(true);
+  for (int32_t j = first_; j < end_ && inputsHeld_; ++j) {
+    if (Instrument_c* part = Part(j)) part->ReleaseEventInput();
   }
 }
 
@@ -34,14 +33,11 @@ Instrument_c* ParameterLocks::Part(int32_t j) const {
 
 void ParameterLocks::Take() {
   if (hold_ == Hold::kLoad) {
-    // Before any lock: switching off waits for an event being applied.
-    reopen_.assign(static_cast<size_t>(end_ - first_), false);
+    // Before any lock: holding the input waits for an event being applied.
     for (int32_t j = first_; j < end_; ++j) {
-      Instrument_c* part = Part(j);
-      if (part == nullptr || !part->IsEventInputEnabled()) continue;
-      part->EnableEventInput(false);
-      reopen_[static_cast<size_t>(j - first_)] = true;
+      if (Instrument_c* part = Part(j)) part->HoldEventInput();
     }
+    inputsHeld_ = true;
     synth_.GetLifeCycleLock().Enter();
     lifeCycle_ = true;
   }

@@ -22,8 +22,9 @@
 // renders it again, and starts no note) and holds render lock A and the
 // parameter lock from its first write to its last, so no block renders, no
 // note starts, no change lands and no reader looks while the program is half
-// in. A load inside a load keeps the outer one's state: only the load that
-// switched an input off switches it on again.
+// in. The input is held rather than switched: holds nest, so neither a load
+// inside a load nor one on another thread opens the input while a load is
+// still under way, and a switch made elsewhere is left as it was.
 //
 // Order, for every thread that waits: the Synth lock, then the life-cycle
 // lock (AudioGate), then per instrument in index order render lock A before
@@ -33,7 +34,6 @@
 // update) find it held; nothing that holds an instrument's lock waits for it.
 
 #include <cstdint>
-#include <vector>
 
 class Instrument_c;
 class Synth;
@@ -72,6 +72,6 @@ class ParameterLocks {
   int32_t taken_ = 0;
   bool held_ = true;
   bool lifeCycle_ = false;
-  // kLoad: per part of the range, whether this load switched its input off.
-  std::vector<bool> reopen_;
+  // kLoad: this load holds the event input of every part of the range.
+  bool inputsHeld_ = false;
 };

@@ -63,7 +63,7 @@ class ProbedSynth : public ChunkSynth {
     std::array<Seen, kInstruments> now;
     for (int32_t i = 0; i < kInstruments; ++i) {
       Instrument_c& ins = InstrumentAt(i);
-      now[static_cast<size_t>(i)] = {ins.IsEventInputEnabled(), FreeForOthers(ins.GetRenderLockA()),
+      now[static_cast<size_t>(i)] = {ins.AcceptsEvents(std::memory_order_seq_cst), FreeForOthers(ins.GetRenderLockA()),
                                      FreeForOthers(ins.GetRenderLockB())};
     }
     return now;
@@ -166,6 +166,29 @@ TEST_F(LoadHoldTest, ANewTempoWaitsForABlockThatFindsTheParameterLocksFree) {
   Block(*synth, 32);
   EXPECT_EQ(synth->tempos, (std::vector<double>{140.0}));
   EXPECT_EQ(platform::BlockingLocksOnAudioThread(), before);
+}
+
+// Two loads at once (a host thread's and the idle side's): the one that ends
+// first must not open the input under the other, and a switch made outside
+// any load stays as it was.
+TEST_F(LoadHoldTest, OverlappingLoadsKeepTheInputClosedUntilTheLastEnds) {
+  auto synth = MakeProbed();
+  Instrument_c& ins = synth->InstrumentAt(0);
+  const auto open = [&] { return ins.AcceptsEvents(std::memory_order_seq_cst); };
+  ins.HoldEventInput();
+  ins.HoldEventInput();
+  EXPECT_FALSE(open());
+  ins.ReleaseEventInput();
+  EXPECT_FALSE(open());
+  ins.ReleaseEventInput();
+  EXPECT_TRUE(open());
+
+  ins.EnableEventInput(false);
+  ins.HoldEventInput();
+  ins.ReleaseEventInput();
+  EXPECT_FALSE(open());
+  ins.EnableEventInput(true);
+  EXPECT_TRUE(open());
 }
 
 }  // namespace
