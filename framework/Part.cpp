@@ -252,7 +252,10 @@ void Part_c::Activate() {
 }
 
 void Part_c::Deactivate() {
-  active_.store(false);
+  // An exchange, not a store: it reads the activation, so whatever the
+  // activating thread set up (delay lines) is seen by the thread that now
+  // frees it, which need not be the one that allocated.
+  active_.exchange(false);
   // The renderer raised busy before it re-checked active: once busy falls it
   // has left the part and will not enter again.
   while (busy_.load()) OsLib_c::SleepMs(5);

@@ -201,7 +201,9 @@ class Part_c : public PartGroup_c {
   float tempo_ = 120.0f;
   float tempoRecip_ = 1.0f / 120.0f;
   int32_t keyTrackCentre_ = 60;
-  bool ready_ = false;
+  // Set by the side that updates the part (a rate or tempo change, on the
+  // audio thread too) and read by parameter changes on any thread.
+  RelaxedAtomic<bool> ready_{false};
   bool noteActive_ = false;
   bool ownsSet_ = false;
   bool patchLinksSet_ = false;
