@@ -107,11 +107,13 @@ void Gator_c::ParameterChanged(int32_t set, int32_t index) {
 }
 
 void Gator_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
-  // The pattern texts are read here, on the thread that changed them and
-  // under its lock, never in the block: a text's storage is replaced when it
-  // changes. The block takes both patterns in one atomic word.
+  // The pattern texts are read here, on the side that changes parameters
+  // (under its lock), never in the block: a text's storage is replaced when
+  // it changes. Any change off the audio thread takes them, as an activation
+  // does, so a gate never plays patterns older than its set's. The block
+  // takes both patterns in one atomic word.
   const Parameter_c* p = currentParameters_;
-  if (p && (index == -1 || index == kPatternA || index == kPatternB) && !platform::IsAudioThread()) {
+  if (p && !platform::IsAudioThread()) {
     const uint32_t bits = PatternBits(p[kPatternA].GetTextPointer()) |
                           PatternBits(p[kPatternB].GetTextPointer()) << kSteps;
     patternBits_.store(bits);

@@ -311,7 +311,6 @@ TEST_P(LibraryStress, AudioAutomationLoadsEditorAndReadsRaceWithoutHarm) {
   stopAudio.store(true);
   audioThread.join();
 
-  fprintf(stderr, "STAT blocks %ld banks %d progs %d opens %d reads %d\n", audio.Blocks(), tally.bankLoads.load(), tally.programLoads.load(), tally.editorOpens.load(), tally.textReads.load());
   EXPECT_EQ(audio.NonFinite(), 0);
   EXPECT_GT(audio.Blocks(), 0);
   EXPECT_GT(tally.bankLoads.load(), 0);
