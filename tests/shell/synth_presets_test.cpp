@@ -307,6 +307,28 @@ TEST_F(PresetTest, LongNamesAreCutToTheFieldsTheyGoInto) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 28)), longName.substr(0, 27));
 }
 
+TEST_F(PresetTest, NamesAreCutBetweenCharactersNeverInsideOne) {
+  // 22 plain bytes, then "\u00e9" (2 bytes) across the host's 23-byte limit
+  // and "\u20ac" (3 bytes) across the file's 27-byte field.
+  const std::string prefix = "Warm Pad Layer Number ";
+  ASSERT_EQ(prefix.size(), 22u);
+  const std::string longName = prefix + "\xC3\xA9" + "ab" + "\xE2\x82\xAC" + "x";
+  const std::string dir = Dir("utf8");
+  Preset(dir + "/" + longName + ".fxp", 12);
+  auto synth = MakeChunk();
+  ASSERT_GT(synth->LoadPresetPath(dir.c_str(), false), 0);
+  char name[64];
+  std::memset(name, 'X', sizeof name);
+  ASSERT_TRUE(synth->getProgramNameIndexed(0, 0, name));
+  EXPECT_EQ(std::string(name), prefix);
+  const std::string saved = dir + "/saved.fxp";
+  synth->SavePresetFile(0, saved.c_str());
+  const std::vector<uint8_t> file = ReadFile(saved);
+  ASSERT_GT(file.size(), 60u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 28)), prefix + "\xC3\xA9" + "ab");
+  for (size_t i = 28 + prefix.size() + 4; i < 56; ++i) EXPECT_EQ(file[i], 0) << i;
+}
+
 TEST(PresetFormat, AcceptedCodesInEitherOrder) {
   synth_test::FakeHost host;
   synth_test::InstallHost(&host);
