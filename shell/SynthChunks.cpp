@@ -4,7 +4,10 @@
 // program slot (the per-instrument settings, indexed by slot), the single-set
 // rows by their keys, "TUN0" (tuning), then "PROG" per stored program and
 // "FXPG" per stored effect program, each wrapping the stored block. Reading
-// also takes "ECS1" into the controller table and skips "MID1".
+// also takes "ECS1" into the controller table and skips "MID1". A bank may
+// carry programs for more slots than this instrument has (banks of 128
+// programs): those are passed over. A "TUN0" that lands is handled as a
+// change of the whole tuning set: repaired, its file loaded, analysed.
 //
 // A chunk from the host is outside input: it is checked whole (every block
 // header against the bytes there, every id against the rows, every slot

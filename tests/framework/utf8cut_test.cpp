@@ -23,7 +23,7 @@ TEST(Utf8Cut, CutsAtTheLastWholeCharacterWithinTheLimit) {
       {"TwoByteWhole", "ab\xC3\xA9z", 4, "ab\xC3\xA9"},
       {"ThreeByteAfterLead", "a\xE2\x82\xAC", 2, "a"},
       {"ThreeByteAfterSecond", "a\xE2\x82\xAC", 3, "a"},
-      {"ThreeByteWhole", "a\xE2\x82\xAC" "b", 4, "a\xE2\x82\xAC"},
+      {"ThreeByteWhole", "a\xE2\x82\xAC\x62", 4, "a\xE2\x82\xAC"},
       {"FourByteAfterThird", "\xF0\x9F\x8E\xB9!", 3, ""},
       {"FourByteWhole", "\xF0\x9F\x8E\xB9!", 4, "\xF0\x9F\x8E\xB9"},
       // Not UTF-8 where it is cut: a run of continuation bytes is cut at the limit.

@@ -89,8 +89,7 @@ TEST_F(ChunkDamageTest, DamagedChunksAreRefusedWithTheirMessageAndChangeNothing)
     std::string box;  // the message; empty when the chunk loads
     int32_t level;    // instrument 0's Level after a load
   };
-  const std::string pastTheEnd =
-      "Bank Load Error|format mismatch SYG0 Order 0 Size " + std::to_string(bank.size() + 4);
+  const std::string pastTheEnd = "Bank Load Error|format mismatch SYG0 Order 0 Size " + std::to_string(bank.size() + 4);
   const Case cases[] = {
       // Programs without a whole block: they used to pass as a program of defaults.
       {"OneByte", true, Bytes({'Y'}), "Load Error|format mismatch ???Y Order 0", 0},
@@ -115,8 +114,7 @@ TEST_F(ChunkDamageTest, DamagedChunksAreRefusedWithTheirMessageAndChangeNothing)
       {"ShortZeroSlack", true, Join({good, std::vector<uint8_t>(3, 0)}), {}, 73},
       // Banks.
       {"BankOneByte", false, Bytes({1}), "Bank Load Error|format mismatch ???? Order 0 Size 1", 0},
-      {"BankZeroFilled", false, std::vector<uint8_t>(64, 0), "Bank Load Error|format mismatch ???? Order 0 Size 0",
-       0},
+      {"BankZeroFilled", false, std::vector<uint8_t>(64, 0), "Bank Load Error|format mismatch ???? Order 0 Size 0", 0},
       {"BankPresetFile", false, PresetFile(good), "Bank Load Error|format mismatch KncC Order 1749241926 Size 0", 0},
       {"BankSizeNegative", false, WithSizeWord(bank, 0xFFFFFFF0u),
        "Bank Load Error|format mismatch SYG0 Order 0 Size -16", 0},
