@@ -4,11 +4,8 @@
 // tuning table is damaged or names a tuning file. Every chunk is built by
 // hand from the block layout.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,27 +175,15 @@ TEST_F(ChunkDamageTest, BankOfMoreProgramsThanSlotsLoadsTheSlotsThereAre) {
 
 class TuningChunkTest : public ChunkDamageTest {
  protected:
-  void SetUp() override {
-    ChunkDamageTest::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/dravo_tunbank_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(folder_.c_str());
-    ChunkDamageTest::TearDown();
-  }
+  // A file in the fixture's temporary folder.
   std::string WriteFile(const std::string& name, const std::string& text) {
-    const std::string path = folder_ + "/" + name;
+    const std::string path = root_ + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f) {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);
     }
-    files_.push_back(path);
     return path;
   }
   // Where the 129 entries of the tuning table lie in a bank: inside the
@@ -229,9 +214,6 @@ class TuningChunkTest : public ChunkDamageTest {
     }
     return text;
   }
-
-  std::string folder_;
-  std::vector<std::string> files_;
 };
 
 TEST_F(TuningChunkTest, DamagedTableInABankIsRepairedAndSavedBackRepaired) {
