@@ -1,5 +1,6 @@
 #include "shell/ChunkWalk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/MemC.h"
@@ -14,34 +15,41 @@ int32_t ReadWord(const uint8_t* p) {
 
 }  // namespace
 
-ChunkWalk::ChunkWalk(const void* data, int32_t bytes, bool zeroSizeEnds)
-    : data_(static_cast<const uint8_t*>(data)),
-      bytes_(data != nullptr && bytes > 0 ? bytes : 0),
-      zeroSizeEnds_(zeroSizeEnds) {}
+ChunkWalk::ChunkWalk(const void* data, int32_t bytes)
+    : data_(static_cast<const uint8_t*>(data)), bytes_(data != nullptr && bytes > 0 ? bytes : 0) {}
+
+bool ChunkWalk::RestIsZero() const {
+  for (int32_t i = offset_; i < bytes_; ++i) {
+    if (data_[i] != 0) return false;
+  }
+  return true;
+}
 
 ChunkWalk::Step ChunkWalk::Next(ChunkBlock* block) {
   const int32_t left = bytes_ - offset_;
-  if (left == 0 || (left < kHeaderBytes && zeroSizeEnds_)) return kEnd;
+  if (blocks_ > 0 && RestIsZero()) return kEnd;
+  *block = ChunkBlock{};
+  const uint8_t* at = data_ + offset_;
+  block->data = at;
+  block->offset = offset_;
   if (left < kHeaderBytes) {
-    // A bank is whole blocks: a stub after the last one is a cut block.
-    *block = ChunkBlock{};
+    // A cut header: the id as far as it is there names it in the message.
+    uint8_t id[4] = {};
+    if (left > 0) std::memcpy(id, at, static_cast<size_t>(std::min(left, 4)));
+    block->id = ReadWord(id);
     block->size = left;
-    block->offset = offset_;
     return kBroken;
   }
-  const uint8_t* at = data_ + offset_;
   block->id = ReadWord(at);
   block->size = ReadWord(at + 4);
   block->index = ReadWord(at + 8);
-  block->data = at;
-  block->offset = offset_;
   if (block->index < 0) {
     block->index = ~block->index;
     block->size = static_cast<int32_t>(UnscrambleChunkSize(static_cast<uint32_t>(block->size)));
   }
-  if (block->size == 0 && zeroSizeEnds_) return kEnd;
   if (block->size < kHeaderBytes || block->size % 4 != 0 || block->size > left) return kBroken;
   offset_ += block->size;
+  ++blocks_;
   return kBlock;
 }
 

@@ -4,11 +4,14 @@
 // A block starts with three little-endian words: id, size (whole block, this
 // header included) and index. A negative index marks a block written with a
 // complemented index and a scrambled size word; the walk hands out the plain
-// index and size. A program's walk ends quietly when fewer than 12 bytes are
-// left or at a size word of 0 (the zero slack older programs carry); a bank is
-// whole blocks, so there a stub of fewer than 12 bytes is broken. Either
-// walk stops as broken at a block whose size is below 12, not a multiple of 4
-// or beyond the bytes left.
+// index and size. A chunk may end in zero bytes (the slack of a stored
+// program sized by an upper bound, a host's zero-filled buffer), so after at
+// least one whole block a rest of nothing but zero bytes ends the walk; a
+// rest that holds anything else is a cut or damaged block. A chunk without a
+// single whole block is broken: an empty, cut or zero-filled chunk must not
+// pass for a program whose every value is the default. The walk stops as
+// broken at a block whose size is below 12, not a multiple of 4 or beyond
+// the bytes left.
 #pragma once
 
 #include <cstdint>
@@ -26,17 +29,18 @@ class ChunkWalk {
   static constexpr int32_t kHeaderBytes = 12;
   enum Step { kBlock, kEnd, kBroken };
 
-  // zeroSizeEnds: a size word of 0 ends the walk (programs) instead of
-  // breaking it (banks).
-  ChunkWalk(const void* data, int32_t bytes, bool zeroSizeEnds);
-  // kBlock fills *block; kBroken fills what the header said.
+  ChunkWalk(const void* data, int32_t bytes);
+  // kBlock fills *block; kBroken fills what the header said (the words that
+  // are there, for the message).
   Step Next(ChunkBlock* block);
 
  private:
   const uint8_t* data_;
   int32_t bytes_;
   int32_t offset_ = 0;
-  bool zeroSizeEnds_;
+  int32_t blocks_ = 0;
+
+  bool RestIsZero() const;
 };
 
 // Writes a little-endian word (a header field patched after the block).

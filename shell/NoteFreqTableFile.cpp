@@ -18,6 +18,7 @@ namespace {
 constexpr int64_t kNoteSaturation = 1000000;
 constexpr double kCentsSaturation = 1.0e7;
 constexpr double kOctavesPerCent = 0.00083333333333333;  // 1/1200
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -85,10 +86,14 @@ struct NoteFreqTable_c::LineFeed {
   float* table;
   bool allAccepted = true;
   bool continuing = false;
+  bool first = true;
 
   void Piece(const char* text, int32_t n) {
     const bool skip = continuing;
     continuing = (n >= kLineBufferSize - 1);
+    // Editors that save UTF-8 may put a byte-order mark before the first line.
+    if (first && std::strncmp(text, kByteOrderMark, sizeof kByteOrderMark - 1) == 0) text += sizeof kByteOrderMark - 1;
+    first = false;
     if (skip) return;
     int32_t note = 0;
     float frequency = 0.0f;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/Utf8Cut.h"
+
 namespace presetfile {
 namespace {
 
@@ -47,7 +49,7 @@ bool Build(int32_t uniqueId, const char* name, const void* chunk, int32_t n, std
   PutBig(out, 20, 1);
   PutBig(out, 24, 1);
   // The name field keeps its terminating zero: longer names are cut.
-  const size_t length = name != nullptr ? strnlen(name, kNameBytes - 1) : 0;
+  const size_t length = Utf8CutLength(name, kNameBytes - 1);
   if (length > 0) std::memcpy(out.data() + kNameOffset, name, length);
   PutBig(out, kSizeOffset, static_cast<uint32_t>(n));
   std::memcpy(out.data() + kHeaderBytes, chunk, static_cast<size_t>(n));

@@ -4,7 +4,10 @@
 // program slot (the per-instrument settings, indexed by slot), the single-set
 // rows by their keys, "TUN0" (tuning), then "PROG" per stored program and
 // "FXPG" per stored effect program, each wrapping the stored block. Reading
-// also takes "ECS1" into the controller table and skips "MID1".
+// also takes "ECS1" into the controller table and skips "MID1". A bank may
+// carry programs for more slots than this instrument has (banks of 128
+// programs): those are passed over. A "TUN0" that lands is handled as a
+// change of the whole tuning set: repaired, its file loaded, analysed.
 //
 // A chunk from the host is outside input: it is checked whole (every block
 // header against the bytes there, every id against the rows, every slot
@@ -187,24 +190,23 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
 
 bool Synth::CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
                            ChunkBlock* bad) const {
-  ChunkWalk walk(data, bytes, false);
+  ChunkWalk walk(data, bytes);
   ChunkBlock block;
   ChunkBlock inner;
-  for (int32_t blocks = 0;; ++blocks) {
+  for (;;) {
+    // The walk refuses a bank without a single whole block.
     const ChunkWalk::Step step = walk.Next(&block);
-    if (step == ChunkWalk::kEnd) {
-      // A bank without a single block is nothing to load.
-      if (blocks == 0) *bad = ChunkBlock{};
-      return blocks > 0;
-    }
+    if (step == ChunkWalk::kEnd) return true;
     bool sound = step == ChunkWalk::kBlock;
     const int64_t index = block.index;
     if (!sound) {
     } else if (block.id == kProgId) {
-      sound =
-          index + firstProgram < programs_.Count() && !FindBadProgramBlock(block.data + 12, block.size - 12, 0, &inner);
+      // A program for a slot this instrument does not have is passed over
+      // (SetProgramChunk answers 0): banks of 128 programs load their first.
+      sound = index + firstProgram >= programs_.Count() ||
+              !FindBadProgramBlock(block.data + 12, block.size - 12, 0, &inner);
     } else if (block.id == kEffectProgId) {
-      sound = index + firstEffect < effectPrograms_.Count() &&
+      sound = index + firstEffect >= effectPrograms_.Count() ||
               !FindBadProgramBlock(block.data + 12, block.size - 12, 1, &inner);
     } else if (block.id == kInstrumentSettingsId) {
       sound = synGloIns_.GetParaSet() != nullptr && index + firstProgram < config_.programSlots;
@@ -228,18 +230,28 @@ int32_t Synth::ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgr
                              bool skipTables) {
   ChunkBlock bad;
   if (!CheckBankChunk(data, bytes, firstProgram, firstEffect, skipTables, &bad)) return 0;
-  ChunkWalk walk(data, bytes, false);
+  ChunkWalk walk(data, bytes);
   ChunkBlock block;
   while (walk.Next(&block) == ChunkWalk::kBlock) {
+    // Slots beyond the tables were passed over by the check.
+    const int64_t program = int64_t{block.index} + firstProgram;
+    const int64_t effect = int64_t{block.index} + firstEffect;
     if (block.id == kProgId) {
-      SetProgramChunk(block.index + firstProgram, block.data + 12, block.size - 12);
+      if (program < programs_.Count()) {
+        SetProgramChunk(static_cast<int32_t>(program), block.data + 12, block.size - 12);
+      }
     } else if (block.id == kEffectProgId) {
-      SetEffectProgramChunk(block.index + firstEffect, block.data + 12, block.size - 12);
+      if (effect < effectPrograms_.Count()) {
+        SetEffectProgramChunk(static_cast<int32_t>(effect), block.data + 12, block.size - 12);
+      }
     } else if (block.id == kInstrumentSettingsId) {
       synGloIns_.GetParaSet()->ReadChunk(block.data, block.size, block.index + firstProgram);
     } else if (block.id == kTuningId) {
       if (!skipTables && noteFreqTable_.GetParaSet() != nullptr) {
         noteFreqTable_.GetParaSet()->ReadChunk(block.data, block.size, 0);
+        // The whole set changed: the table is repaired, the named file
+        // loaded and the octave and step derived again before any note.
+        noteFreqTable_.ParameterChanged(0, -1);
       }
     } else if (block.id == kAssignmentsId) {
       if (!skipTables && ecs2_.GetParaSet() != nullptr) {

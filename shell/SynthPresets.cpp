@@ -21,6 +21,7 @@
 #include "framework/ModuleFile.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
+#include "framework/Utf8Cut.h"
 #include "shell/ParameterLocks.h"
 #include "shell/PresetFile.h"
 #include "shell/QueueCommand.h"
@@ -104,7 +105,7 @@ bool Synth::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text)
   }
   FileList_c* list = GetProgramList(GetEditInstrument());
   const char* name = list != nullptr ? list->GetItemName(index) : nullptr;
-  std::snprintf(text, kProgramNameChars + 1, "%s", name != nullptr ? name : "unknown");
+  CopyUtf8Cut(text, kProgramNameChars + 1, name != nullptr ? name : "unknown");
   return true;
 }
 
@@ -115,7 +116,7 @@ void Synth::setProgramName(char* name) {
   if (row == nullptr || row->sharedSet == nullptr) return;
   const int32_t edit = GetEditInstrument();
   char cut[kProgramNameChars + 1];
-  std::snprintf(cut, sizeof cut, "%s", name);
+  CopyUtf8Cut(cut, sizeof cut, name);
   {
     const ParameterLocks values(*this, ParameterLocks::Hold::kValues, GetStorageKind(row->sharedSet), edit);
     row->sharedSet->SetText(edit, 1, cut);

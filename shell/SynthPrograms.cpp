@@ -3,9 +3,12 @@
 // slot's storage kind), captured from the live sets or received from the
 // host, a bank or a preset file, and applied back into the sets.
 //
-// A program is checked whole before anything changes: a block that is cut,
-// mis-sized or of an id no row of the product has refuses the program with
-// "format mismatch" and leaves the slot and the sets as they were.
+// A program is checked whole before anything changes: a chunk without a
+// whole block (empty, cut in its first header, zero-filled, a file handed
+// over as a chunk), a block that is cut, mis-sized or of an id no row of the
+// product has, or anything but zero bytes after the last block refuses the
+// program with "format mismatch" and leaves the slot and the sets as they
+// were.
 //
 // Threads: the host's main thread or the idle side. A program lands in an
 // instrument as one load (ParameterLocks.h): event input off, render lock A
@@ -44,7 +47,7 @@ int32_t Synth::FindProgramRow(int32_t kind, int32_t id, int32_t index) const {
 }
 
 bool Synth::FindBadProgramBlock(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const {
-  ChunkWalk walk(data, bytes, true);
+  ChunkWalk walk(data, bytes);
   ChunkBlock block;
   for (;;) {
     const ChunkWalk::Step step = walk.Next(&block);
@@ -189,7 +192,7 @@ void Synth::ReadProgramChunk(int32_t slot, int32_t kind) {
       r->sharedSet->ResetSet(slot);
     }
   }
-  ChunkWalk walk(data, bytes, true);
+  ChunkWalk walk(data, bytes);
   ChunkBlock block;
   while (walk.Next(&block) == ChunkWalk::kBlock) {
     const int32_t row = FindProgramRow(kind, block.id, block.index);

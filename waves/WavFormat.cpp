@@ -3,7 +3,8 @@
 // points come from "smpl" (first loop) or, when no "smpl" set them, from the
 // first entry of an "slnt" play list through the "cue " table. Every field is
 // read inside its chunk; odd-sized chunks are followed by their pad byte,
-// or directly by the next chunk when the writer left the pad byte out.
+// or directly by the next chunk when the writer left the pad byte out (told
+// by a known chunk id whose size fits the file at the unpadded position).
 #include <algorithm>
 #include <vector>
 
@@ -154,14 +155,24 @@ int32_t ReadPlayList(ByteSource& s, const ChunkView& c, const std::vector<CuePoi
   return 0;
 }
 
-// Four printable characters: what a chunk id looks like.
-bool HoldsChunkId(ByteSource& s, uint64_t offset) {
+// Ids of chunks that WAV writers put in a "WAVE" form.
+constexpr const char* kKnownIds[] = {"fmt ", "data", "cue ", "smpl", "slnt", "LIST", "fact", "inst",
+                                     "plst", "bext", "JUNK", "junk", "PAD ", "FLLR", "id3 ", "ID3 ",
+                                     "acid", "cart", "DISP", "iXML", "afsp", "levl", "umid"};
+
+// Whether a chunk a writer really put there starts at offset: a known id
+// whose declared size fits in the file. Four printable bytes alone are no
+// sign: the tail of an id and its size word often read as such.
+bool HoldsKnownChunk(ByteSource& s, uint64_t offset) {
   char id[4];
+  uint32_t declared = 0;
   if (!detail::ReadId(s, offset, id)) return false;
-  for (char c : id) {
-    if (c < 0x20 || c > 0x7E) return false;
+  if (!detail::ReadU32(s, ChunkView{offset + 4, s.Size()}, 0, false, declared)) return false;
+  if (offset + 8 + declared > s.Size()) return false;
+  for (const char* known : kKnownIds) {
+    if (detail::SameId(id, known)) return true;
   }
-  return true;
+  return false;
 }
 
 int32_t Walk(ByteSource& s, DecodedSample& out) {
@@ -211,7 +222,8 @@ int32_t Walk(ByteSource& s, DecodedSample& out) {
     uint64_t next = body + declared + (declared & 1u);
     // Some writers leave out the pad byte after an odd-sized chunk: then the
     // next id starts one byte earlier than the padded position.
-    if ((declared & 1u) != 0 && !HoldsChunkId(s, next) && HoldsChunkId(s, body + declared)) next = body + declared;
+    if ((declared & 1u) != 0 && !HoldsKnownChunk(s, next) && HoldsKnownChunk(s, body + declared))
+      next = body + declared;
     if (next > size) {
       if (haveFmt && haveData) return 0;
       // Only the pad byte of the last chunk missing: the chunks simply ended.

@@ -255,6 +255,24 @@ TEST_F(ProgramsTest, CurrentProgramIsNotConverted) {
   EXPECT_EQ(G(117), 1);
 }
 
+TEST_F(ProgramsTest, BankOf128ProgramsLoadsTheFirstIntoTheOneInstrument) {
+  // A bank written for 128 program slots: "PROG" 0 to 127, each wrapping a
+  // current program that differs in its mix.
+  std::vector<uint8_t> bank;
+  for (int32_t p = 0; p < 128; ++p) {
+    OldGlobals program;
+    program.detune = -1;
+    program.genMix = 300 + p;
+    const std::vector<uint8_t> block = Block("PROG", p, GlobalsBlock(program));
+    bank.insert(bank.end(), block.begin(), block.end());
+  }
+  AEffect* e = dravo->getAeffect();
+  EXPECT_EQ(e->dispatcher(e, effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), bank.data(), 0.0f),
+            static_cast<VstIntPtr>(bank.size()));
+  EXPECT_EQ(G(84), 300);
+  EXPECT_EQ(G(4), -1);
+}
+
 TEST_F(ProgramsTest, EveryProgramChangeClearsEnvelopeScalingAndSpreadsTheChoruses) {
   OldGlobals current;
   current.detune = -1;

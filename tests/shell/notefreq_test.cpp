@@ -161,6 +161,20 @@ TEST_F(NoteFreqTest, FilesWithWindowsLineEndsLoad) {
   EXPECT_NEAR(F(70), 440.0f * std::pow(2.0f, 110.0f / 1200), 1e-3f);
 }
 
+TEST_F(NoteFreqTest, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  // Saved as UTF-8 with a byte-order mark: the first line is a note line too.
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string path = WriteFile("bom.TUN", bom + "note 69 = 7000\r\nnote 72 = 7300\r\n");
+  EXPECT_TRUE(table_.LoadTunFile(path.c_str()));
+  EXPECT_NEAR(F(69), 466.1638f, 1e-2f);
+  EXPECT_NEAR(F(72), 554.3653f, 1e-2f);
+  // The same from memory; the mark counts only at the very start.
+  const float before70 = F(70);
+  EXPECT_TRUE(Load(bom + "note 60 = 6100\n" + bom + "note 70 = 6900\n"));
+  EXPECT_NEAR(F(60), 277.1826f, 1e-2f);
+  EXPECT_EQ(F(70), before70);
+}
+
 TEST_F(NoteFreqTest, AFileThatDoesNotOpenIsAFailureAndChangesNothing) {
   const std::vector<float> before(table_.GetFrequencyTable(), table_.GetFrequencyTable() + 129);
   EXPECT_FALSE(table_.LoadTunFile((folder_ + "/missing.tun").c_str()));

@@ -290,21 +290,36 @@ TEST_F(PresetTest, BankFromAnotherMachineFindsItsPresetsUnderTheLocalRoot) {
   EXPECT_STREQ(name, "x");
 }
 
-TEST_F(PresetTest, LongNamesAreCutToTheFieldsTheyGoInto) {
-  const std::string dir = Dir("long");
-  const std::string longName = "A Program Name Far Longer Than Any Field";
-  Preset(dir + "/" + longName + ".fxp", 12);
-  auto synth = MakeChunk();
-  ASSERT_GT(synth->LoadPresetPath(dir.c_str(), false), 0);
-  char name[64];
-  std::memset(name, 'X', sizeof name);
-  ASSERT_TRUE(synth->getProgramNameIndexed(0, 0, name));
-  EXPECT_EQ(std::string(name), longName.substr(0, 23));
-  const std::string saved = dir + "/saved.fxp";
-  synth->SavePresetFile(0, saved.c_str());
-  const std::vector<uint8_t> file = ReadFile(saved);
-  ASSERT_GT(file.size(), 60u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 28)), longName.substr(0, 27));
+TEST_F(PresetTest, LongNamesAreCutToTheFieldsTheyGoIntoBetweenCharacters) {
+  // The host's limit is 23 bytes, the file's name field 27.
+  const std::string prefix = "Warm Pad Layer Number ";  // 22 bytes
+  const struct {
+    const char* name;
+    std::string program;
+    std::string host;
+    std::string file;
+  } cases[] = {
+      {"Plain", "A Program Name Far Longer Than Any Field", "A Program Name Far Long", "A Program Name Far Longer T"},
+      // "\u00e9" (2 bytes) across the host's limit, "\u20ac" (3 bytes) across the field's.
+      {"Utf8", prefix + "\xC3\xA9" + "ab" + "\xE2\x82\xAC" + "x", prefix, prefix + "\xC3\xA9" + "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = Dir(c.name);
+    Preset(dir + "/" + c.program + ".fxp", 12);
+    auto synth = MakeChunk();
+    ASSERT_GT(synth->LoadPresetPath(dir.c_str(), false), 0);
+    char name[64];
+    std::memset(name, 'X', sizeof name);
+    ASSERT_TRUE(synth->getProgramNameIndexed(0, 0, name));
+    EXPECT_EQ(std::string(name), c.host);
+    const std::string saved = dir + "/saved.fxp";
+    synth->SavePresetFile(0, saved.c_str());
+    const std::vector<uint8_t> file = ReadFile(saved);
+    ASSERT_GT(file.size(), 60u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 28)), c.file);
+    for (size_t i = 28 + c.file.size(); i < 56; ++i) EXPECT_EQ(file[i], 0) << i;
+  }
 }
 
 TEST(PresetFormat, AcceptedCodesInEitherOrder) {

@@ -210,6 +210,37 @@ TEST(DamagedFiles, OddChunkWithoutItsPadByteBeforeTheFormat) {
   EXPECT_EQ(ReadWav(padded.data(), padded.size(), s), 2);
 }
 
+TEST(DamagedFiles, OddDataWithoutItsPadByteKeepsTheLoopThatFollows) {
+  // The padded position of "smpl" after an odd "data" reads "mpl" and the
+  // low byte of its size (60: '<'): four printable bytes, yet no chunk.
+  const struct {
+    const char* name;
+    uint16_t bits;
+    Bytes data;
+    bool padded;
+  } cases[] = {
+      {"Unpadded8Bit", 8, Bytes{128, 200, 60, 128, 255}, false},
+      {"Unpadded24Bit", 24, Bytes{0, 0, 0, 0xFF, 0xFF, 0x7F, 0, 0, 0x80}, false},
+      {"Padded8Bit", 8, Bytes{128, 200, 60, 128, 255}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes data = {'d', 'a', 't', 'a'};
+    PutLe32(data, static_cast<uint32_t>(c.data.size()));
+    Append(data, c.data);
+    if (c.padded) data.push_back(0);
+    const Bytes file =
+        Riff({Chunk("fmt ", FmtBody(1, 1, 22050, c.bits), false), data, Chunk("smpl", SmplBody(1, 1000, 5000), false)});
+    DecodedSample s;
+    const int32_t frames = static_cast<int32_t>(c.data.size() / (c.bits / 8));
+    EXPECT_EQ(ReadWav(file.data(), file.size(), s), frames);
+    EXPECT_EQ(s.frames, frames);
+    EXPECT_TRUE(s.loopFromFile);
+    EXPECT_EQ(s.loopStart, 1000);
+    EXPECT_EQ(s.loopEnd, 5000);
+  }
+}
+
 // A frame count in "COMM" beyond the sound data is refused before anything
 // is allocated.
 TEST(DamagedFiles, AiffFrameCountBeyondTheData) {
