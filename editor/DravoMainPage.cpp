@@ -20,7 +20,7 @@
 namespace {
 
 constexpr CCoord kPadSize = 40;
-constexpr int32_t kShowPageCommand = 94;
+constexpr int32_t kMainShowPageCommand = 94;
 constexpr int32_t kNextProgramCommand = 15;
 constexpr int32_t kPreviousProgramCommand = 16;
 
@@ -143,7 +143,7 @@ void DravoEditor_c::BuildMainPage(CViewContainer* frame) {
     AddMenuPlain(frame, kMainMenuColour, 581 + i, 219 + 86 * i, 217, 64, 11, true, true, 0, kCenterText);
   }
   for (const PageLink& link : kPageLinks) {
-    AddTouchArea(frame, link.slot, kShowPageCommand, -1, link.page, link.x, link.y, link.width, link.height, false);
+    AddTouchArea(frame, link.slot, kMainShowPageCommand, -1, link.page, link.x, link.y, link.width, link.height, false);
   }
   AddPlusMinusDisplay(frame, 961, 21, 262, false);
   AddPlusMinusDisplay(frame, 614, 110, 262, false);

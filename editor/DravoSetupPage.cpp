@@ -6,7 +6,7 @@
 namespace {
 
 constexpr CColor kBlack{0, 0, 0, 255};
-constexpr const char* kPresetTypes[] = {"*.FXP", nullptr};
+constexpr const char* kSetupPresetTypes[] = {"*.FXP", nullptr};
 constexpr const char* kTuningTypes[] = {"*.TUN", nullptr};
 
 }  // namespace
@@ -17,7 +17,7 @@ void DravoEditor_c::BuildSetupPage(CViewContainer* frame) {
   AddTextEdit(frame, kVersionText, 30, 44, 150, 12, kBlack, 0, kLeftText, false, false);
   SetControlEnabled(kVersionText, false);
   AddParameterLabel(frame, 965, 30, 84, 116, 13);
-  AddFileDialogButton(frame, 966, "Set Startup Preset", "FXP format", kPresetTypes, "Velmot 3 Preset", 0, 150, 82, 36,
+  AddFileDialogButton(frame, 966, "Set Startup Preset", "FXP format", kSetupPresetTypes, "Velmot 3 Preset", 0, 150, 82, 36,
                       17);
   InitEdit(kKnobModeParameter);
   AddPlusMinusDisplay(frame, 634, 30, 124, true);

@@ -16,7 +16,7 @@ constexpr int kStereo = 1;
 constexpr int kStereoToMono = 2;  // a stereo zone summed into a mono write
 
 constexpr float kMinStep = 0.0001f;
-constexpr float kMinSampleRate = 22000.0f;
+constexpr float kLoopMinSampleRate = 22000.0f;
 
 }  // namespace
 
@@ -84,7 +84,7 @@ inline void RecomputeLoop(R& r) {
 // may also move the loop points (every 16 ticks while held), the crossfade
 // only moves the loop-stream cursors on.
 template <bool kPlainPart, class R>
-inline void Tick(R& r) {
+inline void LoopTick(R& r) {
   const float gain = r.zoneGain * dsp::ClampSample(*r.amp++);
   r.modStep = dsp::OctaveCurve(Generator_c::ClampPitch(*r.pitch++)) * r.baseStep;
   r.outScale = static_cast<float>(gain / r.modStep);
@@ -122,7 +122,7 @@ inline bool PlainKernel(R& r) {
   float yPrevL = r.left.Cubic(r.previous);
   float yPrevR = kTwo ? r.right.Cubic(r.previous) : 0.0f;
   do {
-    if ((r.tick & 7) == 0) Tick<true>(r);
+    if ((r.tick & 7) == 0) LoopTick<true>(r);
     ++r.tick;
     --r.frames;
     const float in = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
@@ -177,7 +177,7 @@ inline void CrossfadeKernel(R& r) {
   if ((r.tick & 7) != 0) weights();
   do {
     if ((r.tick & 7) == 0) {
-      Tick<false>(r);
+      LoopTick<false>(r);
       weights();
     }
     ++r.tick;
@@ -268,7 +268,7 @@ void SamLoop_c::SetLoopEndStream(const float* loopEnd, bool loopStreamsPresent) 
 
 void SamLoop_c::CheckReady() {
   Part_c::CheckReady();
-  ready_ = ready_ && part_ && ampStream_ && pitchStream_ && paraSet_ && sampleRate_ > kMinSampleRate;
+  ready_ = ready_ && part_ && ampStream_ && pitchStream_ && paraSet_ && sampleRate_ > kLoopMinSampleRate;
 }
 
 void SamLoop_c::StartNote(int32_t set, Note_c note, bool flag) {

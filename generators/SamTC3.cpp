@@ -14,7 +14,7 @@ namespace {
 
 // A head always moves forward: a pitch or FM factor at or below zero
 // becomes this small step.
-constexpr double kMinStep = 0.0001;
+constexpr double kSamplerMinStep = 0.0001;
 
 }  // namespace
 
@@ -42,12 +42,12 @@ struct SamTC3_c::Run {
 namespace {
 
 template <bool kTwoHeads, class R>
-inline void Tick(R& r) {
+inline void SamplerTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++) * r.sampleGain;
   double s = dsp::OctaveCurve(Generator_c::ClampPitch(*r.pitch++)) * r.pitchStep;
   const double time = (static_cast<double>(dsp::ClampSample(*r.timeMod++)) + 1.0) * r.timeStep;
   if constexpr (kTwoHeads) r.fadeIncrement = static_cast<float>((s - time) / r.period);
-  if (s <= 0.0) s = kMinStep;
+  if (s <= 0.0) s = kSamplerMinStep;
   r.step = s;
 }
 
@@ -63,7 +63,7 @@ inline bool SingleHead(R& r, double lim) {
   int32_t tick = r.tick;
   int32_t left = r.left;
   while (a < lim && left > 0) {
-    if ((tick & 7) == 0) Tick<false>(r);
+    if ((tick & 7) == 0) SamplerTick<false>(r);
     ++tick;
     --left;
     const float y = r.data.Linear(a);
@@ -103,7 +103,7 @@ inline bool TwoHeads(R& r) {
   int32_t tick = r.tick;
   int32_t left = r.left;
   while (a < limit && b < limit && l >= 0.0 && l <= 1.0 && left > 0) {
-    if ((tick & 7) == 0) Tick<true>(r);
+    if ((tick & 7) == 0) SamplerTick<true>(r);
     ++tick;
     --left;
     const float ya = r.data.Linear(a);
@@ -312,7 +312,7 @@ bool SamTC3_c::RenderCopy(int32_t frames, int32_t copy) {
   r.pitch = pitchStream_;
   r.timeMod = auxStream_;
   r.gain = 0.0f;
-  r.step = kMinStep;
+  r.step = kSamplerMinStep;
   r.fadeIncrement = fadeIncrement_;
   r.tick = 0;
   r.left = std::clamp(frames, 0, kMaxFrames);

@@ -36,7 +36,7 @@ using namespace dravo_glo;
 constexpr int32_t kFirstEnvelopeId = 44;
 constexpr int32_t kFirstOscillatorId = 52;
 constexpr int32_t kFirstTimeSamplerId = 56;
-constexpr int32_t kFirstWavetableId = 60;
+constexpr int32_t kProgramFirstWavetableId = 60;
 constexpr int32_t kFirstClassicFilterId = 66;
 constexpr int32_t kFirstSaturationId = 70;
 constexpr int32_t kFirstBalanceId = 80;
@@ -164,7 +164,7 @@ void Dravo_c::UpgradeLegacyProgram() {
   for (int32_t layer = mix ? 0 : 1; layer < 2; ++layer) {
     if (Part_c* p = VoiceModule(kFirstOscillatorId + layer)) p->SetInt(s0, OscAnalog4_c::kSpread, spread);
     if (Part_c* p = VoiceModule(kFirstTimeSamplerId + layer)) p->SetInt(s0, SamTC3_c::kSpread, spread);
-    if (Part_c* p = VoiceModule(kFirstWavetableId + layer)) p->SetInt(s0, SamWT_c::kSpread, spread);
+    if (Part_c* p = VoiceModule(kProgramFirstWavetableId + layer)) p->SetInt(s0, SamWT_c::kSpread, spread);
   }
 
   // 6: the older mix of layers 1 and 2 as two volumes in 0.2 dB steps.

@@ -55,7 +55,7 @@ constexpr FilterCopy kFilterCopies[] = {
     {FilterMoogSI_c::kKeyTrack, FilterFree_c::kKeyTrack},
 };
 
-constexpr int32_t kRacks = 3;
+constexpr int32_t kReactionRacks = 3;
 
 // The selector (0..3) of a rack-X type parameter, -1 for any other.
 int32_t RackXSelector(int32_t number) {
@@ -170,7 +170,7 @@ void Dravo_c::FollowFilterSettings(const Change& c) {
 }
 
 void Dravo_c::FollowFlangerInversion(const Change& c) {
-  for (int32_t rack = 0; rack < kRacks; ++rack) {
+  for (int32_t rack = 0; rack < kReactionRacks; ++rack) {
     VariatorInst_c* flanger = instrument_.GetRack(rack).Module(kFlanger);
     if (flanger == nullptr || !(c.All() || c.Is(flanger, Flanger2_c::kInvertFeedback))) continue;
     flanger->SetInt(c.set, Flanger2_c::kInvertWet, flanger->GetInt(c.set, Flanger2_c::kInvertFeedback));

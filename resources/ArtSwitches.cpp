@@ -14,7 +14,7 @@ namespace art {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
+constexpr double kSwitchPi = 3.14159265358979;
 
 // One button image in (x, y, w, h): a small rounded key with an LED and an
 // optional caption.
@@ -107,7 +107,7 @@ void WaveIcon(cairo_t* cr, int wave, double x, double y, double w, double h) {
     case 0:
       for (int i = 0; i <= 20; ++i) {
         const double t = i / 20.0;
-        cairo_line_to(cr, left + t * (right - left), mid - std::sin(t * 2 * kPi) * (mid - top));
+        cairo_line_to(cr, left + t * (right - left), mid - std::sin(t * 2 * kSwitchPi) * (mid - top));
       }
       break;
     case 1:
@@ -281,7 +281,7 @@ bool DrawSwitches(const std::string& folder) {
                                                 {110, 150, 230}, {110, 150, 230}, {110, 150, 230}};
                   static const char* const kLabel[] = {"1", "2", "1", "2", "1", "4", "6"};
                   for (int k = 0; k < 7; ++k) {
-                    cairo_arc(cr, 6, 12 * k + 6, 5.5, 0, 2 * kPi);
+                    cairo_arc(cr, 6, 12 * k + 6, 5.5, 0, 2 * kSwitchPi);
                     SetColour(cr, kSource[k]);
                     cairo_fill_preserve(cr);
                     SetColour(cr, {12, 13, 15});

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr char kModeEntries[] = "Off      Learn    Clear    Clear AllLoad     Save     Rest.Fact";
+constexpr char kLearnModeEntries[] = "Off      Learn    Clear    Clear AllLoad     Save     Rest.Fact";
 constexpr char kSlotModeEntries[] = "Unused    Normal    Relative ARelative BRelative C";
-static_assert(sizeof(kModeEntries) - 1 == 7 * 9);
+static_assert(sizeof(kLearnModeEntries) - 1 == 7 * 9);
 static_assert(sizeof(kSlotModeEntries) - 1 == 5 * 10);
 
 constexpr int32_t kLargestNumber = 999999999;
@@ -53,7 +53,7 @@ void ECS2_c::SetupGlobalParameters(ParaSet_c** shared) {
     auto p = [&s](int32_t i) -> Parameter_c& { return *s.GetParameter(0, i); };
     p(kVersion).DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
     p(kOnOff).DefineOffOn("On/Off", 0);
-    p(kMode).DefineList("Mode", "", 0, 6, 9, 0, kModeEntries, nullptr);
+    p(kMode).DefineList("Mode", "", 0, 6, 9, 0, kLearnModeEntries, nullptr);
     p(3).DefineNumeric("Glo Reserved0", "", 0.0f, 0, 1, 0, 0, 0);
     p(4).DefineNumeric("Glo Reserved1", "", 0.0f, 0, 1, 0, 0, 0);
     p(5).DefineOffOn("Glo Reserved Sw0", 0);

@@ -6,13 +6,13 @@
 #include "shell/SynGloIns.h"
 
 namespace {
-constexpr float kInv127 = 0.007874016f;
+constexpr float kControllerScale = 0.007874016f;
 }  // namespace
 
 void Instrument_c::ControlChange(int32_t channel, int32_t controller, int32_t value) {
   // Raw bytes arrive here; a data byte above 127 is damaged input.
   const int32_t v7 = std::clamp(value, 0, 127);
-  const float d = static_cast<float>(v7) * kInv127;
+  const float d = static_cast<float>(v7) * kControllerScale;
   const float e = 2.0f * d - 1.0f;
   int32_t pairValue = 0;
   switch (controller) {

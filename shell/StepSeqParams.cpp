@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int32_t kModeWidth = 8;
-constexpr char kModeEntries[] =
+constexpr int32_t kOpModeWidth = 8;
+constexpr char kOpModeEntries[] =
     "Off     Mod-OnlyUp      Down    Up/Down Up/Down+Down/Up Down/Up+Random  Chord   AsPlayed";
-static_assert(sizeof(kModeEntries) - 1 == 11 * kModeWidth);
+static_assert(sizeof(kOpModeEntries) - 1 == 11 * kOpModeWidth);
 
 // Entry v - 1 is resolution v; triplets and dotted values as in the note-value lists.
 constexpr int32_t kResolutionWidth = 5;
@@ -39,7 +39,7 @@ void StepSeq_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   auto p = [&s](int32_t i) -> Parameter_c& { return *s.GetParameter(0, i); };
   p(kVersion).DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
   p(kOnOff).DefineOffOn("On/Off", 1);
-  p(kOpMode).DefineList("Op.Mode", "", kModeOff, kModeAsPlayed, kModeWidth, kModeOff, kModeEntries, nullptr);
+  p(kOpMode).DefineList("Op.Mode", "", kModeOff, kModeAsPlayed, kOpModeWidth, kModeOff, kOpModeEntries, nullptr);
   p(kResolution)
       .DefineList("Resolution", "Notes", kMinResolution, kMaxResolution, kResolutionWidth, kDefaultResolution,
                   kResolutionEntries, nullptr);

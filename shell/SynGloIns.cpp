@@ -13,9 +13,9 @@ static_assert(sizeof(kChokeEntries) - 1 == 13 * 3);
 static_assert(sizeof(kChokeAliases) - 1 == 13 * 3);
 
 // "link" (-1: the down range follows the up range), then 0..24 semitones.
-constexpr char kPitchBendDownEntries[] =
+constexpr char kInsPitchBendDownEntries[] =
     "link  0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15  16  17  18  19  20  21  22  23  24 ";
-static_assert(sizeof(kPitchBendDownEntries) - 1 == 26 * 4);
+static_assert(sizeof(kInsPitchBendDownEntries) - 1 == 26 * 4);
 
 constexpr int32_t kOutputEntryWidth = 3;
 
@@ -97,7 +97,7 @@ void SynGloIns_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   p(kVeloHi).DefineNumeric("Velo Hi", "", 0.0f, 1, 127, 0, 127, 0);
   p(kNoteFade).DefineNumeric("Note Fade", "", 0.0f, -24, 24, 0, 0, 0);
   p(kVeloFade).DefineNumeric("Velo Fade", "", 0.0f, -127, 127, 0, 0, 0);
-  p(kPitchBendDown).DefineList("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kPitchBendDownEntries, nullptr);
+  p(kPitchBendDown).DefineList("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kInsPitchBendDownEntries, nullptr);
   p(kReceiveModWheel).DefineOffOn("Receive Mod Wheel", 1);
   p(kReceivePitchwheel).DefineOffOn("Receive Pitchwheel", 1);
   p(kReceiveAftertouch).DefineOffOn("Receive Aftertouch", 1);

@@ -38,7 +38,7 @@ constexpr int32_t kInstrumentSettingsId = ParaSet_c::MakeTypeId("SYG1");
 constexpr int32_t kTuningId = ParaSet_c::MakeTypeId("TUN0");
 constexpr int32_t kAssignmentsId = ParaSet_c::MakeTypeId("ECS1");
 constexpr int32_t kMidiId = ParaSet_c::MakeTypeId("MID1");
-constexpr size_t kMessageBytes = 321;
+constexpr size_t kChunkMessageBytes = 321;
 
 // The buffer chunks are handed out in, made once.
 bool MakeOutBuffer(std::unique_ptr<uint8_t[]>& buffer) {
@@ -165,7 +165,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (!CheckBankChunk(data, byteSize, 0, 0, false, &bad)) {
       char id[5];
       ChunkIdText(bad.id, id);
-      char text[kMessageBytes];
+      char text[kChunkMessageBytes];
       std::snprintf(text, sizeof text, "format mismatch %s Order %ld Size %ld", id, static_cast<long>(bad.index),
                     static_cast<long>(bad.size));
       OsLib_c::ErrorBox("Bank Load Error", text);

@@ -20,8 +20,8 @@ constexpr VstIntPtr kWheelValue = VstFourCC("Whee");
 // Navigation keys (VST virtual key codes) and the editor commands they give.
 constexpr int32_t kKeyLeft = 11;
 constexpr int32_t kKeyRight = 13;
-constexpr int32_t kCommandNextProgram = 15;
-constexpr int32_t kCommandPreviousProgram = 16;
+constexpr int32_t kEditorCommandNextProgram = 15;
+constexpr int32_t kEditorCommandPreviousProgram = 16;
 
 }  // namespace
 
@@ -133,11 +133,11 @@ void Synth::WriteReadoutRange(int32_t readout, int32_t hostIndex, int32_t displa
 
 bool Synth::HandleNavigationKey(int32_t key) {
   if (key == kKeyLeft) {
-    HandleEditorCommand(kCommandPreviousProgram, 0, 0, nullptr);
+    HandleEditorCommand(kEditorCommandPreviousProgram, 0, 0, nullptr);
     return true;
   }
   if (key == kKeyRight) {
-    HandleEditorCommand(kCommandNextProgram, 0, 0, nullptr);
+    HandleEditorCommand(kEditorCommandNextProgram, 0, 0, nullptr);
     return true;
   }
   return false;

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int32_t kTextBytes = Synth::kParameterTextChars + 1;
+constexpr int32_t kParameterTextBytes = Synth::kParameterTextChars + 1;
 
 void WriteHostText(char* out, const char* text) {
-  std::snprintf(out, kTextBytes, "%s", text != nullptr ? text : "");
+  std::snprintf(out, kParameterTextBytes, "%s", text != nullptr ? text : "");
 }
 
 }  // namespace
@@ -86,11 +86,11 @@ void Synth::getParameterLabel(VstInt32 index, char* label) {
     return;
   }
   label[0] = 0;
-  target.owner->GetUnit(target.instrument, target.number, label, kTextBytes);
+  target.owner->GetUnit(target.instrument, target.number, label, kParameterTextBytes);
 }
 
 void Synth::getParameterDisplay(VstInt32 index, char* text) {
-  GetParameterDisplayText(index, text, kTextBytes);
+  GetParameterDisplayText(index, text, kParameterTextBytes);
 }
 
 void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length) {

@@ -36,7 +36,7 @@ constexpr const char* kPlaceholder = "empty";
 constexpr uint32_t kAfterBankMs = 1000;
 constexpr uint32_t kAfterOpenMs = 1500;
 constexpr int32_t kLastBank = 126;
-constexpr int32_t kFirstProductRow = 2;
+constexpr int32_t kFirstProductModuleRow = 2;
 
 bool CopyWhole(char* out, int32_t size, const char* text) {
   const size_t n = std::strlen(text);
@@ -110,9 +110,9 @@ bool Synth::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text)
 }
 
 void Synth::setProgramName(char* name) {
-  if (name == nullptr || moduleTable_.GetRowCount() <= kFirstProductRow) return;
+  if (name == nullptr || moduleTable_.GetRowCount() <= kFirstProductModuleRow) return;
   HostCallScope call(*this);
-  const ModuleRow* row = moduleTable_.GetRow(kFirstProductRow);
+  const ModuleRow* row = moduleTable_.GetRow(kFirstProductModuleRow);
   if (row == nullptr || row->sharedSet == nullptr) return;
   const int32_t edit = GetEditInstrument();
   char cut[kProgramNameChars + 1];
@@ -121,7 +121,7 @@ void Synth::setProgramName(char* name) {
     const ParameterLocks values(*this, ParameterLocks::Hold::kValues, GetStorageKind(row->sharedSet), edit);
     row->sharedSet->SetText(edit, 1, cut);
   }
-  if (Part_c* first = moduleTable_.GetModule(kFirstProductRow, 0)) UpdateEditorParametersOf(first, 1, edit, true);
+  if (Part_c* first = moduleTable_.GetModule(kFirstProductModuleRow, 0)) UpdateEditorParametersOf(first, 1, edit, true);
 }
 
 void Synth::HandleProgramRecord(const HoldData_c& record) {

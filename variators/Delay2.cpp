@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+constexpr int32_t kDelayTick = VariatorBase_c::kStepFrames;
 constexpr int32_t kSineMask = Delay2_c::kSineSize - 1;
 // Level of the alternating fill that keeps the loop off denormal numbers.
-constexpr float kFillLevel = 1e-7f;
+constexpr float kDelayFillLevel = 1e-7f;
 // The DC blocker ahead of the low-pass: a fixed, very slow one-pole.
 constexpr float kDcBlock = 0.0001f;
 
@@ -127,7 +127,7 @@ void Delay2_c::ClearState() {
   taps_.left = taps_.right = 0.0;
   taps_.leftSpeed = taps_.rightSpeed = 0.0;
   taps_.write = length + length / 2;
-  dsp::FillAlternating(line_.Line(0), length, kFillLevel);
+  dsp::FillAlternating(line_.Line(0), length, kDelayFillLevel);
 }
 
 double Delay2_c::DelaySeconds() {
@@ -155,7 +155,7 @@ void Delay2_c::DeriveFromParameters() {
   const float hz = note > kNoteValueOff ? NoteValueToHz(note) : p[kModRate].GetReal();
   // Table entries per tick; whole cycles are dropped so one wrap per tick
   // keeps the phase inside the table at any tempo.
-  const double increment = std::fmod(static_cast<double>(hz) * kSineSize / rate * kTick, kSineSize);
+  const double increment = std::fmod(static_cast<double>(hz) * kSineSize / rate * kDelayTick, kSineSize);
   lfoIncrement_ = std::isfinite(increment) && increment > 0.0 ? static_cast<float>(increment) : 0.0f;
   depth_ = p[kModDepth].GetReal();
   feedback_ = p[kFeed].GetReal() * 0.5f;
@@ -216,33 +216,33 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   float low = lowState_;
   float high = highState_;
 
-  for (int32_t start = 0; start < frames; start += kTick) {
+  for (int32_t start = 0; start < frames; start += kDelayTick) {
     const auto i = static_cast<int32_t>(phase);
     const float f = phase - static_cast<float>(i);
     const double s = ((1.0f - f) * sine[i] + f * sine[(i + 1) & kSineMask]) * depth;
     // Targets eight frames ahead, where the taps stand at the end of the tick.
-    const double ahead = static_cast<double>(w) + kTick;
+    const double ahead = static_cast<double>(w) + kDelayTick;
     const double targetL = ahead - (1.0 + s) * d;
     const double targetR = ahead - (1.0 - s) * d;
     if (seat) {
       seat = false;
-      posL = targetL - kTick;
-      posR = targetR - kTick;
+      posL = targetL - kDelayTick;
+      posR = targetR - kDelayTick;
     }
     speedL = dsp::GlideReadSpeed(targetL, posL);
     speedR = dsp::GlideReadSpeed(targetR, posR);
     // A tick cut short by the block's end counts its frames; once they add up
     // past a whole tick, one advance is skipped so the LFO keeps its rate.
     const int32_t remaining = frames - start;
-    if (remaining < kTick) partial += kTick - remaining;
+    if (remaining < kDelayTick) partial += kDelayTick - remaining;
     phase += lfoIncrement;
-    if (partial > kTick) {
+    if (partial > kDelayTick) {
       phase -= lfoIncrement;
-      partial -= kTick;
+      partial -= kDelayTick;
     }
     if (phase >= static_cast<float>(kSineSize)) phase -= static_cast<float>(kSineSize);
 
-    const int32_t end = std::min(start + kTick, frames);
+    const int32_t end = std::min(start + kDelayTick, frames);
     for (int32_t k = start; k < end; ++k) {
       const float yL = dsp::ReadRing(line, mask, posL);
       const float yR = dsp::ReadRing(line, mask, posR);

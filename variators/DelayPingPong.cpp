@@ -10,7 +10,7 @@
 namespace {
 
 enum Line : int32_t { kCentreLeft = 0, kCentreRight = 1, kLoopLeft = 2, kLoopRight = 3 };
-constexpr float kFillLevel = 1e-7f;
+constexpr float kPingPongFillLevel = 1e-7f;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ void DelayPingPong_c::Resume() {
 
 void DelayPingPong_c::ClearState() {
   for (int32_t i = 0; i < 4; ++i)
-    if (float* line = lines_.Line(i)) dsp::FillAlternating(line, lines_.Length(), kFillLevel);
+    if (float* line = lines_.Line(i)) dsp::FillAlternating(line, lines_.Length(), kPingPongFillLevel);
 }
 
 double DelayPingPong_c::LineSeconds(int32_t timeIndex, int32_t syncIndex) {

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int32_t kTick = VariatorBase_c::kStepFrames;
-constexpr float kFillLevel = 1e-7f;
-// The write index steps back by kPullBack x L once it reaches kPullAt x L.
-constexpr int32_t kPullAt = 16;
-constexpr int32_t kPullBack = 14;
+constexpr int32_t kStereoDelayTick = VariatorBase_c::kStepFrames;
+constexpr float kStereoDelayFillLevel = 1e-7f;
+// The write index steps back by kStereoDelayPullBack x L once it reaches kStereoDelayPullAt x L.
+constexpr int32_t kStereoDelayPullAt = 16;
+constexpr int32_t kStereoDelayPullBack = 14;
 
 }  // namespace
 
@@ -91,7 +91,7 @@ void DelayStereo_c::Resume() {
 
 void DelayStereo_c::ClearState() {
   for (int32_t i = 0; i < 2; ++i)
-    if (float* line = lines_.Line(i)) dsp::FillAlternating(line, lines_.Length(), kFillLevel);
+    if (float* line = lines_.Line(i)) dsp::FillAlternating(line, lines_.Length(), kStereoDelayFillLevel);
   highLeft_ = highRight_ = lowLeft_ = lowRight_ = 0.0f;
 }
 
@@ -151,7 +151,7 @@ void DelayStereo_c::Process(int32_t frames) {
                            [this](int32_t n, const variator::EffectBlock& io) {
                              // Stepping back between blocks keeps the index below 16 L + one piece.
                              const int32_t length = lines_.Length();
-                             taps_.StepBack(kPullAt * length, kPullBack * length);
+                             taps_.StepBack(kStereoDelayPullAt * length, kStereoDelayPullBack * length);
                              const bool seat = TakeResetRequest();
                              ForOutputPolicy([&](auto out) { Dispatch<decltype(out)>(n, io, seat); });
                            });
@@ -197,19 +197,19 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
   float lowL = lowLeft_;
   float lowR = lowRight_;
 
-  for (int32_t start = 0; start < frames; start += kTick) {
-    const double ahead = static_cast<double>(w) + kTick;
+  for (int32_t start = 0; start < frames; start += kStereoDelayTick) {
+    const double ahead = static_cast<double>(w) + kStereoDelayTick;
     const double targetL = ahead - delayL;
     const double targetR = ahead - delayR;
     if (seat) {
       seat = false;
-      posL = targetL - kTick;
-      posR = targetR - kTick;
+      posL = targetL - kStereoDelayTick;
+      posR = targetR - kStereoDelayTick;
     }
     speedL = dsp::GlideReadSpeed(targetL, posL);
     speedR = dsp::GlideReadSpeed(targetR, posR);
 
-    const int32_t end = std::min(start + kTick, frames);
+    const int32_t end = std::min(start + kStereoDelayTick, frames);
     for (int32_t k = start; k < end; ++k) {
       const float xL = dsp::ClampSample(inL[k]);
       const float xR = dsp::ClampSample(inR[k]);

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int32_t kTick = VariatorBase_c::kStepFrames;
-constexpr float kFillLevel = 1e-7f;
-constexpr int32_t kPullAt = 16;
-constexpr int32_t kPullBack = 14;
+constexpr int32_t kFlangerTick = VariatorBase_c::kStepFrames;
+constexpr float kFlangerFillLevel = 1e-7f;
+constexpr int32_t kFlangerPullAt = 16;
+constexpr int32_t kFlangerPullBack = 14;
 
 // -1 at phase 0, +1 at one half, -1 at one.
 float Triangle(float phase) {
@@ -64,7 +64,7 @@ void Flanger2_c::AllocateLines(float rate) {
   // target and the neighbour it interpolates with, so no sweep reads wrapped
   // data at any rate.
   const auto sweep = static_cast<int32_t>(0.085f * rate);
-  const int64_t frames = 2 + 2 * static_cast<int64_t>(sweep) + kTick + 1;
+  const int64_t frames = 2 + 2 * static_cast<int64_t>(sweep) + kFlangerTick + 1;
   if (!lines_.Resize(dsp::PowerOfTwoAtLeast(frames))) return;
   mask_ = lines_.Length() - 1;
   ClearState();
@@ -87,8 +87,8 @@ void Flanger2_c::Resume() {
 
 void Flanger2_c::ClearState() {
   if (!lines_.Present()) return;
-  dsp::FillAlternating(lines_.Line(0), lines_.Length(), kFillLevel);
-  dsp::FillAlternating(lines_.Line(1), lines_.Length(), -kFillLevel);
+  dsp::FillAlternating(lines_.Line(0), lines_.Length(), kFlangerFillLevel);
+  dsp::FillAlternating(lines_.Line(1), lines_.Length(), -kFlangerFillLevel);
 }
 
 void Flanger2_c::DeriveFromParameters() {
@@ -105,7 +105,7 @@ void Flanger2_c::DeriveFromParameters() {
   const SyncNoteValue note = p[kRateNote].GetInt();
   const float hz = note > kNoteValueOff ? NoteValueToHz(note) : p[kModRate].GetReal();
   // Cycles per tick; whole cycles are dropped so one wrap per tick suffices.
-  const double increment = std::fmod(static_cast<double>(hz) / sampleRate_ * kTick, 1.0);
+  const double increment = std::fmod(static_cast<double>(hz) / sampleRate_ * kFlangerTick, 1.0);
   phaseIncrement_ = std::isfinite(increment) && increment > 0.0 ? static_cast<float>(increment) : 0.0f;
 }
 
@@ -123,7 +123,7 @@ void Flanger2_c::Process(int32_t frames) {
                            [this](int32_t n, const variator::EffectBlock& io) {
                              ForOutputPolicy([&](auto out) { Kernel<decltype(out)>(n, io); });
                              const int32_t length = lines_.Length();
-                             taps_.StepBack(kPullAt * length, kPullBack * length);
+                             taps_.StepBack(kFlangerPullAt * length, kFlangerPullBack * length);
                            });
 }
 
@@ -148,7 +148,7 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   float phase = phase_;
   float triL = leftTriangle_;
 
-  for (int32_t start = 0; start < frames; start += kTick) {
+  for (int32_t start = 0; start < frames; start += kFlangerTick) {
     float shifted = phase + offset;
     if (shifted > 1.0f) shifted -= 1.0f;
     triL = Triangle(phase);
@@ -161,7 +161,7 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     const float leftPan = (panDepth * triL + 1.0f) * wet;
     const float rightPan = (1.0f - panDepth * triL) * wet;
 
-    const int32_t end = std::min(start + kTick, frames);
+    const int32_t end = std::min(start + kFlangerTick, frames);
     for (int32_t k = start; k < end; ++k) {
       const float xL = dsp::ClampSample(inL[k]);
       const float xR = dsp::ClampSample(inR[k]);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+constexpr int32_t kGateTick = VariatorBase_c::kStepFrames;
 // Step lengths 1/1 (value 1) .. 1/32T (value 17), five characters each.
 constexpr char kNoteEntries[] = " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T";
 static_assert(sizeof(kNoteEntries) - 1 == 5 * (Gator_c::kLastNote - Gator_c::kFirstNote + 1));
@@ -184,7 +184,7 @@ void Gator_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   int32_t current = currentStep_;
   float* outL = io.outLeft;
   float* outR = io.outRight;
-  for (int32_t start = 0; start < frames; start += kTick) {
+  for (int32_t start = 0; start < frames; start += kGateTick) {
     if (stepping) {
       const double at = (start + 1 + position) / step + kLookAhead;
       const int32_t p = static_cast<int32_t>(dsp::PositiveMod(std::trunc(at), kSteps));
@@ -199,7 +199,7 @@ void Gator_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
       // A settled glide decays by 0.8 a frame: kept off denormal numbers.
       slope[c] = dsp::FlushDenormal(slope[c]);
     }
-    const int32_t end = std::min(start + kTick, frames);
+    const int32_t end = std::min(start + kGateTick, frames);
     for (int32_t i = start; i < end; ++i) {
       Out::Put(outL, dsp::ClampSample(io.inLeft[i]) * gain[0]);
       Out::Put(outR, dsp::ClampSample(io.inRight[i]) * gain[1]);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+constexpr int32_t kFilterTick = VariatorBase_c::kStepFrames;
 // The band limit b - 0.02 b^3 and where it turns (1 / sqrt (0.06)).
 constexpr double kBandCurve = 0.02;
 constexpr double kBandTurn = 4.08248290463863;
@@ -120,11 +120,11 @@ void GloFil_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   double f = frequency_;
   const float* in[2] = {io.inLeft, io.inRight};
   float* out[2] = {io.outLeft, io.outRight};
-  for (int32_t start = 0; start < frames; start += kTick) {
+  for (int32_t start = 0; start < frames; start += kFilterTick) {
     const double p = QuarterOctave(depth * sweep_.Tick(frames - start));
     const double p2 = p * p;
     f = std::clamp(p2 * p2 * scale, kMinFrequency, kMaxFrequency);
-    const int32_t end = std::min(start + kTick, frames);
+    const int32_t end = std::min(start + kFilterTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         Channel& m = state[c];

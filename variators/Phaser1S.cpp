@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kTick = VariatorBase_c::kStepFrames;
+constexpr int32_t kPhaserTick = VariatorBase_c::kStepFrames;
 // The input enters the chain at 1/20; the mix gain (2 - wet) x 10 brings
 // the dry part back to unity at "Phaser Wet" 0.
 constexpr float kInputScale = 0.05f;
@@ -141,11 +141,11 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float gain = outputGain_;
   const float* in[2] = {io.inLeft, io.inRight};
   float* out[2] = {io.outLeft, io.outRight};
-  for (int32_t start = 0; start < frames; start += kTick) {
+  for (int32_t start = 0; start < frames; start += kPhaserTick) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
     const float g[2] = {gLeft_, gRight_};
-    const int32_t end = std::min(start + kTick, frames);
+    const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         dry[c] = dsp::ClampSample(in[c][i]) * kInputScale;

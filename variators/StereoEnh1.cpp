@@ -10,7 +10,7 @@
 namespace {
 
 // Level of the alternating fill that keeps the lines off denormal numbers.
-constexpr float kFillLevel = 1e-7f;
+constexpr float kEnhancerFillLevel = 1e-7f;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void StereoEnh1_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
 
 void StereoEnh1_c::ClearState() {
   if (!lines_.Present()) return;
-  for (int32_t i = 0; i < 2; ++i) dsp::FillAlternating(lines_.Line(i), lines_.Length(), kFillLevel);
+  for (int32_t i = 0; i < 2; ++i) dsp::FillAlternating(lines_.Line(i), lines_.Length(), kEnhancerFillLevel);
   writeIndex_ = 0;
 }
 

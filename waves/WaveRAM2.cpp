@@ -3,7 +3,7 @@
 #include <string>
 
 namespace {
-const char* const kLoadFailed = "File Error - Load failed";
+const char* const kZoneLoadFailed = "File Error - Load failed";
 // "Alt Mode" entries, 7 characters each.
 const char* const kAltModeEntries = "CyclingRandom Random+";
 constexpr int32_t kAltModeWidth = 7;
@@ -266,7 +266,7 @@ void WaveRAM2_c::HandleFilename(int32_t zone, bool all) {
   if (all) loopFromFile_ = false;
   const bool ok = LoadZone(0, zone, path.c_str());
   loopFromFile_ = loopFromFile;
-  if (!ok) OsLib_c::ErrorBox(kLoadFailed, path.c_str());
+  if (!ok) OsLib_c::ErrorBox(kZoneLoadFailed, path.c_str());
   SendSummary();
 }
 

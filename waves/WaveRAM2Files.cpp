@@ -11,7 +11,7 @@
 #include "waves/WaveRAM2.h"
 
 namespace {
-const char* const kStepExtensions[] = {"aif", "wav", "Q9W", "Q9X", nullptr};
+const char* const kZoneStepExtensions[] = {"aif", "wav", "Q9W", "Q9X", nullptr};
 }  // namespace
 
 void WaveRAM2_c::ClearZones(int32_t set) {
@@ -69,7 +69,7 @@ bool WaveRAM2_c::StepZoneSampleFile(bool forward, int32_t zone) {
   GetTextString(0, ZoneParam(zone, kFilename), path);
   if (path.empty()) return false;
   char next[kPathSize];
-  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize)) return false;
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kZoneStepExtensions, kStepCapacity, kPathSize)) return false;
   SetText(0, ZoneParam(zone, kFilename), next);
   return true;
 }

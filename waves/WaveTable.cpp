@@ -9,9 +9,9 @@
 #include "waves/SampleSaveNames.h"
 
 namespace {
-const char* const kLoadFailed = "File Error - Load failed";
-const char* const kSaveFailed = "File Error - Save failed";
-const char* const kStepExtensions[] = {"aif", "wav", "Q9W", nullptr};
+const char* const kTableLoadFailed = "File Error - Load failed";
+const char* const kTableSaveFailed = "File Error - Save failed";
+const char* const kTableStepExtensions[] = {"aif", "wav", "Q9W", nullptr};
 // One sine period over 128 points: 2 pi / 128.
 constexpr float kSineStep = 0.04908738521234052f;
 }  // namespace
@@ -90,7 +90,7 @@ void WaveTable_c::ParameterChanged(int32_t set, int32_t index) {
       if (path.empty()) {
         ResetToSine(set);
       } else if (loadFiles_ && !LoadSource(set, path.c_str())) {
-        OsLib_c::ErrorBox(kLoadFailed, path.c_str());
+        OsLib_c::ErrorBox(kTableLoadFailed, path.c_str());
       }
     }
     if (all || index == kStartFrame) {
@@ -114,7 +114,7 @@ bool WaveTable_c::StepSampleFile(bool forward) {
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
   char next[kPathSize];
-  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kStepExtensions, kStepCapacity, kPathSize)) return false;
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kTableStepExtensions, kStepCapacity, kPathSize)) return false;
   SetText(0, kFilename, next);
   return true;
 }
@@ -130,13 +130,13 @@ float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
   trimmed.CopyFrom(source_);
   trimmed.Crop(start, end);
   if (trimmed.SaveWav(path) <= 0) {
-    OsLib_c::ErrorBox(kSaveFailed, path);
+    OsLib_c::ErrorBox(kTableSaveFailed, path);
     return -1.0f;
   }
   paraSet_->SetText(0, kFilename, path);
   paraSet_->SetNormalised(0, kStartFrame, 0.0f);
   paraSet_->SetNormalised(0, kEndFrame, 1.0f);
-  if (!LoadSource(0, path)) OsLib_c::ErrorBox(kLoadFailed, path);
+  if (!LoadSource(0, path)) OsLib_c::ErrorBox(kTableLoadFailed, path);
   return result;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 // Frequency of key 0 in equal temperament (A4 = 440 Hz).
-constexpr double kKeyZeroHz = 8.175798915643707;
+constexpr double kTableKeyZeroHz = 8.175798915643707;
 // 0.9999 / 127: the 128 points span a period up to just below its last frame.
 constexpr float kPointStep = 0.007873228346456693f;
 // Soft edges so the wave loops without a click; the head starts at silence.
@@ -27,7 +27,7 @@ void WaveTable_c::BuildTables(int32_t, int32_t root, int32_t start, int32_t end)
   if (end > frames - 1) end = frames - 1;
   if (start >= end) return;
 
-  const auto frequency = static_cast<float>(std::pow(2.0, root / 12.0) * kKeyZeroHz);
+  const auto frequency = static_cast<float>(std::pow(2.0, root / 12.0) * kTableKeyZeroHz);
   float period = SafeDivide(static_cast<float>(source_.sampleRate_), frequency);
 
   int32_t length = end - start + 1;

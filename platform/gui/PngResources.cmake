@@ -18,4 +18,6 @@ function(dravo_png_resources target name)
     COMMENT "Embedding PNG resources ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+  # Each generated table has the same names: it compiles on its own.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -14,7 +14,7 @@
 namespace {
 
 template <typename Write>
-bool writeBoundedText(void* hostBuffer, int bound, Write write) {
+bool writeAnsweredText(void* hostBuffer, int bound, Write write) {
   char scratch[kTextScratchSize] = {};
   const bool answer = write(scratch);
   scratch[kTextScratchSize - 1] = 0;
@@ -79,7 +79,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
       if (ptr == nullptr || index < 0 || index >= numPrograms) {
         return 0;
       }
-      return writeBoundedText(
+      return writeAnsweredText(
                  ptr, kProgramNameBound,
                  [this, index, value](char* text) { return getProgramNameIndexed(toInt32(value), index, text); })
                  ? 1
@@ -127,17 +127,17 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
       if (ptr == nullptr) {
         return 0;
       }
-      return writeBoundedText(ptr, kEffectNameBound, [this](char* text) { return getEffectName(text); }) ? 1 : 0;
+      return writeAnsweredText(ptr, kEffectNameBound, [this](char* text) { return getEffectName(text); }) ? 1 : 0;
     case effGetVendorString:
       if (ptr == nullptr) {
         return 0;
       }
-      return writeBoundedText(ptr, kVendorStringBound, [this](char* text) { return getVendorString(text); }) ? 1 : 0;
+      return writeAnsweredText(ptr, kVendorStringBound, [this](char* text) { return getVendorString(text); }) ? 1 : 0;
     case effGetProductString:
       if (ptr == nullptr) {
         return 0;
       }
-      return writeBoundedText(ptr, kProductStringBound, [this](char* text) { return getProductString(text); }) ? 1 : 0;
+      return writeAnsweredText(ptr, kProductStringBound, [this](char* text) { return getProductString(text); }) ? 1 : 0;
     case effGetVendorVersion:
       return getVendorVersion();
     case effVendorSpecific:
@@ -251,7 +251,7 @@ bool AudioEffectX::getHostProductString(char* text) {
   if (text == nullptr) {
     return false;
   }
-  return writeBoundedText(text, kVstMaxProductStrLen,
+  return writeAnsweredText(text, kVstMaxProductStrLen,
                           [this](char* scratch) { return callHost(audioMasterGetProductString, 0, 0, scratch) != 0; });
 }
 
@@ -259,7 +259,7 @@ bool AudioEffectX::getHostVendorString(char* text) {
   if (text == nullptr) {
     return false;
   }
-  return writeBoundedText(text, kVstMaxVendorStrLen,
+  return writeAnsweredText(text, kVstMaxVendorStrLen,
                           [this](char* scratch) { return callHost(audioMasterGetVendorString, 0, 0, scratch) != 0; });
 }
 

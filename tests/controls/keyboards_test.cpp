@@ -6,6 +6,8 @@
 #include "controls/CKeyboard2.h"
 #include "tests/controls/controls_test_support.h"
 
+namespace keyboards_test {
+
 using controlstest::CommandEngine;
 using controlstest::FrameFixture;
 using namespace controlart;
@@ -171,3 +173,5 @@ TEST_F(KeyboardFixture, DrawsEachStripForItsKeysStates) {
 }
 
 }  // namespace
+
+}  // namespace keyboards_test

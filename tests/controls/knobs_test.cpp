@@ -11,6 +11,8 @@
 #include "tests/controls/controls_test_support.h"
 #include "tests/platform/gui/gui_test_support.h"
 
+namespace knobs_test {
+
 using controlstest::FrameFixture;
 using controlstest::Report;
 using namespace controlart;
@@ -303,3 +305,5 @@ TEST_F(ScrollFixture, MovingTheBarMovesItsTrack) {
 }
 
 }  // namespace
+
+}  // namespace knobs_test

@@ -17,6 +17,8 @@
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/gui_test_support.h"
 
+namespace menus_test {
+
 using controlstest::FrameFixture;
 
 namespace {
@@ -365,3 +367,5 @@ TEST(MenuFileList, ShowsTheEditInstrumentsFilesWithTheCurrentChecked) {
 }
 
 }  // namespace
+
+}  // namespace menus_test

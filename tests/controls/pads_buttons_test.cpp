@@ -18,6 +18,8 @@
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/gui_test_support.h"
 
+namespace pads_buttons_test {
+
 using controlstest::CommandEngine;
 using controlstest::FrameFixture;
 using controlstest::Report;
@@ -500,3 +502,5 @@ TEST_F(FrameFixture, LabelShowsItsTextInItsColourOverThePage) {
 }
 
 }  // namespace
+
+}  // namespace pads_buttons_test

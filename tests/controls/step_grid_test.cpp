@@ -10,6 +10,8 @@
 #include "platform/gui/CDrawContext.h"
 #include "tests/controls/controls_test_support.h"
 
+namespace step_grid_test {
+
 using controlstest::FrameFixture;
 
 namespace {
@@ -251,3 +253,5 @@ TEST_F(GridFixture, WithoutItsMarkerBitmapTheGridDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace step_grid_test

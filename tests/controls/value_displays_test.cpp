@@ -10,6 +10,8 @@
 #include "tests/controls/controls_test_support.h"
 #include "tests/platform/gui/gui_test_support.h"
 
+namespace value_displays_test {
+
 using controlstest::FrameFixture;
 using controlstest::Report;
 using namespace controlart;
@@ -268,3 +270,5 @@ TEST_F(PlusMinusFixture, MovingTheControlMovesItsZones) {
 }
 
 }  // namespace
+
+}  // namespace value_displays_test

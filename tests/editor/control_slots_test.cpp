@@ -19,6 +19,8 @@
 #include "tests/editor/binding_test_support.h"
 #include "tests/framework/disk_test_util.h"
 
+namespace control_slots_test {
+
 using namespace bindingtest;
 using namespace controlart;
 
@@ -424,3 +426,5 @@ TEST_F(BindingFixture, ClosingForgetsTheControlsButKeepsTheBindings) {
 }
 
 }  // namespace
+
+}  // namespace control_slots_test

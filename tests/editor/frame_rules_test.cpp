@@ -6,6 +6,8 @@
 #include "editor/Dependency.h"
 #include "tests/editor/binding_test_support.h"
 
+namespace frame_rules_test {
+
 using namespace bindingtest;
 using namespace controlart;
 
@@ -239,3 +241,5 @@ TEST(Dependency, EmptyListsFindNothing) {
 }
 
 }  // namespace
+
+}  // namespace frame_rules_test

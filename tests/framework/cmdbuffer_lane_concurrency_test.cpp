@@ -11,6 +11,8 @@
 
 #include "framework/CmdBuffer.h"
 
+namespace cmdbuffer_lane_concurrency_test {
+
 namespace {
 
 constexpr int kLocked = 3;
@@ -95,3 +97,5 @@ TEST(CmdBufferLaneConcurrency, LockFreeCancelAgainstProducers) {
 }
 
 }  // namespace
+
+}  // namespace cmdbuffer_lane_concurrency_test

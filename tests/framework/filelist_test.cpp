@@ -10,6 +10,8 @@
 #include "framework/Disk.h"
 #include "framework/FileList.h"
 
+namespace filelist_test {
+
 namespace {
 
 using disktest::TempDir;
@@ -141,3 +143,5 @@ TEST_F(FileLists, BeforeInitAndWithLayer) {
 }
 
 }  // namespace
+
+}  // namespace filelist_test

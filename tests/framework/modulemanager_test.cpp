@@ -23,6 +23,8 @@
 #include "platform/os/MessageSink.h"
 #include "platform/os/OsLib.h"
 
+namespace modulemanager_test {
+
 namespace {
 
 using disktest::ScopedSettings;
@@ -416,3 +418,5 @@ TEST_F(ModuleFiles, ResetSetsEveryInstrumentsSetToItsDefaults) {
 }
 
 }  // namespace
+
+}  // namespace modulemanager_test

@@ -13,6 +13,8 @@
 #include "waves/WaveRAM.h"
 #include "waves/WaveSample.h"
 
+namespace samtc3_test {
+
 namespace {
 
 using gen_test::Rig;
@@ -261,3 +263,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, MovePeriodsTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace samtc3_test

@@ -13,6 +13,8 @@
 #include "tests/generators/generator_support.h"
 #include "waves/WaveTable.h"
 
+namespace samwt_test {
+
 namespace {
 
 using gen_test::Rig;
@@ -235,3 +237,5 @@ TEST(WavetableSetUp, APartWithoutItsParameterSetGivesSilence) {
 }
 
 }  // namespace
+
+}  // namespace samwt_test

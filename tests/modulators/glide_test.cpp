@@ -9,6 +9,8 @@
 #include "modulator_rig.h"
 #include "modulators/RampGlide.h"
 
+namespace glide_test {
+
 namespace {
 
 using modtest::Rig;
@@ -169,3 +171,5 @@ TEST(GlideParameters, ListsAndRanges) {
 }
 
 }  // namespace
+
+}  // namespace glide_test

@@ -12,6 +12,8 @@
 #include "modulators/AdvLFO.h"
 #include "modulators/LFOSimp.h"
 
+namespace lfo_test {
+
 namespace {
 
 using modtest::FirstWhere;
@@ -582,3 +584,5 @@ TEST(AdvLfo, ParametersReachTheEmbeddedParts) {
 }
 
 }  // namespace
+
+}  // namespace lfo_test

@@ -10,6 +10,8 @@
 #include "modulators/Envelope.h"
 #include "modulators/ModulatorOutput.h"
 
+namespace modulator_base_test {
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -317,3 +319,5 @@ TEST(EnvelopeStageTime, LargerInputsGiveShorterTimes) {
 }
 
 }  // namespace
+
+}  // namespace modulator_base_test

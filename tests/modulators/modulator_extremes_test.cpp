@@ -18,6 +18,8 @@
 #include "modulators/LFOSimp.h"
 #include "modulators/RampGlide.h"
 
+namespace modulator_extremes_test {
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -153,3 +155,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 }  // namespace
+
+}  // namespace modulator_extremes_test

@@ -11,6 +11,8 @@
 #include "framework/ParaSet.h"
 #include "product/DravoGlo.h"
 
+namespace product_globals_test {
+
 namespace {
 
 constexpr uint32_t kNoFlags = 0;
@@ -618,3 +620,5 @@ TEST(DravoGloTest, ReadingAChunkStartsFromDefaultsAndKeepsParameterZeroAtZero) {
 }
 
 }  // namespace
+
+}  // namespace product_globals_test

@@ -17,6 +17,7 @@
 #include "tools/vsthost/PluginInstance.h"
 
 namespace product_test {
+namespace product_library_test {
 namespace {
 
 struct Build {
@@ -195,4 +196,5 @@ INSTANTIATE_TEST_SUITE_P(Builds, ProductLibraryTest, ::testing::Bool(), [](const
 });
 
 }  // namespace
+}  // namespace product_library_test
 }  // namespace product_test

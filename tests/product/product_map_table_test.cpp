@@ -12,6 +12,8 @@
 #include "product/DravoMapTable.h"
 #include "tests/product/map_expectation_support.h"
 
+namespace product_map_table_test {
+
 namespace {
 
 using dravo_map::Owner;
@@ -245,3 +247,5 @@ TEST(DravoMapTableTest, GroupSelectorsMoveZoneEntries) {
 }
 
 }  // namespace
+
+}  // namespace product_map_table_test

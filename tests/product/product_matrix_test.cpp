@@ -18,6 +18,7 @@
 #include "tests/tools/tools_support.h"
 
 namespace product_test {
+namespace product_matrix_test {
 namespace {
 
 namespace glo = dravo_glo;
@@ -370,4 +371,5 @@ TEST_F(VoiceRenderTest, ALegatoNoteKeepsTheAmplifierEnvelopeWhereItIs) {
 }
 
 }  // namespace
+}  // namespace product_matrix_test
 }  // namespace product_test

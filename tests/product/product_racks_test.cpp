@@ -18,6 +18,7 @@
 #include "tests/product/product_support.h"
 
 namespace product_test {
+namespace product_racks_test {
 namespace {
 
 constexpr int32_t kFrames = 256;
@@ -617,4 +618,5 @@ std::string TypeName(const ::testing::TestParamInfo<int32_t>& info) {
 INSTANTIATE_TEST_SUITE_P(Types, RackExtremesTest, ::testing::Range(0, dravo_glo::kEffectTypes), TypeName);
 
 }  // namespace
+}  // namespace product_racks_test
 }  // namespace product_test

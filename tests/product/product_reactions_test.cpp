@@ -31,6 +31,7 @@
 #include "variators/Flanger2.h"
 
 namespace product_test {
+namespace product_reactions_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -723,4 +724,5 @@ TEST_F(ReactionTest, FileWorkFromTheBlockRunsOnTheIdleSide) {
 }
 
 }  // namespace
+}  // namespace product_reactions_test
 }  // namespace product_test

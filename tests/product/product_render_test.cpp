@@ -14,6 +14,7 @@
 #include "tests/tools/tools_support.h"
 
 namespace product_test {
+namespace product_render_test {
 namespace {
 
 constexpr double kRate = LibraryPlayer::kRate;
@@ -124,4 +125,5 @@ INSTANTIATE_TEST_SUITE_P(Builds, RenderTest, ::testing::Bool(), [](const ::testi
 });
 
 }  // namespace
+}  // namespace product_render_test
 }  // namespace product_test

@@ -12,6 +12,8 @@
 #include "platform/os/Clock.h"
 #include "shell/PolyNoteTable.h"
 
+namespace polynote_test {
+
 namespace {
 
 uint32_t gNow = 1000;
@@ -425,3 +427,5 @@ TEST_F(PolyNoteTest, LimitHoldsAcrossChannelsForOneInstrument) {
 }
 
 }  // namespace
+
+}  // namespace polynote_test

@@ -11,6 +11,7 @@
 #include "tests/shell/stepseq_fakes.h"
 
 namespace seq_test {
+namespace stepseq_params_test {
 namespace {
 
 constexpr int32_t kStep = 6000;  // 1/16 at 120 BPM and 48 kHz
@@ -374,4 +375,5 @@ TEST(StepEdits, AShorterPatternMovesAStepBeyondItBackToTheStart) {
 }
 
 }  // namespace
+}  // namespace stepseq_params_test
 }  // namespace seq_test

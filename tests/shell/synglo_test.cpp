@@ -8,6 +8,8 @@
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 
+namespace synglo_test {
+
 namespace {
 
 struct Expect {
@@ -228,3 +230,5 @@ TEST(SynGloInsTest, ASecondPartSharesTheFirstPartsSet) {
   first.SetInt(1, SynGloIns_c::kNoteFade, -12);
   EXPECT_EQ(second.GetInt(1, SynGloIns_c::kNoteFade), -12);
 }
+
+}  // namespace synglo_test

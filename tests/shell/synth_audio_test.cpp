@@ -10,6 +10,7 @@
 #include "tests/shell/synth_support.h"
 
 namespace synth_test {
+namespace synth_audio_test {
 namespace {
 
 using SynthAudioTest = SynthFixture;
@@ -301,4 +302,5 @@ TEST_F(SynthIdleTimerTest, AHostWithoutIdleGetsTheTimerAtOpen) {
 }
 
 }  // namespace
+}  // namespace synth_audio_test
 }  // namespace synth_test

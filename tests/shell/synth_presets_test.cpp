@@ -18,6 +18,7 @@
 #include "tests/shell/chunksynth_support.h"
 
 namespace chunk_test {
+namespace synth_presets_test {
 namespace {
 
 std::atomic<uint32_t> gNow{100000};
@@ -341,4 +342,5 @@ TEST(PresetFormat, AcceptedCodesInEitherOrder) {
 }
 
 }  // namespace
+}  // namespace synth_presets_test
 }  // namespace chunk_test

@@ -13,6 +13,7 @@
 #include "tests/shell/seqsynth_support.h"
 
 namespace seqsynth_test {
+namespace synth_seq_test {
 namespace {
 
 // 120 BPM at 48 kHz: a quarter note is 24000 frames, a 1/16 step 6000.
@@ -437,4 +438,5 @@ TEST_F(SynthSeq, TheHostsTempoSetsTheStepLength) {
 }
 
 }  // namespace
+}  // namespace synth_seq_test
 }  // namespace seqsynth_test

@@ -13,6 +13,8 @@
 #include "platform/os/OsLib.h"
 #include "shell/SysGlo.h"
 
+namespace sysglo_test {
+
 namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
@@ -320,3 +322,5 @@ TEST_F(SysGloTest, WithoutAParameterSetOrAUsableNameNothingIsReadOrWritten) {
   std::vector<char> text(64);
   EXPECT_FALSE(OsLib_c::ReadRegistryString(cut.c_str(), text.data(), static_cast<int>(text.size())));
 }
+
+}  // namespace sysglo_test

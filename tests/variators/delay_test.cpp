@@ -14,6 +14,8 @@
 #include "tests/variators/effect_support.h"
 #include "variators/Delay2.h"
 
+namespace delay_test {
+
 namespace {
 
 using namespace fxtest;
@@ -403,3 +405,5 @@ TEST(DelayPullBackTest, TheWriteIndexStepsBackAndTheEchoesKeepTheirTime) {
 }
 
 }  // namespace
+
+}  // namespace delay_test

@@ -22,6 +22,8 @@
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
 
+namespace extremes_test {
+
 namespace {
 
 using namespace vartest;
@@ -372,3 +374,5 @@ TEST(BlockEndTest, NonFiniteMemoryIsClearedAtTheEndOfTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace extremes_test

@@ -15,6 +15,8 @@
 #include "tests/variators/variator_support.h"
 #include "variators/FilterFree.h"
 
+namespace filterfree_test {
+
 namespace {
 
 using namespace vartest;
@@ -315,3 +317,5 @@ TEST(FilterFreeTest, ControlValuesComeFromTheParameters) {
 }
 
 }  // namespace
+
+}  // namespace filterfree_test

@@ -17,6 +17,8 @@
 #include "tests/variators/variator_support.h"
 #include "variators/FilterMoogSI.h"
 
+namespace filtermoog_test {
+
 namespace {
 
 using namespace vartest;
@@ -328,3 +330,5 @@ TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
 }
 
 }  // namespace
+
+}  // namespace filtermoog_test

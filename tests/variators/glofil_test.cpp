@@ -14,6 +14,8 @@
 #include "tests/variators/insert_rig.h"
 #include "variators/GloFil.h"
 
+namespace glofil_test {
+
 namespace {
 
 using namespace vartest;
@@ -240,3 +242,5 @@ TEST(GloFilReadyTest, ReadyOnlyWithACurrentSetAbove1000Hz) {
 }
 
 }  // namespace
+
+}  // namespace glofil_test

@@ -65,7 +65,7 @@ inline std::vector<float> Channel(const Driver& d, int32_t c, size_t first = 0) 
 }
 
 // An impulse of `height` at frame 0, silence after.
-inline Driver::Input Impulse(float height) {
+inline Driver::Input ImpulseOf(float height) {
   return [height](int64_t frame, float* l, float* r) {
     *l = frame == 0 ? height : 0.0f;
     *r = *l;

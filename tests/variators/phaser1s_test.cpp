@@ -13,6 +13,8 @@
 #include "tests/variators/insert_rig.h"
 #include "variators/Phaser1S.h"
 
+namespace phaser1s_test {
+
 namespace {
 
 using namespace vartest;
@@ -253,3 +255,5 @@ TEST_F(PhaserTest, ResumeRestartsTheSweepAndClearsTheStages) {
 }
 
 }  // namespace
+
+}  // namespace phaser1s_test

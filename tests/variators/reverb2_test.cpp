@@ -16,6 +16,8 @@
 #include "tests/variators/insert_rig.h"
 #include "variators/Reverb2.h"
 
+namespace reverb2_test {
+
 namespace {
 
 using namespace vartest;
@@ -125,7 +127,7 @@ TEST_P(ReverbDecayTest, ImpulseDecaysBy60DbInTheReverbTime) {
   const int32_t revTime = GetParam();
   const double seconds = revTime * 0.1;
   r.Set(Reverb2_c::kRevTime, revTime);
-  r.drive.Render(static_cast<int64_t>((seconds * 1.6 + 0.2) * kRate), Impulse(1.0f), false);
+  r.drive.Render(static_cast<int64_t>((seconds * 1.6 + 0.2) * kRate), ImpulseOf(1.0f), false);
   ASSERT_TRUE(r.drive.allFinite);
   for (int32_t side = 0; side < 2; ++side)
     EXPECT_NEAR(DecaySeconds(r.drive.captured[static_cast<size_t>(side)], 1), seconds, seconds * 0.1) << side;
@@ -150,7 +152,7 @@ class ReverbArrivalTest : public ReverbTest, public ::testing::WithParamInterfac
 TEST_P(ReverbArrivalTest, FirstEchoAfterPredelayAndTheShortestComb) {
   const ArrivalCase& c = GetParam();
   r.Set(Reverb2_c::kPredelay, c.predelayMs);
-  r.drive.Render(8192, Impulse(1.0f), false);
+  r.drive.Render(8192, ImpulseOf(1.0f), false);
   for (size_t side = 0; side < 2; ++side) {
     const auto& y = r.drive.captured[side];
     const auto first = static_cast<size_t>(side == 0 ? c.left : c.right);
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Predelay, ReverbArrivalTest, ::testing::ValuesIn(kArriv
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReverbTest, SidesAreDecorrelated) {
-  r.drive.Render(static_cast<int64_t>(1.5 * kRate), Impulse(1.0f), false);
+  r.drive.Render(static_cast<int64_t>(1.5 * kRate), ImpulseOf(1.0f), false);
   const auto& left = r.drive.captured[0];
   const auto& right = r.drive.captured[1];
   double lr = 0.0, ll = 0.0, rr = 0.0;
@@ -191,14 +193,14 @@ TEST_F(ReverbTest, DiffusorCountSetsTheAllpassesAndTheInputGain) {
   r.Set(Reverb2_c::kDiffusors, 2);
   r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetInputGain(), 0.05f);
-  r.drive.Render(1000, Impulse(1.0f), false);
+  r.drive.Render(1000, ImpulseOf(1.0f), false);
   EXPECT_EQ(r.fx.GetAllpass(0, 0).position, 1000 % 556);
   EXPECT_EQ(r.fx.GetAllpass(1, 1).position, 1000 % 441);
   EXPECT_EQ(r.fx.GetAllpass(0, 2).position, 0) << "pair 2 does not run";
   r.Set(Reverb2_c::kDiffusors, 6);
   r.TakeChanges();
   EXPECT_FLOAT_EQ(r.fx.GetInputGain(), 0.01f);
-  r.drive.Render(1000, Impulse(1.0f), false);
+  r.drive.Render(1000, ImpulseOf(1.0f), false);
   EXPECT_EQ(r.fx.GetAllpass(0, 5).position, 1000 % 316);
 }
 
@@ -223,7 +225,7 @@ TEST_F(ReverbTest, ModulationSweepsTheReadOffsetsOverTheirRange) {
 TEST_F(ReverbTest, ModulatedTailStillDecays) {
   r.Set(Reverb2_c::kModulation, 1);
   r.Set(Reverb2_c::kRevTime, 10);
-  r.drive.Render(static_cast<int64_t>(2.0 * kRate), Impulse(1.0f), false);
+  r.drive.Render(static_cast<int64_t>(2.0 * kRate), ImpulseOf(1.0f), false);
   const auto& y = r.drive.captured[0];
   EXPECT_GT(PeakAbs(y, 2000, 10000), 1e-3f);
   EXPECT_LT(PeakAbs(y, y.size() - 4410), 1e-4f);
@@ -355,3 +357,5 @@ TEST_F(ReverbTest, TailIsPredelayAndReverbTimeWithMargin) {
 }
 
 }  // namespace
+
+}  // namespace reverb2_test

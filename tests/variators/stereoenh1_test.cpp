@@ -13,6 +13,8 @@
 #include "tests/variators/insert_rig.h"
 #include "variators/StereoEnh1.h"
 
+namespace stereoenh1_test {
+
 namespace {
 
 using namespace vartest;
@@ -135,7 +137,7 @@ TEST_P(EnhLengthTest, LinesAreLongerThanTheLongestEcho) {
   const auto delay = static_cast<int32_t>(10.0f * c.rate * 0.001f);
   EXPECT_EQ(r.fx.GetDelay(), delay);
   ASSERT_LT(delay, c.length);
-  r.drive.Render(delay + 16, Impulse(1.0f), false);
+  r.drive.Render(delay + 16, ImpulseOf(1.0f), false);
   const auto& left = r.drive.captured[0];
   EXPECT_NEAR(left[0], 0.64f, 2e-6f);
   EXPECT_NEAR(left[static_cast<size_t>(delay) - 1], 0.0f, 2e-6f);
@@ -175,7 +177,7 @@ TEST(EnhTest, DeactivationClearsTheEchoes) {
   EffectRig<StereoEnh1R_c> r;
   r.Start();
   r.Set(StereoEnh1_c::kWet, 100);
-  r.drive.Render(100, Impulse(1.0f), true);
+  r.drive.Render(100, ImpulseOf(1.0f), true);
   r.fx.Deactivate();
   r.fx.Activate();
   r.drive.Clear();
@@ -189,17 +191,19 @@ TEST(EnhTest, RateChangeKeepsTheEchoInPlace) {
   r.Start();
   r.Set(StereoEnh1_c::kWet, 100);
   r.Set(StereoEnh1_c::kFactor, 10);
-  r.drive.Render(100, Impulse(1.0f), true);
+  r.drive.Render(100, ImpulseOf(1.0f), true);
   r.fx.SetSampleRate(96000.0f);
   r.TakeChanges();
   EXPECT_EQ(r.fx.GetLength(), 1024);
   EXPECT_EQ(r.fx.GetDelay(), 480);
   r.drive.Clear();
   // The old echoes are gone; a new impulse echoes 5 ms later at the new rate.
-  r.drive.Render(1024, Impulse(1.0f), true);
+  r.drive.Render(1024, ImpulseOf(1.0f), true);
   const auto& left = r.drive.captured[0];
   EXPECT_NEAR(left[200], 0.0f, 2e-6f);
   EXPECT_NEAR(left[480], 0.45f, 2e-6f);
 }
 
 }  // namespace
+
+}  // namespace stereoenh1_test

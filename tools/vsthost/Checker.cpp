@@ -15,12 +15,12 @@
 namespace vsthost {
 namespace {
 
-struct Step {
+struct NamedStep {
   const char* name;
   std::string (*run)(check::Context&);
 };
 
-constexpr Step kSteps[] = {
+constexpr NamedStep kSteps[] = {
     {"load", check::StepLoad},
     {"queries before open", check::StepQueriesBeforeOpen},
     {"queries after open", check::StepQueriesAfterOpen},
@@ -67,7 +67,7 @@ void SendLine(int fd, char kind, const std::string& text) {
 
 std::vector<std::string> CheckStepNames() {
   std::vector<std::string> names;
-  for (const Step& s : kSteps) names.emplace_back(s.name);
+  for (const NamedStep& s : kSteps) names.emplace_back(s.name);
   return names;
 }
 
@@ -75,7 +75,7 @@ CheckResult RunCheck(const std::string& path, const CheckOptions& options,
                      const std::function<void(const std::string&)>& onStep) {
   check::Context context(path, options);
   CheckResult result;
-  for (const Step& step : kSteps) {
+  for (const NamedStep& step : kSteps) {
     if (onStep) onStep(step.name);
     const std::string failure = step.run(context);
     if (!failure.empty()) {

@@ -22,6 +22,8 @@
 #include "platform/gui/ScriptedPlatform.h"
 #include "tests/editor/product/product_editor_support.h"
 
+namespace product_editor_test {
+
 using producteditortest::ControlOf;
 using producteditortest::OpenEditor;
 
@@ -406,3 +408,5 @@ TEST_F(OpenEditor, ReopeningBuildsTheSameViewsAndBindings) {
 }
 
 }  // namespace
+
+}  // namespace product_editor_test

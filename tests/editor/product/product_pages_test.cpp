@@ -24,6 +24,8 @@
 #include "platform/gui/CFrame.h"
 #include "tests/editor/product/product_editor_support.h"
 
+namespace product_pages_test {
+
 using producteditortest::ControlOf;
 using producteditortest::ExpectPlaced;
 using producteditortest::Is;
@@ -224,3 +226,5 @@ TEST_F(OpenEditor, ModulationDepthsFollowTheirRowsDestinations) {
 }
 
 }  // namespace
+
+}  // namespace product_pages_test

@@ -12,6 +12,8 @@
 #include "platform/gui/ScriptedPlatform.h"
 #include "tests/platform/gui/gui_test_support.h"
 
+namespace views_test {
+
 using gui::PixelAt;
 using guitest::SameColour;
 
@@ -253,3 +255,5 @@ TEST(ScriptedPlatform, PollsAdvanceTimeAndDoubleClickLooksAhead) {
 }
 
 }  // namespace
+
+}  // namespace views_test
