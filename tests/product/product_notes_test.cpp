@@ -19,6 +19,7 @@
 #include "tests/product/product_support.h"
 
 namespace product_test {
+namespace product_notes_test {
 namespace {
 
 constexpr double kRate = LibraryPlayer::kRate;
@@ -123,4 +124,5 @@ INSTANTIATE_TEST_SUITE_P(Builds, NoteOffTest, ::testing::Combine(::testing::Bool
                          });
 
 }  // namespace
+}  // namespace product_notes_test
 }  // namespace product_test
