@@ -93,6 +93,17 @@ endfunction()
 function(dravo_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${F_SOURCES})
+  # A fuzz target compiles the readers it drives itself, with the fuzzer's
+  # coverage, and links the rest from the libraries: in those libraries the
+  # same files must stay objects of their own, or the library's unity batch
+  # that holds them would be linked too and define them twice.
+  foreach(src ${F_SOURCES})
+    get_filename_component(abs ${src} ABSOLUTE)
+    get_filename_component(dir ${abs} DIRECTORY)
+    if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      set_source_files_properties(${abs} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS} Threads::Threads)

@@ -272,7 +272,7 @@ TEST(MenuWithSub, MoreEntriesThanTheTablesStaySafe) {
   ListEngine engine;
   std::vector<std::string> entries;
   for (int i = 0; i < 300; ++i) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof(text), "Entry %d", i);
     entries.push_back(text);
   }

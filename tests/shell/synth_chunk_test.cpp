@@ -21,7 +21,9 @@ std::string Label(TinyPart& tiny, int32_t set) {
 }
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t drop) {
-  bytes.resize(bytes.size() - drop);
+  // erase, not resize: GCC cannot see that the size only shrinks and warns
+  // of a fill past any object.
+  bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(std::min(drop, bytes.size())), bytes.end());
   return bytes;
 }
 
