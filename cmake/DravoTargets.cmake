@@ -75,11 +75,14 @@ function(dravo_test_folder name)
     list(REMOVE_ITEM all ${conc})
   endif()
   # Xlib's headers define macros (None, Bool, Status, True) that would break
-  # the sources after them in a unity batch: the X11 tests compile on their own.
-  file(GLOB x11 CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_x11_test.cpp)
-  if(x11)
-    set_source_files_properties(${x11} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
+  # the sources after them in a unity batch: the tests that include them compile
+  # on their own.
+  foreach(f ${all} ${conc})
+    file(STRINGS ${f} x11 REGEX "#include [<\"](X11/|tests/platform/gui/Xvfb)" LIMIT_COUNT 1)
+    if(x11 OR f MATCHES "_x11_test[.]cpp$")
+      set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(all)
     dravo_test(test_${name} SOURCES ${all} ${support} LIBS ${T_LIBS})
   endif()

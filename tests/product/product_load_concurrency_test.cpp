@@ -25,6 +25,7 @@
 #include "tools/vsthost/PluginInstance.h"
 
 namespace product_test {
+namespace product_load_concurrency_test {
 namespace {
 
 constexpr VstInt32 kFrames = 128;
@@ -256,4 +257,5 @@ TEST_F(EditorTimerRaceTest, TheEditorsOwnIdleReadsDisplaysWhileTheHostLoadsProgr
 }
 
 }  // namespace
+}  // namespace product_load_concurrency_test
 }  // namespace product_test
