@@ -24,6 +24,7 @@
 using toolstest::RunProgram;
 using toolstest::TempDir;
 
+namespace vsthost_output_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -252,3 +253,4 @@ TEST_F(VsthostOutput, InterruptedRenderLeavesTheOldOutput) {
 }
 
 }  // namespace
+}  // namespace vsthost_output_test
