@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "framework/Disk.h"
+#include "framework/RelaxedAtomic.h"
 #include "waves/WaveBase.h"
 #include "waves/WaveSample.h"
 
@@ -83,7 +84,8 @@ class WaveTable_c : public WaveBase_c {
 
   float tables_[kWaveCount * kWavePoints] = {};
   WaveSample_c source_;
-  float sourceLength_ = 1.0f;
+  // Read by the generator at a note start, on the audio thread.
+  RelaxedAtomic<float> sourceLength_{1.0f};
   bool loadFiles_ = true;
   Disk_c disk_;
 };
