@@ -162,8 +162,11 @@ class InstalledBank : public ::testing::Test {
   // Lets the instance do what a host's idle call lets it do (a program
   // change is loaded there).
   static void Idle(LibraryPlayer& player) { player.Plugin().Dispatch(effIdle); }
+  // Both ways of choosing a program render the same stretch before the
+  // chord, so free-running phases stand where they stood in the other.
   static void SelectProgram(LibraryPlayer& player, int program) {
     player.Plugin().Dispatch(effSetProgram, 0, program);
+    player.Render(0.01);
     Idle(player);
   }
   static void MidiProgram(LibraryPlayer& player, int program) {
