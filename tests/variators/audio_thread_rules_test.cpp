@@ -9,6 +9,7 @@
 #include "platform/os/AudioThreadMark.h"
 #include "platform/os/Lock.h"
 #include "shell/InBuffer2.h"
+#include "shell/SharedTables.h"
 #include "variators/AudioHandshake.h"
 #include "variators/DelayLines.h"
 #include "variators/ReverbLines.h"
@@ -47,7 +48,7 @@ std::vector<Rule> Rules() {
       {"bus channels",
        [] {
          InBuffer2_c bus;
-         bus.Resize(64);
+         bus.Create("bus", 64, 2, SilenceTemplate.data(), false, false);
        }},
   };
 }
