@@ -9,6 +9,7 @@
 #include "framework/PartGroup.h"
 #include "modulators/Tone.h"
 #include "shell/Instrument.h"
+#include "shell/ParameterLocks.h"
 #include "platform/os/Clock.h"
 #include "shell/Synth.h"
 
@@ -207,6 +208,9 @@ void Synth::suspend() {
   audioThread_.Forget();
   if (!opened_.load()) return;
   active_.store(false);
+  // The idle side swaps effects (and frees their lines) under the parameter
+  // locks: the reset below clears those lines, so it holds the locks too.
+  const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
   for (int32_t i = 0; i < config_.effectParts; ++i) {
     if (Instrument_c* part = GetEffectPart(i)) part->Reset();
   }
