@@ -11,7 +11,6 @@ DravoEditor_c::DravoEditor_c(EditorEngine_i* engine)
   ResetControlTable();
   SetTextColour(kTextColour.red, kTextColour.green, kTextColour.blue, kTextColour.alpha);
   secondColour_ = kTrackLabelColour;
-  for (int32_t i = 0; i < dravoart::kIdCount; ++i) art_[i] = GetBitmap(dravoart::kIds[i]);
   SetKnobModeParameter(kKnobModeParameter);
 }
 
@@ -33,6 +32,11 @@ bool DravoEditor_c::open(void* ptr) {
   if (!SynthEditor_c::open(ptr)) return false;
   EditorCallScope scope(this);
   EngineCallScope busy(engine);
+  // The pictures are decoded by the first open of any instance's editor and
+  // shared from then on (EditorBitmapCache).
+  for (int32_t i = 0; i < dravoart::kIdCount; ++i) {
+    if (art_[i] == nullptr) art_[i] = GetBitmap(dravoart::kIds[i]);
+  }
   std::fill(std::begin(shownEffectTypes_), std::end(shownEffectTypes_), kNoPanel);
   BuildPages();
   SetOpenFlag(true);

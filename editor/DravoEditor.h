@@ -1,8 +1,9 @@
 // DravoEditor_c: the instrument's own editor, a window of 762 x 477 drawn
 // entirely from the library's pictures (DravoArt.h).
 //
-// Construction fetches every picture through the shared bitmap cache and
-// builds no view. open builds the pages (BuildPages), sets the open flag,
+// Construction decodes no picture and builds no view. open fetches the
+// pictures through the shared bitmap cache (decoded by the first editor of
+// the process that opens), builds the pages (BuildPages), sets the open flag,
 // applies the knob mode of the system settings (the host's knob-mode request
 // changes nothing) and queues the page and area selectors and a full
 // refresh, so the first idle pass draws every control and attaches the right

@@ -48,11 +48,12 @@ SynthEditor_c::SynthEditor_c(EditorEngine_i* engine, int32_t controlSlots, int32
   table_ = new (std::nothrow) ControlTable;
   if (table_ == nullptr || !EditorBitmapCache::AddEditor()) return;
   countedInCache_ = true;
-  background_ = GetBitmap(backgroundId_);
-  if (backFrameId_ >= 0) backFrameBitmap_ = GetBitmap(backFrameId_);
-  if ((backFrameId_ >= 0 && backFrameBitmap_ == nullptr) || background_ == nullptr) return;
-  width_ = background_->getWidth();
-  height_ = background_->getHeight();
+  // The host asks for the size before it opens: the headers tell it, and the
+  // pictures wait for open.
+  CCoord backWidth = 0;
+  CCoord backHeight = 0;
+  if (backFrameId_ >= 0 && !EditorBitmapCache::PictureSize(backFrameId_, backWidth, backHeight)) return;
+  if (!EditorBitmapCache::PictureSize(backgroundId_, width_, height_)) return;
   rect_ = ERect{0, 0, static_cast<VstInt16>(height_), static_cast<VstInt16>(width_)};
   backShown_.store(false);
   textColour_ = CColor{255, 255, 255, 255};
@@ -82,6 +83,12 @@ CBitmap* SynthEditor_c::GetBitmap(int32_t id) {
   return EditorBitmapCache::Get(id);
 }
 
+bool SynthEditor_c::FetchFramePictures() {
+  if (background_ == nullptr) background_ = GetBitmap(backgroundId_);
+  if (backFrameId_ >= 0 && backFrameBitmap_ == nullptr) backFrameBitmap_ = GetBitmap(backFrameId_);
+  return background_ != nullptr && (backFrameId_ < 0 || backFrameBitmap_ != nullptr);
+}
+
 void SynthEditor_c::WaitForNotices() {
   while (noticesInFlight_.load() != 0) std::this_thread::yield();
 }
@@ -91,7 +98,7 @@ void SynthEditor_c::WaitForNotices() {
 bool SynthEditor_c::open(void* ptr) {
   EditorCallScope scope(this);
   EditorEngine_i* engine = engine_.load();
-  if (engine == nullptr || !constructed_ || background_ == nullptr) return false;
+  if (engine == nullptr || !constructed_ || !FetchFramePictures()) return false;
   if (frame_ != nullptr) close();
   EngineCallScope busy(engine);
   AEffGUIEditor::open(ptr);

@@ -19,7 +19,10 @@
 // editors call BeginTeardown first in their own destructors.
 //
 // Bitmaps come from the process-wide EditorBitmapCache by PNG resource id
-// (GetBitmap); the editor's size is its background bitmap's.
+// (GetBitmap), on the GUI thread from open on: construction reads only the
+// background's size from its header, so an instance whose editor never opens
+// decodes no picture. The background and back-frame bitmaps are null until
+// the first open fetches them.
 //
 // Controls (SynthEditorControls.cpp): every editor parameter has a control
 // slot and an Edit. A page binds a control to a slot directly (the editor is
@@ -267,6 +270,9 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   bool IsOnScreen(const CView* view) const;
   // Counts the engine notices running, so close can wait for them.
   class NoticeScope;
+  // The background and back-frame bitmaps, fetched at the first open; false
+  // when one cannot be decoded.
+  bool FetchFramePictures();
   void ReportHover();
   void DrainQueue();
   void RunDeferred();

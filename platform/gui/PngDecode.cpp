@@ -21,7 +21,26 @@ void PremultiplyRow(unsigned char* row, int width) {
   }
 }
 
+bool SizeAccepted(const png_image& image) {
+  return image.width != 0 && image.height != 0 && image.width <= kMaxPictureSide && image.height <= kMaxPictureSide;
+}
+
 }  // namespace
+
+bool PngSize(const unsigned char* data, size_t size, int& width, int& height) {
+  if (data == nullptr || size == 0) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, data, size) == 0) return false;
+  const bool accepted = SizeAccepted(image);
+  if (accepted) {
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+  }
+  png_image_free(&image);
+  return accepted;
+}
 
 cairo_surface_t* DecodePng(const unsigned char* data, size_t size) {
   if (data == nullptr || size == 0) return nullptr;
@@ -29,7 +48,7 @@ cairo_surface_t* DecodePng(const unsigned char* data, size_t size) {
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&image, data, size) == 0) return nullptr;
-  if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide || image.height > kMaxPictureSide) {
+  if (!SizeAccepted(image)) {
     png_image_free(&image);
     return nullptr;
   }

@@ -14,5 +14,8 @@ constexpr int kMaxPictureSide = 16384;
 // A new surface with its own reference, or null for damaged data or a
 // picture too large.
 cairo_surface_t* DecodePng(const unsigned char* data, size_t size);
+// The picture's size from its header alone (nothing decoded): false for data
+// whose header is damaged or a picture DecodePng would refuse for its size.
+bool PngSize(const unsigned char* data, size_t size, int& width, int& height);
 
 }  // namespace gui

@@ -63,14 +63,32 @@ TEST(EditorBitmaps, IdsOutsideTheTableGiveNull) {
   for (int32_t id : {-1, 601, 100000}) EXPECT_EQ(editor.GetBitmap(id), nullptr) << id;
 }
 
-TEST(EditorBitmaps, SharedByEditorsUntilTheLastOneGoes) {
+TEST(EditorBitmaps, DecodedAtTheFirstOpenAndSharedUntilTheLastEditorGoes) {
   EditorResources pictures;
   FakeEngine engine;
+  ScriptedFactory factory;
   const int32_t before = EditorBitmapCache::LiveCount();
+  const int64_t decodes = EditorBitmapCache::DecodeCount();
   auto first = std::make_unique<TestEditor>(&engine);
-  auto second = std::make_unique<TestEditor>(&engine);
+  auto second = std::make_unique<TestEditor>(&engine, kBackFrameId);
   EXPECT_EQ(EditorBitmapCache::LiveCount(), before + 2);
+  // Construction knows the sizes and decodes nothing.
+  ASSERT_TRUE(first->IsConstructed());
+  ASSERT_TRUE(second->IsConstructed());
+  EXPECT_EQ(first->GetEditorWidth(), 40);
+  EXPECT_EQ(EditorBitmapCache::DecodeCount(), decodes);
+  EXPECT_EQ(first->GetBackgroundBitmap(), nullptr);
+  ASSERT_TRUE(first->OpenWithPage(factory));
+  EXPECT_EQ(EditorBitmapCache::DecodeCount(), decodes + 1);
+  ASSERT_TRUE(second->OpenWithPage(factory));
+  // Only the back frame was new to the cache.
+  EXPECT_EQ(EditorBitmapCache::DecodeCount(), decodes + 2);
+  ASSERT_NE(first->GetBackgroundBitmap(), nullptr);
   EXPECT_EQ(first->GetBackgroundBitmap(), second->GetBackgroundBitmap());
+  // Closing keeps the pictures for the next open.
+  first->close();
+  ASSERT_TRUE(first->OpenWithPage(factory));
+  EXPECT_EQ(EditorBitmapCache::DecodeCount(), decodes + 2);
   first.reset();
   EXPECT_TRUE(EditorBitmapCache::IsCached(kBackgroundId));
   second.reset();
@@ -78,6 +96,25 @@ TEST(EditorBitmaps, SharedByEditorsUntilTheLastOneGoes) {
   if (before == 0) {
     EXPECT_FALSE(EditorBitmapCache::IsCached(kBackgroundId));
   }
+}
+
+TEST(EditorBitmaps, ABackgroundThatCannotBeDecodedKeepsTheEditorClosed) {
+  // The header is whole, the picture data is not: the size is known at
+  // construction, the damage shows at the first open.
+  guitest::TestResources damaged;
+  std::vector<unsigned char> png = guitest::SolidPng(40, 30, kBackgroundColour);
+  png.resize(png.size() - 20);
+  damaged.Add(kBackgroundId, png);
+  damaged.Register();
+  FakeEngine engine;
+  ScriptedFactory factory;
+  TestEditor editor(&engine);
+  ASSERT_TRUE(editor.IsConstructed());
+  EXPECT_EQ(editor.GetEditorWidth(), 40);
+  EXPECT_FALSE(editor.OpenWithPage(factory));
+  EXPECT_EQ(editor.getFrame(), nullptr);
+  EXPECT_EQ(factory.made, 0);
+  EXPECT_FALSE(EditorBitmapCache::IsCached(kBackgroundId));
 }
 
 TEST_F(EditorFixture, WithoutAnEngineItDoesNotOpen) {

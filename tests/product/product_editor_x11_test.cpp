@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "editor/DravoArt.h"
+#include "editor/EditorBitmapCache.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/ScriptedPlatform.h"
 #include "tests/platform/gui/XvfbHost.h"
@@ -135,6 +138,40 @@ TEST_F(ProductEditorX11, OpensDrawsAndClosesTwentyTimesWhileAudioRuns) {
     }
   }
   p->Suspend();
+}
+
+// Instances made in this process: the first editor that opens decodes each
+// picture once, and another instance's editor shows the same pictures
+// without decoding any again.
+TEST_F(ProductEditorX11, TheFirstEditorToOpenDecodesThePicturesForAll) {
+  ASSERT_FALSE(EditorBitmapCache::IsCached(dravoart::kWindow));
+  const int64_t before = EditorBitmapCache::DecodeCount();
+  auto first = OpenDravo(48000.0f, 256);
+  auto second = OpenDravo(48000.0f, 256);
+  first->dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+  std::vector<float> left(256);
+  std::vector<float> right(256);
+  float* outputs[6] = {left.data(), right.data(), left.data(), right.data(), left.data(), right.data()};
+  first->processReplacing(nullptr, outputs, 256);
+  EXPECT_EQ(EditorBitmapCache::DecodeCount(), before) << "creating, opening and playing";
+
+  // A point of the first page where no control lies over its picture.
+  CBitmap page(200);
+  ASSERT_TRUE(page.isLoaded());
+  const CColor expected = gui::PixelAt(page.getSurface(), 300, 210 - 37);
+  std::set<int32_t> pictures(std::begin(dravoart::kIds), std::end(dravoart::kIds));
+  pictures.insert(dravoart::kWindow);
+  xvfbhost::HostWindow host(800, 600);
+  ASSERT_TRUE(host.ok());
+  for (Dravo_c* instance : {first.get(), second.get(), first.get()}) {
+    ASSERT_EQ(instance->dispatcher(effEditOpen, 0, 0, host.handle(), 0.0f), 1);
+    for (int i = 0; i < 3; ++i) instance->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(EditorBitmapCache::DecodeCount() - before, static_cast<int64_t>(pictures.size()));
+    EXPECT_TRUE(guitest::SameColour(host.Pixel(300, 210), expected, 2));
+    instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+  }
+  for (int32_t id : pictures) EXPECT_TRUE(EditorBitmapCache::IsCached(id)) << id;
+  first->dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
 }
 
 }  // namespace

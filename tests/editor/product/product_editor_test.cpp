@@ -174,7 +174,7 @@ TEST_F(OpenEditor, GatePatternsShowTheirFirstSixteenCells) {
   EXPECT_LT(after.red, 200);
 }
 
-TEST(ProductEditor, TakesItsSizeFromTheWindowPictureAndItsKnobModeFromTheSettings) {
+TEST(ProductEditor, TakesItsSizeFromTheWindowPictureAndItsKnobModeFromTheSettingsAndPicturesAtOpen) {
   producteditortest::ProductEngine engine;
   DravoEditor_c editor(&engine);
   ERect* rect = nullptr;
@@ -186,7 +186,13 @@ TEST(ProductEditor, TakesItsSizeFromTheWindowPictureAndItsKnobModeFromTheSetting
   EXPECT_EQ(editor.GetTrackLabelColour(), (CColor{106, 95, 35, 255}));
   EXPECT_TRUE(editor.setKnobMode(2));
   EXPECT_TRUE(engine.stored.empty());
+  // The pictures wait for the first open.
+  for (int32_t id : dravoart::kIds) EXPECT_EQ(editor.GetArt(id), nullptr) << id;
+  producteditortest::ScriptedFactory factory;
+  editor.setPlatformFactory(&factory);
+  ASSERT_TRUE(editor.open(reinterpret_cast<void*>(1)));
   for (int32_t id : dravoart::kIds) EXPECT_NE(editor.GetArt(id), nullptr) << id;
+  editor.close();
 }
 
 TEST(ProductEditor, DoesNotOpenForAnEngineThatIsNotReady) {

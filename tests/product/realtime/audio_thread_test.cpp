@@ -7,6 +7,7 @@
 // the host; of those, only the ones a host answers on its audio thread (the
 // time, pin connections, MIDI out) may come from there.
 #include "AudioThreadCounter.h"
+#include "PictureDecodeCounter.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -409,6 +410,40 @@ TEST_F(ProductHost, TheOutputProbeTellsTheHostOnTheIdleSide) {
   EXPECT_EQ(gDisplayUpdates.load(), before);
   host.IdleOnAnotherThread();
   EXPECT_GT(gDisplayUpdates.load(), before);
+}
+
+// The editor's pictures cost tens of megabytes and most of a load's time:
+// creating, opening, rate changes and playing decode none of them (not on
+// the audio thread, nor anywhere else); only opening the editor does. The
+// editor finds no display here, but it decodes before it looks for one,
+// which shows the counter sees the library's decoding.
+TEST_P(AudioThread, OnlyTheEditorDecodesPictures) {
+  const long before = rtcount::PicturesDecoded();
+  {
+    AudioThreadHost host(GetParam());
+    ASSERT_NE(host.Effect(), nullptr) << dlerror();
+    ERect* rect = nullptr;
+    ASSERT_EQ(host.Dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, 762);
+    EXPECT_EQ(rect->bottom, 477);
+    host.Start();
+    for (int b = 0; b < 8; ++b) ASSERT_TRUE(host.Block({Event(0, 0x90, static_cast<uint8_t>(48 + b), 100)}, {}));
+    host.Dispatch(effMainsChanged, 0, 0);
+    host.Dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    host.Dispatch(effMainsChanged, 0, 1);
+    ASSERT_TRUE(host.Block({Event(0, 0x90, 60, 100)}, {}));
+    EXPECT_EQ(rtcount::PicturesDecoded(), before);
+
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    // A window handle no display will be asked about.
+    EXPECT_EQ(host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(1)), 0);
+    if (display != nullptr) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    EXPECT_GT(rtcount::PicturesDecoded(), before);
+  }
+  rtcount::Reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, AudioThread,
