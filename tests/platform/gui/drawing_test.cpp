@@ -77,6 +77,29 @@ TEST(Bitmap, MissingOrDamagedResourceIsNotLoaded) {
   }
 }
 
+// The editor learns its size before any picture is decoded.
+TEST(Bitmap, SizeComesFromTheHeaderAloneAndDamagedHeadersGiveNone) {
+  const std::vector<unsigned char> png = guitest::SolidPng(37, 11, kRedCColor);
+  std::vector<unsigned char> body = png;
+  body.resize(body.size() - 20);
+  const std::vector<unsigned char> header(png.begin(), png.begin() + 8);
+  const std::vector<unsigned char> big = guitest::DrawPng(gui::kMaxPictureSide + 1, 1, [](cairo_t*) {});
+  struct Case {
+    const std::vector<unsigned char>* data;
+    bool known;
+  };
+  for (const Case& c : {Case{&png, true}, Case{&body, true}, Case{&header, false}, Case{&big, false}}) {
+    int width = -1;
+    int height = -1;
+    EXPECT_EQ(gui::PngSize(c.data->data(), c.data->size(), width, height), c.known) << c.data->size();
+    EXPECT_EQ(width, c.known ? 37 : -1);
+    EXPECT_EQ(height, c.known ? 11 : -1);
+  }
+  cairo_surface_t* damaged = gui::DecodePng(body.data(), body.size());
+  EXPECT_EQ(damaged, nullptr);
+  if (damaged != nullptr) cairo_surface_destroy(damaged);
+}
+
 TEST(Bitmap, PictureLargerThanTheLimitIsRefused) {
   const std::vector<unsigned char> big = guitest::DrawPng(gui::kMaxPictureSide + 1, 1, [](cairo_t*) {});
   cairo_surface_t* surface = gui::DecodePng(big.data(), big.size());
