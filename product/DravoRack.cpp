@@ -15,3 +15,9 @@ void DravoRackBase_c::Enter(int32_t type, VariatorInst_c* module) {
 void DravoRackBase_c::EnterGraph(int32_t offset, Part_c* module) {
   if (offset >= 0 && offset < dravo_fx::kRackGraphIds) graph_[offset] = module;
 }
+
+void DravoRackBase_c::DeactivateAll() {
+  for (VariatorInst_c* module : modules_) {
+    if (module != nullptr) module->Deactivate();
+  }
+}

@@ -60,6 +60,10 @@ class DravoRackBase_c {
  protected:
   // The members' entries, filled by the rack's constructor.
   void Enter(int32_t type, VariatorInst_c* module);
+  // Every module starts inactive: the slots activate the types they use
+  // (DravoInst_c::AssignSlots), so an instance holds delay lines and runs
+  // rate changes' allocations only for those.
+  void DeactivateAll();
   void EnterGraph(int32_t offset, Part_c* module);
 
  private:
@@ -104,6 +108,7 @@ class DravoRack_c : public DravoRackBase_c {
     EnterGraph(15, &crusher_);
     Enter(dravo_glo::kPingPong, &pingPong_);
     EnterGraph(16, &pingPong_);
+    DeactivateAll();
   }
   ~DravoRack_c() override = default;
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "framework/DspUtil.h"
-#include "variators/AudioHandshake.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -18,7 +17,10 @@ constexpr int32_t kStereoDelayPullBack = 14;
 
 }  // namespace
 
-DelayStereo_c::DelayStereo_c() = default;
+DelayStereo_c::DelayStereo_c() : LineEffect_c(kMinRate) {
+  // Without lines until a slot activates it.
+  Part_c::Deactivate();
+}
 
 DelayStereo_c::~DelayStereo_c() {
   Part_c::Deactivate();
@@ -53,10 +55,8 @@ void DelayStereo_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   Update();
 }
 
-void DelayStereo_c::AllocateBuffers(float rate) {
-  ready_ = false;
-  lines_.Free();
-  mask_ = 0;
+void DelayStereo_c::AllocateLines(float rate) {
+  FreeLines();
   if (!variator::RateInRange(rate, 0.0f)) return;
   const auto frames = static_cast<int64_t>(static_cast<double>(rate) * 1.3);
   if (!lines_.Resize(dsp::PowerOfTwoAtLeast(frames))) return;
@@ -68,16 +68,10 @@ void DelayStereo_c::AllocateBuffers(float rate) {
   leftLength_ = rightLength_ = 0;
 }
 
-void DelayStereo_c::SetSampleRate(float rate) {
-  AudioPause pause(*this);
-  AllocateBuffers(rate);
-  VariatorInst_c::SetSampleRate(rate);
-}
-
-void DelayStereo_c::Deactivate() {
-  const bool wasActive = IsActive();
-  VariatorInst_c::Deactivate();
-  if (wasActive && ready_) ClearState();
+void DelayStereo_c::FreeLines() {
+  ready_ = false;
+  lines_.Free();
+  mask_ = 0;
 }
 
 void DelayStereo_c::CheckReady() {

@@ -16,11 +16,10 @@
 // (dsp::GlideReadSpeed); a reset request (Run after a full stop) seats both
 // taps at once. The write index steps back 14 L at 16 L with both taps.
 //
-// Lines: two of L frames, the power of two >= trunc(1.3 x rate). They follow
-// the sample rate from the first SetSampleRate on (active or not), replaced
-// inside an AudioPause, and live until destruction; deactivation only clears
-// them. The effect runs only above 22000 Hz. A time is halved until it fits
-// 16 frames short of the line.
+// Lines: two of L frames, the power of two >= trunc(1.3 x rate). They exist
+// only while the effect is active above 22000 Hz, where it runs
+// (LineEffect_c): an instance pays for them only in the slots that use the
+// type. A time is halved until it fits 16 frames short of the line.
 //
 // Kernels: (crossdelay) x (filters in feedback) x (add or store), chosen once
 // per block. DelayStereoR_c is the replacing twin.
@@ -29,9 +28,9 @@
 
 #include "variators/DelayLines.h"
 #include "variators/EffectBlock.h"
-#include "variators/VariatorInst.h"
+#include "variators/LineEffect.h"
 
-class DelayStereo_c : public VariatorInst_c {
+class DelayStereo_c : public LineEffect_c {
  public:
   enum Index : int32_t {
     kVersion = 0,
@@ -56,13 +55,10 @@ class DelayStereo_c : public VariatorInst_c {
   DelayStereo_c();
   ~DelayStereo_c() override;
 
-  void SetSampleRate(float rate) override;
   void Resume() override;
   void ClearState() override;
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
-  // Clears the lines (they stay allocated).
-  void Deactivate() override;
   void CheckReady() override;
   void Process(int32_t frames) override;
   // The longer side's time x echoes to -80 dB (unlinked feedback) + 0.1 s.
@@ -80,7 +76,8 @@ class DelayStereo_c : public VariatorInst_c {
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
   double SideSeconds(int32_t timeIndex, int32_t syncIndex);
-  void AllocateBuffers(float rate);
+  void AllocateLines(float rate) override;
+  void FreeLines() override;
 
   DelayLines<2> lines_;
 

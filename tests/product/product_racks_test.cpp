@@ -15,6 +15,10 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
+#include "variators/Delay2.h"
+#include "variators/DelayPingPong.h"
+#include "variators/DelayStereo.h"
+#include "variators/Flanger2.h"
 #include "tests/product/product_support.h"
 
 namespace product_test {
@@ -283,6 +287,54 @@ TEST_F(RackTest, TypeChangesMoveTheSlots) {
     EXPECT_TRUE(Inst().GetSlotModule(2 + x)->IsActive()) << x;
   }
   EXPECT_FALSE(Inst().GetRack(2).Module(dravo_glo::kFilter)->IsActive());
+}
+
+// The line frames a module of the three delay-line types holds; -1 for
+// other types.
+int32_t LineFrames(VariatorInst_c* module) {
+  if (auto* d = dynamic_cast<Delay2_c*>(module)) return d->GetLength();
+  if (auto* d = dynamic_cast<DelayStereo_c*>(module)) return d->GetLength();
+  if (auto* d = dynamic_cast<DelayPingPong_c*>(module)) return d->GetLineFrames();
+  if (auto* f = dynamic_cast<Flanger2_c*>(module)) return f->GetLength();
+  return -1;
+}
+
+// An instance pays for the effects its slots use and for no other: only
+// those are active and hold delay lines; a type change allocates for the new
+// type and frees the old one's, a rate change re-allocates only what is in
+// use.
+TEST_F(RackTest, OnlyTheTypesInUseHoldLines) {
+  DravoGlo_c& g = dravo->GetGlobals();
+  auto expectInUseOnly = [&](const char* when) {
+    for (int32_t rack = 0; rack < 3; ++rack) {
+      for (int32_t type = 0; type < dravo_glo::kEffectTypes; ++type) {
+        bool used = false;
+        for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) {
+          used = used || (std::min(s, 2) == rack && g.GetInt(0, dravo_glo::kSlotType[s]) == type);
+        }
+        VariatorInst_c* module = Inst().GetRack(rack).Module(type);
+        EXPECT_EQ(module->IsActive(), used) << when << ": rack " << rack << " type " << type;
+        const int32_t frames = LineFrames(module);
+        if (frames >= 0) {
+          EXPECT_EQ(frames > 0, used) << when << ": rack " << rack << " type " << type;
+        }
+      }
+    }
+  };
+  expectInUseOnly("after open");
+  auto* stereoDelay0 = dynamic_cast<DelayStereo_c*>(Inst().GetRack(0).Module(dravo_glo::kStereoDelay));
+  ASSERT_NE(stereoDelay0, nullptr);
+  EXPECT_EQ(stereoDelay0->GetLength(), 0);
+  g.SetInt(0, dravo_glo::kSlotType[0], dravo_glo::kStereoDelay);
+  dravo->OnParameterChanged(0, &g, dravo_glo::kSlotType[0]);
+  expectInUseOnly("slot 0 on the stereo delay");
+  EXPECT_EQ(stereoDelay0->GetLength(), 65536);
+  dravo->suspend();
+  dravo->setSampleRate(96000.0f);
+  dravo->resume();
+  expectInUseOnly("at 96 kHz");
+  EXPECT_EQ(stereoDelay0->GetLength(), 131072);
+  EXPECT_GT(Peak(RenderPathOne({Sine(0.5f, 8.0f)})), 0.1f) << "the voices are heard";
 }
 
 // A program landing (every parameter changed at once) moves the slots and

@@ -252,31 +252,45 @@ TEST(StereoDelayGlideTest, ATimeChangeGlidesAndAResetRequestSeats) {
   EXPECT_EQ(PeakFrame(bench.out[0], 1, 14000), 13230);
 }
 
-TEST(StereoDelayLineTest, LinesFollowTheRateActiveOrNotAndDeactivationOnlyClears) {
+// An instance holds lines only for the effects its slots use.
+TEST(StereoDelayLineTest, LinesExistWhileActiveAndFollowTheRate) {
   struct Case {
     float rate;
     int32_t length;
     bool ready;
   };
-  for (const Case& c : {Case{22000.0f, 32768, false}, Case{22050.0f, 32768, true}, Case{44100.0f, 65536, true},
+  for (const Case& c : {Case{22000.0f, 0, false}, Case{22050.0f, 32768, true}, Case{44100.0f, 65536, true},
                         Case{96000.0f, 131072, true}, Case{192000.0f, 262144, true}}) {
     vartest::Rig rig(c.rate);
     S fx;
     rig.Add(fx, nullptr, nullptr);
+    EXPECT_EQ(fx.GetLength(), 0) << c.rate << ": inactive";
+    fx.Activate();
     EXPECT_EQ(fx.GetLength(), c.length) << c.rate;
     EXPECT_EQ(fx.IsReady(), c.ready) << c.rate;
+    fx.Deactivate();
+    EXPECT_EQ(fx.GetLength(), 0) << c.rate << ": deactivated";
+    EXPECT_FALSE(fx.IsReady()) << c.rate;
   }
   EffectBench bench;
   S fx;
   bench.Start(fx);
   Prepare(fx, 100, 100, 90);
   bench.Render(5000, Impulse(0));
+  // An active effect's lines follow a rate change.
+  fx.SetSampleRate(96000.0f);
+  EXPECT_EQ(fx.GetLength(), 131072);
+  fx.SetSampleRate(44100.0f);
+  EXPECT_EQ(fx.GetLength(), 65536);
   fx.Deactivate();
-  EXPECT_EQ(fx.GetLength(), 65536) << "the lines stay";
+  fx.SetSampleRate(48000.0f);
+  EXPECT_EQ(fx.GetLength(), 0) << "an inactive effect takes the rate alone";
+  fx.SetSampleRate(44100.0f);
   fx.Activate();
+  EXPECT_EQ(fx.GetLength(), 65536);
   bench.Clear();
   bench.Render(9000, Silence());
-  EXPECT_LT(vartest::PeakAbs(bench.out[0]), 1e-5) << "but hold nothing of before";
+  EXPECT_LT(vartest::PeakAbs(bench.out[0]), 1e-5) << "new lines hold nothing of before";
 }
 
 TEST(StereoDelayTailTest, TheLongerSideAndTheUnlinkedFeedbackSetTheTail) {
