@@ -218,7 +218,7 @@ void Register(const std::string& name, const std::string& path) {
       ->Iterations(1);
 }
 
-// Instances keep their settings in a folder of the benchmark's own.
+// Instances keep their settings and data in a folder of the benchmark's own.
 std::filesystem::path gSettings;
 
 void RemoveSettings() {
@@ -233,6 +233,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(gSettings);
   setenv("DRAVO_SETTINGS_FILE", (gSettings / "user").c_str(), 1);
   setenv("DRAVO_SETTINGS_MACHINE_FILE", (gSettings / "machine").c_str(), 1);
+  // The peer keeps files under the home folder: one of the benchmark's own.
+  std::filesystem::create_directories(gSettings / "home");
+  setenv("HOME", (gSettings / "home").c_str(), 1);
+  setenv("XDG_DATA_HOME", (gSettings / "data").c_str(), 1);
   std::atexit(RemoveSettings);
   Register("Surround", SURROUND_PATH);
   Register("Stereo", STEREO_PATH);
