@@ -45,8 +45,7 @@ SynthEditor_c::SynthEditor_c(EditorEngine_i* engine, int32_t controlSlots, int32
       backFrameId_(backFrameId),
       queue_(std::clamp(controlSlots, 0, kMaxControlSlots)) {
   if (engine != nullptr) engine->AttachEditor(this);
-  table_ = new (std::nothrow) ControlTable;
-  if (table_ == nullptr || !EditorBitmapCache::AddEditor()) return;
+  if (!EditorBitmapCache::AddEditor()) return;
   countedInCache_ = true;
   // The host asks for the size before it opens: the headers tell it, and the
   // pictures wait for open.
@@ -83,6 +82,15 @@ CBitmap* SynthEditor_c::GetBitmap(int32_t id) {
   return EditorBitmapCache::Get(id);
 }
 
+bool SynthEditor_c::MakeControlTable() {
+  if (table_ != nullptr) return true;
+  table_ = new (std::nothrow) ControlTable;
+  if (table_ == nullptr) return false;
+  // Every slot edits its own parameter until a page maps it elsewhere.
+  for (int32_t i = 0; i < kMaxControlSlots; ++i) table_->map[i] = i;
+  return true;
+}
+
 bool SynthEditor_c::FetchFramePictures() {
   if (background_ == nullptr) background_ = GetBitmap(backgroundId_);
   if (backFrameId_ >= 0 && backFrameBitmap_ == nullptr) backFrameBitmap_ = GetBitmap(backFrameId_);
@@ -98,7 +106,7 @@ void SynthEditor_c::WaitForNotices() {
 bool SynthEditor_c::open(void* ptr) {
   EditorCallScope scope(this);
   EditorEngine_i* engine = engine_.load();
-  if (engine == nullptr || !constructed_ || !FetchFramePictures()) return false;
+  if (engine == nullptr || !constructed_ || !FetchFramePictures() || !MakeControlTable()) return false;
   if (frame_ != nullptr) close();
   EngineCallScope busy(engine);
   AEffGUIEditor::open(ptr);

@@ -253,7 +253,8 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   CModulFrameZu* subFrames_[kSubFrames] = {};
 
  private:
-  // The per-slot tables, on the heap (about a megabyte).
+  // The per-slot tables, on the heap (about a megabyte), made by the first
+  // open: an instance whose editor never opens does not pay for them.
   struct ControlTable {
     ControlSlot slots[kMaxControlSlots];
     Edit edits[kMaxControlSlots];
@@ -273,6 +274,8 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   // The background and back-frame bitmaps, fetched at the first open; false
   // when one cannot be decoded.
   bool FetchFramePictures();
+  // The control table, made at the first open; false when it cannot be.
+  bool MakeControlTable();
   void ReportHover();
   void DrainQueue();
   void RunDeferred();

@@ -78,7 +78,11 @@ TEST(EditorBitmaps, DecodedAtTheFirstOpenAndSharedUntilTheLastEditorGoes) {
   EXPECT_EQ(first->GetEditorWidth(), 40);
   EXPECT_EQ(EditorBitmapCache::DecodeCount(), decodes);
   EXPECT_EQ(first->GetBackgroundBitmap(), nullptr);
+  // Nor does it make the control table (about a megabyte) before it opens.
+  EXPECT_EQ(first->GetControlSlot(0), nullptr);
   ASSERT_TRUE(first->OpenWithPage(factory));
+  ASSERT_NE(first->GetControlSlot(0), nullptr);
+  EXPECT_EQ(first->GetSlotParameter(5), 5);
   EXPECT_EQ(EditorBitmapCache::DecodeCount(), decodes + 1);
   ASSERT_TRUE(second->OpenWithPage(factory));
   // Only the back frame was new to the cache.
