@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 
 CFileDialog3Zu::CFileDialog3Zu(const CRect& size, CControlListenerZu* listener, int32_t tag, EditorEngine_i* engine)
     : CControlZu(size, listener, tag) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "platform/gui/CDrawContext.h"
 
 CKeyboardBase::CKeyboardBase(const CRect& size, CControlListenerZu* listener, int32_t tag, EditorEngine_i* engine,

@@ -19,7 +19,7 @@
 #include <atomic>
 
 #include "controls/CControlZu.h"
-#include "editor/NoteDisplay.h"
+#include "controls/NoteDisplay.h"
 #include "framework/Note.h"
 
 class EditorEngine_i;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "framework/FileList.h"
 
 CMenuFileList::CMenuFileList(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,

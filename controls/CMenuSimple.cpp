@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "framework/SafeDivide.h"
 #include "platform/gui/CDrawContext.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "platform/gui/CDrawContext.h"
 
 CMenuWithSub::CMenuWithSub(const CRect& size, CControlListener* listener, int32_t tag, EditorEngine_i* engine,

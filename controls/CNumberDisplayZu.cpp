@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CDrawContext.h"
 

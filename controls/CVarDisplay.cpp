@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 
 CVarDisplay::CVarDisplay(const CRect& size, CControlListenerZu* listener, int32_t tag, EditorEngine_i* engine,
                          CBitmap* background)

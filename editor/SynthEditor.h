@@ -47,13 +47,13 @@
 #include <initializer_list>
 
 #include "controls/CControlListenerZu.h"
+#include "controls/EditorEngine.h"
+#include "controls/NoteDisplay.h"
 #include "editor/ControlSlot.h"
 #include "editor/Dependency.h"
 #include "editor/Edit.h"
-#include "editor/EditorEngine.h"
 #include "editor/EditorUpdateQueue.h"
 #include "editor/FrameSwitchRule.h"
-#include "editor/NoteDisplay.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "shell/EditorLink.h"
 

@@ -21,9 +21,9 @@
 #include <atomic>
 #include <vector>
 
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "editor/EditorLinkRelay.h"
-#include "framework/FileDialogBackend.h"
+#include "platform/os/FileDialogBackend.h"
 
 class Synth;
 

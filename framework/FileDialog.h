@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/Disk.h"
-#include "framework/FileDialogBackend.h"
+#include "platform/os/FileDialogBackend.h"
 
 class FileDialog_c {
  public:

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/FileDialogBackend.h"
 #include "platform/gui/DialogModel.h"
+#include "platform/os/FileDialogBackend.h"
 
 class FileChooserModel final : public DialogModel_i {
  public:

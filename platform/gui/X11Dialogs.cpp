@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 
-#include "framework/FileDialogBackend.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/FileChooserModel.h"
 #include "platform/gui/FramePlatform.h"
@@ -21,6 +20,7 @@
 #include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileDialogBackend.h"
 #include "platform/os/MessageSink.h"
 
 namespace gui {

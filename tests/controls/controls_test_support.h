@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "controls/CControlZu.h"
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"

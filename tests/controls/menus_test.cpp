@@ -10,7 +10,7 @@
 
 #include "controls/CMenuFileList.h"
 #include "controls/CMenuWithSub.h"
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "framework/FileList.h"
 #include "platform/gui/PopupMenu.h"
 #include "tests/controls/controls_test_support.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controls/CControlZu.h"
-#include "editor/EditorEngine.h"
+#include "controls/EditorEngine.h"
 #include "editor/EditorLinkRelay.h"
 #include "editor/SynthEditor.h"
 #include "platform/gui/ScriptedPlatform.h"

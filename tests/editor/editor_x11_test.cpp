@@ -22,13 +22,13 @@
 #include <thread>
 
 #include "editor/CModulFrameZu.h"
-#include "framework/FileDialogBackend.h"
-#include "platform/gui/X11Dialogs.h"
-#include "platform/os/MessageSink.h"
-#include "tests/framework/disk_test_util.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
+#include "platform/gui/X11Dialogs.h"
+#include "platform/os/FileDialogBackend.h"
+#include "platform/os/MessageSink.h"
 #include "tests/editor/editor_test_support.h"
+#include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/XvfbHost.h"
 #include "tests/platform/gui/x11_user_support.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/FileDialogBackend.h"
 #include "framework/NoteValue.h"
 #include "generators/SamWT.h"
+#include "platform/os/FileDialogBackend.h"
 #include "platform/os/MessageSink.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"

@@ -30,9 +30,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/FileDialogBackend.h"
 #include "platform/gui/DialogModel.h"
 #include "platform/gui/FileChooserModel.h"
+#include "platform/os/FileDialogBackend.h"
 #include "platform/os/OsLib.h"
 #include "tests/editor/product/editor_session_support.h"
 #include "tests/tools/tools_support.h"

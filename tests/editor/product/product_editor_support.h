@@ -12,9 +12,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "controls/EditorEngine.h"
 #include "editor/DravoEditor.h"
 #include "editor/Edit.h"
-#include "editor/EditorEngine.h"
 #include "editor/EditorLinkRelay.h"
 #include "platform/gui/ScriptedPlatform.h"
 

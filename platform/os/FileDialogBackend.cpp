@@ -1,4 +1,4 @@
-#include "framework/FileDialogBackend.h"
+#include "platform/os/FileDialogBackend.h"
 
 #include <atomic>
 
