@@ -82,7 +82,6 @@ class Parameter_c {
   void GetDisplay(char* out, int32_t length) const;
   void GetName(char* out, int32_t length) const;
   void GetUnit(char* out, int32_t length) const;
-  void DuplicateText();
   // The stored text ("" for every type but text); never null.
   const char* GetTextPointer() const;
 

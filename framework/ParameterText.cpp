@@ -139,13 +139,3 @@ void Parameter_c::GetUnit(char* out, int32_t length) const {
   CopyBounded(out, length, descriptor_ ? descriptor_->unit : nullptr, static_cast<size_t>(-1));
 }
 
-void Parameter_c::DuplicateText() {
-  if (!descriptor_ || descriptor_->type != ParamType::Text || !OwnsData()) return;
-  const char* old = static_cast<const char*>(data_);
-  size_t n = std::strlen(old) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, old, n);
-  // The old pointer belongs to another parameter (after a bytewise set copy).
-  data_ = copy;
-  if (!copy) FreeData();
-}

@@ -214,7 +214,7 @@ void Part_c::PrepareReload() {}
 
 void Part_c::ParameterChanged(int32_t set, int32_t index) {
   if (index == -1) BroadcastParameterChanged(set);
-  if (ready_ && shell_) shell_->ApplyToModuleCopies(1, set, this, index);
+  if (ready_ && shell_) shell_->ApplyToModuleCopies(kRecalcParameter, set, this, index);
 }
 
 void Part_c::Recalculate(int32_t, int32_t, int32_t) {
@@ -347,7 +347,7 @@ void Part_c::CheckReady() {
 
 void Part_c::Update() {
   CheckReady();
-  if (ready_) Recalculate(3, -1, -1);
+  if (ready_) Recalculate(kRecalcUpdate, -1, -1);
 }
 
 std::unique_ptr<char[]> Part_c::TypeIdToString(int32_t id) {

@@ -40,6 +40,15 @@
 
 class InBuffer2_c;
 
+// Why Part_c::Recalculate runs (the shell passes it on to every copy of a
+// module through ShellLink_c::ApplyToModuleCopies).
+enum RecalculateReason : int32_t {
+  kRecalcParameter = 1,    // a parameter of the set changed
+  kRecalcProgramLoad = 2,  // a program was loaded into the set
+  kRecalcUpdate = 3,       // Update: the sample rate, the tempo or the set-up changed
+  kRecalcNoteStart = 4,    // a note started
+};
+
 class Part_c : public PartGroup_c {
  public:
   // Sets a note can choose from; higher sets are clamped to the last one.
@@ -94,7 +103,7 @@ class Part_c : public PartGroup_c {
   virtual bool IsReady();
   virtual void PrepareReload();
   virtual void ParameterChanged(int32_t set, int32_t index);
-  // reason 2: program reload, 3: from Update, 4: note start; index -1 = all.
+  // reason: a RecalculateReason; index -1 = all.
   // Any thread: asks the next block to derive the coefficients. A module
   // that also keeps parameter-side state does that here, then calls this.
   virtual void Recalculate(int32_t reason, int32_t set, int32_t index);

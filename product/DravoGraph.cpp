@@ -7,6 +7,7 @@
 
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
+#include "shell/ModuleTable.h"
 #include "shell/SharedTables.h"
 
 namespace {
@@ -75,7 +76,7 @@ void Dravo_c::BuildSignalGraph() {
   if (rows.Slot(0) == nullptr) return;
   for (const dravo_graph::Row& row : dravo_graph::Rows()) {
     Part_c* first = row.perVoice ? voices_[0].GraphModule(row.graphId) : GraphModule(row.graphId);
-    RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1, 0);
+    RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1, kStorePerProgram);
   }
   // A voice row is bound once its last column is in: its 32 modules then
   // share the set voice 0's module made.

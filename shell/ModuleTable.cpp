@@ -20,7 +20,7 @@ void ModuleTable_c::ResetRow(ModuleRow& r) {
   r.chunkId = ModuleRow::kNoChunkId;
   r.indexKey = -1;
   r.count = 0;
-  r.storageKind = 0;
+  r.storageKind = kStorePerProgram;
   r.sharedSet = nullptr;
   r.bound = false;
 }
@@ -80,13 +80,13 @@ void ModuleTable_c::BindModule(ModuleRow& r, Part_c* module) {
   module->Attach(shell, module->GetTuning());
   int32_t sets = -1;
   switch (r.storageKind) {
-    case 0:
+    case kStorePerProgram:
       sets = host_ ? host_->GetProgramSlots() : 1;
       break;
-    case 1:
+    case kStorePerEffectProgram:
       sets = host_ ? host_->GetEffectProgramSlots() : 0;
       break;
-    case 2:
+    case kStoreSingle:
       sets = 1;
       break;
     default:

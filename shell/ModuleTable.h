@@ -22,6 +22,14 @@ class Part_c;
 class ShellLink_c;
 class TuningLink_c;
 
+// How a row stores its shared parameter set. The values are the ones the
+// product's rows are registered with.
+enum StorageKind : int32_t {
+  kStorePerProgram = 0,        // a set per stored program slot (an instrument's)
+  kStorePerEffectProgram = 1,  // a set per effect-program slot (an effect part's)
+  kStoreSingle = 2,            // one set, with its own lock-free storage
+};
+
 // What binding a row asks of the shell.
 class ModuleTableHost_i {
  public:
@@ -30,7 +38,8 @@ class ModuleTableHost_i {
   virtual ShellLink_c* GetRowShellLink() = 0;
   // The shell's tuning table; may be null.
   virtual TuningLink_c* GetRowTuning() = 0;
-  // Stored program slots (storage kind 0) and effect-program slots (kind 1).
+  // Stored program slots (kStorePerProgram) and effect-program slots
+  // (kStorePerEffectProgram).
   virtual int32_t GetProgramSlots() = 0;
   virtual int32_t GetEffectProgramSlots() = 0;
   // True, with the rate, once the sample rate is valid.
@@ -46,8 +55,8 @@ struct ModuleRow {
   int32_t chunkId = kNoChunkId;
   int32_t indexKey = -1;
   int32_t count = 0;
-  // 0: a set per program slot, 1: per effect-program slot, 2: a single set.
-  int32_t storageKind = 0;
+  // A StorageKind; any other value: no parameter set.
+  int32_t storageKind = kStorePerProgram;
   // Made by the first module bound, adopted by the rest; owned by that module.
   ParaSet_c* sharedSet = nullptr;
   // Bound once (a module entered later is bound on entry).

@@ -1,13 +1,14 @@
 #include "shell/ParameterLocks.h"
 
 #include "shell/Instrument.h"
+#include "shell/ModuleTable.h"
 #include "shell/Synth.h"
 
 ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index) : synth_(synth), hold_(hold) {
   const int32_t instruments = synth_.GetInstrumentCount();
-  const int32_t parts = kind == 0 ? instruments : synth_.Config().effectParts;
-  if ((kind == 0 || kind == 1) && index >= 0 && index < parts) {
-    first_ = (kind == 0 ? 0 : instruments) + index;
+  const int32_t parts = kind == kStorePerProgram ? instruments : synth_.Config().effectParts;
+  if ((kind == kStorePerProgram || kind == kStorePerEffectProgram) && index >= 0 && index < parts) {
+    first_ = (kind == kStorePerProgram ? 0 : instruments) + index;
     end_ = first_ + 1;
   }
   Take();

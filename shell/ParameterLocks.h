@@ -46,8 +46,9 @@ class ParameterLocks {
     kLoad,    // the event input off, the life-cycle lock, then render lock A and the parameter lock of each part
   };
 
-  // Instrument (kind 0) or effect part (kind 1) `index`. A kind-2 set (its
-  // own lock-free storage) or a part that does not exist holds nothing.
+  // Instrument (kStorePerProgram) or effect part (kStorePerEffectProgram)
+  // `index`. A kStoreSingle set (its own lock-free storage) or a part that
+  // does not exist holds nothing.
   ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index);
   // Every instrument, then every effect part.
   ParameterLocks(Synth& synth, Hold hold);

@@ -122,7 +122,7 @@ void Chorus1_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
       SetLfoRate(2, currentSet_, (100 + spread) * speed / 1000);
     }
     // The taps are the block's: they move at its start.
-    if (index == kMode || reason == 2) alignTaps_.store(true);
+    if (index == kMode || reason == kRecalcProgramLoad) alignTaps_.store(true);
   }
   VariatorInst_c::Recalculate(reason, set, index);
 }

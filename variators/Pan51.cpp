@@ -70,7 +70,7 @@ void Pan51_c::DeriveFromParameters() {
 
 void Pan51_c::ParameterChanged(int32_t set, int32_t index) {
   Part_c::ParameterChanged(set, index);
-  if (currentParameters_ && set == currentSet_) Recalculate(1, set, index);
+  if (currentParameters_ && set == currentSet_) Recalculate(kRecalcParameter, set, index);
 }
 
 void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {

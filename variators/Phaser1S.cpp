@@ -119,14 +119,6 @@ void Phaser1S_c::Sweep(float v, float increment) {
   gRight_ = (depth_ * t + 1.0f) * scale;
 }
 
-void Phaser1S_c::WriteSweep(float left, float right) {
-  const float chain[2] = {left, right};
-  for (int32_t c = 0; c < 2; ++c) {
-    const float y = FinishFrame(chain[c], sign_, wet_, dry_[c], outputGain_, clipped_[c]);
-    if (cursor_[c]) MixSample(cursor_[c], y);
-  }
-}
-
 template <class Out, int32_t kStages>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   float z[2][kStages];

@@ -61,11 +61,6 @@ class Phaser1S_c : public VariatorInst_c {
   void Process(int32_t frames) override;
   float TailSeconds() override;
 
-  // Finishes one frame from the two chain outputs: clip, feed back and mix
-  // into the output cursors of the running block (outside a block it only
-  // updates the fed-back values).
-  virtual void WriteSweep(float left, float right);
-
   LFOSimp_c& GetLfo() { return sweep_.Lfo(); }
   const SweepLfo_c& GetSweep() const { return sweep_; }
   float GetLeftCoefficient() const { return gLeft_; }
@@ -104,7 +99,6 @@ class Phaser1S_c : public VariatorInst_c {
   float lastInput_[2] = {};
   float clipped_[2] = {};
   float dry_[2] = {};
-  float* cursor_[2] = {};
 };
 
 class Phaser1SR_c : public ReplacingTwin<Phaser1S_c> {};
