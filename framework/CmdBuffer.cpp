@@ -1,5 +1,6 @@
 #include "framework/CmdBuffer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/os/AudioThreadMark.h"
@@ -8,7 +9,7 @@ CmdBuffer_c::CmdBuffer_c(int capacity, ReleaseFn release, int lanes)
     : capacity_(capacity > 0 ? capacity : 0), release_(release) {
   if (capacity_ <= 0) return;
   shared_.slots.reset(new (std::nothrow) Slot[static_cast<size_t>(capacity_)]);
-  const int wanted = lanes < 0 ? 0 : (lanes > kMaxLanes ? kMaxLanes : lanes);
+  const int wanted = std::clamp(lanes, 0, kMaxLanes);
   if (wanted > 0) lanes_.reset(new (std::nothrow) Ring[static_cast<size_t>(wanted)]);
   if (!lanes_) return;
   for (int i = 0; i < wanted; ++i) {

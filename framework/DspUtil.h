@@ -25,11 +25,16 @@ inline double FlushDenormal(double x) {
   return std::fabs(x) < static_cast<double>(kTiny) ? 0.0 : x;
 }
 
-// Non-finite input maps to a bound: +inf and NaN to hi, -inf to lo; finite
-// values are clamped to lo..hi.
-inline float ClampFinite(float x, float lo, float hi) {
-  if (std::isnan(x)) return hi;
+// The one clamp for values that may not be numbers: x held to lo..hi, the
+// infinities at the nearer bound, NaN read as ifNan. For control values
+// ifNan is 0 ("no modulation" is the safe reading of a broken one); without
+// it NaN reads as hi.
+inline float ClampFinite(float x, float lo, float hi, float ifNan) {
+  if (std::isnan(x)) return ifNan;
   return std::clamp(x, lo, hi);
+}
+inline float ClampFinite(float x, float lo, float hi) {
+  return ClampFinite(x, lo, hi, hi);
 }
 
 // x truncated toward zero and held to lo..hi; not-a-number gives lo. Counts
@@ -40,14 +45,6 @@ inline int32_t TruncateClamp(double x, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(x);
 }
 
-// NaN maps to 0, anything else (infinities too) is clamped to lo..hi: for
-// control values, where "no modulation" is the safe reading of a broken one.
-// The range must hold 0.
-inline float ClampOrZero(float x, float lo, float hi) {
-  if (std::isnan(x)) return 0.0f;
-  return std::clamp(x, lo, hi);
-}
-
 // Largest magnitude a processor lets into its state: 80 dB over full scale,
 // beyond any real signal, yet small enough that products inside feedback
 // loops stay far from overflow.
@@ -56,7 +53,7 @@ inline constexpr float kSignalLimit = 10000.0f;
 // An audio sample made safe for filter state: NaN reads as silence, infinities
 // and runaway values as the limit. A select, not a branch, in sample loops.
 inline float ClampSample(float x) {
-  return ClampOrZero(x, -kSignalLimit, kSignalLimit);
+  return ClampFinite(x, -kSignalLimit, kSignalLimit, 0.0f);
 }
 
 // a + (b - a) x t.

@@ -1,5 +1,7 @@
 #include "framework/NRPN.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kNumberMsb = 99;
@@ -9,10 +11,6 @@ constexpr int32_t kRpnLsb = 100;
 constexpr int32_t kDataEntry = 6;
 constexpr int32_t kDataEntryFine = 38;
 constexpr int32_t kMaxNumber = 16383;
-
-int32_t Clamp(int32_t x, int32_t low, int32_t high) {
-  return x < low ? low : (x > high ? high : x);
-}
 
 }  // namespace
 
@@ -31,12 +29,12 @@ bool NRPN_c::ProcessController(int32_t channel, int32_t& controller, int32_t& va
 
   switch (controller) {
     case kNumberMsb:
-      state.numberMsb = Clamp(value, 0, 127);
+      state.numberMsb = std::clamp(value, 0, 127);
       state.pending = true;
       state.stampMs = now;
       return false;
     case kNumberLsb:
-      state.numberLsb = Clamp(value, 0, 127);
+      state.numberLsb = std::clamp(value, 0, 127);
       state.pending = true;
       state.stampMs = now;
       return false;
@@ -54,13 +52,13 @@ bool NRPN_c::ProcessController(int32_t channel, int32_t& controller, int32_t& va
   if (controller != kDataEntry && controller != kDataEntryFine) return false;
   if (state.numberMsb < 0 || state.numberLsb < 0) return false;
 
-  const int32_t number = Clamp(state.numberLsb + state.numberMsb * 128, 0, kMaxNumber);
+  const int32_t number = std::clamp(state.numberLsb + state.numberMsb * 128, 0, kMaxNumber);
   if (controller == kDataEntry) {
-    state.dataMsb = Clamp(value, 0, 127);
+    state.dataMsb = std::clamp(value, 0, 127);
     value = state.dataMsb;
   } else {
     const int64_t fine = static_cast<int64_t>(value) + static_cast<int64_t>(state.dataMsb) * 128;
-    value = static_cast<int32_t>(fine < 0 ? 0 : (fine > kMaxNumber ? kMaxNumber : fine));
+    value = static_cast<int32_t>(std::clamp<int64_t>(fine, 0, kMaxNumber));
   }
   controller = number;
   state.pending = false;

@@ -1,10 +1,8 @@
 #include "framework/Note.h"
 
-namespace {
+#include <algorithm>
 
-int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
-}
+namespace {
 
 bool InRange(int32_t v, int32_t lo, int32_t hi) {
   return v >= lo && v <= hi;
@@ -37,13 +35,13 @@ bool Note_c::IsValid() const {
 }
 
 void Note_c::ClampNoteOn() {
-  key = ClampTo(key, 0, 127);
-  velocity = ClampTo(velocity, 1, 127);
+  key = std::clamp(key, 0, 127);
+  velocity = std::clamp(velocity, 1, 127);
 }
 
 void Note_c::Clamp() {
-  key = ClampTo(key, 0, 127);
-  velocity = ClampTo(velocity, 0, 127);
+  key = std::clamp(key, 0, 127);
+  velocity = std::clamp(velocity, 0, 127);
 }
 
 void Note_c::LimitNoteOn() {
@@ -81,10 +79,10 @@ bool NoteC_c::IsValid() const {
 
 void NoteC_c::ClampNoteOn() {
   Note_c::ClampNoteOn();
-  channel = ClampTo(channel, 0, 15);
+  channel = std::clamp(channel, 0, 15);
 }
 
 void NoteC_c::Clamp() {
   Note_c::Clamp();
-  channel = ClampTo(channel, 0, 15);
+  channel = std::clamp(channel, 0, 15);
 }

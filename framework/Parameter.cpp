@@ -22,12 +22,6 @@ constexpr float kDecibelStepGain = 1.0233738f;
 
 constexpr int32_t kMaxDecimals = 8;
 
-int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) {
-  if (v < lo) return lo;
-  if (v > hi) return hi;
-  return v;
-}
-
 int32_t ScaleOfDecimals(int32_t decimals) {
   return static_cast<int32_t>(std::pow(10.0f, static_cast<float>(decimals)) + 0.5f);
 }
@@ -145,10 +139,10 @@ void Parameter_c::DefineNumeric(const char* name, const char* unit, float curve,
   d.unit = unit;
   d.min = min;
   d.max = max;
-  d.defaultValue = ClampInt(defaultValue, min, max);
+  d.defaultValue = std::clamp(defaultValue, min, max);
   d.curve = curve;
   d.displayCut = static_cast<int16_t>(displayCut);
-  int32_t dec = ClampInt(decimals, 0, kMaxDecimals);
+  int32_t dec = std::clamp(decimals, 0, kMaxDecimals);
   d.decimals = static_cast<int16_t>(dec);
   d.scale = ScaleOfDecimals(dec);
   StoreInt(d.defaultValue);
@@ -164,7 +158,7 @@ void Parameter_c::DefineList(const char* name, const char* unit, int32_t min, in
   d.unit = unit;
   d.min = min;
   d.max = max;
-  d.defaultValue = ClampInt(defaultValue, min, max);
+  d.defaultValue = std::clamp(defaultValue, min, max);
   d.decimals = static_cast<int16_t>(width);
   d.entries = entries;
   d.aliasLists = aliasLists;
@@ -179,7 +173,7 @@ void Parameter_c::DefineOffOn(const char* name, int32_t defaultValue) {
   d.unit = "";
   d.min = 0;
   d.max = 1;
-  d.defaultValue = ClampInt(defaultValue, 0, 1);
+  d.defaultValue = std::clamp(defaultValue, 0, 1);
   d.decimals = 3;
   d.entries = "OffOn ";
   StoreInt(d.defaultValue);
@@ -193,7 +187,7 @@ void Parameter_c::DefineMidiChannel(const char* name, int32_t min, int32_t max, 
   d.unit = "";
   d.min = min;
   d.max = max;
-  d.defaultValue = ClampInt(defaultValue, min, max);
+  d.defaultValue = std::clamp(defaultValue, min, max);
   d.decimals = 0;
   d.scale = 1;
   StoreInt(d.defaultValue);
@@ -207,12 +201,12 @@ void Parameter_c::DefineNote(const char* name, int32_t min, int32_t max, int32_t
   d.unit = "";
   d.min = min;
   d.max = max;
-  d.defaultValue = ClampInt(defaultValue, min, max);
+  d.defaultValue = std::clamp(defaultValue, min, max);
   d.decimals = static_cast<int16_t>(decimals);
   d.flags.Set(kParamFlagNoteName);
   d.entries = nullptr;
   // Only 0 and 2 are meaningful; the scale is kept representable for any other.
-  d.scale = ScaleOfDecimals(ClampInt(decimals, 0, kMaxDecimals));
+  d.scale = ScaleOfDecimals(std::clamp(decimals, 0, kMaxDecimals));
   StoreInt(d.defaultValue);
 }
 
@@ -440,14 +434,14 @@ bool Parameter_c::IsInfinite() const {
 float Parameter_c::GetArrayValue(int32_t i) const {
   int32_t n = ArrayCount();
   if (n <= 0) return 0.0f;
-  i = ClampInt(i, 0, n - 1);
+  i = std::clamp(i, 0, n - 1);
   return static_cast<const float*>(data_)[i];
 }
 
 void Parameter_c::SetArrayValue(int32_t i, float x) {
   int32_t n = ArrayCount();
   if (n <= 0) return;
-  i = ClampInt(i, 0, n - 1);
+  i = std::clamp(i, 0, n - 1);
   static_cast<float*>(data_)[i] = x;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/Part.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -225,7 +226,7 @@ void Part_c::Recalculate(int32_t, int32_t, int32_t) {
 
 void Part_c::StartNote(int32_t set, Note_c note, bool) {
   currentParameters_ = nullptr;
-  int32_t s = set < 0 ? 0 : (set > kMaxNoteSet ? kMaxNoteSet : set);
+  int32_t s = std::clamp(set, 0, kMaxNoteSet);
   note.Clamp();
   if (!paraSet_) return;
   // A set the group does not have would leave the part without parameters.
@@ -283,7 +284,7 @@ void Part_c::SetTempo(float bpm) {
 }
 
 void Part_c::SetKeyTrackCentre(int32_t key) {
-  keyTrackCentre_ = key < 24 ? 24 : (key > 96 ? 96 : key);
+  keyTrackCentre_ = std::clamp(key, 24, 96);
 }
 
 void Part_c::ApplyKeyTracking(float* value, float amount) {

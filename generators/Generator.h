@@ -30,6 +30,7 @@
 // generators as kernels chosen once per piece (input mode and layout as
 // template parameters); the virtual render slots are called once per copy.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/DspUtil.h"
@@ -92,12 +93,11 @@ class Generator_c : public Part_c {
   // Stream values and input samples pass dsp::ClampSample on their way in
   // (NaN as 0, runaway values at the shared limit); pitch values also keep
   // to -1..1, where the octave curve is monotonic.
-  static float ClampPitch(float x) { return dsp::ClampOrZero(x, -1.0f, 1.0f); }
+  static float ClampPitch(float x) { return dsp::ClampFinite(x, -1.0f, 1.0f, 0.0f); }
   // The rate factor the time sampler and the wavetable generator take from
   // the previous layer: 0.0001..2, NaN as the smallest.
   static float ClampRateFactor(float x) {
-    x = dsp::ClampSample(x);
-    return x >= kMinRateFactor ? (x <= kMaxRateFactor ? x : kMaxRateFactor) : kMinRateFactor;
+    return std::clamp(dsp::ClampSample(x), kMinRateFactor, kMaxRateFactor);
   }
   static constexpr float kMinRateFactor = 0.0001f;
   static constexpr float kMaxRateFactor = 2.0f;

@@ -114,7 +114,7 @@ inline void SegmentChange(R& r, float x) {
   const float divisor = static_cast<float>(kInput == Generator_c::kRateMod ? s.rate * oldIncrement : oldIncrement);
   // Frames the last step went past the segment end; a rounding excess or a
   // frozen FM rate must not push the edge outside its table.
-  const float t = dsp::ClampOrZero(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f);
+  const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f, 0.0f);
   s.phase = t * s.increment;
   const float end = EnterSegment(r);
   s.edgePosition = r.edge ? static_cast<int32_t>(std::floor((1.0f - t) * kEdgeSpan)) + OscAnalog4_c::kEdgeStart : 0;

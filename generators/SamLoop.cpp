@@ -237,7 +237,7 @@ SamLoop_c::LoopPoints SamLoop_c::ComputeLoop(const LoopInput& in) {
 }
 
 float SamLoop_c::CrossfadeWeight(double p, double c, double b) {
-  const float f = dsp::ClampOrZero(static_cast<float>(p - c) * SafeDivide(1.0f, static_cast<float>(b - c)), 0.0f, 1.0f);
+  const float f = dsp::ClampFinite(static_cast<float>(p - c) * SafeDivide(1.0f, static_cast<float>(b - c)), 0.0f, 1.0f, 0.0f);
   const float rest = 1.0f - f;
   return 1.0f - rest * rest;
 }

@@ -40,6 +40,5 @@ int32_t Modulator_c::ClampTicks(double ticks) {
 }
 
 float Modulator_c::SanitiseRateOffset(float offset) {
-  if (std::isnan(offset)) return 0.0f;
-  return std::clamp(offset, -kMaxRateOffset, kMaxRateOffset);
+  return dsp::ClampFinite(offset, -kMaxRateOffset, kMaxRateOffset, 0.0f);
 }

@@ -6,6 +6,7 @@
 // touches, and routes from there the events of each piece at frames relative
 // to that piece. Events handed in while a block runs wait for the next one.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -40,9 +41,9 @@ class PendingMidiList {
     int32_t kept = 0;
     for (int32_t i = 0; i < takenCount_; ++i) {
       const Event event = taken_[static_cast<size_t>(i)];
-      const int32_t frame = Clamp(event.frame, 0, blockEnd - 1) - pieceStart;
+      const int32_t frame = std::clamp(event.frame, 0, blockEnd - 1) - pieceStart;
       if (frame < frames || lastPiece) {
-        fn(Clamp(frame, 0, frames - 1), event.midi);
+        fn(std::clamp(frame, 0, frames - 1), event.midi);
       } else {
         taken_[static_cast<size_t>(kept++)] = event;
       }
@@ -55,7 +56,6 @@ class PendingMidiList {
   int32_t Count() const;
 
  private:
-  static int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
 
   MpscRing<Event> handedIn_;
   std::unique_ptr<Event[]> taken_;

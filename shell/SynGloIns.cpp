@@ -2,6 +2,8 @@
 // "Output Selection" entries built from the output counts.
 #include "shell/SynGloIns.h"
 
+#include <algorithm>
+
 namespace {
 
 // Choke groups: off, this instrument, previous, next, groups 1..9.
@@ -26,16 +28,12 @@ void PutEntry(char* out, char kind, int32_t number) {
   out[2] = static_cast<char>('0' + number % 10);
 }
 
-int32_t Bounded(int32_t v, int32_t lo, int32_t hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
-}
-
 }  // namespace
 
 SynGloIns_c::SynGloIns_c(int32_t hostPrograms, int32_t stereoPairs, int32_t monoOutputs)
     : hostPrograms_(hostPrograms < 1 ? 1 : hostPrograms),
-      stereoPairs_(Bounded(stereoPairs, 0, kMaxOutputsOfAKind)),
-      monoOutputs_(Bounded(monoOutputs, 0, kMaxOutputsOfAKind)) {}
+      stereoPairs_(std::clamp(stereoPairs, 0, kMaxOutputsOfAKind)),
+      monoOutputs_(std::clamp(monoOutputs, 0, kMaxOutputsOfAKind)) {}
 
 SynGloIns_c::~SynGloIns_c() {
   // The descriptors point at the entry text: an owned set goes first.

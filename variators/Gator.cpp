@@ -136,7 +136,7 @@ void Gator_c::DeriveFromParameters() {
   stepWholeNotes_ = NoteValueToBeats(note) * 0.25f;
   stepsPerBar_ = static_cast<int32_t>(1.0f / stepWholeNotes_ + 0.1f);
   const float open = 1.0f - 0.8f * p[kSmooth].GetReal();
-  smoothing_ = dsp::ClampOrZero(open * open * open * 1000.0f / sampleRate_, 0.0f, kMaxSmoothing);
+  smoothing_ = dsp::ClampFinite(open * open * open * 1000.0f / sampleRate_, 0.0f, kMaxSmoothing, 0.0f);
 }
 
 float Gator_c::StepLevel(int32_t channel, int32_t step) const {

@@ -59,7 +59,7 @@ class SweepLfo_c {
     }
     // Once per segment, never per frame: the qualified call needs no lookup.
     if (ticks_ <= 0) lfo_.LFOSimp_c::NextSegment();
-    return dsp::ClampOrZero(value_, -1.0f, 1.0f);
+    return dsp::ClampFinite(value_, -1.0f, 1.0f, 0.0f);
   }
 
   LFOSimp_c& Lfo() { return lfo_; }

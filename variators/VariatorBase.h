@@ -44,6 +44,7 @@
 //
 // Audio thread only, except set-up (binding, parameters) before audio runs.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/Part.h"
@@ -108,7 +109,7 @@ class VariatorBase_c : public Part_c {
   }
 
   // frames held to 0..kMaxFrames: what a kernel may render of one call.
-  static int32_t PieceFrames(int32_t frames) { return frames <= 0 ? 0 : (frames > kMaxFrames ? kMaxFrames : frames); }
+  static int32_t PieceFrames(int32_t frames) { return std::clamp(frames, 0, kMaxFrames); }
 
  protected:
   // The pending reset request, cleared on reading.

@@ -25,7 +25,7 @@ namespace variator {
 inline constexpr float kStreamGainLimit = 100.0f;
 
 inline float StreamGain(float g) {
-  return dsp::ClampOrZero(g, -kStreamGainLimit, kStreamGainLimit);
+  return dsp::ClampFinite(g, -kStreamGainLimit, kStreamGainLimit, 0.0f);
 }
 
 // The stereo position follows its stream through a one-pole smoother (0.75 per
@@ -35,8 +35,7 @@ inline float SmoothPan(float state, float pan) {
   constexpr float kLow = 0.00001f;
   constexpr float kHigh = 1.99999f;
   const float s = (pan + 1.0f) * 0.25f + state * 0.75f;
-  if (std::isnan(s)) return kLow;
-  return s < kLow ? kLow : (s > kHigh ? kHigh : s);
+  return dsp::ClampFinite(s, kLow, kHigh, kLow);
 }
 
 // End of the control step that starts at frame `start` of a piece of `frames`.

@@ -43,10 +43,6 @@ constexpr int32_t kBagBytes = 4;
 constexpr int32_t kGeneratorBytes = 4;
 constexpr int32_t kSampleHeaderBytes = 46;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
-}
-
 void Retune(ImportZone& zone, double semitones) {
   zone.tuningRatio = std::clamp(zone.tuningRatio * std::pow(2.0, semitones / 12.0), kMinRatio, kMaxRatio);
 }
@@ -98,7 +94,7 @@ void ReadSampleHeaders(const uint8_t* p, size_t bytes, File& out) {
       const uint8_t pitch = h[40];
       // 255 marks an unpitched sample; such and other out-of-range pitches play at key 60.
       if (z.rootKey == -1) z.rootKey = pitch <= 127 ? pitch : 60;
-      const int32_t correction = Clamp(static_cast<int8_t>(h[41]), -kCorrectionLimit, kCorrectionLimit);
+      const int32_t correction = std::clamp<int32_t>(static_cast<int8_t>(h[41]), -kCorrectionLimit, kCorrectionLimit);
       Retune(z, correction / 100.0);
       z.sampleStart = U32(h + 20);
       z.sampleEnd = U32(h + 24);
@@ -166,7 +162,7 @@ void ApplyGenerator(uint16_t generator, uint16_t amount, ImportZone& z) {
       z.startOffset += static_cast<int64_t>(a) * 32768;
       break;
     case 17:
-      z.pan = static_cast<float>(Clamp(a, -500, 500)) * 0.002f;
+      z.pan = static_cast<float>(std::clamp<int32_t>(a, -500, 500)) * 0.002f;
       break;
     case 33:
       z.delayMs = TimecentsToMs(a);
@@ -181,7 +177,7 @@ void ApplyGenerator(uint16_t generator, uint16_t amount, ImportZone& z) {
       z.decayMs = TimecentsToMs(a);
       break;
     case 37:
-      z.sustain = static_cast<float>(std::pow(10.0, -Clamp(a, 0, 1000) / 200.0));
+      z.sustain = static_cast<float>(std::pow(10.0, -std::clamp<int32_t>(a, 0, 1000) / 200.0));
       break;
     case 38:
       z.releaseMs = TimecentsToMs(a);
@@ -199,16 +195,16 @@ void ApplyGenerator(uint16_t generator, uint16_t amount, ImportZone& z) {
       break;
     // Attenuation in centibels; the SoundFont range is 0..1440.
     case 48:
-      z.gain *= static_cast<float>(std::pow(10.0, -Clamp(a, 0, 1440) / 200.0));
+      z.gain *= static_cast<float>(std::pow(10.0, -std::clamp<int32_t>(a, 0, 1440) / 200.0));
       break;
     case 50:
       z.loopEnd += static_cast<int64_t>(a) * 32768;
       break;
     case 51:
-      Retune(z, Clamp(a, -kCoarseTuneLimit, kCoarseTuneLimit));
+      Retune(z, std::clamp<int32_t>(a, -kCoarseTuneLimit, kCoarseTuneLimit));
       break;
     case 52:
-      Retune(z, Clamp(a, -kFineTuneLimit, kFineTuneLimit) / 100.0);
+      Retune(z, std::clamp<int32_t>(a, -kFineTuneLimit, kFineTuneLimit) / 100.0);
       break;
     case 53:
       z.sampleId = amount;

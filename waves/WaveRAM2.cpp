@@ -1,5 +1,6 @@
 #include "waves/WaveRAM2.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -240,7 +241,7 @@ void WaveRAM2_c::HandleZone(int32_t zone, int32_t field, bool all) {
   SyncAlternateRanges(zone, field, all);
   if (all || field == kVolume) {
     float gain = GetGain(0, ZoneParam(zone, kVolume));
-    gain = gain < kMinZoneGain ? kMinZoneGain : (gain > kMaxZoneGain ? kMaxZoneGain : gain);
+    gain = std::clamp(gain, kMinZoneGain, kMaxZoneGain);
     LockGuard_c guard(s.lock_);
     s.gain_ = gain;
   }

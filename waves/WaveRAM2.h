@@ -20,6 +20,7 @@
 // integrated data (running sums) and are saved as Q9X.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/Disk.h"
@@ -150,7 +151,7 @@ class WaveRAM2_c : public WaveBase_c {
   int32_t GetLastPicked(int32_t zone) const { return lastPicked_[ClampZone(zone)]; }
 
  private:
-  static int32_t ClampZone(int32_t zone) { return zone < 0 ? 0 : (zone >= kZoneCount ? kZoneCount - 1 : zone); }
+  static int32_t ClampZone(int32_t zone) { return std::clamp(zone, 0, kZoneCount - 1); }
   int32_t ZoneInt(int32_t zone, int32_t field) { return GetInt(0, ZoneParam(zone, field)); }
   void StoreZoneInt(int32_t zone, int32_t field, int32_t value);
   void StoreZoneText(int32_t zone, int32_t field, const char* text);

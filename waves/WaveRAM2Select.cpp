@@ -1,6 +1,7 @@
 // Zone selection at note start (audio thread): key and velocity ranges,
 // Alterne groups and the velocity crossfade. Reads parameters, try-locks
 // the chosen zones and allocates nothing.
+#include <algorithm>
 #include <cmath>
 
 #include "framework/SafeDivide.h"
@@ -12,9 +13,6 @@ constexpr double kKeyZeroHz = 8.175798915643707;
 constexpr float kMinFadedGain = -0.00001f;
 constexpr float kMaxFadedGain = 4.0f;
 
-float ClampGain(float g) {
-  return g < kMinFadedGain ? kMinFadedGain : (g > kMaxFadedGain ? kMaxFadedGain : g);
-}
 }  // namespace
 
 int32_t WaveRAM2_c::CountAlternates(int32_t leader) {
@@ -95,8 +93,8 @@ void WaveRAM2_c::SelectZones(int32_t, const Note_c& note, SampleSelection& selec
   const float fade = c < d ? static_cast<float>(velocity - c + 1) / static_cast<float>(d - c + 2) : 1.0f;
   for (int32_t i = 0; i < count; ++i) {
     if (velocityLow[i] == c && velocityHigh[i] > d)
-      gains.gain[i] = ClampGain(gains.gain[i] * fade);
+      gains.gain[i] = std::clamp(gains.gain[i] * fade, kMinFadedGain, kMaxFadedGain);
     else if (velocityHigh[i] == d && velocityLow[i] < c)
-      gains.gain[i] = ClampGain(gains.gain[i] * (1.0f - fade));
+      gains.gain[i] = std::clamp(gains.gain[i] * (1.0f - fade), kMinFadedGain, kMaxFadedGain);
   }
 }

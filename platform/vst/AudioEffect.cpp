@@ -4,6 +4,7 @@
 // unwind into a host written in another language.
 #include "platform/vst/AudioEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -318,7 +319,7 @@ void AudioEffect::setParameterEntry(AEffect* e, VstInt32 index, float value) {
   if (effect == nullptr || index < 0 || index >= effect->numParams || std::isnan(value)) {
     return;
   }
-  const float bounded = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+  const float bounded = std::clamp(value, 0.0f, 1.0f);
   try {
     effect->setParameter(index, bounded);
   } catch (...) {}

@@ -46,24 +46,24 @@ TEST(OctaveCurve, RisesMonotonicallyAcrossTheControlRange) {
 
 namespace {
 
-struct ClampOrZeroCase {
+struct NanAsZeroCase {
   const char* name;
   float in;
   float expected;
 };
 
-class ClampOrZeroTest : public ::testing::TestWithParam<ClampOrZeroCase> {};
+class ClampFiniteNanAsZeroTest : public ::testing::TestWithParam<NanAsZeroCase> {};
 
-TEST_P(ClampOrZeroTest, MapsBrokenValuesIntoTheRange) {
-  EXPECT_EQ(dsp::ClampOrZero(GetParam().in, -1.0f, 2.0f), GetParam().expected);
+TEST_P(ClampFiniteNanAsZeroTest, MapsBrokenValuesIntoTheRange) {
+  EXPECT_EQ(dsp::ClampFinite(GetParam().in, -1.0f, 2.0f, 0.0f), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ClampOrZeroTest,
-                         ::testing::Values(ClampOrZeroCase{"inside", 0.5f, 0.5f},
-                                           ClampOrZeroCase{"below", -3.0f, -1.0f}, ClampOrZeroCase{"above", 7.0f, 2.0f},
-                                           ClampOrZeroCase{"nan", std::nanf(""), 0.0f},
-                                           ClampOrZeroCase{"plusInf", INFINITY, 2.0f},
-                                           ClampOrZeroCase{"minusInf", -INFINITY, -1.0f}),
+INSTANTIATE_TEST_SUITE_P(Values, ClampFiniteNanAsZeroTest,
+                         ::testing::Values(NanAsZeroCase{"inside", 0.5f, 0.5f},
+                                           NanAsZeroCase{"below", -3.0f, -1.0f}, NanAsZeroCase{"above", 7.0f, 2.0f},
+                                           NanAsZeroCase{"nan", std::nanf(""), 0.0f},
+                                           NanAsZeroCase{"plusInf", INFINITY, 2.0f},
+                                           NanAsZeroCase{"minusInf", -INFINITY, -1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/testplug/TestParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -19,7 +20,7 @@ constexpr ParamInfo kParams[kNumParams] = {
 constexpr long kPowersOfTen[] = {1, 10, 100, 1000};
 
 float clamp01(float v) {
-  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  return std::clamp(v, 0.0f, 1.0f);
 }
 
 }  // namespace
