@@ -10,39 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace disktest {
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/dravo_disk_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    path_ = made != nullptr ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string Path(const std::string& relative) const { return path_ + "/" + relative; }
-
-  std::string Touch(const std::string& relative, const std::string& content = "x") const {
-    const std::string full = Path(relative);
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
-  }
-  std::string MakeDir(const std::string& relative) const {
-    const std::string full = Path(relative);
-    std::filesystem::create_directories(full);
-    return full;
-  }
-
- private:
-  std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 // Points the settings store at files in a temp folder for one scope.
 class ScopedSettings {

@@ -90,17 +90,6 @@ std::vector<float> Rig::RenderStereo(Generator_c& g, int32_t frames, int32_t pie
   return result;
 }
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/dravo_gen_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  path_ = made ? made : "/tmp";
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
-}
-
 bool HaveSox() {
   return std::system("sox --version >/dev/null 2>&1") == 0;
 }

@@ -17,6 +17,7 @@
 #include "generators/Generator.h"
 #include "shell/InBuffer2.h"
 #include "shell/NoteFreqTable.h"
+#include "tests/support/TempDir.h"
 
 namespace gen_test {
 
@@ -74,17 +75,7 @@ class Rig {
 };
 
 // A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 bool HaveSox();
 // Writes a 16-bit WAV file of a sine made by sox; true on success.

@@ -74,18 +74,14 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector
   return result;
 }
 
-TempDir::TempDir() {
+namespace {
+std::string BuildTmp() {
   const char* build = std::getenv("DRAVO_BUILD_DIR");
-  std::string base = build != nullptr ? std::string(build) + "/tmp" : std::filesystem::temp_directory_path().string();
-  std::filesystem::create_directories(base);
-  std::string pattern = base + "/vsthost-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  return build != nullptr ? std::string(build) + "/tmp" : "";
 }
+}  // namespace
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
+TempDir::TempDir() : testsupport::TempDir("vsthost", BuildTmp()) {}
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace toolstest {
 
 struct ProcessResult {
@@ -24,16 +26,10 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::vector
 int StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra = {});
 
 // A fresh folder under the build or temp folder, removed by the destructor.
-class TempDir {
+// Inside the build folder's tmp/ when the tests run under CTest.
+class TempDir : public testsupport::TempDir {
  public:
   TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);

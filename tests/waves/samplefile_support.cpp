@@ -183,16 +183,6 @@ Bytes MarkBody(const std::vector<std::pair<int16_t, uint32_t>>& idAndPosition) {
   return b;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "samplefile_XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-}
-
 bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

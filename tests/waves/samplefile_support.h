@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace sftest {
 
 using Bytes = std::vector<uint8_t>;
@@ -40,17 +42,7 @@ Bytes InstBody(int16_t mode, int16_t beginId, int16_t endId);
 Bytes MarkBody(const std::vector<std::pair<int16_t, uint32_t>>& idAndPosition);
 
 // --- files ---
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string Path(const std::string& name) const { return root_ + "/" + name; }
-
- private:
-  std::string root_;
-};
+using TempDir = testsupport::TempDir;
 
 bool WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);

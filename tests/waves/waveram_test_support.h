@@ -14,28 +14,11 @@
 #include <vector>
 
 #include "platform/os/MessageSink.h"
+#include "tests/support/TempDir.h"
 
 namespace wavetest {
 
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/dravo_wave_XXXXXX";
-    const char* made = mkdtemp(templ);
-    path_ = made ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempDir = testsupport::TempDir;
 
 inline void Put16(std::string& s, uint32_t v) {
   s.push_back(static_cast<char>(v & 0xFF));
