@@ -155,7 +155,7 @@ void Delay2_c::DeriveFromParameters() {
   const float hz = note > kNoteValueOff ? NoteValueToHz(note) : p[kModRate].GetReal();
   // Table entries per tick; whole cycles are dropped so one wrap per tick
   // keeps the phase inside the table at any tempo.
-  const double increment = std::fmod(static_cast<double>(hz) * kSineSize / rate * kDelayTick, kSineSize);
+  const double increment = std::fmod(static_cast<double>(hz) * kSineSize / static_cast<double>(rate) * kDelayTick, kSineSize);
   lfoIncrement_ = std::isfinite(increment) && increment > 0.0 ? static_cast<float>(increment) : 0.0f;
   depth_ = p[kModDepth].GetReal();
   feedback_ = p[kFeed].GetReal() * 0.5f;

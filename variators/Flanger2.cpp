@@ -105,7 +105,7 @@ void Flanger2_c::DeriveFromParameters() {
   const SyncNoteValue note = p[kRateNote].GetInt();
   const float hz = note > kNoteValueOff ? NoteValueToHz(note) : p[kModRate].GetReal();
   // Cycles per tick; whole cycles are dropped so one wrap per tick suffices.
-  const double increment = std::fmod(static_cast<double>(hz) / sampleRate_ * kFlangerTick, 1.0);
+  const double increment = std::fmod(static_cast<double>(hz) / static_cast<double>(sampleRate_) * kFlangerTick, 1.0);
   phaseIncrement_ = std::isfinite(increment) && increment > 0.0 ? static_cast<float>(increment) : 0.0f;
 }
 
@@ -156,8 +156,8 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     phase += increment;
     if (phase > 1.0f) phase -= 1.0f;
     const double at = w;
-    speedL = (at - (timeDepth * triL + 1.0) * d - posL) * 0.125;
-    speedR = (at - (timeDepth * triR + 1.0) * d - posR) * 0.125;
+    speedL = (at - (static_cast<double>(timeDepth * triL) + 1.0) * d - posL) * 0.125;
+    speedR = (at - (static_cast<double>(timeDepth * triR) + 1.0) * d - posR) * 0.125;
     const float leftPan = (panDepth * triL + 1.0f) * wet;
     const float rightPan = (1.0f - panDepth * triL) * wet;
 

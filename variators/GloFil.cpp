@@ -121,7 +121,7 @@ void GloFil_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float* in[2] = {io.inLeft, io.inRight};
   float* out[2] = {io.outLeft, io.outRight};
   for (int32_t start = 0; start < frames; start += kFilterTick) {
-    const double p = QuarterOctave(depth * sweep_.Tick(frames - start));
+    const double p = QuarterOctave(depth * static_cast<double>(sweep_.Tick(frames - start)));
     const double p2 = p * p;
     f = std::clamp(p2 * p2 * scale, kMinFrequency, kMaxFrequency);
     const int32_t end = std::min(start + kFilterTick, frames);

@@ -250,7 +250,7 @@ void Reverb2_c::ParameterChanged(int32_t set, int32_t index) {
 double Reverb2_c::PredelaySeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0;
-  double t = p[kPredelay].GetReal() * 0.001;
+  double t = static_cast<double>(p[kPredelay].GetReal()) * 0.001;
   const SyncNoteValue note = p[kPredelayNote].GetInt();
   if (note > kFirstPredelayNote) t = NoteValueToSeconds(note);
   if (!(t >= 0.0) || !std::isfinite(t)) return 0.0;
@@ -264,7 +264,7 @@ void Reverb2_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
     // Only a change of the predelay moves it: a new length splices the line.
     // The audio thread takes the new length at its next block: rewriting
     // the line here could race a block that reads it.
-    const double frames = PredelaySeconds() * sampleRate_ + 0.5;
+    const double frames = PredelaySeconds() * static_cast<double>(sampleRate_) + 0.5;
     pendingPredelay_.store(dsp::TruncateClamp(frames, 0, predelay_.length), std::memory_order_release);
   }
   VariatorInst_c::Recalculate(reason, set, index);
@@ -274,7 +274,7 @@ void Reverb2_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   wetGain_ = p[kWet].GetReal() * 2.0f;
-  const auto g = static_cast<float>(std::pow(0.001, kCombPass / p[kRevTime].GetReal()));
+  const auto g = static_cast<float>(std::pow(0.001, kCombPass / static_cast<double>(p[kRevTime].GetReal())));
   const float damping = p[kDamping].GetReal();
   for (auto& side : comb_) {
     for (ReverbCombLine& c : side) {
@@ -291,7 +291,7 @@ void Reverb2_c::DeriveFromParameters() {
 float Reverb2_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
-  return static_cast<float>((PredelaySeconds() + p[kRevTime].GetReal()) * 1.4);
+  return static_cast<float>((PredelaySeconds() + static_cast<double>(p[kRevTime].GetReal())) * 1.4);
 }
 
 template <class Out, bool kStereoInput, bool kModulated>

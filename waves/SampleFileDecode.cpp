@@ -98,7 +98,7 @@ inline uint64_t Gather(const uint8_t* p, int bytes, bool bigEndian) {
 
 // Values that are not finite, or that no float can hold, load as 0.
 inline float Finite(double x) {
-  return std::isfinite(x) && std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<float>(x) : 0.0f;
+  return std::isfinite(x) && std::fabs(x) <= static_cast<double>(std::numeric_limits<float>::max()) ? static_cast<float>(x) : 0.0f;
 }
 
 inline float DecodeValue(const uint8_t* p, const Encoding& e) {

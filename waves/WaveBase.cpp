@@ -30,7 +30,7 @@ float WaveBase_c::RemoveOffsetBySum(float* buffer, int32_t frames, double sum) {
   const double g = gain;
   float last = 0.0f;
   for (int32_t i = 0; i < ramp; ++i) {
-    last = static_cast<float>((buffer[i] - i * step * d) * g);
+    last = static_cast<float>((static_cast<double>(buffer[i]) - i * step * d) * g);
     buffer[i] = last;
   }
   const int32_t tail = frames - ramp;
@@ -40,7 +40,7 @@ float WaveBase_c::RemoveOffsetBySum(float* buffer, int32_t frames, double sum) {
   }
   for (int32_t i = tail; i < frames; ++i) {
     const int32_t r = i - tail;
-    last = static_cast<float>((buffer[i] - (1.0 - r * step) * d) * g);
+    last = static_cast<float>((static_cast<double>(buffer[i]) - (1.0 - r * step) * d) * g);
     buffer[i] = last;
   }
   return last;
@@ -49,7 +49,7 @@ float WaveBase_c::RemoveOffsetBySum(float* buffer, int32_t frames, double sum) {
 float WaveBase_c::RemoveDcOffset(float* buffer, int32_t frames) {
   if (buffer == nullptr || frames <= 0) return 0.0f;
   double sum = 0.0;
-  for (int32_t i = 0; i < frames; ++i) sum += buffer[i];
+  for (int32_t i = 0; i < frames; ++i) sum += static_cast<double>(buffer[i]);
   return RemoveOffsetBySum(buffer, frames, sum);
 }
 

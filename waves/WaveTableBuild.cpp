@@ -55,8 +55,8 @@ void WaveTable_c::BuildTables(int32_t, int32_t root, int32_t start, int32_t end)
     const double u = static_cast<double>(i) * lastStep / kWaveCount;
     const auto k = static_cast<int32_t>(u);
     const auto w = static_cast<float>(u - k);
-    const float* a = data + start + static_cast<int32_t>(static_cast<double>(k) * period);
-    int32_t bStart = start + static_cast<int32_t>(static_cast<double>(k + 1) * period);
+    const float* a = data + start + static_cast<int32_t>(static_cast<double>(k) * static_cast<double>(period));
+    int32_t bStart = start + static_cast<int32_t>(static_cast<double>(k + 1) * static_cast<double>(period));
     if (bStart > lastPeriodStart) bStart = lastPeriodStart;
     const float* b = data + bStart;
     const float step = static_cast<float>(wholePeriod - 1) * kPointStep;
