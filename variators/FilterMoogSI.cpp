@@ -15,31 +15,39 @@
 // pole is heard.
 template <bool kFourPoles>
 struct FilterMoogSI_c::LadderEngine {
-  explicit LadderEngine(FilterMoogSI_c& f) : filter(f) {}
+  explicit LadderEngine(FilterMoogSI_c& f) : filter(f), q(f.ladder_) {}
 
+  // Held cutoff and resonance streams (a sustained note) keep their
+  // coefficients: the curve and the logarithm run only when either moves.
   void Step(int32_t step) {
     const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
+    const float res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 0.96f);
+    if (c == q.cutoff && res == q.resonance) return;
+    q.cutoff = c;
+    q.resonance = res;
     // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
     const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
     const float fc = std::clamp(static_cast<float>(curve * 0.0625) * filter.rateScale_, 0.0004f, 1.0f);
-    const float res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 0.96f);
     const double fcd = fc;
-    k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
-    p = (k + 1.0) * 0.5;
+    const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
+    const double p = (k + 1.0) * 0.5;
     const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
-    r = static_cast<double>(res) * scale;
+    const double r = static_cast<double>(res) * scale;
+    q.k = k;
+    q.p = p;
+    q.r = r;
     // The feedback reaches pole n through n multiplies by p; these products
     // let every pole take it in one step (see Tick).
-    p2 = p * p;
-    p3 = p2 * p;
-    p4 = p3 * p;
-    feed0 = r * p;
-    feed1 = feed0 * p;
-    feed2 = feed1 * p;
-    feed3 = feed2 * p + k;
-    k1 = k * p;
-    k2 = k1 * p;
-    k3 = k2 * p;
+    q.p2 = p * p;
+    q.p3 = q.p2 * p;
+    q.p4 = q.p3 * p;
+    q.feed0 = r * p;
+    q.feed1 = q.feed0 * p;
+    q.feed2 = q.feed1 * p;
+    q.feed3 = q.feed2 * p + k;
+    q.k1 = k * p;
+    q.k2 = q.k1 * p;
+    q.k3 = q.k2 * p;
     filter.cutoffCoefficient_ = fc;
     filter.resonance_ = res;
     filter.ladderK_ = k;
@@ -65,17 +73,20 @@ struct FilterMoogSI_c::LadderEngine {
     const double prev1 = c.previous[1];
     const double prev2 = c.previous[2];
     const double prev3 = c.previous[3];
+    const double p = q.p;
+    const double k = q.k;
     const double u = x - c.dc;
-    const double v = u - r * y3;
+    const double v = u - q.r * y3;
     c.dc += v * 0.0003;
     const double a0 = u * p + (prev0 * p - k * y0);
     const double a1 = a0 * p + (prev1 * p - k * y1);
     const double a2 = a1 * p + (prev2 * p - k * y2);
-    const double a3 = ((u + prev0) * p4 - k3 * y0) + ((prev1 * p3 - k2 * y1) + ((prev2 * p2 - k1 * y2) + prev3 * p));
-    c.y[0] = a0 - feed0 * y3;
-    c.y[1] = a1 - feed1 * y3;
-    c.y[2] = a2 - feed2 * y3;
-    c.y[3] = dsp::SoftClipCubic(a3 - feed3 * y3, 0.166666);
+    const double a3 =
+        ((u + prev0) * q.p4 - q.k3 * y0) + ((prev1 * q.p3 - q.k2 * y1) + ((prev2 * q.p2 - q.k1 * y2) + prev3 * p));
+    c.y[0] = a0 - q.feed0 * y3;
+    c.y[1] = a1 - q.feed1 * y3;
+    c.y[2] = a2 - q.feed2 * y3;
+    c.y[3] = dsp::SoftClipCubic(a3 - q.feed3 * y3, 0.166666);
     c.previous[0] = v;
     c.previous[1] = c.y[0];
     c.previous[2] = c.y[1];
@@ -84,25 +95,14 @@ struct FilterMoogSI_c::LadderEngine {
   }
 
   void Advance() {}
-  void Finish() {}
+  void Finish() { filter.ladder_ = q; }
 
   static constexpr float kGainFactor = 8.0f;
   float GainFactor() const { return kGainFactor; }
 
   FilterMoogSI_c& filter;
-  double k = 0.0;
-  double p = 0.0;
-  double r = 0.0;
-  double p2 = 0.0;
-  double p3 = 0.0;
-  double p4 = 0.0;
-  double feed0 = 0.0;
-  double feed1 = 0.0;
-  double feed2 = 0.0;
-  double feed3 = 0.0;
-  double k1 = 0.0;
-  double k2 = 0.0;
-  double k3 = 0.0;
+  // A copy for the block, so that the frame loop reads it from registers.
+  Ladder q;
 };
 
 // Four one-pole low-passes, three differences, one low-pass; the gain makes
@@ -212,6 +212,7 @@ void FilterMoogSI_c::SetSampleRate(float rate) {
   if (rate > 0.0f) {
     rateScale_ = std::clamp(44100.0f / rate, 0.1f, 1.0f);
     delayFactor_ = rate * 0.0000125f;
+    ladder_ = Ladder{};
   }
   Part_c::SetSampleRate(rate);
 }
@@ -377,6 +378,7 @@ void FilterMoogSI_c::MixOutput(int32_t frames) {
 void FilterMoogSI_c::ClearFilter() {
   left_ = Channel{};
   right_ = Channel{};
+  ladder_ = Ladder{};
 }
 
 void FilterMoogSI_c::SettleState() {

@@ -23,6 +23,7 @@
 // samples. State that turned non-finite is cleared at the end of the block.
 
 #include <cstdint>
+#include <limits>
 
 #include "variators/VariatorTone.h"
 
@@ -52,6 +53,26 @@ class FilterMoogSI_c : public VariatorTone_c {
     double y[4] = {};
     double previous[4] = {};
     double dc = 0.0;
+  };
+
+  // The ladder's coefficients and the clamped stream values they were made
+  // from (not a number: none yet).
+  struct Ladder {
+    float cutoff = std::numeric_limits<float>::quiet_NaN();
+    float resonance = std::numeric_limits<float>::quiet_NaN();
+    double k = 0.0;
+    double p = 0.0;
+    double r = 0.0;
+    double p2 = 0.0;
+    double p3 = 0.0;
+    double p4 = 0.0;
+    double feed0 = 0.0;
+    double feed1 = 0.0;
+    double feed2 = 0.0;
+    double feed3 = 0.0;
+    double k1 = 0.0;
+    double k2 = 0.0;
+    double k3 = 0.0;
   };
 
   FilterMoogSI_c() = default;
@@ -105,6 +126,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   const float* panStream_ = nullptr;
   Channel left_;
   Channel right_;
+  Ladder ladder_;
   float lines_[2][kDelayLength] = {};
   int32_t writeIndex_ = 0;
   int32_t read1_ = 0;
