@@ -15,6 +15,9 @@
 // pole is heard.
 template <bool kFourPoles>
 struct FilterMoogSI_c::LadderEngine {
+  static constexpr double kDcFollow = 0.0003;
+  static constexpr double kDcKeep = 1.0 - kDcFollow;
+
   explicit LadderEngine(FilterMoogSI_c& f) : filter(f), q(f.ladder_) {}
 
   // Held cutoff and resonance streams (a sustained note) keep their
@@ -36,18 +39,23 @@ struct FilterMoogSI_c::LadderEngine {
     q.k = k;
     q.p = p;
     q.r = r;
-    // The feedback reaches pole n through n multiplies by p; these products
-    // let every pole take it in one step (see Tick).
+    q.rKept = r * kDcKeep;
+    // Every pole's new value is a sum of the first pole's input and the old
+    // poles, weighted by powers of p (see Tick), and loses its share of the
+    // feedback r p^(n+1) y[3] (with the fourth pole's own k y[3]).
     q.p2 = p * p;
     q.p3 = q.p2 * p;
     q.p4 = q.p3 * p;
+    const double k1 = k * p;
+    const double k2 = k1 * p;
+    const double k3 = k2 * p;
+    q.c1 = p - k1;
+    q.c2 = q.p2 - k2;
+    q.c3 = q.p3 - k3;
     q.feed0 = r * p;
     q.feed1 = q.feed0 * p;
     q.feed2 = q.feed1 * p;
     q.feed3 = q.feed2 * p + k;
-    q.k1 = k * p;
-    q.k2 = q.k1 * p;
-    q.k3 = q.k2 * p;
     filter.cutoffCoefficient_ = fc;
     filter.resonance_ = res;
     filter.ladderK_ = k;
@@ -56,41 +64,34 @@ struct FilterMoogSI_c::LadderEngine {
     filter.feedback_ = r;
   }
 
-  // Per pole: y[n] = y[n-1] p + previous[n] p - k y[n], the first pole fed by
-  // v = input / 8 - dc - r y[3], the fourth clipped. The samples run one
-  // after the other through the fourth pole's feedback, so that loop is kept
-  // short: each pole's feedback share (r p^(n+1) y[3]) is subtracted from a
-  // sum that does not wait for it, and the fourth pole is summed straight
-  // from the last sample's state instead of through the three poles before
-  // it. The sums are the same; only their rounding order differs.
+  // Per pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the
+  // first pole fed by v = input / 8 - dc - r y[3] and by the last sample's v,
+  // the fourth clipped; dc follows v by 0.0003 per sample. The samples run
+  // one after the other through the fourth pole's feedback, so that loop is
+  // kept short: every pole is summed straight from the last sample's state
+  // (the last v less the DC estimate kept as e, so the estimate is off the
+  // loop) and subtracts its feedback share of y[3] last. The sums are the
+  // same as pole after pole; only their rounding order differs.
   float Tick(Channel& c, int32_t, float input) const {
     const double x = static_cast<double>(input) * 0.125;
     const double y0 = c.y[0];
     const double y1 = c.y[1];
     const double y2 = c.y[2];
     const double y3 = c.y[3];
-    const double prev0 = c.previous[0];
-    const double prev1 = c.previous[1];
-    const double prev2 = c.previous[2];
-    const double prev3 = c.previous[3];
-    const double p = q.p;
-    const double k = q.k;
-    const double u = x - c.dc;
-    const double v = u - q.r * y3;
-    c.dc += v * 0.0003;
-    const double a0 = u * p + (prev0 * p - k * y0);
-    const double a1 = a0 * p + (prev1 * p - k * y1);
-    const double a2 = a1 * p + (prev2 * p - k * y2);
-    const double a3 =
-        ((u + prev0) * q.p4 - q.k3 * y0) + ((prev1 * q.p3 - q.k2 * y1) + ((prev2 * q.p2 - q.k1 * y2) + prev3 * p));
+    const double dc = c.dc;
+    const double xe = x + c.e;
+    const double a0 = xe * q.p - q.k * y0;
+    const double a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
+    const double a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
+    const double a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
+    const double u = x - dc;
+    // The next sample's v - dc: v (1 - 0.0003) - dc, with v = u - r y[3].
+    c.e = (u * kDcKeep - dc) - q.rKept * y3;
+    c.dc = dc + (u - q.r * y3) * kDcFollow;
     c.y[0] = a0 - q.feed0 * y3;
     c.y[1] = a1 - q.feed1 * y3;
     c.y[2] = a2 - q.feed2 * y3;
     c.y[3] = dsp::SoftClipCubic(a3 - q.feed3 * y3, 0.166666);
-    c.previous[0] = v;
-    c.previous[1] = c.y[0];
-    c.previous[2] = c.y[1];
-    c.previous[3] = c.y[2];
     return static_cast<float>(kFourPoles ? c.y[3] : c.y[1]);
   }
 
@@ -388,13 +389,13 @@ void FilterMoogSI_c::SettleState() {
       finite = finite && std::isfinite(v);
       v = dsp::FlushDenormal(v);
     }
-    for (double* v : {c->y, c->previous}) {
-      for (int32_t i = 0; i < 4; ++i) {
-        finite = finite && std::isfinite(v[i]);
-        v[i] = dsp::FlushDenormal(v[i]);
-      }
+    for (double& v : c->y) {
+      finite = finite && std::isfinite(v);
+      v = dsp::FlushDenormal(v);
     }
-    finite = finite && std::isfinite(c->dc);
+    c->e = dsp::FlushDenormal(c->e);
+    c->dc = dsp::FlushDenormal(c->dc);
+    finite = finite && std::isfinite(c->e) && std::isfinite(c->dc);
   }
   if (finite) return;
   // A non-finite value in the high-pass states has been written into the

@@ -46,12 +46,12 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr int32_t kDelayMask = kDelayLength - 1;
 
   // One channel's filter memory: the band-pass and high-pass states, the
-  // ladder's y1..y4 and its previous input and y1..y3, the DC estimate
-  // (kept in double: the ladder reads it every sample).
+  // ladder's y1..y4, its last input less the DC estimate, and that estimate
+  // (kept in double: the ladder reads them every sample).
   struct Channel {
     float s[8] = {};
     double y[4] = {};
-    double previous[4] = {};
+    double e = 0.0;
     double dc = 0.0;
   };
 
@@ -63,16 +63,17 @@ class FilterMoogSI_c : public VariatorTone_c {
     double k = 0.0;
     double p = 0.0;
     double r = 0.0;
+    double rKept = 0.0;
     double p2 = 0.0;
     double p3 = 0.0;
     double p4 = 0.0;
+    double c1 = 0.0;
+    double c2 = 0.0;
+    double c3 = 0.0;
     double feed0 = 0.0;
     double feed1 = 0.0;
     double feed2 = 0.0;
     double feed3 = 0.0;
-    double k1 = 0.0;
-    double k2 = 0.0;
-    double k3 = 0.0;
   };
 
   FilterMoogSI_c() = default;

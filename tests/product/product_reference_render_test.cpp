@@ -195,6 +195,7 @@ class ReferenceRenderTest : public ProductFixture {
     // A silent reference would make any match trivial.
     ASSERT_GT(std::sqrt(level / static_cast<double>(sound.size())), 0.01) << name;
     const double db = 10.0 * std::log10(std::max(difference, 1e-30) / level);
+    RecordProperty(name + "_difference_db", std::to_string(db));
     EXPECT_LT(db, kLimitDb) << name;
   }
 };
