@@ -283,37 +283,149 @@ void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, con
   CheckReady();
 }
 
+// One filter's block: its engine, its memory, gain and position as locals
+// (written back by Finish), and the gain/pan stage per 8-frame step.
 template <class Out, bool kStereo, class Engine>
-void FilterMoogSI_c::Render(Engine& engine, int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
-                            float* outRight) {
-  Channel left = left_;
-  Channel right = right_;
-  float gain = gain_;
-  float pan = panState_;
-  float increment = gainIncrement_;
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+struct FilterMoogSI_c::Lane {
+  Lane(FilterMoogSI_c& f, const float* inL, const float* inR, float* outL, float* outR)
+      : filter(f),
+        engine(f),
+        left(f.left_),
+        right(f.right_),
+        gain(f.gain_),
+        pan(f.panState_),
+        increment(f.gainIncrement_),
+        inLeft(inL),
+        inRight(inR),
+        outLeft(outL),
+        outRight(outR) {}
+
+  void Step(int32_t step) {
     engine.Step(step);
-    pan = variator::SmoothPan(pan, panStream_[step]);
-    gainCompensation_ = engine.GainFactor();
-    gainTarget_ = variator::StreamGain(gainStream_[step]) * gainCompensation_;
-    increment = (gainTarget_ - gain) * 0.125f;
-    const float leftPan = 2.0f - pan;
+    pan = variator::SmoothPan(pan, filter.panStream_[step]);
+    filter.gainCompensation_ = engine.GainFactor();
+    filter.gainTarget_ = variator::StreamGain(filter.gainStream_[step]) * filter.gainCompensation_;
+    increment = (filter.gainTarget_ - gain) * 0.125f;
+    leftPan = 2.0f - pan;
+  }
+
+  void Frame(int32_t i) {
+    gain += increment;
+    const float yl = engine.Tick(left, 0, dsp::ClampSample(inLeft[i]));
+    const float yr = kStereo ? engine.Tick(right, 1, dsp::ClampSample(inRight[i])) : yl;
+    engine.Advance();
+    Out::Put(outLeft, leftPan * gain * yl);
+    Out::Put(outRight, pan * gain * yr);
+  }
+
+  void Finish() {
+    engine.Finish();
+    filter.left_ = left;
+    filter.right_ = right;
+    filter.gain_ = gain;
+    filter.panState_ = pan;
+    filter.gainIncrement_ = increment;
+  }
+
+  FilterMoogSI_c& filter;
+  Engine engine;
+  Channel left;
+  Channel right;
+  float gain;
+  float pan;
+  float increment;
+  float leftPan = 1.0f;
+  const float* inLeft;
+  const float* inRight;
+  float* outLeft;
+  float* outRight;
+};
+
+template <class Out, bool kStereo, class Engine>
+void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+  Lane<Out, kStereo, Engine> lane(*this, inLeft, inRight, outLeft, outRight);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    lane.Step(step);
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) lane.Frame(i);
+  }
+  lane.Finish();
+}
+
+// Two ladders side by side: each frame runs one after the other, so their
+// feedback chains overlap instead of each waiting on its own.
+template <class Out, class EngineA, class EngineB>
+void FilterMoogSI_c::RenderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, float* const* outA,
+                                const float* inB, float* const* outB) {
+  Lane<Out, false, EngineA> la(a, inA, inA, outA[0], outA[1]);
+  Lane<Out, false, EngineB> lb(b, inB, inB, outB[0], outB[1]);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    la.Step(step);
+    lb.Step(step);
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
-      gain += increment;
-      const float yl = engine.Tick(left, 0, dsp::ClampSample(inLeft[i]));
-      const float yr = kStereo ? engine.Tick(right, 1, dsp::ClampSample(inRight[i])) : yl;
-      engine.Advance();
-      Out::Put(outLeft, leftPan * gain * yl);
-      Out::Put(outRight, pan * gain * yr);
+      la.Frame(i);
+      lb.Frame(i);
     }
   }
-  engine.Finish();
-  left_ = left;
-  right_ = right;
-  gain_ = gain;
-  panState_ = pan;
-  gainIncrement_ = increment;
+  la.Finish();
+  lb.Finish();
+}
+
+bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames) {
+  frames = PieceFrames(frames);
+  for (FilterMoogSI_c* f : {&a, &b}) {
+    if (!f->currentParameters_ || !f->ready_ || frames == 0 || !f->busA_ || !f->patchLinkA_) return false;
+    if (f->busA_ == f->patchLinkA_ || f->busA_->HasStereoContent()) return false;
+  }
+  // Two outputs, neither read by the other filter, both added to or both
+  // stored.
+  if (&a == &b || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ || b.busA_ == a.patchLinkA_ ||
+      a.StoresOutput() != b.StoresOutput())
+    return false;
+  // The response is taken at a note start; only the ladders pair.
+  const auto ladder = [](int32_t response) { return response == kLp12 || response == kLp24; };
+  if (!ladder(a.response_) || !ladder(b.response_)) return false;
+  for (FilterMoogSI_c* f : {&a, &b}) f->ApplyRecalculateRequest();
+  float* outA[2] = {};
+  float* outB[2] = {};
+  const bool writeA = a.patchLinkA_->BeginStereoWrite(&outA[0], &outA[1]);
+  const bool writeB = b.patchLinkA_->BeginStereoWrite(&outB[0], &outB[1]);
+  float* inA = nullptr;
+  float* inB = nullptr;
+  const bool readA = a.busA_->GetMonoRead(&inA, false) && inA;
+  const bool readB = b.busA_->GetMonoRead(&inB, false) && inB;
+  if (writeA && writeB && readA && readB) {
+    a.ForOutputPolicy([&](auto policy) {
+      using Out = decltype(policy);
+      const bool fourA = a.response_ == kLp24;
+      const bool fourB = b.response_ == kLp24;
+      if (fourA && fourB)
+        RenderPair<Out, LadderEngine<true>, LadderEngine<true>>(a, b, frames, inA, outA, inB, outB);
+      else if (fourA)
+        RenderPair<Out, LadderEngine<true>, LadderEngine<false>>(a, b, frames, inA, outA, inB, outB);
+      else if (fourB)
+        RenderPair<Out, LadderEngine<false>, LadderEngine<true>>(a, b, frames, inA, outA, inB, outB);
+      else
+        RenderPair<Out, LadderEngine<false>, LadderEngine<false>>(a, b, frames, inA, outA, inB, outB);
+    });
+    a.SettleState();
+    b.SettleState();
+  } else {
+    // As Process does for each: a filter without input or output renders
+    // nothing.
+    if (writeA) a.RenderAlone(frames, readA ? inA : nullptr, outA);
+    if (writeB) b.RenderAlone(frames, readB ? inB : nullptr, outB);
+  }
+  if (writeA) a.patchLinkA_->EndStereoWrite();
+  if (writeB) b.patchLinkA_->EndStereoWrite();
+  return true;
+}
+
+void FilterMoogSI_c::RenderAlone(int32_t frames, const float* in, float* const* out) {
+  if (in == nullptr) return;
+  ForOutputPolicy([&](auto policy) { RenderResponse<decltype(policy), false>(frames, in, in, out[0], out[1]); });
+  SettleState();
 }
 
 template <class Out, bool kStereo>
@@ -321,23 +433,19 @@ void FilterMoogSI_c::RenderResponse(int32_t frames, const float* inLeft, const f
                                     float* outRight) {
   switch (response_) {
     case kLp12: {
-      LadderEngine<false> engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, LadderEngine<false>>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     case kLp24: {
-      LadderEngine<true> engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, LadderEngine<true>>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     case kBp24: {
-      BandEngine engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, BandEngine>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     case kHp12: {
-      HighEngine engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, HighEngine>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     default:

@@ -91,6 +91,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   void Process(int32_t frames) override;
   // MixGainPan with this filter's gain and pan streams and states.
   void MixOutput(int32_t frames) override;
+  // A voice's two filter paths at once when both run a ladder on mono input
+  // into outputs the other does not read: the same result as a.Process then
+  // b.Process, in less time. False (nothing done) when they do not pair.
+  static bool ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames);
 
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
@@ -113,8 +117,14 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
   template <class Out, bool kStereo, class Engine>
-  void Render(Engine& engine, int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
-              float* outRight);
+  struct Lane;
+  template <class Out, bool kStereo, class Engine>
+  void Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+  template <class Out, class EngineA, class EngineB>
+  static void RenderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, float* const* outA,
+                         const float* inB, float* const* outB);
+  // Mono input (none: nothing) into a begun output.
+  void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
   void RenderResponse(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   void ClearFilter();
