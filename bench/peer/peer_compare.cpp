@@ -4,10 +4,12 @@
 // size, and their rounds alternate so that a busy machine slows both alike.
 // Loading, MIDI delivery and buffer handling stay outside the timed calls.
 //
-//   peer_compare [--rate HZ] [--block N] [--rounds N] [--seconds S] A.so B.so
+//   peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] A.so B.so
 //
 // Prints, per plug-in, the median and the minimum ns per frame over the
 // rounds (each round renders S seconds), and the ratio A / B of both.
+// --block-b gives B a block size of its own: with A and B the same library
+// it shows what smaller blocks cost.
 #include <time.h>
 
 #include <algorithm>
@@ -80,7 +82,7 @@ double Median(std::vector<double> v) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: peer_compare [--rate HZ] [--block N] [--rounds N] [--seconds S] A.so B.so\n");
+  std::fprintf(stderr, "usage: peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] A.so B.so\n");
   return 2;
 }
 
@@ -89,6 +91,7 @@ int Usage() {
 int main(int argc, char** argv) {
   double rate = 48000.0;
   VstInt32 block = 256;
+  VstInt32 blockB = 0;
   int rounds = 15;
   double seconds = 2.0;
   std::vector<std::string> paths;
@@ -99,6 +102,8 @@ int main(int argc, char** argv) {
       rate = std::atof(argv[++i]);
     } else if (arg == "--block" && hasValue) {
       block = std::atoi(argv[++i]);
+    } else if (arg == "--block-b" && hasValue) {
+      blockB = std::atoi(argv[++i]);
     } else if (arg == "--rounds" && hasValue) {
       rounds = std::atoi(argv[++i]);
     } else if (arg == "--seconds" && hasValue) {
@@ -109,24 +114,29 @@ int main(int argc, char** argv) {
       paths.push_back(arg);
     }
   }
-  if (paths.size() != 2 || rate < 8000.0 || block < 1 || block > 8192 || rounds < 1 || !(seconds > 0.0)) return Usage();
+  if (blockB == 0) blockB = block;
+  if (paths.size() != 2 || rate < 8000.0 || block < 1 || block > 8192 || blockB < 1 || blockB > 8192 || rounds < 1 ||
+      !(seconds > 0.0))
+    return Usage();
 
+  const VstInt32 blockOf[2] = {block, blockB};
   Player players[2];
   for (int p = 0; p < 2; ++p) {
-    if (!players[p].Start(paths[static_cast<std::size_t>(p)], rate, block)) return 1;
+    if (!players[p].Start(paths[static_cast<std::size_t>(p)], rate, blockOf[p])) return 1;
   }
-  const int blocks = std::max(1, static_cast<int>(seconds * rate / block));
   // Past every attack before timing starts.
-  for (Player& player : players) player.Render(std::max(1, static_cast<int>(0.5 * rate / block)), block);
+  for (int p = 0; p < 2; ++p) players[p].Render(std::max(1, static_cast<int>(0.5 * rate / blockOf[p])), blockOf[p]);
   for (int r = 0; r < rounds; ++r) {
     // The order within a round alternates too.
     for (int k = 0; k < 2; ++k) {
-      Player& player = players[(r + k) % 2];
-      player.nsPerFrame.push_back(player.Render(blocks, block) * 1e9 / (static_cast<double>(blocks) * block));
+      const int p = (r + k) % 2;
+      const int blocks = std::max(1, static_cast<int>(seconds * rate / blockOf[p]));
+      players[p].nsPerFrame.push_back(players[p].Render(blocks, blockOf[p]) * 1e9 /
+                                      (static_cast<double>(blocks) * blockOf[p]));
     }
   }
-  std::printf("32 held voices, %.0f Hz, block %d, %d interleaved rounds of %d frames (processReplacing CPU time)\n", rate,
-              block, rounds, blocks * block);
+  std::printf("32 held voices, %.0f Hz, blocks %d and %d, %d interleaved rounds of %.1f s (processReplacing CPU time)\n",
+              rate, block, blockB, rounds, seconds);
   double median[2];
   double minimum[2];
   for (int p = 0; p < 2; ++p) {
