@@ -247,12 +247,24 @@ bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
   }
   // The filter paths' 5.1 panners read the effect buses all voices add into;
   // the instrument runs them once per piece (DravoInst_c).
-  for (int32_t path = 0; path < kPaths; ++path) {
-    if (p[glo::kPathOn[path]].IsOn()) {
-      saturation_[path].Process(frames);
-      activeFilter_[path]->Process(frames);
-    } else {
-      amplifier_[path].Process(frames);
+  // Two ladder paths run side by side (their saturations first: neither
+  // path reads the other's buses).
+  if (p[glo::kPathOn[0]].IsOn() && p[glo::kPathOn[1]].IsOn() && activeFilter_[0] == &classicFilter_[0] &&
+      activeFilter_[1] == &classicFilter_[1]) {
+    saturation_[0].Process(frames);
+    saturation_[1].Process(frames);
+    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames)) {
+      classicFilter_[0].Process(frames);
+      classicFilter_[1].Process(frames);
+    }
+  } else {
+    for (int32_t path = 0; path < kPaths; ++path) {
+      if (p[glo::kPathOn[path]].IsOn()) {
+        saturation_[path].Process(frames);
+        activeFilter_[path]->Process(frames);
+      } else {
+        amplifier_[path].Process(frames);
+      }
     }
   }
   return finished || envelope_[kAmpEnv].IsFinished();

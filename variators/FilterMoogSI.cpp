@@ -15,31 +15,47 @@
 // pole is heard.
 template <bool kFourPoles>
 struct FilterMoogSI_c::LadderEngine {
-  explicit LadderEngine(FilterMoogSI_c& f) : filter(f) {}
+  static constexpr double kDcFollow = 0.0003;
+  static constexpr double kDcKeep = 1.0 - kDcFollow;
 
+  explicit LadderEngine(FilterMoogSI_c& f) : filter(f), q(f.ladder_) {}
+
+  // Held cutoff and resonance streams (a sustained note) keep their
+  // coefficients: the curve and the logarithm run only when either moves.
   void Step(int32_t step) {
     const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
+    const float res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 0.96f);
+    if (c == q.cutoff && res == q.resonance) return;
+    q.cutoff = c;
+    q.resonance = res;
     // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
     const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
     const float fc = std::clamp(static_cast<float>(curve * 0.0625) * filter.rateScale_, 0.0004f, 1.0f);
-    const float res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 0.96f);
     const double fcd = fc;
-    k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
-    p = (k + 1.0) * 0.5;
+    const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
+    const double p = (k + 1.0) * 0.5;
     const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
-    r = static_cast<double>(res) * scale;
-    // The feedback reaches pole n through n multiplies by p; these products
-    // let every pole take it in one step (see Tick).
-    p2 = p * p;
-    p3 = p2 * p;
-    p4 = p3 * p;
-    feed0 = r * p;
-    feed1 = feed0 * p;
-    feed2 = feed1 * p;
-    feed3 = feed2 * p + k;
-    k1 = k * p;
-    k2 = k1 * p;
-    k3 = k2 * p;
+    const double r = static_cast<double>(res) * scale;
+    q.k = k;
+    q.p = p;
+    q.r = r;
+    q.rKept = r * kDcKeep;
+    // Every pole's new value is a sum of the first pole's input and the old
+    // poles, weighted by powers of p (see Tick), and loses its share of the
+    // feedback r p^(n+1) y[3] (with the fourth pole's own k y[3]).
+    q.p2 = p * p;
+    q.p3 = q.p2 * p;
+    q.p4 = q.p3 * p;
+    const double k1 = k * p;
+    const double k2 = k1 * p;
+    const double k3 = k2 * p;
+    q.c1 = p - k1;
+    q.c2 = q.p2 - k2;
+    q.c3 = q.p3 - k3;
+    q.feed0 = r * p;
+    q.feed1 = q.feed0 * p;
+    q.feed2 = q.feed1 * p;
+    q.feed3 = q.feed2 * p + k;
     filter.cutoffCoefficient_ = fc;
     filter.resonance_ = res;
     filter.ladderK_ = k;
@@ -48,61 +64,46 @@ struct FilterMoogSI_c::LadderEngine {
     filter.feedback_ = r;
   }
 
-  // Per pole: y[n] = y[n-1] p + previous[n] p - k y[n], the first pole fed by
-  // v = input / 8 - dc - r y[3], the fourth clipped. The samples run one
-  // after the other through the fourth pole's feedback, so that loop is kept
-  // short: each pole's feedback share (r p^(n+1) y[3]) is subtracted from a
-  // sum that does not wait for it, and the fourth pole is summed straight
-  // from the last sample's state instead of through the three poles before
-  // it. The sums are the same; only their rounding order differs.
+  // Per pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the
+  // first pole fed by v = input / 8 - dc - r y[3] and by the last sample's v,
+  // the fourth clipped; dc follows v by 0.0003 per sample. The samples run
+  // one after the other through the fourth pole's feedback, so that loop is
+  // kept short: every pole is summed straight from the last sample's state
+  // (the last v less the DC estimate kept as e, so the estimate is off the
+  // loop) and subtracts its feedback share of y[3] last. The sums are the
+  // same as pole after pole; only their rounding order differs.
   float Tick(Channel& c, int32_t, float input) const {
     const double x = static_cast<double>(input) * 0.125;
     const double y0 = c.y[0];
     const double y1 = c.y[1];
     const double y2 = c.y[2];
     const double y3 = c.y[3];
-    const double prev0 = c.previous[0];
-    const double prev1 = c.previous[1];
-    const double prev2 = c.previous[2];
-    const double prev3 = c.previous[3];
-    const double u = x - c.dc;
-    const double v = u - r * y3;
-    c.dc += v * 0.0003;
-    const double a0 = u * p + (prev0 * p - k * y0);
-    const double a1 = a0 * p + (prev1 * p - k * y1);
-    const double a2 = a1 * p + (prev2 * p - k * y2);
-    const double a3 = ((u + prev0) * p4 - k3 * y0) + ((prev1 * p3 - k2 * y1) + ((prev2 * p2 - k1 * y2) + prev3 * p));
-    c.y[0] = a0 - feed0 * y3;
-    c.y[1] = a1 - feed1 * y3;
-    c.y[2] = a2 - feed2 * y3;
-    c.y[3] = dsp::SoftClipCubic(a3 - feed3 * y3, 0.166666);
-    c.previous[0] = v;
-    c.previous[1] = c.y[0];
-    c.previous[2] = c.y[1];
-    c.previous[3] = c.y[2];
+    const double dc = c.dc;
+    const double xe = x + c.e;
+    const double a0 = xe * q.p - q.k * y0;
+    const double a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
+    const double a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
+    const double a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
+    const double u = x - dc;
+    // The next sample's v - dc: v (1 - 0.0003) - dc, with v = u - r y[3].
+    c.e = (u * kDcKeep - dc) - q.rKept * y3;
+    c.dc = dc + (u - q.r * y3) * kDcFollow;
+    c.y[0] = a0 - q.feed0 * y3;
+    c.y[1] = a1 - q.feed1 * y3;
+    c.y[2] = a2 - q.feed2 * y3;
+    c.y[3] = dsp::SoftClipCubic(a3 - q.feed3 * y3, 0.166666);
     return static_cast<float>(kFourPoles ? c.y[3] : c.y[1]);
   }
 
   void Advance() {}
-  void Finish() {}
+  void Finish() { filter.ladder_ = q; }
 
   static constexpr float kGainFactor = 8.0f;
   float GainFactor() const { return kGainFactor; }
 
   FilterMoogSI_c& filter;
-  double k = 0.0;
-  double p = 0.0;
-  double r = 0.0;
-  double p2 = 0.0;
-  double p3 = 0.0;
-  double p4 = 0.0;
-  double feed0 = 0.0;
-  double feed1 = 0.0;
-  double feed2 = 0.0;
-  double feed3 = 0.0;
-  double k1 = 0.0;
-  double k2 = 0.0;
-  double k3 = 0.0;
+  // A copy for the block, so that the frame loop reads it from registers.
+  Ladder q;
 };
 
 // Four one-pole low-passes, three differences, one low-pass; the gain makes
@@ -212,6 +213,7 @@ void FilterMoogSI_c::SetSampleRate(float rate) {
   if (rate > 0.0f) {
     rateScale_ = std::clamp(44100.0f / rate, 0.1f, 1.0f);
     delayFactor_ = rate * 0.0000125f;
+    ladder_ = Ladder{};
   }
   Part_c::SetSampleRate(rate);
 }
@@ -281,37 +283,149 @@ void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, con
   CheckReady();
 }
 
+// One filter's block: its engine, its memory, gain and position as locals
+// (written back by Finish), and the gain/pan stage per 8-frame step.
 template <class Out, bool kStereo, class Engine>
-void FilterMoogSI_c::Render(Engine& engine, int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
-                            float* outRight) {
-  Channel left = left_;
-  Channel right = right_;
-  float gain = gain_;
-  float pan = panState_;
-  float increment = gainIncrement_;
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+struct FilterMoogSI_c::Lane {
+  Lane(FilterMoogSI_c& f, const float* inL, const float* inR, float* outL, float* outR)
+      : filter(f),
+        engine(f),
+        left(f.left_),
+        right(f.right_),
+        gain(f.gain_),
+        pan(f.panState_),
+        increment(f.gainIncrement_),
+        inLeft(inL),
+        inRight(inR),
+        outLeft(outL),
+        outRight(outR) {}
+
+  void Step(int32_t step) {
     engine.Step(step);
-    pan = variator::SmoothPan(pan, panStream_[step]);
-    gainCompensation_ = engine.GainFactor();
-    gainTarget_ = variator::StreamGain(gainStream_[step]) * gainCompensation_;
-    increment = (gainTarget_ - gain) * 0.125f;
-    const float leftPan = 2.0f - pan;
+    pan = variator::SmoothPan(pan, filter.panStream_[step]);
+    filter.gainCompensation_ = engine.GainFactor();
+    filter.gainTarget_ = variator::StreamGain(filter.gainStream_[step]) * filter.gainCompensation_;
+    increment = (filter.gainTarget_ - gain) * 0.125f;
+    leftPan = 2.0f - pan;
+  }
+
+  void Frame(int32_t i) {
+    gain += increment;
+    const float yl = engine.Tick(left, 0, dsp::ClampSample(inLeft[i]));
+    const float yr = kStereo ? engine.Tick(right, 1, dsp::ClampSample(inRight[i])) : yl;
+    engine.Advance();
+    Out::Put(outLeft, leftPan * gain * yl);
+    Out::Put(outRight, pan * gain * yr);
+  }
+
+  void Finish() {
+    engine.Finish();
+    filter.left_ = left;
+    filter.right_ = right;
+    filter.gain_ = gain;
+    filter.panState_ = pan;
+    filter.gainIncrement_ = increment;
+  }
+
+  FilterMoogSI_c& filter;
+  Engine engine;
+  Channel left;
+  Channel right;
+  float gain;
+  float pan;
+  float increment;
+  float leftPan = 1.0f;
+  const float* inLeft;
+  const float* inRight;
+  float* outLeft;
+  float* outRight;
+};
+
+template <class Out, bool kStereo, class Engine>
+void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+  Lane<Out, kStereo, Engine> lane(*this, inLeft, inRight, outLeft, outRight);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    lane.Step(step);
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) lane.Frame(i);
+  }
+  lane.Finish();
+}
+
+// Two ladders side by side: each frame runs one after the other, so their
+// feedback chains overlap instead of each waiting on its own.
+template <class Out, class EngineA, class EngineB>
+void FilterMoogSI_c::RenderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, float* const* outA,
+                                const float* inB, float* const* outB) {
+  Lane<Out, false, EngineA> la(a, inA, inA, outA[0], outA[1]);
+  Lane<Out, false, EngineB> lb(b, inB, inB, outB[0], outB[1]);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    la.Step(step);
+    lb.Step(step);
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
-      gain += increment;
-      const float yl = engine.Tick(left, 0, dsp::ClampSample(inLeft[i]));
-      const float yr = kStereo ? engine.Tick(right, 1, dsp::ClampSample(inRight[i])) : yl;
-      engine.Advance();
-      Out::Put(outLeft, leftPan * gain * yl);
-      Out::Put(outRight, pan * gain * yr);
+      la.Frame(i);
+      lb.Frame(i);
     }
   }
-  engine.Finish();
-  left_ = left;
-  right_ = right;
-  gain_ = gain;
-  panState_ = pan;
-  gainIncrement_ = increment;
+  la.Finish();
+  lb.Finish();
+}
+
+bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames) {
+  frames = PieceFrames(frames);
+  for (FilterMoogSI_c* f : {&a, &b}) {
+    if (!f->currentParameters_ || !f->ready_ || frames == 0 || !f->busA_ || !f->patchLinkA_) return false;
+    if (f->busA_ == f->patchLinkA_ || f->busA_->HasStereoContent()) return false;
+  }
+  // Two outputs, neither read by the other filter, both added to or both
+  // stored.
+  if (&a == &b || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ || b.busA_ == a.patchLinkA_ ||
+      a.StoresOutput() != b.StoresOutput())
+    return false;
+  // The response is taken at a note start; only the ladders pair.
+  const auto ladder = [](int32_t response) { return response == kLp12 || response == kLp24; };
+  if (!ladder(a.response_) || !ladder(b.response_)) return false;
+  for (FilterMoogSI_c* f : {&a, &b}) f->ApplyRecalculateRequest();
+  float* outA[2] = {};
+  float* outB[2] = {};
+  const bool writeA = a.patchLinkA_->BeginStereoWrite(&outA[0], &outA[1]);
+  const bool writeB = b.patchLinkA_->BeginStereoWrite(&outB[0], &outB[1]);
+  float* inA = nullptr;
+  float* inB = nullptr;
+  const bool readA = a.busA_->GetMonoRead(&inA, false) && inA;
+  const bool readB = b.busA_->GetMonoRead(&inB, false) && inB;
+  if (writeA && writeB && readA && readB) {
+    a.ForOutputPolicy([&](auto policy) {
+      using Out = decltype(policy);
+      const bool fourA = a.response_ == kLp24;
+      const bool fourB = b.response_ == kLp24;
+      if (fourA && fourB)
+        RenderPair<Out, LadderEngine<true>, LadderEngine<true>>(a, b, frames, inA, outA, inB, outB);
+      else if (fourA)
+        RenderPair<Out, LadderEngine<true>, LadderEngine<false>>(a, b, frames, inA, outA, inB, outB);
+      else if (fourB)
+        RenderPair<Out, LadderEngine<false>, LadderEngine<true>>(a, b, frames, inA, outA, inB, outB);
+      else
+        RenderPair<Out, LadderEngine<false>, LadderEngine<false>>(a, b, frames, inA, outA, inB, outB);
+    });
+    a.SettleState();
+    b.SettleState();
+  } else {
+    // As Process does for each: a filter without input or output renders
+    // nothing.
+    if (writeA) a.RenderAlone(frames, readA ? inA : nullptr, outA);
+    if (writeB) b.RenderAlone(frames, readB ? inB : nullptr, outB);
+  }
+  if (writeA) a.patchLinkA_->EndStereoWrite();
+  if (writeB) b.patchLinkA_->EndStereoWrite();
+  return true;
+}
+
+void FilterMoogSI_c::RenderAlone(int32_t frames, const float* in, float* const* out) {
+  if (in == nullptr) return;
+  ForOutputPolicy([&](auto policy) { RenderResponse<decltype(policy), false>(frames, in, in, out[0], out[1]); });
+  SettleState();
 }
 
 template <class Out, bool kStereo>
@@ -319,23 +433,19 @@ void FilterMoogSI_c::RenderResponse(int32_t frames, const float* inLeft, const f
                                     float* outRight) {
   switch (response_) {
     case kLp12: {
-      LadderEngine<false> engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, LadderEngine<false>>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     case kLp24: {
-      LadderEngine<true> engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, LadderEngine<true>>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     case kBp24: {
-      BandEngine engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, BandEngine>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     case kHp12: {
-      HighEngine engine(*this);
-      Render<Out, kStereo>(engine, frames, inLeft, inRight, outLeft, outRight);
+      Render<Out, kStereo, HighEngine>(frames, inLeft, inRight, outLeft, outRight);
       break;
     }
     default:
@@ -377,6 +487,7 @@ void FilterMoogSI_c::MixOutput(int32_t frames) {
 void FilterMoogSI_c::ClearFilter() {
   left_ = Channel{};
   right_ = Channel{};
+  ladder_ = Ladder{};
 }
 
 void FilterMoogSI_c::SettleState() {
@@ -386,13 +497,13 @@ void FilterMoogSI_c::SettleState() {
       finite = finite && std::isfinite(v);
       v = dsp::FlushDenormal(v);
     }
-    for (double* v : {c->y, c->previous}) {
-      for (int32_t i = 0; i < 4; ++i) {
-        finite = finite && std::isfinite(v[i]);
-        v[i] = dsp::FlushDenormal(v[i]);
-      }
+    for (double& v : c->y) {
+      finite = finite && std::isfinite(v);
+      v = dsp::FlushDenormal(v);
     }
-    finite = finite && std::isfinite(c->dc);
+    c->e = dsp::FlushDenormal(c->e);
+    c->dc = dsp::FlushDenormal(c->dc);
+    finite = finite && std::isfinite(c->e) && std::isfinite(c->dc);
   }
   if (finite) return;
   // A non-finite value in the high-pass states has been written into the

@@ -23,6 +23,7 @@
 // samples. State that turned non-finite is cleared at the end of the block.
 
 #include <cstdint>
+#include <limits>
 
 #include "variators/VariatorTone.h"
 
@@ -45,13 +46,34 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr int32_t kDelayMask = kDelayLength - 1;
 
   // One channel's filter memory: the band-pass and high-pass states, the
-  // ladder's y1..y4 and its previous input and y1..y3, the DC estimate
-  // (kept in double: the ladder reads it every sample).
+  // ladder's y1..y4, its last input less the DC estimate, and that estimate
+  // (kept in double: the ladder reads them every sample).
   struct Channel {
     float s[8] = {};
     double y[4] = {};
-    double previous[4] = {};
+    double e = 0.0;
     double dc = 0.0;
+  };
+
+  // The ladder's coefficients and the clamped stream values they were made
+  // from (not a number: none yet).
+  struct Ladder {
+    float cutoff = std::numeric_limits<float>::quiet_NaN();
+    float resonance = std::numeric_limits<float>::quiet_NaN();
+    double k = 0.0;
+    double p = 0.0;
+    double r = 0.0;
+    double rKept = 0.0;
+    double p2 = 0.0;
+    double p3 = 0.0;
+    double p4 = 0.0;
+    double c1 = 0.0;
+    double c2 = 0.0;
+    double c3 = 0.0;
+    double feed0 = 0.0;
+    double feed1 = 0.0;
+    double feed2 = 0.0;
+    double feed3 = 0.0;
   };
 
   FilterMoogSI_c() = default;
@@ -69,6 +91,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   void Process(int32_t frames) override;
   // MixGainPan with this filter's gain and pan streams and states.
   void MixOutput(int32_t frames) override;
+  // A voice's two filter paths at once when both run a ladder on mono input
+  // into outputs the other does not read: the same result as a.Process then
+  // b.Process, in less time. False (nothing done) when they do not pair.
+  static bool ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames);
 
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
@@ -91,8 +117,14 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
   template <class Out, bool kStereo, class Engine>
-  void Render(Engine& engine, int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
-              float* outRight);
+  struct Lane;
+  template <class Out, bool kStereo, class Engine>
+  void Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+  template <class Out, class EngineA, class EngineB>
+  static void RenderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, float* const* outA,
+                         const float* inB, float* const* outB);
+  // Mono input (none: nothing) into a begun output.
+  void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
   void RenderResponse(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   void ClearFilter();
@@ -105,6 +137,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   const float* panStream_ = nullptr;
   Channel left_;
   Channel right_;
+  Ladder ladder_;
   float lines_[2][kDelayLength] = {};
   int32_t writeIndex_ = 0;
   int32_t read1_ = 0;

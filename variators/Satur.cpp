@@ -15,9 +15,16 @@ struct Curve {
   }
 };
 
+// The curve at 0 %: a is 0, so a / (|x| + b) is exactly 0 and the curve is
+// exactly b x; the division per sample is left out.
+struct PlainGain {
+  float b;
+  float operator()(float x) const { return b * dsp::ClampSample(x); }
+};
+
 // In place: each sample replaced. Otherwise: added through the policy.
-template <class Out>
-void Shape(const Curve& curve, const float* in, float* out, int32_t frames) {
+template <class Out, class Shaper>
+void Shape(const Shaper& curve, const float* in, float* out, int32_t frames) {
   if (in == out) {
     for (int32_t i = 0; i < frames; ++i) out[i] = curve(in[i]);
     return;
@@ -51,13 +58,8 @@ void Satur_c::DeriveFromParameters() {
   b_ = static_cast<float>(1.001 - a);
 }
 
-void Satur_c::Process(int32_t frames) {
-  frames = PieceFrames(frames);
-  InBuffer2_c* in = busA_;
-  InBuffer2_c* out = patchLinkA_;
-  if (!currentParameters_ || frames == 0 || !in || !out) return;
-  ApplyRecalculateRequest();
-  const Curve curve{a_, b_};
+template <class Shaper>
+void Satur_c::Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_t frames) {
   if (in->HasMonoContent()) {
     float* y = nullptr;
     float* x = nullptr;
@@ -74,4 +76,16 @@ void Satur_c::Process(int32_t frames) {
       });
     out->EndStereoWrite();
   }
+}
+
+void Satur_c::Process(int32_t frames) {
+  frames = PieceFrames(frames);
+  InBuffer2_c* in = busA_;
+  InBuffer2_c* out = patchLinkA_;
+  if (!currentParameters_ || frames == 0 || !in || !out) return;
+  ApplyRecalculateRequest();
+  if (a_ == 0.0f)
+    Run(PlainGain{b_}, in, out, frames);
+  else
+    Run(Curve{a_, b_}, in, out, frames);
 }

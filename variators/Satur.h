@@ -32,6 +32,10 @@ class Satur_c : public VariatorTone_c {
   void DeriveFromParameters() override;
 
  private:
+  // One block through `curve`, mono or stereo as the input carries.
+  template <class Shaper>
+  void Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_t frames);
+
   float a_ = 0.0f;
   float b_ = 1.001f;
 };

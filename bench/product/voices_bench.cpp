@@ -1,9 +1,10 @@
-// 32 voices sustaining at 48 kHz in blocks of 256, through the built
-// library's VST entry points: (a) the program an instance starts with, (b)
-// the heaviest one a user can make (all four layers, both filter paths, all
-// six effect slots on with the reverb, the costliest type). The figure is
-// ns_per_frame; level is the last block's RMS, so a silent (and so cheap)
-// render shows as such.
+// 32 voices sustaining at 48 kHz, through the built library's VST entry
+// points: (a) the program an instance starts with, in blocks of 16, 64 and
+// 256 (the argument), (b) the heaviest one a host can set up (all four
+// layers, both filter paths, six distinct effects in every rack's six
+// slots) in blocks of 256. The figures are ns_per_frame and
+// ns_per_voice_frame; level is the last block's RMS, so a silent (and so
+// cheap) render shows as such.
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/Renderer.h"
 
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -22,7 +24,6 @@
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr VstInt32 kBlock = 256;
 constexpr int kVoices = 32;
 
 std::string Lower(std::string text) {
@@ -30,36 +31,42 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Sets every host parameter whose name contains `name` to value.
+// Sets every host parameter named `name` to value.
 void SetNamed(vsthost::PluginInstance& plugin, const std::string& name, float value) {
   for (VstInt32 i = 0; i < plugin.NumParams(); ++i) {
-    if (plugin.Text(effGetParamName, i).find(name) != std::string::npos) plugin.SetParameter(i, value);
+    if (plugin.Text(effGetParamName, i) == name) plugin.SetParameter(i, value);
   }
 }
 
-// The value at which a type selector shows `type`; `fallback` when no value
-// does (a parameter whose display is not wired up yet).
-float ValueShowing(vsthost::PluginInstance& plugin, VstInt32 index, const std::string& type, float fallback) {
-  for (int step = 0; step <= 64; ++step) {
-    const float value = static_cast<float>(step) / 64.0f;
-    plugin.SetParameter(index, value);
-    if (Lower(plugin.Text(effGetParamDisplay, index)).find(type) != std::string::npos) return value;
+// Effect slots 1..6 of every rack get six different types: the first six
+// the type list shows.
+void SixDistinctEffects(vsthost::PluginInstance& plugin) {
+  std::vector<std::string> seen;
+  float value = 0.0f;
+  for (int slot = 1; slot <= 6; ++slot) {
+    const std::string name = "Effect " + std::to_string(slot) + " Type";
+    for (VstInt32 i = 0; i < plugin.NumParams(); ++i) {
+      if (plugin.Text(effGetParamName, i) != name) continue;
+      for (; value <= 1.0f; value += 1.0f / 11.0f) {
+        plugin.SetParameter(i, value);
+        const std::string shown = Lower(plugin.Text(effGetParamDisplay, i));
+        if (std::find(seen.begin(), seen.end(), shown) == seen.end()) {
+          seen.push_back(shown);
+          break;
+        }
+      }
+      break;
+    }
+    SetNamed(plugin, name, value);
+    SetNamed(plugin, "Effect " + std::to_string(slot) + " Operation", 1.0f);
   }
-  return fallback;
 }
 
 void MakeHeaviest(vsthost::PluginInstance& plugin) {
-  for (int layer = 1; layer <= 4; ++layer) SetNamed(plugin, "Gen " + std::to_string(layer) + " OnOff", 1.0f);
+  for (int layer = 1; layer <= 4; ++layer) SetNamed(plugin, "Osc " + std::to_string(layer) + " Operation", 1.0f);
   SetNamed(plugin, "Filter 0 On/Off", 1.0f);
   SetNamed(plugin, "Filter 1 On/Off", 1.0f);
-  for (int slot = 1; slot <= 6; ++slot) {
-    const std::string type = "Effect " + std::to_string(slot) + " Type";
-    for (VstInt32 i = 0; i < plugin.NumParams(); ++i) {
-      // The reverb is type 6 of 12.
-      if (plugin.Text(effGetParamName, i) == type) plugin.SetParameter(i, ValueShowing(plugin, i, "reverb", 6.0f / 11));
-    }
-    SetNamed(plugin, "Effect " + std::to_string(slot) + " Operation", 1.0f);
-  }
+  SixDistinctEffects(plugin);
 }
 
 // Instances keep their settings in a folder of the benchmark's own.
@@ -81,6 +88,7 @@ void UseOwnSettings() {
 
 void Sustain(benchmark::State& state, const char* library, bool heaviest) {
   UseOwnSettings();
+  const auto block = static_cast<VstInt32>(state.range(0));
   std::string error;
   auto plugin = vsthost::PluginInstance::Load(library, error);
   if (!plugin) {
@@ -89,13 +97,13 @@ void Sustain(benchmark::State& state, const char* library, bool heaviest) {
   }
   vsthost::RenderSettings settings;
   settings.sampleRate = kRate;
-  settings.blockSize = kBlock;
+  settings.blockSize = block;
   vsthost::PrepareInstance(*plugin, settings);
   if (heaviest) MakeHeaviest(*plugin);
   plugin->Resume();
 
-  std::vector<std::vector<float>> outputs(static_cast<std::size_t>(plugin->NumOutputs()), std::vector<float>(kBlock));
-  std::vector<std::vector<float>> inputs(2, std::vector<float>(kBlock));
+  std::vector<std::vector<float>> outputs(static_cast<std::size_t>(plugin->NumOutputs()), std::vector<float>(block));
+  std::vector<std::vector<float>> inputs(2, std::vector<float>(block));
   std::vector<float*> out, in;
   for (auto& o : outputs) out.push_back(o.data());
   for (auto& i : inputs) in.push_back(i.data());
@@ -107,27 +115,28 @@ void Sustain(benchmark::State& state, const char* library, bool heaviest) {
   }
   plugin->SendEvents(events.Events());
   // Past every attack: half a second.
-  for (int b = 0; b < static_cast<int>(kRate / 2) / kBlock; ++b) plugin->Process(in.data(), out.data(), kBlock);
+  for (int b = 0; b < static_cast<int>(kRate / 2) / block; ++b) plugin->Process(in.data(), out.data(), block);
 
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    plugin->Process(in.data(), out.data(), kBlock);
+    plugin->Process(in.data(), out.data(), block);
     benchmark::DoNotOptimize(outputs[0].data());
   }
   const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-  state.counters["ns_per_frame"] = elapsed.count() / (static_cast<double>(state.iterations()) * kBlock);
+  state.counters["ns_per_frame"] = elapsed.count() / (static_cast<double>(state.iterations()) * block);
+  state.counters["ns_per_voice_frame"] = state.counters["ns_per_frame"] / kVoices;
   double sum = 0;
   for (const auto& o : outputs) {
     for (float v : o) sum += static_cast<double>(v) * v;
   }
-  state.counters["level"] = std::sqrt(sum / static_cast<double>(outputs.size() * kBlock));
+  state.counters["level"] = std::sqrt(sum / static_cast<double>(outputs.size() * block));
   plugin->Suspend();
 }
 
-BENCHMARK_CAPTURE(Sustain, default_surround, SURROUND_PATH, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sustain, heaviest_surround, SURROUND_PATH, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sustain, default_stereo, STEREO_PATH, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sustain, heaviest_stereo, STEREO_PATH, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sustain, default_surround, SURROUND_PATH, false)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sustain, heaviest_surround, SURROUND_PATH, true)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sustain, default_stereo, STEREO_PATH, false)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sustain, heaviest_stereo, STEREO_PATH, true)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();
