@@ -8,11 +8,12 @@
 # as much as the cases themselves. A failing case is still named in the
 # output (GoogleTest prints it), and CTest's timeout still stops a hung part.
 #
-# OUTPUT sets dravo_test_groups to a list of entry name, filter, entry name,
-# filter...; the CTest file of the program's folder adds the tests from it.
+# OUTPUT sets dravo_test_groups to a list of entry name, filter, number of
+# cases, entry name...; the CTest file of the program's folder adds the tests
+# from it.
 cmake_minimum_required(VERSION 3.25)
 
-execute_process(COMMAND ${EMULATOR} "${EXECUTABLE}" --gtest_list_tests
+execute_process(COMMAND "${EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}"
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
 if(NOT rc EQUAL 0)
@@ -49,7 +50,7 @@ foreach(suite IN LISTS suites)
     continue()
   endif()
   if(n LESS_EQUAL GROUP_SIZE)
-    string(APPEND out "  [==[${program}:${suite}]==] [==[${suite}.*]==]\n")
+    string(APPEND out "  [==[${program}:${suite}]==] [==[${suite}.*]==] ${n}\n")
     continue()
   endif()
   # Parts of nearly equal size, so no part is much longer than another.
@@ -63,7 +64,8 @@ foreach(suite IN LISTS suites)
       string(APPEND filter "${suite}.${c}:")
     endforeach()
     string(REGEX REPLACE ":$" "" filter "${filter}")
-    string(APPEND out "  [==[${program}:${suite}#${part}]==] [==[${filter}]==]\n")
+    math(EXPR count "${last} - ${first} + 1")
+    string(APPEND out "  [==[${program}:${suite}#${part}]==] [==[${filter}]==] ${count}\n")
     math(EXPR first "${last} + 1")
   endforeach()
 endforeach()
