@@ -51,15 +51,52 @@ function(dravo_test target)
   if(T_CONCURRENCY)
     list(APPEND labels concurrency)
   endif()
-  # An empty LABELS value would swallow the next property name. Every test
-  # sees an empty data folder of the build's own, never a factory bank
-  # installed for the user running it.
-  set(properties ENVIRONMENT "DRAVO_BUILD_DIR=${CMAKE_BINARY_DIR}"
-                 ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${CMAKE_BINARY_DIR}/test-data-home")
+  # Every test sees an empty data folder of the build's own, never a factory
+  # bank installed for the user running it.
+  set(properties "ENVIRONMENT [==[DRAVO_BUILD_DIR=${CMAKE_BINARY_DIR}]==] \
+ENVIRONMENT_MODIFICATION [==[XDG_DATA_HOME=set:${CMAKE_BINARY_DIR}/test-data-home]==]")
   if(labels)
-    list(APPEND properties LABELS "${labels}")
+    string(APPEND properties " LABELS [==[${labels}]==]")
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  dravo_test_groups(${target} "${properties}")
+endfunction()
+
+# One CTest entry per GoogleTest suite (long suites in parts of at most
+# DRAVO_TEST_GROUP_SIZE cases), listed when the program links, as
+# gtest_discover_tests lists its cases (cmake/DravoTestGroups.cmake says why).
+# An entry may take the time one case may, and a minute more for each further
+# case: a hung case is still stopped, and a suite of slow cases is not.
+set(DRAVO_TEST_GROUP_SIZE 12 CACHE STRING "Most GoogleTest cases one CTest entry runs")
+set(DRAVO_TEST_CASE_TIMEOUT 600 CACHE STRING "Seconds the CTest entry of a single GoogleTest case may take")
+function(dravo_test_groups target properties)
+  set(groups ${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  # A step of its own, not one after the link: it runs again when the
+  # listing's script or the group size changes, not only when the program does.
+  add_custom_command(OUTPUT ${groups}
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${target}> -D OUTPUT=${groups}
+            -D GROUP_SIZE=${DRAVO_TEST_GROUP_SIZE} -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/DravoTestGroups.cmake
+    DEPENDS ${target} ${CMAKE_SOURCE_DIR}/cmake/DravoTestGroups.cmake ${CMAKE_BINARY_DIR}/CMakeCache.txt
+    COMMENT "Listing the test suites of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_groups ALL DEPENDS ${groups})
+  file(GENERATE OUTPUT ${ctest_file} CONTENT
+"if(EXISTS [==[${groups}]==])
+  include([==[${groups}]==])
+  while(dravo_test_groups)
+    list(POP_FRONT dravo_test_groups name filter cases)
+    math(EXPR timeout \"${DRAVO_TEST_CASE_TIMEOUT} + 60 * (\${cases} - 1)\")
+    add_test(\"\${name}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${filter}\")
+    set_tests_properties(\"\${name}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+      TIMEOUT \${timeout} ${properties})
+  endwhile()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+  set_tests_properties(${target}_NOT_BUILT PROPERTIES ${properties})
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})
 endfunction()
 
 # dravo_test_folder(<name> LIBS ...)
