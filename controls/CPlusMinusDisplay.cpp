@@ -12,6 +12,22 @@ bool InZone(const CRect& zone, const CPoint& p) {
   return p.h >= zone.left && p.h <= zone.right && p.v >= zone.top && p.v <= zone.bottom;
 }
 
+// A zone drawn as a small key marked with what a press there does, in the
+// text's colour on a dark face: the zones are found by sight, not by trying.
+void DrawZoneKey(CDrawContext* context, const CRect& zone, const CColor& colour, bool plus) {
+  if (zone.width() < 7 || zone.height() < 7) return;
+  const CRect key(zone.left + 1, zone.top + 1, zone.right - 1, zone.bottom - 1);
+  context->setFillColor(CColor{34, 37, 42, 255});
+  context->setFrameColor(CColor{70, 75, 84, 255});
+  context->setLineWidth(1);
+  context->drawRect(key, kDrawFilledAndStroked);
+  context->setFrameColor(colour);
+  const CCoord cx = (key.left + key.right) / 2, cy = (key.top + key.bottom) / 2;
+  const CCoord arm = std::min(key.width(), key.height()) / 2 - 2;
+  context->drawLine(CPoint(cx - arm, cy), CPoint(cx + arm, cy));
+  if (plus) context->drawLine(CPoint(cx, cy - arm), CPoint(cx, cy + arm));
+}
+
 }  // namespace
 
 CPlusMinusDisplay::CPlusMinusDisplay(const CRect& size, CControlListenerZu* listener, int32_t tag,
@@ -36,6 +52,8 @@ void CPlusMinusDisplay::draw(CDrawContext* context) {
   context->setFontColor(colour_);
   context->setFont(font_, 0, kNormalFace);
   context->drawString(GetDisplayText(), textRect_, false, kCenterText);
+  DrawZoneKey(context, plusZone_, colour_, true);
+  DrawZoneKey(context, minusZone_, colour_, false);
   CControlZu::draw(context);
 }
 

@@ -47,4 +47,6 @@ struct ControlSlot {
   CControlZu* bound = nullptr;
   CControl* special = nullptr;
   int32_t kind = ControlKind::kPlain;
+  // A menu drawn in a colour of its own, not the editor's text colour.
+  bool ownColour = false;
 };

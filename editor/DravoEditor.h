@@ -13,8 +13,8 @@
 // Factories (DravoEditorFactories.cpp) make the product's controls on a
 // sub-frame, keeping the sub-frame's background so each control repaints its
 // own piece of the panel art under it. The effect panels
-// (DravoEffectPanels.cpp) are one builder per effect type, called for racks
-// 0, 1 and X; the rack-X panels are moved to the places of effect slots 3 to
+// (DravoEffectPanels.cpp) are one table of rows per effect type, built for
+// racks 0, 1 and X; the rack-X panels are moved to the places of effect slots 3 to
 // 6 as their types change.
 #pragma once
 
@@ -92,19 +92,8 @@ class DravoEditor_c : public SynthEditor_c {
   void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect);
 
   // --- Effect panels (DravoEffectPanels.cpp) ---------------------------------------
-  void BuildDelayPanel(CViewContainer* frame, int32_t rack);
-  void BuildStereoDelayPanel(CViewContainer* frame, int32_t rack);
-  void BuildPingPongPanel(CViewContainer* frame, int32_t rack);
-  void BuildChorusPanel(CViewContainer* frame, int32_t rack);
-  void BuildPhaserPanel(CViewContainer* frame, int32_t rack);
-  void BuildFilterEffectPanel(CViewContainer* frame, int32_t rack);
-  void BuildReverbPanel(CViewContainer* frame, int32_t rack);
-  void BuildFlangerPanel(CViewContainer* frame, int32_t rack);
-  void BuildGatorPanel(CViewContainer* frame, int32_t rack);
-  void BuildStereoEnhancerPanel(CViewContainer* frame, int32_t rack);
-  void BuildEqPanel(CViewContainer* frame, int32_t rack);
-  void BuildCrushPanel(CViewContainer* frame, int32_t rack);
-  // Builds every effect type's panel for the three racks.
+  // Builds every effect type's panel (one table per type) for the three
+  // racks.
   void BuildEffectPanels();
   // Moves the rack-X panels to the places of effect slots 3 to 6.
   void PlaceSharedEffectPanels();

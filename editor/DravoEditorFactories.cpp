@@ -1,7 +1,10 @@
 // The product's control factories. Positions are in the coordinates of the
 // sub-frame that receives the control; every control keeps that sub-frame's
 // background and repaints its own piece of it before drawing itself.
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -13,6 +16,7 @@
 #include "editor/DravoEditor.h"
 #include "editor/Edit.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/CDrawContext.h"
 #include "platform/gui/CViewContainer.h"
 
 namespace {
@@ -23,12 +27,29 @@ constexpr CCoord kValueLabelHeight = 8;
 constexpr CCoord kPlusMinusHeight = 15;
 constexpr int32_t kBarCells = 16;
 
+// The small font, or the largest smaller one in which the caption fits its
+// box: at the small one the longest captions ("Mod Depth", "Bal Cen/LR")
+// overrun the boxes beside their knobs.
+int32_t CaptionFont(const char* caption, CCoord width) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  int32_t font = kNormalFontSmall;
+  {
+    CDrawContext context(nullptr, scratch);
+    for (; font < kNormalFontVerySmall; ++font) {
+      context.setFont(font);
+      if (context.getStringWidth(caption) < width) break;
+    }
+  }
+  cairo_surface_destroy(scratch);
+  return font;
+}
+
 }  // namespace
 
 void DravoEditor_c::AddCaption(CViewContainer* frame, const char* caption, const CRect& rect) {
   if (frame == nullptr || frame->getBackground() == nullptr) return;
-  auto* label =
-      new (std::nothrow) CLabelZu(rect, this, 0, frame->getBackground(), kNormalFontSmall, GetTextColour(), kLeftText);
+  auto* label = new (std::nothrow)
+      CLabelZu(rect, this, 0, frame->getBackground(), CaptionFont(caption, rect.width()), GetTextColour(), kLeftText);
   if (label == nullptr) return;
   label->SetDisplayText(caption);
   if (!frame->addView(label)) label->forget();
@@ -62,9 +83,13 @@ void DravoEditor_c::AddKnob(int32_t style, CViewContainer* frame, int32_t slot, 
   knob->SetTransparent(true);
   if (style == dravoart::kEndlessStyle) knob->SetEndless(true);
   edit->BindModDepthControl(knob, ClampSlot(slot), this, GetEngine(), frame);
-  // Negative offsets put the value above the knob.
+  // Negative offsets put the value above the knob. A value within the
+  // knob's picture is written on the knob; one in the second colour (the
+  // filters' tracking) reads on a light plate of the page's picture, which
+  // it repaints.
   if (labelOffset != 0) {
-    edit->AddValueLabel(centreX, centreY + labelOffset, kValueLabelWidth, kValueLabelHeight, labelColour);
+    const bool onKnob = std::abs(labelOffset) < s.height / 2 && labelColour == GetTextColour();
+    edit->AddValueLabel(centreX, centreY + labelOffset, kValueLabelWidth, kValueLabelHeight, labelColour, onKnob);
   }
 }
 
@@ -94,7 +119,9 @@ void DravoEditor_c::AddDrawbars(CViewContainer* frame, int32_t firstSlot) {
     bar->SetTransparent(true);
     bar->SetInverted(true);
     edit->BindModDepthControl(bar, ClampSlot(firstSlot + k), this, GetEngine(), frame);
-    edit->AddValueLabel(18 + 35 * k, 14, 34, kValueLabelHeight, GetTextColour());
+    // The very small font: the longest times ("10.000") fill the width of a
+    // drawbar's column only in it.
+    edit->AddValueLabel(18 + 35 * k, 14, 34, kValueLabelHeight, GetTextColour(), false, kNormalFontVerySmall);
   }
   AddRadioButtons(frame, firstSlot + 5, 171, 58, 1, 2, GetArt(dravoart::kEnvLogLin), true);
 }

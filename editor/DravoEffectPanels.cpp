@@ -143,7 +143,8 @@ void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, cons
         editor.AddLabelledSwitch(frame, slot, row.row, row.caption);
         continue;
       case RowKind::kPattern:
-        editor.AddCaption(frame, row.caption, CRect(12, y, 67, y + 11));
+        // The pattern's cells start at 25: its caption ends there.
+        editor.AddCaption(frame, row.caption, CRect(12, y, 25, y + 11));
         editor.AddOnOffBar(frame, slot, y, editor.GetArt(dravoart::kGateCell));
         continue;
       case RowKind::kChoice:
@@ -174,42 +175,6 @@ void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, cons
 
 }  // namespace
 
-void DravoEditor_c::BuildDelayPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[0]);
-}
-void DravoEditor_c::BuildStereoDelayPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[1]);
-}
-void DravoEditor_c::BuildPingPongPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[2]);
-}
-void DravoEditor_c::BuildChorusPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[3]);
-}
-void DravoEditor_c::BuildPhaserPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[4]);
-}
-void DravoEditor_c::BuildFilterEffectPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[5]);
-}
-void DravoEditor_c::BuildReverbPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[6]);
-}
-void DravoEditor_c::BuildFlangerPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[7]);
-}
-void DravoEditor_c::BuildGatorPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[8]);
-}
-void DravoEditor_c::BuildStereoEnhancerPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[9]);
-}
-void DravoEditor_c::BuildEqPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[10]);
-}
-void DravoEditor_c::BuildCrushPanel(CViewContainer* frame, int32_t rack) {
-  BuildPanel(*this, frame, rack, kPanels[11]);
-}
 
 // The table is in the order of the type list, so type e's panels are its row.
 void DravoEditor_c::BuildEffectPanels() {

@@ -56,6 +56,42 @@ bool IsUpper(int32_t g) {
   return g % 2 == 0;
 }
 
+constexpr const char* kGeneratorNames[kGenerators] = {"GEN 1", "GEN 2", "GEN 3", "GEN 4"};
+
+// A caption for a control of a generator panel, d pixels higher in the lower
+// place.
+struct Caption {
+  const char* text;
+  CCoord left;
+  CCoord top;
+  CCoord right;
+  CCoord height = 11;
+};
+
+void AddCaptions(DravoEditor_c& editor, CViewContainer* frame, const Caption* captions, size_t count, CCoord d) {
+  for (size_t i = 0; i < count; ++i) {
+    const Caption& c = captions[i];
+    editor.AddCaption(frame, c.text, CRect(c.left, c.top + d, c.right, c.top + d + c.height));
+  }
+}
+
+// The tuning column's captions, beside the values.
+void AddTuningCaptions(DravoEditor_c& editor, CViewContainer* frame, const char* const* texts, int32_t count,
+                       CCoord x, CCoord top) {
+  for (int32_t i = 0; i < count; ++i) {
+    editor.AddCaption(frame, texts[i], CRect(x, top + 18 * i + 2, x + 32, top + 18 * i + 13));
+  }
+}
+
+constexpr const char* kTuning[] = {"Oct", "Semi", "Cent", "Root"};
+
+// Which generator a panel belongs to: in the upper place at the heading's
+// right, in the lower one beside its type menu at the bottom.
+void AddGeneratorName(DravoEditor_c& editor, CViewContainer* frame, int32_t g, CCoord x = 590) {
+  const CCoord y = IsUpper(g) ? 6 : 127;
+  editor.AddCaption(frame, kGeneratorNames[g], CRect(x, y, x + 36, y + 11));
+}
+
 }  // namespace
 
 void DravoEditor_c::AddGeneratorTypeMenus() {
@@ -78,6 +114,8 @@ void DravoEditor_c::BuildPanelHeader(CViewContainer* frame, int32_t firstGenerat
     AddOnOffButton(frame, g, 90, k == 0 ? 7 : 265, GetArt(330), false);
     AddKnob(0, frame, 4 + g, 27, top + 48, 0, GetTextColour());
     AddKnob(1, frame, 8 + g, 43, top + 108, 0, GetTextColour());
+    AddCaption(frame, "Volume", CRect(46, top + 42, 100, top + 53));
+    AddCaption(frame, "Balance", CRect(23, top + 127, 75, top + 138));
   }
   InitEdit(643);
 }
@@ -96,6 +134,11 @@ void DravoEditor_c::BuildOscillatorPanel(CViewContainer* frame, int32_t g) {
   AddKnob(1, frame, 36 + g, 470, 55 + d, 0, GetTextColour());
   AddOnOffButton(frame, 32 + g, 420, 95 + d, GetArt(349), false);
   AddOnOffButton(frame, 40 + g, 490, 95 + d, GetArt(300), false);
+  AddTuningCaptions(*this, frame, kTuning, 3, 78, 42 + d);
+  static constexpr Caption kCaptions[] = {
+      {"Wave", 186, 135, 226, 10}, {"Symm", 314, 135, 354, 10}, {"Spread", 442, 75, 500}};
+  AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
+  AddGeneratorName(*this, frame, g);
 }
 
 void DravoEditor_c::AddSampleFileRow(CViewContainer* frame, const SampleFileRow& row, CCoord y) {
@@ -145,6 +188,12 @@ void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
                           .commandFirst = g,
                           .commandSecond = 0};
   AddSampleFileRow(frame, row, 28 + d);
+  AddTuningCaptions(*this, frame, kTuning, 4, 78, 38 + d);
+  static constexpr Caption kCaptions[] = {{"Timescale", 176, 135, 230, 10}, {"Spread", 282, 130, 322},
+                                          {"Time Trk", 326, 130, 376},  {"Rev", 414, 120, 436},
+                                          {"Loop", 440, 120, 466}};
+  AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
+  AddGeneratorName(*this, frame, g);
 }
 
 void DravoEditor_c::BuildWavetablePanel(CViewContainer* frame, int32_t g) {
@@ -175,6 +224,11 @@ void DravoEditor_c::BuildWavetablePanel(CViewContainer* frame, int32_t g) {
                           .commandFirst = -1,
                           .commandSecond = g};
   AddSampleFileRow(frame, row, 28 + d);
+  AddTuningCaptions(*this, frame, kTuning, 4, 78, 38 + d);
+  static constexpr Caption kCaptions[] = {
+      {"Ride", 190, 135, 226, 10}, {"Spread", 282, 130, 322}, {"Ride Trk", 326, 130, 376}};
+  AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
+  AddGeneratorName(*this, frame, g);
 }
 
 void DravoEditor_c::BuildLoopSamplerDisplay(CViewContainer* frame, int32_t g) {
@@ -203,6 +257,9 @@ void DravoEditor_c::BuildLoopSamplerDisplay(CViewContainer* frame, int32_t g) {
     AddValueDisplay(frame, 953 + g + 2 * i, 449 + 42 * i, fileRow, 40, 12, GetTextColour());
   }
   AddTouchArea(frame, 811 + g, kUnloadSample, zone, 0, 620, fileRow, 14, 11, false);
+  // In the lower place the file row takes the bottom right: the name stands
+  // beside the type menu.
+  AddGeneratorName(*this, frame, g, upper ? 590 : 140);
 
   auto* display = new (std::nothrow)
       CSampleDisplayDv_c(CRect(303, top + 24, 619, top + 116), this, 815 + g, frame->getBackground());

@@ -35,7 +35,13 @@ void DravoEditor_c::BuildModulationSelectors(CViewContainer* frame) {
     AddDrawbars(GetSubFrame(kFirstEnvelopeDrawbars + n), kEnvelopeFirstSlot[n]);
     InitEdit(798 + n);
   }
-  for (int32_t i = 0; i < 3; ++i) AddKnob(0, frame, 962 + i, 30, 178 + 40 * i, 0, GetTextColour());
+  // The velocity amounts, each captioned below.
+  static constexpr const char* kVelocity[] = {"Vel Vol", "Vel Cut 1", "Vel Cut 2"};
+  for (int32_t i = 0; i < 3; ++i) {
+    const CCoord y = 168 + 45 * i;
+    AddKnob(0, frame, 962 + i, 30, y, 0, GetTextColour());
+    AddCaption(frame, kVelocity[i], CRect(6, y + 17, 56, y + 27));
+  }
 }
 
 void DravoEditor_c::BuildLfoPanels(CViewContainer* frame, int32_t l) {
@@ -51,6 +57,12 @@ void DravoEditor_c::BuildLfoPanels(CViewContainer* frame, int32_t l) {
   AddRadioButtons(frame, 189 + l, 12, 10, 6, 1, GetArt(248), true);
   AddMenuPlain(frame, GetTextColour(), 205 + l, 20, 50, 31, 12, true, true, 0, kCenterText);
   AddOnOffButton(frame, 209 + l, 17, 70, GetArt(301), false);
+  static constexpr const char* kRates[] = {"Freq", "Symm", "Phase"};
+  static constexpr const char* kShapes[] = {"Delay", "Attack", "Decay"};
+  for (int32_t i = 0; i < 3; ++i) {
+    AddCaption(frame, kRates[i], CRect(rateX[i] - 18, 84, rateX[i] + 18, 95));
+    AddCaption(frame, kShapes[i], CRect(shapeX[i] - 18, 84, shapeX[i] + 18, 95));
+  }
 }
 
 void DravoEditor_c::BuildStepSequencerPanel(CViewContainer* frame) {
@@ -64,10 +76,17 @@ void DravoEditor_c::BuildStepSequencerPanel(CViewContainer* frame) {
   AddMenuPlain(frame, GetTextColour(), 649, 306, 172, 54, 12, true, true, 0, kCenterText);
   AddMenuPlain(frame, GetTextColour(), 650, 366, 172, 31, 12, true, true, 0, kCenterText);
   AddOnOffButton(frame, 656, 404, 172, GetArt(303), false);
-  AddKnob(0, frame, 652, 324, 208, 0, GetTextColour());
-  AddKnob(0, frame, 654, 364, 208, 0, GetTextColour());
-  AddKnob(0, frame, 655, 324, 250, 0, GetTextColour());
-  AddKnob(0, frame, 651, 364, 250, 0, GetTextColour());
+  // Two rows of knobs, each captioned below.
+  static constexpr struct {
+    int32_t slot;
+    CCoord x;
+    CCoord y;
+    const char* caption;
+  } kKnobs[] = {{652, 324, 203, "Gate"}, {654, 364, 203, "Swing"}, {655, 324, 246, "Velocity"}, {651, 364, 246, "Length"}};
+  for (const auto& k : kKnobs) {
+    AddKnob(0, frame, k.slot, k.x, k.y, 0, GetTextColour());
+    AddCaption(frame, k.caption, CRect(k.x - 20, k.y + 17, k.x + 20, k.y + 27));
+  }
   AddRadioButtons(frame, 653, 400, 196, 1, 4, GetArt(307), true);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "controls/CControlZu.h"
@@ -20,6 +22,10 @@ namespace {
 constexpr float kStraightCurve = 0.01f;
 
 }  // namespace
+
+void Edit::ShowInfinity(char* text, size_t capacity) {
+  if (std::strcmp(text, "oo") == 0) std::snprintf(text, capacity, "%s", "\u221e");
+}
 
 void Edit::Bind(int32_t slot, SynthEditor_c* editor, EditorEngine_i* engine, CViewContainer* container) {
   if (container == nullptr) return;
@@ -113,13 +119,15 @@ void Edit::BindModDepthControl(CControlZu* control, int32_t slot, SynthEditor_c*
   AttachControl(control);
 }
 
-void Edit::AddValueLabel(CCoord centreX, CCoord centreY, CCoord width, CCoord height, const CColor& colour) {
+void Edit::AddValueLabel(CCoord centreX, CCoord centreY, CCoord width, CCoord height, const CColor& colour,
+                         bool overControl, int32_t font) {
   if (engine_ == nullptr || container_ == nullptr || editor_ == nullptr) return;
   char text[kLabelTextSize];
   engine_->GetParameterDisplayText(parameter_, text, kLabelTextSize);
+  ShowInfinity(text, sizeof text);
   const CRect rect(centreX - width / 2, centreY - height / 2, centreX + width / 2, centreY + height / 2);
-  auto* label =
-      new (std::nothrow) CLabelZu(rect, this, 0, container_->getBackground(), kNormalFontSmall, colour, kCenterText);
+  CBitmap* background = overControl ? nullptr : container_->getBackground();
+  auto* label = new (std::nothrow) CLabelZu(rect, this, 0, background, font, colour, kCenterText);
   if (label == nullptr) return;
   label->SetDisplayText(text);
   label->setMouseEnabled(false);
@@ -162,6 +170,7 @@ void Edit::ShowValue(float value) {
     EngineCallScope busy(engine_);
     engine_->GetParameterDisplayText(parameter_, text, kTextSize);
   }
+  ShowInfinity(text, sizeof text);
   if (!ShowsControl()) return;
   if (label_ != nullptr) {
     label_->SetDisplayText(text);

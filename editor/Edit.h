@@ -15,6 +15,7 @@
 // releases it. Bindings keep parameter, kind and range across a close.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "controls/CControlListenerZu.h"
@@ -55,7 +56,14 @@ class Edit : public CControlListenerZu {
                              CViewContainer* container);
   void BindModDepthControl(CControlZu* control, int32_t slot, SynthEditor_c* editor, EditorEngine_i* engine,
                            CViewContainer* container);
-  void AddValueLabel(CCoord centreX, CCoord centreY, CCoord width, CCoord height, const CColor& colour);
+  // A label over its control (overControl) draws its text alone: the
+  // control, redrawn whenever the label is, lies under it, where a label
+  // with the page's background would cut a box out of it.
+  // The engine spells an unlimited value "oo" (what a host shows); the
+  // editor draws the sign itself, in place in a display text.
+  static void ShowInfinity(char* text, size_t capacity);
+  void AddValueLabel(CCoord centreX, CCoord centreY, CCoord width, CCoord height, const CColor& colour,
+                     bool overControl = false, int32_t font = kNormalFontSmall);
   // The control and label forget their views (the editor closes).
   void ForgetControls();
 

@@ -99,7 +99,7 @@ void SynthEditor_c::ApplyTextColourToSlots(const CColor& colour) {
     ControlSlot& slot = table_->slots[i];
     if (slot.bound != nullptr) {
       slot.bound->SetColour(colour);
-    } else if (slot.kind == ControlKind::kMenu || slot.kind == ControlKind::kFileListMenu) {
+    } else if ((slot.kind == ControlKind::kMenu && !slot.ownColour) || slot.kind == ControlKind::kFileListMenu) {
       if (auto* menu = dynamic_cast<CParamDisplay*>(slot.special)) menu->setFontColor(colour);
     } else if (slot.kind == ControlKind::kDepthDisplay) {
       if (CControlZu* control = table_->edits[i].GetControl()) control->SetColour(colour);
@@ -144,6 +144,7 @@ void SynthEditor_c::UpdateControl(int32_t slot, bool applyRules) {
     }
   }
   if (entry.bound != nullptr) {
+    Edit::ShowInfinity(text, sizeof text);
     entry.bound->SetDisplayText(text);
     entry.bound->SetValueByTag(slot, value);
   }
@@ -358,6 +359,8 @@ void SynthEditor_c::AddMenu(CViewContainer* container, const CColor& fontColour,
   if (menu == nullptr) return;
   entry->special = menu;
   entry->kind = ControlKind::kMenu;
+  // A menu in a colour of its own keeps it when the text colour is applied.
+  entry->ownColour = !(fontColour == textColour_);
   menu->setDefaultValue(engine->GetParameterDefaultNormalized(table_->map[slot]));
   UpdateControl(slot, false);
   if (!AddToContainer(container, menu)) entry->special = nullptr;

@@ -23,13 +23,20 @@ struct Strip {
   int images;
   Rgb accent;
   bool endless;
+  // A value label this many pixels below (above, when negative) the centre
+  // of the control: the knob keeps clear of it; 0 for none.
+  int labelOffset = 0;
 };
+
+// The label is 8 pixels high about its centre; the control's centre lies at
+// the image's (integer) middle.
+constexpr int kLabelHalf = 4;
 
 // Resource, image size, image count (the knob styles), accent.
 constexpr Strip kStrips[] = {
     {350, 33, 33, 71, kTeal, false},          {353, 78, 38, 53, kTeal, false},
     {352, 73, 36, 51, kEffectAccent, false},  {354, 114, 114, 83, kTeal, false},
-    {356, 120, 57, 41, kEffectAccent, false}, {355, 120, 57, 41, kEffectAccent, false},
+    {356, 120, 57, 41, kEffectAccent, false, 17}, {355, 120, 57, 41, kEffectAccent, false, -16},
     {357, 107, 107, 80, kFilterAccent, true}, {360, 58, 57, 42, kTeal, false},
     {361, 58, 57, 42, kTeal, false},          {362, 58, 57, 42, kTeal, false},
     {363, 58, 57, 42, kTeal, false},          {364, 58, 57, 42, kFilterAccent, false},
@@ -39,12 +46,23 @@ constexpr Strip kStrips[] = {
 
 bool DrawStrip(const std::string& folder, const Strip& s) {
   return WritePng(folder, s.id, s.width, s.height * s.images, [&](cairo_t* cr) {
-    const double radius = std::fmin(s.width, s.height) / 2.0 - 1;
+    double radius = std::fmin(s.width, s.height) / 2.0 - 1;
+    double centre = s.height / 2.0;
+    // The knob takes the rows on the far side of its label.
+    if (s.labelOffset > 0) {
+      const int free = s.height / 2 + s.labelOffset - kLabelHalf - 1;
+      centre = free / 2.0;
+      radius = std::fmin(radius, free / 2.0 - 0.5);
+    } else if (s.labelOffset < 0) {
+      const int first = s.height / 2 + s.labelOffset + kLabelHalf + 1;
+      centre = (first + s.height) / 2.0;
+      radius = std::fmin(radius, (s.height - first) / 2.0 - 0.5);
+    }
     for (int k = 0; k < s.images; ++k) {
       cairo_save(cr);
       cairo_rectangle(cr, 0, k * s.height, s.width, s.height);
       cairo_clip(cr);
-      Knob(cr, s.width / 2.0, k * s.height + s.height / 2.0, radius, k / double(s.images - 1), {s.accent, s.endless});
+      Knob(cr, s.width / 2.0, k * s.height + centre, radius, k / double(s.images - 1), {s.accent, s.endless});
       cairo_restore(cr);
     }
   });

@@ -47,6 +47,15 @@ void Window(cairo_t* cr) {
   Well(cr, 501, 331, 69, 15);
 }
 
+// A pad's frame: a recessed square one pixel outside the pad.
+void PadFrame(cairo_t* cr, int x, int y, int size) {
+  Well(cr, x - 2, y - 2, size + 4, size + 4);
+  SetColour(cr, kPanelEdge);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, x - 1.5, y - 1.5, size + 3, size + 3);
+  cairo_stroke(cr);
+}
+
 // A small raised key under an area that acts when pressed.
 void Key(cairo_t* cr, int x, int y, int w, int h, const char* caption) {
   Panel(cr, x, y, w, h, kPanelLight);
@@ -68,6 +77,9 @@ void MainPage(cairo_t* cr) {
                 {"FIL 1", 495, 82},   {"FIL 2", 495, 149},  {"CUTOFF", 567, 160}, {"RESO", 697, 160},
                 {"DETUNE", 100, 160}, {"DETUNE", 320, 160}, {"VOICES", 21, 256},  {"PRECISION", 110, 256}};
   for (const auto& n : kNames) TextLeft(cr, n.name, n.x, n.y, 7, kDim, true);
+  // The level pads' frames.
+  static const int kPads[][2] = {{46, 35}, {266, 35}, {46, 102}, {266, 102}, {511, 35}, {511, 102}};
+  for (const auto& p : kPads) PadFrame(cr, p[0], p[1], 40);
   Key(cr, 161, 74, 29, 14, "1+2");
   Key(cr, 161, 89, 29, 14, "3+4");
   Key(cr, 406, 74, 30, 30, "FIL");
@@ -95,6 +107,11 @@ void FilterPage(cairo_t* cr) {
              {275, 148, 130, 130, nullptr},
              {496, 11, 199, 129, nullptr},
              {496, 149, 199, 129, nullptr}});
+  PadFrame(cr, 67, 45, 60);
+  PadFrame(cr, 67, 183, 60);
+  // The tracking knobs write their value in a dark colour on a light plate
+  // (where their value labels lie).
+  for (const int y : {121, 259}) FillRect(cr, 432, y, 36, 8, {222, 218, 198});
 }
 
 void EffectsPage(cairo_t* cr) {
@@ -117,11 +134,10 @@ void ModulationPage(cairo_t* cr) {
   // stand in a column of their own at the left.
   Wells(cr, {{115, 10, 255, 132, nullptr},
              {387, 40, 355, 103, nullptr},
-             {60, 146, 385, 128, nullptr},
+             {60, 146, 385, 131, nullptr},
              {458, 146, 290, 118, nullptr},
-             {8, 158, 44, 122, nullptr}});
+             {4, 150, 54, 136, nullptr}});
   TextLeft(cr, "ENV", 20, 16, 9, kTeal, true);
-  TextLeft(cr, "VEL", 18, 153, 8, kTeal, true);
   TextLeft(cr, "MATRIX", 460, 277, 8, kTeal, true);
   static const char* const kColumns[] = {"SOURCE", "AMOUNT", "DESTINATION"};
   static const int kColumnX[] = {500, 585, 670};
@@ -139,6 +155,11 @@ void SetupPage(cairo_t* cr) {
                    {"VELOCITY CURVE", 30, 194}, {"BEND UP", 404, 36},
                    {"BEND DOWN", 404, 76},      {"TUNING TABLE", 404, 116}};
   for (const auto& c : kCaptions) TextLeft(cr, c.text, c.x, c.y, 7, kDim, true);
+  // The version is written in black: on a light plate.
+  FillRect(cr, 30, 44, 150, 12, {206, 210, 216});
+  // The keys that choose the start-up preset and load a tuning table.
+  Key(cr, 150, 82, 36, 17, "SET");
+  Key(cr, 530, 123, 38, 16, "LOAD");
 }
 
 void PartsArea(cairo_t* cr) {
@@ -176,11 +197,54 @@ void KeysArea(cairo_t* cr) {
   TextCentred(cr, "CHORD", 734, 48, 7, kDim, true);
 }
 
-void GeneratorPanel(cairo_t* cr, const char* name, bool lower) {
+// A file row's small keys: previous, load and next together, unload apart,
+// each marked with what it does.
+void FileKey(cairo_t* cr, double x, double y, double w, double h, const char* mark) {
+  Panel(cr, x, y, w, h, kPanelLight);
+  TextCentred(cr, mark, x + w / 2.0, y + h / 2.0, std::fmin(10.0, h - 3), kCaption, true);
+}
+
+// The sample or table row of the time sampler and wavetable panels, at y:
+// keys, the file's name in a well, the export key, and the start and end
+// frames below the name.
+void SampleFileRow(cairo_t* cr, double y, double nameWidth, double frameWidth) {
+  FileKey(cr, 280, y, 15, 19, "<");
+  FileKey(cr, 295, y, 15, 19, "+");
+  FileKey(cr, 310, y, 15, 19, ">");
+  Well(cr, 328, y, nameWidth + 4, 19);
+  FileKey(cr, 540, y, 15, 19, "\u00d7");
+  FileKey(cr, 560, y + 2, 14, 14, "\u2193");
+  Well(cr, 328, y + 21, frameWidth + 4, 14);
+  Well(cr, 334 + frameWidth, y + 21, frameWidth + 4, 14);
+}
+
+// Generator panels stand in the upper or the lower place. The panel's name
+// is the caption of its type menu: at the top in the upper place, at the
+// bottom (where the lower place's menu sits, below the controls that move
+// up) in the lower one.
+void GeneratorPanel(cairo_t* cr, int type, const char* name, bool lower) {
   Panel(cr, 0, 0, 636, 145);
-  TextLeft(cr, name, 12, 12, 9, kTeal, true);
-  TextLeft(cr, lower ? "LOWER" : "UPPER", 590, 12, 7, kDim, true);
-  FillRect(cr, 10, 22, 616, 1, kPanelEdge);
+  const double shift = lower ? -7 : 0;
+  if (!lower) {
+    TextLeft(cr, name, 12, 12, 9, kTeal, true);
+    FillRect(cr, 10, 22, 616, 1, kPanelEdge);
+  } else {
+    TextLeft(cr, name, 12, type == 3 ? 129 : 125, 9, kTeal, true);
+  }
+  if (type == 1) SampleFileRow(cr, 28 + shift, 188, 55);
+  if (type == 2) SampleFileRow(cr, 28 + shift, 200, 45);
+  if (type == 3) {
+    // The waveform display and its scroll bar, the zone's file row below.
+    const double top = lower ? -6 : 0;
+    const double fileRow = lower ? 128 : 133;
+    Well(cr, 302, top + 23, 318, 94);
+    Well(cr, 301, top + 119, 257, 9);
+    Well(cr, 302, fileRow, 100, 12);
+    FileKey(cr, 403, fileRow, 14, 11, "<");
+    FileKey(cr, 417, fileRow, 14, 11, "+");
+    FileKey(cr, 431, fileRow, 14, 11, ">");
+    FileKey(cr, 620, fileRow, 14, 11, "\u00d7");
+  }
 }
 
 void Drawbars(cairo_t* cr, const char* name) {
@@ -214,7 +278,7 @@ bool DrawPanels(const std::string& folder) {
   for (int t = 0; t < 4; ++t) {
     for (int lower = 0; lower < 2; ++lower) {
       ok = WritePng(folder, 220 + 2 * t + lower, 636, 145,
-                    [&](cairo_t* cr) { GeneratorPanel(cr, kGenerators[t], lower == 1); }) &&
+                    [&](cairo_t* cr) { GeneratorPanel(cr, t, kGenerators[t], lower == 1); }) &&
            ok;
     }
   }
@@ -223,12 +287,16 @@ bool DrawPanels(const std::string& folder) {
                 [](cairo_t* cr) {
                   Panel(cr, 0, 0, 128, 128);
                   TextLeft(cr, "CLASSIC", 10, 12, 8, kTeal, true);
+                  // The key that turns the filter into the morphing type.
+                  Key(cr, 100, 3, 23, 19, "\u21c4");
                 }) &&
        ok;
   ok = WritePng(folder, 243, 128, 128,
                 [](cairo_t* cr) {
                   Panel(cr, 0, 0, 128, 128);
                   TextLeft(cr, "MORPH", 10, 12, 8, kAmber, true);
+                  // The key back to the classic type.
+                  Key(cr, 103, 3, 23, 19, "\u21c4");
                 }) &&
        ok;
   ok = WritePng(folder, 244, 353, 101,

@@ -85,10 +85,13 @@ class EditorSessionFixture : public xvfbhost::X11Fixture {
     ASSERT_TRUE(host_->ok());
     screen_ = std::make_unique<Screen>(reinterpret_cast<Window>(host_->handle()));
     std::string error;
-    plugin_ = vsthost::PluginInstance::Load(SURROUND_PATH, error);
+    plugin_ = vsthost::PluginInstance::Load(LibraryPath(), error);
     ASSERT_TRUE(plugin_) << error;
     plugin_->Open();
   }
+
+  // The built library the session loads.
+  virtual const char* LibraryPath() const { return SURROUND_PATH; }
 
   // The page whose picture matches more of the shown page area than any
   // other's does (-1 while none matches a tenth of it). Panels and controls
