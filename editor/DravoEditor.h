@@ -89,7 +89,7 @@ class DravoEditor_c : public SynthEditor_c {
   // Every effect-type control but the changed one's follows the engine.
   void FollowEffectTypes(int32_t changedSlot);
   // A caption on the frame's background, bound to no slot.
-  void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect);
+  void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect, CHoriTxtAlign align = kLeftText);
 
   // --- Effect panels (DravoEffectPanels.cpp) ---------------------------------------
   // Builds every effect type's panel (one table per type) for the three

@@ -46,10 +46,10 @@ int32_t CaptionFont(const char* caption, CCoord width) {
 
 }  // namespace
 
-void DravoEditor_c::AddCaption(CViewContainer* frame, const char* caption, const CRect& rect) {
+void DravoEditor_c::AddCaption(CViewContainer* frame, const char* caption, const CRect& rect, CHoriTxtAlign align) {
   if (frame == nullptr || frame->getBackground() == nullptr) return;
   auto* label = new (std::nothrow)
-      CLabelZu(rect, this, 0, frame->getBackground(), CaptionFont(caption, rect.width()), GetTextColour(), kLeftText);
+      CLabelZu(rect, this, 0, frame->getBackground(), CaptionFont(caption, rect.width()), GetTextColour(), align);
   if (label == nullptr) return;
   label->SetDisplayText(caption);
   if (!frame->addView(label)) label->forget();

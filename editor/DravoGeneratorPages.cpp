@@ -71,7 +71,7 @@ struct Caption {
 void AddCaptions(DravoEditor_c& editor, CViewContainer* frame, const Caption* captions, size_t count, CCoord d) {
   for (size_t i = 0; i < count; ++i) {
     const Caption& c = captions[i];
-    editor.AddCaption(frame, c.text, CRect(c.left, c.top + d, c.right, c.top + d + c.height));
+    editor.AddCaption(frame, c.text, CRect(c.left, c.top + d, c.right, c.top + d + c.height), kCenterText);
   }
 }
 
@@ -136,7 +136,7 @@ void DravoEditor_c::BuildOscillatorPanel(CViewContainer* frame, int32_t g) {
   AddOnOffButton(frame, 40 + g, 490, 95 + d, GetArt(300), false);
   AddTuningCaptions(*this, frame, kTuning, 3, 78, 42 + d);
   static constexpr Caption kCaptions[] = {
-      {"Wave", 186, 135, 226, 10}, {"Symm", 314, 135, 354, 10}, {"Spread", 442, 75, 500}};
+      {"Wave", 180, 135, 220, 10}, {"Symm", 310, 135, 350, 10}, {"Spread", 442, 75, 500}};
   AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
   AddGeneratorName(*this, frame, g);
 }
@@ -189,9 +189,9 @@ void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
                           .commandSecond = 0};
   AddSampleFileRow(frame, row, 28 + d);
   AddTuningCaptions(*this, frame, kTuning, 4, 78, 38 + d);
-  static constexpr Caption kCaptions[] = {{"Timescale", 176, 135, 230, 10}, {"Spread", 282, 130, 322},
-                                          {"Time Trk", 326, 130, 376},  {"Rev", 414, 120, 436},
-                                          {"Loop", 440, 120, 466}};
+  static constexpr Caption kCaptions[] = {{"Timescale", 173, 135, 227, 10}, {"Spread", 280, 130, 320},
+                                          {"Time Trk", 325, 130, 375},  {"Rev", 416, 120, 440},
+                                          {"Loop", 441, 120, 465}};
   AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
   AddGeneratorName(*this, frame, g);
 }
@@ -226,7 +226,7 @@ void DravoEditor_c::BuildWavetablePanel(CViewContainer* frame, int32_t g) {
   AddSampleFileRow(frame, row, 28 + d);
   AddTuningCaptions(*this, frame, kTuning, 4, 78, 38 + d);
   static constexpr Caption kCaptions[] = {
-      {"Ride", 190, 135, 226, 10}, {"Spread", 282, 130, 322}, {"Ride Trk", 326, 130, 376}};
+      {"Ride", 182, 135, 218, 10}, {"Spread", 280, 130, 320}, {"Ride Trk", 325, 130, 375}};
   AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
   AddGeneratorName(*this, frame, g);
 }

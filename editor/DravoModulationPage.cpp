@@ -40,7 +40,7 @@ void DravoEditor_c::BuildModulationSelectors(CViewContainer* frame) {
   for (int32_t i = 0; i < 3; ++i) {
     const CCoord y = 168 + 45 * i;
     AddKnob(0, frame, 962 + i, 30, y, 0, GetTextColour());
-    AddCaption(frame, kVelocity[i], CRect(6, y + 17, 56, y + 27));
+    AddCaption(frame, kVelocity[i], CRect(5, y + 17, 55, y + 27), kCenterText);
   }
 }
 
@@ -60,8 +60,8 @@ void DravoEditor_c::BuildLfoPanels(CViewContainer* frame, int32_t l) {
   static constexpr const char* kRates[] = {"Freq", "Symm", "Phase"};
   static constexpr const char* kShapes[] = {"Delay", "Attack", "Decay"};
   for (int32_t i = 0; i < 3; ++i) {
-    AddCaption(frame, kRates[i], CRect(rateX[i] - 18, 84, rateX[i] + 18, 95));
-    AddCaption(frame, kShapes[i], CRect(shapeX[i] - 18, 84, shapeX[i] + 18, 95));
+    AddCaption(frame, kRates[i], CRect(rateX[i] - 20, 84, rateX[i] + 20, 95), kCenterText);
+    AddCaption(frame, kShapes[i], CRect(shapeX[i] - 20, 84, shapeX[i] + 20, 95), kCenterText);
   }
 }
 
@@ -85,7 +85,7 @@ void DravoEditor_c::BuildStepSequencerPanel(CViewContainer* frame) {
   } kKnobs[] = {{652, 324, 203, "Gate"}, {654, 364, 203, "Swing"}, {655, 324, 246, "Velocity"}, {651, 364, 246, "Length"}};
   for (const auto& k : kKnobs) {
     AddKnob(0, frame, k.slot, k.x, k.y, 0, GetTextColour());
-    AddCaption(frame, k.caption, CRect(k.x - 20, k.y + 17, k.x + 20, k.y + 27));
+    AddCaption(frame, k.caption, CRect(k.x - 20, k.y + 17, k.x + 20, k.y + 27), kCenterText);
   }
   AddRadioButtons(frame, 653, 400, 196, 1, 4, GetArt(307), true);
 }

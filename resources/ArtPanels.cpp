@@ -89,9 +89,11 @@ void MainPage(cairo_t* cr) {
   Key(cr, 59, 228, 38, 15, "LOAD");
   Key(cr, 97, 228, 38, 15, ">");
   Key(cr, 135, 228, 38, 15, "SAVE");
-  static const char* const kEffects[] = {"FX 3", "FX 4", "FX 5", "FX 6", "FX 1", "FX 2"};
-  static const int kEffectX[] = {250, 336, 422, 508, 612, 702};
-  for (int i = 0; i < 6; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
+  static const char* const kEffects[] = {"FX 3", "FX 4", "FX 5", "FX 6", "FX 1"};
+  static const int kEffectX[] = {250, 336, 422, 508, 612};
+  for (int i = 0; i < 5; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
+  // Effect slot 2's knob sits low in its picture: its name stands beside it.
+  TextLeft(cr, "FX 2", 726, 262, 7, kDim, true);
 }
 
 void GeneratorPage(cairo_t* cr, const char* title, const char* upper, const char* lower) {
