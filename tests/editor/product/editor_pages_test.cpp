@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "controls/CControlZu.h"
 #include "editor/CModulFrameZu.h"
+#include "platform/gui/CParamDisplay.h"
 #include "platform/gui/CFrame.h"
 #include "tests/editor/product/page_reading_support.h"
 #include "tests/editor/product/product_editor_support.h"
@@ -97,5 +99,33 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageVariant, testing::ValuesIn(kVariants),
                            }
                            return name;
                          });
+
+// What the pages show beyond their layout: the engine's "oo" as the sign of
+// infinity, and the effect-type menus in their own colours however often the
+// text colour is applied (the first open applies it once more at its first
+// idle pass).
+TEST_F(OpenEditor, VoicesShowInfinityAndEffectMenusKeepTheirColours) {
+  engine.texts[961] = "oo";
+  ASSERT_TRUE(Open());
+  Idle();
+  auto* voices = dynamic_cast<CControlZu*>(producteditortest::ControlOf(*editor, 961));
+  ASSERT_NE(voices, nullptr);
+  EXPECT_STREQ(voices->GetDisplayText(), "\u221e");
+  const struct {
+    int32_t slot;
+    CColor colour;
+  } menus[] = {{579, DravoEditor_c::kMainMenuColour}, {584, DravoEditor_c::kMainMenuColour},
+               {213, DravoEditor_c::kFxMenuColour},   {218, DravoEditor_c::kFxMenuColour},
+               {610, DravoEditor_c::kTextColour}};
+  for (int pass = 0; pass < 2; ++pass) {
+    editor->SetTextColour(210, 210, 210, 255);
+    Idle();
+    for (const auto& m : menus) {
+      auto* menu = dynamic_cast<CParamDisplay*>(producteditortest::ControlOf(*editor, m.slot));
+      ASSERT_NE(menu, nullptr) << m.slot;
+      EXPECT_TRUE(menu->getFontColor() == m.colour) << m.slot << " pass " << pass;
+    }
+  }
+}
 
 }  // namespace editor_pages_test

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/CModulFrameZu.h"
+#include "editor/DravoEditor.h"
+#include "platform/gui/CFrame.h"
 #include "tests/editor/product/editor_session_support.h"
+#include "tests/editor/product/page_reading_support.h"
+#include "tests/editor/product/product_editor_support.h"
 
 namespace {
 
@@ -34,15 +39,42 @@ std::string PictureFolder() {
 
 const char* const kPageNames[kPages] = {"main", "gen12", "gen34", "filter", "fx", "mod", "setup"};
 
-TEST_P(EditorPages, EveryPageIsWrittenAsAPicture) {
+// The editor's layout, built off-screen on a fake engine showing page p: it
+// tells where the texts of the page itself (not of the panels that stand in
+// for a module's type, which follow the program) lie.
+struct PageModel : producteditortest::OpenEditor {
+  explicit PageModel(int page) {
+    engine.ints[DravoEditor_c::kEditPage] = page;
+    ready = Open();
+    Idle();
+  }
+  void TestBody() override {}
+  bool ready = false;
+};
+
+// Every page as the built library draws it, written as a picture; the texts
+// that the page itself holds are read from it: each on its own background
+// with a clear contrast, inside its panel, no caption under a control.
+TEST_P(EditorPages, EveryPageIsWrittenAsAPictureAndReads) {
   ASSERT_EQ(plugin_->Dispatch(effEditOpen, 0, 0, host_->handle()), 1);
   for (int p = 0; p < kPages; ++p) {
     ClickTab(p);
     ASSERT_TRUE(IdleUntil(*plugin_, [&] { return ShownPage(*screen_) == p; })) << p;
     for (int i = 0; i < 3; ++i) plugin_->Dispatch(effEditIdle);
     const std::vector<uint32_t> pixels = screen_->Grab(0, 0, kWidth, kHeight);
-    const std::string path = PictureFolder() + "/" + GetParam().name + "-" + kPageNames[p] + ".png";
-    EXPECT_TRUE(x11user::WritePng(path, pixels, kWidth, kHeight)) << path;
+    const std::string name = std::string(GetParam().name) + "-" + kPageNames[p];
+    EXPECT_TRUE(x11user::WritePng(PictureFolder() + "/" + name + ".png", pixels, kWidth, kHeight)) << name;
+    PageModel model(p);
+    ASSERT_TRUE(model.ready);
+    CViewContainer* page = model.editor->GetSubFrame(p + 1);
+    CViewContainer* window = model.editor->GetMainContainer();
+    ASSERT_NE(page, nullptr);
+    pagereading::ExpectReadable(model.editor->getFrame(), {&pixels, kWidth, kHeight}, name,
+                                [&](const pagereading::Placed& t) {
+                                  // Texts of a slot (file names, paths) are the program's, not the page's.
+                                  const auto* label = dynamic_cast<const CLabelZu*>(t.view);
+                                  return (t.parent == page || t.parent == window) && label->getTag() == 0;
+                                });
   }
   plugin_->Dispatch(effEditClose);
 }
