@@ -135,6 +135,9 @@ class DravoEditor_c : public SynthEditor_c {
 
   // The picture of a resource id (null when it did not load or is not ours).
   CBitmap* GetArt(int32_t id) const;
+  // The stereo build folds the 5.1 mix into its two outputs: the parts area
+  // says so (set before the first open).
+  void SetStereoBuild(bool stereo) { stereoBuild_ = stereo; }
   CColor GetTrackLabelColour() const { return secondColour_; }
 
  private:
@@ -169,4 +172,5 @@ class DravoEditor_c : public SynthEditor_c {
   int32_t shownEffectTypes_[kSharedPanelSlots] = {kNoPanel, kNoPanel, kNoPanel, kNoPanel};
   CColor mainMenuColour_ = kMainMenuColour;
   CColor fxMenuColour_ = kFxMenuColour;
+  bool stereoBuild_ = false;
 };

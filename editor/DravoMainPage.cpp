@@ -178,6 +178,12 @@ void DravoEditor_c::BuildPartsPage(CViewContainer* frame) {
       AddSlider(523 + 7 * c + k, x, y - 4, 72, 10, x + 4, y, 64, 2, GetArt(373), frame->getBackground(), frame);
     }
   }
+  if (stereoBuild_) {
+    // Every control here still acts (centre, LFE and rear are folded into
+    // left and right), but not as its 5.1 caption says.
+    static constexpr const char* kFoldDown[] = {"Stereo build:", "centre, LFE", "and rear fold", "into left", "and right"};
+    for (int32_t i = 0; i < 5; ++i) AddCaption(frame, kFoldDown[i], CRect(668, 24 + 12 * i, 758, 35 + 12 * i));
+  }
   CBitmap* handles = GetArt(dravoart::kPositionHandles);
   if (handles == nullptr || GetEngine() == nullptr) return;
   auto* map = new (std::nothrow) C51Map(CRect(510, 21, 662, 128), this, 558, kSources);

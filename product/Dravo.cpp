@@ -77,6 +77,7 @@ void Dravo_c::CreateEditor() {
     delete editor;
     editor = nullptr;
   }
+  if (editor != nullptr) editor->SetStereoBuild(!dravo_build::kSurround);
   setEditor(editor);
 }
 

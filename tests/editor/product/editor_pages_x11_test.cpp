@@ -25,6 +25,7 @@ using x11user::Screen;
 struct Build {
   const char* name;
   const char* path;
+  bool stereo;
 };
 
 class EditorPages : public x11user::EditorSessionFixture, public testing::WithParamInterface<Build> {
@@ -37,14 +38,18 @@ std::string PictureFolder() {
   return dir != nullptr && dir[0] != 0 ? dir : SCREENSHOT_DIR;
 }
 
+constexpr int kAreaTop = 348;
+
 const char* const kPageNames[kPages] = {"main", "gen12", "gen34", "filter", "fx", "mod", "setup"};
 
 // The editor's layout, built off-screen on a fake engine showing page p: it
 // tells where the texts of the page itself (not of the panels that stand in
 // for a module's type, which follow the program) lie.
 struct PageModel : producteditortest::OpenEditor {
-  explicit PageModel(int page) {
+  explicit PageModel(int page, bool stereo = false, int lowerArea = 1) {
     engine.ints[DravoEditor_c::kEditPage] = page;
+    engine.ints[DravoEditor_c::kLowerArea] = lowerArea;
+    editor->SetStereoBuild(stereo);
     ready = Open();
     Idle();
   }
@@ -79,8 +84,39 @@ TEST_P(EditorPages, EveryPageIsWrittenAsAPictureAndReads) {
   plugin_->Dispatch(effEditClose);
 }
 
+// The parts area: the 5.1 mixer, which the stereo build folds into its two
+// outputs and says so beside the position map.
+TEST_P(EditorPages, ThePartsAreaReadsAndTheStereoBuildSaysItFoldsTheMix) {
+  ASSERT_EQ(plugin_->Dispatch(effEditOpen, 0, 0, host_->handle()), 1);
+  ClickTab(0);
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return ShownPage(*screen_) == 0; }));
+  const std::vector<uint32_t> before = screen_->Grab(0, kAreaTop, kWidth, kHeight - kAreaTop);
+  Click(613 + 23, 327 + 12);
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return screen_->Grab(0, kAreaTop, kWidth, kHeight - kAreaTop) != before; }));
+  for (int i = 0; i < 3; ++i) plugin_->Dispatch(effEditIdle);
+  const std::vector<uint32_t> pixels = screen_->Grab(0, 0, kWidth, kHeight);
+  plugin_->Dispatch(effEditClose);
+  const std::string name = std::string(GetParam().name) + "-parts";
+  EXPECT_TRUE(x11user::WritePng(PictureFolder() + "/" + name + ".png", pixels, kWidth, kHeight)) << name;
+  PageModel model(0, GetParam().stereo, 0);
+  ASSERT_TRUE(model.ready);
+  CViewContainer* area = model.editor->GetSubFrame(8);
+  ASSERT_NE(area, nullptr);
+  pagereading::ExpectReadable(model.editor->getFrame(), {&pixels, kWidth, kHeight}, name,
+                              [&](const pagereading::Placed& t) { return t.parent == area; });
+  // Beside the position map: the note in the stereo build, nothing in the
+  // surround one.
+  const pagereading::ShownText note =
+      pagereading::Measure({&pixels, kWidth, kHeight}, CRect(668, kAreaTop + 24, 758, kAreaTop + 84));
+  if (GetParam().stereo) {
+    EXPECT_GE(note.contrast, pagereading::kReadableContrast);
+  } else {
+    EXPECT_LT(note.contrast, 1.5);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, EditorPages,
-                         testing::Values(Build{"surround", SURROUND_PATH}, Build{"stereo", STEREO_PATH}),
+                         testing::Values(Build{"surround", SURROUND_PATH, false}, Build{"stereo", STEREO_PATH, true}),
                          [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
 
 }  // namespace
