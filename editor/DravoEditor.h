@@ -88,8 +88,14 @@ class DravoEditor_c : public SynthEditor_c {
   void React(int32_t slot, bool notice = false);
   // Every effect-type control but the changed one's follows the engine.
   void FollowEffectTypes(int32_t changedSlot);
-  // A caption on the frame's background, bound to no slot.
-  void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect, CHoriTxtAlign align = kLeftText);
+  // A caption on the frame's background, bound to no slot, in the given
+  // font or (kFitFont) the largest small font in which it fits.
+  static constexpr int32_t kFitFont = -1;
+  void AddCaption(CViewContainer* frame, const char* caption, const CRect& rect, CHoriTxtAlign align = kLeftText,
+                  int32_t font = kFitFont);
+  // The small font, or the largest smaller one in which a caption fits a
+  // width.
+  static int32_t CaptionFont(const char* caption, CCoord width);
 
   // --- Effect panels (DravoEffectPanels.cpp) ---------------------------------------
   // Builds every effect type's panel (one table per type) for the three

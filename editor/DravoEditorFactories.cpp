@@ -23,14 +23,15 @@ namespace {
 
 constexpr float kKnobTurn = 300.0f;
 constexpr CCoord kValueLabelWidth = 36;
-constexpr CCoord kValueLabelHeight = 8;
+constexpr CCoord kValueLabelHeight = 10;
 constexpr CCoord kPlusMinusHeight = 15;
 constexpr int32_t kBarCells = 16;
 
-// The small font, or the largest smaller one in which the caption fits its
-// box: at the small one the longest captions ("Mod Depth", "Bal Cen/LR")
-// overrun the boxes beside their knobs.
-int32_t CaptionFont(const char* caption, CCoord width) {
+}  // namespace
+
+// At the small font the longest captions ("Mod Depth", "Bal Cen/LR") overrun
+// the boxes beside their knobs.
+int32_t DravoEditor_c::CaptionFont(const char* caption, CCoord width) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   int32_t font = kNormalFontSmall;
   {
@@ -44,12 +45,11 @@ int32_t CaptionFont(const char* caption, CCoord width) {
   return font;
 }
 
-}  // namespace
-
-void DravoEditor_c::AddCaption(CViewContainer* frame, const char* caption, const CRect& rect, CHoriTxtAlign align) {
+void DravoEditor_c::AddCaption(CViewContainer* frame, const char* caption, const CRect& rect, CHoriTxtAlign align,
+                               int32_t font) {
   if (frame == nullptr || frame->getBackground() == nullptr) return;
   auto* label = new (std::nothrow)
-      CLabelZu(rect, this, 0, frame->getBackground(), CaptionFont(caption, rect.width()), GetTextColour(), align);
+      CLabelZu(rect, this, 0, frame->getBackground(), font == kFitFont ? CaptionFont(caption, rect.width()) : font, GetTextColour(), align);
   if (label == nullptr) return;
   label->SetDisplayText(caption);
   if (!frame->addView(label)) label->forget();

@@ -134,6 +134,11 @@ void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, cons
   if (frame == nullptr) return;
   rack = std::clamp(rack, 0, DravoEditor_c::kRacks - 1);
   const CColor text = editor.GetTextColour();
+  // The knob rows' captions read in one size: the one their widest fits.
+  int32_t font = kNormalFontSmall;
+  for (int32_t i = 0; i < table.count; ++i) {
+    if (table.rows[i].kind == RowKind::kKnob) font = std::max(font, DravoEditor_c::CaptionFont(table.rows[i].caption, 55));
+  }
   for (int32_t i = 0; i < table.count; ++i) {
     const PanelRow& row = table.rows[i];
     const CCoord y = RowY(row.row);
@@ -154,7 +159,7 @@ void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, cons
       case RowKind::kKnob:
         break;
     }
-    editor.AddCaption(frame, row.caption, CRect(12, y, 67, y + 11));
+    editor.AddCaption(frame, row.caption, CRect(12, y, 67, y + 11), kLeftText, font);
     editor.AddSmallKnob(frame, slot, 70, y);
     if (Edit* edit = editor.GetEdit(editor.ClampSlot(slot))) edit->AddValueLabel(157, y + 6, 40, 11, text);
     const CCoord extraY = row.extraY >= 0 ? row.extraY : y;

@@ -11,6 +11,12 @@
 // the type menu fits below. The loop sampler has a layout of its own around
 // its waveform display: zone rows at the left, tuning beside them, the
 // display with its scroll bar, switches above and the file row below.
+//
+// Captions name the knobs, switches and tuning values where the pictures
+// leave room beside or below them, and every panel names its generator; the
+// panel's picture names its type where its type menu lies (at the top in the
+// upper place, at the bottom in the lower one).
+#include <iterator>
 #include <new>
 
 #include "controls/CLabelZu.h"

@@ -28,9 +28,9 @@ struct Strip {
   int labelOffset = 0;
 };
 
-// The label is 8 pixels high about its centre; the control's centre lies at
+// The label is 10 pixels high about its centre; the control's centre lies at
 // the image's (integer) middle.
-constexpr int kLabelHalf = 4;
+constexpr int kLabelHalf = 5;
 
 // Resource, image size, image count (the knob styles), accent.
 constexpr Strip kStrips[] = {

@@ -113,7 +113,7 @@ void FilterPage(cairo_t* cr) {
   PadFrame(cr, 67, 183, 60);
   // The tracking knobs write their value in a dark colour on a light plate
   // (where their value labels lie).
-  for (const int y : {121, 259}) FillRect(cr, 432, y, 36, 8, {222, 218, 198});
+  for (const int y : {120, 258}) FillRect(cr, 432, y, 36, 10, {222, 218, 198});
 }
 
 void EffectsPage(cairo_t* cr) {
@@ -289,16 +289,16 @@ bool DrawPanels(const std::string& folder) {
                 [](cairo_t* cr) {
                   Panel(cr, 0, 0, 128, 128);
                   TextLeft(cr, "CLASSIC", 10, 12, 8, kTeal, true);
-                  // The key that turns the filter into the morphing type.
-                  Key(cr, 100, 3, 23, 19, "\u21c4");
+                  // The key that turns the filter into the all-type one.
+                  Key(cr, 100, 3, 23, 19, "ALL");
                 }) &&
        ok;
   ok = WritePng(folder, 243, 128, 128,
                 [](cairo_t* cr) {
                   Panel(cr, 0, 0, 128, 128);
-                  TextLeft(cr, "MORPH", 10, 12, 8, kAmber, true);
+                  TextLeft(cr, "ALL-TYPE", 10, 12, 8, kAmber, true);
                   // The key back to the classic type.
-                  Key(cr, 103, 3, 23, 19, "\u21c4");
+                  Key(cr, 103, 3, 23, 19, "CL");
                 }) &&
        ok;
   ok = WritePng(folder, 244, 353, 101,
