@@ -37,6 +37,9 @@ void DravoEditor_c::BuildFilterPage(CViewContainer* frame) {
     AddKnob(1, frame, 120 + f, 450, 120 + dy, 5, GetTrackLabelColour());
     AddKnob(0, frame, 130 + f, 720, 40 + dy, 0, GetTextColour());
     AddKnob(0, frame, 132 + f, 720, 100 + dy, 0, GetTextColour());
+    AddCaption(frame, "Drive", CRect(13, 87 + dy, 57, 98 + dy), kCenterText);
+    AddCaption(frame, "Pan", CRect(698, 57 + dy, 742, 68 + dy), kCenterText);
+    AddCaption(frame, "Level", CRect(698, 117 + dy, 742, 128 + dy), kCenterText);
   }
   InitEdit(783);
   InitEdit(784);
