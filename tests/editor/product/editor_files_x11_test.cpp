@@ -728,7 +728,7 @@ TEST_F(EditorFiles, EffectTypeMenusOfTheMainPageFollowTheEngine) {
 
 // The picture the README shows: the chooser of LOAD over the main page, in
 // a bank folder, one preset picked, written as a PNG (to
-// $DRAVO_SCREENSHOT_DIR, or the test's working folder) and read back.
+// $DRAVO_SCREENSHOT_DIR, or the build's screenshots folder) and read back.
 TEST_F(EditorFiles, WritesAPictureOfTheChooser) {
   FakeInput& user = *user_;
   WindowWatcher& watcher = *watcher_;

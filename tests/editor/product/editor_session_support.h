@@ -48,7 +48,7 @@ inline bool ByHand(
 inline void WriteEditorPicture(const std::vector<uint32_t>& pixels, const char* name) {
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
   const char* dir = std::getenv("DRAVO_SCREENSHOT_DIR");
-  const std::string path = std::string(dir != nullptr && dir[0] != 0 ? dir : ".") + "/" + name;
+  const std::string path = std::string(dir != nullptr && dir[0] != 0 ? dir : SCREENSHOT_DIR) + "/" + name;
   EXPECT_TRUE(WritePng(path, pixels, kWidth, kHeight));
   cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
   EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);

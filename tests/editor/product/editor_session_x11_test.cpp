@@ -164,7 +164,7 @@ TEST_F(EditorSession, EveryPageShowsEveryGestureAutomatesAndEffectPanelsFollowTh
 
 // The picture the README shows: the main page and the keys area as the
 // server draws them, written as a PNG (to $DRAVO_SCREENSHOT_DIR, or the
-// test's working folder) and read back.
+// build's screenshots folder) and read back.
 TEST_F(EditorSession, WritesAPictureOfTheMainPage) {
   xvfbhost::HostWindow& host = *host_;
   Screen& screen = *screen_;
