@@ -91,7 +91,7 @@
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
 #include "shell/ModuleTable.h"
-#include "modulators/ToneLinks.h"
+#include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/OutputLayout.h"
@@ -109,7 +109,6 @@
 class InBuffer2_c;
 class Instrument_c;
 class PartGroup_c;
-class Tone_c;
 class WaveSample_c;
 
 class Synth : public AudioEffectX,
@@ -614,7 +613,7 @@ class Synth : public AudioEffectX,
   Instrument_c* GetEffectPart(int32_t index) const;
   int32_t GetVoiceCount() const { return config_.voices; }
   // Null for an index outside the table or an unset slot.
-  Tone_c* GetVoice(int32_t voice) const;
+  ShellVoice_c* GetVoice(int32_t voice) const;
   PolyNoteTable_c& GetPolyNoteTable() { return polyNoteTable_; }
   // The running host-input pointers the instruments advance by each piece.
   float*& CurrentInputLeft() { return currentInputL_; }
@@ -874,7 +873,7 @@ class Synth : public AudioEffectX,
   // Tables that open allocates and close frees. The program slots and the
   // voices' scratch blocks come with the parts that use them.
   ParameterMap parameterMap_;
-  std::unique_ptr<Tone_c*[]> voiceTable_;
+  std::unique_ptr<ShellVoice_c*[]> voiceTable_;
   // Zone cross-fade gain per voice, set at each voice start (more than one instrument).
   std::unique_ptr<float[]> voiceLayerGain_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;

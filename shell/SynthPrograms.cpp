@@ -22,7 +22,6 @@
 
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
-#include "modulators/Tone.h"
 #include "shell/Instrument.h"
 #include "shell/ParameterLocks.h"
 #include "shell/QueueCommand.h"
@@ -210,7 +209,7 @@ void Synth::ActivateInstrumentProgram(int32_t instrument) {
   // A product without a global part still has its modules take the program.
   if (productGlobal_ != nullptr) productGlobal_->ParameterChanged(i, -1);
   ApplyProgramToModules(i, 0);
-  if (Tone_c* voice = GetVoice(0)) voice->BroadcastParameterChanged(i);
+  if (ShellVoice_c* voice = GetVoice(0)) voice->BroadcastParameterChanged(i);
   if (Instrument_c* part = GetInstrument(i)) {
     part->BroadcastParameterChanged(i);
     RefreshEditor();
