@@ -34,8 +34,7 @@
 // inside a host call, a value change, a mirror walk or audio work is kept
 // per thread (SynthThreadState), never in one shared counter.
 //
-// Files: SynthConstruct.cpp (construction, identity), SynthHost.cpp (host
-// detection, vendor version), SynthOutputs.cpp (layout, pins, probe),
+// Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (layout, pins, probe),
 // SynthLifecycle.cpp, SynthAudio.cpp (block core), SynthMidi.cpp (event
 // intake and routing), SynthMidiZones.cpp (zones and layer fades),
 // SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
@@ -90,6 +89,7 @@
 #include "shell/ProgramStore.h"
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
+#include "shell/HostIdentity.h"
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
@@ -121,29 +121,7 @@ class Synth : public AudioEffectX,
               public StepSeqShell_i,
               public ECS2Owner_i {
  public:
-  // Host ids (DetectHost); 3 and 7 are never given.
-  enum HostId : int32_t {
-    kHostCubase = 0,
-    kHostProTools = 1,
-    kHostLogic = 2,
-    kHostOrion = 4,
-    kHostLive = 5,
-    kHostFruity = 6,
-    kHostMakingWaves = 8,
-    kHostMultitrack = 9,
-    kHostSingerSongWriter = 10,
-    kHostCakewalk = 11,
-    kHostSamplitude = 12,
-    kHostTracktion = 13,
-    kHostGarageBand = 14,
-    kHostReceptor = 15,
-    kHostChainer = 16,
-    kHostFxTeleport = 17,
-    kHostKore = 18,
-    kHostUnknown = 19,
-  };
-
-  static constexpr int32_t kHostTextSize = 320;
+  static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kIdlePeriodMs = 25;
   // The block core restarts the idle timer when no idle drain ran for this long.
   static constexpr uint32_t kIdleTimeoutMs = 1000;
@@ -233,8 +211,10 @@ class Synth : public AudioEffectX,
   const char* GetPluginFolder();
 
   // --- Product interface: identity and outputs -----------------------------------
+  // Kept as a hook: the host identity asks the host.
   virtual void DetectHost();
-  virtual int32_t GetHostId() { return hostId_; }
+  virtual int32_t GetHostId() { return host_.Id(); }
+  const HostIdentity& Host() const { return host_; }
   virtual void SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs);
   // Points the instrument at the output its "Output Selection" names (pairs
   // first, then mono outputs); a selection the layout no longer has becomes 0.
@@ -624,14 +604,6 @@ class Synth : public AudioEffectX,
   void SetEditorLink(EditorLink_i* link) { editorLink_ = link; }
   EditorLink_i* GetEditorLink() const { return editorLink_; }
 
-  // --- Classification helpers (pure; used by DetectHost and getVendorVersion) --
-  // The host id for a product and vendor text; "SingerSongWriter9" sets
-  // *vendorVersion to 9.
-  static int32_t ClassifyHost(const char* product, const char* vendor, int32_t* vendorVersion);
-  // Digits of the text, scaled to four digits ("3.6.1b" -> 3610); 0 when the
-  // text has no non-zero digit.
-  static int32_t VersionFromText(const char* text);
-
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
   const char* GetInternalName() const { return internalName_.get(); }
@@ -651,9 +623,6 @@ class Synth : public AudioEffectX,
   int32_t GetOutputCount() const { return outputs_.Count(); }
   // Outputs the product renders into; the cache holds no pointer past them.
   int32_t GetActiveOutputs() const { return outputs_.Active(); }
-  const char* GetHostProduct() const { return hostProduct_; }
-  const char* GetHostVendor() const { return hostVendor_; }
-  int32_t GetHostVendorVersion() const { return hostVendorVersion_; }
   float* const* GetOutputCache() const { return outputs_.Cache(); }
   CmdBuffer_c& AudioQueue() { return audioQueue_; }
   CmdBuffer_c& IdleQueue() { return idleQueue_; }
@@ -856,11 +825,7 @@ class Synth : public AudioEffectX,
   // it on the dispatcher thread, so the next block probes again.
   std::atomic<bool> outputsProbed_{false};
 
-  // Host identity.
-  char hostProduct_[kHostTextSize] = {};
-  char hostVendor_[kHostTextSize] = {};
-  int32_t hostVendorVersion_ = 0;
-  int32_t hostId_ = kHostUnknown;
+  HostIdentity host_;
 
   OutputLayout outputs_;
   std::atomic<int32_t> busFrames_{kInitialBusFrames};

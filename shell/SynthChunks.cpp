@@ -52,7 +52,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
   if (!opened_.load() || data == nullptr) return 0;
   HostCallScope call(*this);
   // This host saves right after queuing program changes; let them land first.
-  if (hostId_ == kHostKore) ProcessIdleQueue();
+  if (host_.Id() == kHostKore) ProcessIdleQueue();
   // The sets are read whole (texts too) while no change or load writes them.
   const ParameterLocks values(*this, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;

@@ -71,7 +71,6 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   }
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
-  hostId_ = kHostUnknown;
   if (audioMaster != nullptr) {
     programsAreChunks(true);
     canProcessReplacing(true);
@@ -100,7 +99,11 @@ bool Synth::getVendorString(char* text) {
 }
 
 VstInt32 Synth::getVendorVersion() {
-  return VersionFromText(config_.versionText);
+  return HostIdentity::VersionFromText(config_.versionText);
+}
+
+void Synth::DetectHost() {
+  host_.Detect(*this);
 }
 
 VstInt32 Synth::canDo(char* text) {

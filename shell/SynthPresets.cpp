@@ -90,7 +90,7 @@ void Synth::setProgram(VstInt32 program) {
 
 void Synth::getProgramName(char* name) {
   if (!opened_.load() || name == nullptr) return;
-  if (hostId_ == kHostKore) ProcessIdleQueue();
+  if (host_.Id() == kHostKore) ProcessIdleQueue();
   getProgramNameIndexed(0, curProgram, name);
 }
 
@@ -146,7 +146,7 @@ void Synth::HandleProgramRecord(const HoldData_c& record) {
 void Synth::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
   if (now - lastBankLoadMs_.load() < kAfterBankMs ||
-      (hostId_ == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
+      (host_.Id() == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
     curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
     if (!inDisplayOnlyChange_) {

@@ -157,7 +157,7 @@ int32_t Synth::StoreProgramData(int32_t slot, int32_t kind, const void* data, in
     if (displayRefresh_.load()) RefreshEditor();
   }
   // The host hears of it once the program is in and nothing is held.
-  if (displayRefresh_.load() && hostId_ != kHostCubase) RequestDisplayUpdate();
+  if (displayRefresh_.load() && host_.Id() != kHostCubase) RequestDisplayUpdate();
   UpdateCanProcess();
   return bytes;
 }
