@@ -36,8 +36,7 @@
 //
 // Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (layout, pins, probe),
 // SynthLifecycle.cpp, SynthAudio.cpp (block core), SynthMidi.cpp (event
-// intake and routing), SynthMidiZones.cpp (zones and layer fades),
-// SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
+// intake and routing), SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
 // voice start, release and freeing), SynthVoicesBulk.cpp (bulk note resets),
 // SynthQueues.cpp (commands and idle), SynthParameterCore.cpp (the value
 // core, module copies, mirrors), SynthParameters.cpp (host and editor
@@ -105,6 +104,7 @@
 #include "shell/SynthConfig.h"
 #include "shell/SynthThreadState.h"
 #include "shell/SysGlo.h"
+#include "shell/ZoneFades.h"
 
 class InBuffer2_c;
 class Instrument_c;
@@ -527,14 +527,23 @@ class Synth : public AudioEffectX,
   bool IsMidiInputOn() const { return midiInput_.load(); }
   int32_t GetPendingMidiCount() const { return pendingMidi_.Count(); }
 
-  // --- Zones and layer gain -----------------------------------------------------
-  float GetLayerGain(int32_t instrument, const NoteC_c& note);
+  // --- Zones and layer gain (ZoneFades): kept as hooks ----------------------------
+  float GetLayerGain(int32_t instrument, const NoteC_c& note) {
+    return ZoneFades::LayerGain(synGloIns_, config_.instruments, instrument, note);
+  }
   float ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh, int32_t velocityLow,
-                        int32_t velocityHigh);
-  int32_t GetKeyFadeLow(int32_t instrument, int32_t bound);
-  int32_t GetKeyFadeHigh(int32_t instrument, int32_t bound);
-  int32_t GetVelocityFadeLow(int32_t instrument, int32_t bound);
-  int32_t GetVelocityFadeHigh(int32_t instrument, int32_t bound);
+                        int32_t velocityHigh) {
+    return ZoneFades::ZoneFade(synGloIns_, config_.instruments, instrument, note, keyLow, keyHigh, velocityLow,
+                               velocityHigh);
+  }
+  int32_t GetKeyFadeLow(int32_t i, int32_t bound) { return ZoneFades::KeyFadeLow(synGloIns_, config_.instruments, i, bound); }
+  int32_t GetKeyFadeHigh(int32_t i, int32_t bound) { return ZoneFades::KeyFadeHigh(synGloIns_, config_.instruments, i, bound); }
+  int32_t GetVelocityFadeLow(int32_t i, int32_t bound) {
+    return ZoneFades::VelocityFadeLow(synGloIns_, config_.instruments, i, bound);
+  }
+  int32_t GetVelocityFadeHigh(int32_t i, int32_t bound) {
+    return ZoneFades::VelocityFadeHigh(synGloIns_, config_.instruments, i, bound);
+  }
 
   // --- Mute, solo, choke --------------------------------------------------------
   int32_t GetSolo(int32_t instrument, bool alternate);
