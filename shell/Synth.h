@@ -97,6 +97,7 @@
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/PendingMidiList.h"
+#include "shell/PresetBrowser.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/StepSeqShell.h"
 #include "shell/SynGlo.h"
@@ -412,18 +413,17 @@ class Synth : public AudioEffectX,
   int32_t LoadFolderIntoInstruments(const char* folder, bool keepDefault);
   void ScanDataFolder(const char* name, bool keepDefault);
   virtual void OnDataFolderScanned(const char* path) {}
-  // Whether a four-character code (either byte order) is an accepted preset id.
-  bool IsAcceptedFormat(int32_t code) const;
+  // Kept as a hook: whether a four-character code (either byte order) is an accepted preset id.
+  bool IsAcceptedFormat(int32_t code) const { return PresetBrowser::IsAccepted(config_.acceptedFormats, code); }
   void SetInstrumentPresetPath(int32_t instrument, const char* text);
   void SetDefaultPresetPath(const char* path);
   const char* GetDefaultPresetPath(const char* path, bool keep);
-  // Rebuilds the path under the local preset root (its bank folder and file
-  // name kept); a path that would not fit is left as it was. size: of path.
-  void RebasePresetPath(char* path, int32_t size);
+  // Kept as a hook (PresetBrowser::Rebase).
+  void RebasePresetPath(char* path, int32_t size) { presets_.Rebase(path, size); }
   void LocateInstrumentPreset(int32_t instrument, const char* path);
-  const char* GetPresetRoot() const { return presetRoot_; }
-  FileList_c* GetBankList(int32_t instrument);
-  FileList_c* GetProgramList(int32_t instrument);
+  PresetBrowser& Presets() { return presets_; }
+  FileList_c* GetBankList(int32_t instrument) { return presets_.BankList(instrument); }
+  FileList_c* GetProgramList(int32_t instrument) { return presets_.ProgramList(instrument); }
   // VST 2.4 program names hold at most this many characters.
   static constexpr int32_t kProgramNameChars = 23;
 
@@ -773,8 +773,6 @@ class Synth : public AudioEffectX,
   bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind);
   bool CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
                       ChunkBlock* bad) const;
-  // The bank and program lists of every instrument (construction).
-  void InitPresetLists();
   // Tells the host that the state changed (the marker index moves).
   void MarkStateChanged();
   // Runs the entry's change callback for map index m.
@@ -887,14 +885,7 @@ class Synth : public AudioEffectX,
   std::atomic<int32_t> feedbackMode_{0};
   std::atomic<int32_t> currentBank_{0};
   ParameterReadouts readouts_;
-  // Per instance, so two instances never share a path.
-  char presetPathBuffer_[kHostTextSize] = {};
-  char defaultPathBuffer_[kHostTextSize] = {};
-  // The folder that holds the bank folders.
-  char presetRoot_[kHostTextSize] = {};
-  // Per instrument: the bank folders and the preset files of the chosen bank.
-  std::unique_ptr<FileList_c[]> bankLists_;
-  std::unique_ptr<FileList_c[]> programLists_;
+  PresetBrowser presets_;
   // A program change right after a bank load only redraws; never re-entered.
   bool inDisplayOnlyChange_ = false;
 

@@ -67,7 +67,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   }
   if (configValid_) {
     SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
-    InitPresetLists();
+    presets_.Init(config_.instruments);
   }
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
