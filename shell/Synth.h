@@ -104,6 +104,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthThreadState.h"
+#include "shell/SoloMute.h"
 #include "shell/SysGlo.h"
 #include "shell/ZoneFades.h"
 
@@ -874,10 +875,7 @@ class Synth : public AudioEffectX,
   // The host's answer to the last FetchTimeInfo (audio thread).
   VstTimeInfo* timeInfo_ = nullptr;
 
-  // Mute states saved when the first solo came on, per instrument; the
-  // soloed counts of the last change (main and alternate).
-  std::unique_ptr<int32_t[]> savedMute_;
-  int32_t soloedCount_[2] = {0, 0};
+  SoloMute soloMute_;
 
   // Derived from the settings by the side effects; read by voices.
   std::atomic<float> globalTuneOffset_{0.0f};

@@ -278,7 +278,7 @@ int32_t Synth::ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgr
       curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
       int32_t soloed = 0;
       for (int32_t i = 0; i < config_.instruments; ++i) soloed += synGloIns_.GetInt(i, SynGloIns_c::kSolo);
-      soloedCount_[0] = soloed;
+      soloMute_.SetSoloedCount(false, soloed);
     }
     if (settle) resumeRunning_.store(false);
   }

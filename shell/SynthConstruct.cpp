@@ -63,7 +63,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   if (configValid_) {
     voiceLayerGain_ = std::make_unique<float[]>(static_cast<size_t>(config_.voices) + 1);
     for (int32_t v = 0; v <= config_.voices; ++v) voiceLayerGain_[static_cast<size_t>(v)] = 1.0f;
-    savedMute_ = std::make_unique<int32_t[]>(static_cast<size_t>(config_.instruments) + 1);
+    soloMute_.Init(config_.instruments);
   }
   if (configValid_) {
     SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
