@@ -89,6 +89,7 @@
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
 #include "shell/HostIdentity.h"
+#include "shell/HostTransport.h"
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
@@ -242,7 +243,7 @@ class Synth : public AudioEffectX,
   // Asks the host for its time information (filter: the VstTimeInfo flags
   // wanted) and keeps the answer; null when the host gives none.
   VstTimeInfo* FetchTimeInfo(int32_t filter);
-  VstTimeInfo* GetTimeInfo() const { return timeInfo_; }
+  VstTimeInfo* GetTimeInfo() const { return transport_.TimeInfo(); }
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
@@ -656,7 +657,7 @@ class Synth : public AudioEffectX,
   void LeaveEditorCall();
   // How long life-cycle calls sleep between looks at a running block.
   void SetGatePollMs(int32_t ms) { gate_.SetPollMs(ms); }
-  double GetHostTempo() const { return hostTempo_; }
+  double GetHostTempo() const { return transport_.Tempo(); }
   bool IsStartupLoaded() const { return startupLoaded_.load(); }
 
  protected:
@@ -872,8 +873,7 @@ class Synth : public AudioEffectX,
   int32_t pieceStart_ = 0;
   int32_t hostBlockFrames_ = 0;
   std::atomic<bool> midiInput_{true};
-  // The host's answer to the last FetchTimeInfo (audio thread).
-  VstTimeInfo* timeInfo_ = nullptr;
+  HostTransport transport_;
 
   SoloMute soloMute_;
 
@@ -890,7 +890,4 @@ class Synth : public AudioEffectX,
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
   AudioThreadRecord audioThread_;
-  // Host tempo of the last transport poll (audio thread), -1 until read.
-  double hostTempo_ = -1.0;
-  bool hostPlaying_ = false;
 };

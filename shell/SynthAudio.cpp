@@ -92,8 +92,8 @@ void Synth::ProcessBlock(int32_t frames) {
 }
 
 VstTimeInfo* Synth::FetchTimeInfo(int32_t filter) {
-  timeInfo_ = getTimeInfo(filter);
-  return timeInfo_;
+  transport_.KeepTimeInfo(getTimeInfo(filter));
+  return transport_.TimeInfo();
 }
 
 void Synth::KeepIdleAlive() {
