@@ -15,7 +15,16 @@
 //   (entries, link lists, mirror pairs, group selectors), with its lookup and
 //   read accessors;
 // - ControllerAssignments_i: the controller table (installed by controller
-//   learning) that routing and feedback use.
+//   learning) that routing and feedback use;
+// - HostIdentity: who the host is (its texts, version and id);
+// - HostTransport: the host's last time information, tempo and transport;
+// - PresetBrowser: each instrument's bank and program lists, the preset root;
+// - SoloMute: solo kept as mutes (saved mutes, soloed counts);
+// - ZoneFades: the key and velocity zone cross-fades (functions);
+// - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
+//   never includes the voices' own folder.
+// Members a product or the editor names as an entry point stay here as
+// one-line forwarders ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
 // cycle and queries; the audio thread runs processReplacing / process and
@@ -34,21 +43,22 @@
 // inside a host call, a value change, a mirror walk or audio work is kept
 // per thread (SynthThreadState), never in one shared counter.
 //
-// Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (layout, pins, probe),
-// SynthLifecycle.cpp, SynthAudio.cpp (block core), SynthMidi.cpp (event
-// intake and routing), SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
-// voice start, release and freeing), SynthVoicesBulk.cpp (bulk note resets),
-// SynthQueues.cpp (commands and idle), SynthParameterCore.cpp (the value
-// core, module copies, mirrors), SynthParameters.cpp (host and editor
-// parameter calls), SynthChunks.cpp (the state chunk: bank and program),
-// SynthPrograms.cpp (stored programs: capture, store, apply),
-// SynthControllerTable.cpp (the controller table's defaults and files),
-// SynthNotices.cpp (editor notices, readouts, keys), SynthSideEffects.cpp
-// (reactions to settings, editor commands, edit instrument),
-// SynthControllers.cpp (controller routing and feedback, system messages),
-// SynthTransport.cpp (host tempo, transport and bar position, the host timing
-// the arpeggiators take at each key), SynthGraph.cpp (the module table and
-// patch bay as a product's graph uses them).
+// Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp
+// (layout, pins, probe), SynthLifecycle.cpp, SynthAudio.cpp (block core),
+// SynthMidi.cpp (event intake and routing), SynthMidiSolo.cpp (mute, solo,
+// choke), SynthVoices.cpp (note on and off, voice start, release and
+// freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
+// and idle), SynthParameterCore.cpp (the value core, module copies, mirrors),
+// SynthParameters.cpp (host and editor parameter calls), SynthChunks.cpp (the
+// state chunk: bank and program), SynthPrograms.cpp (stored programs:
+// capture, store, apply), SynthPresets.cpp (programs and banks as preset
+// files), SynthControllerTable.cpp (the controller table's defaults and
+// files), SynthNotices.cpp (editor notices, readouts, keys),
+// SynthSideEffects.cpp (reactions to settings, editor commands, edit
+// instrument), SynthControllers.cpp (controller routing and feedback, system
+// messages), SynthTransport.cpp (host tempo, transport and bar position),
+// SynthGraph.cpp (the module table and patch bay as a product's graph uses
+// them).
 //
 // Notes: the host's MIDI waits in the pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
@@ -463,8 +473,6 @@ class Synth : public AudioEffectX,
   void ResetModules();
   // The product's global part (its ParameterChanged runs when a program lands).
   void SetProductGlobalPart(Part_c* part) { productGlobal_ = part; }
-  const ProgramStore_c& GetProgramStore(int32_t kind) const { return kind == 0 ? programs_ : effectPrograms_; }
-  uint32_t GetLastBankLoadTime() const { return lastBankLoadMs_.load(); }
   // Off only while the start-up content loads: program loads then do not
   // redraw the editor.
   bool IsDisplayRefreshOn() const { return displayRefresh_.load(); }
@@ -485,7 +493,6 @@ class Synth : public AudioEffectX,
   // --- Controllers, system messages (SynthControllers.cpp) ----------------------
   // The controller table; null routes and sends nothing. Set before audio runs.
   void SetControllerAssignments(ControllerAssignments_i* table) { controllerAssignments_ = table; }
-  ControllerAssignments_i* GetControllerAssignments() const { return controllerAssignments_; }
   void SendControlChange(int32_t channel, int32_t controller, int32_t value);
   void SendNote(const NoteC_c& note, bool on);
   void SendControllerFeedback(int32_t instrument, int32_t mapIndex);
@@ -526,7 +533,6 @@ class Synth : public AudioEffectX,
   bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override;
   // Cleared by the product while it loads a preset file: host MIDI is dropped.
   void SetMidiInput(bool on) { midiInput_.store(on); }
-  bool IsMidiInputOn() const { return midiInput_.load(); }
   int32_t GetPendingMidiCount() const { return pendingMidi_.Count(); }
 
   // --- Zones and layer gain (ZoneFades): kept as hooks ----------------------------
@@ -602,7 +608,6 @@ class Synth : public AudioEffectX,
   // Clamped to the table (negative gives 0); null before open or when unset.
   Instrument_c* GetInstrument(int32_t instrument) const;
   Instrument_c* GetEffectPart(int32_t index) const;
-  int32_t GetVoiceCount() const { return config_.voices; }
   // Null for an index outside the table or an unset slot.
   ShellVoice_c* GetVoice(int32_t voice) const;
   PolyNoteTable_c& GetPolyNoteTable() { return polyNoteTable_; }
@@ -617,18 +622,15 @@ class Synth : public AudioEffectX,
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
-  const char* GetInternalName() const { return internalName_.get(); }
   bool IsOpened() const { return opened_.load(); }
   bool CanProcess() const { return gate_.CanProcess(); }
   bool OutputsProbed() const { return outputsProbed_.load(); }
-  bool IsResumeRunning() const { return resumeRunning_.load(); }
   bool IsActive() const { return active_.load(); }
   bool IsIdleAvailable() const { return idleAvailable_.load(); }
   bool IsIdleTimerRunning() const { return idleTimer_.IsRunning(); }
   float GetRate() const { return rate_.load(); }
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
-  uint32_t GetLastIdleTime() const { return lastIdleTime_.load(); }
   int32_t GetStereoPairs() const { return outputs_.Pairs(); }
   int32_t GetMonoOutputs() const { return outputs_.Mono(); }
   int32_t GetOutputCount() const { return outputs_.Count(); }
@@ -782,7 +784,6 @@ class Synth : public AudioEffectX,
 
   const SynthConfig config_;
   bool configValid_ = false;
-  std::unique_ptr<char[]> internalName_;
 
   // Members in construction order (destroyed in reverse). Slots for the parts
   // other issues build (controller assignments ECS2_c after the per-instrument
