@@ -23,13 +23,13 @@
 
 #include "framework/Note.h"
 #include "framework/PartGroup.h"
-#include "modulators/ToneLinks.h"
+#include "shell/ToneLinks.h"
 
 class Instrument_c;
 class Part_c;
 class Parameter_c;
 
-class Tone_c : public PartGroup_c {
+class Tone_c : public ShellVoice_c {
  public:
   static constexpr int32_t kRouteCount = 24;
   static constexpr int32_t kDestinationCount = 64;
@@ -61,13 +61,13 @@ class Tone_c : public PartGroup_c {
   // the route amount table.
   virtual void Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex, uint8_t* snapshotBuffer,
                     uint8_t* liveBuffer, int32_t snapshotBytes, int32_t amountBytes);
-  virtual void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato);
+  void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) override;
   // True when the voice has finished; the product's voice overrides it.
-  virtual bool Render(int32_t frames);
+  bool Render(int32_t frames) override;
   // Address of route's amount (0..23), null otherwise.
   virtual float* RouteAmountPtr(int32_t route);
-  virtual void SetPolyPressure(float p);
-  virtual void SetChannelPressure(float p);
+  void SetPolyPressure(float p) override;
+  void SetChannelPressure(float p) override;
 
   // n 0..63; ignored otherwise or for a null target. additive: dest += src x
   // amount, else dest x= src x amount + 1. ownList: applied by the product.

@@ -35,7 +35,7 @@
 #include "framework/MpscRing.h"
 #include "framework/Note.h"
 #include "framework/Part.h"
-#include "modulators/ToneLinks.h"
+#include "shell/ToneLinks.h"
 #include "platform/os/Lock.h"
 #include "shell/InstrumentShell.h"
 #include "shell/TimedMidiEvent.h"

@@ -15,7 +15,16 @@
 //   (entries, link lists, mirror pairs, group selectors), with its lookup and
 //   read accessors;
 // - ControllerAssignments_i: the controller table (installed by controller
-//   learning) that routing and feedback use.
+//   learning) that routing and feedback use;
+// - HostIdentity: who the host is (its texts, version and id);
+// - HostTransport: the host's last time information, tempo and transport;
+// - PresetBrowser: each instrument's bank and program lists, the preset root;
+// - SoloMute: solo kept as mutes (saved mutes, soloed counts);
+// - ZoneFades: the key and velocity zone cross-fades (functions);
+// - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
+//   never includes the voices' own folder.
+// Members a product or the editor names as an entry point stay here as
+// one-line forwarders ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
 // cycle and queries; the audio thread runs processReplacing / process and
@@ -34,23 +43,22 @@
 // inside a host call, a value change, a mirror walk or audio work is kept
 // per thread (SynthThreadState), never in one shared counter.
 //
-// Files: SynthConstruct.cpp (construction, identity), SynthHost.cpp (host
-// detection, vendor version), SynthOutputs.cpp (layout, pins, probe),
-// SynthLifecycle.cpp, SynthAudio.cpp (block core), SynthMidi.cpp (event
-// intake and routing), SynthMidiZones.cpp (zones and layer fades),
-// SynthMidiSolo.cpp (mute, solo, choke), SynthVoices.cpp (note on and off,
-// voice start, release and freeing), SynthVoicesBulk.cpp (bulk note resets),
-// SynthQueues.cpp (commands and idle), SynthParameterCore.cpp (the value
-// core, module copies, mirrors), SynthParameters.cpp (host and editor
-// parameter calls), SynthChunks.cpp (the state chunk: bank and program),
-// SynthPrograms.cpp (stored programs: capture, store, apply),
-// SynthControllerTable.cpp (the controller table's defaults and files),
-// SynthNotices.cpp (editor notices, readouts, keys), SynthSideEffects.cpp
-// (reactions to settings, editor commands, edit instrument),
-// SynthControllers.cpp (controller routing and feedback, system messages),
-// SynthTransport.cpp (host tempo, transport and bar position, the host timing
-// the arpeggiators take at each key), SynthGraph.cpp (the module table and
-// patch bay as a product's graph uses them).
+// Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp
+// (layout, pins, probe), SynthLifecycle.cpp, SynthAudio.cpp (block core),
+// SynthMidi.cpp (event intake and routing), SynthMidiSolo.cpp (mute, solo,
+// choke), SynthVoices.cpp (note on and off, voice start, release and
+// freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
+// and idle), SynthParameterCore.cpp (the value core, module copies, mirrors),
+// SynthParameters.cpp (host and editor parameter calls), SynthChunks.cpp (the
+// state chunk: bank and program), SynthPrograms.cpp (stored programs:
+// capture, store, apply), SynthPresets.cpp (programs and banks as preset
+// files), SynthControllerTable.cpp (the controller table's defaults and
+// files), SynthNotices.cpp (editor notices, readouts, keys),
+// SynthSideEffects.cpp (reactions to settings, editor commands, edit
+// instrument), SynthControllers.cpp (controller routing and feedback, system
+// messages), SynthTransport.cpp (host tempo, transport and bar position),
+// SynthGraph.cpp (the module table and patch bay as a product's graph uses
+// them).
 //
 // Notes: the host's MIDI waits in the pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
@@ -69,7 +77,7 @@
 #include "framework/CmdBuffer.h"
 #include "framework/Disk.h"
 #include "framework/FileDialog.h"
-#include "framework/FileDialogBackend.h"
+#include "platform/os/FileDialogBackend.h"
 #include "framework/FileList.h"
 #include "framework/ModuleManager.h"
 #include "framework/ModuleManagerShell.h"
@@ -90,26 +98,30 @@
 #include "shell/ProgramStore.h"
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
+#include "shell/HostIdentity.h"
+#include "shell/HostTransport.h"
 #include "shell/ModuleTable.h"
-#include "modulators/ToneLinks.h"
+#include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/OutputLayout.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/PendingMidiList.h"
+#include "shell/PresetBrowser.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/StepSeqShell.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthThreadState.h"
+#include "shell/SoloMute.h"
 #include "shell/SysGlo.h"
+#include "shell/ZoneFades.h"
 
 class InBuffer2_c;
 class Instrument_c;
 class PartGroup_c;
-class Tone_c;
 class WaveSample_c;
 
 class Synth : public AudioEffectX,
@@ -122,29 +134,7 @@ class Synth : public AudioEffectX,
               public StepSeqShell_i,
               public ECS2Owner_i {
  public:
-  // Host ids (DetectHost); 3 and 7 are never given.
-  enum HostId : int32_t {
-    kHostCubase = 0,
-    kHostProTools = 1,
-    kHostLogic = 2,
-    kHostOrion = 4,
-    kHostLive = 5,
-    kHostFruity = 6,
-    kHostMakingWaves = 8,
-    kHostMultitrack = 9,
-    kHostSingerSongWriter = 10,
-    kHostCakewalk = 11,
-    kHostSamplitude = 12,
-    kHostTracktion = 13,
-    kHostGarageBand = 14,
-    kHostReceptor = 15,
-    kHostChainer = 16,
-    kHostFxTeleport = 17,
-    kHostKore = 18,
-    kHostUnknown = 19,
-  };
-
-  static constexpr int32_t kHostTextSize = 320;
+  static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kIdlePeriodMs = 25;
   // The block core restarts the idle timer when no idle drain ran for this long.
   static constexpr uint32_t kIdleTimeoutMs = 1000;
@@ -234,8 +224,10 @@ class Synth : public AudioEffectX,
   const char* GetPluginFolder();
 
   // --- Product interface: identity and outputs -----------------------------------
+  // Kept as a hook: the host identity asks the host.
   virtual void DetectHost();
-  virtual int32_t GetHostId() { return hostId_; }
+  virtual int32_t GetHostId() { return host_.Id(); }
+  const HostIdentity& Host() const { return host_; }
   virtual void SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs);
   // Points the instrument at the output its "Output Selection" names (pairs
   // first, then mono outputs); a selection the layout no longer has becomes 0.
@@ -261,7 +253,7 @@ class Synth : public AudioEffectX,
   // Asks the host for its time information (filter: the VstTimeInfo flags
   // wanted) and keeps the answer; null when the host gives none.
   VstTimeInfo* FetchTimeInfo(int32_t filter);
-  VstTimeInfo* GetTimeInfo() const { return timeInfo_; }
+  VstTimeInfo* GetTimeInfo() const { return transport_.TimeInfo(); }
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
@@ -433,18 +425,17 @@ class Synth : public AudioEffectX,
   int32_t LoadFolderIntoInstruments(const char* folder, bool keepDefault);
   void ScanDataFolder(const char* name, bool keepDefault);
   virtual void OnDataFolderScanned(const char* path) {}
-  // Whether a four-character code (either byte order) is an accepted preset id.
-  bool IsAcceptedFormat(int32_t code) const;
+  // Kept as a hook: whether a four-character code (either byte order) is an accepted preset id.
+  bool IsAcceptedFormat(int32_t code) const { return PresetBrowser::IsAccepted(config_.acceptedFormats, code); }
   void SetInstrumentPresetPath(int32_t instrument, const char* text);
   void SetDefaultPresetPath(const char* path);
   const char* GetDefaultPresetPath(const char* path, bool keep);
-  // Rebuilds the path under the local preset root (its bank folder and file
-  // name kept); a path that would not fit is left as it was. size: of path.
-  void RebasePresetPath(char* path, int32_t size);
+  // Kept as a hook (PresetBrowser::Rebase).
+  void RebasePresetPath(char* path, int32_t size) { presets_.Rebase(path, size); }
   void LocateInstrumentPreset(int32_t instrument, const char* path);
-  const char* GetPresetRoot() const { return presetRoot_; }
-  FileList_c* GetBankList(int32_t instrument);
-  FileList_c* GetProgramList(int32_t instrument);
+  PresetBrowser& Presets() { return presets_; }
+  FileList_c* GetBankList(int32_t instrument) { return presets_.BankList(instrument); }
+  FileList_c* GetProgramList(int32_t instrument) { return presets_.ProgramList(instrument); }
   // VST 2.4 program names hold at most this many characters.
   static constexpr int32_t kProgramNameChars = 23;
 
@@ -482,8 +473,6 @@ class Synth : public AudioEffectX,
   void ResetModules();
   // The product's global part (its ParameterChanged runs when a program lands).
   void SetProductGlobalPart(Part_c* part) { productGlobal_ = part; }
-  const ProgramStore_c& GetProgramStore(int32_t kind) const { return kind == 0 ? programs_ : effectPrograms_; }
-  uint32_t GetLastBankLoadTime() const { return lastBankLoadMs_.load(); }
   // Off only while the start-up content loads: program loads then do not
   // redraw the editor.
   bool IsDisplayRefreshOn() const { return displayRefresh_.load(); }
@@ -504,7 +493,6 @@ class Synth : public AudioEffectX,
   // --- Controllers, system messages (SynthControllers.cpp) ----------------------
   // The controller table; null routes and sends nothing. Set before audio runs.
   void SetControllerAssignments(ControllerAssignments_i* table) { controllerAssignments_ = table; }
-  ControllerAssignments_i* GetControllerAssignments() const { return controllerAssignments_; }
   void SendControlChange(int32_t channel, int32_t controller, int32_t value);
   void SendNote(const NoteC_c& note, bool on);
   void SendControllerFeedback(int32_t instrument, int32_t mapIndex);
@@ -545,17 +533,25 @@ class Synth : public AudioEffectX,
   bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override;
   // Cleared by the product while it loads a preset file: host MIDI is dropped.
   void SetMidiInput(bool on) { midiInput_.store(on); }
-  bool IsMidiInputOn() const { return midiInput_.load(); }
   int32_t GetPendingMidiCount() const { return pendingMidi_.Count(); }
 
-  // --- Zones and layer gain -----------------------------------------------------
-  float GetLayerGain(int32_t instrument, const NoteC_c& note);
+  // --- Zones and layer gain (ZoneFades): kept as hooks ----------------------------
+  float GetLayerGain(int32_t instrument, const NoteC_c& note) {
+    return ZoneFades::LayerGain(synGloIns_, config_.instruments, instrument, note);
+  }
   float ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh, int32_t velocityLow,
-                        int32_t velocityHigh);
-  int32_t GetKeyFadeLow(int32_t instrument, int32_t bound);
-  int32_t GetKeyFadeHigh(int32_t instrument, int32_t bound);
-  int32_t GetVelocityFadeLow(int32_t instrument, int32_t bound);
-  int32_t GetVelocityFadeHigh(int32_t instrument, int32_t bound);
+                        int32_t velocityHigh) {
+    return ZoneFades::ZoneFade(synGloIns_, config_.instruments, instrument, note, keyLow, keyHigh, velocityLow,
+                               velocityHigh);
+  }
+  int32_t GetKeyFadeLow(int32_t i, int32_t bound) { return ZoneFades::KeyFadeLow(synGloIns_, config_.instruments, i, bound); }
+  int32_t GetKeyFadeHigh(int32_t i, int32_t bound) { return ZoneFades::KeyFadeHigh(synGloIns_, config_.instruments, i, bound); }
+  int32_t GetVelocityFadeLow(int32_t i, int32_t bound) {
+    return ZoneFades::VelocityFadeLow(synGloIns_, config_.instruments, i, bound);
+  }
+  int32_t GetVelocityFadeHigh(int32_t i, int32_t bound) {
+    return ZoneFades::VelocityFadeHigh(synGloIns_, config_.instruments, i, bound);
+  }
 
   // --- Mute, solo, choke --------------------------------------------------------
   int32_t GetSolo(int32_t instrument, bool alternate);
@@ -612,9 +608,8 @@ class Synth : public AudioEffectX,
   // Clamped to the table (negative gives 0); null before open or when unset.
   Instrument_c* GetInstrument(int32_t instrument) const;
   Instrument_c* GetEffectPart(int32_t index) const;
-  int32_t GetVoiceCount() const { return config_.voices; }
   // Null for an index outside the table or an unset slot.
-  Tone_c* GetVoice(int32_t voice) const;
+  ShellVoice_c* GetVoice(int32_t voice) const;
   PolyNoteTable_c& GetPolyNoteTable() { return polyNoteTable_; }
   // The running host-input pointers the instruments advance by each piece.
   float*& CurrentInputLeft() { return currentInputL_; }
@@ -625,36 +620,22 @@ class Synth : public AudioEffectX,
   void SetEditorLink(EditorLink_i* link) { editorLink_ = link; }
   EditorLink_i* GetEditorLink() const { return editorLink_; }
 
-  // --- Classification helpers (pure; used by DetectHost and getVendorVersion) --
-  // The host id for a product and vendor text; "SingerSongWriter9" sets
-  // *vendorVersion to 9.
-  static int32_t ClassifyHost(const char* product, const char* vendor, int32_t* vendorVersion);
-  // Digits of the text, scaled to four digits ("3.6.1b" -> 3610); 0 when the
-  // text has no non-zero digit.
-  static int32_t VersionFromText(const char* text);
-
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
-  const char* GetInternalName() const { return internalName_.get(); }
   bool IsOpened() const { return opened_.load(); }
   bool CanProcess() const { return gate_.CanProcess(); }
   bool OutputsProbed() const { return outputsProbed_.load(); }
-  bool IsResumeRunning() const { return resumeRunning_.load(); }
   bool IsActive() const { return active_.load(); }
   bool IsIdleAvailable() const { return idleAvailable_.load(); }
   bool IsIdleTimerRunning() const { return idleTimer_.IsRunning(); }
   float GetRate() const { return rate_.load(); }
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
-  uint32_t GetLastIdleTime() const { return lastIdleTime_.load(); }
   int32_t GetStereoPairs() const { return outputs_.Pairs(); }
   int32_t GetMonoOutputs() const { return outputs_.Mono(); }
   int32_t GetOutputCount() const { return outputs_.Count(); }
   // Outputs the product renders into; the cache holds no pointer past them.
   int32_t GetActiveOutputs() const { return outputs_.Active(); }
-  const char* GetHostProduct() const { return hostProduct_; }
-  const char* GetHostVendor() const { return hostVendor_; }
-  int32_t GetHostVendorVersion() const { return hostVendorVersion_; }
   float* const* GetOutputCache() const { return outputs_.Cache(); }
   CmdBuffer_c& AudioQueue() { return audioQueue_; }
   CmdBuffer_c& IdleQueue() { return idleQueue_; }
@@ -678,7 +659,7 @@ class Synth : public AudioEffectX,
   void LeaveEditorCall();
   // How long life-cycle calls sleep between looks at a running block.
   void SetGatePollMs(int32_t ms) { gate_.SetPollMs(ms); }
-  double GetHostTempo() const { return hostTempo_; }
+  double GetHostTempo() const { return transport_.Tempo(); }
   bool IsStartupLoaded() const { return startupLoaded_.load(); }
 
  protected:
@@ -796,8 +777,6 @@ class Synth : public AudioEffectX,
   bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind);
   bool CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
                       ChunkBlock* bad) const;
-  // The bank and program lists of every instrument (construction).
-  void InitPresetLists();
   // Tells the host that the state changed (the marker index moves).
   void MarkStateChanged();
   // Runs the entry's change callback for map index m.
@@ -805,7 +784,6 @@ class Synth : public AudioEffectX,
 
   const SynthConfig config_;
   bool configValid_ = false;
-  std::unique_ptr<char[]> internalName_;
 
   // Members in construction order (destroyed in reverse). Slots for the parts
   // other issues build (controller assignments ECS2_c after the per-instrument
@@ -857,11 +835,7 @@ class Synth : public AudioEffectX,
   // it on the dispatcher thread, so the next block probes again.
   std::atomic<bool> outputsProbed_{false};
 
-  // Host identity.
-  char hostProduct_[kHostTextSize] = {};
-  char hostVendor_[kHostTextSize] = {};
-  int32_t hostVendorVersion_ = 0;
-  int32_t hostId_ = kHostUnknown;
+  HostIdentity host_;
 
   OutputLayout outputs_;
   std::atomic<int32_t> busFrames_{kInitialBusFrames};
@@ -874,7 +848,7 @@ class Synth : public AudioEffectX,
   // Tables that open allocates and close frees. The program slots and the
   // voices' scratch blocks come with the parts that use them.
   ParameterMap parameterMap_;
-  std::unique_ptr<Tone_c*[]> voiceTable_;
+  std::unique_ptr<ShellVoice_c*[]> voiceTable_;
   // Zone cross-fade gain per voice, set at each voice start (more than one instrument).
   std::unique_ptr<float[]> voiceLayerGain_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
@@ -900,13 +874,9 @@ class Synth : public AudioEffectX,
   int32_t pieceStart_ = 0;
   int32_t hostBlockFrames_ = 0;
   std::atomic<bool> midiInput_{true};
-  // The host's answer to the last FetchTimeInfo (audio thread).
-  VstTimeInfo* timeInfo_ = nullptr;
+  HostTransport transport_;
 
-  // Mute states saved when the first solo came on, per instrument; the
-  // soloed counts of the last change (main and alternate).
-  std::unique_ptr<int32_t[]> savedMute_;
-  int32_t soloedCount_[2] = {0, 0};
+  SoloMute soloMute_;
 
   // Derived from the settings by the side effects; read by voices.
   std::atomic<float> globalTuneOffset_{0.0f};
@@ -914,21 +884,11 @@ class Synth : public AudioEffectX,
   std::atomic<int32_t> feedbackMode_{0};
   std::atomic<int32_t> currentBank_{0};
   ParameterReadouts readouts_;
-  // Per instance, so two instances never share a path.
-  char presetPathBuffer_[kHostTextSize] = {};
-  char defaultPathBuffer_[kHostTextSize] = {};
-  // The folder that holds the bank folders.
-  char presetRoot_[kHostTextSize] = {};
-  // Per instrument: the bank folders and the preset files of the chosen bank.
-  std::unique_ptr<FileList_c[]> bankLists_;
-  std::unique_ptr<FileList_c[]> programLists_;
+  PresetBrowser presets_;
   // A program change right after a bank load only redraws; never re-entered.
   bool inDisplayOnlyChange_ = false;
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
   AudioThreadRecord audioThread_;
-  // Host tempo of the last transport poll (audio thread), -1 until read.
-  double hostTempo_ = -1.0;
-  bool hostPlaying_ = false;
 };

@@ -11,7 +11,7 @@
 
 void Synth::SelectInputs(float** inputs) {
   if (outputs_.Inputs() <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
-  if (hostId_ == kHostFxTeleport) {
+  if (host_.Id() == kHostFxTeleport) {
     currentInputL_ = inputBufferL_.get();
     currentInputR_ = inputBufferR_.get();
   } else {
@@ -92,8 +92,8 @@ void Synth::ProcessBlock(int32_t frames) {
 }
 
 VstTimeInfo* Synth::FetchTimeInfo(int32_t filter) {
-  timeInfo_ = getTimeInfo(filter);
-  return timeInfo_;
+  transport_.KeepTimeInfo(getTimeInfo(filter));
+  return transport_.TimeInfo();
 }
 
 void Synth::KeepIdleAlive() {

@@ -52,7 +52,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
   if (!opened_.load() || data == nullptr) return 0;
   HostCallScope call(*this);
   // This host saves right after queuing program changes; let them land first.
-  if (hostId_ == kHostKore) ProcessIdleQueue();
+  if (host_.Id() == kHostKore) ProcessIdleQueue();
   // The sets are read whole (texts too) while no change or load writes them.
   const ParameterLocks values(*this, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;
@@ -278,7 +278,7 @@ int32_t Synth::ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgr
       curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
       int32_t soloed = 0;
       for (int32_t i = 0; i < config_.instruments; ++i) soloed += synGloIns_.GetInt(i, SynGloIns_c::kSolo);
-      soloedCount_[0] = soloed;
+      soloMute_.SetSoloedCount(false, soloed);
     }
     if (settle) resumeRunning_.store(false);
   }

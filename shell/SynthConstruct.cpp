@@ -21,14 +21,6 @@ VstInt32 HostParameterCount(const SynthConfig& config) {
   return count < 0 ? 0 : static_cast<VstInt32>(count > INT32_MAX ? INT32_MAX : count);
 }
 
-std::unique_ptr<char[]> CopyName(const char* text) {
-  const size_t length = text == nullptr ? 0 : strnlen(text, SynthConfig::kMaxInternalName);
-  auto copy = std::make_unique<char[]>(length + 1);
-  if (length > 0) std::memcpy(copy.get(), text, length);
-  copy[length] = 0;
-  return copy;
-}
-
 bool WriteText(char* out, const char* text) {
   if (out == nullptr) return false;
   // The dispatcher's scratch buffer holds kTextScratchSize bytes.
@@ -59,19 +51,17 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
                  config_.stride > 0 && config_.instruments >= 0 && config_.instruments < SynthConfig::kMaxInstruments &&
                  config_.voices >= 0 && config_.effectParts >= 0 && config_.stereoPairs >= 0 &&
                  config_.monoOutputs >= 0;
-  internalName_ = CopyName(config_.internalName);
   if (configValid_) {
     voiceLayerGain_ = std::make_unique<float[]>(static_cast<size_t>(config_.voices) + 1);
     for (int32_t v = 0; v <= config_.voices; ++v) voiceLayerGain_[static_cast<size_t>(v)] = 1.0f;
-    savedMute_ = std::make_unique<int32_t[]>(static_cast<size_t>(config_.instruments) + 1);
+    soloMute_.Init(config_.instruments);
   }
   if (configValid_) {
     SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
-    InitPresetLists();
+    presets_.Init(config_.instruments);
   }
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
-  hostId_ = kHostUnknown;
   if (audioMaster != nullptr) {
     programsAreChunks(true);
     canProcessReplacing(true);
@@ -100,7 +90,11 @@ bool Synth::getVendorString(char* text) {
 }
 
 VstInt32 Synth::getVendorVersion() {
-  return VersionFromText(config_.versionText);
+  return HostIdentity::VersionFromText(config_.versionText);
+}
+
+void Synth::DetectHost() {
+  host_.Detect(*this);
 }
 
 VstInt32 Synth::canDo(char* text) {

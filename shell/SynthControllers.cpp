@@ -73,7 +73,7 @@ void Synth::SendControllerFeedback(int32_t instrument, int32_t mapIndex) {
 
 void Synth::SendAllControllerFeedback() {
   ControllerAssignments_i* table = controllerAssignments_;
-  if (!opened_.load() || hostId_ == kHostCakewalk || feedbackMode_.load(std::memory_order_relaxed) == 0 ||
+  if (!opened_.load() || host_.Id() == kHostCakewalk || feedbackMode_.load(std::memory_order_relaxed) == 0 ||
       table == nullptr) {
     return;
   }

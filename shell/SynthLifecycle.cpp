@@ -7,7 +7,6 @@
 #include "framework/SafeDivide.h"
 #include "framework/Part.h"
 #include "framework/PartGroup.h"
-#include "modulators/Tone.h"
 #include "shell/Instrument.h"
 #include "shell/ParameterLocks.h"
 #include "platform/os/Clock.h"
@@ -63,7 +62,7 @@ void Synth::open() {
   // The map starts unmapped, its link lists empty and its mirrors cleared;
   // the product's open fills it.
   const bool mapped = parameterMap_.Allocate();
-  voiceTable_ = mapped ? NullTable<Tone_c>(config_.voices) : nullptr;
+  voiceTable_ = mapped ? NullTable<ShellVoice_c>(config_.voices) : nullptr;
   instrumentTable_ = voiceTable_ ? NullTable<Instrument_c>(config_.instruments) : nullptr;
   if (instrumentTable_ && config_.effectParts > 0) effectPartTable_ = NullTable<Instrument_c>(config_.effectParts);
   const bool stores = programs_.Init(config_.programSlots) && effectPrograms_.Init(config_.effectProgramSlots);
@@ -180,7 +179,7 @@ void Synth::resume() {
     resumeRunning_.store(true);
     ResetAllNotes();
     for (int32_t v = 0; v < config_.voices; ++v) {
-      if (Tone_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
+      if (ShellVoice_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
     }
     for (int32_t i = 0; i < config_.instruments; ++i) {
       synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);
@@ -218,7 +217,7 @@ void Synth::suspend() {
     if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->Reset();
   }
   for (int32_t v = 0; v < config_.voices; ++v) {
-    if (Tone_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Reset();
+    if (ShellVoice_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Reset();
   }
 }
 
@@ -233,7 +232,7 @@ void Synth::setSampleRate(float rate) {
   rateRecip_.store(SafeDivide(1.0f, rate));
   rateValid_.store(rate > kMinValidRate);
   for (int32_t v = 0; v < config_.voices; ++v) {
-    if (Tone_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->SetSampleRate(rate);
+    if (ShellVoice_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->SetSampleRate(rate);
   }
   for (int32_t i = 0; i < config_.instruments; ++i) {
     if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->SetSampleRate(rate);

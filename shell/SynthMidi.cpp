@@ -94,7 +94,7 @@ Instrument_c* Synth::GetEffectPart(int32_t index) const {
   return effectPartTable_[static_cast<size_t>(index)];
 }
 
-Tone_c* Synth::GetVoice(int32_t voice) const {
+ShellVoice_c* Synth::GetVoice(int32_t voice) const {
   if (!voiceTable_ || voice < 0 || voice >= config_.voices) return nullptr;
   return voiceTable_[static_cast<size_t>(voice)];
 }

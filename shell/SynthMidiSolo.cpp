@@ -1,6 +1,4 @@
-// Mute, solo and choke of the instruments. Solo is kept as mutes: while any
-// instrument of a range is soloed every other one is muted; the mute states
-// from before the first solo are saved and come back when the last solo goes.
+// Mute, solo and choke of the instruments (the solo rule is SoloMute's).
 // Solo and mute changes come from whatever thread changed the setting and
 // touch only settings; choking runs on the audio thread inside the block.
 #include "shell/PolyNoteTable.h"
@@ -32,41 +30,28 @@ void Synth::SetMute(int32_t instrument, bool alternate, int32_t value) {
   }
 }
 
+namespace {
+
+// One lane of the Synth's solo and mute switches.
+class LaneFlags : public SoloMute::Flags_i {
+ public:
+  LaneFlags(Synth& synth, bool alternate) : synth_(synth), alternate_(alternate) {}
+  int32_t GetSolo(int32_t i) override { return synth_.GetSolo(i, alternate_); }
+  int32_t GetMute(int32_t i) override { return synth_.GetMute(i, alternate_); }
+  void SetSolo(int32_t i, int32_t value) override { synth_.SetSolo(i, alternate_, value); }
+  void SetMute(int32_t i, int32_t value) override { synth_.SetMute(i, alternate_, value); }
+
+ private:
+  Synth& synth_;
+  const bool alternate_;
+};
+
+}  // namespace
+
 void Synth::ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate) {
-  const int32_t a = instrument;
-  // The range must lie inside the table as well: the saved-mute table has one
-  // entry per instrument.
-  if (first < 0) first = 0;
-  if (last >= config_.instruments) last = config_.instruments - 1;
-  if (!gate_.CanProcess() || a < first || a > last || a >= config_.instruments || !savedMute_) return;
-  int32_t& soloedCount = soloedCount_[alternate ? 1 : 0];
-  const int32_t previous = soloedCount;
-  if (previous <= 0 && soloChanged) {
-    for (int32_t i = first; i <= last; ++i) savedMute_[static_cast<size_t>(i)] = GetMute(i, alternate);
-  }
-  int32_t soloedBefore = 0;
-  for (int32_t i = first; i <= last; ++i) soloedBefore += GetSolo(i, alternate);
-  if (soloChanged) {
-    SetMute(a, alternate, 1 - GetSolo(a, alternate));
-  } else if (GetMute(a, alternate) != 0) {
-    SetSolo(a, alternate, 0);
-  } else if (soloedBefore > 0) {
-    SetSolo(a, alternate, 1);
-  }
-  int32_t soloed = 0;
-  for (int32_t i = first; i <= last; ++i) soloed += GetSolo(i, alternate);
-  if (soloed > 0) {
-    for (int32_t i = first; i <= last; ++i) {
-      if (i != a) SetMute(i, alternate, GetSolo(i, alternate) != 0 ? 0 : 1);
-    }
-  } else if (previous > 0) {
-    for (int32_t i = first; i <= last; ++i) {
-      if (i == a && !soloChanged) continue;
-      SetMute(i, alternate, savedMute_[static_cast<size_t>(i)]);
-    }
-  }
-  soloedCount = soloed;
-  RefreshEditor();
+  if (!gate_.CanProcess()) return;
+  LaneFlags flags(*this, alternate);
+  if (soloMute_.Apply(flags, instrument, soloChanged, first, last, alternate)) RefreshEditor();
 }
 
 void Synth::ChokeInstrument(int32_t instrument) {

@@ -79,7 +79,7 @@ bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
 
 void Synth::ProbeConnectedOutputs() {
   // These hosts report pins unreliably; the configured layout stays.
-  if (hostId_ != kHostCubase) {
+  if (host_.Id() != kHostCubase) {
     const int32_t configuredPairs = outputs_.Pairs();
     int32_t pairs = configuredPairs;
     int32_t mono = outputs_.Mono();

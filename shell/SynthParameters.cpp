@@ -28,7 +28,7 @@ void WriteHostText(char* out, const char* text) {
 void Synth::setParameter(VstInt32 index, float value) {
   if (index < 0 || index % config_.stride >= config_.hostParameters) return;
   // These hosts send stale values while they load; the first block ends that.
-  if ((hostId_ == kHostOrion || hostId_ == kHostSamplitude) && processedSamples_.load() == 0) return;
+  if ((host_.Id() == kHostOrion || host_.Id() == kHostSamplitude) && processedSamples_.load() == 0) return;
   // Out-of-range values are clamped by the parameter; a value that is no
   // number at all would land on the minimum, so it changes nothing.
   if (std::isnan(value)) return;
@@ -180,7 +180,7 @@ void Synth::SetParameterFromText(int32_t mapIndex, const char* text) {
     if (lock != nullptr) lock->Leave();
     ReleaseThreadState(state);
     UpdateEditorParameter(mapIndex, true);
-    if (hostId_ == kHostLive) RequestDisplayUpdate();
+    if (host_.Id() == kHostLive) RequestDisplayUpdate();
   }
   FollowEditInstrument(mapIndex, target.owner);
 }

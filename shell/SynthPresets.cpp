@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "framework/ModuleFile.h"
@@ -23,14 +22,13 @@
 #include "framework/Part.h"
 #include "framework/Utf8Cut.h"
 #include "shell/ParameterLocks.h"
+#include "shell/PresetBrowser.h"
 #include "shell/PresetFile.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
 namespace {
 
-const char* const kPresetExtensions[] = {"fxp", nullptr};
-constexpr const char* kPlaceholder = "empty";
 // Hosts send a program change right after restoring a bank; this keeps the
 // bank's programs.
 constexpr uint32_t kAfterBankMs = 1000;
@@ -39,46 +37,10 @@ constexpr int32_t kLastBank = 126;
 constexpr int32_t kFirstProductModuleRow = 2;
 
 bool CopyWhole(char* out, int32_t size, const char* text) {
-  const size_t n = std::strlen(text);
-  if (n >= static_cast<size_t>(size)) return false;
-  std::memcpy(out, text, n + 1);
-  return true;
+  return PresetBrowser::CopyWhole(out, size, text);
 }
 
 }  // namespace
-
-void Synth::InitPresetLists() {
-  const auto n = static_cast<size_t>(config_.instruments > 0 ? config_.instruments : 0);
-  bankLists_.reset(new (std::nothrow) FileList_c[n + 1]);
-  programLists_.reset(new (std::nothrow) FileList_c[n + 1]);
-  for (size_t i = 0; i <= n; ++i) {
-    if (bankLists_) bankLists_[i].Init(kHostTextSize, kPlaceholder, nullptr, false);
-    if (programLists_) programLists_[i].Init(kHostTextSize, kPlaceholder, kPresetExtensions, false);
-  }
-}
-
-FileList_c* Synth::GetBankList(int32_t instrument) {
-  if (!bankLists_ || instrument < 0 || instrument >= config_.instruments) return nullptr;
-  return &bankLists_[static_cast<size_t>(instrument)];
-}
-
-FileList_c* Synth::GetProgramList(int32_t instrument) {
-  if (!programLists_ || instrument < 0 || instrument >= config_.instruments) return nullptr;
-  return &programLists_[static_cast<size_t>(instrument)];
-}
-
-bool Synth::IsAcceptedFormat(int32_t code) const {
-  const char* text = config_.acceptedFormats != nullptr ? config_.acceptedFormats : "";
-  const auto c = static_cast<uint32_t>(code);
-  for (size_t at = 0; std::strlen(text + at) >= 4; at += 5) {
-    const auto* e = reinterpret_cast<const uint8_t*>(text + at);
-    const uint32_t forward = (uint32_t{e[0]} << 24) | (uint32_t{e[1]} << 16) | (uint32_t{e[2]} << 8) | e[3];
-    const uint32_t backward = (uint32_t{e[3]} << 24) | (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
-    if (c == forward || c == backward) return true;
-    if (text[at + 4] == 0) break;
-  }
-  return false;
-}
 
 void Synth::setProgram(VstInt32 program) {
   if (program < 0 || program >= config_.hostPrograms) return;
@@ -90,7 +52,7 @@ void Synth::setProgram(VstInt32 program) {
 
 void Synth::getProgramName(char* name) {
   if (!opened_.load() || name == nullptr) return;
-  if (hostId_ == kHostKore) ProcessIdleQueue();
+  if (host_.Id() == kHostKore) ProcessIdleQueue();
   getProgramNameIndexed(0, curProgram, name);
 }
 
@@ -146,7 +108,7 @@ void Synth::HandleProgramRecord(const HoldData_c& record) {
 void Synth::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
   if (now - lastBankLoadMs_.load() < kAfterBankMs ||
-      (hostId_ == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
+      (host_.Id() == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
     curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
     if (!inDisplayOnlyChange_) {
@@ -276,42 +238,22 @@ void Synth::SetDefaultPresetPath(const char* path) {
   if (path == nullptr) return;
   sysGlo_.SetText(0, SysGlo_c::kDefaultPresetPath, path);
   if (path[0] == 0) return;
-  char folder[kHostTextSize];
-  if (Disk_c::GetFolder(path, folder, sizeof folder)) Disk_c::GetFolder(folder, presetRoot_, sizeof presetRoot_);
+  presets_.TakeRootFrom(path);
 }
 
 const char* Synth::GetDefaultPresetPath(const char* path, bool keep) {
-  sysGlo_.GetText(0, SysGlo_c::kDefaultPresetPath, defaultPathBuffer_, sizeof defaultPathBuffer_);
-  if (defaultPathBuffer_[0] == 0 || !keep) {
+  char* defaultPath = presets_.DefaultPath();
+  sysGlo_.GetText(0, SysGlo_c::kDefaultPresetPath, defaultPath, PresetBrowser::kPathSize);
+  if (defaultPath[0] == 0 || !keep) {
     if (path == nullptr) return nullptr;
     // A path that does not fit is refused, never cut.
     char copy[kHostTextSize];
     if (!CopyWhole(copy, sizeof copy, path)) return nullptr;
     SetDefaultPresetPath(copy);
-    std::memcpy(defaultPathBuffer_, copy, sizeof copy);
+    std::memcpy(defaultPath, copy, sizeof copy);
   }
-  char folder[kHostTextSize];
-  if (Disk_c::GetFolder(defaultPathBuffer_, folder, sizeof folder)) {
-    Disk_c::GetFolder(folder, presetRoot_, sizeof presetRoot_);
-  }
-  return defaultPathBuffer_;
-}
-
-void Synth::RebasePresetPath(char* path, int32_t size) {
-  if (path == nullptr || path[0] == 0 || presetRoot_[0] == 0) return;
-  char folder[kHostTextSize];
-  char bank[kHostTextSize];
-  char file[kHostTextSize];
-  if (!Disk_c::GetFolder(path, folder, sizeof folder) || !Disk_c::GetFileName(folder, bank, sizeof bank) ||
-      !Disk_c::GetFileName(path, file, sizeof file)) {
-    return;
-  }
-  char rebased[kHostTextSize];
-  if (!CopyWhole(rebased, sizeof rebased, presetRoot_) || !Disk_c::AppendPathPart(rebased, bank, sizeof rebased) ||
-      !Disk_c::AppendPathPart(rebased, file, sizeof rebased)) {
-    return;
-  }
-  if (std::strlen(rebased) < static_cast<size_t>(size)) std::memcpy(path, rebased, std::strlen(rebased) + 1);
+  presets_.TakeRootFrom(defaultPath);
+  return defaultPath;
 }
 
 void Synth::LocateInstrumentPreset(int32_t instrument, const char* path) {

@@ -22,7 +22,6 @@
 
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
-#include "modulators/Tone.h"
 #include "shell/Instrument.h"
 #include "shell/ParameterLocks.h"
 #include "shell/QueueCommand.h"
@@ -158,7 +157,7 @@ int32_t Synth::StoreProgramData(int32_t slot, int32_t kind, const void* data, in
     if (displayRefresh_.load()) RefreshEditor();
   }
   // The host hears of it once the program is in and nothing is held.
-  if (displayRefresh_.load() && hostId_ != kHostCubase) RequestDisplayUpdate();
+  if (displayRefresh_.load() && host_.Id() != kHostCubase) RequestDisplayUpdate();
   UpdateCanProcess();
   return bytes;
 }
@@ -210,7 +209,7 @@ void Synth::ActivateInstrumentProgram(int32_t instrument) {
   // A product without a global part still has its modules take the program.
   if (productGlobal_ != nullptr) productGlobal_->ParameterChanged(i, -1);
   ApplyProgramToModules(i, 0);
-  if (Tone_c* voice = GetVoice(0)) voice->BroadcastParameterChanged(i);
+  if (ShellVoice_c* voice = GetVoice(0)) voice->BroadcastParameterChanged(i);
   if (Instrument_c* part = GetInstrument(i)) {
     part->BroadcastParameterChanged(i);
     RefreshEditor();

@@ -3,7 +3,6 @@
 // KillVoice end them; the instruments walk and render their voices through
 // the calls at the end. "NotesOn" of the instrument follows every change.
 // Audio thread, inside the block (the instrument holds its render locks).
-#include "modulators/Tone.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
 
@@ -43,7 +42,7 @@ void Synth::StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, co
   // The played note decides the zone gain; with one instrument no zone overlaps.
   if (config_.instruments > 1 && voiceLayerGain_) voiceLayerGain_[static_cast<size_t>(voice)] = GetLayerGain(n, note);
   const bool legato = owner->GetPolyphony() < 2 && owner->IsLegato() && legatoRequest;
-  if (Tone_c* tone = GetVoice(voice)) tone->StartVoice(n, stored, legatoRequest, legato);
+  if (ShellVoice_c* tone = GetVoice(voice)) tone->StartVoice(n, stored, legatoRequest, legato);
 }
 
 void Synth::NoteOff(int32_t instrument, const NoteC_c& note) {
@@ -54,7 +53,7 @@ void Synth::NoteOff(int32_t instrument, const NoteC_c& note) {
   const int32_t voice = polyNoteTable_.ReleaseNote(n, note);
   if (voice < 0) return;
   UpdateNotesOn(n);
-  if (Tone_c* tone = GetVoice(voice)) tone->NoteOff(n, note);
+  if (ShellVoice_c* tone = GetVoice(voice)) tone->NoteOff(n, note);
 }
 
 void Synth::FreeVoice(int32_t voice) {
@@ -66,7 +65,7 @@ void Synth::KillVoice(int32_t voice) {
   const VoiceSlot* slot = polyNoteTable_.KillSlot(voice);
   if (slot == nullptr) return;
   if (slot->instrument >= 0) UpdateNotesOn(slot->instrument);
-  if (Tone_c* tone = GetVoice(voice)) tone->FastRelease();
+  if (ShellVoice_c* tone = GetVoice(voice)) tone->FastRelease();
 }
 
 void Synth::UpdateNotesOn(int32_t instrument) {
@@ -103,16 +102,16 @@ int32_t Synth::FindVoice(int32_t instrument, int32_t key, int32_t channel) {
 bool Synth::RenderVoice(int32_t voice, int32_t frames) {
   // A slot without a voice object has nothing to play: report it finished so
   // the instrument frees it.
-  Tone_c* tone = GetVoice(voice);
+  ShellVoice_c* tone = GetVoice(voice);
   return tone == nullptr || tone->Render(frames);
 }
 
 void Synth::SetVoiceChannelPressure(int32_t voice, float pressure) {
-  if (Tone_c* tone = GetVoice(voice)) tone->SetChannelPressure(pressure);
+  if (ShellVoice_c* tone = GetVoice(voice)) tone->SetChannelPressure(pressure);
 }
 
 void Synth::SetVoicePolyPressure(int32_t voice, float pressure) {
-  if (Tone_c* tone = GetVoice(voice)) tone->SetPolyPressure(pressure);
+  if (ShellVoice_c* tone = GetVoice(voice)) tone->SetPolyPressure(pressure);
 }
 
 void Synth::AdvanceInputPointers(int32_t frames) {

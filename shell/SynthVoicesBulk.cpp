@@ -1,7 +1,6 @@
 // Bulk note work: stopping an instrument's voices outright, releasing held
 // notes (the 'S' command and all instruments), the full reset that resume and
 // the product's open run, and the audio queue's note records.
-#include "modulators/Tone.h"
 #include "shell/Instrument.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"

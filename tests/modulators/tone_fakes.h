@@ -7,7 +7,7 @@
 
 #include "framework/Part.h"
 #include "modulators/Tone.h"
-#include "modulators/ToneLinks.h"
+#include "shell/ToneLinks.h"
 
 namespace tonetest {
 

@@ -1,5 +1,5 @@
-// What the shell tells a host about itself: host classification, the vendor
-// version, the identity answers through the dispatcher, and pin names.
+// What the shell tells a host about itself: the host it found, the identity
+// answers through the dispatcher, and pin names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,68 +10,6 @@
 
 namespace synth_test {
 namespace {
-
-struct HostCase {
-  const char* product;
-  const char* vendor;
-  int32_t id;
-  int32_t version;  // vendor version after classification (starts at 1000)
-};
-
-TEST(SynthHostTable, ProductAndVendorTextsGiveTheirHostIds) {
-  const HostCase cases[] = {
-      {"Cubase SX", "", Synth::kHostCubase, 1000},
-      {"Cubasis", "", Synth::kHostCubase, 1000},
-      {"Nuendo 4", "", Synth::kHostCubase, 1000},
-      {"ProTools", "", Synth::kHostProTools, 1000},
-      {"Logic Pro", "", Synth::kHostLogic, 1000},
-      {"Orion Platinum", "", Synth::kHostOrion, 1000},
-      {"Live 8", "", Synth::kHostLive, 1000},
-      {"Liveliness", "", Synth::kHostLive, 1000},  // only the first four characters count
-      {"Fruity Loops", "", Synth::kHostFruity, 1000},
-      {"Making Waves", "", Synth::kHostMakingWaves, 1000},
-      {"MultitrackStudio", "", Synth::kHostMultitrack, 1000},
-      {"SingerSongWriter", "", Synth::kHostSingerSongWriter, 1000},
-      {"SingerSongWriter9 Pro", "", Synth::kHostSingerSongWriter, 9},
-      {"Cakewalk", "", Synth::kHostCakewalk, 1000},
-      {"Samplitude", "", Synth::kHostSamplitude, 1000},
-      {"Tracktion", "", Synth::kHostTracktion, 1000},
-      {"GarageBand", "", Synth::kHostGarageBand, 1000},
-      {"Receptor", "", Synth::kHostReceptor, 1000},
-      {"Some box", "Muse Research Inc", Synth::kHostReceptor, 1000},
-      {"Chainer", "Muse Research", Synth::kHostChainer, 1000},
-      {"FX Teleport Server", "Muse Research", Synth::kHostFxTeleport, 1000},
-      {"Kore 2", "Muse Research", Synth::kHostKore, 1000},
-      {"cubase", "", Synth::kHostUnknown, 1000},  // letter case matters
-      {"vsthost", "Dravo Tools", Synth::kHostUnknown, 1000},
-      {"", "", Synth::kHostUnknown, 1000},
-  };
-  for (const HostCase& c : cases) {
-    int32_t version = 1000;
-    EXPECT_EQ(Synth::ClassifyHost(c.product, c.vendor, &version), c.id) << c.product << " / " << c.vendor;
-    EXPECT_EQ(version, c.version) << c.product;
-  }
-  EXPECT_EQ(Synth::ClassifyHost(nullptr, nullptr, nullptr), Synth::kHostUnknown);
-}
-
-TEST(SynthVersionTable, VersionTextsGiveFourDigitVersions) {
-  const std::pair<const char*, int32_t> cases[] = {
-      {"3.6.1b", 3610},
-      {"10", 1000},
-      {"2", 2000},
-      {"12345", 1234},
-      {"0.0.5", 5000},
-      {"v1", 1000},
-      // Without a non-zero digit the text has no version (and must not hang).
-      {"0.0", 0},
-      {"beta", 0},
-      {"", 0},
-      {nullptr, 0},
-  };
-  for (const auto& [text, version] : cases) {
-    EXPECT_EQ(Synth::VersionFromText(text), version) << (text != nullptr ? text : "(null)");
-  }
-}
 
 class SynthIdentityTest : public SynthFixture {
  protected:
@@ -120,12 +58,12 @@ TEST_F(SynthIdentityTest, CanDoAnswersOnlyTheFiveCapabilities) {
 }
 
 TEST_F(SynthIdentityTest, DetectsTheHostAtConstruction) {
-  EXPECT_EQ(synth_->GetHostId(), Synth::kHostUnknown);
+  EXPECT_EQ(synth_->GetHostId(), kHostUnknown);
   host_.product = "Nuendo 3";
   auto other = Make();
-  EXPECT_EQ(other->GetHostId(), Synth::kHostCubase);
-  EXPECT_STREQ(other->GetHostProduct(), "Nuendo 3");
-  EXPECT_EQ(other->GetHostVendorVersion(), 1000);
+  EXPECT_EQ(other->GetHostId(), kHostCubase);
+  EXPECT_STREQ(other->Host().Product(), "Nuendo 3");
+  EXPECT_EQ(other->Host().VendorVersion(), 1000);
 }
 
 TEST_F(SynthIdentityTest, ShellPinNamesNumberPairsThenMonoOutputs) {

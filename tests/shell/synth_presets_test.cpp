@@ -200,7 +200,7 @@ TEST_F(PresetTest, ProgramsAndBanksAreTheFilesAndFoldersOfThePresetRoot) {
   auto synth = MakeChunk();
   ASSERT_GT(synth->LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   EXPECT_EQ(Level(*synth, 0), 10);
-  EXPECT_STREQ(synth->GetPresetRoot(), root.c_str());
+  EXPECT_STREQ(synth->Presets().Root(), root.c_str());
   char name[64];
   const char* expected[] = {"a", "b", "c", "empty"};
   for (int k = 0; k < 4; ++k) {

@@ -1,12 +1,31 @@
 #pragma once
-// What the voice base needs from the shell and from the instrument of its
-// note, kept to a few calls so voices build and test without either.
-// Synth implements ToneShell_i, Instrument_c implements ToneInstrument_i.
+// The two-way link between the shell and its voices, so that neither layer
+// includes the other: what the shell asks of a voice (ShellVoice_c, which
+// the voice base Tone_c derives from) and what the voice base needs from the
+// shell and from the instrument of its note (ToneShell_i, ToneInstrument_i),
+// kept to a few calls so voices build and test without either. Synth
+// implements ToneShell_i, Instrument_c implements ToneInstrument_i.
 
 #include <cstdint>
 
+#include "framework/Note.h"
+#include "framework/PartGroup.h"
+
 class Instrument_c;
 class Tone_c;
+
+// One voice of the shared pool as the shell drives it: a part group (reset,
+// resume, sample rate, parameter broadcasts, note-off and fast release come
+// from there) that starts a note, renders and takes pressure. Audio thread.
+class ShellVoice_c : public PartGroup_c {
+ public:
+  ~ShellVoice_c() override = default;
+  virtual void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) = 0;
+  // True when the voice has finished.
+  virtual bool Render(int32_t frames) = 0;
+  virtual void SetPolyPressure(float p) = 0;
+  virtual void SetChannelPressure(float p) = 0;
+};
 
 class ToneInstrument_i {
  public:

@@ -1,9 +1,11 @@
-// Key and velocity zones of the instruments and the layer gain that
-// cross-fades overlapping zones: inside an overlap with an unmuted
-// neighbour the gain rises linearly from the zone's edge towards its middle;
-// outside every overlap it is 1. A zone spanning the full range never fades
-// its neighbours (it is a plain layer, not a split).
-#include "shell/Synth.h"
+// The fade edges walk every other unmuted instrument; the gain multiplies
+// the four edge ramps the note falls on.
+#include "shell/ZoneFades.h"
+
+#include <algorithm>
+
+#include "framework/Note.h"
+#include "shell/SynGloIns.h"
 
 namespace {
 
@@ -39,39 +41,41 @@ int32_t FadeEdge(SynGloIns_c& settings, int32_t instruments, int32_t self, int32
 
 }  // namespace
 
-int32_t Synth::GetKeyFadeLow(int32_t instrument, int32_t bound) {
-  return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kKeyZone, false);
+namespace ZoneFades {
+
+int32_t KeyFadeLow(SynGloIns_c& settings, int32_t instruments, int32_t self, int32_t bound) {
+  return FadeEdge(settings, instruments, self, bound, kKeyZone, false);
 }
 
-int32_t Synth::GetKeyFadeHigh(int32_t instrument, int32_t bound) {
-  return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kKeyZone, true);
+int32_t KeyFadeHigh(SynGloIns_c& settings, int32_t instruments, int32_t self, int32_t bound) {
+  return FadeEdge(settings, instruments, self, bound, kKeyZone, true);
 }
 
-int32_t Synth::GetVelocityFadeLow(int32_t instrument, int32_t bound) {
-  return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kVelocityZone, false);
+int32_t VelocityFadeLow(SynGloIns_c& settings, int32_t instruments, int32_t self, int32_t bound) {
+  return FadeEdge(settings, instruments, self, bound, kVelocityZone, false);
 }
 
-int32_t Synth::GetVelocityFadeHigh(int32_t instrument, int32_t bound) {
-  return FadeEdge(synGloIns_, config_.instruments, instrument, bound, kVelocityZone, true);
+int32_t VelocityFadeHigh(SynGloIns_c& settings, int32_t instruments, int32_t self, int32_t bound) {
+  return FadeEdge(settings, instruments, self, bound, kVelocityZone, true);
 }
 
-float Synth::GetLayerGain(int32_t instrument, const NoteC_c& note) {
-  if (config_.instruments <= 0) return 0.0f;
-  const int32_t i = ClampInstrument(instrument);
-  return ComputeZoneFade(i, note, synGloIns_.GetInt(i, SynGloIns_c::kNoteLo),
-                         synGloIns_.GetInt(i, SynGloIns_c::kNoteHi), synGloIns_.GetInt(i, SynGloIns_c::kVeloLo),
-                         synGloIns_.GetInt(i, SynGloIns_c::kVeloHi));
+float LayerGain(SynGloIns_c& settings, int32_t instruments, int32_t instrument, const NoteC_c& note) {
+  if (instruments <= 0) return 0.0f;
+  const int32_t i = std::clamp(instrument, 0, instruments - 1);
+  return ZoneFade(settings, instruments, i, note, settings.GetInt(i, SynGloIns_c::kNoteLo),
+                  settings.GetInt(i, SynGloIns_c::kNoteHi), settings.GetInt(i, SynGloIns_c::kVeloLo),
+                  settings.GetInt(i, SynGloIns_c::kVeloHi));
 }
 
-float Synth::ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh,
-                             int32_t velocityLow, int32_t velocityHigh) {
+float ZoneFade(SynGloIns_c& settings, int32_t instruments, int32_t self, const NoteC_c& note, int32_t keyLow,
+               int32_t keyHigh, int32_t velocityLow, int32_t velocityHigh) {
   const int32_t key = note.key;
   const int32_t velocity = note.velocity;
   if (key < keyLow || key > keyHigh || velocity < velocityLow || velocity > velocityHigh) return 0.0f;
-  const int32_t a = GetKeyFadeLow(instrument, keyLow);
-  const int32_t b = GetKeyFadeHigh(instrument, keyHigh);
-  const int32_t c = GetVelocityFadeLow(instrument, velocityLow);
-  const int32_t d = GetVelocityFadeHigh(instrument, velocityHigh);
+  const int32_t a = KeyFadeLow(settings, instruments, self, keyLow);
+  const int32_t b = KeyFadeHigh(settings, instruments, self, keyHigh);
+  const int32_t c = VelocityFadeLow(settings, instruments, self, velocityLow);
+  const int32_t d = VelocityFadeHigh(settings, instruments, self, velocityHigh);
   // Every denominator is at least 2 inside its branch: the edge lies inside the zone.
   float gain = 1.0f;
   if (key <= a) gain = static_cast<float>(key - keyLow + 1) / static_cast<float>(a - keyLow + 2);
@@ -80,3 +84,5 @@ float Synth::ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t ke
   if (d <= velocity) gain *= static_cast<float>(velocityHigh - velocity + 1) / static_cast<float>(velocityHigh - d + 2);
   return gain;
 }
+
+}  // namespace ZoneFades

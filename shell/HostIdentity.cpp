@@ -1,9 +1,11 @@
 // Host detection and the vendor version. Hosts are recognised by the start
 // of their product text; rows are tested in a fixed order and a later match
 // overrides an earlier one (so "Chainer" wins over a "Muse Research" vendor).
+#include "shell/HostIdentity.h"
+
 #include <cstring>
 
-#include "shell/Synth.h"
+#include "platform/vst/AudioEffectX.h"
 
 namespace {
 
@@ -14,26 +16,26 @@ struct HostRow {
 };
 
 constexpr HostRow kHostRows[] = {
-    {"Cubase", Synth::kHostCubase, false},
-    {"Cubasis", Synth::kHostCubase, false},
-    {"Nuendo", Synth::kHostCubase, false},
-    {"ProTools", Synth::kHostProTools, false},
-    {"Live", Synth::kHostLive, false},
-    {"Fruity", Synth::kHostFruity, false},
-    {"Orion", Synth::kHostOrion, false},
-    {"Logic", Synth::kHostLogic, false},
-    {"Making Waves", Synth::kHostMakingWaves, false},
-    {"MultitrackStudio", Synth::kHostMultitrack, false},
-    {"SingerSongWriter", Synth::kHostSingerSongWriter, false},
-    {"Cakewalk", Synth::kHostCakewalk, false},
-    {"Samplitude", Synth::kHostSamplitude, false},
-    {"Tracktion", Synth::kHostTracktion, false},
-    {"GarageBand", Synth::kHostGarageBand, false},
-    {"Receptor", Synth::kHostReceptor, false},
-    {"Muse Research", Synth::kHostReceptor, true},
-    {"Chainer", Synth::kHostChainer, false},
-    {"FX Teleport Server", Synth::kHostFxTeleport, false},
-    {"Kore", Synth::kHostKore, false},
+    {"Cubase", kHostCubase, false},
+    {"Cubasis", kHostCubase, false},
+    {"Nuendo", kHostCubase, false},
+    {"ProTools", kHostProTools, false},
+    {"Live", kHostLive, false},
+    {"Fruity", kHostFruity, false},
+    {"Orion", kHostOrion, false},
+    {"Logic", kHostLogic, false},
+    {"Making Waves", kHostMakingWaves, false},
+    {"MultitrackStudio", kHostMultitrack, false},
+    {"SingerSongWriter", kHostSingerSongWriter, false},
+    {"Cakewalk", kHostCakewalk, false},
+    {"Samplitude", kHostSamplitude, false},
+    {"Tracktion", kHostTracktion, false},
+    {"GarageBand", kHostGarageBand, false},
+    {"Receptor", kHostReceptor, false},
+    {"Muse Research", kHostReceptor, true},
+    {"Chainer", kHostChainer, false},
+    {"FX Teleport Server", kHostFxTeleport, false},
+    {"Kore", kHostKore, false},
 };
 
 // This host reports its version only through its name.
@@ -49,7 +51,7 @@ constexpr int32_t kVersionScale = 1000;
 
 }  // namespace
 
-int32_t Synth::ClassifyHost(const char* product, const char* vendor, int32_t* vendorVersion) {
+int32_t HostIdentity::Classify(const char* product, const char* vendor, int32_t* vendorVersion) {
   const char* productText = product != nullptr ? product : "";
   const char* vendorText = vendor != nullptr ? vendor : "";
   int32_t id = kHostUnknown;
@@ -63,7 +65,7 @@ int32_t Synth::ClassifyHost(const char* product, const char* vendor, int32_t* ve
   return id;
 }
 
-int32_t Synth::VersionFromText(const char* text) {
+int32_t HostIdentity::VersionFromText(const char* text) {
   if (text == nullptr) return 0;
   int32_t value = 0;
   for (const char* c = text; *c != 0 && value < kVersionScale; ++c) {
@@ -75,9 +77,9 @@ int32_t Synth::VersionFromText(const char* text) {
   return value;
 }
 
-void Synth::DetectHost() {
-  getHostProductString(hostProduct_);
-  getHostVendorString(hostVendor_);
-  hostVendorVersion_ = getHostVendorVersion();
-  hostId_ = ClassifyHost(hostProduct_, hostVendor_, &hostVendorVersion_);
+void HostIdentity::Detect(AudioEffectX& effect) {
+  effect.getHostProductString(product_);
+  effect.getHostVendorString(vendor_);
+  vendorVersion_ = effect.getHostVendorVersion();
+  id_ = Classify(product_, vendor_, &vendorVersion_);
 }
