@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 #include "editor/SynthEngineLink.h"
 #include "product/DravoBuild.h"
 #include "product/DravoGraphTables.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/DravoArt.h"
+#include "product/editor/DravoArt.h"
 #include "editor/EditorBitmapCache.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/ScriptedPlatform.h"

@@ -13,7 +13,7 @@
 #include "controls/CMIKnob.h"
 #include "controls/COnOffBar.h"
 #include "controls/CPlusMinusDisplay.h"
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 #include "editor/Edit.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CDrawContext.h"

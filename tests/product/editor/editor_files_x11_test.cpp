@@ -34,7 +34,7 @@
 #include "platform/gui/FileChooserModel.h"
 #include "platform/os/FileDialogBackend.h"
 #include "platform/os/OsLib.h"
-#include "tests/editor/product/editor_session_support.h"
+#include "tests/product/editor/editor_session_support.h"
 #include "tests/tools/tools_support.h"
 #include "tests/waves/waveram_test_support.h"
 #include "tools/vsthost/EventBlock.h"

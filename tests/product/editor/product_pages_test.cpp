@@ -22,7 +22,7 @@
 #include "editor/CModulFrameZu.h"
 #include "editor/Edit.h"
 #include "platform/gui/CFrame.h"
-#include "tests/editor/product/product_editor_support.h"
+#include "tests/product/editor/product_editor_support.h"
 
 namespace product_pages_test {
 

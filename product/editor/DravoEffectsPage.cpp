@@ -5,7 +5,7 @@
 
 #include "controls/CDrawbarZu.h"
 #include "editor/CModulFrameZu.h"
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 #include "editor/Edit.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "editor/CModulFrameZu.h"
 #include "platform/gui/CParamDisplay.h"
 #include "platform/gui/CFrame.h"
-#include "tests/editor/product/page_reading_support.h"
-#include "tests/editor/product/product_editor_support.h"
+#include "tests/product/editor/page_reading_support.h"
+#include "tests/product/editor/product_editor_support.h"
 
 namespace editor_pages_test {
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "editor/DravoArt.h"
+#include "product/editor/DravoArt.h"
 #include "editor/SynthEditor.h"
 
 class CBitmap;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "editor/CModulFrameZu.h"
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 #include "platform/gui/CFrame.h"
-#include "tests/editor/product/editor_session_support.h"
-#include "tests/editor/product/page_reading_support.h"
-#include "tests/editor/product/product_editor_support.h"
+#include "tests/product/editor/editor_session_support.h"
+#include "tests/product/editor/page_reading_support.h"
+#include "tests/product/editor/product_editor_support.h"
 
 namespace {
 

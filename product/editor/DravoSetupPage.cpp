@@ -1,7 +1,7 @@
 // The product editor's setup page: the version, the start-up preset, tuning,
 // pitch-bend ranges, velocity curve and the save-folder switch. Positions
 // match the page picture's two wells and their captions.
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 
 namespace {
 

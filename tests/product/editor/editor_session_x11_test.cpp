@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/gui/CBitmap.h"
-#include "tests/editor/product/editor_session_support.h"
+#include "tests/product/editor/editor_session_support.h"
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/XvfbHost.h"
 #include "tests/platform/gui/gui_test_support.h"

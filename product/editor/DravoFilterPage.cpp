@@ -7,7 +7,7 @@
 // panel while the enhanced envelope is chosen, and the filter's pan and
 // level.
 #include "editor/CModulFrameZu.h"
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/ScriptedPlatform.h"
-#include "tests/editor/product/product_editor_support.h"
+#include "tests/product/editor/product_editor_support.h"
 
 namespace product_editor_test {
 

@@ -7,7 +7,7 @@
 
 #include "controls/CStepSeqZu.h"
 #include "editor/CModulFrameZu.h"
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "controls/CXYZu.h"
 #include "editor/CModulFrameZu.h"
 #include "editor/Edit.h"
-#include "tests/editor/product/product_editor_support.h"
+#include "tests/product/editor/product_editor_support.h"
 
 using producteditortest::ControlOf;
 using producteditortest::ExpectPlaced;

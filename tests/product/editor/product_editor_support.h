@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controls/EditorEngine.h"
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 #include "editor/Edit.h"
 #include "editor/EditorLinkRelay.h"
 #include "platform/gui/ScriptedPlatform.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "editor/CModulFrameZu.h"
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 #include "editor/Edit.h"
 #include "platform/gui/CBitmap.h"
 

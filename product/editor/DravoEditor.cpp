@@ -1,4 +1,4 @@
-#include "editor/DravoEditor.h"
+#include "product/editor/DravoEditor.h"
 
 #include <algorithm>
 
