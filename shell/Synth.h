@@ -20,6 +20,7 @@
 // - HostTransport: the host's last time information, tempo and transport;
 // - PresetBrowser: each instrument's bank and program lists, the preset root;
 // - SoloMute: solo kept as mutes (saved mutes, soloed counts);
+// - ChokeRule: which instruments a new note silences (functions);
 // - ZoneFades: the key and velocity zone cross-fades (functions);
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
 //   never includes the voices' own folder.
@@ -148,16 +149,6 @@ class Synth : public AudioEffectX,
   static constexpr int kBlockLane = 0;
   // Host texts (parameter names, labels, displays) hold at most this many characters.
   static constexpr int32_t kParameterTextChars = 23;
-  // "Choke" setting values.
-  enum ChokeMode : int32_t {
-    kChokeOff = 0,
-    kChokeMe = 1,
-    kChokePrevious = 2,
-    kChokeNext = 3,
-    kChokeGroupFirst = 4,
-    kChokeGroupLastActive = 8,
-    kChokeGroupLast = 12,
-  };
 
   Synth(audioMasterCallback audioMaster, const SynthConfig& config);
   ~Synth() override;
@@ -553,7 +544,7 @@ class Synth : public AudioEffectX,
     return ZoneFades::VelocityFadeHigh(synGloIns_, config_.instruments, i, bound);
   }
 
-  // --- Mute, solo, choke --------------------------------------------------------
+  // --- Mute, solo (SoloMute), choke (ChokeRule): kept as hooks ------------------
   int32_t GetSolo(int32_t instrument, bool alternate);
   int32_t GetMute(int32_t instrument, bool alternate);
   void SetSolo(int32_t instrument, bool alternate, int32_t value);
@@ -727,8 +718,6 @@ class Synth : public AudioEffectX,
   // "NotesOn" of the instrument = its sounding voices; then the indicator.
   void UpdateNotesOn(int32_t instrument);
   void ShowNote(const NoteC_c& note);
-  // Choke rules that run after the new note started.
-  void ChokeAfterNote(int32_t instrument, int32_t mode);
   // Whether the calling thread does this Synth's audio work: it runs the
   // block, or it is inside a host call that arrived on the audio thread.
   bool OnAudioSide() const;

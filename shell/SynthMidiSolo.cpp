@@ -1,6 +1,8 @@
 // Mute, solo and choke of the instruments (the solo rule is SoloMute's).
 // Solo and mute changes come from whatever thread changed the setting and
-// touch only settings; choking runs on the audio thread inside the block.
+// touch only settings; choking runs on the audio thread inside the block
+// (which instruments a note silences is ChokeRule's).
+#include "shell/ChokeRule.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/Synth.h"
 
@@ -67,28 +69,13 @@ void Synth::TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& 
   if (config_.instruments <= 0) return;
   const int32_t n = ClampInstrument(instrument);
   const int32_t mode = synGloIns_.GetInt(n, SynGloIns_c::kChoke);
-  if (mode == kChokeMe) {
+  if (ChokeRule::ChokesSelfFirst(mode)) {
     ChokeInstrument(n);
     NoteOn(n, note, played);
     return;
   }
   NoteOn(n, note, played);
-  ChokeAfterNote(n, mode);
-}
-
-void Synth::ChokeAfterNote(int32_t n, int32_t mode) {
-  const int32_t count = config_.instruments;
-  // "prv" and "nxt" name a neighbour; with a single instrument that neighbour
-  // is the instrument that just started the note, which must keep it.
-  if (mode == kChokePrevious) {
-    const int32_t target = (n + count - 1) % count;
-    if (target != n) ChokeInstrument(target);
-  } else if (mode == kChokeNext) {
-    const int32_t target = (n + 1) % count;
-    if (target != n) ChokeInstrument(target);
-  } else if (mode >= kChokeGroupFirst && mode <= kChokeGroupLastActive) {
-    for (int32_t j = 0; j < count; ++j) {
-      if (j != n && synGloIns_.GetInt(j, SynGloIns_c::kChoke) == mode) ChokeInstrument(j);
-    }
-  }
+  ChokeRule::AfterNote(
+      n, mode, config_.instruments, [this](int32_t j) { return synGloIns_.GetInt(j, SynGloIns_c::kChoke); },
+      [this](int32_t j) { ChokeInstrument(j); });
 }
