@@ -26,7 +26,10 @@ constexpr double kTargetDb = -4.5;
 constexpr double kToleranceDb = 0.6;
 // Below this the sound is taken for silent (a setting went wrong).
 constexpr double kSilentDb = -50.0;
-constexpr int kLevelRounds = 4;
+// A sound in random order (the random arpeggio) peaks a little differently
+// on every render, so one round can land just outside the window: rounds
+// are cheap, and a sound that is truly off still fails them all.
+constexpr int kLevelRounds = 8;
 constexpr int kTakes = 3;
 
 // "Main Volume": the last level on the way out, -30..0 dB in 0.2 dB steps.
