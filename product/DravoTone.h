@@ -235,6 +235,9 @@ class DravoTone_c : public Tone_c {
   DravoGlo_c* globals_ = nullptr;
   // Generator input mode of layer pair 1-2 and 3-4.
   int32_t routingMode_[2] = {};
+  // The generators last told the modes, and the mode they were told.
+  const Generator_c* modeTold_[kLayers] = {};
+  int32_t modeToldValue_[2] = {};
   float baseCutoff_[kPaths] = {};
   bool envelopeInverted_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};

@@ -81,8 +81,19 @@ void DravoTone_c::SetRoutingModes(const Parameter_c* p) {
       default:
         break;  // keeps the previous mode
     }
-    activeGenerator_[2 * pair]->SetMonoOutput(routingMode_[pair]);
-    activeGenerator_[2 * pair + 1]->SetInputMode(routingMode_[pair]);
+    // Only these calls set a generator's modes: told once, a generator
+    // keeps them until the mode or the layer's generator changes.
+    Generator_c* const first = activeGenerator_[2 * pair];
+    Generator_c* const second = activeGenerator_[2 * pair + 1];
+    if (first == modeTold_[2 * pair] && second == modeTold_[2 * pair + 1] &&
+        routingMode_[pair] == modeToldValue_[pair]) {
+      continue;
+    }
+    first->SetMonoOutput(routingMode_[pair]);
+    second->SetInputMode(routingMode_[pair]);
+    modeTold_[2 * pair] = first;
+    modeTold_[2 * pair + 1] = second;
+    modeToldValue_[pair] = routingMode_[pair];
   }
 }
 
@@ -92,7 +103,8 @@ void DravoTone_c::FindBlockParameters() {
   const int32_t set = GetInstrumentIndex();
   for (int32_t n = 0; n < kLayers; ++n) {
     Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n]};
-    for (int32_t type = 0; type < 3; ++type) spreadSwitch_[n][type] = kinds[type]->GetParameter(set, kSpreadParameter[type]);
+    for (int32_t type = 0; type < 3; ++type)
+      spreadSwitch_[n][type] = kinds[type]->GetParameter(set, kSpreadParameter[type]);
     balancePan_[n] = balance_[n].GetParameter(set, Pan_c::kPan);
   }
 }
