@@ -198,6 +198,7 @@ class DravoTone_c : public Tone_c {
 
   // A piece.
   void SetRoutingModes(const Parameter_c* p);
+  void FindBlockParameters();
   void SetBlockValues(const Parameter_c* p);
   void RunControlSteps(int32_t steps, float bend);
   void EndModulatorRun(int32_t m);
@@ -234,6 +235,9 @@ class DravoTone_c : public Tone_c {
   DravoGlo_c* globals_ = nullptr;
   // Generator input mode of layer pair 1-2 and 3-4.
   int32_t routingMode_[2] = {};
+  // The generators last told the modes, and the mode they were told.
+  const Generator_c* modeTold_[kLayers] = {};
+  int32_t modeToldValue_[2] = {};
   float baseCutoff_[kPaths] = {};
   bool envelopeInverted_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
@@ -246,6 +250,12 @@ class DravoTone_c : public Tone_c {
   const float* volume_ = &zero_;
   const float* pan_ = &zero_;
   float zero_ = 0.0f;
+  // Looked up at note start, read every piece: the spread switch of each
+  // layer's generator kinds (oscillator, time sampler, wavetable) and each
+  // balance pan. The sets are fixed once built, as noteGlobals_ is; null
+  // where the module has no such parameter.
+  const Parameter_c* spreadSwitch_[kLayers][3] = {};
+  const Parameter_c* balancePan_[kLayers] = {};
   // "Glo Tune" as last read and its pitch offset.
   int32_t tuneValue_ = -1;
   float tuneOffset_ = 0.0f;

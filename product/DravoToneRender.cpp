@@ -81,8 +81,31 @@ void DravoTone_c::SetRoutingModes(const Parameter_c* p) {
       default:
         break;  // keeps the previous mode
     }
-    activeGenerator_[2 * pair]->SetMonoOutput(routingMode_[pair]);
-    activeGenerator_[2 * pair + 1]->SetInputMode(routingMode_[pair]);
+    // Only these calls set a generator's modes: told once, a generator
+    // keeps them until the mode or the layer's generator changes.
+    Generator_c* const first = activeGenerator_[2 * pair];
+    Generator_c* const second = activeGenerator_[2 * pair + 1];
+    if (first == modeTold_[2 * pair] && second == modeTold_[2 * pair + 1] &&
+        routingMode_[pair] == modeToldValue_[pair]) {
+      continue;
+    }
+    first->SetMonoOutput(routingMode_[pair]);
+    second->SetInputMode(routingMode_[pair]);
+    modeTold_[2 * pair] = first;
+    modeTold_[2 * pair + 1] = second;
+    modeToldValue_[pair] = routingMode_[pair];
+  }
+}
+
+void DravoTone_c::FindBlockParameters() {
+  // Every piece reads these; looked up here once per note rather than
+  // through each module's parameter map per piece.
+  const int32_t set = GetInstrumentIndex();
+  for (int32_t n = 0; n < kLayers; ++n) {
+    Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n]};
+    for (int32_t type = 0; type < 3; ++type)
+      spreadSwitch_[n][type] = kinds[type]->GetParameter(set, kSpreadParameter[type]);
+    balancePan_[n] = balance_[n].GetParameter(set, Pan_c::kPan);
   }
 }
 
@@ -91,7 +114,6 @@ void DravoTone_c::SetBlockValues(const Parameter_c* p) {
   const float* s = spread_;
   for (int32_t route = 0; route < kPlayedRoutes; ++route) routeAmounts_[route] = p[glo::kModAmount + route].GetReal();
 
-  const int32_t set = GetInstrumentIndex();
   for (int32_t n = 0; n < kLayers; ++n) {
     float amplitude = p[glo::kLayerVolume[n]].GetGain() * s[kSpreadLayerGain + n];
     const int32_t type = p[glo::kLayerType[n]].GetInt();
@@ -99,15 +121,16 @@ void DravoTone_c::SetBlockValues(const Parameter_c* p) {
     const bool mixed = (n & 1) != 0 || routingMode_[n / 2] == Generator_c::kNoInput;
     if (type == glo::kOscillator && mixed) amplitude *= kDirectOscillatorScale;
     if (type >= glo::kOscillator && type <= glo::kWavetable) {
-      Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n]};
-      const bool copies = kinds[type]->GetInt(set, kSpreadParameter[type]) > 0;
+      const Parameter_c* const spreadSwitch = spreadSwitch_[n][type];
+      const bool copies = spreadSwitch != nullptr && spreadSwitch->GetInt() > 0;
       const bool mixSwitch = (n & 1) != 0 || p[kRoutingParameter[n / 2]].GetInt() == glo::kRoutingMix;
       if (copies && mixSwitch) amplitude *= kSpreadCopiesScale;
     }
     r[kLayerAmplitude + n] = amplitude;
     r[kLayerPitch + n] = s[kSpreadPitch + n];
     r[kLayerAux + n] = s[kSpreadAux + n];
-    r[kLayerBalance + n] = static_cast<float>(balance_[n].GetInt(set, Pan_c::kPan)) * 0.01f + s[kSpreadBalance + n];
+    const int32_t pan = balancePan_[n] != nullptr ? balancePan_[n]->GetInt() : 0;
+    r[kLayerBalance + n] = static_cast<float>(pan) * 0.01f + s[kSpreadBalance + n];
   }
 
   const float pan = *pan_;

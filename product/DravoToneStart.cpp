@@ -70,6 +70,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
                  kAmountDestinations);
   ChooseModules(p);
+  FindBlockParameters();
   DrawAnalogSpread(p[glo::kExactness].GetReal());
   for (int32_t path = 0; path < kPaths; ++path) {
     baseCutoff_[path] = activeFilter_[path]->GetControlValue(0);

@@ -491,19 +491,21 @@ void FilterMoogSI_c::ClearFilter() {
 }
 
 void FilterMoogSI_c::SettleState() {
+  // Runs after every block of every voice: no early exit, so the checks of
+  // all 28 values go in a straight line.
   bool finite = true;
   for (Channel* c : {&left_, &right_}) {
     for (float& v : c->s) {
-      finite = finite && std::isfinite(v);
+      finite &= std::isfinite(v);
       v = dsp::FlushDenormal(v);
     }
     for (double& v : c->y) {
-      finite = finite && std::isfinite(v);
+      finite &= std::isfinite(v);
       v = dsp::FlushDenormal(v);
     }
+    finite &= std::isfinite(c->e) & std::isfinite(c->dc);
     c->e = dsp::FlushDenormal(c->e);
     c->dc = dsp::FlushDenormal(c->dc);
-    finite = finite && std::isfinite(c->e) && std::isfinite(c->dc);
   }
   if (finite) return;
   // A non-finite value in the high-pass states has been written into the

@@ -276,6 +276,21 @@ TEST_F(VoiceRenderTest, RoutingSwitchGivesTheLayerPairItsModes) {
   }
 }
 
+// The voice tells its generators the modes only when they change: a switch
+// moved while the note sounds still reaches them at the next piece, and
+// back again.
+TEST_F(VoiceRenderTest, RoutingSwitchMovedDuringTheNoteReachesTheGenerators) {
+  Start();
+  Voice().Render(64);
+  const int32_t modes[][2] = {{glo::kRoutingAm, 2}, {glo::kRoutingFm, 1}, {glo::kRoutingMix, 0}, {glo::kRoutingAm, 2}};
+  for (const auto& m : modes) {
+    Set(glo::kGen2Routing, m[0]);
+    Voice().Render(64);
+    EXPECT_EQ(Voice().GetActiveGenerator(2)->GetMonoOutput(), m[1]) << m[0];
+    EXPECT_EQ(Voice().GetActiveGenerator(3)->GetInputMode(), m[1]) << m[0];
+  }
+}
+
 TEST_F(VoiceRenderTest, AnAmplitudeModulatingOscillatorIsNotHalved) {
   Set(glo::kGen1OnOff, 0);
   Start();
