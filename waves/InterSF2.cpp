@@ -75,7 +75,7 @@ void InterSF2_c::BuildZone(int32_t j, const sf2::ImportZone& z, const sf2::File&
   part.SetInt(set_, param(WaveRAM2_c::kVeloLo), z.velocityLow);
   part.SetInt(set_, param(WaveRAM2_c::kVeloHi), z.velocityHigh);
   // "Volume" counts fifths of a decibel (100 log10 gain); no gain is its -oo end.
-  const double gain = z.gain;
+  const double gain = static_cast<double>(z.gain);
   const int32_t volume = gain > 0.0 ? static_cast<int32_t>(std::lround(100.0 * std::log10(gain))) : -100000;
   part.SetInt(set_, param(WaveRAM2_c::kVolume), volume);
   // "Panorama" counts hundredths of -1..1.

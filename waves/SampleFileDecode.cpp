@@ -108,7 +108,7 @@ inline float DecodeValue(const uint8_t* p, const Encoding& e) {
       const auto bits = static_cast<uint32_t>(v);
       float f;
       std::memcpy(&f, &bits, 4);
-      return Finite(f);
+      return Finite(static_cast<double>(f));
     }
     double d;
     std::memcpy(&d, &v, 8);

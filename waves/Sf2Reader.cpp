@@ -246,10 +246,10 @@ int32_t SaturateToInt(double v) {
 
 ImportedEnvelope EnvelopeOf(const ImportZone& z) {
   ImportedEnvelope e;
-  e.attackMs = SaturateToInt(z.attackMs);
-  e.decayMs = SaturateToInt(z.decayMs);
+  e.attackMs = SaturateToInt(static_cast<double>(z.attackMs));
+  e.decayMs = SaturateToInt(static_cast<double>(z.decayMs));
   e.sustain = SaturateToInt(static_cast<double>(z.sustain) * 1000.0);
-  e.releaseMs = SaturateToInt(z.releaseMs);
+  e.releaseMs = SaturateToInt(static_cast<double>(z.releaseMs));
   return e;
 }
 

@@ -26,8 +26,8 @@ float WaveBase_c::RemoveOffsetBySum(float* buffer, int32_t frames, double sum) {
   const float offset = static_cast<float>(sum / static_cast<double>(frames - ramp));
   const float gain = 1.0f / (1.0f + std::fabs(offset));
   const double step = ramp > 1 ? 1.0 / static_cast<double>(ramp - 1) : 0.0;
-  const double d = offset;
-  const double g = gain;
+  const double d = static_cast<double>(offset);
+  const double g = static_cast<double>(gain);
   float last = 0.0f;
   for (int32_t i = 0; i < ramp; ++i) {
     last = static_cast<float>((static_cast<double>(buffer[i]) - i * step * d) * g);

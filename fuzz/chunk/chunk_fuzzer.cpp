@@ -23,7 +23,7 @@ class QuietSink : public platform::MessageSink {
   bool AskYesNo(const char*, const char*) override { return false; }
 };
 
-VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+VstIntPtr FuzzHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -67,7 +67,7 @@ SynthConfig FuzzConfig() {
 
 class Product : public Synth {
  public:
-  Product() : Synth(&Host, FuzzConfig()) {
+  Product() : Synth(&FuzzHost, FuzzConfig()) {
     for (auto& i : instruments_) i = new Instrument_c(2);
   }
   ~Product() override {
