@@ -176,6 +176,9 @@ void Synth::resume() {
     if (editorLink_ != nullptr) editorLink_->ApplyTextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
     ReloadControllerTable();
     GateScope gate(*this);
+    // Resuming clears effect state, whose lines the idle side frees under
+    // the parameter locks.
+    const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
     resumeRunning_.store(true);
     ResetAllNotes();
     for (int32_t v = 0; v < config_.voices; ++v) {
@@ -227,6 +230,9 @@ void Synth::setSampleRate(float rate) {
   if (!opened_.load()) return;
   HostCallScope call(*this);
   GateScope gate(*this);
+  // The idle side activates and frees effect lines under the parameter locks;
+  // a new rate replaces and clears the lines of the effects in use.
+  const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
   AudioEffectX::setSampleRate(rate);
   rate_.store(rate);
   rateRecip_.store(SafeDivide(1.0f, rate));
