@@ -7,8 +7,15 @@
 // last one made. A step (a data increment or decrement) waits on its own,
 // since steps add up. A full list drops the newest change.
 //
-// Audio side only; no lock, no allocation.
+// A load (a bank, a program, a preset file) sets every value it holds, so a
+// change made before it began must not land after it: VoidWaiting, the one
+// call made from other threads, marks every change waiting at that moment
+// void, and retry drops it. A change made while the load holds the locks
+// comes later than the load's start and still lands when the load is done.
+//
+// Audio side only but VoidWaiting; no lock, no allocation.
 
+#include <atomic>
 #include <cstdint>
 
 class DeferredChanges {
@@ -24,6 +31,7 @@ class DeferredChanges {
     int32_t direction = 0;   // 0: a value; +1 / -1: a step
     int32_t slot = -1;       // a step's assignment slot
     int32_t hostIndex = -1;  // a host's change: made again as the host made it
+    uint32_t era = 0;        // the count of loads begun when the change was made
   };
 
   // A value change waits (hostIndex -1: a controller's).
@@ -32,6 +40,8 @@ class DeferredChanges {
   // value and this maker instead.
   bool Join(int32_t mapIndex, int32_t set, float value, int32_t hostIndex);
   void AddStep(int32_t slot, int32_t mapIndex, int32_t set, int32_t direction, float acceleration);
+  // Any thread: a load begins.
+  void VoidWaiting() { era_.fetch_add(1, std::memory_order_acq_rel); }
   // Hands every change waiting when the call starts to retry, in the order
   // they were made; each stops waiting as it is handed over (retry adds it
   // again when its lock is still busy). Changes made meanwhile wait for the
@@ -39,18 +49,21 @@ class DeferredChanges {
   template <typename Retry>
   void RetryAll(Retry&& retry) {
     const int32_t waiting = count_;
+    const uint32_t era = Era();
     for (int32_t i = 0; i < waiting; ++i) {
       const Change change = changes_[i];
       changes_[i].mapIndex = kHandedOver;
-      retry(change);
+      if (change.era == era) retry(change);
     }
     Compact();
   }
 
  private:
   static constexpr int32_t kHandedOver = -2;
+  uint32_t Era() const { return era_.load(std::memory_order_acquire); }
   void Compact();
 
   Change changes_[kCapacity];
   int32_t count_ = 0;
+  std::atomic<uint32_t> era_{0};
 };

@@ -633,6 +633,8 @@ class Synth : public AudioEffectX,
   Lock_c& GetSynthLock() { return synthLock_; }
   // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
   Lock_c& GetLifeCycleLock() { return gate_.Serial(); }
+  // A load begins: audio-side changes still waiting for a busy lock are older than it and void.
+  void VoidWaitingChanges() { deferred_.VoidWaiting(); }
   SysGlo_c& GetSysGlo() { return sysGlo_; }
   SynGlo_c& GetSynGlo() { return synGlo_; }
   SynGloIns_c& GetSynGloIns() override { return synGloIns_; }

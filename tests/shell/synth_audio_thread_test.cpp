@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "shell/ParameterLocks.h"
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
 #include "tests/shell/tonesynth_support.h"
@@ -99,6 +100,53 @@ TEST_F(AudioThreadCallTest, AChangeThatFindsTheLockBusyWaitsForTheNextBlockAndAL
   EXPECT_NEAR(synth->getParameter(kCutoff), 0.2f, 0.01f) << "the later change overtook the waiting one";
   Block(*synth, 32);
   EXPECT_NEAR(synth->getParameter(kCutoff), 0.9f, 0.01f);
+}
+
+// A load sets every value it holds: a change still waiting from before the
+// load began must not undo it afterwards, while one the load's own locks
+// turned away is newer than the load and lands when it is done.
+TEST_F(AudioThreadCallTest, ALoadVoidsTheChangesWaitingBeforeItButNotThoseMadeDuringIt) {
+  struct Case {
+    const char* when;
+    bool waitsBeforeTheLoad;
+    float expected;
+  };
+  const Case cases[] = {
+      {"made before the load began", true, 0.7f},
+      {"made while the load held the locks", false, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    auto synth = MakeMap();
+    Block(*synth, 32);  // this thread is the audio thread from here on
+    std::atomic<bool> loading{false};
+    std::atomic<bool> finish{false};
+    auto load = [&] {
+      const ParameterLocks locks(*synth, ParameterLocks::Hold::kLoad, kStorePerProgram, 0);
+      synth->setParameter(kCutoff, 0.7f);
+      loading.store(true);
+      while (!finish.load()) std::this_thread::yield();
+    };
+    if (c.waitsBeforeTheLoad) {
+      {
+        LockHolder holder(synth->InstrumentAt(0).GetRenderLockB());
+        synth->setParameter(kCutoff, 0.2f);
+      }
+      finish.store(true);
+      std::thread loader(load);
+      loader.join();
+    } else {
+      std::thread loader(load);
+      while (!loading.load()) std::this_thread::yield();
+      synth->setParameter(kCutoff, 0.2f);
+      EXPECT_NEAR(synth->getParameter(kCutoff), 0.7f, 0.01f) << "landed inside the load";
+      finish.store(true);
+      loader.join();
+    }
+    EXPECT_NEAR(synth->getParameter(kCutoff), 0.7f, 0.01f);
+    Block(*synth, 32);
+    EXPECT_NEAR(synth->getParameter(kCutoff), c.expected, 0.01f);
+  }
 }
 
 // A text is stored in memory that its change replaces: on the audio thread
