@@ -22,7 +22,7 @@ struct IntegralData {
     if (p >= last) return x[last];
     const auto i = static_cast<int32_t>(p);
     const double t = p - i;
-    return static_cast<float>(x[i] * (1.0 - t) + x[i + 1] * t);
+    return static_cast<float>(static_cast<double>(x[i]) * (1.0 - t) + static_cast<double>(x[i + 1]) * t);
   }
 
   // Four-point Catmull-Rom: coefficients in single precision, powers of t in
@@ -46,6 +46,7 @@ struct IntegralData {
     const float a = 0.5f * (x1 - xm1);
     const float b = 2.0f * x1 + xm1 - 0.5f * (5.0f * x0 + x2);
     const float c = 0.5f * (3.0f * (x0 - x1) - xm1 + x2);
-    return static_cast<float>(x0 + t * (a + t * (b + t * c)));
+    return static_cast<float>(static_cast<double>(x0) +
+                              t * (static_cast<double>(a) + t * (static_cast<double>(b) + t * static_cast<double>(c))));
   }
 };

@@ -61,7 +61,7 @@ namespace {
 // The base increment raised by the pitch value, folded down by octaves
 // until it is below the Nyquist limit.
 inline double ModulatedIncrement(float pitch, double base) {
-  double g = dsp::OctaveCurve(Generator_c::ClampPitch(pitch)) * base;
+  double g = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(pitch))) * base;
   if (!(g <= 1e30)) g = kMaxIncrement;
   while (g > kMaxIncrement) g *= 0.5;
   return g;
@@ -92,7 +92,7 @@ inline float EnterSegment(R& r) {
     s.level = 1.0f;
     end = static_cast<float>(r.morph);
   }
-  s.slope = static_cast<float>((end - s.level) * s.increment);
+  s.slope = static_cast<float>(static_cast<double>(end - s.level) * s.increment);
   return end;
 }
 
@@ -111,11 +111,12 @@ inline void SegmentChange(R& r, float x) {
   }
   const double oldIncrement = s.increment;
   s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
-  const float divisor = static_cast<float>(kInput == Generator_c::kRateMod ? s.rate * oldIncrement : oldIncrement);
+  const float divisor =
+      static_cast<float>(kInput == Generator_c::kRateMod ? static_cast<double>(s.rate) * oldIncrement : oldIncrement);
   // Frames the last step went past the segment end; a rounding excess or a
   // frozen FM rate must not push the edge outside its table.
   const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f, 0.0f);
-  s.phase = t * s.increment;
+  s.phase = static_cast<double>(t) * s.increment;
   const float end = EnterSegment(r);
   s.edgePosition = r.edge ? static_cast<int32_t>(std::floor((1.0f - t) * kEdgeSpan)) + OscAnalog4_c::kEdgeStart : 0;
   // A segment shorter than its edge ends inside it, and the edge value
@@ -174,7 +175,7 @@ inline void Emit(R& r, Motion& m, float value) {
   if constexpr (kInput == Generator_c::kRateMod) {
     m.rate = FmRate(*m.input++);
     m.level += m.rate * m.slope;
-    m.phase += m.rate * m.increment;
+    m.phase += static_cast<double>(m.rate) * m.increment;
   } else {
     m.level += m.slope;
     m.phase += m.increment;
@@ -289,7 +290,7 @@ void OscAnalog4_c::CheckReady() {
 }
 
 void OscAnalog4_c::SetBaseIncrements() {
-  const double k = SafeDivideDouble(2.0, sampleRate_);
+  const double k = SafeDivideDouble(2.0, static_cast<double>(sampleRate_));
   for (int32_t c = 0; c < kCopies; ++c)
     baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
 }
@@ -297,8 +298,8 @@ void OscAnalog4_c::SetBaseIncrements() {
 void OscAnalog4_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
-  pulseSetting_ = p[kPulseWidth].GetReal();
-  morph_ = p[kWaveform].GetNormalised();
+  pulseSetting_ = static_cast<double>(p[kPulseWidth].GetReal());
+  morph_ = static_cast<double>(p[kWaveform].GetNormalised());
   morphRest_ = 1.0 - morph_;
   spread_ = p[kSpread].GetReal();
   SetBaseIncrements();
@@ -325,7 +326,7 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   Part_c::NoteOn(set, note, flag, legato);
   CheckReady();
   RecalculateNow();
-  noteFrequency_ = NoteFrequency(note_.key, kTrack, kOctave, kSemitone, kCent);
+  noteFrequency_ = static_cast<double>(NoteFrequency(note_.key, kTrack, kOctave, kSemitone, kCent));
   SetBaseIncrements();
   const bool freeRun = GetBool(currentSet_, kFreeRun);
   if (flag && legato) {

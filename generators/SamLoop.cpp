@@ -59,7 +59,7 @@ namespace {
 // A loop stream's value at the cursor; the cursor never leaves the stream.
 inline double LoopValue(const float* stream, int32_t cursor) {
   if (!stream) return 0.0;
-  return dsp::ClampSample(stream[std::min(cursor, Generator_c::kStreamValues - 1)]);
+  return static_cast<double>(dsp::ClampSample(stream[std::min(cursor, Generator_c::kStreamValues - 1)]));
 }
 
 template <class R>
@@ -86,8 +86,8 @@ inline void RecomputeLoop(R& r) {
 template <bool kPlainPart, class R>
 inline void LoopTick(R& r) {
   const float gain = r.zoneGain * dsp::ClampSample(*r.amp++);
-  r.modStep = dsp::OctaveCurve(Generator_c::ClampPitch(*r.pitch++)) * r.baseStep;
-  r.outScale = static_cast<float>(gain / r.modStep);
+  r.modStep = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(*r.pitch++))) * r.baseStep;
+  r.outScale = static_cast<float>(static_cast<double>(gain) / r.modStep);
   if (!(r.loopOn && r.loopStreams)) return;
   if ((*r.updateCounter)++ % SamLoop_c::kLoopUpdateTicks != 0) return;
   if constexpr (kPlainPart) {
@@ -138,7 +138,7 @@ inline bool PlainKernel(R& r) {
     Write<kLayout>(r, vL, vR);
     r.previous = r.position;
     if constexpr (kInput == Generator_c::kRateMod)
-      r.position += RateFactor(r.input) * r.modStep;
+      r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
     else
       r.position += r.modStep;
   } while (r.frames > 0 && r.position < r.last && !(r.loopOn && r.held && r.position > r.loop.c));
@@ -166,7 +166,7 @@ inline void CrossfadeKernel(R& r) {
     double moves = n;
     if constexpr (kInput == Generator_c::kRateMod) {
       moves = 0.0;
-      for (int32_t i = 0; i < n; ++i) moves += dsp::ClampSample(r.input[i]);
+      for (int32_t i = 0; i < n; ++i) moves += static_cast<double>(dsp::ClampSample(r.input[i]));
     }
     const double ahead = r.position + moves * r.modStep;
     const float w0 = SamLoop_c::CrossfadeWeight(r.position, r.loop.c, r.loop.b);
@@ -200,7 +200,7 @@ inline void CrossfadeKernel(R& r) {
     w += dw;
     r.previous = r.position;
     if constexpr (kInput == Generator_c::kRateMod)
-      r.position += RateFactor(r.input) * r.modStep;
+      r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
     else
       r.position += r.modStep;
     if (r.position > r.loop.b) {
@@ -291,7 +291,7 @@ void SamLoop_c::StartNote(int32_t set, Note_c note, bool flag) {
     zone->lock_.Leave();
     ZoneState& z = zones_[n];
     z = ZoneState{};
-    z.step = std::max(SafeDivide(SafeDivide(f * zoneRate, root), sampleRate_), kMinStep);
+    z.step = static_cast<double>(std::max(SafeDivide(SafeDivide(f * zoneRate, root), sampleRate_), kMinStep));
     z.start = std::max(playStart, 0.0);
     z.position = z.start;
     z.previous = z.position - z.step;
@@ -327,7 +327,8 @@ bool SamLoop_c::SetUpLoop(Run& r, const WaveSample_c& zone, const ZoneState& sta
   r.loopStart = zone.loopStart_;
   r.loopEnd = zone.loopEnd_;
   r.range = zone.loopModRange_;
-  r.minLength = std::min(SafeDivideDouble(sampleRate_, zone.rootFrequency_), static_cast<double>(zone.frameCount_ / 2));
+  r.minLength = std::min(SafeDivideDouble(static_cast<double>(sampleRate_), static_cast<double>(zone.rootFrequency_)),
+                         static_cast<double>(zone.frameCount_ / 2));
   r.loopOn = r.loopStart < r.loopEnd;
   if (!r.loopOn) return false;
   if (state.inCrossfade) {
@@ -385,7 +386,7 @@ bool SamLoop_c::RenderZones(int32_t frames, int32_t copy, int32_t mode) {
   frames = std::clamp(frames, 0, kMaxFrames);
   InBuffer2_c* bus = GetPatchLink(true);
   const bool held = noteActive_ || releaseLoop_;
-  const double smooth = currentParameters_[kSmooth].GetReal();
+  const double smooth = static_cast<double>(currentParameters_[kSmooth].GetReal());
   bool stillPlaying = false;
   for (int32_t i = 0; i < zoneCount_; ++i) {
     WaveSample_c& zone = *selection_.cells[i];

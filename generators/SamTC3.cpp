@@ -44,8 +44,8 @@ namespace {
 template <bool kTwoHeads, class R>
 inline void SamplerTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++) * r.sampleGain;
-  double s = dsp::OctaveCurve(Generator_c::ClampPitch(*r.pitch++)) * r.pitchStep;
-  const double time = (static_cast<double>(dsp::ClampSample(*r.timeMod++)) + 1.0) * r.timeStep;
+  double s = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(*r.pitch++))) * r.pitchStep;
+  const double time = (static_cast<double>(dsp::ClampSample(*r.timeMod++)) + 1.0) * static_cast<double>(r.timeStep);
   if constexpr (kTwoHeads) r.fadeIncrement = static_cast<float>((s - time) / r.period);
   if (s <= 0.0) s = kSamplerMinStep;
   r.step = s;
@@ -67,13 +67,13 @@ inline bool SingleHead(R& r, double lim) {
     ++tick;
     --left;
     const float y = r.data.Linear(a);
-    float v = static_cast<float>((y - yPrev) * r.gain / (a - aPrev));
+    float v = static_cast<float>(static_cast<double>((y - yPrev) * r.gain) / (a - aPrev));
     if constexpr (kInput == Generator_c::kAmpMod) v *= dsp::ClampSample(*input++);
     *out++ += v;
     yPrev = y;
     aPrev = a;
     if constexpr (kInput == Generator_c::kRateMod)
-      a += Generator_c::ClampRateFactor(*input++) * r.step;
+      a += static_cast<double>(Generator_c::ClampRateFactor(*input++)) * r.step;
     else
       a += r.step;
   }
@@ -108,7 +108,9 @@ inline bool TwoHeads(R& r) {
     --left;
     const float ya = r.data.Linear(a);
     const float yb = r.data.Linear(b);
-    float v = static_cast<float>(((yb - ybPrev) * (1.0 - l) / (b - bPrev) + (ya - yaPrev) * l / (a - aPrev)) * r.gain);
+    float v = static_cast<float>((static_cast<double>(yb - ybPrev) * (1.0 - l) / (b - bPrev) +
+                                  static_cast<double>(ya - yaPrev) * l / (a - aPrev)) *
+                                 static_cast<double>(r.gain));
     if constexpr (kInput == Generator_c::kAmpMod) v *= dsp::ClampSample(*input++);
     *out++ += v;
     yaPrev = ya;
@@ -116,10 +118,10 @@ inline bool TwoHeads(R& r) {
     aPrev = a;
     bPrev = b;
     double move = r.step;
-    if constexpr (kInput == Generator_c::kRateMod) move *= Generator_c::ClampRateFactor(*input++);
+    if constexpr (kInput == Generator_c::kRateMod) move *= static_cast<double>(Generator_c::ClampRateFactor(*input++));
     a += move;
     b += move;
-    l += r.fadeIncrement;
+    l += static_cast<double>(r.fadeIncrement);
   }
   r.c.a = a;
   r.c.aPrev = aPrev;
@@ -192,7 +194,7 @@ void SamTC3_c::StartNote(int32_t set, Note_c note, bool flag) {
   if (!sample->lock_.TryEnter()) return;
   const double playStart = sample->playStart_;
   const double playEnd = sample->playEnd_;
-  const double period = sample->rootPeriod_;
+  const double period = static_cast<double>(sample->rootPeriod_);
   const float rootFrequency = sample->rootFrequency_;
   const float sampleRate = static_cast<float>(sample->sampleRate_);
   sample->lock_.Leave();
@@ -201,11 +203,14 @@ void SamTC3_c::StartNote(int32_t set, Note_c note, bool flag) {
 
   const Parameter_c* p = currentParameters_;
   rateRatio_ = sampleRate / sampleRate_;
-  const double keyRatio = SafeDivideDouble(NoteToFrequency(static_cast<float>(note_.key)), rootFrequency);
-  const double offset = p[kCent].GetReal() / 1200.0 + p[kSemitone].GetReal() / 12.0 + p[kOctave].GetReal();
-  basePitchStep_ = rateRatio_ * (p[kPitchTrack].IsOn() ? keyRatio : 1.0) * std::exp2(offset);
+  const double keyRatio = SafeDivideDouble(static_cast<double>(NoteToFrequency(static_cast<float>(note_.key))),
+                                           static_cast<double>(rootFrequency));
+  const double offset = static_cast<double>(p[kCent].GetReal()) / 1200.0 +
+                        static_cast<double>(p[kSemitone].GetReal()) / 12.0 + static_cast<double>(p[kOctave].GetReal());
+  basePitchStep_ = static_cast<double>(rateRatio_) * (p[kPitchTrack].IsOn() ? keyRatio : 1.0) * std::exp2(offset);
   // The playing time follows the key whether the pitch does or not.
-  const auto timeFromKey = static_cast<float>(rateRatio_ * std::pow(keyRatio, p[kTimeTrk].GetReal()));
+  const auto timeFromKey = static_cast<float>(static_cast<double>(rateRatio_) *
+                                              std::pow(keyRatio, static_cast<double>(p[kTimeTrk].GetReal())));
   timeStep_ = SafeDivide(timeFromKey, p[kTime].GetReal());
 }
 
@@ -283,7 +288,7 @@ bool SamTC3_c::RenderCopy(int32_t frames, int32_t copy) {
   if (!sample.lock_.TryEnter()) return false;
   Run r;
   r.c = copies_[copy];
-  r.period = sample.rootPeriod_;
+  r.period = static_cast<double>(sample.rootPeriod_);
   if (sample.sampleRate_ <= 1 || !(r.period > 1.0)) {
     sample.lock_.Leave();
     return false;
@@ -305,7 +310,7 @@ bool SamTC3_c::RenderCopy(int32_t frames, int32_t copy) {
   r.data.x = sample.data1_;
   r.data.last = sample.frameCount_ - 1;
   // Each copy plays at its own spread factor.
-  r.pitchStep = basePitchStep_ * pitchFactor_;
+  r.pitchStep = basePitchStep_ * static_cast<double>(pitchFactor_);
   r.timeStep = timeStep_;
   r.sampleGain = sample.gain_;
   r.amp = ampStream_;

@@ -65,12 +65,16 @@ void SamWT_c::StartNote(int32_t set, Note_c note, bool flag) {
     ride_[c] = 0.0;
   }
   const Parameter_c* p = currentParameters_;
-  const double f = p[kPitchTrack].IsOn() ? NoteToFrequency(static_cast<float>(note_.key)) : kUntrackedHz;
-  const double h = f * std::exp2(p[kSemitone].GetReal() / 12.0 + p[kCent].GetReal() / 1200.0 + p[kOctave].GetReal());
-  baseIncrement_ = SafeDivideDouble(h * kCycle, sampleRate_);
+  const double f =
+      p[kPitchTrack].IsOn() ? static_cast<double>(NoteToFrequency(static_cast<float>(note_.key))) : kUntrackedHz;
+  const double h =
+      f * std::exp2(static_cast<double>(p[kSemitone].GetReal()) / 12.0 +
+                    static_cast<double>(p[kCent].GetReal()) / 1200.0 + static_cast<double>(p[kOctave].GetReal()));
+  baseIncrement_ = SafeDivideDouble(h * kCycle, static_cast<double>(sampleRate_));
   const float perTick =
       SafeDivide(p[kWaveRide].GetReal(), sourceLength_ * sampleRate_ * static_cast<float>(kTicksPerFrame));
-  rideStep_ = perTick * std::pow(h * kRideTrackScale, static_cast<double>(p[kRideTrack].GetReal())) * kWaves;
+  rideStep_ = static_cast<double>(perTick) *
+              std::pow(h * kRideTrackScale, static_cast<double>(p[kRideTrack].GetReal())) * kWaves;
 }
 
 double SamWT_c::WrapPosition(double u) {
@@ -89,7 +93,7 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
   const float* pitch = pitchStream_;
   const float* offset = auxStream_;
   // Each copy plays at its own spread factor.
-  const double increment = baseIncrement_ * pitchFactor_;
+  const double increment = baseIncrement_ * static_cast<double>(pitchFactor_);
   const double rideStep = rideStep_;
   double p = phase_[copy];
   double e = ride_[copy];
@@ -102,7 +106,7 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
     if ((n & 7) == 0) {
       e += rideStep;
       gain = dsp::ClampSample(*amp++);
-      modIncrement = dsp::OctaveCurve(ClampPitch(*pitch++)) * increment;
+      modIncrement = dsp::OctaveCurve(static_cast<double>(ClampPitch(*pitch++))) * increment;
       const double u = WrapPosition(static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(kWaves)) + e);
       const int32_t w = std::min(static_cast<int32_t>(u), kWaves - 1);
       g = static_cast<float>(u - w);
@@ -123,7 +127,7 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
     if constexpr (kInput == Generator_c::kAmpMod) y *= dsp::ClampSample(input[n]);
     out[n] += y;
     if constexpr (kInput == Generator_c::kRateMod)
-      p += Generator_c::ClampRateFactor(input[n]) * modIncrement;
+      p += static_cast<double>(Generator_c::ClampRateFactor(input[n])) * modIncrement;
     else
       p += modIncrement;
     // One subtraction is not enough when a step passes a whole cycle.

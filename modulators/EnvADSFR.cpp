@@ -110,7 +110,7 @@ float EnvADSFR_c::StageTarget(int32_t s) const {
 double EnvADSFR_c::StageSeconds(int32_t s) {
   if (On(kSync)) {
     static constexpr int32_t kSyncOf[] = {kASync, kDSync, kFSync, kRSync};
-    return SixteenthsToSeconds(std::fabs(Real(kSyncOf[s])));
+    return static_cast<double>(SixteenthsToSeconds(std::fabs(Real(kSyncOf[s]))));
   }
   float t = 0.0f;
   switch (s) {
@@ -125,13 +125,14 @@ double EnvADSFR_c::StageSeconds(int32_t s) {
       break;
     case kFall:
       if (Int(kFTime) == 0) return kFallHoldSeconds;
-      return (kFallBaseSeconds - std::fabs(static_cast<double>(Real(kFTime)))) * velocityTimeScale_ * keyTimeScale_;
+      return (kFallBaseSeconds - std::fabs(static_cast<double>(Real(kFTime)))) *
+             static_cast<double>(velocityTimeScale_) * static_cast<double>(keyTimeScale_);
     default:
       t = Real(kRTime) * velocityTimeScale_ * keyTimeScale_;
       ModulateStageTime(&t, kReleaseTimeInput);
       break;
   }
-  return t;
+  return static_cast<double>(t);
 }
 
 void EnvADSFR_c::GoIdle() {

@@ -36,7 +36,8 @@ void Envelope_c::BuildCurve(float target, int32_t ticks, float shape, float* inc
   const float change = start - target;
   int32_t n = 1;
   if (change > kStraightChange || change < -kStraightChange)
-    n = dsp::TruncateClamp(static_cast<float>(ticks) / static_cast<float>(perPiece) + 0.5f, 1, kMaxPieces);
+    n = dsp::TruncateClamp(static_cast<double>(static_cast<float>(ticks) / static_cast<float>(perPiece) + 0.5f), 1,
+                           kMaxPieces);
   pieceCount_ = n;
 
   const float step = kCurveEnd / static_cast<float>(n);
@@ -82,7 +83,8 @@ void Envelope_c::ResumeCurveAt(float start, float level) {
         d = std::min(SafeDivide(level - a, c - a), 1.0f);
       else
         d = std::fabs(piece.increment) > 1e-10f ? 1.0f : 0.0f;
-      const int32_t done = dsp::TruncateClamp(static_cast<double>(piece.ticks) * d, 0, piece.ticks);
+      const int32_t done =
+          dsp::TruncateClamp(static_cast<double>(piece.ticks) * static_cast<double>(d), 0, piece.ticks);
       piece.ticks = std::max(piece.ticks - done, 1);
       pieceIndex_ = k;
       SetOutputValue(level);

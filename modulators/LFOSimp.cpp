@@ -126,8 +126,9 @@ int32_t LFOSimp_c::Wave() const {
 }
 
 double LFOSimp_c::CycleTicks() const {
-  const double hz = RateHz(currentParameters_);
-  return SafeDivideDouble(sampleRate_, hz) * std::exp2(-2.0 * rateOffset_) * velocityTimeScale_ * keyTimeScale_;
+  const double hz = static_cast<double>(RateHz(currentParameters_));
+  return SafeDivideDouble(static_cast<double>(sampleRate_), hz) * std::exp2(-2.0 * static_cast<double>(rateOffset_)) *
+         static_cast<double>(velocityTimeScale_) * static_cast<double>(keyTimeScale_);
 }
 
 float LFOSimp_c::SymmetryScale(const Segment& segment) const {
@@ -137,7 +138,7 @@ float LFOSimp_c::SymmetryScale(const Segment& segment) const {
 }
 
 int32_t LFOSimp_c::SegmentTicks(double cycle, const Segment& segment) {
-  const double length = cycle * segment.length * 0.01 * SymmetryScale(segment) + remainder_;
+  const double length = cycle * segment.length * 0.01 * static_cast<double>(SymmetryScale(segment)) + remainder_;
   const int32_t whole = dsp::TruncateClamp(length, 0, kHoldTicks);
   remainder_ = length - whole;
   // Past the hold count (or from a broken rate) nothing is worth carrying.
@@ -242,7 +243,7 @@ void LFOSimp_c::SetPhase(float phase) {
   phase = std::isnan(phase) ? 0.0f : std::clamp(phase, 0.0f, 1.0f);
   const int32_t wave = Wave();
   if (wave == kNoise || wave == kSampleHold) {
-    const double x = phase * kRandomPhaseSpan;
+    const double x = static_cast<double>(phase) * kRandomPhaseSpan;
     const int32_t position = dsp::TruncateClamp(x, 0, kRandomCount - 1);
     const float fraction = static_cast<float>(x - position);
     // The position moves to the target's entry, so the next step heads for a
@@ -251,8 +252,9 @@ void LFOSimp_c::SetPhase(float phase) {
     target_ = RandomLevel(stage_);
     const float from = RandomLevel(position);
     value_ = wave == kNoise ? from + (target_ - from) * fraction : target_;
-    const double cycle = SafeDivideDouble(sampleRate_, RateHz(currentParameters_));
-    ticks_ = ClampTicks(cycle * (1.0 - fraction) * kRandomStepsPerCycle);
+    const double cycle =
+        SafeDivideDouble(static_cast<double>(sampleRate_), static_cast<double>(RateHz(currentParameters_)));
+    ticks_ = ClampTicks(cycle * (1.0 - static_cast<double>(fraction)) * kRandomStepsPerCycle);
     increment_ = wave == kNoise ? std::clamp((target_ - value_) / static_cast<float>(ticks_), -1.0f, 1.0f) : 0.0f;
     WriteWorkingCopies();
     return;
@@ -265,19 +267,20 @@ void LFOSimp_c::SetPhase(float phase) {
   for (int32_t k = 0; k < count; ++k) {
     const Segment& segment = kTables[wave][k];
     start = end;
-    end += segment.length * 0.01 * SymmetryScale(segment);
+    end += segment.length * 0.01 * static_cast<double>(SymmetryScale(segment));
     if (k == count - 1) end = 1.0;
-    if (segment.length > 0 && end >= phase) {
+    if (segment.length > 0 && end >= static_cast<double>(phase)) {
       chosen = k;
       break;
     }
   }
   const Segment& segment = kTables[wave][chosen];
   const double span = end - start;
-  const float c = span > 0.0 ? static_cast<float>(std::clamp((phase - start) / span, 0.0, 1.0)) : 0.0f;
+  const float c =
+      span > 0.0 ? static_cast<float>(std::clamp((static_cast<double>(phase) - start) / span, 0.0, 1.0)) : 0.0f;
   const int32_t whole = SegmentTicks(CycleTicks(), segment);
   stage_ = chosen;
-  ticks_ = ClampTicks((1.0 - c) * whole);
+  ticks_ = ClampTicks((1.0 - static_cast<double>(c)) * whole);
   const float from = chosen == 0 ? 0.0f : static_cast<float>(kTables[wave][chosen - 1].level) * kLevelScale;
   target_ = static_cast<float>(segment.level) * kLevelScale;
   value_ = from + (target_ - from) * c;
@@ -288,7 +291,7 @@ void LFOSimp_c::SetPhase(float phase) {
 void LFOSimp_c::ChangeRate(float rateOffset) {
   const float x = SanitiseRateOffset(rateOffset);
   if (x == rateOffset_) return;
-  const double factor = std::exp2((rateOffset_ - x) * 2.0);
+  const double factor = std::exp2(static_cast<double>(rateOffset_ - x) * 2.0);
   const float end = std::clamp(static_cast<float>(ticks_) * increment_ + value_, -1.0f, 1.0f);
   ticks_ = ClampTicks(static_cast<double>(ticks_) * factor + 0.5);
   rateOffset_ = x;

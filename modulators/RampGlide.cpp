@@ -94,7 +94,7 @@ void RampGlide_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   start = std::isnan(start) ? 0.0f : std::clamp(start, -1.0f, 1.0f);
   *valueOut_ = start;
 
-  double seconds = currentParameters_[kTime].GetReal();
+  double seconds = static_cast<double>(currentParameters_[kTime].GetReal());
   if ((mode == kHeld || mode == kOn) && currentParameters_[kConst].GetInt() == kConstRate)
     seconds *= std::fabs(static_cast<double>(d));
   const int32_t ticks = ClampTicks(seconds * static_cast<double>(sampleRate_) + 0.5);
