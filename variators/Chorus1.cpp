@@ -206,9 +206,9 @@ template <class Out, bool kStereo, bool kFourTaps>
 void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   float* const line = line_.Line(0);
   const int32_t mask = mask_;
-  const double d = delay_;
-  const double d1 = delay1_;
-  const double d2 = delay2_;
+  const double d = static_cast<double>(delay_);
+  const double d1 = static_cast<double>(delay1_);
+  const double d2 = static_cast<double>(delay2_);
   const float same = same_;
   const float cross = cross_;
   const float dry = dry_;
@@ -223,12 +223,12 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
 
   for (int32_t start = 0; start < frames; start += kTick) {
     const double at = w;
-    const double s0 = AdvanceLfo(0) * kMainSweep;
+    const double s0 = static_cast<double>(AdvanceLfo(0) * kMainSweep);
     speedA = TapSpeed(at - (1.0 + s0) * d, posA);
     speedB = TapSpeed(at - (1.0 - s0) * d, posB);
     if constexpr (kFourTaps) {
-      const double s1 = AdvanceLfo(1) * kSpreadSweep;
-      const double s2 = AdvanceLfo(2) * kSpreadSweep;
+      const double s1 = static_cast<double>(AdvanceLfo(1) * kSpreadSweep);
+      const double s2 = static_cast<double>(AdvanceLfo(2) * kSpreadSweep);
       speedC = TapSpeed(at - (1.0 - s1) * d1, posC);
       speedE = TapSpeed(at - (1.0 + s2) * d2, posE);
     }

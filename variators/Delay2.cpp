@@ -135,7 +135,7 @@ double Delay2_c::DelaySeconds() {
   if (!p) return 0.0;
   const double t =
       variator::NoteOrMsSeconds(*this, p[kTime].GetReal(), p[kTimeNote].GetInt(), variator::kDelayNoteFirst);
-  return dsp::HalveToFit(t, sampleRate_, line_.Length());
+  return dsp::HalveToFit(t, static_cast<double>(sampleRate_), line_.Length());
 }
 
 void Delay2_c::DeriveFromParameters() {
@@ -166,7 +166,7 @@ float Delay2_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
   // The full "Feed", not the halved loop gain: both taps feed the loop.
-  const double echoes = variator::EchoesToFall(p[kFeed].GetReal(), 4.0);
+  const double echoes = variator::EchoesToFall(static_cast<double>(p[kFeed].GetReal()), 4.0);
   return static_cast<float>(DelaySeconds() * echoes + 0.1);
 }
 
@@ -201,7 +201,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   const int32_t mask = mask_;
   const float c = coefficient_;
   const float depth = depth_;
-  const double d = delaySamples_;
+  const double d = static_cast<double>(delaySamples_);
   const float feedback = feedback_;
   const float wet = wet_;
   const float lfoIncrement = lfoIncrement_;
@@ -219,7 +219,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   for (int32_t start = 0; start < frames; start += kDelayTick) {
     const auto i = static_cast<int32_t>(phase);
     const float f = phase - static_cast<float>(i);
-    const double s = ((1.0f - f) * sine[i] + f * sine[(i + 1) & kSineMask]) * depth;
+    const double s = static_cast<double>(((1.0f - f) * sine[i] + f * sine[(i + 1) & kSineMask]) * depth);
     // Targets eight frames ahead, where the taps stand at the end of the tick.
     const double ahead = static_cast<double>(w) + kDelayTick;
     const double targetL = ahead - (1.0 + s) * d;

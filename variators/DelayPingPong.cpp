@@ -83,7 +83,7 @@ double DelayPingPong_c::LineSeconds(int32_t timeIndex, int32_t syncIndex) {
   if (!p || n <= kHeadroom) return 0.0;
   const double t =
       variator::NoteOrMsSeconds(*this, p[timeIndex].GetReal(), p[syncIndex].GetInt(), variator::kLineNoteFirst);
-  return dsp::HalveToFit(t, sampleRate_, n - kHeadroom);
+  return dsp::HalveToFit(t, static_cast<double>(sampleRate_), n - kHeadroom);
 }
 
 void DelayPingPong_c::DeriveFromParameters() {
@@ -113,7 +113,7 @@ void DelayPingPong_c::DeriveFromParameters() {
 float DelayPingPong_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
-  const double echoes = variator::EchoesToFall(p[kFeedback].GetReal(), 4.0);
+  const double echoes = variator::EchoesToFall(static_cast<double>(p[kFeedback].GetReal()), 4.0);
   const double loop = LineSeconds(kTimeLeft, kSyncLeft) + LineSeconds(kTimeRight, kSyncRight);
   return static_cast<float>(loop * echoes + 0.1 + LineSeconds(kTimeCentre, kSyncCentre) + 0.1);
 }

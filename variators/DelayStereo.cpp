@@ -95,14 +95,14 @@ double DelayStereo_c::SideSeconds(int32_t timeIndex, int32_t syncIndex) {
   if (!p || length <= kHeadroom) return 0.0;
   const double t =
       variator::NoteOrMsSeconds(*this, p[timeIndex].GetReal(), p[syncIndex].GetInt(), variator::kLineNoteFirst);
-  return dsp::HalveToFit(t, sampleRate_, length - kHeadroom);
+  return dsp::HalveToFit(t, static_cast<double>(sampleRate_), length - kHeadroom);
 }
 
 void DelayStereo_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p || !ready_) return;
   const int32_t length = lines_.Length();
-  const double rate = sampleRate_;
+  const double rate = static_cast<double>(sampleRate_);
   delayLeft_ = rate * SideSeconds(kTimeLeft, kSyncLeft);
   delayRight_ = rate * SideSeconds(kTimeRight, kSyncRight);
   leftLength_ = std::clamp(dsp::TruncateClamp(delayLeft_ + 0.5, 0, length), 1, length - 1);
@@ -135,7 +135,7 @@ void DelayStereo_c::DeriveFromParameters() {
 float DelayStereo_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
-  const double echoes = variator::EchoesToFall(p[kFeed].GetReal(), 4.0);
+  const double echoes = variator::EchoesToFall(static_cast<double>(p[kFeed].GetReal()), 4.0);
   const double longer = std::max(SideSeconds(kTimeLeft, kSyncLeft), SideSeconds(kTimeRight, kSyncRight));
   return static_cast<float>(longer * echoes + 0.1);
 }

@@ -89,7 +89,9 @@ void EQ2_c::DeriveFromParameters() {
   for (int32_t band = 0; band < kBands; ++band) {
     const Parameter_c* b = p + 1 + band * 3;
     active_[band] = std::fabs(b[1].GetReal()) > kBypassDb;
-    if (active_[band]) SetBand(band_[band], b[0].GetReal(), b[1].GetReal(), b[2].GetReal(), period);
+    if (active_[band])
+      SetBand(band_[band], static_cast<double>(b[0].GetReal()), static_cast<double>(b[1].GetReal()),
+              static_cast<double>(b[2].GetReal()), period);
   }
 }
 

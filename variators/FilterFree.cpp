@@ -182,7 +182,12 @@ void FilterFree_c::Kernel(int32_t frames, const float* inLeft, const float* inRi
   float gain = gain_;
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     UpdateStep(step);
-    const SvfMix m{f_, static_cast<double>(1.0f - q_), wLow_, wHigh_, wBand_, wReject_};
+    const SvfMix m{f_,
+                   static_cast<double>(1.0f - q_),
+                   static_cast<double>(wLow_),
+                   static_cast<double>(wHigh_),
+                   static_cast<double>(wBand_),
+                   static_cast<double>(wReject_)};
     const float increment = (variator::StreamGain(gainStream_[step]) - gain) * 0.125f;
     const float pan = panState_;
     const float leftPan = 2.0f - pan;

@@ -31,7 +31,7 @@ struct FilterMoogSI_c::LadderEngine {
     // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
     const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
     const float fc = std::clamp(static_cast<float>(curve * 0.0625) * filter.rateScale_, 0.0004f, 1.0f);
-    const double fcd = fc;
+    const double fcd = static_cast<double>(fc);
     const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
     const double p = (k + 1.0) * 0.5;
     const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
@@ -503,7 +503,8 @@ void FilterMoogSI_c::SettleState() {
       finite &= std::isfinite(v);
       v = dsp::FlushDenormal(v);
     }
-    finite &= std::isfinite(c->e) & std::isfinite(c->dc);
+    finite &= std::isfinite(c->e);
+    finite &= std::isfinite(c->dc);
     c->e = dsp::FlushDenormal(c->e);
     c->dc = dsp::FlushDenormal(c->dc);
   }

@@ -112,7 +112,7 @@ void Flanger2_c::DeriveFromParameters() {
 float Flanger2_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
-  const double echoes = variator::EchoesToFall(p[kFeed].GetReal(), 5.0);
+  const double echoes = variator::EchoesToFall(static_cast<double>(p[kFeed].GetReal()), 5.0);
   // From the parameters, not the block's coefficients: any side may ask.
   const double time = static_cast<double>(p[kTime].GetReal() * 0.001f);
   return static_cast<float>(time * echoes + 0.1);
@@ -134,7 +134,7 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const int32_t mask = mask_;
   const float wet = wet_;
   const float feedback = feedback_;
-  const double d = delay_;
+  const double d = static_cast<double>(delay_);
   const float timeDepth = timeDepth_;
   const float panDepth = panDepth_;
   const float offset = phaseOffset_ * (1.0f / 360.0f);

@@ -132,7 +132,7 @@ void Gator_c::DeriveFromParameters() {
   }
   link_ = p[kLink].GetInt();
   const SyncNoteValue note = p[kFrequency].GetInt();
-  stepFrames_ = NoteValueToSamples(note);
+  stepFrames_ = static_cast<double>(NoteValueToSamples(note));
   stepWholeNotes_ = NoteValueToBeats(note) * 0.25f;
   stepsPerBar_ = static_cast<int32_t>(1.0f / stepWholeNotes_ + 0.1f);
   const float open = 1.0f - 0.8f * p[kSmooth].GetReal();

@@ -88,7 +88,7 @@ void GloFil_c::DeriveFromParameters() {
   saturation_ = std::clamp(1.0f - open * open, kMinSaturation, kMaxSaturation);
   cutoff_ = p[kCutoff].GetReal();
   depth_ = p[kModDepth].GetReal();
-  const double r = p[kResonance].GetReal();
+  const double r = static_cast<double>(p[kResonance].GetReal());
   resonanceTerm_ = (2.0 - r) * r;
   const float level = p[kLevel].GetGain();
   const float wet = p[kWet].GetReal();
@@ -99,7 +99,7 @@ void GloFil_c::DeriveFromParameters() {
 float GloFil_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
-  const double r = p[kResonance].GetReal();
+  const double r = static_cast<double>(p[kResonance].GetReal());
   if (r > 0.995) return 3600.0f;
   if (r > 0.955) return static_cast<float>((r - 0.94) * (r - 0.94) * 10000.0 + 0.1);
   return 0.1f;
@@ -109,12 +109,12 @@ template <class Out, int32_t kResponse>
 void GloFil_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   Channel state[2] = {channel_[0], channel_[1]};
   const double damping = 1.0 - resonanceTerm_;
-  const double s = saturation_;
+  const double s = static_cast<double>(saturation_);
   const double drive = s * 0.35;
   const double clean = 1.0 - s;
   const double knee = 1.001 - s;
-  const double wet = wetGain_;
-  const double dry = dryGain_;
+  const double wet = static_cast<double>(wetGain_);
+  const double dry = static_cast<double>(dryGain_);
   const double scale = static_cast<double>(cutoff_) * 2.0 / static_cast<double>(sampleRate_);
   const double depth = static_cast<double>(depth_) * kSweepOctaves;
   double f = frequency_;
@@ -128,7 +128,7 @@ void GloFil_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         Channel& m = state[c];
-        const double x = dsp::ClampSample(in[c][i]);
+        const double x = static_cast<double>(dsp::ClampSample(in[c][i]));
         const double b = dsp::SoftClipCubic(m.band, kBandCurve, kBandTurn);
         const double u = x / (std::fabs(x) + knee) * drive + clean * x;
         m.high = u - m.low - damping * b;

@@ -97,7 +97,7 @@ void Phaser1S_c::DeriveFromParameters() {
 float Phaser1S_c::TailSeconds() {
   const Parameter_c* p = currentParameters_;
   if (!p) return 0.0f;
-  const double feedback = p[kFeedback].GetReal();
+  const double feedback = static_cast<double>(p[kFeedback].GetReal());
   if (feedback <= 0.9) return 0.1f;
   const double decades = -4.0 / std::log10(feedback);
   return static_cast<float>(decades * decades * 0.0002 + 0.1);

@@ -252,7 +252,7 @@ double Reverb2_c::PredelaySeconds() {
   if (!p) return 0.0;
   double t = static_cast<double>(p[kPredelay].GetReal()) * 0.001;
   const SyncNoteValue note = p[kPredelayNote].GetInt();
-  if (note > kFirstPredelayNote) t = NoteValueToSeconds(note);
+  if (note > kFirstPredelayNote) t = static_cast<double>(NoteValueToSeconds(note));
   if (!(t >= 0.0) || !std::isfinite(t)) return 0.0;
   while (t > kMaxPredelay) t *= 0.5;
   return t;

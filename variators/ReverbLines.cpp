@@ -13,7 +13,7 @@ namespace reverb {
 int32_t ScaledLength(int32_t base, float rate) {
   const float frames = rate * (1.0f / 44100.0f) * static_cast<float>(base) + 0.5f;
   // Far beyond any rate a line is made for; keeps the conversion defined.
-  return dsp::TruncateClamp(frames, 0, 1 << 28);
+  return dsp::TruncateClamp(static_cast<double>(frames), 0, 1 << 28);
 }
 
 }  // namespace reverb
