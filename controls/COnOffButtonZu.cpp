@@ -9,6 +9,9 @@ COnOffButtonZu::COnOffButtonZu(const CRect& size, CControlListenerZu* listener, 
                                int32_t frames)
     : CControlZu(size, listener, tag), bitmap_(bitmap), frames_(frames) {
   SetKind(kKind);
+  // Frames have soft or keyed edges: the container repaints what lies
+  // beneath before each redraw, or a frame would show over the one before.
+  setTransparency(true);
 }
 
 COnOffButtonZu::~COnOffButtonZu() = default;

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "resources/ArtPainter.h"
 #include "resources/EditorArt.h"
@@ -26,6 +27,9 @@ struct Strip {
   // A value label this many pixels below (above, when negative) the centre
   // of the control: the knob keeps clear of it; 0 for none.
   int labelOffset = 0;
+  // A wide meter over the upper half instead of a round knob: the value
+  // label below the centre then reads under its needle.
+  bool meter = false;
 };
 
 // The label is 10 pixels high about its centre; the control's centre lies at
@@ -34,7 +38,7 @@ constexpr int kLabelHalf = 5;
 
 // Resource, image size, image count (the knob styles), accent.
 constexpr Strip kStrips[] = {
-    {350, 33, 33, 71, kTeal, false},          {353, 78, 38, 53, kTeal, false},
+    {350, 33, 33, 71, kTeal, false},          {353, 78, 38, 53, kTeal, false, 0, true},
     {352, 73, 36, 51, kEffectAccent, false},  {354, 114, 114, 83, kTeal, false},
     {356, 120, 57, 41, kEffectAccent, false, 17}, {355, 120, 57, 41, kEffectAccent, false, -16},
     {357, 107, 107, 80, kFilterAccent, true}, {360, 58, 57, 42, kTeal, false},
@@ -44,8 +48,58 @@ constexpr Strip kStrips[] = {
     {367, 58, 57, 42, kFilterAccent, false},
 };
 
+// One meter image: a flat arc over the needle's hub, value 0 at its left
+// end and 1 at its right.
+void Meter(cairo_t* cr, double cx, double hubY, double rx, double ry, double value, Rgb accent) {
+  constexpr double kPi = std::numbers::pi;
+  constexpr double kSpan = 140 * kPi / 180;
+  const double start = kPi + (kPi - kSpan) / 2;
+  const double angle = start + value * kSpan;
+  auto arc = [&](double from, double to) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, hubY);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, from, to);
+    cairo_restore(cr);
+  };
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, 3);
+  SetColour(cr, kPanelEdge);
+  arc(start, start + kSpan);
+  cairo_stroke(cr);
+  // Ticks at both ends and the middle, outside the arc.
+  cairo_set_line_width(cr, 1);
+  SetColour(cr, kDim);
+  for (const double t : {0.0, 0.5, 1.0}) {
+    const double a = start + t * kSpan;
+    cairo_move_to(cr, cx + (rx + 2) * std::cos(a), hubY + (ry + 2) * std::sin(a));
+    cairo_line_to(cr, cx + (rx + 4) * std::cos(a), hubY + (ry + 4) * std::sin(a));
+    cairo_stroke(cr);
+  }
+  cairo_set_line_width(cr, 3);
+  SetColour(cr, accent);
+  arc(start, std::fmax(angle, start + 0.001));
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 1.6);
+  SetColour(cr, {236, 238, 240});
+  cairo_move_to(cr, cx, hubY);
+  cairo_line_to(cr, cx + (rx - 4) * std::cos(angle), hubY + (ry - 3) * std::sin(angle));
+  cairo_stroke(cr);
+  cairo_arc(cr, cx, hubY, 2.5, 0, 2 * kPi);
+  SetColour(cr, {150, 156, 164});
+  cairo_fill(cr);
+}
+
 bool DrawStrip(const std::string& folder, const Strip& s) {
   return WritePng(folder, s.id, s.width, s.height * s.images, [&](cairo_t* cr) {
+    if (s.meter) {
+      // The hub lies just above the centre row, the label's first row.
+      const double hub = s.height / 2 - 2;
+      for (int k = 0; k < s.images; ++k) {
+        Meter(cr, s.width / 2.0, k * s.height + hub, s.width / 2.0 - 7, hub - 5, k / double(s.images - 1), s.accent);
+      }
+      return;
+    }
     double radius = std::fmin(s.width, s.height) / 2.0 - 1;
     double centre = s.height / 2.0;
     // The knob takes the rows on the far side of its label.

@@ -112,7 +112,7 @@ void FilterPage(cairo_t* cr) {
   PadFrame(cr, 67, 45, 60);
   PadFrame(cr, 67, 183, 60);
   // The tracking knobs write their value in a dark colour on a light plate
-  // (where their value labels lie).
+  // (where their value labels lie), under their meter's needle.
   for (const int y : {120, 258}) FillRect(cr, 432, y, 36, 10, {222, 218, 198});
 }
 
@@ -133,10 +133,11 @@ void EffectsPage(cairo_t* cr) {
 void ModulationPage(cairo_t* cr) {
   PageBase(cr, kPageHeight, "MODULATION");
   // The step sequencer's settings share its well; the velocity amounts
-  // stand in a column of their own at the left.
+  // stand in a column of their own at the left. Both reach down to the same
+  // line, clear of the lowest captions.
   Wells(cr, {{115, 10, 255, 132, nullptr},
              {387, 40, 355, 103, nullptr},
-             {60, 146, 385, 131, nullptr},
+             {60, 146, 385, 140, nullptr},
              {458, 146, 290, 118, nullptr},
              {4, 150, 54, 136, nullptr}});
   TextLeft(cr, "ENV", 20, 16, 9, kTeal, true);

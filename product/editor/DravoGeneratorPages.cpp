@@ -48,6 +48,9 @@ constexpr int32_t kNextTable = 41;
 constexpr int32_t kPreviousTable = 42;
 constexpr int32_t kSineTable = 43;
 constexpr int32_t kLoopSamplerZones = 10;
+// The loop sampler's tuning column: a caption and its value per row.
+constexpr CCoord kLoopTuningTop = 24;
+constexpr CCoord kLoopTuningRow = 25;
 
 constexpr const char* kSampleTypes[] = {"*.WAV", "*.AIF", "*.AIFF", "*.Q9W", "*.Q9X", nullptr};
 constexpr const char* kTableTypes[] = {"*.WAV", "*.AIF", "*.AIFF", "*.Q9W", nullptr};
@@ -82,8 +85,8 @@ void AddCaptions(DravoEditor_c& editor, CViewContainer* frame, const Caption* ca
 }
 
 // The tuning column's captions, beside the values.
-void AddTuningCaptions(DravoEditor_c& editor, CViewContainer* frame, const char* const* texts, int32_t count,
-                       CCoord x, CCoord top) {
+void AddTuningCaptions(DravoEditor_c& editor, CViewContainer* frame, const char* const* texts, int32_t count, CCoord x,
+                       CCoord top) {
   for (int32_t i = 0; i < count; ++i) {
     editor.AddCaption(frame, texts[i], CRect(x, top + 18 * i + 2, x + 32, top + 18 * i + 13));
   }
@@ -195,8 +198,10 @@ void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
                           .commandSecond = 0};
   AddSampleFileRow(frame, row, 28 + d);
   AddTuningCaptions(*this, frame, kTuning, 4, 78, 38 + d);
-  static constexpr Caption kCaptions[] = {{"Timescale", 173, 135, 227, 10}, {"Spread", 280, 130, 320},
-                                          {"Time Trk", 325, 130, 375},  {"Rev", 416, 120, 440},
+  static constexpr Caption kCaptions[] = {{"Timescale", 173, 135, 227, 10},
+                                          {"Spread", 280, 130, 320},
+                                          {"Time Trk", 325, 130, 375},
+                                          {"Rev", 416, 120, 440},
                                           {"Loop", 441, 120, 465}};
   AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
   AddGeneratorName(*this, frame, g);
@@ -246,13 +251,22 @@ void DravoEditor_c::BuildLoopSamplerDisplay(CViewContainer* frame, int32_t g) {
   const CCoord top = upper ? 0 : -6;
   const CCoord switchRow = upper ? 3 : 0;
   const CCoord fileRow = upper ? 133 : 128;
+  // The tuning column stands between the zone rows' page selector and the
+  // display, too narrow for captions beside the values: each caption sits
+  // above its value.
   const int32_t tuning[] = {827 + g, 829 + g, 831 + g, 837 + g};
-  for (int32_t i = 0; i < 4; ++i) AddPlusMinusDisplay(frame, tuning[i], 234, top + 28 + 18 * i, false);
+  static constexpr const char* kLoopTuning[] = {"Oct", "Semi", "Cent", "Smooth"};
+  for (int32_t i = 0; i < 4; ++i) {
+    const CCoord y = top + kLoopTuningTop + kLoopTuningRow * i;
+    AddCaption(frame, kLoopTuning[i], CRect(234, y, 290, y + 10));
+    AddPlusMinusDisplay(frame, tuning[i], 234, y + 10, false);
+  }
   AddOnOffButton(frame, 823 + g, 303, switchRow, GetArt(249), false);
   AddOnOffButton(frame, 821 + g, 342, switchRow, GetArt(331), false);
   AddOnOffButton(frame, 833 + g, 397, switchRow, GetArt(326), false);
   AddOnOffButton(frame, 839 + g, 449, switchRow, GetArt(325), false);
   AddValueDisplay(frame, 825 + g, 540, switchRow + 4, 20, 10, GetTextColour());
+  AddCaption(frame, "Root", CRect(561, switchRow + 4, 587, switchRow + 14));
   const int32_t zone = kLoopSamplerZones + g;
   AddParameterLabel(frame, 803 + g, 303, fileRow + 1, 98, 10);
   AddTouchArea(frame, 805 + g, kPreviousSample, zone, 0, 403, fileRow, 14, 11, false);

@@ -1,7 +1,8 @@
 // Every page and every panel the pages swap in, drawn off-screen on the fake
 // engine and read as a person would: captions inside their panels and clear
-// of the controls, texts whole and readable. The pictures are written for
-// review (to $DRAVO_SCREENSHOT_DIR, else the build's screenshots folder).
+// of the controls, texts whole and readable, every generator's tuning value
+// captioned. The pictures are written for review (to $DRAVO_SCREENSHOT_DIR,
+// else the build's screenshots folder).
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "controls/CControlZu.h"
+#include "controls/CLabelZu.h"
+#include "controls/CPlusMinusDisplay.h"
 #include "editor/CModulFrameZu.h"
 #include "platform/gui/CParamDisplay.h"
 #include "platform/gui/CFrame.h"
@@ -89,6 +92,26 @@ TEST_P(PageVariant, EveryTextReadsWholeInsideItsPanel) {
   const std::string path = PictureFolder() + "/offscreen-" + GetParam().name + ".png";
   EXPECT_EQ(cairo_surface_write_to_png(buffer, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
   pagereading::ExpectReadable(frame, {&pixels, w, h}, GetParam().name);
+  // A generator's tuning values say what they tune: each has a caption of
+  // its panel beside it or right above it.
+  if (std::string(GetParam().name).rfind("gen", 0) != 0) return;
+  std::vector<pagereading::Placed> shown;
+  pagereading::Collect(frame, CPoint(0, 0), shown);
+  for (const pagereading::Placed& value : shown) {
+    // The sample display's zoom ("SD Zoom", 943 and 944) is no tuning value:
+    // it stands at the end of the display's scroll bar.
+    const auto* display = dynamic_cast<CPlusMinusDisplay*>(value.view);
+    if (display == nullptr || display->getTag() == 943 || display->getTag() == 944) continue;
+    const CRect near(value.rect.left - 4, value.rect.top - 4, value.rect.right + 4, value.rect.bottom + 4);
+    bool captioned = false;
+    for (const pagereading::Placed& q : shown) {
+      const auto* caption = dynamic_cast<const CLabelZu*>(q.view);
+      captioned = captioned || (caption != nullptr && q.parent == value.parent && caption->getTag() == 0 &&
+                                caption->GetDisplayText()[0] != 0 && pagereading::Overlap(near, q.rect));
+    }
+    EXPECT_TRUE(captioned) << GetParam().name << ": " << pagereading::Describe(value.view, value.rect)
+                           << " has no caption";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageVariant, testing::ValuesIn(kVariants),
@@ -114,8 +137,10 @@ TEST_F(OpenEditor, VoicesShowInfinityAndEffectMenusKeepTheirColours) {
   const struct {
     int32_t slot;
     CColor colour;
-  } menus[] = {{579, DravoEditor_c::kMainMenuColour}, {584, DravoEditor_c::kMainMenuColour},
-               {213, DravoEditor_c::kFxMenuColour},   {218, DravoEditor_c::kFxMenuColour},
+  } menus[] = {{579, DravoEditor_c::kMainMenuColour},
+               {584, DravoEditor_c::kMainMenuColour},
+               {213, DravoEditor_c::kFxMenuColour},
+               {218, DravoEditor_c::kFxMenuColour},
                {610, DravoEditor_c::kTextColour}};
   for (int pass = 0; pass < 2; ++pass) {
     editor->SetTextColour(210, 210, 210, 255);

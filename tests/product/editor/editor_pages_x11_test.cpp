@@ -115,6 +115,55 @@ TEST_P(EditorPages, ThePartsAreaReadsAndTheStereoBuildSaysItFoldsTheMix) {
   }
 }
 
+// The keys area's LEARN switch, clicked by hand: each click shows the other
+// state whole (its picture's soft edges drawn on the area's own picture, not
+// over the state before), and host updates, a program change and a page change leave
+// the shown state as it is.
+TEST_P(EditorPages, TheLearnSwitchShowsOneStateAtATime) {
+  constexpr int kLearnX = 20, kLearnY = kAreaTop + 56, kLearnSize = 16;
+  constexpr int32_t kVolume = 134, kGlide = 480;
+  ASSERT_EQ(plugin_->Dispatch(effEditOpen, 0, 0, host_->handle()), 1);
+  ClickTab(0);
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return ShownPage(*screen_) == 0; }));
+  auto learn = [&] { return screen_->Grab(kLearnX, kLearnY, kLearnSize, kLearnSize); };
+  Click(682, kAreaTop - 9);  // "KEYS"
+  // The keyboard's white keys show.
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return (screen_->Grab(62, kAreaTop + 120, 1, 1)[0] & 0xFF) > 200; }));
+  for (int i = 0; i < 3; ++i) plugin_->Dispatch(effEditIdle);
+  const std::vector<uint32_t> off = learn();
+  // The lamp's middle: dark while off, amber while on.
+  auto lit = [](const std::vector<uint32_t>& p) {
+    const uint32_t c = p[(kLearnSize / 2) * kLearnSize + kLearnSize / 2];
+    return ((c >> 16) & 0xFF) > 180 && (c & 0xFF) < 120;
+  };
+  ASSERT_FALSE(lit(off));
+  Click(kLearnX + kLearnSize / 2, kLearnY + kLearnSize / 2);
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return learn() != off; }));
+  for (int i = 0; i < 3; ++i) plugin_->Dispatch(effEditIdle);
+  const std::vector<uint32_t> on = learn();
+  EXPECT_TRUE(lit(on));
+  Click(kLearnX + kLearnSize / 2, kLearnY + kLearnSize / 2);
+  // The off picture again, pixel for pixel: not drawn over the on one.
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return learn() == off; }));
+  Click(kLearnX + kLearnSize / 2, kLearnY + kLearnSize / 2);
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return learn() == on; }));
+  // What the host does meanwhile changes nothing the switch shows.
+  plugin_->SetParameter(kVolume, 0.3f);
+  plugin_->SetParameter(kGlide, 0.6f);
+  for (int i = 0; i < 5; ++i) plugin_->Dispatch(effEditIdle);
+  EXPECT_TRUE(learn() == on);
+  plugin_->Dispatch(effSetProgram, 0, 1);
+  for (int i = 0; i < 5; ++i) plugin_->Dispatch(effEditIdle);
+  EXPECT_TRUE(learn() == on);
+  ClickTab(3);
+  ASSERT_TRUE(IdleUntil(*plugin_, [&] { return ShownPage(*screen_) == 3; }));
+  for (int i = 0; i < 3; ++i) plugin_->Dispatch(effEditIdle);
+  EXPECT_TRUE(learn() == on);
+  Click(kLearnX + kLearnSize / 2, kLearnY + kLearnSize / 2);
+  EXPECT_TRUE(IdleUntil(*plugin_, [&] { return learn() == off; }));
+  plugin_->Dispatch(effEditClose);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, EditorPages,
                          testing::Values(Build{"surround", SURROUND_PATH, false}, Build{"stereo", STEREO_PATH, true}),
                          [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
