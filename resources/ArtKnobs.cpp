@@ -93,10 +93,10 @@ void Meter(cairo_t* cr, double cx, double hubY, double rx, double ry, double val
 bool DrawStrip(const std::string& folder, const Strip& s) {
   return WritePng(folder, s.id, s.width, s.height * s.images, [&](cairo_t* cr) {
     if (s.meter) {
-      // The hub lies just above the centre row, the label's first row.
-      const double hub = s.height / 2 - 2;
+      // The hub and its dot lie above the centre row, the label's first.
+      const double hub = s.height / 2 - 3;
       for (int k = 0; k < s.images; ++k) {
-        Meter(cr, s.width / 2.0, k * s.height + hub, s.width / 2.0 - 7, hub - 5, k / double(s.images - 1), s.accent);
+        Meter(cr, s.width / 2.0, k * s.height + hub, s.width / 2.0 - 7, hub - 4, k / double(s.images - 1), s.accent);
       }
       return;
     }

@@ -211,4 +211,27 @@ TEST(EditorArtKnobs, CornersAreTransparent) {
   }
 }
 
+// The filters' tracking knobs (style 1) show their value 5 pixels below the
+// centre on a plate of the page (36 x 10): no image of the strip may reach
+// under it, or the plate would cut the knob.
+TEST(EditorArtKnobs, TheWideStyleLeavesRoomForAValueBelowItsCentre) {
+  constexpr int kWidth = 78, kHeight = 38, kImages = 53;
+  constexpr int kLabelTop = kHeight / 2 + 5 - 5, kLabelBottom = kHeight / 2 + 5 + 5;
+  constexpr int kLabelLeft = kWidth / 2 - 18, kLabelRight = kWidth / 2 + 18;
+  CBitmap bitmap(353);
+  ASSERT_TRUE(bitmap.isLoaded());
+  cairo_surface_t* surface = bitmap.getSurface();
+  cairo_surface_flush(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  for (int k = 0; k < kImages; ++k) {
+    int covered = 0;
+    for (int y = kLabelTop; y < kLabelBottom; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + (k * kHeight + y) * stride);
+      for (int x = kLabelLeft; x < kLabelRight; ++x) covered += (row[x] >> 24) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(covered, 0) << "image " << k;
+  }
+}
+
 }  // namespace
