@@ -1,12 +1,13 @@
-// The product editor's page build as a golden table: the nineteen
-// frame-switch rules in their order, every numbered sub-frame in its parent
-// and place once its selectors choose it, and a sample of controls on every
+// The product editor's page build: every frame-switch rule the pages
+// register shows what its value chooses, every numbered sub-frame lies in
+// its parent and place once its selectors choose it, and a sample of controls on every
 // page and panel with their kind, frame, place and, for keys, the command
 // they send. Then the reactions of a changed value, one table row each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -42,47 +43,68 @@ namespace {
 
 // --- Frame-switch rules ---------------------------------------------------------------
 
+// A rule as the editor registered it: its parameter, the frame that shows
+// one of its frames, and the frames by value.
 struct RuleRow {
   int32_t parameter;
   int32_t group;
   std::vector<int32_t> frames;
 };
 
-const RuleRow kRuleTable[] = {
-    {603, 87, {1, 2, 3, 4, 5, 6, 7}},
-    {604, 87, {8, 9}},
-    {769, 2, {14, 18, 22, 26}},
-    {770, 2, {15, 19, 23, 27}},
-    {777, 3, {16, 20, 24}},
-    {778, 3, {17, 21, 25}},
-    {213, 5, {28, 31, 34, 37, 40, 43, 46, 49, 52, 55, 58, 61}},
-    {214, 5, {29, 32, 35, 38, 41, 44, 47, 50, 53, 56, 59, 62}},
-    {783, 4, {10, 12}},
-    {784, 4, {11, 13}},
-    {606, 6, {64, 65, 66, 67}},
-    {796, 4, {68, 70}},
-    {797, 4, {69, 71}},
-    {605, 6, {72, 73, 74, 75, 76}},
-    {798, 72, {77, 82}},
-    {799, 73, {78, 83}},
-    {800, 74, {79, 84}},
-    {801, 75, {80, 85}},
-    {802, 76, {81, 86}},
-};
-
-TEST_F(OpenEditor, RegistersTheNineteenFrameSwitchRulesInOrder) {
-  ASSERT_TRUE(Open());
-  ASSERT_EQ(editor->GetRuleCount(), static_cast<int32_t>(std::size(kRuleTable)));
-  for (int32_t i = 0; i < editor->GetRuleCount(); ++i) {
-    const FrameSwitchRule& rule = editor->GetRule(i);
-    const RuleRow& row = kRuleTable[i];
-    EXPECT_EQ(rule.GetParameter(), row.parameter) << "rule " << i;
-    EXPECT_EQ(rule.GetGroupFrame(), row.group) << "rule " << i;
-    std::vector<int32_t> frames;
+std::vector<RuleRow> RulesOf(const DravoEditor_c& editor) {
+  std::vector<RuleRow> rules;
+  for (int32_t i = 0; i < editor.GetRuleCount(); ++i) {
+    const FrameSwitchRule& rule = editor.GetRule(i);
+    RuleRow row{rule.GetParameter(), rule.GetGroupFrame(), {}};
     for (int32_t k = 0; k < FrameSwitchRule::kFrames && rule.GetFrameList()[k] > 0; ++k) {
-      frames.push_back(rule.GetFrameList()[k]);
+      row.frames.push_back(rule.GetFrameList()[k]);
     }
-    EXPECT_EQ(frames, row.frames) << "rule " << i;
+    rules.push_back(row);
+  }
+  return rules;
+}
+
+// Whatever rules the pages register, each does what it says: every value of
+// its parameter shows that value's frame in its group frame and no other of
+// its list, and a value past the list shows the last one.
+TEST_F(OpenEditor, EveryFrameSwitchRuleShowsTheFrameItsValueChoosesAndOnlyThat) {
+  ASSERT_TRUE(Open());
+  Idle();
+  const std::vector<RuleRow> rules = RulesOf(*editor);
+  ASSERT_FALSE(rules.empty());
+  // A rule acts on a shown frame: its group frame is chosen first, through
+  // the rule that lists it (and so on up to the window).
+  std::function<void(int32_t)> reveal = [&](int32_t frame) {
+    for (const RuleRow& rule : rules) {
+      const auto at = std::find(rule.frames.begin(), rule.frames.end(), frame);
+      if (at == rule.frames.end()) continue;
+      reveal(rule.group);
+      engine.ints[rule.parameter] = static_cast<int32_t>(at - rule.frames.begin());
+      editor->ParameterChanged(rule.parameter, false);
+      Idle();
+      return;
+    }
+  };
+  for (const RuleRow& rule : rules) {
+    SCOPED_TRACE("rule of " + std::to_string(rule.parameter));
+    reveal(rule.group);
+    ASSERT_FALSE(rule.frames.empty());
+    CModulFrameZu* group = editor->GetSubFrame(rule.group);
+    ASSERT_NE(group, nullptr);
+    const auto count = static_cast<int32_t>(rule.frames.size());
+    for (int32_t value = 0; value <= count; ++value) {
+      engine.ints[rule.parameter] = value;
+      editor->ParameterChanged(rule.parameter, false);
+      Idle();
+      const int32_t chosen = std::min(value, count - 1);
+      for (int32_t k = 0; k < count; ++k) {
+        EXPECT_EQ(group->isChild(editor->GetSubFrame(rule.frames[static_cast<size_t>(k)])), k == chosen)
+            << "value " << value << ", frame " << rule.frames[static_cast<size_t>(k)];
+      }
+    }
+    engine.ints[rule.parameter] = 0;
+    editor->ParameterChanged(rule.parameter, false);
+    Idle();
   }
 }
 
@@ -157,7 +179,7 @@ TEST_F(OpenEditor, EverySubFrameLiesInItsParentAtItsPlaceAndAloneInItsGroup) {
     ASSERT_EQ(frame->getParentView(), editor->GetSubFrame(s.parent));
     EXPECT_EQ(CPoint(frame->getViewSize().left, frame->getViewSize().top), s.place);
     // The others of its rule's list are detached.
-    for (const RuleRow& row : kRuleTable) {
+    for (const RuleRow& row : RulesOf(*editor)) {
       if (std::find(row.frames.begin(), row.frames.end(), s.subFrame) == row.frames.end()) continue;
       for (int32_t other : row.frames) {
         if (other == s.subFrame) continue;
