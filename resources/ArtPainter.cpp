@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "resources/ArtIds.h"
+
 namespace art {
 
 namespace {
@@ -166,6 +168,11 @@ void Knob(cairo_t* cr, double cx, double cy, double radius, double value, const 
 }
 
 bool WritePng(const std::string& folder, int32_t id, int w, int h, const std::function<void(cairo_t*)>& paint) {
+  // A picture the list leaves out would be neither embedded nor fetched.
+  if (!artids::IsListed(id)) {
+    std::fprintf(stderr, "make_editor_art: picture %d is not in ArtIds.h\n", id);
+    return false;
+  }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
   paint(cr);

@@ -4,19 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "resources/ArtIds.h"
 
 namespace dravoart {
 
-// Every picture the editor fetches when it is made (the window background,
-// 128, is fetched by the editor base).
-constexpr int32_t kIds[] = {
-    200, 201, 202, 203, 204, 205, 206, 240, 241, 220, 221, 222, 223, 224, 225, 226, 227, 229, 242, 243,
-    244, 247, 245, 251, 239, 246, 350, 352, 353, 354, 355, 356, 357, 360, 361, 362, 363, 364, 365, 366,
-    367, 374, 376, 377, 373, 382, 383, 321, 396, 306, 393, 394, 369, 320, 372, 322, 324, 323, 248, 305,
-    328, 307, 337, 338, 340, 380, 330, 341, 342, 343, 344, 345, 346, 347, 333, 371, 300, 349, 250, 339,
-    348, 249, 325, 326, 331, 301, 303, 334, 335, 302, 368, 375, 381, 378, 379, 252, 327, 332,
-};
-constexpr int32_t kIdCount = static_cast<int32_t>(sizeof(kIds) / sizeof(kIds[0]));
+// Every picture the editor fetches when it is made: the shared list without
+// the window background (128), which the editor base fetches.
+inline constexpr std::span<const int32_t> kIds = std::span<const int32_t>(artids::kAll).subspan(1);
+inline constexpr int32_t kIdCount = static_cast<int32_t>(kIds.size());
 
 constexpr int32_t kWindow = 128;
 constexpr int32_t kPages = 200;  // 200 .. 206, "main" to "setup"
