@@ -2,6 +2,8 @@
 // group selectors that open registers after them.
 #include "product/DravoMapTable.h"
 
+#include <iterator>
+
 namespace dravo_map {
 namespace {
 
@@ -1065,11 +1067,72 @@ static_assert(sizeof kMirrors / sizeof kMirrors[0] == 32);
 // Pages of eight zones (a zone is 20 parameters) and the zone shown, of the
 // two multisample parts.
 constexpr GroupSelector kGroupSelectors[] = {
-    {1, 937, 160},
-    {2, 938, 160},
-    {3, 941, 20},
-    {4, 942, 20},
+    {1, kSampleScrollingIndex[0], 160},
+    {2, kSampleScrollingIndex[1], 160},
+    {3, kSampleShownIndex[0], 20},
+    {4, kSampleShownIndex[1], 20},
 };
+
+// The named indices (DravoMapIndex.h) address the entries they are named
+// after: by the entry's name where it has one, else by what it addresses.
+constexpr bool Same(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+constexpr bool Named(int32_t index, const char* name) {
+  return Same(kMap[index].name, name);
+}
+constexpr bool Addresses(int32_t index, Owner owner, int16_t number) {
+  return kMap[index].owner == owner && kMap[index].number == number;
+}
+static_assert(Named(kOscOperation, "Osc 1 Operation") && Named(kGenVolume, "Gen 1 Volume") &&
+              Named(kGenBalance, "Gen 1 Balance") && Named(kOscWave, "Osc 1 Wave") && Named(kOscSymm, "Osc 1 Symm") &&
+              Named(kOscOct, "Osc 1 Oct") && Named(kOscSemi, "Osc 1 Semi") && Named(kOscCent, "Osc 1 Cent") &&
+              Named(kOscTrack, "Osc 1 Track") && Named(kOscSpread, "Osc 1 Spread") &&
+              Named(kOscFreerun, "Osc 1 Freerun"));
+static_assert(Named(kTimTimescale, "Gen-Tim 1 Timescale") && Named(kTimReverse, "Gen-Tim 1 Reverse") &&
+              Named(kTimLoop, "Gen-Tim 1 Looprse") && Named(kTimOctave, "Gen-Tim 1 Octave") &&
+              Named(kTimSemitone, "Gen-Tim 1 Semitone") && Named(kTimCent, "Gen-Tim 1 Cent") &&
+              Named(kTimPitchTrack, "Gen-Tim 1 Pitch-Track") && Named(kTimTimeTrack, "Gen-Tim 1 Time-Track") &&
+              Named(kTimSpread, "Gen-Tim 1 Spread"));
+static_assert(Named(kWtOctave, "Gen-WT 1 Ocatve") && Named(kWtSemitone, "Gen-WT 1 Semitone") &&
+              Named(kWtCent, "Gen-WT 1 Cent") && Named(kWtTrack, "Gen-WT 1 Track") && Named(kWtRide, "Gen-WT 1 Ride") &&
+              Named(kWtRideTrack, "Gen-WT 1 Ride-Track") && Named(kWtSpread, "Gen-WT 1 Spread"));
+static_assert(Addresses(kTimeSampleExport, kGlobals, 212) && Addresses(kWavetableExport, kGlobals, 216) &&
+              Addresses(kFileIoGenerators, kGlobals, 208) && Addresses(kTimeSampleName, kTimeSampleStore, 3) &&
+              Named(kTimeSampleRoot, "Root Note") && Addresses(kTimeSampleLoad, kTimeSampleStore, 14) &&
+              Addresses(kTimeSampleStart, kTimeSampleStore, 17) && Addresses(kTimeSampleEnd, kTimeSampleStore, 18) &&
+              Named(kWavetableRoot, "Root Note") && Addresses(kWavetableShownName, kWavetableStore, 1) &&
+              Addresses(kWavetableLoad, kWavetableStore, 1) && Addresses(kWavetableStart, kWavetableStore, 3) &&
+              Addresses(kWavetableEnd, kWavetableStore, 4));
+static_assert(Addresses(kLoopName, kMultisample, 9) && Addresses(kLoopLoad, kMultisample, 24) &&
+              Addresses(kLoopStartFrame, kMultisample, 15) && Named(kLoopStart, "Loop Start") &&
+              Named(kLoopEnd, "Loop End") && Named(kLoopReverse, "Reverse") && Named(kLoopSnap, "Snap") &&
+              Named(kLoopRootNote, "Root Note") && Named(kLoopOct, "Loop 0 Oct ") && Named(kLoopSemi, "Loop 0 Semi ") &&
+              Named(kLoopCent, "Loop 0 Cent ") && Named(kLoopTrack, "Loop 0 Track ") &&
+              Addresses(kLoopModRange, kMultisample, 25) && Named(kLoopSmooth, "Loop Smooth") &&
+              Named(kReleaseLoop, "Release Loop"));
+static_assert(Addresses(kZoneRows, kMultisample, 9) && Addresses(kZoneRows + kZoneRun, kMultisample, 11) &&
+              Addresses(kZoneRows + 5 * kZoneRun, kMultisample, 17) &&
+              Addresses(kZoneRows + kZoneRowsPerSampler, kMultisample, 9) &&
+              Addresses(kSampleScrollingIndex[0], kGlobals, 155) && Addresses(kSampleEditingIndex[0], kGlobals, 156) &&
+              Addresses(kSampleShownIndex[0], kGlobals, 157) && Named(kSdZoom, "SD Zoom") &&
+              Named(kSdScroll, "SD Scroll") && Named(kScrollbarSize, "Scrollbar Size") &&
+              Named(kSdZoomShown, "SD Zoom") && Named(kSdScrollShown, "SD Scroll") &&
+              Addresses(kZoneStartFrame, kMultisample, 15) && Addresses(kZoneLoopStartFrame, kMultisample, 20) &&
+              Addresses(kZoneLoopEndFrame, kMultisample, 21) && Addresses(kZoneLoopModRange, kMultisample, 25));
+constexpr bool TypeMirrorsAddressTheirGenerators() {
+  // Panel number i shows generator i % 4's type.
+  constexpr int16_t kTypes[] = {90, 91, 102, 103};
+  for (size_t i = 0; i < std::size(kGenTypeMirrors); ++i) {
+    if (!Addresses(kGenTypeMirrors[i], kGlobals, kTypes[i % 4])) return false;
+  }
+  return true;
+}
+static_assert(TypeMirrorsAddressTheirGenerators());
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <span>
 
 #include "product/DravoGloIndex.h"
+#include "product/DravoMapIndex.h"
 
 namespace dravo_map {
 
@@ -94,12 +95,6 @@ struct GroupSelector {
 inline constexpr int32_t kNoticeIndex = 601;  // automated after a preset file is written or loaded
 inline constexpr int32_t kLearnExcluded[2] = {611, 610};
 inline constexpr int32_t kStepDisplayIndex = 648;
-
-// The sample displays of multisample parts 0 and 1: the page, the zone
-// within the page and the zone shown (the selector of the zone entries).
-inline constexpr int32_t kSampleScrollingIndex[2] = {937, 938};
-inline constexpr int32_t kSampleEditingIndex[2] = {939, 940};
-inline constexpr int32_t kSampleShownIndex[2] = {941, 942};
 
 // Entry i of the map.
 std::span<const Entry> Entries();

@@ -42,6 +42,19 @@ constexpr int32_t kEnvLogLin = 337;
 constexpr int32_t kPanelSwitch = 375;
 constexpr int32_t kPhaserInverse = 368;
 constexpr int32_t kSourceSwitch = 381;
+// The generator pages' switches and keys.
+constexpr int32_t kOnOffSwitch = 330;
+constexpr int32_t kTrackSwitch = 349;
+constexpr int32_t kFreeRunSwitch = 300;
+constexpr int32_t kReverseKey = 339;
+constexpr int32_t kLoopKey = 250;
+constexpr int32_t kTrkSwitch = 348;
+constexpr int32_t kSnapKey = 249;
+constexpr int32_t kRevKey = 331;
+constexpr int32_t kLoopTrackKey = 326;
+constexpr int32_t kReleaseLoopKey = 325;
+constexpr int32_t kZoneEditMarks = 328;
+constexpr int32_t kZonePages = 305;
 
 struct KnobStyle {
   int32_t resource;

@@ -23,19 +23,23 @@
 #include "controls/CSampleDisplayDv.h"
 #include "controls/CScrollbarZu.h"
 #include "editor/CModulFrameZu.h"
+#include "product/DravoMapIndex.h"
 #include "product/editor/DravoEditor.h"
 #include "platform/gui/CBitmap.h"
 
 namespace {
 
+using namespace dravo_map;
+
 // Generator g's panel of type t is sub-frame 14 + 4t + g; loop samplers
 // (type 3) exist for generators 1 and 2 only.
 constexpr int32_t kFirstGeneratorPanel = 14;
 constexpr int32_t kLoopSamplerPanel = 26;
+constexpr int32_t kGen4WavetablePanel = 25;
 constexpr int32_t kGenerators = 4;
 constexpr int32_t kPanelTypes = 3;
 // Each panel's type menu, by sub-frame number 14 .. 27.
-constexpr int32_t kTypeMenuSlots[] = {769, 770, 777, 778, 771, 772, 779, 780, 773, 774, 781, 782, 775, 776};
+constexpr auto& kTypeMenuSlots = dravo_map::kGenTypeMirrors;
 constexpr CCoord kLowerShift = 7;
 constexpr CCoord kFileButton = 15;
 constexpr CCoord kFileButtonHeight = 19;
@@ -106,10 +110,11 @@ void AddGeneratorName(DravoEditor_c& editor, CViewContainer* frame, int32_t g, C
 void DravoEditor_c::AddGeneratorTypeMenus() {
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(kTypeMenuSlots)); ++i) {
     const int32_t number = kFirstGeneratorPanel + i;
-    // Panels 15, 17, ... lie in the lower place; slot 782's menu sits lower.
+    // Panels 15, 17, ... lie in the lower place; generator 4's wavetable
+    // panel's menu sits lower.
     const bool upper = (number - kFirstGeneratorPanel) % 2 == 0;
     const int32_t slot = kTypeMenuSlots[i];
-    const CCoord y = upper ? 10 : (slot == 782 ? 120 : 116);
+    const CCoord y = upper ? 10 : (number == kGen4WavetablePanel ? 120 : 116);
     AddMenuPlain(GetSubFrame(number), GetTextColour(), slot, 9, y, 120, 19, false, false, 0, kCenterText);
   }
 }
@@ -120,13 +125,13 @@ void DravoEditor_c::BuildPanelHeader(CViewContainer* frame, int32_t firstGenerat
     const int32_t g = firstGenerator + k;
     // The lower generator's column starts where the lower panel does.
     const CCoord top = k == 0 ? 0 : 145;
-    AddOnOffButton(frame, g, 90, k == 0 ? 7 : 265, GetArt(330), false);
-    AddKnob(0, frame, 4 + g, 27, top + 48, 0, GetTextColour());
-    AddKnob(1, frame, 8 + g, 43, top + 108, 0, GetTextColour());
+    AddOnOffButton(frame, kOscOperation + g, 90, k == 0 ? 7 : 265, GetArt(dravoart::kOnOffSwitch), false);
+    AddKnob(0, frame, kGenVolume + g, 27, top + 48, 0, GetTextColour());
+    AddKnob(1, frame, kGenBalance + g, 43, top + 108, 0, GetTextColour());
     AddCaption(frame, "Volume", CRect(46, top + 42, 100, top + 53));
     AddCaption(frame, "Balance", CRect(23, top + 127, 75, top + 138));
   }
-  InitEdit(643);
+  InitEdit(kFileIoGenerators);
 }
 
 void DravoEditor_c::AddTuningColumn(CViewContainer* frame, const int32_t* slots, int32_t count, CCoord top) {
@@ -136,13 +141,13 @@ void DravoEditor_c::AddTuningColumn(CViewContainer* frame, const int32_t* slots,
 void DravoEditor_c::BuildOscillatorPanel(CViewContainer* frame, int32_t g) {
   if (frame == nullptr) return;
   const CCoord d = IsUpper(g) ? 0 : -kLowerShift;
-  const int32_t tuning[] = {20 + g, 24 + g, 28 + g};
+  const int32_t tuning[] = {kOscOct + g, kOscSemi + g, kOscCent + g};
   AddTuningColumn(frame, tuning, 3, 42 + d);
-  AddKnob(3, frame, 12 + g, 200, 78 + d, 0, GetTextColour());
-  AddKnob(3, frame, 16 + g, 330, 78 + d, 0, GetTextColour());
-  AddKnob(1, frame, 36 + g, 470, 55 + d, 0, GetTextColour());
-  AddOnOffButton(frame, 32 + g, 420, 95 + d, GetArt(349), false);
-  AddOnOffButton(frame, 40 + g, 490, 95 + d, GetArt(300), false);
+  AddKnob(3, frame, kOscWave + g, 200, 78 + d, 0, GetTextColour());
+  AddKnob(3, frame, kOscSymm + g, 330, 78 + d, 0, GetTextColour());
+  AddKnob(1, frame, kOscSpread + g, 470, 55 + d, 0, GetTextColour());
+  AddOnOffButton(frame, kOscTrack + g, 420, 95 + d, GetArt(dravoart::kTrackSwitch), false);
+  AddOnOffButton(frame, kOscFreerun + g, 490, 95 + d, GetArt(dravoart::kFreeRunSwitch), false);
   AddTuningCaptions(*this, frame, kTuning, 3, 78, 42 + d);
   static constexpr Caption kCaptions[] = {
       {"Wave", 180, 135, 220, 10}, {"Symm", 310, 135, 350, 10}, {"Spread", 442, 75, 500}};
@@ -170,29 +175,29 @@ void DravoEditor_c::AddSampleFileRow(CViewContainer* frame, const SampleFileRow&
 void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
   if (frame == nullptr) return;
   const CCoord d = IsUpper(g) ? 0 : -kLowerShift;
-  const int32_t tuning[] = {56 + g, 60 + g, 64 + g, 706 + g};
+  const int32_t tuning[] = {kTimOctave + g, kTimSemitone + g, kTimCent + g, kTimeSampleRoot + g};
   AddTuningColumn(frame, tuning, 4, 38 + d);
-  AddKnob(3, frame, 44 + g, 200, 78 + d, 15, GetTextColour());
-  AddKnob(0, frame, 76 + g, 300, 112 + d, -25, GetTextColour());
-  AddKnob(0, frame, 72 + g, 350, 112 + d, -25, GetTextColour());
-  AddOnOffButton(frame, 48 + g, 420, 104 + d, GetArt(339), false);
-  AddOnOffButton(frame, 52 + g, 445, 104 + d, GetArt(250), false);
-  AddOnOffButton(frame, 68 + g, 470, 104 + d, GetArt(348), false);
-  const SampleFileRow row{.previousSlot = 710 + g,
+  AddKnob(3, frame, kTimTimescale + g, 200, 78 + d, 15, GetTextColour());
+  AddKnob(0, frame, kTimSpread + g, 300, 112 + d, -25, GetTextColour());
+  AddKnob(0, frame, kTimTimeTrack + g, 350, 112 + d, -25, GetTextColour());
+  AddOnOffButton(frame, kTimReverse + g, 420, 104 + d, GetArt(dravoart::kReverseKey), false);
+  AddOnOffButton(frame, kTimLoop + g, 445, 104 + d, GetArt(dravoart::kLoopKey), false);
+  AddOnOffButton(frame, kTimPitchTrack + g, 470, 104 + d, GetArt(dravoart::kTrkSwitch), false);
+  const SampleFileRow row{.previousSlot = kTimeSamplePrevious + g,
                           .previousCommand = kPreviousSample,
-                          .loadSlot = 714 + g,
+                          .loadSlot = kTimeSampleLoad + g,
                           .loadDescription = "WAV, AIF, Q9W or Q9X format",
                           .loadTypes = kSampleTypes,
                           .loadFolder = "DravoSamples",
-                          .nextSlot = 718 + g,
+                          .nextSlot = kTimeSampleNext + g,
                           .nextCommand = kNextSample,
-                          .unloadSlot = 722 + g,
+                          .unloadSlot = kTimeSampleUnload + g,
                           .unloadCommand = kUnloadSample,
-                          .nameSlot = 702 + g,
+                          .nameSlot = kTimeSampleName + g,
                           .nameWidth = 188,
-                          .exportSlot = 623 + g,
-                          .startSlot = 726 + g,
-                          .endSlot = 730 + g,
+                          .exportSlot = kTimeSampleExport + g,
+                          .startSlot = kTimeSampleStart + g,
+                          .endSlot = kTimeSampleEnd + g,
                           .frameWidth = 55,
                           .commandFirst = g,
                           .commandSecond = 0};
@@ -210,27 +215,27 @@ void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
 void DravoEditor_c::BuildWavetablePanel(CViewContainer* frame, int32_t g) {
   if (frame == nullptr) return;
   const CCoord d = IsUpper(g) ? 0 : -kLowerShift;
-  const int32_t tuning[] = {80 + g, 84 + g, 88 + g, 734 + g};
+  const int32_t tuning[] = {kWtOctave + g, kWtSemitone + g, kWtCent + g, kWavetableRoot + g};
   AddTuningColumn(frame, tuning, 4, 38 + d);
-  AddKnob(3, frame, 96 + g, 200, 78 + d, 14, GetTextColour());
-  AddKnob(0, frame, 104 + g, 300, 112 + d, -25, GetTextColour());
-  AddKnob(0, frame, 100 + g, 350, 112 + d, -25, GetTextColour());
-  AddOnOffButton(frame, 92 + g, 420, 104 + d, GetArt(348), false);
-  const SampleFileRow row{.previousSlot = 742 + g,
+  AddKnob(3, frame, kWtRide + g, 200, 78 + d, 14, GetTextColour());
+  AddKnob(0, frame, kWtSpread + g, 300, 112 + d, -25, GetTextColour());
+  AddKnob(0, frame, kWtRideTrack + g, 350, 112 + d, -25, GetTextColour());
+  AddOnOffButton(frame, kWtTrack + g, 420, 104 + d, GetArt(dravoart::kTrkSwitch), false);
+  const SampleFileRow row{.previousSlot = kWavetablePrevious + g,
                           .previousCommand = kPreviousTable,
-                          .loadSlot = 746 + g,
+                          .loadSlot = kWavetableLoad + g,
                           .loadDescription = "WAV, AIF or Q9W format",
                           .loadTypes = kTableTypes,
                           .loadFolder = "DravoTables",
-                          .nextSlot = 750 + g,
+                          .nextSlot = kWavetableNext + g,
                           .nextCommand = kNextTable,
-                          .unloadSlot = 754 + g,
+                          .unloadSlot = kWavetableSine + g,
                           .unloadCommand = kSineTable,
-                          .nameSlot = 738 + g,
+                          .nameSlot = kWavetableShownName + g,
                           .nameWidth = 200,
-                          .exportSlot = 627 + g,
-                          .startSlot = 758 + g,
-                          .endSlot = 762 + g,
+                          .exportSlot = kWavetableExport + g,
+                          .startSlot = kWavetableStart + g,
+                          .endSlot = kWavetableEnd + g,
                           .frameWidth = 45,
                           .commandFirst = -1,
                           .commandSecond = g};
@@ -254,48 +259,48 @@ void DravoEditor_c::BuildLoopSamplerDisplay(CViewContainer* frame, int32_t g) {
   // The tuning column stands between the zone rows' page selector and the
   // display, too narrow for captions beside the values: each caption sits
   // above its value.
-  const int32_t tuning[] = {827 + g, 829 + g, 831 + g, 837 + g};
+  const int32_t tuning[] = {kLoopOct + g, kLoopSemi + g, kLoopCent + g, kLoopSmooth + g};
   static constexpr const char* kLoopTuning[] = {"Oct", "Semi", "Cent", "Smooth"};
   for (int32_t i = 0; i < 4; ++i) {
     const CCoord y = top + kLoopTuningTop + kLoopTuningRow * i;
     AddCaption(frame, kLoopTuning[i], CRect(234, y, 290, y + 10));
     AddPlusMinusDisplay(frame, tuning[i], 234, y + 10, false);
   }
-  AddOnOffButton(frame, 823 + g, 303, switchRow, GetArt(249), false);
-  AddOnOffButton(frame, 821 + g, 342, switchRow, GetArt(331), false);
-  AddOnOffButton(frame, 833 + g, 397, switchRow, GetArt(326), false);
-  AddOnOffButton(frame, 839 + g, 449, switchRow, GetArt(325), false);
-  AddValueDisplay(frame, 825 + g, 540, switchRow + 4, 20, 10, GetTextColour());
+  AddOnOffButton(frame, kLoopSnap + g, 303, switchRow, GetArt(dravoart::kSnapKey), false);
+  AddOnOffButton(frame, kLoopReverse + g, 342, switchRow, GetArt(dravoart::kRevKey), false);
+  AddOnOffButton(frame, kLoopTrack + g, 397, switchRow, GetArt(dravoart::kLoopTrackKey), false);
+  AddOnOffButton(frame, kReleaseLoop + g, 449, switchRow, GetArt(dravoart::kReleaseLoopKey), false);
+  AddValueDisplay(frame, kLoopRootNote + g, 540, switchRow + 4, 20, 10, GetTextColour());
   AddCaption(frame, "Root", CRect(561, switchRow + 4, 587, switchRow + 14));
   const int32_t zone = kLoopSamplerZones + g;
-  AddParameterLabel(frame, 803 + g, 303, fileRow + 1, 98, 10);
-  AddTouchArea(frame, 805 + g, kPreviousSample, zone, 0, 403, fileRow, 14, 11, false);
-  AddFileDialogButton(frame, 807 + g, "Load Sample", "WAV, AIF, Q9W or Q9X format", kSampleTypes, "DravoSamples", 0,
+  AddParameterLabel(frame, kLoopName + g, 303, fileRow + 1, 98, 10);
+  AddTouchArea(frame, kLoopPrevious + g, kPreviousSample, zone, 0, 403, fileRow, 14, 11, false);
+  AddFileDialogButton(frame, kLoopLoad + g, "Load Sample", "WAV, AIF, Q9W or Q9X format", kSampleTypes, "DravoSamples", 0,
                       417, fileRow, 14, 11);
-  AddTouchArea(frame, 809 + g, kNextSample, zone, 0, 431, fileRow, 14, 11, false);
+  AddTouchArea(frame, kLoopNext + g, kNextSample, zone, 0, 431, fileRow, 14, 11, false);
   for (int32_t i = 0; i < 4; ++i) {
-    AddValueDisplay(frame, 953 + g + 2 * i, 449 + 42 * i, fileRow, 40, 12, GetTextColour());
+    AddValueDisplay(frame, kZoneStartFrame + g + 2 * i, 449 + 42 * i, fileRow, 40, 12, GetTextColour());
   }
-  AddTouchArea(frame, 811 + g, kUnloadSample, zone, 0, 620, fileRow, 14, 11, false);
+  AddTouchArea(frame, kLoopUnload + g, kUnloadSample, zone, 0, 620, fileRow, 14, 11, false);
   // In the lower place the file row takes the bottom right: the name stands
   // beside the type menu.
   AddGeneratorName(*this, frame, g, upper ? 590 : 140);
 
   auto* display = new (std::nothrow)
-      CSampleDisplayDv_c(CRect(303, top + 24, 619, top + 116), this, 815 + g, frame->getBackground());
+      CSampleDisplayDv_c(CRect(303, top + 24, 619, top + 116), this, kLoopStartFrame + g, frame->getBackground());
   if (display != nullptr) {
-    const int32_t slots[] = {815 + g, 817 + g, 819 + g, 835 + g, 949 + g, 951 + g};
+    const int32_t slots[] = {kLoopStartFrame + g, kLoopStart + g, kLoopEnd + g, kLoopModRange + g, kSdZoomShown + g, kSdScrollShown + g};
     BindMultiParameterControl(display, slots, 6, frame);
     // Bound: the frame owns it and it reads the shown zone's sample.
-    if (GetControlSlot(815 + g) != nullptr && GetControlSlot(815 + g)->bound == display) {
+    if (GetControlSlot(kLoopStartFrame + g) != nullptr && GetControlSlot(kLoopStartFrame + g)->bound == display) {
       display->SetSource(engine->GetShownSampleHolder(g), true, kWaveNormal, kWaveBeforeStart, kWaveLoop);
     }
   }
-  AddPlusMinusDisplay(frame, 943 + g, 560, top + 117, false);
+  AddPlusMinusDisplay(frame, kSdZoom + g, 560, top + 117, false);
   auto* bar = new (std::nothrow)
-      CScrollbarZu(CRect(302, top + 120, 556, top + 127), this, 945 + g, frame->getBackground(), 12, kThumb);
+      CScrollbarZu(CRect(302, top + 120, 556, top + 127), this, kSdScroll + g, frame->getBackground(), 12, kThumb);
   if (bar != nullptr) {
-    const int32_t slots[] = {945 + g, 947 + g};
+    const int32_t slots[] = {kSdScroll + g, kScrollbarSize + g};
     BindMultiParameterControl(bar, slots, 2, frame);
   }
   BuildLoopSamplerPanel(frame, g);
@@ -307,11 +312,11 @@ void DravoEditor_c::BuildLoopSamplerPanel(CViewContainer* frame, int32_t g) {
   // marks at their left; below the type menu in the upper place, above it
   // in the lower one.
   const CCoord first = IsUpper(g) ? 33 : 12;
-  AddRadioButtons(frame, 939 + g, 9, first, 1, 8, GetArt(328), true);
-  AddRadioButtons(frame, 937 + g, 219, first - 8, 1, 8, GetArt(305), true);
-  InitEdit(941 + g);
+  AddRadioButtons(frame, kSampleEditingIndex[g], 9, first, 1, 8, GetArt(dravoart::kZoneEditMarks), true);
+  AddRadioButtons(frame, kSampleScrollingIndex[g], 219, first - 8, 1, 8, GetArt(dravoart::kZonePages), true);
+  InitEdit(kSampleShownIndex[g]);
   for (int32_t z = 0; z < 8; ++z) {
-    const int32_t e = 841 + 48 * g + z;
+    const int32_t e = kZoneRows + kZoneRowsPerSampler * g + z;
     const CCoord y = first + 12 * z;
     auto* label = new (std::nothrow)
         CLabelZu(CRect(19, y, 111, y + 10), this, e, frame->getBackground(), kNormalFont, GetTextColour(), kLeftText);
@@ -319,7 +324,7 @@ void DravoEditor_c::BuildLoopSamplerPanel(CViewContainer* frame, int32_t g) {
       label->setMouseEnabled(false);
       BindControl(label, e, frame);
     }
-    for (int32_t c = 0; c < 5; ++c) AddValueDisplay(frame, e + 8 * (c + 1), 112 + 21 * c, y, 20, 10, GetTextColour());
+    for (int32_t c = 0; c < 5; ++c) AddValueDisplay(frame, e + kZoneRun * (c + 1), 112 + 21 * c, y, 20, 10, GetTextColour());
   }
 }
 
