@@ -100,6 +100,133 @@ inline constexpr int32_t kZoneLoopStartFrame = 955;
 inline constexpr int32_t kZoneLoopEndFrame = 957;
 inline constexpr int32_t kZoneLoopModRange = 959;
 
+// Filters 1 and 2: index + f (the pads: index + 2f).
+inline constexpr int32_t kFilterSaturation = 110;  // "Saturation 1"
+inline constexpr int32_t kFilterOnOff = 112;       // "Filter 0 On/Off"
+inline constexpr int32_t kFilterCutoff = 114;
+inline constexpr int32_t kFilterResonance = 116;
+inline constexpr int32_t kFilterType = 118;  // the classic type's mode
+inline constexpr int32_t kFilterTrack = 120;
+inline constexpr int32_t kFilterEnvInverse = 122;
+inline constexpr int32_t kFilterEnvDepth = 124;  // "Filter Env-Depth"
+inline constexpr int32_t kFilterMorphType = 126;  // "Filter Type" of the all-type filter
+inline constexpr int32_t kFilterSlope = 128;
+inline constexpr int32_t kFilterPan = 130;    // "Filter 1 Pan"
+inline constexpr int32_t kFilterLevel = 132;  // also named "Filter 1 Pan": the path's level
+inline constexpr int32_t kFilterEnvelope = 141;  // "Filter 1 Attack": six per filter
+inline constexpr int32_t kFilterEnvelopeRun = 6;
+inline constexpr int32_t kFilterPadCutoff = 597;     // "Filter 1 Cutoff"
+inline constexpr int32_t kFilterPadResonance = 598;  // "Filter 1 Resonance"
+inline constexpr int32_t kFileIoFilters = 640;       // "File IO EF0"
+inline constexpr int32_t kFilterKind = 783;          // "Fil 0 Type": classic or all-type
+inline constexpr int32_t kFilterEnvelopeView = 796;  // "Var 0 Env": drawbars or enhanced
+
+// Envelopes: six entries each (attack, decay, sustain, fade, release,
+// log/lin), starting here.
+inline constexpr int32_t kAmpEnvelope = 135;   // "Amp Attack"
+inline constexpr int32_t kGen1Envelope = 153;  // "Gen 1 Attack"
+inline constexpr int32_t kGen2Envelope = 159;
+inline constexpr int32_t kMod1Envelope = 165;  // "Mod 1 Attack"
+inline constexpr int32_t kMod2Envelope = 171;
+inline constexpr int32_t kEnvelopeView = 798;  // "Mod 0 Env" to "Amp Env": drawbars or enhanced
+
+// LFOs 1 to 4: index + l.
+inline constexpr int32_t kLfoDelay = 177;
+inline constexpr int32_t kLfoAttack = 181;  // "LFO 1 Atack"
+inline constexpr int32_t kLfoDecay = 185;
+inline constexpr int32_t kLfoWave = 189;
+inline constexpr int32_t kLfoFrequency = 193;
+inline constexpr int32_t kLfoSymmetry = 197;
+inline constexpr int32_t kLfoPhase = 201;
+inline constexpr int32_t kLfoSync = 205;
+inline constexpr int32_t kLfoMono = 209;
+
+// The modulation page's selectors and settings.
+inline constexpr int32_t kEnvelopeSelect = 605;  // "Env Sel"
+inline constexpr int32_t kLfoSelect = 606;       // "LFO Sel"
+inline constexpr int32_t kDmVolume = 615;        // "DMVol"
+inline constexpr int32_t kDmWheel = 617;         // "DMWh "
+inline constexpr int32_t kFileIoEnvelope = 639;  // "File IO Env"
+inline constexpr int32_t kFileIoLfo = 642;       // "File IO LFO"
+inline constexpr int32_t kVelocityAmounts = 962;  // "Vel->Vol", "Vel->F1Cut", "Vel->F2Cut"
+// The step sequencer.
+inline constexpr int32_t kStepFileIo = 647;
+inline constexpr int32_t kStepOpMode = 649;
+inline constexpr int32_t kStepResolution = 650;
+inline constexpr int32_t kStepLength = 651;
+inline constexpr int32_t kStepNoteLength = 652;
+inline constexpr int32_t kStepOctaves = 653;
+inline constexpr int32_t kStepSwing = 654;
+inline constexpr int32_t kStepVelocity = 655;  // "Played Veloc"
+inline constexpr int32_t kStepOnOff = 656;
+// The modulation matrix's first ten routes: index + row.
+inline constexpr int32_t kModSourceRows = 660;
+inline constexpr int32_t kModDestinationRows = 670;
+inline constexpr int32_t kModAmountRows = 680;  // "Mod Amount 1"
+
+// The main page and the lower areas.
+inline constexpr int32_t kMainVolume = 134;  // "Main Volume"
+inline constexpr int32_t kGlideTime = 480;
+inline constexpr int32_t kGlideMode = 481;
+inline constexpr int32_t kGlideBend = 482;
+inline constexpr int32_t kGlideTimeRate = 483;  // "Glide Time/Rate"
+inline constexpr int32_t kGenDetune = 484;      // "Gen 1 Detune": index + g
+inline constexpr int32_t kFilCutoff = 488;      // "Fil 1 Cutoff": index + f
+inline constexpr int32_t kFilReson = 490;       // "Fil 1 Reson.": index + f
+inline constexpr int32_t kFxWet = 492;          // "Fx 1 Wet": index + effect slot
+inline constexpr int32_t kFxWetMain = 498;      // the same six again, for the main page
+inline constexpr int32_t kGenOnOff = 504;       // "Gen 1 OnOff": index + g
+inline constexpr int32_t kFilOnOff = 508;       // "Fil 1 OnOff": index + f
+inline constexpr int32_t kSourceOnOff = 510;    // "51 1 OnOff": index + source
+inline constexpr int32_t kFxOnOff = 517;        // "Fx 1 OnOff": index + effect slot
+inline constexpr int32_t kSurroundMix = 523;    // "51Vol Gen 1": seven runs of seven
+inline constexpr int32_t kSurroundRun = 7;
+inline constexpr int32_t kPositionLeftRight = 558;  // "51 LR Gen 1": index + source
+inline constexpr int32_t kPositionFrontRear = 565;  // "51 FR Gen 1": index + source
+inline constexpr int32_t kPositionOnOff = 572;      // "51 1 OnOff", read-only: index + source
+inline constexpr int32_t kMainEffectTypes = 579;    // "Effect 1 Type" again: index + effect slot
+inline constexpr int32_t kMainGenPads = 585;  // "Gen 1 Balance", "Gen 1 Volume": index + 2g
+inline constexpr int32_t kMainFilterPads = 593;  // "Filter 1 Cutoff", "Filter 1 Resonance": index + 2f
+inline constexpr int32_t kKeyboard = 608;
+inline constexpr int32_t kLearnMode = 610;
+inline constexpr int32_t kLearnOnOff = 611;
+inline constexpr int32_t kChordMode = 612;
+inline constexpr int32_t kChordOnOff = 613;
+inline constexpr int32_t kPrecision = 614;
+inline constexpr int32_t kProgramName = 618;
+inline constexpr int32_t kPresetSavePath = 619;
+inline constexpr int32_t kPresetLoadPath = 620;
+inline constexpr int32_t kPreviousProgram = 621;  // no parameter: the previous-program key
+inline constexpr int32_t kNextProgram = 622;      // no parameter: the next-program key
+inline constexpr int32_t kBankList = 635;
+inline constexpr int32_t kProgramList = 636;
+inline constexpr int32_t kPageKeys = 791;  // no parameters: the keys that lead to a page, 791 to 795
+inline constexpr int32_t kVoices = 961;
+
+// The effects page: index + effect slot.
+inline constexpr int32_t kEffectType = 213;       // "Effect 1 Type"
+inline constexpr int32_t kEffectOperation = 219;  // "Effect 1 Operation"
+// How layer 1 feeds layer 2 and layer 3 feeds layer 4: index + pair.
+inline constexpr int32_t kOscRouting = 108;  // "Osc 1 Routing"
+
+// The setup page.
+inline constexpr int32_t kVelocityCurve = 609;
+inline constexpr int32_t kSetupReserved = 633;  // no parameter
+inline constexpr int32_t kGlobalTune = 634;     // "Glo Tune"
+inline constexpr int32_t kBendUp = 637;
+inline constexpr int32_t kBendDown = 638;
+inline constexpr int32_t kJumpToSaveFolder = 658;
+inline constexpr int32_t kTuningFile = 700;  // "TUN-File Path", read-only
+inline constexpr int32_t kTuningLoad = 701;
+inline constexpr int32_t kStartupPreset = 965;  // "Default Preset Path", read-only
+inline constexpr int32_t kStartupPresetSet = 966;
+
+// The editor's own settings.
+inline constexpr int32_t kEditPage = 603;
+inline constexpr int32_t kLowerArea = 604;  // "Keys": the parts or the keyboard
+inline constexpr int32_t kKnobMode = 657;   // "Cir/Lin Knob Movement"
+inline constexpr int32_t kVersionText = 766;
+
 // Generator g's type, one mirror per panel that shows it (the panels of
 // types 0 to 3 for generators 1 and 2, 0 to 2 for generators 3 and 4).
 inline constexpr int32_t kGenTypeMirrors[] = {769, 770, 777, 778, 771, 772, 779, 780, 773, 774, 781, 782, 775, 776};

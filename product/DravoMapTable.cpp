@@ -1124,6 +1124,63 @@ static_assert(Addresses(kZoneRows, kMultisample, 9) && Addresses(kZoneRows + kZo
               Named(kSdZoomShown, "SD Zoom") && Named(kSdScrollShown, "SD Scroll") &&
               Addresses(kZoneStartFrame, kMultisample, 15) && Addresses(kZoneLoopStartFrame, kMultisample, 20) &&
               Addresses(kZoneLoopEndFrame, kMultisample, 21) && Addresses(kZoneLoopModRange, kMultisample, 25));
+static_assert(Named(kFilterSaturation, "Saturation 1") && Named(kFilterOnOff, "Filter 0 On/Off") &&
+              Named(kFilterCutoff, "Filter Cutoff") && Named(kFilterResonance, "Filter Resonance") &&
+              Addresses(kFilterType, kGlobals, 5) && Named(kFilterTrack, "Filter Track") &&
+              Named(kFilterEnvInverse, "Filter Env Inverse") && Named(kFilterEnvDepth, "Filter Env-Depth") &&
+              Addresses(kFilterMorphType, kMultiFilter, 4) && Named(kFilterSlope, "Filter Slope") &&
+              Addresses(kFilterPan, kGlobals, 199) && Addresses(kFilterLevel, kGlobals, 206) &&
+              Named(kFilterEnvelope, "Filter 1 Attack") && Named(kFilterEnvelope + kFilterEnvelopeRun, "Filter 2 Attack") &&
+              Named(kFilterPadCutoff, "Filter 1 Cutoff") && Named(kFilterPadResonance, "Filter 1 Resonance") &&
+              Addresses(kFileIoFilters, kGlobals, 203) && Named(kFilterKind, "Fil 0 Type") &&
+              Addresses(kFilterEnvelopeView, kGlobals, 167));
+static_assert(Addresses(kEditPage, kSynGlo, 25) && Addresses(kLowerArea, kGlobals, 185) &&
+              Addresses(kKnobMode, kSysGlo, 2) && Addresses(kVersionText, kSysGlo, 12));
+static_assert(Named(kAmpEnvelope, "Amp Attack") && Named(kGen1Envelope, "Gen 1 Attack") &&
+              Named(kGen2Envelope, "Gen 2 Attack") && Named(kMod1Envelope, "Mod 1 Attack") &&
+              Named(kMod2Envelope, "Mod 2 Attack") && Addresses(kEnvelopeView, kGlobals, 169));
+static_assert(Named(kLfoDelay, "LFO 1 Delay") && Named(kLfoAttack, "LFO 1 Atack") && Named(kLfoDecay, "LFO 1 Decay") &&
+              Named(kLfoWave, "LFO 1 Wave") && Named(kLfoFrequency, "LFO 1 Frequency") &&
+              Named(kLfoSymmetry, "LFO 1 Symmetry") && Named(kLfoPhase, "LFO 1 Phase") &&
+              Named(kLfoSync, "LFO 1 Sync") && Named(kLfoMono, "LFO 1 Mono"));
+static_assert(Addresses(kEnvelopeSelect, kGlobals, 153) && Addresses(kLfoSelect, kGlobals, 154) &&
+              Addresses(kDmVolume, kGlobals, 80) && Addresses(kDmWheel, kGlobals, 82) &&
+              Addresses(kFileIoEnvelope, kGlobals, 202) && Addresses(kFileIoLfo, kGlobals, 205) &&
+              Addresses(kVelocityAmounts, kGlobals, 174));
+static_assert(Addresses(kStepFileIo, kStepSeq, 12) && Addresses(kStepOpMode, kStepSeq, 2) &&
+              Addresses(kStepResolution, kStepSeq, 3) && Addresses(kStepLength, kStepSeq, 4) &&
+              Addresses(kStepNoteLength, kStepSeq, 11) && Addresses(kStepOctaves, kStepSeq, 5) &&
+              Addresses(kStepSwing, kStepSeq, 6) && Addresses(kStepVelocity, kStepSeq, 7) &&
+              Addresses(kStepOnOff, kStepSeq, 13) && Addresses(kStepDisplayIndex, kStepSeq, 10));
+static_assert(Addresses(kModSourceRows, kGlobals, 8) && Addresses(kModDestinationRows, kGlobals, 56) &&
+              Named(kModAmountRows, "Mod Amount 1"));
+static_assert(Named(kMainVolume, "Main Volume") && Named(kGlideTime, "Glide Time") && Named(kGlideMode, "Glide Mode") &&
+              Named(kGlideBend, "Glide Bend") && Named(kGlideTimeRate, "Glide Time/Rate") &&
+              Named(kGenDetune, "Gen 1 Detune") && Named(kFilCutoff, "Fil 1 Cutoff") &&
+              Named(kFilReson, "Fil 1 Reson.") && Named(kFxWet, "Fx 1 Wet") && Named(kFxWetMain, "Fx 1 Wet") &&
+              Named(kGenOnOff, "Gen 1 OnOff") && Named(kFilOnOff, "Fil 1 OnOff") &&
+              Named(kSourceOnOff, "51 1 OnOff") && Named(kFxOnOff, "Fx 1 OnOff") &&
+              Named(kSurroundMix, "51Vol Gen 1") && Named(kPositionLeftRight, "51 LR Gen 1") &&
+              Named(kPositionFrontRear, "51 FR Gen 1") && Named(kPositionOnOff, "51 1 OnOff") &&
+              Named(kMainEffectTypes, "Effect 1 Type") && Named(kMainGenPads, "Gen 1 Balance") &&
+              Named(kMainGenPads + 1, "Gen 1 Volume") && Named(kMainFilterPads, "Filter 1 Cutoff") &&
+              Named(kMainFilterPads + 1, "Filter 1 Resonance"));
+static_assert(Addresses(kKeyboard, kSynGlo, 10) && Addresses(kLearnMode, kControllers, 2) &&
+              Addresses(kLearnOnOff, kControllers, 1) && kLearnExcluded[0] == kLearnOnOff &&
+              kLearnExcluded[1] == kLearnMode && Addresses(kChordMode, kChordMem, 2) &&
+              Addresses(kChordOnOff, kChordMem, 1) && Named(kPrecision, "Precision") &&
+              Addresses(kProgramName, kGlobals, 1) && Addresses(kPresetSavePath, kSynGloIns, 15) &&
+              Addresses(kPresetLoadPath, kSynGloIns, 14) && Addresses(kPreviousProgram, kNone, -1) &&
+              Addresses(kNextProgram, kNone, -1) && Addresses(kBankList, kSynGloIns, 18) &&
+              Addresses(kProgramList, kSynGloIns, 1) && Addresses(kPageKeys, kNone, -1) &&
+              Addresses(kPageKeys + 4, kNone, -1) && Named(kVoices, "Voices"));
+static_assert(Named(kEffectType, "Effect 1 Type") && Named(kEffectOperation, "Effect 1 Operation") &&
+              Named(kOscRouting, "Osc 1 Routing") && Addresses(kVelocityCurve, kSynGlo, 8) &&
+              Addresses(kSetupReserved, kNone, -1) && Addresses(kGlobalTune, kSynGlo, 3) &&
+              Addresses(kBendUp, kSynGloIns, 12) && Addresses(kBendDown, kSynGloIns, 25) &&
+              Addresses(kJumpToSaveFolder, kSysGlo, 6) && Addresses(kTuningFile, kTuning, 3) &&
+              Addresses(kTuningLoad, kTuning, 4) && Addresses(kStartupPreset, kSysGlo, 8) &&
+              Addresses(kStartupPresetSet, kSysGlo, 8));
 constexpr bool TypeMirrorsAddressTheirGenerators() {
   // Panel number i shows generator i % 4's type.
   constexpr int16_t kTypes[] = {90, 91, 102, 103};

@@ -55,6 +55,35 @@ constexpr int32_t kLoopTrackKey = 326;
 constexpr int32_t kReleaseLoopKey = 325;
 constexpr int32_t kZoneEditMarks = 328;
 constexpr int32_t kZonePages = 305;
+// The filter page's.
+constexpr int32_t kEnvSign = 338;
+constexpr int32_t kFilterModes = 322;
+constexpr int32_t kFilterSlopes = 340;
+// The modulation page's.
+constexpr int32_t kLfoSelector = 323;
+constexpr int32_t kEnvelopeSelector = 324;
+constexpr int32_t kWheelKey = 334;
+constexpr int32_t kVolumeKey = 335;
+constexpr int32_t kLfoWaves = 248;
+constexpr int32_t kMonoKey = 301;
+constexpr int32_t kStepOnOffKey = 303;
+constexpr int32_t kOctaves = 307;
+// The main page's and the lower areas'.
+constexpr int32_t kGen1Switch = 341;  // 341 .. 344, generators 1 to 4
+// The large on/off switches (the filters' and effect slots 1 and 2).
+constexpr int32_t kLargeSwitch1 = 345;
+constexpr int32_t kLargeSwitch2 = 346;
+constexpr int32_t kFxSwitch = 347;
+constexpr int32_t kGlideModes = 371;
+constexpr int32_t kTimeRateKey = 333;
+constexpr int32_t kKeyboardArea = 321;
+constexpr int32_t kWhiteKeys = 382;
+constexpr int32_t kBlackKeys = 383;
+constexpr int32_t kLearnSwitch = 378;
+constexpr int32_t kChordSwitch = 379;
+constexpr int32_t kSliderHandle = 373;
+constexpr int32_t kRouting = 380;
+constexpr int32_t kJumpKey = 302;
 
 struct KnobStyle {
   int32_t resource;

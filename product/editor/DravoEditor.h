@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "product/DravoMapIndex.h"
 #include "product/editor/DravoArt.h"
 #include "editor/SynthEditor.h"
 
@@ -38,11 +39,11 @@ class DravoEditor_c : public SynthEditor_c {
   // generators 3 and 4 and filter 2.
   static constexpr CColor kPadColourA{35, 50, 45, 255};
   static constexpr CColor kPadColourB{60, 80, 75, 255};
-  static constexpr int32_t kKnobModeParameter = 657;
+  static constexpr int32_t kKnobModeParameter = dravo_map::kKnobMode;
   // Parameters and sub-frames the editor itself uses.
-  static constexpr int32_t kEditPage = 603;
-  static constexpr int32_t kLowerArea = 604;
-  static constexpr int32_t kVersionText = 766;
+  static constexpr int32_t kEditPage = dravo_map::kEditPage;
+  static constexpr int32_t kLowerArea = dravo_map::kLowerArea;
+  static constexpr int32_t kVersionText = dravo_map::kVersionText;
   static constexpr int32_t kSetupPage = 7;
   static constexpr int32_t kMainFrameNumber = 87;
   static constexpr int32_t kSubFrameBound = 88;
@@ -52,12 +53,12 @@ class DravoEditor_c : public SynthEditor_c {
   static constexpr int32_t kRacks = 3;
   static constexpr int32_t kFirstEffectPanel = 28;
   static constexpr int32_t kSharedPanelSlots = 4;
-  static constexpr int32_t kFirstSharedType = 215;  // "Effect 3 Type"
+  static constexpr int32_t kFirstSharedType = dravo_map::kEffectType + 2;  // "Effect 3 Type"
   // The six effect types, shown twice: on the "fx" page ("Effect 1 Type"
   // on) and on the "main" page (their twins).
   static constexpr int32_t kEffectSlots = 6;
-  static constexpr int32_t kFirstEffectType = 213;
-  static constexpr int32_t kFirstMainEffectType = 579;
+  static constexpr int32_t kFirstEffectType = dravo_map::kEffectType;
+  static constexpr int32_t kFirstMainEffectType = dravo_map::kMainEffectTypes;
   static constexpr int32_t kNoPanel = -1;
   static constexpr int32_t kDisplayTextSize = 320;
 

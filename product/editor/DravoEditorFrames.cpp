@@ -140,8 +140,8 @@ void DravoEditor_c::BuildPages() {
   BuildSetupPage(GetSubFrame(kSetupPage));
   BuildModulationRows(GetSubFrame(kModulationPage));
   // The routing of each page's first generator pair.
-  AddRadioButtons(GetSubFrame(2), 108, 82, 86, 1, 3, GetArt(380), true);
-  AddRadioButtons(GetSubFrame(3), 109, 82, 86, 1, 3, GetArt(380), true);
+  AddRadioButtons(GetSubFrame(2), dravo_map::kOscRouting, 82, 86, 1, 3, GetArt(dravoart::kRouting), true);
+  AddRadioButtons(GetSubFrame(3), dravo_map::kOscRouting + 1, 82, 86, 1, 3, GetArt(dravoart::kRouting), true);
   BuildKeysPage(GetSubFrame(9));
   BuildPartsPage(GetSubFrame(8));
   BuildMainPage(GetSubFrame(1));

@@ -22,9 +22,9 @@ const EffectSlotHead kHeads[kSlots] = {
     {{352, 12}, {300, 7}, CRect(489, 45, 499, 118)}, {{352, 264}, {300, 265}, CRect(489, 163, 499, 236)},
     {{594, 12}, {542, 7}, CRect(731, 45, 741, 118)}, {{594, 264}, {542, 265}, CRect(731, 163, 741, 236)},
 };
-constexpr int32_t kFirstType = 213;
-constexpr int32_t kFirstOperation = 219;
-constexpr int32_t kFirstWet = 492;
+constexpr int32_t kFirstType = dravo_map::kEffectType;
+constexpr int32_t kFirstOperation = dravo_map::kEffectOperation;
+constexpr int32_t kFirstWet = dravo_map::kFxWet;
 constexpr CCoord kWetHandle = 8;
 
 }  // namespace
@@ -35,7 +35,7 @@ void DravoEditor_c::BuildEffectsPage() {
   for (int32_t i = 0; i < kSlots; ++i) {
     const EffectSlotHead& head = kHeads[i];
     AddMenuPlain(page, fxMenuColour_, kFirstType + i, head.menu.h, head.menu.v, 126, 12, true, true, 0, kCenterText);
-    AddOnOffButton(page, kFirstOperation + i, head.operation.h, head.operation.v, GetArt(330), false);
+    AddOnOffButton(page, kFirstOperation + i, head.operation.h, head.operation.v, GetArt(dravoart::kOnOffSwitch), false);
     Edit* edit = GetEdit(kFirstWet + i);
     if (edit == nullptr) continue;
     auto* bar = new (std::nothrow)

@@ -14,10 +14,13 @@
 #include "controls/CKeyboard2.h"
 #include "controls/CXYZu.h"
 #include "editor/CModulFrameZu.h"
+#include "product/DravoMapIndex.h"
 #include "product/editor/DravoEditor.h"
 #include "platform/gui/CBitmap.h"
 
 namespace {
+
+using namespace dravo_map;
 
 constexpr CCoord kPadSize = 40;
 constexpr int32_t kMainShowPageCommand = 94;
@@ -37,9 +40,14 @@ struct KnobWithSwitch {
 // Generators 1 to 4 (detune around their switch) and the filters (cutoff,
 // then resonance; the switch lies between the two).
 constexpr KnobWithSwitch kSectionKnobs[] = {
-    {484, 7, 118, 55, 504, 341},   {485, 8, 338, 55, 505, 342}, {486, 9, 118, 122, 506, 343},
-    {487, 10, 338, 122, 507, 344}, {488, 11, 585, 55, -1, 0},   {490, 12, 710, 55, -1, 0},
-    {489, 13, 585, 122, -1, 0},    {491, 14, 710, 122, -1, 0},
+    {kGenDetune, 7, 118, 55, kGenOnOff, dravoart::kGen1Switch},
+    {kGenDetune + 1, 8, 338, 55, kGenOnOff + 1, dravoart::kGen1Switch + 1},
+    {kGenDetune + 2, 9, 118, 122, kGenOnOff + 2, dravoart::kGen1Switch + 2},
+    {kGenDetune + 3, 10, 338, 122, kGenOnOff + 3, dravoart::kGen1Switch + 3},
+    {kFilCutoff, 11, 585, 55, -1, 0},
+    {kFilReson, 12, 710, 55, -1, 0},
+    {kFilCutoff + 1, 13, 585, 122, -1, 0},
+    {kFilReson + 1, 14, 710, 122, -1, 0},
 };
 
 struct Pad {
@@ -52,9 +60,12 @@ struct Pad {
 
 // Level pads: horizontal balance or cutoff, vertical volume or resonance.
 constexpr Pad kPads[] = {
-    {585, 586, 46, 35, DravoEditor_c::kPadColourA},  {587, 588, 266, 35, DravoEditor_c::kPadColourA},
-    {589, 590, 46, 102, DravoEditor_c::kPadColourB}, {591, 592, 266, 102, DravoEditor_c::kPadColourB},
-    {593, 594, 511, 35, DravoEditor_c::kPadColourA}, {595, 596, 511, 102, DravoEditor_c::kPadColourB},
+    {kMainGenPads, kMainGenPads + 1, 46, 35, DravoEditor_c::kPadColourA},
+    {kMainGenPads + 2, kMainGenPads + 3, 266, 35, DravoEditor_c::kPadColourA},
+    {kMainGenPads + 4, kMainGenPads + 5, 46, 102, DravoEditor_c::kPadColourB},
+    {kMainGenPads + 6, kMainGenPads + 7, 266, 102, DravoEditor_c::kPadColourB},
+    {kMainFilterPads, kMainFilterPads + 1, 511, 35, DravoEditor_c::kPadColourA},
+    {kMainFilterPads + 2, kMainFilterPads + 3, 511, 102, DravoEditor_c::kPadColourB},
 };
 
 struct PageLink {
@@ -67,8 +78,9 @@ struct PageLink {
 };
 
 constexpr PageLink kPageLinks[] = {
-    {791, 1, 161, 74, 29, 14}, {792, 2, 161, 89, 29, 14},  {793, 3, 406, 74, 30, 30},
-    {794, 4, 649, 74, 30, 30}, {795, 4, 363, 252, 32, 18},
+    {kPageKeys, 1, 161, 74, 29, 14},     {kPageKeys + 1, 2, 161, 89, 29, 14},
+    {kPageKeys + 2, 3, 406, 74, 30, 30}, {kPageKeys + 3, 4, 649, 74, 30, 30},
+    {kPageKeys + 4, 4, 363, 252, 32, 18},
 };
 
 // Effect slots 1 and 2 beside the four shared ones.
@@ -84,8 +96,8 @@ struct EffectColumn {
 };
 
 constexpr EffectColumn kOwnEffects[] = {
-    {498, 4, 612, 517, 345, 589, 579, 580},
-    {499, 5, 702, 518, 346, 679, 580, 670},
+    {kFxWetMain, 4, 612, kFxOnOff, dravoart::kLargeSwitch1, 589, kMainEffectTypes, 580},
+    {kFxWetMain + 1, 5, 702, kFxOnOff + 1, dravoart::kLargeSwitch2, 679, kMainEffectTypes + 1, 670},
 };
 
 constexpr const char* kPresetTypes[] = {"*.fxp", nullptr};
@@ -93,13 +105,13 @@ constexpr const char* kPresetTypes[] = {"*.fxp", nullptr};
 }  // namespace
 
 void DravoEditor_c::AddPresetButtons(CViewContainer* frame) {
-  AddFileListMenu(frame, 635, 0, 21, 194, 138, 14, true, false, "- - -");
-  AddFileListMenu(frame, 636, 0, 21, 211, 138, 14, false, false, "- - -");
-  AddTouchArea(frame, 621, kPreviousProgramCommand, -1, 0, 21, 228, 38, 15, false);
-  AddFileDialogButton(frame, 620, "Import Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 0, 59,
+  AddFileListMenu(frame, kBankList, 0, 21, 194, 138, 14, true, false, "- - -");
+  AddFileListMenu(frame, kProgramList, 0, 21, 211, 138, 14, false, false, "- - -");
+  AddTouchArea(frame, kPreviousProgram, kPreviousProgramCommand, -1, 0, 21, 228, 38, 15, false);
+  AddFileDialogButton(frame, kPresetLoadPath, "Import Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 0, 59,
                       228, 38, 15);
-  AddTouchArea(frame, 622, kNextProgramCommand, -1, 0, 97, 228, 38, 15, false);
-  AddFileDialogButton(frame, 619, "Export Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 1, 135,
+  AddTouchArea(frame, kNextProgram, kNextProgramCommand, -1, 0, 97, 228, 38, 15, false);
+  AddFileDialogButton(frame, kPresetSavePath, "Export Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 1, 135,
                       228, 38, 15);
 }
 
@@ -115,56 +127,56 @@ void DravoEditor_c::AddLevelPad(CViewContainer* frame, int32_t xSlot, int32_t yS
 }
 
 void DravoEditor_c::BuildMainPage(CViewContainer* frame) {
-  AddSmallKnob(GetMainContainer(), 134, 503, 333);
+  AddSmallKnob(GetMainContainer(), kMainVolume, 503, 333);
   if (frame == nullptr) return;
-  InitEdit(618);
+  InitEdit(kProgramName);
   AddPresetButtons(frame);
   // Glide between the generators and the filters.
-  AddKnob(0, frame, 480, 426, 46, 0, GetTextColour());
-  AddOnOffButton(frame, 481, 382, 112, GetArt(371), false);
-  AddPlusMinusDisplay(frame, 482, 398, 140, false);
-  AddOnOffButton(frame, 483, 434, 115, GetArt(333), false);
+  AddKnob(0, frame, kGlideTime, 426, 46, 0, GetTextColour());
+  AddOnOffButton(frame, kGlideMode, 382, 112, GetArt(dravoart::kGlideModes), false);
+  AddPlusMinusDisplay(frame, kGlideBend, 398, 140, false);
+  AddOnOffButton(frame, kGlideTimeRate, 434, 115, GetArt(dravoart::kTimeRateKey), false);
   for (const KnobWithSwitch& k : kSectionKnobs) {
     AddKnob(k.style, frame, k.knobSlot, k.centreX, k.centreY, 0, GetTextColour());
     // The switch joins after its knob, so it is drawn (and pressed) over it.
     if (k.switchSlot >= 0)
       AddOnOffButton(frame, k.switchSlot, k.centreX - 16, k.centreY - 16, GetArt(k.switchArt), true);
   }
-  AddOnOffButton(frame, 508, 624, 44, GetArt(345), true);
-  AddOnOffButton(frame, 509, 624, 111, GetArt(346), true);
+  AddOnOffButton(frame, kFilOnOff, 624, 44, GetArt(dravoart::kLargeSwitch1), true);
+  AddOnOffButton(frame, kFilOnOff + 1, 624, 111, GetArt(dravoart::kLargeSwitch2), true);
   for (const EffectColumn& e : kOwnEffects) {
     AddKnob(e.style, frame, e.wetSlot, e.knobX, 253, 0, GetTextColour());
     AddOnOffButton(frame, e.switchSlot, e.switchX, 194, GetArt(e.switchArt), true);
     AddMenuPlain(frame, kMainMenuColour, e.typeSlot, e.typeX, 217, 64, 11, true, true, 0, kCenterText);
   }
   for (int32_t i = 0; i < kSharedPanelSlots; ++i) {
-    AddKnob(2, frame, 500 + i, 250 + 86 * i, 247, 0, GetTextColour());
-    AddOnOffButton(frame, 519 + i, 226 + 86 * i, 194, GetArt(347), true);
-    AddMenuPlain(frame, kMainMenuColour, 581 + i, 219 + 86 * i, 217, 64, 11, true, true, 0, kCenterText);
+    AddKnob(2, frame, kFxWetMain + 2 + i, 250 + 86 * i, 247, 0, GetTextColour());
+    AddOnOffButton(frame, kFxOnOff + 2 + i, 226 + 86 * i, 194, GetArt(dravoart::kFxSwitch), true);
+    AddMenuPlain(frame, kMainMenuColour, kMainEffectTypes + 2 + i, 219 + 86 * i, 217, 64, 11, true, true, 0, kCenterText);
   }
   for (const PageLink& link : kPageLinks) {
     AddTouchArea(frame, link.slot, kMainShowPageCommand, -1, link.page, link.x, link.y, link.width, link.height, false);
   }
-  AddPlusMinusDisplay(frame, 961, 21, 262, false);
-  AddPlusMinusDisplay(frame, 614, 110, 262, false);
+  AddPlusMinusDisplay(frame, kVoices, 21, 262, false);
+  AddPlusMinusDisplay(frame, kPrecision, 110, 262, false);
   for (const Pad& p : kPads) AddLevelPad(frame, p.xSlot, p.ySlot, p.x, p.y, kPadSize, p.second);
 }
 
 void DravoEditor_c::BuildKeysPage(CViewContainer* frame) {
   EditorEngine_i* engine = GetEngine();
-  if (frame == nullptr || engine == nullptr || GetArt(321) == nullptr) return;
+  if (frame == nullptr || engine == nullptr || GetArt(dravoart::kKeyboardArea) == nullptr) return;
   auto* keyboard = new (std::nothrow)
-      CKeyboard2(CRect(58, 34, 706, 129), this, 608, GetArt(382), GetArt(383), engine, 18, 95, 10, 60, 13);
+      CKeyboard2(CRect(58, 34, 706, 129), this, kKeyboard, GetArt(dravoart::kWhiteKeys), GetArt(dravoart::kBlackKeys), engine, 18, 95, 10, 60, 13);
   if (keyboard != nullptr) {
-    BindControl(keyboard, 608, frame);
+    BindControl(keyboard, kKeyboard, frame);
     // Bound: the frame owns it and the engine's notes show on it.
-    if (GetControlSlot(608) != nullptr && GetControlSlot(608)->bound == keyboard) AttachNoteDisplay(0, keyboard);
+    if (GetControlSlot(kKeyboard) != nullptr && GetControlSlot(kKeyboard)->bound == keyboard) AttachNoteDisplay(0, keyboard);
   }
   // Controller learning on the left, chord memory on the right.
-  AddOnOffButton(frame, 611, 20, 56, GetArt(378), false);
-  AddMenuPlain(frame, GetTextColour(), 610, 13, 76, 31, 16, false, false, 0, kCenterText);
-  AddOnOffButton(frame, 613, 726, 56, GetArt(379), false);
-  AddMenuPlain(frame, GetTextColour(), 612, 719, 76, 31, 19, true, false, 0, kCenterText);
+  AddOnOffButton(frame, kLearnOnOff, 20, 56, GetArt(dravoart::kLearnSwitch), false);
+  AddMenuPlain(frame, GetTextColour(), kLearnMode, 13, 76, 31, 16, false, false, 0, kCenterText);
+  AddOnOffButton(frame, kChordOnOff, 726, 56, GetArt(dravoart::kChordSwitch), false);
+  AddMenuPlain(frame, GetTextColour(), kChordMode, 719, 76, 31, 19, true, false, 0, kCenterText);
 }
 
 void DravoEditor_c::BuildPartsPage(CViewContainer* frame) {
@@ -172,10 +184,10 @@ void DravoEditor_c::BuildPartsPage(CViewContainer* frame) {
   constexpr int32_t kSources = 7;
   for (int32_t k = 0; k < kSources; ++k) {
     const CCoord y = 24 + 15 * k;
-    AddOnOffButton(frame, 510 + k, 97, y - 1, GetArt(dravoart::kSourceSwitch), true);
+    AddOnOffButton(frame, kSourceOnOff + k, 97, y - 1, GetArt(dravoart::kSourceSwitch), true);
     for (int32_t c = 0; c < 5; ++c) {
       const CCoord x = 117 + 79 * c;
-      AddSlider(523 + 7 * c + k, x, y - 4, 72, 10, x + 4, y, 64, 2, GetArt(373), frame->getBackground(), frame);
+      AddSlider(kSurroundMix + kSurroundRun * c + k, x, y - 4, 72, 10, x + 4, y, 64, 2, GetArt(dravoart::kSliderHandle), frame->getBackground(), frame);
     }
   }
   if (stereoBuild_) {
@@ -186,16 +198,16 @@ void DravoEditor_c::BuildPartsPage(CViewContainer* frame) {
   }
   CBitmap* handles = GetArt(dravoart::kPositionHandles);
   if (handles == nullptr || GetEngine() == nullptr) return;
-  auto* map = new (std::nothrow) C51Map(CRect(510, 21, 662, 128), this, 558, kSources);
+  auto* map = new (std::nothrow) C51Map(CRect(510, 21, 662, 128), this, kPositionLeftRight, kSources);
   if (map == nullptr) return;
   map->SetHandles(handles);
   // Per source: left-right, front-rear, and the source's switch.
   int32_t slots[3 * kSources];
   for (int32_t k = 0; k < kSources; ++k) {
-    slots[3 * k] = 558 + k;
-    slots[3 * k + 1] = 565 + k;
-    slots[3 * k + 2] = 572 + k;
+    slots[3 * k] = kPositionLeftRight + k;
+    slots[3 * k + 1] = kPositionFrontRear + k;
+    slots[3 * k + 2] = kPositionOnOff + k;
   }
   BindMultiParameterControl(map, slots, 3 * kSources, frame);
-  SetSlotKind(558, ControlKind::kMultiParameter);
+  SetSlotKind(kPositionLeftRight, ControlKind::kMultiParameter);
 }

@@ -13,19 +13,19 @@ constexpr const char* kTuningTypes[] = {"*.TUN", nullptr};
 
 void DravoEditor_c::BuildSetupPage(CViewContainer* frame) {
   if (frame == nullptr) return;
-  InitEdit(633);
+  InitEdit(dravo_map::kSetupReserved);
   AddTextEdit(frame, kVersionText, 30, 44, 150, 12, kBlack, 0, kLeftText, false, false);
   SetControlEnabled(kVersionText, false);
-  AddParameterLabel(frame, 965, 30, 84, 116, 13);
-  AddFileDialogButton(frame, 966, "Set Startup Preset", "FXP format", kSetupPresetTypes, "Velmot 3 Preset", 0, 150, 82, 36,
+  AddParameterLabel(frame, dravo_map::kStartupPreset, 30, 84, 116, 13);
+  AddFileDialogButton(frame, dravo_map::kStartupPresetSet, "Set Startup Preset", "FXP format", kSetupPresetTypes, "Velmot 3 Preset", 0, 150, 82, 36,
                       17);
   InitEdit(kKnobModeParameter);
-  AddPlusMinusDisplay(frame, 634, 30, 124, true);
-  AddOnOffButton(frame, 658, 30, 164, GetArt(302), false);
-  AddKnob(0, frame, 609, 46, 220, 0, GetTextColour());
-  AddPlusMinusDisplay(frame, 637, 404, 44, true);
-  AddPlusMinusDisplay(frame, 638, 404, 84, true);
-  AddParameterLabel(frame, 700, 404, 124, 120, 14);
-  AddFileDialogButton(frame, 701, "Load Microtuning Definition", "TUN format", kTuningTypes, "NoteFreqTables", 0, 530,
+  AddPlusMinusDisplay(frame, dravo_map::kGlobalTune, 30, 124, true);
+  AddOnOffButton(frame, dravo_map::kJumpToSaveFolder, 30, 164, GetArt(dravoart::kJumpKey), false);
+  AddKnob(0, frame, dravo_map::kVelocityCurve, 46, 220, 0, GetTextColour());
+  AddPlusMinusDisplay(frame, dravo_map::kBendUp, 404, 44, true);
+  AddPlusMinusDisplay(frame, dravo_map::kBendDown, 404, 84, true);
+  AddParameterLabel(frame, dravo_map::kTuningFile, 404, 124, 120, 14);
+  AddFileDialogButton(frame, dravo_map::kTuningLoad, "Load Microtuning Definition", "TUN format", kTuningTypes, "NoteFreqTables", 0, 530,
                       123, 38, 16);
 }
