@@ -159,7 +159,9 @@ inline constexpr int32_t kStepOctaves = 653;
 inline constexpr int32_t kStepSwing = 654;
 inline constexpr int32_t kStepVelocity = 655;  // "Played Veloc"
 inline constexpr int32_t kStepOnOff = 656;
-// The modulation matrix's first ten routes: index + row.
+// The modulation matrix's first ten routes, the rows the editor shows:
+// index + row.
+inline constexpr int32_t kModRowsShown = 10;
 inline constexpr int32_t kModSourceRows = 660;
 inline constexpr int32_t kModDestinationRows = 670;
 inline constexpr int32_t kModAmountRows = 680;  // "Mod Amount 1"

@@ -1,6 +1,7 @@
 #include "product/editor/DravoEditor.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "controls/CControlZu.h"
 #include "editor/Edit.h"
@@ -76,10 +77,17 @@ struct UnderKnob {
   int32_t switchSlot;
 };
 
+using namespace dravo_map;
+
 constexpr UnderKnob kUnderKnob[] = {
-    {484, 504}, {485, 505}, {486, 506}, {487, 507}, {488, 508},
-    {490, 508}, {489, 509}, {491, 509}, {498, 517}, {499, 518},
+    {kGenDetune, kGenOnOff},         {kGenDetune + 1, kGenOnOff + 1}, {kGenDetune + 2, kGenOnOff + 2},
+    {kGenDetune + 3, kGenOnOff + 3}, {kFilCutoff, kFilOnOff},         {kFilReson, kFilOnOff},
+    {kFilCutoff + 1, kFilOnOff + 1}, {kFilReson + 1, kFilOnOff + 1},  {kFxWetMain, kFxOnOff},
+    {kFxWetMain + 1, kFxOnOff + 1},
 };
+
+// The type mirrors of the generator panels are one run of indices.
+constexpr int32_t kLastTypeMirror = kGenTypeMirrors[0] + static_cast<int32_t>(std::size(kGenTypeMirrors)) - 1;
 
 bool Within(int32_t slot, int32_t first, int32_t last) {
   return slot >= first && slot <= last;
@@ -113,14 +121,14 @@ void DravoEditor_c::React(int32_t slot, bool notice) {
     if (effectSlot >= kFirstSharedType - kFirstEffectType) PlaceSharedEffectPanels();
   }
   // A generator's type changes which panels and controls stand for it.
-  if (Within(slot, 769, 782)) RequestFullRefresh();
+  if (Within(slot, kGenTypeMirrors[0], kLastTypeMirror)) RequestFullRefresh();
   for (const UnderKnob& u : kUnderKnob) {
     if (u.knob != slot) continue;
     if (const ControlSlot* entry = GetControlSlot(u.switchSlot); entry != nullptr && entry->bound != nullptr) {
       entry->bound->setDirty(true);
     }
   }
-  if (Within(slot, 670, 679)) RefreshModulationRows();
+  if (Within(slot, kModDestinationRows, kModDestinationRows + kModRowsShown - 1)) RefreshModulationRows();
   // The seventh source's own switch redraws through its position-map slot.
-  if (Within(slot, 510, 515) || Within(slot, 523, 578)) RequestFullRefresh();
+  if (Within(slot, kSourceOnOff, kSourceOnOff + 5) || Within(slot, kSurroundMix, kPositionOnOff + 6)) RequestFullRefresh();
 }

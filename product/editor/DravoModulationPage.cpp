@@ -23,7 +23,6 @@ constexpr int32_t kFirstEnvelopeDrawbars = 77;
 // (modulation envelopes 1 to 4, then the amplifier's).
 constexpr int32_t kEnvelopeFirstSlot[kEnvelopes] = {kGen1Envelope, kGen2Envelope, kMod1Envelope, kMod2Envelope,
                                                     kAmpEnvelope};
-constexpr int32_t kModulationRows = 10;
 
 }  // namespace
 
@@ -100,7 +99,7 @@ void DravoEditor_c::BuildStepSequencerPanel(CViewContainer* frame) {
 
 void DravoEditor_c::BuildModulationRows(CViewContainer* frame) {
   if (frame == nullptr) return;
-  for (int32_t i = 0; i < kModulationRows; ++i) {
+  for (int32_t i = 0; i < kModRowsShown; ++i) {
     const CCoord y = 150 + 11 * i;
     AddMenuPlain(frame, GetTextColour(), kModSourceRows + i, 466, y, 100, 10, true, true, 1, kCenterText);
     AddModDepthDisplay(frame, kModAmountRows + i, 582, y - 1, 40, 11);
