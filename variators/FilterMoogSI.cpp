@@ -415,8 +415,10 @@ struct FilterMoogSI_c::LadderPair {
 };
 
 template <class Out, bool kFourA, bool kFourB>
-void FilterMoogSI_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                                      float* const* outA, const float* inB, float* const* outB) {
+__attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                             int32_t frames, const float* inA,
+                                                                             float* const* outA, const float* inB,
+                                                                             float* const* outB) {
   using EngineA = LadderEngine<kFourA>;
   using EngineB = LadderEngine<kFourB>;
   Lane<Out, false, EngineA> la(a, inA, inA, outA[0], outA[1]);
@@ -435,13 +437,25 @@ void FilterMoogSI_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int3
   const Pair sixth = _mm_set1_pd(0.166666);
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
-  LadderPair q;
+  LadderPair q{};
+  // The cutoff and resonance q was loaded for (none yet).
+  float loaded[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
   // The step's responses, A and B side by side as floats.
   alignas(16) float y[kStepFrames][2];
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     la.Step(step);
     lb.Step(step);
-    q.Load(la.engine.q, lb.engine.q);
+    // A held note keeps its coefficients (LadderEngine::Step).
+    const Ladder& qa = la.engine.q;
+    const Ladder& qb = lb.engine.q;
+    if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] &&
+          qb.resonance == loaded[3])) {
+      q.Load(qa, qb);
+      loaded[0] = qa.cutoff;
+      loaded[1] = qa.resonance;
+      loaded[2] = qb.cutoff;
+      loaded[3] = qb.resonance;
+    }
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
       // dsp::ClampSample of both inputs (exact in double: the limit is).
@@ -484,6 +498,45 @@ void FilterMoogSI_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int3
   lb.Finish();
 }
 
+// The pair loop twice: once for the SSE2 baseline and once with the
+// three-operand (VEX) encodings, which spare the register copies that
+// two-operand SSE2 needs and so most of the loop's instructions. Neither
+// fuses products, so both round alike.
+template <class Out, bool kFourA, bool kFourB>
+void FilterMoogSI_c::RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                              float* const* outA, const float* inB, float* const* outB) {
+  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
+template <class Out, bool kFourA, bool kFourB>
+__attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                       int32_t frames, const float* inA,
+                                                                       float* const* outA, const float* inB,
+                                                                       float* const* outB) {
+  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
+namespace {
+
+bool HasVexEncodings() {
+  // May run before the library's own start-up has read the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
+const bool kVexEncodings = HasVexEncodings();
+
+}  // namespace
+
+template <class Out, bool kFourA, bool kFourB>
+void FilterMoogSI_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                        float* const* outA, const float* inB, float* const* outB) {
+  if (kVexEncodings)
+    RenderLadderPairVex<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+  else
+    RenderLadderPairBaseline<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames) {
   frames = PieceFrames(frames);
   for (FilterMoogSI_c* f : {&a, &b}) {
@@ -513,13 +566,13 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
       const bool fourA = a.response_ == kLp24;
       const bool fourB = b.response_ == kLp24;
       if (fourA && fourB)
-        RenderLadderPair<Out, true, true>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, true, true>(a, b, frames, inA, outA, inB, outB);
       else if (fourA)
-        RenderLadderPair<Out, true, false>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, true, false>(a, b, frames, inA, outA, inB, outB);
       else if (fourB)
-        RenderLadderPair<Out, false, true>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, false, true>(a, b, frames, inA, outA, inB, outB);
       else
-        RenderLadderPair<Out, false, false>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, false, false>(a, b, frames, inA, outA, inB, outB);
     });
     a.SettleState();
     b.SettleState();

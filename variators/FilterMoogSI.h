@@ -123,6 +123,15 @@ class FilterMoogSI_c : public VariatorTone_c {
   template <class Out, bool kFourA, bool kFourB>
   static void RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                float* const* outA, const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                       float* const* outA, const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                  float* const* outA, const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                 float* const* outA, const float* inB, float* const* outB);
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
