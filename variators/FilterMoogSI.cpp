@@ -574,8 +574,8 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
       else
         RenderLadderPairOn<Out, false, false>(a, b, frames, inA, outA, inB, outB);
     });
-    a.SettleState();
-    b.SettleState();
+    a.SettleLadder();
+    b.SettleLadder();
   } else {
     // As Process does for each: a filter without input or output renders
     // nothing.
@@ -653,6 +653,21 @@ void FilterMoogSI_c::ClearFilter() {
   left_ = Channel{};
   right_ = Channel{};
   ladder_ = Ladder{};
+}
+
+void FilterMoogSI_c::SettleLadder() {
+  // A mono ladder touches only these: the rest was settled when last written.
+  Channel& c = left_;
+  bool finite = std::isfinite(c.e) & std::isfinite(c.dc);
+  for (double& v : c.y) {
+    finite &= std::isfinite(v);
+    v = dsp::FlushDenormal(v);
+  }
+  c.e = dsp::FlushDenormal(c.e);
+  c.dc = dsp::FlushDenormal(c.dc);
+  if (finite) return;
+  ClearFilter();
+  std::memset(lines_, 0, sizeof(lines_));
 }
 
 void FilterMoogSI_c::SettleState() {

@@ -138,6 +138,8 @@ class FilterMoogSI_c : public VariatorTone_c {
   void RenderResponse(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   void ClearFilter();
   void SettleState();
+  // SettleState after a mono ladder block.
+  void SettleLadder();
 
   float delayFactor_ = 0.0f;
   const float* cutoffStream_ = nullptr;
