@@ -249,7 +249,8 @@ float FilterMoogSI_c::GetControlValue(int32_t which) {
 
 void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
   Part_c::ParameterChanged(set, index);
-  if (set == currentSet_ && (index == kCutoff || index == kKeyTrack || index == -1)) Recalculate(kRecalcParameter, set, -1);
+  if (set == currentSet_ && (index == kCutoff || index == kKeyTrack || index == -1))
+    Recalculate(kRecalcParameter, set, -1);
 }
 
 void FilterMoogSI_c::DeriveFromParameters() {
@@ -416,9 +417,9 @@ struct FilterMoogSI_c::LadderPair {
 
 template <class Out, bool kFourA, bool kFourB>
 __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
-                                                                             int32_t frames, const float* inA,
-                                                                             float* const* outA, const float* inB,
-                                                                             float* const* outB) {
+                                                                            int32_t frames, const float* inA,
+                                                                            float* const* outA, const float* inB,
+                                                                            float* const* outB) {
   using EngineA = LadderEngine<kFourA>;
   using EngineB = LadderEngine<kFourB>;
   Lane<Out, false, EngineA> la(a, inA, inA, outA[0], outA[1]);
@@ -448,8 +449,7 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
     // A held note keeps its coefficients (LadderEngine::Step).
     const Ladder& qa = la.engine.q;
     const Ladder& qb = lb.engine.q;
-    if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] &&
-          qb.resonance == loaded[3])) {
+    if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] && qb.resonance == loaded[3])) {
       q.Load(qa, qb);
       loaded[0] = qa.cutoff;
       loaded[1] = qa.resonance;
@@ -510,9 +510,9 @@ void FilterMoogSI_c::RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c&
 
 template <class Out, bool kFourA, bool kFourB>
 __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b,
-                                                                       int32_t frames, const float* inA,
-                                                                       float* const* outA, const float* inB,
-                                                                       float* const* outB) {
+                                                                        int32_t frames, const float* inA,
+                                                                        float* const* outA, const float* inB,
+                                                                        float* const* outB) {
   RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
 }
 
