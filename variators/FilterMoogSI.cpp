@@ -658,7 +658,8 @@ void FilterMoogSI_c::ClearFilter() {
 void FilterMoogSI_c::SettleLadder() {
   // A mono ladder touches only these: the rest was settled when last written.
   Channel& c = left_;
-  bool finite = std::isfinite(c.e) & std::isfinite(c.dc);
+  bool finite = std::isfinite(c.e);
+  finite &= std::isfinite(c.dc);
   for (double& v : c.y) {
     finite &= std::isfinite(v);
     v = dsp::FlushDenormal(v);
