@@ -383,6 +383,10 @@ inline double First(Pair v) {
 inline double Second(Pair v) {
   return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
 }
+inline void Split(Pair v, double& a, double& b) {
+  a = First(v);
+  b = Second(v);
+}
 
 // dsp::SoftClipCubic per lane, the clamp with std::min/std::max's operand
 // order (a lane that is not a number stays so and SettleState clears it).
@@ -482,18 +486,12 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
   }
   Channel& wa = la.left;
   Channel& wb = lb.left;
-  wa.y[0] = First(y0);
-  wa.y[1] = First(y1);
-  wa.y[2] = First(y2);
-  wa.y[3] = First(y3);
-  wa.e = First(e);
-  wa.dc = First(dc);
-  wb.y[0] = Second(y0);
-  wb.y[1] = Second(y1);
-  wb.y[2] = Second(y2);
-  wb.y[3] = Second(y3);
-  wb.e = Second(e);
-  wb.dc = Second(dc);
+  Split(y0, wa.y[0], wb.y[0]);
+  Split(y1, wa.y[1], wb.y[1]);
+  Split(y2, wa.y[2], wb.y[2]);
+  Split(y3, wa.y[3], wb.y[3]);
+  Split(e, wa.e, wb.e);
+  Split(dc, wa.dc, wb.dc);
   la.Finish();
   lb.Finish();
 }
