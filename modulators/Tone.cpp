@@ -298,14 +298,26 @@ void Tone_c::ApplyStepRoutes() {
   TickControl();
   if (snapshotBytes_ != 0) {
     // Step routes start from the block's values every step, so they never
-    // accumulate.
-    std::memcpy(liveBuffer_, snapshotBuffer_, static_cast<size_t>(snapshotBytes_));
+    // accumulate. Of the live record only what they write has moved since
+    // the block's snapshot: those values alone are put back (all of them
+    // before any route adds, as two routes may share a destination).
+    RestoreFromSnapshot(kStepAdd);
+    RestoreFromSnapshot(kStepMul);
     if (amountBytes_ != 0) {
       std::memcpy(routeAmounts_, savedAmounts_, static_cast<size_t>(amountBytes_));
     }
   }
   ApplyList(kStepAdd);
   ApplyList(kStepMul);
+}
+
+void Tone_c::RestoreFromSnapshot(RouteList list) {
+  for (const RouteEntry* e = lists_[list]; e->source != nullptr; ++e) {
+    // A byte offset compared as an integer: the destination may lie outside
+    // the record.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - reinterpret_cast<uintptr_t>(liveBuffer_);
+    if (offset < static_cast<uintptr_t>(snapshotBytes_)) std::memcpy(e->destination, snapshotBuffer_ + offset, sizeof(float));
+  }
 }
 
 void Tone_c::TickControl() {

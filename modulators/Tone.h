@@ -120,6 +120,10 @@ class Tone_c : public ShellVoice_c {
   float* GetRouteAmounts() { return routeAmounts_; }
 
  protected:
+  // Puts back the snapshot's value of every destination of one step list
+  // that lies in the live record.
+  void RestoreFromSnapshot(RouteList list);
+
   struct Destination {
     float* target;
     bool additive;

@@ -207,10 +207,13 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
         }
       }
       ApplyStepRoutes();
+      // The record holds the block's values with this step's routes: the
+      // base is added here, not into it.
       float scale[kPaths];
+      float cutoff[kPaths];
       for (int32_t path = 0; path < kPaths; ++path) {
         scale[path] = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
-        r[kPathCutoff + path] += base[path];
+        cutoff[path] = r[kPathCutoff + path] + base[path];
       }
       const float pitch = r[kMainPitch] + bend + mod[kGlideOutput].value;
       stream[0][step] = r[kLayerAmplitude] * mod[kGenEnv1].value;
@@ -227,7 +230,7 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
       const float pathGain = mod[kAmpEnv].value * r[kMainAmplitude];
       for (int32_t path = 0; path < kPaths; ++path) {
         const float envelope = mod[path == 0 ? kFilEnv1 : kFilEnv2].value;
-        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + r[kPathCutoff + path];
+        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
         stream[kStreamPathCutoff + 2 * path + 1][step] = r[kPathResonance + path];
         stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
         stream[kStreamPathPan + path][step] = r[kPathPan + path];

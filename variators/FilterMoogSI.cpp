@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "variators/VariatorTypeIds.h"
 
 // Engines: Step runs once per 8 frames and sets the coefficients and the gain
@@ -247,7 +249,8 @@ float FilterMoogSI_c::GetControlValue(int32_t which) {
 
 void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
   Part_c::ParameterChanged(set, index);
-  if (set == currentSet_ && (index == kCutoff || index == kKeyTrack || index == -1)) Recalculate(1, set, -1);
+  if (set == currentSet_ && (index == kCutoff || index == kKeyTrack || index == -1))
+    Recalculate(kRecalcParameter, set, -1);
 }
 
 void FilterMoogSI_c::DeriveFromParameters() {
@@ -318,6 +321,16 @@ struct FilterMoogSI_c::Lane {
     Out::Put(outRight, pan * gain * yr);
   }
 
+  // The gain/pan stage of a step's mono frames whose response came from
+  // elsewhere, every second float of y.
+  void PutStep(int32_t n, const float* y) {
+    for (int32_t i = 0; i < n; ++i) {
+      gain += increment;
+      Out::Put(outLeft, leftPan * gain * y[2 * i]);
+      Out::Put(outRight, pan * gain * y[2 * i]);
+    }
+  }
+
   void Finish() {
     engine.Finish();
     filter.left_ = left;
@@ -352,24 +365,174 @@ void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* in
   lane.Finish();
 }
 
-// Two ladders side by side: each frame runs one after the other, so their
-// feedback chains overlap instead of each waiting on its own.
-template <class Out, class EngineA, class EngineB>
-void FilterMoogSI_c::RenderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, float* const* outA,
-                                const float* inB, float* const* outB) {
+// Two ladders side by side, one in each lane of a pair of doubles (SSE2, the
+// baseline of every target; the compilers' vector arithmetic on it is plain
+// SSE2 without fused products): the same operations in the same order as
+// LadderEngine::Tick, so each lane rounds as the scalar filter does, while
+// both feedback chains share one set of instructions.
+namespace {
+
+using Pair = __m128d;
+
+inline Pair Both(double a, double b) {
+  return _mm_set_pd(b, a);
+}
+inline double First(Pair v) {
+  return _mm_cvtsd_f64(v);
+}
+inline double Second(Pair v) {
+  return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+inline void Split(Pair v, double& a, double& b) {
+  a = First(v);
+  b = Second(v);
+}
+
+// dsp::SoftClipCubic per lane, the clamp with std::min/std::max's operand
+// order (a lane that is not a number stays so and SettleState clears it).
+inline Pair SoftClipCubic(Pair x, Pair sixth) {
+  x = _mm_min_pd(_mm_set1_pd(1.4142135623730951), _mm_max_pd(_mm_set1_pd(-1.4142135623730951), x));
+  return x - (x * x) * (x * sixth);
+}
+
+}  // namespace
+
+// Ladder coefficients of two filters, lane by lane.
+struct FilterMoogSI_c::LadderPair {
+  void Load(const Ladder& a, const Ladder& b) {
+    p = Both(a.p, b.p);
+    k = Both(a.k, b.k);
+    p2 = Both(a.p2, b.p2);
+    p3 = Both(a.p3, b.p3);
+    p4 = Both(a.p4, b.p4);
+    c1 = Both(a.c1, b.c1);
+    c2 = Both(a.c2, b.c2);
+    c3 = Both(a.c3, b.c3);
+    r = Both(a.r, b.r);
+    rKept = Both(a.rKept, b.rKept);
+    feed0 = Both(a.feed0, b.feed0);
+    feed1 = Both(a.feed1, b.feed1);
+    feed2 = Both(a.feed2, b.feed2);
+    feed3 = Both(a.feed3, b.feed3);
+  }
+
+  Pair p, k, p2, p3, p4, c1, c2, c3, r, rKept, feed0, feed1, feed2, feed3;
+};
+
+template <class Out, bool kFourA, bool kFourB>
+__attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                            int32_t frames, const float* inA,
+                                                                            float* const* outA, const float* inB,
+                                                                            float* const* outB) {
+  using EngineA = LadderEngine<kFourA>;
+  using EngineB = LadderEngine<kFourB>;
   Lane<Out, false, EngineA> la(a, inA, inA, outA[0], outA[1]);
   Lane<Out, false, EngineB> lb(b, inB, inB, outB[0], outB[1]);
+  const Channel& ca = la.left;
+  const Channel& cb = lb.left;
+  Pair y0 = Both(ca.y[0], cb.y[0]);
+  Pair y1 = Both(ca.y[1], cb.y[1]);
+  Pair y2 = Both(ca.y[2], cb.y[2]);
+  Pair y3 = Both(ca.y[3], cb.y[3]);
+  Pair e = Both(ca.e, cb.e);
+  Pair dc = Both(ca.dc, cb.dc);
+  const Pair eighth = _mm_set1_pd(0.125);
+  const Pair keep = _mm_set1_pd(EngineA::kDcKeep);
+  const Pair follow = _mm_set1_pd(EngineA::kDcFollow);
+  const Pair sixth = _mm_set1_pd(0.166666);
+  const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
+  const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
+  LadderPair q{};
+  // The cutoff and resonance q was loaded for (none yet).
+  float loaded[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
+  // The step's responses, A and B side by side as floats.
+  alignas(16) float y[kStepFrames][2];
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     la.Step(step);
     lb.Step(step);
+    // A held note keeps its coefficients (LadderEngine::Step).
+    const Ladder& qa = la.engine.q;
+    const Ladder& qb = lb.engine.q;
+    if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] && qb.resonance == loaded[3])) {
+      q.Load(qa, qb);
+      loaded[0] = qa.cutoff;
+      loaded[1] = qa.resonance;
+      loaded[2] = qb.cutoff;
+      loaded[3] = qb.resonance;
+    }
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
-      la.Frame(i);
-      lb.Frame(i);
+      // dsp::ClampSample of both inputs (exact in double: the limit is).
+      Pair x = Both(static_cast<double>(inA[i]), static_cast<double>(inB[i]));
+      x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
+      x = _mm_min_pd(limit, _mm_max_pd(negativeLimit, x)) * eighth;
+      const Pair xe = x + e;
+      const Pair a0 = xe * q.p - q.k * y0;
+      const Pair a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
+      const Pair a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
+      const Pair a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
+      const Pair u = x - dc;
+      e = (u * keep - dc) - q.rKept * y3;
+      dc = dc + (u - q.r * y3) * follow;
+      y0 = a0 - q.feed0 * y3;
+      y1 = a1 - q.feed1 * y3;
+      y2 = a2 - q.feed2 * y3;
+      y3 = SoftClipCubic(a3 - q.feed3 * y3, sixth);
+      const Pair heard = kFourA == kFourB ? (kFourA ? y3 : y1) : _mm_shuffle_pd(kFourA ? y3 : y1, kFourB ? y3 : y1, 2);
+      _mm_storel_pi(reinterpret_cast<__m64*>(y[i - start]), _mm_cvtpd_ps(heard));
     }
+    la.PutStep(end - start, &y[0][0]);
+    lb.PutStep(end - start, &y[0][1]);
   }
+  Channel& wa = la.left;
+  Channel& wb = lb.left;
+  Split(y0, wa.y[0], wb.y[0]);
+  Split(y1, wa.y[1], wb.y[1]);
+  Split(y2, wa.y[2], wb.y[2]);
+  Split(y3, wa.y[3], wb.y[3]);
+  Split(e, wa.e, wb.e);
+  Split(dc, wa.dc, wb.dc);
   la.Finish();
   lb.Finish();
+}
+
+// The pair loop twice: once for the SSE2 baseline and once with the
+// three-operand (VEX) encodings, which spare the register copies that
+// two-operand SSE2 needs and so most of the loop's instructions. Neither
+// fuses products, so both round alike.
+template <class Out, bool kFourA, bool kFourB>
+void FilterMoogSI_c::RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                              float* const* outA, const float* inB, float* const* outB) {
+  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
+template <class Out, bool kFourA, bool kFourB>
+__attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                        int32_t frames, const float* inA,
+                                                                        float* const* outA, const float* inB,
+                                                                        float* const* outB) {
+  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
+namespace {
+
+bool HasVexEncodings() {
+  // May run before the library's own start-up has read the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
+const bool kVexEncodings = HasVexEncodings();
+
+}  // namespace
+
+template <class Out, bool kFourA, bool kFourB>
+void FilterMoogSI_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                        float* const* outA, const float* inB, float* const* outB) {
+  if (kVexEncodings)
+    RenderLadderPairVex<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+  else
+    RenderLadderPairBaseline<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames) {
@@ -401,16 +564,16 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
       const bool fourA = a.response_ == kLp24;
       const bool fourB = b.response_ == kLp24;
       if (fourA && fourB)
-        RenderPair<Out, LadderEngine<true>, LadderEngine<true>>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, true, true>(a, b, frames, inA, outA, inB, outB);
       else if (fourA)
-        RenderPair<Out, LadderEngine<true>, LadderEngine<false>>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, true, false>(a, b, frames, inA, outA, inB, outB);
       else if (fourB)
-        RenderPair<Out, LadderEngine<false>, LadderEngine<true>>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, false, true>(a, b, frames, inA, outA, inB, outB);
       else
-        RenderPair<Out, LadderEngine<false>, LadderEngine<false>>(a, b, frames, inA, outA, inB, outB);
+        RenderLadderPairOn<Out, false, false>(a, b, frames, inA, outA, inB, outB);
     });
-    a.SettleState();
-    b.SettleState();
+    a.SettleLadder();
+    b.SettleLadder();
   } else {
     // As Process does for each: a filter without input or output renders
     // nothing.
@@ -488,6 +651,22 @@ void FilterMoogSI_c::ClearFilter() {
   left_ = Channel{};
   right_ = Channel{};
   ladder_ = Ladder{};
+}
+
+void FilterMoogSI_c::SettleLadder() {
+  // A mono ladder touches only these: the rest was settled when last written.
+  Channel& c = left_;
+  bool finite = std::isfinite(c.e);
+  finite &= std::isfinite(c.dc);
+  for (double& v : c.y) {
+    finite &= std::isfinite(v);
+    v = dsp::FlushDenormal(v);
+  }
+  c.e = dsp::FlushDenormal(c.e);
+  c.dc = dsp::FlushDenormal(c.dc);
+  if (finite) return;
+  ClearFilter();
+  std::memset(lines_, 0, sizeof(lines_));
 }
 
 void FilterMoogSI_c::SettleState() {

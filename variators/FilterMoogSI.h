@@ -120,15 +120,26 @@ class FilterMoogSI_c : public VariatorTone_c {
   struct Lane;
   template <class Out, bool kStereo, class Engine>
   void Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
-  template <class Out, class EngineA, class EngineB>
-  static void RenderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, float* const* outA,
-                         const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                               float* const* outA, const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                       float* const* outA, const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                  float* const* outA, const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                 float* const* outA, const float* inB, float* const* outB);
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
   void RenderResponse(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   void ClearFilter();
   void SettleState();
+  // SettleState after a mono ladder block.
+  void SettleLadder();
 
   float delayFactor_ = 0.0f;
   const float* cutoffStream_ = nullptr;
@@ -161,6 +172,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The responses' coefficient and sample work (FilterMoogSI.cpp).
   template <bool kFourPoles>
   struct LadderEngine;
+  struct LadderPair;
   struct BandEngine;
   struct HighEngine;
 };

@@ -255,7 +255,7 @@ TEST_F(ToneTest, DisabledAndUnregisteredRoutesAreNotBuilt) {
 }
 
 // Block and step routes: additive then multiplicative. Two destinations of
-// either kind over one value show the order.
+// either kind over one value show the order, step after step.
 TEST_F(ToneTest, RoutesAddThenScale) {
   tone.SetModDestination(10, &live[10], true, false, false);
   tone.SetModDestination(11, &live[10], false, false, false);
@@ -270,10 +270,14 @@ TEST_F(ToneTest, RoutesAddThenScale) {
     tone.GetRouteAmounts()[1] = 2.0f;
     BeginBlock(3.0f);
     tone.ApplyBlockRoutes();
-    tone.ApplyStepRoutes();
     const float add = c.addSource == 0 ? blockSource[0] : stepSource[0];
     const float mul = c.mulSource == 1 ? blockSource[1] : stepSource[1];
-    EXPECT_FLOAT_EQ(live[10], (3.0f + add * 2.0f) * (mul * 0.5f + 1.0f));
+    // Every step starts again from the block's value, whichever route
+    // writes it last.
+    for (int32_t s = 0; s < 3; ++s) {
+      tone.ApplyStepRoutes();
+      EXPECT_FLOAT_EQ(live[10], (3.0f + add * 2.0f) * (mul * 0.5f + 1.0f)) << "step " << s;
+    }
   }
 }
 
