@@ -22,6 +22,10 @@
 // - SoloMute: solo kept as mutes (saved mutes, soloed counts);
 // - ChokeRule: which instruments a new note silences (functions);
 // - ZoneFades: the key and velocity zone cross-fades (functions);
+// - ProgramChunks: the stored program of each slot, captured from and read
+//   back into the module rows, checked block by block;
+// - BankChunk: the whole state as one chunk (layout, check, out buffer);
+// - VoiceTable: the product's voices by slot and their zone gains;
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
 //   never includes the voices' own folder.
 // Members a product or the editor names as an entry point stay here as
@@ -90,13 +94,13 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
 #include "shell/AudioThreadRecord.h"
+#include "shell/BankChunk.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerAssignments.h"
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
-#include "shell/ChunkWalk.h"
-#include "shell/ProgramStore.h"
+#include "shell/ProgramChunks.h"
 #include "shell/EditorLink.h"
 #include "shell/FrameBitSets.h"
 #include "shell/HostIdentity.h"
@@ -118,6 +122,7 @@
 #include "shell/SynthThreadState.h"
 #include "shell/SoloMute.h"
 #include "shell/SysGlo.h"
+#include "shell/VoiceTable.h"
 #include "shell/ZoneFades.h"
 
 class InBuffer2_c;
@@ -430,11 +435,9 @@ class Synth : public AudioEffectX,
   // VST 2.4 program names hold at most this many characters.
   static constexpr int32_t kProgramNameChars = 23;
 
-  // --- State chunks and stored programs (SynthChunks.cpp, SynthPrograms.cpp) ----
-  // The bank chunk never reaches this many bytes (its buffer's size).
-  static constexpr int32_t kBankLimit = 4000000;
+  // --- State chunks (BankChunk, SynthChunks.cpp), stored programs (ProgramChunks) ---
   // Bytes written; 0 when a needed part is missing or the bank would reach
-  // kBankLimit.
+  // ProgramChunks::kLimit.
   int32_t WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
                          int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning);
   // The byte count given, 0 for a chunk refused whole (its message shown).
@@ -755,19 +758,11 @@ class Synth : public AudioEffectX,
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // One MIDI message to the host (data bytes clamped to 0..127).
   void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
-  // The storage rows of a kind (module rows from row 2 on).
-  ProgramStore_c& StoreOf(int32_t kind) { return kind == 0 ? programs_ : effectPrograms_; }
   void CaptureProgramData(int32_t slot, int32_t kind);
   int32_t StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes);
   void ReadProgramChunk(int32_t slot, int32_t kind);
-  // The first row from row 2 on of that kind whose chunk id and key match; -1.
-  int32_t FindProgramRow(int32_t kind, int32_t id, int32_t index) const;
-  // The first block of a program run that cannot be read; false when none.
-  bool FindBadProgramBlock(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const;
   // Whether a program run can be read whole; otherwise posts its message.
   bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind);
-  bool CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
-                      ChunkBlock* bad) const;
   // Tells the host that the state changed (the marker index moves).
   void MarkStateChanged();
   // Runs the entry's change callback for map index m.
@@ -839,18 +834,16 @@ class Synth : public AudioEffectX,
   // Tables that open allocates and close frees. The program slots and the
   // voices' scratch blocks come with the parts that use them.
   ParameterMap parameterMap_;
-  std::unique_ptr<ShellVoice_c*[]> voiceTable_;
-  // Zone cross-fade gain per voice, set at each voice start (more than one instrument).
-  std::unique_ptr<float[]> voiceLayerGain_;
+  // The voices and their zone cross-fade gains (set at each voice start with
+  // more than one instrument).
+  VoiceTable voiceTable_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
-  // Stored program blocks per program slot and per effect-program slot, and
-  // the buffer every chunk is handed out in (made at the first getChunk;
-  // only getChunk writes it).
-  ProgramStore_c programs_;
-  ProgramStore_c effectPrograms_;
-  std::unique_ptr<uint8_t[]> bankBuffer_;
+  // Stored program blocks per program slot and per effect-program slot; the
+  // bank layout and the buffer every chunk is handed out in.
+  ProgramChunks chunks_{moduleTable_};
+  BankChunk bank_{moduleTable_, chunks_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}, config_.programSlots};
   std::atomic<uint32_t> lastBankLoadMs_{0};
   // Cleared only while the start-up content loads: program loads then do not
   // redraw the editor.

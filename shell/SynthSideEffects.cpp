@@ -124,7 +124,7 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
     {
       // Here also on the idle side, outside any change: the text is read
       // while no load replaces it.
-      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, i);
+      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, i);
       synGloIns_.GetTextString(i, number, path);
     }
     if (number == SynGloIns_c::kPresetSavePath) {
@@ -195,7 +195,7 @@ bool Synth::IsFileParameter(const Part_c* part, int32_t number) {
 
 const char* Synth::GetInstrumentPresetPath(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return nullptr;
-  const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, instrument);
+  const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
   synGloIns_.GetText(instrument, SynGloIns_c::kPresetLoadPath, presets_.PresetPath(), PresetBrowser::kPathSize);
   return presets_.PresetPath();
 }
