@@ -90,7 +90,6 @@
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
 #include "platform/os/OsLib.h"
-#include "platform/os/Timer.h"
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
 #include "shell/AudioThreadRecord.h"
@@ -105,6 +104,7 @@
 #include "shell/FrameBitSets.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
+#include "shell/IdleSide.h"
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
@@ -141,9 +141,8 @@ class Synth : public AudioEffectX,
               public ECS2Owner_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
-  static constexpr int32_t kIdlePeriodMs = 25;
-  // The block core restarts the idle timer when no idle drain ran for this long.
-  static constexpr uint32_t kIdleTimeoutMs = 1000;
+  static constexpr int32_t kIdlePeriodMs = IdleSide::kPeriodMs;
+  static constexpr uint32_t kIdleTimeoutMs = IdleSide::kTimeoutMs;
   static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
   static constexpr int32_t kInitialBusFrames = 256;
   static constexpr int32_t kMidiChannels = 16;
@@ -620,8 +619,8 @@ class Synth : public AudioEffectX,
   bool CanProcess() const { return gate_.CanProcess(); }
   bool OutputsProbed() const { return outputsProbed_.load(); }
   bool IsActive() const { return active_.load(); }
-  bool IsIdleAvailable() const { return idleAvailable_.load(); }
-  bool IsIdleTimerRunning() const { return idleTimer_.IsRunning(); }
+  bool IsIdleAvailable() const { return idle_.IsAvailable(); }
+  bool IsIdleTimerRunning() const { return idle_.IsTimerRunning(); }
   float GetRate() const { return rate_.load(); }
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
@@ -704,7 +703,6 @@ class Synth : public AudioEffectX,
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
-  bool StartIdleTimer();
   // Audio side of the gate: raises in-process, then checks the gate.
   bool EnterAudio() { return gate_.Enter(); }
   void LeaveAudio() { gate_.Leave(); }
@@ -712,8 +710,6 @@ class Synth : public AudioEffectX,
   // of at most the bus size when the host sends more than it announced.
   void RunBlock(float** outputs, int32_t frames);
   void SelectInputs(float** inputs);
-  // Restarts the idle timer when no idle drain ran for kIdleTimeoutMs.
-  void KeepIdleAlive();
   // Hands the pending host events that fall into the current piece to the
   // instruments, at frames relative to the piece.
   void RoutePendingMidi(int32_t frames);
@@ -790,7 +786,8 @@ class Synth : public AudioEffectX,
   AudioPatchBay_c patchBay_;
   FileDialog_c fileDialog_;
   Lock_c synthLock_;
-  Timer_c idleTimer_;
+  // When the idle queue drains (host idle or the timer).
+  IdleSide idle_{&Synth::TimerTick, this};
   Disk_c disk_;
   NRPN_c nrpn_;
 
@@ -808,10 +805,6 @@ class Synth : public AudioEffectX,
   std::atomic<bool> bankOrPresetLoaded_{false};
   // The start-up content has been loaded; display updates wait for it.
   std::atomic<bool> startupLoaded_{false};
-  std::atomic<bool> idleAvailable_{false};
-  // Cleared while the idle side shuts down, so no block restarts the timer.
-  std::atomic<bool> idleTimerAllowed_{false};
-  std::atomic<uint32_t> lastIdleTime_{0};
   std::atomic<uint32_t> openTime_{0};
   std::atomic<uint32_t> processedSamples_{0};
   // Module rows of the settings parts, registered by open.

@@ -74,7 +74,7 @@ void Synth::open() {
   }
   const uint32_t now = OsLib_c::GetTimeMs();
   openTime_.store(now);
-  lastIdleTime_.store(now);
+  idle_.Stamp(now);
   // Rows 0 and 1, which the bank chunk treats specially.
   moduleTable_.RegisterModuleRow(&synGloRow_, &synGlo_, 0, 1, kStorePerProgram);
   moduleTable_.RegisterModuleRow(&synGloInsRow_, &synGloIns_, 0, 1, kStorePerProgram);
@@ -98,12 +98,7 @@ void Synth::open() {
   if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
   UpdateVersionText();
 
-  idleTimerAllowed_.store(true);
-  if (canHostDo("supplyIdle") > 0) {
-    idleAvailable_.store(true);
-  } else {
-    idleAvailable_.store(StartIdleTimer());
-  }
+  idle_.Open(canHostDo("supplyIdle") > 0);
   opened_.store(IsReady());
   constructionCounter_.store(0);
 }
@@ -115,9 +110,7 @@ void Synth::close() {
 }
 
 void Synth::ReleaseResources() {
-  idleTimerAllowed_.store(false);
-  idleTimer_.Stop();
-  idleAvailable_.store(false);
+  idle_.Stop();
   moduleTable_.Clear();
   patchBay_.Clear();
   synGloRow_ = -1;
@@ -132,19 +125,14 @@ void Synth::ReleaseResources() {
 }
 
 void Synth::StopIdleSide() {
-  idleTimerAllowed_.store(false);
+  idle_.Forbid();
   {
     // Waits out a block that may have read the flag before it fell; no later
     // block starts the timer. The timer stops outside every lock, so a tick
     // still running may finish its drain.
     GateScope gate(*this);
   }
-  idleTimer_.Stop();
-  idleAvailable_.store(false);
-}
-
-bool Synth::StartIdleTimer() {
-  return idleTimer_.Start(&Synth::TimerTick, kIdlePeriodMs, this);
+  idle_.Stop();
 }
 
 bool Synth::GetValidSampleRate(float* rate) {

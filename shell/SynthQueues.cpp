@@ -167,7 +167,7 @@ void Synth::ProcessIdleQueue() {
     HoldData_c record = queued;
     ProcessIdleCommand(record);
   });
-  lastIdleTime_.store(now);
+  idle_.Stamp(now);
 }
 
 VstInt32 Synth::fxIdle() {
