@@ -26,6 +26,8 @@
 //   back into the module rows, checked block by block;
 // - BankChunk: the whole state as one chunk (layout, check, out buffer);
 // - VoiceTable: the product's voices by slot and their zone gains;
+// - IdleSide: whether the idle queue drains by host idle or by the timer;
+// - EditorNotices: what the engine tells the editor, null-safe.
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
 //   never includes the voices' own folder.
 // Members a product or the editor names as an entry point stay here as
@@ -101,6 +103,7 @@
 #include "shell/ECS2.h"
 #include "shell/ProgramChunks.h"
 #include "shell/EditorLink.h"
+#include "shell/EditorNotices.h"
 #include "shell/FrameBitSets.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
@@ -353,7 +356,8 @@ class Synth : public AudioEffectX,
   // Display text of host index h, at most length - 1 characters.
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
 
-  // --- Editor notices, readouts, keys (SynthNotices.cpp) -------------------------
+  // --- Editor notices (EditorNotices; the notices are kept for the named
+  // interface), readouts, keys (SynthNotices.cpp) ---------------------------------
   void UpdateEditorParameter(int32_t mapIndex, bool flag);
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
   void UpdateSequencerDisplay() override;
@@ -435,6 +439,8 @@ class Synth : public AudioEffectX,
   static constexpr int32_t kProgramNameChars = 23;
 
   // --- State chunks (BankChunk, SynthChunks.cpp), stored programs (ProgramChunks) ---
+  // Kept for the named interface: these forward the format work to BankChunk
+  // and ProgramChunks and keep the locks, activation and redraws.
   // Bytes written; 0 when a needed part is missing or the bank would reach
   // ProgramChunks::kLimit.
   int32_t WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
@@ -464,8 +470,6 @@ class Synth : public AudioEffectX,
   virtual void AfterBankLoaded();
   // Every module row back to its defaults, then the instruments' program defaults.
   void ResetModules();
-  // The product's global part (its ParameterChanged runs when a program lands).
-  void SetProductGlobalPart(Part_c* part) { productGlobal_ = part; }
   // Off only while the start-up content loads: program loads then do not
   // redraw the editor.
   bool IsDisplayRefreshOn() const { return displayRefresh_.load(); }
@@ -610,8 +614,8 @@ class Synth : public AudioEffectX,
 
   // --- Editor (optional) -------------------------------------------------------
   // The product stores its editor's link here; null runs headless.
-  void SetEditorLink(EditorLink_i* link) { editorLink_ = link; }
-  EditorLink_i* GetEditorLink() const { return editorLink_; }
+  void SetEditorLink(EditorLink_i* link) { notices_.SetLink(link); }
+  EditorLink_i* GetEditorLink() const { return notices_.Link(); }
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
@@ -841,9 +845,9 @@ class Synth : public AudioEffectX,
   // Cleared only while the start-up content loads: program loads then do not
   // redraw the editor.
   std::atomic<bool> displayRefresh_{true};
-  Part_c* productGlobal_ = nullptr;
 
-  EditorLink_i* editorLink_ = nullptr;
+  // What the engine tells the editor (through the product's link, if any).
+  EditorNotices notices_{parameterMap_};
   ControllerAssignments_i* controllerAssignments_ = nullptr;
 
   PendingMidiList pendingMidi_{kPendingMidiCapacity};

@@ -160,7 +160,7 @@ void Synth::resume() {
     if (!rateValid_.load()) setSampleRate(kFallbackRate);
     active_.store(true);
     if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
-    if (editorLink_ != nullptr) editorLink_->ApplyTextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
+    notices_.TextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
     ReloadControllerTable();
     GateScope gate(*this);
     // Resuming clears effect state, whose lines the idle side frees under

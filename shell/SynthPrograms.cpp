@@ -151,8 +151,6 @@ void Synth::ActivateInstrumentProgram(int32_t instrument) {
   OnParameterChanged(i, nullptr, -1);
   synGlo_.ParameterChanged(i, -1);
   synGloIns_.ParameterChanged(i, -1);
-  // A product without a global part still has its modules take the program.
-  if (productGlobal_ != nullptr) productGlobal_->ParameterChanged(i, -1);
   ApplyProgramToModules(i, kStorePerProgram);
   if (ShellVoice_c* voice = GetVoice(0)) voice->BroadcastParameterChanged(i);
   if (Instrument_c* part = GetInstrument(i)) {

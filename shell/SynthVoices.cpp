@@ -77,7 +77,7 @@ void Synth::UpdateNotesOn(int32_t instrument) {
 }
 
 void Synth::ShowNote(const NoteC_c& note) {
-  if (editorLink_ != nullptr) editorLink_->ShowNoteEvent(false, note);
+  notices_.Note(note);
 }
 
 float Synth::GetVoiceLayerGain(int32_t voice) const {

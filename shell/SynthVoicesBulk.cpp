@@ -38,7 +38,7 @@ void Synth::ReleaseAllHeldNotes() {
     NoteOff(owner, note);
     if (Instrument_c* held = GetInstrument(owner)) held->ClearKey(note);
   }
-  if (editorLink_ != nullptr) editorLink_->ClearNoteDisplays();
+  notices_.ClearNotes();
 }
 
 void Synth::ResetAllNotes() {
