@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "moduletable_fakes.h"
+#include "chunk_rows_fakes.h"
 
 namespace bank_chunk_test {
 
@@ -19,11 +19,6 @@ using bustest::FakeModule;
 constexpr int32_t kVersion = 0;  // FakeModule's "Version" 0..9900, default 100
 constexpr int32_t kSlots = 3;
 constexpr int32_t kEffectSlots = 2;
-
-class TwoKindShell : public bustest::FakeShell {
- public:
-  int32_t GetEffectProgramSlots() override { return kEffectSlots; }
-};
 
 struct Landed {
   int32_t kind;
@@ -72,15 +67,9 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
 class BankChunkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell_.programSlots = kSlots;
-    int32_t row = -1;
-    table_.RegisterModuleRow(&row, &settings_, 0, 1, kStorePerProgram);
-    table_.RegisterModuleRow(&row, &perInstrument_, 0, 1, kStorePerProgram);
-    table_.RegisterModuleRow(&row, &first_, 5, 1, kStorePerProgram);
-    table_.RegisterModuleRow(&row, &effect_, 6, 1, kStorePerEffectProgram);
-    table_.RegisterModuleRow(&row, &single_, 8, 1, kStoreSingle);
-    ASSERT_EQ(row, 4);
+    ASSERT_EQ(rows_.lastRow, 5);
     // The tables live outside the module rows.
+    int32_t row = -1;
     tables_.RegisterModuleRow(&row, &tuning_, 0, 1, kStoreSingle);
     tables_.RegisterModuleRow(&row, &assignments_, 0, 1, kStoreSingle);
     ASSERT_TRUE(chunks_.Init(kSlots, kEffectSlots));
@@ -114,14 +103,13 @@ class BankChunkTest : public ::testing::Test {
     return bank_.Check(bank.data(), static_cast<int32_t>(bank.size()), firstProgram, 0, nullptr, bad);
   }
 
-  TwoKindShell shell_;
-  ModuleTable_c table_{&shell_};
-  ModuleTable_c tables_{&shell_};
-  FakeModule settings_{"SYG0"};
-  FakeModule perInstrument_{"SYG1"};
-  FakeModule first_{"AA01"};
-  FakeModule effect_{"FX01"};
-  FakeModule single_{"SG01"};
+  chunkrows::Rows rows_{kSlots, kEffectSlots};
+  ModuleTable_c& table_ = rows_.table;
+  ModuleTable_c tables_{&rows_.shell};
+  FakeModule& settings_ = rows_.settings;
+  FakeModule& perInstrument_ = rows_.perInstrument;
+  FakeModule& first_ = rows_.first;
+  FakeModule& single_ = rows_.single;
   FakeModule tuning_{"TUN0"};
   FakeModule assignments_{"ECS1"};
   ProgramChunks chunks_{table_};

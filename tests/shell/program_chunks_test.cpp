@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "moduletable_fakes.h"
+#include "chunk_rows_fakes.h"
 
 namespace program_chunks_test {
 
@@ -20,24 +20,11 @@ constexpr int32_t kVersion = 0;  // FakeModule's "Version" 0..9900, default 100
 constexpr int32_t kRouting = 1;  // "Routing" 0..2, default 0
 constexpr int32_t kSlots = 3;
 
-class TwoKindShell : public bustest::FakeShell {
- public:
-  int32_t GetEffectProgramSlots() override { return kSlots; }
-};
-
 class ProgramChunksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell_.programSlots = kSlots;
-    int32_t row = -1;
     // Rows 0 and 1 are the shell's settings: a program never carries them.
-    table_.RegisterModuleRow(&row, &settings_, 0, 1, kStorePerProgram);
-    table_.RegisterModuleRow(&row, &perInstrument_, 0, 1, kStorePerProgram);
-    table_.RegisterModuleRow(&row, &first_, 5, 1, kStorePerProgram);
-    table_.RegisterModuleRow(&row, &effect_, 6, 1, kStorePerEffectProgram);
-    table_.RegisterModuleRow(&row, &second_, 7, 1, kStorePerProgram);
-    table_.RegisterModuleRow(&row, &single_, 8, 1, kStoreSingle);
-    ASSERT_EQ(row, 5);
+    ASSERT_EQ(rows_.lastRow, 5);
     ASSERT_TRUE(chunks_.Init(kSlots, kSlots));
   }
 
@@ -50,15 +37,12 @@ class ProgramChunksTest : public ::testing::Test {
     return out;
   }
 
-  TwoKindShell shell_;
-  ModuleTable_c table_{&shell_};
-  FakeModule settings_{"SYG0"};
-  FakeModule perInstrument_{"SYG1"};
-  FakeModule first_{"AA01"};
-  FakeModule effect_{"FX01"};
-  FakeModule second_{"BB02"};
-  FakeModule single_{"SG01"};
-  ProgramChunks chunks_{table_};
+  chunkrows::Rows rows_{kSlots, kSlots};
+  FakeModule& settings_ = rows_.settings;
+  FakeModule& first_ = rows_.first;
+  FakeModule& effect_ = rows_.effect;
+  FakeModule& second_ = rows_.second;
+  ProgramChunks chunks_{rows_.table};
 };
 
 TEST_F(ProgramChunksTest, CapturedSlotHoldsItsKindsProductRowsAndReadsBackIntoThatSlotOnly) {
