@@ -27,7 +27,8 @@
 // - BankChunk: the whole state as one chunk (layout, check, out buffer);
 // - VoiceTable: the product's voices by slot and their zone gains;
 // - IdleSide: whether the idle queue drains by host idle or by the timer;
-// - EditorNotices: what the engine tells the editor, null-safe.
+// - EditorNotices: what the engine tells the editor, null-safe;
+// - CommandQueues: the two command queues, their records and lanes.
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
 //   never includes the voices' own folder.
 // Members a product or the editor names as an entry point stay here as
@@ -96,6 +97,7 @@
 #include "shell/AudioGate.h"
 #include "shell/AudioThreadRecord.h"
 #include "shell/BankChunk.h"
+#include "shell/CommandQueues.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerAssignments.h"
@@ -152,8 +154,7 @@ class Synth : public AudioEffectX,
   // Host events kept from processEvents to the next block: room for several
   // instruments' full event lists (384 each).
   static constexpr int32_t kPendingMidiCapacity = 1536;
-  // The lane of each queue that the audio block posts through.
-  static constexpr int kBlockLane = 0;
+  static constexpr int kBlockLane = CommandQueues::kBlockLane;
   // Host texts (parameter names, labels, displays) hold at most this many characters.
   static constexpr int32_t kParameterTextChars = 23;
 
@@ -634,8 +635,8 @@ class Synth : public AudioEffectX,
   // Outputs the product renders into; the cache holds no pointer past them.
   int32_t GetActiveOutputs() const { return outputs_.Active(); }
   float* const* GetOutputCache() const { return outputs_.Cache(); }
-  CmdBuffer_c& AudioQueue() { return audioQueue_; }
-  CmdBuffer_c& IdleQueue() { return idleQueue_; }
+  CmdBuffer_c& AudioQueue() { return queues_.Audio(); }
+  CmdBuffer_c& IdleQueue() { return queues_.Idle(); }
   Lock_c& GetSynthLock() { return synthLock_; }
   // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
   Lock_c& GetLifeCycleLock() { return gate_.Serial(); }
@@ -780,8 +781,8 @@ class Synth : public AudioEffectX,
   ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
   OsLib_c osLib_;
-  CmdBuffer_c audioQueue_;
-  CmdBuffer_c idleQueue_;
+  // Queue A (drained by the block) and the idle queue.
+  CommandQueues queues_;
   PolyNoteTable_c polyNoteTable_;
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;

@@ -84,7 +84,7 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
 
 void Synth::ProcessBlock(int32_t frames) {
   PollHostTransport();
-  audioQueue_.Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
+  queues_.Audio().Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
   RoutePendingMidi(frames);
   RenderInstruments(frames);
   processedSamples_.fetch_add(static_cast<uint32_t>(frames));

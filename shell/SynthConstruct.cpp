@@ -37,8 +37,6 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
       synGlo_(config.stereoPairs + config.monoOutputs),
       synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
       ecs2_(this, config.internalName),
-      audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
-      idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
       polyNoteTable_(config.voices > 0 ? config.voices : 0),
       moduleManager_(this, this),
       moduleTable_(this),

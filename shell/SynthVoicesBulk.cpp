@@ -57,7 +57,7 @@ void Synth::ResetAllNotes() {
   ReleaseAllHeldNotes();
   polyNoteTable_.Reset();
   // Also runs on the audio thread (a system reset): the cancel never waits.
-  audioQueue_.CancelCodeWithoutLock(AudioQueueCommand::kNote);
+  queues_.Audio().CancelCodeWithoutLock(AudioQueueCommand::kNote);
   // Host events not yet played belong to the notes just ended.
   ClearPendingMidi();
 }
