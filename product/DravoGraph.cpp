@@ -67,7 +67,7 @@ void Dravo_c::BuildSignalGraph() {
   for (int32_t i = 0; i < kVoices; ++i) {
     voices_[i].GetBusTable().AttachPool(controlStreams_);
     voices_[i].Attach(this, &globals_, &frameBitSets_, i, stores);
-    voiceTable_[static_cast<size_t>(i)] = &voices_[i];
+    voiceTable_.Set(i, &voices_[i]);
   }
 
   IntTable rows;

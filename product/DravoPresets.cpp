@@ -123,7 +123,8 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   if (path == nullptr || path[0] == 0) return 0;
   const std::string file(path);
   // Program and samples land as one load of the instrument the samples reload into.
-  const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, 0, std::clamp(instrument, 0, GetInstrumentCount() - 1));
+  const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram,
+                              std::clamp(instrument, 0, GetInstrumentCount() - 1));
   SetMidiInput(false);
   char folder[kPathSize];
   if (!Disk_c::GetFolder(file.c_str(), folder, kPathSize)) folder[0] = 0;

@@ -46,7 +46,7 @@ int32_t ZoneOfField(int32_t number, int32_t field) {
 // A path setting of the instrument's set, read while no load replaces it:
 // these reactions also run on the idle side, outside any change.
 void ReadPath(Synth& synth, Part_c& part, int32_t set, int32_t number, char* path, int32_t size) {
-  const ParameterLocks values(synth, ParameterLocks::Hold::kValues, 0, set);
+  const ParameterLocks values(synth, ParameterLocks::Hold::kValues, kStorePerProgram, set);
   part.GetText(set, number, path, size);
 }
 

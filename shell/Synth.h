@@ -22,6 +22,13 @@
 // - SoloMute: solo kept as mutes (saved mutes, soloed counts);
 // - ChokeRule: which instruments a new note silences (functions);
 // - ZoneFades: the key and velocity zone cross-fades (functions);
+// - ProgramChunks: the stored program of each slot, captured from and read
+//   back into the module rows, checked block by block;
+// - BankChunk: the whole state as one chunk (layout, check, out buffer);
+// - VoiceTable: the product's voices by slot and their zone gains;
+// - IdleSide: whether the idle queue drains by host idle or by the timer;
+// - EditorNotices: what the engine tells the editor, null-safe;
+// - CommandQueues: the two command queues, their records and lanes.
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
 //   never includes the voices' own folder.
 // Members a product or the editor names as an entry point stay here as
@@ -86,21 +93,23 @@
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
 #include "platform/os/OsLib.h"
-#include "platform/os/Timer.h"
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
 #include "shell/AudioThreadRecord.h"
+#include "shell/BankChunk.h"
+#include "shell/CommandQueues.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerAssignments.h"
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
-#include "shell/ChunkWalk.h"
-#include "shell/ProgramStore.h"
+#include "shell/ProgramChunks.h"
 #include "shell/EditorLink.h"
+#include "shell/EditorNotices.h"
 #include "shell/FrameBitSets.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
+#include "shell/IdleSide.h"
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
@@ -118,6 +127,7 @@
 #include "shell/SynthThreadState.h"
 #include "shell/SoloMute.h"
 #include "shell/SysGlo.h"
+#include "shell/VoiceTable.h"
 #include "shell/ZoneFades.h"
 
 class InBuffer2_c;
@@ -136,17 +146,15 @@ class Synth : public AudioEffectX,
               public ECS2Owner_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
-  static constexpr int32_t kIdlePeriodMs = 25;
-  // The block core restarts the idle timer when no idle drain ran for this long.
-  static constexpr uint32_t kIdleTimeoutMs = 1000;
+  static constexpr int32_t kIdlePeriodMs = IdleSide::kPeriodMs;
+  static constexpr uint32_t kIdleTimeoutMs = IdleSide::kTimeoutMs;
   static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
   static constexpr int32_t kInitialBusFrames = 256;
   static constexpr int32_t kMidiChannels = 16;
   // Host events kept from processEvents to the next block: room for several
   // instruments' full event lists (384 each).
   static constexpr int32_t kPendingMidiCapacity = 1536;
-  // The lane of each queue that the audio block posts through.
-  static constexpr int kBlockLane = 0;
+  static constexpr int kBlockLane = CommandQueues::kBlockLane;
   // Host texts (parameter names, labels, displays) hold at most this many characters.
   static constexpr int32_t kParameterTextChars = 23;
 
@@ -349,7 +357,8 @@ class Synth : public AudioEffectX,
   // Display text of host index h, at most length - 1 characters.
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
 
-  // --- Editor notices, readouts, keys (SynthNotices.cpp) -------------------------
+  // --- Editor notices (EditorNotices; the notices are kept for the named
+  // interface), readouts, keys (SynthNotices.cpp) ---------------------------------
   void UpdateEditorParameter(int32_t mapIndex, bool flag);
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
   void UpdateSequencerDisplay() override;
@@ -430,11 +439,11 @@ class Synth : public AudioEffectX,
   // VST 2.4 program names hold at most this many characters.
   static constexpr int32_t kProgramNameChars = 23;
 
-  // --- State chunks and stored programs (SynthChunks.cpp, SynthPrograms.cpp) ----
-  // The bank chunk never reaches this many bytes (its buffer's size).
-  static constexpr int32_t kBankLimit = 4000000;
+  // --- State chunks (BankChunk, SynthChunks.cpp), stored programs (ProgramChunks) ---
+  // Kept for the named interface: these forward the format work to BankChunk
+  // and ProgramChunks and keep the locks, activation and redraws.
   // Bytes written; 0 when a needed part is missing or the bank would reach
-  // kBankLimit.
+  // ProgramChunks::kLimit.
   int32_t WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
                          int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning);
   // The byte count given, 0 for a chunk refused whole (its message shown).
@@ -462,8 +471,6 @@ class Synth : public AudioEffectX,
   virtual void AfterBankLoaded();
   // Every module row back to its defaults, then the instruments' program defaults.
   void ResetModules();
-  // The product's global part (its ParameterChanged runs when a program lands).
-  void SetProductGlobalPart(Part_c* part) { productGlobal_ = part; }
   // Off only while the start-up content loads: program loads then do not
   // redraw the editor.
   bool IsDisplayRefreshOn() const { return displayRefresh_.load(); }
@@ -608,8 +615,8 @@ class Synth : public AudioEffectX,
 
   // --- Editor (optional) -------------------------------------------------------
   // The product stores its editor's link here; null runs headless.
-  void SetEditorLink(EditorLink_i* link) { editorLink_ = link; }
-  EditorLink_i* GetEditorLink() const { return editorLink_; }
+  void SetEditorLink(EditorLink_i* link) { notices_.SetLink(link); }
+  EditorLink_i* GetEditorLink() const { return notices_.Link(); }
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
@@ -617,8 +624,8 @@ class Synth : public AudioEffectX,
   bool CanProcess() const { return gate_.CanProcess(); }
   bool OutputsProbed() const { return outputsProbed_.load(); }
   bool IsActive() const { return active_.load(); }
-  bool IsIdleAvailable() const { return idleAvailable_.load(); }
-  bool IsIdleTimerRunning() const { return idleTimer_.IsRunning(); }
+  bool IsIdleAvailable() const { return idle_.IsAvailable(); }
+  bool IsIdleTimerRunning() const { return idle_.IsTimerRunning(); }
   float GetRate() const { return rate_.load(); }
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
@@ -628,8 +635,8 @@ class Synth : public AudioEffectX,
   // Outputs the product renders into; the cache holds no pointer past them.
   int32_t GetActiveOutputs() const { return outputs_.Active(); }
   float* const* GetOutputCache() const { return outputs_.Cache(); }
-  CmdBuffer_c& AudioQueue() { return audioQueue_; }
-  CmdBuffer_c& IdleQueue() { return idleQueue_; }
+  CmdBuffer_c& AudioQueue() { return queues_.Audio(); }
+  CmdBuffer_c& IdleQueue() { return queues_.Idle(); }
   Lock_c& GetSynthLock() { return synthLock_; }
   // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
   Lock_c& GetLifeCycleLock() { return gate_.Serial(); }
@@ -701,7 +708,6 @@ class Synth : public AudioEffectX,
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
-  bool StartIdleTimer();
   // Audio side of the gate: raises in-process, then checks the gate.
   bool EnterAudio() { return gate_.Enter(); }
   void LeaveAudio() { gate_.Leave(); }
@@ -709,8 +715,6 @@ class Synth : public AudioEffectX,
   // of at most the bus size when the host sends more than it announced.
   void RunBlock(float** outputs, int32_t frames);
   void SelectInputs(float** inputs);
-  // Restarts the idle timer when no idle drain ran for kIdleTimeoutMs.
-  void KeepIdleAlive();
   // Hands the pending host events that fall into the current piece to the
   // instruments, at frames relative to the piece.
   void RoutePendingMidi(int32_t frames);
@@ -755,19 +759,11 @@ class Synth : public AudioEffectX,
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // One MIDI message to the host (data bytes clamped to 0..127).
   void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
-  // The storage rows of a kind (module rows from row 2 on).
-  ProgramStore_c& StoreOf(int32_t kind) { return kind == 0 ? programs_ : effectPrograms_; }
   void CaptureProgramData(int32_t slot, int32_t kind);
   int32_t StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes);
   void ReadProgramChunk(int32_t slot, int32_t kind);
-  // The first row from row 2 on of that kind whose chunk id and key match; -1.
-  int32_t FindProgramRow(int32_t kind, int32_t id, int32_t index) const;
-  // The first block of a program run that cannot be read; false when none.
-  bool FindBadProgramBlock(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const;
   // Whether a program run can be read whole; otherwise posts its message.
   bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind);
-  bool CheckBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables,
-                      ChunkBlock* bad) const;
   // Tells the host that the state changed (the marker index moves).
   void MarkStateChanged();
   // Runs the entry's change callback for map index m.
@@ -785,8 +781,8 @@ class Synth : public AudioEffectX,
   ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
   OsLib_c osLib_;
-  CmdBuffer_c audioQueue_;
-  CmdBuffer_c idleQueue_;
+  // Queue A (drained by the block) and the idle queue.
+  CommandQueues queues_;
   PolyNoteTable_c polyNoteTable_;
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
@@ -795,7 +791,8 @@ class Synth : public AudioEffectX,
   AudioPatchBay_c patchBay_;
   FileDialog_c fileDialog_;
   Lock_c synthLock_;
-  Timer_c idleTimer_;
+  // When the idle queue drains (host idle or the timer).
+  IdleSide idle_{&Synth::TimerTick, this};
   Disk_c disk_;
   NRPN_c nrpn_;
 
@@ -813,10 +810,6 @@ class Synth : public AudioEffectX,
   std::atomic<bool> bankOrPresetLoaded_{false};
   // The start-up content has been loaded; display updates wait for it.
   std::atomic<bool> startupLoaded_{false};
-  std::atomic<bool> idleAvailable_{false};
-  // Cleared while the idle side shuts down, so no block restarts the timer.
-  std::atomic<bool> idleTimerAllowed_{false};
-  std::atomic<uint32_t> lastIdleTime_{0};
   std::atomic<uint32_t> openTime_{0};
   std::atomic<uint32_t> processedSamples_{0};
   // Module rows of the settings parts, registered by open.
@@ -839,25 +832,23 @@ class Synth : public AudioEffectX,
   // Tables that open allocates and close frees. The program slots and the
   // voices' scratch blocks come with the parts that use them.
   ParameterMap parameterMap_;
-  std::unique_ptr<ShellVoice_c*[]> voiceTable_;
-  // Zone cross-fade gain per voice, set at each voice start (more than one instrument).
-  std::unique_ptr<float[]> voiceLayerGain_;
+  // The voices and their zone cross-fade gains (set at each voice start with
+  // more than one instrument).
+  VoiceTable voiceTable_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
-  // Stored program blocks per program slot and per effect-program slot, and
-  // the buffer every chunk is handed out in (made at the first getChunk;
-  // only getChunk writes it).
-  ProgramStore_c programs_;
-  ProgramStore_c effectPrograms_;
-  std::unique_ptr<uint8_t[]> bankBuffer_;
+  // Stored program blocks per program slot and per effect-program slot; the
+  // bank layout and the buffer every chunk is handed out in.
+  ProgramChunks chunks_{moduleTable_};
+  BankChunk bank_{moduleTable_, chunks_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}, config_.programSlots};
   std::atomic<uint32_t> lastBankLoadMs_{0};
   // Cleared only while the start-up content loads: program loads then do not
   // redraw the editor.
   std::atomic<bool> displayRefresh_{true};
-  Part_c* productGlobal_ = nullptr;
 
-  EditorLink_i* editorLink_ = nullptr;
+  // What the engine tells the editor (through the product's link, if any).
+  EditorNotices notices_{parameterMap_};
   ControllerAssignments_i* controllerAssignments_ = nullptr;
 
   PendingMidiList pendingMidi_{kPendingMidiCapacity};

@@ -84,26 +84,17 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
 
 void Synth::ProcessBlock(int32_t frames) {
   PollHostTransport();
-  audioQueue_.Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
+  queues_.Audio().Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
   RoutePendingMidi(frames);
   RenderInstruments(frames);
   processedSamples_.fetch_add(static_cast<uint32_t>(frames));
-  KeepIdleAlive();
+  // A host that stopped its idle calls gets the timer back.
+  idle_.KeepAlive(OsLib_c::GetTimeMs());
 }
 
 VstTimeInfo* Synth::FetchTimeInfo(int32_t filter) {
   transport_.KeepTimeInfo(getTimeInfo(filter));
   return transport_.TimeInfo();
-}
-
-void Synth::KeepIdleAlive() {
-  if (!idleTimerAllowed_.load()) return;
-  const uint32_t now = OsLib_c::GetTimeMs();
-  // Stamps compare as wrapping differences; a drain stamped just after now
-  // counts as recent.
-  const auto age = static_cast<int32_t>(now - lastIdleTime_.load());
-  if (idleAvailable_.load() && age <= static_cast<int32_t>(kIdleTimeoutMs)) return;
-  if (!idleTimer_.IsRunning()) StartIdleTimer();
 }
 
 void Synth::RenderInstruments(int32_t frames) {

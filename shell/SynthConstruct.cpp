@@ -37,8 +37,6 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
       synGlo_(config.stereoPairs + config.monoOutputs),
       synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
       ecs2_(this, config.internalName),
-      audioQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
-      idleQueue_(CmdBuffer_c::kShellCapacity, &ReleaseQueueRecord, 1),
       polyNoteTable_(config.voices > 0 ? config.voices : 0),
       moduleManager_(this, this),
       moduleTable_(this),
@@ -52,8 +50,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
                  config_.voices >= 0 && config_.effectParts >= 0 && config_.stereoPairs >= 0 &&
                  config_.monoOutputs >= 0;
   if (configValid_) {
-    voiceLayerGain_ = std::make_unique<float[]>(static_cast<size_t>(config_.voices) + 1);
-    for (int32_t v = 0; v <= config_.voices; ++v) voiceLayerGain_[static_cast<size_t>(v)] = 1.0f;
+    voiceTable_.InitGains(config_.voices);
     soloMute_.Init(config_.instruments);
   }
   if (configValid_) {

@@ -150,7 +150,7 @@ bool Synth::StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instru
   // lock of the set it writes (the assignment's instrument, which can differ
   // from the map entry's), which the audio thread only tries.
   const int32_t kind = GetStorageKind(target.owner->GetParaSet());
-  Lock_c* lock = kind != 2 ? ParameterLockOf(kind, instrument) : nullptr;
+  Lock_c* lock = kind != kStoreSingle ? ParameterLockOf(kind, instrument) : nullptr;
   if (lock != nullptr) {
     if (OnAudioSide()) {
       if (!lock->TryEnter()) return false;

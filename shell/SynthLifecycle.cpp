@@ -37,7 +37,7 @@ Synth::GateScope::~GateScope() {
 }
 
 bool Synth::IsReady() {
-  return configValid_ && voiceTable_ && instrumentTable_ && outputs_.Cache() != nullptr &&
+  return configValid_ && voiceTable_.IsAllocated() && instrumentTable_ && outputs_.Cache() != nullptr &&
          parameterMap_.IsAllocated() && (config_.effectParts <= 0 || effectPartTable_);
 }
 
@@ -62,11 +62,11 @@ void Synth::open() {
   // The map starts unmapped, its link lists empty and its mirrors cleared;
   // the product's open fills it.
   const bool mapped = parameterMap_.Allocate();
-  voiceTable_ = mapped ? NullTable<ShellVoice_c>(config_.voices) : nullptr;
-  instrumentTable_ = voiceTable_ ? NullTable<Instrument_c>(config_.instruments) : nullptr;
+  const bool voices = mapped && voiceTable_.Allocate(config_.voices);
+  instrumentTable_ = voices ? NullTable<Instrument_c>(config_.instruments) : nullptr;
   if (instrumentTable_ && config_.effectParts > 0) effectPartTable_ = NullTable<Instrument_c>(config_.effectParts);
-  const bool stores = programs_.Init(config_.programSlots) && effectPrograms_.Init(config_.effectProgramSlots);
-  if (!mapped || !stores || !voiceTable_ || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
+  const bool stores = chunks_.Init(config_.programSlots, config_.effectProgramSlots);
+  if (!mapped || !stores || !voices || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
     // Stays not opened; resume and setSampleRate try again.
     ReleaseResources();
     constructionCounter_.store(0);
@@ -74,10 +74,10 @@ void Synth::open() {
   }
   const uint32_t now = OsLib_c::GetTimeMs();
   openTime_.store(now);
-  lastIdleTime_.store(now);
+  idle_.Stamp(now);
   // Rows 0 and 1, which the bank chunk treats specially.
-  moduleTable_.RegisterModuleRow(&synGloRow_, &synGlo_, 0, 1, 0);
-  moduleTable_.RegisterModuleRow(&synGloInsRow_, &synGloIns_, 0, 1, 0);
+  moduleTable_.RegisterModuleRow(&synGloRow_, &synGlo_, 0, 1, kStorePerProgram);
+  moduleTable_.RegisterModuleRow(&synGloInsRow_, &synGloIns_, 0, 1, kStorePerProgram);
   // The tuning starts anew (equal temperament) at every open; a host's saved
   // state brings a loaded tuning back. Its set is reset in place rather than
   // made again, so a module never holds a table pointer that was freed. The
@@ -98,12 +98,7 @@ void Synth::open() {
   if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
   UpdateVersionText();
 
-  idleTimerAllowed_.store(true);
-  if (canHostDo("supplyIdle") > 0) {
-    idleAvailable_.store(true);
-  } else {
-    idleAvailable_.store(StartIdleTimer());
-  }
+  idle_.Open(canHostDo("supplyIdle") > 0);
   opened_.store(IsReady());
   constructionCounter_.store(0);
 }
@@ -115,37 +110,29 @@ void Synth::close() {
 }
 
 void Synth::ReleaseResources() {
-  idleTimerAllowed_.store(false);
-  idleTimer_.Stop();
-  idleAvailable_.store(false);
+  idle_.Stop();
   moduleTable_.Clear();
   patchBay_.Clear();
   synGloRow_ = -1;
   synGloInsRow_ = -1;
-  voiceTable_.reset();
+  voiceTable_.Free();
   instrumentTable_.reset();
   effectPartTable_.reset();
-  programs_.Free();
-  effectPrograms_.Free();
+  chunks_.Free();
   parameterMap_.Free();
   readouts_.Clear();
   opened_.store(false);
 }
 
 void Synth::StopIdleSide() {
-  idleTimerAllowed_.store(false);
+  idle_.Forbid();
   {
     // Waits out a block that may have read the flag before it fell; no later
     // block starts the timer. The timer stops outside every lock, so a tick
     // still running may finish its drain.
     GateScope gate(*this);
   }
-  idleTimer_.Stop();
-  idleAvailable_.store(false);
-}
-
-bool Synth::StartIdleTimer() {
-  return idleTimer_.Start(&Synth::TimerTick, kIdlePeriodMs, this);
+  idle_.Stop();
 }
 
 bool Synth::GetValidSampleRate(float* rate) {
@@ -173,7 +160,7 @@ void Synth::resume() {
     if (!rateValid_.load()) setSampleRate(kFallbackRate);
     active_.store(true);
     if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
-    if (editorLink_ != nullptr) editorLink_->ApplyTextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
+    notices_.TextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
     ReloadControllerTable();
     GateScope gate(*this);
     // Resuming clears effect state, whose lines the idle side frees under
@@ -182,7 +169,7 @@ void Synth::resume() {
     resumeRunning_.store(true);
     ResetAllNotes();
     for (int32_t v = 0; v < config_.voices; ++v) {
-      if (ShellVoice_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Resume();
+      if (ShellVoice_c* voice = voiceTable_.Get(v)) voice->Resume();
     }
     for (int32_t i = 0; i < config_.instruments; ++i) {
       synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);
@@ -220,7 +207,7 @@ void Synth::suspend() {
     if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->Reset();
   }
   for (int32_t v = 0; v < config_.voices; ++v) {
-    if (ShellVoice_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->Reset();
+    if (ShellVoice_c* voice = voiceTable_.Get(v)) voice->Reset();
   }
 }
 
@@ -238,7 +225,7 @@ void Synth::setSampleRate(float rate) {
   rateRecip_.store(SafeDivide(1.0f, rate));
   rateValid_.store(rate > kMinValidRate);
   for (int32_t v = 0; v < config_.voices; ++v) {
-    if (ShellVoice_c* voice = voiceTable_[static_cast<size_t>(v)]) voice->SetSampleRate(rate);
+    if (ShellVoice_c* voice = voiceTable_.Get(v)) voice->SetSampleRate(rate);
   }
   for (int32_t i = 0; i < config_.instruments; ++i) {
     if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->SetSampleRate(rate);

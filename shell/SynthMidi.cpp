@@ -95,6 +95,5 @@ Instrument_c* Synth::GetEffectPart(int32_t index) const {
 }
 
 ShellVoice_c* Synth::GetVoice(int32_t voice) const {
-  if (!voiceTable_ || voice < 0 || voice >= config_.voices) return nullptr;
-  return voiceTable_[static_cast<size_t>(voice)];
+  return voiceTable_.Get(voice);
 }

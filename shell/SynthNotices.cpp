@@ -25,36 +25,15 @@ constexpr int32_t kEditorCommandPreviousProgram = 16;
 
 }  // namespace
 
-void Synth::UpdateEditorParameter(int32_t mapIndex, bool flag) {
-  if (editorLink_ == nullptr) return;
-  editorLink_->ParameterChanged(mapIndex, flag);
-  for (int32_t k = 0; k < ParameterMap::kLinksPerEntry; ++k) {
-    const int32_t linked = parameterMap_.GetLink(mapIndex, k);
-    if (linked < 0) break;
-    editorLink_->ParameterChanged(linked, flag);
-  }
-}
+void Synth::UpdateEditorParameter(int32_t mapIndex, bool flag) { notices_.Parameter(mapIndex, flag); }
 
 void Synth::UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag) {
-  const bool isEdited = instrument == GetEditInstrument();
-  for (int32_t i = 0; i < parameterMap_.GetTotal(); ++i) {
-    const EPAS_c* entry = parameterMap_.GetEntry(i);
-    if (entry == nullptr) return;
-    if (entry->GetOwner() != owner || entry->GetNumber() != number) continue;
-    if (entry->GetInstrument() == instrument || (entry->GetInstrument() == -1 && isEdited)) {
-      UpdateEditorParameter(i, flag);
-    }
-  }
+  notices_.ParametersOf(owner, number, instrument, instrument == GetEditInstrument(), flag);
 }
 
-void Synth::RefreshEditor() {
-  if (editorLink_ != nullptr) editorLink_->RequestFullRefresh();
-}
+void Synth::RefreshEditor() { notices_.FullRefresh(); }
 
-void Synth::UpdateSequencerDisplay() {
-  const int32_t display = parameterMap_.GetStepDisplayIndex();
-  if (display >= 0) UpdateEditorParameter(display, true);
-}
+void Synth::UpdateSequencerDisplay() { notices_.StepDisplay(); }
 
 void Synth::ParameterClicked(int32_t mapIndex) {
   const EPAS_c* entry = parameterMap_.GetEntry(mapIndex);

@@ -60,7 +60,7 @@ ChangeRun RunAsChange(const Synth* synth, bool needsLock, Lock_c* lock, Work&& w
 
 // The side effects of a changed value of a set of a storage kind.
 void ReactToValue(Synth& synth, int32_t kind, int32_t set, Part_c* owner, int32_t number) {
-  if (kind == 1) {
+  if (kind == kStorePerEffectProgram) {
     synth.OnEffectParameterChanged(set, owner, number);
   } else {
     synth.OnParameterChanged(set, owner, number);
@@ -114,7 +114,7 @@ void Synth::SetParameterValue(int32_t hostIndex, float value) {
 Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
   if (set < 0) return nullptr;
   Instrument_c* owner = nullptr;
-  if (kind == 1) {
+  if (kind == kStorePerEffectProgram) {
     owner = GetEffectPart(set);
   } else if (instrumentTable_ && set < config_.instruments) {
     owner = instrumentTable_[static_cast<size_t>(set)];
@@ -125,9 +125,9 @@ Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
 bool Synth::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value, bool notice) {
   if (owner == nullptr || !opened_.load()) return true;
   const int32_t kind = GetStorageKind(owner->GetParaSet());
-  const ChangeRun run = RunAsChange(this, kind != 2, ParameterLockOf(kind, set), [&] {
+  const ChangeRun run = RunAsChange(this, kind != kStoreSingle, ParameterLockOf(kind, set), [&] {
     owner->SetNormalised(set, number, value);
-    ApplyToMappedModuleCopies(1, set, mapIndex, number);
+    ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, number);
     ReactToValue(*this, kind, set, owner, number);
   });
   if (run == ChangeRun::kBusy) return false;
@@ -141,8 +141,8 @@ bool Synth::PostLockedReaction(int32_t set, Part_c* part, int32_t number) {
 }
 
 void Synth::RunLockedReaction(int32_t set, Part_c* part, int32_t number) {
-  const int32_t kind = part != nullptr ? GetStorageKind(part->GetParaSet()) : 0;
-  RunAsChange(this, kind != 2, ParameterLockOf(kind, set), [&] { ReactToValue(*this, kind, set, part, number); });
+  const int32_t kind = part != nullptr ? GetStorageKind(part->GetParaSet()) : kStorePerProgram;
+  RunAsChange(this, kind != kStoreSingle, ParameterLockOf(kind, set), [&] { ReactToValue(*this, kind, set, part, number); });
 }
 
 void Synth::RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number) {
@@ -260,7 +260,7 @@ Part_c* Synth::NextModuleOfRow(int32_t row, int32_t* cursor, int32_t set) const 
 
 int32_t Synth::GetStorageKind(const ParaSet_c* set) const {
   const int32_t kind = set != nullptr ? moduleTable_.GetStorageKind(set) : -1;
-  return kind < 0 ? 0 : kind;
+  return kind < 0 ? kStorePerProgram : kind;
 }
 
 void Synth::ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) {

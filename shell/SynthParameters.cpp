@@ -166,12 +166,12 @@ void Synth::SetParameterFromText(int32_t mapIndex, const char* text) {
     SynthThreadState& state = AcquireThreadState(this);
     // A text (a step pattern, a path) is written in pieces: under the same
     // lock as a value change, so no reader sees half of it.
-    Lock_c* lock = state.valueDepth == 0 && kind != 2 ? ParameterLockOf(kind, set) : nullptr;
+    Lock_c* lock = state.valueDepth == 0 && kind != kStoreSingle ? ParameterLockOf(kind, set) : nullptr;
     if (lock != nullptr) lock->Enter();
     ++state.valueDepth;
     target.owner->SetText(set, target.number, text);
-    ApplyToMappedModuleCopies(1, set, mapIndex, target.number);
-    if (kind == 1) {
+    ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, target.number);
+    if (kind == kStorePerEffectProgram) {
       OnEffectParameterChanged(set, target.owner, target.number);
     } else {
       OnParameterChanged(set, target.owner, target.number);

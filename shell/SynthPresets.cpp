@@ -131,7 +131,7 @@ void Synth::SelectInstrumentProgram(int32_t instrument, int32_t program) {
   ParaSet_c* set = synGloIns_.GetParaSet();
   if (set == nullptr) return;
   {
-    const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, instrument);
+    const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
     set->SetInt(instrument, SynGloIns_c::kProgram, program);
     const char* path = list->GetItemPath(program);
     set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
@@ -157,7 +157,7 @@ void Synth::SelectBank(int32_t instrument, int32_t bank) {
     RefreshEditor();
   } else {
     {
-      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, instrument);
+      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
       const char* path = programs->GetItemPath(0);
       set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
     }
@@ -325,7 +325,7 @@ int32_t Synth::LoadPresetFile(int32_t instrument, const char* path) {
   int32_t result = 0;
   {
     // The program and the path it came from land as one load.
-    const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, 0, instrument);
+    const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram, instrument);
     result = SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
     if (result > 0) {
       const std::string loaded(path);

@@ -29,39 +29,16 @@
 
 namespace {
 
-constexpr int32_t kFirstProductRow = 2;
 // Text of a posted error command, terminator included.
 constexpr size_t kMessageBytes = 321;
 
 }  // namespace
 
-int32_t Synth::FindProgramRow(int32_t kind, int32_t id, int32_t index) const {
-  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
-    const ModuleRow* r = moduleTable_.GetRow(row);
-    if (r != nullptr && r->storageKind == kind && r->chunkId == id && r->indexKey == index && r->sharedSet != nullptr) {
-      return row;
-    }
-  }
-  return -1;
-}
-
-bool Synth::FindBadProgramBlock(const void* data, int32_t bytes, int32_t kind, ChunkBlock* bad) const {
-  ChunkWalk walk(data, bytes);
-  ChunkBlock block;
-  for (;;) {
-    const ChunkWalk::Step step = walk.Next(&block);
-    if (step == ChunkWalk::kEnd) return false;
-    if (step == ChunkWalk::kBroken ||
-        (FindProgramRow(kind, block.id, block.index) < 0 && !AcceptUnknownBlock(block.id))) {
-      *bad = block;
-      return true;
-    }
-  }
-}
-
 bool Synth::CheckProgramRun(const void* data, int32_t bytes, int32_t kind) {
   ChunkBlock bad;
-  if (!FindBadProgramBlock(data, bytes, kind, &bad)) return true;
+  if (!chunks_.FindBadBlock(data, bytes, kind, [this](int32_t id) { return AcceptUnknownBlock(id); }, &bad)) {
+    return true;
+  }
   char id[5];
   ChunkIdText(bad.id, id);
   char text[kMessageBytes];
@@ -72,80 +49,64 @@ bool Synth::CheckProgramRun(const void* data, int32_t bytes, int32_t kind) {
 }
 
 void Synth::CaptureProgram(int32_t slot) {
-  if (programs_.Count() > 0) CaptureProgramData(std::clamp(slot, 0, programs_.Count() - 1), 0);
+  const ProgramStore_c& store = chunks_.Store(kStorePerProgram);
+  if (store.Count() > 0) CaptureProgramData(std::clamp(slot, 0, store.Count() - 1), kStorePerProgram);
 }
 
 void Synth::CaptureEffectProgram(int32_t slot) {
-  if (effectPrograms_.Count() > 0) CaptureProgramData(std::clamp(slot, 0, effectPrograms_.Count() - 1), 1);
+  const ProgramStore_c& store = chunks_.Store(kStorePerEffectProgram);
+  if (store.Count() > 0) CaptureProgramData(std::clamp(slot, 0, store.Count() - 1), kStorePerEffectProgram);
 }
 
 void Synth::CaptureProgramData(int32_t slot, int32_t kind) {
-  ProgramStore_c& store = StoreOf(kind);
-  store.Clear(slot);
-  if (kind == 0 && !CanCaptureProgram(slot)) return;
-  int64_t total = 0;
-  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
-    const ModuleRow* r = moduleTable_.GetRow(row);
-    if (r == nullptr || r->storageKind != kind) continue;
-    if (r->sharedSet == nullptr) return;
-    total += r->sharedSet->GetChunkSize(slot);
+  if (kind == kStorePerProgram && !CanCaptureProgram(slot)) {
+    chunks_.Store(kind).Clear(slot);
+    return;
   }
-  if (total <= 0 || total >= kBankLimit) return;
-  uint8_t* block = store.Allocate(slot, static_cast<int32_t>(total));
-  if (block == nullptr) return;
-  int32_t used = 0;
-  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
-    const ModuleRow* r = moduleTable_.GetRow(row);
-    if (r == nullptr || r->storageKind != kind) continue;
-    const int32_t written = r->sharedSet->WriteChunk(block + used, static_cast<int32_t>(total) - used, slot);
-    if (written <= 0) break;
-    // The reader finds the row by its key.
-    PutChunkWord(block + used + 8, r->indexKey);
-    used += written;
-  }
-  // Only what was written: the size estimate's slack is never read back.
-  store.SetSize(slot, used);
+  chunks_.Capture(slot, kind);
 }
 
 int32_t Synth::GetProgramChunk(int32_t slot, void** data) {
-  if (slot < 0 || slot >= programs_.Count()) return -1;
+  ProgramStore_c& store = chunks_.Store(kStorePerProgram);
+  if (slot < 0 || slot >= store.Count()) return -1;
   if (data == nullptr) return -2;
   CaptureProgram(slot);
-  *data = programs_.MutableData(slot);
-  return programs_.Size(slot);
+  *data = store.MutableData(slot);
+  return store.Size(slot);
 }
 
 int32_t Synth::GetEffectProgramChunk(int32_t slot, void** data) {
-  if (slot < 0 || slot >= effectPrograms_.Count()) return -1;
+  ProgramStore_c& store = chunks_.Store(kStorePerEffectProgram);
+  if (slot < 0 || slot >= store.Count()) return -1;
   if (data == nullptr) return -2;
   CaptureEffectProgram(slot);
-  *data = effectPrograms_.MutableData(slot);
-  return effectPrograms_.Size(slot);
+  *data = store.MutableData(slot);
+  return store.Size(slot);
 }
 
 int32_t Synth::SetProgramChunk(int32_t slot, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
-  if (slot < 0 || slot >= programs_.Count() || GetInstrument(slot) == nullptr) return 0;
-  if (!CheckProgramRun(data, bytes, 0)) return 0;
-  return StoreProgramData(slot, 0, data, bytes);
+  if (slot < 0 || slot >= chunks_.Store(kStorePerProgram).Count() || GetInstrument(slot) == nullptr) return 0;
+  if (!CheckProgramRun(data, bytes, kStorePerProgram)) return 0;
+  return StoreProgramData(slot, kStorePerProgram, data, bytes);
 }
 
 int32_t Synth::SetEffectProgramChunk(int32_t slot, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
   Instrument_c* part = GetEffectPart(slot);
-  if (slot < 0 || slot >= effectPrograms_.Count() || part == nullptr) return 0;
-  if (!CheckProgramRun(data, bytes, 1)) return 0;
-  const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, 1, slot);
+  if (slot < 0 || slot >= chunks_.Store(kStorePerEffectProgram).Count() || part == nullptr) return 0;
+  if (!CheckProgramRun(data, bytes, kStorePerEffectProgram)) return 0;
+  const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerEffectProgram, slot);
   part->AllNotesOffAndReset();
-  return StoreProgramData(slot, 1, data, bytes);
+  return StoreProgramData(slot, kStorePerEffectProgram, data, bytes);
 }
 
 int32_t Synth::StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
   {
     const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kind, slot);
-    if (!StoreOf(kind).Replace(slot, data, bytes)) return 0;
-    if (kind == 0) {
+    if (!chunks_.Store(kind).Replace(slot, data, bytes)) return 0;
+    if (kind == kStorePerProgram) {
       ApplyProgram(slot);
       ActivateInstrumentProgram(slot);
       RefreshInstrument(slot);
@@ -163,42 +124,26 @@ int32_t Synth::StoreProgramData(int32_t slot, int32_t kind, const void* data, in
 }
 
 void Synth::ApplyProgram(int32_t slot) {
-  if (programs_.Count() <= 0) return;
-  const int32_t s = std::clamp(slot, 0, programs_.Count() - 1);
+  const int32_t count = chunks_.Store(kStorePerProgram).Count();
+  if (count <= 0) return;
+  const int32_t s = std::clamp(slot, 0, count - 1);
   Instrument_c* instrument = s < config_.instruments ? GetInstrument(s) : nullptr;
   if (instrument == nullptr) return;
   LockGuard_c render(instrument->GetRenderLockA());
-  ReadProgramChunk(s, 0);
+  ReadProgramChunk(s, kStorePerProgram);
 }
 
 void Synth::ApplyEffectProgram(int32_t slot) {
-  if (effectPrograms_.Count() <= 0) return;
-  const int32_t s = std::clamp(slot, 0, effectPrograms_.Count() - 1);
+  const int32_t count = chunks_.Store(kStorePerEffectProgram).Count();
+  if (count <= 0) return;
+  const int32_t s = std::clamp(slot, 0, count - 1);
   Instrument_c* part = GetEffectPart(s);
   if (part == nullptr) return;
   LockGuard_c render(part->GetRenderLockA());
-  ReadProgramChunk(s, 1);
+  ReadProgramChunk(s, kStorePerEffectProgram);
 }
 
-void Synth::ReadProgramChunk(int32_t slot, int32_t kind) {
-  const ProgramStore_c& store = StoreOf(kind);
-  const uint8_t* data = store.Data(slot);
-  const int32_t bytes = store.Size(slot);
-  if (data == nullptr || bytes <= 0) return;
-  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
-    const ModuleRow* r = moduleTable_.GetRow(row);
-    if (r != nullptr && r->storageKind == kind && r->sharedSet != nullptr && r->sharedSet->IsSetValid(slot)) {
-      r->sharedSet->ResetSet(slot);
-    }
-  }
-  ChunkWalk walk(data, bytes);
-  ChunkBlock block;
-  while (walk.Next(&block) == ChunkWalk::kBlock) {
-    const int32_t row = FindProgramRow(kind, block.id, block.index);
-    // Checked when stored; an unknown id here is one the product skips.
-    if (row >= 0) moduleTable_.GetRow(row)->sharedSet->ReadChunk(block.data, block.size, slot);
-  }
-}
+void Synth::ReadProgramChunk(int32_t slot, int32_t kind) { chunks_.Read(slot, kind); }
 
 void Synth::ActivateInstrumentProgram(int32_t instrument) {
   if (config_.instruments <= 0) return;
@@ -206,9 +151,7 @@ void Synth::ActivateInstrumentProgram(int32_t instrument) {
   OnParameterChanged(i, nullptr, -1);
   synGlo_.ParameterChanged(i, -1);
   synGloIns_.ParameterChanged(i, -1);
-  // A product without a global part still has its modules take the program.
-  if (productGlobal_ != nullptr) productGlobal_->ParameterChanged(i, -1);
-  ApplyProgramToModules(i, 0);
+  ApplyProgramToModules(i, kStorePerProgram);
   if (ShellVoice_c* voice = GetVoice(0)) voice->BroadcastParameterChanged(i);
   if (Instrument_c* part = GetInstrument(i)) {
     part->BroadcastParameterChanged(i);
@@ -220,7 +163,7 @@ void Synth::ActivateEffectProgram(int32_t effectPart) {
   if (config_.effectProgramSlots <= 0) return;
   const int32_t e = std::clamp(effectPart, 0, config_.effectProgramSlots - 1);
   OnEffectParameterChanged(e, nullptr, -1);
-  ApplyProgramToModules(e, 1);
+  ApplyProgramToModules(e, kStorePerEffectProgram);
   if (Instrument_c* part = GetEffectPart(e)) {
     part->BroadcastParameterChanged(e);
     RefreshEditor();
@@ -238,21 +181,16 @@ void Synth::ApplyProgramToModules(int32_t slot, int32_t kind) {
     first->ParameterChanged(slot, -1);
     for (int32_t column = 0; column < moduleTable_.GetColumnCount(row); ++column) {
       Part_c* module = moduleTable_.GetModule(row, column);
-      if (module != nullptr && module->GetCurrentSet() == slot && module->IsReady()) module->Recalculate(2, slot, -1);
+      if (module != nullptr && module->GetCurrentSet() == slot && module->IsReady()) module->Recalculate(kRecalcProgramLoad, slot, -1);
     }
   }
 }
 
 void Synth::ClearProgramData(int32_t slot, int32_t kind) {
-  StoreOf(kind).Clear(slot);
-  for (int32_t row = kFirstProductRow; row < moduleTable_.GetRowCount(); ++row) {
-    const ModuleRow* r = moduleTable_.GetRow(row);
-    if (r != nullptr && r->storageKind == kind && r->sharedSet != nullptr && r->sharedSet->IsSetValid(slot)) {
-      r->sharedSet->ResetSet(slot);
-    }
-  }
+  chunks_.Store(kind).Clear(slot);
+  chunks_.ResetRows(slot, kind);
   ApplyProgramToModules(slot, kind);
-  if (kind == 0) {
+  if (kind == kStorePerProgram) {
     RefreshInstrument(slot);
   } else {
     RefreshEffectPart(slot);

@@ -124,7 +124,7 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
     {
       // Here also on the idle side, outside any change: the text is read
       // while no load replaces it.
-      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, i);
+      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, i);
       synGloIns_.GetTextString(i, number, path);
     }
     if (number == SynGloIns_c::kPresetSavePath) {
@@ -195,7 +195,7 @@ bool Synth::IsFileParameter(const Part_c* part, int32_t number) {
 
 const char* Synth::GetInstrumentPresetPath(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return nullptr;
-  const ParameterLocks values(*this, ParameterLocks::Hold::kValues, 0, instrument);
+  const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
   synGloIns_.GetText(instrument, SynGloIns_c::kPresetLoadPath, presets_.PresetPath(), PresetBrowser::kPathSize);
   return presets_.PresetPath();
 }
@@ -216,7 +216,7 @@ bool Synth::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) {
       StepInstrumentProgram(c, false);
       return true;
     case kCommandFlipFrame:
-      if (editorLink_ != nullptr) editorLink_->FlipFrame(c);
+      notices_.FlipFrame(c);
       return true;
     case kCommandAudition:
       if (const auto* played = static_cast<const Note_c*>(p1))
@@ -226,7 +226,7 @@ bool Synth::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) {
       return true;
     case kCommandSpareOn:
     case kCommandSpareOff:
-      if (editorLink_ != nullptr) editorLink_->SpareHook2(code == kCommandSpareOn);
+      notices_.SpareHook2(code == kCommandSpareOn);
       return true;
     default:
       return false;
@@ -238,7 +238,7 @@ void Synth::SelectEditInstrument(int32_t instrument) {
   if (n == editInstrument_.load()) return;
   editInstrument_.store(n);
   synGlo_.SetInt(0, SynGlo_c::kEditIns, n);
-  if (editorLink_ != nullptr) editorLink_->EditInstrumentChanged(n);
+  notices_.EditInstrument(n);
   curProgram = synGloIns_.GetInt(n, SynGloIns_c::kProgram);
   for (int32_t k = 0; k < config_.instruments; ++k) synGloIns_.SetInt(k, SynGloIns_c::kEdited, k == n ? 1 : 0);
   RefreshEditor();

@@ -40,7 +40,7 @@ void Synth::StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, co
   NoteC_c stored;
   if (owner == nullptr || !polyNoteTable_.GetSlotNote(voice, stored)) return;
   // The played note decides the zone gain; with one instrument no zone overlaps.
-  if (config_.instruments > 1 && voiceLayerGain_) voiceLayerGain_[static_cast<size_t>(voice)] = GetLayerGain(n, note);
+  if (config_.instruments > 1) voiceTable_.SetLayerGain(voice, GetLayerGain(n, note));
   const bool legato = owner->GetPolyphony() < 2 && owner->IsLegato() && legatoRequest;
   if (ShellVoice_c* tone = GetVoice(voice)) tone->StartVoice(n, stored, legatoRequest, legato);
 }
@@ -77,12 +77,11 @@ void Synth::UpdateNotesOn(int32_t instrument) {
 }
 
 void Synth::ShowNote(const NoteC_c& note) {
-  if (editorLink_ != nullptr) editorLink_->ShowNoteEvent(false, note);
+  notices_.Note(note);
 }
 
 float Synth::GetVoiceLayerGain(int32_t voice) const {
-  if (!voiceLayerGain_ || voice < 0 || voice >= config_.voices) return 0.0f;
-  return voiceLayerGain_[static_cast<size_t>(voice)];
+  return voiceTable_.LayerGain(voice);
 }
 
 int32_t Synth::FirstVoiceOf(int32_t instrument) {

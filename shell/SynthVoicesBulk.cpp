@@ -38,7 +38,7 @@ void Synth::ReleaseAllHeldNotes() {
     NoteOff(owner, note);
     if (Instrument_c* held = GetInstrument(owner)) held->ClearKey(note);
   }
-  if (editorLink_ != nullptr) editorLink_->ClearNoteDisplays();
+  notices_.ClearNotes();
 }
 
 void Synth::ResetAllNotes() {
@@ -57,7 +57,7 @@ void Synth::ResetAllNotes() {
   ReleaseAllHeldNotes();
   polyNoteTable_.Reset();
   // Also runs on the audio thread (a system reset): the cancel never waits.
-  audioQueue_.CancelCodeWithoutLock(AudioQueueCommand::kNote);
+  queues_.Audio().CancelCodeWithoutLock(AudioQueueCommand::kNote);
   // Host events not yet played belong to the notes just ended.
   ClearPendingMidi();
 }

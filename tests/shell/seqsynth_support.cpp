@@ -118,7 +118,7 @@ void SeqSynth::open() {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
     instruments_[static_cast<size_t>(i)]->Setup(this, i, kVoices, false);
   }
-  for (int32_t v = 0; v < kVoices; ++v) voiceTable_[static_cast<size_t>(v)] = voices_[static_cast<size_t>(v)].get();
+  for (int32_t v = 0; v < kVoices; ++v) voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
 
   ParameterMap& map = GetParameterMap();
   for (const Row& r : kRows) {

@@ -127,7 +127,7 @@ void ToneSynth::open() {
     instruments_[static_cast<size_t>(i)]->Setup(this, i, Config().voices, false);
   }
   for (int32_t v = 0; v < Config().voices; ++v)
-    voiceTable_[static_cast<size_t>(v)] = voices_[static_cast<size_t>(v)].get();
+    voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
   ResetAllNotes();
   UpdateCanProcess();
 }

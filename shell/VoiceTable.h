@@ -1,0 +1,39 @@
+// VoiceTable: the product's voice objects, one per voice slot of the note
+// table (PolyNoteTable_c says which slot plays what), and the zone
+// cross-fade gain each voice's current note started with.
+//
+// Threads: open allocates the slots and the product fills them before audio
+// runs; close frees them once no block can run. The block reads the slots
+// and writes a voice's gain at its start (audio thread only); the gains are
+// made once, at construction, so the block never meets a missing one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "shell/ToneLinks.h"
+
+class VoiceTable {
+ public:
+  // Gains for count voices, each 1; ignored for a negative count.
+  void InitGains(int32_t count);
+  // count empty slots; false (and no slots) without memory.
+  bool Allocate(int32_t count);
+  void Free();
+  bool IsAllocated() const { return slots_ != nullptr; }
+  // False outside the slots (or without them).
+  bool Set(int32_t voice, ShellVoice_c* tone);
+  // Null outside the slots or for an empty one.
+  ShellVoice_c* Get(int32_t voice) const;
+  int32_t Count() const { return slots_ ? count_ : 0; }
+  // Ignored outside the gains.
+  void SetLayerGain(int32_t voice, float gain);
+  // 0 outside the gains.
+  float LayerGain(int32_t voice) const;
+
+ private:
+  std::unique_ptr<ShellVoice_c*[]> slots_;
+  int32_t count_ = 0;
+  std::unique_ptr<float[]> gains_;
+  int32_t gainCount_ = 0;
+};
