@@ -1,7 +1,11 @@
 #include "framework/PartGroup.h"
 
+#include <new>
+
 #include "framework/Part.h"
 #include "framework/SafeDivide.h"
+#include "platform/os/Assert.h"
+#include "platform/os/AudioThreadMark.h"
 
 void PartGroup_c::SetSampleRate(float rate) {
   sampleRate_ = rate;
@@ -54,6 +58,12 @@ void PartGroup_c::FastRelease() {
 void PartGroup_c::SetChild(int32_t index, Part_c* part) {
   if (index < 0) index = 0;
   if (index > kMaxChildren - 1) index = kMaxChildren - 1;
+  if (!children_) {
+    DRAVO_ASSERT(!platform::IsAudioThread());
+    if (part == nullptr) return;
+    children_.reset(new (std::nothrow) Part_c*[kMaxChildren]());
+    if (!children_) return;
+  }
   children_[index] = part;
   if (index + 1 > childCount_) childCount_ = index + 1;
 }

@@ -3,8 +3,13 @@
 // owned: whoever embeds them creates and destroys them) and passes sample rate,
 // resets, parameter changes and note events down in index order. Note events
 // reach active children only; everything else reaches every child.
+//
+// Most parts are leaves, and an instance holds thousands of them: the child
+// table is allocated by the first SetChild (off the audio thread, where the
+// tree is built), so a leaf carries one pointer instead of 64.
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/Note.h"
 #include "platform/os/OsLib.h"
@@ -30,7 +35,8 @@ class PartGroup_c {
   virtual void NoteOff(int32_t set, Note_c note);
   virtual void FastRelease();
 
-  // Index clamped to 0..63; null clears the slot.
+  // Index clamped to 0..63; null clears the slot. Not on the audio thread;
+  // without memory for the table the group keeps no children.
   void SetChild(int32_t index, Part_c* part);
   Part_c* GetChild(int32_t index) const;
   int32_t GetChildCount() const { return childCount_; }
@@ -44,6 +50,7 @@ class PartGroup_c {
   OsLib_c os_;
   float sampleRate_ = -1.0f;
   float sampleRateRecip_ = -1.0f;
-  Part_c* children_[kMaxChildren] = {};
+  // kMaxChildren entries once a child was set; null before.
+  std::unique_ptr<Part_c*[]> children_;
   int32_t childCount_ = 0;  // highest used index + 1
 };

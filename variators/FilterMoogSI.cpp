@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -211,6 +212,22 @@ struct FilterMoogSI_c::HighEngine {
   float fraction = 0.0f;
 };
 
+namespace {
+
+constexpr size_t kHighPassLineAlign = 4096;
+constexpr size_t kHighPassLineBytes = sizeof(float) * 2 * FilterMoogSI_c::kDelayLength;
+static_assert(kHighPassLineBytes % kHighPassLineAlign == 0);
+
+}  // namespace
+
+// Not written here on purpose (see lines_).
+FilterMoogSI_c::FilterMoogSI_c()
+    : lines_(static_cast<float (*)[kDelayLength]>(std::aligned_alloc(kHighPassLineAlign, kHighPassLineBytes))) {}
+
+void FilterMoogSI_c::FreeLines::operator()(float (*lines)[kDelayLength]) const {
+  std::free(lines);
+}
+
 void FilterMoogSI_c::SetSampleRate(float rate) {
   if (rate > 0.0f) {
     rateScale_ = std::clamp(44100.0f / rate, 0.1f, 1.0f);
@@ -266,7 +283,7 @@ void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
   VariatorTone_c::StartNote(set, note, flag);
   if (!currentParameters_ || flag) return;
   response_ = currentParameters_[kType].GetInt();
-  if (response_ == kHp12) std::memset(lines_, 0, sizeof(lines_));
+  if (response_ == kHp12) ClearLines();
   panState_ = 1.0f;
   writeIndex_ = 0;
   ClearFilter();
@@ -275,7 +292,7 @@ void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
 
 void FilterMoogSI_c::CheckReady() {
   Part_c::CheckReady();
-  ready_ = ready_ && cutoffStream_ && resonanceStream_ && gainStream_ && panStream_ && sampleRate_ > 22000.0f;
+  ready_ = ready_ && lines_ && cutoffStream_ && resonanceStream_ && gainStream_ && panStream_ && sampleRate_ > 22000.0f;
 }
 
 void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan) {
@@ -691,5 +708,11 @@ void FilterMoogSI_c::SettleState() {
   // A non-finite value in the high-pass states has been written into the
   // delay lines as well.
   ClearFilter();
-  std::memset(lines_, 0, sizeof(lines_));
+  // Only the high-pass has written them; any other response leaves them
+  // untouched until a high-pass note clears them.
+  if (response_ == kHp12) ClearLines();
+}
+
+void FilterMoogSI_c::ClearLines() {
+  if (lines_) std::memset(lines_.get(), 0, kHighPassLineBytes);
 }

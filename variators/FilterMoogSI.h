@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "variators/VariatorTone.h"
 
@@ -76,7 +77,7 @@ class FilterMoogSI_c : public VariatorTone_c {
     double feed3 = 0.0;
   };
 
-  FilterMoogSI_c() = default;
+  FilterMoogSI_c();
   ~FilterMoogSI_c() override = default;
 
   void SetSampleRate(float rate) override;
@@ -137,6 +138,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   template <class Out, bool kStereo>
   void RenderResponse(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   void ClearFilter();
+  void ClearLines();
   void SettleState();
   // SettleState after a mono ladder block.
   void SettleLadder();
@@ -149,7 +151,16 @@ class FilterMoogSI_c : public VariatorTone_c {
   Channel left_;
   Channel right_;
   Ladder ladder_;
-  float lines_[2][kDelayLength] = {};
+  // The high-pass delay lines (left, right), only read by the "HP 12 "
+  // response, which clears them at its note start. They are allocated with
+  // the filter, page-aligned, and left unwritten until then, so the pages of
+  // the 64 filters of an instance stay out of its resident memory while no
+  // voice plays that response. Null when there was no memory: the filter is
+  // then not ready.
+  struct FreeLines {
+    void operator()(float (*lines)[kDelayLength]) const;
+  };
+  std::unique_ptr<float[][kDelayLength], FreeLines> lines_;
   int32_t writeIndex_ = 0;
   int32_t read1_ = 0;
   int32_t read2_ = 0;
