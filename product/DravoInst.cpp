@@ -112,27 +112,30 @@ void DravoInst_c::AssignSlots() {
   if (globals_ == nullptr) return;
   LockGuard_c guard(slotLock_);
   VariatorInst_c* next[kSlots];
+  bool on[kSlots];
   for (int32_t s = 0; s < kSlots; ++s) {
     next[s] = GetRack(std::min(s, 2)).Module(globals_[dravo_glo::kSlotType[s]].GetInt());
+    on[s] = IsOn(dravo_glo::kSlotOn[s]);
   }
-  VariatorInst_c* old[kSlots];
-  for (int32_t s = 0; s < kSlots; ++s) old[s] = slots_[s].load();
-  // Slots 0 and 1 own their racks; slots 2 to 5 share rack X, where a module
-  // stays active while any of the four still uses it.
-  auto uses = [](VariatorInst_c* const* list, int32_t first, int32_t last, const VariatorInst_c* m) {
-    return std::find(list + first, list + last, m) != list + last;
+  // A module is active while a slot that is on uses it (slots 2 to 5 share
+  // rack X); a slot that is off passes its signal by and holds no lines.
+  auto wanted = [&](const VariatorInst_c* m) {
+    for (int32_t s = 0; s < kSlots; ++s) {
+      if (on[s] && next[s] == m) return true;
+    }
+    return false;
   };
-  auto groupOf = [](int32_t s) { return s < 2 ? std::pair{s, s + 1} : std::pair{2, kSlots}; };
   // The new effects are made ready before any slot points at them, and the
   // old ones keep sounding until the slots change: a block sees either.
   for (int32_t s = 0; s < kSlots; ++s) {
-    const auto [first, last] = groupOf(s);
-    if (next[s] != nullptr && !uses(old, first, last, next[s]) && !uses(next, first, s, next[s])) next[s]->Activate();
+    if (on[s] && next[s] != nullptr && !next[s]->IsActive()) next[s]->Activate();
   }
   for (int32_t s = 0; s < kSlots; ++s) slots_[s].store(next[s]);
-  for (int32_t s = 0; s < kSlots; ++s) {
-    const auto [first, last] = groupOf(s);
-    if (old[s] != nullptr && !uses(next, first, last, old[s]) && !uses(old, first, s, old[s])) old[s]->Deactivate();
+  for (int32_t rack = 0; rack < 3; ++rack) {
+    for (int32_t type = 0; type < dravo_glo::kEffectTypes; ++type) {
+      VariatorInst_c* m = GetRack(rack).Module(type);
+      if (m != nullptr && m->IsActive() && !wanted(m)) m->Deactivate();
+    }
   }
 }
 
@@ -148,8 +151,12 @@ void DravoInst_c::RunPathPanners(int32_t frames) {
   }
 }
 
+bool DravoInst_c::SlotRuns(int32_t slot, const VariatorInst_c* module) const {
+  return IsOn(dravo_glo::kSlotOn[slot]) && module->IsActive();
+}
+
 bool DravoInst_c::RunInputSlot(int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input, int32_t frames) {
-  if (IsOn(dravo_glo::kSlotOn[slot])) return module->Run(input, frames);
+  if (SlotRuns(slot, module)) return module->Run(input, frames);
   if (input && effectX_ != nullptr && bus != nullptr) effectX_->MixFrom(bus, frames, false, nullptr);
   return input;
 }
@@ -170,7 +177,7 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   const bool b = RunInputSlot(1, slot[1], effect1_, input, frames);
   bool chain = a || b;
   for (int32_t s = 2; s < kSlots; ++s) {
-    if (IsOn(dravo_glo::kSlotOn[s])) chain = slot[s]->Run(chain, frames);
+    if (SlotRuns(s, slot[s])) chain = slot[s]->Run(chain, frames);
     if (s == 3 && IsOn(dravo_glo::kEffectPan51[1])) effectPanners_[1].Process(frames);
   }
   if (IsOn(dravo_glo::kEffectPan51[2])) effectPanners_[2].Process(frames);

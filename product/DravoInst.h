@@ -20,15 +20,16 @@
 // parameters are shared by all voices, and the panner is linear) once per
 // piece on the summed buses instead, so each voice is heard once.
 //
-// Slot changes (AssignSlots) run off the audio thread (a type moved there is
-// taken over on the idle side): a module joining a slot is activated first
-// (its lines allocated while no slot points at it), then the slot pointers
-// change (atomic stores), then a module leaving every slot is deactivated
-// (Part_c::Deactivate waits while the audio thread is inside it, then its
-// lines are freed). The old effect sounds until the pointers change; the
-// audio thread reads each pointer once per piece and only ever processes
-// active modules (the effects' own handshake), so it never sees a
-// half-built or freed effect.
+// Only the modules of slots that are on are active and hold delay lines.
+// Slot changes (AssignSlots) run off the audio thread (a type or switch moved
+// there is taken over on the idle side): a module joining a slot that is on
+// is activated first (its lines allocated while no slot points at it), then
+// the slot pointers change (atomic stores), then a module that no slot that
+// is on uses is deactivated (Part_c::Deactivate waits while the audio thread
+// is inside it, then its lines are freed). The old effect sounds until the
+// pointers change; the audio thread reads each pointer once per piece and
+// only ever processes active modules (the effects' own handshake), so it
+// never sees a half-built or freed effect.
 #pragma once
 
 #include <atomic>
@@ -83,6 +84,10 @@ class DravoInst_c : public InstrumentWithSeq_c {
  private:
   bool IsOn(int32_t index) const;
   void RunPathPanners(int32_t frames);
+  // Whether the slot's module runs: the slot is on and the module active. A
+  // slot switched on in the block acts as off until the idle side has
+  // activated its module (allocated its lines).
+  bool SlotRuns(int32_t slot, const VariatorInst_c* module) const;
   // Slot 0 or 1: the slot's module runs, or its bus passes through.
   bool RunInputSlot(int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input, int32_t frames);
 

@@ -19,6 +19,7 @@
 // The order below is the order of the reactions; a later one may read what
 // an earlier one wrote.
 #include <algorithm>
+#include <iterator>
 
 #include "modulators/AdvLFO.h"
 #include "product/Dravo.h"
@@ -63,6 +64,10 @@ int32_t RackXSelector(int32_t number) {
     if (number == dravo_fx::kRackXType[x]) return x;
   }
   return -1;
+}
+
+bool IsSlotSwitch(int32_t number) {
+  return std::find(std::begin(kSlotOn), std::end(kSlotOn), number) != std::end(kSlotOn);
 }
 
 }  // namespace
@@ -181,11 +186,11 @@ void Dravo_c::ReactToEffectSlots(int32_t set, Part_c* part, int32_t number) {
   const bool all = number == -1 && (part == nullptr || part == &globals_);
   if ((!all && part != &globals_) || set != instrument_.GetIndex()) return;
   const int32_t kept = all ? dravo_fx::kRackXSlots - 1 : RackXSelector(number);
-  if (kept >= 0 || number == kSlotType[0] || number == kSlotType[1]) {
-    // A newly chosen effect allocates its lines when it is activated: a type
-    // moved on the audio side (a controller, host automation) is taken over
-    // on the idle side, under the parameter lock; the old effects sound
-    // until then.
+  if (kept >= 0 || number == kSlotType[0] || number == kSlotType[1] || IsSlotSwitch(number)) {
+    // A newly chosen or switched-on effect allocates its lines when it is
+    // activated: a type or switch moved on the audio side (a controller, host
+    // automation) is taken over on the idle side, under the parameter lock;
+    // the old effects sound until then, a slot just switched on stays off.
     if (OnAudioSide()) {
       PostLockedReaction(set, part, number);
       return;

@@ -1,7 +1,7 @@
 // Host automation that arrives on the audio thread, between blocks, in the
-// product: an effect type set there needs its new effect's lines, which are
-// allocated on the idle side; until the host's next idle call the slot keeps
-// its old effect, running.
+// product: an effect type set or a slot switched on there needs its effect's
+// lines, which are allocated on the idle side; until the host's next idle
+// call the slot keeps its old effect, running, or stays off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
+#include "variators/DelayPingPong.h"
 
 namespace product_test {
 namespace {
@@ -45,6 +46,15 @@ class AudioThreadAutomationTest : public OpenedProductFixture {
     main.join();
   }
 
+  // Switches the slot on as host automation in the block, then lets the
+  // idle side take it over.
+  void SwitchOn(int32_t slot) {
+    const VstInt32 index = HostIndexOf(dravo_glo::kSlotOn[slot]);
+    ASSERT_GE(index, 0);
+    dravo->setParameter(index, 1.0f);
+    IdlePass();
+  }
+
   std::vector<std::vector<float>> buffers_;
   std::vector<float*> pointers_;
 };
@@ -59,6 +69,8 @@ TEST_F(AudioThreadAutomationTest, AnEffectTypeIsSwappedInOnTheIdleSideWhileTheOl
   const Case cases[] = {{0, dravo_glo::kReverb},
                         {2, dravo->GetGlobals().GetInt(0, dravo_glo::kSlotType[3])}};
   Block();
+  // Slot X0 is off in the starting program: on, it has an effect to swap.
+  SwitchOn(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
     const VstInt32 index = HostIndexOf(dravo_glo::kSlotType[c.slot]);
@@ -75,14 +87,48 @@ TEST_F(AudioThreadAutomationTest, AnEffectTypeIsSwappedInOnTheIdleSideWhileTheOl
     IdlePass();
     EXPECT_EQ(Inst().GetSlotModule(c.slot), chosen);
     EXPECT_TRUE(chosen->IsActive());
+    std::vector<VariatorInst_c*> inSlots;
     std::vector<VariatorInst_c*> inUse;
-    for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) inUse.push_back(Inst().GetSlotModule(s));
+    for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) {
+      inSlots.push_back(Inst().GetSlotModule(s));
+      if (dravo->GetGlobals().GetInt(0, dravo_glo::kSlotOn[s]) != 0) inUse.push_back(Inst().GetSlotModule(s));
+    }
     EXPECT_EQ(old->IsActive(), std::find(inUse.begin(), inUse.end(), old) != inUse.end())
-        << "an effect left by every slot is switched off";
-    for (size_t s = 2; s < inUse.size(); ++s) {
-      for (size_t t = s + 1; t < inUse.size(); ++t) EXPECT_NE(inUse[s], inUse[t]) << s << " " << t;
+        << "an effect left by every slot that is on is switched off";
+    for (size_t s = 2; s < inSlots.size(); ++s) {
+      for (size_t t = s + 1; t < inSlots.size(); ++t) EXPECT_NE(inSlots[s], inSlots[t]) << s << " " << t;
     }
   }
+}
+
+// A rack-X slot switched on in the block: its effect holds no lines before,
+// and it stays off (its module inactive, the signal passing by) until the
+// idle side has activated the module; switched off, the module lets its
+// lines go on the idle side.
+TEST_F(AudioThreadAutomationTest, ASlotSwitchedOnInTheBlockStartsOnTheIdleSide) {
+  const int32_t slot = 3;
+  ASSERT_EQ(dravo->GetGlobals().GetInt(0, dravo_glo::kSlotOn[slot]), 0) << "off in the starting program";
+  auto* module = dynamic_cast<DelayPingPong_c*>(Inst().GetSlotModule(slot));
+  ASSERT_NE(module, nullptr) << "the starting program's X1 is the ping-pong delay";
+  Block();
+  EXPECT_FALSE(module->IsActive());
+  EXPECT_EQ(module->GetLineFrames(), 0) << "an effect switched off holds no lines";
+  const VstInt32 index = HostIndexOf(dravo_glo::kSlotOn[slot]);
+  ASSERT_GE(index, 0);
+  dravo->setParameter(index, 1.0f);
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, dravo_glo::kSlotOn[slot]), 1) << "the value is set at once";
+  Block();
+  EXPECT_FALSE(module->IsActive()) << "nothing allocated in the block";
+  IdlePass();
+  EXPECT_EQ(Inst().GetSlotModule(slot), module);
+  EXPECT_TRUE(module->IsActive());
+  EXPECT_GT(module->GetLineFrames(), 0);
+  Block();
+  dravo->setParameter(index, 0.0f);
+  Block();
+  IdlePass();
+  EXPECT_FALSE(module->IsActive());
+  EXPECT_EQ(module->GetLineFrames(), 0);
 }
 
 }  // namespace

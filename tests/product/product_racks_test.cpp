@@ -260,13 +260,14 @@ TEST_F(RackTest, OpenFillsTheSlotsFromTheSettings) {
 
 // A type change moves the slot to the module of its new type; rack X keeps
 // its four selectors distinct around the one just set. A module leaving
-// every slot is deactivated, one staying in any slot is left running.
+// every slot that is on is deactivated, one staying in any is left running.
 TEST_F(RackTest, TypeChangesMoveTheSlots) {
   DravoGlo_c& g = dravo->GetGlobals();
   auto change = [&](int32_t index, int32_t value) {
     g.SetInt(0, index, value);
     dravo->OnParameterChanged(0, &g, index);
   };
+  for (int32_t x = 0; x < 4; ++x) change(dravo_glo::kSlotOn[2 + x], 1);
   change(dravo_glo::kSlotType[0], dravo_glo::kReverb);
   EXPECT_EQ(Inst().GetSlotModule(0), Inst().GetRack(0).Module(dravo_glo::kReverb));
   EXPECT_FALSE(Inst().GetRack(0).Module(dravo_glo::kDelay)->IsActive());
@@ -299,10 +300,10 @@ int32_t LineFrames(VariatorInst_c* module) {
   return -1;
 }
 
-// An instance pays for the effects its slots use and for no other: only
-// those are active and hold delay lines; a type change allocates for the new
-// type and frees the old one's, a rate change re-allocates only what is in
-// use.
+// An instance pays for the effects its slots that are on use and for no
+// other: only those are active and hold delay lines; a type change allocates
+// for the new type and frees the old one's, a slot switched on or off does
+// the same for its type, a rate change re-allocates only what is in use.
 TEST_F(RackTest, OnlyTheTypesInUseHoldLines) {
   DravoGlo_c& g = dravo->GetGlobals();
   auto expectInUseOnly = [&](const char* when) {
@@ -310,7 +311,8 @@ TEST_F(RackTest, OnlyTheTypesInUseHoldLines) {
       for (int32_t type = 0; type < dravo_glo::kEffectTypes; ++type) {
         bool used = false;
         for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) {
-          used = used || (std::min(s, 2) == rack && g.GetInt(0, dravo_glo::kSlotType[s]) == type);
+          used = used || (std::min(s, 2) == rack && g.GetInt(0, dravo_glo::kSlotType[s]) == type &&
+                          g.GetInt(0, dravo_glo::kSlotOn[s]) != 0);
         }
         VariatorInst_c* module = Inst().GetRack(rack).Module(type);
         EXPECT_EQ(module->IsActive(), used) << when << ": rack " << rack << " type " << type;
@@ -334,6 +336,17 @@ TEST_F(RackTest, OnlyTheTypesInUseHoldLines) {
   dravo->resume();
   expectInUseOnly("at 96 kHz");
   EXPECT_EQ(stereoDelay0->GetLength(), 131072);
+  auto* pingPongX = dynamic_cast<DelayPingPong_c*>(Inst().GetRack(2).Module(dravo_glo::kPingPong));
+  ASSERT_NE(pingPongX, nullptr);
+  const int32_t pingPongSlot = 3;
+  ASSERT_EQ(g.GetInt(0, dravo_glo::kSlotType[pingPongSlot]), dravo_glo::kPingPong) << "the starting program's X1";
+  ASSERT_EQ(pingPongX->GetLineFrames(), 0) << "X1 is off";
+  for (int32_t on : {1, 0, 1}) {
+    g.SetInt(0, dravo_glo::kSlotOn[pingPongSlot], on);
+    dravo->OnParameterChanged(0, &g, dravo_glo::kSlotOn[pingPongSlot]);
+    expectInUseOnly(on != 0 ? "X1 switched on" : "X1 switched off");
+    EXPECT_EQ(pingPongX->GetLineFrames() > 0, on != 0);
+  }
   EXPECT_GT(Peak(RenderPathOne({Sine(0.5f, 8.0f)})), 0.1f) << "the voices are heard";
 }
 
