@@ -1,8 +1,8 @@
 #include "generators/OscAnalog4.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <new>
 
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
@@ -220,9 +220,7 @@ OscAnalog4_c::OscAnalog4_c() : Generator_c(false) {
   SetSampleRate(44100.0f);
 }
 
-OscAnalog4_c::~OscAnalog4_c() {
-  delete[] edgeTable_;
-}
+OscAnalog4_c::~OscAnalog4_c() = default;
 
 float OscAnalog4_c::OscSpreadFactor(int32_t copy, float spread) {
   switch (copy) {
@@ -272,16 +270,20 @@ int32_t OscAnalog4_c::GetTypeId() {
 }
 
 void OscAnalog4_c::BuildEdgeTable() {
-  if (edgeTable_) return;
-  edgeTable_ = new (std::nothrow) float[kEdgeEntries];
-  if (!edgeTable_) return;
-  // A rising step sampled at its 64 positions on each side of the middle.
-  float s = kEdgeRise;
-  for (int32_t n = 0; n < kEdgeEntries / 2; ++n) {
-    edgeTable_[kEdgeEntries / 2 - 1 - n] = s;
-    edgeTable_[kEdgeEntries / 2 + n] = -s;
-    s += (1.0f - s) * kEdgeRise;
-  }
+  // One table for every oscillator of the process: it never changes once
+  // made, and the first caller makes it (a function-local static).
+  static const std::array<float, kEdgeEntries> table = [] {
+    std::array<float, kEdgeEntries> t{};
+    // A rising step sampled at its 64 positions on each side of the middle.
+    float s = kEdgeRise;
+    for (int32_t n = 0; n < kEdgeEntries / 2; ++n) {
+      t[static_cast<size_t>(kEdgeEntries / 2 - 1 - n)] = s;
+      t[static_cast<size_t>(kEdgeEntries / 2 + n)] = -s;
+      s += (1.0f - s) * kEdgeRise;
+    }
+    return t;
+  }();
+  edgeTable_ = table.data();
 }
 
 void OscAnalog4_c::CheckReady() {

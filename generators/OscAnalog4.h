@@ -12,7 +12,7 @@
 //
 // Voice binding: AttachVoice, SetControlStreams (amplitude, pitch,
 // auxiliary = pulse-width modulation), then BuildEdgeTable. Without an edge
-// table (allocation failed or never built) the steps are played unsoftened.
+// table (never built) the steps are played unsoftened.
 //
 // The per-frame work runs in six kernels (ramp or edge, each without input,
 // with AM, with FM) chosen per segment and per piece; state lives in locals
@@ -99,7 +99,8 @@ class OscAnalog4_c : public Generator_c {
   void SetBaseIncrements();
   void StartCopy(Run& run);
 
-  float* edgeTable_ = nullptr;
+  // Shared by all oscillators, read-only (BuildEdgeTable).
+  const float* edgeTable_ = nullptr;
   double noteFrequency_ = 440.0;
   double baseIncrement_[kCopies] = {};
   double morph_ = 0.5;         // w
