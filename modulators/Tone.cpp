@@ -194,9 +194,8 @@ void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t 
   if (instrumentParameters_ == nullptr) {
     // A note without route parameters must not play the previous note's routes.
     builtRouteCount_ = 0;
-    for (auto& list : lists_) {
-      std::fill(std::begin(list), std::end(list), RouteEntry{nullptr, nullptr, nullptr});
-    }
+    std::fill(std::begin(lists_), std::end(lists_), RouteEntry{nullptr, nullptr, nullptr});
+    for (int32_t list = 0; list < kListCount; ++list) listStart_[list] = list;
     return;
   }
   routeCount = std::clamp(routeCount, 0, kRouteCount);
@@ -242,6 +241,10 @@ void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t 
 
   bool blockRate[kRouteCount];
   ComputeRouteFlags(0, blockRate);
+  // The routes in list order, then packed list by list.
+  RouteEntry made[kRouteCount];
+  RouteList madeList[kRouteCount];
+  int32_t madeCount = 0;
   int32_t length[kListCount] = {};
   for (int32_t L = cap; L >= 0; --L) {
     for (int32_t j = 0; j < routeCount; ++j) {
@@ -259,14 +262,23 @@ void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t 
       } else {
         list = dest.additive ? kStepAdd : kStepMul;
       }
-      lists_[list][length[list]++] = {sources_[builtSources_[j]].value, amount, dest.target};
+      made[madeCount] = {sources_[builtSources_[j]].value, amount, dest.target};
+      madeList[madeCount++] = list;
+      ++length[list];
     }
   }
+  int32_t start = 0;
   for (int32_t list = 0; list < kListCount; ++list) {
-    for (int32_t e = length[list]; e < kListEntries; ++e) {
-      lists_[list][e] = {nullptr, nullptr, nullptr};
-    }
+    listStart_[list] = start;
+    start += length[list] + 1;
   }
+  int32_t filled[kListCount] = {};
+  for (int32_t m = 0; m < madeCount; ++m) {
+    const RouteList list = madeList[m];
+    lists_[listStart_[list] + filled[list]++] = made[m];
+  }
+  for (int32_t list = 0; list < kListCount; ++list)
+    lists_[listStart_[list] + length[list]] = {nullptr, nullptr, nullptr};
 }
 
 void Tone_c::ApplyList(RouteList list) {
@@ -274,7 +286,7 @@ void Tone_c::ApplyList(RouteList list) {
     return;
   }
   const bool additive = list == kBlockAdd || list == kStepAdd || list == kOwnAdd;
-  for (const RouteEntry* e = lists_[list]; e->source != nullptr; ++e) {
+  for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e) {
     if (additive) {
       *e->destination += *e->source * *e->amount;
     } else {
@@ -336,7 +348,7 @@ void Tone_c::TickControl() {
 }
 
 const Tone_c::RouteEntry* Tone_c::GetRouteList(RouteList list) const {
-  return (list >= 0 && list < kListCount) ? lists_[list] : nullptr;
+  return (list >= 0 && list < kListCount) ? lists_ + listStart_[list] : nullptr;
 }
 
 int32_t Tone_c::GetRouteListLength(RouteList list) const {

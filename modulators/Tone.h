@@ -34,7 +34,6 @@ class Tone_c : public ShellVoice_c {
   static constexpr int32_t kRouteCount = 24;
   static constexpr int32_t kDestinationCount = 64;
   static constexpr int32_t kSourceCount = 64;
-  static constexpr int32_t kListEntries = kRouteCount + 1;  // room for the null end
 
   enum RouteList : int32_t {
     kBlockAdd = 0,
@@ -169,7 +168,11 @@ class Tone_c : public ShellVoice_c {
   float scratchDestination_ = 0.0f;
   Destination destinations_[kDestinationCount];
   Source sources_[kSourceCount];
-  RouteEntry lists_[kListCount][kListEntries] = {};
+  // The six route lists one after another, each ended by a null entry: a
+  // route is in one list at most, so the routes and six ends hold them all.
+  static constexpr int32_t kListSpace = kRouteCount + kListCount;
+  RouteEntry lists_[kListSpace] = {};
+  int32_t listStart_[kListCount] = {0, 1, 2, 3, 4, 5};
   Part_c* parameterPart_ = nullptr;
   uint8_t* snapshotBuffer_ = nullptr;
   uint8_t* liveBuffer_ = nullptr;
