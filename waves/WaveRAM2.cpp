@@ -163,10 +163,17 @@ void WaveRAM2_c::LowerFrameMaxima(int32_t zone) {
 
 // An empty zone has no length to limit the frame parameters: a program read
 // into it next must keep its values.
+// A parameter still on its definition has that maximum already: overriding
+// it would only give it a private copy of the definition (all 64 zones of
+// both stores are emptied at every open).
 void WaveRAM2_c::RestoreFrameMaxima(int32_t zone) {
   if (!paraSet_) return;
-  for (int32_t field : {kStartFrame, kEndFrame, kLoopStartFrame, kLoopEndFrame, kLoopModRange})
+  for (int32_t field : {kStartFrame, kEndFrame, kLoopStartFrame, kLoopEndFrame, kLoopModRange}) {
+    Parameter_c* p = paraSet_->GetParameter(0, ZoneParam(zone, field));
+    const ParamDescriptor* d = p != nullptr ? p->GetDescriptor() : nullptr;
+    if (d != nullptr && d->copiedFrom == nullptr && d->max == kMaxFrameValue) continue;
     paraSet_->SetMaxOverride(0, ZoneParam(zone, field), kMaxFrameValue);
+  }
 }
 
 void WaveRAM2_c::SetSampleRate(float rate) {
