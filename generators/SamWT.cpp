@@ -88,7 +88,9 @@ double SamWT_c::WrapPosition(double u) {
 
 template <int kInput>
 void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input) {
-  const float* waves = waves_;
+  // Taken afresh each block: a part that loads a source moves to waves of
+  // its own, and a held note hears them as they are built.
+  const float* waves = part_->GetTables();
   const float* amp = ampStream_;
   const float* pitch = pitchStream_;
   const float* offset = auxStream_;

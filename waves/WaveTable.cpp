@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "framework/SafeDivide.h"
@@ -17,7 +19,7 @@ constexpr float kSineStep = 0.04908738521234052f;
 }  // namespace
 
 WaveTable_c::WaveTable_c() {
-  FillSine();
+  tables_.store(SineTables());
 }
 
 WaveTable_c::~WaveTable_c() = default;
@@ -39,22 +41,43 @@ void WaveTable_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   paraSet_->CopyFirstSetToAll();
 }
 
-void WaveTable_c::FillSine() {
-  float wave[kWavePoints];
-  for (int32_t j = 0; j < kWavePoints; ++j) wave[j] = std::sin(static_cast<float>(j) * kSineStep);
-  Normalize(wave, kWavePoints);
-  for (int32_t i = 0; i < kWaveCount; ++i) std::memcpy(tables_ + kWavePoints * i, wave, sizeof(wave));
+const float* WaveTable_c::SineTables() {
+  // Immutable once made; a function-local static, so the first of several
+  // threads makes it and the others wait for it.
+  static const std::unique_ptr<const float[]> sine = [this] {
+    auto tables = std::make_unique<float[]>(kWaveCount * kWavePoints);
+    float wave[kWavePoints];
+    for (int32_t j = 0; j < kWavePoints; ++j) wave[j] = std::sin(static_cast<float>(j) * kSineStep);
+    Normalize(wave, kWavePoints);
+    for (int32_t i = 0; i < kWaveCount; ++i) std::memcpy(tables.get() + kWavePoints * i, wave, sizeof(wave));
+    return std::unique_ptr<const float[]>(std::move(tables));
+  }();
+  return sine.get();
+}
+
+float* WaveTable_c::OwnTables() {
+  if (!own_) return nullptr;
+  const float* shown = tables_.load(std::memory_order_acquire);
+  if (shown != own_.get()) {
+    std::memcpy(own_.get(), shown, sizeof(float) * kWaveCount * kWavePoints);
+    tables_.store(own_.get(), std::memory_order_release);
+  }
+  return own_.get();
 }
 
 void WaveTable_c::ResetToSine(int32_t set) {
   if (paraSet_) paraSet_->SetText(set, kFilename, "");
   source_.Clear();
-  FillSine();
+  // The own waves stay allocated: a reader may still be in them.
+  tables_.store(SineTables(), std::memory_order_release);
   sourceLength_ = 1.0f;
 }
 
 bool WaveTable_c::LoadSource(int32_t set, const char* path) {
   if (!paraSet_ || path == nullptr) return false;
+  // Waves of its own are allocated here, off the audio thread, before any
+  // rebuild needs them; without memory the waves stay sine.
+  if (!own_) own_.reset(new (std::nothrow) float[kWaveCount * kWavePoints]);
   const bool ok = source_.LoadFile(path);
   if (ok) {
     source_.MixToMono();
@@ -114,7 +137,8 @@ bool WaveTable_c::StepSampleFile(bool forward) {
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
   char next[kPathSize];
-  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kTableStepExtensions, kStepCapacity, kPathSize)) return false;
+  if (!Disk_c::FindNeighbourFile(forward, path.c_str(), next, kTableStepExtensions, kStepCapacity, kPathSize))
+    return false;
   SetText(0, kFilename, next);
   return true;
 }

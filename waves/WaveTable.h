@@ -9,9 +9,17 @@
 // while the generator may read them; each wave is finished in a scratch
 // buffer and copied in whole, so a reader sees old or new points, never half
 // processed ones. The source sample is never read by the audio thread.
+//
+// Memory: the sine waves are one read-only table shared by every wavetable
+// part of the process (made by the first); a part gets waves of its own,
+// allocated when a source loads, and reads them from then until it goes back
+// to sine. Readers take the pointer of what to read (GetTables) afresh for
+// every block; storage a part has read from stays valid for its lifetime.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "framework/Disk.h"
 #include "framework/RelaxedAtomic.h"
@@ -71,18 +79,23 @@ class WaveTable_c : public WaveBase_c {
 
   // What the generator reads.
   const float* GetWave(int32_t wave) const {
-    return tables_ + kWavePoints * (wave < 0 ? 0 : (wave >= kWaveCount ? kWaveCount - 1 : wave));
+    return GetTables() + kWavePoints * (wave < 0 ? 0 : (wave >= kWaveCount ? kWaveCount - 1 : wave));
   }
-  const float* GetTables() const { return tables_; }
+  const float* GetTables() const { return tables_.load(std::memory_order_acquire); }
   float GetSourceLength() const { return sourceLength_; }
   WaveSample_c& GetSource() { return source_; }
 
  private:
-  void FillSine();
+  // The shared sine waves (made by the first caller).
+  const float* SineTables();
+  // This part's own waves, holding what readers read so far and from now on
+  // what they read; null before a source was loaded or without memory.
+  float* OwnTables();
   // Start and end frame of the set's window (0 without data).
   void WindowFrames(int32_t set, int32_t& start, int32_t& end);
 
-  float tables_[kWaveCount * kWavePoints] = {};
+  std::atomic<const float*> tables_{nullptr};
+  std::unique_ptr<float[]> own_;
   WaveSample_c source_;
   // Read by the generator at a note start, on the audio thread.
   RelaxedAtomic<float> sourceLength_{1.0f};

@@ -50,6 +50,8 @@ void WaveTable_c::BuildTables(int32_t, int32_t root, int32_t start, int32_t end)
   // A period as long as the window would start one frame before it.
   if (lastPeriodStart < start) lastPeriodStart = start;
 
+  float* tables = OwnTables();
+  if (tables == nullptr) return;
   float wave[kWavePoints];
   for (int32_t i = 0; i < kWaveCount; ++i) {
     const double u = static_cast<double>(i) * lastStep / kWaveCount;
@@ -76,7 +78,7 @@ void WaveTable_c::BuildTables(int32_t, int32_t root, int32_t start, int32_t end)
     for (int32_t j = 0; j < kTaperLength; ++j) wave[j] *= kHeadTaper[j];
     for (int32_t j = 0; j < kTaperLength - 1; ++j) wave[kWavePoints - 1 - j] *= kTailTaper[j];
     Normalize(wave, kWavePoints);
-    std::memcpy(tables_ + kWavePoints * i, wave, sizeof(wave));
+    std::memcpy(tables + kWavePoints * i, wave, sizeof(wave));
   }
   sourceLength_ = SafeDivide(static_cast<float>(frames), static_cast<float>(source_.sampleRate_));
 }

@@ -68,6 +68,27 @@ TEST_F(WaveTableTest, SineAfterConstructionAndAfterEmptyName) {
   EXPECT_FALSE(table.GetSource().HasData());
 }
 
+// Every table starts on the same sine waves; one that loads a source gets
+// waves of its own and changes no other table, before or after it, nor the
+// sine it goes back to; its waves are where a reader looks from the load on.
+TEST_F(WaveTableTest, ALoadChangesOnlyItsOwnTable) {
+  WaveTable_c before;
+  Load(MakeWav("a.wav", Sine(20000, 168.56, 0.7f)));
+  ASSERT_FALSE(IsSine(table.GetWave(10)));
+  WaveTable_c after;
+  for (const WaveTable_c* other : {&before, &after}) {
+    for (int i = 0; i < W::kWaveCount; ++i) EXPECT_TRUE(IsSine(other->GetWave(i))) << i;
+  }
+  EXPECT_NE(table.GetTables(), before.GetTables());
+  EXPECT_EQ(table.GetWave(10), table.GetTables() + 10 * W::kWavePoints);
+  Load("");
+  for (int i = 0; i < W::kWaveCount; ++i) EXPECT_TRUE(IsSine(table.GetWave(i))) << i;
+  // Loaded again, the table builds on its own waves again, not on the sine.
+  Load(MakeWav("b.wav", Sine(20000, 168.56, 0.7f)));
+  EXPECT_FALSE(IsSine(table.GetWave(10)));
+  for (int i = 0; i < W::kWaveCount; ++i) EXPECT_TRUE(IsSine(before.GetWave(i))) << i;
+}
+
 // A sine at the root pitch gives one period per wave: 128 points span the
 // period up to just below its last frame, edges tapered, peak 1.
 TEST_F(WaveTableTest, WavesFromPeriodicSample) {
