@@ -286,6 +286,30 @@ TEST(FilterMoogSITest, ResponseChangesOnlyAtAFreshNote) {
   EXPECT_GT(ToDb(level()), ToDb(lowPass) + 40.0);
 }
 
+// The high-pass delay lines are left unwritten until a high-pass note: each
+// such note starts from silent lines, whatever an earlier high-pass note left
+// in them and whatever a note of another response did to the filter (here a
+// non-finite input, which clears the filter's state).
+TEST(FilterMoogSITest, AHighPassNoteStartsFromSilentLines) {
+  MoogRig r(44100.0f);
+  r.Fill(0.3f, 0.9f);
+  r.Start(FilterMoogSI_c::kHp12);
+  r.drive.Render(4096, Sine(3000.0, 0.9), false);
+  ASSERT_GT(PeakAbs(r.drive.captured[0]), 0.1f) << "the lines hold a loud ringing";
+  r.Start(FilterMoogSI_c::kLp24);
+  r.drive.Clear();
+  r.drive.Render(64, Constant(std::numeric_limits<float>::quiet_NaN()), false);
+  for (int note = 0; note < 2; ++note) {
+    r.Start(FilterMoogSI_c::kHp12);
+    r.drive.Clear();
+    r.drive.Render(4096, Constant(0.0f), false);
+    EXPECT_TRUE(r.drive.allFinite) << note;
+    EXPECT_LT(PeakAbs(r.drive.captured[0]), 1e-5f) << note << ": nothing rings on from before";
+    r.drive.Clear();
+    r.drive.Render(2048, Sine(3000.0, 0.9), false);
+  }
+}
+
 TEST(FilterMoogSITest, BandPassIgnoresTheResonanceStream) {
   std::vector<float> outputs[2];
   for (int32_t i = 0; i < 2; ++i) {
