@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "tone_fakes.h"
 
@@ -235,6 +237,23 @@ TEST_F(ToneTest, RoutesLandInTheirLists) {
       EXPECT_EQ(tone.GetRouteListLength(static_cast<Tone_c::RouteList>(l)), l == c.list ? 1 : 0) << l;
     }
     EXPECT_EQ(tone.GetRouteList(c.list)[0].amount, tone.RouteAmountPtr(0));
+  }
+  // All at once, as routes 0 to 6 (the rest disabled): every list holds its
+  // own routes in route order and nothing of the others.
+  const int32_t count = static_cast<int32_t>(std::size(cases));
+  for (int32_t j = 0; j < 10; ++j) {
+    params.SetRoute(0, j, j < count ? cases[j].source : -1, j < count ? cases[j].destination : -1);
+  }
+  Start();
+  Build();
+  for (int32_t l = 0; l < Tone_c::kListCount; ++l) {
+    const auto list = static_cast<Tone_c::RouteList>(l);
+    std::vector<const float*> want;
+    for (int32_t j = 0; j < count; ++j) {
+      if (cases[j].list == list) want.push_back(tone.RouteAmountPtr(j));
+    }
+    ASSERT_EQ(tone.GetRouteListLength(list), static_cast<int32_t>(want.size())) << l;
+    for (size_t e = 0; e < want.size(); ++e) EXPECT_EQ(tone.GetRouteList(list)[e].amount, want[e]) << l << " " << e;
   }
 }
 
