@@ -324,7 +324,7 @@ void Tone_c::ApplyStepRoutes() {
 }
 
 void Tone_c::RestoreFromSnapshot(RouteList list) {
-  for (const RouteEntry* e = lists_[list]; e->source != nullptr; ++e) {
+  for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e) {
     // A byte offset compared as an integer: the destination may lie outside
     // the record.
     const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - reinterpret_cast<uintptr_t>(liveBuffer_);

@@ -683,7 +683,7 @@ void FilterMoogSI_c::SettleLadder() {
   c.dc = dsp::FlushDenormal(c.dc);
   if (finite) return;
   ClearFilter();
-  std::memset(lines_, 0, sizeof(lines_));
+  if (response_ == kHp12) ClearLines();
 }
 
 void FilterMoogSI_c::SettleState() {
