@@ -34,10 +34,11 @@ constexpr double kTail = 2.0;
 constexpr float kCeiling = 0.891f;
 // Quieter than this a listener would take the sound for silence.
 constexpr float kAudible = 0.01f;
-// Two sounds differ when some band or moment of them differs by more.
+// Two sounds differ when some band or moment of them differs by more; two
+// renders of one sound stay closer. Free-running phases and noise, seeded
+// from the clock when an instance is made, move a render of one sound by up
+// to about 1.6 dB, while the factory programs lie 18 dB or more apart.
 constexpr double kDifferentDb = 3.0;
-// Two renders of one sound (free-running phases and noise aside) stay closer.
-constexpr double kSameDb = 1.5;
 constexpr int kProgramNameChars = 24;
 
 // What a listener notices of a rendered chord: how loud it is moment by
@@ -245,7 +246,7 @@ TEST_F(InstalledBank, EveryProgramSoundsItsOwnWayUnderTheCeiling) {
     // The measured levels, for whoever reads the log.
     std::printf("program %2zu peak %6.1f dBFS\n", program, 20.0 * std::log10(std::max(played.peak, 1e-9f)));
   }
-  EXPECT_LT(fresh->Distance(heard[0]), kSameDb) << "a fresh instance starts with the first program";
+  EXPECT_LT(fresh->Distance(heard[0]), kDifferentDb) << "a fresh instance starts with the first program";
   double closest = 1e9;
   for (size_t a = 0; a < heard.size(); ++a) {
     for (size_t b = a + 1; b < heard.size(); ++b) {
@@ -271,7 +272,7 @@ TEST_F(InstalledBank, MidiProgramChangesLoadWhatHostProgramChangesLoad) {
     const Fingerprint host = Listen(PlayChord(byHost).mono);
     const Fingerprint midi = Listen(PlayChord(byMidi).mono);
     const Fingerprint first = Listen(PlayChord(untouched).mono);
-    EXPECT_LT(host.Distance(midi), kSameDb);
+    EXPECT_LT(host.Distance(midi), kDifferentDb);
     EXPECT_GT(host.Distance(first), kDifferentDb);
   }
 }
