@@ -18,7 +18,7 @@
 #include <span>
 
 #include "product/DravoGloIndex.h"
-#include "product/DravoMapIndex.h"
+#include "product/editor/DravoMapIndex.h"
 
 namespace dravo_map {
 
@@ -94,7 +94,6 @@ struct GroupSelector {
 // Indices the shell treats apart.
 inline constexpr int32_t kNoticeIndex = 601;  // automated after a preset file is written or loaded
 inline constexpr int32_t kLearnExcluded[2] = {611, 610};
-inline constexpr int32_t kStepDisplayIndex = 648;
 
 // Entry i of the map.
 std::span<const Entry> Entries();

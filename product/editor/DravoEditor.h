@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "product/DravoMapIndex.h"
+#include "product/editor/DravoMapIndex.h"
 #include "product/editor/DravoArt.h"
 #include "editor/SynthEditor.h"
 

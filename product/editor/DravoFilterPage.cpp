@@ -7,7 +7,7 @@
 // panel while the enhanced envelope is chosen, and the filter's pan and
 // level.
 #include "editor/CModulFrameZu.h"
-#include "product/DravoMapIndex.h"
+#include "product/editor/DravoMapIndex.h"
 #include "product/editor/DravoEditor.h"
 
 namespace {

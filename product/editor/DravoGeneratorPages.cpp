@@ -23,7 +23,7 @@
 #include "controls/CSampleDisplayDv.h"
 #include "controls/CScrollbarZu.h"
 #include "editor/CModulFrameZu.h"
-#include "product/DravoMapIndex.h"
+#include "product/editor/DravoMapIndex.h"
 #include "product/editor/DravoEditor.h"
 #include "platform/gui/CBitmap.h"
 

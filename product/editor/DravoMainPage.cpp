@@ -14,7 +14,7 @@
 #include "controls/CKeyboard2.h"
 #include "controls/CXYZu.h"
 #include "editor/CModulFrameZu.h"
-#include "product/DravoMapIndex.h"
+#include "product/editor/DravoMapIndex.h"
 #include "product/editor/DravoEditor.h"
 #include "platform/gui/CBitmap.h"
 

@@ -7,8 +7,7 @@
 
 #include "controls/CStepSeqZu.h"
 #include "editor/CModulFrameZu.h"
-#include "product/DravoMapIndex.h"
-#include "product/DravoMapTable.h"
+#include "product/editor/DravoMapIndex.h"
 #include "product/editor/DravoEditor.h"
 
 namespace {

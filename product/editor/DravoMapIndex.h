@@ -1,5 +1,5 @@
 // Map indices by name, for the code that addresses entries of the map
-// (DravoMapTable.cpp's rows, the editor's pages). A run of four (or two)
+// (the editor's pages, and DravoMapTable.cpp's rows above them). A run of four (or two)
 // entries, one per generator (or loop sampler), is named by its first
 // index: generator g's entry is kName + g. The names follow the entries'
 // own names where they have one.
@@ -232,5 +232,8 @@ inline constexpr int32_t kVersionText = 766;
 // Generator g's type, one mirror per panel that shows it (the panels of
 // types 0 to 3 for generators 1 and 2, 0 to 2 for generators 3 and 4).
 inline constexpr int32_t kGenTypeMirrors[] = {769, 770, 777, 778, 771, 772, 779, 780, 773, 774, 781, 782, 775, 776};
+
+// The step sequencer's pattern display (the shell hands its edits over apart).
+inline constexpr int32_t kStepDisplayIndex = 648;
 
 }  // namespace dravo_map
