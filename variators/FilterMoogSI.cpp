@@ -1,6 +1,7 @@
 #include "variators/FilterMoogSI.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -540,13 +541,18 @@ bool HasVexEncodings() {
 }
 
 const bool kVexEncodings = HasVexEncodings();
+std::atomic<bool> gBaselinePairLoop{false};
 
 }  // namespace
+
+void FilterMoogSI_c::UseBaselinePairLoop(bool baseline) {
+  gBaselinePairLoop.store(baseline, std::memory_order_relaxed);
+}
 
 template <class Out, bool kFourA, bool kFourB>
 void FilterMoogSI_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                         float* const* outA, const float* inB, float* const* outB) {
-  if (kVexEncodings)
+  if (kVexEncodings && !gBaselinePairLoop.load(std::memory_order_relaxed))
     RenderLadderPairVex<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
   else
     RenderLadderPairBaseline<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);

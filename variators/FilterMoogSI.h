@@ -96,6 +96,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   // into outputs the other does not read: the same result as a.Process then
   // b.Process, in less time. False (nothing done) when they do not pair.
   static bool ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames);
+  // The pair loop has a copy for processors with VEX encodings, taken when
+  // the processor has them; true keeps every pair on the SSE2 baseline copy,
+  // so a processor with VEX can run the other copy too (tests run both).
+  static void UseBaselinePairLoop(bool baseline);
 
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);

@@ -353,10 +353,10 @@ TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
   EXPECT_NEAR(y[1][200], 0.0f, 1e-3f);
 }
 
-
 // A voice's two ladders rendered side by side sound exactly as each rendered
-// alone, whichever poles each is heard after; a pair that cannot run side by
-// side (a band-pass, stereo input) is left to Process and changes nothing.
+// alone, whichever poles each is heard after and whichever copy of the pair
+// loop the processor takes; a pair that cannot run side by side (a
+// band-pass, stereo input) is left to Process and changes nothing.
 TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
   const struct {
     const char* name;
@@ -369,49 +369,56 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
       {"StereoInput", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp24, true, false},
   };
   constexpr int32_t kFrames = 64;
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    MoogRig pairA(kRate), pairB(kRate), aloneA(kRate), aloneB(kRate);
-    for (MoogRig* r : {&pairA, &aloneA}) {
-      r->Fill(0.45f, 0.8f);
-      r->Start(c.a);
-    }
-    for (MoogRig* r : {&pairB, &aloneB}) {
-      r->Fill(0.7f, 0.5f);
-      r->Start(c.b);
-    }
-    std::vector<float> x(kFrames), y(kFrames);
-    for (int32_t piece = 0; piece < 20; ++piece) {
-      for (int32_t i = 0; i < kFrames; ++i) {
-        const double t = piece * kFrames + i;
-        x[static_cast<size_t>(i)] = static_cast<float>(0.9 * std::sin(0.07 * t));
-        y[static_cast<size_t>(i)] = static_cast<float>(0.6 * std::sin(0.013 * t) + 0.3 * std::sin(0.21 * t));
+  struct BaselineOnly {
+    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
+    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
+  };
+  for (const bool baseline : {false, true}) {
+    const BaselineOnly loop(baseline);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (baseline ? " baseline loop" : " best loop"));
+      MoogRig pairA(kRate), pairB(kRate), aloneA(kRate), aloneB(kRate);
+      for (MoogRig* r : {&pairA, &aloneA}) {
+        r->Fill(0.45f, 0.8f);
+        r->Start(c.a);
       }
-      for (MoogRig* r : {&pairA, &aloneA, &pairB, &aloneB}) {
-        const float* in = (r == &pairA || r == &aloneA) ? x.data() : y.data();
-        if (c.stereo)
-          WriteBus(r->in, {in, in}, kFrames);
-        else
-          WriteBus(r->in, {in}, kFrames);
-        r->out.BeginBlock(kFrames);
+      for (MoogRig* r : {&pairB, &aloneB}) {
+        r->Fill(0.7f, 0.5f);
+        r->Start(c.b);
       }
-      const bool paired = FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, kFrames);
-      ASSERT_EQ(paired, c.pairs);
-      // A refused pair has written nothing: Process adds to the bus, and a
-      // second sum would show below.
-      if (!paired) {
-        pairA.filter.Process(kFrames);
-        pairB.filter.Process(kFrames);
-      }
-      aloneA.filter.Process(kFrames);
-      aloneB.filter.Process(kFrames);
-      const auto pa = ReadBus(pairA.out, kFrames), a = ReadBus(aloneA.out, kFrames);
-      const auto pb = ReadBus(pairB.out, kFrames), b = ReadBus(aloneB.out, kFrames);
-      ASSERT_GT(PeakAbs(a[0]), 0.0f);
-      ASSERT_GT(PeakAbs(b[1]), 0.0f);
-      for (size_t ch : {0u, 1u}) {
-        ASSERT_EQ(pa[ch], a[ch]) << "piece " << piece;
-        ASSERT_EQ(pb[ch], b[ch]) << "piece " << piece;
+      std::vector<float> x(kFrames), y(kFrames);
+      for (int32_t piece = 0; piece < 20; ++piece) {
+        for (int32_t i = 0; i < kFrames; ++i) {
+          const double t = piece * kFrames + i;
+          x[static_cast<size_t>(i)] = static_cast<float>(0.9 * std::sin(0.07 * t));
+          y[static_cast<size_t>(i)] = static_cast<float>(0.6 * std::sin(0.013 * t) + 0.3 * std::sin(0.21 * t));
+        }
+        for (MoogRig* r : {&pairA, &aloneA, &pairB, &aloneB}) {
+          const float* in = (r == &pairA || r == &aloneA) ? x.data() : y.data();
+          if (c.stereo)
+            WriteBus(r->in, {in, in}, kFrames);
+          else
+            WriteBus(r->in, {in}, kFrames);
+          r->out.BeginBlock(kFrames);
+        }
+        const bool paired = FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, kFrames);
+        ASSERT_EQ(paired, c.pairs);
+        // A refused pair has written nothing: Process adds to the bus, and a
+        // second sum would show below.
+        if (!paired) {
+          pairA.filter.Process(kFrames);
+          pairB.filter.Process(kFrames);
+        }
+        aloneA.filter.Process(kFrames);
+        aloneB.filter.Process(kFrames);
+        const auto pa = ReadBus(pairA.out, kFrames), a = ReadBus(aloneA.out, kFrames);
+        const auto pb = ReadBus(pairB.out, kFrames), b = ReadBus(aloneB.out, kFrames);
+        ASSERT_GT(PeakAbs(a[0]), 0.0f);
+        ASSERT_GT(PeakAbs(b[1]), 0.0f);
+        for (size_t ch : {0u, 1u}) {
+          ASSERT_EQ(pa[ch], a[ch]) << "piece " << piece;
+          ASSERT_EQ(pb[ch], b[ch]) << "piece " << piece;
+        }
       }
     }
   }
