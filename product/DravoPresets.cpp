@@ -161,7 +161,7 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
       }
     }
   }
-  ApplyProgram(set);
+  Programs().ApplyProgram(set);
   if (presetLoading_ && relocateSamples_) {
     for (int32_t n = 0; n < kLayers; ++n) {
       timeSamples_[n].RelocateSample(presetFolder_);
@@ -174,7 +174,7 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
   SetAllSampleLoading(true);
   ActivateInstrumentProgram(set);
   RefreshInstruments(0, GetInstrumentCount());
-  if (IsDisplayRefreshOn()) {
+  if (Programs().IsDisplayRefreshOn()) {
     RefreshEditor();
     if (GetHostId() != 0) RequestDisplayUpdate();
   }

@@ -88,7 +88,7 @@ void Dravo_c::InitInstrumentPrograms(int32_t first, int32_t end) {
     // so a new instance already is the state its saved chunk loads back to
     // (modules that fold older values or pass values to their inner parts do
     // that now, not at the first load).
-    ApplyProgramToModules(i, kStorePerProgram);
+    Programs().ApplyProgramToModules(i, kStorePerProgram);
   }
 }
 

@@ -22,9 +22,10 @@
 // - SoloMute: solo kept as mutes (saved mutes, soloed counts);
 // - ChokeRule: which instruments a new note silences (functions);
 // - ZoneFades: the key and velocity zone cross-fades (functions);
-// - ProgramChunks: the stored program of each slot, captured from and read
-//   back into the module rows, checked block by block;
-// - BankChunk: the whole state as one chunk (layout, check, out buffer);
+// - ProgramSide: the stored programs (ProgramChunks: captured from and read
+//   back into the module rows, checked block by block) and the state chunks
+//   (BankChunk: the whole state as one chunk), with the locks of a load, the
+//   activation and the redraws; ProgramHooks_i is what it asks of the Synth;
 // - VoiceTable: the product's voices by slot and their zone gains;
 // - IdleSide: whether the idle queue drains by host idle or by the timer;
 // - EditorNotices: what the engine tells the editor, null-safe;
@@ -57,9 +58,8 @@
 // choke), SynthVoices.cpp (note on and off, voice start, release and
 // freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (the value core, module copies, mirrors),
-// SynthParameters.cpp (host and editor parameter calls), SynthChunks.cpp (the
-// state chunk: bank and program), SynthPrograms.cpp (stored programs:
-// capture, store, apply), SynthPresets.cpp (programs and banks as preset
+// SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
+// (the Synth's side of ProgramHooks_i), SynthPresets.cpp (programs and banks as preset
 // files), SynthControllerTable.cpp (the controller table's defaults and
 // files), SynthNotices.cpp (editor notices, readouts, keys),
 // SynthSideEffects.cpp (reactions to settings, editor commands, edit
@@ -96,14 +96,13 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
 #include "shell/AudioThreadRecord.h"
-#include "shell/BankChunk.h"
 #include "shell/CommandQueues.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerAssignments.h"
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
-#include "shell/ProgramChunks.h"
+#include "shell/ProgramSide.h"
 #include "shell/EditorLink.h"
 #include "shell/EditorNotices.h"
 #include "shell/FrameBitSets.h"
@@ -143,7 +142,8 @@ class Synth : public AudioEffectX,
               public ToneShell_i,
               public ModuleManagerShell_i,
               public StepSeqShell_i,
-              public ECS2Owner_i {
+              public ECS2Owner_i,
+              private ProgramHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kIdlePeriodMs = IdleSide::kPeriodMs;
@@ -181,8 +181,10 @@ class Synth : public AudioEffectX,
   bool beginEdit(VstInt32 index) override;
   bool endEdit(VstInt32 index) override;
   VstIntPtr vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg) override;
-  VstInt32 getChunk(void** data, bool isPreset) override;
-  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+  VstInt32 getChunk(void** data, bool isPreset) override { return programs_.GetChunk(data, isPreset); }
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override {
+    return programs_.SetChunk(data, byteSize, isPreset);
+  }
 
   bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
   VstInt32 getNumMidiInputChannels() override { return kMidiChannels; }
@@ -439,41 +441,17 @@ class Synth : public AudioEffectX,
   // VST 2.4 program names hold at most this many characters.
   static constexpr int32_t kProgramNameChars = 23;
 
-  // --- State chunks (BankChunk, SynthChunks.cpp), stored programs (ProgramChunks) ---
-  // Kept for the named interface: these forward the format work to BankChunk
-  // and ProgramChunks and keep the locks, activation and redraws.
-  // Bytes written; 0 when a needed part is missing or the bank would reach
-  // ProgramChunks::kLimit.
-  int32_t WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
-                         int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning);
-  // The byte count given, 0 for a chunk refused whole (its message shown).
-  int32_t ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables);
-  // Bytes of the freshly captured block; 0 without one, -1 for a slot beyond
-  // the program slots, -2 for a null out pointer.
-  virtual int32_t GetProgramChunk(int32_t slot, void** data);
-  virtual int32_t GetEffectProgramChunk(int32_t slot, void** data);
-  // -1 for no data, 0 for a slot without instrument or a program refused
-  // (its message posted), else the bytes stored.
-  virtual int32_t SetProgramChunk(int32_t slot, const void* data, int32_t bytes);
-  virtual int32_t SetEffectProgramChunk(int32_t slot, const void* data, int32_t bytes);
-  void CaptureProgram(int32_t slot);
-  void CaptureEffectProgram(int32_t slot);
-  void ClearProgramData(int32_t slot, int32_t kind);
-  void ApplyProgram(int32_t slot);
-  void ApplyEffectProgram(int32_t slot);
-  virtual void ActivateInstrumentProgram(int32_t instrument);
-  virtual void ActivateEffectProgram(int32_t effectPart);
-  void ApplyProgramToModules(int32_t slot, int32_t kind);
-  // Whether a program block of an id no row has is skipped silently.
+  // --- Stored programs and state chunks (ProgramSide) ---------------------------
+  ProgramSide& Programs() { return programs_; }
+  // Kept as hooks: the product captures its own, the loads' probes watch these.
+  virtual int32_t GetProgramChunk(int32_t slot, void** data) { return programs_.GetProgramChunk(slot, data); }
+  virtual void ActivateInstrumentProgram(int32_t instrument) { programs_.ActivateInstrumentProgram(instrument); }
+  // Kept as hooks: whether a program block of an id no row has is skipped
+  // silently; whether a program slot is captured (else stored empty).
   virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
   virtual bool CanCaptureProgram(int32_t slot) { return true; }
   // After a bank chunk landed: each instrument finds its preset again.
   virtual void AfterBankLoaded();
-  // Every module row back to its defaults, then the instruments' program defaults.
-  void ResetModules();
-  // Off only while the start-up content loads: program loads then do not
-  // redraw the editor.
-  bool IsDisplayRefreshOn() const { return displayRefresh_.load(); }
 
   // --- Controller table (SynthControllerTable.cpp) -------------------------------
   // The shell's own table of controller assignments, installed as the
@@ -759,13 +737,8 @@ class Synth : public AudioEffectX,
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // One MIDI message to the host (data bytes clamped to 0..127).
   void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
-  void CaptureProgramData(int32_t slot, int32_t kind);
-  int32_t StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes);
-  void ReadProgramChunk(int32_t slot, int32_t kind);
-  // Whether a program run can be read whole; otherwise posts its message.
-  bool CheckProgramRun(const void* data, int32_t bytes, int32_t kind);
   // Tells the host that the state changed (the marker index moves).
-  void MarkStateChanged();
+  void MarkStateChanged() override;
   // Runs the entry's change callback for map index m.
   void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
@@ -838,14 +811,8 @@ class Synth : public AudioEffectX,
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
-  // Stored program blocks per program slot and per effect-program slot; the
-  // bank layout and the buffer every chunk is handed out in.
-  ProgramChunks chunks_{moduleTable_};
-  BankChunk bank_{moduleTable_, chunks_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}, config_.programSlots};
-  std::atomic<uint32_t> lastBankLoadMs_{0};
-  // Cleared only while the start-up content loads: program loads then do not
-  // redraw the editor.
-  std::atomic<bool> displayRefresh_{true};
+  // The stored programs and the state chunks.
+  ProgramSide programs_{*this, *this, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
 
   // What the engine tells the editor (through the product's link, if any).
   EditorNotices notices_{parameterMap_};
@@ -873,4 +840,15 @@ class Synth : public AudioEffectX,
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
   AudioThreadRecord audioThread_;
+
+ private:
+  // ProgramHooks_i (SynthPrograms.cpp).
+  void SetHostProgram(int32_t program) override { curProgram = program; }
+  void SettleAfterBank() override;
+  void MarkStartupLoaded() override { startupLoaded_.store(true); }
+  void MarkBankOrPresetLoaded() override { bankOrPresetLoaded_.store(true); }
+  void ProbeOutputsAgain() override { outputsProbed_.store(false); }
+  uint32_t OpenTimeMs() const override { return openTime_.load(); }
+  void EnterHostCall() override { EnterEditorCall(); }
+  void LeaveHostCall() override { LeaveEditorCall(); }
 };

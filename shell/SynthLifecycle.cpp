@@ -65,7 +65,7 @@ void Synth::open() {
   const bool voices = mapped && voiceTable_.Allocate(config_.voices);
   instrumentTable_ = voices ? NullTable<Instrument_c>(config_.instruments) : nullptr;
   if (instrumentTable_ && config_.effectParts > 0) effectPartTable_ = NullTable<Instrument_c>(config_.effectParts);
-  const bool stores = chunks_.Init(config_.programSlots, config_.effectProgramSlots);
+  const bool stores = programs_.Chunks().Init(config_.programSlots, config_.effectProgramSlots);
   if (!mapped || !stores || !voices || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
     // Stays not opened; resume and setSampleRate try again.
     ReleaseResources();
@@ -118,7 +118,7 @@ void Synth::ReleaseResources() {
   voiceTable_.Free();
   instrumentTable_.reset();
   effectPartTable_.reset();
-  chunks_.Free();
+  programs_.Chunks().Free();
   parameterMap_.Free();
   readouts_.Clear();
   opened_.store(false);

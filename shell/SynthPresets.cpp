@@ -61,9 +61,9 @@ bool Synth::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text)
   if (!startupLoaded_.load()) {
     // Hosts that ask for names before anything else get the start-up content.
     HostCallScope call(*this);
-    displayRefresh_.store(false);
+    programs_.SetDisplayRefresh(false);
     LoadStartupBank();
-    displayRefresh_.store(true);
+    programs_.SetDisplayRefresh(true);
   }
   FileList_c* list = GetProgramList(GetEditInstrument());
   const char* name = list != nullptr ? list->GetItemName(index) : nullptr;
@@ -107,7 +107,7 @@ void Synth::HandleProgramRecord(const HoldData_c& record) {
 
 void Synth::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
-  if (now - lastBankLoadMs_.load() < kAfterBankMs ||
+  if (now - programs_.LastBankLoadMs() < kAfterBankMs ||
       (host_.Id() == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
     curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
@@ -271,7 +271,7 @@ void Synth::LocateInstrumentPreset(int32_t instrument, const char* path) {
     curProgram = program;
     SetCurrentBank(bank);
   }
-  if (displayRefresh_.load()) {
+  if (programs_.IsDisplayRefreshOn()) {
     RefreshEditor();
     RequestDisplayUpdate();
   }
@@ -326,7 +326,7 @@ int32_t Synth::LoadPresetFile(int32_t instrument, const char* path) {
   {
     // The program and the path it came from land as one load.
     const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram, instrument);
-    result = SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
+    result = programs_.SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
     if (result > 0) {
       const std::string loaded(path);
       SetInstrumentPresetPath(instrument, loaded.c_str());

@@ -164,7 +164,7 @@ TEST_F(ChunkDamageTest, BankOfMoreProgramsThanSlotsLoadsTheSlotsThereAre) {
   synth->Tiny().GetTextString(1, TinyPart::kLabel, label);
   EXPECT_EQ(label, "P1");
   // The slots beyond the instrument's are answered as such.
-  EXPECT_EQ(synth->SetProgramChunk(2, bank.data() + 12, 36), 0);
+  EXPECT_EQ(synth->Programs().SetProgramChunk(2, bank.data() + 12, 36), 0);
   EXPECT_TRUE(StillRuns(*synth));
   // Saved back: the instrument's own two programs.
   const std::vector<uint8_t> saved = Save(*synth, false);

@@ -1,4 +1,4 @@
-// The host's state chunk. A program chunk ("preset") is the stored program
+// ProgramSide, the host's state chunk. A program chunk ("preset") is the stored program
 // block of the edit instrument (ProgramChunks); a bank chunk is the whole
 // state (BankChunk has its layout). A chunk from the host is checked whole
 // before anything changes, so a damaged or foreign chunk shows its message
@@ -18,22 +18,23 @@
 #include "framework/Part.h"
 #include "shell/Instrument.h"
 #include "shell/ParameterLocks.h"
+#include "shell/ProgramSide.h"
 #include "shell/Synth.h"
 
 namespace {
 
 constexpr size_t kChunkMessageBytes = 321;
 
-// A bank's programs and tables land in the Synth as a host's would.
+// A bank's programs and tables land as a host's would.
 class SynthLanding : public BankChunk::Landing_i {
  public:
-  SynthLanding(Synth& synth, NoteFreqTable_c& tuning, ECS2_c& assignments)
-      : synth_(synth), tuning_(tuning), assignments_(assignments) {}
+  SynthLanding(ProgramSide& programs, NoteFreqTable_c& tuning, ECS2_c& assignments)
+      : programs_(programs), tuning_(tuning), assignments_(assignments) {}
   void ProgramLanded(int32_t slot, const void* data, int32_t bytes) override {
-    synth_.SetProgramChunk(slot, data, bytes);
+    programs_.SetProgramChunk(slot, data, bytes);
   }
   void EffectProgramLanded(int32_t slot, const void* data, int32_t bytes) override {
-    synth_.SetEffectProgramChunk(slot, data, bytes);
+    programs_.SetEffectProgramChunk(slot, data, bytes);
   }
   // The table is repaired, the named file loaded and the octave and step
   // derived again before any note.
@@ -41,27 +42,27 @@ class SynthLanding : public BankChunk::Landing_i {
   void AssignmentsLanded() override { assignments_.DropInvalidAssignments(); }
 
  private:
-  Synth& synth_;
+  ProgramSide& programs_;
   NoteFreqTable_c& tuning_;
   ECS2_c& assignments_;
 };
 
 }  // namespace
 
-VstInt32 Synth::getChunk(void** data, bool isPreset) {
-  if (!opened_.load() || data == nullptr) return 0;
-  HostCallScope call(*this);
+int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
+  if (!synth_.IsOpened() || data == nullptr) return 0;
+  const HostCallFrame call(hooks_);
   // This host saves right after queuing program changes; let them land first.
-  if (host_.Id() == kHostKore) ProcessIdleQueue();
+  if (synth_.Host().Id() == kHostKore) synth_.ProcessIdleQueue();
   // The sets are read whole (texts too) while no change or load writes them.
-  const ParameterLocks values(*this, ParameterLocks::Hold::kValues);
+  const ParameterLocks values(synth_, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;
   if (isPreset) {
     // The host reads the chunk after this call returns, perhaps after a load
     // on another thread has replaced the stored program: it gets a copy that
     // only the next getChunk replaces.
     void* stored = nullptr;
-    bytes = GetProgramChunk(GetEditInstrument(), &stored);
+    bytes = synth_.GetProgramChunk(synth_.GetEditInstrument(), &stored);
     uint8_t* out = bytes > 0 && stored != nullptr && bytes < ProgramChunks::kLimit ? bank_.Buffer() : nullptr;
     if (out == nullptr) return 0;
     std::memcpy(out, stored, static_cast<size_t>(bytes));
@@ -72,8 +73,8 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
   return std::max(bytes, 0);
 }
 
-int32_t Synth::WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
-                              int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning) {
+int32_t ProgramSide::WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
+                                   int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning) {
   if (data == nullptr || bank_.Buffer() == nullptr) return 0;
   *data = bank_.Buffer();
   const BankChunk::Slots slots = bank_.Clamp(firstProgram, lastProgram, firstEffect, lastEffect);
@@ -82,29 +83,30 @@ int32_t Synth::WriteBankChunk(void** data, int32_t firstProgram, int32_t lastPro
   return bank_.Write(slots, withSettings, withSingleRows, withTuning);
 }
 
-VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
-  if (!opened_.load()) {
+int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
+  if (!synth_.IsOpened()) {
     // A host may restore its state before it opens the plug-in: the rows
     // the chunk is read into exist only once open has run.
-    LockGuard_c serial(gate_.Serial());
-    open();
+    LockGuard_c serial(synth_.GetLifeCycleLock());
+    synth_.open();
   }
-  HostCallScope call(*this);
+  const HostCallFrame call(hooks_);
   // Queued idle work (program changes) runs before the new state lands.
-  ProcessIdleQueue();
-  if (!opened_.load() || data == nullptr || byteSize <= 0) return 0;
+  synth_.ProcessIdleQueue();
+  if (!synth_.IsOpened() || data == nullptr || byteSize <= 0) return 0;
+  SynGloIns_c& perInstrument = synth_.GetSynGloIns();
   int32_t result = 0;
   if (isPreset) {
-    const int32_t edit = GetEditInstrument();
-    const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram, edit);
+    const int32_t edit = synth_.GetEditInstrument();
+    const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerProgram, edit);
     result = std::max(SetProgramChunk(edit, data, byteSize), 0);
     if (result > 0) {
-      synGloIns_.SetInt(edit, SynGloIns_c::kNotesOn, 0);
-      RefreshInstrument(edit);
+      perInstrument.SetInt(edit, SynGloIns_c::kNotesOn, 0);
+      synth_.RefreshInstrument(edit);
     }
   } else {
     ChunkBlock bad;
-    if (!bank_.Check(data, byteSize, 0, 0, [this](int32_t id) { return AcceptUnknownBlock(id); }, &bad)) {
+    if (!bank_.Check(data, byteSize, 0, 0, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
       char id[5];
       ChunkIdText(bad.id, id);
       char text[kChunkMessageBytes];
@@ -113,47 +115,32 @@ VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
       OsLib_c::ErrorBox("Bank Load Error", text);
     } else {
       // Every instrument takes its part of the bank at once: one load.
-      const ParameterLocks load(*this, ParameterLocks::Hold::kLoad);
+      const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad);
       ResetModules();
       result = ReadBankChunk(data, byteSize, 0, 0, false);
-      for (int32_t i = 0; i < config_.instruments; ++i) synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);
-      AfterBankLoaded();
-      startupLoaded_.store(true);
-      RefreshInstruments(0, config_.programSlots);
-      RefreshEffectParts(0, config_.effectProgramSlots);
-      // A restored project may come with other outputs connected.
-      if (result > 0) outputsProbed_.store(false);
+      for (int32_t i = 0; i < config_.instruments; ++i) perInstrument.SetInt(i, SynGloIns_c::kNotesOn, 0);
+      synth_.AfterBankLoaded();
+      hooks_.MarkStartupLoaded();
+      synth_.RefreshInstruments(0, config_.programSlots);
+      synth_.RefreshEffectParts(0, config_.effectProgramSlots);
+      if (result > 0) hooks_.ProbeOutputsAgain();
     }
   }
-  if (result > 0) bankOrPresetLoaded_.store(true);
+  if (result > 0) hooks_.MarkBankOrPresetLoaded();
   lastBankLoadMs_.store(OsLib_c::GetTimeMs());
   return result;
 }
 
-int32_t Synth::ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect,
-                             bool skipTables) {
+int32_t ProgramSide::ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect,
+                                   bool skipTables) {
   ChunkBlock bad;
-  if (!bank_.Check(data, bytes, firstProgram, firstEffect, [this](int32_t id) { return AcceptUnknownBlock(id); },
-                   &bad)) {
+  if (!bank_.Check(data, bytes, firstProgram, firstEffect,
+                   [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
     return 0;
   }
-  SynthLanding landing(*this, noteFreqTable_, ecs2_);
+  SynthLanding landing(*this, synth_.GetNoteFreqTable(), synth_.GetControllerTable());
   bank_.Read(data, bytes, firstProgram, firstEffect, skipTables, landing);
-  {
-    // Settling: no block runs while the edit instrument and the counts that
-    // the block reads are rebuilt.
-    const bool settle = !resumeRunning_.load();
-    if (settle) resumeRunning_.store(true);
-    {
-      GateScope gate(*this);
-      SelectEditInstrument(synGlo_.GetInt(0, SynGlo_c::kEditIns));
-      curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
-      int32_t soloed = 0;
-      for (int32_t i = 0; i < config_.instruments; ++i) soloed += synGloIns_.GetInt(i, SynGloIns_c::kSolo);
-      soloMute_.SetSoloedCount(false, soloed);
-    }
-    if (settle) resumeRunning_.store(false);
-  }
-  UpdateCanProcess();
+  hooks_.SettleAfterBank();
+  synth_.UpdateCanProcess();
   return bytes;
 }

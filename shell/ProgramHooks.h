@@ -1,0 +1,47 @@
+#pragma once
+// ProgramHooks_i: what the program side (ProgramSide) and the preset side
+// (PresetFiles) need of their Synth beyond its public face: the host's
+// program number, the life-cycle flags a load sets, and a host-call frame.
+// The Synth implements it privately; everything else they reach through the
+// Synth's public operations, so the product's overrides still apply.
+//
+// Threads: those of the caller (the host's main thread or the idle side).
+
+#include <cstdint>
+
+class ProgramHooks_i {
+ public:
+  // The number the host reads back as its current program.
+  virtual void SetHostProgram(int32_t program) = 0;
+  // After a bank landed, with no block running: the edit instrument, the
+  // host's program number and the soloed count from the settings it brought.
+  virtual void SettleAfterBank() = 0;
+  // The start-up content has loaded (display updates wait for it).
+  virtual void MarkStartupLoaded() = 0;
+  // A bank or a preset chunk from the host landed.
+  virtual void MarkBankOrPresetLoaded() = 0;
+  // A restored project may come with other outputs connected: probe again.
+  virtual void ProbeOutputsAgain() = 0;
+  // Tells the host that the state changed (the marker index moves).
+  virtual void MarkStateChanged() = 0;
+  // When open ran (OsLib_c::GetTimeMs).
+  virtual uint32_t OpenTimeMs() const = 0;
+  // Counted as a host call of the Synth (HostCallFrame).
+  virtual void EnterHostCall() = 0;
+  virtual void LeaveHostCall() = 0;
+
+ protected:
+  ~ProgramHooks_i() = default;
+};
+
+// A host call of the Synth for a scope.
+class HostCallFrame {
+ public:
+  explicit HostCallFrame(ProgramHooks_i& hooks) : hooks_(hooks) { hooks_.EnterHostCall(); }
+  ~HostCallFrame() { hooks_.LeaveHostCall(); }
+  HostCallFrame(const HostCallFrame&) = delete;
+  HostCallFrame& operator=(const HostCallFrame&) = delete;
+
+ private:
+  ProgramHooks_i& hooks_;
+};
