@@ -8,8 +8,8 @@
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
   synth_.SetEditorLink(&relay_);
   for (int32_t i = 0; i < synth_.GetInstrumentCount(); ++i) {
-    bankLists_.push_back(synth_.GetBankList(i));
-    programLists_.push_back(synth_.GetProgramList(i));
+    bankLists_.push_back(synth_.Presets().GetBankList(i));
+    programLists_.push_back(synth_.Presets().GetProgramList(i));
   }
 }
 

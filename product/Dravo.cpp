@@ -181,9 +181,9 @@ void Dravo_c::LoadStartupBank() {
   if (bankOrPresetLoaded_.load()) {
     // A program the host restored before anyone asked for names (a preset
     // chunk) stays: the bank only lists its programs.
-    if (FileList_c* list = GetProgramList(GetEditInstrument())) list->Build(path, false);
+    if (FileList_c* list = Presets().GetProgramList(GetEditInstrument())) list->Build(path, false);
   } else {
-    LoadPresetPath(path, true);
+    Presets().LoadPresetPath(path, true);
   }
   Synth::LoadStartupBank();
 }

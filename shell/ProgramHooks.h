@@ -22,8 +22,6 @@ class ProgramHooks_i {
   virtual void MarkBankOrPresetLoaded() = 0;
   // A restored project may come with other outputs connected: probe again.
   virtual void ProbeOutputsAgain() = 0;
-  // Tells the host that the state changed (the marker index moves).
-  virtual void MarkStateChanged() = 0;
   // When open ran (OsLib_c::GetTimeMs).
   virtual uint32_t OpenTimeMs() const = 0;
   // Counted as a host call of the Synth (HostCallFrame).

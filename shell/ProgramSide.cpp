@@ -47,7 +47,8 @@ ProgramSide::ProgramSide(Synth& synth, ProgramHooks_i& hooks, const SynthConfig&
 
 bool ProgramSide::CheckProgramRun(const void* data, int32_t bytes, int32_t kind) {
   ChunkBlock bad;
-  if (!chunks_.FindBadBlock(data, bytes, kind, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
+  if (!chunks_.FindBadBlock(
+          data, bytes, kind, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
     return true;
   }
   char id[5];
@@ -190,7 +191,8 @@ void ProgramSide::ApplyProgramToModules(int32_t slot, int32_t kind) {
     first->ParameterChanged(slot, -1);
     for (int32_t column = 0; column < table_.GetColumnCount(row); ++column) {
       Part_c* module = table_.GetModule(row, column);
-      if (module != nullptr && module->GetCurrentSet() == slot && module->IsReady()) module->Recalculate(kRecalcProgramLoad, slot, -1);
+      if (module != nullptr && module->GetCurrentSet() == slot && module->IsReady())
+        module->Recalculate(kRecalcProgramLoad, slot, -1);
     }
   }
 }

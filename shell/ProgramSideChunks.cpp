@@ -74,7 +74,7 @@ int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
 }
 
 int32_t ProgramSide::WriteBankChunk(void** data, int32_t firstProgram, int32_t lastProgram, int32_t firstEffect,
-                                   int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning) {
+                                    int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning) {
   if (data == nullptr || bank_.Buffer() == nullptr) return 0;
   *data = bank_.Buffer();
   const BankChunk::Slots slots = bank_.Clamp(firstProgram, lastProgram, firstEffect, lastEffect);
@@ -106,7 +106,8 @@ int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
     }
   } else {
     ChunkBlock bad;
-    if (!bank_.Check(data, byteSize, 0, 0, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
+    if (!bank_.Check(
+            data, byteSize, 0, 0, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
       char id[5];
       ChunkIdText(bad.id, id);
       char text[kChunkMessageBytes];
@@ -119,7 +120,7 @@ int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
       ResetModules();
       result = ReadBankChunk(data, byteSize, 0, 0, false);
       for (int32_t i = 0; i < config_.instruments; ++i) perInstrument.SetInt(i, SynGloIns_c::kNotesOn, 0);
-      synth_.AfterBankLoaded();
+      synth_.Presets().AfterBankLoaded();
       hooks_.MarkStartupLoaded();
       synth_.RefreshInstruments(0, config_.programSlots);
       synth_.RefreshEffectParts(0, config_.effectProgramSlots);
@@ -134,8 +135,8 @@ int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
 int32_t ProgramSide::ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect,
                                    bool skipTables) {
   ChunkBlock bad;
-  if (!bank_.Check(data, bytes, firstProgram, firstEffect,
-                   [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
+  if (!bank_.Check(
+          data, bytes, firstProgram, firstEffect, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
     return 0;
   }
   SynthLanding landing(*this, synth_.GetNoteFreqTable(), synth_.GetControllerTable());

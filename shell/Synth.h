@@ -18,7 +18,8 @@
 //   learning) that routing and feedback use;
 // - HostIdentity: who the host is (its texts, version and id);
 // - HostTransport: the host's last time information, tempo and transport;
-// - PresetBrowser: each instrument's bank and program lists, the preset root;
+// - PresetFiles: programs and banks as preset files and folders (its
+//   PresetBrowser keeps each instrument's bank and program lists, the root);
 // - SoloMute: solo kept as mutes (saved mutes, soloed counts);
 // - ChokeRule: which instruments a new note silences (functions);
 // - ZoneFades: the key and velocity zone cross-fades (functions);
@@ -59,8 +60,8 @@
 // freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (the value core, module copies, mirrors),
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
-// (the Synth's side of ProgramHooks_i), SynthPresets.cpp (programs and banks as preset
-// files), SynthControllerTable.cpp (the controller table's defaults and
+// (program and bank commands, the Synth's side of ProgramHooks_i),
+// SynthControllerTable.cpp (the controller table's defaults and
 // files), SynthNotices.cpp (editor notices, readouts, keys),
 // SynthSideEffects.cpp (reactions to settings, editor commands, edit
 // instrument), SynthControllers.cpp (controller routing and feedback, system
@@ -117,7 +118,7 @@
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/PendingMidiList.h"
-#include "shell/PresetBrowser.h"
+#include "shell/PresetFiles.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/StepSeqShell.h"
 #include "shell/SynGlo.h"
@@ -392,14 +393,16 @@ class Synth : public AudioEffectX,
   virtual void RefreshInstruments(int32_t first, int32_t end);
   virtual void RefreshEffectParts(int32_t first, int32_t end);
   virtual void RefreshEffectPart(int32_t part) {}
-  // Preset files of an instrument (SynthPresets.cpp); the product overrides
-  // both around these. Loading answers the bytes applied (0: failed).
-  virtual void SavePresetFile(int32_t instrument, const char* path);
-  virtual int32_t LoadPresetFile(int32_t instrument, const char* path);
+  // Kept as hooks: preset files of an instrument (PresetFiles); the product
+  // overrides both around these. Loading answers the bytes applied (0: failed).
+  virtual void SavePresetFile(int32_t instrument, const char* path) { presets_.SavePresetFile(instrument, path); }
+  virtual int32_t LoadPresetFile(int32_t instrument, const char* path) {
+    return presets_.LoadPresetFile(instrument, path);
+  }
   // The product plays a note the editor asked for.
   virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
-  // Next or previous program of an instrument (the program side's work).
-  virtual void StepInstrumentProgram(int32_t instrument, bool up);
+  // Kept as a hook: next or previous program of an instrument (PresetFiles).
+  virtual void StepInstrumentProgram(int32_t instrument, bool up) { presets_.StepInstrumentProgram(instrument, up); }
   // "Preset Load Path" of the instrument in this instance's buffer; null
   // outside the instruments.
   virtual const char* GetInstrumentPresetPath(int32_t instrument);
@@ -409,37 +412,21 @@ class Synth : public AudioEffectX,
   float GetGlobalTuneOffset() const { return globalTuneOffset_.load(std::memory_order_relaxed); }
   float GetGlobalTuneFactor() const { return globalTuneFactor_.load(std::memory_order_relaxed); }
   int32_t GetFeedbackMode() const { return feedbackMode_.load(std::memory_order_relaxed); }
-  // The current bank of the edit instrument (kept by the program side).
-  int32_t GetCurrentBank() const { return currentBank_.load(); }
-  void SetCurrentBank(int32_t bank) { currentBank_.store(bank); }
+  // The current bank of the edit instrument (kept by PresetFiles).
+  int32_t GetCurrentBank() const { return presets_.CurrentBank(); }
 
-  // --- Programs, banks, preset files and folders (SynthPresets.cpp) -------------
-  // A program of an instrument is a preset file of its bank folder; the
-  // banks are the folders beside it under the preset root.
-  void setProgram(VstInt32 program) override;
-  void getProgramName(char* name) override;
-  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
-  void setProgramName(char* name) override;
-  void ChangeProgram(int32_t program);
-  void SelectInstrumentProgram(int32_t instrument, int32_t program);
-  void SelectBank(int32_t instrument, int32_t bank);
-  int32_t LoadPresetPath(const char* path, bool keepDefault);
-  int32_t LoadFolderIntoInstruments(const char* folder, bool keepDefault);
-  void ScanDataFolder(const char* name, bool keepDefault);
+  // --- Programs, banks, preset files and folders (PresetFiles) ------------------
+  PresetFiles& Presets() { return presets_; }
+  void setProgram(VstInt32 program) override { presets_.SetProgram(program); }
+  void getProgramName(char* name) override { presets_.GetProgramName(name); }
+  bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override {
+    return presets_.GetProgramNameIndexed(index, text);
+  }
+  void setProgramName(char* name) override { presets_.SetProgramName(name); }
+  // Kept as hooks: a scanned data folder's first preset; whether a
+  // four-character code (either byte order) is an accepted preset id.
   virtual void OnDataFolderScanned(const char* path) {}
-  // Kept as a hook: whether a four-character code (either byte order) is an accepted preset id.
   bool IsAcceptedFormat(int32_t code) const { return PresetBrowser::IsAccepted(config_.acceptedFormats, code); }
-  void SetInstrumentPresetPath(int32_t instrument, const char* text);
-  void SetDefaultPresetPath(const char* path);
-  const char* GetDefaultPresetPath(const char* path, bool keep);
-  // Kept as a hook (PresetBrowser::Rebase).
-  void RebasePresetPath(char* path, int32_t size) { presets_.Rebase(path, size); }
-  void LocateInstrumentPreset(int32_t instrument, const char* path);
-  PresetBrowser& Presets() { return presets_; }
-  FileList_c* GetBankList(int32_t instrument) { return presets_.BankList(instrument); }
-  FileList_c* GetProgramList(int32_t instrument) { return presets_.ProgramList(instrument); }
-  // VST 2.4 program names hold at most this many characters.
-  static constexpr int32_t kProgramNameChars = 23;
 
   // --- Stored programs and state chunks (ProgramSide) ---------------------------
   ProgramSide& Programs() { return programs_; }
@@ -450,8 +437,6 @@ class Synth : public AudioEffectX,
   // silently; whether a program slot is captured (else stored empty).
   virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
   virtual bool CanCaptureProgram(int32_t slot) { return true; }
-  // After a bank chunk landed: each instrument finds its preset again.
-  virtual void AfterBankLoaded();
 
   // --- Controller table (SynthControllerTable.cpp) -------------------------------
   // The shell's own table of controller assignments, installed as the
@@ -737,8 +722,6 @@ class Synth : public AudioEffectX,
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // One MIDI message to the host (data bytes clamped to 0..127).
   void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
-  // Tells the host that the state changed (the marker index moves).
-  void MarkStateChanged() override;
   // Runs the entry's change callback for map index m.
   void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
@@ -831,11 +814,9 @@ class Synth : public AudioEffectX,
   std::atomic<float> globalTuneOffset_{0.0f};
   std::atomic<float> globalTuneFactor_{1.0f};
   std::atomic<int32_t> feedbackMode_{0};
-  std::atomic<int32_t> currentBank_{0};
   ParameterReadouts readouts_;
-  PresetBrowser presets_;
-  // A program change right after a bank load only redraws; never re-entered.
-  bool inDisplayOnlyChange_ = false;
+  // Programs and banks as preset files and folders.
+  PresetFiles presets_{*this, *this, config_};
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;

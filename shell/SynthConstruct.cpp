@@ -55,7 +55,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   }
   if (configValid_) {
     SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
-    presets_.Init(config_.instruments);
+    presets_.Browser().Init(config_.instruments);
   }
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());

@@ -196,8 +196,8 @@ bool Synth::IsFileParameter(const Part_c* part, int32_t number) {
 const char* Synth::GetInstrumentPresetPath(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return nullptr;
   const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
-  synGloIns_.GetText(instrument, SynGloIns_c::kPresetLoadPath, presets_.PresetPath(), PresetBrowser::kPathSize);
-  return presets_.PresetPath();
+  synGloIns_.GetText(instrument, SynGloIns_c::kPresetLoadPath, presets_.Browser().PresetPath(), PresetBrowser::kPathSize);
+  return presets_.Browser().PresetPath();
 }
 
 bool Synth::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) {

@@ -232,8 +232,8 @@ TEST_F(LinkedEditor, FileListsAreTheInstrumentsBankAndProgramLists) {
   ASSERT_NE(banks, nullptr);
   ASSERT_NE(programs, nullptr);
   for (int32_t i = 0; i < map_test::kInstruments; ++i) {
-    EXPECT_EQ(banks[i], synth->GetBankList(i)) << i;
-    EXPECT_EQ(programs[i], synth->GetProgramList(i)) << i;
+    EXPECT_EQ(banks[i], synth->Presets().GetBankList(i)) << i;
+    EXPECT_EQ(programs[i], synth->Presets().GetProgramList(i)) << i;
     EXPECT_NE(banks[i], programs[i]) << i;
   }
   EXPECT_EQ(link->GetFileLists(true, true), nullptr);

@@ -194,7 +194,7 @@ TEST_F(ControllerTest, NrpnStepsTheEditInstrumentsProgramAndBank) {
     auto synth = MakeRouted();
     synth->SelectEditInstrument(1);
     synth->GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 3);
-    synth->SetCurrentBank(7);
+    synth->Presets().SetCurrentBank(7);
     Block(*synth, 32,
           {{0xB0, 99, static_cast<uint8_t>(c.number >> 7)},
            {0xB0, 98, static_cast<uint8_t>(c.number & 0x7F)},

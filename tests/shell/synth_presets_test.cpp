@@ -198,9 +198,9 @@ TEST_F(PresetTest, ProgramsAndBanksAreTheFilesAndFoldersOfThePresetRoot) {
   platform::SetClockSource(&TestClock);
   const std::string root = MakeBanks();
   auto synth = MakeChunk();
-  ASSERT_GT(synth->LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(synth->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   EXPECT_EQ(Level(*synth, 0), 10);
-  EXPECT_STREQ(synth->Presets().Root(), root.c_str());
+  EXPECT_STREQ(synth->Presets().Browser().Root(), root.c_str());
   char name[64];
   const char* expected[] = {"a", "b", "c", "empty"};
   for (int k = 0; k < 4; ++k) {
@@ -244,14 +244,14 @@ TEST_F(PresetTest, ProgramsAndBanksAreTheFilesAndFoldersOfThePresetRoot) {
   EXPECT_EQ(Level(*synth, 0), 20);
 
   // Banks: the folders beside the current one.
-  synth->SelectBank(0, 1);
+  synth->Presets().SelectBank(0, 1);
   EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
   EXPECT_EQ(Level(*synth, 0), 40);
-  synth->SelectBank(0, 127);
-  synth->SelectBank(0, 2);
+  synth->Presets().SelectBank(0, 127);
+  synth->Presets().SelectBank(0, 2);
   EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
   // Another instrument is not the edited one: nothing.
-  synth->SelectBank(1, 0);
+  synth->Presets().SelectBank(1, 0);
   EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kBank), 0);
 }
 
@@ -259,7 +259,7 @@ TEST_F(PresetTest, ProgramChangeRightAfterABankKeepsTheBanksPrograms) {
   platform::SetClockSource(&TestClock);
   const std::string root = MakeBanks();
   auto synth = MakeChunk();
-  ASSERT_GT(synth->LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(synth->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   synth->Tiny().SetInt(0, TinyPart::kLevel, 55);
   const std::vector<uint8_t> bank = Save(*synth, false);
   gNow.store(200000);
@@ -277,12 +277,12 @@ TEST_F(PresetTest, ProgramChangeRightAfterABankKeepsTheBanksPrograms) {
 TEST_F(PresetTest, BankFromAnotherMachineFindsItsPresetsUnderTheLocalRoot) {
   const std::string root = MakeBanks();
   auto synth = MakeChunk();
-  ASSERT_GT(synth->LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(synth->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   // The same bank saved where the presets lived in another folder tree.
-  synth->SetInstrumentPresetPath(0, "C:\\Users\\Someone\\Presets\\Bank B\\x.fxp");
+  synth->Presets().SetInstrumentPresetPath(0, "C:\\Users\\Someone\\Presets\\Bank B\\x.fxp");
   const std::vector<uint8_t> bank = Save(*synth, false);
   auto other = MakeChunk();
-  ASSERT_GT(other->LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(other->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   ASSERT_GT(Load(*other, bank, false), 0);
   EXPECT_EQ(other->GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
   EXPECT_EQ(ProgramOf(*other, 0), 0);
@@ -309,7 +309,7 @@ TEST_F(PresetTest, LongNamesAreCutToTheFieldsTheyGoIntoBetweenCharacters) {
     const std::string dir = Dir(c.name);
     Preset(dir + "/" + c.program + ".fxp", 12);
     auto synth = MakeChunk();
-    ASSERT_GT(synth->LoadPresetPath(dir.c_str(), false), 0);
+    ASSERT_GT(synth->Presets().LoadPresetPath(dir.c_str(), false), 0);
     char name[64];
     std::memset(name, 'X', sizeof name);
     ASSERT_TRUE(synth->getProgramNameIndexed(0, 0, name));

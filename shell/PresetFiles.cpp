@@ -1,9 +1,5 @@
-// Programs and banks as preset files and folders. Each instrument browses a
-// folder tree: the folders under the preset root are its banks, the preset
-// files (.fxp) of the chosen bank its programs; choosing a program loads that
-// file into the instrument's program slot. The numbers live in the
-// per-instrument settings ("Program", "Bank", "Preset Load Path"); the host's
-// program calls and the idle commands 'I', 'J', 'K', 'M' and 'N' land here.
+// PresetFiles: programs and banks as preset files (.fxp) and folders (see
+// PresetFiles.h).
 //
 // Files are outside input (PresetFile). Saving writes a temporary file and
 // renames it; a failed save says so and changes nothing else. Paths that do
@@ -22,8 +18,9 @@
 #include "framework/Part.h"
 #include "framework/Utf8Cut.h"
 #include "shell/ParameterLocks.h"
-#include "shell/PresetBrowser.h"
+#include "shell/PresetFiles.h"
 #include "shell/PresetFile.h"
+#include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
@@ -42,111 +39,94 @@ bool CopyWhole(char* out, int32_t size, const char* text) {
 
 }  // namespace
 
-void Synth::setProgram(VstInt32 program) {
+void PresetFiles::SetProgram(int32_t program) {
   if (program < 0 || program >= config_.hostPrograms) return;
   // Hosts read the number back at once; the program itself loads on the idle side.
-  curProgram = program;
-  PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(program), nullptr, nullptr,
-                  CmdBuffer_c::kNewestWins);
+  hooks_.SetHostProgram(program);
+  synth_.PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(program), nullptr, nullptr,
+                         CmdBuffer_c::kNewestWins);
 }
 
-void Synth::getProgramName(char* name) {
-  if (!opened_.load() || name == nullptr) return;
-  if (host_.Id() == kHostKore) ProcessIdleQueue();
-  getProgramNameIndexed(0, curProgram, name);
+void PresetFiles::GetProgramName(char* name) {
+  if (!synth_.IsOpened() || name == nullptr) return;
+  if (synth_.Host().Id() == kHostKore) synth_.ProcessIdleQueue();
+  synth_.getProgramNameIndexed(0, synth_.getProgram(), name);
 }
 
-bool Synth::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
+bool PresetFiles::GetProgramNameIndexed(int32_t index, char* text) {
   if (text == nullptr || index < 0 || index >= config_.hostPrograms) return false;
-  if (!startupLoaded_.load()) {
+  if (!synth_.IsStartupLoaded()) {
     // Hosts that ask for names before anything else get the start-up content.
-    HostCallScope call(*this);
-    programs_.SetDisplayRefresh(false);
-    LoadStartupBank();
-    programs_.SetDisplayRefresh(true);
+    const HostCallFrame call(hooks_);
+    synth_.Programs().SetDisplayRefresh(false);
+    synth_.LoadStartupBank();
+    synth_.Programs().SetDisplayRefresh(true);
   }
-  FileList_c* list = GetProgramList(GetEditInstrument());
+  FileList_c* list = GetProgramList(synth_.GetEditInstrument());
   const char* name = list != nullptr ? list->GetItemName(index) : nullptr;
   CopyUtf8Cut(text, kProgramNameChars + 1, name != nullptr ? name : "unknown");
   return true;
 }
 
-void Synth::setProgramName(char* name) {
-  if (name == nullptr || moduleTable_.GetRowCount() <= kFirstProductModuleRow) return;
-  HostCallScope call(*this);
-  const ModuleRow* row = moduleTable_.GetRow(kFirstProductModuleRow);
+void PresetFiles::SetProgramName(const char* name) {
+  ModuleTable_c& table = synth_.GetModuleTable();
+  if (name == nullptr || table.GetRowCount() <= kFirstProductModuleRow) return;
+  const HostCallFrame call(hooks_);
+  const ModuleRow* row = table.GetRow(kFirstProductModuleRow);
   if (row == nullptr || row->sharedSet == nullptr) return;
-  const int32_t edit = GetEditInstrument();
+  const int32_t edit = synth_.GetEditInstrument();
   char cut[kProgramNameChars + 1];
   CopyUtf8Cut(cut, sizeof cut, name);
   {
-    const ParameterLocks values(*this, ParameterLocks::Hold::kValues, GetStorageKind(row->sharedSet), edit);
+    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, synth_.GetStorageKind(row->sharedSet), edit);
     row->sharedSet->SetText(edit, 1, cut);
   }
-  if (Part_c* first = moduleTable_.GetModule(kFirstProductModuleRow, 0)) UpdateEditorParametersOf(first, 1, edit, true);
+  if (Part_c* first = table.GetModule(kFirstProductModuleRow, 0)) synth_.UpdateEditorParametersOf(first, 1, edit, true);
 }
 
-void Synth::HandleProgramRecord(const HoldData_c& record) {
-  switch (record.code) {
-    case IdleQueueCommand::kChangeProgram:
-      ChangeProgram(record.b);
-      break;
-    case IdleQueueCommand::kInstrumentProgram:
-    case IdleQueueCommand::kMidiProgram:
-      SelectInstrumentProgram(record.a, record.b);
-      break;
-    case IdleQueueCommand::kSelectBank:
-    case IdleQueueCommand::kMidiBank:
-      SelectBank(record.a, record.b);
-      break;
-    default:
-      // A synth-wide preset list ('E', 'F') is never made here.
-      break;
-  }
-}
-
-void Synth::ChangeProgram(int32_t program) {
+void PresetFiles::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
-  if (now - programs_.LastBankLoadMs() < kAfterBankMs ||
-      (host_.Id() == kHostFruity && now - openTime_.load() < kAfterOpenMs)) {
+  if (now - synth_.Programs().LastBankLoadMs() < kAfterBankMs ||
+      (synth_.Host().Id() == kHostFruity && now - hooks_.OpenTimeMs() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
-    curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
+    hooks_.SetHostProgram(synth_.GetSynGloIns().GetInt(synth_.GetEditInstrument(), SynGloIns_c::kProgram));
     if (!inDisplayOnlyChange_) {
       inDisplayOnlyChange_ = true;
-      RequestDisplayUpdate();
+      synth_.RequestDisplayUpdate();
       inDisplayOnlyChange_ = false;
     }
     return;
   }
-  const int32_t edit = GetEditInstrument();
-  if (opened_.load() && program != synGloIns_.GetInt(edit, SynGloIns_c::kProgram)) {
+  const int32_t edit = synth_.GetEditInstrument();
+  if (synth_.IsOpened() && program != synth_.GetSynGloIns().GetInt(edit, SynGloIns_c::kProgram)) {
     SelectInstrumentProgram(edit, program);
   }
 }
 
-void Synth::SelectInstrumentProgram(int32_t instrument, int32_t program) {
+void PresetFiles::SelectInstrumentProgram(int32_t instrument, int32_t program) {
   FileList_c* list = GetProgramList(instrument);
-  if (list == nullptr || instrument != GetEditInstrument() || program < 0 || program >= config_.hostPrograms) return;
+  if (list == nullptr || instrument != synth_.GetEditInstrument() || program < 0 || program >= config_.hostPrograms)
+    return;
   if (program >= list->GetCount()) return;
-  ParaSet_c* set = synGloIns_.GetParaSet();
+  ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
   if (set == nullptr) return;
   {
-    const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
+    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
     set->SetInt(instrument, SynGloIns_c::kProgram, program);
     const char* path = list->GetItemPath(program);
     set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
   }
-  curProgram = program;
-  OnParameterChanged(instrument, &synGloIns_, SynGloIns_c::kPresetLoadPath);
-  RequestDisplayUpdate();
+  hooks_.SetHostProgram(program);
+  synth_.OnParameterChanged(instrument, &synth_.GetSynGloIns(), SynGloIns_c::kPresetLoadPath);
+  synth_.RequestDisplayUpdate();
 }
 
-void Synth::SelectBank(int32_t instrument, int32_t bank) {
+void PresetFiles::SelectBank(int32_t instrument, int32_t bank) {
   FileList_c* banks = GetBankList(instrument);
   FileList_c* programs = GetProgramList(instrument);
-  ParaSet_c* set = synGloIns_.GetParaSet();
+  ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
   if (banks == nullptr || programs == nullptr || set == nullptr || bank < 0 || bank > kLastBank ||
-      instrument != GetEditInstrument() || bank >= banks->GetCount()) {
+      instrument != synth_.GetEditInstrument() || bank >= banks->GetCount()) {
     return;
   }
   set->SetInt(instrument, SynGloIns_c::kBank, bank);
@@ -154,47 +134,47 @@ void Synth::SelectBank(int32_t instrument, int32_t bank) {
   const char* folder = banks->GetItemPath(bank);
   programs->Build(folder != nullptr ? folder : "", false);
   if (programs->GetCount() == 0) {
-    RefreshEditor();
+    synth_.RefreshEditor();
   } else {
     {
-      const ParameterLocks values(*this, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
+      const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
       const char* path = programs->GetItemPath(0);
       set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
     }
-    OnParameterChanged(instrument, &synGloIns_, SynGloIns_c::kPresetLoadPath);
-    curProgram = 0;
+    synth_.OnParameterChanged(instrument, &synth_.GetSynGloIns(), SynGloIns_c::kPresetLoadPath);
+    hooks_.SetHostProgram(0);
   }
-  SetCurrentBank(bank);
+  currentBank_.store(bank);
 }
 
-void Synth::StepInstrumentProgram(int32_t instrument, bool up) {
+void PresetFiles::StepInstrumentProgram(int32_t instrument, bool up) {
   FileList_c* list = GetProgramList(instrument);
   if (list == nullptr) return;
-  int32_t x = synGloIns_.GetInt(instrument, SynGloIns_c::kProgram) + (up ? 1 : -1);
+  int32_t x = synth_.GetSynGloIns().GetInt(instrument, SynGloIns_c::kProgram) + (up ? 1 : -1);
   x = std::max(x, 0);
   // Past the end stays on the last program; an empty list selects nothing.
   if (x > list->GetCount() - 1) x = list->GetCount() - 1;
   SelectInstrumentProgram(instrument, x);
 }
 
-int32_t Synth::LoadPresetPath(const char* path, bool keepDefault) {
+int32_t PresetFiles::LoadPresetPath(const char* path, bool keepDefault) {
   if (path == nullptr) return 0;
-  if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
-  char folder[kHostTextSize];
+  if (!synth_.GetSysGlo().IsLoaded()) synth_.GetSysGlo().LoadFromRegistry();
+  char folder[Synth::kHostTextSize];
   if (Disk_c::IsAbsolutePath(path)) {
     if (!CopyWhole(folder, sizeof folder, path)) return 0;
   } else {
-    const char* data = GetPluginFolder();
+    const char* data = synth_.GetPluginFolder();
     const int n =
         std::snprintf(folder, sizeof folder, "%s%c%s", data != nullptr ? data : "", Disk_c::GetSeparator(), path);
     if (n < 0 || n >= static_cast<int>(sizeof folder)) return 0;
   }
   const int32_t result = LoadFolderIntoInstruments(folder, keepDefault);
-  startupLoaded_.store(true);
+  hooks_.MarkStartupLoaded();
   return result;
 }
 
-int32_t Synth::LoadFolderIntoInstruments(const char* folder, bool keepDefault) {
+int32_t PresetFiles::LoadFolderIntoInstruments(const char* folder, bool keepDefault) {
   ChangeProgram(0);
   int32_t result = 0;
   for (int32_t i = 0; i < config_.instruments; ++i) {
@@ -205,111 +185,112 @@ int32_t Synth::LoadFolderIntoInstruments(const char* folder, bool keepDefault) {
     if (path == nullptr) break;
     // The list's and the default's buffers change as the file loads.
     const std::string file(path);
-    result = LoadPresetFile(i, file.c_str());
+    result = synth_.LoadPresetFile(i, file.c_str());
   }
   return result;
 }
 
-void Synth::ScanDataFolder(const char* name, bool keepDefault) {
+void PresetFiles::ScanDataFolder(const char* name, bool keepDefault) {
   if (name == nullptr) return;
-  if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
-  char folder[kHostTextSize];
-  const char* data = GetPluginFolder();
+  if (!synth_.GetSysGlo().IsLoaded()) synth_.GetSysGlo().LoadFromRegistry();
+  char folder[Synth::kHostTextSize];
+  const char* data = synth_.GetPluginFolder();
   const int n = Disk_c::IsAbsolutePath(name) ? std::snprintf(folder, sizeof folder, "%s", name)
                                              : std::snprintf(folder, sizeof folder, "%s%c%s",
                                                              data != nullptr ? data : "", Disk_c::GetSeparator(), name);
   char first[512] = {};
   if (n > 0 && n < static_cast<int>(sizeof folder) && Disk_c::GetFirstKitFile(folder, first, 512, sizeof first)) {
     const char* path = GetDefaultPresetPath(first, keepDefault);
-    if (path != nullptr) OnDataFolderScanned(path);
+    if (path != nullptr) synth_.OnDataFolderScanned(path);
   }
-  startupLoaded_.store(true);
+  hooks_.MarkStartupLoaded();
 }
 
-void Synth::SetInstrumentPresetPath(int32_t instrument, const char* text) {
-  if (text == nullptr || instrument < 0 || instrument >= config_.instruments || synGloIns_.GetParaSet() == nullptr) {
+void PresetFiles::SetInstrumentPresetPath(int32_t instrument, const char* text) {
+  if (text == nullptr || instrument < 0 || instrument >= config_.instruments ||
+      synth_.GetSynGloIns().GetParaSet() == nullptr) {
     return;
   }
-  synGloIns_.GetParaSet()->SetText(instrument, SynGloIns_c::kPresetLoadPath,
-                                   std::strcmp(text, "fault") == 0 ? "" : text);
+  synth_.GetSynGloIns().GetParaSet()->SetText(instrument, SynGloIns_c::kPresetLoadPath,
+                                              std::strcmp(text, "fault") == 0 ? "" : text);
 }
 
-void Synth::SetDefaultPresetPath(const char* path) {
+void PresetFiles::SetDefaultPresetPath(const char* path) {
   if (path == nullptr) return;
-  sysGlo_.SetText(0, SysGlo_c::kDefaultPresetPath, path);
+  synth_.GetSysGlo().SetText(0, SysGlo_c::kDefaultPresetPath, path);
   if (path[0] == 0) return;
-  presets_.TakeRootFrom(path);
+  browser_.TakeRootFrom(path);
 }
 
-const char* Synth::GetDefaultPresetPath(const char* path, bool keep) {
-  char* defaultPath = presets_.DefaultPath();
-  sysGlo_.GetText(0, SysGlo_c::kDefaultPresetPath, defaultPath, PresetBrowser::kPathSize);
+const char* PresetFiles::GetDefaultPresetPath(const char* path, bool keep) {
+  char* defaultPath = browser_.DefaultPath();
+  synth_.GetSysGlo().GetText(0, SysGlo_c::kDefaultPresetPath, defaultPath, PresetBrowser::kPathSize);
   if (defaultPath[0] == 0 || !keep) {
     if (path == nullptr) return nullptr;
     // A path that does not fit is refused, never cut.
-    char copy[kHostTextSize];
+    char copy[Synth::kHostTextSize];
     if (!CopyWhole(copy, sizeof copy, path)) return nullptr;
     SetDefaultPresetPath(copy);
     std::memcpy(defaultPath, copy, sizeof copy);
   }
-  presets_.TakeRootFrom(defaultPath);
+  browser_.TakeRootFrom(defaultPath);
   return defaultPath;
 }
 
-void Synth::LocateInstrumentPreset(int32_t instrument, const char* path) {
+void PresetFiles::LocateInstrumentPreset(int32_t instrument, const char* path) {
   if (config_.instruments <= 0 || path == nullptr || path[0] == 0) return;
   const int32_t i = std::clamp(instrument, 0, config_.instruments - 1);
   FileList_c* banks = GetBankList(i);
   FileList_c* programs = GetProgramList(i);
-  ParaSet_c* set = synGloIns_.GetParaSet();
+  ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
   if (banks == nullptr || programs == nullptr || set == nullptr) return;
   const int32_t bank = std::max(banks->FindIndexOf(path, true), 0);
   const int32_t program = std::max(programs->FindIndexOf(path, false), 0);
   set->SetInt(i, SynGloIns_c::kBank, bank);
   set->SetInt(i, SynGloIns_c::kProgram, program);
-  if (i == GetEditInstrument()) {
-    curProgram = program;
-    SetCurrentBank(bank);
+  if (i == synth_.GetEditInstrument()) {
+    hooks_.SetHostProgram(program);
+    currentBank_.store(bank);
   }
-  if (programs_.IsDisplayRefreshOn()) {
-    RefreshEditor();
-    RequestDisplayUpdate();
+  if (synth_.Programs().IsDisplayRefreshOn()) {
+    synth_.RefreshEditor();
+    synth_.RequestDisplayUpdate();
   }
 }
 
-void Synth::AfterBankLoaded() {
+void PresetFiles::AfterBankLoaded() {
   for (int32_t i = 0; i < config_.instruments; ++i) {
-    char path[kHostTextSize];
-    const char* stored = GetInstrumentPresetPath(i);
+    char path[Synth::kHostTextSize];
+    const char* stored = synth_.GetInstrumentPresetPath(i);
     if (stored == nullptr || !CopyWhole(path, sizeof path, stored)) continue;
     RebasePresetPath(path, sizeof path);
     LocateInstrumentPreset(i, path);
   }
 }
 
-void Synth::MarkStateChanged() {
-  const int32_t marker = parameterMap_.GetMarkerIndex();
+void PresetFiles::MarkStateChanged() {
+  const int32_t marker = synth_.GetParameterMap().GetMarkerIndex();
   if (marker < 0) return;
-  AudioEffectX::setParameterAutomated(marker, 1.0f);
-  AudioEffectX::setParameterAutomated(marker, OsLib_c::RandomUnit());
+  synth_.AudioEffectX::setParameterAutomated(marker, 1.0f);
+  synth_.AudioEffectX::setParameterAutomated(marker, OsLib_c::RandomUnit());
 }
 
-void Synth::SavePresetFile(int32_t instrument, const char* path) {
+void PresetFiles::SavePresetFile(int32_t instrument, const char* path) {
   if (path == nullptr || path[0] == 0) return;
   void* chunk = nullptr;
-  const int32_t n = GetProgramChunk(instrument, &chunk);
+  const int32_t n = synth_.GetProgramChunk(instrument, &chunk);
   if (n <= 0 || chunk == nullptr) return;
   FileList_c* list = GetProgramList(instrument);
-  const int32_t program =
-      synGloIns_.GetInt(std::clamp(instrument, 0, std::max(config_.instruments - 1, 0)), SynGloIns_c::kProgram);
+  const int32_t program = synth_.GetSynGloIns().GetInt(std::clamp(instrument, 0, std::max(config_.instruments - 1, 0)),
+                                                       SynGloIns_c::kProgram);
   const char* name = list != nullptr ? list->GetItemName(program) : nullptr;
   std::vector<uint8_t> file;
-  if (!presetfile::Build(getAeffect()->uniqueID, name != nullptr ? name : "", chunk, n, file) ||
+  if (!presetfile::Build(synth_.getAeffect()->uniqueID, name != nullptr ? name : "", chunk, n, file) ||
       !modulefile::WriteFileAtomically(path, file.data(), file.size())) {
     OsLib_c::ErrorBox("File Error - Save failed", path);
     return;
   }
-  if (sysGlo_.GetBool(0, SysGlo_c::kJumpToSaveDir)) {
+  if (synth_.GetSysGlo().GetBool(0, SysGlo_c::kJumpToSaveDir)) {
     const std::string saved(path);
     LocateInstrumentPreset(instrument, saved.c_str());
     SetInstrumentPresetPath(instrument, saved.c_str());
@@ -317,16 +298,16 @@ void Synth::SavePresetFile(int32_t instrument, const char* path) {
   MarkStateChanged();
 }
 
-int32_t Synth::LoadPresetFile(int32_t instrument, const char* path) {
+int32_t PresetFiles::LoadPresetFile(int32_t instrument, const char* path) {
   if (path == nullptr || path[0] == 0) return 0;
   std::vector<uint8_t> chunk;
   const auto accept = [](void* user, int32_t code) { return static_cast<Synth*>(user)->IsAcceptedFormat(code); };
-  if (presetfile::Read(path, accept, this, chunk) != presetfile::Result::kOk) return 0;
+  if (presetfile::Read(path, accept, &synth_, chunk) != presetfile::Result::kOk) return 0;
   int32_t result = 0;
   {
     // The program and the path it came from land as one load.
-    const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram, instrument);
-    result = programs_.SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
+    const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerProgram, instrument);
+    result = synth_.Programs().SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
     if (result > 0) {
       const std::string loaded(path);
       SetInstrumentPresetPath(instrument, loaded.c_str());
