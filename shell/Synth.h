@@ -64,8 +64,8 @@
 // SynthParameters.cpp (host and editor parameter calls), SynthChunks.cpp (the
 // state chunk: bank and program), SynthPrograms.cpp (stored programs:
 // capture, store, apply), SynthPresets.cpp (programs and banks as preset
-// files), SynthControllerTable.cpp (the controller table's defaults and
-// files), SynthNotices.cpp (editor notices, readouts, keys),
+// files), SynthControllerTable.cpp (the controller table's module file),
+// SynthNotices.cpp (editor notices, readouts, keys),
 // SynthSideEffects.cpp (reactions to settings, editor commands, edit
 // instrument), SynthControllers.cpp (the Synth side of controller routing:
 // its entries and hooks), SynthTransport.cpp (host tempo, transport and bar
@@ -103,7 +103,6 @@
 #include "shell/CommandQueues.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
-#include "shell/ControllerAssignments.h"
 #include "shell/ControllerRouting.h"
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
@@ -489,8 +488,6 @@ class Synth : public AudioEffectX,
   // entered at every resume before the stored table, and by "Rest.Fact".
   void SetDefaultControllerAssignments() override {}
   void RunControllerFileCommand(bool load) override;
-  // The factory bindings, then the stored table over them (resume).
-  void ReloadControllerTable();
 
   // --- Controllers, system messages (ControllerRouting, SynthControllers.cpp) ---
   ControllerRouting& Controllers() { return controllers_; }
@@ -510,7 +507,6 @@ class Synth : public AudioEffectX,
   void ResetNotes() override;
 
  public:
-
   // --- Product interface: queues and idle ---------------------------------------
   virtual void ProcessIdleQueue();
   virtual void ProcessAudioCommand(const HoldData_c& record);
