@@ -7,12 +7,12 @@
 // goes back to the host as a control change while the feedback mode is
 // "receive+send".
 //
-// Threads: everything but SetAssignments and SetFeedbackMode runs on the
-// audio thread (incoming messages inside the block, feedback from queue A),
-// so none of it allocates or blocks: a parameter lock is only tried there,
-// and a step that finds it busy waits in DeferredChanges for the next block.
-// The assignments are installed before audio runs; the feedback mode is an
-// atomic the settings' side effects write from any thread.
+// Threads: incoming messages arrive inside the block and feedback is sent
+// from queue A, so on the audio thread none of it allocates or blocks: a
+// parameter lock is only tried there, and a step that finds it busy waits in
+// DeferredChanges for the next block (off the audio side a step waits for
+// the lock). The assignments are installed before audio runs; the feedback
+// mode is an atomic the settings' side effects write from any thread.
 //
 // Lifetime: a member of the Synth, which implements the hooks; it keeps
 // references to the Synth's parameter map, host identity and waiting changes.
