@@ -125,7 +125,7 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   // Program and samples land as one load of the instrument the samples reload into.
   const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram,
                               std::clamp(instrument, 0, GetInstrumentCount() - 1));
-  SetMidiInput(false);
+  Midi().SetInput(false);
   char folder[kPathSize];
   if (!Disk_c::GetFolder(file.c_str(), folder, kPathSize)) folder[0] = 0;
   SetAllSampleLoading(false);
@@ -147,7 +147,7 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   }
   relocateSamples_ = false;
   presetLoading_ = false;
-  SetMidiInput(true);
+  Midi().SetInput(true);
   return result;
 }
 

@@ -148,6 +148,12 @@ void ECS2_c::RestoreFactory() {
   if (owner_ != nullptr) owner_->SetDefaultControllerAssignments();
 }
 
+void ECS2_c::Reload() {
+  // A stored table replaces the factory bindings; without one they stay.
+  if (owner_ != nullptr) owner_->SetDefaultControllerAssignments();
+  LoadFromRegistry();
+}
+
 int32_t ECS2_c::AssignController(int32_t channel, int32_t key, int32_t instrument, int32_t mapIndex, bool add) {
   const int32_t indices = owner_ != nullptr ? owner_->GetAssignableIndices() : kLargestNumber;
   const int32_t instruments = owner_ != nullptr ? owner_->GetAssignableInstruments() : 1025;

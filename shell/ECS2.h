@@ -84,6 +84,8 @@ class ECS2_c : public SysGloBase_c, public ControllerAssignments_i {
   void RemoveAssignment(int32_t instrument, int32_t mapIndex);
   void ClearAll();
   void RestoreFactory();
+  // At resume: the owner's factory bindings, then the stored table over them.
+  void Reload();
   bool ReadAssignment(int32_t slot, CCAss_c* record) const;
   void WriteAssignment(int32_t slot, const CCAss_c& record);
   bool LoadFromRegistry();

@@ -16,13 +16,17 @@
 //   read accessors;
 // - ControllerAssignments_i: the controller table (installed by controller
 //   learning) that routing and feedback use;
+// - ControllerRouting: controllers in (assignments, NRPN program and bank
+//   steps, learning) and out (feedback), and system messages;
 // - HostIdentity: who the host is (its texts, version and id);
 // - HostTransport: the host's last time information, tempo and transport;
 // - PresetFiles: programs and banks as preset files and folders (its
 //   PresetBrowser keeps each instrument's bank and program lists, the root);
 // - SoloMute: solo kept as mutes (saved mutes, soloed counts);
+// - SoloMuteSwitches: the solo and mute switches of both lanes, and the rule;
 // - ChokeRule: which instruments a new note silences (functions);
 // - ZoneFades: the key and velocity zone cross-fades (functions);
+// - MidiRouter: which instrument hears which host event, the zone gains;
 // - ProgramSide: the stored programs (ProgramChunks: captured from and read
 //   back into the module rows, checked block by block) and the state chunks
 //   (BankChunk: the whole state as one chunk), with the locks of a load, the
@@ -55,19 +59,19 @@
 //
 // Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp
 // (layout, pins, probe), SynthLifecycle.cpp, SynthAudio.cpp (block core),
-// SynthMidi.cpp (event intake and routing), SynthMidiSolo.cpp (mute, solo,
+// SynthMidi.cpp (event intake), SynthMidiSolo.cpp (mute, solo,
 // choke), SynthVoices.cpp (note on and off, voice start, release and
 // freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (the value core, module copies, mirrors),
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
-// SynthControllerTable.cpp (the controller table's defaults and
-// files), SynthNotices.cpp (editor notices, readouts, keys),
+// SynthControllerTable.cpp (the controller table's module
+// file), SynthNotices.cpp (editor notices, readouts, keys),
 // SynthSideEffects.cpp (reactions to settings, editor commands, edit
-// instrument), SynthControllers.cpp (controller routing and feedback, system
-// messages), SynthTransport.cpp (host tempo, transport and bar position),
-// SynthGraph.cpp (the module table and patch bay as a product's graph uses
-// them).
+// instrument), SynthControllers.cpp (the Synth side of controller routing:
+// its entries and hooks), SynthTransport.cpp (host tempo, transport and bar
+// position), SynthGraph.cpp (the module table and patch bay as a product's
+// graph uses them).
 //
 // Notes: the host's MIDI waits in the pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
@@ -90,7 +94,6 @@
 #include "framework/FileList.h"
 #include "framework/ModuleManager.h"
 #include "framework/ModuleManagerShell.h"
-#include "framework/NRPN.h"
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
 #include "platform/os/OsLib.h"
@@ -100,7 +103,7 @@
 #include "shell/CommandQueues.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
-#include "shell/ControllerAssignments.h"
+#include "shell/ControllerRouting.h"
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
 #include "shell/ProgramSide.h"
@@ -110,6 +113,7 @@
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleSide.h"
+#include "shell/MidiRouter.h"
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
@@ -125,10 +129,9 @@
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthThreadState.h"
-#include "shell/SoloMute.h"
+#include "shell/SoloMuteSwitches.h"
 #include "shell/SysGlo.h"
 #include "shell/VoiceTable.h"
-#include "shell/ZoneFades.h"
 
 class InBuffer2_c;
 class Instrument_c;
@@ -144,7 +147,8 @@ class Synth : public AudioEffectX,
               public ModuleManagerShell_i,
               public StepSeqShell_i,
               public ECS2Owner_i,
-              private ProgramHooks_i {
+              private ProgramHooks_i,
+              private ControllerRoutingHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kIdlePeriodMs = IdleSide::kPeriodMs;
@@ -411,7 +415,6 @@ class Synth : public AudioEffectX,
   virtual bool IsFileParameter(const Part_c* part, int32_t number);
   float GetGlobalTuneOffset() const { return globalTuneOffset_.load(std::memory_order_relaxed); }
   float GetGlobalTuneFactor() const { return globalTuneFactor_.load(std::memory_order_relaxed); }
-  int32_t GetFeedbackMode() const { return feedbackMode_.load(std::memory_order_relaxed); }
   // The current bank of the edit instrument (kept by PresetFiles).
   int32_t GetCurrentBank() const { return presets_.CurrentBank(); }
 
@@ -448,19 +451,25 @@ class Synth : public AudioEffectX,
   // entered at every resume before the stored table, and by "Rest.Fact".
   void SetDefaultControllerAssignments() override {}
   void RunControllerFileCommand(bool load) override;
-  // The factory bindings, then the stored table over them (resume).
-  void ReloadControllerTable();
 
-  // --- Controllers, system messages (SynthControllers.cpp) ----------------------
-  // The controller table; null routes and sends nothing. Set before audio runs.
-  void SetControllerAssignments(ControllerAssignments_i* table) { controllerAssignments_ = table; }
-  void SendControlChange(int32_t channel, int32_t controller, int32_t value);
-  void SendNote(const NoteC_c& note, bool on);
-  void SendControllerFeedback(int32_t instrument, int32_t mapIndex);
-  void SendAllControllerFeedback();
+  // --- Controllers, system messages (ControllerRouting, SynthControllers.cpp) ---
+  ControllerRouting& Controllers() { return controllers_; }
+  // Kept as a hook: whether feedback of map index m is inverted (false here).
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
-  void ApplyControllerAssignments(int32_t channel, int32_t controller, int32_t value);
 
+ private:
+  // ControllerRoutingHooks_i.
+  bool RoutingOpen() override;
+  void SendEventsToHost(VstEvents* events) override;
+  float AssignedValue(int32_t mapIndex) override;
+  bool AssignedValueInverted(int32_t mapIndex) override;
+  void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
+  Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
+  bool RoutingOnAudioSide() override;
+  void StepEditProgram(bool bank, int32_t direction) override;
+  void ResetNotes() override;
+
+ public:
   // --- Product interface: queues and idle ---------------------------------------
   virtual void ProcessIdleQueue();
   virtual void ProcessAudioCommand(const HoldData_c& record);
@@ -486,43 +495,16 @@ class Synth : public AudioEffectX,
   bool PostErrorBox(const char* caption, const char* text);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
 
-  // --- MIDI routing (audio thread) ------------------------------------------------
-  // Status 0xF0..0xFF goes to instrument 0 only; everything else to every
-  // instrument whose channel filter accepts it, in index order.
-  void RouteMidiEvent(int32_t frame, const uint8_t midi[4]);
-  bool AcceptsMidiChannel(int32_t channel, int32_t instrument);
-  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override;
-  // Cleared by the product while it loads a preset file: host MIDI is dropped.
-  void SetMidiInput(bool on) { midiInput_.store(on); }
+  // --- MIDI routing, zones and layer gain (MidiRouter, audio thread) -------------
+  MidiRouter& Midi() { return midi_; }
+  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override {
+    return midi_.IsNoteForInstrument(instrument, note);
+  }
   int32_t GetPendingMidiCount() const { return pendingMidi_.Count(); }
 
-  // --- Zones and layer gain (ZoneFades): kept as hooks ----------------------------
-  float GetLayerGain(int32_t instrument, const NoteC_c& note) {
-    return ZoneFades::LayerGain(synGloIns_, config_.instruments, instrument, note);
-  }
-  float ComputeZoneFade(int32_t instrument, const NoteC_c& note, int32_t keyLow, int32_t keyHigh, int32_t velocityLow,
-                        int32_t velocityHigh) {
-    return ZoneFades::ZoneFade(synGloIns_, config_.instruments, instrument, note, keyLow, keyHigh, velocityLow,
-                               velocityHigh);
-  }
-  int32_t GetKeyFadeLow(int32_t i, int32_t bound) { return ZoneFades::KeyFadeLow(synGloIns_, config_.instruments, i, bound); }
-  int32_t GetKeyFadeHigh(int32_t i, int32_t bound) { return ZoneFades::KeyFadeHigh(synGloIns_, config_.instruments, i, bound); }
-  int32_t GetVelocityFadeLow(int32_t i, int32_t bound) {
-    return ZoneFades::VelocityFadeLow(synGloIns_, config_.instruments, i, bound);
-  }
-  int32_t GetVelocityFadeHigh(int32_t i, int32_t bound) {
-    return ZoneFades::VelocityFadeHigh(synGloIns_, config_.instruments, i, bound);
-  }
-
-  // --- Mute, solo (SoloMute), choke (ChokeRule): kept as hooks ------------------
-  int32_t GetSolo(int32_t instrument, bool alternate);
-  int32_t GetMute(int32_t instrument, bool alternate);
-  void SetSolo(int32_t instrument, bool alternate, int32_t value);
-  void SetMute(int32_t instrument, bool alternate, int32_t value);
-  virtual int32_t GetAlternateSolo(int32_t instrument) { return 0; }
-  virtual int32_t GetAlternateMute(int32_t instrument) { return 0; }
-  virtual void SetAlternateSolo(int32_t instrument, int32_t value) {}
-  virtual void SetAlternateMute(int32_t instrument, int32_t value) {}
+  // --- Mute, solo (SoloMuteSwitches), choke (ChokeRule) -------------------------
+  SoloMuteSwitches& Solo() { return soloMute_; }
+  // A changed switch is applied only while the Synth can process; the editor redraws.
   void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
   void ChokeInstrument(int32_t instrument);
 
@@ -706,9 +688,6 @@ class Synth : public AudioEffectX,
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
-  // A data increment or decrement of an assigned parameter; false when its
-  // lock was busy on the audio thread and nothing changed.
-  bool StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instrument, int32_t direction, float acceleration);
   void RetryDeferredChanges();
   // A change of a file parameter made on the audio thread, carried to the
   // idle side ('V'): set, map index and the value's bits.
@@ -720,8 +699,6 @@ class Synth : public AudioEffectX,
   // After an editor change of map index m: its fixed instrument becomes the
   // edit instrument when the entry follows edit.
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
-  // One MIDI message to the host (data bytes clamped to 0..127).
-  void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
   // Runs the entry's change callback for map index m.
   void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
@@ -750,7 +727,6 @@ class Synth : public AudioEffectX,
   // When the idle queue drains (host idle or the timer).
   IdleSide idle_{&Synth::TimerTick, this};
   Disk_c disk_;
-  NRPN_c nrpn_;
 
   // Counters and flags (see the top of this file for who writes what).
   std::atomic<int32_t> editInstrument_{0};
@@ -799,21 +775,22 @@ class Synth : public AudioEffectX,
 
   // What the engine tells the editor (through the product's link, if any).
   EditorNotices notices_{parameterMap_};
-  ControllerAssignments_i* controllerAssignments_ = nullptr;
+  // Controllers in and out, system messages.
+  ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
 
   PendingMidiList pendingMidi_{kPendingMidiCapacity};
   // Frame of the current piece within the host's block, and the block's length.
   int32_t pieceStart_ = 0;
   int32_t hostBlockFrames_ = 0;
-  std::atomic<bool> midiInput_{true};
+  // Which instrument hears which host event; the zone gains.
+  MidiRouter midi_{synGloIns_, config_.instruments, instrumentTable_};
   HostTransport transport_;
 
-  SoloMute soloMute_;
+  SoloMuteSwitches soloMute_{synGloIns_};
 
   // Derived from the settings by the side effects; read by voices.
   std::atomic<float> globalTuneOffset_{0.0f};
   std::atomic<float> globalTuneFactor_{1.0f};
-  std::atomic<int32_t> feedbackMode_{0};
   ParameterReadouts readouts_;
   // Programs and banks as preset files and folders.
   PresetFiles presets_{*this, *this, config_};

@@ -64,7 +64,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
     canProcessReplacing(true);
     isSynth(true);
   }
-  controllerAssignments_ = &ecs2_;
+  controllers_.SetAssignments(&ecs2_);
   DetectHost();
   constructionCounter_.store(0);
 }

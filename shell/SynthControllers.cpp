@@ -1,181 +1,58 @@
-// Controllers in both directions. Incoming controllers of the first
-// instrument (after its own controller handling) become parameter changes
-// through the controller assignments, four NRPN numbers step the edit
-// instrument's program and bank, and learning takes what moves. Outgoing,
-// every change of an assigned parameter is sent to the host as a control
-// change while the feedback mode is "receive+send". All of it runs on the
-// audio thread; program and bank steps go to the idle queue, and parameter
-// changes take the value core's controller path (a busy parameter lock makes
-// the change wait for the next block).
-#include <algorithm>
-#include <cmath>
-
-#include "framework/Parameter.h"
-#include "framework/Part.h"
+// The Synth's side of controller routing (ControllerRouting): the entries
+// the first instrument calls, and the hooks through which the routing reaches
+// the value core, the parameter locks, the idle queue and the host.
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
-namespace {
-
-// NRPN numbers that step programs and banks, and the data value that fires them.
-constexpr int32_t kNrpnProgramDown = 1024;
-constexpr int32_t kNrpnProgramUp = 1025;
-constexpr int32_t kNrpnBankDown = 1026;
-constexpr int32_t kNrpnBankUp = 1027;
-constexpr int32_t kNrpnFireValue = 64;
-// A table answers at most this many slots; more would be a broken table.
-constexpr int32_t kMaxSlots = 128;
-// Increments: one unit at a slow pace, up to 5 % of the range when fast.
-constexpr double kUnitMargin = 1.00001;
-constexpr double kFastStep = 0.05;
-constexpr int32_t kMaxStepRange = 512;
-constexpr uint8_t kSystemReset = 0xFF;
-
-int32_t DataByte(int32_t v) {
-  return std::clamp(v, 0, 127);
-}
-
-}  // namespace
-
-void Synth::SendMidiToHost(uint8_t status, int32_t data1, int32_t data2) {
-  VstMidiEvent event{};
-  event.type = kVstMidiType;
-  event.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent));
-  event.midiData[0] = static_cast<char>(status);
-  event.midiData[1] = static_cast<char>(DataByte(data1));
-  event.midiData[2] = static_cast<char>(DataByte(data2));
-  VstEvents events{};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&event);
-  sendVstEventsToHost(&events);
-}
-
-void Synth::SendControlChange(int32_t channel, int32_t controller, int32_t value) {
-  if (!opened_.load() || feedbackMode_.load(std::memory_order_relaxed) <= 0) return;
-  SendMidiToHost(static_cast<uint8_t>(0xB0 + std::clamp(channel, 0, 15)), controller, value);
-}
-
-void Synth::SendNote(const NoteC_c& note, bool on) {
-  if (!opened_.load()) return;
-  SendMidiToHost(static_cast<uint8_t>((on ? 0x90 : 0x80) + std::clamp(note.channel, 0, 15)), note.key, note.velocity);
-}
-
-void Synth::SendControllerFeedback(int32_t instrument, int32_t mapIndex) {
-  ControllerAssignments_i* table = controllerAssignments_;
-  if (!opened_.load() || feedbackMode_.load(std::memory_order_relaxed) == 0 || table == nullptr) return;
-  float x = GetParameterValue(mapIndex);
-  if (IsParameterInverted(mapIndex)) x = 1.0f - x;
-  ControllerAssignments_i::Binding binding;
-  for (int32_t n = 0; n < kMaxSlots && table->FindFeedbackAssignment(instrument, mapIndex, n, &binding); ++n) {
-    SendControlChange(binding.channel, binding.key, table->ParameterToController(binding.slot, x));
-  }
-}
-
-void Synth::SendAllControllerFeedback() {
-  ControllerAssignments_i* table = controllerAssignments_;
-  if (!opened_.load() || host_.Id() == kHostCakewalk || feedbackMode_.load(std::memory_order_relaxed) == 0 ||
-      table == nullptr) {
-    return;
-  }
-  ControllerAssignments_i::Binding binding;
-  for (int32_t slot = 0; slot < kMaxSlots && table->GetAssignmentInfo(slot, &binding); ++slot) {
-    SendControlChange(binding.channel, binding.key,
-                      table->ParameterToController(slot, GetParameterValue(binding.mapIndex)));
-  }
-}
-
 void Synth::HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) {
-  const int32_t channel = status & 0x0F;
-  int32_t number = controller;
-  int32_t data = value;
-  if (nrpn_.ProcessController(channel, number, data)) {
-    if (data < kNrpnFireValue) return;
-    const auto edit = static_cast<int16_t>(GetEditInstrument());
-    const int32_t program = GetInstrumentProgram(GetEditInstrument());
-    const int32_t bank = GetCurrentBank();
-    switch (number) {
-      case kNrpnProgramDown:
-      case kNrpnProgramUp:
-        PostIdleCommand(IdleQueueCommand::kMidiProgram, edit,
-                        static_cast<int16_t>(program + (number == kNrpnProgramUp ? 1 : -1)), nullptr, nullptr,
-                        CmdBuffer_c::kNewestWins);
-        break;
-      case kNrpnBankDown:
-      case kNrpnBankUp:
-        PostIdleCommand(IdleQueueCommand::kMidiBank, edit,
-                        static_cast<int16_t>(bank + (number == kNrpnBankUp ? 1 : -1)), nullptr, nullptr,
-                        CmdBuffer_c::kNewestWins);
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-  if (controllerAssignments_ != nullptr && controllerAssignments_->IsLearning()) {
-    controllerAssignments_->LearnFromController(channel, controller, value);
-  }
-  ApplyControllerAssignments(channel, controller, value);
-}
-
-void Synth::ApplyControllerAssignments(int32_t channel, int32_t controller, int32_t value) {
-  ControllerAssignments_i* table = controllerAssignments_;
-  if (table == nullptr) return;
-  int32_t position = -1;
-  ControllerAssignments_i::Match match;
-  for (int32_t walked = 0; walked < kMaxSlots; ++walked) {
-    const int32_t before = position;
-    if (!table->NextMatchingAssignment(channel, controller, value, &position, &match) || position <= before) return;
-    // An assignment whose target is not in the map is skipped; the others
-    // on the same controller still move.
-    const ParameterMap::Target target = parameterMap_.Lookup(match.mapIndex);
-    if (target.owner == nullptr) continue;
-    if (match.kind == 1) {
-      SetParameterWithMirrors(match.mapIndex, target.owner, match.instrument, target.number,
-                              table->ControllerToParameter(match.slot, value));
-    } else if (match.kind == 2 || match.kind == 3) {
-      const int32_t direction = match.kind == 2 ? 1 : -1;
-      if (!StepAssignedParameter(match.slot, match.mapIndex, match.instrument, direction, match.acceleration)) {
-        deferred_.AddStep(match.slot, match.mapIndex, match.instrument, direction, match.acceleration);
-      }
-    }
-  }
-}
-
-bool Synth::StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instrument, int32_t direction,
-                                  float acceleration) {
-  ControllerAssignments_i* table = controllerAssignments_;
-  const ParameterMap::Target target = parameterMap_.Lookup(mapIndex);
-  if (table == nullptr || target.owner == nullptr) return true;
-  // The step starts from the value as it is: read and written under the
-  // lock of the set it writes (the assignment's instrument, which can differ
-  // from the map entry's), which the audio thread only tries.
-  const int32_t kind = GetStorageKind(target.owner->GetParaSet());
-  Lock_c* lock = kind != kStoreSingle ? ParameterLockOf(kind, instrument) : nullptr;
-  if (lock != nullptr) {
-    if (OnAudioSide()) {
-      if (!lock->TryEnter()) return false;
-    } else {
-      lock->Enter();
-    }
-  }
-  if (const Parameter_c* parameter = target.owner->GetParameter(target.instrument, target.number)) {
-    const auto range = static_cast<int32_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(parameter->GetMax()) - parameter->GetMin(), 1, kMaxStepRange));
-    const double a = std::clamp(static_cast<double>(acceleration), 0.0, 1.0);
-    auto step = static_cast<float>((1.0 - a) * (1.0 / range) * kUnitMargin + a * kFastStep);
-    step = std::min(std::max(step, static_cast<float>(kUnitMargin / range)), 1.0f);
-    step = std::max(step, std::fabs(parameterMap_.GetParameterStep(mapIndex, direction)));
-    const float t = std::clamp(GetParameterValue(mapIndex) + static_cast<float>(direction) * step, 0.0f, 1.0f);
-    SetParameterWithMirrors(mapIndex, target.owner, instrument, target.number, table->ScaleToParameterRange(slot, t));
-  }
-  if (lock != nullptr) lock->Leave();
-  return true;
+  controllers_.HandleControllerInput(status, controller, value);
 }
 
 int32_t Synth::HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) {
-  if (status == kSystemReset) {
-    ResetAllNotes();
-    return 0;
+  return controllers_.HandleSystemMessage(status);
+}
+
+bool Synth::RoutingOpen() {
+  return opened_.load();
+}
+
+void Synth::SendEventsToHost(VstEvents* events) {
+  sendVstEventsToHost(events);
+}
+
+float Synth::AssignedValue(int32_t mapIndex) {
+  return GetParameterValue(mapIndex);
+}
+
+bool Synth::AssignedValueInverted(int32_t mapIndex) {
+  return IsParameterInverted(mapIndex);
+}
+
+void Synth::SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
+  SetParameterWithMirrors(mapIndex, owner, set, number, value);
+}
+
+Lock_c* Synth::AssignedValueLock(const Part_c* owner, int32_t set) {
+  const int32_t kind = GetStorageKind(owner->GetParaSet());
+  return kind != kStoreSingle ? ParameterLockOf(kind, set) : nullptr;
+}
+
+bool Synth::RoutingOnAudioSide() {
+  return OnAudioSide();
+}
+
+void Synth::StepEditProgram(bool bank, int32_t direction) {
+  const auto edit = static_cast<int16_t>(GetEditInstrument());
+  if (bank) {
+    PostIdleCommand(IdleQueueCommand::kMidiBank, edit, static_cast<int16_t>(GetCurrentBank() + direction), nullptr,
+                    nullptr, CmdBuffer_c::kNewestWins);
+  } else {
+    PostIdleCommand(IdleQueueCommand::kMidiProgram, edit,
+                    static_cast<int16_t>(GetInstrumentProgram(GetEditInstrument()) + direction), nullptr, nullptr,
+                    CmdBuffer_c::kNewestWins);
   }
-  return status;
+}
+
+void Synth::ResetNotes() {
+  ResetAllNotes();
 }

@@ -161,7 +161,7 @@ void Synth::resume() {
     active_.store(true);
     if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
     notices_.TextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
-    ReloadControllerTable();
+    ecs2_.Reload();
     GateScope gate(*this);
     // Resuming clears effect state, whose lines the idle side frees under
     // the parameter locks.

@@ -39,9 +39,10 @@ void Synth::ParameterClicked(int32_t mapIndex) {
   const EPAS_c* entry = parameterMap_.GetEntry(mapIndex);
   if (entry == nullptr) return;
   const int32_t instrument = entry->GetInstrument() == -1 ? GetEditInstrument() : entry->GetInstrument();
-  if (controllerAssignments_ == nullptr || !controllerAssignments_->IsLearning()) return;
+  ControllerAssignments_i* table = controllers_.Assignments();
+  if (table == nullptr || !table->IsLearning()) return;
   if (parameterMap_.IsLearnExcluded(mapIndex)) return;
-  controllerAssignments_->SetLearnTarget(instrument, mapIndex);
+  table->SetLearnTarget(instrument, mapIndex);
 }
 
 void Synth::ParameterTouched(int32_t hostIndex) {

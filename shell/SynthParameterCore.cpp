@@ -104,7 +104,7 @@ void Synth::SetParameterValue(int32_t hostIndex, float value) {
   RunChangeCallback(m, target.owner, target.number);
   // Feedback only while it is sent at all, and one record per parameter: a
   // burst of automation must not crowd other records out of the queue.
-  if (feedbackMode_.load(std::memory_order_relaxed) > 0) {
+  if (controllers_.FeedbackMode() > 0) {
     PostAudioCommand(AudioQueueCommand::kControllerFeedback, static_cast<int16_t>(set), static_cast<int16_t>(m),
                      nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
   }
@@ -214,7 +214,7 @@ float Synth::GetParameterValue(int32_t mapIndex) {
 void Synth::RetryDeferredChanges() {
   deferred_.RetryAll([this](const DeferredChanges::Change& change) {
     if (change.direction != 0) {
-      if (!StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction, change.value)) {
+      if (!controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction, change.value)) {
         deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
       }
       return;

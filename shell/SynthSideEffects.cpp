@@ -71,7 +71,7 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
   }
   if (all || (part == &synGlo_ && number == SynGlo_c::kMidiCCMode)) {
     const int32_t mode = synGlo_.GetInt(0, SynGlo_c::kMidiCCMode);
-    const int32_t previous = feedbackMode_.exchange(mode, std::memory_order_relaxed);
+    const int32_t previous = controllers_.SetFeedbackMode(mode);
     // "receive only" to "receive+send": the host hears every assigned value once.
     if (mode == previous + 1) {
       PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr, CmdBuffer_c::kNewestWins);

@@ -40,7 +40,7 @@ void Synth::StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, co
   NoteC_c stored;
   if (owner == nullptr || !polyNoteTable_.GetSlotNote(voice, stored)) return;
   // The played note decides the zone gain; with one instrument no zone overlaps.
-  if (config_.instruments > 1) voiceTable_.SetLayerGain(voice, GetLayerGain(n, note));
+  if (config_.instruments > 1) voiceTable_.SetLayerGain(voice, midi_.GetLayerGain(n, note));
   const bool legato = owner->GetPolyphony() < 2 && owner->IsLegato() && legatoRequest;
   if (ShellVoice_c* tone = GetVoice(voice)) tone->StartVoice(n, stored, legatoRequest, legato);
 }

@@ -65,9 +65,9 @@ void Synth::ResetAllNotes() {
 void Synth::HandleAudioRecord(const HoldData_c& record) {
   if (record.code == AudioQueueCommand::kControllerFeedback) {
     if (record.b == -1) {
-      SendAllControllerFeedback();
+      controllers_.SendAllControllerFeedback();
     } else {
-      SendControllerFeedback(record.a, record.b);
+      controllers_.SendControllerFeedback(record.a, record.b);
     }
     return;
   }

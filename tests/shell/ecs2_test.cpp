@@ -298,6 +298,28 @@ TEST_F(Ecs2Test, TableSurvivesTheSettingsStoreAndOutOfBoundsSlotsAreDropped) {
   EXPECT_EQ(b.channel, 3);
 }
 
+// Resume: the factory bindings stand until a table has been stored, which
+// then replaces them whole.
+TEST_F(Ecs2Test, ReloadKeepsTheFactoryBindingsUntilATableIsStored) {
+  owner_.defaults = {{0, 20, 0, 4}, {1, 28, 1, 5}};
+  table_->Reload();
+  ASSERT_EQ(table_->UsedSlots(), 2);
+  Binding b;
+  ASSERT_TRUE(table_->GetAssignmentInfo(1, &b));
+  EXPECT_EQ(b.key, 28);
+  EXPECT_FALSE(table_->IsLearning());
+
+  FakeOwner other;
+  auto writer = Make(&other);
+  writer->AssignController(3, 70, 1, 9, true);
+  ASSERT_TRUE(writer->SaveToRegistry());
+  table_->Reload();
+  ASSERT_EQ(table_->UsedSlots(), 1);
+  ASSERT_TRUE(table_->GetAssignmentInfo(0, &b));
+  EXPECT_EQ(b.channel, 3);
+  EXPECT_EQ(b.key, 70);
+}
+
 TEST_F(Ecs2Test, LearningOffStoresAndOnReadsTheStoredTable) {
   Learning(true);
   table_->AssignController(4, 21, 1, 30, false);

@@ -248,7 +248,7 @@ TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun) {
   EXPECT_EQ(synth->eventLists.load(), 1);
   // Nor is MIDI while the product loads a preset file.
   events.numEvents = 1;
-  synth->SetMidiInput(false);
+  synth->Midi().SetInput(false);
   synth->processEvents(&events);
   EXPECT_EQ(synth->eventLists.load(), 1);
 }

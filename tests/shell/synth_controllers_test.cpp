@@ -23,7 +23,7 @@ class ControllerTest : public MapFixture {
  protected:
   std::unique_ptr<MapSynth> MakeRouted() {
     auto synth = MakeMap();
-    synth->SetControllerAssignments(&table_);
+    synth->Controllers().SetAssignments(&table_);
     Block(*synth, 32);  // feedback means nothing before the first block
     mapHost_.TakeEvents();
     return synth;

@@ -23,8 +23,8 @@ TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 0, 64);
   SetZone(*synth, 1, 60, 127);
-  EXPECT_EQ(synth->GetKeyFadeHigh(0, 64), 60);
-  EXPECT_EQ(synth->GetKeyFadeLow(1, 60), 64);
+  EXPECT_EQ(synth->Midi().GetKeyFadeHigh(0, 64), 60);
+  EXPECT_EQ(synth->Midi().GetKeyFadeLow(1, 60), 64);
   struct Case {
     int32_t instrument;
     int32_t key;
@@ -34,30 +34,30 @@ TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle) {
        {Case{0, 62, 0.5f}, Case{0, 40, 1.0f}, Case{0, 64, 1.0f / 6.0f}, Case{0, 60, 5.0f / 6.0f}, Case{1, 62, 0.5f},
         Case{1, 60, 1.0f / 6.0f}, Case{1, 90, 1.0f}, Case{0, 65, 0.0f}, Case{1, 59, 0.0f}}) {
     SCOPED_TRACE(testing::Message() << c.instrument << " key " << c.key);
-    EXPECT_FLOAT_EQ(synth->GetLayerGain(c.instrument, NoteC_c(c.key, 100, 0)), c.gain);
+    EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(c.instrument, NoteC_c(c.key, 100, 0)), c.gain);
   }
   // A muted neighbour causes no fade.
   synth->GetSynGloIns().SetInt(1, SynGloIns_c::kMute, 1);
-  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(62, 100, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(62, 100, 0)), 1.0f);
 }
 
 TEST_F(SynthZoneTest, FullRangeZonesNeverFadeTheirNeighbours) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 40, 80, 1, 100);
   SetZone(*synth, 1, 0, 127, 1, 127);
-  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(41, 50, 0)), 1.0f);
-  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 100, 0)), 1.0f);
-  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 101, 0)), 0.0f);
+  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(41, 50, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 100, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 101, 0)), 0.0f);
 }
 
 TEST_F(SynthZoneTest, OverlappingVelocityZonesFade) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 0, 127, 1, 80);
   SetZone(*synth, 1, 0, 127, 70, 127);
-  EXPECT_EQ(synth->GetVelocityFadeHigh(0, 80), 70);
+  EXPECT_EQ(synth->Midi().GetVelocityFadeHigh(0, 80), 70);
   // (80 - 75 + 1) / (80 - 70 + 2)
-  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 75, 0)), 0.5f);
-  EXPECT_FLOAT_EQ(synth->GetLayerGain(0, NoteC_c(60, 30, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 75, 0)), 0.5f);
+  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 30, 0)), 1.0f);
 }
 
 // Amplitude of the component at hz (Hann window, so a neighbouring tone
@@ -136,30 +136,30 @@ TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity) {
   EXPECT_FALSE(synth->IsNoteForInstrument(0, NoteC_c(40, 50, 5)));
   // Indices outside the table are clamped, never rejected.
   EXPECT_TRUE(synth->IsNoteForInstrument(7, NoteC_c(40, 50, 4)));
-  EXPECT_TRUE(synth->AcceptsMidiChannel(4, -3));
-  EXPECT_TRUE(synth->AcceptsMidiChannel(99, 0) == false);
+  EXPECT_TRUE(synth->Midi().AcceptsMidiChannel(4, -3));
+  EXPECT_TRUE(synth->Midi().AcceptsMidiChannel(99, 0) == false);
 }
 
 class SynthSoloTest : public ToneFixture {
  protected:
   std::vector<int32_t> Mutes(ToneSynth& synth) {
     std::vector<int32_t> result;
-    for (int32_t i = 0; i < synth.GetInstrumentCount(); ++i) result.push_back(synth.GetMute(i, false));
+    for (int32_t i = 0; i < synth.GetInstrumentCount(); ++i) result.push_back(synth.Solo().GetMute(i, false));
     return result;
   }
   void Solo(ToneSynth& synth, int32_t i, int32_t value) {
-    synth.SetSolo(i, false, value);
+    synth.Solo().SetSolo(i, false, value);
     synth.ApplySoloMute(i, true, 0, synth.GetInstrumentCount() - 1, false);
   }
   void Mute(ToneSynth& synth, int32_t i, int32_t value) {
-    synth.SetMute(i, false, value);
+    synth.Solo().SetMute(i, false, value);
     synth.ApplySoloMute(i, false, 0, synth.GetInstrumentCount() - 1, false);
   }
 };
 
 TEST_F(SynthSoloTest, SoloMutesTheOthersAndUnsoloRestoresTheirMutes) {
   auto synth = MakeTone(4);
-  synth->SetMute(3, false, 1);
+  synth->Solo().SetMute(3, false, 1);
   Solo(*synth, 2, 1);
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{1, 1, 0, 1}));
   Solo(*synth, 1, 1);
@@ -174,10 +174,10 @@ TEST_F(SynthSoloTest, MutingASoloedInstrumentUnsolosItAndUnmutingSolosIt) {
   Solo(*synth, 0, 1);
   Solo(*synth, 1, 1);
   Mute(*synth, 1, 1);
-  EXPECT_EQ(synth->GetSolo(1, false), 0);
+  EXPECT_EQ(synth->Solo().GetSolo(1, false), 0);
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1, 1, 1}));
   Mute(*synth, 3, 0);
-  EXPECT_EQ(synth->GetSolo(3, false), 1);
+  EXPECT_EQ(synth->Solo().GetSolo(3, false), 1);
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1, 1, 0}));
 }
 

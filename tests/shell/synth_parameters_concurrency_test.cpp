@@ -19,7 +19,7 @@ TEST_F(ParameterThreadTest, AutomationFromAnotherThreadWhileAudioRunsIsNeverTorn
   auto synth = MakeMap();
   FakeAssignments table;
   table.slots = {{0, 20, 0, kReso}};
-  synth->SetControllerAssignments(&table);
+  synth->Controllers().SetAssignments(&table);
   std::atomic<bool> stop{false};
   std::atomic<int> torn{0};
   std::thread audio([&] {

@@ -44,7 +44,7 @@ TEST_F(RealtimeTest, NothingOnTheAudioThreadWaitsForALock) {
   table.slots = {{0, 20, 0, kCutoff},  {0, 21, 0, kReso},      {0, 22, 0, kSingle},   {0, 23, 0, kPresetLoad},
                  {0, 24, 0, kEditIns}, {0, 25, 0, kTranspose}, {0, 300, 0, kLayerAmp}};
   table.dataKey = 300;
-  synth->SetControllerAssignments(&table);
+  synth->Controllers().SetAssignments(&table);
   synth->SetParameterValue(kCCMode, 1.0f);  // feedback on: every change posts a record
   const uint64_t before = platform::BlockingLocksOnAudioThread();
 

@@ -78,10 +78,10 @@ TEST_F(SideEffectsTest, SwitchingFeedbackOnSendsEveryAssignmentOnceAndOffSendsNo
   };
   synth->setParameter(kCCMode, 1.0f);
   EXPECT_EQ(bursts(), 1);
-  EXPECT_EQ(synth->GetFeedbackMode(), 1);
+  EXPECT_EQ(synth->Controllers().FeedbackMode(), 1);
   synth->setParameter(kCCMode, 0.0f);
   EXPECT_EQ(bursts(), 0);
-  EXPECT_EQ(synth->GetFeedbackMode(), 0);
+  EXPECT_EQ(synth->Controllers().FeedbackMode(), 0);
 }
 
 // From inside a host call the edit instrument switches at once; a controller
@@ -164,7 +164,7 @@ TEST_F(SideEffectsTest, FileParametersMovedByControllersWaitForTheIdleSide) {
   auto synth = MakeMap();
   FakeAssignments table;
   table.slots = {{0, 30, 0, kPadVelocity}, {0, 31, 0, kTuningLoad}};
-  synth->SetControllerAssignments(&table);
+  synth->Controllers().SetAssignments(&table);
   synth->GetSysGlo().SetInt(0, SysGlo_c::kPadVelocity, 1);
   Block(*synth, 32, {{0xB0, 30, 0}});
   // The value itself waits too: the settings store is written on the idle side.

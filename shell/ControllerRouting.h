@@ -1,0 +1,104 @@
+#pragma once
+// ControllerRouting: MIDI controllers in both directions and the system
+// messages of the first instrument. Incoming controllers (after the
+// instrument's own handling) become parameter changes through the controller
+// assignments, four NRPN numbers step the edit instrument's program and bank,
+// and learning takes what moves. Outgoing, a change of an assigned parameter
+// goes back to the host as a control change while the feedback mode is
+// "receive+send".
+//
+// Threads: incoming messages arrive inside the block and feedback is sent
+// from queue A, so on the audio thread none of it allocates or blocks: a
+// parameter lock is only tried there, and a step that finds it busy waits in
+// DeferredChanges for the next block (off the audio side a step waits for
+// the lock). The assignments are installed before audio runs; the feedback
+// mode is an atomic the settings' side effects write from any thread.
+//
+// Lifetime: a member of the Synth, which implements the hooks; it keeps
+// references to the Synth's parameter map, host identity and waiting changes.
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/NRPN.h"
+#include "shell/ControllerAssignments.h"
+
+class DeferredChanges;
+class HostIdentity;
+class Lock_c;
+class ParameterMap;
+class Part_c;
+class NoteC_c;
+struct VstEvents;
+
+// What the routing asks of the Synth.
+class ControllerRoutingHooks_i {
+ public:
+  virtual ~ControllerRoutingHooks_i() = default;
+  // Whether the Synth is open; nothing is sent to the host before.
+  virtual bool RoutingOpen() = 0;
+  virtual void SendEventsToHost(VstEvents* events) = 0;
+  // The normalised value of map index m, and whether its feedback is inverted.
+  virtual float AssignedValue(int32_t mapIndex) = 0;
+  virtual bool AssignedValueInverted(int32_t mapIndex) = 0;
+  // The controller path of the value core (value, callback, mirrors).
+  virtual void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) = 0;
+  // The parameter lock that guards the owner's set; null when none does.
+  virtual Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) = 0;
+  // Whether the calling thread does the Synth's audio work (locks only tried).
+  virtual bool RoutingOnAudioSide() = 0;
+  // The edit instrument's program (bank false) or bank one step up or down.
+  virtual void StepEditProgram(bool bank, int32_t direction) = 0;
+  // A system reset: every note stops.
+  virtual void ResetNotes() = 0;
+};
+
+class ControllerRouting {
+ public:
+  // NRPN numbers that step programs and banks, and the data value that fires them.
+  static constexpr int32_t kNrpnProgramDown = 1024;
+  static constexpr int32_t kNrpnProgramUp = 1025;
+  static constexpr int32_t kNrpnBankDown = 1026;
+  static constexpr int32_t kNrpnBankUp = 1027;
+  static constexpr int32_t kNrpnFireValue = 64;
+
+  ControllerRouting(ControllerRoutingHooks_i& hooks, const ParameterMap& map, const HostIdentity& host,
+                    DeferredChanges& deferred)
+      : hooks_(hooks), map_(map), host_(host), deferred_(deferred) {}
+  ControllerRouting(const ControllerRouting&) = delete;
+  ControllerRouting& operator=(const ControllerRouting&) = delete;
+
+  // The controller table; null routes and sends nothing. Set before audio runs.
+  void SetAssignments(ControllerAssignments_i* table) { assignments_ = table; }
+  ControllerAssignments_i* Assignments() const { return assignments_; }
+  // "MIDI CC Mode": 0 receive only, above 0 send too. Answers the mode before.
+  int32_t SetFeedbackMode(int32_t mode) { return feedbackMode_.exchange(mode, std::memory_order_relaxed); }
+  int32_t FeedbackMode() const { return feedbackMode_.load(std::memory_order_relaxed); }
+
+  // Incoming, from the first instrument.
+  void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value);
+  void ApplyControllerAssignments(int32_t channel, int32_t controller, int32_t value);
+  // A data increment or decrement of an assigned parameter; false when its
+  // lock was busy on the audio thread and nothing changed.
+  bool StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instrument, int32_t direction, float acceleration);
+  // The status byte, or 0 after a system reset (which stops every note).
+  int32_t HandleSystemMessage(uint8_t status);
+
+  // Outgoing, to the host.
+  void SendControlChange(int32_t channel, int32_t controller, int32_t value);
+  void SendNote(const NoteC_c& note, bool on);
+  void SendControllerFeedback(int32_t instrument, int32_t mapIndex);
+  void SendAllControllerFeedback();
+
+ private:
+  // One MIDI message (data bytes clamped to 0..127).
+  void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
+
+  ControllerRoutingHooks_i& hooks_;
+  const ParameterMap& map_;
+  const HostIdentity& host_;
+  DeferredChanges& deferred_;
+  ControllerAssignments_i* assignments_ = nullptr;
+  std::atomic<int32_t> feedbackMode_{0};
+  NRPN_c nrpn_;
+};
