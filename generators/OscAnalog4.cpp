@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
@@ -50,6 +51,11 @@ struct OscAnalog4_c::Run {
   double morphRest;
   double pulseSetting;
   float gain;
+  // The last pitch value a tick read and the increment it gave: a held
+  // note's pitch stream repeats one value, and the octave curve is the
+  // dearest part of a tick.
+  float tickPitch;
+  double tickIncrement;
   int32_t frame;
   int32_t left;
 };
@@ -70,7 +76,13 @@ inline double ModulatedIncrement(float pitch, double base) {
 template <class R>
 inline void Tick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++);
-  r.s.modIncrement = ModulatedIncrement(*r.pitch++, r.baseIncrement);
+  const float pitch = *r.pitch++;
+  // NaN never equals itself, so it is converted every time.
+  if (!(pitch == r.tickPitch)) {
+    r.tickPitch = pitch;
+    r.tickIncrement = ModulatedIncrement(pitch, r.baseIncrement);
+  }
+  r.s.modIncrement = r.tickIncrement;
   r.s.pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
 }
 
@@ -182,10 +194,49 @@ inline void Emit(R& r, Motion& m, float value) {
   }
 }
 
+// At most n frames of the ramp, while the phase is below 1, without a
+// tick between them: the moving state in registers (the output may alias
+// nothing it reads). Returns the frames written.
+template <int kInput>
+inline int32_t RampFrames(Motion& m, float gain, int32_t n) {
+  float* out = m.out;
+  const float* input = m.input;
+  double phase = m.phase;
+  float level = m.level;
+  float rate = m.rate;
+  const double increment = m.increment;
+  const float slope = m.slope;
+  int32_t i = 0;
+  for (; i < n && phase < 1.0; ++i) {
+    float y = gain * level;
+    if constexpr (kInput == Generator_c::kAmpMod) y *= dsp::ClampSample(*input++);
+    *out++ += y;
+    if constexpr (kInput == Generator_c::kRateMod) {
+      rate = FmRate(*input++);
+      level += rate * slope;
+      phase += static_cast<double>(rate) * increment;
+    } else {
+      level += slope;
+      phase += increment;
+    }
+  }
+  m.out = out;
+  m.input = input;
+  m.phase = phase;
+  m.level = level;
+  m.rate = rate;
+  m.frame += i;
+  m.left -= i;
+  return i;
+}
+
 template <int kInput, class R>
 inline void RampKernel(R& r) {
   Motion m(r);
-  while (m.left > 0 && m.phase < 1.0) Emit<kInput>(r, m, m.level);
+  while (m.left > 0 && m.phase < 1.0) {
+    if ((m.frame & 7) == 0) Tick(r);
+    RampFrames<kInput>(m, r.gain, std::min(m.left, 8 - (m.frame & 7)));
+  }
   m.Store(r);
   if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
 }
@@ -400,6 +451,8 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.morphRest = morphRest_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
+  r.tickPitch = std::numeric_limits<float>::quiet_NaN();
+  r.tickIncrement = 0.0;
   r.frame = 0;
   r.left = frames;
   r.out = out;
