@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 #include "framework/DspUtil.h"
@@ -196,9 +197,9 @@ inline void Emit(R& r, Motion& m, float value) {
 
 // At most n frames of the ramp, while the phase is below 1, without a
 // tick between them: the moving state in registers (the output may alias
-// nothing it reads). Returns the frames written.
+// nothing it reads).
 template <int kInput>
-inline int32_t RampFrames(Motion& m, float gain, int32_t n) {
+inline void RampFrames(Motion& m, float gain, int32_t n) {
   float* out = m.out;
   const float* input = m.input;
   double phase = m.phase;
@@ -227,7 +228,48 @@ inline int32_t RampFrames(Motion& m, float gain, int32_t n) {
   m.rate = rate;
   m.frame += i;
   m.left -= i;
-  return i;
+}
+
+// The eight frames from one tick to the next (without FM the level and
+// phase move by fixed steps): level and phase at frame j are the start
+// values plus j steps, four frames to a register, the frames from the
+// segment end on masked out. Differs from stepping frame by frame only by
+// rounding, far below hearing.
+template <int kInput>
+inline void RampTick(Motion& m, float gain) {
+  const double phase = m.phase;
+  const double increment = m.increment;
+  int32_t k = 1;  // the caller saw a phase below 1
+  while (k < 8 && phase + static_cast<double>(k) * increment < 1.0) ++k;
+  const __m128 low = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  const __m128 high = _mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f);
+  const __m128 level = _mm_set1_ps(m.level);
+  const __m128 slope = _mm_set1_ps(m.slope);
+  const __m128 g = _mm_set1_ps(gain);
+  const __m128 count = _mm_set1_ps(static_cast<float>(k));
+  __m128 y0 = _mm_mul_ps(g, _mm_add_ps(level, _mm_mul_ps(low, slope)));
+  __m128 y1 = _mm_mul_ps(g, _mm_add_ps(level, _mm_mul_ps(high, slope)));
+  if constexpr (kInput == Generator_c::kAmpMod) {
+    const __m128 lo = _mm_set1_ps(-dsp::kSignalLimit);
+    const __m128 hi = _mm_set1_ps(dsp::kSignalLimit);
+    // dsp::ClampSample, four at a time: NaN as 0.
+    auto held = [&](const float* x) {
+      const __m128 v = _mm_loadu_ps(x);
+      return _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, lo), hi));
+    };
+    y0 = _mm_mul_ps(y0, held(m.input));
+    y1 = _mm_mul_ps(y1, held(m.input + 4));
+    m.input += k;
+  }
+  y0 = _mm_and_ps(y0, _mm_cmplt_ps(low, count));
+  y1 = _mm_and_ps(y1, _mm_cmplt_ps(high, count));
+  _mm_storeu_ps(m.out, _mm_add_ps(_mm_loadu_ps(m.out), y0));
+  _mm_storeu_ps(m.out + 4, _mm_add_ps(_mm_loadu_ps(m.out + 4), y1));
+  m.out += k;
+  m.phase = phase + static_cast<double>(k) * increment;
+  m.level += static_cast<float>(k) * m.slope;
+  m.frame += k;
+  m.left -= k;
 }
 
 template <int kInput, class R>
@@ -235,7 +277,11 @@ inline void RampKernel(R& r) {
   Motion m(r);
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick(r);
-    RampFrames<kInput>(m, r.gain, std::min(m.left, 8 - (m.frame & 7)));
+    const int32_t n = std::min(m.left, 8 - (m.frame & 7));
+    if (kInput != Generator_c::kRateMod && n == 8)
+      RampTick<kInput>(m, r.gain);
+    else
+      RampFrames<kInput>(m, r.gain, n);
   }
   m.Store(r);
   if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
