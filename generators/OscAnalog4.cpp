@@ -57,6 +57,13 @@ struct OscAnalog4_c::Run {
   // dearest part of a tick.
   float tickPitch;
   double tickIncrement;
+  // The last cycle start's inputs (increment, unfolded pulse width) and what
+  // it made of them, for the same reason: a held note repeats them.
+  double cycleIncrement;
+  double cyclePulse;
+  double cycleFolded;
+  double cycleFirst;
+  double cycleSecond;
   int32_t frame;
   int32_t left;
 };
@@ -118,9 +125,16 @@ inline void SegmentChange(R& r, float x) {
   s.phase -= 1.0;
   if (!s.secondSegment) {
     // A new cycle: pitch and pulse-width modulation take effect here.
-    s.pulseWidth = FoldPulse(s.pulseWidth, s.modIncrement);
-    s.firstIncrement = s.modIncrement / s.pulseWidth;
-    s.secondIncrement = s.modIncrement / (2.0 - s.pulseWidth);
+    if (!(s.modIncrement == r.cycleIncrement && s.pulseWidth == r.cyclePulse)) {
+      r.cycleIncrement = s.modIncrement;
+      r.cyclePulse = s.pulseWidth;
+      r.cycleFolded = FoldPulse(s.pulseWidth, s.modIncrement);
+      r.cycleFirst = s.modIncrement / r.cycleFolded;
+      r.cycleSecond = s.modIncrement / (2.0 - r.cycleFolded);
+    }
+    s.pulseWidth = r.cycleFolded;
+    s.firstIncrement = r.cycleFirst;
+    s.secondIncrement = r.cycleSecond;
   }
   const double oldIncrement = s.increment;
   s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
@@ -499,6 +513,11 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.gain = 0.0f;
   r.tickPitch = std::numeric_limits<float>::quiet_NaN();
   r.tickIncrement = 0.0;
+  r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
+  r.cyclePulse = 0.0;
+  r.cycleFolded = 1.0;
+  r.cycleFirst = 1.0;
+  r.cycleSecond = 1.0;
   r.frame = 0;
   r.left = frames;
   r.out = out;
