@@ -253,8 +253,12 @@ template <int kInput>
 inline void RampTick(Motion& m, float gain) {
   const double phase = m.phase;
   const double increment = m.increment;
-  int32_t k = 1;  // the caller saw a phase below 1
-  while (k < 8 && phase + static_cast<double>(k) * increment < 1.0) ++k;
+  // The phase only grows, so a last frame below 1 means all eight are.
+  int32_t k = 8;
+  if (!(phase + 7.0 * increment < 1.0)) {
+    k = 1;  // the caller saw a phase below 1
+    while (k < 8 && phase + static_cast<double>(k) * increment < 1.0) ++k;
+  }
   const __m128 low = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
   const __m128 high = _mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f);
   const __m128 level = _mm_set1_ps(m.level);
