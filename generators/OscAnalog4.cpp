@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <emmintrin.h>
+#include <limits>
 
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
@@ -50,6 +52,18 @@ struct OscAnalog4_c::Run {
   double morphRest;
   double pulseSetting;
   float gain;
+  // The last pitch value a tick read and the increment it gave: a held
+  // note's pitch stream repeats one value, and the octave curve is the
+  // dearest part of a tick.
+  float tickPitch;
+  double tickIncrement;
+  // The last cycle start's inputs (increment, unfolded pulse width) and what
+  // it made of them, for the same reason: a held note repeats them.
+  double cycleIncrement;
+  double cyclePulse;
+  double cycleFolded;
+  double cycleFirst;
+  double cycleSecond;
   int32_t frame;
   int32_t left;
 };
@@ -70,7 +84,13 @@ inline double ModulatedIncrement(float pitch, double base) {
 template <class R>
 inline void Tick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++);
-  r.s.modIncrement = ModulatedIncrement(*r.pitch++, r.baseIncrement);
+  const float pitch = *r.pitch++;
+  // NaN never equals itself, so it is converted every time.
+  if (!(pitch == r.tickPitch)) {
+    r.tickPitch = pitch;
+    r.tickIncrement = ModulatedIncrement(pitch, r.baseIncrement);
+  }
+  r.s.modIncrement = r.tickIncrement;
   r.s.pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
 }
 
@@ -105,9 +125,16 @@ inline void SegmentChange(R& r, float x) {
   s.phase -= 1.0;
   if (!s.secondSegment) {
     // A new cycle: pitch and pulse-width modulation take effect here.
-    s.pulseWidth = FoldPulse(s.pulseWidth, s.modIncrement);
-    s.firstIncrement = s.modIncrement / s.pulseWidth;
-    s.secondIncrement = s.modIncrement / (2.0 - s.pulseWidth);
+    if (!(s.modIncrement == r.cycleIncrement && s.pulseWidth == r.cyclePulse)) {
+      r.cycleIncrement = s.modIncrement;
+      r.cyclePulse = s.pulseWidth;
+      r.cycleFolded = FoldPulse(s.pulseWidth, s.modIncrement);
+      r.cycleFirst = s.modIncrement / r.cycleFolded;
+      r.cycleSecond = s.modIncrement / (2.0 - r.cycleFolded);
+    }
+    s.pulseWidth = r.cycleFolded;
+    s.firstIncrement = r.cycleFirst;
+    s.secondIncrement = r.cycleSecond;
   }
   const double oldIncrement = s.increment;
   s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
@@ -182,10 +209,98 @@ inline void Emit(R& r, Motion& m, float value) {
   }
 }
 
+// At most n frames of the ramp, while the phase is below 1, without a
+// tick between them: the moving state in registers (the output may alias
+// nothing it reads).
+template <int kInput>
+inline void RampFrames(Motion& m, float gain, int32_t n) {
+  float* out = m.out;
+  const float* input = m.input;
+  double phase = m.phase;
+  float level = m.level;
+  float rate = m.rate;
+  const double increment = m.increment;
+  const float slope = m.slope;
+  int32_t i = 0;
+  for (; i < n && phase < 1.0; ++i) {
+    float y = gain * level;
+    if constexpr (kInput == Generator_c::kAmpMod) y *= dsp::ClampSample(*input++);
+    *out++ += y;
+    if constexpr (kInput == Generator_c::kRateMod) {
+      rate = FmRate(*input++);
+      level += rate * slope;
+      phase += static_cast<double>(rate) * increment;
+    } else {
+      level += slope;
+      phase += increment;
+    }
+  }
+  m.out = out;
+  m.input = input;
+  m.phase = phase;
+  m.level = level;
+  m.rate = rate;
+  m.frame += i;
+  m.left -= i;
+}
+
+// The eight frames from one tick to the next (without FM the level and
+// phase move by fixed steps): level and phase at frame j are the start
+// values plus j steps, four frames to a register, the frames from the
+// segment end on masked out. Differs from stepping frame by frame only by
+// rounding, far below hearing.
+template <int kInput>
+inline void RampTick(Motion& m, float gain) {
+  const double phase = m.phase;
+  const double increment = m.increment;
+  // The phase only grows, so a last frame below 1 means all eight are.
+  int32_t k = 8;
+  if (!(phase + 7.0 * increment < 1.0)) {
+    k = 1;  // the caller saw a phase below 1
+    while (k < 8 && phase + static_cast<double>(k) * increment < 1.0) ++k;
+  }
+  const __m128 low = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  const __m128 high = _mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f);
+  const __m128 level = _mm_set1_ps(m.level);
+  const __m128 slope = _mm_set1_ps(m.slope);
+  const __m128 g = _mm_set1_ps(gain);
+  const __m128 count = _mm_set1_ps(static_cast<float>(k));
+  __m128 y0 = _mm_mul_ps(g, _mm_add_ps(level, _mm_mul_ps(low, slope)));
+  __m128 y1 = _mm_mul_ps(g, _mm_add_ps(level, _mm_mul_ps(high, slope)));
+  if constexpr (kInput == Generator_c::kAmpMod) {
+    const __m128 lo = _mm_set1_ps(-dsp::kSignalLimit);
+    const __m128 hi = _mm_set1_ps(dsp::kSignalLimit);
+    // dsp::ClampSample, four at a time: NaN as 0.
+    auto held = [&](const float* x) {
+      const __m128 v = _mm_loadu_ps(x);
+      return _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, lo), hi));
+    };
+    y0 = _mm_mul_ps(y0, held(m.input));
+    y1 = _mm_mul_ps(y1, held(m.input + 4));
+    m.input += k;
+  }
+  y0 = _mm_and_ps(y0, _mm_cmplt_ps(low, count));
+  y1 = _mm_and_ps(y1, _mm_cmplt_ps(high, count));
+  _mm_storeu_ps(m.out, _mm_add_ps(_mm_loadu_ps(m.out), y0));
+  _mm_storeu_ps(m.out + 4, _mm_add_ps(_mm_loadu_ps(m.out + 4), y1));
+  m.out += k;
+  m.phase = phase + static_cast<double>(k) * increment;
+  m.level += static_cast<float>(k) * m.slope;
+  m.frame += k;
+  m.left -= k;
+}
+
 template <int kInput, class R>
 inline void RampKernel(R& r) {
   Motion m(r);
-  while (m.left > 0 && m.phase < 1.0) Emit<kInput>(r, m, m.level);
+  while (m.left > 0 && m.phase < 1.0) {
+    if ((m.frame & 7) == 0) Tick(r);
+    const int32_t n = std::min(m.left, 8 - (m.frame & 7));
+    if (kInput != Generator_c::kRateMod && n == 8)
+      RampTick<kInput>(m, r.gain);
+    else
+      RampFrames<kInput>(m, r.gain, n);
+  }
   m.Store(r);
   if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
 }
@@ -400,6 +515,13 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.morphRest = morphRest_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
+  r.tickPitch = std::numeric_limits<float>::quiet_NaN();
+  r.tickIncrement = 0.0;
+  r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
+  r.cyclePulse = 0.0;
+  r.cycleFolded = 1.0;
+  r.cycleFirst = 1.0;
+  r.cycleSecond = 1.0;
   r.frame = 0;
   r.left = frames;
   r.out = out;

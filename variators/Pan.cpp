@@ -1,5 +1,7 @@
 #include "variators/Pan.h"
 
+#include <emmintrin.h>
+
 #include "variators/VariatorTypeIds.h"
 
 void Pan_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
@@ -45,24 +47,58 @@ void Pan_c::Process(int32_t frames) {
   }
 }
 
+namespace {
+
+// Four samples through dsp::ClampSample at once: held to the signal limit,
+// NaN as 0 (max/min pass a NaN on as their second operand, the ordered mask
+// then zeroes it).
+inline __m128 ClampSamples(__m128 x, __m128 lo, __m128 hi) {
+  const __m128 ordered = _mm_cmpord_ps(x, x);
+  return _mm_and_ps(ordered, _mm_min_ps(_mm_max_ps(x, lo), hi));
+}
+
+// One channel of one step: four frames at a time, the rest one by one, the
+// same products and sums as the scalar form.
+inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
+  const __m128 lo = _mm_set1_ps(-dsp::kSignalLimit);
+  const __m128 hi = _mm_set1_ps(dsp::kSignalLimit);
+  const __m128 ga = _mm_set1_ps(gainA);
+  const __m128 gb = _mm_set1_ps(gainB);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 x = ClampSamples(_mm_loadu_ps(in + i), lo, hi);
+    _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
+    _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
+  }
+  for (; i < n; ++i) {
+    const float x = dsp::ClampSample(in[i]);
+    a[i] += x * gainA;
+    b[i] += x * gainB;
+  }
+}
+
+}  // namespace
+
 template <int32_t kChannels>
 void Pan_c::Kernel(int32_t frames, const float* const* in, float* const* outA, float* const* outB) {
   float gainA = gainA_;
   float gainB = gainB_;
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+  for (int32_t start = 0, step = 0; start < frames; ++step) {
     // Linear between the steps' values, no smoothing; a value that is not a
     // number sends everything to B.
     const float b = dsp::ClampFinite((panStream_[step] + 1.0f) * 0.5f, 0.00001f, 0.99999f);
     gainB = b;
     gainA = 1.0f - b;
-    const int32_t end = variator::StepEnd(start, frames);
-    for (int32_t i = start; i < end; ++i) {
-      for (int32_t c = 0; c < kChannels; ++c) {
-        const float x = dsp::ClampSample(in[c][i]);
-        outA[c][i] += x * gainA;
-        outB[c][i] += x * gainB;
-      }
+    // The voice streams one balance value per piece, so runs of equal
+    // values go through as one stretch.
+    int32_t end = variator::StepEnd(start, frames);
+    while (end < frames && panStream_[step + 1] == panStream_[step]) {
+      end = variator::StepEnd(end, frames);
+      ++step;
     }
+    for (int32_t c = 0; c < kChannels; ++c)
+      PanStep(in[c] + start, outA[c] + start, outB[c] + start, end - start, gainA, gainB);
+    start = end;
   }
   gainA_ = gainA;
   gainB_ = gainB;

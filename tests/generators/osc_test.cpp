@@ -103,6 +103,44 @@ TEST(OscWaveform, WithoutAnEdgeTableTheStepsAreImmediate) {
   EXPECT_NEAR(out[bottom + 1], 1.0f, 0.01f);
 }
 
+// Without edges the sawtooth is one straight fall per cycle and a jump
+// back up: at every key and piece length, the frames fall by one and the
+// same step, except once per segment start (mid-cycle the second segment
+// restarts from the middle level, so the fall there is under two steps),
+// and never leave -1..1. A segment end inside a control tick must not
+// carry the old ramp past it.
+TEST(OscWaveform, SawtoothFallsByOneStepPerFrameBetweenItsJumps) {
+  for (const int32_t key : {33, 60, 90, 105}) {
+    for (const int32_t piece : {256, 37}) {
+      OscRig rig(kJustBeforeRate, false);
+      rig.Set(OscAnalog4_c::kWaveform, 0);
+      rig.Play(key);
+      const std::vector<float> out = rig.Run(4096, piece);
+      std::vector<float> falls;
+      for (size_t i = 1; i < out.size(); ++i) {
+        ASSERT_LE(std::fabs(out[i]), 1.0f + 1e-5f) << "key " << key << " piece " << piece << " frame " << i;
+        if (out[i] < out[i - 1]) falls.push_back(out[i] - out[i - 1]);
+      }
+      ASSERT_GT(falls.size(), out.size() / 2);
+      std::nth_element(falls.begin(), falls.begin() + static_cast<std::ptrdiff_t>(falls.size() / 2), falls.end());
+      const float step = falls[falls.size() / 2];
+      int32_t jumps = 0;
+      int32_t partSteps = 0;
+      for (size_t i = 1; i < out.size(); ++i) {
+        const float d = out[i] - out[i - 1];
+        if (d >= 0.0f) {
+          ++jumps;
+          ASSERT_NEAR(out[i], 1.0f, 1e-5f) << "a rise is the jump to the top, key " << key << " frame " << i;
+        } else if (std::fabs(d - step) > 1e-4f) {
+          ++partSteps;
+          ASSERT_GT(d, 2.0f * step) << "key " << key << " piece " << piece << " frame " << i;
+        }
+      }
+      EXPECT_LE(partSteps, jumps + 1) << "key " << key << " piece " << piece;
+    }
+  }
+}
+
 TEST(OscWaveform, AmplitudeStreamScalesTheOutput) {
   OscRig rig;
   rig.streams.Fill(0.25f, 0.0f, 0.0f, 0.0f);

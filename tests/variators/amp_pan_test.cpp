@@ -236,6 +236,36 @@ TEST_F(PanTest, StepsBetweenStreamValuesWithoutSmoothing) {
   EXPECT_NEAR(drive.captured[0][8], 0.00001f, 1e-6f);
 }
 
+// A piece whose length is no multiple of 4 or 8, a stream that holds one
+// value over two steps and then moves, and input samples that are not
+// finite or far too loud: each frame of both outputs is the input held to
+// the shared signal limit (NaN as silence) times its step's gain.
+TEST_F(PanTest, EveryFrameTakesItsStepsGainAndTheHeldInputInAnOddPiece) {
+  constexpr int32_t kFrames = 21;
+  const float inputs[] = {0.25f, kNaN, kInf, -kInf, 1e9f, -1e9f, 1.0f};
+  const float limit = dsp::kSignalLimit;
+  const float held[] = {0.25f, 0.0f, limit, -limit, limit, -limit, 1.0f};
+  pans[0] = 0.0f;
+  pans[1] = 0.0f;
+  pans[2] = 0.5f;
+  for (bool stereo : {false, true}) {
+    drive.Clear();
+    drive.Render(
+        kFrames, [&](int64_t f, float* l, float* r) { *l = *r = inputs[f % 7]; }, stereo, true, kFrames);
+    ASSERT_EQ(drive.captured[0].size(), static_cast<size_t>(kFrames));
+    for (int32_t f = 0; f < kFrames; ++f) {
+      const float gainB = f < 16 ? 0.5f : 0.75f;
+      const float a = held[f % 7] * (1.0f - gainB);
+      const float b = held[f % 7] * gainB;
+      // The buses start a block at a tiny offset, not at 0.
+      for (int32_t c = 0; c < 2; ++c) {
+        EXPECT_NEAR(drive.captured[c][f], a, 1e-6f + std::fabs(a) * 1e-6f) << stereo << " frame " << f;
+        EXPECT_NEAR(drive.captured2[c][f], b, 1e-6f + std::fabs(b) * 1e-6f) << stereo << " frame " << f;
+      }
+    }
+  }
+}
+
 TEST_F(PanTest, NothingWithoutAStreamOrANote) {
   Pan_c silent;
   InBuffer2_c c;
