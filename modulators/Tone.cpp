@@ -295,9 +295,11 @@ void Tone_c::ApplyList(RouteList list) {
   }
 }
 
-void Tone_c::ApplyBlockRoutes() {
+void Tone_c::ApplyBlockRoutes(bool forSteps) {
   ApplyList(kBlockAdd);
   ApplyList(kBlockMul);
+  // Only step routes restart from the snapshot and the saved amounts.
+  if (!forSteps) return;
   if (snapshotBytes_ != 0) {
     std::memcpy(snapshotBuffer_, liveBuffer_, static_cast<size_t>(snapshotBytes_));
   }
@@ -321,6 +323,10 @@ void Tone_c::ApplyStepRoutes() {
   }
   ApplyList(kStepAdd);
   ApplyList(kStepMul);
+}
+
+void Tone_c::TickSteps(int32_t steps) {
+  for (int32_t step = 0; step < steps; ++step) TickControl();
 }
 
 void Tone_c::RestoreFromSnapshot(RouteList list) {

@@ -9,6 +9,7 @@
 // The step loop runs the stretch up to the nearest modulator event without
 // checking for events, and asks a modulator for its next segment only there.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "product/DravoGlo.h"
@@ -60,7 +61,7 @@ bool DravoTone_c::Render(int32_t frames) {
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
   if (GetToneShell() != nullptr) {
     SetBlockValues(p);
-    ApplyBlockRoutes();
+    ApplyBlockRoutes(HasStepRoutes());
   }
   RunControlSteps(steps, bend);
   return RenderModules(p, frames);
@@ -183,12 +184,48 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
   for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) stream[k] = busTable_.Get(k);
   // An unbound voice writes nowhere; its modules read nothing either.
   if (stream[VoiceBusTable::kEntries - 1] == nullptr) return;
+  if (HasStepRoutes()) {
+    RunSteps<true>(stream, steps, bend);
+  } else {
+    RunSteps<false>(stream, steps, bend);
+  }
+}
 
+namespace {
+
+// The streams that only carry a record field: without step routes they hold
+// one value for the whole piece.
+void WriteHeldStreams(float* const* stream, const float* r, int32_t from, int32_t count) {
+  using T = DravoTone_c;
+  auto hold = [&](int32_t k, float value) { std::fill_n(stream[k] + from, count, value); };
+  hold(T::kStreamLayer + 6, r[T::kLayerAmplitude + 2]);
+  hold(T::kStreamLayer + 9, r[T::kLayerAmplitude + 3]);
+  for (int32_t n = 0; n < T::kLayers; ++n) {
+    hold(T::kStreamLayer + 3 * n + 2, r[T::kLayerAux + n]);
+    hold(T::kStreamBalance + n, r[T::kLayerBalance + n]);
+  }
+  hold(T::kStreamLoopEnd, r[T::kLoopEnd]);
+  hold(T::kStreamLoopEnd + 1, r[T::kLoopEnd + 1]);
+  for (int32_t path = 0; path < T::kPaths; ++path) {
+    hold(T::kStreamPathCutoff + 2 * path + 1, r[T::kPathResonance + path]);
+    hold(T::kStreamPathPan + path, r[T::kPathPan + path]);
+    hold(T::kStreamPathAux + path, r[T::kPathAux + path]);
+  }
+}
+
+}  // namespace
+
+template <bool kRouted>
+void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   ModulatorOutput_c* const mod = modulatorOutput_;
   const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
-  float* const r = record_;
+  // Without step routes the record stays as the block left it: a local copy
+  // the step loop need not reload after each call out.
+  float held[kRecordFields];
+  if constexpr (!kRouted) std::copy(record_, record_ + kRecordFields, held);
+  const float* const r = kRouted ? record_ : held;
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -196,9 +233,15 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
     for (int32_t i = 0; i < kModulators; ++i) m = std::min(m, mod[i].ticks);
     // A modulator that has not moved on yet still lets one step through.
     m = std::max(m, 1);
+    float value[kModulators];
+    float increment[kModulators];
+    for (int32_t i = 0; i < kModulators; ++i) {
+      value[i] = mod[i].value;
+      increment[i] = mod[i].increment;
+    }
     int32_t countdown = 1;
     for (int32_t j = 0; j < m; ++j, ++step) {
-      for (int32_t i = 0; i < kModulators; ++i) mod[i].value += mod[i].increment;
+      for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
       if (--countdown == 0) {
         countdown = kCutoffFollowSteps;
         for (int32_t path = 0; path < kPaths; ++path) {
@@ -206,37 +249,29 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
           base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
         }
       }
-      ApplyStepRoutes();
+      if constexpr (kRouted) {
+        // The routes read the modulators where they were registered.
+        for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+        ApplyStepRoutes();
+      }
       // The record holds the block's values with this step's routes: the
       // base is added here, not into it.
-      float scale[kPaths];
-      float cutoff[kPaths];
+      const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
+      stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
+      stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+      for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+      const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
       for (int32_t path = 0; path < kPaths; ++path) {
-        scale[path] = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
-        cutoff[path] = r[kPathCutoff + path] + base[path];
-      }
-      const float pitch = r[kMainPitch] + bend + mod[kGlideOutput].value;
-      stream[0][step] = r[kLayerAmplitude] * mod[kGenEnv1].value;
-      stream[3][step] = r[kLayerAmplitude + 1] * mod[kGenEnv2].value;
-      stream[6][step] = r[kLayerAmplitude + 2];
-      stream[9][step] = r[kLayerAmplitude + 3];
-      for (int32_t n = 0; n < kLayers; ++n) {
-        stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-        stream[kStreamLayer + 3 * n + 2][step] = r[kLayerAux + n];
-        stream[kStreamBalance + n][step] = r[kLayerBalance + n];
-      }
-      stream[kStreamLoopEnd][step] = r[kLoopEnd];
-      stream[kStreamLoopEnd + 1][step] = r[kLoopEnd + 1];
-      const float pathGain = mod[kAmpEnv].value * r[kMainAmplitude];
-      for (int32_t path = 0; path < kPaths; ++path) {
-        const float envelope = mod[path == 0 ? kFilEnv1 : kFilEnv2].value;
-        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
-        stream[kStreamPathCutoff + 2 * path + 1][step] = r[kPathResonance + path];
+        const float scale = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
+        const float cutoff = r[kPathCutoff + path] + base[path];
+        const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
+        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale + cutoff;
         stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
-        stream[kStreamPathPan + path][step] = r[kPathPan + path];
-        stream[kStreamPathAux + path][step] = r[kPathAux + path];
       }
+      WriteHeldStreams(stream, r, step, 1);
     }
+    for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+    if constexpr (!kRouted) TickSteps(m);
     EndModulatorRun(m);
     remaining -= m;
   }
@@ -256,9 +291,13 @@ void DravoTone_c::EndModulatorRun(int32_t m) {
     if (modulatorOutput_[kFirstLfoOutput + k].ticks <= 0) {
       lfo_[k].SetRateOffset(speed);
       lfo_[k].NextSegment();
+    } else if (lfoSpeedKnown_[k] && std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(lfoSpeedTold_[k])) {
+      continue;  // the rate offset already follows this speed
     } else if (Modulator_c::SanitiseRateOffset(speed) != lfo_[k].GetRateOffset()) {
       lfo_[k].ChangeRate(speed);
     }
+    lfoSpeedTold_[k] = speed;
+    lfoSpeedKnown_[k] = true;
   }
 }
 
