@@ -326,7 +326,19 @@ void Tone_c::ApplyStepRoutes() {
 }
 
 void Tone_c::TickSteps(int32_t steps) {
-  for (int32_t step = 0; step < steps; ++step) TickControl();
+  while (steps > 0) {
+    // TickControl acts only on a step that starts or ends on a multiple of
+    // 64; the steps between (the counter moves by 8) just count.
+    const int32_t phase = controlCounter_ % 64;
+    if (phase != 0) {
+      const int32_t quiet = std::min(steps, (64 - phase) / 8 - 1);
+      controlCounter_ = (controlCounter_ + 8 * quiet) % kCounterWrap;
+      steps -= quiet;
+      if (steps == 0) break;
+    }
+    TickControl();
+    --steps;
+  }
 }
 
 void Tone_c::RestoreFromSnapshot(RouteList list) {

@@ -12,6 +12,8 @@
 #include <bit>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
 #include "shell/SynGlo.h"
@@ -193,24 +195,30 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
 
 namespace {
 
-// The streams that only carry a record field: without step routes they hold
-// one value for the whole piece.
-void WriteHeldStreams(float* const* stream, const float* r, int32_t from, int32_t count) {
-  using T = DravoTone_c;
-  auto hold = [&](int32_t k, float value) { std::fill_n(stream[k] + from, count, value); };
-  hold(T::kStreamLayer + 6, r[T::kLayerAmplitude + 2]);
-  hold(T::kStreamLayer + 9, r[T::kLayerAmplitude + 3]);
-  for (int32_t n = 0; n < T::kLayers; ++n) {
-    hold(T::kStreamLayer + 3 * n + 2, r[T::kLayerAux + n]);
-    hold(T::kStreamBalance + n, r[T::kLayerBalance + n]);
-  }
-  hold(T::kStreamLoopEnd, r[T::kLoopEnd]);
-  hold(T::kStreamLoopEnd + 1, r[T::kLoopEnd + 1]);
-  for (int32_t path = 0; path < T::kPaths; ++path) {
-    hold(T::kStreamPathCutoff + 2 * path + 1, r[T::kPathResonance + path]);
-    hold(T::kStreamPathPan + path, r[T::kPathPan + path]);
-    hold(T::kStreamPathAux + path, r[T::kPathAux + path]);
-  }
+// The streams that only carry a record field (stream, field): without step
+// routes they hold one value for the whole piece.
+using T = DravoTone_c;
+constexpr int32_t kHeldStreams = 18;
+constexpr int32_t kHeldStream[kHeldStreams] = {
+    T::kStreamLayer + 6,      T::kStreamLayer + 9,          T::kStreamLayer + 2,      T::kStreamLayer + 5,
+    T::kStreamLayer + 8,      T::kStreamLayer + 11,         T::kStreamBalance,        T::kStreamBalance + 1,
+    T::kStreamBalance + 2,    T::kStreamBalance + 3,        T::kStreamLoopEnd,        T::kStreamLoopEnd + 1,
+    T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3,     T::kStreamPathPan,        T::kStreamPathPan + 1,
+    T::kStreamPathAux,        T::kStreamPathAux + 1};
+constexpr int32_t kHeldField[kHeldStreams] = {
+    T::kLayerAmplitude + 2, T::kLayerAmplitude + 3, T::kLayerAux,      T::kLayerAux + 1,
+    T::kLayerAux + 2,       T::kLayerAux + 3,       T::kLayerBalance,  T::kLayerBalance + 1,
+    T::kLayerBalance + 2,   T::kLayerBalance + 3,   T::kLoopEnd,       T::kLoopEnd + 1,
+    T::kPathResonance,      T::kPathResonance + 1,  T::kPathPan,       T::kPathPan + 1,
+    T::kPathAux,            T::kPathAux + 1};
+
+// Writes value into the first `count` places of a stream, four at a time: a
+// piece has at most 32 steps, too few to pay for a general fill's set-up.
+inline void Hold(float* stream, int32_t count, float value) {
+  const __m128 four = _mm_set1_ps(value);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(stream + i, four);
+  for (; i < count; ++i) stream[i] = value;
 }
 
 }  // namespace
@@ -226,6 +234,13 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   float held[kRecordFields];
   if constexpr (!kRouted) std::copy(record_, record_ + kRecordFields, held);
   const float* const r = kRouted ? record_ : held;
+  float* heldStream[kHeldStreams];
+  for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
+  // Written first: the modules read these streams right after the step loop,
+  // and a read of values still waiting in the store queue stalls.
+  if constexpr (!kRouted) {
+    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(heldStream[h], steps, r[kHeldField[h]]);
+  }
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -268,7 +283,9 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
         stream[kStreamPathCutoff + 2 * path][step] = envelope * scale + cutoff;
         stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
       }
-      WriteHeldStreams(stream, r, step, 1);
+      if constexpr (kRouted) {
+        for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
+      }
     }
     for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     if constexpr (!kRouted) TickSteps(m);
