@@ -295,9 +295,11 @@ void Tone_c::ApplyList(RouteList list) {
   }
 }
 
-void Tone_c::ApplyBlockRoutes() {
+void Tone_c::ApplyBlockRoutes(bool forSteps) {
   ApplyList(kBlockAdd);
   ApplyList(kBlockMul);
+  // Only step routes restart from the snapshot and the saved amounts.
+  if (!forSteps) return;
   if (snapshotBytes_ != 0) {
     std::memcpy(snapshotBuffer_, liveBuffer_, static_cast<size_t>(snapshotBytes_));
   }
@@ -321,6 +323,22 @@ void Tone_c::ApplyStepRoutes() {
   }
   ApplyList(kStepAdd);
   ApplyList(kStepMul);
+}
+
+void Tone_c::TickSteps(int32_t steps) {
+  while (steps > 0) {
+    // TickControl acts only on a step that starts or ends on a multiple of
+    // 64; the steps between (the counter moves by 8) just count.
+    const int32_t phase = controlCounter_ % 64;
+    if (phase != 0) {
+      const int32_t quiet = std::min(steps, (64 - phase) / 8 - 1);
+      controlCounter_ = (controlCounter_ + 8 * quiet) % kCounterWrap;
+      steps -= quiet;
+      if (steps == 0) break;
+    }
+    TickControl();
+    --steps;
+  }
 }
 
 void Tone_c::RestoreFromSnapshot(RouteList list) {

@@ -82,8 +82,17 @@ class Tone_c : public ShellVoice_c {
   void BuildModRoutes(int32_t sourceBase, int32_t amountBase, int32_t destinationBase, int32_t firstAmountDestination,
                       int32_t routeCount, int32_t amountDestinationCount);
   bool RouteSourceFlag(int32_t route, int32_t depth = 0) const;
-  void ApplyBlockRoutes();
+  // forSteps false: the caller runs no ApplyStepRoutes before the next
+  // block, so the snapshot they restart from is not taken.
+  void ApplyBlockRoutes(bool forSteps = true);
   void ApplyStepRoutes();
+  // True when a step list holds a route. Without one the record keeps the
+  // block's values through every step, and TickSteps stands for the steps'
+  // ApplyStepRoutes.
+  bool HasStepRoutes() const {
+    return lists_[listStart_[kStepAdd]].source != nullptr || lists_[listStart_[kStepMul]].source != nullptr;
+  }
+  void TickSteps(int32_t steps);
   void TickControl();
   // Applies one list (the product's voice applies the own lists itself).
   void ApplyList(RouteList list);

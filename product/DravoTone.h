@@ -201,6 +201,9 @@ class DravoTone_c : public Tone_c {
   void FindBlockParameters();
   void SetBlockValues(const Parameter_c* p);
   void RunControlSteps(int32_t steps, float bend);
+  // The step loop; kRouted: step routes move the record every step.
+  template <bool kRouted>
+  void RunSteps(float* const* stream, int32_t steps, float bend);
   void EndModulatorRun(int32_t m);
   void StepModulatorsBack();
   bool RenderModules(const Parameter_c* p, int32_t frames);
@@ -256,6 +259,11 @@ class DravoTone_c : public Tone_c {
   // where the module has no such parameter.
   const Parameter_c* spreadSwitch_[kLayers][3] = {};
   const Parameter_c* balancePan_[kLayers] = {};
+  // The LFO speed each LFO's rate offset was last set from or checked
+  // against (valid where known): an unchanged speed needs no check, which
+  // spares a visit to the LFO objects every piece.
+  float lfoSpeedTold_[kLfos] = {};
+  bool lfoSpeedKnown_[kLfos] = {};
   // "Glo Tune" as last read and its pitch offset.
   int32_t tuneValue_ = -1;
   float tuneOffset_ = 0.0f;

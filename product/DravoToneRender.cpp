@@ -9,7 +9,10 @@
 // The step loop runs the stretch up to the nearest modulator event without
 // checking for events, and asks a modulator for its next segment only there.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include <emmintrin.h>
 
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
@@ -60,7 +63,7 @@ bool DravoTone_c::Render(int32_t frames) {
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
   if (GetToneShell() != nullptr) {
     SetBlockValues(p);
-    ApplyBlockRoutes();
+    ApplyBlockRoutes(HasStepRoutes());
   }
   RunControlSteps(steps, bend);
   return RenderModules(p, frames);
@@ -183,12 +186,61 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
   for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) stream[k] = busTable_.Get(k);
   // An unbound voice writes nowhere; its modules read nothing either.
   if (stream[VoiceBusTable::kEntries - 1] == nullptr) return;
+  if (HasStepRoutes()) {
+    RunSteps<true>(stream, steps, bend);
+  } else {
+    RunSteps<false>(stream, steps, bend);
+  }
+}
 
+namespace {
+
+// The streams that only carry a record field (stream, field): without step
+// routes they hold one value for the whole piece.
+using T = DravoTone_c;
+constexpr int32_t kHeldStreams = 18;
+constexpr int32_t kHeldStream[kHeldStreams] = {
+    T::kStreamLayer + 6,      T::kStreamLayer + 9,          T::kStreamLayer + 2,      T::kStreamLayer + 5,
+    T::kStreamLayer + 8,      T::kStreamLayer + 11,         T::kStreamBalance,        T::kStreamBalance + 1,
+    T::kStreamBalance + 2,    T::kStreamBalance + 3,        T::kStreamLoopEnd,        T::kStreamLoopEnd + 1,
+    T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3,     T::kStreamPathPan,        T::kStreamPathPan + 1,
+    T::kStreamPathAux,        T::kStreamPathAux + 1};
+constexpr int32_t kHeldField[kHeldStreams] = {
+    T::kLayerAmplitude + 2, T::kLayerAmplitude + 3, T::kLayerAux,      T::kLayerAux + 1,
+    T::kLayerAux + 2,       T::kLayerAux + 3,       T::kLayerBalance,  T::kLayerBalance + 1,
+    T::kLayerBalance + 2,   T::kLayerBalance + 3,   T::kLoopEnd,       T::kLoopEnd + 1,
+    T::kPathResonance,      T::kPathResonance + 1,  T::kPathPan,       T::kPathPan + 1,
+    T::kPathAux,            T::kPathAux + 1};
+
+// Writes value into the first `count` places of a stream, four at a time: a
+// piece has at most 32 steps, too few to pay for a general fill's set-up.
+inline void Hold(float* stream, int32_t count, float value) {
+  const __m128 four = _mm_set1_ps(value);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(stream + i, four);
+  for (; i < count; ++i) stream[i] = value;
+}
+
+}  // namespace
+
+template <bool kRouted>
+void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   ModulatorOutput_c* const mod = modulatorOutput_;
   const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
-  float* const r = record_;
+  // Without step routes the record stays as the block left it: a local copy
+  // the step loop need not reload after each call out.
+  float held[kRecordFields];
+  if constexpr (!kRouted) std::copy(record_, record_ + kRecordFields, held);
+  const float* const r = kRouted ? record_ : held;
+  float* heldStream[kHeldStreams];
+  for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
+  // Written first: the modules read these streams right after the step loop,
+  // and a read of values still waiting in the store queue stalls.
+  if constexpr (!kRouted) {
+    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(heldStream[h], steps, r[kHeldField[h]]);
+  }
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -196,9 +248,15 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
     for (int32_t i = 0; i < kModulators; ++i) m = std::min(m, mod[i].ticks);
     // A modulator that has not moved on yet still lets one step through.
     m = std::max(m, 1);
+    float value[kModulators];
+    float increment[kModulators];
+    for (int32_t i = 0; i < kModulators; ++i) {
+      value[i] = mod[i].value;
+      increment[i] = mod[i].increment;
+    }
     int32_t countdown = 1;
     for (int32_t j = 0; j < m; ++j, ++step) {
-      for (int32_t i = 0; i < kModulators; ++i) mod[i].value += mod[i].increment;
+      for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
       if (--countdown == 0) {
         countdown = kCutoffFollowSteps;
         for (int32_t path = 0; path < kPaths; ++path) {
@@ -206,37 +264,31 @@ void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
           base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
         }
       }
-      ApplyStepRoutes();
+      if constexpr (kRouted) {
+        // The routes read the modulators where they were registered.
+        for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+        ApplyStepRoutes();
+      }
       // The record holds the block's values with this step's routes: the
       // base is added here, not into it.
-      float scale[kPaths];
-      float cutoff[kPaths];
+      const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
+      stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
+      stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+      for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+      const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
       for (int32_t path = 0; path < kPaths; ++path) {
-        scale[path] = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
-        cutoff[path] = r[kPathCutoff + path] + base[path];
-      }
-      const float pitch = r[kMainPitch] + bend + mod[kGlideOutput].value;
-      stream[0][step] = r[kLayerAmplitude] * mod[kGenEnv1].value;
-      stream[3][step] = r[kLayerAmplitude + 1] * mod[kGenEnv2].value;
-      stream[6][step] = r[kLayerAmplitude + 2];
-      stream[9][step] = r[kLayerAmplitude + 3];
-      for (int32_t n = 0; n < kLayers; ++n) {
-        stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-        stream[kStreamLayer + 3 * n + 2][step] = r[kLayerAux + n];
-        stream[kStreamBalance + n][step] = r[kLayerBalance + n];
-      }
-      stream[kStreamLoopEnd][step] = r[kLoopEnd];
-      stream[kStreamLoopEnd + 1][step] = r[kLoopEnd + 1];
-      const float pathGain = mod[kAmpEnv].value * r[kMainAmplitude];
-      for (int32_t path = 0; path < kPaths; ++path) {
-        const float envelope = mod[path == 0 ? kFilEnv1 : kFilEnv2].value;
-        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
-        stream[kStreamPathCutoff + 2 * path + 1][step] = r[kPathResonance + path];
+        const float scale = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
+        const float cutoff = r[kPathCutoff + path] + base[path];
+        const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
+        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale + cutoff;
         stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
-        stream[kStreamPathPan + path][step] = r[kPathPan + path];
-        stream[kStreamPathAux + path][step] = r[kPathAux + path];
+      }
+      if constexpr (kRouted) {
+        for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
       }
     }
+    for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+    if constexpr (!kRouted) TickSteps(m);
     EndModulatorRun(m);
     remaining -= m;
   }
@@ -256,9 +308,13 @@ void DravoTone_c::EndModulatorRun(int32_t m) {
     if (modulatorOutput_[kFirstLfoOutput + k].ticks <= 0) {
       lfo_[k].SetRateOffset(speed);
       lfo_[k].NextSegment();
+    } else if (lfoSpeedKnown_[k] && std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(lfoSpeedTold_[k])) {
+      continue;  // the rate offset already follows this speed
     } else if (Modulator_c::SanitiseRateOffset(speed) != lfo_[k].GetRateOffset()) {
       lfo_[k].ChangeRate(speed);
     }
+    lfoSpeedTold_[k] = speed;
+    lfoSpeedKnown_[k] = true;
   }
 }
 

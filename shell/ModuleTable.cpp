@@ -121,7 +121,11 @@ void ModuleTable_c::ConnectRowColumns(int32_t row, int32_t column, InBuffer2_c* 
   if (sharedBusCount_ >= kMaxSharedBuses) return;
   bool listed = false;
   for (int32_t i = 0; i < sharedBusCount_; ++i) listed = listed || sharedBuses_[i] == bus;
-  if (!listed) sharedBuses_[sharedBusCount_++] = bus;
+  if (!listed) {
+    sharedBuses_[sharedBusCount_++] = bus;
+    if (bus->ClearsPerPiece()) pieceBuses_[pieceBusCount_++] = bus;
+    if (bus->ClearsPerVoice()) voiceBuses_[voiceBusCount_++] = bus;
+  }
   if (row == -1) return;
   const ModuleRow& r = rows_[row];
   const int32_t from = column == -1 ? 0 : column;
@@ -151,13 +155,11 @@ void ModuleTable_c::Clear() {
 }
 
 void ModuleTable_c::BeginPieceBuses(int32_t frames) {
-  for (int32_t i = 0; i < sharedBusCount_; ++i)
-    if (sharedBuses_[i]->ClearsPerPiece()) sharedBuses_[i]->BeginBlock(frames);
+  for (int32_t i = 0; i < pieceBusCount_; ++i) pieceBuses_[i]->BeginBlock(frames);
 }
 
 void ModuleTable_c::BeginVoiceBuses(int32_t frames) {
-  for (int32_t i = 0; i < sharedBusCount_; ++i)
-    if (sharedBuses_[i]->ClearsPerVoice()) sharedBuses_[i]->BeginBlock(frames);
+  for (int32_t i = 0; i < voiceBusCount_; ++i) voiceBuses_[i]->BeginBlock(frames);
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {

@@ -123,6 +123,13 @@ class ModuleTable_c {
   int32_t rowCount_ = 0;
   InBuffer2_c* sharedBuses_[kMaxSharedBuses] = {};
   int32_t sharedBusCount_ = 0;
+  // The listed buses that restart per piece and per voice, sorted out as
+  // they are listed (a bus is created, and its flags set, before it is
+  // connected), so a restart visits no other bus.
+  InBuffer2_c* pieceBuses_[kMaxSharedBuses] = {};
+  int32_t pieceBusCount_ = 0;
+  InBuffer2_c* voiceBuses_[kMaxSharedBuses] = {};
+  int32_t voiceBusCount_ = 0;
 };
 
 // A bounds-checked int32 array (the product's map from module id to row).

@@ -496,6 +496,32 @@ TEST_F(ToneTest, ControlClockStepsControllersAndSmoothsPressure) {
   EXPECT_EQ(tone.GetSmoothedPressure(), 0.0f);
 }
 
+// A piece without step routes ticks its steps in one call: in pieces of any
+// length the clock steps the controllers and smooths the pressure at the
+// same steps as one tick at a time.
+TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
+  tone.SetSampleRate(44100.0f);
+  Start();
+  tone.SetChannelPressure(1.0f);
+  Tone_c single;
+  FakeShell otherShell;
+  RouteParameters otherParams;
+  single.Bind(&otherShell, &otherParams, 5, nullptr, nullptr, 0, 0);
+  single.SetSampleRate(44100.0f);
+  single.StartVoice(0, NoteC_c(60, 100, 0), false, false);
+  single.SetChannelPressure(1.0f);
+  const int32_t pieces[] = {1, 2, 7, 32, 3, 9, 16, 1, 31, 8, 5};
+  for (int32_t steps : pieces) {
+    tone.TickSteps(steps);
+    for (int32_t s = 0; s < steps; ++s) single.TickControl();
+    EXPECT_EQ(tone.GetControlCounter(), single.GetControlCounter()) << steps;
+    EXPECT_EQ(shell.instruments[0].steps, otherShell.instruments[0].steps) << steps;
+    EXPECT_EQ(tone.GetSmoothedPressure(), single.GetSmoothedPressure()) << steps;
+  }
+  // 115 steps: controllers stepped at every eighth, at 920 frames 14 times.
+  EXPECT_EQ(shell.instruments[0].steps, 14);
+}
+
 TEST_F(ToneTest, ExtremeInputsStayFinite) {
   tone.SetSampleRate(kNaN);
   shell.velocityCurve = kNaN;

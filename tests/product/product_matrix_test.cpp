@@ -6,6 +6,7 @@
 // switches, routing modes, bend, analog spread).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -49,6 +50,7 @@ constexpr int32_t kPath1Amplitude = 23;
 constexpr int32_t kMainAmplitude = 30;
 constexpr int32_t kMainPitch = 31;
 constexpr int32_t kRoute1Amount = 32;
+constexpr int32_t kLfo1Speed = 36;
 
 class ProductHarness : public OpenedProductFixture {
  protected:
@@ -85,6 +87,12 @@ class ProductHarness : public OpenedProductFixture {
     return mono;
   }
 
+  void SetRoute(int32_t route, int32_t source, double amount, int32_t destination) {
+    Set(glo::kModSource + route, source);
+    Set(glo::kModAmount + route, static_cast<int32_t>(std::lround(amount * 10000.0)));
+    Set(glo::kModDestination + route, destination);
+  }
+
   DravoGlo_c* globals = nullptr;
   std::vector<std::vector<float>> buffers;
 };
@@ -111,11 +119,6 @@ class MatrixTest : public ProductHarness {
     dravo->GetVoicePart(0).GraphModule(kBalance1Id)->SetInt(0, 2, -100);
     dravo->GetVoicePart(0).GraphModule(kSaturation1Id)->SetInt(0, 2, 0);
     for (int32_t r = 0; r < glo::kRoutes; ++r) SetRoute(r, -1, 0.0, -1);
-  }
-  void SetRoute(int32_t route, int32_t source, double amount, int32_t destination) {
-    Set(glo::kModSource + route, source);
-    Set(glo::kModAmount + route, static_cast<int32_t>(std::lround(amount * 10000.0)));
-    Set(glo::kModDestination + route, destination);
   }
   Heard Play() {
     Midi(0x90, kKey, 127);
@@ -349,6 +352,48 @@ TEST_F(VoiceRenderTest, ExactnessSetsTheWidthOfTheAnalogSpread) {
     }
   }
   EXPECT_GT(widest, 0.1f);
+}
+
+// Without step routes the voice holds the record through the piece and
+// writes its streams another way: a step route that adds nothing leaves
+// every stream as it is without one, in pieces of any length.
+TEST_F(VoiceRenderTest, AStepRouteThatAddsNothingChangesNoStream) {
+  Set(glo::kExactness, 100);  // no analog spread: two notes start alike
+  auto play = [&](std::vector<float>& streams) {
+    Start();
+    for (int32_t frames : {256, 16, 64, 24, 256, 8, 120}) {
+      // Marked first: a value the piece does not write shows.
+      for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+        std::fill_n(Voice().GetBusTable().Get(k), ControlStreamPool::kValues, -12345.0f);
+      }
+      Voice().Render(frames);
+      for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+        for (int32_t s = 0; s < (frames + 7) / 8; ++s) streams.push_back(Stream(k, s));
+      }
+    }
+  };
+  std::vector<float> without, with;
+  play(without);
+  ASSERT_FALSE(Voice().HasStepRoutes());
+  SetRoute(0, kModEnvelope1, 0.0, kMainPitch);
+  play(with);
+  ASSERT_TRUE(Voice().HasStepRoutes());
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t i = 0; i < with.size(); ++i) ASSERT_EQ(with[i], without[i]) << "value " << i;
+}
+
+// The voice asks an LFO about its speed only when the speed moved: a speed
+// route moved while the note sounds still reaches the LFO at the next piece,
+// each time.
+TEST_F(VoiceRenderTest, AnLfoSpeedMovedDuringTheNoteReachesTheLfo) {
+  Set(glo::kExactness, 100);
+  SetRoute(0, kConstant, 0.5, kLfo1Speed);
+  Start();
+  for (double amount : {0.5, 0.5, -0.25, 0.5, 0.0}) {
+    SetRoute(0, kConstant, amount, kLfo1Speed);
+    Voice().Render(64);
+    EXPECT_FLOAT_EQ(Voice().GetLfo(0).GetRateOffset(), static_cast<float>(amount)) << amount;
+  }
 }
 
 TEST_F(VoiceRenderTest, AFreeRunningLfoStartsOpenAtTheInstrumentsPhase) {
