@@ -50,22 +50,27 @@ class Bench {
 
   void Run(benchmark::State& state) {
     for (auto _ : state) {
-      in_.BeginBlock(kPiece);
-      float *l = nullptr, *r = nullptr;
-      if (stereo_ && in_.BeginStereoWrite(&l, &r)) {
-        for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i], r[i] = right_[i];
-        in_.EndStereoWrite();
-      } else if (!stereo_ && in_.BeginMonoWrite(&l, false)) {
-        for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i];
-        in_.EndMonoWrite();
-      }
-      out_.BeginBlock(kPiece);
-      out2_.BeginBlock(kPiece);
+      BeginPiece();
       part_.Process(kPiece);
       benchmark::ClobberMemory();
     }
     state.counters["per_frame"] =
         benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+
+  // The input written, the outputs begun: what a voice does before the part.
+  void BeginPiece() {
+    in_.BeginBlock(kPiece);
+    float *l = nullptr, *r = nullptr;
+    if (stereo_ && in_.BeginStereoWrite(&l, &r)) {
+      for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i], r[i] = right_[i];
+      in_.EndStereoWrite();
+    } else if (!stereo_ && in_.BeginMonoWrite(&l, false)) {
+      for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i];
+      in_.EndMonoWrite();
+    }
+    out_.BeginBlock(kPiece);
+    out2_.BeginBlock(kPiece);
   }
 
   float cutoff[kStream], resonance[kStream], gain[kStream], pan[kStream], type[kStream];
@@ -126,6 +131,42 @@ void BM_FilterMoogSI(benchmark::State& state) {
   b.Run(state);
 }
 BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({2, 1});
+
+// A held voice's two ladder paths (LP 24 and LP 12, mono input, cutoff and
+// resonance held, as the default program plays them): arg 0 runs each filter
+// alone, 1 the pair loop's SSE2 baseline copy, 2 its VEX copy (the baseline
+// where the processor has none). per_frame is one frame of both paths, i.e.
+// of one voice's ladders. The per-sample chain of a ladder is long and
+// dependent, so this figure is mostly latency.
+void BM_FilterMoogSIPair(benchmark::State& state) {
+  FilterMoogSI_c a, b;
+  Bench benchA(a, 2, false), benchB(b, 2, false);
+  for (int32_t i = 0; i < kStream; ++i) {
+    benchA.cutoff[i] = 0.55f;
+    benchB.cutoff[i] = 0.4f;
+  }
+  a.SetStreams(benchA.cutoff, benchA.resonance, benchA.gain, benchA.pan);
+  b.SetStreams(benchB.cutoff, benchB.resonance, benchB.gain, benchB.pan);
+  a.SetInt(0, FilterMoogSI_c::kType, FilterMoogSI_c::kLp24);
+  b.SetInt(0, FilterMoogSI_c::kType, FilterMoogSI_c::kLp12);
+  benchA.Start();
+  benchB.Start();
+  const int64_t mode = state.range(0);
+  FilterMoogSI_c::UseBaselinePairLoop(mode == 1);
+  for (auto _ : state) {
+    benchA.BeginPiece();
+    benchB.BeginPiece();
+    if (mode == 0 || !FilterMoogSI_c::ProcessPair(a, b, kPiece)) {
+      a.Process(kPiece);
+      b.Process(kPiece);
+    }
+    benchmark::ClobberMemory();
+  }
+  FilterMoogSI_c::UseBaselinePairLoop(false);
+  state.counters["per_frame"] =
+      benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Satur(benchmark::State& state) {
   Satur_c satur;
