@@ -585,8 +585,6 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   LadderLane<Out>* const lanes[4] = {&lc, &ld, &la, &lb};
   const float* const in[4] = {batch.in[0], batch.in[1], inA, inB};
   V y0, y1, y2, y3, e, dc;
-  // Per lane, negative where the fourth pole is heard (blendv reads signs).
-  V four;
   for (int32_t j = 0; j < 4; ++j) {
     const Channel& ch = lanes[j]->left;
     y0[j] = ch.y[0];
@@ -595,7 +593,6 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     y3[j] = ch.y[3];
     e[j] = ch.e;
     dc[j] = ch.dc;
-    four[j] = lanes[j]->filter.response_ == kLp24 ? -1.0 : 1.0;
   }
   const V eighth = _mm256_set1_pd(0.125);
   const V keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
@@ -609,11 +606,18 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   // The cutoff and resonance q was loaded for (none yet).
   float loaded[4][2];
   for (auto& l : loaded) l[0] = std::numeric_limits<float>::quiet_NaN();
-  // The step's responses, lane by lane as floats.
-  alignas(16) float y[kStepFrames][4];
+  // The step's second and fourth poles, lane by lane as floats; each lane
+  // reads the one it is heard after (a blend, which the compiler turns into
+  // branches per lane, would cost more).
+  alignas(16) float y[kStepFrames][8];
+  int32_t heard[4];
+  for (int32_t j = 0; j < 4; ++j) heard[j] = lanes[j]->filter.response_ == kLp24 ? 4 + j : j;
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     bool held = true;
     const Ladder* ladder[4];
+    // Unrolled, so that each lane's gain, position and cursors stay in
+    // registers rather than behind the lane pointers.
+#pragma GCC unroll 4
     for (int32_t j = 0; j < 4; ++j) {
       lanes[j]->Step(step);
       // A held note keeps its coefficients (LadderEngine::Step).
@@ -647,9 +651,11 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       // dsp::SoftClipCubic, as the pair's SoftClipCubic.
       V clip = _mm256_min_pd(root2, _mm256_max_pd(negativeRoot2, a3 - q.feed3 * y3));
       y3 = clip - (clip * clip) * (clip * sixth);
-      _mm_store_ps(y[i - start], _mm256_cvtpd_ps(_mm256_blendv_pd(y1, y3, four)));
+      _mm_store_ps(y[i - start], _mm256_cvtpd_ps(y1));
+      _mm_store_ps(y[i - start] + 4, _mm256_cvtpd_ps(y3));
     }
-    for (int32_t j = 0; j < 4; ++j) lanes[j]->PutStep(end - start, &y[0][j], 4);
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) lanes[j]->PutStep(end - start, &y[0][heard[j]], 8);
   }
   for (int32_t j = 0; j < 4; ++j) {
     Channel& ch = lanes[j]->left;
