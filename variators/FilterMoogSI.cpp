@@ -392,7 +392,8 @@ void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* in
 // both feedback chains share one set of instructions.
 namespace {
 
-using Pair = __m128d;
+// __m128d without its may_alias, so that it can be a template argument.
+typedef double Pair __attribute__((vector_size(16)));
 
 inline Pair Both(double a, double b) {
   return _mm_set_pd(b, a);
@@ -408,12 +409,45 @@ inline void Split(Pair v, double& a, double& b) {
   b = Second(v);
 }
 
-// dsp::SoftClipCubic per lane, the clamp with std::min/std::max's operand
-// order (a lane that is not a number stays so and SettleState clears it).
-inline Pair SoftClipCubic(Pair x, Pair sixth) {
-  x = _mm_min_pd(_mm_set1_pd(1.4142135623730951), _mm_max_pd(_mm_set1_pd(-1.4142135623730951), x));
-  return x - (x * x) * (x * sixth);
-}
+// The ladders' memory, lane by lane in vectors V of doubles (SSE2's pair or
+// AVX's four), and one sample of all of them: LadderEngine::Tick per lane.
+// Vectors are passed by reference only: AVX's would otherwise change the
+// calling convention of the baseline target. AVX's clamp is called as a
+// built-in, which the compiler warns of in a function of the baseline
+// target; the four-lane Tick is only ever inlined into an AVX function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class V>
+struct LadderChain {
+  // x: the clamped input / 8; q: coefficients lane by lane (LadderPair or
+  // LadderQuad).
+  template <class Q>
+  __attribute__((always_inline)) void Tick(const V& x, const Q& q) {
+    const V xe = x + e;
+    const V a0 = xe * q.p - q.k * y0;
+    const V a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
+    const V a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
+    const V a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
+    const V u = x - dc;
+    e = (u * keep - dc) - q.rKept * y3;
+    dc = dc + (u - q.r * y3) * follow;
+    y0 = a0 - q.feed0 * y3;
+    y1 = a1 - q.feed1 * y3;
+    y2 = a2 - q.feed2 * y3;
+    // dsp::SoftClipCubic, the clamp with std::min/std::max's operand order
+    // (a lane that is not a number stays so and SettleState clears it).
+    V clip = a3 - q.feed3 * y3;
+    if constexpr (sizeof(V) == 16)
+      clip = _mm_min_pd(root2, _mm_max_pd(negativeRoot2, clip));
+    else
+      clip = __builtin_ia32_minpd256(root2, __builtin_ia32_maxpd256(negativeRoot2, clip));
+    y3 = clip - (clip * clip) * (clip * sixth);
+  }
+
+  V y0, y1, y2, y3, e, dc;
+  V keep, follow, sixth, root2, negativeRoot2;
+};
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -450,16 +484,19 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
   Lane<Out, false, EngineB> lb(b, inB, inB, outB[0], outB[1]);
   const Channel& ca = la.left;
   const Channel& cb = lb.left;
-  Pair y0 = Both(ca.y[0], cb.y[0]);
-  Pair y1 = Both(ca.y[1], cb.y[1]);
-  Pair y2 = Both(ca.y[2], cb.y[2]);
-  Pair y3 = Both(ca.y[3], cb.y[3]);
-  Pair e = Both(ca.e, cb.e);
-  Pair dc = Both(ca.dc, cb.dc);
+  const Pair root2 = _mm_set1_pd(1.4142135623730951);
+  LadderChain<Pair> s{Both(ca.y[0], cb.y[0]),
+                      Both(ca.y[1], cb.y[1]),
+                      Both(ca.y[2], cb.y[2]),
+                      Both(ca.y[3], cb.y[3]),
+                      Both(ca.e, cb.e),
+                      Both(ca.dc, cb.dc),
+                      _mm_set1_pd(EngineA::kDcKeep),
+                      _mm_set1_pd(EngineA::kDcFollow),
+                      _mm_set1_pd(0.166666),
+                      root2,
+                      -root2};
   const Pair eighth = _mm_set1_pd(0.125);
-  const Pair keep = _mm_set1_pd(EngineA::kDcKeep);
-  const Pair follow = _mm_set1_pd(EngineA::kDcFollow);
-  const Pair sixth = _mm_set1_pd(0.166666);
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
   LadderPair q{};
@@ -486,19 +523,9 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
       Pair x = Both(static_cast<double>(inA[i]), static_cast<double>(inB[i]));
       x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
       x = _mm_min_pd(limit, _mm_max_pd(negativeLimit, x)) * eighth;
-      const Pair xe = x + e;
-      const Pair a0 = xe * q.p - q.k * y0;
-      const Pair a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
-      const Pair a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
-      const Pair a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
-      const Pair u = x - dc;
-      e = (u * keep - dc) - q.rKept * y3;
-      dc = dc + (u - q.r * y3) * follow;
-      y0 = a0 - q.feed0 * y3;
-      y1 = a1 - q.feed1 * y3;
-      y2 = a2 - q.feed2 * y3;
-      y3 = SoftClipCubic(a3 - q.feed3 * y3, sixth);
-      const Pair heard = kFourA == kFourB ? (kFourA ? y3 : y1) : _mm_shuffle_pd(kFourA ? y3 : y1, kFourB ? y3 : y1, 2);
+      s.Tick(x, q);
+      const Pair heard =
+          kFourA == kFourB ? (kFourA ? s.y3 : s.y1) : _mm_shuffle_pd(kFourA ? s.y3 : s.y1, kFourB ? s.y3 : s.y1, 2);
       _mm_storel_pi(reinterpret_cast<__m64*>(y[i - start]), _mm_cvtpd_ps(heard));
     }
     la.PutStep(end - start, &y[0][0], 2);
@@ -506,12 +533,12 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
   }
   Channel& wa = la.left;
   Channel& wb = lb.left;
-  Split(y0, wa.y[0], wb.y[0]);
-  Split(y1, wa.y[1], wb.y[1]);
-  Split(y2, wa.y[2], wb.y[2]);
-  Split(y3, wa.y[3], wb.y[3]);
-  Split(e, wa.e, wb.e);
-  Split(dc, wa.dc, wb.dc);
+  Split(s.y0, wa.y[0], wb.y[0]);
+  Split(s.y1, wa.y[1], wb.y[1]);
+  Split(s.y2, wa.y[2], wb.y[2]);
+  Split(s.y3, wa.y[3], wb.y[3]);
+  Split(s.e, wa.e, wb.e);
+  Split(s.dc, wa.dc, wb.dc);
   la.Finish();
   lb.Finish();
 }
@@ -584,24 +611,24 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   LadderLane<Out> lb(b, inB, inB, outB[0], outB[1]);
   LadderLane<Out>* const lanes[4] = {&lc, &ld, &la, &lb};
   const float* const in[4] = {batch.in[0], batch.in[1], inA, inB};
-  V y0, y1, y2, y3, e, dc;
+  LadderChain<V> s;
   for (int32_t j = 0; j < 4; ++j) {
     const Channel& ch = lanes[j]->left;
-    y0[j] = ch.y[0];
-    y1[j] = ch.y[1];
-    y2[j] = ch.y[2];
-    y3[j] = ch.y[3];
-    e[j] = ch.e;
-    dc[j] = ch.dc;
+    s.y0[j] = ch.y[0];
+    s.y1[j] = ch.y[1];
+    s.y2[j] = ch.y[2];
+    s.y3[j] = ch.y[3];
+    s.e[j] = ch.e;
+    s.dc[j] = ch.dc;
   }
+  s.keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
+  s.follow = _mm256_set1_pd(LadderEngine<true>::kDcFollow);
+  s.sixth = _mm256_set1_pd(0.166666);
+  s.root2 = _mm256_set1_pd(1.4142135623730951);
+  s.negativeRoot2 = _mm256_set1_pd(-1.4142135623730951);
   const V eighth = _mm256_set1_pd(0.125);
-  const V keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
-  const V follow = _mm256_set1_pd(LadderEngine<true>::kDcFollow);
-  const V sixth = _mm256_set1_pd(0.166666);
   const V limit = _mm256_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const V negativeLimit = _mm256_set1_pd(-static_cast<double>(dsp::kSignalLimit));
-  const V root2 = _mm256_set1_pd(1.4142135623730951);
-  const V negativeRoot2 = _mm256_set1_pd(-1.4142135623730951);
   LadderQuad q{};
   // The cutoff and resonance q was loaded for (none yet).
   float loaded[4][2];
@@ -637,34 +664,21 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       V x = _mm256_cvtps_pd(_mm_set_ps(in[3][i], in[2][i], in[1][i], in[0][i]));
       x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
       x = _mm256_min_pd(limit, _mm256_max_pd(negativeLimit, x)) * eighth;
-      const V xe = x + e;
-      const V a0 = xe * q.p - q.k * y0;
-      const V a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
-      const V a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
-      const V a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
-      const V u = x - dc;
-      e = (u * keep - dc) - q.rKept * y3;
-      dc = dc + (u - q.r * y3) * follow;
-      y0 = a0 - q.feed0 * y3;
-      y1 = a1 - q.feed1 * y3;
-      y2 = a2 - q.feed2 * y3;
-      // dsp::SoftClipCubic, as the pair's SoftClipCubic.
-      V clip = _mm256_min_pd(root2, _mm256_max_pd(negativeRoot2, a3 - q.feed3 * y3));
-      y3 = clip - (clip * clip) * (clip * sixth);
-      _mm_store_ps(y[i - start], _mm256_cvtpd_ps(y1));
-      _mm_store_ps(y[i - start] + 4, _mm256_cvtpd_ps(y3));
+      s.Tick(x, q);
+      _mm_store_ps(y[i - start], _mm256_cvtpd_ps(s.y1));
+      _mm_store_ps(y[i - start] + 4, _mm256_cvtpd_ps(s.y3));
     }
 #pragma GCC unroll 4
     for (int32_t j = 0; j < 4; ++j) lanes[j]->PutStep(end - start, &y[0][heard[j]], 8);
   }
   for (int32_t j = 0; j < 4; ++j) {
     Channel& ch = lanes[j]->left;
-    ch.y[0] = y0[j];
-    ch.y[1] = y1[j];
-    ch.y[2] = y2[j];
-    ch.y[3] = y3[j];
-    ch.e = e[j];
-    ch.dc = dc[j];
+    ch.y[0] = s.y0[j];
+    ch.y[1] = s.y1[j];
+    ch.y[2] = s.y2[j];
+    ch.y[3] = s.y3[j];
+    ch.e = s.e[j];
+    ch.dc = s.dc[j];
     lanes[j]->Finish();
   }
 }
