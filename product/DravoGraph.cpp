@@ -67,6 +67,7 @@ void Dravo_c::BuildSignalGraph() {
   for (int32_t i = 0; i < kVoices; ++i) {
     voices_[i].GetBusTable().AttachPool(controlStreams_);
     voices_[i].Attach(this, &globals_, &frameBitSets_, i, stores);
+    voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());
     voiceTable_.Set(i, &voices_[i]);
   }
 

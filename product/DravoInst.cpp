@@ -162,6 +162,8 @@ bool DravoInst_c::RunInputSlot(int32_t slot, VariatorInst_c* module, InBuffer2_c
 }
 
 void DravoInst_c::RenderEffects(int32_t frames) {
+  // The path buses are complete once no voice's ladders wait any more.
+  FilterMoogSI_c::FlushPairs(ladderBatch_);
   // Without the global set (its allocation failed) the section stays silent.
   if (globals_ == nullptr) return;
   const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;

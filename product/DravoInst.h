@@ -37,6 +37,7 @@
 
 #include "product/DravoRack.h"
 #include "shell/InstrumentWithSeq.h"
+#include "variators/FilterMoogSI.h"
 #include "variators/Pan51.h"
 
 class DravoGlo_c;
@@ -80,6 +81,9 @@ class DravoInst_c : public InstrumentWithSeq_c {
   DravoRackBase_c& GetRack(int32_t rack);
   Pan51_c& GetEffectPanner(int32_t i);
   Parameter_c* GetGlobalParameters() const { return globals_; }
+  // Where a voice's ladder pair waits for the next voice's (the voices
+  // render one after another); the rest is rendered before the effects.
+  FilterMoogSI_c::PairBatch& GetLadderBatch() { return ladderBatch_; }
 
  private:
   bool IsOn(int32_t index) const;
@@ -104,4 +108,5 @@ class DravoInst_c : public InstrumentWithSeq_c {
   InBuffer2_c* output_ = nullptr;
   // Serialises slot assignments made from different threads.
   Lock_c slotLock_;
+  FilterMoogSI_c::PairBatch ladderBatch_;
 };

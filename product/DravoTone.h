@@ -176,6 +176,10 @@ class DravoTone_c : public Tone_c {
   ModulatorOutput_c& GetModulatorOutput(int32_t i);
   const float* GetAnalogSpread() const { return spread_; }
 
+  // Where the voice's ladder pair may wait for the next voice's (null: it
+  // never waits); whoever renders the voices flushes it after the last.
+  void SetLadderBatch(FilterMoogSI_c::PairBatch* batch) { ladderBatch_ = batch; }
+
   // The 5.1 panners: layer 1 direct, layer 2 direct, path 1, path 2.
   Pan51_c& GetPan51(int32_t i);
   AdvLFO_c& GetLfo(int32_t k) { return lfo_[k & (kLfos - 1)]; }
@@ -264,6 +268,7 @@ class DravoTone_c : public Tone_c {
   // spares a visit to the LFO objects every piece.
   float lfoSpeedTold_[kLfos] = {};
   bool lfoSpeedKnown_[kLfos] = {};
+  FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
   // "Glo Tune" as last read and its pitch offset.
   int32_t tuneValue_ = -1;
   float tuneOffset_ = 0.0f;

@@ -330,12 +330,12 @@ bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
   // The filter paths' 5.1 panners read the effect buses all voices add into;
   // the instrument runs them once per piece (DravoInst_c).
   // Two ladder paths run side by side (their saturations first: neither
-  // path reads the other's buses).
+  // path reads the other's buses), possibly with the next voice's pair.
   if (p[glo::kPathOn[0]].IsOn() && p[glo::kPathOn[1]].IsOn() && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
     saturation_[0].Process(frames);
     saturation_[1].Process(frames);
-    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames)) {
+    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
       classicFilter_[0].Process(frames);
       classicFilter_[1].Process(frames);
     }

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <emmintrin.h>
+// Declares the AVX built-ins the four-lane loop calls.
+#include <immintrin.h>
 
 #include "variators/VariatorTypeIds.h"
 
@@ -340,12 +341,12 @@ struct FilterMoogSI_c::Lane {
   }
 
   // The gain/pan stage of a step's mono frames whose response came from
-  // elsewhere, every second float of y.
-  void PutStep(int32_t n, const float* y) {
+  // elsewhere, every stride-th float of y.
+  void PutStep(int32_t n, const float* y, int32_t stride) {
     for (int32_t i = 0; i < n; ++i) {
       gain += increment;
-      Out::Put(outLeft, leftPan * gain * y[2 * i]);
-      Out::Put(outRight, pan * gain * y[2 * i]);
+      Out::Put(outLeft, leftPan * gain * y[stride * i]);
+      Out::Put(outRight, pan * gain * y[stride * i]);
     }
   }
 
@@ -373,7 +374,8 @@ struct FilterMoogSI_c::Lane {
 };
 
 template <class Out, bool kStereo, class Engine>
-void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight) {
+void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
+                            float* outRight) {
   Lane<Out, kStereo, Engine> lane(*this, inLeft, inRight, outLeft, outRight);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     lane.Step(step);
@@ -390,7 +392,8 @@ void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* in
 // both feedback chains share one set of instructions.
 namespace {
 
-using Pair = __m128d;
+// __m128d without its may_alias, so that it can be a template argument.
+typedef double Pair __attribute__((vector_size(16)));
 
 inline Pair Both(double a, double b) {
   return _mm_set_pd(b, a);
@@ -406,12 +409,45 @@ inline void Split(Pair v, double& a, double& b) {
   b = Second(v);
 }
 
-// dsp::SoftClipCubic per lane, the clamp with std::min/std::max's operand
-// order (a lane that is not a number stays so and SettleState clears it).
-inline Pair SoftClipCubic(Pair x, Pair sixth) {
-  x = _mm_min_pd(_mm_set1_pd(1.4142135623730951), _mm_max_pd(_mm_set1_pd(-1.4142135623730951), x));
-  return x - (x * x) * (x * sixth);
-}
+// The ladders' memory, lane by lane in vectors V of doubles (SSE2's pair or
+// AVX's four), and one sample of all of them: LadderEngine::Tick per lane.
+// Vectors are passed by reference only: AVX's would otherwise change the
+// calling convention of the baseline target. AVX's clamp is called as a
+// built-in, which the compiler warns of in a function of the baseline
+// target; the four-lane Tick is only ever inlined into an AVX function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class V>
+struct LadderChain {
+  // x: the clamped input / 8; q: coefficients lane by lane (LadderPair or
+  // LadderQuad).
+  template <class Q>
+  __attribute__((always_inline)) void Tick(const V& x, const Q& q) {
+    const V xe = x + e;
+    const V a0 = xe * q.p - q.k * y0;
+    const V a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
+    const V a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
+    const V a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
+    const V u = x - dc;
+    e = (u * keep - dc) - q.rKept * y3;
+    dc = dc + (u - q.r * y3) * follow;
+    y0 = a0 - q.feed0 * y3;
+    y1 = a1 - q.feed1 * y3;
+    y2 = a2 - q.feed2 * y3;
+    // dsp::SoftClipCubic, the clamp with std::min/std::max's operand order
+    // (a lane that is not a number stays so and SettleState clears it).
+    V clip = a3 - q.feed3 * y3;
+    if constexpr (sizeof(V) == 16)
+      clip = _mm_min_pd(root2, _mm_max_pd(negativeRoot2, clip));
+    else
+      clip = __builtin_ia32_minpd256(root2, __builtin_ia32_maxpd256(negativeRoot2, clip));
+    y3 = clip - (clip * clip) * (clip * sixth);
+  }
+
+  V y0, y1, y2, y3, e, dc;
+  V keep, follow, sixth, root2, negativeRoot2;
+};
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -448,16 +484,19 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
   Lane<Out, false, EngineB> lb(b, inB, inB, outB[0], outB[1]);
   const Channel& ca = la.left;
   const Channel& cb = lb.left;
-  Pair y0 = Both(ca.y[0], cb.y[0]);
-  Pair y1 = Both(ca.y[1], cb.y[1]);
-  Pair y2 = Both(ca.y[2], cb.y[2]);
-  Pair y3 = Both(ca.y[3], cb.y[3]);
-  Pair e = Both(ca.e, cb.e);
-  Pair dc = Both(ca.dc, cb.dc);
+  const Pair root2 = _mm_set1_pd(1.4142135623730951);
+  LadderChain<Pair> s{Both(ca.y[0], cb.y[0]),
+                      Both(ca.y[1], cb.y[1]),
+                      Both(ca.y[2], cb.y[2]),
+                      Both(ca.y[3], cb.y[3]),
+                      Both(ca.e, cb.e),
+                      Both(ca.dc, cb.dc),
+                      _mm_set1_pd(EngineA::kDcKeep),
+                      _mm_set1_pd(EngineA::kDcFollow),
+                      _mm_set1_pd(0.166666),
+                      root2,
+                      -root2};
   const Pair eighth = _mm_set1_pd(0.125);
-  const Pair keep = _mm_set1_pd(EngineA::kDcKeep);
-  const Pair follow = _mm_set1_pd(EngineA::kDcFollow);
-  const Pair sixth = _mm_set1_pd(0.166666);
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
   LadderPair q{};
@@ -484,32 +523,22 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
       Pair x = Both(static_cast<double>(inA[i]), static_cast<double>(inB[i]));
       x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
       x = _mm_min_pd(limit, _mm_max_pd(negativeLimit, x)) * eighth;
-      const Pair xe = x + e;
-      const Pair a0 = xe * q.p - q.k * y0;
-      const Pair a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
-      const Pair a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
-      const Pair a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
-      const Pair u = x - dc;
-      e = (u * keep - dc) - q.rKept * y3;
-      dc = dc + (u - q.r * y3) * follow;
-      y0 = a0 - q.feed0 * y3;
-      y1 = a1 - q.feed1 * y3;
-      y2 = a2 - q.feed2 * y3;
-      y3 = SoftClipCubic(a3 - q.feed3 * y3, sixth);
-      const Pair heard = kFourA == kFourB ? (kFourA ? y3 : y1) : _mm_shuffle_pd(kFourA ? y3 : y1, kFourB ? y3 : y1, 2);
+      s.Tick(x, q);
+      const Pair heard =
+          kFourA == kFourB ? (kFourA ? s.y3 : s.y1) : _mm_shuffle_pd(kFourA ? s.y3 : s.y1, kFourB ? s.y3 : s.y1, 2);
       _mm_storel_pi(reinterpret_cast<__m64*>(y[i - start]), _mm_cvtpd_ps(heard));
     }
-    la.PutStep(end - start, &y[0][0]);
-    lb.PutStep(end - start, &y[0][1]);
+    la.PutStep(end - start, &y[0][0], 2);
+    lb.PutStep(end - start, &y[0][1], 2);
   }
   Channel& wa = la.left;
   Channel& wb = lb.left;
-  Split(y0, wa.y[0], wb.y[0]);
-  Split(y1, wa.y[1], wb.y[1]);
-  Split(y2, wa.y[2], wb.y[2]);
-  Split(y3, wa.y[3], wb.y[3]);
-  Split(e, wa.e, wb.e);
-  Split(dc, wa.dc, wb.dc);
+  Split(s.y0, wa.y[0], wb.y[0]);
+  Split(s.y1, wa.y[1], wb.y[1]);
+  Split(s.y2, wa.y[2], wb.y[2]);
+  Split(s.y3, wa.y[3], wb.y[3]);
+  Split(s.e, wa.e, wb.e);
+  Split(s.dc, wa.dc, wb.dc);
   la.Finish();
   lb.Finish();
 }
@@ -532,6 +561,128 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderPairVex(FilterMo
   RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
 }
 
+// Two voices' pairs in AVX's four lanes of doubles: as fast per sample as
+// one pair in two, since a pair alone leaves the processor waiting on its
+// chain. Written with the compiler's vector types, the same operations in
+// the same order as the pair loop above (no fused products either), so
+// every lane rounds as the scalar filter does.
+namespace {
+
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
+
+// The coefficients of the four lanes' ladders.
+struct LadderQuad {
+  __attribute__((always_inline)) void Load(const FilterMoogSI_c::Ladder* const (&q)[4]) {
+    for (int32_t j = 0; j < 4; ++j) {
+      p[j] = q[j]->p;
+      k[j] = q[j]->k;
+      p2[j] = q[j]->p2;
+      p3[j] = q[j]->p3;
+      p4[j] = q[j]->p4;
+      c1[j] = q[j]->c1;
+      c2[j] = q[j]->c2;
+      c3[j] = q[j]->c3;
+      r[j] = q[j]->r;
+      rKept[j] = q[j]->rKept;
+      feed0[j] = q[j]->feed0;
+      feed1[j] = q[j]->feed1;
+      feed2[j] = q[j]->feed2;
+      feed3[j] = q[j]->feed3;
+    }
+  }
+
+  Doubles4 p, k, p2, p3, p4, c1, c2, c3, r, rKept, feed0, feed1, feed2, feed3;
+};
+
+}  // namespace
+
+template <class Out>
+__attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatch& batch, FilterMoogSI_c& a,
+                                                                        FilterMoogSI_c& b, int32_t frames,
+                                                                        const float* inA, float* const* outA,
+                                                                        const float* inB, float* const* outB) {
+  using V = Doubles4;
+  FilterMoogSI_c& c = *batch.filter[0];
+  FilterMoogSI_c& d = *batch.filter[1];
+  LadderLane<Out> lc(c, batch.in[0], batch.in[0], batch.out[0][0], batch.out[0][1]);
+  LadderLane<Out> ld(d, batch.in[1], batch.in[1], batch.out[1][0], batch.out[1][1]);
+  LadderLane<Out> la(a, inA, inA, outA[0], outA[1]);
+  LadderLane<Out> lb(b, inB, inB, outB[0], outB[1]);
+  LadderLane<Out>* const lanes[4] = {&lc, &ld, &la, &lb};
+  const float* const in[4] = {batch.in[0], batch.in[1], inA, inB};
+  LadderChain<V> s;
+  for (int32_t j = 0; j < 4; ++j) {
+    const Channel& ch = lanes[j]->left;
+    s.y0[j] = ch.y[0];
+    s.y1[j] = ch.y[1];
+    s.y2[j] = ch.y[2];
+    s.y3[j] = ch.y[3];
+    s.e[j] = ch.e;
+    s.dc[j] = ch.dc;
+  }
+  s.keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
+  s.follow = _mm256_set1_pd(LadderEngine<true>::kDcFollow);
+  s.sixth = _mm256_set1_pd(0.166666);
+  s.root2 = _mm256_set1_pd(1.4142135623730951);
+  s.negativeRoot2 = _mm256_set1_pd(-1.4142135623730951);
+  const V eighth = _mm256_set1_pd(0.125);
+  const V limit = _mm256_set1_pd(static_cast<double>(dsp::kSignalLimit));
+  const V negativeLimit = _mm256_set1_pd(-static_cast<double>(dsp::kSignalLimit));
+  LadderQuad q{};
+  // The cutoff and resonance q was loaded for (none yet).
+  float loaded[4][2];
+  for (auto& l : loaded) l[0] = std::numeric_limits<float>::quiet_NaN();
+  // The step's second and fourth poles, lane by lane as floats; each lane
+  // reads the one it is heard after (a blend, which the compiler turns into
+  // branches per lane, would cost more).
+  alignas(16) float y[kStepFrames][8];
+  int32_t heard[4];
+  for (int32_t j = 0; j < 4; ++j) heard[j] = lanes[j]->filter.response_ == kLp24 ? 4 + j : j;
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    bool held = true;
+    const Ladder* ladder[4];
+    // Unrolled, so that each lane's gain, position and cursors stay in
+    // registers rather than behind the lane pointers.
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) {
+      lanes[j]->Step(step);
+      // A held note keeps its coefficients (LadderEngine::Step).
+      ladder[j] = &lanes[j]->engine.q;
+      held = held && ladder[j]->cutoff == loaded[j][0] && ladder[j]->resonance == loaded[j][1];
+    }
+    if (!held) {
+      q.Load(ladder);
+      for (int32_t j = 0; j < 4; ++j) {
+        loaded[j][0] = ladder[j]->cutoff;
+        loaded[j][1] = ladder[j]->resonance;
+      }
+    }
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) {
+      // dsp::ClampSample of every input (exact in double: the limit is).
+      V x = _mm256_cvtps_pd(_mm_set_ps(in[3][i], in[2][i], in[1][i], in[0][i]));
+      x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
+      x = _mm256_min_pd(limit, _mm256_max_pd(negativeLimit, x)) * eighth;
+      s.Tick(x, q);
+      _mm_store_ps(y[i - start], _mm256_cvtpd_ps(s.y1));
+      _mm_store_ps(y[i - start] + 4, _mm256_cvtpd_ps(s.y3));
+    }
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) lanes[j]->PutStep(end - start, &y[0][heard[j]], 8);
+  }
+  for (int32_t j = 0; j < 4; ++j) {
+    Channel& ch = lanes[j]->left;
+    ch.y[0] = s.y0[j];
+    ch.y[1] = s.y1[j];
+    ch.y[2] = s.y2[j];
+    ch.y[3] = s.y3[j];
+    ch.e = s.e[j];
+    ch.dc = s.dc[j];
+    lanes[j]->Finish();
+  }
+}
+
 namespace {
 
 bool HasVexEncodings() {
@@ -543,6 +694,10 @@ bool HasVexEncodings() {
 const bool kVexEncodings = HasVexEncodings();
 std::atomic<bool> gBaselinePairLoop{false};
 
+bool UseVex() {
+  return kVexEncodings && !gBaselinePairLoop.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 void FilterMoogSI_c::UseBaselinePairLoop(bool baseline) {
@@ -552,13 +707,81 @@ void FilterMoogSI_c::UseBaselinePairLoop(bool baseline) {
 template <class Out, bool kFourA, bool kFourB>
 void FilterMoogSI_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                         float* const* outA, const float* inB, float* const* outB) {
-  if (kVexEncodings && !gBaselinePairLoop.load(std::memory_order_relaxed))
+  if (UseVex())
     RenderLadderPairVex<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
   else
     RenderLadderPairBaseline<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
 }
 
-bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames) {
+void FilterMoogSI_c::RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                        float* const* outA, const float* inB, float* const* outB) {
+  a.ForOutputPolicy([&](auto policy) {
+    using Out = decltype(policy);
+    const bool fourA = a.response_ == kLp24;
+    const bool fourB = b.response_ == kLp24;
+    if (fourA && fourB)
+      RenderLadderPairOn<Out, true, true>(a, b, frames, inA, outA, inB, outB);
+    else if (fourA)
+      RenderLadderPairOn<Out, true, false>(a, b, frames, inA, outA, inB, outB);
+    else if (fourB)
+      RenderLadderPairOn<Out, false, true>(a, b, frames, inA, outA, inB, outB);
+    else
+      RenderLadderPairOn<Out, false, false>(a, b, frames, inA, outA, inB, outB);
+  });
+}
+
+void FilterMoogSI_c::Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                          float* const* outA, const float* inB, float* const* outB) {
+  FilterMoogSI_c* const pair[2] = {&a, &b};
+  const float* const in[2] = {inA, inB};
+  float* const* const out[2] = {outA, outB};
+  const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  for (int32_t n = 0; n < 2; ++n) {
+    const FilterMoogSI_c& f = *pair[n];
+    batch.filter[n] = pair[n];
+    batch.out[n][0] = out[n][0];
+    batch.out[n][1] = out[n][1];
+    std::memcpy(batch.in[n], in[n], sizeof(float) * static_cast<size_t>(frames));
+    const float* const streams[4] = {f.cutoffStream_, f.resonanceStream_, f.gainStream_, f.panStream_};
+    for (int32_t s = 0; s < 4; ++s)
+      std::memcpy(batch.streams[n][s], streams[s], sizeof(float) * static_cast<size_t>(steps));
+  }
+  batch.frames = frames;
+}
+
+// fn runs while the parked filters read the batch's copies of their streams.
+template <class Fn>
+void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, Fn&& fn) {
+  const float* kept[2][4];
+  for (int32_t n = 0; n < 2; ++n) {
+    FilterMoogSI_c& f = *batch.filter[n];
+    const float** const streams[4] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_};
+    for (int32_t s = 0; s < 4; ++s) {
+      kept[n][s] = *streams[s];
+      *streams[s] = batch.streams[n][s];
+    }
+  }
+  fn();
+  for (int32_t n = 0; n < 2; ++n) {
+    FilterMoogSI_c& f = *batch.filter[n];
+    const float** const streams[4] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_};
+    for (int32_t s = 0; s < 4; ++s) *streams[s] = kept[n][s];
+    f.SettleLadder();
+    f.patchLinkA_->EndStereoWrite();
+  }
+  batch.filter[0] = nullptr;
+  batch.filter[1] = nullptr;
+}
+
+void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
+  if (batch.filter[0] == nullptr) return;
+  FilterMoogSI_c& c = *batch.filter[0];
+  FilterMoogSI_c& d = *batch.filter[1];
+  WithParkedStreams(
+      batch, [&] { RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]); });
+}
+
+bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
   frames = PieceFrames(frames);
   for (FilterMoogSI_c* f : {&a, &b}) {
     if (!f->currentParameters_ || !f->ready_ || frames == 0 || !f->busA_ || !f->patchLinkA_) return false;
@@ -582,19 +805,24 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   const bool readA = a.busA_->GetMonoRead(&inA, false) && inA;
   const bool readB = b.busA_->GetMonoRead(&inB, false) && inB;
   if (writeA && writeB && readA && readB) {
-    a.ForOutputPolicy([&](auto policy) {
-      using Out = decltype(policy);
-      const bool fourA = a.response_ == kLp24;
-      const bool fourB = b.response_ == kLp24;
-      if (fourA && fourB)
-        RenderLadderPairOn<Out, true, true>(a, b, frames, inA, outA, inB, outB);
-      else if (fourA)
-        RenderLadderPairOn<Out, true, false>(a, b, frames, inA, outA, inB, outB);
-      else if (fourB)
-        RenderLadderPairOn<Out, false, true>(a, b, frames, inA, outA, inB, outB);
-      else
-        RenderLadderPairOn<Out, false, false>(a, b, frames, inA, outA, inB, outB);
-    });
+    // A batch pairs voices only where the four-lane loop runs, and only
+    // pairs that add (or store) alike over the same piece.
+    if (batch != nullptr && UseVex()) {
+      FilterMoogSI_c* const parked = batch->filter[0];
+      if (parked != nullptr && (batch->frames != frames || parked->StoresOutput() != a.StoresOutput()))
+        FlushPairs(*batch);
+      if (batch->filter[0] == nullptr) {
+        // The writes stay open until the pair is rendered.
+        Park(*batch, a, b, frames, inA, outA, inB, outB);
+        return true;
+      }
+      WithParkedStreams(*batch, [&] {
+        a.ForOutputPolicy(
+            [&](auto policy) { RenderLadderQuadAvx<decltype(policy)>(*batch, a, b, frames, inA, outA, inB, outB); });
+      });
+    } else {
+      RenderLadderPairOf(a, b, frames, inA, outA, inB, outB);
+    }
     a.SettleLadder();
     b.SettleLadder();
   } else {

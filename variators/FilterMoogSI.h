@@ -92,13 +92,37 @@ class FilterMoogSI_c : public VariatorTone_c {
   void Process(int32_t frames) override;
   // MixGainPan with this filter's gain and pan streams and states.
   void MixOutput(int32_t frames) override;
+  // A voice whose pair waits for the next voice's: with AVX the two pairs
+  // run in one loop of four lanes, so that one set of instructions carries
+  // four feedback chains (a pair alone is bound by its chain's latency).
+  // Owned by whoever renders the voices one after another; it keeps copies
+  // of what the next voice rewrites (the pair's input and control streams)
+  // and the pair's output buses, whose writes stay open until the pair has
+  // been rendered.
+  struct PairBatch {
+    static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
+    // The parked pair (none: null).
+    FilterMoogSI_c* filter[2] = {};
+    float* out[2][2] = {};
+    int32_t frames = 0;
+    // Per filter: input, then the cutoff, resonance, gain and pan streams.
+    float in[2][kMaxFrames] = {};
+    float streams[2][4][kSteps] = {};
+  };
+
   // A voice's two filter paths at once when both run a ladder on mono input
   // into outputs the other does not read: the same result as a.Process then
   // b.Process, in less time. False (nothing done) when they do not pair.
-  static bool ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames);
+  // With a batch, the pair may instead be parked there and rendered with
+  // the next voice's pair or by FlushPairs, which must run before anything
+  // reads the outputs.
+  static bool ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch = nullptr);
+  // Renders a pair the batch still holds.
+  static void FlushPairs(PairBatch& batch);
   // The pair loop has a copy for processors with VEX encodings, taken when
-  // the processor has them; true keeps every pair on the SSE2 baseline copy,
-  // so a processor with VEX can run the other copy too (tests run both).
+  // the processor has them, and the four-lane loop one for AVX; true keeps
+  // every pair on the SSE2 baseline copy and renders a batch pair by pair,
+  // so a processor with AVX runs the other copies too (tests run both).
   static void UseBaselinePairLoop(bool baseline);
 
   // Bound once by the voice.
@@ -125,6 +149,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   struct Lane;
   template <class Out, bool kStereo, class Engine>
   void Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+  template <bool kFourPoles>
+  struct LadderEngine;
+  template <class Out>
+  using LadderLane = Lane<Out, false, LadderEngine<true>>;
   template <class Out, bool kFourA, bool kFourB>
   static void RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                float* const* outA, const float* inB, float* const* outB);
@@ -137,6 +165,19 @@ class FilterMoogSI_c : public VariatorTone_c {
   template <class Out, bool kFourA, bool kFourB>
   static void RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                  float* const* outA, const float* inB, float* const* outB);
+  // The pair loop for a's output policy and both responses.
+  static void RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                 float* const* outA, const float* inB, float* const* outB);
+  // The batch's pair and a, b in one loop of four lanes (AVX).
+  template <class Out>
+  static void RenderLadderQuadAvx(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
+                                  const float* inA, float* const* outA, const float* inB, float* const* outB);
+  static void Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                   float* const* outA, const float* inB, float* const* outB);
+  // Runs fn while the batch's filters read its copies of their streams,
+  // then settles them, ends their writes and empties the batch.
+  template <class Fn>
+  static void WithParkedStreams(PairBatch& batch, Fn&& fn);
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
@@ -185,8 +226,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   int32_t response_ = kBp24;
 
   // The responses' coefficient and sample work (FilterMoogSI.cpp).
-  template <bool kFourPoles>
-  struct LadderEngine;
   struct LadderPair;
   struct BandEngine;
   struct HighEngine;

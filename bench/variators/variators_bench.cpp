@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "shell/InBuffer2.h"
 #include "shell/SharedTables.h"
@@ -50,22 +52,27 @@ class Bench {
 
   void Run(benchmark::State& state) {
     for (auto _ : state) {
-      in_.BeginBlock(kPiece);
-      float *l = nullptr, *r = nullptr;
-      if (stereo_ && in_.BeginStereoWrite(&l, &r)) {
-        for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i], r[i] = right_[i];
-        in_.EndStereoWrite();
-      } else if (!stereo_ && in_.BeginMonoWrite(&l, false)) {
-        for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i];
-        in_.EndMonoWrite();
-      }
-      out_.BeginBlock(kPiece);
-      out2_.BeginBlock(kPiece);
+      BeginPiece();
       part_.Process(kPiece);
       benchmark::ClobberMemory();
     }
     state.counters["per_frame"] =
         benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+
+  // The input written, the outputs begun: what a voice does before the part.
+  void BeginPiece() {
+    in_.BeginBlock(kPiece);
+    float *l = nullptr, *r = nullptr;
+    if (stereo_ && in_.BeginStereoWrite(&l, &r)) {
+      for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i], r[i] = right_[i];
+      in_.EndStereoWrite();
+    } else if (!stereo_ && in_.BeginMonoWrite(&l, false)) {
+      for (int32_t i = 0; i < kPiece; ++i) l[i] = left_[i];
+      in_.EndMonoWrite();
+    }
+    out_.BeginBlock(kPiece);
+    out2_.BeginBlock(kPiece);
   }
 
   float cutoff[kStream], resonance[kStream], gain[kStream], pan[kStream], type[kStream];
@@ -126,6 +133,48 @@ void BM_FilterMoogSI(benchmark::State& state) {
   b.Run(state);
 }
 BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({2, 1});
+
+// Held voices' two ladder paths (LP 24 and LP 12, mono input, cutoff and
+// resonance held, as the default program plays them): arg 0 runs each
+// filter alone, 1 the pair loop's SSE2 baseline copy, 2 its VEX copy (the
+// baseline where the processor has none), 3 two voices' pairs through a
+// batch (four lanes with AVX). per_frame is one frame of one voice's
+// ladders. The per-sample chain of a ladder is long and dependent, so a pair
+// alone is mostly bound by its latency.
+void BM_FilterMoogSIPair(benchmark::State& state) {
+  const int64_t mode = state.range(0);
+  const int32_t voices = mode == 3 ? 2 : 1;
+  FilterMoogSI_c filter[4];
+  std::vector<std::unique_ptr<Bench>> bench;
+  for (int32_t n = 0; n < 2 * voices; ++n) {
+    bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
+    Bench& b = *bench.back();
+    for (float& c : b.cutoff) c = n % 2 == 0 ? 0.55f : 0.4f;
+    filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan);
+    filter[n].SetInt(0, FilterMoogSI_c::kType, n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+    b.Start();
+  }
+  FilterMoogSI_c::UseBaselinePairLoop(mode == 1);
+  FilterMoogSI_c::PairBatch batch;
+  for (auto _ : state) {
+    for (auto& b : bench) b->BeginPiece();
+    for (int32_t v = 0; v < voices; ++v) {
+      FilterMoogSI_c& a = filter[2 * v];
+      FilterMoogSI_c& b = filter[2 * v + 1];
+      if (mode == 0 || !FilterMoogSI_c::ProcessPair(a, b, kPiece, mode == 3 ? &batch : nullptr)) {
+        a.Process(kPiece);
+        b.Process(kPiece);
+      }
+    }
+    FilterMoogSI_c::FlushPairs(batch);
+    benchmark::ClobberMemory();
+  }
+  FilterMoogSI_c::UseBaselinePairLoop(false);
+  state.counters["per_frame"] =
+      benchmark::Counter(static_cast<double>(kPiece * voices),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 void BM_Satur(benchmark::State& state) {
   Satur_c satur;

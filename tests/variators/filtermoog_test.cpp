@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -418,6 +419,81 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
         for (size_t ch : {0u, 1u}) {
           ASSERT_EQ(pa[ch], a[ch]) << "piece " << piece;
           ASSERT_EQ(pb[ch], b[ch]) << "piece " << piece;
+        }
+      }
+    }
+  }
+}
+
+// Two voices' pairs through a batch sound exactly as each filter alone: the
+// first voice's pair waits while the shared input bus and control streams
+// are rewritten for the next voice (as the voices of a piece share them),
+// then runs with the second voice's pair in one loop, or alone at the
+// flush when no second pair comes. With the baseline loop nothing waits.
+TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
+  constexpr int32_t kFrames = 64;
+  constexpr int32_t kResponses[4] = {FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, FilterMoogSI_c::kLp12,
+                                     FilterMoogSI_c::kLp24};
+  const bool avx = __builtin_cpu_supports("avx");
+  struct BaselineOnly {
+    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
+    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
+  };
+  for (const bool baseline : {false, true}) {
+    for (const bool secondVoice : {true, false}) {
+      const BaselineOnly loop(baseline);
+      SCOPED_TRACE(std::string(secondVoice ? "two voices" : "one voice") + (baseline ? ", baseline loop" : ""));
+      std::vector<std::unique_ptr<MoogRig>> paired, alone;
+      for (int32_t n = 0; n < 4; ++n) {
+        paired.push_back(std::make_unique<MoogRig>(kRate));
+        alone.push_back(std::make_unique<MoogRig>(kRate));
+        paired.back()->Start(kResponses[n]);
+        alone.back()->Start(kResponses[n]);
+      }
+      FilterMoogSI_c::PairBatch batch;
+      std::vector<float> x[4], noise(kFrames);
+      for (int32_t piece = 0; piece < 12; ++piece) {
+        for (int32_t n = 0; n < 4; ++n) {
+          // Held for a few pieces, then moving: the coefficients are kept,
+          // then reloaded lane by lane.
+          const float c = 0.35f + 0.1f * static_cast<float>(n) + 0.03f * static_cast<float>(std::max(piece - 5, 0));
+          const float r = 0.9f - 0.15f * static_cast<float>(n);
+          x[n].resize(kFrames);
+          for (int32_t i = 0; i < kFrames; ++i) {
+            const double t = piece * kFrames + i;
+            x[n][static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin((0.011 + 0.017 * n) * t));
+          }
+          for (MoogRig* rig : {paired[n].get(), alone[n].get()}) {
+            rig->Fill(c, r);
+            WriteBus(rig->in, {x[n].data()}, kFrames);
+            rig->out.BeginBlock(kFrames);
+          }
+        }
+        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, kFrames, &batch));
+        const bool parked = batch.filter[0] != nullptr;
+        ASSERT_EQ(parked, avx && !baseline);
+        // What the next voice does to the buses and streams the first read.
+        for (int32_t i = 0; i < kFrames; ++i) noise[static_cast<size_t>(i)] = (i % 3 == 0) ? 0.9f : -0.7f;
+        for (int32_t n = 0; n < 2; ++n) {
+          paired[n]->Fill(0.05f, 0.0f);
+          for (float& g : paired[n]->gain) g = 0.1f;
+          WriteBus(paired[n]->in, {noise.data()}, kFrames);
+        }
+        if (secondVoice) {
+          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, kFrames, &batch));
+        } else {
+          paired[2]->filter.Process(kFrames);
+          paired[3]->filter.Process(kFrames);
+        }
+        FilterMoogSI_c::FlushPairs(batch);
+        EXPECT_EQ(batch.filter[0], nullptr);
+        for (int32_t n = 0; n < 2; ++n)
+          for (float& g : paired[n]->gain) g = 1.0f;
+        for (int32_t n = 0; n < 4; ++n) {
+          alone[n]->filter.Process(kFrames);
+          const auto p = ReadBus(paired[n]->out, kFrames), a = ReadBus(alone[n]->out, kFrames);
+          ASSERT_GT(PeakAbs(a[0]), 0.0f);
+          for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
         }
       }
     }
