@@ -6,16 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/os/MessageSink.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/CommandPost.h"
 #include "shell/QueueCommand.h"
 #include "shell/SysGlo.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace idle_dispatch_test {
 namespace {
@@ -58,16 +56,6 @@ class RecordingPatchBay : public AudioPatchBay_c {
   RecordingPatchBay() : AudioPatchBay_c(1, 1, nullptr) {}
   void ApplyRoutesForInstrument(int32_t instrument) override { applied.push_back(instrument); }
   std::vector<int32_t> applied;
-};
-
-class BoxSink : public platform::MessageSink {
- public:
-  int ErrorBox(const char* caption, const char* text) override {
-    boxes.push_back(std::string(caption) + "|" + text);
-    return 1;
-  }
-  bool AskYesNo(const char*, const char*) override { return false; }
-  std::vector<std::string> boxes;
 };
 
 class IdleDispatchTest : public ::testing::Test {
@@ -142,7 +130,7 @@ TEST_F(IdleDispatchTest, IdleRecordsReachTheirOwnerOperation) {
 }
 
 TEST_F(IdleDispatchTest, AnErrorBoxIsShownAndItsTextGivenBack) {
-  BoxSink sink;
+  map_test::RecordingSink sink;
   platform::MessageSink* previous = platform::SetMessageSink(&sink);
   HoldData_c r =
       CommandQueues::Command(IdleQueueCommand::kErrorBox, 0, 0, CopyQueueText("lost"), const_cast<char*>("Load Error"));

@@ -35,11 +35,7 @@ class ParameterReadoutsTest : public MapFixture {
     synth_->Values().SetInt(0, ValuePart::kCutoffNumber, 20);
     synth_->Values().SetInt(1, ValuePart::kCutoffNumber, 70);
   }
-  std::string Text(int32_t instrument) {
-    std::string text;
-    synth_->GetSynGloIns().GetTextString(instrument, SynGloIns_c::kGlobalDisplay, text);
-    return text;
-  }
+  std::string Text(int32_t instrument) { return synth_->GlobalDisplay(instrument); }
   RecordingHooks hooks_;
   std::unique_ptr<MapSynth> synth_;
   std::unique_ptr<ParameterReadouts> readouts_;

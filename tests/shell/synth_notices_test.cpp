@@ -23,11 +23,7 @@ class NoticeTest : public MapFixture {
     synth_.reset();
     MapFixture::TearDown();
   }
-  std::string GlobalDisplay(int32_t instrument) {
-    std::string text;
-    synth_->GetSynGloIns().GetTextString(instrument, SynGloIns_c::kGlobalDisplay, text);
-    return text;
-  }
+  std::string GlobalDisplay(int32_t instrument) { return synth_->GlobalDisplay(instrument); }
   RecordingEditor editor_;
   std::unique_ptr<MapSynth> synth_;
 };
