@@ -2,6 +2,7 @@
 // and the analysis of a loaded table. The .TUN reader is in NoteFreqTableFile.cpp.
 #include "shell/NoteFreqTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -126,4 +127,12 @@ void NoteFreqTable_c::Analyse() {
   }
   notesPerOctave_.store(notesPerOctave, std::memory_order_relaxed);
   stepSize_.store(stepSize, std::memory_order_relaxed);
+}
+
+float NoteFreqTable_c::InterpolateNoteFrequency(float note) const {
+  const float* table = table_;
+  if (table == nullptr || !std::isfinite(note)) return 0.0f;
+  const float whole = std::trunc(note);
+  const int32_t i = static_cast<int32_t>(std::clamp(whole, 0.0f, 126.0f));
+  return table[i] + (table[i + 1] - table[i]) * (note - static_cast<float>(i));
 }

@@ -65,6 +65,10 @@ class NoteFreqTable_c : public Part_c, public TuningLink_c {
   int32_t GetNotesPerOctave() const { return notesPerOctave_.load(std::memory_order_relaxed); }
   float GetStepSize() const { return stepSize_.load(std::memory_order_relaxed); }
   const float* GetFrequencyTable() const override { return table_; }
+  // Frequency of a fractional note between the entries of its whole note
+  // (held to 0 .. 126, so notes past 127 extend the last segment); 0
+  // without a table or for a note that is not finite.
+  float InterpolateNoteFrequency(float note) const;
 
   // One line (without its line end): Accepted gives the note and frequency.
   static LineKind ParseLine(const char* line, int32_t* note, float* frequency);

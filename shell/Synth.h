@@ -33,8 +33,10 @@
 //   activation and the redraws; ProgramHooks_i is what it asks of the Synth;
 // - VoiceTable: the product's voices by slot and their zone gains;
 // - IdleSide: whether the idle queue drains by host idle or by the timer;
-// - EditorNotices: what the engine tells the editor, null-safe;
-// - CommandQueues: the two command queues, their records and lanes.
+// - EditorNotices, ParameterReadouts: what the engine tells the editor
+//   (null-safe); the touched parameter's text readouts;
+// - CommandQueues, CommandPost, IdleDispatch: the two command queues and
+//   their lanes; the rules of posting; what each record does.
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
 //   never includes the voices' own folder.
 // Members a product or the editor names as an entry point stay here as
@@ -66,7 +68,7 @@
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
 // SynthControllerTable.cpp (the controller table's module
-// file), SynthNotices.cpp (editor notices, readouts, keys),
+// file), SynthNotices.cpp (editor notices, keys),
 // SynthSideEffects.cpp (reactions to settings, editor commands, edit
 // instrument), SynthControllers.cpp (the Synth side of controller routing:
 // its entries and hooks), SynthTransport.cpp (host tempo, transport and bar
@@ -100,6 +102,7 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
 #include "shell/AudioThreadRecord.h"
+#include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
@@ -112,6 +115,7 @@
 #include "shell/FrameBitSets.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
+#include "shell/IdleDispatch.h"
 #include "shell/IdleSide.h"
 #include "shell/MidiRouter.h"
 #include "shell/ModuleTable.h"
@@ -148,18 +152,17 @@ class Synth : public AudioEffectX,
               public StepSeqShell_i,
               public ECS2Owner_i,
               private ProgramHooks_i,
-              private ControllerRoutingHooks_i {
+              private ControllerRoutingHooks_i,
+              private ParameterReadoutsHooks_i,
+              private IdleDispatchHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
-  static constexpr int32_t kIdlePeriodMs = IdleSide::kPeriodMs;
-  static constexpr uint32_t kIdleTimeoutMs = IdleSide::kTimeoutMs;
   static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
   static constexpr int32_t kInitialBusFrames = 256;
   static constexpr int32_t kMidiChannels = 16;
   // Host events kept from processEvents to the next block: room for several
   // instruments' full event lists (384 each).
   static constexpr int32_t kPendingMidiCapacity = 1536;
-  static constexpr int kBlockLane = CommandQueues::kBlockLane;
   // Host texts (parameter names, labels, displays) hold at most this many characters.
   static constexpr int32_t kParameterTextChars = 23;
 
@@ -364,22 +367,18 @@ class Synth : public AudioEffectX,
   // Display text of host index h, at most length - 1 characters.
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
 
-  // --- Editor notices (EditorNotices; the notices are kept for the named
-  // interface), readouts, keys (SynthNotices.cpp) ---------------------------------
-  void UpdateEditorParameter(int32_t mapIndex, bool flag);
+  // --- Editor notices, readouts, keys (SynthNotices.cpp): kept as hooks ----------
+  // The product stores its editor's link here; null runs headless.
+  void SetEditorLink(EditorLink_i* link) { notices_.SetLink(link); }
+  EditorLink_i* GetEditorLink() const { return notices_.Link(); }
+  void UpdateEditorParameter(int32_t mapIndex, bool flag) { notices_.Parameter(mapIndex, flag); }
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
-  void UpdateSequencerDisplay() override;
+  void UpdateSequencerDisplay() override { notices_.StepDisplay(); }
   void ParameterClicked(int32_t mapIndex);
-  void ParameterTouched(int32_t hostIndex);
-  void AddParameterReadout(int32_t displayIndex, int32_t firstInstrument, int32_t endInstrument, int32_t mode,
-                           int32_t format);
-  void UpdateParameterReadout(int32_t readout, int32_t hostIndex);
-  void WriteReadoutText(int32_t readout, int32_t hostIndex, int32_t displayIndex);
-  void WriteReadoutRange(int32_t readout, int32_t hostIndex, int32_t displayIndex);
+  void ParameterTouched(int32_t hostIndex) { readouts_.ParameterTouched(hostIndex); }
+  ParameterReadouts& Readouts() { return readouts_; }
   bool HandleNavigationKey(int32_t key);
   VstIntPtr HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance);
-  // Frequency of a fractional note from the tuning table; 0 without one.
-  float InterpolateNoteFrequency(float note);
 
   // --- Side effects and editor commands (SynthSideEffects.cpp) -------------------
   // The shell's reactions to a changed value (number -1: every parameter).
@@ -470,29 +469,19 @@ class Synth : public AudioEffectX,
   void ResetNotes() override;
 
  public:
-  // --- Product interface: queues and idle ---------------------------------------
+  // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   virtual void ProcessIdleQueue();
-  virtual void ProcessAudioCommand(const HoldData_c& record);
-  virtual void ProcessIdleCommand(HoldData_c& record);
-  // Queue-A records of the instrument, voice and feedback kinds ('Q', 'S', 'Y').
-  virtual void HandleAudioRecord(const HoldData_c& record);
-  // Program, bank, preset and edit-instrument records ('E' .. 'O').
-  virtual void HandleProgramRecord(const HoldData_c& record);
-
-  // Builds a record (c = 0, no MIDI) and pushes it; from inside the audio
-  // block through the block's own lane. A controller-feedback record is
-  // dropped before the first audio block. Returns whether queued.
-  bool PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
+  virtual void ProcessAudioCommand(const HoldData_c& record) { dispatch_.RunAudioRecord(record); }
+  virtual void ProcessIdleCommand(HoldData_c& record) { dispatch_.RunIdleRecord(record); }
+  void HandleAudioRecord(const HoldData_c& record) override;
+  void HandleProgramRecord(const HoldData_c& record) override;
+  // Posting, kept as hooks (CommandPost has the rules).
   bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override;
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  // Queues a note-on (0x90) or note-off (0x80) for the audio side ('Q'):
-  // key, velocity and channel are clamped (and written back); without "Pad
-  // Velocity" every note-on plays at 127.
-  bool PostNote(int16_t instrument, NoteC_c& note, bool noteOn);
+  bool PostNote(int16_t instrument, NoteC_c& note, bool noteOn) { return post_.PostNote(instrument, note, noteOn); }
+  bool PostErrorBox(const char* caption, const char* text) { return post_.PostErrorBox(caption, text); }
   // The instrument that plays a note from the editor keyboard: its channel.
   virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
-  // Queues an error box; the text is copied. Shown by the next idle drain.
-  bool PostErrorBox(const char* caption, const char* text);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
 
   // --- MIDI routing, zones and layer gain (MidiRouter, audio thread) -------------
@@ -558,19 +547,13 @@ class Synth : public AudioEffectX,
   float*& CurrentInputLeft() { return currentInputL_; }
   float*& CurrentInputRight() { return currentInputR_; }
 
-  // --- Editor (optional) -------------------------------------------------------
-  // The product stores its editor's link here; null runs headless.
-  void SetEditorLink(EditorLink_i* link) { notices_.SetLink(link); }
-  EditorLink_i* GetEditorLink() const { return notices_.Link(); }
-
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
   bool IsOpened() const { return opened_.load(); }
   bool CanProcess() const { return gate_.CanProcess(); }
   bool OutputsProbed() const { return outputsProbed_.load(); }
   bool IsActive() const { return active_.load(); }
-  bool IsIdleAvailable() const { return idle_.IsAvailable(); }
-  bool IsIdleTimerRunning() const { return idle_.IsTimerRunning(); }
+  const IdleSide& Idle() const { return idle_; }
   float GetRate() const { return rate_.load(); }
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
@@ -580,8 +563,7 @@ class Synth : public AudioEffectX,
   // Outputs the product renders into; the cache holds no pointer past them.
   int32_t GetActiveOutputs() const { return outputs_.Active(); }
   float* const* GetOutputCache() const { return outputs_.Cache(); }
-  CmdBuffer_c& AudioQueue() { return queues_.Audio(); }
-  CmdBuffer_c& IdleQueue() { return queues_.Idle(); }
+  CommandQueues& Queues() { return queues_; }
   Lock_c& GetSynthLock() { return synthLock_; }
   // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
   Lock_c& GetLifeCycleLock() { return gate_.Serial(); }
@@ -716,6 +698,7 @@ class Synth : public AudioEffectX,
   OsLib_c osLib_;
   // Queue A (drained by the block) and the idle queue.
   CommandQueues queues_;
+  CommandPost post_{queues_, sysGlo_, processedSamples_, config_.stride, this};
   PolyNoteTable_c polyNoteTable_;
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
@@ -777,6 +760,7 @@ class Synth : public AudioEffectX,
   EditorNotices notices_{parameterMap_};
   // Controllers in and out, system messages.
   ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
+  IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
 
   PendingMidiList pendingMidi_{kPendingMidiCapacity};
   // Frame of the current piece within the host's block, and the block's length.
@@ -791,7 +775,7 @@ class Synth : public AudioEffectX,
   // Derived from the settings by the side effects; read by voices.
   std::atomic<float> globalTuneOffset_{0.0f};
   std::atomic<float> globalTuneFactor_{1.0f};
-  ParameterReadouts readouts_;
+  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
   // Programs and banks as preset files and folders.
   PresetFiles presets_{*this, *this, config_};
 
@@ -809,4 +793,15 @@ class Synth : public AudioEffectX,
   uint32_t OpenTimeMs() const override { return openTime_.load(); }
   void EnterHostCall() override { EnterEditorCall(); }
   void LeaveHostCall() override { LeaveEditorCall(); }
+  // ParameterReadoutsHooks_i, IdleDispatchHooks_i: the Synth's own operations.
+  void ReadoutName(int32_t hostIndex, char* name) override { getParameterName(hostIndex, name); }
+  void ReadoutShown(int32_t displayIndex) override { UpdateEditorParameter(displayIndex, InHostCall()); }
+  void ReadoutRefresh() override { RefreshEditor(); }
+  void EditInstrumentRecord(int32_t instrument) override { SelectEditInstrument(instrument); }
+  void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
+  void HostValueRecord(int32_t hostIndex, float value) override { SetParameterValue(hostIndex, value); }
+  void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override;
+  void DisplayUpdateRecord() override { RequestDisplayUpdate(); }
+  void OutputCountRecord() override { PublishOutputCount(); }
+  void EditorCommandRecord(const HoldData_c& r) override { HandleEditorCommand(r.code, r.a, r.b, r.p1); }
 };

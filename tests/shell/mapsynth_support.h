@@ -246,6 +246,12 @@ class MapSynth : public Synth {
   ValuePart& Values(int32_t copy = 0) { return values_[copy]; }
   SinglePart& Single() { return single_; }
   Instrument_c& InstrumentAt(int32_t i) { return *instruments_[i]; }
+  // The instrument's "Global Display" text, where readouts write.
+  std::string GlobalDisplay(int32_t instrument) {
+    std::string text;
+    GetSynGloIns().GetTextString(instrument, SynGloIns_c::kGlobalDisplay, text);
+    return text;
+  }
 
   // Per map index: how often its change callback ran.
   std::atomic<int32_t> callbacks[kTotal] = {};

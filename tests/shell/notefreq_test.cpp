@@ -280,3 +280,16 @@ TEST_F(NoteFreqTest, TheLoadCommandLoadsTheFileItNames) {
   // The tuning part does not change how many notes make an octave by itself.
   EXPECT_EQ(table_.GetNotesPerOctave(), 19);
 }
+
+TEST_F(NoteFreqTest, FractionalNotesInterpolateTheTable) {
+  EXPECT_FLOAT_EQ(table_.InterpolateNoteFrequency(60.0f), F(60));
+  EXPECT_FLOAT_EQ(table_.InterpolateNoteFrequency(60.5f), (F(60) + F(61)) / 2.0f);
+  // Past 127 the last segment goes on; below 0 the first one.
+  EXPECT_NEAR(table_.InterpolateNoteFrequency(127.9f), F(126) + (F(127) - F(126)) * 1.9f, 0.05f);
+  EXPECT_FLOAT_EQ(table_.InterpolateNoteFrequency(-3.0f), F(0) + (F(1) - F(0)) * -3.0f);
+  EXPECT_EQ(table_.InterpolateNoteFrequency(std::nanf("")), 0.0f);
+  EXPECT_EQ(table_.InterpolateNoteFrequency(INFINITY), 0.0f);
+  // A table that was never set up has no frequencies.
+  const NoteFreqTable_c bare;
+  EXPECT_EQ(bare.InterpolateNoteFrequency(60.0f), 0.0f);
+}

@@ -189,7 +189,7 @@ TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
   note.midi[0] = 0x90;
   note.midi[1] = 60;
   note.midi[2] = 100;
-  ASSERT_TRUE(synth->AudioQueue().Push(&note, CmdBuffer_c::kAppend));
+  ASSERT_TRUE(synth->Queues().Audio().Push(&note, CmdBuffer_c::kAppend));
   size_t recordsAtRender = 0;
   synth->onRender = [&] { recordsAtRender = synth->audioRecords.size(); };
   Outputs out(2, 32);
@@ -218,7 +218,7 @@ TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes) {
   synth->resume();
   HoldData_c note;
   note.code = 'Q';
-  synth->AudioQueue().Push(&note, CmdBuffer_c::kAppend);
+  synth->Queues().Audio().Push(&note, CmdBuffer_c::kAppend);
   synth->suspend();
   synth->resume();
   Outputs out(2, 32);
@@ -275,30 +275,30 @@ TEST_F(SynthIdleTimerTest, BlocksStartTheTimerOnlyAfterASecondWithoutIdle) {
   host_.supplyIdle = true;
   auto synth = Make();
   synth->resume();
-  EXPECT_TRUE(synth->IsIdleAvailable());
-  EXPECT_FALSE(synth->IsIdleTimerRunning());
+  EXPECT_TRUE(synth->Idle().IsAvailable());
+  EXPECT_FALSE(synth->Idle().IsTimerRunning());
   Outputs out(2, 32);
   gNow += 50;
   synth->fxIdle();
   gNow += 1000;  // exactly a second after the last drain: still recent
   synth->processReplacing(nullptr, out.Pointers(), 32);
-  EXPECT_FALSE(synth->IsIdleTimerRunning());
+  EXPECT_FALSE(synth->Idle().IsTimerRunning());
   gNow += 1;
   synth->processReplacing(nullptr, out.Pointers(), 32);
-  EXPECT_TRUE(synth->IsIdleTimerRunning());
+  EXPECT_TRUE(synth->Idle().IsTimerRunning());
   synth->close();
-  EXPECT_FALSE(synth->IsIdleTimerRunning());
+  EXPECT_FALSE(synth->Idle().IsTimerRunning());
 }
 
 TEST_F(SynthIdleTimerTest, AHostWithoutIdleGetsTheTimerAtOpen) {
   host_.supplyIdle = false;
   auto synth = Make();
   synth->open();
-  EXPECT_TRUE(synth->IsIdleTimerRunning());
-  EXPECT_TRUE(synth->IsIdleAvailable());
+  EXPECT_TRUE(synth->Idle().IsTimerRunning());
+  EXPECT_TRUE(synth->Idle().IsAvailable());
   synth->close();
-  EXPECT_FALSE(synth->IsIdleTimerRunning());
-  EXPECT_FALSE(synth->IsIdleAvailable());
+  EXPECT_FALSE(synth->Idle().IsTimerRunning());
+  EXPECT_FALSE(synth->Idle().IsAvailable());
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // What the engine tells the editor about parameters and what the editor
 // tells the engine: redraw notices and their link lists, text readouts of a
-// touched parameter, navigation keys, the wheel request and the frequency of
-// a fractional note.
+// touched parameter, navigation keys and the wheel request.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "platform/vst/AEffEditor.h"
@@ -25,11 +23,7 @@ class NoticeTest : public MapFixture {
     synth_.reset();
     MapFixture::TearDown();
   }
-  std::string GlobalDisplay(int32_t instrument) {
-    std::string text;
-    synth_->GetSynGloIns().GetTextString(instrument, SynGloIns_c::kGlobalDisplay, text);
-    return text;
-  }
+  std::string GlobalDisplay(int32_t instrument) { return synth_->GlobalDisplay(instrument); }
   RecordingEditor editor_;
   std::unique_ptr<MapSynth> synth_;
 };
@@ -83,7 +77,7 @@ class ReadoutTest : public NoticeTest, public ::testing::WithParamInterface<Read
 
 TEST_P(ReadoutTest, TouchingAParameterWritesItsReadout) {
   const ReadoutCase& c = GetParam();
-  synth_->AddParameterReadout(kName, 0, kInstruments, 0, c.format);
+  synth_->Readouts().AddParameterReadout(kName, 0, kInstruments, 0, c.format);
   synth_->ParameterTouched(kCutoff);
   EXPECT_EQ(GlobalDisplay(0), c.text);
   EXPECT_EQ(GlobalDisplay(1), "");
@@ -99,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReadoutTest,
 
 TEST_F(NoticeTest, ReadoutsFollowTheirInstrumentRangeAndMode) {
   // An editor change ends in the touched-parameter hook.
-  synth_->AddParameterReadout(kName, 1, 2, 0, 3);
+  synth_->Readouts().AddParameterReadout(kName, 1, 2, 0, 3);
   synth_->setParameterAutomated(kCutoff, 0.2f);  // instrument 0: outside the range
   EXPECT_EQ(GlobalDisplay(0), "");
   synth_->setParameterAutomated(kIns1Gain, 0.5f);
@@ -109,8 +103,8 @@ TEST_F(NoticeTest, ReadoutsFollowTheirInstrumentRangeAndMode) {
   synth_->ParameterTouched(kName);
   EXPECT_EQ(GlobalDisplay(1), "kept");
   // A range readout writes every instrument's value, refreshing each time.
-  synth_->AddParameterReadout(kEditorOnly, 0, 2, 1, 2);
-  synth_->AddParameterReadout(kName, 0, 2, 0, 3);  // a third is not kept
+  synth_->Readouts().AddParameterReadout(kEditorOnly, 0, 2, 1, 2);
+  synth_->Readouts().AddParameterReadout(kName, 0, 2, 0, 3);  // a third is not kept
   synth_->Values().SetInt(1, ValuePart::kCutoffNumber, 70);
   const int32_t refreshes = editor_.refreshes;
   synth_->ParameterTouched(kCutoff);
@@ -148,18 +142,6 @@ TEST_F(NoticeTest, TheWheelRequestReachesTheEditor) {
   editor->handles = false;
   EXPECT_EQ(synth_->vendorSpecific(index, value, nullptr, -1.0f), 0);
   EXPECT_EQ(editor->distances, (std::vector<float>{1.5f, -1.0f}));
-}
-
-TEST_F(NoticeTest, FractionalNotesInterpolateTheTuningTable) {
-  const float* table = synth_->GetNoteFreqTable().GetFrequencyTable();
-  ASSERT_NE(table, nullptr);
-  EXPECT_FLOAT_EQ(synth_->InterpolateNoteFrequency(60.0f), table[60]);
-  EXPECT_FLOAT_EQ(synth_->InterpolateNoteFrequency(60.5f), (table[60] + table[61]) / 2.0f);
-  // Past 127 the last segment goes on.
-  EXPECT_NEAR(synth_->InterpolateNoteFrequency(127.9f), table[126] + (table[127] - table[126]) * 1.9f, 0.05f);
-  EXPECT_FLOAT_EQ(synth_->InterpolateNoteFrequency(-3.0f), table[0] + (table[1] - table[0]) * -3.0f);
-  EXPECT_EQ(synth_->InterpolateNoteFrequency(std::nanf("")), 0.0f);
-  EXPECT_EQ(synth_->InterpolateNoteFrequency(INFINITY), 0.0f);
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes) {
   EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
   std::vector<char> queued;
   HoldData_c record;
-  while (synth->AudioQueue().Pop(&record)) {
+  while (synth->Queues().Audio().Pop(&record)) {
     if (record.code != 0) queued.push_back(record.code);
   }
   EXPECT_EQ(queued, std::vector<char>{AudioQueueCommand::kReleaseNotes});

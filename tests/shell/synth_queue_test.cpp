@@ -71,7 +71,7 @@ TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued) {
                             CmdBuffer_c::kAppend);
   }
   // Cancelled records give their texts back too.
-  synth_->IdleQueue().CancelCode(IdleQueueCommand::kErrorBox);
+  synth_->Queues().Idle().CancelCode(IdleQueueCommand::kErrorBox);
   synth_->fxIdle();
   EXPECT_TRUE(sink_.boxes.empty());
   for (int i = 0; i < 5; ++i) synth_->PostErrorBox("caption", "left behind");
@@ -149,7 +149,7 @@ TEST_F(SynthQueueTest, TheTimerDrainsTheIdleQueueWhenTheHostGivesNoIdle) {
   host_.supplyIdle = false;
   auto synth = Make();
   synth->open();
-  ASSERT_TRUE(synth->IsIdleTimerRunning());
+  ASSERT_TRUE(synth->Idle().IsTimerRunning());
   synth->PostErrorBox("timer", "drained");
   // 25 ms period: a generous bound for a loaded machine.
   for (int i = 0; i < 500 && sink_.count.load() == 0; ++i) {
