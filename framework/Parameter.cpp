@@ -325,8 +325,8 @@ void Parameter_c::SetNormalised(float t) {
   else if (t > 1.0f)
     t = 1.0f;
   if (CurveActive(d.curve)) {
-    double c = d.curve;
-    t = static_cast<float>((std::exp(c * t) - 1.0) / (std::exp(c) - 1.0));
+    const double c = static_cast<double>(d.curve);
+    t = static_cast<float>((std::exp(c * static_cast<double>(t)) - 1.0) / (std::exp(c) - 1.0));
   }
   StoreInt(d.min);
   if (d.min < d.max) {

@@ -236,7 +236,7 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
   note_.velocity = note.velocity;
   keyFactor_ = static_cast<float>(note.key - keyTrackCentre_) * 0.010416667f;
   // A cubic fit of 2^(u / 4) so that p^4 spans 0.25 .. 4 over the velocity range.
-  const float u = static_cast<float>(note.velocity) * 0.031496f - 2.0f;
+  const double u = static_cast<double>(static_cast<float>(note.velocity) * 0.031496f - 2.0f);
   const double p = ((0.000837907344980747 * u + 0.0155045803798573) * u + 0.173804692740267) * u + 1.0;
   velocityFactor_ = static_cast<float>(p * p * p * p);
   currentParameters_ = paraSet_->GetSet(s);

@@ -1181,6 +1181,68 @@ static_assert(Named(kEffectType, "Effect 1 Type") && Named(kEffectOperation, "Ef
               Addresses(kJumpToSaveFolder, kSysGlo, 6) && Addresses(kTuningFile, kTuning, 3) &&
               Addresses(kTuningLoad, kTuning, 4) && Addresses(kStartupPreset, kSysGlo, 8) &&
               Addresses(kStartupPresetSet, kSysGlo, 8));
+// An effect parameter's run: the same parameter of the same effect in rack
+// 0, rack 1 and rack X.
+constexpr bool RackRun(int32_t index, const char* name) {
+  constexpr Owner kRacks[kRackRun] = {kRack0, kRack1, kRackX};
+  const Entry& first = kMap[index];
+  for (int32_t r = 0; r < kRackRun; ++r) {
+    const Entry& e = kMap[index + r];
+    if (e.owner != kRacks[r] || e.instance != first.instance || e.number != first.number) return false;
+  }
+  return Named(index, name);
+}
+static_assert(RackRun(kDelayTime, "Delay 1 Time") && RackRun(kDelayFeedback, "Delay 1 Feedback") &&
+              RackRun(kDelayFilter, "Delay 1 Filter") && RackRun(kDelayRate, "Delay 1 Rate") &&
+              RackRun(kDelayDepth, "Delay 1 Depth") && RackRun(kDelaySync, "Delay 1 Sync") &&
+              RackRun(kDelayModSync, "Delay 1 ModSync"));
+static_assert(RackRun(kChorusTime, "Chorus 1 Time") && RackRun(kChorusTimeSpread, "Chorus 1 Time Spread") &&
+              RackRun(kChorusRate, "Chorus 1 Rate") && RackRun(kChorusRateSpread, "Chorus 1 Rate Spread") &&
+              RackRun(kChorusDry, "Chorus 1 Dry") && RackRun(kChorusStereo, "Chorus 1 Stereo"));
+static_assert(RackRun(kPhaserRate, "Phaser 1 Rate") && RackRun(kPhaserDepth, "Phaser 1 Depth") &&
+              RackRun(kPhaserCenter, "Phaser 1 Center") && RackRun(kPhaserFeedback, "Phaser 1 Feedback") &&
+              RackRun(kPhaserInverse, "Phaser 1 Inverse") && RackRun(kPhaserStages, "Phaser 1 Stages") &&
+              RackRun(kPhaserStereo, "Phaser 1 Stereo") && RackRun(kPhaserSync, "Phaser 1 Sync"));
+static_assert(RackRun(kFxFilterSaturation, "Filter 1 Saturation") && RackRun(kFxFilterType, "Filter 1 Type") &&
+              RackRun(kFxFilterCutoff, "Filter 1 Cutoff") && RackRun(kFxFilterResonance, "Filter 1 Resonance") &&
+              RackRun(kFxFilterModRate, "Filter 1 Mod Rate") && RackRun(kFxFilterModDepth, "Filter 1 Mod Depth") &&
+              RackRun(kFxFilterLevel, "Filter 1 Level") && RackRun(kFxFilterSync, "Filter 1 Sync") &&
+              Addresses(kFxFilterCutoff, kRack0, 5));
+static_assert(RackRun(kReverbRoom, "Reverb 1 Room") && RackRun(kReverbDamp, "Reverb 1 Damp") &&
+              RackRun(kReverbPreDelay, "Reverb 1 Pre-Delay") && RackRun(kReverbSync, "Reverb 1 Sync") &&
+              RackRun(kReverbMod, "Reverb 1 Mod") && RackRun(kReverbModOp, "Reverb 1 Mod Op"));
+static_assert(RackRun(kStDelayTimeLeft, "StDelay 1 Time Left") && RackRun(kStDelayTimeRight, "StDelay 1 Time Right") &&
+              RackRun(kStDelayFeedback, "StDelay 1 Feedback") && RackRun(kStDelayFilterLp, "StDelay 1 Filter LP") &&
+              RackRun(kStDelayFilterHp, "StDelay 1 Filter HP") && RackRun(kStDelaySyncLeft, "StDelay 1 Sync L") &&
+              RackRun(kStDelaySyncRight, "StDelay 1 Sync R") && RackRun(kStDelayLink, "StDelay 1 Link"));
+static_assert(RackRun(kPingPongTimeCenter, "PingPong Time Cen 1 ") &&
+              RackRun(kPingPongSyncCenter, "PingPong Sync Cen 1 ") && RackRun(kPingPongBalance, "PingPong Balance 1 ") &&
+              RackRun(kPingPongTimeLeft, "PingPong Time Left 1 ") &&
+              RackRun(kPingPongSyncLeft, "PingPong Sync Left 1 ") &&
+              RackRun(kPingPongTimeRight, "PingPong Time Right 1 ") &&
+              RackRun(kPingPongSyncRight, "PingPong Sync Right 1 ") &&
+              RackRun(kPingPongFeedback, "PingPong Feedback 1 ") && RackRun(kPingPongPanLeft, "PingPong Pan Left 1 ") &&
+              RackRun(kPingPongPanRight, "PingPong Pan Right 1 "));
+static_assert(RackRun(kEnhancerRoom, "St-Enhancer 1 Room") && RackRun(kEnhancerWidth, "St-Enhancer 1 Width") &&
+              RackRun(kEqFreq1, "EQ 1 Freq 1") && RackRun(kEqGain1, "EQ 1 Gain 1") && RackRun(kEqQ1, "EQ 1 Q 1") &&
+              RackRun(kEqFreq2, "EQ 1 Freq 2") && RackRun(kEqGain2, "EQ 1 Gain 2") && RackRun(kEqQ2, "EQ 1 Q 2"));
+static_assert(RackRun(kGatorSmooth, "Gator 1 Smooth") && RackRun(kGatorLeft, "Gator 1 Left") &&
+              RackRun(kGatorRight, "Gator 1 Right") && RackRun(kGatorSync, "Gator 1 Sync") &&
+              RackRun(kGatorLink, "Gator 1 Link"));
+static_assert(RackRun(kCrushBits, "Crush 1 Bits") && RackRun(kCrushDivider, "Crush 1 Divider") &&
+              RackRun(kCrushMode, "Crush 1 Mode") && RackRun(kCrushFilter, "Crush 1 Filter") &&
+              RackRun(kCrushCutoff, "Crush 1 Cutoff") && RackRun(kCrushResonance, "Crush 1 Reso") &&
+              RackRun(kCrushFilterPost, "Crush 1 Fil.Post") && RackRun(kCrushSmoother, "Crush 1 Fil.Auto"));
+static_assert(RackRun(kFlangerTime, "Flanger 1 Time") && RackRun(kFlangerFeedback, "Flanger 1 Feedback") &&
+              RackRun(kFlangerInvert, "Flanger 1 Inv. FB") && RackRun(kFlangerRate, "Flanger 1 Rate") &&
+              RackRun(kFlangerSync, "Flanger 1 Sync") && RackRun(kFlangerDepth, "Flanger 1 Depth") &&
+              Addresses(kFlangerDepth, kRack0, 10) && RackRun(kFlangerPanDepth, "Flanger 1 Depth") &&
+              Addresses(kFlangerPanDepth, kRack0, 11));
+static_assert(Addresses(kSetupTouchAreas, kNone, -1) && Addresses(kSetupTouchAreas + 1, kNone, -1) &&
+              Addresses(kNoControlSlots[0], kNone, -1) && Addresses(kNoControlSlots[1], kNone, -1) &&
+              Addresses(kNoControlSlots[2], kNone, -1) && Addresses(kLastNoControlSlot, kNone, -1) &&
+              Addresses(kFilterMorphKey, kNone, -1) && Addresses(kFilterMorphKey + 1, kNone, -1) &&
+              Addresses(kFilterClassicKey, kNone, -1) && Addresses(kFilterClassicKey + 1, kNone, -1));
 constexpr bool TypeMirrorsAddressTheirGenerators() {
   // Panel number i shows generator i % 4's type.
   constexpr int16_t kTypes[] = {90, 91, 102, 103};

@@ -21,7 +21,7 @@ int32_t HostTransport::TakePlaying(bool playing) {
 StepSeqHostTiming HostTransport::Timing(const VstTimeInfo* info, float rate, int32_t pieceStart) {
   StepSeqHostTiming timing;
   if (info == nullptr) return timing;
-  const BarPosition bar = BarPosition::FromTimeInfo(info, rate);
+  const BarPosition bar = BarPosition::FromTimeInfo(info, static_cast<double>(rate));
   if ((info->flags & kVstTempoValid) != 0 && std::isfinite(info->tempo) && info->tempo > 0.0) {
     timing.tempoValid = true;
     // Held to the float range: a host's absurd tempo must not overflow the cast.

@@ -33,7 +33,7 @@ float NoteFreqTable_c::EqualTemperament(int32_t n) {
 }
 
 bool NoteFreqTable_c::IsUsableFrequency(float f) {
-  return std::isfinite(f) && f >= kMinFrequency && f <= kMaxFrequency;
+  return std::isfinite(f) && static_cast<double>(f) >= kMinFrequency && static_cast<double>(f) <= kMaxFrequency;
 }
 
 void NoteFreqTable_c::SetupGlobalParameters(ParaSet_c** shared) {

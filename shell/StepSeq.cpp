@@ -268,7 +268,7 @@ void StepSeq_c::TimeStep() {
     if (length < 0.0f) length += m;
     syncOffset_ = 0.0f;
   }
-  const double fraction = noteFraction_.load(std::memory_order_relaxed);
+  const double fraction = static_cast<double>(noteFraction_.load(std::memory_order_relaxed));
   const double held = std::clamp(static_cast<double>(length), 0.0, kMaxStepFrames);
   soundingFrames_ = std::max(1, dsp::TruncateClamp(fraction * held + 0.5, 0, static_cast<int32_t>(kMaxStepFrames)));
   const int32_t whole = dsp::TruncateClamp(held + 0.5, 0, static_cast<int32_t>(kMaxStepFrames));

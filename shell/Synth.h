@@ -14,6 +14,7 @@
 // - ParameterMap: the map from host and editor indices to module parameters
 //   (entries, link lists, mirror pairs, group selectors), with its lookup and
 //   read accessors;
+// - ParameterValueCore: the core every value change passes (ParameterValueHooks_i);
 // - ControllerAssignments_i: the controller table (installed by controller
 //   learning) that routing and feedback use;
 // - ControllerRouting: controllers in (assignments, NRPN program and bank
@@ -64,7 +65,7 @@
 // SynthMidi.cpp (event intake), SynthMidiSolo.cpp (mute, solo,
 // choke), SynthVoices.cpp (note on and off, voice start, release and
 // freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
-// and idle), SynthParameterCore.cpp (the value core, module copies, mirrors),
+// and idle), SynthParameterCore.cpp (value core hooks, locks, module copies),
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
 // SynthControllerTable.cpp (the controller table's module
@@ -125,6 +126,7 @@
 #include "shell/OutputLayout.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
+#include "shell/ParameterValueCore.h"
 #include "shell/PendingMidiList.h"
 #include "shell/PresetFiles.h"
 #include "shell/PolyNoteTable.h"
@@ -154,7 +156,8 @@ class Synth : public AudioEffectX,
               private ProgramHooks_i,
               private ControllerRoutingHooks_i,
               private ParameterReadoutsHooks_i,
-              private IdleDispatchHooks_i {
+              private IdleDispatchHooks_i,
+              private ParameterValueHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
@@ -332,30 +335,28 @@ class Synth : public AudioEffectX,
   // The product redraws what depends on an instrument's settings.
   void RefreshInstrument(int32_t instrument) override {}
 
-  // --- Parameter map and the value core (SynthParameterCore.cpp) ----------------
+  // --- Parameter map and the value core (ParameterValueCore, its hooks below;
+  // the value calls keep their names here; SynthParameterCore.cpp) -------------
   // Filled by the product's open; null-safe to read at any time.
   ParameterMap& GetParameterMap() { return parameterMap_; }
   const ParameterMap& GetParameterMap() const { return parameterMap_; }
-  // Host index h (instrument x stride + map index), normalised value: the
-  // core of every host and editor change (marker, disabled and unmapped
-  // entries ignored).
   void SetParameterValue(int32_t hostIndex, float value);
-  // One value into one module set under the instrument's parameter lock (the
-  // outermost change on a thread takes it), the module's copies, the side
-  // effects and the editor notice. On the audio thread the lock is only
-  // tried: false when it was busy and nothing changed.
-  bool SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value, bool notice);
-  // The controller path: the value, the entry's callback, then every mirror
-  // target of the entry with the same set. On the audio thread a change that
-  // meets a busy lock waits for the next block.
   void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value);
-  // hostIndex >= 0: the targets of its mirror pairs take value; negative:
-  // every pair's target takes its source's value. Never re-entered on a thread.
   void PropagateMirrors(int32_t hostIndex, float value);
   void ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number);
-  // 0 before open or for an index outside the map; raises the host-call counter.
   float GetParameterValue(int32_t mapIndex);
 
+ private:
+  bool IsFileParameterHook(const Part_c* part, int32_t number) override;
+  void PostHostChange(int32_t hostIndex, float value) override;
+  void PostFileChange(int32_t mapIndex, int32_t set, float value) override;
+  void PostValueFeedback(int32_t set, int32_t mapIndex) override;
+  Lock_c* ValueLockOf(int32_t kind, int32_t set) const override;
+  int32_t StorageKindOf(const ParaSet_c* set) const override;
+  void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
+  void NoticeValueChange(int32_t mapIndex, bool notice) override;
+
+ public:
   // --- Editor-side parameter calls (SynthParameters.cpp) ------------------------
   // The editor's change of map index a: host automation (or a quiet change
   // for "Solo", "Mute" and editor-only indices), the edit-instrument switch
@@ -681,8 +682,6 @@ class Synth : public AudioEffectX,
   // After an editor change of map index m: its fixed instrument becomes the
   // edit instrument when the entry follows edit.
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
-  // Runs the entry's change callback for map index m.
-  void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
   const SynthConfig config_;
   bool configValid_ = false;
@@ -781,6 +780,7 @@ class Synth : public AudioEffectX,
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
+  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, opened_, hostCallCounter_, this, *this, *this};
   AudioThreadRecord audioThread_;
 
  private:

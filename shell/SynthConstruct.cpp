@@ -30,8 +30,8 @@ bool WriteText(char* out, const char* text) {
 
 }  // namespace
 
-Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
-    : AudioEffectX(audioMaster, config.hostPrograms, HostParameterCount(config)),
+Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
+    : AudioEffectX(hostCallback, config.hostPrograms, HostParameterCount(config)),
       config_(config),
       sysGlo_(config.internalName),
       synGlo_(config.stereoPairs + config.monoOutputs),
@@ -59,7 +59,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig& config)
   }
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
-  if (audioMaster != nullptr) {
+  if (hostCallback != nullptr) {
     programsAreChunks(true);
     canProcessReplacing(true);
     isSynth(true);

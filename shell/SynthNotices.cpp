@@ -57,7 +57,7 @@ VstIntPtr Synth::vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, fl
 
 VstIntPtr Synth::HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance) {
   HostCallScope call(*this);
-  AEffEditor* editor = getEditor();
-  if (editor == nullptr || index != kWheelIndex || value != kWheelValue) return 0;
-  return editor->onWheel(distance) ? 1 : 0;
+  AEffEditor* view = getEditor();
+  if (view == nullptr || index != kWheelIndex || value != kWheelValue) return 0;
+  return view->onWheel(distance) ? 1 : 0;
 }

@@ -36,7 +36,7 @@ void Synth::SetTempo(double bpm) {
 
 bool Synth::GetBarPosition(int32_t* barFrames, int32_t* position) {
   const VstTimeInfo* info = getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
-  const BarPosition bar = BarPosition::FromTimeInfo(info, rate_.load());
+  const BarPosition bar = BarPosition::FromTimeInfo(info, static_cast<double>(rate_.load()));
   if (barFrames != nullptr) *barFrames = bar.length;
   if (position != nullptr) *position = bar.position;
   return bar.playing;

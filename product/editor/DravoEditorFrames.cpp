@@ -129,13 +129,13 @@ bool IsDepthDestination(int32_t d) {
 }  // namespace
 
 void DravoEditor_c::BuildPages() {
-  for (int32_t slot : {602, 632, 631}) InitEdit(slot);
+  for (int32_t slot : dravo_map::kNoControlSlots) InitEdit(slot);
   CModulFrameZu* main = GetMainContainer();
   AddRadioButtons(main, kEditPage, 0, 0, 7, 1, GetArt(dravoart::kPageTabs), true);
   AddRadioButtons(main, kLowerArea, 613, 327, 2, 1, GetArt(dravoart::kAreaSelector), true);
-  AddTouchArea(main, 789, kShowPageCommand, -1, kSetupPageIndex, 75, 327, 150, 22, false);
-  AddTouchArea(main, 790, kShowPageCommand, -1, kSetupPageIndex, 300, 327, 160, 22, false);
-  InitEdit(607);
+  AddTouchArea(main, dravo_map::kSetupTouchAreas, kShowPageCommand, -1, kSetupPageIndex, 75, 327, 150, 22, false);
+  AddTouchArea(main, dravo_map::kSetupTouchAreas + 1, kShowPageCommand, -1, kSetupPageIndex, 300, 327, 160, 22, false);
+  InitEdit(dravo_map::kLastNoControlSlot);
   BuildPageFrames();
   BuildSetupPage(GetSubFrame(kSetupPage));
   BuildModulationRows(GetSubFrame(kModulationPage));
@@ -180,7 +180,8 @@ void DravoEditor_c::BuildPageFrames() {
 void DravoEditor_c::RefreshModulationRows() {
   EditorEngine_i* engine = GetEngine();
   if (!IsEditorOpen() || engine == nullptr) return;
-  constexpr int32_t kDestinations = 670, kDepths = 680, kRows = 10;
+  constexpr int32_t kDestinations = dravo_map::kModDestinationRows, kDepths = dravo_map::kModAmountRows;
+  constexpr int32_t kRows = dravo_map::kModRowsShown;
   for (int32_t i = 0; i < kRows; ++i) {
     const int32_t d = engine->GetParameterInt(kDestinations + i);
     int32_t range = 0;

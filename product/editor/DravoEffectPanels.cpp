@@ -1,6 +1,7 @@
 // The effect panels: one table of rows per effect type. Every parameter has
 // three consecutive map indices, one per rack, so a panel for rack r binds
-// each control to the rack-0 index + r. Row n lies at y = 10 + 13 n.
+// each control to the rack-0 index + r (DravoMapIndex.h names them by rack
+// 0's). Row n lies at y = 10 + 13 n.
 #include <algorithm>
 #include <iterator>
 
@@ -43,67 +44,86 @@ constexpr PanelRow Mode(int32_t row, const char* caption, int32_t slot, int32_t 
   return {row, caption, slot, RowKind::kKnob, Extra::kModeMenu, menu, 181, -1, dravoart::kModeMenu};
 }
 
+using namespace dravo_map;
+
 constexpr PanelRow kDelay[] = {
-    Sync(0, "Time", 225, 240),     {1, "Feedback", 228},  {2, "Filter", 231},
-    Sync(3, "Mod Rate", 234, 243), {4, "Mod Depth", 237},
+    Sync(0, "Time", kDelayTime, kDelaySync),
+    {1, "Feedback", kDelayFeedback},
+    {2, "Filter", kDelayFilter},
+    Sync(3, "Mod Rate", kDelayRate, kDelayModSync),
+    {4, "Mod Depth", kDelayDepth},
 };
 constexpr PanelRow kStereoDelay[] = {
-    Sync(0, "Time Left", 339, 354),
-    Sync(1, "Time Right", 342, 357),
-    {2, "Feedback", 345},
-    {3, "Highpass", 351},
-    {4, "Lowpass", 348},
-    {5, "Link L+R", 360, RowKind::kSwitch},
+    Sync(0, "Time Left", kStDelayTimeLeft, kStDelaySyncLeft),
+    Sync(1, "Time Right", kStDelayTimeRight, kStDelaySyncRight),
+    {2, "Feedback", kStDelayFeedback},
+    {3, "Highpass", kStDelayFilterHp},
+    {4, "Lowpass", kStDelayFilterLp},
+    {5, "Link L+R", kStDelayLink, RowKind::kSwitch},
 };
 constexpr PanelRow kPingPong[] = {
-    Sync(0, "Time Cen", 363, 366), Sync(1, "Time Left", 372, 375), Sync(2, "Time Right", 378, 381),
-    {3, "Feedback", 384},          {4, "Bal Cen/LR", 369},         {5, "Pan Left", 387},
-    {6, "Pan Right", 390},
+    Sync(0, "Time Cen", kPingPongTimeCenter, kPingPongSyncCenter),
+    Sync(1, "Time Left", kPingPongTimeLeft, kPingPongSyncLeft),
+    Sync(2, "Time Right", kPingPongTimeRight, kPingPongSyncRight),
+    {3, "Feedback", kPingPongFeedback},
+    {4, "Bal Cen/LR", kPingPongBalance},
+    {5, "Pan Left", kPingPongPanLeft},
+    {6, "Pan Right", kPingPongPanRight},
 };
 constexpr PanelRow kChorus[] = {
-    {0, "Time", 246}, {1, "Rate", 252}, {2, "Time Spr", 249}, {3, "Rate Spr", 255}, {4, "Dry", 264}, {5, "Stereo", 267},
+    {0, "Time", kChorusTime},           {1, "Rate", kChorusRate}, {2, "Time Spr", kChorusTimeSpread},
+    {3, "Rate Spr", kChorusRateSpread}, {4, "Dry", kChorusDry},   {5, "Stereo", kChorusStereo},
 };
 constexpr PanelRow kPhaser[] = {
-    Sync(0, "Rate", 270, 291),
-    {1, "Depth", 273},
-    {2, "Feedback", 279, RowKind::kKnob, Extra::kSwitch, 282, 177, 36, dravoart::kPhaserInverse},
-    {3, "Center", 276},
-    {4, "Stages", 285},
-    {5, "Stereo", 288},
+    Sync(0, "Rate", kPhaserRate, kPhaserSync),
+    {1, "Depth", kPhaserDepth},
+    {2, "Feedback", kPhaserFeedback, RowKind::kKnob, Extra::kSwitch, kPhaserInverse, 177, 36, dravoart::kPhaserInverse},
+    {3, "Center", kPhaserCenter},
+    {4, "Stages", kPhaserStages},
+    {5, "Stereo", kPhaserStereo},
 };
 constexpr PanelRow kFilter[] = {
-    {0, "Drive", 294},     Mode(1, "Cutoff", 300, 297),   {2, "Resonance", 303},
-    {3, "Mod Depth", 309}, Sync(4, "Mod Rate", 306, 315), {5, "Level", 312},
+    {0, "Drive", kFxFilterSaturation},
+    Mode(1, "Cutoff", kFxFilterCutoff, kFxFilterType),
+    {2, "Resonance", kFxFilterResonance},
+    {3, "Mod Depth", kFxFilterModDepth},
+    Sync(4, "Mod Rate", kFxFilterModRate, kFxFilterSync),
+    {5, "Level", kFxFilterLevel},
 };
 constexpr PanelRow kReverb[] = {
-    {0, "Roomsize", 318},
-    Sync(1, "Predelay", 324, 327),
-    {2, "Damp", 321},
-    {3, "Modulation", 330, RowKind::kKnob, Extra::kSwitch, 333, 175, 49, dravoart::kSourceSwitch},
+    {0, "Roomsize", kReverbRoom},
+    Sync(1, "Predelay", kReverbPreDelay, kReverbSync),
+    {2, "Damp", kReverbDamp},
+    {3, "Modulation", kReverbMod, RowKind::kKnob, Extra::kSwitch, kReverbModOp, 175, 49, dravoart::kSourceSwitch},
 };
 constexpr PanelRow kFlanger[] = {
-    {0, "Time", 456},      {1, "Feedback", 459},  {2, "Invert", 462, RowKind::kSwitch}, Sync(3, "Mod Rate", 468, 471),
-    {4, "Mod Depth", 474}, {5, "Pan Depth", 477},
+    {0, "Time", kFlangerTime},
+    {1, "Feedback", kFlangerFeedback},
+    {2, "Invert", kFlangerInvert, RowKind::kSwitch},
+    Sync(3, "Mod Rate", kFlangerRate, kFlangerSync),
+    {4, "Mod Depth", kFlangerDepth},
+    {5, "Pan Depth", kFlangerPanDepth},
 };
 constexpr PanelRow kGator[] = {
-    {0, "Smooth", 417},
-    {1, "L", 420, RowKind::kPattern},
-    {2, "R", 423, RowKind::kPattern},
-    {3, "Link L+R", 429, RowKind::kChoice},
-    {4, "Sync", 426, RowKind::kChoice},
+    {0, "Smooth", kGatorSmooth},
+    {1, "L", kGatorLeft, RowKind::kPattern},
+    {2, "R", kGatorRight, RowKind::kPattern},
+    {3, "Link L+R", kGatorLink, RowKind::kChoice},
+    {4, "Sync", kGatorSync, RowKind::kChoice},
 };
-constexpr PanelRow kStereoEnhancer[] = {{0, "Room", 393}, {1, "Width", 396}};
+constexpr PanelRow kStereoEnhancer[] = {{0, "Room", kEnhancerRoom}, {1, "Width", kEnhancerWidth}};
 // Row 3 stays empty between the two bands.
 constexpr PanelRow kEq[] = {
-    {0, "Freq 1", 399}, {1, "Gain 1", 402}, {2, "Q 1", 405}, {4, "Freq 2", 408}, {5, "Gain 2", 411}, {6, "Q 2", 414},
+    {0, "Freq 1", kEqFreq1}, {1, "Gain 1", kEqGain1}, {2, "Q 1", kEqQ1},
+    {4, "Freq 2", kEqFreq2}, {5, "Gain 2", kEqGain2}, {6, "Q 2", kEqQ2},
 };
 constexpr PanelRow kCrush[] = {
-    {0, "Bits", 432},
-    Mode(1, "Cutoff", 444, 441),
-    {2, "Resonance", 447},
-    Mode(3, "Divider", 435, 438),
-    {4, "Fil Post Div", 450, RowKind::kSwitch},
-    {5, "Smoother", 453, RowKind::kSwitch},
+    {0, "Bits", kCrushBits},
+    Mode(1, "Cutoff", kCrushCutoff, kCrushFilter),
+    {2, "Resonance", kCrushResonance},
+    Mode(3, "Divider", kCrushDivider, kCrushMode),
+    {4, "Fil Post Div", kCrushFilterPost, RowKind::kSwitch},
+    {5, "Smoother", kCrushSmoother, RowKind::kSwitch},
 };
 
 struct PanelTable {
@@ -125,6 +145,7 @@ constexpr PanelTable kPanels[DravoEditor_c::kEffectTypes] = {
 const CPoint kSharedPlaces[DravoEditor_c::kSharedPanelSlots] = {{265, 31}, {265, 149}, {505, 31}, {505, 149}};
 // The panel whose size every place takes (the rack-1 delay panel).
 constexpr int32_t kSizePanel = 29;
+static_assert(DravoEditor_c::kRacks == kRackRun);
 
 }  // namespace
 

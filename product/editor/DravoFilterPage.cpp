@@ -17,10 +17,6 @@ using namespace dravo_map;
 // Editor commands 92 and 93 set the type of filter 1 or 2.
 constexpr int32_t kFilterTypeCommand = 92;
 constexpr CCoord kSecondRow = 138;
-// The type keys send a command and edit no parameter: they take slots the
-// map leaves empty (classic to morphing for filters 1 and 2, then back).
-constexpr int32_t kToMorphKey = 785;
-constexpr int32_t kToClassicKey = 787;
 
 }  // namespace
 
@@ -54,11 +50,11 @@ void DravoEditor_c::BuildFilterTypePanels() {
   for (int32_t f = 0; f < 2; ++f) {
     if (CModulFrameZu* classic = GetSubFrame(10 + f)) {
       AddRadioButtons(classic, kFilterType + f, 20, 30, 1, 4, GetArt(dravoart::kFilterModes), true);
-      AddTouchArea(classic, kToMorphKey + f, kFilterTypeCommand + f, 0, 1, 100, 3, 23, 19, false);
+      AddTouchArea(classic, kFilterMorphKey + f, kFilterTypeCommand + f, 0, 1, 100, 3, 23, 19, false);
     }
     if (CModulFrameZu* morph = GetSubFrame(12 + f)) {
       AddKnob(dravoart::kEndlessStyle, morph, kFilterMorphType + f, 63, 63, 0, GetTextColour());
-      AddTouchArea(morph, kToClassicKey + f, kFilterTypeCommand + f, 0, 0, 103, 3, 23, 19, false);
+      AddTouchArea(morph, kFilterClassicKey + f, kFilterTypeCommand + f, 0, 0, 103, 3, 23, 19, false);
       AddRadioButtons(morph, kFilterSlope + f, 88, 97, 1, 2, GetArt(dravoart::kFilterSlopes), true);
     }
   }

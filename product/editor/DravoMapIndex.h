@@ -120,6 +120,11 @@ inline constexpr int32_t kFilterPadResonance = 598;  // "Filter 1 Resonance"
 inline constexpr int32_t kFileIoFilters = 640;       // "File IO EF0"
 inline constexpr int32_t kFilterKind = 783;          // "Fil 0 Type": classic or all-type
 inline constexpr int32_t kFilterEnvelopeView = 796;  // "Var 0 Env": drawbars or enhanced
+// No parameters: the type keys send a command and edit nothing, so they take
+// slots the map leaves empty (classic to all-type for filters 1 and 2 at
+// index + f, and back).
+inline constexpr int32_t kFilterMorphKey = 785;
+inline constexpr int32_t kFilterClassicKey = 787;
 
 // Envelopes: six entries each (attack, decay, sustain, fade, release,
 // log/lin), starting here.
@@ -203,11 +208,102 @@ inline constexpr int32_t kNextProgram = 622;      // no parameter: the next-prog
 inline constexpr int32_t kBankList = 635;
 inline constexpr int32_t kProgramList = 636;
 inline constexpr int32_t kPageKeys = 791;  // no parameters: the keys that lead to a page, 791 to 795
+inline constexpr int32_t kSetupTouchAreas = 789;  // no parameters: the two areas that show the setup page
+// No parameters: slots the main frame binds without a control, the first
+// three before its controls, the last after them.
+inline constexpr int32_t kNoControlSlots[] = {602, 632, 631};
+inline constexpr int32_t kLastNoControlSlot = 607;
 inline constexpr int32_t kVoices = 961;
 
 // The effects page: index + effect slot.
 inline constexpr int32_t kEffectType = 213;       // "Effect 1 Type"
 inline constexpr int32_t kEffectOperation = 219;  // "Effect 1 Operation"
+// The effect panels' parameters: three entries each, one per rack (rack 0,
+// rack 1 and the rack X the shared slots show), so rack r's entry is
+// index + r. Named after rack 0's entry.
+inline constexpr int32_t kRackRun = 3;
+inline constexpr int32_t kDelayTime = 225;  // "Delay 1 Time"
+inline constexpr int32_t kDelayFeedback = 228;
+inline constexpr int32_t kDelayFilter = 231;
+inline constexpr int32_t kDelayRate = 234;
+inline constexpr int32_t kDelayDepth = 237;
+inline constexpr int32_t kDelaySync = 240;
+inline constexpr int32_t kDelayModSync = 243;
+inline constexpr int32_t kChorusTime = 246;
+inline constexpr int32_t kChorusTimeSpread = 249;
+inline constexpr int32_t kChorusRate = 252;
+inline constexpr int32_t kChorusRateSpread = 255;
+inline constexpr int32_t kChorusDry = 264;
+inline constexpr int32_t kChorusStereo = 267;
+inline constexpr int32_t kPhaserRate = 270;
+inline constexpr int32_t kPhaserDepth = 273;
+inline constexpr int32_t kPhaserCenter = 276;
+inline constexpr int32_t kPhaserFeedback = 279;
+inline constexpr int32_t kPhaserInverse = 282;
+inline constexpr int32_t kPhaserStages = 285;
+inline constexpr int32_t kPhaserStereo = 288;
+inline constexpr int32_t kPhaserSync = 291;
+inline constexpr int32_t kFxFilterSaturation = 294;  // "Filter 1 Saturation": the effect, not filter 1
+inline constexpr int32_t kFxFilterType = 297;
+inline constexpr int32_t kFxFilterCutoff = 300;
+inline constexpr int32_t kFxFilterResonance = 303;
+inline constexpr int32_t kFxFilterModRate = 306;
+inline constexpr int32_t kFxFilterModDepth = 309;
+inline constexpr int32_t kFxFilterLevel = 312;
+inline constexpr int32_t kFxFilterSync = 315;
+inline constexpr int32_t kReverbRoom = 318;
+inline constexpr int32_t kReverbDamp = 321;
+inline constexpr int32_t kReverbPreDelay = 324;
+inline constexpr int32_t kReverbSync = 327;
+inline constexpr int32_t kReverbMod = 330;
+inline constexpr int32_t kReverbModOp = 333;
+inline constexpr int32_t kStDelayTimeLeft = 339;
+inline constexpr int32_t kStDelayTimeRight = 342;
+inline constexpr int32_t kStDelayFeedback = 345;
+inline constexpr int32_t kStDelayFilterLp = 348;
+inline constexpr int32_t kStDelayFilterHp = 351;
+inline constexpr int32_t kStDelaySyncLeft = 354;   // "StDelay 1 Sync L"
+inline constexpr int32_t kStDelaySyncRight = 357;  // "StDelay 1 Sync R"
+inline constexpr int32_t kStDelayLink = 360;
+inline constexpr int32_t kPingPongTimeCenter = 363;  // "PingPong Time Cen 1 "
+inline constexpr int32_t kPingPongSyncCenter = 366;
+inline constexpr int32_t kPingPongBalance = 369;
+inline constexpr int32_t kPingPongTimeLeft = 372;
+inline constexpr int32_t kPingPongSyncLeft = 375;
+inline constexpr int32_t kPingPongTimeRight = 378;
+inline constexpr int32_t kPingPongSyncRight = 381;
+inline constexpr int32_t kPingPongFeedback = 384;
+inline constexpr int32_t kPingPongPanLeft = 387;
+inline constexpr int32_t kPingPongPanRight = 390;
+inline constexpr int32_t kEnhancerRoom = 393;  // "St-Enhancer 1 Room"
+inline constexpr int32_t kEnhancerWidth = 396;
+inline constexpr int32_t kEqFreq1 = 399;  // "EQ 1 Freq 1": band 1 of rack 0
+inline constexpr int32_t kEqGain1 = 402;
+inline constexpr int32_t kEqQ1 = 405;
+inline constexpr int32_t kEqFreq2 = 408;
+inline constexpr int32_t kEqGain2 = 411;
+inline constexpr int32_t kEqQ2 = 414;
+inline constexpr int32_t kGatorSmooth = 417;
+inline constexpr int32_t kGatorLeft = 420;
+inline constexpr int32_t kGatorRight = 423;
+inline constexpr int32_t kGatorSync = 426;
+inline constexpr int32_t kGatorLink = 429;
+inline constexpr int32_t kCrushBits = 432;
+inline constexpr int32_t kCrushDivider = 435;
+inline constexpr int32_t kCrushMode = 438;
+inline constexpr int32_t kCrushFilter = 441;
+inline constexpr int32_t kCrushCutoff = 444;
+inline constexpr int32_t kCrushResonance = 447;  // "Crush 1 Reso"
+inline constexpr int32_t kCrushFilterPost = 450;  // "Crush 1 Fil.Post"
+inline constexpr int32_t kCrushSmoother = 453;    // "Crush 1 Fil.Auto"
+inline constexpr int32_t kFlangerTime = 456;
+inline constexpr int32_t kFlangerFeedback = 459;
+inline constexpr int32_t kFlangerInvert = 462;  // "Flanger 1 Inv. FB"
+inline constexpr int32_t kFlangerRate = 468;
+inline constexpr int32_t kFlangerSync = 471;
+inline constexpr int32_t kFlangerDepth = 474;
+inline constexpr int32_t kFlangerPanDepth = 477;  // also named "Flanger 1 Depth"
+
 // How layer 1 feeds layer 2 and layer 3 feeds layer 4: index + pair.
 inline constexpr int32_t kOscRouting = 108;  // "Osc 1 Routing"
 

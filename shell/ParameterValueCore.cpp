@@ -1,0 +1,227 @@
+// The parameter lock (render lock B of the instrument, or of the effect
+// part) is taken by the outermost change on each thread; changes made from
+// inside a change hook run under it. The nesting is counted per thread, so a
+// change on another thread always takes the lock itself and waits for the
+// first. On the audio side (the block, or a host call on the audio thread)
+// the lock is only tried: a controller or host change that finds it busy
+// waits, with its value, for the next block, and a later change of the same
+// value joins the wait, so changes keep their order. A change of a parameter
+// that loads or saves files, or that stores a text, is never made on the
+// audio side: it goes to the idle side.
+#include "shell/ParameterValueCore.h"
+
+#include <algorithm>
+
+#include "framework/Part.h"
+#include "framework/ShellLink.h"
+#include "platform/os/Lock.h"
+#include "shell/DeferredChanges.h"
+#include "shell/MirrorValue.h"
+#include "shell/ModuleTable.h"
+#include "shell/ParameterMap.h"
+#include "shell/SynthConfig.h"
+#include "shell/SynthThreadState.h"
+
+namespace {
+
+// Counts a host call for a scope, in the owner's count and this thread's, as
+// the shell's host calls do.
+class HostCall {
+ public:
+  HostCall(std::atomic<int32_t>& count, const void* owner) : count_(count), state_(AcquireThreadState(owner)) {
+    count_.fetch_add(1);
+    ++state_.hostCalls;
+  }
+  ~HostCall() {
+    --state_.hostCalls;
+    ReleaseThreadState(state_);
+    count_.fetch_sub(1);
+  }
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+
+ private:
+  std::atomic<int32_t>& count_;
+  SynthThreadState& state_;
+};
+
+}  // namespace
+
+ParameterValueCore::ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config,
+                                       const std::atomic<bool>& opened, std::atomic<int32_t>& hostCalls,
+                                       const void* threadOwner, ShellLink_c& copies, ParameterValueHooks_i& hooks)
+    : map_(map),
+      deferred_(deferred),
+      config_(config),
+      opened_(opened),
+      hostCalls_(hostCalls),
+      threadOwner_(threadOwner),
+      copies_(copies),
+      hooks_(hooks) {}
+
+// Runs work as one value change of a set on this thread: the outermost
+// change holds the set's parameter lock (lock; null when the set has no
+// instrument or effect part), on the audio side only tried; nested changes
+// run under it. A set that needs no lock (storage kind 2) passes none.
+template <typename Work>
+ParameterValueCore::ChangeRun ParameterValueCore::RunAsChange(bool needsLock, Lock_c* lock, Work&& work) {
+  SynthThreadState& state = AcquireThreadState(threadOwner_);
+  Lock_c* taken = nullptr;
+  if (state.valueDepth == 0 && needsLock) {
+    // No instrument (or effect part) of that number: the change is dropped.
+    if (lock == nullptr) {
+      ReleaseThreadState(state);
+      return ChangeRun::kNoSet;
+    }
+    if (state.audioSide) {
+      if (!lock->TryEnter()) {
+        ReleaseThreadState(state);
+        return ChangeRun::kBusy;
+      }
+    } else {
+      lock->Enter();
+    }
+    taken = lock;
+  }
+  ++state.valueDepth;
+  work();
+  --state.valueDepth;
+  if (taken != nullptr) taken->Leave();
+  ReleaseThreadState(state);
+  return ChangeRun::kRan;
+}
+
+bool ParameterValueCore::OnAudioSide() const {
+  const SynthThreadState* state = FindThreadState(threadOwner_);
+  return state != nullptr && state->audioSide;
+}
+
+// Whether a change must not be made on the audio side: it works on files,
+// or it stores a text (whose memory the change replaces).
+bool ParameterValueCore::MustLeaveAudioSide(Part_c* owner, int32_t set, int32_t number) {
+  if (hooks_.IsFileParameterHook(owner, number)) return true;
+  const Parameter_c* parameter = owner->GetParameter(set, number);
+  return parameter != nullptr && parameter->GetType() == ParamType::Text;
+}
+
+void ParameterValueCore::SetParameterValue(int32_t hostIndex, float value) {
+  if (!opened_.load() || hostIndex < 0) return;
+  const int32_t instrument = std::clamp(hostIndex / config_.stride, 0, std::max(config_.instruments - 1, 0));
+  const int32_t m = hostIndex % config_.stride;
+  if (m >= map_.GetTotal() || m == map_.GetMarkerIndex()) return;
+  const EPAS_c* entry = map_.GetEntry(m);
+  if (entry == nullptr || entry->IsDisabled()) return;
+  const ParameterMap::Target target = map_.Lookup(m);
+  if (target.owner == nullptr || target.number < 0) return;
+  HostCall call(hostCalls_, threadOwner_);
+  const int32_t set = entry->GetInstrument() == -1 ? instrument : target.instrument;
+  if (OnAudioSide()) {
+    if (MustLeaveAudioSide(target.owner, set, target.number)) {
+      hooks_.PostHostChange(hostIndex, value);
+      return;
+    }
+    // An older change of this value still waits for its lock: this one
+    // waits with it, so the newest value is the one that stands.
+    if (deferred_.Join(m, set, value, hostIndex)) return;
+  }
+  if (!SetValueLocked(m, target.owner, set, target.number, value, true)) {
+    deferred_.AddValue(m, set, value, hostIndex);
+    return;
+  }
+  RunChangeCallback(m, target.owner, target.number);
+  hooks_.PostValueFeedback(set, m);
+  PropagateMirrors(hostIndex, value);
+}
+
+bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value,
+                                        bool notice) {
+  if (owner == nullptr || !opened_.load()) return true;
+  const int32_t kind = hooks_.StorageKindOf(owner->GetParaSet());
+  const ChangeRun run = RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] {
+    owner->SetNormalised(set, number, value);
+    ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, number);
+    hooks_.ReactToValue(kind, set, owner, number);
+  });
+  if (run == ChangeRun::kBusy) return false;
+  if (run == ChangeRun::kRan) hooks_.NoticeValueChange(mapIndex, notice);
+  return true;
+}
+
+void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) {
+  const int32_t kind = part != nullptr ? hooks_.StorageKindOf(part->GetParaSet()) : kStorePerProgram;
+  RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] { hooks_.ReactToValue(kind, set, part, number); });
+}
+
+void ParameterValueCore::RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number) {
+  const EPAS_c* entry = map_.GetEntry(mapIndex);
+  if (entry != nullptr && entry->GetCallback()) entry->GetCallback()(mapIndex, owner, number);
+}
+
+void ParameterValueCore::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number,
+                                                 float value) {
+  const bool audioSide = OnAudioSide();
+  if (audioSide) {
+    if (MustLeaveAudioSide(owner, set, number)) {
+      hooks_.PostFileChange(mapIndex, set, value);
+      return;
+    }
+    if (deferred_.Join(mapIndex, set, value, -1)) return;
+  }
+  if (!SetValueLocked(mapIndex, owner, set, number, value, false)) {
+    deferred_.AddValue(mapIndex, set, value, -1);
+    return;
+  }
+  RunChangeCallback(mapIndex, owner, number);
+  for (int32_t i = 0; i < map_.GetMirrorCount(); ++i) {
+    const ParameterMap::Mirror mirror = map_.GetMirror(i);
+    if (mirror.source != mapIndex) continue;
+    const ParameterMap::Target target = map_.Lookup(mirror.target);
+    if (target.owner == nullptr) return;
+    if (audioSide && MustLeaveAudioSide(target.owner, set, target.number)) {
+      hooks_.PostFileChange(mirror.target, set, value);
+      continue;
+    }
+    // Applying the source again later is harmless, so a busy target takes
+    // the whole change to the next block.
+    const float mirrored =
+        MirroredValue(owner->GetParameter(set, number), target.owner->GetParameter(set, target.number), value);
+    if (!SetValueLocked(mirror.target, target.owner, set, target.number, mirrored, false)) {
+      deferred_.AddValue(mapIndex, set, value, -1);
+      return;
+    }
+    RunChangeCallback(mirror.target, target.owner, target.number);
+  }
+}
+
+void ParameterValueCore::PropagateMirrors(int32_t hostIndex, float value) {
+  SynthThreadState& state = AcquireThreadState(threadOwner_);
+  // The nested changes below run here again: the guard keeps a pair that
+  // is registered both ways from bouncing back.
+  if (state.mirrorGuard) {
+    ReleaseThreadState(state);
+    return;
+  }
+  state.mirrorGuard = true;
+  for (int32_t i = 0; i < map_.GetMirrorCount(); ++i) {
+    const ParameterMap::Mirror mirror = map_.GetMirror(i);
+    if (hostIndex >= 0 && mirror.source != hostIndex) continue;
+    const float sourceValue = hostIndex >= 0 ? value : GetParameterValue(mirror.source);
+    SetParameterValue(mirror.target, MirroredValue(map_.GetParameterObject(mirror.source),
+                                                   map_.GetParameterObject(mirror.target), sourceValue));
+  }
+  state.mirrorGuard = false;
+  ReleaseThreadState(state);
+}
+
+float ParameterValueCore::GetParameterValue(int32_t mapIndex) {
+  if (!opened_.load()) return 0.0f;
+  HostCall call(hostCalls_, threadOwner_);
+  return map_.GetParameterNormalised(mapIndex);
+}
+
+void ParameterValueCore::ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number) {
+  const EPAS_c* entry = map_.GetEntry(mapIndex);
+  if (entry == nullptr || entry->GetIndex() != mapIndex || entry->GetOwner() == nullptr) return;
+  if (set < 0 || set >= config_.instruments) return;
+  copies_.ApplyToModuleCopies(flag, set, entry->GetOwner(), number);
+}

@@ -1,0 +1,104 @@
+// ParameterValueCore: the one core through which every parameter value
+// changes. A host or editor change (SetParameterValue) and a controller
+// change (SetParameterWithMirrors) both end in SetValueLocked, which writes
+// the owner's set under the instrument's parameter lock, recalculates the
+// module's copies in its row, runs the side effects and tells the editor;
+// the mirror pairs of the map then drag their targets along.
+//
+// What only the shell knows (its queues, locks, storage kinds, reactions and
+// editor notices) it asks of ParameterValueHooks_i, which the Synth
+// implements. The map, the waiting changes, the open flag and the host-call
+// count are the Synth's, passed by reference; the core keeps no state of its
+// own.
+//
+// Threads: any. The parameter lock is taken by the outermost change on each
+// thread (nesting counted per thread in SynthThreadState, keyed by the
+// owner); on the audio side it is only tried, and a change that finds it
+// busy waits in DeferredChanges for the next block. Changes that load, save
+// or store a text never run on the audio side: they go to the idle side.
+// Lifetime: a member of the Synth, constructed with it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class DeferredChanges;
+class Lock_c;
+class ParaSet_c;
+class ParameterMap;
+class Part_c;
+class ShellLink_c;
+struct SynthConfig;
+
+class ParameterValueHooks_i {
+ public:
+  virtual ~ParameterValueHooks_i() = default;
+  // A parameter that works on files (loads, saves): never changed on the audio side.
+  virtual bool IsFileParameterHook(const Part_c* part, int32_t number) = 0;
+  // Carry an audio-side change to the idle side, a host's (with its host
+  // index) or a controller's (map index and set).
+  virtual void PostHostChange(int32_t hostIndex, float value) = 0;
+  virtual void PostFileChange(int32_t mapIndex, int32_t set, float value) = 0;
+  // Controller feedback of map index m in set s, while feedback is sent.
+  virtual void PostValueFeedback(int32_t set, int32_t mapIndex) = 0;
+  // The lock that guards set s of a storage kind; null when it does not exist.
+  virtual Lock_c* ValueLockOf(int32_t kind, int32_t set) const = 0;
+  virtual int32_t StorageKindOf(const ParaSet_c* set) const = 0;
+  // The shell's and the product's reactions to a changed value.
+  virtual void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) = 0;
+  virtual void NoticeValueChange(int32_t mapIndex, bool notice) = 0;
+};
+
+class ParameterValueCore {
+ public:
+  // hostCalls: the owner's count of host calls in progress; threadOwner: the
+  // key of the owner's per-thread state; copies: recalculates a module's
+  // copies in its row.
+  ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config,
+                     const std::atomic<bool>& opened, std::atomic<int32_t>& hostCalls, const void* threadOwner,
+                     ShellLink_c& copies, ParameterValueHooks_i& hooks);
+  ParameterValueCore(const ParameterValueCore&) = delete;
+  ParameterValueCore& operator=(const ParameterValueCore&) = delete;
+
+  // Host index h (instrument x stride + map index), normalised value: the
+  // core of every host and editor change (marker, disabled and unmapped
+  // entries ignored).
+  void SetParameterValue(int32_t hostIndex, float value);
+  // One value into one module set under the instrument's parameter lock (the
+  // outermost change on a thread takes it), the module's copies, the side
+  // effects and the editor notice. On the audio side the lock is only
+  // tried: false when it was busy and nothing changed.
+  bool SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value, bool notice);
+  // The controller path: the value, the entry's callback, then every mirror
+  // target of the entry with the same set. On the audio side a change that
+  // meets a busy lock waits for the next block.
+  void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value);
+  // hostIndex >= 0: the targets of its mirror pairs take value; negative:
+  // every pair's target takes its source's value. Never re-entered on a thread.
+  void PropagateMirrors(int32_t hostIndex, float value);
+  void ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number);
+  // 0 before open or for an index outside the map; counts as a host call.
+  float GetParameterValue(int32_t mapIndex);
+  // Runs the reactions to a change of set s again, as a change of that set
+  // (under its parameter lock).
+  void RunReaction(int32_t set, Part_c* part, int32_t number);
+
+ private:
+  enum class ChangeRun { kRan, kBusy, kNoSet };
+
+  template <typename Work>
+  ChangeRun RunAsChange(bool needsLock, Lock_c* lock, Work&& work);
+  bool OnAudioSide() const;
+  bool MustLeaveAudioSide(Part_c* owner, int32_t set, int32_t number);
+  // Runs the entry's change callback for map index m.
+  void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
+
+  ParameterMap& map_;
+  DeferredChanges& deferred_;
+  const SynthConfig& config_;
+  const std::atomic<bool>& opened_;
+  std::atomic<int32_t>& hostCalls_;
+  const void* const threadOwner_;
+  ShellLink_c& copies_;
+  ParameterValueHooks_i& hooks_;
+};

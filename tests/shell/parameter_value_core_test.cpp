@@ -1,0 +1,224 @@
+// The value core on its own, with the shell replaced by recording hooks:
+// where a change goes (set now, waiting for the next block, or carried to the
+// idle side), which indices change nothing, and how mirror pairs drag their
+// targets along without bouncing back.
+#include "shell/ParameterValueCore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "framework/Part.h"
+#include "framework/ShellLink.h"
+#include "platform/os/Lock.h"
+#include "shell/DeferredChanges.h"
+#include "shell/ModuleTable.h"
+#include "shell/ParameterMap.h"
+#include "shell/SynthConfig.h"
+#include "shell/SynthThreadState.h"
+#include "tests/shell/lock_holder.h"
+
+namespace value_core_test {
+namespace {
+
+using Waits = std::vector<std::pair<int32_t, int32_t>>;
+
+// Map indices: a level mirrored both ways with its copy, a text, the
+// marker, a disabled entry and one without an owner.
+enum : int32_t { kLevel, kCopy, kName, kMarker, kDisabled, kNoOwner, kTotal };
+constexpr int32_t kInstruments = 2;
+
+class Module : public Part_c {
+ public:
+  int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("VC01"); }
+  void SetupParameters(ParaSet_c** shared, int32_t sets) override {
+    if (!AdoptParameterSet(shared, sets, 3)) return;
+    Parameter_c* p = paraSet_->GetSet(0);
+    p[0].DefineNumeric("Level", "", 0.0f, 0, 100, 0, 50, 0);
+    p[1].DefineNumeric("Copy", "", 0.0f, 0, 100, 0, 50, 0);
+    p[2].DefineText("Name", false, false, "");
+    paraSet_->CopyFirstSetToAll();
+  }
+  void ClearState() override {}
+  void Recalculate(int32_t, int32_t, int32_t) override {}
+};
+
+// Records what the core asks of the shell.
+class Hooks : public ParameterValueHooks_i, public ShellLink_c {
+ public:
+  bool IsFileParameterHook(const Part_c*, int32_t number) override { return number == fileNumber; }
+  void PostHostChange(int32_t hostIndex, float) override { posted.push_back(hostIndex); }
+  void PostFileChange(int32_t mapIndex, int32_t, float) override { posted.push_back(mapIndex); }
+  void PostValueFeedback(int32_t, int32_t mapIndex) override { feedback.push_back(mapIndex); }
+  Lock_c* ValueLockOf(int32_t, int32_t set) const override { return lockExists ? &locks[set] : nullptr; }
+  int32_t StorageKindOf(const ParaSet_c*) const override { return kind; }
+  void ReactToValue(int32_t, int32_t, Part_c*, int32_t number) override { reactions.push_back(number); }
+  void NoticeValueChange(int32_t mapIndex, bool) override { notices.push_back(mapIndex); }
+  void ApplyToModuleCopies(int32_t, int32_t, Part_c*, int32_t number) override { copies.push_back(number); }
+  void RouteStartingPart(Part_c*, int32_t) override {}
+
+  void Clear() {
+    posted.clear();
+    feedback.clear();
+    reactions.clear();
+    notices.clear();
+    copies.clear();
+  }
+
+  int32_t fileNumber = -1;
+  bool lockExists = true;
+  int32_t kind = kStorePerProgram;
+  mutable Lock_c locks[kInstruments];
+  std::vector<int32_t> posted, feedback, reactions, notices, copies;
+};
+
+class ValueCoreFixture : public testing::Test {
+ protected:
+  ValueCoreFixture() {
+    config.instruments = kInstruments;
+    ParaSet_c* shared = nullptr;
+    module.SetupParameters(&shared, kInstruments);
+    EXPECT_TRUE(map.Allocate());
+    map.Set(kLevel, "Level", false, -1, 0, &module, 0);
+    map.Set(kCopy, "Copy", false, -1, 0, &module, 1);
+    map.Set(kName, "Name", false, -1, 0, &module, 2);
+    map.Set(kMarker, "-", false, -1, 0, &module, 0);
+    map.Set(kDisabled, "Off", false, -1, 0, &module, 0, true);
+    map.SetMarkerIndex(kMarker);
+    map.AddParameterMirror(kLevel, kCopy, true);
+    opened.store(true);
+  }
+
+  // The changes waiting for the next block, as (map index, host index).
+  Waits Waiting() {
+    Waits out;
+    deferred.RetryAll([&](const DeferredChanges::Change& c) { out.emplace_back(c.mapIndex, c.hostIndex); });
+    return out;
+  }
+
+  Module module;
+  std::atomic<int32_t> editInstrument{0};
+  ParameterMap map{kTotal, kTotal, kInstruments, editInstrument};
+  DeferredChanges deferred;
+  SynthConfig config;
+  std::atomic<bool> opened{false};
+  const int threadOwner = 0;
+  std::atomic<int32_t> hostCalls{0};
+  Hooks hooks;
+  ParameterValueCore core{map, deferred, config, opened, hostCalls, &threadOwner, hooks, hooks};
+};
+
+// Marks the calling thread as doing the owner's audio work for a scope.
+class AudioSide {
+ public:
+  explicit AudioSide(const void* owner) : state_(AcquireThreadState(owner)) { state_.audioSide = true; }
+  ~AudioSide() {
+    state_.audioSide = false;
+    ReleaseThreadState(state_);
+  }
+
+ private:
+  SynthThreadState& state_;
+};
+
+TEST_F(ValueCoreFixture, AHostChangeIsSetNowWaitsOrLeavesTheAudioSide) {
+  struct Case {
+    const char* what;
+    bool audioSide;
+    bool lockBusy;
+    bool fileParameter;
+    bool set;       // the value and its mirror moved
+    bool waits;     // waits for the next block
+    bool carried;   // posted to the idle side
+  };
+  const Case cases[] = {
+      {"off the audio side", false, false, false, true, false, false},
+      {"audio side, lock free", true, false, false, true, false, false},
+      {"audio side, lock busy", true, true, false, false, true, false},
+      {"audio side, file parameter", true, false, true, false, false, true},
+      {"file parameter off the audio side", false, false, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t set = 0; set < kInstruments; ++set) {
+      module.SetInt(set, 0, 0);
+      module.SetInt(set, 1, 0);
+    }
+    hooks.Clear();
+    hooks.fileNumber = c.fileParameter ? 0 : -1;
+    {
+      LockHolder holder(hooks.locks[0]);
+      if (!c.lockBusy) holder.Release();
+      std::optional<AudioSide> audio;
+      if (c.audioSide) audio.emplace(&threadOwner);
+      core.SetParameterValue(kLevel, 1.0f);
+    }
+    EXPECT_EQ(module.GetInt(0, 0), c.set ? 100 : 0);
+    EXPECT_EQ(module.GetInt(0, 1), c.set ? 100 : 0);
+    // The other instrument's set did not move.
+    EXPECT_EQ(module.GetInt(1, 0), 0);
+    EXPECT_EQ(hooks.notices, c.set ? (std::vector<int32_t>{kLevel, kCopy}) : std::vector<int32_t>{});
+    EXPECT_EQ(hooks.feedback.empty(), !c.set);
+    EXPECT_EQ(Waiting(), c.waits ? Waits({{kLevel, kLevel}}) : Waits());
+    EXPECT_EQ(hooks.posted, c.carried ? std::vector<int32_t>{kLevel} : std::vector<int32_t>{});
+    EXPECT_EQ(hostCalls.load(), 0);
+  }
+}
+
+TEST_F(ValueCoreFixture, IndicesThatChangeNothing) {
+  struct Case {
+    const char* what;
+    int32_t hostIndex;
+    bool open;
+  };
+  const Case cases[] = {
+      {"before open", kLevel, false}, {"negative", -1, true},       {"the marker", kMarker, true},
+      {"disabled", kDisabled, true},  {"no owner", kNoOwner, true}, {"past the map", kTotal, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    module.SetInt(0, 0, 7);
+    hooks.Clear();
+    opened.store(c.open);
+    core.SetParameterValue(c.hostIndex, 1.0f);
+    EXPECT_EQ(module.GetInt(0, 0), 7);
+    EXPECT_TRUE(hooks.notices.empty());
+    EXPECT_TRUE(hooks.reactions.empty());
+  }
+  opened.store(false);
+  EXPECT_EQ(core.GetParameterValue(kLevel), 0.0f);
+}
+
+// A set without its lock's owner drops the change; a single-set module
+// needs no lock at all.
+TEST_F(ValueCoreFixture, AChangeNeedsTheLockOfItsSetUnlessItsModuleHasOneSet) {
+  hooks.lockExists = false;
+  EXPECT_TRUE(core.SetValueLocked(kLevel, &module, 0, 0, 1.0f, true));
+  EXPECT_EQ(module.GetInt(0, 0), 50);
+  EXPECT_TRUE(hooks.notices.empty());
+  hooks.kind = kStoreSingle;
+  EXPECT_TRUE(core.SetValueLocked(kLevel, &module, 0, 0, 1.0f, true));
+  EXPECT_EQ(module.GetInt(0, 0), 100);
+  EXPECT_EQ(hooks.reactions, std::vector<int32_t>{0});
+  EXPECT_EQ(hooks.copies, std::vector<int32_t>{0});
+  EXPECT_EQ(hooks.notices, std::vector<int32_t>{kLevel});
+}
+
+// A pair registered both ways moves its target once and does not come back;
+// a walk of every pair makes each target its source's value again.
+TEST_F(ValueCoreFixture, MirrorsFollowTheirSourceWithoutBouncing) {
+  core.SetParameterValue(kCopy, 0.25f);
+  EXPECT_EQ(module.GetInt(0, 1), 25);
+  EXPECT_EQ(module.GetInt(0, 0), 25);
+  EXPECT_EQ(hooks.notices, (std::vector<int32_t>{kCopy, kLevel}));
+  module.SetInt(0, 0, 80);
+  core.PropagateMirrors(-1, 0.0f);
+  EXPECT_EQ(module.GetInt(0, 1), 80);
+  EXPECT_EQ(module.GetInt(0, 0), 80);
+}
+
+}  // namespace
+}  // namespace value_core_test
