@@ -52,7 +52,7 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   // The layout and the counter below never depend on the editor: a headless
   // instance needs its outputs as much, and a counter left raised would mark
   // it busy for ever.
-  SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
+  Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   if (!dravo_build::kSurround) SwitchPannersToStereo();
   stereoOutput_.store(!dravo_build::kSurround);
   constructionCounter_.store(0);
@@ -96,9 +96,9 @@ void Dravo_c::open() {
     return;
   }
   instrumentTable_[0] = &instrument_;
-  SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
+  Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   // An instance that fell back to stereo stays there for its lifetime.
-  if (IsStereoOutput()) SetActiveOutputs(kStereoOutputs);
+  if (IsStereoOutput()) Ports().SetActiveOutputs(kStereoOutputs);
   for (int32_t m = 0; m < kLoopLayers; ++m) {
     displayedZone_[m] = 0;
     displayedZoneSample_[m] = nullptr;
@@ -143,8 +143,8 @@ void Dravo_c::OnOutputBuffersChanged() {
   // stereo fallback), so the bus never writes outputs that are not the
   // product's.
   float* pointers[kSurroundOutputs] = {};
-  const int32_t count = std::min(GetOutputCount(), kSurroundOutputs);
-  float* const* cache = GetOutputCache();
+  const int32_t count = std::min(Ports().Layout().Count(), kSurroundOutputs);
+  float* const* cache = Ports().Layout().Cache();
   for (int32_t i = 0; cache != nullptr && i < count; ++i) pointers[i] = cache[i];
   GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
 }
@@ -236,7 +236,7 @@ bool Dravo_c::getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpea
 }
 
 void Dravo_c::ProbeConnectedOutputs() {
-  int32_t active = GetActiveOutputs();
+  int32_t active = Ports().Layout().Active();
   for (int32_t i = 0; i < active; ++i) {
     if (!isOutputConnected(i)) {
       active = i;
@@ -250,8 +250,8 @@ void Dravo_c::ProbeConnectedOutputs() {
     stereoOutput_.store(true);
     SwitchPannersToStereo();
   }
-  SetActiveOutputs(active);
+  Ports().SetActiveOutputs(active);
   RefreshEditor();
   RequestDisplayUpdate();
-  outputsProbed_.store(true);
+  Ports().MarkProbed();
 }

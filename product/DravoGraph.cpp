@@ -92,7 +92,7 @@ void Dravo_c::BuildSignalGraph() {
     const dravo_graph::BusRow& row = buses[b];
     if (row.external) {
       // The host's block may be larger than a piece: the output bus holds it.
-      GetBus(b).AttachExternal(row.name, std::max(dravo_graph::kBusCapacity, GetBusFrames()), row.channels,
+      GetBus(b).AttachExternal(row.name, std::max(dravo_graph::kBusCapacity, Ports().GetBusFrames()), row.channels,
                                TemplateOf(row.fill));
     } else {
       GetBus(b).Create(row.name, dravo_graph::kBusCapacity, row.channels, TemplateOf(row.fill), row.clearPerVoice,

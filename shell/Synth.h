@@ -10,7 +10,9 @@
 // Small parts do the work the Synth delegates:
 // - AudioGate: the meeting point of the audio side and the life cycle;
 // - PendingMidiList: host MIDI between processEvents and the next block;
-// - OutputLayout: the outputs as the host sees them and its buffers;
+// - AudioPorts: the outputs as the host sees them (OutputLayout) and its
+//   buffers, the output probe, each instrument's output, the bus size and the
+//   shell's own inputs; AudioPortHooks_i is what it asks of the Synth;
 // - ParameterMap: the map from host and editor indices to module parameters
 //   (entries, link lists, mirror pairs, group selectors), with its lookup and
 //   read accessors;
@@ -60,9 +62,9 @@
 // inside a host call, a value change, a mirror walk or audio work is kept
 // per thread (SynthThreadState), never in one shared counter.
 //
-// Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp
-// (layout, pins, probe), SynthLifecycle.cpp, SynthAudio.cpp (block core),
-// SynthMidi.cpp (event intake), SynthMidiSolo.cpp (mute, solo,
+// Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (the
+// Synth's side of AudioPortHooks_i), SynthLifecycle.cpp, SynthAudio.cpp
+// (block core), SynthMidi.cpp (event intake), SynthMidiSolo.cpp (mute, solo,
 // choke), SynthVoices.cpp (note on and off, voice start, release and
 // freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (value core hooks, locks, module copies),
@@ -102,6 +104,7 @@
 #include "platform/os/OsLib.h"
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
+#include "shell/AudioPorts.h"
 #include "shell/AudioThreadRecord.h"
 #include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
@@ -123,7 +126,6 @@
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
 #include "shell/NoteFreqTable.h"
-#include "shell/OutputLayout.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
@@ -157,11 +159,11 @@ class Synth : public AudioEffectX,
               private ControllerRoutingHooks_i,
               private ParameterReadoutsHooks_i,
               private IdleDispatchHooks_i,
-              private ParameterValueHooks_i {
+              private ParameterValueHooks_i,
+              private AudioPortHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
-  static constexpr int32_t kInitialBusFrames = 256;
   static constexpr int32_t kMidiChannels = 16;
   // Host events kept from processEvents to the next block: room for several
   // instruments' full event lists (384 each).
@@ -197,7 +199,9 @@ class Synth : public AudioEffectX,
     return programs_.SetChunk(data, byteSize, isPreset);
   }
 
-  bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+  bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override {
+    return ports_.GetPinProperties(index, properties);
+  }
   VstInt32 getNumMidiInputChannels() override { return kMidiChannels; }
   VstInt32 getNumMidiOutputChannels() override { return kMidiChannels; }
   bool getEffectName(char* name) override;
@@ -240,19 +244,12 @@ class Synth : public AudioEffectX,
   virtual void DetectHost();
   virtual int32_t GetHostId() { return host_.Id(); }
   const HostIdentity& Host() const { return host_; }
-  virtual void SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs);
-  // Points the instrument at the output its "Output Selection" names (pairs
-  // first, then mono outputs); a selection the layout no longer has becomes 0.
-  virtual void ApplyOutputSelection(int32_t instrument);
-  virtual int32_t GetBusFrames() { return busFrames_; }
-  // Decides how many outputs the host really uses (first audio block).
-  virtual void ProbeConnectedOutputs();
-  // How many outputs the product renders into (the probe's finding), held to
-  // the output count; a new layout makes it the output count again.
-  void SetActiveOutputs(int32_t active) { outputs_.SetActive(active); }
-  virtual void CheckOutputBuffers(float** outputs);
-  virtual void ClearOutputs(float** outputs, int32_t frames);
-  // The host's output buffers moved: the product re-points its output bus.
+  // The outputs, their buffers and the shell's own inputs (AudioPorts).
+  AudioPorts& Ports() { return ports_; }
+  const AudioPorts& Ports() const { return ports_; }
+  // Kept as hooks: how many outputs the host really uses (first audio
+  // block); the host's output buffers moved (the product re-points its bus).
+  virtual void ProbeConnectedOutputs() { ports_.ProbeConnectedOutputs(); }
   virtual void OnOutputBuffersChanged() {}
   virtual void ProcessBlock(int32_t frames);
   // Start of every block: the host's tempo and transport (SynthTransport.cpp).
@@ -524,7 +521,7 @@ class Synth : public AudioEffectX,
   void SetVoicePolyPressure(int32_t voice, float pressure) override;
   void BeginPieceBuses(int32_t frames) override { moduleTable_.BeginPieceBuses(frames); }
   void BeginVoiceBuses(int32_t frames) override { moduleTable_.BeginVoiceBuses(frames); }
-  void AdvanceInputPointers(int32_t frames) override;
+  void AdvanceInputPointers(int32_t frames) override { ports_.AdvanceInputPointers(frames); }
   void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override;
   int32_t HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
   bool GetBarPosition(int32_t* barFrames, int32_t* position) override;
@@ -544,26 +541,16 @@ class Synth : public AudioEffectX,
   // Null for an index outside the table or an unset slot.
   ShellVoice_c* GetVoice(int32_t voice) const;
   PolyNoteTable_c& GetPolyNoteTable() { return polyNoteTable_; }
-  // The running host-input pointers the instruments advance by each piece.
-  float*& CurrentInputLeft() { return currentInputL_; }
-  float*& CurrentInputRight() { return currentInputR_; }
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
   bool IsOpened() const { return opened_.load(); }
   bool CanProcess() const { return gate_.CanProcess(); }
-  bool OutputsProbed() const { return outputsProbed_.load(); }
   bool IsActive() const { return active_.load(); }
   const IdleSide& Idle() const { return idle_; }
   float GetRate() const { return rate_.load(); }
   bool IsRateValid() const { return rateValid_.load(); }
   uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
-  int32_t GetStereoPairs() const { return outputs_.Pairs(); }
-  int32_t GetMonoOutputs() const { return outputs_.Mono(); }
-  int32_t GetOutputCount() const { return outputs_.Count(); }
-  // Outputs the product renders into; the cache holds no pointer past them.
-  int32_t GetActiveOutputs() const { return outputs_.Active(); }
-  float* const* GetOutputCache() const { return outputs_.Cache(); }
   CommandQueues& Queues() { return queues_; }
   Lock_c& GetSynthLock() { return synthLock_; }
   // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
@@ -642,7 +629,6 @@ class Synth : public AudioEffectX,
   // The gated part of a block: output tracking and the block core, in pieces
   // of at most the bus size when the host sends more than it announced.
   void RunBlock(float** outputs, int32_t frames);
-  void SelectInputs(float** inputs);
   // Hands the pending host events that fall into the current piece to the
   // instruments, at frames relative to the piece.
   void RoutePendingMidi(int32_t frames);
@@ -729,19 +715,10 @@ class Synth : public AudioEffectX,
   // Module rows of the settings parts, registered by open.
   int32_t synGloRow_ = -1;
   int32_t synGloInsRow_ = -1;
-  // Set by the probe on the audio thread; a bank chunk the host sets clears
-  // it on the dispatcher thread, so the next block probes again.
-  std::atomic<bool> outputsProbed_{false};
 
   HostIdentity host_;
 
-  OutputLayout outputs_;
-  std::atomic<int32_t> busFrames_{kInitialBusFrames};
-  // The shell's own inputs (host id 17); sized by setBlockSize when there are inputs.
-  std::unique_ptr<float[]> inputBufferL_;
-  std::unique_ptr<float[]> inputBufferR_;
-  float* currentInputL_ = nullptr;
-  float* currentInputR_ = nullptr;
+  AudioPorts ports_{*this, config_, synGloIns_, gate_.Serial()};
 
   // Tables that open allocates and close frees. The program slots and the
   // voices' scratch blocks come with the parts that use them.
@@ -789,7 +766,7 @@ class Synth : public AudioEffectX,
   void SettleAfterBank() override;
   void MarkStartupLoaded() override { startupLoaded_.store(true); }
   void MarkBankOrPresetLoaded() override { bankOrPresetLoaded_.store(true); }
-  void ProbeOutputsAgain() override { outputsProbed_.store(false); }
+  void ProbeOutputsAgain() override { ports_.ProbeAgain(); }
   uint32_t OpenTimeMs() const override { return openTime_.load(); }
   void EnterHostCall() override { EnterEditorCall(); }
   void LeaveHostCall() override { LeaveEditorCall(); }
@@ -804,4 +781,12 @@ class Synth : public AudioEffectX,
   void DisplayUpdateRecord() override { RequestDisplayUpdate(); }
   void OutputCountRecord() override { PublishOutputCount(); }
   void EditorCommandRecord(const HoldData_c& r) override { HandleEditorCommand(r.code, r.a, r.b, r.p1); }
+  // AudioPortHooks_i (SynthOutputs.cpp).
+  int32_t PortsHostId() const override { return host_.Id(); }
+  bool IsPortConnected(int32_t index) override { return isOutputConnected(index); }
+  void AnnounceOutputCount() override;
+  void RunOutputProbe() override { ProbeConnectedOutputs(); }
+  void OutputBuffersMoved() override { OnOutputBuffersChanged(); }
+  void RedrawAfterProbe() override;
+  Instrument_c* PortInstrument(int32_t instrument) override { return GetInstrument(instrument); }
 };

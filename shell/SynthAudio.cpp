@@ -9,23 +9,12 @@
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
 
-void Synth::SelectInputs(float** inputs) {
-  if (outputs_.Inputs() <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
-  if (host_.Id() == kHostFxTeleport) {
-    currentInputL_ = inputBufferL_.get();
-    currentInputR_ = inputBufferR_.get();
-  } else {
-    currentInputL_ = inputs[0];
-    currentInputR_ = inputs[1];
-  }
-}
-
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
   if (frames <= 0) return;
   audioThread_.Record();
   AudioSideScope audioSide(*this);
-  SelectInputs(inputs);
-  ClearOutputs(outputs, frames);
+  ports_.SelectInputs(inputs);
+  ports_.ClearOutputs(outputs, frames);
   RunBlock(outputs, frames);
 }
 
@@ -34,7 +23,7 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
   if (frames <= 0) return;
   audioThread_.Record();
   AudioSideScope audioSide(*this);
-  SelectInputs(inputs);
+  ports_.SelectInputs(inputs);
   RunBlock(outputs, frames);
 }
 
@@ -44,8 +33,8 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
     return;
   }
   dsp::DenormalGuard flush;
-  if (!outputsProbed_.load()) ProbeConnectedOutputs();
-  const int32_t piece = busFrames_.load();
+  if (!ports_.OutputsProbed()) ProbeConnectedOutputs();
+  const int32_t piece = ports_.GetBusFrames();
   // Host event offsets count from the start of the host's block; the events
   // handed in so far belong to it, later ones to the next.
   hostBlockFrames_ = frames;
@@ -53,29 +42,20 @@ void Synth::RunBlock(float** outputs, int32_t frames) {
   pendingMidi_.TakeHandedIn();
   RetryDeferredChanges();
   if (frames <= piece && outputs != nullptr) {
-    CheckOutputBuffers(outputs);
+    ports_.CheckOutputBuffers(outputs);
     ProcessBlock(frames);
   } else {
     // The buses hold only the announced block size: render in pieces. A host
     // that gives no output array gets every output pointer null, so nothing
     // is written through pointers kept from an earlier block.
-    float* const inputL = currentInputL_;
-    float* const inputR = currentInputR_;
-    // The shell's own input buffers hold one bus-sized block and are read
-    // from their start; the host's inputs move with each piece.
-    const bool hostInputs = inputL != inputBufferL_.get();
+    ports_.BeginPieces();
     for (int32_t done = 0; done < frames; done += piece) {
       const int32_t n = frames - done < piece ? frames - done : piece;
-      if (hostInputs) {
-        currentInputL_ = inputL != nullptr ? inputL + done : nullptr;
-        currentInputR_ = inputR != nullptr ? inputR + done : nullptr;
-      }
-      CheckOutputBuffers(outputs_.PieceOutputs(outputs, done));
+      ports_.CheckOutputBuffers(ports_.StartPiece(outputs, done));
       pieceStart_ = done;
       ProcessBlock(n);
     }
-    currentInputL_ = inputL;
-    currentInputR_ = inputR;
+    ports_.EndPieces();
   }
   hostBlockFrames_ = 0;
   pieceStart_ = 0;

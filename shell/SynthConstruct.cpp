@@ -54,7 +54,7 @@ Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
     soloMute_.Init(config_.instruments);
   }
   if (configValid_) {
-    SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
+    ports_.SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
     presets_.Browser().Init(config_.instruments);
   }
 

@@ -37,7 +37,7 @@ Synth::GateScope::~GateScope() {
 }
 
 bool Synth::IsReady() {
-  return configValid_ && voiceTable_.IsAllocated() && instrumentTable_ && outputs_.Cache() != nullptr &&
+  return configValid_ && voiceTable_.IsAllocated() && instrumentTable_ && ports_.Layout().Cache() != nullptr &&
          parameterMap_.IsAllocated() && (config_.effectParts <= 0 || effectPartTable_);
 }
 
@@ -244,13 +244,7 @@ void Synth::setSampleRate(float rate) {
 void Synth::setBlockSize(VstInt32 frames) {
   if (frames <= 0) return;
   GateScope gate(*this);
-  if (outputs_.Inputs() > 0) {
-    // Room for renderers that read a little past the end.
-    const size_t size = static_cast<size_t>(frames) + 17;
-    inputBufferL_.reset(new (std::nothrow) float[size]());
-    inputBufferR_.reset(new (std::nothrow) float[size]());
-  }
+  ports_.SetBlockSize(frames);
   AudioEffectX::setBlockSize(frames);
-  busFrames_.store(frames);
   OnBlockSizeChanged(frames);
 }

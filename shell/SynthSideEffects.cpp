@@ -93,7 +93,7 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
         ApplySoloMute(i, false, 0, config_.instruments - 1, false);
         break;
       case SynGloIns_c::kOutputSelection:
-        ApplyOutputSelection(i);
+        ports_.ApplyOutputSelection(i);
         break;
       case SynGloIns_c::kBank:
         PostIdleCommand(IdleQueueCommand::kSelectBank, static_cast<int16_t>(i),

@@ -113,12 +113,6 @@ void Synth::SetVoicePolyPressure(int32_t voice, float pressure) {
   if (ShellVoice_c* tone = GetVoice(voice)) tone->SetPolyPressure(pressure);
 }
 
-void Synth::AdvanceInputPointers(int32_t frames) {
-  // Without inputs both stay null.
-  if (currentInputL_ != nullptr) currentInputL_ += frames;
-  if (currentInputR_ != nullptr) currentInputR_ += frames;
-}
-
 ToneInstrument_i* Synth::GetToneInstrument(int32_t instrument) {
   return GetInstrument(instrument);
 }

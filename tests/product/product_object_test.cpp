@@ -36,14 +36,14 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
     dravo->open();
     ASSERT_TRUE(dravo->IsOpened());
     dravo->resume();
-    EXPECT_EQ(dravo->GetActiveOutputs(), 6);
+    EXPECT_EQ(dravo->Ports().Layout().Active(), 6);
     EXPECT_FALSE(dravo->IsStereoOutput());
     std::vector<std::vector<float>> buffers(6, std::vector<float>(64));
     std::vector<float*> outputs;
     for (auto& b : buffers) outputs.push_back(b.data());
     dravo->processReplacing(nullptr, outputs.data(), 64);
-    EXPECT_TRUE(dravo->OutputsProbed());
-    EXPECT_EQ(dravo->GetActiveOutputs(), active) << connected;
+    EXPECT_TRUE(dravo->Ports().OutputsProbed());
+    EXPECT_EQ(dravo->Ports().Layout().Active(), active) << connected;
     EXPECT_EQ(dravo->IsStereoOutput(), active == 2) << connected;
     // The host still sees the six outputs it was promised.
     EXPECT_EQ(dravo->getAeffect()->numOutputs, 6);
@@ -61,7 +61,7 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
     dravo->close();
     dravo->open();
     ASSERT_TRUE(dravo->IsOpened());
-    EXPECT_EQ(dravo->GetActiveOutputs(), active) << connected;
+    EXPECT_EQ(dravo->Ports().Layout().Active(), active) << connected;
   }
 }
 
@@ -74,19 +74,19 @@ TEST_F(DravoObjectTest, ABankChunkFromTheHostProbesTheOutputsAgain) {
   ASSERT_TRUE(dravo->IsOpened());
   dravo->resume();
   RunOneBlock(*dravo);
-  ASSERT_EQ(dravo->GetActiveOutputs(), 6);
+  ASSERT_EQ(dravo->Ports().Layout().Active(), 6);
   host_.connectedOutputs = 2;
   RunOneBlock(*dravo);
-  EXPECT_EQ(dravo->GetActiveOutputs(), 6) << "probed once only";
+  EXPECT_EQ(dravo->Ports().Layout().Active(), 6) << "probed once only";
   void* data = nullptr;
   const VstInt32 bytes = dravo->getChunk(&data, false);
   ASSERT_GT(bytes, 0);
   const std::vector<char> bank(static_cast<char*>(data), static_cast<char*>(data) + bytes);
   ASSERT_GT(dravo->setChunk(const_cast<char*>(bank.data()), bytes, false), 0);
-  EXPECT_FALSE(dravo->OutputsProbed());
+  EXPECT_FALSE(dravo->Ports().OutputsProbed());
   RunOneBlock(*dravo);
-  EXPECT_TRUE(dravo->OutputsProbed());
-  EXPECT_EQ(dravo->GetActiveOutputs(), 2);
+  EXPECT_TRUE(dravo->Ports().OutputsProbed());
+  EXPECT_EQ(dravo->Ports().Layout().Active(), 2);
   EXPECT_TRUE(dravo->IsStereoOutput());
 }
 

@@ -31,8 +31,8 @@ TEST_F(StereoObjectTest, RendersStereoFromTheStartAndTheProbeKeepsTwoOutputs) {
   std::vector<std::vector<float>> buffers(2, std::vector<float>(64));
   std::vector<float*> outputs{buffers[0].data(), buffers[1].data()};
   dravo->processReplacing(nullptr, outputs.data(), 64);
-  EXPECT_TRUE(dravo->OutputsProbed());
-  EXPECT_EQ(dravo->GetActiveOutputs(), 2);
+  EXPECT_TRUE(dravo->Ports().OutputsProbed());
+  EXPECT_EQ(dravo->Ports().Layout().Active(), 2);
   EXPECT_TRUE(dravo->IsStereoOutput());
   // Pins beyond the two answer without a label.
   VstPinProperties pin{};

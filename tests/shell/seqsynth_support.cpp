@@ -90,7 +90,7 @@ SynthConfig SeqSynth::MakeConfig() {
 }
 
 SeqSynth::SeqSynth(audioMasterCallback host) : Synth(host, MakeConfig()) {
-  outBus_.AttachExternal("OutBuf", GetBusFrames(), 2, SilenceTemplate.data());
+  outBus_.AttachExternal("OutBuf", Ports().GetBusFrames(), 2, SilenceTemplate.data());
   for (int32_t i = 0; i < kInstruments; ++i) instruments_.push_back(std::make_unique<SeqInstrument>(&outBus_));
   for (int32_t v = 0; v < kVoices; ++v) {
     voices_.push_back(std::make_unique<tone_test::CosineVoice>());
@@ -139,7 +139,7 @@ void SeqSynth::OnBlockSizeChanged(int32_t frames) {
 }
 
 void SeqSynth::OnOutputBuffersChanged() {
-  outBus_.SetChannelPointers(GetOutputCache());
+  outBus_.SetChannelPointers(Ports().Layout().Cache());
 }
 
 void SeqSynth::ProcessBlock(int32_t frames) {

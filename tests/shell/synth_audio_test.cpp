@@ -40,9 +40,9 @@ TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput) {
     const int updates = host_.displayUpdates.load();
     Outputs out(7, 16);
     synth->processReplacing(nullptr, out.Pointers(), 16);
-    EXPECT_TRUE(synth->OutputsProbed());
-    EXPECT_EQ(synth->GetStereoPairs(), c.pairs);
-    EXPECT_EQ(synth->GetMonoOutputs(), c.mono);
+    EXPECT_TRUE(synth->Ports().OutputsProbed());
+    EXPECT_EQ(synth->Ports().Layout().Pairs(), c.pairs);
+    EXPECT_EQ(synth->Ports().Layout().Mono(), c.mono);
     EXPECT_EQ(synth->getAeffect()->numOutputs, 7) << "told from the audio thread";
     EXPECT_EQ(host_.displayUpdates.load(), updates);
     synth->fxIdle();
@@ -96,7 +96,7 @@ TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce) {
   synth->processReplacing(nullptr, b.Pointers(), 64);
   synth->processReplacing(nullptr, b.Pointers(), 64);
   EXPECT_EQ(synth->bufferChanges, 2);
-  EXPECT_EQ(synth->GetOutputCache()[0], b.pointers[0]);
+  EXPECT_EQ(synth->Ports().Layout().Cache()[0], b.pointers[0]);
 }
 
 // A product that renders into fewer outputs than its layout (its probe sets
@@ -107,25 +107,25 @@ TEST_F(SynthAudioTest, OnlyTheActiveOutputsReachTheCache) {
   auto synth = Make();
   synth->SetLayout(3, 0);
   synth->resume();
-  EXPECT_EQ(synth->GetActiveOutputs(), 6);
+  EXPECT_EQ(synth->Ports().Layout().Active(), 6);
   Outputs a(6, 64);
   Outputs b(6, 64);
   synth->processReplacing(nullptr, a.Pointers(), 64);
-  ASSERT_TRUE(synth->OutputsProbed());
-  synth->SetActiveOutputs(2);
+  ASSERT_TRUE(synth->Ports().OutputsProbed());
+  synth->Ports().SetActiveOutputs(2);
   synth->processReplacing(nullptr, a.Pointers(), 64);
   EXPECT_EQ(synth->bufferChanges, 2) << "the outputs that left count as a change";
   synth->processReplacing(nullptr, b.Pointers(), 64);
   EXPECT_EQ(synth->bufferChanges, 3);
   for (int32_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(synth->GetOutputCache()[i], i < 2 ? b.pointers[static_cast<size_t>(i)] : nullptr) << i;
+    EXPECT_EQ(synth->Ports().Layout().Cache()[i], i < 2 ? b.pointers[static_cast<size_t>(i)] : nullptr) << i;
   }
-  synth->SetActiveOutputs(9);
-  EXPECT_EQ(synth->GetActiveOutputs(), 6) << "held to the layout";
-  synth->SetActiveOutputs(-1);
-  EXPECT_EQ(synth->GetActiveOutputs(), 0);
+  synth->Ports().SetActiveOutputs(9);
+  EXPECT_EQ(synth->Ports().Layout().Active(), 6) << "held to the layout";
+  synth->Ports().SetActiveOutputs(-1);
+  EXPECT_EQ(synth->Ports().Layout().Active(), 0);
   synth->SetLayout(2, 1);
-  EXPECT_EQ(synth->GetActiveOutputs(), 5);
+  EXPECT_EQ(synth->Ports().Layout().Active(), 5);
 }
 
 TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
@@ -136,24 +136,24 @@ TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
   synth->processReplacing(nullptr, out.Pointers(), 200);
   EXPECT_EQ(synth->pieces, (std::vector<int32_t>{64, 64, 64, 8}));
   EXPECT_EQ(synth->GetProcessedSamples(), 200u);
-  EXPECT_EQ(synth->GetBusFrames(), 64);
+  EXPECT_EQ(synth->Ports().GetBusFrames(), 64);
 }
 
 // Each piece of an oversized block reads the host's inputs from its own first
 // frame, and the block leaves the pointers where it found them.
 TEST_F(SynthAudioTest, PiecesOfAnOversizedBlockReadTheirOwnInputFrames) {
   auto synth = Make();
-  synth->SetOutputLayout(1, 0, 2);
+  synth->Ports().SetOutputLayout(1, 0, 2);
   synth->setBlockSize(64);
   synth->resume();
   Outputs in(2, 200);
   Outputs out(2, 200);
   std::vector<long> offsets;
-  synth->onRender = [&] { offsets.push_back(synth->CurrentInputLeft() - in.pointers[0]); };
+  synth->onRender = [&] { offsets.push_back(synth->Ports().CurrentInputLeft() - in.pointers[0]); };
   synth->processReplacing(in.Pointers(), out.Pointers(), 200);
   EXPECT_EQ(offsets, (std::vector<long>{0, 64, 128, 192}));
-  EXPECT_EQ(synth->CurrentInputLeft(), in.pointers[0]);
-  EXPECT_EQ(synth->CurrentInputRight(), in.pointers[1]);
+  EXPECT_EQ(synth->Ports().CurrentInputLeft(), in.pointers[0]);
+  EXPECT_EQ(synth->Ports().CurrentInputRight(), in.pointers[1]);
 }
 
 // A host whose time answer the test decides; everything else as usual.

@@ -117,7 +117,7 @@ TEST_F(SynthRaceTest, TheFirstBlocksProbeNeverReadsTablesThatCloseIsFreeing) {
     go = true;
     synth.close();
     audio.join();
-    EXPECT_TRUE(synth.OutputsProbed());
+    EXPECT_TRUE(synth.Ports().OutputsProbed());
   }
 }
 

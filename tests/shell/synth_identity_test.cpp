@@ -145,14 +145,14 @@ TEST_F(OutputSelectionTest, SelectionGivesTheFirstChannelAndAMissingOutputBecome
     synth_->instrument.SetOutputChannel(99);
     synth_->Select(c.selection);
     ASSERT_EQ(synth_->Selection(), c.selection);
-    synth_->ApplyOutputSelection(0);
+    synth_->Ports().ApplyOutputSelection(0);
     EXPECT_EQ(synth_->Selection(), c.kept) << c.selection;
     EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), c.channel) << c.selection;
   }
   // Instruments that do not exist are left alone.
   synth_->instrument.SetOutputChannel(99);
-  synth_->ApplyOutputSelection(1);
-  synth_->ApplyOutputSelection(-1);
+  synth_->Ports().ApplyOutputSelection(1);
+  synth_->Ports().ApplyOutputSelection(-1);
   EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), 99);
 }
 
@@ -161,8 +161,8 @@ TEST_F(OutputSelectionTest, TheProbeMovesAnInstrumentOffAnOutputTheHostDoesNotCo
   synth_->Select(3);  // the second mono output
   Outputs out(6, 32);
   synth_->processReplacing(nullptr, out.Pointers(), 32);
-  ASSERT_TRUE(synth_->OutputsProbed());
-  EXPECT_EQ(synth_->GetOutputCount(), 2);
+  ASSERT_TRUE(synth_->Ports().OutputsProbed());
+  EXPECT_EQ(synth_->Ports().Layout().Count(), 2);
   EXPECT_EQ(synth_->Selection(), 0);
   EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), 0);
 }

@@ -102,8 +102,8 @@ TEST_F(SynthPlayTest, NoOutputArrayWritesNothingAndPlayGoesOn) {
   Play(*synth, 256, 256, {{0, 0x90, 69, 127}});  // its buffers are gone afterwards
   for (int32_t frames : {100, 600}) {
     synth->processReplacing(nullptr, nullptr, frames);
-    EXPECT_EQ(synth->GetOutputCache()[0], nullptr);
-    EXPECT_EQ(synth->GetOutputCache()[1], nullptr);
+    EXPECT_EQ(synth->Ports().Layout().Cache()[0], nullptr);
+    EXPECT_EQ(synth->Ports().Layout().Cache()[1], nullptr);
   }
   const auto out = Play(*synth, 2048, 256, {});
   EXPECT_NEAR(MeasureFrequency(out, 100, 2000, kRate), 440.0, 1.0);

@@ -91,7 +91,7 @@ class TestSynth : public Synth {
   }
 
   using Synth::GetHostId;
-  void SetLayout(int32_t pairs, int32_t mono) { SetOutputLayout(pairs, mono, 0); }
+  void SetLayout(int32_t pairs, int32_t mono) { Ports().SetOutputLayout(pairs, mono, 0); }
 
   TestVoice* voice = nullptr;
   std::vector<int32_t> pieces;

@@ -105,7 +105,7 @@ SynthConfig ToneSynth::MakeConfig(int32_t instruments, int32_t voices) {
 
 ToneSynth::ToneSynth(audioMasterCallback host, int32_t instruments, int32_t voices)
     : Synth(host, MakeConfig(instruments, voices)) {
-  outBus_.AttachExternal("OutBuf", GetBusFrames(), 2, SilenceTemplate.data());
+  outBus_.AttachExternal("OutBuf", Ports().GetBusFrames(), 2, SilenceTemplate.data());
   for (int32_t i = 0; i < instruments; ++i) instruments_.push_back(std::make_unique<ToneInstrument>(&outBus_));
   for (int32_t v = 0; v < voices; ++v) {
     voices_.push_back(std::make_unique<CosineVoice>());
@@ -137,7 +137,7 @@ void ToneSynth::OnBlockSizeChanged(int32_t frames) {
 }
 
 void ToneSynth::OnOutputBuffersChanged() {
-  outBus_.SetChannelPointers(GetOutputCache());
+  outBus_.SetChannelPointers(Ports().Layout().Cache());
 }
 
 void ToneSynth::ProcessBlock(int32_t frames) {

@@ -1,0 +1,139 @@
+// AudioPorts on its own, with the Synth replaced by a recording fake: the
+// probe's cut of the layout for what a host connects, the hand-over to the
+// product when buffers move, and the inputs of a block rendered in pieces.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "platform/os/Lock.h"
+#include "shell/AudioPorts.h"
+#include "shell/HostIdentity.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynthConfig.h"
+
+namespace {
+
+class FakeSynth : public AudioPortHooks_i {
+ public:
+  FakeSynth() : settings(1, 0, 0) { config.instruments = 0; }
+
+  int32_t PortsHostId() const override { return hostId; }
+  bool IsPortConnected(int32_t index) override { return connected.count(index) != 0; }
+  void AnnounceOutputCount() override { ++announcements; }
+  void RunOutputProbe() override {
+    ++probes;
+    ports.ProbeConnectedOutputs();
+  }
+  void OutputBuffersMoved() override { ++moves; }
+  void RedrawAfterProbe() override { ++redraws; }
+  Instrument_c* PortInstrument(int32_t) override { return nullptr; }
+
+  SynthConfig config;
+  SynGloIns_c settings;
+  Lock_c lifeCycle;
+  AudioPorts ports{*this, config, settings, lifeCycle};
+  int32_t hostId = kHostUnknown;
+  std::set<int32_t> connected;
+  int32_t announcements = 0;
+  int32_t probes = 0;
+  int32_t moves = 0;
+  int32_t redraws = 0;
+};
+
+TEST(AudioPortsTest, ProbeKeepsOnlyTheOutputsTheHostConnects) {
+  struct Case {
+    const char* what;
+    int32_t host;
+    std::set<int32_t> connected;
+    int32_t pairs, mono;  // configured
+    int32_t wantPairs, wantMono;
+  };
+  const Case cases[] = {
+      {"everything connected", kHostUnknown, {0, 1, 2, 3, 4}, 2, 1, 2, 1},
+      {"second pair half connected", kHostUnknown, {0, 1, 2, 4}, 2, 1, 1, 1},
+      {"a gap ends the mono outputs", kHostUnknown, {0, 1, 2, 3, 5}, 2, 2, 2, 0},
+      {"nothing connected keeps one pair", kHostUnknown, {}, 2, 1, 1, 0},
+      {"one mono output is not enough", kHostUnknown, {0}, 0, 2, 1, 1},
+      {"a host with unreliable pins keeps the layout", kHostCubase, {}, 2, 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    FakeSynth synth;
+    synth.hostId = c.host;
+    synth.connected = c.connected;
+    synth.ports.SetOutputLayout(c.pairs, c.mono, 0);
+    const int32_t announcedBefore = synth.announcements;
+    EXPECT_FALSE(synth.ports.OutputsProbed()) << c.what;
+    synth.ports.ProbeConnectedOutputs();
+    EXPECT_TRUE(synth.ports.OutputsProbed()) << c.what;
+    EXPECT_EQ(synth.ports.Layout().Pairs(), c.wantPairs) << c.what;
+    EXPECT_EQ(synth.ports.Layout().Mono(), c.wantMono) << c.what;
+    const bool trusted = c.host != kHostCubase;
+    EXPECT_EQ(synth.announcements - announcedBefore, trusted ? 1 : 0) << c.what;
+    EXPECT_EQ(synth.redraws, trusted ? 1 : 0) << c.what;
+  }
+}
+
+TEST(AudioPortsTest, FirstBufferCheckProbesOnceAndMovedBuffersReachTheProduct) {
+  FakeSynth synth;
+  synth.connected = {0, 1};
+  synth.ports.SetOutputLayout(1, 0, 0);
+  std::array<float, 8> left{}, right{}, other{};
+  std::array<float*, 2> outputs{left.data(), right.data()};
+  synth.ports.CheckOutputBuffers(outputs.data());
+  EXPECT_EQ(synth.probes, 1);
+  EXPECT_EQ(synth.moves, 1);
+  synth.ports.CheckOutputBuffers(outputs.data());
+  EXPECT_EQ(synth.probes, 1) << "probed once";
+  EXPECT_EQ(synth.moves, 1) << "same buffers: nothing to re-point";
+  outputs[1] = other.data();
+  synth.ports.CheckOutputBuffers(outputs.data());
+  EXPECT_EQ(synth.moves, 2);
+  EXPECT_EQ(synth.ports.Layout().Cache()[1], other.data());
+  synth.ports.ProbeAgain();
+  left.fill(1.0f);
+  synth.ports.ClearOutputs(outputs.data(), 8);
+  EXPECT_EQ(synth.probes, 2) << "a restored project probes again";
+  // Silent to a listener (the prefill may keep denormals out with a tiny offset).
+  for (float x : left) EXPECT_LT(std::fabs(x), 1e-6f);
+}
+
+TEST(AudioPortsTest, HostInputsMoveWithEachPieceAndTheShellsOwnStayAtTheirStart) {
+  for (const int32_t host : {kHostUnknown, kHostFxTeleport}) {
+    FakeSynth synth;
+    synth.ports.SetOutputLayout(1, 0, 2);
+    synth.ports.SetBlockSize(4);
+    std::vector<float> inL(12), inR(12), outL(12), outR(12);
+    std::array<float*, 2> inputs{inL.data(), inR.data()};
+    std::array<float*, 2> outputs{outL.data(), outR.data()};
+    synth.hostId = host;
+    synth.ports.SelectInputs(inputs.data());
+    float* const startL = synth.ports.CurrentInputLeft();
+    float* const startR = synth.ports.CurrentInputRight();
+    const bool hostInputs = host != kHostFxTeleport;
+    EXPECT_EQ(startL == inL.data(), hostInputs) << host;
+    ASSERT_NE(startL, nullptr);
+    synth.ports.BeginPieces();
+    for (int32_t done = 0; done < 12; done += 4) {
+      float** piece = synth.ports.StartPiece(outputs.data(), done);
+      EXPECT_EQ(piece[0], outL.data() + done) << host;
+      EXPECT_EQ(piece[1], outR.data() + done) << host;
+      EXPECT_EQ(synth.ports.CurrentInputLeft(), startL + (hostInputs ? done : 0)) << host << " " << done;
+      EXPECT_EQ(synth.ports.CurrentInputRight(), startR + (hostInputs ? done : 0)) << host << " " << done;
+      // An instrument advances the pointers while it renders the piece and
+      // rewinds them at its end, for the next instrument.
+      synth.ports.AdvanceInputPointers(3);
+      EXPECT_EQ(synth.ports.CurrentInputLeft(), startL + (hostInputs ? done : 0) + 3) << host << " " << done;
+      synth.ports.AdvanceInputPointers(-3);
+    }
+    synth.ports.EndPieces();
+    EXPECT_EQ(synth.ports.CurrentInputLeft(), startL) << host;
+    EXPECT_EQ(synth.ports.CurrentInputRight(), startR) << host;
+    // Without an output array every piece's output is null.
+    EXPECT_EQ(synth.ports.StartPiece(nullptr, 4)[0], nullptr);
+  }
+}
+
+}  // namespace
