@@ -123,8 +123,17 @@ TEST_F(ProductEditorX11, OpensDrawsAndClosesTwentyTimesWhileAudioRuns) {
     AudioThread audio(*p, 256);
     for (int cycle = 0; cycle < 20; ++cycle) {
       ASSERT_EQ(p->Dispatch(effEditOpen, 0, 0, host.handle()), 1) << cycle;
-      for (int i = 0; i < 3; ++i) p->Dispatch(effEditIdle);
       audio.AwaitBlocks(2);
+      // The page is painted on the server's expose, which a loaded server
+      // may deliver a few idle calls late: idle until every probe shows its
+      // picture, within a bound a page that is never painted cannot pass.
+      auto painted = [&] {
+        for (size_t k = 0; k < expected.size(); ++k) {
+          if (!guitest::SameColour(host.Pixel(probes[k].x, probes[k].y), expected[k], 2)) return false;
+        }
+        return true;
+      };
+      for (int i = 0; i < 200 && (i < 3 || !painted()); ++i) p->Dispatch(effEditIdle);
       for (size_t k = 0; k < expected.size(); ++k) {
         const CColor shown = host.Pixel(probes[k].x, probes[k].y);
         EXPECT_TRUE(guitest::SameColour(shown, expected[k], 2))
@@ -165,7 +174,10 @@ TEST_F(ProductEditorX11, TheFirstEditorToOpenDecodesThePicturesForAll) {
   ASSERT_TRUE(host.ok());
   for (Dravo_c* instance : {first.get(), second.get(), first.get()}) {
     ASSERT_EQ(instance->dispatcher(effEditOpen, 0, 0, host.handle(), 0.0f), 1);
-    for (int i = 0; i < 3; ++i) instance->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    // Idle until the page shows (a loaded server may expose it late), within a bound.
+    for (int i = 0; i < 200 && (i < 3 || !guitest::SameColour(host.Pixel(300, 210), expected, 2)); ++i) {
+      instance->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    }
     EXPECT_EQ(EditorBitmapCache::DecodeCount() - before, static_cast<int64_t>(pictures.size()));
     EXPECT_TRUE(guitest::SameColour(host.Pixel(300, 210), expected, 2));
     instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
