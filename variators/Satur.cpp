@@ -1,6 +1,9 @@
 #include "variators/Satur.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <type_traits>
 
 #include "variators/VariatorTypeIds.h"
 
@@ -16,11 +19,32 @@ struct Curve {
 };
 
 // The curve at 0 %: a is 0, so a / (|x| + b) is exactly 0 and the curve is
-// exactly b x; the division per sample is left out.
-struct PlainGain {
-  float b;
-  float operator()(float x) const { return b * dsp::ClampSample(x); }
-};
+// exactly b x. Frames are independent, so four go through at once with the
+// same clamp and product as dsp::ClampSample and the scalar multiply (the
+// output is bit for bit the scalar one); the tail of fewer than four goes one
+// by one. Add selects the policy at compile time, not per sample.
+template <bool Add>
+void PlainGain(float b, const float* in, float* out, int32_t frames) {
+  const __m128 lo = _mm_set1_ps(-dsp::kSignalLimit);
+  const __m128 hi = _mm_set1_ps(dsp::kSignalLimit);
+  const __m128 gain = _mm_set1_ps(b);
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    const __m128 x = _mm_loadu_ps(in + i);
+    // max/min hand a NaN on as their second operand; the ordered mask zeroes it.
+    const __m128 held = _mm_and_ps(_mm_cmpord_ps(x, x), _mm_min_ps(_mm_max_ps(x, lo), hi));
+    __m128 y = _mm_mul_ps(gain, held);
+    if constexpr (Add) y = _mm_add_ps(_mm_loadu_ps(out + i), y);
+    _mm_storeu_ps(out + i, y);
+  }
+  for (; i < frames; ++i) {
+    const float y = b * dsp::ClampSample(in[i]);
+    if constexpr (Add)
+      out[i] += y;
+    else
+      out[i] = y;
+  }
+}
 
 // In place: each sample replaced. Otherwise: added through the policy.
 template <class Out, class Shaper>
@@ -30,6 +54,18 @@ void Shape(const Shaper& curve, const float* in, float* out, int32_t frames) {
     return;
   }
   for (int32_t i = 0; i < frames; ++i) Out::Put(out, curve(in[i]));
+}
+
+// The plain gain's form of the same choice.
+struct Gain {
+  float b;
+};
+template <class Out>
+void Shape(const Gain& gain, const float* in, float* out, int32_t frames) {
+  if (in == out || std::is_same_v<Out, variator::StoreOut>)
+    PlainGain<false>(gain.b, in, out, frames);
+  else
+    PlainGain<true>(gain.b, in, out, frames);
 }
 
 }  // namespace
@@ -85,7 +121,7 @@ void Satur_c::Process(int32_t frames) {
   if (!currentParameters_ || frames == 0 || !in || !out) return;
   ApplyRecalculateRequest();
   if (a_ == 0.0f)
-    Run(PlainGain{b_}, in, out, frames);
+    Run(Gain{b_}, in, out, frames);
   else
     Run(Curve{a_, b_}, in, out, frames);
 }

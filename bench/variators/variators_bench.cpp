@@ -185,6 +185,16 @@ void BM_Satur(benchmark::State& state) {
 }
 BENCHMARK(BM_Satur)->Arg(0)->Arg(1);
 
+// At "Intense" 0 the curve is a plain gain (the default program's setting).
+void BM_SaturPlainGain(benchmark::State& state) {
+  Satur_c satur;
+  Bench b(satur, 2, state.range(0) != 0);
+  satur.SetInt(0, satur_parameters::kIntense, 0);
+  b.Start();
+  b.Run(state);
+}
+BENCHMARK(BM_SaturPlainGain)->Arg(0)->Arg(1);
+
 // args: kernel (0 plain, 1 low-passed LFE, 2 stereo fold-down), stereo input.
 void BM_Pan51(benchmark::State& state) {
   Pan51_c pan;

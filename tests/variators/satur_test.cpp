@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -120,6 +121,70 @@ TEST_F(SaturTest, InPlaceReplacesAndAnotherBusReceivesTheSum) {
   EXPECT_NEAR(y[0][9], 0.834f, 0.001f);
   EXPECT_NEAR(y[1][9], -0.133f, 0.001f);
 }
+
+// At 0 % every frame is 1.001 x its (held) input. Pieces of odd lengths
+// leave a tail after the groups of four; distinct values per frame and
+// channel show a frame taken from the wrong lane, and a NaN and an infinity
+// sit both inside a group and in the tail. Frames past the piece stay as
+// they were.
+struct GainCase {
+  const char* name;
+  int32_t frames;
+  bool inPlace;
+};
+
+void PrintTo(const GainCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SaturGainTest : public SaturTest, public ::testing::WithParamInterface<GainCase> {};
+
+TEST_P(SaturGainTest, EveryFrameIsGainTimesInput) {
+  const GainCase& c = GetParam();
+  const auto n = static_cast<size_t>(c.frames);
+  std::vector<float> left(kPiece), right(kPiece), mark(kPiece);
+  for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+    left[i] = 0.01f * static_cast<float>(i + 1) * (i % 2 == 0 ? 1.0f : -1.0f);
+    right[i] = -0.5f + 0.003f * static_cast<float>(i);
+    mark[i] = 0.25f + 0.001f * static_cast<float>(i);
+  }
+  left[2] = kNaN;
+  right[1] = kInf;
+  left[n - 1] = -kInf;
+  if (n > 1) right[n - 2] = kNaN;
+  // What a hold to the signal limit (1e4, NaN as silence) gives.
+  auto held = [](float x) { return std::isnan(x) ? 0.0f : std::clamp(x, -1e4f, 1e4f); };
+
+  satur.SetInt(0, satur_parameters::kIntense, 0);
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  if (c.inPlace) {
+    satur.SetPatchLinks(&in, nullptr);
+    WriteBus(in, {left.data(), right.data()}, kPiece);
+  } else {
+    WriteBus(in, {left.data(), right.data()}, c.frames);
+    WriteBus(out, {mark.data(), mark.data()}, kPiece);
+  }
+  satur.Process(c.frames);
+  const auto y = ReadBus(c.inPlace ? in : out, kPiece);
+  const float* x[2] = {left.data(), right.data()};
+  for (size_t ch = 0; ch < 2; ++ch) {
+    for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+      const float before = c.inPlace ? x[ch][i] : mark[i];
+      const float expected = i < n ? (c.inPlace ? 0.0f : mark[i]) + 1.001f * held(x[ch][i]) : before;
+      if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(y[ch][i])) << "channel " << ch << " frame " << i;
+      else
+        EXPECT_FLOAT_EQ(y[ch][i], expected) << "channel " << ch << " frame " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, SaturGainTest,
+                         ::testing::Values(GainCase{"One", 1, false}, GainCase{"Seven", 7, false},
+                                           GainCase{"Thirteen", 13, false}, GainCase{"AllButOne", 255, false},
+                                           GainCase{"Whole", 256, false}, GainCase{"SevenInPlace", 7, true},
+                                           GainCase{"AllButOneInPlace", 255, true}),
+                         [](const ::testing::TestParamInfo<GainCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
