@@ -176,24 +176,15 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
+// args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {
   Satur_c satur;
-  Bench b(satur, 2, state.range(0) != 0);
-  satur.SetInt(0, satur_parameters::kIntense, 50);
+  Bench b(satur, 2, state.range(1) != 0);
+  satur.SetInt(0, satur_parameters::kIntense, static_cast<int32_t>(state.range(0)));
   b.Start();
   b.Run(state);
 }
-BENCHMARK(BM_Satur)->Arg(0)->Arg(1);
-
-// At "Intense" 0 the curve is a plain gain (the default program's setting).
-void BM_SaturPlainGain(benchmark::State& state) {
-  Satur_c satur;
-  Bench b(satur, 2, state.range(0) != 0);
-  satur.SetInt(0, satur_parameters::kIntense, 0);
-  b.Start();
-  b.Run(state);
-}
-BENCHMARK(BM_SaturPlainGain)->Arg(0)->Arg(1);
+BENCHMARK(BM_Satur)->Args({50, 0})->Args({50, 1})->Args({0, 0})->Args({0, 1});
 
 // args: kernel (0 plain, 1 low-passed LFE, 2 stereo fold-down), stereo input.
 void BM_Pan51(benchmark::State& state) {

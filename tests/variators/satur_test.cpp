@@ -50,6 +50,11 @@ struct CurveCase {
   float tolerance;
 };
 
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
 void PrintTo(const CurveCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -73,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         // At 1 (a = 1, b = 0.001): x / |x| for all but the smallest inputs.
         CurveCase{"FullUnit", 100, 1.0f, 1.0f, 0.002f}, CurveCase{"FullLoud", 100, 10.0f, 1.01f, 0.002f},
         CurveCase{"FullTiny", 100, 0.0005f, 0.3333f, 0.001f}),
-    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+    CaseName<CurveCase>);
 
 TEST_F(SaturTest, CurveRisesAndItsSmallSignalGainIsAOverBPlusB) {
   for (int32_t intense : {10, 25, 50, 90}) {
@@ -184,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, SaturGainTest,
                                            GainCase{"Thirteen", 13, false}, GainCase{"AllButOne", 255, false},
                                            GainCase{"Whole", 256, false}, GainCase{"SevenInPlace", 7, true},
                                            GainCase{"AllButOneInPlace", 255, true}),
-                         [](const ::testing::TestParamInfo<GainCase>& info) { return std::string(info.param.name); });
+                         CaseName<GainCase>);
 
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
