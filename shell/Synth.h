@@ -35,6 +35,7 @@
 //   (BankChunk: the whole state as one chunk), with the locks of a load, the
 //   activation and the redraws; ProgramHooks_i is what it asks of the Synth;
 // - VoiceTable: the product's voices by slot and their zone gains;
+// - VoiceDriver: the voices once placed, the bulk releases (VoiceDriverHooks_i);
 // - IdleSide: whether the idle queue drains by host idle or by the timer;
 // - EditorNotices, ParameterReadouts: what the engine tells the editor
 //   (null-safe); the touched parameter's text readouts;
@@ -65,8 +66,8 @@
 // Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (the
 // Synth's side of AudioPortHooks_i), SynthLifecycle.cpp, SynthAudio.cpp
 // (block core), SynthMidi.cpp (event intake), SynthMidiSolo.cpp (mute, solo,
-// choke), SynthVoices.cpp (note on and off, voice start, release and
-// freeing), SynthVoicesBulk.cpp (bulk note resets), SynthQueues.cpp (commands
+// choke), SynthVoices.cpp (note on and off, voice start), SynthVoicesBulk.cpp
+// (bulk note resets, VoiceDriverHooks_i), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (value core hooks, locks, module copies),
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
@@ -139,6 +140,7 @@
 #include "shell/SynthThreadState.h"
 #include "shell/SoloMuteSwitches.h"
 #include "shell/SysGlo.h"
+#include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
 
 class InBuffer2_c;
@@ -160,7 +162,8 @@ class Synth : public AudioEffectX,
               private ParameterReadoutsHooks_i,
               private IdleDispatchHooks_i,
               private ParameterValueHooks_i,
-              private AudioPortHooks_i {
+              private AudioPortHooks_i,
+              private VoiceDriverHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
@@ -502,23 +505,21 @@ class Synth : public AudioEffectX,
   void NoteOff(int32_t instrument, const NoteC_c& note) override;
   // NoteOn with the instrument's choke rule around it.
   void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
-  void FreeVoice(int32_t voice) override;
-  void KillVoice(int32_t voice);
-  void StopInstrumentVoices(int32_t instrument) override;
-  void ReleaseInstrumentNotes(int32_t instrument) override;
-  void ReleaseAllHeldNotes();
+  void FreeVoice(int32_t voice) override { voiceDriver_.FreeVoice(voice); }
+  void StopInstrumentVoices(int32_t instrument) override { voiceDriver_.StopInstrumentVoices(instrument); }
+  void ReleaseInstrumentNotes(int32_t instrument) override { voiceDriver_.ReleaseInstrumentNotes(instrument); }
   // No activity-indicator parameter is registered: nothing to redraw.
   virtual void RefreshActivityIndicator(int32_t instrument) {}
-  // The zone cross-fade gain of the voice's current note (1 with one instrument).
-  float GetVoiceLayerGain(int32_t voice) const;
+  // The voices once placed: walk, kill, render, bulk releases, zone gains.
+  VoiceDriver& Voices() { return voiceDriver_; }
 
   // --- InstrumentShell_i: the voice table walk, voices, buses --------------------
-  int32_t FirstVoiceOf(int32_t instrument) override;
-  int32_t NextVoiceOf(int32_t instrument) override;
-  int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) override;
-  bool RenderVoice(int32_t voice, int32_t frames) override;
-  void SetVoiceChannelPressure(int32_t voice, float pressure) override;
-  void SetVoicePolyPressure(int32_t voice, float pressure) override;
+  int32_t FirstVoiceOf(int32_t instrument) override { return voiceDriver_.FirstVoiceOf(instrument); }
+  int32_t NextVoiceOf(int32_t instrument) override { return voiceDriver_.NextVoiceOf(instrument); }
+  int32_t FindVoice(int32_t i, int32_t key, int32_t channel) override { return voiceDriver_.FindVoice(i, key, channel); }
+  bool RenderVoice(int32_t voice, int32_t frames) override { return voiceDriver_.RenderVoice(voice, frames); }
+  void SetVoiceChannelPressure(int32_t v, float pressure) override { voiceDriver_.SetChannelPressure(v, pressure); }
+  void SetVoicePolyPressure(int32_t v, float pressure) override { voiceDriver_.SetPolyPressure(v, pressure); }
   void BeginPieceBuses(int32_t frames) override { moduleTable_.BeginPieceBuses(frames); }
   void BeginVoiceBuses(int32_t frames) override { moduleTable_.BeginVoiceBuses(frames); }
   void AdvanceInputPointers(int32_t frames) override { ports_.AdvanceInputPointers(frames); }
@@ -635,9 +636,6 @@ class Synth : public AudioEffectX,
   void ClearPendingMidi();
   // Clamps an instrument index to the table (negative gives 0).
   int32_t ClampInstrument(int32_t instrument) const;
-  // "NotesOn" of the instrument = its sounding voices; then the indicator.
-  void UpdateNotesOn(int32_t instrument);
-  void ShowNote(const NoteC_c& note);
   // Whether the calling thread does this Synth's audio work: it runs the
   // block, or it is inside a host call that arrived on the audio thread.
   bool OnAudioSide() const;
@@ -734,6 +732,7 @@ class Synth : public AudioEffectX,
 
   // What the engine tells the editor (through the product's link, if any).
   EditorNotices notices_{parameterMap_};
+  VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, *this};
   // Controllers in and out, system messages.
   ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
   IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
@@ -789,4 +788,8 @@ class Synth : public AudioEffectX,
   void OutputBuffersMoved() override { OnOutputBuffersChanged(); }
   void RedrawAfterProbe() override;
   Instrument_c* PortInstrument(int32_t instrument) override { return GetInstrument(instrument); }
+  // VoiceDriverHooks_i (SynthVoicesBulk.cpp).
+  // "NotesOn" of the instrument = its sounding voices; then the indicator.
+  void UpdateNotesOn(int32_t instrument) override;
+  void ReleaseHeldNote(int32_t instrument, const NoteC_c& note) override;
 };

@@ -16,7 +16,7 @@ void Synth::ChokeInstrument(int32_t instrument) {
   for (int32_t v = 0; v < config_.voices; ++v) {
     const VoiceSlot* slot = polyNoteTable_.GetSlot(v);
     if (slot != nullptr && slot->instrument == instrument && slot->state != kVoiceFree && slot->state != kVoiceKilled) {
-      KillVoice(v);
+      voiceDriver_.KillVoice(v);
     }
   }
 }

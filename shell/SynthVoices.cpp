@@ -1,7 +1,7 @@
 // The note path from an instrument to the voices: NoteOn asks the voice table
-// for a voice and starts it, NoteOff releases the held one, FreeVoice and
-// KillVoice end them; the instruments walk and render their voices through
-// the calls at the end. "NotesOn" of the instrument follows every change.
+// for a voice and starts it, NoteOff releases the held one (VoiceDriver frees,
+// kills, walks and renders them). "NotesOn" of the instrument follows every
+// change.
 // Audio thread, inside the block (the instrument holds its render locks).
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
@@ -23,7 +23,7 @@ int32_t Synth::NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& pl
   const int32_t voice = polyNoteTable_.Allocate(n, owner, owner->GetPolyphony(), note, takenOver);
   if (voice < 0) return -1;
   UpdateNotesOn(n);
-  ShowNote(note);
+  notices_.Note(note);
   const int32_t channel = ClampChannel(note.channel);
   // The voice's glide starts from the channel's last note; the first note
   // glides from itself.
@@ -49,23 +49,11 @@ void Synth::NoteOff(int32_t instrument, const NoteC_c& note) {
   if (config_.instruments <= 0) return;
   const int32_t n = ClampInstrument(instrument);
   if (GetInstrument(n) == nullptr) return;
-  ShowNote(NoteC_c(note.key, 0, note.channel));
+  notices_.Note(NoteC_c(note.key, 0, note.channel));
   const int32_t voice = polyNoteTable_.ReleaseNote(n, note);
   if (voice < 0) return;
   UpdateNotesOn(n);
   if (ShellVoice_c* tone = GetVoice(voice)) tone->NoteOff(n, note);
-}
-
-void Synth::FreeVoice(int32_t voice) {
-  const VoiceSlot* slot = polyNoteTable_.FreeSlot(voice);
-  if (slot != nullptr && slot->instrument >= 0) UpdateNotesOn(slot->instrument);
-}
-
-void Synth::KillVoice(int32_t voice) {
-  const VoiceSlot* slot = polyNoteTable_.KillSlot(voice);
-  if (slot == nullptr) return;
-  if (slot->instrument >= 0) UpdateNotesOn(slot->instrument);
-  if (ShellVoice_c* tone = GetVoice(voice)) tone->FastRelease();
 }
 
 void Synth::UpdateNotesOn(int32_t instrument) {
@@ -74,43 +62,6 @@ void Synth::UpdateNotesOn(int32_t instrument) {
   if (owner == nullptr) return;
   synGloIns_.SetInt(instrument, SynGloIns_c::kNotesOn, owner->GetSoundingVoices());
   RefreshActivityIndicator(instrument);
-}
-
-void Synth::ShowNote(const NoteC_c& note) {
-  notices_.Note(note);
-}
-
-float Synth::GetVoiceLayerGain(int32_t voice) const {
-  return voiceTable_.LayerGain(voice);
-}
-
-int32_t Synth::FirstVoiceOf(int32_t instrument) {
-  int32_t key = -1;
-  return polyNoteTable_.FirstVoiceOf(instrument, key);
-}
-
-int32_t Synth::NextVoiceOf(int32_t instrument) {
-  int32_t key = -1;
-  return polyNoteTable_.NextVoiceOf(instrument, key);
-}
-
-int32_t Synth::FindVoice(int32_t instrument, int32_t key, int32_t channel) {
-  return polyNoteTable_.FindVoice(instrument, key, channel);
-}
-
-bool Synth::RenderVoice(int32_t voice, int32_t frames) {
-  // A slot without a voice object has nothing to play: report it finished so
-  // the instrument frees it.
-  ShellVoice_c* tone = GetVoice(voice);
-  return tone == nullptr || tone->Render(frames);
-}
-
-void Synth::SetVoiceChannelPressure(int32_t voice, float pressure) {
-  if (ShellVoice_c* tone = GetVoice(voice)) tone->SetChannelPressure(pressure);
-}
-
-void Synth::SetVoicePolyPressure(int32_t voice, float pressure) {
-  if (ShellVoice_c* tone = GetVoice(voice)) tone->SetPolyPressure(pressure);
 }
 
 ToneInstrument_i* Synth::GetToneInstrument(int32_t instrument) {

@@ -1,44 +1,13 @@
-// Bulk note work: stopping an instrument's voices outright, releasing held
-// notes (the 'S' command and all instruments), the full reset that resume and
+// Bulk note work: releasing held notes (VoiceDriver walks them; the Synth
+// plays each note-off), the full reset that resume and
 // the product's open run, and the audio queue's note records.
 #include "shell/Instrument.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
-void Synth::StopInstrumentVoices(int32_t instrument) {
-  for (int32_t v = 0; v < config_.voices; ++v) {
-    int32_t key = -1;
-    if (!polyNoteTable_.IsSlotOf(v, instrument, key)) continue;
-    NoteC_c note;
-    polyNoteTable_.GetSlotNote(v, note);
-    ShowNote(NoteC_c(note.key, 0, note.channel));
-    FreeVoice(v);
-  }
-}
-
-void Synth::ReleaseInstrumentNotes(int32_t instrument) {
-  for (int32_t v = 0; v < config_.voices; ++v) {
-    int32_t owner = -1;
-    int32_t key = -1;
-    if (!polyNoteTable_.GetHeldSlot(v, owner, key) || owner != instrument) continue;
-    NoteC_c note;
-    polyNoteTable_.GetSlotNote(v, note);
-    NoteOff(owner, note);
-    if (Instrument_c* held = GetInstrument(owner)) held->ClearKey(note);
-  }
-}
-
-void Synth::ReleaseAllHeldNotes() {
-  for (int32_t v = 0; v < config_.voices; ++v) {
-    int32_t owner = -1;
-    int32_t key = -1;
-    if (!polyNoteTable_.GetHeldSlot(v, owner, key) || owner < 0 || owner >= config_.instruments) continue;
-    NoteC_c note;
-    polyNoteTable_.GetSlotNote(v, note);
-    NoteOff(owner, note);
-    if (Instrument_c* held = GetInstrument(owner)) held->ClearKey(note);
-  }
-  notices_.ClearNotes();
+void Synth::ReleaseHeldNote(int32_t instrument, const NoteC_c& note) {
+  NoteOff(instrument, note);
+  if (Instrument_c* held = GetInstrument(instrument)) held->ClearKey(note);
 }
 
 void Synth::ResetAllNotes() {
@@ -54,7 +23,7 @@ void Synth::ResetAllNotes() {
     if (part == nullptr) break;
     part->AllNotesOffAndReset();
   }
-  ReleaseAllHeldNotes();
+  voiceDriver_.ReleaseAllHeldNotes();
   polyNoteTable_.Reset();
   // Also runs on the audio thread (a system reset): the cancel never waits.
   queues_.Audio().CancelCodeWithoutLock(AudioQueueCommand::kNote);

@@ -121,7 +121,7 @@ TEST_F(SynthZoneTest, VoiceGainUsesThePlayedNoteAndOnlyWithSeveralInstruments) {
     if (c.instruments > 1) SetZone(*synth, 1, 60, 127);
     const int32_t voice = synth->NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
     ASSERT_GE(voice, 0);
-    EXPECT_FLOAT_EQ(synth->GetVoiceLayerGain(voice), c.gain);
+    EXPECT_FLOAT_EQ(synth->Voices().LayerGain(voice), c.gain);
   }
 }
 
@@ -269,7 +269,7 @@ TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
   const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
   const int32_t b = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(notesOn(), 2);
-  synth->KillVoice(a);
+  synth->Voices().KillVoice(a);
   EXPECT_EQ(notesOn(), 2);  // a killed voice still sounds its fade
   synth->FreeVoice(a);
   EXPECT_EQ(notesOn(), 1);
@@ -283,12 +283,12 @@ TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrume
   const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
   const int32_t b = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   const int32_t c = synth->NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
-  synth->KillVoice(b);
+  synth->Voices().KillVoice(b);
   synth->ReleaseInstrumentNotes(0);
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(a)->state, kVoiceReleased);
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceKilled);
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(c)->state, kVoiceHeld);
-  synth->ReleaseAllHeldNotes();
+  synth->Voices().ReleaseAllHeldNotes();
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(c)->state, kVoiceReleased);
 }
 

@@ -31,7 +31,7 @@ void CosineVoice::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   const float rate = GetSampleRate() > 0.0f ? GetSampleRate() : kRate;
   increment_ = kTwoPi * frequency / rate;
   phase_ = 0.0;
-  level_ = kFullLevel * static_cast<float>(note.velocity) / 127.0f * synth_->GetVoiceLayerGain(index_);
+  level_ = kFullLevel * static_cast<float>(note.velocity) / 127.0f * synth_->Voices().LayerGain(index_);
   fadeLeft_ = -1;
   sounding_ = true;
 }

@@ -1,0 +1,80 @@
+#include "shell/VoiceDriver.h"
+
+#include "shell/EditorNotices.h"
+#include "shell/PolyNoteTable.h"
+#include "shell/VoiceTable.h"
+
+int32_t VoiceDriver::FirstVoiceOf(int32_t instrument) {
+  int32_t key = -1;
+  return notes_.FirstVoiceOf(instrument, key);
+}
+
+int32_t VoiceDriver::NextVoiceOf(int32_t instrument) {
+  int32_t key = -1;
+  return notes_.NextVoiceOf(instrument, key);
+}
+
+int32_t VoiceDriver::FindVoice(int32_t instrument, int32_t key, int32_t channel) const {
+  return notes_.FindVoice(instrument, key, channel);
+}
+
+float VoiceDriver::LayerGain(int32_t voice) const {
+  return voices_.LayerGain(voice);
+}
+
+void VoiceDriver::FreeVoice(int32_t voice) {
+  const VoiceSlot* slot = notes_.FreeSlot(voice);
+  if (slot != nullptr && slot->instrument >= 0) hooks_.UpdateNotesOn(slot->instrument);
+}
+
+void VoiceDriver::KillVoice(int32_t voice) {
+  const VoiceSlot* slot = notes_.KillSlot(voice);
+  if (slot == nullptr) return;
+  if (slot->instrument >= 0) hooks_.UpdateNotesOn(slot->instrument);
+  if (ShellVoice_c* tone = voices_.Get(voice)) tone->FastRelease();
+}
+
+bool VoiceDriver::RenderVoice(int32_t voice, int32_t frames) {
+  // Reporting an empty slot finished lets the instrument free it.
+  ShellVoice_c* tone = voices_.Get(voice);
+  return tone == nullptr || tone->Render(frames);
+}
+
+void VoiceDriver::SetChannelPressure(int32_t voice, float pressure) {
+  if (ShellVoice_c* tone = voices_.Get(voice)) tone->SetChannelPressure(pressure);
+}
+
+void VoiceDriver::SetPolyPressure(int32_t voice, float pressure) {
+  if (ShellVoice_c* tone = voices_.Get(voice)) tone->SetPolyPressure(pressure);
+}
+
+void VoiceDriver::StopInstrumentVoices(int32_t instrument) {
+  for (int32_t v = 0; v < notes_.GetSlotCount(); ++v) {
+    int32_t key = -1;
+    if (!notes_.IsSlotOf(v, instrument, key)) continue;
+    NoteC_c note;
+    notes_.GetSlotNote(v, note);
+    notices_.Note(NoteC_c(note.key, 0, note.channel));
+    FreeVoice(v);
+  }
+}
+
+void VoiceDriver::ReleaseInstrumentNotes(int32_t instrument) {
+  ReleaseHeld(instrument, instrument);
+}
+
+void VoiceDriver::ReleaseAllHeldNotes() {
+  ReleaseHeld(0, instruments_ - 1);
+  notices_.ClearNotes();
+}
+
+void VoiceDriver::ReleaseHeld(int32_t first, int32_t last) {
+  for (int32_t v = 0; v < notes_.GetSlotCount(); ++v) {
+    int32_t owner = -1;
+    int32_t key = -1;
+    if (!notes_.GetHeldSlot(v, owner, key) || owner < first || owner > last) continue;
+    NoteC_c note;
+    notes_.GetSlotNote(v, note);
+    hooks_.ReleaseHeldNote(owner, note);
+  }
+}
