@@ -788,7 +788,7 @@ class Synth : public AudioEffectX,
   void OutputBuffersMoved() override { OnOutputBuffersChanged(); }
   void RedrawAfterProbe() override;
   Instrument_c* PortInstrument(int32_t instrument) override { return GetInstrument(instrument); }
-  // VoiceDriverHooks_i (SynthVoicesBulk.cpp).
+  // VoiceDriverHooks_i (SynthVoices.cpp, SynthVoicesBulk.cpp).
   // "NotesOn" of the instrument = its sounding voices; then the indicator.
   void UpdateNotesOn(int32_t instrument) override;
   void ReleaseHeldNote(int32_t instrument, const NoteC_c& note) override;
