@@ -45,7 +45,7 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   // The members are built: stores (each time-sample store with its own set
   // and file loading on, zone link off), instrument, voices, global part,
   // buses (unnamed until open).
-  constructionCounter_.fetch_add(1);
+  Life().NestConstruction();
   setUniqueID(dravo_build::kUniqueId);
   presetLoading_ = false;
   CreateEditor();
@@ -55,7 +55,7 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   if (!dravo_build::kSurround) SwitchPannersToStereo();
   stereoOutput_.store(!dravo_build::kSurround);
-  constructionCounter_.store(0);
+  Life().EndConstruction();
 }
 
 Dravo_c::~Dravo_c() {
@@ -87,12 +87,12 @@ void Dravo_c::open() {
   presetLoading_ = false;
   Synth::open();
   if (!IsOpened()) return;
-  constructionCounter_.fetch_add(1);
+  Life().NestConstruction();
   if (!FillParameterMap()) {
     // Without the map nothing can be addressed: stay not ready, so host
     // calls keep their not-open answers and a later call tries again.
     ReleaseResources();
-    constructionCounter_.store(0);
+    Life().EndConstruction();
     return;
   }
   instrumentTable_[0] = &instrument_;
@@ -106,13 +106,13 @@ void Dravo_c::open() {
   BuildSignalGraph();
   ResetAllNotes();
   InitInstrumentPrograms(0, GetInstrumentCount());
-  opened_.store(IsReady());
+  Life().SetOpened(IsReady());
   // The whole program's reactions, as after a program load: the signal
   // routes, and the controller feedback mode ("MIDI CC Mode") a fresh
   // instance starts with.
   ActivateInstrumentProgram(0);
   suspend();
-  constructionCounter_.store(0);
+  Life().EndConstruction();
 }
 
 void Dravo_c::SwitchPannersToStereo() {
@@ -178,7 +178,7 @@ void Dravo_c::GetStartupBankPath(char* path, int32_t size) {
 void Dravo_c::LoadStartupBank() {
   char path[kPathSize];
   GetStartupBankPath(path, kPathSize);
-  if (bankOrPresetLoaded_.load()) {
+  if (Life().IsBankOrPresetLoaded()) {
     // A program the host restored before anyone asked for names (a preset
     // chunk) stays: the bank only lists its programs.
     if (FileList_c* list = Presets().GetProgramList(GetEditInstrument())) list->Build(path, false);

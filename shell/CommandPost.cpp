@@ -14,7 +14,7 @@ bool CommandPost::Push(bool toAudioQueue, const HoldData_c& record, int mode) {
 bool CommandPost::PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
   const HoldData_c record = CommandQueues::Command(code, a, b, p1, p2);
   // Controller feedback means nothing before the first block has run.
-  if (code == AudioQueueCommand::kControllerFeedback && processedSamples_.load() == 0) {
+  if (code == AudioQueueCommand::kControllerFeedback && life_.ProcessedSamples() == 0) {
     ReleaseQueueRecord(record);
     return false;
   }

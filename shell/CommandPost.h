@@ -9,14 +9,15 @@
 // is read from its own thread state (SynthThreadState), and such a post goes
 // through the queue's block lane: no lock and no allocation on the audio
 // side. Lifetime: a member of its Synth; it holds references to the queues,
-// the system settings and the processed-sample counter, all older than it.
+// the system settings and the life-cycle state (it asks whether a block has
+// run), all older than it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "framework/Note.h"
 #include "shell/CommandQueues.h"
+#include "shell/LifeCycleState.h"
 
 class SysGlo_c;
 
@@ -24,9 +25,8 @@ class CommandPost {
  public:
   // owner: the Synth whose thread state tells the audio side apart; stride:
   // host indices per instrument.
-  CommandPost(CommandQueues& queues, SysGlo_c& sysGlo, const std::atomic<uint32_t>& processedSamples, int32_t stride,
-              const void* owner)
-      : queues_(queues), sysGlo_(sysGlo), processedSamples_(processedSamples), stride_(stride), owner_(owner) {}
+  CommandPost(CommandQueues& queues, SysGlo_c& sysGlo, const LifeCycleState& life, int32_t stride, const void* owner)
+      : queues_(queues), sysGlo_(sysGlo), life_(life), stride_(stride), owner_(owner) {}
   CommandPost(const CommandPost&) = delete;
   CommandPost& operator=(const CommandPost&) = delete;
 
@@ -54,7 +54,7 @@ class CommandPost {
 
   CommandQueues& queues_;
   SysGlo_c& sysGlo_;
-  const std::atomic<uint32_t>& processedSamples_;
+  const LifeCycleState& life_;
   const int32_t stride_;
   const void* const owner_;
 };

@@ -16,45 +16,21 @@
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
 #include "shell/DeferredChanges.h"
+#include "shell/LifeCycleState.h"
 #include "shell/MirrorValue.h"
 #include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynthConfig.h"
+#include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
-namespace {
-
-// Counts a host call for a scope, in the owner's count and this thread's, as
-// the shell's host calls do.
-class HostCall {
- public:
-  HostCall(std::atomic<int32_t>& count, const void* owner) : count_(count), state_(AcquireThreadState(owner)) {
-    count_.fetch_add(1);
-    ++state_.hostCalls;
-  }
-  ~HostCall() {
-    --state_.hostCalls;
-    ReleaseThreadState(state_);
-    count_.fetch_sub(1);
-  }
-  HostCall(const HostCall&) = delete;
-  HostCall& operator=(const HostCall&) = delete;
-
- private:
-  std::atomic<int32_t>& count_;
-  SynthThreadState& state_;
-};
-
-}  // namespace
-
 ParameterValueCore::ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config,
-                                       const std::atomic<bool>& opened, std::atomic<int32_t>& hostCalls,
-                                       const void* threadOwner, ShellLink_c& copies, ParameterValueHooks_i& hooks)
+                                       LifeCycleState& life, const void* threadOwner, ShellLink_c& copies,
+                                       ParameterValueHooks_i& hooks)
     : map_(map),
       deferred_(deferred),
       config_(config),
-      opened_(opened),
-      hostCalls_(hostCalls),
+      life_(life),
       threadOwner_(threadOwner),
       copies_(copies),
       hooks_(hooks) {}
@@ -105,7 +81,7 @@ bool ParameterValueCore::MustLeaveAudioSide(Part_c* owner, int32_t set, int32_t 
 }
 
 void ParameterValueCore::SetParameterValue(int32_t hostIndex, float value) {
-  if (!opened_.load() || hostIndex < 0) return;
+  if (!life_.IsOpened() || hostIndex < 0) return;
   const int32_t instrument = std::clamp(hostIndex / config_.stride, 0, std::max(config_.instruments - 1, 0));
   const int32_t m = hostIndex % config_.stride;
   if (m >= map_.GetTotal() || m == map_.GetMarkerIndex()) return;
@@ -113,7 +89,7 @@ void ParameterValueCore::SetParameterValue(int32_t hostIndex, float value) {
   if (entry == nullptr || entry->IsDisabled()) return;
   const ParameterMap::Target target = map_.Lookup(m);
   if (target.owner == nullptr || target.number < 0) return;
-  HostCall call(hostCalls_, threadOwner_);
+  HostCallScope call(life_, threadOwner_);
   const int32_t set = entry->GetInstrument() == -1 ? instrument : target.instrument;
   if (OnAudioSide()) {
     if (MustLeaveAudioSide(target.owner, set, target.number)) {
@@ -135,7 +111,7 @@ void ParameterValueCore::SetParameterValue(int32_t hostIndex, float value) {
 
 bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value,
                                         bool notice) {
-  if (owner == nullptr || !opened_.load()) return true;
+  if (owner == nullptr || !life_.IsOpened()) return true;
   const int32_t kind = hooks_.StorageKindOf(owner->GetParaSet());
   const ChangeRun run = RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] {
     owner->SetNormalised(set, number, value);
@@ -214,8 +190,8 @@ void ParameterValueCore::PropagateMirrors(int32_t hostIndex, float value) {
 }
 
 float ParameterValueCore::GetParameterValue(int32_t mapIndex) {
-  if (!opened_.load()) return 0.0f;
-  HostCall call(hostCalls_, threadOwner_);
+  if (!life_.IsOpened()) return 0.0f;
+  HostCallScope call(life_, threadOwner_);
   return map_.GetParameterNormalised(mapIndex);
 }
 

@@ -7,9 +7,9 @@
 //
 // What only the shell knows (its queues, locks, storage kinds, reactions and
 // editor notices) it asks of ParameterValueHooks_i, which the Synth
-// implements. The map, the waiting changes, the open flag and the host-call
-// count are the Synth's, passed by reference; the core keeps no state of its
-// own.
+// implements. The map, the waiting changes and the life-cycle state (the
+// open flag, the host-call count) are the Synth's, passed by reference; the
+// core keeps no state of its own.
 //
 // Threads: any. The parameter lock is taken by the outermost change on each
 // thread (nesting counted per thread in SynthThreadState, keyed by the
@@ -23,6 +23,7 @@
 #include <cstdint>
 
 class DeferredChanges;
+class LifeCycleState;
 class Lock_c;
 class ParaSet_c;
 class ParameterMap;
@@ -51,12 +52,11 @@ class ParameterValueHooks_i {
 
 class ParameterValueCore {
  public:
-  // hostCalls: the owner's count of host calls in progress; threadOwner: the
-  // key of the owner's per-thread state; copies: recalculates a module's
-  // copies in its row.
-  ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config,
-                     const std::atomic<bool>& opened, std::atomic<int32_t>& hostCalls, const void* threadOwner,
-                     ShellLink_c& copies, ParameterValueHooks_i& hooks);
+  // life: the owner's open flag and its count of host calls in progress;
+  // threadOwner: the key of the owner's per-thread state; copies:
+  // recalculates a module's copies in its row.
+  ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config, LifeCycleState& life,
+                     const void* threadOwner, ShellLink_c& copies, ParameterValueHooks_i& hooks);
   ParameterValueCore(const ParameterValueCore&) = delete;
   ParameterValueCore& operator=(const ParameterValueCore&) = delete;
 
@@ -96,8 +96,7 @@ class ParameterValueCore {
   ParameterMap& map_;
   DeferredChanges& deferred_;
   const SynthConfig& config_;
-  const std::atomic<bool>& opened_;
-  std::atomic<int32_t>& hostCalls_;
+  LifeCycleState& life_;
   const void* const threadOwner_;
   ShellLink_c& copies_;
   ParameterValueHooks_i& hooks_;

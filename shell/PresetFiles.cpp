@@ -55,7 +55,7 @@ void PresetFiles::GetProgramName(char* name) {
 
 bool PresetFiles::GetProgramNameIndexed(int32_t index, char* text) {
   if (text == nullptr || index < 0 || index >= config_.hostPrograms) return false;
-  if (!synth_.IsStartupLoaded()) {
+  if (!synth_.Life().IsStartupLoaded()) {
     // Hosts that ask for names before anything else get the start-up content.
     const HostCallFrame call(hooks_);
     synth_.Programs().SetDisplayRefresh(false);

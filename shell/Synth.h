@@ -107,6 +107,7 @@
 #include "shell/AudioGate.h"
 #include "shell/AudioPorts.h"
 #include "shell/AudioThreadRecord.h"
+#include "shell/BlockRunner.h"
 #include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
 #include "shell/AudioPatchBay.h"
@@ -126,17 +127,18 @@
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentShell.h"
+#include "shell/LifeCycleState.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
-#include "shell/PendingMidiList.h"
 #include "shell/PresetFiles.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/StepSeqShell.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
+#include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 #include "shell/SoloMuteSwitches.h"
 #include "shell/SysGlo.h"
@@ -163,14 +165,11 @@ class Synth : public AudioEffectX,
               private IdleDispatchHooks_i,
               private ParameterValueHooks_i,
               private AudioPortHooks_i,
+              private BlockRunnerHooks_i,
               private VoiceDriverHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
-  static constexpr int32_t kGatePollMs = AudioGate::kDefaultPollMs;
   static constexpr int32_t kMidiChannels = 16;
-  // Host events kept from processEvents to the next block: room for several
-  // instruments' full event lists (384 each).
-  static constexpr int32_t kPendingMidiCapacity = 1536;
   // Host texts (parameter names, labels, displays) hold at most this many characters.
   static constexpr int32_t kParameterTextChars = 23;
 
@@ -184,9 +183,9 @@ class Synth : public AudioEffectX,
   void resume() override;
   void setSampleRate(float rate) override;
   void setBlockSize(VstInt32 frames) override;
-  void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
-  void process(float** inputs, float** outputs, VstInt32 frames) override;
-  VstInt32 processEvents(VstEvents* events) override;
+  void processReplacing(float** in, float** out, VstInt32 frames) override { blocks_.Replacing(in, out, frames); }
+  void process(float** in, float** out, VstInt32 frames) override { blocks_.Accumulating(in, out, frames); }
+  VstInt32 processEvents(VstEvents* events) override { return blocks_.Intake(events); }
   VstInt32 fxIdle() override;
 
   void setParameter(VstInt32 index, float value) override;
@@ -269,7 +268,7 @@ class Synth : public AudioEffectX,
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
-  virtual void TakeEvents(VstEvents* events);
+  virtual void TakeEvents(VstEvents* events) { blocks_.TakeEvents(events); }
   void RefreshEditor() override;
   virtual void RequestDisplayUpdate();
 
@@ -490,7 +489,6 @@ class Synth : public AudioEffectX,
   bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override {
     return midi_.IsNoteForInstrument(instrument, note);
   }
-  int32_t GetPendingMidiCount() const { return pendingMidi_.Count(); }
 
   // --- Mute, solo (SoloMuteSwitches), choke (ChokeRule) -------------------------
   SoloMuteSwitches& Solo() { return soloMute_; }
@@ -545,13 +543,14 @@ class Synth : public AudioEffectX,
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
-  bool IsOpened() const { return opened_.load(); }
-  bool CanProcess() const { return gate_.CanProcess(); }
-  bool IsActive() const { return active_.load(); }
+  // Where the life cycle stands (flags, rate, counters); the audio gate; the block core.
+  LifeCycleState& Life() { return life_; }
+  const LifeCycleState& Life() const { return life_; }
+  AudioGate& Gate() { return gate_; }
+  BlockRunner& Blocks() { return blocks_; }
+  bool IsOpened() const { return life_.IsOpened(); }
+  bool IsActive() const { return life_.IsActive(); }
   const IdleSide& Idle() const { return idle_; }
-  float GetRate() const { return rate_.load(); }
-  bool IsRateValid() const { return rateValid_.load(); }
-  uint32_t GetProcessedSamples() const { return processedSamples_.load(); }
   CommandQueues& Queues() { return queues_; }
   Lock_c& GetSynthLock() { return synthLock_; }
   // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
@@ -565,77 +564,18 @@ class Synth : public AudioEffectX,
   ModuleTable_c& GetModuleTable() { return moduleTable_; }
   AudioPatchBay_c& GetPatchBay() { return patchBay_; }
   ControlStreamPool& GetControlStreams() { return controlStreams_; }
-  int32_t ConstructionCount() const { return constructionCounter_.load(); }
-  int32_t HostCallCount() const { return hostCallCounter_.load(); }
   // Whether the calling thread is inside a host or editor call of this Synth.
   bool InHostCall() const;
   // The editor's own calls on its thread count as host calls, like
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
   void LeaveEditorCall();
-  // How long life-cycle calls sleep between looks at a running block.
-  void SetGatePollMs(int32_t ms) { gate_.SetPollMs(ms); }
   double GetHostTempo() const { return transport_.Tempo(); }
-  bool IsStartupLoaded() const { return startupLoaded_.load(); }
 
  protected:
-  // Closes the audio gate for a scope: no block or event intake starts after
-  // the constructor, and the constructor returns only once a running one has
-  // left. Reopened (recomputed) at the end. Never used on the audio thread.
-  class GateScope {
-   public:
-    explicit GateScope(Synth& synth);
-    ~GateScope();
-    GateScope(const GateScope&) = delete;
-    GateScope& operator=(const GateScope&) = delete;
-
-   private:
-    Synth& synth_;
-  };
-
-  // Raises the host-call counter for a scope, and this thread's own count.
-  class HostCallScope {
-   public:
-    explicit HostCallScope(Synth& synth);
-    ~HostCallScope();
-    HostCallScope(const HostCallScope&) = delete;
-    HostCallScope& operator=(const HostCallScope&) = delete;
-
-   private:
-    Synth& synth_;
-    SynthThreadState& state_;
-  };
-
-  // Marks the calling thread as doing this Synth's audio work (the block,
-  // or a host call on its audio thread) and as an audio thread.
-  class AudioSideScope {
-   public:
-    explicit AudioSideScope(Synth& synth);
-    ~AudioSideScope();
-    AudioSideScope(const AudioSideScope&) = delete;
-    AudioSideScope& operator=(const AudioSideScope&) = delete;
-
-   private:
-    platform::AudioThreadScope mark_;
-    SynthThreadState& state_;
-    const bool wasAudioSide_;
-  };
-
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
-  // Audio side of the gate: raises in-process, then checks the gate.
-  bool EnterAudio() { return gate_.Enter(); }
-  void LeaveAudio() { gate_.Leave(); }
-  // The gated part of a block: output tracking and the block core, in pieces
-  // of at most the bus size when the host sends more than it announced.
-  void RunBlock(float** outputs, int32_t frames);
-  // Hands the pending host events that fall into the current piece to the
-  // instruments, at frames relative to the piece.
-  void RoutePendingMidi(int32_t frames);
-  void ClearPendingMidi();
-  // Clamps an instrument index to the table (negative gives 0).
-  int32_t ClampInstrument(int32_t instrument) const;
   // Whether the calling thread does this Synth's audio work: it runs the
   // block, or it is inside a host call that arrived on the audio thread.
   bool OnAudioSide() const;
@@ -651,21 +591,9 @@ class Synth : public AudioEffectX,
   // The same for a reaction that allocates or frees, met on the audio side:
   // the idle side runs it as a change of the set, under its parameter lock.
   bool PostLockedReaction(int32_t set, Part_c* part, int32_t number);
-  void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
-  void RetryDeferredChanges();
-  // A change of a file parameter made on the audio thread, carried to the
-  // idle side ('V'): set, map index and the value's bits.
-  bool PostFileParameterChange(int32_t mapIndex, int32_t set, float value);
-  // The same for a host's change ('U'), made there as the host made it.
-  bool PostHostParameterChange(int32_t hostIndex, float value);
-  // Tells the host the output count (never from the audio side).
-  void PublishOutputCount();
-  // After an editor change of map index m: its fixed instrument becomes the
-  // edit instrument when the entry follows edit.
-  void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
 
   const SynthConfig config_;
   bool configValid_ = false;
@@ -681,7 +609,7 @@ class Synth : public AudioEffectX,
   OsLib_c osLib_;
   // Queue A (drained by the block) and the idle queue.
   CommandQueues queues_;
-  CommandPost post_{queues_, sysGlo_, processedSamples_, config_.stride, this};
+  CommandPost post_{queues_, sysGlo_, life_, config_.stride, this};
   PolyNoteTable_c polyNoteTable_;
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
@@ -696,20 +624,8 @@ class Synth : public AudioEffectX,
 
   // Counters and flags (see the top of this file for who writes what).
   std::atomic<int32_t> editInstrument_{0};
-  std::atomic<int32_t> constructionCounter_{1};
-  std::atomic<int32_t> hostCallCounter_{0};
-  std::atomic<bool> opened_{false};
-  std::atomic<bool> active_{false};
-  std::atomic<bool> resumeRunning_{false};
+  LifeCycleState life_;
   AudioGate gate_;
-  std::atomic<float> rate_{-1.0f};
-  std::atomic<float> rateRecip_{-1.0f};
-  std::atomic<bool> rateValid_{false};
-  std::atomic<bool> bankOrPresetLoaded_{false};
-  // The start-up content has been loaded; display updates wait for it.
-  std::atomic<bool> startupLoaded_{false};
-  std::atomic<uint32_t> openTime_{0};
-  std::atomic<uint32_t> processedSamples_{0};
   // Module rows of the settings parts, registered by open.
   int32_t synGloRow_ = -1;
   int32_t synGloInsRow_ = -1;
@@ -737,10 +653,6 @@ class Synth : public AudioEffectX,
   ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
   IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
 
-  PendingMidiList pendingMidi_{kPendingMidiCapacity};
-  // Frame of the current piece within the host's block, and the block's length.
-  int32_t pieceStart_ = 0;
-  int32_t hostBlockFrames_ = 0;
   // Which instrument hears which host event; the zone gains.
   MidiRouter midi_{synGloIns_, config_.instruments, instrumentTable_};
   HostTransport transport_;
@@ -756,17 +668,18 @@ class Synth : public AudioEffectX,
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
-  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, opened_, hostCallCounter_, this, *this, *this};
+  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, *this, *this};
   AudioThreadRecord audioThread_;
+  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
 
  private:
   // ProgramHooks_i (SynthPrograms.cpp).
   void SetHostProgram(int32_t program) override { curProgram = program; }
   void SettleAfterBank() override;
-  void MarkStartupLoaded() override { startupLoaded_.store(true); }
-  void MarkBankOrPresetLoaded() override { bankOrPresetLoaded_.store(true); }
+  void MarkStartupLoaded() override { life_.MarkStartupLoaded(); }
+  void MarkBankOrPresetLoaded() override { life_.MarkBankOrPresetLoaded(); }
   void ProbeOutputsAgain() override { ports_.ProbeAgain(); }
-  uint32_t OpenTimeMs() const override { return openTime_.load(); }
+  uint32_t OpenTimeMs() const override { return life_.OpenTimeMs(); }
   void EnterHostCall() override { EnterEditorCall(); }
   void LeaveHostCall() override { LeaveEditorCall(); }
   // ParameterReadoutsHooks_i, IdleDispatchHooks_i: the Synth's own operations.
@@ -788,6 +701,25 @@ class Synth : public AudioEffectX,
   void OutputBuffersMoved() override { OnOutputBuffersChanged(); }
   void RedrawAfterProbe() override;
   Instrument_c* PortInstrument(int32_t instrument) override { return GetInstrument(instrument); }
+  // Tells the host the output count (never from the audio side).
+  void PublishOutputCount();
+  // BlockRunnerHooks_i.
+  void ProbeOutputs() override { ProbeConnectedOutputs(); }
+  void RetryWaitingChanges() override { RetryDeferredChanges(); }
+  void RenderPiece(int32_t frames) override { ProcessBlock(frames); }
+  void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }
+  // Helpers of the Synth's own files: clamps an instrument index to the
+  // table (negative gives 0); the idle side's run of a locked reaction; the
+  // audio side's retry of waiting changes; file ('V') and host ('U') changes
+  // made on the audio side, carried to the idle side; after an editor change
+  // of map index m, its fixed instrument becomes the edit instrument when the
+  // entry follows edit.
+  int32_t ClampInstrument(int32_t instrument) const;
+  void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
+  void RetryDeferredChanges();
+  bool PostFileParameterChange(int32_t mapIndex, int32_t set, float value);
+  bool PostHostParameterChange(int32_t hostIndex, float value);
+  void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // VoiceDriverHooks_i (SynthVoices.cpp, SynthVoicesBulk.cpp).
   // "NotesOn" of the instrument = its sounding voices; then the indicator.
   void UpdateNotesOn(int32_t instrument) override;

@@ -43,7 +43,7 @@ Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
       fileDialog_(this),
       parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {
-  constructionCounter_.store(1);
+  life_.BeginConstruction();
   // A configuration the shell cannot serve leaves it unusable: never ready.
   configValid_ = config_.hostParameters <= config_.parameterTotal && config_.hostParameters >= 0 &&
                  config_.stride > 0 && config_.instruments >= 0 && config_.instruments < SynthConfig::kMaxInstruments &&
@@ -66,7 +66,7 @@ Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
   }
   controllers_.SetAssignments(&ecs2_);
   DetectHost();
-  constructionCounter_.store(0);
+  life_.EndConstruction();
 }
 
 Synth::~Synth() {
@@ -102,30 +102,9 @@ VstInt32 Synth::canDo(char* text) {
   return -1;
 }
 
-Synth::HostCallScope::HostCallScope(Synth& synth) : synth_(synth), state_(AcquireThreadState(&synth)) {
-  synth_.hostCallCounter_.fetch_add(1);
-  ++state_.hostCalls;
-}
-
-Synth::HostCallScope::~HostCallScope() {
-  --state_.hostCalls;
-  ReleaseThreadState(state_);
-  synth_.hostCallCounter_.fetch_sub(1);
-}
-
-Synth::AudioSideScope::AudioSideScope(Synth& synth)
-    : state_(AcquireThreadState(&synth)), wasAudioSide_(state_.audioSide) {
-  state_.audioSide = true;
-}
-
-Synth::AudioSideScope::~AudioSideScope() {
-  state_.audioSide = wasAudioSide_;
-  ReleaseThreadState(state_);
-}
-
 void Synth::EnterEditorCall() {
   SynthThreadState& state = AcquireThreadState(this);
-  hostCallCounter_.fetch_add(1);
+  life_.EnterHostCall();
   ++state.hostCalls;
 }
 
@@ -134,7 +113,7 @@ void Synth::LeaveEditorCall() {
   // A Leave without its Enter changes nothing.
   if (state.hostCalls > 0) {
     --state.hostCalls;
-    hostCallCounter_.fetch_sub(1);
+    life_.LeaveHostCall();
   }
   ReleaseThreadState(state);
 }

@@ -13,7 +13,7 @@ int32_t Synth::HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2)
 }
 
 bool Synth::RoutingOpen() {
-  return opened_.load();
+  return life_.IsOpened();
 }
 
 void Synth::SendEventsToHost(VstEvents* events) {

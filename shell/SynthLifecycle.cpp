@@ -4,7 +4,6 @@
 // intake to leave, works, then recomputes can-process.
 #include <new>
 
-#include "framework/SafeDivide.h"
 #include "framework/Part.h"
 #include "framework/PartGroup.h"
 #include "shell/Instrument.h"
@@ -14,8 +13,6 @@
 
 namespace {
 
-// A rate at or below this cannot be right; blocks stay silent until a valid one.
-constexpr float kMinValidRate = 1000.0f;
 constexpr float kFallbackRate = 44100.0f;
 
 template <class T>
@@ -26,16 +23,6 @@ std::unique_ptr<T* []> NullTable(int32_t count) {
 
 }  // namespace
 
-Synth::GateScope::GateScope(Synth& synth) : synth_(synth) {
-  synth_.gate_.Close();
-}
-
-Synth::GateScope::~GateScope() {
-  synth_.gate_.DropCloser();
-  synth_.UpdateCanProcess();
-  synth_.gate_.Unlock();
-}
-
 bool Synth::IsReady() {
   return configValid_ && voiceTable_.IsAllocated() && instrumentTable_ && ports_.Layout().Cache() != nullptr &&
          parameterMap_.IsAllocated() && (config_.effectParts <= 0 || effectPartTable_);
@@ -43,7 +30,7 @@ bool Synth::IsReady() {
 
 void Synth::UpdateCanProcess() {
   LockGuard_c guard(gate_.Serial());
-  bool can = !resumeRunning_.load() && rateValid_.load() && opened_.load() && instrumentTable_ != nullptr;
+  bool can = !life_.IsResumeRunning() && life_.IsRateValid() && life_.IsOpened() && instrumentTable_ != nullptr;
   for (int32_t i = 0; can && i < config_.instruments; ++i) can = instrumentTable_[static_cast<size_t>(i)] != nullptr;
   for (int32_t i = 0; can && i < config_.effectParts; ++i) {
     can = effectPartTable_ && effectPartTable_[static_cast<size_t>(i)] != nullptr;
@@ -53,10 +40,10 @@ void Synth::UpdateCanProcess() {
 
 void Synth::open() {
   GateScope gate(*this);
-  if (opened_.load()) return;
-  constructionCounter_.store(1);
+  if (life_.IsOpened()) return;
+  life_.BeginConstruction();
   if (!configValid_) {
-    constructionCounter_.store(0);
+    life_.EndConstruction();
     return;
   }
   // The map starts unmapped, its link lists empty and its mirrors cleared;
@@ -69,11 +56,11 @@ void Synth::open() {
   if (!mapped || !stores || !voices || !instrumentTable_ || (config_.effectParts > 0 && !effectPartTable_)) {
     // Stays not opened; resume and setSampleRate try again.
     ReleaseResources();
-    constructionCounter_.store(0);
+    life_.EndConstruction();
     return;
   }
   const uint32_t now = OsLib_c::GetTimeMs();
-  openTime_.store(now);
+  life_.StampOpen(now);
   idle_.Stamp(now);
   // Rows 0 and 1, which the bank chunk treats specially.
   moduleTable_.RegisterModuleRow(&synGloRow_, &synGlo_, 0, 1, kStorePerProgram);
@@ -99,14 +86,14 @@ void Synth::open() {
   UpdateVersionText();
 
   idle_.Open(canHostDo("supplyIdle") > 0);
-  opened_.store(IsReady());
-  constructionCounter_.store(0);
+  life_.SetOpened(IsReady());
+  life_.EndConstruction();
 }
 
 void Synth::close() {
   StopIdleSide();
   GateScope gate(*this);
-  if (opened_.load()) ReleaseResources();
+  if (life_.IsOpened()) ReleaseResources();
 }
 
 void Synth::ReleaseResources() {
@@ -121,7 +108,7 @@ void Synth::ReleaseResources() {
   programs_.Chunks().Free();
   parameterMap_.Free();
   readouts_.Clear();
-  opened_.store(false);
+  life_.SetOpened(false);
 }
 
 void Synth::StopIdleSide() {
@@ -136,8 +123,8 @@ void Synth::StopIdleSide() {
 }
 
 bool Synth::GetValidSampleRate(float* rate) {
-  if (!rateValid_.load()) return false;
-  if (rate != nullptr) *rate = rate_.load();
+  if (!life_.IsRateValid()) return false;
+  if (rate != nullptr) *rate = life_.Rate();
   return true;
 }
 
@@ -146,19 +133,19 @@ const char* Synth::GetPluginFolder() {
 }
 
 void Synth::LoadStartupBank() {
-  bankOrPresetLoaded_.store(true);
-  startupLoaded_.store(true);
+  life_.MarkBankOrPresetLoaded();
+  life_.MarkStartupLoaded();
 }
 
 void Synth::resume() {
   {
     LockGuard_c serial(gate_.Serial());
-    if (!opened_.load()) open();
-    if (!opened_.load()) return;
+    if (!life_.IsOpened()) open();
+    if (!life_.IsOpened()) return;
     HostCallScope call(*this);
     GetPluginFolder();
-    if (!rateValid_.load()) setSampleRate(kFallbackRate);
-    active_.store(true);
+    if (!life_.IsRateValid()) setSampleRate(kFallbackRate);
+    life_.SetActive(true);
     if (!sysGlo_.IsLoaded()) sysGlo_.LoadFromRegistry();
     notices_.TextColour(sysGlo_.GetInt(0, SysGlo_c::kFontColor));
     ecs2_.Reload();
@@ -166,7 +153,7 @@ void Synth::resume() {
     // Resuming clears effect state, whose lines the idle side frees under
     // the parameter locks.
     const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
-    resumeRunning_.store(true);
+    life_.SetResumeRunning(true);
     ResetAllNotes();
     for (int32_t v = 0; v < config_.voices; ++v) {
       if (ShellVoice_c* voice = voiceTable_.Get(v)) voice->Resume();
@@ -178,25 +165,25 @@ void Synth::resume() {
     for (int32_t i = 0; i < config_.effectParts; ++i) {
       if (Instrument_c* part = GetEffectPart(i)) part->Resume();
     }
-    resumeRunning_.store(false);
+    life_.SetResumeRunning(false);
   }
   {
     // Outside the life-cycle lock: loading may post and drain like any idle work.
     HostCallScope call(*this);
-    if (!bankOrPresetLoaded_.load()) LoadStartupBank();
+    if (!life_.IsBankOrPresetLoaded()) LoadStartupBank();
     wantEvents(1);
   }
   AudioEffectX::resume();
 }
 
 void Synth::suspend() {
-  if (!opened_.load()) return;
+  if (!life_.IsOpened()) return;
   HostCallScope call(*this);
   GateScope gate(*this);
   // No block runs from here on: no thread is the audio thread until one does.
   audioThread_.Forget();
-  if (!opened_.load()) return;
-  active_.store(false);
+  if (!life_.IsOpened()) return;
+  life_.SetActive(false);
   // The idle side swaps effects (and frees their lines) under the parameter
   // locks: the reset below clears those lines, so it holds the locks too.
   const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
@@ -213,17 +200,15 @@ void Synth::suspend() {
 
 void Synth::setSampleRate(float rate) {
   LockGuard_c serial(gate_.Serial());
-  if (!opened_.load()) open();
-  if (!opened_.load()) return;
+  if (!life_.IsOpened()) open();
+  if (!life_.IsOpened()) return;
   HostCallScope call(*this);
   GateScope gate(*this);
   // The idle side activates and frees effect lines under the parameter locks;
   // a new rate replaces and clears the lines of the effects in use.
   const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
   AudioEffectX::setSampleRate(rate);
-  rate_.store(rate);
-  rateRecip_.store(SafeDivide(1.0f, rate));
-  rateValid_.store(rate > kMinValidRate);
+  life_.SetRate(rate);
   for (int32_t v = 0; v < config_.voices; ++v) {
     if (ShellVoice_c* voice = voiceTable_.Get(v)) voice->SetSampleRate(rate);
   }

@@ -29,7 +29,7 @@ void Synth::RedrawAfterProbe() {
 void Synth::RequestDisplayUpdate() {
   // Hosts asking for program names before the start-up content is in would
   // only get placeholders.
-  if (!startupLoaded_.load()) return;
+  if (!life_.IsStartupLoaded()) return;
   // The host redraws and asks for names under its own locks: never from the
   // audio side (the output probe, a reaction to automation).
   if (OnAudioSide()) {

@@ -28,7 +28,7 @@ void WriteHostText(char* out, const char* text) {
 void Synth::setParameter(VstInt32 index, float value) {
   if (index < 0 || index % config_.stride >= config_.hostParameters) return;
   // These hosts send stale values while they load; the first block ends that.
-  if ((host_.Id() == kHostOrion || host_.Id() == kHostSamplitude) && processedSamples_.load() == 0) return;
+  if ((host_.Id() == kHostOrion || host_.Id() == kHostSamplitude) && life_.ProcessedSamples() == 0) return;
   // Out-of-range values are clamped by the parameter; a value that is no
   // number at all would land on the minimum, so it changes nothing.
   if (std::isnan(value)) return;
@@ -46,7 +46,7 @@ void Synth::setParameter(VstInt32 index, float value) {
 // included) and the same set (the instrument of the host index for an
 // edit-instrument entry), so a host reads back the value it automated.
 float Synth::getParameter(VstInt32 index) {
-  if (!opened_.load() || index < 0) return 0.0f;
+  if (!life_.IsOpened() || index < 0) return 0.0f;
   HostCallScope call(*this);
   const int32_t m = index % config_.stride;
   const EPAS_c* entry = parameterMap_.GetEntry(m);
@@ -58,8 +58,8 @@ float Synth::getParameter(VstInt32 index) {
 
 void Synth::getParameterName(VstInt32 index, char* text) {
   if (text == nullptr) return;
-  if (!opened_.load()) open();
-  if (!opened_.load()) {
+  if (!life_.IsOpened()) open();
+  if (!life_.IsOpened()) {
     WriteHostText(text, "uninitialized");
     return;
   }
@@ -75,8 +75,8 @@ void Synth::getParameterName(VstInt32 index, char* text) {
 
 void Synth::getParameterLabel(VstInt32 index, char* label) {
   if (label == nullptr) return;
-  if (!opened_.load()) open();
-  if (!opened_.load()) {
+  if (!life_.IsOpened()) open();
+  if (!life_.IsOpened()) {
     WriteHostText(label, "---");
     return;
   }
@@ -95,8 +95,8 @@ void Synth::getParameterDisplay(VstInt32 index, char* text) {
 
 void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length) {
   if (text == nullptr || length <= 0) return;
-  if (!opened_.load()) open();
-  if (!opened_.load()) {
+  if (!life_.IsOpened()) open();
+  if (!life_.IsOpened()) {
     std::snprintf(text, static_cast<size_t>(length), "%s", "---");
     return;
   }

@@ -26,8 +26,8 @@ void Synth::HandleProgramRecord(const HoldData_c& record) {
 void Synth::SettleAfterBank() {
   // No block runs while the edit instrument and the counts that the block
   // reads are rebuilt.
-  const bool settle = !resumeRunning_.load();
-  if (settle) resumeRunning_.store(true);
+  const bool settle = !life_.IsResumeRunning();
+  if (settle) life_.SetResumeRunning(true);
   {
     GateScope gate(*this);
     SelectEditInstrument(synGlo_.GetInt(0, SynGlo_c::kEditIns));
@@ -36,5 +36,5 @@ void Synth::SettleAfterBank() {
     for (int32_t i = 0; i < config_.instruments; ++i) soloed += synGloIns_.GetInt(i, SynGloIns_c::kSolo);
     soloMute_.SetSoloedCount(false, soloed);
   }
-  if (settle) resumeRunning_.store(false);
+  if (settle) life_.SetResumeRunning(false);
 }

@@ -54,7 +54,7 @@ void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
     // From a controller (no host call on this thread) or on the audio side
     // the switch, which redraws the whole editor and tells the host, waits
     // for the idle side.
-    if ((!InHostCall() || OnAudioSide()) && constructionCounter_.load() == 0) {
+    if ((!InHostCall() || OnAudioSide()) && life_.ConstructionCount() == 0) {
       PostIdleCommand(IdleQueueCommand::kEditInstrument, static_cast<int16_t>(wanted), 0, nullptr, nullptr,
                       CmdBuffer_c::kAppend);
     } else {
@@ -242,7 +242,7 @@ void Synth::SelectEditInstrument(int32_t instrument) {
   curProgram = synGloIns_.GetInt(n, SynGloIns_c::kProgram);
   for (int32_t k = 0; k < config_.instruments; ++k) synGloIns_.SetInt(k, SynGloIns_c::kEdited, k == n ? 1 : 0);
   RefreshEditor();
-  if (constructionCounter_.load() == 0) RequestDisplayUpdate();
+  if (life_.ConstructionCount() == 0) RequestDisplayUpdate();
 }
 
 void Synth::InitInstrumentPrograms(int32_t first, int32_t end) {

@@ -36,7 +36,7 @@ void Synth::SetTempo(double bpm) {
 
 bool Synth::GetBarPosition(int32_t* barFrames, int32_t* position) {
   const VstTimeInfo* info = getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
-  const BarPosition bar = BarPosition::FromTimeInfo(info, static_cast<double>(rate_.load()));
+  const BarPosition bar = BarPosition::FromTimeInfo(info, static_cast<double>(life_.Rate()));
   if (barFrames != nullptr) *barFrames = bar.length;
   if (position != nullptr) *position = bar.position;
   return bar.playing;
@@ -45,5 +45,5 @@ bool Synth::GetBarPosition(int32_t* barFrames, int32_t* position) {
 StepSeqHostTiming Synth::GetHostTiming() {
   // One reading: tempo and position of the same moment.
   const VstTimeInfo* info = getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
-  return HostTransport::Timing(info, rate_.load(), pieceStart_);
+  return HostTransport::Timing(info, life_.Rate(), blocks_.PieceStart());
 }

@@ -28,7 +28,7 @@ void Synth::ResetAllNotes() {
   // Also runs on the audio thread (a system reset): the cancel never waits.
   queues_.Audio().CancelCodeWithoutLock(AudioQueueCommand::kNote);
   // Host events not yet played belong to the notes just ended.
-  ClearPendingMidi();
+  blocks_.ClearPendingMidi();
 }
 
 void Synth::HandleAudioRecord(const HoldData_c& record) {

@@ -88,7 +88,7 @@ TEST_F(LinkedEditor, AKnobMovedByGestureAutomatesItsHostParameter) {
   const float sent = mapHost_.automated.back().second;
   EXPECT_GT(sent, before);
   EXPECT_NEAR(synth->getParameter(map_test::kCutoff), sent, 0.011f);
-  EXPECT_EQ(synth->HostCallCount(), 0);
+  EXPECT_EQ(synth->Life().HostCallCount(), 0);
 }
 
 TEST_F(LinkedEditor, TheEditorsOwnIndicesChangeWithoutTheHost) {
@@ -259,18 +259,18 @@ TEST_F(LinkedEditor, EditorCallsCountAsHostCallsOfTheirThread) {
   {
     EngineCallScope outer(link.get());
     EXPECT_TRUE(synth->InHostCall());
-    EXPECT_EQ(synth->HostCallCount(), 1);
+    EXPECT_EQ(synth->Life().HostCallCount(), 1);
     {
       EngineCallScope inner(link.get());
-      EXPECT_EQ(synth->HostCallCount(), 2);
+      EXPECT_EQ(synth->Life().HostCallCount(), 2);
     }
     EXPECT_TRUE(synth->InHostCall());
   }
   EXPECT_FALSE(synth->InHostCall());
-  EXPECT_EQ(synth->HostCallCount(), 0);
+  EXPECT_EQ(synth->Life().HostCallCount(), 0);
   // A leave without its enter takes nothing away.
   synth->LeaveEditorCall();
-  EXPECT_EQ(synth->HostCallCount(), 0);
+  EXPECT_EQ(synth->Life().HostCallCount(), 0);
   EXPECT_FALSE(synth->InHostCall());
 }
 

@@ -53,7 +53,7 @@ TEST_F(EngineLinkFixture, TheShellReachesTheEditorOnlyThroughTheRelay) {
   synth.GetEditorLink()->RequestFullRefresh();
   EXPECT_TRUE(editor->GetUpdateQueue().IsFullRefreshPending());
   editor->idle();
-  EXPECT_EQ(synth.HostCallCount(), 0);
+  EXPECT_EQ(synth.Life().HostCallCount(), 0);
   editor->close();
   editor.reset();
   EXPECT_EQ(link->GetRelay().Target(), nullptr);

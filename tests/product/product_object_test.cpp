@@ -129,7 +129,7 @@ TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild) {
   char text[320] = {};
   dravo->GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
   EXPECT_STREQ(text, "3.6.1b - 5.1 Surround");
-  EXPECT_EQ(dravo->ConstructionCount(), 0);
+  EXPECT_EQ(dravo->Life().ConstructionCount(), 0);
   EXPECT_FALSE(dravo->IsActive());  // open ends suspended
 }
 
@@ -141,7 +141,7 @@ TEST_F(DravoObjectTest, ResumeClearsTheInstrumentsNotesOnCounter) {
   dravo->resume();
   EXPECT_EQ(dravo->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
   // The instrument is in place: blocks run.
-  EXPECT_TRUE(dravo->CanProcess());
+  EXPECT_TRUE(dravo->Gate().CanProcess());
 }
 
 // A fresh object: identity and outputs of the build, no busy counter left,
@@ -152,7 +152,7 @@ TEST_F(DravoObjectTest, ConstructionBuildsTheMembers) {
   EXPECT_EQ(dravo->getAeffect()->numOutputs, 6);
   EXPECT_EQ(dravo->getAeffect()->numPrograms, 128);
   EXPECT_EQ(dravo->getAeffect()->numParams, 602);
-  EXPECT_EQ(dravo->ConstructionCount(), 0);
+  EXPECT_EQ(dravo->Life().ConstructionCount(), 0);
   for (int32_t n = 0; n < 4; ++n) {
     SCOPED_TRACE(n);
     WaveTable_c& table = dravo->GetWavetableStore(n);

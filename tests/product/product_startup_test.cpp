@@ -158,7 +158,7 @@ TEST_F(StartupTest, WithoutABankTheInstanceStartsWithItsDefaults) {
   auto dravo = Open();
   dravo->resume();
   EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), kVoicesAll);
-  EXPECT_TRUE(dravo->IsStartupLoaded());
+  EXPECT_TRUE(dravo->Life().IsStartupLoaded());
 }
 
 // A fresh instance, nothing loaded: its default "MIDI CC Mode" is "receive

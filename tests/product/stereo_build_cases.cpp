@@ -50,7 +50,7 @@ TEST_F(StereoObjectTest, EveryPannerWritesStereo) {
   }
   for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(dravo->GetInstrumentPart().GetEffectPanner(i).IsStereoFoldDown());
   EXPECT_FALSE(dravo->GetVoicePart(0).GetPan51(0).IsLfeLowPass());
-  EXPECT_EQ(dravo->ConstructionCount(), 0);
+  EXPECT_EQ(dravo->Life().ConstructionCount(), 0);
 }
 
 TEST_F(StereoObjectTest, OpenAndCloseCycles) {

@@ -53,7 +53,7 @@ void ChunkSynth::open() {
   if (IsOpened()) return;
   Synth::open();
   if (!IsOpened()) return;
-  constructionCounter_.store(1);
+  Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[i].get();
     instruments_[i]->Setup(this, i, Config().voices, false);
@@ -65,7 +65,7 @@ void ChunkSynth::open() {
     moduleTable_.RegisterModuleRow(&row, &big_[static_cast<size_t>(b)], 100 + b, 1, 2);
   GetParameterMap().SetMarkerIndex(kMarker);
   InitInstrumentPrograms(0, kInstruments);
-  constructionCounter_.store(0);
+  Life().EndConstruction();
   UpdateCanProcess();
 }
 
@@ -137,7 +137,7 @@ std::vector<WalkedBlock> WalkBlocks(const uint8_t* data, int32_t size) {
 
 std::unique_ptr<ChunkSynth> ChunkFixture::MakeChunk(int32_t bigParts) {
   auto synth = std::make_unique<ChunkSynth>(&map_test::MapHostCallback, bigParts);
-  synth->SetGatePollMs(1);
+  synth->Gate().SetPollMs(1);
   synth->open();
   synth->setSampleRate(44100.0f);
   synth->setBlockSize(256);
@@ -166,7 +166,7 @@ bool ChunkFixture::StillRuns(ChunkSynth& synth) {
       if (!std::isfinite(v) || v == 7.0f) return false;
     }
   }
-  return synth.CanProcess();
+  return synth.Gate().CanProcess();
 }
 
 std::vector<std::string> ChunkFixture::Boxes() {

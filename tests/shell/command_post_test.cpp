@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/LifeCycleState.h"
 #include "shell/QueueCommand.h"
 #include "shell/SynthThreadState.h"
 #include "shell/SysGlo.h"
@@ -35,26 +36,27 @@ class CommandPostTest : public ::testing::Test {
   static constexpr int32_t kStride = 3;
   CommandQueues queues_;
   SysGlo_c sysGlo_{"Test"};
-  std::atomic<uint32_t> processed_{0};
+  LifeCycleState life_;
   int owner_ = 0;
-  CommandPost post_{queues_, sysGlo_, processed_, kStride, &owner_};
+  CommandPost post_{queues_, sysGlo_, life_, kStride, &owner_};
 };
 
 TEST_F(CommandPostTest, ControllerFeedbackWaitsForTheFirstBlock) {
   struct Case {
     const char* what;
     char code;
-    uint32_t processed;
+    int32_t processed;
     bool queued;
   };
   const Case cases[] = {
       {"feedback before any block", AudioQueueCommand::kControllerFeedback, 0, false},
-      {"feedback after a block", AudioQueueCommand::kControllerFeedback, 64, true},
       {"another record before any block", AudioQueueCommand::kReleaseNotes, 0, true},
+      {"feedback after a block", AudioQueueCommand::kControllerFeedback, 64, true},
   };
+  // The processed count only grows: the cases run in its order.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    processed_.store(c.processed);
+    life_.AddProcessed(c.processed);
     EXPECT_EQ(post_.PostAudioCommand(c.code, 1, -1, nullptr, nullptr, CmdBuffer_c::kAppend), c.queued);
     EXPECT_EQ(Drain(queues_.Audio()).size(), c.queued ? 1u : 0u);
     EXPECT_TRUE(Drain(queues_.Idle()).empty());
@@ -113,7 +115,7 @@ TEST_F(CommandPostTest, TheAudioSidePostsThroughItsLaneWhenTheSharedRingIsFull) 
   SynthThreadState& state = AcquireThreadState(&owner_);
   state.audioSide = true;
   const int other = 0;
-  CommandPost otherPost{queues_, sysGlo_, processed_, kStride, &other};
+  CommandPost otherPost{queues_, sysGlo_, life_, kStride, &other};
   EXPECT_FALSE(otherPost.PostNote(0, note, false));
   EXPECT_TRUE(post_.PostNote(0, note, false));
   state.audioSide = false;

@@ -69,8 +69,8 @@ class IdleDispatchTest : public ::testing::Test {
   RecordingPatchBay patchBay_;
   CommandQueues queues_;
   SysGlo_c sysGlo_{"Test"};
-  std::atomic<uint32_t> processed_{0};
-  CommandPost post_{queues_, sysGlo_, processed_, kStride, this};
+  LifeCycleState life_;
+  CommandPost post_{queues_, sysGlo_, life_, kStride, this};
   IdleDispatch dispatch_{hooks_, post_, patchBay_, kInstruments, kStride};
 };
 

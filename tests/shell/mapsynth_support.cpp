@@ -157,7 +157,7 @@ void MapSynth::open() {
   if (IsOpened()) return;
   Synth::open();
   if (!IsOpened()) return;
-  constructionCounter_.store(1);
+  Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[i].get();
     instruments_[i]->Setup(this, i, Config().voices, false);
@@ -232,7 +232,7 @@ void MapSynth::open() {
   map.SetStepDisplayIndex(kStepDisplay);
   map.SetLearnExcluded(kLearnExcluded, kLearnExcluded);
   InitInstrumentPrograms(0, kInstruments);
-  constructionCounter_.store(0);
+  Life().EndConstruction();
   UpdateCanProcess();
 }
 
@@ -277,7 +277,7 @@ void MapFixture::TearDown() {
 
 std::unique_ptr<MapSynth> MapFixture::MakeMap(bool resume) {
   auto synth = std::make_unique<MapSynth>(&MapHostCallback);
-  synth->SetGatePollMs(1);
+  synth->Gate().SetPollMs(1);
   synth->open();
   synth->setSampleRate(44100.0f);
   synth->setBlockSize(256);

@@ -15,6 +15,7 @@
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
 #include "shell/DeferredChanges.h"
+#include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynthConfig.h"
@@ -89,7 +90,7 @@ class ValueCoreFixture : public testing::Test {
     map.Set(kDisabled, "Off", false, -1, 0, &module, 0, true);
     map.SetMarkerIndex(kMarker);
     map.AddParameterMirror(kLevel, kCopy, true);
-    opened.store(true);
+    life.SetOpened(true);
   }
 
   // The changes waiting for the next block, as (map index, host index).
@@ -104,11 +105,10 @@ class ValueCoreFixture : public testing::Test {
   ParameterMap map{kTotal, kTotal, kInstruments, editInstrument};
   DeferredChanges deferred;
   SynthConfig config;
-  std::atomic<bool> opened{false};
+  LifeCycleState life;
   const int threadOwner = 0;
-  std::atomic<int32_t> hostCalls{0};
   Hooks hooks;
-  ParameterValueCore core{map, deferred, config, opened, hostCalls, &threadOwner, hooks, hooks};
+  ParameterValueCore core{map, deferred, config, life, &threadOwner, hooks, hooks};
 };
 
 // Marks the calling thread as doing the owner's audio work for a scope.
@@ -164,7 +164,7 @@ TEST_F(ValueCoreFixture, AHostChangeIsSetNowWaitsOrLeavesTheAudioSide) {
     EXPECT_EQ(hooks.feedback.empty(), !c.set);
     EXPECT_EQ(Waiting(), c.waits ? Waits({{kLevel, kLevel}}) : Waits());
     EXPECT_EQ(hooks.posted, c.carried ? std::vector<int32_t>{kLevel} : std::vector<int32_t>{});
-    EXPECT_EQ(hostCalls.load(), 0);
+    EXPECT_EQ(life.HostCallCount(), 0);
   }
 }
 
@@ -182,13 +182,13 @@ TEST_F(ValueCoreFixture, IndicesThatChangeNothing) {
     SCOPED_TRACE(c.what);
     module.SetInt(0, 0, 7);
     hooks.Clear();
-    opened.store(c.open);
+    life.SetOpened(c.open);
     core.SetParameterValue(c.hostIndex, 1.0f);
     EXPECT_EQ(module.GetInt(0, 0), 7);
     EXPECT_TRUE(hooks.notices.empty());
     EXPECT_TRUE(hooks.reactions.empty());
   }
-  opened.store(false);
+  life.SetOpened(false);
   EXPECT_EQ(core.GetParameterValue(kLevel), 0.0f);
 }
 

@@ -100,7 +100,7 @@ TEST_F(ProgramHooksTest, HostCallsCountWhileTheHooksRunAndEndBalanced) {
     }
     EXPECT_TRUE(reached) << c.hook;
     EXPECT_FALSE(synth->InHostCall());
-    EXPECT_EQ(synth->HostCallCount(), 0);
+    EXPECT_EQ(synth->Life().HostCallCount(), 0);
   }
 }
 
@@ -110,7 +110,7 @@ TEST_F(ProgramHooksTest, EarlyNameQueryLoadsTheStartupContentOnceWithoutRedraws)
   ASSERT_TRUE(synth->getProgramNameIndexed(0, 3, name));
   ASSERT_TRUE(synth->getProgramNameIndexed(0, 4, name));
   EXPECT_EQ(synth->startupLoads, 1);
-  EXPECT_TRUE(synth->IsStartupLoaded());
+  EXPECT_TRUE(synth->Life().IsStartupLoaded());
   ASSERT_EQ(synth->seen.size(), 1u);
   EXPECT_FALSE(synth->seen[0].refreshOn) << "program loads of the start-up content redraw nothing";
   EXPECT_TRUE(synth->Programs().IsDisplayRefreshOn()) << "and redraw again once it is in";

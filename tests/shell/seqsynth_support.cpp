@@ -176,7 +176,7 @@ void SeqSynthFixture::TearDown() {
 
 std::unique_ptr<SeqSynth> SeqSynthFixture::MakeSeq(int32_t blockSize) {
   auto synth = std::make_unique<SeqSynth>(&SeqHostCallback);
-  synth->SetGatePollMs(1);
+  synth->Gate().SetPollMs(1);
   synth->open();
   synth->setSampleRate(kRate);
   synth->setBlockSize(blockSize);

@@ -135,7 +135,7 @@ TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
   Outputs out(2, 200);
   synth->processReplacing(nullptr, out.Pointers(), 200);
   EXPECT_EQ(synth->pieces, (std::vector<int32_t>{64, 64, 64, 8}));
-  EXPECT_EQ(synth->GetProcessedSamples(), 200u);
+  EXPECT_EQ(synth->Life().ProcessedSamples(), 200u);
   EXPECT_EQ(synth->Ports().GetBusFrames(), 64);
 }
 

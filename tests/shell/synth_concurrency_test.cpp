@@ -19,7 +19,7 @@ TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock) {
   TestVoice voice;
   auto synth = Make();
   // Closers look at the running block every millisecond instead of every 30.
-  synth->SetGatePollMs(1);
+  synth->Gate().SetPollMs(1);
   synth->voice = &voice;
   synth->resume();
 
@@ -45,7 +45,7 @@ TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock) {
   while (blocks.load() < before + 10) std::this_thread::yield();
   stop.store(true);
   audio.join();
-  EXPECT_TRUE(synth->CanProcess());
+  EXPECT_TRUE(synth->Gate().CanProcess());
   EXPECT_EQ(voice.resumes, 41);
   EXPECT_EQ(voice.resets, 40);
 }

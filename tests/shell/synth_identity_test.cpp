@@ -98,7 +98,7 @@ TEST_F(SynthIdentityTest, ARefusedConfigurationNeverOpens) {
   synth->getParameterName(0, name);
   EXPECT_STREQ(name, "uninitialized");
   synth->resume();
-  EXPECT_FALSE(synth->CanProcess());
+  EXPECT_FALSE(synth->Gate().CanProcess());
 }
 
 // One instrument on a layout of two pairs and two mono outputs, its settings

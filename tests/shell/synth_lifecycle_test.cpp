@@ -20,8 +20,8 @@ TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100) {
   synth->resume();
   EXPECT_TRUE(synth->IsOpened());
   EXPECT_TRUE(synth->IsActive());
-  EXPECT_FLOAT_EQ(synth->GetRate(), 44100.0f);
-  EXPECT_TRUE(synth->CanProcess());
+  EXPECT_FLOAT_EQ(synth->Life().Rate(), 44100.0f);
+  EXPECT_TRUE(synth->Gate().CanProcess());
   EXPECT_GE(host_.wantMidiCalls.load(), 1);
 }
 
@@ -33,7 +33,7 @@ TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst) {
   EXPECT_EQ(rows, 2);  // the two settings rows
   synth->open();
   EXPECT_EQ(synth->GetModuleTable().GetRowCount(), rows);
-  EXPECT_FLOAT_EQ(synth->GetRate(), 48000.0f);
+  EXPECT_FLOAT_EQ(synth->Life().Rate(), 48000.0f);
 }
 
 TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain) {
@@ -44,13 +44,13 @@ TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain) {
   ASSERT_TRUE(synth->IsOpened());
   synth->close();
   EXPECT_FALSE(synth->IsOpened());
-  EXPECT_FALSE(synth->CanProcess());
+  EXPECT_FALSE(synth->Gate().CanProcess());
   EXPECT_EQ(synth->GetModuleTable().GetRowCount(), 0);
   synth->open();
   EXPECT_TRUE(synth->IsOpened());
   EXPECT_EQ(synth->GetModuleTable().GetRowCount(), 2);
   synth->resume();
-  EXPECT_TRUE(synth->CanProcess());
+  EXPECT_TRUE(synth->Gate().CanProcess());
 }
 
 TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing) {
@@ -109,13 +109,13 @@ TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent) {
   auto synth = Make();
   synth->resume();
   synth->setSampleRate(1000.0f);
-  EXPECT_FALSE(synth->IsRateValid());
-  EXPECT_FALSE(synth->CanProcess());
+  EXPECT_FALSE(synth->Life().IsRateValid());
+  EXPECT_FALSE(synth->Gate().CanProcess());
   Outputs out(2, 64);
   synth->processReplacing(nullptr, out.Pointers(), 64);
   EXPECT_TRUE(synth->pieces.empty());
   synth->setSampleRate(1000.5f);
-  EXPECT_TRUE(synth->CanProcess());
+  EXPECT_TRUE(synth->Gate().CanProcess());
   synth->processReplacing(nullptr, out.Pointers(), 64);
   EXPECT_EQ(synth->pieces.size(), 1u);
 }

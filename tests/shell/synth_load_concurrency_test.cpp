@@ -79,7 +79,7 @@ class LoadHoldTest : public ChunkFixture {
  protected:
   std::unique_ptr<ProbedSynth> MakeProbed() {
     auto synth = std::make_unique<ProbedSynth>(&map_test::MapHostCallback);
-    synth->SetGatePollMs(1);
+    synth->Gate().SetPollMs(1);
     synth->open();
     synth->setSampleRate(44100.0f);
     synth->setBlockSize(256);

@@ -226,10 +226,10 @@ TEST_F(SynthPlayTest, EventsOfSeveralCallsPlayInTheNextBlock) {
   second.Add(50, 0x90, 72, 127);
   synth->processEvents(first.Get());
   synth->processEvents(second.Get());
-  EXPECT_EQ(synth->GetPendingMidiCount(), 3);
+  EXPECT_EQ(synth->Blocks().PendingCount(), 3);
   synth_test::Outputs out(2, 256);
   synth->processReplacing(nullptr, out.Pointers(), 256);
-  EXPECT_EQ(synth->GetPendingMidiCount(), 0);
+  EXPECT_EQ(synth->Blocks().PendingCount(), 0);
   EXPECT_EQ(synth->Instrument(0).applied, (std::vector<uint8_t>{0x90, 0x90, 0x80}));
   EXPECT_NEAR(out.data[0][50], kFullLevel, 1e-3f);
 }
@@ -288,7 +288,7 @@ TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes) {
   synth->suspend();
   synth->resume();
   EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 0);
-  EXPECT_EQ(synth->GetPendingMidiCount(), 0);
+  EXPECT_EQ(synth->Blocks().PendingCount(), 0);
   EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
   std::vector<char> queued;
   HoldData_c record;

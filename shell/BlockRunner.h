@@ -1,0 +1,91 @@
+#pragma once
+// BlockRunner: the audio block core of one Synth, from the host's call to
+// the pieces the product renders.
+//
+// processReplacing / process record the thread as the instance's audio
+// thread (AudioThreadRecord), mark it as doing the Synth's audio work
+// (AudioSideScope) for the whole call, the output probe included, and pass
+// the audio gate (AudioGate). A block the host sends longer than the bus size
+// it announced is rendered in pieces of at most that size. processEvents only
+// hands the host's MIDI events to the pending list, without a lock; the block
+// that follows knows its length, so every frame offset is clamped into it and
+// each piece hands the instruments its events (MidiRouter) at frames
+// relative to that piece.
+//
+// What the Synth or the product does inside a block (probe the outputs,
+// retry waiting value changes, render a piece, take an event list) it asks
+// of BlockRunnerHooks_i, which the Synth implements.
+//
+// Threads: the audio thread runs the block; processEvents may come from any
+// thread (the pending list's ring has many producers). Nothing here allocates
+// or blocks, and denormals are flushed for the block. Lifetime: a member of
+// the Synth, constructed with it.
+
+#include <cstdint>
+
+#include "shell/PendingMidiList.h"
+
+class AudioGate;
+class AudioPorts;
+class AudioThreadRecord;
+class MidiRouter;
+struct VstEvents;
+
+class BlockRunnerHooks_i {
+ public:
+  virtual ~BlockRunnerHooks_i() = default;
+  // The first block finds out which outputs the host really uses.
+  virtual void ProbeOutputs() = 0;
+  // Audio-side value changes that found their lock busy try again.
+  virtual void RetryWaitingChanges() = 0;
+  // Renders one piece of at most the bus size.
+  virtual void RenderPiece(int32_t frames) = 0;
+  // An event list that passed the gate and the MIDI-input switch.
+  virtual void TakeHostEvents(VstEvents* events) = 0;
+};
+
+class BlockRunner {
+ public:
+  // Host events kept from processEvents to the next block: room for several
+  // instruments' full event lists (384 each).
+  static constexpr int32_t kPendingMidiCapacity = 1536;
+
+  // owner: the key of the Synth's per-thread state.
+  BlockRunner(AudioGate& gate, AudioPorts& ports, MidiRouter& midi, AudioThreadRecord& audioThread,
+              const void* owner, BlockRunnerHooks_i& hooks);
+  BlockRunner(const BlockRunner&) = delete;
+  BlockRunner& operator=(const BlockRunner&) = delete;
+
+  // processReplacing: the outputs are cleared first. process: adds into
+  // whatever the host's buffers hold.
+  void Replacing(float** inputs, float** outputs, int32_t frames);
+  void Accumulating(float** inputs, float** outputs, int32_t frames);
+  // processEvents: behind the gate, to the hooks' intake; the host's answer (1).
+  int32_t Intake(VstEvents* events);
+  // The intake proper: the list's MIDI events into the pending list (others
+  // and holes skipped; a full list drops the rest).
+  void TakeEvents(const VstEvents* events);
+  // Hands the pending events that fall into the current piece to the
+  // instruments, at frames relative to the piece.
+  void RoutePendingMidi(int32_t frames);
+  void ClearPendingMidi() { pending_.Clear(); }
+  // Handed in and taken, not yet routed; exact only while nobody hands in.
+  int32_t PendingCount() const { return pending_.Count(); }
+  // Frame of the current piece within the host's block (0 outside a block).
+  int32_t PieceStart() const { return pieceStart_; }
+
+ private:
+  void Run(float** outputs, int32_t frames);
+
+  AudioGate& gate_;
+  AudioPorts& ports_;
+  MidiRouter& midi_;
+  AudioThreadRecord& audioThread_;
+  const void* const owner_;
+  BlockRunnerHooks_i& hooks_;
+  PendingMidiList pending_{kPendingMidiCapacity};
+  // Audio thread only: the current piece's frame within the host's block,
+  // and the block's length.
+  int32_t pieceStart_ = 0;
+  int32_t hostBlockFrames_ = 0;
+};

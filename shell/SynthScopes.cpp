@@ -1,0 +1,39 @@
+// The scopes of a Synth's calls (SynthScopes.h).
+#include "shell/SynthScopes.h"
+
+#include "shell/LifeCycleState.h"
+#include "shell/Synth.h"
+
+GateScope::GateScope(Synth& synth) : synth_(synth) {
+  synth_.Gate().Close();
+}
+
+GateScope::~GateScope() {
+  synth_.Gate().DropCloser();
+  synth_.UpdateCanProcess();
+  synth_.Gate().Unlock();
+}
+
+HostCallScope::HostCallScope(Synth& synth) : HostCallScope(synth.Life(), &synth) {}
+
+HostCallScope::HostCallScope(LifeCycleState& life, const void* owner)
+    : life_(life), state_(AcquireThreadState(owner)) {
+  life_.EnterHostCall();
+  ++state_.hostCalls;
+}
+
+HostCallScope::~HostCallScope() {
+  --state_.hostCalls;
+  ReleaseThreadState(state_);
+  life_.LeaveHostCall();
+}
+
+AudioSideScope::AudioSideScope(const void* owner)
+    : state_(AcquireThreadState(owner)), wasAudioSide_(state_.audioSide) {
+  state_.audioSide = true;
+}
+
+AudioSideScope::~AudioSideScope() {
+  state_.audioSide = wasAudioSide_;
+  ReleaseThreadState(state_);
+}
