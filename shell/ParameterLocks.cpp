@@ -21,7 +21,7 @@ ParameterLocks::ParameterLocks(Synth& synth, Hold hold)
 
 ParameterLocks::~ParameterLocks() {
   Release(taken_);
-  if (lifeCycle_) synth_.GetLifeCycleLock().Leave();
+  if (lifeCycle_) synth_.Gate().Serial().Leave();
   for (int32_t j = first_; j < end_ && inputsHeld_; ++j) {
     if (Instrument_c* part = Part(j)) part->ReleaseEventInput();
   }
@@ -41,7 +41,7 @@ void ParameterLocks::Take() {
       if (Instrument_c* part = Part(j)) part->HoldEventInput();
     }
     inputsHeld_ = true;
-    synth_.GetLifeCycleLock().Enter();
+    synth_.Gate().Serial().Enter();
     lifeCycle_ = true;
   }
   for (int32_t j = first_; j < end_; ++j) {

@@ -87,7 +87,7 @@ int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
   if (!synth_.IsOpened()) {
     // A host may restore its state before it opens the plug-in: the rows
     // the chunk is read into exist only once open has run.
-    LockGuard_c serial(synth_.GetLifeCycleLock());
+    LockGuard_c serial(synth_.Gate().Serial());
     synth_.open();
   }
   const HostCallFrame call(hooks_);

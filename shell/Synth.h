@@ -9,7 +9,10 @@
 //
 // Small parts do the work the Synth delegates:
 // - AudioGate: the meeting point of the audio side and the life cycle;
-// - PendingMidiList: host MIDI between processEvents and the next block;
+//   LifeCycleState: where the life cycle stands (flags, rate, counters);
+//   SynthScopes.h: the scopes a call runs in (gate, host call, audio side);
+// - BlockRunner: the block core (pieces, the gate, host MIDI pending until
+//   the next block); BlockRunnerHooks_i is what it asks of the Synth;
 // - AudioPorts: the outputs as the host sees them (OutputLayout) and its
 //   buffers, the output probe, each instrument's output, the bus size and the
 //   shell's own inputs; AudioPortHooks_i is what it asks of the Synth;
@@ -65,7 +68,8 @@
 //
 // Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (the
 // Synth's side of AudioPortHooks_i), SynthLifecycle.cpp, SynthAudio.cpp
-// (block core), SynthMidi.cpp (event intake), SynthMidiSolo.cpp (mute, solo,
+// (the Synth's part of a block), SynthMidi.cpp (the instrument and voice
+// tables), SynthMidiSolo.cpp (mute, solo,
 // choke), SynthVoices.cpp (note on and off, voice start), SynthVoicesBulk.cpp
 // (bulk note resets, VoiceDriverHooks_i), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (value core hooks, locks, module copies),
@@ -543,18 +547,17 @@ class Synth : public AudioEffectX,
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
-  // Where the life cycle stands (flags, rate, counters); the audio gate; the block core.
+  // Where the life cycle stands (flags, rate, counters); the audio gate,
+  // whose life-cycle lock a load holds before the instruments' locks; the
+  // block core (pending host MIDI).
   LifeCycleState& Life() { return life_; }
   const LifeCycleState& Life() const { return life_; }
   AudioGate& Gate() { return gate_; }
   BlockRunner& Blocks() { return blocks_; }
   bool IsOpened() const { return life_.IsOpened(); }
-  bool IsActive() const { return life_.IsActive(); }
   const IdleSide& Idle() const { return idle_; }
   CommandQueues& Queues() { return queues_; }
   Lock_c& GetSynthLock() { return synthLock_; }
-  // The life-cycle lock (AudioGate): a load holds it before the instruments' locks.
-  Lock_c& GetLifeCycleLock() { return gate_.Serial(); }
   // A load begins: audio-side changes still waiting for a busy lock are older than it and void.
   void VoidWaitingChanges() { deferred_.VoidWaiting(); }
   SysGlo_c& GetSysGlo() { return sysGlo_; }

@@ -130,7 +130,7 @@ TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild) {
   dravo->GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
   EXPECT_STREQ(text, "3.6.1b - 5.1 Surround");
   EXPECT_EQ(dravo->Life().ConstructionCount(), 0);
-  EXPECT_FALSE(dravo->IsActive());  // open ends suspended
+  EXPECT_FALSE(dravo->Life().IsActive());  // open ends suspended
 }
 
 TEST_F(DravoObjectTest, ResumeClearsTheInstrumentsNotesOnCounter) {

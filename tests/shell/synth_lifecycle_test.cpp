@@ -19,7 +19,7 @@ TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100) {
   EXPECT_FALSE(synth->IsOpened());
   synth->resume();
   EXPECT_TRUE(synth->IsOpened());
-  EXPECT_TRUE(synth->IsActive());
+  EXPECT_TRUE(synth->Life().IsActive());
   EXPECT_FLOAT_EQ(synth->Life().Rate(), 44100.0f);
   EXPECT_TRUE(synth->Gate().CanProcess());
   EXPECT_GE(host_.wantMidiCalls.load(), 1);
@@ -102,7 +102,7 @@ TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing) {
   auto synth = Make();
   synth->suspend();
   EXPECT_FALSE(synth->IsOpened());
-  EXPECT_FALSE(synth->IsActive());
+  EXPECT_FALSE(synth->Life().IsActive());
 }
 
 TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent) {
@@ -142,7 +142,7 @@ TEST_F(SynthLifecycleTest, ResumeAndSuspendReachTheVoices) {
   EXPECT_EQ(voice.resumes, 1);
   synth->suspend();
   EXPECT_EQ(voice.resets, 1);
-  EXPECT_FALSE(synth->IsActive());
+  EXPECT_FALSE(synth->Life().IsActive());
   synth->close();
 }
 
