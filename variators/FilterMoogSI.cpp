@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 // Declares the AVX built-ins the four-lane loop calls.
 #include <immintrin.h>
@@ -28,45 +29,10 @@ struct FilterMoogSI_c::LadderEngine {
   // Held cutoff and resonance streams (a sustained note) keep their
   // coefficients: the curve and the logarithm run only when either moves.
   void Step(int32_t step) {
-    const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
-    const float res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 0.96f);
+    const float c = dsp::ClampFinite(filter.cutoffStream_[step], kLadderCutoffLow, 1.0f);
+    const float res = dsp::ClampFinite(filter.resonanceStream_[step], kLadderResonanceLow, kLadderResonanceHigh);
     if (c == q.cutoff && res == q.resonance) return;
-    q.cutoff = c;
-    q.resonance = res;
-    // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
-    const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
-    const float fc = std::clamp(static_cast<float>(curve * 0.0625) * filter.rateScale_, 0.0004f, 1.0f);
-    const double fcd = static_cast<double>(fc);
-    const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
-    const double p = (k + 1.0) * 0.5;
-    const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
-    const double r = static_cast<double>(res) * scale;
-    q.k = k;
-    q.p = p;
-    q.r = r;
-    q.rKept = r * kDcKeep;
-    // Every pole's new value is a sum of the first pole's input and the old
-    // poles, weighted by powers of p (see Tick), and loses its share of the
-    // feedback r p^(n+1) y[3] (with the fourth pole's own k y[3]).
-    q.p2 = p * p;
-    q.p3 = q.p2 * p;
-    q.p4 = q.p3 * p;
-    const double k1 = k * p;
-    const double k2 = k1 * p;
-    const double k3 = k2 * p;
-    q.c1 = p - k1;
-    q.c2 = q.p2 - k2;
-    q.c3 = q.p3 - k3;
-    q.feed0 = r * p;
-    q.feed1 = q.feed0 * p;
-    q.feed2 = q.feed1 * p;
-    q.feed3 = q.feed2 * p + k;
-    filter.cutoffCoefficient_ = fc;
-    filter.resonance_ = res;
-    filter.ladderK_ = k;
-    filter.ladderP_ = p;
-    filter.resonanceScale_ = scale;
-    filter.feedback_ = r;
+    filter.LadderCoefficients(q, c, res);
   }
 
   // Per pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the
@@ -110,6 +76,48 @@ struct FilterMoogSI_c::LadderEngine {
   // A copy for the block, so that the frame loop reads it from registers.
   Ladder q;
 };
+
+// The ladder's coefficients for clamped stream values c and res, with the
+// readouts that follow them.
+void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
+  constexpr double kDcKeep = LadderEngine<true>::kDcKeep;
+  q.cutoff = c;
+  q.resonance = res;
+  // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
+  const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
+  const float fc = std::clamp(static_cast<float>(curve * 0.0625) * rateScale_, 0.0004f, 1.0f);
+  const double fcd = static_cast<double>(fc);
+  const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
+  const double p = (k + 1.0) * 0.5;
+  const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
+  const double r = static_cast<double>(res) * scale;
+  q.k = k;
+  q.p = p;
+  q.r = r;
+  q.rKept = r * kDcKeep;
+  // Every pole's new value is a sum of the first pole's input and the old
+  // poles, weighted by powers of p (see Tick), and loses its share of the
+  // feedback r p^(n+1) y[3] (with the fourth pole's own k y[3]).
+  q.p2 = p * p;
+  q.p3 = q.p2 * p;
+  q.p4 = q.p3 * p;
+  const double k1 = k * p;
+  const double k2 = k1 * p;
+  const double k3 = k2 * p;
+  q.c1 = p - k1;
+  q.c2 = q.p2 - k2;
+  q.c3 = q.p3 - k3;
+  q.feed0 = r * p;
+  q.feed1 = q.feed0 * p;
+  q.feed2 = q.feed1 * p;
+  q.feed3 = q.feed2 * p + k;
+  cutoffCoefficient_ = fc;
+  resonance_ = res;
+  ladderK_ = k;
+  ladderP_ = p;
+  resonanceScale_ = scale;
+  feedback_ = r;
+}
 
 // Four one-pole low-passes, three differences, one low-pass; the gain makes
 // up for the level the narrow band loses at low cutoffs.
@@ -597,29 +605,88 @@ struct LadderQuad {
 
 }  // namespace
 
+// The per-step control work of the four lanes, four wide: the same clamps,
+// operations and order as LadderEngine::Step and Lane::Step, so each lane's
+// values are bit for bit the single filter's. Only inlined into AVX code.
+namespace {
+
+#define QUAD_INLINE __attribute__((target("avx"), always_inline)) inline
+
+// dsp::ClampFinite, lane by lane (max/min keep x where std::clamp does).
+QUAD_INLINE __m128 ClampFinite4(__m128 x, float lo, float hi, float ifNan) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(lo)), _mm_set1_ps(hi));
+  return _mm_blendv_ps(held, _mm_set1_ps(ifNan), _mm_cmpunord_ps(x, x));
+}
+
+// One value of each lane's stream.
+QUAD_INLINE __m128 Gather4(const float* const (&stream)[4], int32_t step) {
+  return _mm_set_ps(stream[3][step], stream[2][step], stream[1][step], stream[0][step]);
+}
+
+// variator::SmoothPan.
+QUAD_INLINE __m128 SmoothPan4(__m128 state, __m128 pan) {
+  const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_add_ps(pan, _mm_set1_ps(1.0f)), _mm_set1_ps(0.25f)),
+                              _mm_mul_ps(state, _mm_set1_ps(0.75f)));
+  return ClampFinite4(s, 0.00001f, 1.99999f, 0.00001f);
+}
+
+// Four frames of a lane from rows of four frames per lane, or back.
+QUAD_INLINE void Transpose4(__m128 (&v)[4]) {
+  _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+}
+
+template <class Out>
+QUAD_INLINE void Put4(float* out, __m128 v) {
+  if constexpr (std::is_same_v<Out, variator::MixOut>)
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), v));
+  else
+    _mm_storeu_ps(out, v);
+}
+
+#undef QUAD_INLINE
+
+}  // namespace
+
 template <class Out>
 __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatch& batch, FilterMoogSI_c& a,
                                                                         FilterMoogSI_c& b, int32_t frames,
                                                                         const float* inA, float* const* outA,
                                                                         const float* inB, float* const* outB) {
   using V = Doubles4;
-  FilterMoogSI_c& c = *batch.filter[0];
-  FilterMoogSI_c& d = *batch.filter[1];
-  LadderLane<Out> lc(c, batch.in[0], batch.in[0], batch.out[0][0], batch.out[0][1]);
-  LadderLane<Out> ld(d, batch.in[1], batch.in[1], batch.out[1][0], batch.out[1][1]);
-  LadderLane<Out> la(a, inA, inA, outA[0], outA[1]);
-  LadderLane<Out> lb(b, inB, inB, outB[0], outB[1]);
-  LadderLane<Out>* const lanes[4] = {&lc, &ld, &la, &lb};
+  FilterMoogSI_c* const f[4] = {batch.filter[0], batch.filter[1], &a, &b};
   const float* const in[4] = {batch.in[0], batch.in[1], inA, inB};
+  float* const outLeft[4] = {batch.out[0][0], batch.out[1][0], outA[0], outB[0]};
+  float* const outRight[4] = {batch.out[0][1], batch.out[1][1], outA[1], outB[1]};
+  const float* const cutoff[4] = {f[0]->cutoffStream_, f[1]->cutoffStream_, a.cutoffStream_, b.cutoffStream_};
+  const float* const resonance[4] = {f[0]->resonanceStream_, f[1]->resonanceStream_, a.resonanceStream_,
+                                     b.resonanceStream_};
+  const float* const gainStream[4] = {f[0]->gainStream_, f[1]->gainStream_, a.gainStream_, b.gainStream_};
+  const float* const panStream[4] = {f[0]->panStream_, f[1]->panStream_, a.panStream_, b.panStream_};
   LadderChain<V> s;
-  for (int32_t j = 0; j < 4; ++j) {
-    const Channel& ch = lanes[j]->left;
-    s.y0[j] = ch.y[0];
-    s.y1[j] = ch.y[1];
-    s.y2[j] = ch.y[2];
-    s.y3[j] = ch.y[3];
-    s.e[j] = ch.e;
-    s.dc[j] = ch.dc;
+  const Ladder* ladder[4];
+  __m128 gain, pan, increment, target = _mm_setzero_ps(), loadedCutoff, loadedResonance;
+  {
+    alignas(16) float g[4], p[4], i[4], c[4], r[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      const Channel& ch = f[j]->left_;
+      s.y0[j] = ch.y[0];
+      s.y1[j] = ch.y[1];
+      s.y2[j] = ch.y[2];
+      s.y3[j] = ch.y[3];
+      s.e[j] = ch.e;
+      s.dc[j] = ch.dc;
+      g[j] = f[j]->gain_;
+      p[j] = f[j]->panState_;
+      i[j] = f[j]->gainIncrement_;
+      c[j] = f[j]->ladder_.cutoff;
+      r[j] = f[j]->ladder_.resonance;
+      ladder[j] = &f[j]->ladder_;
+    }
+    gain = _mm_load_ps(g);
+    pan = _mm_load_ps(p);
+    increment = _mm_load_ps(i);
+    loadedCutoff = _mm_load_ps(c);
+    loadedResonance = _mm_load_ps(r);
   }
   s.keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
   s.follow = _mm256_set1_pd(LadderEngine<true>::kDcFollow);
@@ -630,56 +697,109 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   const V limit = _mm256_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const V negativeLimit = _mm256_set1_pd(-static_cast<double>(dsp::kSignalLimit));
   LadderQuad q{};
-  // The cutoff and resonance q was loaded for (none yet).
-  float loaded[4][2];
-  for (auto& l : loaded) l[0] = std::numeric_limits<float>::quiet_NaN();
-  // The step's second and fourth poles, lane by lane as floats; each lane
-  // reads the one it is heard after (a blend, which the compiler turns into
-  // branches per lane, would cost more).
-  alignas(16) float y[kStepFrames][8];
-  int32_t heard[4];
-  for (int32_t j = 0; j < 4; ++j) heard[j] = lanes[j]->filter.response_ == kLp24 ? 4 + j : j;
+  q.Load(ladder);
+  // Lanes heard after their fourth pole take it, the others their second.
+  __m128 fourPoles;
+  {
+    alignas(16) int32_t four[4];
+    for (int32_t j = 0; j < 4; ++j) four[j] = f[j]->response_ == kLp24 ? -1 : 0;
+    fourPoles = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(four)));
+  }
+  constexpr float kGain = LadderEngine<true>::kGainFactor;
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    bool held = true;
-    const Ladder* ladder[4];
-    // Unrolled, so that each lane's gain, position and cursors stay in
-    // registers rather than behind the lane pointers.
-#pragma GCC unroll 4
-    for (int32_t j = 0; j < 4; ++j) {
-      lanes[j]->Step(step);
-      // A held note keeps its coefficients (LadderEngine::Step).
-      ladder[j] = &lanes[j]->engine.q;
-      held = held && ladder[j]->cutoff == loaded[j][0] && ladder[j]->resonance == loaded[j][1];
-    }
-    if (!held) {
+    // A held note keeps its coefficients (LadderEngine::Step).
+    const __m128 c = ClampFinite4(Gather4(cutoff, step), kLadderCutoffLow, 1.0f, 1.0f);
+    const __m128 r = ClampFinite4(Gather4(resonance, step), kLadderResonanceLow, kLadderResonanceHigh,
+                                  kLadderResonanceHigh);
+    const int moved =
+        ~_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance))) & 15;
+    if (moved != 0) {
+      alignas(16) float cv[4], rv[4];
+      _mm_store_ps(cv, c);
+      _mm_store_ps(rv, r);
+      for (int32_t j = 0; j < 4; ++j)
+        if (moved & (1 << j)) f[j]->LadderCoefficients(f[j]->ladder_, cv[j], rv[j]);
+      loadedCutoff = c;
+      loadedResonance = r;
       q.Load(ladder);
-      for (int32_t j = 0; j < 4; ++j) {
-        loaded[j][0] = ladder[j]->cutoff;
-        loaded[j][1] = ladder[j]->resonance;
-      }
     }
-    const int32_t end = variator::StepEnd(start, frames);
-    for (int32_t i = start; i < end; ++i) {
+    // The gain/pan stage (Lane::Step).
+    pan = SmoothPan4(pan, Gather4(panStream, step));
+    target = _mm_mul_ps(ClampFinite4(Gather4(gainStream, step), -variator::kStreamGainLimit,
+                                     variator::kStreamGainLimit, 0.0f),
+                        _mm_set1_ps(kGain));
+    increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
+    const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
+    const int32_t n = variator::StepEnd(start, frames) - start;
+    // The step's inputs frame by frame (lanes side by side), and its
+    // outputs so.
+    __m128 x4[kStepFrames];
+    if (n == kStepFrames) {
+      for (int32_t half = 0; half < 2; ++half) {
+        __m128(&v)[4] = *reinterpret_cast<__m128(*)[4]>(&x4[4 * half]);
+        for (int32_t j = 0; j < 4; ++j) v[j] = _mm_loadu_ps(in[j] + start + 4 * half);
+        Transpose4(v);
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i)
+        x4[i] = _mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]);
+    }
+    __m128 left[kStepFrames], right[kStepFrames];
+    for (int32_t i = 0; i < n; ++i) {
       // dsp::ClampSample of every input (exact in double: the limit is).
-      V x = _mm256_cvtps_pd(_mm_set_ps(in[3][i], in[2][i], in[1][i], in[0][i]));
+      V x = _mm256_cvtps_pd(x4[i]);
       x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
       x = _mm256_min_pd(limit, _mm256_max_pd(negativeLimit, x)) * eighth;
       s.Tick(x, q);
-      _mm_store_ps(y[i - start], _mm256_cvtpd_ps(s.y1));
-      _mm_store_ps(y[i - start] + 4, _mm256_cvtpd_ps(s.y3));
+      const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y1), _mm256_cvtpd_ps(s.y3), fourPoles);
+      gain = _mm_add_ps(gain, increment);
+      left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
+      right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
     }
-#pragma GCC unroll 4
-    for (int32_t j = 0; j < 4; ++j) lanes[j]->PutStep(end - start, &y[0][heard[j]], 8);
+    // Lane after lane, left before right, as each filter alone adds them.
+    if (n == kStepFrames) {
+      for (int32_t half = 0; half < 2; ++half) {
+        __m128(&l)[4] = *reinterpret_cast<__m128(*)[4]>(&left[4 * half]);
+        __m128(&rr)[4] = *reinterpret_cast<__m128(*)[4]>(&right[4 * half]);
+        Transpose4(l);
+        Transpose4(rr);
+      }
+      for (int32_t j = 0; j < 4; ++j) {
+        Put4<Out>(outLeft[j] + start, left[j]);
+        Put4<Out>(outLeft[j] + start + 4, left[4 + j]);
+        Put4<Out>(outRight[j] + start, right[j]);
+        Put4<Out>(outRight[j] + start + 4, right[4 + j]);
+      }
+    } else {
+      for (int32_t j = 0; j < 4; ++j) {
+        float* l = outLeft[j] + start;
+        float* rr = outRight[j] + start;
+        for (int32_t i = 0; i < n; ++i) {
+          Out::Put(l, left[i][j]);
+          Out::Put(rr, right[i][j]);
+        }
+      }
+    }
   }
+  alignas(16) float g[4], p[4], i[4], t[4];
+  _mm_store_ps(g, gain);
+  _mm_store_ps(p, pan);
+  _mm_store_ps(i, increment);
+  _mm_store_ps(t, target);
   for (int32_t j = 0; j < 4; ++j) {
-    Channel& ch = lanes[j]->left;
+    FilterMoogSI_c& filter = *f[j];
+    Channel& ch = filter.left_;
     ch.y[0] = s.y0[j];
     ch.y[1] = s.y1[j];
     ch.y[2] = s.y2[j];
     ch.y[3] = s.y3[j];
     ch.e = s.e[j];
     ch.dc = s.dc[j];
-    lanes[j]->Finish();
+    filter.gain_ = g[j];
+    filter.panState_ = p[j];
+    filter.gainIncrement_ = i[j];
+    filter.gainTarget_ = t[j];
+    filter.gainCompensation_ = kGain;
   }
 }
 

@@ -151,6 +151,12 @@ class FilterMoogSI_c : public VariatorTone_c {
   void Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   template <bool kFourPoles>
   struct LadderEngine;
+  // The ladder's hold of its cutoff and resonance streams.
+  static constexpr float kLadderCutoffLow = 0.000001f;
+  static constexpr float kLadderResonanceLow = 0.000001f;
+  static constexpr float kLadderResonanceHigh = 0.96f;
+  // The ladder's coefficients for held stream values (LadderEngine::Step).
+  void LadderCoefficients(Ladder& q, float cutoff, float resonance);
   template <class Out>
   using LadderLane = Lane<Out, false, LadderEngine<true>>;
   template <class Out, bool kFourA, bool kFourB>
