@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -430,14 +432,40 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
 // are rewritten for the next voice (as the voices of a piece share them),
 // then runs with the second voice's pair in one loop, or alone at the
 // flush when no second pair comes. With the baseline loop nothing waits.
+// Gain and position move every step and lane by lane, pieces end inside a
+// step, and some stream values are not numbers or out of range: every lane
+// must clamp, smooth and place exactly as its filter alone.
 TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
-  constexpr int32_t kFrames = 64;
+  constexpr int32_t kPieces[] = {64, 64, 61, 16, 3, 64, 64, 40, 64, 13, 64, 64, 64};
   constexpr int32_t kResponses[4] = {FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, FilterMoogSI_c::kLp12,
                                      FilterMoogSI_c::kLp24};
   const bool avx = __builtin_cpu_supports("avx");
   struct BaselineOnly {
     explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
     ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
+  };
+  const float kNan = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  // Filter n's streams in a piece.
+  const auto fill = [&](MoogRig& rig, int32_t n, int32_t piece) {
+    // Held for a few pieces, then moving: the coefficients are kept, then
+    // reloaded lane by lane.
+    const float c = 0.35f + 0.1f * static_cast<float>(n) + 0.03f * static_cast<float>(std::max(piece - 5, 0));
+    const float r = 0.9f - 0.15f * static_cast<float>(n);
+    rig.Fill(c, r);
+    for (int32_t i = 0; i < kStreamValues; ++i) {
+      const double t = piece * 8 + i + 3 * n;
+      rig.gain[i] = static_cast<float>(0.6 + 0.5 * std::sin(0.37 * t));
+      rig.pan[i] = static_cast<float>(std::sin(0.23 * t + n));
+    }
+    if (piece == 7) {
+      // One lane at a time meets a broken value.
+      const float broken[4] = {kNan, kInf, -kInf, 1e9f};
+      rig.gain[1] = broken[n];
+      rig.pan[2] = broken[(n + 1) % 4];
+      rig.cutoff[3] = broken[(n + 2) % 4];
+      rig.resonance[4] = broken[(n + 3) % 4];
+    }
   };
   for (const bool baseline : {false, true}) {
     for (const bool secondVoice : {true, false}) {
@@ -451,49 +479,51 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
         alone.back()->Start(kResponses[n]);
       }
       FilterMoogSI_c::PairBatch batch;
-      std::vector<float> x[4], noise(kFrames);
-      for (int32_t piece = 0; piece < 12; ++piece) {
+      std::vector<float> x[4], noise;
+      for (int32_t piece = 0; piece < static_cast<int32_t>(std::size(kPieces)); ++piece) {
+        const int32_t frames = kPieces[piece];
+        SCOPED_TRACE("piece " + std::to_string(piece) + " of " + std::to_string(frames) + " frames");
         for (int32_t n = 0; n < 4; ++n) {
-          // Held for a few pieces, then moving: the coefficients are kept,
-          // then reloaded lane by lane.
-          const float c = 0.35f + 0.1f * static_cast<float>(n) + 0.03f * static_cast<float>(std::max(piece - 5, 0));
-          const float r = 0.9f - 0.15f * static_cast<float>(n);
-          x[n].resize(kFrames);
-          for (int32_t i = 0; i < kFrames; ++i) {
-            const double t = piece * kFrames + i;
+          x[n].resize(static_cast<size_t>(frames));
+          for (int32_t i = 0; i < frames; ++i) {
+            const double t = piece * 64 + i;
             x[n][static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin((0.011 + 0.017 * n) * t));
           }
           for (MoogRig* rig : {paired[n].get(), alone[n].get()}) {
-            rig->Fill(c, r);
-            WriteBus(rig->in, {x[n].data()}, kFrames);
-            rig->out.BeginBlock(kFrames);
+            fill(*rig, n, piece);
+            WriteBus(rig->in, {x[n].data()}, frames);
+            rig->out.BeginBlock(frames);
           }
         }
-        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, kFrames, &batch));
+        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
         const bool parked = batch.filter[0] != nullptr;
         ASSERT_EQ(parked, avx && !baseline);
         // What the next voice does to the buses and streams the first read.
-        for (int32_t i = 0; i < kFrames; ++i) noise[static_cast<size_t>(i)] = (i % 3 == 0) ? 0.9f : -0.7f;
+        noise.resize(static_cast<size_t>(frames));
+        for (int32_t i = 0; i < frames; ++i) noise[static_cast<size_t>(i)] = (i % 3 == 0) ? 0.9f : -0.7f;
         for (int32_t n = 0; n < 2; ++n) {
           paired[n]->Fill(0.05f, 0.0f);
           for (float& g : paired[n]->gain) g = 0.1f;
-          WriteBus(paired[n]->in, {noise.data()}, kFrames);
+          for (float& v : paired[n]->pan) v = -1.0f;
+          WriteBus(paired[n]->in, {noise.data()}, frames);
         }
         if (secondVoice) {
-          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, kFrames, &batch));
+          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
         } else {
-          paired[2]->filter.Process(kFrames);
-          paired[3]->filter.Process(kFrames);
+          paired[2]->filter.Process(frames);
+          paired[3]->filter.Process(frames);
         }
         FilterMoogSI_c::FlushPairs(batch);
         EXPECT_EQ(batch.filter[0], nullptr);
-        for (int32_t n = 0; n < 2; ++n)
-          for (float& g : paired[n]->gain) g = 1.0f;
         for (int32_t n = 0; n < 4; ++n) {
-          alone[n]->filter.Process(kFrames);
-          const auto p = ReadBus(paired[n]->out, kFrames), a = ReadBus(alone[n]->out, kFrames);
+          alone[n]->filter.Process(frames);
+          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
           ASSERT_GT(PeakAbs(a[0]), 0.0f);
-          for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
+          ASSERT_GT(PeakAbs(a[1]), 0.0f);
+          for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n;
+          EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
+          EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
+              << "filter " << n;
         }
       }
     }
