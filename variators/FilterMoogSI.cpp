@@ -630,17 +630,42 @@ QUAD_INLINE __m128 SmoothPan4(__m128 state, __m128 pan) {
   return ClampFinite4(s, 0.00001f, 1.99999f, 0.00001f);
 }
 
-// Four frames of a lane from rows of four frames per lane, or back.
-QUAD_INLINE void Transpose4(__m128 (&v)[4]) {
-  _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+// Each half of four rows of eight transposed on its own: eight frames of
+// four lanes into four lanes' frames 0..3 | 4..7, or back.
+QUAD_INLINE void Transpose8(__m256 (&v)[4]) {
+  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
+  v[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  v[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  v[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// dsp::ClampSample (exact before the conversion to double: the limit is a
+// float).
+QUAD_INLINE __m256 ClampSample8(__m256 x) {
+  x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+  return _mm256_min_ps(_mm256_set1_ps(dsp::kSignalLimit), _mm256_max_ps(_mm256_set1_ps(-dsp::kSignalLimit), x));
 }
 
 template <class Out>
-QUAD_INLINE void Put4(float* out, __m128 v) {
+QUAD_INLINE void Put8(float* out, __m256 v) {
   if constexpr (std::is_same_v<Out, variator::MixOut>)
-    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), v));
+    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), v));
   else
-    _mm_storeu_ps(out, v);
+    _mm256_storeu_ps(out, v);
+}
+
+// Left or right of a step's eight frames (lanes side by side) out lane by
+// lane.
+template <class Out>
+QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, const __m128 (&frame)[8]) {
+  __m256 v[4];
+  for (int32_t k = 0; k < 4; ++k) v[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(frame[k]), frame[k + 4], 1);
+  Transpose8(v);
+  for (int32_t j = 0; j < 4; ++j) Put8<Out>(out[j] + start, v[j]);
 }
 
 #undef QUAD_INLINE
@@ -694,8 +719,6 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   s.root2 = _mm256_set1_pd(1.4142135623730951);
   s.negativeRoot2 = _mm256_set1_pd(-1.4142135623730951);
   const V eighth = _mm256_set1_pd(0.125);
-  const V limit = _mm256_set1_pd(static_cast<double>(dsp::kSignalLimit));
-  const V negativeLimit = _mm256_set1_pd(-static_cast<double>(dsp::kSignalLimit));
   LadderQuad q{};
   q.Load(ladder);
   // Lanes heard after their fourth pole take it, the others their second.
@@ -735,41 +758,31 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     // outputs so.
     __m128 x4[kStepFrames];
     if (n == kStepFrames) {
-      for (int32_t half = 0; half < 2; ++half) {
-        __m128(&v)[4] = *reinterpret_cast<__m128(*)[4]>(&x4[4 * half]);
-        for (int32_t j = 0; j < 4; ++j) v[j] = _mm_loadu_ps(in[j] + start + 4 * half);
-        Transpose4(v);
+      __m256 v[4];
+      for (int32_t j = 0; j < 4; ++j) v[j] = ClampSample8(_mm256_loadu_ps(in[j] + start));
+      Transpose8(v);
+      for (int32_t k = 0; k < 4; ++k) {
+        x4[k] = _mm256_castps256_ps128(v[k]);
+        x4[k + 4] = _mm256_extractf128_ps(v[k], 1);
       }
     } else {
       for (int32_t i = 0; i < n; ++i)
-        x4[i] = _mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]);
+        x4[i] = _mm256_castps256_ps128(ClampSample8(_mm256_castps128_ps256(
+            _mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]))));
     }
     __m128 left[kStepFrames], right[kStepFrames];
     for (int32_t i = 0; i < n; ++i) {
-      // dsp::ClampSample of every input (exact in double: the limit is).
-      V x = _mm256_cvtps_pd(x4[i]);
-      x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
-      x = _mm256_min_pd(limit, _mm256_max_pd(negativeLimit, x)) * eighth;
-      s.Tick(x, q);
+      s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);
       const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y1), _mm256_cvtpd_ps(s.y3), fourPoles);
       gain = _mm_add_ps(gain, increment);
       left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
       right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
     }
-    // Lane after lane, left before right, as each filter alone adds them.
+    // Lane after lane, as the filters alone add them into a bus the voices
+    // share (a bus's left and right are apart).
     if (n == kStepFrames) {
-      for (int32_t half = 0; half < 2; ++half) {
-        __m128(&l)[4] = *reinterpret_cast<__m128(*)[4]>(&left[4 * half]);
-        __m128(&rr)[4] = *reinterpret_cast<__m128(*)[4]>(&right[4 * half]);
-        Transpose4(l);
-        Transpose4(rr);
-      }
-      for (int32_t j = 0; j < 4; ++j) {
-        Put4<Out>(outLeft[j] + start, left[j]);
-        Put4<Out>(outLeft[j] + start + 4, left[4 + j]);
-        Put4<Out>(outRight[j] + start, right[j]);
-        Put4<Out>(outRight[j] + start + 4, right[4 + j]);
-      }
+      PutStep8<Out>(outLeft, start, left);
+      PutStep8<Out>(outRight, start, right);
     } else {
       for (int32_t j = 0; j < 4; ++j) {
         float* l = outLeft[j] + start;
