@@ -573,11 +573,13 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderPairVex(FilterMo
 // one pair in two, since a pair alone leaves the processor waiting on its
 // chain. Written with the compiler's vector types, the same operations in
 // the same order as the pair loop above (no fused products either), so
-// every lane rounds as the scalar filter does.
+// every lane rounds as the scalar filter does. The control step and the
+// gain/pan stage run four lanes wide too, and the inputs and outputs are
+// turned between lanes and frames eight frames at a time, so that little
+// but the chains is left per frame.
 namespace {
 
 typedef double Doubles4 __attribute__((vector_size(32)));
-typedef float Floats4 __attribute__((vector_size(16)));
 
 // The coefficients of the four lanes' ladders.
 struct LadderQuad {

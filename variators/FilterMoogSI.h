@@ -157,8 +157,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr float kLadderResonanceHigh = 0.96f;
   // The ladder's coefficients for held stream values (LadderEngine::Step).
   void LadderCoefficients(Ladder& q, float cutoff, float resonance);
-  template <class Out>
-  using LadderLane = Lane<Out, false, LadderEngine<true>>;
   template <class Out, bool kFourA, bool kFourB>
   static void RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                float* const* outA, const float* inB, float* const* outB);
