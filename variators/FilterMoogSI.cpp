@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -583,25 +584,6 @@ typedef double Doubles4 __attribute__((vector_size(32)));
 
 // The coefficients of the four lanes' ladders.
 struct LadderQuad {
-  __attribute__((always_inline)) void Load(const FilterMoogSI_c::Ladder* const (&q)[4]) {
-    for (int32_t j = 0; j < 4; ++j) {
-      p[j] = q[j]->p;
-      k[j] = q[j]->k;
-      p2[j] = q[j]->p2;
-      p3[j] = q[j]->p3;
-      p4[j] = q[j]->p4;
-      c1[j] = q[j]->c1;
-      c2[j] = q[j]->c2;
-      c3[j] = q[j]->c3;
-      r[j] = q[j]->r;
-      rKept[j] = q[j]->rKept;
-      feed0[j] = q[j]->feed0;
-      feed1[j] = q[j]->feed1;
-      feed2[j] = q[j]->feed2;
-      feed3[j] = q[j]->feed3;
-    }
-  }
-
   Doubles4 p, k, p2, p3, p4, c1, c2, c3, r, rKept, feed0, feed1, feed2, feed3;
 };
 
@@ -670,6 +652,48 @@ QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, const __m128 (&
   for (int32_t j = 0; j < 4; ++j) Put8<Out>(out[j] + start, v[j]);
 }
 
+// Four lanes' Ladder records into LadderQuad: rows of four doubles turned
+// into columns, where the record keeps the coefficients side by side.
+using Ladder = FilterMoogSI_c::Ladder;
+static_assert(offsetof(Ladder, p) == offsetof(Ladder, k) + 8 && offsetof(Ladder, r) == offsetof(Ladder, k) + 16 &&
+              offsetof(Ladder, rKept) == offsetof(Ladder, k) + 24 && offsetof(Ladder, p2) == offsetof(Ladder, k) + 32 &&
+              offsetof(Ladder, p3) == offsetof(Ladder, k) + 40 && offsetof(Ladder, p4) == offsetof(Ladder, k) + 48 &&
+              offsetof(Ladder, c1) == offsetof(Ladder, k) + 56 && offsetof(Ladder, c2) == offsetof(Ladder, k) + 64 &&
+              offsetof(Ladder, c3) == offsetof(Ladder, k) + 72 && offsetof(Ladder, feed0) == offsetof(Ladder, k) + 80 &&
+              offsetof(Ladder, feed1) == offsetof(Ladder, k) + 88 &&
+              offsetof(Ladder, feed2) == offsetof(Ladder, k) + 96 &&
+              offsetof(Ladder, feed3) == offsetof(Ladder, k) + 104);
+
+QUAD_INLINE void Columns4(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b, Doubles4& c,
+                          Doubles4& d) {
+  const __m256d r0 = _mm256_loadu_pd(row[0] + at);
+  const __m256d r1 = _mm256_loadu_pd(row[1] + at);
+  const __m256d r2 = _mm256_loadu_pd(row[2] + at);
+  const __m256d r3 = _mm256_loadu_pd(row[3] + at);
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+  const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+  const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+  a = _mm256_permute2f128_pd(t0, t2, 0x20);
+  b = _mm256_permute2f128_pd(t1, t3, 0x20);
+  c = _mm256_permute2f128_pd(t0, t2, 0x31);
+  d = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+QUAD_INLINE void LoadQuad(LadderQuad& q, const Ladder* const (&l)[4]) {
+  const double* const row[4] = {&l[0]->k, &l[1]->k, &l[2]->k, &l[3]->k};
+  Columns4(row, 0, q.k, q.p, q.r, q.rKept);
+  Columns4(row, 4, q.p2, q.p3, q.p4, q.c1);
+  Columns4(row, 8, q.c2, q.c3, q.feed0, q.feed1);
+  // The last two: pairs of rows.
+  const __m128d x0 = _mm_loadu_pd(row[0] + 12);
+  const __m128d x1 = _mm_loadu_pd(row[1] + 12);
+  const __m128d x2 = _mm_loadu_pd(row[2] + 12);
+  const __m128d x3 = _mm_loadu_pd(row[3] + 12);
+  q.feed2 = _mm256_set_m128d(_mm_unpacklo_pd(x2, x3), _mm_unpacklo_pd(x0, x1));
+  q.feed3 = _mm256_set_m128d(_mm_unpackhi_pd(x2, x3), _mm_unpackhi_pd(x0, x1));
+}
+
 #undef QUAD_INLINE
 
 }  // namespace
@@ -722,7 +746,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   s.negativeRoot2 = _mm256_set1_pd(-1.4142135623730951);
   const V eighth = _mm256_set1_pd(0.125);
   LadderQuad q{};
-  q.Load(ladder);
+  LoadQuad(q, ladder);
   // Lanes heard after their fourth pole take it, the others their second.
   __m128 fourPoles;
   {
@@ -746,7 +770,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
         if (moved & (1 << j)) f[j]->LadderCoefficients(f[j]->ladder_, cv[j], rv[j]);
       loadedCutoff = c;
       loadedResonance = r;
-      q.Load(ladder);
+      LoadQuad(q, ladder);
     }
     // The gain/pan stage (Lane::Step).
     pan = SmoothPan4(pan, Gather4(panStream, step));
@@ -796,6 +820,19 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       }
     }
   }
+  // SettleLadder of the four lanes at once: denormals flushed, a lane that
+  // turned non-finite cleared (a ladder has no delay lines to clear).
+  int finite = 15;
+  {
+    const V sign = _mm256_set1_pd(-0.0);
+    const V infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const V tiny = _mm256_set1_pd(static_cast<double>(dsp::kTiny));
+    for (V* v : {&s.y0, &s.y1, &s.y2, &s.y3, &s.e, &s.dc}) {
+      const V magnitude = _mm256_andnot_pd(sign, *v);
+      finite &= _mm256_movemask_pd(_mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
+      *v = _mm256_andnot_pd(_mm256_cmp_pd(magnitude, tiny, _CMP_LT_OQ), *v);
+    }
+  }
   alignas(16) float g[4], p[4], i[4], t[4];
   _mm_store_ps(g, gain);
   _mm_store_ps(p, pan);
@@ -815,6 +852,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     filter.gainIncrement_ = i[j];
     filter.gainTarget_ = t[j];
     filter.gainCompensation_ = kGain;
+    if (!(finite & (1 << j))) filter.ClearFilter();
   }
 }
 
@@ -886,7 +924,7 @@ void FilterMoogSI_c::Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b
 
 // fn runs while the parked filters read the batch's copies of their streams.
 template <class Fn>
-void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, Fn&& fn) {
+void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, bool settled, Fn&& fn) {
   const float* kept[2][4];
   for (int32_t n = 0; n < 2; ++n) {
     FilterMoogSI_c& f = *batch.filter[n];
@@ -901,7 +939,7 @@ void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, Fn&& fn) {
     FilterMoogSI_c& f = *batch.filter[n];
     const float** const streams[4] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_};
     for (int32_t s = 0; s < 4; ++s) *streams[s] = kept[n][s];
-    f.SettleLadder();
+    if (!settled) f.SettleLadder();
     f.patchLinkA_->EndStereoWrite();
   }
   batch.filter[0] = nullptr;
@@ -913,7 +951,7 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
   FilterMoogSI_c& c = *batch.filter[0];
   FilterMoogSI_c& d = *batch.filter[1];
   WithParkedStreams(
-      batch, [&] { RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]); });
+      batch, false, [&] { RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]); });
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
@@ -951,15 +989,16 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
         Park(*batch, a, b, frames, inA, outA, inB, outB);
         return true;
       }
-      WithParkedStreams(*batch, [&] {
+      // The four-lane loop settles its lanes itself.
+      WithParkedStreams(*batch, true, [&] {
         a.ForOutputPolicy(
             [&](auto policy) { RenderLadderQuadAvx<decltype(policy)>(*batch, a, b, frames, inA, outA, inB, outB); });
       });
     } else {
       RenderLadderPairOf(a, b, frames, inA, outA, inB, outB);
+      a.SettleLadder();
+      b.SettleLadder();
     }
-    a.SettleLadder();
-    b.SettleLadder();
   } else {
     // As Process does for each: a filter without input or output renders
     // nothing.
