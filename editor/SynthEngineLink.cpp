@@ -6,7 +6,7 @@
 #include "shell/Synth.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
-  synth_.SetEditorLink(&relay_);
+  synth_.Notices().SetLink(&relay_);
   for (int32_t i = 0; i < synth_.GetInstrumentCount(); ++i) {
     bankLists_.push_back(synth_.Presets().GetBankList(i));
     programLists_.push_back(synth_.Presets().GetProgramList(i));
@@ -16,7 +16,7 @@ SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
 SynthEngineLink_c::~SynthEngineLink_c() {
   relay_.Detach();
   if (SynthEditor_c* editor = editor_.exchange(nullptr)) editor->ForgetEngine();
-  if (synth_.GetEditorLink() == &relay_) synth_.SetEditorLink(nullptr);
+  if (synth_.Notices().Link() == &relay_) synth_.Notices().SetLink(nullptr);
 }
 
 AudioEffect* SynthEngineLink_c::GetEffect() {

@@ -181,7 +181,7 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
 }
 
 bool Dravo_c::LoadNextPresetFile() {
-  const char* stored = GetInstrumentPresetPath(0);
+  const char* stored = SideEffects().GetInstrumentPresetPath(0);
   if (stored == nullptr || stored[0] == 0) return false;
   std::string current(stored);
   std::vector<std::string> failed;

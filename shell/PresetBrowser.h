@@ -33,10 +33,8 @@ class PresetBrowser {
   // path that would not fit, or no root, leaves it as it was. size: of path.
   void Rebase(char* path, int32_t size) const;
 
-  // Buffers of kPathSize characters for the default preset path and an
-  // instrument's preset path as the shell answers them.
+  // A buffer of kPathSize characters for the default preset path as the shell answers it.
   char* DefaultPath() { return defaultPath_; }
-  char* PresetPath() { return presetPath_; }
 
   // Whether a four-character code (either byte order) is one of the formats
   // listed ("Vmt3,QRNE": codes of four, separated by one character).
@@ -51,5 +49,4 @@ class PresetBrowser {
   std::unique_ptr<FileList_c[]> programs_;
   char root_[kPathSize] = {};
   char defaultPath_[kPathSize] = {};
-  char presetPath_[kPathSize] = {};
 };

@@ -261,7 +261,7 @@ void PresetFiles::LocateInstrumentPreset(int32_t instrument, const char* path) {
 void PresetFiles::AfterBankLoaded() {
   for (int32_t i = 0; i < config_.instruments; ++i) {
     char path[Synth::kHostTextSize];
-    const char* stored = synth_.GetInstrumentPresetPath(i);
+    const char* stored = synth_.SideEffects().GetInstrumentPresetPath(i);
     if (stored == nullptr || !CopyWhole(path, sizeof path, stored)) continue;
     RebasePresetPath(path, sizeof path);
     LocateInstrumentPreset(i, path);

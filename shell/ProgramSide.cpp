@@ -56,7 +56,7 @@ bool ProgramSide::CheckProgramRun(const void* data, int32_t bytes, int32_t kind)
   char text[kMessageBytes];
   std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
   // Shown by the idle side: this may run inside a host call or a bank load.
-  synth_.PostErrorBox("Load Error", text);
+  synth_.Post().PostErrorBox("Load Error", text);
   return false;
 }
 

@@ -120,6 +120,7 @@
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
 #include "shell/ProgramSide.h"
+#include "shell/ShellSideEffects.h"
 #include "shell/EditorLink.h"
 #include "shell/EditorNotices.h"
 #include "shell/FrameBitSets.h"
@@ -164,6 +165,7 @@ class Synth : public AudioEffectX,
               public StepSeqShell_i,
               public ECS2Owner_i,
               private ProgramHooks_i,
+              private SideEffectsHooks_i,
               private ControllerRoutingHooks_i,
               private ParameterReadoutsHooks_i,
               private IdleDispatchHooks_i,
@@ -367,59 +369,49 @@ class Synth : public AudioEffectX,
   void setParameterAutomated(VstInt32 index, float value) override;
   void StepParameter(int32_t mapIndex, int32_t direction);
   // Takes the parameter lock like a value change; no automation, no feedback.
-  void SetParameterFromText(int32_t mapIndex, const char* text);
+  void SetParameterFromText(int32_t mapIndex, const char* text) override;
   // Display text of host index h, at most length - 1 characters.
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
 
   // --- Editor notices, readouts, keys (SynthNotices.cpp): kept as hooks ----------
-  // The product stores its editor's link here; null runs headless.
-  void SetEditorLink(EditorLink_i* link) { notices_.SetLink(link); }
-  EditorLink_i* GetEditorLink() const { return notices_.Link(); }
+  // The product stores its editor's link in the notices; null runs headless.
+  EditorNotices& Notices() { return notices_; }
   void UpdateEditorParameter(int32_t mapIndex, bool flag) { notices_.Parameter(mapIndex, flag); }
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
   void UpdateSequencerDisplay() override { notices_.StepDisplay(); }
-  void ParameterClicked(int32_t mapIndex);
+  void ParameterClicked(int32_t mapIndex) { sideEffects_.ParameterClicked(mapIndex); }
   void ParameterTouched(int32_t hostIndex) { readouts_.ParameterTouched(hostIndex); }
   ParameterReadouts& Readouts() { return readouts_; }
-  bool HandleNavigationKey(int32_t key);
   VstIntPtr HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance);
 
-  // --- Side effects and editor commands (SynthSideEffects.cpp) -------------------
-  // The shell's reactions to a changed value (number -1: every parameter).
-  // The product overrides it with its own reactions and calls this one.
+  // --- Side effects and editor commands (ShellSideEffects; SynthSideEffects.cpp) -
+  // The edit instrument, the global tuning, the shell's reactions and commands.
+  ShellSideEffects& SideEffects() { return sideEffects_; }
+  int32_t GetEditInstrument() const { return sideEffects_.GetEditInstrument(); }
+  // Kept as hooks, the shell's part first: the reactions to a changed value
+  // (number -1: every parameter), the editor's command entry (whether the
+  // code was consumed), whether a change loads or saves files (never on the
+  // audio thread), the programs an instrument starts on.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
   virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
-  // The editor's command entry; whether the code was consumed.
-  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
+  virtual bool IsFileParameter(const Part_c* part, int32_t number);
+  virtual void InitInstrumentPrograms(int32_t first, int32_t end);
   // Where the sample of loop sampler n's shown zone is kept; null: none.
   virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
-  virtual void SelectEditInstrument(int32_t instrument);
-  int32_t GetEditInstrument() const { return editInstrument_.load(); }
-  virtual void InitInstrumentPrograms(int32_t first, int32_t end);
   virtual void InitEffectParts(int32_t first, int32_t end) { RefreshEffectParts(first, end); }
   virtual void RefreshInstruments(int32_t first, int32_t end);
   virtual void RefreshEffectParts(int32_t first, int32_t end);
   virtual void RefreshEffectPart(int32_t part) {}
-  // Kept as hooks: preset files of an instrument (PresetFiles); the product
-  // overrides both around these. Loading answers the bytes applied (0: failed).
-  virtual void SavePresetFile(int32_t instrument, const char* path) { presets_.SavePresetFile(instrument, path); }
-  virtual int32_t LoadPresetFile(int32_t instrument, const char* path) {
+  // Kept as hooks: an instrument's preset files and program steps
+  // (PresetFiles; loading answers the bytes applied, 0: failed), the note the
+  // editor auditions.
+  void SavePresetFile(int32_t instrument, const char* path) override { presets_.SavePresetFile(instrument, path); }
+  int32_t LoadPresetFile(int32_t instrument, const char* path) override {
     return presets_.LoadPresetFile(instrument, path);
   }
-  // The product plays a note the editor asked for.
-  virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
-  // Kept as a hook: next or previous program of an instrument (PresetFiles).
-  virtual void StepInstrumentProgram(int32_t instrument, bool up) { presets_.StepInstrumentProgram(instrument, up); }
-  // "Preset Load Path" of the instrument in this instance's buffer; null
-  // outside the instruments.
-  virtual const char* GetInstrumentPresetPath(int32_t instrument);
-  // Whether a change of this parameter loads or saves files, so that it must
-  // not run on the audio thread; the product adds its own.
-  virtual bool IsFileParameter(const Part_c* part, int32_t number);
-  float GetGlobalTuneOffset() const { return globalTuneOffset_.load(std::memory_order_relaxed); }
-  float GetGlobalTuneFactor() const { return globalTuneFactor_.load(std::memory_order_relaxed); }
-  // The current bank of the edit instrument (kept by PresetFiles).
-  int32_t GetCurrentBank() const { return presets_.CurrentBank(); }
+  void StepInstrumentProgram(int32_t instrument, bool up) override { presets_.StepInstrumentProgram(instrument, up); }
+  void AuditionNote(int32_t instrument, const NoteC_c& note) override {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
   PresetFiles& Presets() { return presets_; }
@@ -483,7 +475,7 @@ class Synth : public AudioEffectX,
   bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override;
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   bool PostNote(int16_t instrument, NoteC_c& note, bool noteOn) { return post_.PostNote(instrument, note, noteOn); }
-  bool PostErrorBox(const char* caption, const char* text) { return post_.PostErrorBox(caption, text); }
+  CommandPost& Post() { return post_; }
   // The instrument that plays a note from the editor keyboard: its channel.
   virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
@@ -662,12 +654,16 @@ class Synth : public AudioEffectX,
 
   SoloMuteSwitches soloMute_{synGloIns_};
 
-  // Derived from the settings by the side effects; read by voices.
-  std::atomic<float> globalTuneOffset_{0.0f};
-  std::atomic<float> globalTuneFactor_{1.0f};
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
   // Programs and banks as preset files and folders.
   PresetFiles presets_{*this, *this, config_};
+  ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
+                                {post_, controllers_, ports_, notices_},
+                                parameterMap_,
+                                config_.instruments,
+                                instrumentTable_,
+                                editInstrument_,
+                                *this};
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
@@ -685,11 +681,16 @@ class Synth : public AudioEffectX,
   uint32_t OpenTimeMs() const override { return life_.OpenTimeMs(); }
   void EnterHostCall() override { EnterEditorCall(); }
   void LeaveHostCall() override { LeaveEditorCall(); }
+  // SideEffectsHooks_i (SynthSideEffects.cpp; the product's hooks are public above).
+  bool EditSwitchWaits() override;
+  bool FileWorkWaits() override { return MustDeferFileWork(); }
+  void EditInstrumentShown() override;
+  void SoloMuteSwitched(int32_t instrument, bool solo) override;
   // ParameterReadoutsHooks_i, IdleDispatchHooks_i: the Synth's own operations.
   void ReadoutName(int32_t hostIndex, char* name) override { getParameterName(hostIndex, name); }
   void ReadoutShown(int32_t displayIndex) override { UpdateEditorParameter(displayIndex, InHostCall()); }
   void ReadoutRefresh() override { RefreshEditor(); }
-  void EditInstrumentRecord(int32_t instrument) override { SelectEditInstrument(instrument); }
+  void EditInstrumentRecord(int32_t instrument) override { sideEffects_.SelectEditInstrument(instrument); }
   void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
   void HostValueRecord(int32_t hostIndex, float value) override { SetParameterValue(hostIndex, value); }
   void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override;

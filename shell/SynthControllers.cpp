@@ -44,7 +44,7 @@ bool Synth::RoutingOnAudioSide() {
 void Synth::StepEditProgram(bool bank, int32_t direction) {
   const auto edit = static_cast<int16_t>(GetEditInstrument());
   if (bank) {
-    PostIdleCommand(IdleQueueCommand::kMidiBank, edit, static_cast<int16_t>(GetCurrentBank() + direction), nullptr,
+    PostIdleCommand(IdleQueueCommand::kMidiBank, edit, static_cast<int16_t>(presets_.CurrentBank() + direction), nullptr,
                     nullptr, CmdBuffer_c::kNewestWins);
   } else {
     PostIdleCommand(IdleQueueCommand::kMidiProgram, edit,

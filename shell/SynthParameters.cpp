@@ -191,5 +191,7 @@ void Synth::FollowEditInstrument(int32_t mapIndex, const Part_c* owner) {
   const EPAS_c* entry = parameterMap_.GetEntry(mapIndex);
   if (entry == nullptr || owner == &synGlo_ || owner == &sysGlo_) return;
   const int32_t instrument = entry->GetInstrument();
-  if (instrument >= 0 && instrument != GetEditInstrument() && entry->FollowsEdit()) SelectEditInstrument(instrument);
+  if (instrument >= 0 && instrument != GetEditInstrument() && entry->FollowsEdit()) {
+    sideEffects_.SelectEditInstrument(instrument);
+  }
 }

@@ -109,8 +109,8 @@ class ReactionTest : public OpenedProductFixture {
     ASSERT_NE(dravo, nullptr);
     dravo->resume();
     dravo->ProcessIdleQueue();
-    previousLink_ = dravo->GetEditorLink();
-    dravo->SetEditorLink(&editor);
+    previousLink_ = dravo->Notices().Link();
+    dravo->Notices().SetLink(&editor);
     for (int32_t n = 0; n < Dravo_c::kLayers; ++n) {
       dravo->GetTimeSampleStore(n).SetLoadFiles(true);
       dravo->GetWavetableStore(n).SetLoadFiles(true);
@@ -118,7 +118,7 @@ class ReactionTest : public OpenedProductFixture {
     for (int32_t j = 0; j < Dravo_c::kLoopLayers; ++j) dravo->GetMultisampleStore(j).SetLoadFiles(true);
   }
   void TearDown() override {
-    if (dravo) dravo->SetEditorLink(previousLink_);
+    if (dravo) dravo->Notices().SetLink(previousLink_);
     OpenedProductFixture::TearDown();
     SetFileDialogBackend(previousChooser_);
     platform::SetMessageSink(previousSink_);

@@ -39,7 +39,7 @@ TEST_F(ParameterMapTest, HostIndexReachesItsModuleValueAcrossInstrumentsAndGroup
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto synth = MakeMap();
-    synth->SelectEditInstrument(c.editInstrument);
+    synth->SideEffects().SelectEditInstrument(c.editInstrument);
     // The selector read by the lookup is the edit instrument's.
     synth->Values().SetInt(c.editInstrument, ValuePart::kLayerNumber, c.layer);
     const int32_t max = synth->Values().GetParameter(c.set, c.number)->GetMax();
@@ -62,7 +62,7 @@ TEST_F(ParameterMapTest, LookupTellsOwnerNumberAndInstrument) {
     int32_t number;
     int32_t instrument;
   };
-  synth->SelectEditInstrument(1);
+  synth->SideEffects().SelectEditInstrument(1);
   synth->Values().SetInt(1, ValuePart::kLayerNumber, 1);
   const Case cases[] = {
       {kCutoff, &synth->Values(), ValuePart::kCutoffNumber, 1},

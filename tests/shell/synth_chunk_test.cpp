@@ -93,7 +93,7 @@ TEST_F(ChunkTest, BankRoundTripRestoresEverySetIntoAnotherInstance) {
   a->Tiny().SetText(1, TinyPart::kLabel, "Bass");
   a->One().SetInt(0, 0, 999);
   a->GetSynGlo().SetInt(0, SynGlo_c::kEditIns, 1);
-  a->SelectEditInstrument(1);
+  a->SideEffects().SelectEditInstrument(1);
   a->GetSynGloIns().SetInt(1, SynGloIns_c::kMasterVol, 3);
   const std::vector<uint8_t> bank = Save(*a, false);
   ASSERT_FALSE(bank.empty());

@@ -192,7 +192,7 @@ TEST_F(ControllerTest, NrpnStepsTheEditInstrumentsProgramAndBank) {
         Case{1026, 64, IdleQueueCommand::kMidiBank, 6}, Case{1028, 127, 0, 0}}) {
     SCOPED_TRACE(c.number);
     auto synth = MakeRouted();
-    synth->SelectEditInstrument(1);
+    synth->SideEffects().SelectEditInstrument(1);
     synth->GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 3);
     synth->Presets().SetCurrentBank(7);
     Block(*synth, 32,
@@ -219,7 +219,7 @@ TEST_F(ControllerTest, LearningTakesTheControllerAndTheClickedControl) {
   EXPECT_TRUE(table_.learnTargets.empty());
   EXPECT_EQ(table_.learnedMessages, 0);
   table_.learning = true;
-  synth->SelectEditInstrument(1);
+  synth->SideEffects().SelectEditInstrument(1);
   synth->ParameterClicked(kReso);
   synth->ParameterClicked(kIns0Gain);
   synth->ParameterClicked(kLearnExcluded);

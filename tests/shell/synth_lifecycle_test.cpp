@@ -88,7 +88,7 @@ TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout)
   RecordingEditor editor;
   for (bool withEditor : {false, true}) {
     auto synth = Make();
-    if (withEditor) synth->SetEditorLink(&editor);
+    if (withEditor) synth->Notices().SetLink(&editor);
     synth->resume();
     Outputs out(2, 16);
     synth->processReplacing(nullptr, out.Pointers(), 16);  // the probe refreshes the editor

@@ -45,7 +45,7 @@ using MirrorGuardThreadTest = MapFixture;
 TEST_F(MirrorGuardThreadTest, AnotherThreadsWalkIsNotStoppedByThisOne) {
   auto synth = MakeMap();
   ParkingEditor editor(kResoCopy);
-  synth->SetEditorLink(&editor);
+  synth->Notices().SetLink(&editor);
   std::thread first([&] {
     editor.parker.store(std::this_thread::get_id());
     synth->SetParameterValue(kReso, 0.2f);
@@ -57,7 +57,7 @@ TEST_F(MirrorGuardThreadTest, AnotherThreadsWalkIsNotStoppedByThisOne) {
   const int32_t copyWhileParked = synth->Values().GetInt(0, ValuePart::kResoCopyNumber);
   editor.resume.release();
   first.join();
-  synth->SetEditorLink(nullptr);
+  synth->Notices().SetLink(nullptr);
   EXPECT_EQ(copyWhileParked, 80);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kResoNumber), 80);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kResoCopyNumber), 80);

@@ -16,10 +16,10 @@ class NoticeTest : public MapFixture {
   void SetUp() override {
     MapFixture::SetUp();
     synth_ = MakeMap();
-    synth_->SetEditorLink(&editor_);
+    synth_->Notices().SetLink(&editor_);
   }
   void TearDown() override {
-    synth_->SetEditorLink(nullptr);
+    synth_->Notices().SetLink(nullptr);
     synth_.reset();
     MapFixture::TearDown();
   }
@@ -44,10 +44,10 @@ TEST_F(NoticeTest, ARedrawReachesEveryLinkedControlUpToTheFirstGap) {
   editor_.changed.clear();
   synth_->setParameter(kLinked, 0.5f);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinked, kLinkA, kLinkB, kLinkC}));
-  synth_->SetEditorLink(nullptr);
+  synth_->Notices().SetLink(nullptr);
   synth_->setParameter(kLinked, 0.7f);
   synth_->RefreshEditor();
-  synth_->SetEditorLink(&editor_);
+  synth_->Notices().SetLink(&editor_);
 }
 
 // Every entry of a value redraws: those of a fixed instrument and, while that
@@ -56,7 +56,7 @@ TEST_F(NoticeTest, RedrawingAValueOfAnInstrument) {
   synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 0, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns0Gain, kMarker, kLongName}));
   editor_.changed.clear();
-  synth_->SelectEditInstrument(1);
+  synth_->SideEffects().SelectEditInstrument(1);
   synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 0, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns0Gain}));
   editor_.changed.clear();
@@ -114,9 +114,9 @@ TEST_F(NoticeTest, ReadoutsFollowTheirInstrumentRangeAndMode) {
 }
 
 TEST_F(NoticeTest, NavigationKeysStepTheFirstInstrumentsProgram) {
-  EXPECT_TRUE(synth_->HandleNavigationKey(11));
-  EXPECT_TRUE(synth_->HandleNavigationKey(13));
-  EXPECT_FALSE(synth_->HandleNavigationKey(12));
+  EXPECT_TRUE(synth_->SideEffects().HandleNavigationKey(11));
+  EXPECT_TRUE(synth_->SideEffects().HandleNavigationKey(13));
+  EXPECT_FALSE(synth_->SideEffects().HandleNavigationKey(12));
   EXPECT_EQ(synth_->steps, (std::vector<int32_t>{-1, 0}));
 }
 

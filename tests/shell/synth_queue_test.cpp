@@ -53,7 +53,7 @@ class SynthQueueTest : public SynthFixture {
 };
 
 TEST_F(SynthQueueTest, ErrorBoxIsShownOnceAtTheNextIdle) {
-  ASSERT_TRUE(synth_->PostErrorBox("Load Error", "This preset could not be loaded!"));
+  ASSERT_TRUE(synth_->Post().PostErrorBox("Load Error", "This preset could not be loaded!"));
   EXPECT_TRUE(sink_.boxes.empty());
   synth_->fxIdle();
   ASSERT_EQ(sink_.boxes.size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued) {
   synth_->Queues().Idle().CancelCode(IdleQueueCommand::kErrorBox);
   synth_->fxIdle();
   EXPECT_TRUE(sink_.boxes.empty());
-  for (int i = 0; i < 5; ++i) synth_->PostErrorBox("caption", "left behind");
+  for (int i = 0; i < 5; ++i) synth_->Post().PostErrorBox("caption", "left behind");
 }
 
 TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle) {
@@ -150,7 +150,7 @@ TEST_F(SynthQueueTest, TheTimerDrainsTheIdleQueueWhenTheHostGivesNoIdle) {
   auto synth = Make();
   synth->open();
   ASSERT_TRUE(synth->Idle().IsTimerRunning());
-  synth->PostErrorBox("timer", "drained");
+  synth->Post().PostErrorBox("timer", "drained");
   // 25 ms period: a generous bound for a loaded machine.
   for (int i = 0; i < 500 && sink_.count.load() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -48,7 +48,7 @@ TEST_F(SideEffectsTest, TheKeyboardSettingPlaysNotes) {
 // "Glo Tune" in tenths of a hertz for A: a factor for the voices.
 TEST_F(SideEffectsTest, GlobalTuneGivesTheVoicesTheirFactor) {
   auto synth = MakeMap();
-  EXPECT_FLOAT_EQ(synth->GetGlobalTuneFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(synth->SideEffects().GetGlobalTuneFactor(), 1.0f);
   struct Case {
     int32_t tenths;
     float factor;
@@ -58,14 +58,14 @@ TEST_F(SideEffectsTest, GlobalTuneGivesTheVoicesTheirFactor) {
     SCOPED_TRACE(c.tenths);
     synth->GetSynGlo().SetInt(0, SynGlo_c::kGloTune, c.tenths);
     synth->OnParameterChanged(0, &synth->GetSynGlo(), SynGlo_c::kGloTune);
-    EXPECT_NEAR(synth->GetGlobalTuneFactor(), c.factor, 2e-4f);
+    EXPECT_NEAR(synth->SideEffects().GetGlobalTuneFactor(), c.factor, 2e-4f);
     // The offset is a quarter of the octave distance, so the factor is 2^(4 x offset).
-    EXPECT_NEAR(std::exp2(4.0f * synth->GetGlobalTuneOffset()), c.factor, 2e-4f);
+    EXPECT_NEAR(std::exp2(4.0f * synth->SideEffects().GetGlobalTuneOffset()), c.factor, 2e-4f);
   }
   // A whole program reloaded refreshes it too.
   synth->GetSynGlo().SetInt(0, SynGlo_c::kGloTune, 4400);
   synth->OnParameterChanged(0, nullptr, -1);
-  EXPECT_FLOAT_EQ(synth->GetGlobalTuneFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(synth->SideEffects().GetGlobalTuneFactor(), 1.0f);
 }
 
 TEST_F(SideEffectsTest, SwitchingFeedbackOnSendsEveryAssignmentOnceAndOffSendsNothing) {
@@ -89,7 +89,7 @@ TEST_F(SideEffectsTest, SwitchingFeedbackOnSendsEveryAssignmentOnceAndOffSendsNo
 TEST_F(SideEffectsTest, EditInstrumentSwitchesAtOnceOnlyInsideAHostCall) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->SetEditorLink(&editor);
+  synth->Notices().SetLink(&editor);
   synth->setParameter(kEditIns, 1.0f);  // range 0..64: instrument 64, clamped to the last
   EXPECT_EQ(synth->GetEditInstrument(), 1);
   EXPECT_EQ(editor.editChanges, (std::vector<int32_t>{1}));
@@ -101,29 +101,29 @@ TEST_F(SideEffectsTest, EditInstrumentSwitchesAtOnceOnlyInsideAHostCall) {
   synth->fxIdle();
   EXPECT_EQ(synth->GetEditInstrument(), 0);
   EXPECT_EQ(editor.editChanges, (std::vector<int32_t>{1, 0}));
-  synth->SetEditorLink(nullptr);
+  synth->Notices().SetLink(nullptr);
 }
 
 TEST_F(SideEffectsTest, SelectingTheEditInstrumentAgainChangesNothing) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->SetEditorLink(&editor);
-  synth->SelectEditInstrument(0);
-  synth->SelectEditInstrument(-3);  // clamped to 0
+  synth->Notices().SetLink(&editor);
+  synth->SideEffects().SelectEditInstrument(0);
+  synth->SideEffects().SelectEditInstrument(-3);  // clamped to 0
   EXPECT_EQ(editor.refreshes, 0);
   EXPECT_TRUE(editor.editChanges.empty());
   synth->GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 9);
-  synth->SelectEditInstrument(7);  // clamped to 1
+  synth->SideEffects().SelectEditInstrument(7);  // clamped to 1
   EXPECT_EQ(synth->GetEditInstrument(), 1);
   EXPECT_EQ(editor.refreshes, 1);
   EXPECT_EQ(synth->getProgram(), 9);
   EXPECT_EQ(synth->GetSynGlo().GetInt(0, SynGlo_c::kEditIns), 1);
-  synth->SetEditorLink(nullptr);
+  synth->Notices().SetLink(nullptr);
 }
 
 TEST_F(SideEffectsTest, ProgramAndBankSettingsPostTheirWorkToTheIdleSide) {
   auto synth = MakeMap();
-  synth->SelectEditInstrument(1);
+  synth->SideEffects().SelectEditInstrument(1);
   synth->setParameter(kStride + kProgram, 5.0f / 127.0f);
   synth->setParameter(kStride + kBank, 3.0f / 127.0f);
   synth->setParameter(kSynthProgram + 0, 0.0f);  // editor-only: not a host parameter, ignored
@@ -222,8 +222,8 @@ TEST_F(SideEffectsTest, StartupInitialisesProgramsAndTheEditedFlag) {
 TEST_F(SideEffectsTest, EditorCommands) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->SetEditorLink(&editor);
-  synth->SelectEditInstrument(1);
+  synth->Notices().SetLink(&editor);
+  synth->SideEffects().SelectEditInstrument(1);
   struct Case {
     int32_t code;
     int32_t a;
@@ -244,7 +244,7 @@ TEST_F(SideEffectsTest, EditorCommands) {
   EXPECT_EQ(editor.flips, (std::vector<int32_t>{1}));
   EXPECT_EQ(editor.spare, (std::vector<bool>{true, false}));
   EXPECT_EQ(synth->auditions, (std::vector<int32_t>{64}));
-  synth->SetEditorLink(nullptr);
+  synth->Notices().SetLink(nullptr);
 }
 
 TEST_F(SideEffectsTest, PresetPathCommandWritesTheEditInstrumentsPathAsText) {
@@ -254,7 +254,7 @@ TEST_F(SideEffectsTest, PresetPathCommandWritesTheEditInstrumentsPathAsText) {
   std::string text;
   synth->GetParameterMap().GetParameterTextString(kName, text);
   EXPECT_EQ(text, "/presets/x.fxp");
-  EXPECT_EQ(synth->GetInstrumentPresetPath(2), nullptr);
+  EXPECT_EQ(synth->SideEffects().GetInstrumentPresetPath(2), nullptr);
 }
 
 }  // namespace

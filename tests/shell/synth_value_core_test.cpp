@@ -158,7 +158,7 @@ TEST_F(ValueCoreTest, EditingAFixedInstrumentsControlMakesItTheEditInstrument) {
     auto synth = MakeMap();
     synth->setParameterAutomated(c.mapIndex, 0.7f);
     EXPECT_EQ(synth->GetEditInstrument(), c.editAfter);
-    synth->SelectEditInstrument(0);
+    synth->SideEffects().SelectEditInstrument(0);
     synth->SetParameterFromText(c.mapIndex, "5");
     EXPECT_EQ(synth->GetEditInstrument(), c.editAfter);
   }
@@ -181,7 +181,7 @@ TEST_F(ValueCoreTest, SteppingStaysInsideTheRange) {
 TEST_F(ValueCoreTest, SettingFromTextSelectsListEntriesAndTellsTheEditor) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->SetEditorLink(&editor);
+  synth->Notices().SetLink(&editor);
   synth->logChanges = true;
   synth->SetParameterFromText(kMode, "Tri ");
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kModeNumber), 2);
@@ -192,7 +192,7 @@ TEST_F(ValueCoreTest, SettingFromTextSelectsListEntriesAndTellsTheEditor) {
   synth->SetParameterFromText(kUnmapped, "x");
   synth->SetParameterFromText(kMode, nullptr);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kModeNumber), 2);
-  synth->SetEditorLink(nullptr);
+  synth->Notices().SetLink(nullptr);
 }
 
 // Values that are no number change nothing; others are clamped.
