@@ -123,6 +123,25 @@ bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t
   return true;
 }
 
+bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text) {
+  const ParameterMap::Target target = map_.Lookup(mapIndex);
+  if (text == nullptr || target.owner == nullptr) return false;
+  const int32_t set = target.instrument;
+  const int32_t kind = hooks_.StorageKindOf(target.owner->GetParaSet());
+  SynthThreadState& state = AcquireThreadState(threadOwner_);
+  Lock_c* lock = state.valueDepth == 0 && kind != kStoreSingle ? hooks_.ValueLockOf(kind, set) : nullptr;
+  if (lock != nullptr) lock->Enter();
+  ++state.valueDepth;
+  target.owner->SetText(set, target.number, text);
+  ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, target.number);
+  hooks_.ReactToValue(kind, set, target.owner, target.number);
+  --state.valueDepth;
+  if (lock != nullptr) lock->Leave();
+  ReleaseThreadState(state);
+  hooks_.NoticeValueChange(mapIndex, true);
+  return true;
+}
+
 void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) {
   const int32_t kind = part != nullptr ? hooks_.StorageKindOf(part->GetParaSet()) : kStorePerProgram;
   RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] { hooks_.ReactToValue(kind, set, part, number); });

@@ -77,6 +77,13 @@ class ParameterValueCore {
   // every pair's target takes its source's value. Never re-entered on a thread.
   void PropagateMirrors(int32_t hostIndex, float value);
   void ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number);
+  // A text (a step pattern, a path) into map index m's set as a change of
+  // that set: the outermost change on this thread takes the parameter lock
+  // and waits for it, since a text is written in pieces and no reader may see
+  // half of it; then the copies, the reactions and the notice. Nothing
+  // waits for a later block and no automation or feedback follows. False
+  // when the index has no owner and nothing changed.
+  bool SetParameterFromText(int32_t mapIndex, const char* text);
   // 0 before open or for an index outside the map; counts as a host call.
   float GetParameterValue(int32_t mapIndex);
   // Runs the reactions to a change of set s again, as a change of that set

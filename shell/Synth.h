@@ -341,15 +341,13 @@ class Synth : public AudioEffectX,
   void RefreshInstrument(int32_t instrument) override {}
 
   // --- Parameter map and the value core (ParameterValueCore, its hooks below;
-  // the value calls keep their names here; SynthParameterCore.cpp) -------------
+  // the value calls keep their names there; SynthParameterCore.cpp) ------------
   // Filled by the product's open; null-safe to read at any time.
   ParameterMap& GetParameterMap() { return parameterMap_; }
   const ParameterMap& GetParameterMap() const { return parameterMap_; }
-  void SetParameterValue(int32_t hostIndex, float value);
-  void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value);
-  void PropagateMirrors(int32_t hostIndex, float value);
-  void ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number);
-  float GetParameterValue(int32_t mapIndex);
+  ParameterValueCore& ValueCore() { return valueCore_; }
+  void PropagateMirrors(int32_t hostIndex, float value) { valueCore_.PropagateMirrors(hostIndex, value); }
+  float GetParameterValue(int32_t mapIndex) { return valueCore_.GetParameterValue(mapIndex); }
 
  private:
   bool IsFileParameterHook(const Part_c* part, int32_t number) override;
@@ -692,7 +690,7 @@ class Synth : public AudioEffectX,
   void ReadoutRefresh() override { RefreshEditor(); }
   void EditInstrumentRecord(int32_t instrument) override { sideEffects_.SelectEditInstrument(instrument); }
   void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
-  void HostValueRecord(int32_t hostIndex, float value) override { SetParameterValue(hostIndex, value); }
+  void HostValueRecord(int32_t hostIndex, float value) override { valueCore_.SetParameterValue(hostIndex, value); }
   void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override;
   void DisplayUpdateRecord() override { RequestDisplayUpdate(); }
   void OutputCountRecord() override { PublishOutputCount(); }

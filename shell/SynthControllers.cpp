@@ -29,7 +29,7 @@ bool Synth::AssignedValueInverted(int32_t mapIndex) {
 }
 
 void Synth::SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
-  SetParameterWithMirrors(mapIndex, owner, set, number, value);
+  valueCore_.SetParameterWithMirrors(mapIndex, owner, set, number, value);
 }
 
 Lock_c* Synth::AssignedValueLock(const Part_c* owner, int32_t set) {
@@ -44,8 +44,8 @@ bool Synth::RoutingOnAudioSide() {
 void Synth::StepEditProgram(bool bank, int32_t direction) {
   const auto edit = static_cast<int16_t>(GetEditInstrument());
   if (bank) {
-    PostIdleCommand(IdleQueueCommand::kMidiBank, edit, static_cast<int16_t>(presets_.CurrentBank() + direction), nullptr,
-                    nullptr, CmdBuffer_c::kNewestWins);
+    PostIdleCommand(IdleQueueCommand::kMidiBank, edit, static_cast<int16_t>(presets_.CurrentBank() + direction),
+                    nullptr, nullptr, CmdBuffer_c::kNewestWins);
   } else {
     PostIdleCommand(IdleQueueCommand::kMidiProgram, edit,
                     static_cast<int16_t>(GetInstrumentProgram(GetEditInstrument()) + direction), nullptr, nullptr,

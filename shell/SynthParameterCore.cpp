@@ -8,27 +8,6 @@
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 
-// The value calls by their names; the core does the work.
-void Synth::SetParameterValue(int32_t hostIndex, float value) {
-  valueCore_.SetParameterValue(hostIndex, value);
-}
-
-void Synth::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
-  valueCore_.SetParameterWithMirrors(mapIndex, owner, set, number, value);
-}
-
-void Synth::PropagateMirrors(int32_t hostIndex, float value) {
-  valueCore_.PropagateMirrors(hostIndex, value);
-}
-
-void Synth::ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number) {
-  valueCore_.ApplyToMappedModuleCopies(flag, set, mapIndex, number);
-}
-
-float Synth::GetParameterValue(int32_t mapIndex) {
-  return valueCore_.GetParameterValue(mapIndex);
-}
-
 // --- What the value core asks of the shell --------------------------------------
 
 bool Synth::IsFileParameterHook(const Part_c* part, int32_t number) {
@@ -103,12 +82,12 @@ void Synth::RetryDeferredChanges() {
     // As it was made: a host's change with its host index, a controller's
     // through the controller path.
     if (change.hostIndex >= 0) {
-      SetParameterValue(change.hostIndex, change.value);
+      valueCore_.SetParameterValue(change.hostIndex, change.value);
       return;
     }
     const ParameterMap::Target target = parameterMap_.Lookup(change.mapIndex);
     if (target.owner != nullptr) {
-      SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
+      valueCore_.SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
     }
   });
 }

@@ -36,10 +36,10 @@ void Synth::setParameter(VstInt32 index, float value) {
   // work as much as a controller inside the block (AudioThreadRecord.h).
   if (audioThread_.IsCurrent()) {
     AudioSideScope audioSide(*this);
-    SetParameterValue(index, value);
+    valueCore_.SetParameterValue(index, value);
     return;
   }
-  SetParameterValue(index, value);
+  valueCore_.SetParameterValue(index, value);
 }
 
 // Reads what setParameter writes: the same lookup (the group's parameter
@@ -142,7 +142,7 @@ void Synth::setParameterAutomated(VstInt32 index, float value) {
       a >= config_.hostParameters;
   if (quiet) {
     // Solo, mute and editor-only indices never reach the host's automation.
-    SetParameterValue(host, value);
+    valueCore_.SetParameterValue(host, value);
   } else if (config_.hostAutomation) {
     AudioEffect::setParameterAutomated(host, value);
   } else {
@@ -159,30 +159,9 @@ void Synth::StepParameter(int32_t mapIndex, int32_t direction) {
 
 void Synth::SetParameterFromText(int32_t mapIndex, const char* text) {
   if (text == nullptr) return;
-  const ParameterMap::Target target = parameterMap_.Lookup(mapIndex);
-  if (target.owner != nullptr) {
-    const int32_t set = target.instrument;
-    const int32_t kind = GetStorageKind(target.owner->GetParaSet());
-    SynthThreadState& state = AcquireThreadState(this);
-    // A text (a step pattern, a path) is written in pieces: under the same
-    // lock as a value change, so no reader sees half of it.
-    Lock_c* lock = state.valueDepth == 0 && kind != kStoreSingle ? ParameterLockOf(kind, set) : nullptr;
-    if (lock != nullptr) lock->Enter();
-    ++state.valueDepth;
-    target.owner->SetText(set, target.number, text);
-    ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, target.number);
-    if (kind == kStorePerEffectProgram) {
-      OnEffectParameterChanged(set, target.owner, target.number);
-    } else {
-      OnParameterChanged(set, target.owner, target.number);
-    }
-    --state.valueDepth;
-    if (lock != nullptr) lock->Leave();
-    ReleaseThreadState(state);
-    UpdateEditorParameter(mapIndex, true);
-    if (host_.Id() == kHostLive) RequestDisplayUpdate();
-  }
-  FollowEditInstrument(mapIndex, target.owner);
+  // This host redraws its display of the parameters only when told.
+  if (valueCore_.SetParameterFromText(mapIndex, text) && host_.Id() == kHostLive) RequestDisplayUpdate();
+  FollowEditInstrument(mapIndex, parameterMap_.Lookup(mapIndex).owner);
 }
 
 void Synth::FollowEditInstrument(int32_t mapIndex, const Part_c* owner) {

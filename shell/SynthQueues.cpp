@@ -9,7 +9,7 @@
 
 void Synth::FileValueRecord(int32_t set, int32_t mapIndex, float value) {
   const ParameterMap::Target target = parameterMap_.Lookup(mapIndex);
-  if (target.owner != nullptr) SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
+  if (target.owner != nullptr) valueCore_.SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
 }
 
 void Synth::ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) {

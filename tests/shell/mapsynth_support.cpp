@@ -250,7 +250,7 @@ void MapSynth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
   if (part == &values_[0] && number == ValuePart::kCutoffNumber && nestedTarget >= 0) {
     const int32_t target = nestedTarget;
     nestedTarget = -1;
-    SetParameterValue(target, 0.5f);
+    ValueCore().SetParameterValue(target, 0.5f);
     // The outer change still holds the parameter lock of its instrument.
     Lock_c* lock = ParameterLockOf(0, set);
     std::thread other([&] {

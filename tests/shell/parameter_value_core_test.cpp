@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,40 @@ TEST_F(ValueCoreFixture, AChangeNeedsTheLockOfItsSetUnlessItsModuleHasOneSet) {
   EXPECT_EQ(hooks.reactions, std::vector<int32_t>{0});
   EXPECT_EQ(hooks.copies, std::vector<int32_t>{0});
   EXPECT_EQ(hooks.notices, std::vector<int32_t>{kLevel});
+}
+
+// A text is written like a change of its set, under the set's lock when it
+// has one; an index without an owner writes nothing.
+TEST_F(ValueCoreFixture, ATextIsWrittenAsAChangeOfItsSet) {
+  struct Case {
+    const char* what;
+    int32_t mapIndex;
+    bool lockExists;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a text with its set's lock", kName, true, true},
+      {"a set without a lock's owner", kName, false, true},
+      {"no owner", kNoOwner, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    module.SetText(0, 2, "old");
+    hooks.Clear();
+    hooks.lockExists = c.lockExists;
+    EXPECT_EQ(core.SetParameterFromText(c.mapIndex, "new pattern"), c.written);
+    std::string text;
+    module.GetTextString(0, 2, text);
+    EXPECT_EQ(text, c.written ? "new pattern" : "old");
+    const std::vector<int32_t> changed = c.written ? std::vector<int32_t>{2} : std::vector<int32_t>{};
+    EXPECT_EQ(hooks.reactions, changed);
+    EXPECT_EQ(hooks.copies, changed);
+    EXPECT_EQ(hooks.notices, c.written ? std::vector<int32_t>{kName} : std::vector<int32_t>{});
+    // No automation and no feedback follow a text.
+    EXPECT_TRUE(hooks.feedback.empty());
+    EXPECT_TRUE(hooks.posted.empty());
+  }
+  EXPECT_FALSE(core.SetParameterFromText(kName, nullptr));
 }
 
 // A pair registered both ways moves its target once and does not come back;

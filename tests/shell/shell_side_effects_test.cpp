@@ -220,7 +220,9 @@ TEST_F(ShellSideEffectsTest, TheEditInstrumentSwitchWaitsOrHappensAtOnce) {
     EXPECT_EQ(link_.edits, std::vector<int32_t>{c.edit});
     EXPECT_EQ(owner_.hostProgram, 10 + c.edit);
     EXPECT_EQ(synGlo_.GetInt(0, SynGlo_c::kEditIns), c.edit);
-    for (int32_t i = 0; i < kInstruments; ++i) EXPECT_EQ(synGloIns_.GetInt(i, SynGloIns_c::kEdited), i == c.edit ? 1 : 0);
+    for (int32_t i = 0; i < kInstruments; ++i) {
+      EXPECT_EQ(synGloIns_.GetInt(i, SynGloIns_c::kEdited), i == c.edit ? 1 : 0);
+    }
   }
   // The instrument already edited: nothing is redrawn again.
   effects_.SelectEditInstrument(2);

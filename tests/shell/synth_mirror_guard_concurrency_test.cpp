@@ -48,12 +48,12 @@ TEST_F(MirrorGuardThreadTest, AnotherThreadsWalkIsNotStoppedByThisOne) {
   synth->Notices().SetLink(&editor);
   std::thread first([&] {
     editor.parker.store(std::this_thread::get_id());
-    synth->SetParameterValue(kReso, 0.2f);
+    synth->ValueCore().SetParameterValue(kReso, 0.2f);
   });
   editor.arrived.acquire();
   // The first thread is inside its walk, its copy already at 0.2.
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kResoCopyNumber), 20);
-  synth->SetParameterValue(kReso, 0.8f);
+  synth->ValueCore().SetParameterValue(kReso, 0.8f);
   const int32_t copyWhileParked = synth->Values().GetInt(0, ValuePart::kResoCopyNumber);
   editor.resume.release();
   first.join();

@@ -72,7 +72,7 @@ TEST_F(MirrorValueTest, TenWalksOverPairsOfDifferentRangesChangeNothing) {
     synth->GetParameterMap().AddParameterMirror(kWide, kNarrow, true);
     const Parameter_c* set = synth->GetParameterMap().GetParameterObject(c.index);
     ASSERT_NE(set, nullptr);
-    synth->SetParameterValue(c.index, set->NormalisedOf(c.value));
+    synth->ValueCore().SetParameterValue(c.index, set->NormalisedOf(c.value));
     EXPECT_EQ(Int(FinePart::kWideNumber), c.wide);
     EXPECT_EQ(Int(FinePart::kNarrowNumber), c.narrow);
     for (int32_t walk = 1; walk <= 10; ++walk) {
@@ -87,7 +87,7 @@ TEST_F(MirrorValueTest, TenWalksOverPairsOfDifferentRangesChangeNothing) {
 TEST_F(MirrorValueTest, AControllerChangeMirrorsTheInteger) {
   auto synth = MakeWithFineTunes();
   synth->GetParameterMap().AddParameterMirror(kWide, kNarrow, true);
-  synth->SetParameterWithMirrors(kWide, &fine_, 0, FinePart::kWideNumber, 0.75f);
+  synth->ValueCore().SetParameterWithMirrors(kWide, &fine_, 0, FinePart::kWideNumber, 0.75f);
   EXPECT_EQ(Int(FinePart::kWideNumber), 50);
   EXPECT_EQ(Int(FinePart::kNarrowNumber), 50);
 }
@@ -108,9 +108,9 @@ TEST_F(MirrorValueTest, UnlikeParametersCrossAsThePosition) {
     SCOPED_TRACE(c.what);
     auto synth = MakeWithFineTunes();
     synth->GetParameterMap().AddParameterMirror(kWide, c.target, false);
-    synth->SetParameterValue(kWide, 1.0f);
+    synth->ValueCore().SetParameterValue(kWide, 1.0f);
     EXPECT_EQ(Int(c.targetNumber), c.expected);
-    synth->SetParameterValue(kWide, 0.0f);
+    synth->ValueCore().SetParameterValue(kWide, 0.0f);
     EXPECT_EQ(Int(c.targetNumber), c.target == kTenths ? -99 : 0);
   }
 }

@@ -45,7 +45,7 @@ TEST_F(RealtimeTest, NothingOnTheAudioThreadWaitsForALock) {
                  {0, 24, 0, kEditIns}, {0, 25, 0, kTranspose}, {0, 300, 0, kLayerAmp}};
   table.dataKey = 300;
   synth->Controllers().SetAssignments(&table);
-  synth->SetParameterValue(kCCMode, 1.0f);  // feedback on: every change posts a record
+  synth->ValueCore().SetParameterValue(kCCMode, 1.0f);  // feedback on: every change posts a record
   const uint64_t before = platform::BlockingLocksOnAudioThread();
 
   std::atomic<bool> stop{false};

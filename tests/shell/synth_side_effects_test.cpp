@@ -96,7 +96,7 @@ TEST_F(SideEffectsTest, EditInstrumentSwitchesAtOnceOnlyInsideAHostCall) {
   EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kEdited), 1);
   EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kEdited), 0);
   // The controller path.
-  synth->SetParameterWithMirrors(kEditIns, &synth->GetSynGlo(), 0, SynGlo_c::kEditIns, 0.0f);
+  synth->ValueCore().SetParameterWithMirrors(kEditIns, &synth->GetSynGlo(), 0, SynGlo_c::kEditIns, 0.0f);
   EXPECT_EQ(synth->GetEditInstrument(), 1);
   synth->fxIdle();
   EXPECT_EQ(synth->GetEditInstrument(), 0);

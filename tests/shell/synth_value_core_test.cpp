@@ -98,7 +98,7 @@ TEST_F(ValueCoreTest, EveryChangeRunsTheEntrysCallbackOnce) {
   auto synth = MakeMap();
   synth->setParameter(kCutoff, 0.1f);
   synth->setParameterAutomated(kEditorOnly, 0.5f);
-  synth->SetParameterWithMirrors(kMode, &synth->Values(), 0, ValuePart::kModeNumber, 1.0f);
+  synth->ValueCore().SetParameterWithMirrors(kMode, &synth->Values(), 0, ValuePart::kModeNumber, 1.0f);
   EXPECT_EQ(synth->callbacks[kCutoff].load(), 1);
   EXPECT_EQ(synth->callbacks[kEditorOnly].load(), 1);
   EXPECT_EQ(synth->callbacks[kMode].load(), 1);

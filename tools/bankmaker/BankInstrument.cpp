@@ -74,7 +74,7 @@ void BankInstrument::SetIndex(int32_t index, double value) {
   if (v < p->GetMin() || v > p->GetMax()) {
     Fail("a value outside the parameter's range", (std::to_string(index) + " " + std::to_string(value)).c_str());
   }
-  dravo_->SetParameterValue(index, p->NormalisedOf(v));
+  dravo_->ValueCore().SetParameterValue(index, p->NormalisedOf(v));
   if (p->GetInt() != v) Fail("the value did not land", (std::to_string(index) + " " + std::to_string(value)).c_str());
 }
 
