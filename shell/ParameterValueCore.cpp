@@ -15,17 +15,22 @@
 #include "framework/Part.h"
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
+#include "shell/CommandPost.h"
+#include "shell/ControllerRouting.h"
 #include "shell/DeferredChanges.h"
 #include "shell/LifeCycleState.h"
+#include "shell/EditorNotices.h"
 #include "shell/MirrorValue.h"
 #include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
+#include "shell/QueueCommand.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
 ParameterValueCore::ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config,
                                        LifeCycleState& life, const void* threadOwner, ShellLink_c& copies,
+                                       const Outlets& outlets,
                                        ParameterValueHooks_i& hooks)
     : map_(map),
       deferred_(deferred),
@@ -33,6 +38,7 @@ ParameterValueCore::ParameterValueCore(ParameterMap& map, DeferredChanges& defer
       life_(life),
       threadOwner_(threadOwner),
       copies_(copies),
+      outlets_(outlets),
       hooks_(hooks) {}
 
 // Runs work as one value change of a set on this thread: the outermost
@@ -93,7 +99,7 @@ void ParameterValueCore::SetParameterValue(int32_t hostIndex, float value) {
   const int32_t set = entry->GetInstrument() == -1 ? instrument : target.instrument;
   if (OnAudioSide()) {
     if (MustLeaveAudioSide(target.owner, set, target.number)) {
-      hooks_.PostHostChange(hostIndex, value);
+      outlets_.post.PostHostParameterChange(hostIndex, value);
       return;
     }
     // An older change of this value still waits for its lock: this one
@@ -105,7 +111,7 @@ void ParameterValueCore::SetParameterValue(int32_t hostIndex, float value) {
     return;
   }
   RunChangeCallback(m, target.owner, target.number);
-  hooks_.PostValueFeedback(set, m);
+  PostValueFeedback(set, m);
   PropagateMirrors(hostIndex, value);
 }
 
@@ -119,7 +125,7 @@ bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t
     hooks_.ReactToValue(kind, set, owner, number);
   });
   if (run == ChangeRun::kBusy) return false;
-  if (run == ChangeRun::kRan) hooks_.NoticeValueChange(mapIndex, notice);
+  if (run == ChangeRun::kRan) outlets_.notices.Parameter(mapIndex, notice);
   return true;
 }
 
@@ -138,13 +144,22 @@ bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text
   --state.valueDepth;
   if (lock != nullptr) lock->Leave();
   ReleaseThreadState(state);
-  hooks_.NoticeValueChange(mapIndex, true);
+  outlets_.notices.Parameter(mapIndex, true);
   return true;
 }
 
 void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) {
   const int32_t kind = part != nullptr ? hooks_.StorageKindOf(part->GetParaSet()) : kStorePerProgram;
   RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] { hooks_.ReactToValue(kind, set, part, number); });
+}
+
+void ParameterValueCore::PostValueFeedback(int32_t set, int32_t mapIndex) {
+  // Feedback only while it is sent at all, and one record per parameter: a
+  // burst of automation must not crowd other records out of the queue.
+  if (outlets_.controllers.FeedbackMode() > 0) {
+    outlets_.post.PostAudioCommand(AudioQueueCommand::kControllerFeedback, static_cast<int16_t>(set),
+                                   static_cast<int16_t>(mapIndex), nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+  }
 }
 
 void ParameterValueCore::RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number) {
@@ -157,7 +172,7 @@ void ParameterValueCore::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner
   const bool audioSide = OnAudioSide();
   if (audioSide) {
     if (MustLeaveAudioSide(owner, set, number)) {
-      hooks_.PostFileChange(mapIndex, set, value);
+      outlets_.post.PostFileParameterChange(mapIndex, set, value);
       return;
     }
     if (deferred_.Join(mapIndex, set, value, -1)) return;
@@ -173,7 +188,7 @@ void ParameterValueCore::SetParameterWithMirrors(int32_t mapIndex, Part_c* owner
     const ParameterMap::Target target = map_.Lookup(mirror.target);
     if (target.owner == nullptr) return;
     if (audioSide && MustLeaveAudioSide(target.owner, set, target.number)) {
-      hooks_.PostFileChange(mirror.target, set, value);
+      outlets_.post.PostFileParameterChange(mirror.target, set, value);
       continue;
     }
     // Applying the source again later is harmless, so a busy target takes

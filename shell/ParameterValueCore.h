@@ -5,11 +5,13 @@
 // module's copies in its row, runs the side effects and tells the editor;
 // the mirror pairs of the map then drag their targets along.
 //
-// What only the shell knows (its queues, locks, storage kinds, reactions and
-// editor notices) it asks of ParameterValueHooks_i, which the Synth
-// implements. The map, the waiting changes and the life-cycle state (the
-// open flag, the host-call count) are the Synth's, passed by reference; the
-// core keeps no state of its own.
+// What only the shell knows (its locks, storage kinds, file parameters and
+// reactions) it asks of ParameterValueHooks_i, which the Synth implements.
+// The map, the waiting changes, the life-cycle state (the open flag, the
+// host-call count), the command poster (changes carried to the idle side,
+// controller feedback), the controller routing (whether feedback is sent)
+// and the editor notices are the Synth's, passed by reference; the core
+// keeps no state of its own.
 //
 // Threads: any. The parameter lock is taken by the outermost change on each
 // thread (nesting counted per thread in SynthThreadState, keyed by the
@@ -22,7 +24,10 @@
 #include <atomic>
 #include <cstdint>
 
+class CommandPost;
+class ControllerRouting;
 class DeferredChanges;
+class EditorNotices;
 class LifeCycleState;
 class Lock_c;
 class ParaSet_c;
@@ -36,27 +41,28 @@ class ParameterValueHooks_i {
   virtual ~ParameterValueHooks_i() = default;
   // A parameter that works on files (loads, saves): never changed on the audio side.
   virtual bool IsFileParameterHook(const Part_c* part, int32_t number) = 0;
-  // Carry an audio-side change to the idle side, a host's (with its host
-  // index) or a controller's (map index and set).
-  virtual void PostHostChange(int32_t hostIndex, float value) = 0;
-  virtual void PostFileChange(int32_t mapIndex, int32_t set, float value) = 0;
-  // Controller feedback of map index m in set s, while feedback is sent.
-  virtual void PostValueFeedback(int32_t set, int32_t mapIndex) = 0;
   // The lock that guards set s of a storage kind; null when it does not exist.
   virtual Lock_c* ValueLockOf(int32_t kind, int32_t set) const = 0;
   virtual int32_t StorageKindOf(const ParaSet_c* set) const = 0;
   // The shell's and the product's reactions to a changed value.
   virtual void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) = 0;
-  virtual void NoticeValueChange(int32_t mapIndex, bool notice) = 0;
 };
 
 class ParameterValueCore {
  public:
+  // What a change tells others: changes carried to the idle side and
+  // controller feedback (post), whether feedback is sent (controllers), the
+  // editor (notices).
+  struct Outlets {
+    CommandPost& post;
+    const ControllerRouting& controllers;
+    const EditorNotices& notices;
+  };
   // life: the owner's open flag and its count of host calls in progress;
   // threadOwner: the key of the owner's per-thread state; copies:
   // recalculates a module's copies in its row.
   ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config, LifeCycleState& life,
-                     const void* threadOwner, ShellLink_c& copies, ParameterValueHooks_i& hooks);
+                     const void* threadOwner, ShellLink_c& copies, const Outlets& outlets, ParameterValueHooks_i& hooks);
   ParameterValueCore(const ParameterValueCore&) = delete;
   ParameterValueCore& operator=(const ParameterValueCore&) = delete;
 
@@ -97,6 +103,8 @@ class ParameterValueCore {
   ChangeRun RunAsChange(bool needsLock, Lock_c* lock, Work&& work);
   bool OnAudioSide() const;
   bool MustLeaveAudioSide(Part_c* owner, int32_t set, int32_t number);
+  // Controller feedback of map index m in set s, while feedback is sent.
+  void PostValueFeedback(int32_t set, int32_t mapIndex);
   // Runs the entry's change callback for map index m.
   void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 
@@ -106,5 +114,6 @@ class ParameterValueCore {
   LifeCycleState& life_;
   const void* const threadOwner_;
   ShellLink_c& copies_;
+  const Outlets outlets_;
   ParameterValueHooks_i& hooks_;
 };

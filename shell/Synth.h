@@ -351,13 +351,9 @@ class Synth : public AudioEffectX,
 
  private:
   bool IsFileParameterHook(const Part_c* part, int32_t number) override;
-  void PostHostChange(int32_t hostIndex, float value) override;
-  void PostFileChange(int32_t mapIndex, int32_t set, float value) override;
-  void PostValueFeedback(int32_t set, int32_t mapIndex) override;
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override;
   int32_t StorageKindOf(const ParaSet_c* set) const override;
   void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
-  void NoticeValueChange(int32_t mapIndex, bool notice) override;
 
  public:
   // --- Editor-side parameter calls (SynthParameters.cpp) ------------------------
@@ -665,7 +661,8 @@ class Synth : public AudioEffectX,
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
-  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, *this, *this};
+  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, *this, {post_, controllers_, notices_},
+                                *this};
   AudioThreadRecord audioThread_;
   BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
 
@@ -712,15 +709,12 @@ class Synth : public AudioEffectX,
   void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }
   // Helpers of the Synth's own files: clamps an instrument index to the
   // table (negative gives 0); the idle side's run of a locked reaction; the
-  // audio side's retry of waiting changes; file ('V') and host ('U') changes
-  // made on the audio side, carried to the idle side; after an editor change
-  // of map index m, its fixed instrument becomes the edit instrument when the
-  // entry follows edit.
+  // audio side's retry of waiting changes; after an editor change of map
+  // index m, its fixed instrument becomes the edit instrument when the entry
+  // follows edit.
   int32_t ClampInstrument(int32_t instrument) const;
   void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
   void RetryDeferredChanges();
-  bool PostFileParameterChange(int32_t mapIndex, int32_t set, float value);
-  bool PostHostParameterChange(int32_t hostIndex, float value);
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // VoiceDriverHooks_i (SynthVoices.cpp, SynthVoicesBulk.cpp).
   // "NotesOn" of the instrument = its sounding voices; then the indicator.

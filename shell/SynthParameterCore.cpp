@@ -14,33 +14,12 @@ bool Synth::IsFileParameterHook(const Part_c* part, int32_t number) {
   return IsFileParameter(part, number);
 }
 
-void Synth::PostHostChange(int32_t hostIndex, float value) {
-  PostHostParameterChange(hostIndex, value);
-}
-
-void Synth::PostFileChange(int32_t mapIndex, int32_t set, float value) {
-  PostFileParameterChange(mapIndex, set, value);
-}
-
 Lock_c* Synth::ValueLockOf(int32_t kind, int32_t set) const {
   return ParameterLockOf(kind, set);
 }
 
 int32_t Synth::StorageKindOf(const ParaSet_c* set) const {
   return GetStorageKind(set);
-}
-
-void Synth::NoticeValueChange(int32_t mapIndex, bool notice) {
-  UpdateEditorParameter(mapIndex, notice);
-}
-
-void Synth::PostValueFeedback(int32_t set, int32_t mapIndex) {
-  // Feedback only while it is sent at all, and one record per parameter: a
-  // burst of automation must not crowd other records out of the queue.
-  if (controllers_.FeedbackMode() > 0) {
-    PostAudioCommand(AudioQueueCommand::kControllerFeedback, static_cast<int16_t>(set), static_cast<int16_t>(mapIndex),
-                     nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
-  }
 }
 
 void Synth::ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) {

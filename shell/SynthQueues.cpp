@@ -28,14 +28,6 @@ bool Synth::PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2
   return post_.PostAudioCommand(code, a, b, p1, p2, mode);
 }
 
-bool Synth::PostFileParameterChange(int32_t mapIndex, int32_t set, float value) {
-  return post_.PostFileParameterChange(mapIndex, set, value);
-}
-
-bool Synth::PostHostParameterChange(int32_t hostIndex, float value) {
-  return post_.PostHostParameterChange(hostIndex, value);
-}
-
 void Synth::ProcessIdleQueue() {
   LockGuard_c guard(synthLock_);
   const uint32_t now = OsLib_c::GetTimeMs();

@@ -15,13 +15,21 @@
 #include "framework/Part.h"
 #include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
+#include "shell/CommandPost.h"
+#include "shell/CommandQueues.h"
+#include "shell/ControllerRouting.h"
 #include "shell/DeferredChanges.h"
 #include "shell/LifeCycleState.h"
+#include "shell/EditorNotices.h"
+#include "shell/HostIdentity.h"
 #include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
+#include "shell/QueueCommand.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthThreadState.h"
+#include "shell/SysGlo.h"
 #include "tests/shell/lock_holder.h"
+#include "tests/shell/shell_part_fakes.h"
 
 namespace value_core_test {
 namespace {
@@ -52,21 +60,14 @@ class Module : public Part_c {
 class Hooks : public ParameterValueHooks_i, public ShellLink_c {
  public:
   bool IsFileParameterHook(const Part_c*, int32_t number) override { return number == fileNumber; }
-  void PostHostChange(int32_t hostIndex, float) override { posted.push_back(hostIndex); }
-  void PostFileChange(int32_t mapIndex, int32_t, float) override { posted.push_back(mapIndex); }
-  void PostValueFeedback(int32_t, int32_t mapIndex) override { feedback.push_back(mapIndex); }
   Lock_c* ValueLockOf(int32_t, int32_t set) const override { return lockExists ? &locks[set] : nullptr; }
   int32_t StorageKindOf(const ParaSet_c*) const override { return kind; }
   void ReactToValue(int32_t, int32_t, Part_c*, int32_t number) override { reactions.push_back(number); }
-  void NoticeValueChange(int32_t mapIndex, bool) override { notices.push_back(mapIndex); }
   void ApplyToModuleCopies(int32_t, int32_t, Part_c*, int32_t number) override { copies.push_back(number); }
   void RouteStartingPart(Part_c*, int32_t) override {}
 
   void Clear() {
-    posted.clear();
-    feedback.clear();
     reactions.clear();
-    notices.clear();
     copies.clear();
   }
 
@@ -74,7 +75,7 @@ class Hooks : public ParameterValueHooks_i, public ShellLink_c {
   bool lockExists = true;
   int32_t kind = kStorePerProgram;
   mutable Lock_c locks[kInstruments];
-  std::vector<int32_t> posted, feedback, reactions, notices, copies;
+  std::vector<int32_t> reactions, copies;
 };
 
 class ValueCoreFixture : public testing::Test {
@@ -92,6 +93,27 @@ class ValueCoreFixture : public testing::Test {
     map.SetMarkerIndex(kMarker);
     map.AddParameterMirror(kLevel, kCopy, true);
     life.SetOpened(true);
+    // Feedback is sent only after the first block.
+    life.AddProcessed(64);
+    notices.SetLink(&link);
+    controllers.SetFeedbackMode(1);
+  }
+
+  // What reached the editor, and the map indices of the records posted to
+  // the idle side (changes carried there) and of the feedback records.
+  std::vector<int32_t> Notices() {
+    std::vector<int32_t> out;
+    out.swap(link.changed);
+    return out;
+  }
+  std::vector<int32_t> Posted() { return Drained(queues.Idle(), 0); }
+  std::vector<int32_t> Feedback() { return Drained(queues.Audio(), AudioQueueCommand::kControllerFeedback); }
+  std::vector<int32_t> Drained(CmdBuffer_c& queue, char code) {
+    std::vector<int32_t> out;
+    queue.Drain([&](const HoldData_c& r) {
+      if (code == 0 || r.code == code) out.push_back(r.b);
+    });
+    return out;
   }
 
   // The changes waiting for the next block, as (map index, host index).
@@ -109,7 +131,15 @@ class ValueCoreFixture : public testing::Test {
   LifeCycleState life;
   const int threadOwner = 0;
   Hooks hooks;
-  ParameterValueCore core{map, deferred, config, life, &threadOwner, hooks, hooks};
+  CommandQueues queues;
+  SysGlo_c sysGlo{"Test"};
+  CommandPost post{queues, sysGlo, life, config.stride, &threadOwner};
+  HostIdentity host;
+  shell_fakes::NoRoutingHooks routingHooks;
+  ControllerRouting controllers{routingHooks, map, host, deferred};
+  EditorNotices notices{map};
+  shell_fakes::RecordingLink link;
+  ParameterValueCore core{map, deferred, config, life, &threadOwner, hooks, {post, controllers, notices}, hooks};
 };
 
 // Marks the calling thread as doing the owner's audio work for a scope.
@@ -161,10 +191,10 @@ TEST_F(ValueCoreFixture, AHostChangeIsSetNowWaitsOrLeavesTheAudioSide) {
     EXPECT_EQ(module.GetInt(0, 1), c.set ? 100 : 0);
     // The other instrument's set did not move.
     EXPECT_EQ(module.GetInt(1, 0), 0);
-    EXPECT_EQ(hooks.notices, c.set ? (std::vector<int32_t>{kLevel, kCopy}) : std::vector<int32_t>{});
-    EXPECT_EQ(hooks.feedback.empty(), !c.set);
+    EXPECT_EQ(Notices(), c.set ? (std::vector<int32_t>{kLevel, kCopy}) : std::vector<int32_t>{});
+    EXPECT_EQ(Feedback().empty(), !c.set);
     EXPECT_EQ(Waiting(), c.waits ? Waits({{kLevel, kLevel}}) : Waits());
-    EXPECT_EQ(hooks.posted, c.carried ? std::vector<int32_t>{kLevel} : std::vector<int32_t>{});
+    EXPECT_EQ(Posted(), c.carried ? std::vector<int32_t>{kLevel} : std::vector<int32_t>{});
     EXPECT_EQ(life.HostCallCount(), 0);
   }
 }
@@ -186,7 +216,7 @@ TEST_F(ValueCoreFixture, IndicesThatChangeNothing) {
     life.SetOpened(c.open);
     core.SetParameterValue(c.hostIndex, 1.0f);
     EXPECT_EQ(module.GetInt(0, 0), 7);
-    EXPECT_TRUE(hooks.notices.empty());
+    EXPECT_TRUE(Notices().empty());
     EXPECT_TRUE(hooks.reactions.empty());
   }
   life.SetOpened(false);
@@ -199,13 +229,13 @@ TEST_F(ValueCoreFixture, AChangeNeedsTheLockOfItsSetUnlessItsModuleHasOneSet) {
   hooks.lockExists = false;
   EXPECT_TRUE(core.SetValueLocked(kLevel, &module, 0, 0, 1.0f, true));
   EXPECT_EQ(module.GetInt(0, 0), 50);
-  EXPECT_TRUE(hooks.notices.empty());
+  EXPECT_TRUE(Notices().empty());
   hooks.kind = kStoreSingle;
   EXPECT_TRUE(core.SetValueLocked(kLevel, &module, 0, 0, 1.0f, true));
   EXPECT_EQ(module.GetInt(0, 0), 100);
   EXPECT_EQ(hooks.reactions, std::vector<int32_t>{0});
   EXPECT_EQ(hooks.copies, std::vector<int32_t>{0});
-  EXPECT_EQ(hooks.notices, std::vector<int32_t>{kLevel});
+  EXPECT_EQ(Notices(), std::vector<int32_t>{kLevel});
 }
 
 // A text is written like a change of its set, under the set's lock when it
@@ -234,10 +264,10 @@ TEST_F(ValueCoreFixture, ATextIsWrittenAsAChangeOfItsSet) {
     const std::vector<int32_t> changed = c.written ? std::vector<int32_t>{2} : std::vector<int32_t>{};
     EXPECT_EQ(hooks.reactions, changed);
     EXPECT_EQ(hooks.copies, changed);
-    EXPECT_EQ(hooks.notices, c.written ? std::vector<int32_t>{kName} : std::vector<int32_t>{});
+    EXPECT_EQ(Notices(), c.written ? std::vector<int32_t>{kName} : std::vector<int32_t>{});
     // No automation and no feedback follow a text.
-    EXPECT_TRUE(hooks.feedback.empty());
-    EXPECT_TRUE(hooks.posted.empty());
+    EXPECT_TRUE(Feedback().empty());
+    EXPECT_TRUE(Posted().empty());
   }
   EXPECT_FALSE(core.SetParameterFromText(kName, nullptr));
 }
@@ -248,7 +278,7 @@ TEST_F(ValueCoreFixture, MirrorsFollowTheirSourceWithoutBouncing) {
   core.SetParameterValue(kCopy, 0.25f);
   EXPECT_EQ(module.GetInt(0, 1), 25);
   EXPECT_EQ(module.GetInt(0, 0), 25);
-  EXPECT_EQ(hooks.notices, (std::vector<int32_t>{kCopy, kLevel}));
+  EXPECT_EQ(Notices(), (std::vector<int32_t>{kCopy, kLevel}));
   module.SetInt(0, 0, 80);
   core.PropagateMirrors(-1, 0.0f);
   EXPECT_EQ(module.GetInt(0, 1), 80);

@@ -32,6 +32,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "shell/SysGlo.h"
+#include "tests/shell/shell_part_fakes.h"
 
 namespace shell_side_effects_test {
 namespace {
@@ -75,45 +76,6 @@ class RecordingOwner : public SideEffectsHooks_i {
   int32_t loadResult = 1;
   int32_t hostProgram = -1;
   std::vector<std::string> calls;
-};
-
-class NoRouting : public ControllerRoutingHooks_i {
- public:
-  bool RoutingOpen() override { return true; }
-  void SendEventsToHost(VstEvents*) override {}
-  float AssignedValue(int32_t) override { return 0.0f; }
-  bool AssignedValueInverted(int32_t) override { return false; }
-  void SetAssignedValue(int32_t, Part_c*, int32_t, int32_t, float) override {}
-  Lock_c* AssignedValueLock(const Part_c*, int32_t) override { return nullptr; }
-  bool RoutingOnAudioSide() override { return false; }
-  void StepEditProgram(bool, int32_t) override {}
-  void ResetNotes() override {}
-};
-
-class NoPorts : public AudioPortHooks_i {
- public:
-  int32_t PortsHostId() const override { return kHostUnknown; }
-  bool IsPortConnected(int32_t) override { return true; }
-  void AnnounceOutputCount() override {}
-  void RunOutputProbe() override {}
-  void OutputBuffersMoved() override {}
-  void RedrawAfterProbe() override {}
-  Instrument_c* PortInstrument(int32_t) override { return nullptr; }
-};
-
-class EditLink : public EditorLink_i {
- public:
-  void ParameterChanged(int32_t, bool) override {}
-  void RequestFullRefresh() override {}
-  void EditInstrumentChanged(int32_t instrument) override { edits.push_back(instrument); }
-  void FlipFrame(int32_t instrument) override { flips.push_back(instrument); }
-  void SpareHook2(bool) override {}
-  void ApplyTextColour(int32_t) override {}
-  void ShowNoteEvent(bool, const NoteC_c&) override {}
-  void ClearNoteDisplays() override {}
-
-  std::vector<int32_t> edits;
-  std::vector<int32_t> flips;
 };
 
 class CountingBoxes : public platform::MessageSink {
@@ -163,14 +125,14 @@ class ShellSideEffectsTest : public ::testing::Test {
   ParameterMap map_{8, 8, kInstruments, edit_};
   HostIdentity host_;
   DeferredChanges deferred_;
-  NoRouting routingHooks_;
+  shell_fakes::NoRoutingHooks routingHooks_;
   ControllerRouting controllers_{routingHooks_, map_, host_, deferred_};
-  NoPorts portHooks_;
+  shell_fakes::NoPortHooks portHooks_;
   SynthConfig config_;
   Lock_c lifeCycle_;
   AudioPorts ports_{portHooks_, config_, synGloIns_, lifeCycle_};
   EditorNotices notices_{map_};
-  EditLink link_;
+  shell_fakes::RecordingLink link_;
   std::unique_ptr<Instrument_c*[]> table_;  // never opened: no instrument exists
   ShellSideEffects effects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, tuning_},
                             {post_, controllers_, ports_, notices_},

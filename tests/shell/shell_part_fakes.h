@@ -1,0 +1,57 @@
+// Stand-ins for what the shell's small parts ask of their Synth, for tests
+// that build a part on its own: routing and ports that do nothing, and an
+// editor link that records what it is told.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/Note.h"
+#include "shell/AudioPorts.h"
+#include "shell/ControllerRouting.h"
+#include "shell/EditorLink.h"
+#include "shell/HostIdentity.h"
+
+namespace shell_fakes {
+
+class NoRoutingHooks : public ControllerRoutingHooks_i {
+ public:
+  bool RoutingOpen() override { return true; }
+  void SendEventsToHost(VstEvents*) override {}
+  float AssignedValue(int32_t) override { return 0.0f; }
+  bool AssignedValueInverted(int32_t) override { return false; }
+  void SetAssignedValue(int32_t, Part_c*, int32_t, int32_t, float) override {}
+  Lock_c* AssignedValueLock(const Part_c*, int32_t) override { return nullptr; }
+  bool RoutingOnAudioSide() override { return false; }
+  void StepEditProgram(bool, int32_t) override {}
+  void ResetNotes() override {}
+};
+
+class NoPortHooks : public AudioPortHooks_i {
+ public:
+  int32_t PortsHostId() const override { return kHostUnknown; }
+  bool IsPortConnected(int32_t) override { return true; }
+  void AnnounceOutputCount() override {}
+  void RunOutputProbe() override {}
+  void OutputBuffersMoved() override {}
+  void RedrawAfterProbe() override {}
+  Instrument_c* PortInstrument(int32_t) override { return nullptr; }
+};
+
+class RecordingLink : public EditorLink_i {
+ public:
+  void ParameterChanged(int32_t mapIndex, bool) override { changed.push_back(mapIndex); }
+  void RequestFullRefresh() override {}
+  void EditInstrumentChanged(int32_t instrument) override { edits.push_back(instrument); }
+  void FlipFrame(int32_t instrument) override { flips.push_back(instrument); }
+  void SpareHook2(bool) override {}
+  void ApplyTextColour(int32_t) override {}
+  void ShowNoteEvent(bool, const NoteC_c&) override {}
+  void ClearNoteDisplays() override {}
+
+  std::vector<int32_t> changed;
+  std::vector<int32_t> edits;
+  std::vector<int32_t> flips;
+};
+
+}  // namespace shell_fakes
