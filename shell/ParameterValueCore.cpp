@@ -11,15 +11,18 @@
 #include "shell/ParameterValueCore.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "framework/Part.h"
 #include "framework/ShellLink.h"
+#include "platform/os/AudioThreadMark.h"
 #include "platform/os/Lock.h"
 #include "shell/CommandPost.h"
 #include "shell/ControllerRouting.h"
 #include "shell/DeferredChanges.h"
 #include "shell/LifeCycleState.h"
 #include "shell/EditorNotices.h"
+#include "shell/HostIdentity.h"
 #include "shell/MirrorValue.h"
 #include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
@@ -146,6 +149,33 @@ bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text
   ReleaseThreadState(state);
   outlets_.notices.Parameter(mapIndex, true);
   return true;
+}
+
+void ParameterValueCore::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return;
+  const int32_t m = hostIndex % config_.stride;
+  const EPAS_c* entry = map_.GetEntry(m);
+  const ParameterMap::Target target = map_.Lookup(m);
+  if (entry == nullptr || target.owner == nullptr) {
+    std::snprintf(text, static_cast<size_t>(length), "%s", "-");
+    return;
+  }
+  const int32_t instrument = std::clamp(hostIndex / config_.stride, 0, std::max(config_.instruments - 1, 0));
+  const int32_t set = entry->GetInstrument() == -1 ? instrument : target.instrument;
+  text[0] = 0;
+  // The caller's room: the host's 24 bytes (getParameterDisplay), or the
+  // editor's, whose step patterns and paths are longer.
+  const int32_t kind = hooks_.StorageKindOf(target.owner->GetParaSet());
+  Lock_c* lock = kind != kStoreSingle ? hooks_.ValueLockOf(kind, set) : nullptr;
+  if (lock != nullptr) {
+    if (platform::IsAudioThread()) {
+      if (!lock->TryEnter()) return;
+    } else {
+      lock->Enter();
+    }
+  }
+  target.owner->GetDisplay(set, target.number, text, std::min(length, HostIdentity::kTextSize));
+  if (lock != nullptr) lock->Leave();
 }
 
 void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) {

@@ -90,6 +90,12 @@ class ParameterValueCore {
   // waits for a later block and no automation or feedback follows. False
   // when the index has no owner and nothing changed.
   bool SetParameterFromText(int32_t mapIndex, const char* text);
+  // The display text of host index h's value, in the set setParameter
+  // writes (the instrument of h for an edit-instrument entry), at most
+  // length - 1 characters; "-" for an index without an owner. Read under the
+  // set's parameter lock; on the audio thread the lock is only tried, and a
+  // busy one leaves the text empty.
+  void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
   // 0 before open or for an index outside the map; counts as a host call.
   float GetParameterValue(int32_t mapIndex);
   // Runs the reactions to a change of set s again, as a change of that set

@@ -298,11 +298,15 @@ void PresetFiles::SavePresetFile(int32_t instrument, const char* path) {
   MarkStateChanged();
 }
 
+bool PresetFiles::IsAcceptedFormat(int32_t code) const {
+  return PresetBrowser::IsAccepted(config_.acceptedFormats, code);
+}
+
 int32_t PresetFiles::LoadPresetFile(int32_t instrument, const char* path) {
   if (path == nullptr || path[0] == 0) return 0;
   std::vector<uint8_t> chunk;
-  const auto accept = [](void* user, int32_t code) { return static_cast<Synth*>(user)->IsAcceptedFormat(code); };
-  if (presetfile::Read(path, accept, &synth_, chunk) != presetfile::Result::kOk) return 0;
+  const auto accept = [](void* user, int32_t code) { return static_cast<PresetFiles*>(user)->IsAcceptedFormat(code); };
+  if (presetfile::Read(path, accept, this, chunk) != presetfile::Result::kOk) return 0;
   int32_t result = 0;
   {
     // The program and the path it came from land as one load.

@@ -60,6 +60,8 @@ class PresetFiles {
   // answers the bytes applied (0: failed).
   void SavePresetFile(int32_t instrument, const char* path);
   int32_t LoadPresetFile(int32_t instrument, const char* path);
+  // Whether a four-character code (either byte order) is an accepted preset id.
+  bool IsAcceptedFormat(int32_t code) const;
   int32_t LoadPresetPath(const char* path, bool keepDefault);
   int32_t LoadFolderIntoInstruments(const char* folder, bool keepDefault);
   void ScanDataFolder(const char* name, bool keepDefault);

@@ -42,6 +42,9 @@
 // - IdleSide: whether the idle queue drains by host idle or by the timer;
 // - EditorNotices, ParameterReadouts: what the engine tells the editor
 //   (null-safe); the touched parameter's text readouts;
+// - ShellSideEffects: the shell's reactions to its own settings, the edit
+//   instrument, the global tuning and the shell's editor commands
+//   (SideEffectsHooks_i: the product's hooks keep their Synth names);
 // - CommandQueues, CommandPost, IdleDispatch: the two command queues and
 //   their lanes; the rules of posting; what each record does.
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
@@ -76,9 +79,9 @@
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
 // SynthControllerTable.cpp (the controller table's module
-// file), SynthNotices.cpp (editor notices, keys),
-// SynthSideEffects.cpp (reactions to settings, editor commands, edit
-// instrument), SynthControllers.cpp (the Synth side of controller routing:
+// file), SynthNotices.cpp (editor notices, the wheel),
+// SynthSideEffects.cpp (the Synth's side of ShellSideEffects),
+// SynthControllers.cpp (the Synth side of controller routing:
 // its entries and hooks), SynthTransport.cpp (host tempo, transport and bar
 // position), SynthGraph.cpp (the module table and patch bay as a product's
 // graph uses them).
@@ -340,8 +343,8 @@ class Synth : public AudioEffectX,
   // The product redraws what depends on an instrument's settings.
   void RefreshInstrument(int32_t instrument) override {}
 
-  // --- Parameter map and the value core (ParameterValueCore, its hooks below;
-  // the value calls keep their names there; SynthParameterCore.cpp) ------------
+  // --- Parameter map and the value core (ParameterValueCore: the value calls
+  // keep their names there; its hooks are private below) -------------------------
   // Filled by the product's open; null-safe to read at any time.
   ParameterMap& GetParameterMap() { return parameterMap_; }
   const ParameterMap& GetParameterMap() const { return parameterMap_; }
@@ -349,22 +352,14 @@ class Synth : public AudioEffectX,
   void PropagateMirrors(int32_t hostIndex, float value) { valueCore_.PropagateMirrors(hostIndex, value); }
   float GetParameterValue(int32_t mapIndex) { return valueCore_.GetParameterValue(mapIndex); }
 
- private:
-  bool IsFileParameterHook(const Part_c* part, int32_t number) override;
-  Lock_c* ValueLockOf(int32_t kind, int32_t set) const override;
-  int32_t StorageKindOf(const ParaSet_c* set) const override;
-  void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
-
- public:
-  // --- Editor-side parameter calls (SynthParameters.cpp) ------------------------
-  // The editor's change of map index a: host automation (or a quiet change
-  // for "Solo", "Mute" and editor-only indices), the edit-instrument switch
-  // and the touched-parameter readouts.
+  // --- Editor-side parameter calls (SynthParameters.cpp): the editor's change
+  // of map index a (host automation, or a quiet change for "Solo", "Mute" and
+  // editor-only indices; the edit instrument and the readouts follow), a
+  // step, a text (a change of the value core), the display text of host
+  // index h (at most length - 1 characters) ----------------------------------------
   void setParameterAutomated(VstInt32 index, float value) override;
   void StepParameter(int32_t mapIndex, int32_t direction);
-  // Takes the parameter lock like a value change; no automation, no feedback.
   void SetParameterFromText(int32_t mapIndex, const char* text) override;
-  // Display text of host index h, at most length - 1 characters.
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
 
   // --- Editor notices, readouts, keys (SynthNotices.cpp): kept as hooks ----------
@@ -378,14 +373,12 @@ class Synth : public AudioEffectX,
   ParameterReadouts& Readouts() { return readouts_; }
   VstIntPtr HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance);
 
-  // --- Side effects and editor commands (ShellSideEffects; SynthSideEffects.cpp) -
-  // The edit instrument, the global tuning, the shell's reactions and commands.
+  // --- Side effects and editor commands (ShellSideEffects, with the edit
+  // instrument and the global tuning; SynthSideEffects.cpp) ----------------------
   ShellSideEffects& SideEffects() { return sideEffects_; }
   int32_t GetEditInstrument() const { return sideEffects_.GetEditInstrument(); }
-  // Kept as hooks, the shell's part first: the reactions to a changed value
-  // (number -1: every parameter), the editor's command entry (whether the
-  // code was consumed), whether a change loads or saves files (never on the
-  // audio thread), the programs an instrument starts on.
+  // Kept as hooks around the shell's own: the reactions to a changed value
+  // (number -1: all), the editor's commands, file parameters, first programs.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
   virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
   bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
@@ -397,9 +390,8 @@ class Synth : public AudioEffectX,
   virtual void RefreshInstruments(int32_t first, int32_t end);
   virtual void RefreshEffectParts(int32_t first, int32_t end);
   virtual void RefreshEffectPart(int32_t part) {}
-  // Kept as hooks: an instrument's preset files and program steps
-  // (PresetFiles; loading answers the bytes applied, 0: failed), the note the
-  // editor auditions.
+  // Kept as hooks: preset files (loading answers the bytes applied, 0:
+  // failed) and program steps (PresetFiles), the note the editor auditions.
   void SavePresetFile(int32_t instrument, const char* path) override { presets_.SavePresetFile(instrument, path); }
   int32_t LoadPresetFile(int32_t instrument, const char* path) override {
     return presets_.LoadPresetFile(instrument, path);
@@ -415,10 +407,8 @@ class Synth : public AudioEffectX,
     return presets_.GetProgramNameIndexed(index, text);
   }
   void setProgramName(char* name) override { presets_.SetProgramName(name); }
-  // Kept as hooks: a scanned data folder's first preset; whether a
-  // four-character code (either byte order) is an accepted preset id.
+  // Kept as a hook: a scanned data folder's first preset.
   virtual void OnDataFolderScanned(const char* path) {}
-  bool IsAcceptedFormat(int32_t code) const { return PresetBrowser::IsAccepted(config_.acceptedFormats, code); }
 
   // --- Stored programs and state chunks (ProgramSide) ---------------------------
   ProgramSide& Programs() { return programs_; }
@@ -446,19 +436,6 @@ class Synth : public AudioEffectX,
   // Kept as a hook: whether feedback of map index m is inverted (false here).
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
 
- private:
-  // ControllerRoutingHooks_i.
-  bool RoutingOpen() override;
-  void SendEventsToHost(VstEvents* events) override;
-  float AssignedValue(int32_t mapIndex) override;
-  bool AssignedValueInverted(int32_t mapIndex) override;
-  void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
-  Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
-  bool RoutingOnAudioSide() override;
-  void StepEditProgram(bool bank, int32_t direction) override;
-  void ResetNotes() override;
-
- public:
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   virtual void ProcessIdleQueue();
   virtual void ProcessAudioCommand(const HoldData_c& record) { dispatch_.RunAudioRecord(record); }
@@ -676,6 +653,21 @@ class Synth : public AudioEffectX,
   uint32_t OpenTimeMs() const override { return life_.OpenTimeMs(); }
   void EnterHostCall() override { EnterEditorCall(); }
   void LeaveHostCall() override { LeaveEditorCall(); }
+  // ParameterValueHooks_i (SynthParameterCore.cpp).
+  bool IsFileParameterHook(const Part_c* part, int32_t number) override { return IsFileParameter(part, number); }
+  Lock_c* ValueLockOf(int32_t kind, int32_t set) const override { return ParameterLockOf(kind, set); }
+  int32_t StorageKindOf(const ParaSet_c* set) const override { return GetStorageKind(set); }
+  void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
+  // ControllerRoutingHooks_i (SynthControllers.cpp).
+  bool RoutingOpen() override { return life_.IsOpened(); }
+  void SendEventsToHost(VstEvents* events) override { sendVstEventsToHost(events); }
+  float AssignedValue(int32_t mapIndex) override { return valueCore_.GetParameterValue(mapIndex); }
+  bool AssignedValueInverted(int32_t mapIndex) override { return IsParameterInverted(mapIndex); }
+  void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
+  Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
+  bool RoutingOnAudioSide() override { return OnAudioSide(); }
+  void StepEditProgram(bool bank, int32_t direction) override;
+  void ResetNotes() override { ResetAllNotes(); }
   // SideEffectsHooks_i (SynthSideEffects.cpp; the product's hooks are public above).
   bool EditSwitchWaits() override;
   bool FileWorkWaits() override { return MustDeferFileWork(); }

@@ -12,22 +12,6 @@ int32_t Synth::HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2)
   return controllers_.HandleSystemMessage(status);
 }
 
-bool Synth::RoutingOpen() {
-  return life_.IsOpened();
-}
-
-void Synth::SendEventsToHost(VstEvents* events) {
-  sendVstEventsToHost(events);
-}
-
-float Synth::AssignedValue(int32_t mapIndex) {
-  return GetParameterValue(mapIndex);
-}
-
-bool Synth::AssignedValueInverted(int32_t mapIndex) {
-  return IsParameterInverted(mapIndex);
-}
-
 void Synth::SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
   valueCore_.SetParameterWithMirrors(mapIndex, owner, set, number, value);
 }
@@ -35,10 +19,6 @@ void Synth::SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32
 Lock_c* Synth::AssignedValueLock(const Part_c* owner, int32_t set) {
   const int32_t kind = GetStorageKind(owner->GetParaSet());
   return kind != kStoreSingle ? ParameterLockOf(kind, set) : nullptr;
-}
-
-bool Synth::RoutingOnAudioSide() {
-  return OnAudioSide();
 }
 
 void Synth::StepEditProgram(bool bank, int32_t direction) {
@@ -51,8 +31,4 @@ void Synth::StepEditProgram(bool bank, int32_t direction) {
                     static_cast<int16_t>(GetInstrumentProgram(GetEditInstrument()) + direction), nullptr, nullptr,
                     CmdBuffer_c::kNewestWins);
   }
-}
-
-void Synth::ResetNotes() {
-  ResetAllNotes();
 }

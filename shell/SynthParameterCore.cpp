@@ -10,18 +10,6 @@
 
 // --- What the value core asks of the shell --------------------------------------
 
-bool Synth::IsFileParameterHook(const Part_c* part, int32_t number) {
-  return IsFileParameter(part, number);
-}
-
-Lock_c* Synth::ValueLockOf(int32_t kind, int32_t set) const {
-  return ParameterLockOf(kind, set);
-}
-
-int32_t Synth::StorageKindOf(const ParaSet_c* set) const {
-  return GetStorageKind(set);
-}
-
 void Synth::ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) {
   if (kind == kStorePerEffectProgram) {
     OnEffectParameterChanged(set, owner, number);

@@ -11,8 +11,6 @@
 #include <cstring>
 
 #include "framework/Part.h"
-#include "platform/os/AudioThreadMark.h"
-#include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 
 namespace {
@@ -100,23 +98,7 @@ void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t lengt
     std::snprintf(text, static_cast<size_t>(length), "%s", "---");
     return;
   }
-  const int32_t m = hostIndex % config_.stride;
-  const EPAS_c* entry = parameterMap_.GetEntry(m);
-  const ParameterMap::Target target = parameterMap_.Lookup(m);
-  if (entry == nullptr || target.owner == nullptr) {
-    std::snprintf(text, static_cast<size_t>(length), "%s", "-");
-    return;
-  }
-  const int32_t set = entry->GetInstrument() == -1 ? ClampInstrument(hostIndex / config_.stride) : target.instrument;
-  text[0] = 0;
-  // The caller's room: the host's 24 bytes (getParameterDisplay), or the
-  // editor's, whose step patterns and paths are longer. A text is read under
-  // its set's parameter lock; on the audio thread the lock is only tried, and
-  // a busy one leaves the display empty.
-  const ParameterLocks lock(*this,
-                            platform::IsAudioThread() ? ParameterLocks::Hold::kTry : ParameterLocks::Hold::kValues,
-                            GetStorageKind(target.owner->GetParaSet()), set);
-  if (lock.Held()) target.owner->GetDisplay(set, target.number, text, std::min(length, kHostTextSize));
+  valueCore_.GetParameterDisplayText(hostIndex, text, length);
 }
 
 bool Synth::beginEdit(VstInt32 index) {

@@ -99,7 +99,7 @@ class Product : public Synth {
 Product* gProduct = nullptr;
 
 bool Accept(void*, int32_t code) {
-  return gProduct->IsAcceptedFormat(code);
+  return gProduct->Presets().IsAcceptedFormat(code);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "framework/Part.h"
 #include "framework/ShellLink.h"
+#include "platform/os/AudioThreadMark.h"
 #include "platform/os/Lock.h"
 #include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
@@ -270,6 +271,50 @@ TEST_F(ValueCoreFixture, ATextIsWrittenAsAChangeOfItsSet) {
     EXPECT_TRUE(Posted().empty());
   }
   EXPECT_FALSE(core.SetParameterFromText(kName, nullptr));
+}
+
+// A display reads the set a host's change writes: an edit-instrument entry
+// the instrument of the host index; the audio thread never waits for it.
+TEST_F(ValueCoreFixture, ADisplayIsReadFromTheSetOfTheHostIndexUnderItsLock) {
+  module.SetInt(0, 0, 10);
+  module.SetInt(1, 0, 90);
+  auto shown = [&](int32_t set) {
+    char text[64] = {};
+    module.GetDisplay(set, 0, text, sizeof text);
+    return std::string(text);
+  };
+  ASSERT_NE(shown(0), shown(1));
+  struct Case {
+    const char* what;
+    int32_t hostIndex;
+    bool audioThread;
+    bool lockBusy;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"instrument 0", kLevel, false, false, shown(0)},
+      {"instrument 1", config.stride + kLevel, false, false, shown(1)},
+      {"past the last instrument", 5 * config.stride + kLevel, false, false, shown(1)},
+      {"audio thread, lock free", config.stride + kLevel, true, false, shown(1)},
+      {"audio thread, lock busy", config.stride + kLevel, true, true, ""},
+      {"no owner", kNoOwner, false, false, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char text[64] = "untouched";
+    {
+      LockHolder holder(hooks.locks[1]);
+      if (!c.lockBusy) holder.Release();
+      std::optional<platform::AudioThreadScope> audio;
+      if (c.audioThread) audio.emplace();
+      core.GetParameterDisplayText(c.hostIndex, text, sizeof text);
+    }
+    EXPECT_EQ(std::string(text), c.text);
+  }
+  // At most length - 1 characters: the start of the whole text.
+  char small[3] = "xx";
+  core.GetParameterDisplayText(config.stride + kLevel, small, sizeof small);
+  EXPECT_EQ(std::string(small), shown(1).substr(0, 2));
 }
 
 // A pair registered both ways moves its target once and does not come back;

@@ -336,7 +336,7 @@ TEST(PresetFormat, AcceptedCodesInEitherOrder) {
     const auto* b = reinterpret_cast<const uint8_t*>(c.code);
     const auto code =
         static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]);
-    EXPECT_EQ(synth.IsAcceptedFormat(code), c.accepted) << c.code;
+    EXPECT_EQ(synth.Presets().IsAcceptedFormat(code), c.accepted) << c.code;
   }
   synth_test::InstallHost(nullptr);
 }
