@@ -628,13 +628,10 @@ class Synth : public AudioEffectX,
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
   // Programs and banks as preset files and folders.
   PresetFiles presets_{*this, *this, config_};
+  // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
-                                {post_, controllers_, ports_, notices_},
-                                parameterMap_,
-                                config_.instruments,
-                                instrumentTable_,
-                                editInstrument_,
-                                *this};
+                                {post_, controllers_, ports_, notices_}, parameterMap_, config_.instruments,
+                                instrumentTable_, editInstrument_, *this};
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
