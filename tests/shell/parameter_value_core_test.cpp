@@ -30,6 +30,7 @@
 #include "shell/SynthThreadState.h"
 #include "shell/SysGlo.h"
 #include "tests/shell/lock_holder.h"
+#include "tests/shell/mapsynth_support.h"
 #include "tests/shell/shell_part_fakes.h"
 
 namespace value_core_test {
@@ -139,7 +140,7 @@ class ValueCoreFixture : public testing::Test {
   shell_fakes::NoRoutingHooks routingHooks;
   ControllerRouting controllers{routingHooks, map, host, deferred};
   EditorNotices notices{map};
-  shell_fakes::RecordingLink link;
+  map_test::RecordingEditor link;
   ParameterValueCore core{map, deferred, config, life, &threadOwner, hooks, {post, controllers, notices}, hooks};
 };
 

@@ -1,15 +1,12 @@
 // Stand-ins for what the shell's small parts ask of their Synth, for tests
-// that build a part on its own: routing and ports that do nothing, and an
-// editor link that records what it is told.
+// that build a part on its own: routing and ports that do nothing (an editor
+// link that records is map_test::RecordingEditor).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "framework/Note.h"
 #include "shell/AudioPorts.h"
 #include "shell/ControllerRouting.h"
-#include "shell/EditorLink.h"
 #include "shell/HostIdentity.h"
 
 namespace shell_fakes {
@@ -36,22 +33,6 @@ class NoPortHooks : public AudioPortHooks_i {
   void OutputBuffersMoved() override {}
   void RedrawAfterProbe() override {}
   Instrument_c* PortInstrument(int32_t) override { return nullptr; }
-};
-
-class RecordingLink : public EditorLink_i {
- public:
-  void ParameterChanged(int32_t mapIndex, bool) override { changed.push_back(mapIndex); }
-  void RequestFullRefresh() override {}
-  void EditInstrumentChanged(int32_t instrument) override { edits.push_back(instrument); }
-  void FlipFrame(int32_t instrument) override { flips.push_back(instrument); }
-  void SpareHook2(bool) override {}
-  void ApplyTextColour(int32_t) override {}
-  void ShowNoteEvent(bool, const NoteC_c&) override {}
-  void ClearNoteDisplays() override {}
-
-  std::vector<int32_t> changed;
-  std::vector<int32_t> edits;
-  std::vector<int32_t> flips;
 };
 
 }  // namespace shell_fakes

@@ -32,6 +32,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "shell/SysGlo.h"
+#include "tests/shell/mapsynth_support.h"
 #include "tests/shell/shell_part_fakes.h"
 
 namespace shell_side_effects_test {
@@ -132,7 +133,7 @@ class ShellSideEffectsTest : public ::testing::Test {
   Lock_c lifeCycle_;
   AudioPorts ports_{portHooks_, config_, synGloIns_, lifeCycle_};
   EditorNotices notices_{map_};
-  shell_fakes::RecordingLink link_;
+  map_test::RecordingEditor link_;
   std::unique_ptr<Instrument_c*[]> table_;  // never opened: no instrument exists
   ShellSideEffects effects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, tuning_},
                             {post_, controllers_, ports_, notices_},
@@ -163,7 +164,7 @@ TEST_F(ShellSideEffectsTest, TheEditInstrumentSwitchWaitsOrHappensAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     edit_.store(0);
-    link_.edits.clear();
+    link_.editChanges.clear();
     owner_.editWaits = c.waits;
     synGlo_.SetInt(0, SynGlo_c::kEditIns, c.wanted);
     effects_.OnParameterChanged(0, &synGlo_, SynGlo_c::kEditIns);
@@ -174,12 +175,12 @@ TEST_F(ShellSideEffectsTest, TheEditInstrumentSwitchWaitsOrHappensAtOnce) {
       EXPECT_EQ(records[0].code, IdleQueueCommand::kEditInstrument);
       EXPECT_EQ(records[0].a, c.wanted);
       EXPECT_TRUE(TakeCalls().empty());
-      EXPECT_TRUE(link_.edits.empty());
+      EXPECT_TRUE(link_.editChanges.empty());
       continue;
     }
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"shown"});
-    EXPECT_EQ(link_.edits, std::vector<int32_t>{c.edit});
+    EXPECT_EQ(link_.editChanges, std::vector<int32_t>{c.edit});
     EXPECT_EQ(owner_.hostProgram, 10 + c.edit);
     EXPECT_EQ(synGlo_.GetInt(0, SynGlo_c::kEditIns), c.edit);
     for (int32_t i = 0; i < kInstruments; ++i) {
