@@ -242,6 +242,15 @@ void ShellSideEffects::SelectEditInstrument(int32_t instrument) {
   hooks_.EditInstrumentShown();
 }
 
+void ShellSideEffects::FollowEditInstrument(int32_t mapIndex, const Part_c* owner) {
+  // Editing a control of a fixed instrument makes that instrument the one
+  // edited; the synth-wide and system settings belong to no instrument.
+  const EPAS_c* entry = map_.GetEntry(mapIndex);
+  if (entry == nullptr || owner == &settings_.synth || owner == &settings_.system) return;
+  const int32_t instrument = entry->GetInstrument();
+  if (instrument >= 0 && instrument != GetEditInstrument() && entry->FollowsEdit()) SelectEditInstrument(instrument);
+}
+
 void ShellSideEffects::InitInstrumentPrograms(int32_t first, int32_t end) {
   const int32_t from = std::max(first, 0);
   const int32_t to = std::min(end, instruments_);

@@ -2,13 +2,14 @@
 // ShellSideEffects: what the shell itself does when one of its own settings
 // changes, and the editor commands it answers. A changed synth-wide or
 // per-instrument setting becomes an action: the edit instrument, the global
-// tuning the voices read, the controller-feedback mode, the on-screen
+// tuning (an offset and a factor), the controller-feedback mode, the on-screen
 // keyboard, program and bank numbers, preset paths, mute and solo, output
 // selection, the MIDI receive switches and transposition. Number -1 (a whole
 // program arrived) refreshes everything derived from the settings.
 //
-// It switches the edit instrument, and owns the global tuning and the
-// buffer an instrument's preset path is answered in; it reaches the product's hooks
+// It switches the edit instrument (whose atomic the map reads too, so its
+// owner keeps it), and owns the global tuning and the buffer an
+// instrument's preset path is answered in. It reaches the product's hooks
 // (preset files, program steps, the audition, the command entry itself)
 // through SideEffectsHooks_i, which the Synth implements with its own
 // overridable members of the same names, so a product's override is what
@@ -110,6 +111,9 @@ class ShellSideEffects {
   // The instrument the editor's pages show (clamped to the table); the
   // settings, the editor and the host's program follow.
   void SelectEditInstrument(int32_t instrument);
+  // After an editor change of map index m: its fixed instrument becomes the
+  // edit instrument when the entry follows edit.
+  void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   int32_t GetEditInstrument() const { return edit_.load(); }
   // Instruments first .. end - 1 start on the program of their own number;
   // the first is the one edited.

@@ -698,13 +698,10 @@ class Synth : public AudioEffectX,
   void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }
   // Helpers of the Synth's own files: clamps an instrument index to the
   // table (negative gives 0); the idle side's run of a locked reaction; the
-  // audio side's retry of waiting changes; after an editor change of map
-  // index m, its fixed instrument becomes the edit instrument when the entry
-  // follows edit.
+  // audio side's retry of waiting changes.
   int32_t ClampInstrument(int32_t instrument) const;
   void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
   void RetryDeferredChanges();
-  void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
   // VoiceDriverHooks_i (SynthVoices.cpp, SynthVoicesBulk.cpp).
   // "NotesOn" of the instrument = its sounding voices; then the indicator.
   void UpdateNotesOn(int32_t instrument) override;

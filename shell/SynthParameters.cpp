@@ -130,7 +130,7 @@ void Synth::setParameterAutomated(VstInt32 index, float value) {
   } else {
     setParameter(host, value);
   }
-  FollowEditInstrument(a, target.owner);
+  sideEffects_.FollowEditInstrument(a, target.owner);
   ParameterTouched(a);
 }
 
@@ -143,16 +143,5 @@ void Synth::SetParameterFromText(int32_t mapIndex, const char* text) {
   if (text == nullptr) return;
   // This host redraws its display of the parameters only when told.
   if (valueCore_.SetParameterFromText(mapIndex, text) && host_.Id() == kHostLive) RequestDisplayUpdate();
-  FollowEditInstrument(mapIndex, parameterMap_.Lookup(mapIndex).owner);
-}
-
-void Synth::FollowEditInstrument(int32_t mapIndex, const Part_c* owner) {
-  // Editing a control of a fixed instrument makes that instrument the one
-  // edited; the synth-wide and system settings belong to no instrument.
-  const EPAS_c* entry = parameterMap_.GetEntry(mapIndex);
-  if (entry == nullptr || owner == &synGlo_ || owner == &sysGlo_) return;
-  const int32_t instrument = entry->GetInstrument();
-  if (instrument >= 0 && instrument != GetEditInstrument() && entry->FollowsEdit()) {
-    sideEffects_.SelectEditInstrument(instrument);
-  }
+  sideEffects_.FollowEditInstrument(mapIndex, parameterMap_.Lookup(mapIndex).owner);
 }

@@ -323,6 +323,37 @@ TEST_F(ShellSideEffectsTest, FileParametersAreTheOnesThatLoadSaveOrWriteSettings
   }
 }
 
+// An editor change of a fixed instrument's control makes it the one edited,
+// unless its entry opts out or the control is a synth-wide or system setting.
+TEST_F(ShellSideEffectsTest, EditingAFixedInstrumentsControlSelectsIt) {
+  ASSERT_TRUE(map_.Allocate());
+  map_.Set(1, "Edited", false, -1, 0, &synGloIns_, SynGloIns_c::kMute);
+  map_.Set(2, "Fixed", false, 2, 0, &synGloIns_, SynGloIns_c::kMute);
+  map_.Set(3, "Stays", false, 1002, 0, &synGloIns_, SynGloIns_c::kMute);
+  map_.Set(4, "Synth-wide", false, 2, 0, &synGlo_, SynGlo_c::kGloTune);
+  map_.Set(5, "System", false, 2, 0, &sysGlo_, 0);
+  struct Case {
+    const char* what;
+    int32_t mapIndex;
+    const Part_c* owner;
+    int32_t edit;
+  };
+  const Case cases[] = {
+      {"the edit instrument's control", 1, &synGloIns_, 0},
+      {"instrument 2's control", 2, &synGloIns_, 2},
+      {"an entry that keeps the edit instrument", 3, &synGloIns_, 0},
+      {"a synth-wide setting", 4, &synGlo_, 0},
+      {"a system setting", 5, &sysGlo_, 0},
+      {"past the map", 9, &synGloIns_, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    effects_.SelectEditInstrument(0);
+    effects_.FollowEditInstrument(c.mapIndex, c.owner);
+    EXPECT_EQ(effects_.GetEditInstrument(), c.edit);
+  }
+}
+
 // Every instrument starts on the program of its number; the first is edited.
 TEST_F(ShellSideEffectsTest, InstrumentProgramsStartOnTheirNumbers) {
   synGloIns_.SetInt(2, SynGloIns_c::kEdited, 1);
