@@ -25,6 +25,7 @@
 #include "shell/ECS2.h"
 #include "shell/EditorNotices.h"
 #include "shell/HostIdentity.h"
+#include "shell/LifeCycleState.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/QueueCommand.h"
@@ -120,8 +121,8 @@ class ShellSideEffectsTest : public ::testing::Test {
   ECS2_c ecs2_{nullptr, "Test"};
   NoteFreqTable_c tuning_;
   CommandQueues queues_;
-  std::atomic<uint32_t> processed_{64};
-  CommandPost post_{queues_, sysGlo_, processed_, 8, this};
+  LifeCycleState life_;
+  CommandPost post_{queues_, sysGlo_, life_, 8, this};
   std::atomic<int32_t> edit_{0};
   ParameterMap map_{8, 8, kInstruments, edit_};
   HostIdentity host_;
