@@ -23,6 +23,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthThreadState.h"
+#include "tests/shell/shell_part_fakes.h"
 
 namespace block_runner_test {
 namespace {
@@ -37,7 +38,7 @@ class HeardInstrument : public Instrument_c {
 
 constexpr int32_t kBusFrames = 64;
 
-class BlockRunnerTest : public ::testing::Test, public AudioPortHooks_i, public BlockRunnerHooks_i {
+class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
  protected:
   struct Piece {
     int32_t frames;
@@ -85,15 +86,6 @@ class BlockRunnerTest : public ::testing::Test, public AudioPortHooks_i, public 
     EXPECT_EQ(runner_.Intake(list), 1);
   }
 
-  // AudioPortHooks_i: nothing of the Synth's side matters here.
-  int32_t PortsHostId() const override { return 0; }
-  bool IsPortConnected(int32_t) override { return true; }
-  void AnnounceOutputCount() override {}
-  void RunOutputProbe() override {}
-  void OutputBuffersMoved() override {}
-  void RedrawAfterProbe() override {}
-  Instrument_c* PortInstrument(int32_t) override { return nullptr; }
-
   // BlockRunnerHooks_i: each piece routes its events, as the Synth's block does.
   void ProbeOutputs() override { ++probes_; }
   void RetryWaitingChanges() override { ++retries_; }
@@ -114,7 +106,8 @@ class BlockRunnerTest : public ::testing::Test, public AudioPortHooks_i, public 
   HeardInstrument instrument_;
   std::unique_ptr<Instrument_c*[]> table_;
   AudioGate gate_;
-  AudioPorts ports_{*this, config_, settings_, gate_.Serial()};
+  shell_fakes::NoPortHooks portHooks_;
+  AudioPorts ports_{portHooks_, config_, settings_, gate_.Serial()};
   MidiRouter midi_{settings_, 1, table_};
   AudioThreadRecord audioThread_;
   // The owner key is the fixture itself, as FindThreadState(this) reads it.
