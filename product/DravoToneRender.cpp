@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -228,6 +229,27 @@ inline void Hold(float* stream, int32_t count, float value) {
   if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
+// Every held stream, unrolled: the piece lengths of small host blocks (8,
+// 16 and 64 frames) take straight stores, the others Hold.
+template <size_t... H>
+inline void HoldAll(float* const* stream, const float* r, int32_t count, std::index_sequence<H...>) {
+  switch (count) {
+    case 1:
+      (_mm_store_ss(stream[kHeldStream[H]], _mm_set_ss(r[kHeldField[H]])), ...);
+      return;
+    case 2:
+      (_mm_storel_pi(reinterpret_cast<__m64*>(stream[kHeldStream[H]]), _mm_set1_ps(r[kHeldField[H]])), ...);
+      return;
+    case 8:
+      (_mm_storeu_ps(stream[kHeldStream[H]], _mm_set1_ps(r[kHeldField[H]])), ...);
+      (_mm_storeu_ps(stream[kHeldStream[H]] + 4, _mm_set1_ps(r[kHeldField[H]])), ...);
+      return;
+    default:
+      (Hold(stream[kHeldStream[H]], count, r[kHeldField[H]]), ...);
+      return;
+  }
+}
+
 }  // namespace
 
 template <bool kRouted>
@@ -239,7 +261,11 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   // Without step routes the record stays as the block left it: a local copy
   // the step loop need not reload after each call out.
   float held[kRecordFields];
-  if constexpr (!kRouted) std::copy(record_, record_ + kRecordFields, held);
+  static_assert(kRecordFields % 4 == 0);
+  if constexpr (!kRouted) {
+    // In line: the library copy's call costs more than these ten moves.
+    for (int32_t i = 0; i < kRecordFields; i += 4) _mm_storeu_ps(held + i, _mm_loadu_ps(record_ + i));
+  }
   const float* const r = kRouted ? record_ : held;
   float* heldStream[kHeldStreams];
   if constexpr (kRouted) {
@@ -247,7 +273,7 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   } else {
     // Written first: the modules read these streams right after the step
     // loop, and a read of values still waiting in the store queue stalls.
-    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
+    HoldAll(stream, r, steps, std::make_index_sequence<kHeldStreams>());
   }
   int32_t step = 0;
   int32_t remaining = steps;
