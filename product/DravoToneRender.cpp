@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <utility>
 
 #include <emmintrin.h>
 
@@ -229,27 +228,6 @@ inline void Hold(float* stream, int32_t count, float value) {
   if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
-// Every held stream, unrolled: the piece lengths of small host blocks (8,
-// 16 and 64 frames) take straight stores, the others Hold.
-template <size_t... H>
-inline void HoldAll(float* const* stream, const float* r, int32_t count, std::index_sequence<H...>) {
-  switch (count) {
-    case 1:
-      (_mm_store_ss(stream[kHeldStream[H]], _mm_set_ss(r[kHeldField[H]])), ...);
-      return;
-    case 2:
-      (_mm_storel_pi(reinterpret_cast<__m64*>(stream[kHeldStream[H]]), _mm_set1_ps(r[kHeldField[H]])), ...);
-      return;
-    case 8:
-      (_mm_storeu_ps(stream[kHeldStream[H]], _mm_set1_ps(r[kHeldField[H]])), ...);
-      (_mm_storeu_ps(stream[kHeldStream[H]] + 4, _mm_set1_ps(r[kHeldField[H]])), ...);
-      return;
-    default:
-      (Hold(stream[kHeldStream[H]], count, r[kHeldField[H]]), ...);
-      return;
-  }
-}
-
 }  // namespace
 
 template <bool kRouted>
@@ -273,7 +251,7 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   } else {
     // Written first: the modules read these streams right after the step
     // loop, and a read of values still waiting in the store queue stalls.
-    HoldAll(stream, r, steps, std::make_index_sequence<kHeldStreams>());
+    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
   }
   int32_t step = 0;
   int32_t remaining = steps;
