@@ -313,10 +313,6 @@ void Parameter_c::SetBool(bool b) {
   StoreInt(b ? 1 : 0);
 }
 
-bool Parameter_c::IsOn() const {
-  return descriptor_ && value_ != 0;
-}
-
 void Parameter_c::SetNormalised(float t) {
   if (!descriptor_) return;
   const ParamDescriptor& d = *descriptor_;

@@ -54,7 +54,7 @@ class Parameter_c {
   void SetInt(int32_t v);    // clamped to min..max
   void AddInt(int32_t d);
   void SetBool(bool b);
-  bool IsOn() const;
+  bool IsOn() const { return descriptor_ != nullptr && value_ != 0; }
   void SetNormalised(float t);
   float GetStep(int32_t direction);
   float GetDefaultNormalised() const;

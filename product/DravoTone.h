@@ -269,7 +269,9 @@ class DravoTone_c : public Tone_c {
   float lfoSpeedTold_[kLfos] = {};
   bool lfoSpeedKnown_[kLfos] = {};
   FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
-  // "Glo Tune" as last read and its pitch offset.
+  // "Glo Tune" (looked up at note start, null without a shell), as last
+  // read and its pitch offset.
+  const Parameter_c* tune_ = nullptr;
   int32_t tuneValue_ = -1;
   float tuneOffset_ = 0.0f;
 };

@@ -110,6 +110,7 @@ void DravoTone_c::FindBlockParameters() {
       spreadSwitch_[n][type] = kinds[type]->GetParameter(set, kSpreadParameter[type]);
     balancePan_[n] = balance_[n].GetParameter(set, Pan_c::kPan);
   }
+  tune_ = synth_ != nullptr ? synth_->GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
 void DravoTone_c::SetBlockValues(const Parameter_c* p) {
@@ -166,7 +167,7 @@ void DravoTone_c::SetBlockValues(const Parameter_c* p) {
 
 float DravoTone_c::MainPitchOffset() {
   // Read once per piece, converted only when the setting moves.
-  const int32_t tune = synth_ != nullptr ? synth_->GetSynGlo().GetInt(0, SynGlo_c::kGloTune) : 0;
+  const int32_t tune = tune_ != nullptr ? tune_->GetInt() : 0;
   if (tune != tuneValue_) {
     tuneValue_ = tune;
     tuneOffset_ = tune > 0 ? static_cast<float>(std::log2(tune / kConcertPitchTenths) / 4.0) : 0.0f;
@@ -182,8 +183,7 @@ void DravoTone_c::StepModulatorsBack() {
 }
 
 void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
-  float* stream[VoiceBusTable::kEntries];
-  for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) stream[k] = busTable_.Get(k);
+  float* const* const stream = busTable_.Entries();
   // An unbound voice writes nowhere; its modules read nothing either.
   if (stream[VoiceBusTable::kEntries - 1] == nullptr) return;
   if (HasStepRoutes()) {
@@ -214,11 +214,18 @@ constexpr int32_t kHeldField[kHeldStreams] = {
 
 // Writes value into the first `count` places of a stream, four at a time: a
 // piece has at most 32 steps, too few to pay for a general fill's set-up.
+// The last four overlap the ones before rather than ending in single stores
+// (small blocks have 2 steps a piece); nothing past `count` is written, as
+// readers may look one step ahead into the previous writer's values.
 inline void Hold(float* stream, int32_t count, float value) {
   const __m128 four = _mm_set1_ps(value);
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) _mm_storeu_ps(stream + i, four);
-  for (; i < count; ++i) stream[i] = value;
+  if (count >= 4) {
+    for (int32_t i = 0; i + 4 < count; i += 4) _mm_storeu_ps(stream + i, four);
+    _mm_storeu_ps(stream + count - 4, four);
+    return;
+  }
+  if ((count & 2) != 0) _mm_storel_pi(reinterpret_cast<__m64*>(stream), four);
+  if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
 }  // namespace
@@ -232,14 +239,19 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   // Without step routes the record stays as the block left it: a local copy
   // the step loop need not reload after each call out.
   float held[kRecordFields];
-  if constexpr (!kRouted) std::copy(record_, record_ + kRecordFields, held);
+  static_assert(kRecordFields % 4 == 0);
+  if constexpr (!kRouted) {
+    // In line: the library copy's call costs more than these ten moves.
+    for (int32_t i = 0; i < kRecordFields; i += 4) _mm_storeu_ps(held + i, _mm_loadu_ps(record_ + i));
+  }
   const float* const r = kRouted ? record_ : held;
   float* heldStream[kHeldStreams];
-  for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
-  // Written first: the modules read these streams right after the step loop,
-  // and a read of values still waiting in the store queue stalls.
-  if constexpr (!kRouted) {
-    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(heldStream[h], steps, r[kHeldField[h]]);
+  if constexpr (kRouted) {
+    for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
+  } else {
+    // Written first: the modules read these streams right after the step
+    // loop, and a read of values still waiting in the store queue stalls.
+    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
   }
   int32_t step = 0;
   int32_t remaining = steps;

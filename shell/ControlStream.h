@@ -29,6 +29,8 @@ class VoiceBusTable {
 
   // Entry k (0..27), null outside or when unset.
   float* Get(int32_t k) const { return k >= 0 && k < kEntries ? entries_[k] : nullptr; }
+  // All kEntries entries, for a writer that visits many each piece.
+  float* const* Entries() const { return entries_; }
   // Out-of-range entries are ignored.
   void Set(int32_t k, float* stream) {
     if (k >= 0 && k < kEntries) entries_[k] = stream;

@@ -64,14 +64,14 @@ struct Player {
   }
 
   // Processor seconds spent inside processReplacing over `blocks` blocks.
+  // The clock is read around the run, not around each block: a reading of
+  // the thread's processor time costs over a microsecond on some machines,
+  // which per block would count as the plug-in's own cost and weigh most at
+  // small blocks. The loop itself only calls processReplacing.
   double Render(int blocks, VstInt32 block) {
-    double spent = 0.0;
-    for (int b = 0; b < blocks; ++b) {
-      const double before = ThreadSeconds();
-      plugin->Process(in.data(), out.data(), block);
-      spent += ThreadSeconds() - before;
-    }
-    return spent;
+    const double before = ThreadSeconds();
+    for (int b = 0; b < blocks; ++b) plugin->Process(in.data(), out.data(), block);
+    return ThreadSeconds() - before;
   }
 };
 

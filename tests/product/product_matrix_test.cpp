@@ -15,6 +15,7 @@
 #include "product/Dravo.h"
 #include "modulators/AdvLFO.h"
 #include "product/DravoGloIndex.h"
+#include "shell/SynGlo.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
 
@@ -380,6 +381,57 @@ TEST_F(VoiceRenderTest, AStepRouteThatAddsNothingChangesNoStream) {
   ASSERT_TRUE(Voice().HasStepRoutes());
   ASSERT_EQ(with.size(), without.size());
   for (std::size_t i = 0; i < with.size(); ++i) ASSERT_EQ(with[i], without[i]) << "value " << i;
+}
+
+// Without step routes a stream that only carries a record field holds one
+// value through the piece; it is written for the piece's steps and no
+// further (a reader looking one step ahead finds what was there before), for
+// every count of steps a piece can have.
+TEST_F(VoiceRenderTest, AHeldStreamHoldsItsValueThroughThePieceAndNothingPastIt) {
+  using T = DravoTone_c;
+  const int32_t held[] = {T::kStreamBalance,     T::kStreamBalance + 3, T::kStreamLoopEnd,  T::kStreamLoopEnd + 1,
+                          T::kStreamPathPan,     T::kStreamPathPan + 1, T::kStreamPathAux,  T::kStreamPathAux + 1,
+                          T::kStreamPathCutoff + 1, T::kStreamLayer + 2};
+  constexpr float kMark = -12345.0f;
+  Start();
+  ASSERT_FALSE(Voice().HasStepRoutes());
+  for (int32_t steps = 1; steps <= 32; ++steps) {
+    for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+      std::fill_n(Voice().GetBusTable().Get(k), ControlStreamPool::kValues, kMark);
+    }
+    Voice().Render(8 * steps);
+    for (int32_t k : held) {
+      ASSERT_NE(Stream(k, 0), kMark) << "stream " << k << ", " << steps << " steps";
+      for (int32_t s = 1; s < steps; ++s) ASSERT_EQ(Stream(k, s), Stream(k, 0)) << "stream " << k << " step " << s;
+    }
+    for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+      for (int32_t s = steps; s < ControlStreamPool::kValues; ++s) {
+        ASSERT_EQ(Stream(k, s), kMark) << "stream " << k << " step " << s << " of " << steps;
+      }
+    }
+  }
+}
+
+// The tuning is looked up once per note and read every piece: moved while
+// a note sounds, it reaches the pitch streams at the next piece as it would
+// at a note start.
+TEST_F(VoiceRenderTest, ATuneMovedDuringTheNoteReachesThePitchStreams) {
+  Set(glo::kExactness, 100);  // no analog spread: two notes start alike
+  SynGlo_c& globals = dravo->GetSynGlo();
+  auto pitchAfter = [&](int32_t atStart, int32_t moved) {
+    globals.SetInt(0, SynGlo_c::kGloTune, atStart);
+    Start();
+    for (int32_t i = 0; i < 4; ++i) Voice().Render(64);
+    globals.SetInt(0, SynGlo_c::kGloTune, moved);
+    Voice().Render(64);
+    return Stream(DravoTone_c::kStreamLayer + 1);
+  };
+  // 415.3, 466.2 and 440 Hz: the ends of the range and concert pitch.
+  for (int32_t moved : {4153, 4662, 4400}) {
+    EXPECT_FLOAT_EQ(pitchAfter(4400, moved), pitchAfter(moved, moved)) << moved;
+  }
+  EXPECT_GT(pitchAfter(4400, 4662), pitchAfter(4400, 4400));
+  EXPECT_LT(pitchAfter(4400, 4153), pitchAfter(4400, 4400));
 }
 
 // The voice asks an LFO about its speed only when the speed moved: a speed
