@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
+#include "platform/os/Clock.h"
 #include "tools/bankmaker/FactoryList.h"
 #include "tools/bankmaker/SoundMeter.h"
 
@@ -31,6 +33,7 @@ constexpr double kSilentDb = -50.0;
 // are cheap, and a sound that is truly off still fails them all.
 constexpr int kLevelRounds = 8;
 constexpr int kTakes = 3;
+constexpr uint32_t kTakeSeed = 0x5eed;
 
 // "Main Volume": the last level on the way out, -30..0 dB in 0.2 dB steps.
 constexpr const char* kMainVolume = "Main Volume";
@@ -41,13 +44,31 @@ struct Measured {
   Meter meter;
 };
 
+// An instance seeds its random sequence (free-running phases, noise, the
+// LFOs' random tables, random orders) from the clock while it is created:
+// each take reads a clock of its own fixed stamp then, so a level found once
+// is found on every build and the bank comes out the same on every machine.
+uint32_t gTakeStamp = 0;
+uint32_t TakeStamp() {
+  return gTakeStamp;
+}
+
+std::unique_ptr<BankInstrument> NewTake(int take) {
+  gTakeStamp = kTakeSeed + static_cast<uint32_t>(take);
+  const platform::ClockSource previous = platform::SetClockSource(&TakeStamp);
+  auto instrument = std::make_unique<BankInstrument>();
+  platform::SetClockSource(previous);
+  return instrument;
+}
+
 // Fresh instances with the sound set at the given main volume (none: the
-// sound's own), its chord rendered. Free-running phases and noise differ
-// from one instance to the next: the loudest of a few renders counts.
+// sound's own), its chord rendered. Phases, noise and random orders differ
+// from one take to the next: the loudest take counts.
 Measured Play(const Sound& sound, const FactorySamples& samples, const double* mainDb) {
   Measured m;
   for (int take = 0; take < kTakes; ++take) {
-    BankInstrument instrument;
+    const std::unique_ptr<BankInstrument> made = NewTake(take);
+    BankInstrument& instrument = *made;
     SoundProgram program(instrument, samples);
     sound.make(program);
     program.Verify();
