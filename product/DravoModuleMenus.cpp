@@ -66,5 +66,5 @@ void Dravo_c::HandleModuleMenu(int32_t set, Part_c* part, int32_t number) {
     PostParameterReaction(set, part, number);
     return;
   }
-  RunModuleFileCommand(module, set, globals_.GetInt(set, number), name);
+  Link().RunModuleFileCommand(module, set, globals_.GetInt(set, number), name);
 }

@@ -8,7 +8,7 @@
 void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
                          const DravoVoiceStores& stores) {
   if (shell == nullptr) return;
-  Bind(shell, globals, index, reinterpret_cast<uint8_t*>(snapshot_), reinterpret_cast<uint8_t*>(record_),
+  Bind(&shell->Link(), globals, index, reinterpret_cast<uint8_t*>(snapshot_), reinterpret_cast<uint8_t*>(record_),
        kSnapshotBytes, kAmountBytes);
   synth_ = shell;
   globals_ = globals;

@@ -38,7 +38,12 @@
 //   (BankChunk: the whole state as one chunk), with the locks of a load, the
 //   activation and the redraws; ProgramHooks_i is what it asks of the Synth;
 // - VoiceTable: the product's voices by slot and their zone gains;
-// - VoiceDriver: the voices once placed, the bulk releases (VoiceDriverHooks_i);
+// - VoiceDriver: the voices once placed, the bulk releases;
+// - NotePath: a note from an instrument to a voice (NoteOn, StartVoice,
+//   NoteOff, TriggerNote with the choke), VoiceDriver's hooks;
+// - InstrumentLink: the shell as instruments, voices and arpeggiators see it
+//   (InstrumentShell_i, ToneShell_i, StepSeqShell_i; InstrumentLinkHooks_i
+//   is what it asks of the Synth); InstrumentSlots: the instrument table;
 // - IdleSide: whether the idle queue drains by host idle or by the timer;
 // - EditorNotices, ParameterReadouts: what the engine tells the editor
 //   (null-safe); the touched parameter's text readouts;
@@ -72,26 +77,26 @@
 // Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (the
 // Synth's side of AudioPortHooks_i), SynthLifecycle.cpp, SynthAudio.cpp
 // (the Synth's part of a block), SynthMidi.cpp (the instrument and voice
-// tables), SynthMidiSolo.cpp (mute, solo,
-// choke), SynthVoices.cpp (note on and off, voice start), SynthVoicesBulk.cpp
-// (bulk note resets, VoiceDriverHooks_i), SynthQueues.cpp (commands
+// tables), SynthMidiSolo.cpp (mute, solo), SynthVoicesBulk.cpp (bulk note
+// resets), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (value core hooks, locks, module copies),
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
 // SynthControllerTable.cpp (the controller table's module
 // file), SynthNotices.cpp (editor notices, the wheel),
 // SynthSideEffects.cpp (the Synth's side of ShellSideEffects),
-// SynthControllers.cpp (the Synth side of controller routing:
-// its entries and hooks), SynthTransport.cpp (host tempo, transport and bar
-// position), SynthGraph.cpp (the module table and patch bay as a product's
+// SynthControllers.cpp (the Synth side of controller routing: its hooks),
+// SynthTransport.cpp (host tempo and transport, InstrumentLinkHooks_i),
+// SynthGraph.cpp (the module table and patch bay as a product's
 // graph uses them).
 //
 // Notes: the host's MIDI waits in the pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
 // that really plays it and a block split into pieces hands each instrument
 // the events of each piece at the right frame. The instruments apply them at
-// their frames and come back through NoteOn / NoteOff / TriggerNote; the
-// voice table (PolyNoteTable_c) says which voice plays what.
+// their frames and come back through their link's NoteOn / NoteOff /
+// TriggerNote (NotePath); the note table (PolyNoteTable_c) says which voice
+// plays what.
 #pragma once
 
 #include <atomic>
@@ -134,15 +139,16 @@
 #include "shell/MidiRouter.h"
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
-#include "shell/InstrumentShell.h"
+#include "shell/InstrumentLink.h"
+#include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/NoteFreqTable.h"
+#include "shell/NotePath.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/PresetFiles.h"
 #include "shell/PolyNoteTable.h"
-#include "shell/StepSeqShell.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
@@ -162,10 +168,7 @@ class Synth : public AudioEffectX,
               public ShellLink_c,
               public ModuleTableHost_i,
               public FileDialogOwner_i,
-              public InstrumentShell_i,
-              public ToneShell_i,
               public ModuleManagerShell_i,
-              public StepSeqShell_i,
               public ECS2Owner_i,
               private ProgramHooks_i,
               private SideEffectsHooks_i,
@@ -175,7 +178,7 @@ class Synth : public AudioEffectX,
               private ParameterValueHooks_i,
               private AudioPortHooks_i,
               private BlockRunnerHooks_i,
-              private VoiceDriverHooks_i {
+              private InstrumentLinkHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -282,16 +285,6 @@ class Synth : public AudioEffectX,
   virtual void RequestDisplayUpdate();
 
   // --- Module-table services ------------------------------------------------------
-  // Arpeggiator sync between instruments: the first non-negligible step offset
-  // another instrument answers, else the last answer (0 with one instrument).
-  float GetStepSyncFromOthers(int32_t askingInstrument, int32_t resolution) override;
-  // StepSeqShell_i: the host's tempo and bar position from one reading of its
-  // time information, the position at the start of the piece that renders
-  // now (audio thread, at a note-on).
-  StepSeqHostTiming GetHostTiming() override;
-  // StepSeqShell_i: the module manager's command. Changes that reach it on
-  // the audio thread were already posted to the idle side (IsFileParameter).
-  void RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* moduleName) override;
   // "Program" of the synth settings (global) or of the edit instrument's
   // settings; the value read back (clamped by its parameter) also becomes the
   // host's current program.
@@ -367,7 +360,7 @@ class Synth : public AudioEffectX,
   EditorNotices& Notices() { return notices_; }
   void UpdateEditorParameter(int32_t mapIndex, bool flag) { notices_.Parameter(mapIndex, flag); }
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
-  void UpdateSequencerDisplay() override { notices_.StepDisplay(); }
+  void UpdateSequencerDisplay() { notices_.StepDisplay(); }
   void ParameterClicked(int32_t mapIndex) { sideEffects_.ParameterClicked(mapIndex); }
   void ParameterTouched(int32_t hostIndex) { readouts_.ParameterTouched(hostIndex); }
   ParameterReadouts& Readouts() { return readouts_; }
@@ -443,7 +436,7 @@ class Synth : public AudioEffectX,
   void HandleAudioRecord(const HoldData_c& record) override;
   void HandleProgramRecord(const HoldData_c& record) override;
   // Posting, kept as hooks (CommandPost has the rules).
-  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override;
+  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
   bool PostNote(int16_t instrument, NoteC_c& note, bool noteOn) { return post_.PostNote(instrument, note, noteOn); }
   CommandPost& Post() { return post_; }
@@ -453,51 +446,19 @@ class Synth : public AudioEffectX,
 
   // --- MIDI routing, zones and layer gain (MidiRouter, audio thread) -------------
   MidiRouter& Midi() { return midi_; }
-  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override {
-    return midi_.IsNoteForInstrument(instrument, note);
-  }
 
   // --- Mute, solo (SoloMuteSwitches), choke (ChokeRule) -------------------------
   SoloMuteSwitches& Solo() { return soloMute_; }
   // A changed switch is applied only while the Synth can process; the editor redraws.
   void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
-  void ChokeInstrument(int32_t instrument);
 
   // --- Notes and voices (audio thread, inside the block) ---------------------------
-  // note: the note to sound; played: key and velocity as they arrived (zone gain).
-  int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
-  virtual void StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, const NoteC_c& note);
-  void NoteOff(int32_t instrument, const NoteC_c& note) override;
-  // NoteOn with the instrument's choke rule around it.
-  void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
-  void FreeVoice(int32_t voice) override { voiceDriver_.FreeVoice(voice); }
-  void StopInstrumentVoices(int32_t instrument) override { voiceDriver_.StopInstrumentVoices(instrument); }
-  void ReleaseInstrumentNotes(int32_t instrument) override { voiceDriver_.ReleaseInstrumentNotes(instrument); }
-  // No activity-indicator parameter is registered: nothing to redraw.
-  virtual void RefreshActivityIndicator(int32_t instrument) {}
+  // The note path (NoteOn, StartVoice, NoteOff, TriggerNote, the choke).
+  NotePath& Notes() { return notePath_; }
   // The voices once placed: walk, kill, render, bulk releases, zone gains.
   VoiceDriver& Voices() { return voiceDriver_; }
-
-  // --- InstrumentShell_i: the voice table walk, voices, buses --------------------
-  int32_t FirstVoiceOf(int32_t instrument) override { return voiceDriver_.FirstVoiceOf(instrument); }
-  int32_t NextVoiceOf(int32_t instrument) override { return voiceDriver_.NextVoiceOf(instrument); }
-  int32_t FindVoice(int32_t i, int32_t key, int32_t channel) override { return voiceDriver_.FindVoice(i, key, channel); }
-  bool RenderVoice(int32_t voice, int32_t frames) override { return voiceDriver_.RenderVoice(voice, frames); }
-  void SetVoiceChannelPressure(int32_t v, float pressure) override { voiceDriver_.SetChannelPressure(v, pressure); }
-  void SetVoicePolyPressure(int32_t v, float pressure) override { voiceDriver_.SetPolyPressure(v, pressure); }
-  void BeginPieceBuses(int32_t frames) override { moduleTable_.BeginPieceBuses(frames); }
-  void BeginVoiceBuses(int32_t frames) override { moduleTable_.BeginVoiceBuses(frames); }
-  void AdvanceInputPointers(int32_t frames) override { ports_.AdvanceInputPointers(frames); }
-  void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override;
-  int32_t HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
-  bool GetBarPosition(int32_t* barFrames, int32_t* position) override;
-
-  // --- ToneShell_i ----------------------------------------------------------------
-  ToneInstrument_i* GetToneInstrument(int32_t instrument) override;
-  float GetVelocityCurve() override;
-  float GetBendUpSemitones(int32_t instrument) override;
-  float GetBendDownSemitones(int32_t instrument) override;
-  float GetTuningStepSemitones() override { return noteFreqTable_.GetStepSize(); }
+  // What every instrument, voice and arpeggiator is handed as its shell.
+  InstrumentLink& Link() { return link_; }
 
   // --- Instruments and voices ---------------------------------------------------
   int32_t GetInstrumentCount() const { return config_.instruments; }
@@ -525,7 +486,7 @@ class Synth : public AudioEffectX,
   void VoidWaitingChanges() { deferred_.VoidWaiting(); }
   SysGlo_c& GetSysGlo() { return sysGlo_; }
   SynGlo_c& GetSynGlo() { return synGlo_; }
-  SynGloIns_c& GetSynGloIns() override { return synGloIns_; }
+  SynGloIns_c& GetSynGloIns() { return synGloIns_; }
   NoteFreqTable_c& GetNoteFreqTable() { return noteFreqTable_; }
   ModuleTable_c& GetModuleTable() { return moduleTable_; }
   AudioPatchBay_c& GetPatchBay() { return patchBay_; }
@@ -614,7 +575,7 @@ class Synth : public AudioEffectX,
 
   // What the engine tells the editor (through the product's link, if any).
   EditorNotices notices_{parameterMap_};
-  VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, *this};
+  VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
   // Controllers in and out, system messages.
   ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
   IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
@@ -624,6 +585,13 @@ class Synth : public AudioEffectX,
   HostTransport transport_;
 
   SoloMuteSwitches soloMute_{synGloIns_};
+
+  // The note path, and the shell as instruments, voices and arpeggiators see it.
+  InstrumentSlots instruments_{instrumentTable_, config_.instruments};
+  NotePath notePath_{
+      {polyNoteTable_, voiceTable_, voiceDriver_, notices_, synGloIns_, midi_, instruments_, config_.voices}};
+  InstrumentLink link_{{notePath_, voiceDriver_, midi_, moduleTable_, ports_, controllers_, post_, synGlo_, synGloIns_,
+                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, *this}};
 
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
   // Programs and banks as preset files and folders.
@@ -702,8 +670,6 @@ class Synth : public AudioEffectX,
   int32_t ClampInstrument(int32_t instrument) const;
   void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
   void RetryDeferredChanges();
-  // VoiceDriverHooks_i (SynthVoices.cpp, SynthVoicesBulk.cpp).
-  // "NotesOn" of the instrument = its sounding voices; then the indicator.
-  void UpdateNotesOn(int32_t instrument) override;
-  void ReleaseHeldNote(int32_t instrument, const NoteC_c& note) override;
+  // InstrumentLinkHooks_i (SynthTransport.cpp).
+  const VstTimeInfo* BarTimeInfo() override;
 };

@@ -1,16 +1,9 @@
-// The Synth's side of controller routing (ControllerRouting): the entries
-// the first instrument calls, and the hooks through which the routing reaches
-// the value core, the parameter locks, the idle queue and the host.
+// The Synth's side of controller routing (ControllerRouting): the hooks
+// through which the routing reaches the value core, the parameter locks, the
+// idle queue and the host. (The first instrument's entries come through
+// InstrumentLink.)
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
-
-void Synth::HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) {
-  controllers_.HandleControllerInput(status, controller, value);
-}
-
-int32_t Synth::HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) {
-  return controllers_.HandleSystemMessage(status);
-}
 
 void Synth::SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
   valueCore_.SetParameterWithMirrors(mapIndex, owner, set, number, value);

@@ -4,14 +4,11 @@
 #include "shell/Synth.h"
 
 int32_t Synth::ClampInstrument(int32_t instrument) const {
-  const int32_t last = config_.instruments - 1;
-  if (instrument > last) instrument = last;
-  return instrument < 0 ? 0 : instrument;
+  return instruments_.Clamp(instrument);
 }
 
 Instrument_c* Synth::GetInstrument(int32_t instrument) const {
-  if (!instrumentTable_ || config_.instruments <= 0) return nullptr;
-  return instrumentTable_[static_cast<size_t>(ClampInstrument(instrument))];
+  return instruments_.Get(instrument);
 }
 
 Instrument_c* Synth::GetEffectPart(int32_t index) const {

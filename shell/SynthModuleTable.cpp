@@ -1,26 +1,8 @@
-// Services the module table offers the modules and the editor: step sync
-// between instruments, program numbers kept in the settings parts, and
-// settings defaults that never replace a stored value.
-#include <cmath>
-
+// Services the module table offers the modules and the editor: program
+// numbers kept in the settings parts, and settings defaults that never
+// replace a stored value.
 #include "platform/os/OsLib.h"
-#include "shell/Instrument.h"
 #include "shell/Synth.h"
-
-float Synth::GetStepSyncFromOthers(int32_t askingInstrument, int32_t resolution) {
-  float offset = 0.0f;
-  for (int32_t i = 0; i < GetInstrumentCount(); ++i) {
-    if (i != askingInstrument) {
-      if (Instrument_c* other = GetInstrument(i)) offset = other->GetStepSyncOffset(askingInstrument > i, resolution);
-    }
-    if (std::fabs(offset) > 0.001f) break;
-  }
-  return offset;
-}
-
-void Synth::RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* moduleName) {
-  moduleManager_.RunFileCommand(part, set, command, moduleName);
-}
 
 int32_t Synth::SetProgramNumber(int32_t program, bool global) {
   if (global) {

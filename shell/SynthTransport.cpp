@@ -1,10 +1,8 @@
-// The host's tempo, transport and bar position. PollHostTransport runs at the
-// start of every block: a new tempo reaches every module, a transport start
-// or stop the transport hooks. GetBarPosition answers the length of a bar and
-// the position inside it in frames for the instruments; GetHostTiming gives an
-// arpeggiator tempo and position at a key. What is kept between blocks and
-// the timing maths are HostTransport's and BarPosition's.
-#include "shell/BarPosition.h"
+// The host's tempo and transport. PollHostTransport runs at the start of
+// every block: a new tempo reaches every module, a transport start or stop
+// the transport hooks. The instruments' bar position and the arpeggiators'
+// timing (InstrumentLink) read the host's time information through
+// BarTimeInfo. What is kept between blocks is HostTransport's.
 #include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 
@@ -34,16 +32,6 @@ void Synth::SetTempo(double bpm) {
   OnTimingChanged();
 }
 
-bool Synth::GetBarPosition(int32_t* barFrames, int32_t* position) {
-  const VstTimeInfo* info = getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
-  const BarPosition bar = BarPosition::FromTimeInfo(info, static_cast<double>(life_.Rate()));
-  if (barFrames != nullptr) *barFrames = bar.length;
-  if (position != nullptr) *position = bar.position;
-  return bar.playing;
-}
-
-StepSeqHostTiming Synth::GetHostTiming() {
-  // One reading: tempo and position of the same moment.
-  const VstTimeInfo* info = getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
-  return HostTransport::Timing(info, life_.Rate(), blocks_.PieceStart());
+const VstTimeInfo* Synth::BarTimeInfo() {
+  return getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
 }

@@ -1,14 +1,9 @@
-// Bulk note work: releasing held notes (VoiceDriver walks them; the Synth
-// plays each note-off), the full reset that resume and
-// the product's open run, and the audio queue's note records.
+// Bulk note work: the full reset that resume and the product's open run, and
+// the audio queue's note records (VoiceDriver walks the held notes, the note
+// path plays each note-off).
 #include "shell/Instrument.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
-
-void Synth::ReleaseHeldNote(int32_t instrument, const NoteC_c& note) {
-  NoteOff(instrument, note);
-  if (Instrument_c* held = GetInstrument(instrument)) held->ClearKey(note);
-}
 
 void Synth::ResetAllNotes() {
   if (instrumentTable_) {
@@ -48,6 +43,6 @@ void Synth::HandleAudioRecord(const HoldData_c& record) {
   if (record.code == AudioQueueCommand::kNote) {
     target->HandleMidiMessage(record.midi, true);
   } else if (record.code == AudioQueueCommand::kReleaseNotes) {
-    ReleaseInstrumentNotes(instrument);
+    voiceDriver_.ReleaseInstrumentNotes(instrument);
   }
 }

@@ -48,7 +48,7 @@ class BenchSynth : public Synth {
     Synth::open();
     if (!IsOpened()) return;
     instrumentTable_[0] = &instrument_;
-    instrument_.Setup(this, 0, 4, false);
+    instrument_.Setup(&Link(), 0, 4, false);
     int32_t row = -1;
     moduleTable_.RegisterModuleRow(&row, &modules_[0], 0, kCopies, 0);
     for (int32_t c = 1; c < kCopies; ++c) moduleTable_.SetModuleRowEntry(row, c, &modules_[c]);

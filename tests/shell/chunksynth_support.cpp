@@ -56,7 +56,7 @@ void ChunkSynth::open() {
   Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[i].get();
-    instruments_[i]->Setup(this, i, Config().voices, false);
+    instruments_[i]->Setup(&Link(), i, Config().voices, false);
   }
   int32_t row = -1;
   moduleTable_.RegisterModuleRow(&row, &tiny_, kTinyKey, 1, 0);

@@ -160,7 +160,7 @@ void MapSynth::open() {
   Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[i].get();
-    instruments_[i]->Setup(this, i, Config().voices, false);
+    instruments_[i]->Setup(&Link(), i, Config().voices, false);
   }
   moduleTable_.RegisterModuleRow(&valueRow_, &values_[0], 0, 3, 0);
   moduleTable_.SetModuleRowEntry(valueRow_, 1, &values_[1]);

@@ -116,7 +116,7 @@ void SeqSynth::open() {
   }
   for (int32_t i = 0; i < kInstruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
-    instruments_[static_cast<size_t>(i)]->Setup(this, i, kVoices, false);
+    instruments_[static_cast<size_t>(i)]->Setup(&shell_, i, kVoices, false);
   }
   for (int32_t v = 0; v < kVoices; ++v) voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
 
@@ -148,14 +148,39 @@ void SeqSynth::ProcessBlock(int32_t frames) {
   rendered_ += frames;
 }
 
-int32_t SeqSynth::NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) {
-  notes.push_back({true, instrument, rendered_ + outBus_.GetWriteOffset(), note.key, note.velocity, note.channel});
-  return Synth::NoteOn(instrument, note, played);
+InstrumentLink& NoteLogShell::Link() {
+  return synth_.Link();
 }
 
-void SeqSynth::NoteOff(int32_t instrument, const NoteC_c& note) {
-  notes.push_back({false, instrument, rendered_ + outBus_.GetWriteOffset(), note.key, note.velocity, note.channel});
-  Synth::NoteOff(instrument, note);
+void NoteLogShell::Log(bool on, int32_t instrument, const NoteC_c& note) {
+  synth_.notes.push_back({on, instrument, synth_.NoteFrame(), note.key, note.velocity, note.channel});
+}
+
+int32_t NoteLogShell::NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) {
+  Log(true, instrument, note);
+  return Link().NoteOn(instrument, note, played);
+}
+
+void NoteLogShell::NoteOff(int32_t instrument, const NoteC_c& note) {
+  Log(false, instrument, note);
+  Link().NoteOff(instrument, note);
+}
+
+void NoteLogShell::TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) {
+  Log(true, instrument, note);
+  Link().TriggerNote(instrument, note, played);
+}
+
+void NoteLogShell::ReleaseInstrumentNotes(int32_t instrument) {
+  // The note-off of every note the release ends, as the voice table holds it.
+  PolyNoteTable_c& table = synth_.GetPolyNoteTable();
+  for (int32_t v = 0; v < table.GetSlotCount(); ++v) {
+    int32_t owner = -1;
+    int32_t key = -1;
+    NoteC_c note;
+    if (table.GetHeldSlot(v, owner, key) && owner == instrument && table.GetSlotNote(v, note)) Log(false, owner, note);
+  }
+  Link().ReleaseInstrumentNotes(instrument);
 }
 
 int32_t SeqSynth::SoundingVoices() {

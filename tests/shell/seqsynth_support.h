@@ -11,7 +11,8 @@
 // at full level on its first frame and fades for 5 ms after its note-off, so
 // where notes start and end is plain to hear. The product also logs every
 // note the instruments hand to the shell, with the frame it came on, so a
-// test can tell a note stopped twice or never.
+// test can tell a note stopped twice or never: its instruments are handed a
+// logging shell (NoteLogShell) in front of the Synth's own link.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,6 +96,55 @@ struct ShellNote {
   int32_t channel = -1;
 };
 
+class SeqSynth;
+
+// The shell the instruments see: the Synth's link, with every note on and
+// off logged on its way in (a bulk release logs each held note it ends).
+class NoteLogShell final : public InstrumentShell_i, public StepSeqShell_i {
+ public:
+  explicit NoteLogShell(SeqSynth& synth) : synth_(synth) {}
+
+  int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
+  void NoteOff(int32_t instrument, const NoteC_c& note) override;
+  void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
+  void ReleaseInstrumentNotes(int32_t instrument) override;
+  bool IsNoteForInstrument(int32_t i, const NoteC_c& note) override { return Link().IsNoteForInstrument(i, note); }
+  void FreeVoice(int32_t voice) override { Link().FreeVoice(voice); }
+  void StopInstrumentVoices(int32_t instrument) override { Link().StopInstrumentVoices(instrument); }
+  int32_t FirstVoiceOf(int32_t instrument) override { return Link().FirstVoiceOf(instrument); }
+  int32_t NextVoiceOf(int32_t instrument) override { return Link().NextVoiceOf(instrument); }
+  int32_t FindVoice(int32_t i, int32_t key, int32_t channel) override { return Link().FindVoice(i, key, channel); }
+  bool RenderVoice(int32_t voice, int32_t frames) override { return Link().RenderVoice(voice, frames); }
+  void SetVoiceChannelPressure(int32_t v, float p) override { Link().SetVoiceChannelPressure(v, p); }
+  void SetVoicePolyPressure(int32_t v, float p) override { Link().SetVoicePolyPressure(v, p); }
+  void BeginPieceBuses(int32_t frames) override { Link().BeginPieceBuses(frames); }
+  void BeginVoiceBuses(int32_t frames) override { Link().BeginVoiceBuses(frames); }
+  void AdvanceInputPointers(int32_t frames) override { Link().AdvanceInputPointers(frames); }
+  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override {
+    return Link().PostIdleCommand(code, a, b, p1, p2, mode);
+  }
+  void HandleControllerInput(uint8_t s, uint8_t c, uint8_t v) override { Link().HandleControllerInput(s, c, v); }
+  int32_t HandleSystemMessage(uint8_t s, uint8_t d1, uint8_t d2) override {
+    return Link().HandleSystemMessage(s, d1, d2);
+  }
+  bool GetBarPosition(int32_t* bar, int32_t* position) override { return Link().GetBarPosition(bar, position); }
+  SynGloIns_c& GetSynGloIns() override { return Link().GetSynGloIns(); }
+  void UpdateSequencerDisplay() override { Link().UpdateSequencerDisplay(); }
+  float GetStepSyncFromOthers(int32_t asking, int32_t resolution) override {
+    return Link().GetStepSyncFromOthers(asking, resolution);
+  }
+  StepSeqHostTiming GetHostTiming() override { return Link().GetHostTiming(); }
+  void RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* name) override {
+    Link().RunModuleFileCommand(part, set, command, name);
+  }
+
+ private:
+  InstrumentLink& Link();
+  void Log(bool on, int32_t instrument, const NoteC_c& note);
+
+  SeqSynth& synth_;
+};
+
 class SeqSynth : public Synth {
  public:
   static SynthConfig MakeConfig();
@@ -105,8 +155,6 @@ class SeqSynth : public Synth {
   void OnBlockSizeChanged(int32_t frames) override;
   void OnOutputBuffersChanged() override;
   void ProcessBlock(int32_t frames) override;
-  int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
-  void NoteOff(int32_t instrument, const NoteC_c& note) override;
 
   SeqInstrument& Instrument(int32_t i) { return *instruments_[static_cast<size_t>(i)]; }
   StepSeq_c& Seq(int32_t i) { return Instrument(i).GetStepSeq(); }
@@ -115,8 +163,11 @@ class SeqSynth : public Synth {
   int64_t RenderedFrames() const { return rendered_; }
 
   std::vector<ShellNote> notes;
+  // The frame a note handed to the shell now comes on.
+  int64_t NoteFrame() const { return rendered_ + outBus_.GetWriteOffset(); }
 
  private:
+  NoteLogShell shell_{*this};
   InBuffer2_c outBus_;
   std::vector<std::unique_ptr<SeqInstrument>> instruments_;
   std::vector<std::unique_ptr<tone_test::CosineVoice>> voices_;

@@ -241,13 +241,13 @@ TEST_F(ControllerTest, ASystemResetEndsEveryNote) {
   Block(*synth, 32, {{0xB0, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}});
   ASSERT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 1);
   ASSERT_EQ(synth->InstrumentAt(1).GetHeldNoteOffCount(), 1);
-  EXPECT_EQ(synth->HandleSystemMessage(0xF8, 0, 0), 0xF8);
+  EXPECT_EQ(synth->Link().HandleSystemMessage(0xF8, 0, 0), 0xF8);
   EXPECT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 1);
   Block(*synth, 32, {{0xFF, 0, 0}});
   EXPECT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 0);
   EXPECT_EQ(synth->InstrumentAt(1).GetHeldNoteOffCount(), 0);
   EXPECT_FALSE(synth->InstrumentAt(0).IsSustainDown(0));
-  EXPECT_EQ(synth->HandleSystemMessage(0xFF, 0, 0), 0);
+  EXPECT_EQ(synth->Link().HandleSystemMessage(0xFF, 0, 0), 0);
 }
 
 TEST_F(ControllerTest, TheHostsTempoAndTransportAreFollowedEveryBlock) {
@@ -306,7 +306,7 @@ TEST_P(BarPositionTest, LengthAndPositionInFrames) {
   mapHost_.time.ppqPos = c.ppq;
   int32_t length = -1;
   int32_t position = -1;
-  EXPECT_EQ(synth->GetBarPosition(&length, &position), c.playing);
+  EXPECT_EQ(synth->Link().GetBarPosition(&length, &position), c.playing);
   EXPECT_EQ(length, c.length);
   EXPECT_EQ(position, c.position);
   EXPECT_EQ(mapHost_.timeFilters.back(), kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);

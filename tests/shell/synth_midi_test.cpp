@@ -119,7 +119,7 @@ TEST_F(SynthZoneTest, VoiceGainUsesThePlayedNoteAndOnlyWithSeveralInstruments) {
     auto synth = MakeTone(c.instruments);
     SetZone(*synth, 0, 0, 64);
     if (c.instruments > 1) SetZone(*synth, 1, 60, 127);
-    const int32_t voice = synth->NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
+    const int32_t voice = synth->Notes().NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
     ASSERT_GE(voice, 0);
     EXPECT_FLOAT_EQ(synth->Voices().LayerGain(voice), c.gain);
   }
@@ -129,13 +129,13 @@ TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity) {
   auto synth = MakeTone(1);
   SetZone(*synth, 0, 36, 48, 10, 90);
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 4);
-  EXPECT_TRUE(synth->IsNoteForInstrument(0, NoteC_c(36, 10, 4)));
-  EXPECT_TRUE(synth->IsNoteForInstrument(0, NoteC_c(48, 90, 4)));
-  EXPECT_FALSE(synth->IsNoteForInstrument(0, NoteC_c(49, 50, 4)));
-  EXPECT_FALSE(synth->IsNoteForInstrument(0, NoteC_c(40, 91, 4)));
-  EXPECT_FALSE(synth->IsNoteForInstrument(0, NoteC_c(40, 50, 5)));
+  EXPECT_TRUE(synth->Midi().IsNoteForInstrument(0, NoteC_c(36, 10, 4)));
+  EXPECT_TRUE(synth->Midi().IsNoteForInstrument(0, NoteC_c(48, 90, 4)));
+  EXPECT_FALSE(synth->Midi().IsNoteForInstrument(0, NoteC_c(49, 50, 4)));
+  EXPECT_FALSE(synth->Midi().IsNoteForInstrument(0, NoteC_c(40, 91, 4)));
+  EXPECT_FALSE(synth->Midi().IsNoteForInstrument(0, NoteC_c(40, 50, 5)));
   // Indices outside the table are clamped, never rejected.
-  EXPECT_TRUE(synth->IsNoteForInstrument(7, NoteC_c(40, 50, 4)));
+  EXPECT_TRUE(synth->Midi().IsNoteForInstrument(7, NoteC_c(40, 50, 4)));
   EXPECT_TRUE(synth->Midi().AcceptsMidiChannel(4, -3));
   EXPECT_TRUE(synth->Midi().AcceptsMidiChannel(99, 0) == false);
 }
@@ -197,10 +197,10 @@ class SynthChokeTest : public ToneFixture {
     for (int32_t i = 0; i < instruments; ++i) {
       synth->GetSynGloIns().SetInt(i, SynGloIns_c::kChoke, modes[static_cast<size_t>(i)]);
       const NoteC_c note(40 + i, 100, 0);
-      EXPECT_GE(synth->NoteOn(i, note, note), 0);
+      EXPECT_GE(synth->Notes().NoteOn(i, note, note), 0);
     }
     const NoteC_c note(90, 100, 0);
-    synth->TriggerNote(trigger, note, note);
+    synth->Notes().TriggerNote(trigger, note, note);
     std::vector<bool> killed;
     for (int32_t i = 0; i < instruments; ++i) {
       const int32_t voice = synth->GetPolyNoteTable().FindVoice(i, 40 + i, 16);
@@ -243,7 +243,7 @@ TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed) {
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kChoke, 1);
   Play(*synth, 256, 256, {{0, 0x90, 60, 127}});
   const NoteC_c note(72, 127, 0);
-  synth->TriggerNote(0, note, note);
+  synth->Notes().TriggerNote(0, note, note);
   EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
   const auto out = Play(*synth, 512, 256, {});
   EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 1);
@@ -255,36 +255,36 @@ class SynthNoteTest : public ToneFixture {};
 TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel) {
   auto synth = MakeTone(1);
   const NoteC_c note(60, 100, 7);
-  const int32_t voice = synth->NoteOn(0, note, note);
+  const int32_t voice = synth->Notes().NoteOn(0, note, note);
   ASSERT_GE(voice, 0);
-  synth->NoteOff(0, NoteC_c(60, 0, 3));
+  synth->Notes().NoteOff(0, NoteC_c(60, 0, 3));
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceHeld);
-  synth->NoteOff(0, NoteC_c(60, 0, 16));
+  synth->Notes().NoteOff(0, NoteC_c(60, 0, 16));
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
 TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
   auto synth = MakeTone(1);
   const auto notesOn = [&] { return synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn); };
-  const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t a = synth->Notes().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Notes().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(notesOn(), 2);
   synth->Voices().KillVoice(a);
   EXPECT_EQ(notesOn(), 2);  // a killed voice still sounds its fade
-  synth->FreeVoice(a);
+  synth->Voices().FreeVoice(a);
   EXPECT_EQ(notesOn(), 1);
-  synth->StopInstrumentVoices(0);
+  synth->Voices().StopInstrumentVoices(0);
   EXPECT_EQ(notesOn(), 0);
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceFree);
 }
 
 TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument) {
   auto synth = MakeTone(2);
-  const int32_t a = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
-  const int32_t c = synth->NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  const int32_t a = synth->Notes().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Notes().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t c = synth->Notes().NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   synth->Voices().KillVoice(b);
-  synth->ReleaseInstrumentNotes(0);
+  synth->Voices().ReleaseInstrumentNotes(0);
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(a)->state, kVoiceReleased);
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceKilled);
   EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(c)->state, kVoiceHeld);
@@ -297,9 +297,9 @@ TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrume
 TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts) {
   auto synth = MakeTone(1);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), -1);
-  synth->NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
+  synth->Notes().NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 60);
-  synth->NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
+  synth->Notes().NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 67);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(3), -1);
 }
@@ -310,13 +310,13 @@ TEST_F(SynthNoteTest, LegatoNeedsMonoLegatoAndATakenOverVoice) {
   ToneInstrument& instrument = synth->Instrument(0);
   instrument.SetLegato(true);
   instrument.SetPolyphony(1);
-  const int32_t first = synth->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t first = synth->Notes().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
   EXPECT_FALSE(synth->Voice(first).lastLegato);
-  const int32_t second = synth->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t second = synth->Notes().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(second, first);
   EXPECT_TRUE(synth->Voice(second).lastLegato);
   instrument.SetPolyphony(4);
-  const int32_t third = synth->NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  const int32_t third = synth->Notes().NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   EXPECT_FALSE(synth->Voice(third).lastLegato);
 }
 

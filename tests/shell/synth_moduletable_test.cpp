@@ -30,13 +30,13 @@ TEST_F(SynthModuleTableTest, StepSyncTakesTheFirstOtherInstrumentThatAnswers) {
   for (const Case& c : cases) {
     auto synth = MakeTone(static_cast<int32_t>(c.offsets.size()));
     for (size_t i = 0; i < c.offsets.size(); ++i) synth->Instrument(static_cast<int32_t>(i)).stepOffset = c.offsets[i];
-    EXPECT_FLOAT_EQ(synth->GetStepSyncFromOthers(c.asking, 4), c.expected) << "asking " << c.asking;
+    EXPECT_FLOAT_EQ(synth->Link().GetStepSyncFromOthers(c.asking, 4), c.expected) << "asking " << c.asking;
   }
 }
 
 TEST_F(SynthModuleTableTest, StepSyncTellsEachInstrumentWhetherItRendersFirst) {
   auto synth = MakeTone(3);
-  synth->GetStepSyncFromOthers(1, 4);
+  synth->Link().GetStepSyncFromOthers(1, 4);
   EXPECT_EQ(synth->Instrument(0).askedEarlier, std::vector<bool>{true});
   EXPECT_TRUE(synth->Instrument(1).askedEarlier.empty());
   EXPECT_EQ(synth->Instrument(2).askedEarlier, std::vector<bool>{false});

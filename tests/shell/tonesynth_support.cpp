@@ -18,7 +18,7 @@ void CosineVoice::Attach(Synth* synth, InBuffer2_c* bus, int32_t index) {
   synth_ = synth;
   bus_ = bus;
   index_ = index;
-  Bind(synth, &synth->GetSynGloIns(), index, nullptr, nullptr, 0, 0);
+  Bind(&synth->Link(), &synth->GetSynGloIns(), index, nullptr, nullptr, 0, 0);
 }
 
 void CosineVoice::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
@@ -124,7 +124,7 @@ void ToneSynth::open() {
   if (!IsOpened()) return;
   for (int32_t i = 0; i < Config().instruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
-    instruments_[static_cast<size_t>(i)]->Setup(this, i, Config().voices, false);
+    instruments_[static_cast<size_t>(i)]->Setup(&Link(), i, Config().voices, false);
   }
   for (int32_t v = 0; v < Config().voices; ++v)
     voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
