@@ -447,26 +447,24 @@ class Synth : public AudioEffectX,
   // --- MIDI routing, zones and layer gain (MidiRouter, audio thread) -------------
   MidiRouter& Midi() { return midi_; }
 
-  // --- Mute, solo (SoloMuteSwitches), choke (ChokeRule) -------------------------
+  // --- Mute and solo (SoloMuteSwitches) -----------------------------------------
   SoloMuteSwitches& Solo() { return soloMute_; }
   // A changed switch is applied only while the Synth can process; the editor redraws.
   void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
 
-  // --- Notes and voices (audio thread, inside the block) ---------------------------
-  // The note path (NoteOn, StartVoice, NoteOff, TriggerNote, the choke).
+  // --- Notes, voices and instruments (audio thread, inside the block) -----------
+  // The note path (NoteOn, StartVoice, NoteOff, TriggerNote, the choke), the
+  // voices once placed, and the shell every instrument, voice and arpeggiator
+  // is handed.
   NotePath& Notes() { return notePath_; }
-  // The voices once placed: walk, kill, render, bulk releases, zone gains.
   VoiceDriver& Voices() { return voiceDriver_; }
-  // What every instrument, voice and arpeggiator is handed as its shell.
   InstrumentLink& Link() { return link_; }
-
-  // --- Instruments and voices ---------------------------------------------------
   int32_t GetInstrumentCount() const { return config_.instruments; }
   // Clamped to the table (negative gives 0); null before open or when unset.
-  Instrument_c* GetInstrument(int32_t instrument) const;
+  Instrument_c* GetInstrument(int32_t instrument) const { return instruments_.Get(instrument); }
   Instrument_c* GetEffectPart(int32_t index) const;
   // Null for an index outside the table or an unset slot.
-  ShellVoice_c* GetVoice(int32_t voice) const;
+  ShellVoice_c* GetVoice(int32_t voice) const { return voiceTable_.Get(voice); }
   PolyNoteTable_c& GetPolyNoteTable() { return polyNoteTable_; }
 
   // --- State for products and tests ---------------------------------------------

@@ -7,15 +7,7 @@ int32_t Synth::ClampInstrument(int32_t instrument) const {
   return instruments_.Clamp(instrument);
 }
 
-Instrument_c* Synth::GetInstrument(int32_t instrument) const {
-  return instruments_.Get(instrument);
-}
-
 Instrument_c* Synth::GetEffectPart(int32_t index) const {
   if (!effectPartTable_ || index < 0 || index >= config_.effectParts) return nullptr;
   return effectPartTable_[static_cast<size_t>(index)];
-}
-
-ShellVoice_c* Synth::GetVoice(int32_t voice) const {
-  return voiceTable_.Get(voice);
 }

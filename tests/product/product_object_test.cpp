@@ -195,5 +195,21 @@ TEST_F(DravoObjectTest, OpenAndCloseCycles) {
   }
 }
 
+// The instrument, its arpeggiator and every voice are handed the shell's
+// link, never the plug-in object itself.
+TEST_F(DravoObjectTest, InstrumentAndVoicesAreHandedTheLink) {
+  auto dravo = std::make_unique<Dravo_c>(&HostCallback);
+  dravo->setSampleRate(44100.0f);
+  dravo->setBlockSize(64);
+  dravo->open();
+  ASSERT_TRUE(dravo->IsOpened());
+  InstrumentLink& link = dravo->Link();
+  InstrumentShell_i* shell = dravo->GetInstrumentPart().GetShell();
+  EXPECT_EQ(shell, static_cast<InstrumentShell_i*>(&link));
+  EXPECT_EQ(dynamic_cast<StepSeqShell_i*>(shell), static_cast<StepSeqShell_i*>(&link));
+  for (int32_t v : {0, 17, 31}) EXPECT_EQ(dravo->GetVoicePart(v).GetToneShell(), static_cast<ToneShell_i*>(&link)) << v;
+  dravo->close();
+}
+
 }  // namespace
 }  // namespace product_test

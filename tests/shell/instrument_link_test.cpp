@@ -1,0 +1,65 @@
+// The link a Synth hands its instruments and voices, on the small playing
+// product: what a voice asks of it holds the instrument index to the table
+// as every shell call does, and a note an instrument hands it reaches the
+// voice table and the voice, its choke included.
+#include <vector>
+
+#include "tests/shell/tonesynth_support.h"
+
+namespace tone_test {
+namespace {
+
+constexpr int32_t kInstruments = 3;
+
+class InstrumentLinkTest : public ToneFixture {};
+
+TEST_F(InstrumentLinkTest, AVoicesQuestionsHoldTheInstrumentToTheTable) {
+  auto synth = MakeTone(kInstruments);
+  ToneShell_i& link = synth->Link();
+  for (int32_t i = 0; i < kInstruments; ++i) {
+    synth->GetSynGloIns().SetInt(i, SynGloIns_c::kPitchBendUp, 2 + i);
+    synth->GetSynGloIns().SetInt(i, SynGloIns_c::kPitchBendDown, 7 + i);
+  }
+  struct Case {
+    int32_t asked;
+    int32_t answered;
+  };
+  for (const Case& c : {Case{0, 0}, Case{2, 2}, Case{-4, 0}, Case{kInstruments + 6, kInstruments - 1}}) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(link.GetToneInstrument(c.asked), &synth->Instrument(c.answered));
+    EXPECT_EQ(link.GetBendUpSemitones(c.asked), static_cast<float>(2 + c.answered));
+    EXPECT_EQ(link.GetBendDownSemitones(c.asked), static_cast<float>(7 + c.answered));
+  }
+  // Equal temperament: a step of the tuning table is a semitone.
+  EXPECT_EQ(link.GetTuningStepSemitones(), 1.0f);
+  // The curve setting's ends.
+  synth->GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 0.0f);
+  EXPECT_EQ(link.GetVelocityCurve(), 0.0f);
+  synth->GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 1.0f);
+  EXPECT_EQ(link.GetVelocityCurve(), 1.0f);
+}
+
+TEST_F(InstrumentLinkTest, AnInstrumentsNoteReachesTheVoiceAndItsChokeTheOtherInstrument) {
+  auto synth = MakeTone(kInstruments);
+  // Instrument 1 chokes the next one.
+  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kChoke, 3);
+  InstrumentShell_i& link = synth->Link();
+  ASSERT_EQ(synth->Instrument(0).GetShell(), &link);
+  const int32_t victim = link.NoteOn(2, NoteC_c(50, 100, 0), NoteC_c(50, 100, 0));
+  ASSERT_GE(victim, 0);
+  EXPECT_EQ(synth->Voice(victim).starts, 1);
+  EXPECT_EQ(synth->GetSynGloIns().GetInt(2, SynGloIns_c::kNotesOn), 1);
+
+  link.TriggerNote(1, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t voice = link.FindVoice(1, 62, 0);
+  ASSERT_GE(voice, 0);
+  EXPECT_EQ(synth->Voice(voice).GetKey(), 62);
+  EXPECT_EQ(link.FindVoice(2, 50, 0), -1) << "the choked note no longer answers to its key";
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(victim)->state, kVoiceKilled);
+
+  link.NoteOff(1, NoteC_c(62, 0, 0));
+  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceReleased);
+}
+
+}  // namespace
+}  // namespace tone_test
