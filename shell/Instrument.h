@@ -74,7 +74,7 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   using Part_c::StartNote;
 
   // --- Virtual operations, in order ----------------------------------------
-  // Binds the instrument; a Synth converts to its shell interface.
+  // Binds the instrument to its shell (the Synth hands its InstrumentLink).
   virtual void Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart);
   virtual void AdvanceSyncPhases(int32_t frames);
   virtual bool GetTransportPosition(int32_t* barFrames, int32_t* position);

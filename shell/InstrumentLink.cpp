@@ -124,8 +124,7 @@ float InstrumentLink::GetBendUpSemitones(int32_t instrument) {
 
 float InstrumentLink::GetBendDownSemitones(int32_t instrument) {
   if (parts_.instruments.Count() <= 0) return 0.0f;
-  return static_cast<float>(
-      parts_.settings.GetInt(parts_.instruments.Clamp(instrument), SynGloIns_c::kPitchBendDown));
+  return static_cast<float>(parts_.settings.GetInt(parts_.instruments.Clamp(instrument), SynGloIns_c::kPitchBendDown));
 }
 
 float InstrumentLink::GetTuningStepSemitones() {

@@ -1,8 +1,9 @@
 // InstrumentShell_i: what an instrument asks of the shell that owns it.
 //
 // The instrument never reaches into the shell's members; every note, voice,
-// bus and settings operation goes through these calls. The shell (Synth)
-// implements them; tests drive an instrument against a small fake.
+// bus and settings operation goes through these calls. The shell's
+// InstrumentLink implements them; tests drive an instrument against a small
+// fake.
 //
 // Threads: everything here is called on the audio thread from inside the
 // instrument's block or its event intake. A loading thread never stops voices

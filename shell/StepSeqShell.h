@@ -1,5 +1,6 @@
 // StepSeqShell_i: what the arpeggiator asks of the plug-in shell beyond its
-// owning instrument. The shell (Synth) implements it; tests use a small fake.
+// owning instrument. The shell's InstrumentLink implements it; tests use a
+// small fake.
 #pragma once
 
 #include <cstdint>

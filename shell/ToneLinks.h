@@ -3,8 +3,8 @@
 // includes the other: what the shell asks of a voice (ShellVoice_c, which
 // the voice base Tone_c derives from) and what the voice base needs from the
 // shell and from the instrument of its note (ToneShell_i, ToneInstrument_i),
-// kept to a few calls so voices build and test without either. Synth
-// implements ToneShell_i, Instrument_c implements ToneInstrument_i.
+// kept to a few calls so voices build and test without either. The shell's
+// InstrumentLink implements ToneShell_i, Instrument_c ToneInstrument_i.
 
 #include <cstdint>
 

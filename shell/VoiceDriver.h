@@ -7,9 +7,9 @@
 // releasing the held notes of one instrument or of all.
 //
 // The editor's keyboard hears of released and cleared notes (EditorNotices,
-// null-safe). What only the Synth knows (the "NotesOn" readout and its
-// indicator, the note-off path with the instrument's key state) comes
-// through VoiceDriverHooks_i, which the Synth implements privately.
+// null-safe). What the note path knows (the "NotesOn" readout and its
+// indicator, the note-off with the instrument's key state) comes through
+// VoiceDriverHooks_i, which NotePath implements.
 //
 // Threads: audio thread, inside the block (or the life cycle with the audio
 // gate closed), like the note table it walks; it allocates nothing and takes

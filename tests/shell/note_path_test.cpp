@@ -81,7 +81,8 @@ class NotePathTest : public ::testing::Test {
   VoiceTable voices_;
   std::vector<LoggingVoice> tones_ = std::vector<LoggingVoice>(kVoices);
   FakeInstrumentShell ownerShell_;  // only gives the instruments their polyphony
-  std::vector<std::unique_ptr<ListeningInstrument>> owners_ = std::vector<std::unique_ptr<ListeningInstrument>>(kInstruments);
+  std::vector<std::unique_ptr<ListeningInstrument>> owners_ =
+      std::vector<std::unique_ptr<ListeningInstrument>>(kInstruments);
   std::unique_ptr<Instrument_c*[]> table_;
   InstrumentSlots instruments_{table_, kInstruments};
   MidiRouter midi_{settings_, kInstruments, table_};
@@ -142,7 +143,7 @@ TEST_F(NotePathTest, ThePlayedKeyDecidesTheZoneGain) {
 }
 
 TEST_F(NotePathTest, OneInstrumentLeavesTheGainAlone) {
-  std::unique_ptr<Instrument_c*[]> single(new Instrument_c*[1]{&Owner(0)});
+  std::unique_ptr<Instrument_c*[]> single(new Instrument_c* [1] { &Owner(0) });
   InstrumentSlots one{single, 1};
   MidiRouter router{settings_, 1, single};
   NotePath path{{notes_, voices_, driver_, notices_, settings_, router, one, kVoices}};
