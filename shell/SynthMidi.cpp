@@ -1,4 +1,4 @@
-// The instrument, effect-part and voice tables as the shell reads them. Host
+// The instrument and effect-part tables as the shell reads them. Host
 // MIDI intake is the block core's (BlockRunner).
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
