@@ -76,9 +76,9 @@
 //
 // Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (the
 // Synth's side of AudioPortHooks_i), SynthLifecycle.cpp, SynthAudio.cpp
-// (the Synth's part of a block), SynthMidi.cpp (the instrument and voice
-// tables), SynthMidiSolo.cpp (mute, solo), SynthVoicesBulk.cpp (bulk note
-// resets), SynthQueues.cpp (commands
+// (the Synth's part of a block), SynthMidi.cpp (the instrument and
+// effect-part tables), SynthMidiSolo.cpp (mute, solo), SynthVoicesBulk.cpp
+// (bulk note resets), SynthQueues.cpp (commands
 // and idle), SynthParameterCore.cpp (value core hooks, locks, module copies),
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
