@@ -360,7 +360,6 @@ class Synth : public AudioEffectX,
   EditorNotices& Notices() { return notices_; }
   void UpdateEditorParameter(int32_t mapIndex, bool flag) { notices_.Parameter(mapIndex, flag); }
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
-  void UpdateSequencerDisplay() { notices_.StepDisplay(); }
   void ParameterClicked(int32_t mapIndex) { sideEffects_.ParameterClicked(mapIndex); }
   void ParameterTouched(int32_t hostIndex) { readouts_.ParameterTouched(hostIndex); }
   ParameterReadouts& Readouts() { return readouts_; }

@@ -63,7 +63,7 @@ TEST_F(NoticeTest, RedrawingAValueOfAnInstrument) {
   synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 1, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns1Gain, kIns1Quiet, kMarker, kLongName}));
   editor_.changed.clear();
-  synth_->UpdateSequencerDisplay();
+  synth_->Notices().StepDisplay();
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kStepDisplay}));
 }
 
