@@ -66,7 +66,7 @@ void Dravo_c::BuildSignalGraph() {
   for (int32_t n = 0; n < kLoopLayers; ++n) stores.multisamples[n] = &multisamples_[n];
   for (int32_t i = 0; i < kVoices; ++i) {
     voices_[i].GetBusTable().AttachPool(controlStreams_);
-    voices_[i].Attach(this, &globals_, &frameBitSets_, i, stores);
+    voices_[i].Attach(this, &globals_, &Graph().GetFrameBitSets(), i, stores);
     voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());
     voiceTable_.Set(i, &voices_[i]);
   }
@@ -77,13 +77,13 @@ void Dravo_c::BuildSignalGraph() {
   if (rows.Slot(0) == nullptr) return;
   for (const dravo_graph::Row& row : dravo_graph::Rows()) {
     Part_c* first = row.perVoice ? voices_[0].GraphModule(row.graphId) : GraphModule(row.graphId);
-    RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1, kStorePerProgram);
+    Graph().RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1, kStorePerProgram);
   }
   // A voice row is bound once its last column is in: its 32 modules then
   // share the set voice 0's module made.
   for (int32_t j = 1; j < kVoices; ++j) {
     for (const dravo_graph::Row& row : dravo_graph::Rows()) {
-      if (row.perVoice) SetModuleRowEntry(rows.Get(row.graphId), j, voices_[j].GraphModule(row.graphId));
+      if (row.perVoice) Graph().SetModuleRowEntry(rows.Get(row.graphId), j, voices_[j].GraphModule(row.graphId));
     }
   }
 
@@ -102,12 +102,12 @@ void Dravo_c::BuildSignalGraph() {
   for (const dravo_graph::Connection& c : dravo_graph::Connections()) {
     const int32_t row = rows.Get(c.graphId);
     // A row the build does not have reads nothing (-1 would only list the bus).
-    if (row >= 0) ConnectRowInput(row, &GetBus(c.bus), 0);
+    if (row >= 0) Graph().ConnectRowInput(row, &GetBus(c.bus), 0);
   }
   for (const dravo_graph::Route& r : dravo_graph::Routes()) {
     const bool conditional = r.conditionParameter != dravo_graph::kNoCondition;
     InBuffer2_c* second = r.secondTarget == dravo_graph::kNoBus ? nullptr : &GetBus(r.secondTarget);
-    AddSignalRoute(r.label, rows.Get(r.graphId), &GetBus(r.target), second, conditional ? &globals_ : nullptr,
+    Graph().AddSignalRoute(r.label, rows.Get(r.graphId), &GetBus(r.target), second, conditional ? &globals_ : nullptr,
                    r.conditionParameter, r.conditionValue);
   }
 

@@ -139,7 +139,7 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   // failed load the current program keeps its references.
   relocateSamples_ = result > 0;
   if (relocateSamples_) std::memcpy(presetFolder_, folder, sizeof presetFolder_);
-  if (Lock_c* lock = GetRenderLockA(0)) {
+  if (Lock_c* lock = Modules().GetRenderLockA(0)) {
     LockGuard_c guard(*lock);
     ReloadSamples(instrument);
   } else {

@@ -90,7 +90,7 @@ void Dravo_c::ReactToChange(const Change& c) {
   KeepKnobMovementLinear();
   FollowFilterSettings(c);
   FollowFlangerInversion(c);
-  if (all || global(kGen0Routing) || global(kGen2Routing)) ApplySignalRoutes(c.set);
+  if (all || global(kGen0Routing) || global(kGen2Routing)) Graph().ApplySignalRoutes(c.set);
   // The slots' mix amounts go with their types: a slot's mix lives in the
   // module of its type.
   ReactToEffectSlots(c.set, c.part, c.number);

@@ -17,7 +17,7 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
     const float* amplitude = busTable_.Get(kStreamLayer + 3 * n);
     const float* pitch = busTable_.Get(kStreamLayer + 3 * n + 1);
     const float* aux = busTable_.Get(kStreamLayer + 3 * n + 2);
-    oscillator_[n].AttachVoice(shell, bitSets);
+    oscillator_[n].AttachVoice(&shell->Graph(), bitSets);
     oscillator_[n].SetControlStreams(amplitude, pitch, aux);
     oscillator_[n].BuildEdgeTable();
     timeSampler_[n].SetControlStreams(amplitude, pitch, aux);

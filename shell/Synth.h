@@ -54,6 +54,12 @@
 //   their lanes; the rules of posting; what each record does.
 // - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
 //   never includes the voices' own folder.
+// - SignalGraph: the module table and the patch bay as a product's graph uses
+//   them (rows, routes, module copies); the link every bound module holds;
+// - ModuleSide: what the module table and the module-file manager ask of the
+//   shell, and the module-table services (ModuleSideHooks_i);
+// - ControllerTableOwner: what the controller table asks of its owner
+//   (ControllerTableHooks_i).
 // Members a product or the editor names as an entry point stay here as
 // one-line forwarders ("kept as hooks").
 //
@@ -79,16 +85,13 @@
 // (the Synth's part of a block), SynthMidi.cpp (the instrument and
 // effect-part tables), SynthMidiSolo.cpp (mute, solo), SynthVoicesBulk.cpp
 // (bulk note resets), SynthQueues.cpp (commands
-// and idle), SynthParameterCore.cpp (value core hooks, locks, module copies),
+// and idle), SynthParameterCore.cpp (value core hooks, locks),
 // SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
 // (program and bank commands, the Synth's side of ProgramHooks_i),
-// SynthControllerTable.cpp (the controller table's module
-// file), SynthNotices.cpp (editor notices, the wheel),
+// SynthNotices.cpp (editor notices, the wheel),
 // SynthSideEffects.cpp (the Synth's side of ShellSideEffects),
 // SynthControllers.cpp (the Synth side of controller routing: its hooks),
-// SynthTransport.cpp (host tempo and transport, InstrumentLinkHooks_i),
-// SynthGraph.cpp (the module table and patch bay as a product's
-// graph uses them).
+// SynthTransport.cpp (host tempo and transport, InstrumentLinkHooks_i).
 //
 // Notes: the host's MIDI waits in the pending list until the next block,
 // which knows its length, so every frame offset is checked against the block
@@ -107,12 +110,8 @@
 
 #include "framework/CmdBuffer.h"
 #include "framework/Disk.h"
-#include "framework/FileDialog.h"
-#include "platform/os/FileDialogBackend.h"
 #include "framework/FileList.h"
 #include "framework/ModuleManager.h"
-#include "framework/ModuleManagerShell.h"
-#include "framework/ShellLink.h"
 #include "platform/os/Lock.h"
 #include "platform/os/OsLib.h"
 #include "platform/vst/AudioEffectX.h"
@@ -125,18 +124,19 @@
 #include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerRouting.h"
+#include "shell/ControllerTableOwner.h"
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
 #include "shell/ProgramSide.h"
 #include "shell/ShellSideEffects.h"
 #include "shell/EditorLink.h"
 #include "shell/EditorNotices.h"
-#include "shell/FrameBitSets.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleDispatch.h"
 #include "shell/IdleSide.h"
 #include "shell/MidiRouter.h"
+#include "shell/ModuleSide.h"
 #include "shell/ModuleTable.h"
 #include "shell/ToneLinks.h"
 #include "shell/InstrumentLink.h"
@@ -151,6 +151,7 @@
 #include "shell/PolyNoteTable.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
+#include "shell/SignalGraph.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
@@ -165,11 +166,8 @@ class PartGroup_c;
 class WaveSample_c;
 
 class Synth : public AudioEffectX,
-              public ShellLink_c,
-              public ModuleTableHost_i,
-              public FileDialogOwner_i,
-              public ModuleManagerShell_i,
-              public ECS2Owner_i,
+              private ModuleSideHooks_i,
+              private ControllerTableHooks_i,
               private ProgramHooks_i,
               private SideEffectsHooks_i,
               private ControllerRoutingHooks_i,
@@ -225,18 +223,6 @@ class Synth : public AudioEffectX,
   VstInt32 canDo(char* text) override;
   VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
 
-  // --- ShellLink_c -----------------------------------------------------------
-  void RouteStartingPart(Part_c* part, int32_t set) override { patchBay_.RouteStartingPart(part, set); }
-  // Recalculates every other module of the part's row whose current set is set.
-  void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) override;
-
-  // --- ModuleTableHost_i ---------------------------------------------------------
-  ShellLink_c* GetRowShellLink() override { return this; }
-  TuningLink_c* GetRowTuning() override { return &noteFreqTable_; }
-  int32_t GetProgramSlots() override { return config_.programSlots; }
-  int32_t GetEffectProgramSlots() override { return config_.effectProgramSlots; }
-  bool GetValidSampleRate(float* rate) override;
-
   // --- Product interface: life cycle ----------------------------------------------
   virtual void ReleaseResources();
   virtual bool IsReady();
@@ -281,60 +267,16 @@ class Synth : public AudioEffectX,
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
   virtual void TakeEvents(VstEvents* events) { blocks_.TakeEvents(events); }
-  void RefreshEditor() override;
+  virtual void RefreshEditor();
   virtual void RequestDisplayUpdate();
 
-  // --- Module-table services ------------------------------------------------------
-  // "Program" of the synth settings (global) or of the edit instrument's
-  // settings; the value read back (clamped by its parameter) also becomes the
-  // host's current program.
-  int32_t SetProgramNumber(int32_t program, bool global);
-  int32_t GetProgramNumber(bool global);
-  int32_t GetInstrumentProgram(int32_t instrument);
-  // Writes a settings value only when none is stored yet.
-  void SetRegistryDefault(const char* name, const char* value);
-  // The module row that holds the module (first column first), or -1.
-  int32_t FindModuleRow(const Part_c* module) const;
-  // From *cursor on, the next module of the row whose current set is set;
-  // null at the row's end or an empty column.
-  Part_c* NextModuleOfRow(int32_t row, int32_t* cursor, int32_t set) const;
-  // Storage kind of the row whose shared set this is: 0 a set per program
-  // (also for a set of no row), 1 per effect program, 2 single.
-  int32_t GetStorageKind(const ParaSet_c* set) const;
-
-  // --- Signal graph (SynthGraph.cpp): the module table and the patch bay as
-  // a product builds its graph at open -------------------------------------------
-  // Writes the row number to *row on success; a row of one module is bound at once.
-  void RegisterModuleRow(int32_t* row, Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind);
-  // The row is bound when its last column is filled.
-  bool SetModuleRowEntry(int32_t row, int32_t column, Part_c* module);
-  void BindModuleRow(int32_t row);
-  // which 0: the modules' first input, otherwise their second.
-  void ConnectRowInput(int32_t row, InBuffer2_c* bus, int32_t which);
-  // Without a condition (parameter -1) the route is fixed and applied at once;
-  // otherwise it holds for an instrument whose set of the condition part has
-  // the value. The label is kept by pointer.
-  int32_t AddSignalRoute(const char* label, int32_t sourceRow, InBuffer2_c* target, InBuffer2_c* secondTarget,
-                         Part_c* conditionPart, int32_t conditionParameter, int32_t conditionValue);
-  // Every conditional route that holds for the instrument gives its row's
-  // modules their links for the instrument's set.
-  virtual void ApplySignalRoutes(int32_t instrument);
-  // The table of per-copy frame bit sets every oscillator keeps.
-  FrameBitSets& GetFrameBitSets() { return frameBitSets_; }
-
-  // --- Module files --------------------------------------------------------------
+  // --- Signal graph, module files and services (SignalGraph: rows, routes,
+  // module copies; ModuleSide: what the module layer asks of the shell) -------
+  SignalGraph& Graph() { return graph_; }
+  ModuleSide& Modules() { return modules_; }
   ModuleManager_c& GetModuleManager() { return moduleManager_; }
-  // Stores the default folder of a module's files unless one is remembered;
-  // writer and reader use the one value name "<product>_MOD_<module>".
-  void EnsureModuleFolderSetting(const char* moduleName);
-  bool GetModuleProductName(char* text) override;
-  Lock_c* GetRenderLockA(int32_t instrument) override;
-  Lock_c* GetParameterLock(int32_t instrument) override;
-  void EnableEventInput(int32_t instrument, bool on) override;
-  // Every mirror pair follows its source again.
-  void PropagateMirrors() override { PropagateMirrors(-1, 0.0f); }
   // The product redraws what depends on an instrument's settings.
-  void RefreshInstrument(int32_t instrument) override {}
+  virtual void RefreshInstrument(int32_t instrument) {}
 
   // --- Parameter map and the value core (ParameterValueCore: the value calls
   // keep their names there; its hooks are private below) -------------------------
@@ -412,17 +354,22 @@ class Synth : public AudioEffectX,
   virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
   virtual bool CanCaptureProgram(int32_t slot) { return true; }
 
-  // --- Controller table (SynthControllerTable.cpp) -------------------------------
+  // --- Controller table (ControllerTableOwner answers what it asks) -----------
   // The shell's own table of controller assignments, installed as the
   // controller table at construction.
   ECS2_c& GetControllerTable() { return ecs2_; }
-  int32_t GetAssignableIndices() override { return config_.parameterTotal; }
-  int32_t GetAssignableInstruments() override { return config_.instruments; }
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
-  void SetDefaultControllerAssignments() override {}
-  void RunControllerFileCommand(bool load) override;
+  virtual void SetDefaultControllerAssignments() {}
 
+ private:
+  // ModuleSideHooks_i, ControllerTableHooks_i: the host's program, the product's hooks.
+  void HostProgramChanged(int32_t program) override { curProgram = program; }
+  void InstrumentRefresh(int32_t instrument) override { RefreshInstrument(instrument); }
+  void EditorRefresh() override { RefreshEditor(); }
+  void FactoryAssignments() override { SetDefaultControllerAssignments(); }
+
+ public:
   // --- Controllers, system messages (ControllerRouting, SynthControllers.cpp) ---
   ControllerRouting& Controllers() { return controllers_; }
   // Kept as a hook: whether feedback of map index m is inverted (false here).
@@ -528,6 +475,11 @@ class Synth : public AudioEffectX,
   SysGlo_c sysGlo_;
   SynGlo_c synGlo_;
   SynGloIns_c synGloIns_;
+  // What the module layer and the controller table ask of the shell.
+  ModuleSide modules_{
+      {config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_, valueCore_},
+      *this};
+  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, *this};
   ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
   OsLib_c osLib_;
@@ -538,9 +490,8 @@ class Synth : public AudioEffectX,
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
   ControlStreamPool controlStreams_;
-  FrameBitSets frameBitSets_;
   AudioPatchBay_c patchBay_;
-  FileDialog_c fileDialog_;
+  SignalGraph graph_{moduleTable_, patchBay_, gate_, post_, this, config_.instruments};
   Lock_c synthLock_;
   // When the idle queue drains (host idle or the timer).
   IdleSide idle_{&Synth::TimerTick, this};
@@ -600,7 +551,7 @@ class Synth : public AudioEffectX,
 
   // Audio side only: changes waiting for a free parameter lock.
   DeferredChanges deferred_;
-  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, *this, {post_, controllers_, notices_},
+  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, graph_, {post_, controllers_, notices_},
                                 *this};
   AudioThreadRecord audioThread_;
   BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
@@ -618,7 +569,7 @@ class Synth : public AudioEffectX,
   // ParameterValueHooks_i (SynthParameterCore.cpp).
   bool IsFileParameterHook(const Part_c* part, int32_t number) override { return IsFileParameter(part, number); }
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override { return ParameterLockOf(kind, set); }
-  int32_t StorageKindOf(const ParaSet_c* set) const override { return GetStorageKind(set); }
+  int32_t StorageKindOf(const ParaSet_c* set) const override { return graph_.GetStorageKind(set); }
   void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
   // ControllerRoutingHooks_i (SynthControllers.cpp).
   bool RoutingOpen() override { return life_.IsOpened(); }

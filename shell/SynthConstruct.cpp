@@ -36,12 +36,11 @@ Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
       sysGlo_(config.internalName),
       synGlo_(config.stereoPairs + config.monoOutputs),
       synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
-      ecs2_(this, config.internalName),
+      ecs2_(&ecs2Owner_, config.internalName),
       polyNoteTable_(config.voices > 0 ? config.voices : 0),
-      moduleManager_(this, this),
-      moduleTable_(this),
+      moduleManager_(&modules_, &modules_),
+      moduleTable_(&modules_),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
-      fileDialog_(this),
       parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {
   life_.BeginConstruction();
   // A configuration the shell cannot serve leaves it unusable: never ready.

@@ -10,7 +10,7 @@ void Synth::SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32
 }
 
 Lock_c* Synth::AssignedValueLock(const Part_c* owner, int32_t set) {
-  const int32_t kind = GetStorageKind(owner->GetParaSet());
+  const int32_t kind = graph_.GetStorageKind(owner->GetParaSet());
   return kind != kStoreSingle ? ParameterLockOf(kind, set) : nullptr;
 }
 
@@ -21,7 +21,7 @@ void Synth::StepEditProgram(bool bank, int32_t direction) {
                     nullptr, nullptr, CmdBuffer_c::kNewestWins);
   } else {
     PostIdleCommand(IdleQueueCommand::kMidiProgram, edit,
-                    static_cast<int16_t>(GetInstrumentProgram(GetEditInstrument()) + direction), nullptr, nullptr,
+                    static_cast<int16_t>(modules_.GetInstrumentProgram(GetEditInstrument()) + direction), nullptr, nullptr,
                     CmdBuffer_c::kNewestWins);
   }
 }

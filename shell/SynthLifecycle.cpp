@@ -122,12 +122,6 @@ void Synth::StopIdleSide() {
   idle_.Stop();
 }
 
-bool Synth::GetValidSampleRate(float* rate) {
-  if (!life_.IsRateValid()) return false;
-  if (rate != nullptr) *rate = life_.Rate();
-  return true;
-}
-
 const char* Synth::GetPluginFolder() {
   return Disk_c::GetModuleFolder();
 }

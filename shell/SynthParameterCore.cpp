@@ -1,6 +1,6 @@
 // The Synth's side of the value core (ParameterValueCore): what the core
-// asks of the shell, the parameter locks, the changes waiting for the next
-// block, and the module copies of a part in its row of the module table.
+// asks of the shell, the parameter locks and the changes waiting for the next
+// block.
 #include <algorithm>
 
 #include "framework/Part.h"
@@ -57,42 +57,4 @@ void Synth::RetryDeferredChanges() {
       valueCore_.SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
     }
   });
-}
-
-// --- Module copies -------------------------------------------------------------
-
-int32_t Synth::FindModuleRow(const Part_c* module) const {
-  if (module == nullptr) return -1;
-  const int32_t rows = moduleTable_.GetRowCount();
-  for (int32_t row = 0; row < rows; ++row) {
-    if (moduleTable_.GetModule(row, 0) == module) return row;
-  }
-  for (int32_t row = 0; row < rows; ++row) {
-    if (moduleTable_.RowHasModule(row, module)) return row;
-  }
-  return -1;
-}
-
-Part_c* Synth::NextModuleOfRow(int32_t row, int32_t* cursor, int32_t set) const {
-  if (cursor == nullptr) return nullptr;
-  const int32_t count = moduleTable_.GetColumnCount(row);
-  while (*cursor >= 0 && *cursor < count) {
-    Part_c* module = moduleTable_.GetModule(row, *cursor);
-    if (module == nullptr) return nullptr;
-    ++*cursor;
-    if (module->GetCurrentSet() == set) return module;
-  }
-  return nullptr;
-}
-
-int32_t Synth::GetStorageKind(const ParaSet_c* set) const {
-  const int32_t kind = set != nullptr ? moduleTable_.GetStorageKind(set) : -1;
-  return kind < 0 ? kStorePerProgram : kind;
-}
-
-void Synth::ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) {
-  const int32_t row = FindModuleRow(part);
-  if (row < 0) return;
-  int32_t cursor = 0;
-  while (Part_c* module = NextModuleOfRow(row, &cursor, set)) module->Recalculate(flag, set, index);
 }

@@ -199,7 +199,7 @@ TEST_F(DravoMapObjectTest, TenProgramLoadsChangeNoValue) {
     ASSERT_GT(size, 0);
     const std::string chunk(static_cast<const char*>(data), static_cast<size_t>(size));
     ASSERT_GT(dravo.setChunk(const_cast<char*>(chunk.data()), size, false), 0);
-    dravo.PropagateMirrors();
+    dravo.Modules().PropagateMirrors();
     for (int32_t m = 0; m < dravo_map::kEntries; ++m) {
       ASSERT_EQ(map.GetParameterInt(m), before[static_cast<size_t>(m)]) << "index " << m << ", load " << load;
     }

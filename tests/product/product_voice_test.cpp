@@ -236,7 +236,7 @@ TEST_F(VoiceTest, BindingReachesTheModules) {
       auto* osc = static_cast<OscAnalog4_c*>(voice.GraphModule(52 + n));
       EXPECT_EQ(voice.GetActiveGenerator(n), osc);
       EXPECT_NE(osc->GetEdgeTable(), nullptr);
-      EXPECT_EQ(osc->GetFrameTable(), &dravo->GetFrameBitSets());
+      EXPECT_EQ(osc->GetFrameTable(), &dravo->Graph().GetFrameBitSets());
     }
     for (int32_t p = 0; p < 2; ++p) EXPECT_EQ(voice.GetActiveFilter(p), voice.GraphModule(66 + p));
     // Layers direct at 1, the filter paths at 2.

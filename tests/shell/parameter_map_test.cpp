@@ -251,7 +251,7 @@ TEST_F(ParameterMapTest, AMirrorRingEnds) {
   EXPECT_EQ(synth->callbacks[kLinkB].load(), 1);
   // c is b's target: reached only from a change of b itself.
   EXPECT_EQ(synth->callbacks[kLinkC].load(), 0);
-  synth->PropagateMirrors();
+  synth->Modules().PropagateMirrors();
   EXPECT_FLOAT_EQ(synth->getParameter(kLinkC), 1.0f);
 }
 

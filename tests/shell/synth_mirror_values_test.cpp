@@ -76,7 +76,7 @@ TEST_F(MirrorValueTest, TenWalksOverPairsOfDifferentRangesChangeNothing) {
     EXPECT_EQ(Int(FinePart::kWideNumber), c.wide);
     EXPECT_EQ(Int(FinePart::kNarrowNumber), c.narrow);
     for (int32_t walk = 1; walk <= 10; ++walk) {
-      synth->PropagateMirrors();
+      synth->Modules().PropagateMirrors();
       ASSERT_EQ(Int(FinePart::kWideNumber), c.wide) << "walk " << walk;
       ASSERT_EQ(Int(FinePart::kNarrowNumber), c.narrow) << "walk " << walk;
     }

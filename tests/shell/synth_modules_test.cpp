@@ -17,25 +17,25 @@ class SynthModulesTest : public ToneFixture {};
 
 TEST_F(SynthModulesTest, FolderSettingUsesTheNameTheDialogReads) {
   auto synth = MakeTone(1);
-  synth->EnsureModuleFolderSetting("Arp Pattern");
+  synth->Modules().EnsureModuleFolderSetting("Arp Pattern");
   char folder[320] = {};
   ASSERT_TRUE(OsLib_c::ReadRegistryString("Velmot3_MOD_Arp Pattern", folder, sizeof folder));
   EXPECT_NE(std::string(folder).find("Arp Pattern"), std::string::npos);
 
   // A folder the user chose is never replaced by the default.
   ASSERT_TRUE(OsLib_c::WriteRegistryString("Velmot3_MOD_Arp Pattern", "/chosen/by/user"));
-  synth->EnsureModuleFolderSetting("Arp Pattern");
+  synth->Modules().EnsureModuleFolderSetting("Arp Pattern");
   ASSERT_TRUE(OsLib_c::ReadRegistryString("Velmot3_MOD_Arp Pattern", folder, sizeof folder));
   EXPECT_STREQ(folder, "/chosen/by/user");
 }
 
 TEST_F(SynthModulesTest, RenderLockOnlyForExistingInstruments) {
   auto synth = MakeTone(2);
-  EXPECT_NE(synth->GetRenderLockA(0), nullptr);
-  EXPECT_NE(synth->GetRenderLockA(1), nullptr);
-  EXPECT_NE(synth->GetRenderLockA(0), synth->GetRenderLockA(1));
-  EXPECT_EQ(synth->GetRenderLockA(2), nullptr);
-  EXPECT_EQ(synth->GetRenderLockA(-1), nullptr);
+  EXPECT_NE(synth->Modules().GetRenderLockA(0), nullptr);
+  EXPECT_NE(synth->Modules().GetRenderLockA(1), nullptr);
+  EXPECT_NE(synth->Modules().GetRenderLockA(0), synth->Modules().GetRenderLockA(1));
+  EXPECT_EQ(synth->Modules().GetRenderLockA(2), nullptr);
+  EXPECT_EQ(synth->Modules().GetRenderLockA(-1), nullptr);
 }
 
 TEST_F(SynthModulesTest, ModuleFileRestoresAnInstrumentsSettings) {

@@ -44,27 +44,27 @@ TEST_F(SynthModuleTableTest, StepSyncTellsEachInstrumentWhetherItRendersFirst) {
 
 TEST_F(SynthModuleTableTest, ProgramNumbersLiveInTheSettingsAndBecomeTheHostsProgram) {
   auto synth = MakeTone(2);
-  EXPECT_EQ(synth->SetProgramNumber(5, false), 5);
+  EXPECT_EQ(synth->Modules().SetProgramNumber(5, false), 5);
   EXPECT_EQ(synth->getProgram(), 5);
-  EXPECT_EQ(synth->GetInstrumentProgram(0), 5);  // the edit instrument
-  EXPECT_EQ(synth->GetProgramNumber(false), 5);
+  EXPECT_EQ(synth->Modules().GetInstrumentProgram(0), 5);  // the edit instrument
+  EXPECT_EQ(synth->Modules().GetProgramNumber(false), 5);
 
-  EXPECT_EQ(synth->SetProgramNumber(9, true), 9);
-  EXPECT_EQ(synth->GetProgramNumber(true), 9);
-  EXPECT_EQ(synth->GetInstrumentProgram(0), 5);
+  EXPECT_EQ(synth->Modules().SetProgramNumber(9, true), 9);
+  EXPECT_EQ(synth->Modules().GetProgramNumber(true), 9);
+  EXPECT_EQ(synth->Modules().GetInstrumentProgram(0), 5);
 
   // A value outside the parameter's range reads back clamped.
-  const int32_t clamped = synth->SetProgramNumber(100000, false);
+  const int32_t clamped = synth->Modules().SetProgramNumber(100000, false);
   EXPECT_LT(clamped, 100000);
   EXPECT_EQ(synth->getProgram(), clamped);
 }
 
 TEST_F(SynthModuleTableTest, RegistryDefaultNeverReplacesAStoredValue) {
   auto synth = MakeTone(1);
-  synth->SetRegistryDefault("DravoTestData", "/first");
-  synth->SetRegistryDefault("DravoTestData", "/second");
-  synth->SetRegistryDefault("", "/ignored");
-  synth->SetRegistryDefault("DravoTestOther", nullptr);
+  ModuleSide::SetRegistryDefault("DravoTestData", "/first");
+  ModuleSide::SetRegistryDefault("DravoTestData", "/second");
+  ModuleSide::SetRegistryDefault("", "/ignored");
+  ModuleSide::SetRegistryDefault("DravoTestOther", nullptr);
   char value[320] = {};
   ASSERT_TRUE(OsLib_c::ReadRegistryString("DravoTestData", value, sizeof value));
   EXPECT_STREQ(value, "/first");
