@@ -160,9 +160,7 @@
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
 
-class InBuffer2_c;
 class Instrument_c;
-class PartGroup_c;
 class WaveSample_c;
 
 class Synth : public AudioEffectX,
