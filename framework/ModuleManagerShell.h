@@ -1,5 +1,5 @@
 // What the module manager needs of the plug-in shell. The shell implements it
-// (Synth), so the framework builds and tests without the shell.
+// (ModuleSide), so the framework builds and tests without the shell.
 #pragma once
 
 #include <cstdint>

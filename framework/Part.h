@@ -24,7 +24,7 @@
 //
 // Routing pointers (patch links) are the audio thread's too: the shell
 // changes them only inside the block or while no block can run (see
-// Synth::ApplySignalRoutes), so a block keeps the pair it started with.
+// SignalGraph::ApplySignalRoutes), so a block keeps the pair it started with.
 
 #include <atomic>
 #include <cstdint>

@@ -7,10 +7,10 @@
 // buses that rows read from, which the instrument restarts before each piece
 // or voice.
 //
-// The Synth owns one ModuleTable_c and forwards its RegisterModuleRow,
-// RegisterModuleArray, SetModuleRowEntry, BindModuleRow, ConnectRowInput,
-// ConnectRowColumns and SetTempo to it; what binding needs of the Synth comes
-// through ModuleTableHost_i. Rows are registered and connected only while the
+// The Synth owns one ModuleTable_c; its SignalGraph forwards RegisterModuleRow,
+// SetModuleRowEntry, BindModuleRow and ConnectRowInput to it, the Synth its
+// SetTempo; what binding needs of the shell comes through ModuleTableHost_i
+// (the Synth's ModuleSide). Rows are registered and connected only while the
 // signal graph is built (before audio runs); the table takes no lock.
 
 #include <cstdint>
@@ -34,7 +34,7 @@ enum StorageKind : int32_t {
 class ModuleTableHost_i {
  public:
   virtual ~ModuleTableHost_i() = default;
-  // The link every bound module gets (the Synth).
+  // The link every bound module gets (the shell's SignalGraph).
   virtual ShellLink_c* GetRowShellLink() = 0;
   // The shell's tuning table; may be null.
   virtual TuningLink_c* GetRowTuning() = 0;
