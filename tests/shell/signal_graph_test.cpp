@@ -4,7 +4,6 @@
 // side when a block may be running).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 #include "moduletable_fakes.h"
@@ -13,6 +12,7 @@
 #include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
 #include "shell/InBuffer2.h"
+#include "shell/LifeCycleState.h"
 #include "shell/QueueCommand.h"
 #include "shell/SignalGraph.h"
 #include "shell/SynthThreadState.h"
@@ -71,9 +71,9 @@ class SignalGraphTest : public ::testing::Test {
   AudioGate gate;
   CommandQueues queues;
   SysGlo_c sysGlo{"SignalGraphTest"};
-  std::atomic<uint32_t> processed{0};
+  LifeCycleState life;
   const int owner = 0;  // the key of the graph's owner's thread state
-  CommandPost post{queues, sysGlo, processed, 8, &owner};
+  CommandPost post{queues, sysGlo, life, 8, &owner};
   SignalGraph graph{table, bay, gate, post, &owner, kInstruments};
 };
 
