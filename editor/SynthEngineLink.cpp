@@ -47,8 +47,8 @@ template <class Read>
 auto SynthEngineLink_c::UnderParameterLock(int32_t index, Read read) {
   const ParameterMap::Target target = synth_.GetParameterMap().Lookup(index);
   if (target.owner == nullptr) return read();
-  const ParameterLocks lock(synth_, ParameterLocks::Hold::kValues, synth_.Graph().GetStorageKind(target.owner->GetParaSet()),
-                            target.instrument);
+  const ParameterLocks lock(synth_, ParameterLocks::Hold::kValues,
+                            synth_.Graph().GetStorageKind(target.owner->GetParaSet()), target.instrument);
   return read();
 }
 

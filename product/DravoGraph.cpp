@@ -77,7 +77,8 @@ void Dravo_c::BuildSignalGraph() {
   if (rows.Slot(0) == nullptr) return;
   for (const dravo_graph::Row& row : dravo_graph::Rows()) {
     Part_c* first = row.perVoice ? voices_[0].GraphModule(row.graphId) : GraphModule(row.graphId);
-    Graph().RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1, kStorePerProgram);
+    Graph().RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1,
+                              kStorePerProgram);
   }
   // A voice row is bound once its last column is in: its 32 modules then
   // share the set voice 0's module made.
@@ -108,7 +109,7 @@ void Dravo_c::BuildSignalGraph() {
     const bool conditional = r.conditionParameter != dravo_graph::kNoCondition;
     InBuffer2_c* second = r.secondTarget == dravo_graph::kNoBus ? nullptr : &GetBus(r.secondTarget);
     Graph().AddSignalRoute(r.label, rows.Get(r.graphId), &GetBus(r.target), second, conditional ? &globals_ : nullptr,
-                   r.conditionParameter, r.conditionValue);
+                           r.conditionParameter, r.conditionValue);
   }
 
   instrument_.SetBuses(&GetBus(dravo_graph::kEffBuf0), &GetBus(dravo_graph::kEffBuf1), &GetBus(dravo_graph::kEffBufX),

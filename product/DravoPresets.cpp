@@ -104,8 +104,7 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
         break;
       }
       case kLoopSampler:
-        if (n < kLoopLayers && multisamples_[n].GetParaSet() != nullptr &&
-            !multisamples_[n].SaveZoneSamples(folder)) {
+        if (n < kLoopLayers && multisamples_[n].GetParaSet() != nullptr && !multisamples_[n].SaveZoneSamples(folder)) {
           allWritten = false;
         }
         break;
@@ -124,7 +123,7 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   const std::string file(path);
   // Program and samples land as one load of the instrument the samples reload into.
   const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram,
-                              std::clamp(instrument, 0, GetInstrumentCount() - 1));
+                            std::clamp(instrument, 0, GetInstrumentCount() - 1));
   Midi().SetInput(false);
   char folder[kPathSize];
   if (!Disk_c::GetFolder(file.c_str(), folder, kPathSize)) folder[0] = 0;

@@ -168,7 +168,8 @@ void Dravo_c::FollowFilterSettings(const Change& c) {
       if (target == nullptr) continue;
       target->SetInt(classic->GetInt(c.set, copy.classic));
       for (DravoTone_c& voice : voices_) {
-        if (Part_c* module = voice.GraphModule(kAlltypeFilterId[path])) module->Recalculate(kRecalcParameter, c.set, copy.alltype);
+        if (Part_c* module = voice.GraphModule(kAlltypeFilterId[path]))
+          module->Recalculate(kRecalcParameter, c.set, copy.alltype);
       }
     }
   }

@@ -200,17 +200,29 @@ namespace {
 using T = DravoTone_c;
 constexpr int32_t kHeldStreams = 18;
 constexpr int32_t kHeldStream[kHeldStreams] = {
-    T::kStreamLayer + 6,      T::kStreamLayer + 9,          T::kStreamLayer + 2,      T::kStreamLayer + 5,
-    T::kStreamLayer + 8,      T::kStreamLayer + 11,         T::kStreamBalance,        T::kStreamBalance + 1,
-    T::kStreamBalance + 2,    T::kStreamBalance + 3,        T::kStreamLoopEnd,        T::kStreamLoopEnd + 1,
-    T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3,     T::kStreamPathPan,        T::kStreamPathPan + 1,
+    T::kStreamLayer + 6,      T::kStreamLayer + 9,      T::kStreamLayer + 2, T::kStreamLayer + 5,
+    T::kStreamLayer + 8,      T::kStreamLayer + 11,     T::kStreamBalance,   T::kStreamBalance + 1,
+    T::kStreamBalance + 2,    T::kStreamBalance + 3,    T::kStreamLoopEnd,   T::kStreamLoopEnd + 1,
+    T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3, T::kStreamPathPan,   T::kStreamPathPan + 1,
     T::kStreamPathAux,        T::kStreamPathAux + 1};
-constexpr int32_t kHeldField[kHeldStreams] = {
-    T::kLayerAmplitude + 2, T::kLayerAmplitude + 3, T::kLayerAux,      T::kLayerAux + 1,
-    T::kLayerAux + 2,       T::kLayerAux + 3,       T::kLayerBalance,  T::kLayerBalance + 1,
-    T::kLayerBalance + 2,   T::kLayerBalance + 3,   T::kLoopEnd,       T::kLoopEnd + 1,
-    T::kPathResonance,      T::kPathResonance + 1,  T::kPathPan,       T::kPathPan + 1,
-    T::kPathAux,            T::kPathAux + 1};
+constexpr int32_t kHeldField[kHeldStreams] = {T::kLayerAmplitude + 2,
+                                              T::kLayerAmplitude + 3,
+                                              T::kLayerAux,
+                                              T::kLayerAux + 1,
+                                              T::kLayerAux + 2,
+                                              T::kLayerAux + 3,
+                                              T::kLayerBalance,
+                                              T::kLayerBalance + 1,
+                                              T::kLayerBalance + 2,
+                                              T::kLayerBalance + 3,
+                                              T::kLoopEnd,
+                                              T::kLoopEnd + 1,
+                                              T::kPathResonance,
+                                              T::kPathResonance + 1,
+                                              T::kPathPan,
+                                              T::kPathPan + 1,
+                                              T::kPathAux,
+                                              T::kPathAux + 1};
 
 // Writes value into the first `count` places of a stream, four at a time: a
 // piece has at most 32 steps, too few to pay for a general fill's set-up.

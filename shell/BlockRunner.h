@@ -51,8 +51,8 @@ class BlockRunner {
   static constexpr int32_t kPendingMidiCapacity = 1536;
 
   // owner: the key of the Synth's per-thread state.
-  BlockRunner(AudioGate& gate, AudioPorts& ports, MidiRouter& midi, AudioThreadRecord& audioThread,
-              const void* owner, BlockRunnerHooks_i& hooks);
+  BlockRunner(AudioGate& gate, AudioPorts& ports, MidiRouter& midi, AudioThreadRecord& audioThread, const void* owner,
+              BlockRunnerHooks_i& hooks);
   BlockRunner(const BlockRunner&) = delete;
   BlockRunner& operator=(const BlockRunner&) = delete;
 

@@ -33,8 +33,7 @@
 
 ParameterValueCore::ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config,
                                        LifeCycleState& life, const void* threadOwner, ShellLink_c& copies,
-                                       const Outlets& outlets,
-                                       ParameterValueHooks_i& hooks)
+                                       const Outlets& outlets, ParameterValueHooks_i& hooks)
     : map_(map),
       deferred_(deferred),
       config_(config),
@@ -180,7 +179,8 @@ void ParameterValueCore::GetParameterDisplayText(int32_t hostIndex, char* text, 
 
 void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) {
   const int32_t kind = part != nullptr ? hooks_.StorageKindOf(part->GetParaSet()) : kStorePerProgram;
-  RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] { hooks_.ReactToValue(kind, set, part, number); });
+  RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set),
+              [&] { hooks_.ReactToValue(kind, set, part, number); });
 }
 
 void ParameterValueCore::PostValueFeedback(int32_t set, int32_t mapIndex) {

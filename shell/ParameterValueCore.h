@@ -62,7 +62,8 @@ class ParameterValueCore {
   // threadOwner: the key of the owner's per-thread state; copies:
   // recalculates a module's copies in its row.
   ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config, LifeCycleState& life,
-                     const void* threadOwner, ShellLink_c& copies, const Outlets& outlets, ParameterValueHooks_i& hooks);
+                     const void* threadOwner, ShellLink_c& copies, const Outlets& outlets,
+                     ParameterValueHooks_i& hooks);
   ParameterValueCore(const ParameterValueCore&) = delete;
   ParameterValueCore& operator=(const ParameterValueCore&) = delete;
 

@@ -78,7 +78,8 @@ void PresetFiles::SetProgramName(const char* name) {
   char cut[kProgramNameChars + 1];
   CopyUtf8Cut(cut, sizeof cut, name);
   {
-    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, synth_.Graph().GetStorageKind(row->sharedSet), edit);
+    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, synth_.Graph().GetStorageKind(row->sharedSet),
+                                edit);
     row->sharedSet->SetText(edit, 1, cut);
   }
   if (Part_c* first = table.GetModule(kFirstProductModuleRow, 0)) synth_.UpdateEditorParametersOf(first, 1, edit, true);

@@ -9,8 +9,7 @@
 #include "shell/QueueCommand.h"
 #include "shell/SynthThreadState.h"
 
-void SignalGraph::RegisterModuleRow(int32_t* row, Part_c* first, int32_t indexKey, int32_t count,
-                                    int32_t storageKind) {
+void SignalGraph::RegisterModuleRow(int32_t* row, Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind) {
   table_.RegisterModuleRow(row, first, indexKey, count, storageKind);
 }
 

@@ -2,161 +2,96 @@
 //
 // The product derives from Synth and passes its SynthConfig; everything the
 // shell knows about the product arrives through that and through the virtual
-// operations below. The shell owns the life cycle (open, resume, suspend,
-// close), the audio block core with its output handling, the two command
-// queues with the idle side, host detection and the identity answers, and the
-// one core through which every parameter value changes.
-//
-// Small parts do the work the Synth delegates:
-// - AudioGate: the meeting point of the audio side and the life cycle;
-//   LifeCycleState: where the life cycle stands (flags, rate, counters);
-//   SynthScopes.h: the scopes a call runs in (gate, host call, audio side);
-// - BlockRunner: the block core (pieces, the gate, host MIDI pending until
-//   the next block); BlockRunnerHooks_i is what it asks of the Synth;
-// - AudioPorts: the outputs as the host sees them (OutputLayout) and its
-//   buffers, the output probe, each instrument's output, the bus size and the
-//   shell's own inputs; AudioPortHooks_i is what it asks of the Synth;
-// - ParameterMap: the map from host and editor indices to module parameters
-//   (entries, link lists, mirror pairs, group selectors), with its lookup and
-//   read accessors;
-// - ParameterValueCore: the core every value change passes (ParameterValueHooks_i);
-// - ControllerAssignments_i: the controller table (installed by controller
-//   learning) that routing and feedback use;
-// - ControllerRouting: controllers in (assignments, NRPN program and bank
-//   steps, learning) and out (feedback), and system messages;
-// - HostIdentity: who the host is (its texts, version and id);
-// - HostTransport: the host's last time information, tempo and transport;
-// - PresetFiles: programs and banks as preset files and folders (its
-//   PresetBrowser keeps each instrument's bank and program lists, the root);
-// - SoloMute: solo kept as mutes (saved mutes, soloed counts);
-// - SoloMuteSwitches: the solo and mute switches of both lanes, and the rule;
-// - ChokeRule: which instruments a new note silences (functions);
-// - ZoneFades: the key and velocity zone cross-fades (functions);
-// - MidiRouter: which instrument hears which host event, the zone gains;
-// - ProgramSide: the stored programs (ProgramChunks: captured from and read
-//   back into the module rows, checked block by block) and the state chunks
-//   (BankChunk: the whole state as one chunk), with the locks of a load, the
-//   activation and the redraws; ProgramHooks_i is what it asks of the Synth;
-// - VoiceTable: the product's voices by slot and their zone gains;
-// - VoiceDriver: the voices once placed, the bulk releases;
-// - NotePath: a note from an instrument to a voice (NoteOn, StartVoice,
-//   NoteOff, TriggerNote with the choke), VoiceDriver's hooks;
-// - InstrumentLink: the shell as instruments, voices and arpeggiators see it
-//   (InstrumentShell_i, ToneShell_i, StepSeqShell_i; InstrumentLinkHooks_i
-//   is what it asks of the Synth); InstrumentSlots: the instrument table;
-// - IdleSide: whether the idle queue drains by host idle or by the timer;
-// - EditorNotices, ParameterReadouts: what the engine tells the editor
-//   (null-safe); the touched parameter's text readouts;
-// - ShellSideEffects: the shell's reactions to its own settings, the edit
-//   instrument, the global tuning and the shell's editor commands
-//   (SideEffectsHooks_i: the product's hooks keep their Synth names);
-// - CommandQueues, CommandPost, IdleDispatch: the two command queues and
-//   their lanes; the rules of posting; what each record does.
-// - ShellVoice_c (ToneLinks.h): a voice as the shell drives it, so the shell
-//   never includes the voices' own folder.
-// - SignalGraph: the module table and the patch bay as a product's graph uses
-//   them (rows, routes, module copies); the link every bound module holds;
-// - ModuleSide: what the module table and the module-file manager ask of the
-//   shell, and the module-table services (ModuleSideHooks_i);
-// - ControllerTableOwner: what the controller table asks of its owner
-//   (ControllerTableHooks_i).
-// Members a product or the editor names as an entry point stay here as
-// one-line forwarders ("kept as hooks").
+// hooks below. Synth itself answers the VST calls, runs the life cycle
+// (open, resume, suspend, close) and wires its parts together; the work is
+// theirs. The data members below are the table of contents: one part per
+// job, each with its own header, handed only the parts it needs. A part that
+// must reach the product's hooks does so through a small XxxHooks_i that
+// Synth implements privately (the last block of this class). Instruments,
+// voices and arpeggiators get the InstrumentLink, modules the SignalGraph,
+// never the Synth. Members a product or the editor names as an entry point
+// stay as one-line forwarders ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
-// cycle and queries; the audio thread runs processReplacing / process and
-// usually processEvents, and often setParameter between blocks (automation):
-// the thread of the last block is the instance's audio thread
-// (AudioThreadRecord), and its host calls are audio-side work too. The
-// audio side never waits for another thread: it raises its in-process count
-// before it reads can-process (AudioGate); host MIDI reaches it through a
-// lock-free list; what it posts goes through a lane of each queue of its
-// own; the instruments take their events through a lock-free hand-over; a
-// parameter change it makes (a controller, automation) only tries the
-// instrument's parameter lock and, when that is busy, waits for the next
-// block; and what a change would load, allocate or tell the host is done on
-// the idle side. The idle side (host idle, the editor's idle or the 25 ms
-// thread timer) drains the idle queue under the Synth lock. Which thread is
-// inside a host call, a value change, a mirror walk or audio work is kept
-// per thread (SynthThreadState), never in one shared counter.
+// cycle and queries; the audio thread runs the block, usually
+// processEvents, and often setParameter between blocks. The thread of the
+// last block is the audio thread (AudioThreadRecord) and its host calls are
+// audio-side work too. The audio side never waits for another thread: it
+// raises its in-process count before it reads can-process (AudioGate), host
+// MIDI reaches it through a lock-free list, it posts through lanes of its
+// own, it only tries a parameter lock (a busy one waits for the next block:
+// DeferredChanges), and what a change would load, allocate or tell the host
+// is done on the idle side. The idle side (host idle, the editor's idle or
+// the 25 ms timer) drains the idle queue under the Synth lock. Which thread
+// is inside a host call, a value change or audio work is kept per thread
+// (SynthThreadState, SynthScopes.h), never in one shared counter.
 //
-// Files: SynthConstruct.cpp (construction, identity), SynthOutputs.cpp (the
-// Synth's side of AudioPortHooks_i), SynthLifecycle.cpp, SynthAudio.cpp
-// (the Synth's part of a block), SynthMidi.cpp (the instrument and
-// effect-part tables), SynthMidiSolo.cpp (mute, solo), SynthVoicesBulk.cpp
-// (bulk note resets), SynthQueues.cpp (commands
-// and idle), SynthParameterCore.cpp (value core hooks, locks),
-// SynthParameters.cpp (host and editor parameter calls), SynthPrograms.cpp
-// (program and bank commands, the Synth's side of ProgramHooks_i),
-// SynthNotices.cpp (editor notices, the wheel),
-// SynthSideEffects.cpp (the Synth's side of ShellSideEffects),
-// SynthControllers.cpp (the Synth side of controller routing: its hooks),
-// SynthTransport.cpp (host tempo and transport, InstrumentLinkHooks_i).
+// Notes: host MIDI waits in the pending list until the next block, which
+// knows its length, so each piece of a split block hands each instrument
+// its own events at the right frames (BlockRunner). The instruments come
+// back through their link (NotePath); PolyNoteTable_c says which voice plays
+// what.
 //
-// Notes: the host's MIDI waits in the pending list until the next block,
-// which knows its length, so every frame offset is checked against the block
-// that really plays it and a block split into pieces hands each instrument
-// the events of each piece at the right frame. The instruments apply them at
-// their frames and come back through their link's NoteOn / NoteOff /
-// TriggerNote (NotePath); the note table (PolyNoteTable_c) says which voice
-// plays what.
+// Files: SynthConstruct/Lifecycle/Audio (construction, life cycle, the
+// Synth's part of a block), SynthOutputs, SynthTransport, SynthMidi(Solo)
+// and SynthVoicesBulk (ports, host time, instrument tables, solo and mute,
+// bulk note resets), SynthParameterCore/Parameters/Notices (value calls),
+// SynthPrograms, SynthControllers, SynthSideEffects, SynthQueues (each the
+// Synth's side of the part it names).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "framework/CmdBuffer.h"
 #include "framework/Disk.h"
-#include "framework/FileList.h"
 #include "framework/ModuleManager.h"
 #include "platform/os/Lock.h"
 #include "platform/os/OsLib.h"
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioGate.h"
+#include "shell/AudioPatchBay.h"
 #include "shell/AudioPorts.h"
 #include "shell/AudioThreadRecord.h"
 #include "shell/BlockRunner.h"
 #include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
-#include "shell/AudioPatchBay.h"
 #include "shell/ControlStream.h"
 #include "shell/ControllerRouting.h"
 #include "shell/ControllerTableOwner.h"
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
-#include "shell/ProgramSide.h"
-#include "shell/ShellSideEffects.h"
 #include "shell/EditorLink.h"
 #include "shell/EditorNotices.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleDispatch.h"
 #include "shell/IdleSide.h"
-#include "shell/MidiRouter.h"
-#include "shell/ModuleSide.h"
-#include "shell/ModuleTable.h"
-#include "shell/ToneLinks.h"
 #include "shell/InstrumentLink.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
+#include "shell/MidiRouter.h"
+#include "shell/ModuleSide.h"
+#include "shell/ModuleTable.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/NotePath.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
-#include "shell/PresetFiles.h"
 #include "shell/PolyNoteTable.h"
+#include "shell/PresetFiles.h"
+#include "shell/ProgramSide.h"
+#include "shell/ShellSideEffects.h"
+#include "shell/SignalGraph.h"
+#include "shell/SoloMuteSwitches.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
-#include "shell/SignalGraph.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
-#include "shell/SoloMuteSwitches.h"
 #include "shell/SysGlo.h"
+#include "shell/ToneLinks.h"
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
 
@@ -467,9 +402,10 @@ class Synth : public AudioEffectX,
   const SynthConfig config_;
   bool configValid_ = false;
 
-  // Members in construction order (destroyed in reverse). Slots for the parts
-  // other issues build (controller assignments ECS2_c after the per-instrument
-  // settings) are filled when those parts exist.
+  // The parts, in construction order (destroyed in reverse); an adapter
+  // comes before the member it is handed to.
+  // The settings: the machine's (SysGlo_c), the instance's (SynGlo_c) and
+  // each instrument's (SynGloIns_c).
   SysGlo_c sysGlo_;
   SynGlo_c synGlo_;
   SynGloIns_c synGloIns_;
@@ -478,24 +414,31 @@ class Synth : public AudioEffectX,
       {config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_, valueCore_},
       *this};
   ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, *this};
+  // The controller assignments; the tuning table.
   ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
+  // The system services (clock, random numbers, message boxes, settings).
   OsLib_c osLib_;
   // Queue A (drained by the block) and the idle queue.
   CommandQueues queues_;
   CommandPost post_{queues_, sysGlo_, life_, config_.stride, this};
+  // Which voice plays which note.
   PolyNoteTable_c polyNoteTable_;
+  // Module files; the module rows; the voices' control streams; the buses
+  // and their routes; the graph a product builds of them at open.
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
   ControlStreamPool controlStreams_;
   AudioPatchBay_c patchBay_;
   SignalGraph graph_{moduleTable_, patchBay_, gate_, post_, this, config_.instruments};
+  // The lock the idle queue drains under; when it drains (host idle or the
+  // timer); file and folder operations.
   Lock_c synthLock_;
-  // When the idle queue drains (host idle or the timer).
   IdleSide idle_{&Synth::TimerTick, this};
   Disk_c disk_;
 
-  // Counters and flags (see the top of this file for who writes what).
+  // The edit instrument (ShellSideEffects switches it, the map reads it);
+  // where the life cycle stands; the audio side's meeting point with it.
   std::atomic<int32_t> editInstrument_{0};
   LifeCycleState life_;
   AudioGate gate_;
@@ -503,15 +446,13 @@ class Synth : public AudioEffectX,
   int32_t synGloRow_ = -1;
   int32_t synGloInsRow_ = -1;
 
+  // Who the host is; the outputs, their buffers and the shell's own inputs.
   HostIdentity host_;
-
   AudioPorts ports_{*this, config_, synGloIns_, gate_.Serial()};
 
-  // Tables that open allocates and close frees. The program slots and the
-  // voices' scratch blocks come with the parts that use them.
+  // Tables that open fills and close empties: host and editor indices to
+  // module parameters; the voices by slot; the instruments and effect parts.
   ParameterMap parameterMap_;
-  // The voices and their zone cross-fade gains (set at each voice start with
-  // more than one instrument).
   VoiceTable voiceTable_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
@@ -519,17 +460,17 @@ class Synth : public AudioEffectX,
   // The stored programs and the state chunks.
   ProgramSide programs_{*this, *this, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
 
-  // What the engine tells the editor (through the product's link, if any).
+  // What the engine tells the editor (through the product's link, if any);
+  // the voices once placed; controllers in and out; what each command does.
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  // Controllers in and out, system messages.
   ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
   IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
 
-  // Which instrument hears which host event; the zone gains.
+  // Which instrument hears which host event; the host's time and transport;
+  // the solo and mute switches.
   MidiRouter midi_{synGloIns_, config_.instruments, instrumentTable_};
   HostTransport transport_;
-
   SoloMuteSwitches soloMute_{synGloIns_};
 
   // The note path, and the shell as instruments, voices and arpeggiators see it.
@@ -539,18 +480,24 @@ class Synth : public AudioEffectX,
   InstrumentLink link_{{notePath_, voiceDriver_, midi_, moduleTable_, ports_, controllers_, post_, synGlo_, synGloIns_,
                         noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, *this}};
 
+  // The touched parameter's readouts; programs and banks as preset files.
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
-  // Programs and banks as preset files and folders.
   PresetFiles presets_{*this, *this, config_};
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
-                                {post_, controllers_, ports_, notices_}, parameterMap_, config_.instruments,
-                                instrumentTable_, editInstrument_, *this};
+                                {post_, controllers_, ports_, notices_},
+                                parameterMap_,
+                                config_.instruments,
+                                instrumentTable_,
+                                editInstrument_,
+                                *this};
 
-  // Audio side only: changes waiting for a free parameter lock.
+  // Audio-side changes waiting for a free parameter lock; the core every
+  // value change passes.
   DeferredChanges deferred_;
   ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, graph_, {post_, controllers_, notices_},
                                 *this};
+  // The audio thread; the block core.
   AudioThreadRecord audioThread_;
   BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
 

@@ -21,7 +21,7 @@ void Synth::StepEditProgram(bool bank, int32_t direction) {
                     nullptr, nullptr, CmdBuffer_c::kNewestWins);
   } else {
     PostIdleCommand(IdleQueueCommand::kMidiProgram, edit,
-                    static_cast<int16_t>(modules_.GetInstrumentProgram(GetEditInstrument()) + direction), nullptr, nullptr,
-                    CmdBuffer_c::kNewestWins);
+                    static_cast<int16_t>(modules_.GetInstrumentProgram(GetEditInstrument()) + direction), nullptr,
+                    nullptr, CmdBuffer_c::kNewestWins);
   }
 }

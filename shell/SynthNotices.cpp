@@ -21,7 +21,9 @@ void Synth::UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t inst
   notices_.ParametersOf(owner, number, instrument, instrument == GetEditInstrument(), flag);
 }
 
-void Synth::RefreshEditor() { notices_.FullRefresh(); }
+void Synth::RefreshEditor() {
+  notices_.FullRefresh();
+}
 
 VstIntPtr Synth::vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg) {
   return HandleWheel(lArg, lArg2, ptrArg, floatArg);

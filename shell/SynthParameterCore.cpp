@@ -41,7 +41,8 @@ void Synth::RunLockedReaction(int32_t set, Part_c* part, int32_t number) {
 void Synth::RetryDeferredChanges() {
   deferred_.RetryAll([this](const DeferredChanges::Change& change) {
     if (change.direction != 0) {
-      if (!controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction, change.value)) {
+      if (!controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,
+                                              change.value)) {
         deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
       }
       return;

@@ -16,8 +16,7 @@ GateScope::~GateScope() {
 
 HostCallScope::HostCallScope(Synth& synth) : HostCallScope(synth.Life(), &synth) {}
 
-HostCallScope::HostCallScope(LifeCycleState& life, const void* owner)
-    : life_(life), state_(AcquireThreadState(owner)) {
+HostCallScope::HostCallScope(LifeCycleState& life, const void* owner) : life_(life), state_(AcquireThreadState(owner)) {
   life_.EnterHostCall();
   ++state_.hostCalls;
 }
@@ -28,8 +27,7 @@ HostCallScope::~HostCallScope() {
   life_.LeaveHostCall();
 }
 
-AudioSideScope::AudioSideScope(const void* owner)
-    : state_(AcquireThreadState(owner)), wasAudioSide_(state_.audioSide) {
+AudioSideScope::AudioSideScope(const void* owner) : state_(AcquireThreadState(owner)), wasAudioSide_(state_.audioSide) {
   state_.audioSide = true;
 }
 

@@ -758,8 +758,8 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     // A held note keeps its coefficients (LadderEngine::Step).
     const __m128 c = ClampFinite4(Gather4(cutoff, step), kLadderCutoffLow, 1.0f, 1.0f);
-    const __m128 r = ClampFinite4(Gather4(resonance, step), kLadderResonanceLow, kLadderResonanceHigh,
-                                  kLadderResonanceHigh);
+    const __m128 r =
+        ClampFinite4(Gather4(resonance, step), kLadderResonanceLow, kLadderResonanceHigh, kLadderResonanceHigh);
     const int moved =
         ~_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance))) & 15;
     if (moved != 0) {
@@ -774,9 +774,9 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     }
     // The gain/pan stage (Lane::Step).
     pan = SmoothPan4(pan, Gather4(panStream, step));
-    target = _mm_mul_ps(ClampFinite4(Gather4(gainStream, step), -variator::kStreamGainLimit,
-                                     variator::kStreamGainLimit, 0.0f),
-                        _mm_set1_ps(kGain));
+    target = _mm_mul_ps(
+        ClampFinite4(Gather4(gainStream, step), -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f),
+        _mm_set1_ps(kGain));
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
     const int32_t n = variator::StepEnd(start, frames) - start;
@@ -950,8 +950,9 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
   if (batch.filter[0] == nullptr) return;
   FilterMoogSI_c& c = *batch.filter[0];
   FilterMoogSI_c& d = *batch.filter[1];
-  WithParkedStreams(
-      batch, false, [&] { RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]); });
+  WithParkedStreams(batch, false, [&] {
+    RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]);
+  });
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {

@@ -82,7 +82,8 @@ double Median(std::vector<double> v) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] A.so B.so\n");
+  std::fprintf(stderr,
+               "usage: peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] A.so B.so\n");
   return 2;
 }
 
@@ -135,15 +136,16 @@ int main(int argc, char** argv) {
                                       (static_cast<double>(blocks) * blockOf[p]));
     }
   }
-  std::printf("32 held voices, %.0f Hz, blocks %d and %d, %d interleaved rounds of %.1f s (processReplacing CPU time)\n",
-              rate, block, blockB, rounds, seconds);
+  std::printf(
+      "32 held voices, %.0f Hz, blocks %d and %d, %d interleaved rounds of %.1f s (processReplacing CPU time)\n", rate,
+      block, blockB, rounds, seconds);
   double median[2];
   double minimum[2];
   for (int p = 0; p < 2; ++p) {
     median[p] = Median(players[p].nsPerFrame);
     minimum[p] = *std::min_element(players[p].nsPerFrame.begin(), players[p].nsPerFrame.end());
-    std::printf("%s: median %.1f ns per frame (%.2f per voice-frame), minimum %.1f\n", paths[static_cast<std::size_t>(p)].c_str(),
-                median[p], median[p] / 32.0, minimum[p]);
+    std::printf("%s: median %.1f ns per frame (%.2f per voice-frame), minimum %.1f\n",
+                paths[static_cast<std::size_t>(p)].c_str(), median[p], median[p] / 32.0, minimum[p]);
   }
   std::printf("ratio A / B: median %.3f, minimum %.3f\n", median[0] / median[1], minimum[0] / minimum[1]);
   for (Player& player : players) player.plugin->Suspend();

@@ -389,8 +389,8 @@ TEST_F(VoiceRenderTest, AStepRouteThatAddsNothingChangesNoStream) {
 // every count of steps a piece can have.
 TEST_F(VoiceRenderTest, AHeldStreamHoldsItsValueThroughThePieceAndNothingPastIt) {
   using T = DravoTone_c;
-  const int32_t held[] = {T::kStreamBalance,     T::kStreamBalance + 3, T::kStreamLoopEnd,  T::kStreamLoopEnd + 1,
-                          T::kStreamPathPan,     T::kStreamPathPan + 1, T::kStreamPathAux,  T::kStreamPathAux + 1,
+  const int32_t held[] = {T::kStreamBalance,        T::kStreamBalance + 3, T::kStreamLoopEnd, T::kStreamLoopEnd + 1,
+                          T::kStreamPathPan,        T::kStreamPathPan + 1, T::kStreamPathAux, T::kStreamPathAux + 1,
                           T::kStreamPathCutoff + 1, T::kStreamLayer + 2};
   constexpr float kMark = -12345.0f;
   Start();

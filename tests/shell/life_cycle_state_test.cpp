@@ -16,12 +16,9 @@ TEST(LifeCycleStateTest, OnlyARateAboveTheFloorIsValid) {
     bool valid;
   };
   const Case cases[] = {
-      {"a common rate", 44100.0f, true},
-      {"just above the floor", 1000.5f, true},
-      {"the floor itself", 1000.0f, false},
-      {"zero", 0.0f, false},
-      {"negative", -48000.0f, false},
-      {"not a number", std::numeric_limits<float>::quiet_NaN(), false},
+      {"a common rate", 44100.0f, true},    {"just above the floor", 1000.5f, true},
+      {"the floor itself", 1000.0f, false}, {"zero", 0.0f, false},
+      {"negative", -48000.0f, false},       {"not a number", std::numeric_limits<float>::quiet_NaN(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

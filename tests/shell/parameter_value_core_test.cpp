@@ -163,9 +163,9 @@ TEST_F(ValueCoreFixture, AHostChangeIsSetNowWaitsOrLeavesTheAudioSide) {
     bool audioSide;
     bool lockBusy;
     bool fileParameter;
-    bool set;       // the value and its mirror moved
-    bool waits;     // waits for the next block
-    bool carried;   // posted to the idle side
+    bool set;      // the value and its mirror moved
+    bool waits;    // waits for the next block
+    bool carried;  // posted to the idle side
   };
   const Case cases[] = {
       {"off the audio side", false, false, false, true, false, false},

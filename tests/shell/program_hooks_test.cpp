@@ -35,9 +35,7 @@ class WatchedSynth : public TestSynth {
     Note("refresh");
     TestSynth::RefreshInstruments(first, end);
   }
-  void Note(const char* hook) {
-    seen.push_back({hook, InHostCall(), Programs().IsDisplayRefreshOn()});
-  }
+  void Note(const char* hook) { seen.push_back({hook, InHostCall(), Programs().IsDisplayRefreshOn()}); }
 
   struct Seen {
     std::string hook;
@@ -77,8 +75,18 @@ TEST_F(ProgramHooksTest, HostCallsCountWhileTheHooksRunAndEndBalanced) {
          EXPECT_STREQ(name, "unknown");  // no instrument, no program list
        },
        "startup"},
-      {"preset chunk", [](WatchedSynth& s) { void* d = nullptr; s.getChunk(&d, true); }, "program chunk"},
-      {"bank chunk out", [](WatchedSynth& s) { void* d = nullptr; EXPECT_GT(s.getChunk(&d, false), 0); }, "capture"},
+      {"preset chunk",
+       [](WatchedSynth& s) {
+         void* d = nullptr;
+         s.getChunk(&d, true);
+       },
+       "program chunk"},
+      {"bank chunk out",
+       [](WatchedSynth& s) {
+         void* d = nullptr;
+         EXPECT_GT(s.getChunk(&d, false), 0);
+       },
+       "capture"},
       {"bank chunk in",
        [&bank](WatchedSynth& s) {
          std::vector<char> copy = bank;

@@ -158,8 +158,10 @@ TEST_F(SignalGraphTest, StorageKindOfASetDefaultsToPerProgram) {
     int32_t kind;
   };
   const Case cases[] = {
-      {perProgram.GetParaSet(), kStorePerProgram}, {perEffect.GetParaSet(), kStorePerEffectProgram},
-      {single.GetParaSet(), kStoreSingle},         {unrowed, kStorePerProgram},
+      {perProgram.GetParaSet(), kStorePerProgram},
+      {perEffect.GetParaSet(), kStorePerEffectProgram},
+      {single.GetParaSet(), kStoreSingle},
+      {unrowed, kStorePerProgram},
       {nullptr, kStorePerProgram},
   };
   for (const Case& c : cases) EXPECT_EQ(graph.GetStorageKind(c.set), c.kind);

@@ -126,8 +126,7 @@ void ToneSynth::open() {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
     instruments_[static_cast<size_t>(i)]->Setup(&Link(), i, Config().voices, false);
   }
-  for (int32_t v = 0; v < Config().voices; ++v)
-    voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
+  for (int32_t v = 0; v < Config().voices; ++v) voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
   ResetAllNotes();
   UpdateCanProcess();
 }
