@@ -81,7 +81,7 @@ class Product : public Synth {
     if (!IsOpened()) return;
     for (int32_t i = 0; i < 2; ++i) {
       instrumentTable_[static_cast<size_t>(i)] = instruments_[i];
-      instruments_[i]->Setup(this, i, 0, false);
+      instruments_[i]->Setup(&Link(), i, 0, false);
     }
     int32_t row = -1;
     moduleTable_.RegisterModuleRow(&row, &program_, 0, 1, 0);
