@@ -49,6 +49,9 @@ class CommandPost {
   // A host's change ('U'), made on the idle side as the host made it.
   bool PostHostParameterChange(int32_t hostIndex, float value);
 
+  // The queues the records go to (queue A and the idle queue).
+  CommandQueues& Queues() { return queues_; }
+
  private:
   bool Push(bool toAudioQueue, const HoldData_c& record, int mode);
 

@@ -76,8 +76,7 @@ ParameterValueCore::ChangeRun ParameterValueCore::RunAsChange(bool needsLock, Lo
 }
 
 bool ParameterValueCore::OnAudioSide() const {
-  const SynthThreadState* state = FindThreadState(threadOwner_);
-  return state != nullptr && state->audioSide;
+  return OnAudioSideOf(threadOwner_);
 }
 
 // Whether a change must not be made on the audio side: it works on files,

@@ -69,7 +69,7 @@ bool PresetFiles::GetProgramNameIndexed(int32_t index, char* text) {
 }
 
 void PresetFiles::SetProgramName(const char* name) {
-  ModuleTable_c& table = synth_.GetModuleTable();
+  ModuleTable_c& table = synth_.Graph().Table();
   if (name == nullptr || table.GetRowCount() <= kFirstProductModuleRow) return;
   const HostCallFrame call(hooks_);
   const ModuleRow* row = table.GetRow(kFirstProductModuleRow);

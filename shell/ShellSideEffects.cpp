@@ -202,6 +202,11 @@ bool ShellSideEffects::PostParameterReaction(int32_t set, Part_c* part, int32_t 
                                        static_cast<int16_t>(number), part, nullptr, CmdBuffer_c::kNoDuplicates);
 }
 
+bool ShellSideEffects::PostLockedReaction(int32_t set, Part_c* part, int32_t number) {
+  return targets_.post.PostIdleCommand(IdleQueueCommand::kLockedReaction, static_cast<int16_t>(set),
+                                       static_cast<int16_t>(number), part, nullptr, CmdBuffer_c::kNoDuplicates);
+}
+
 bool ShellSideEffects::IsFileParameter(const Part_c* part, int32_t number) const {
   if (part == nullptr) return false;
   // Every change of a system setting is written to the settings store.

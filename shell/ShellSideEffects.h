@@ -107,6 +107,9 @@ class ShellSideEffects {
   // Runs OnParameterChanged again on the idle side; one record per change
   // however often it is posted before the next drain.
   bool PostParameterReaction(int32_t set, Part_c* part, int32_t number);
+  // The same for a reaction that allocates or frees, met on the audio side:
+  // the idle side runs it as a change of the set, under its parameter lock.
+  bool PostLockedReaction(int32_t set, Part_c* part, int32_t number);
 
   // The instrument the editor's pages show (clamped to the table); the
   // settings, the editor and the host's program follow.

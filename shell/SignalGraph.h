@@ -57,6 +57,9 @@ class SignalGraph final : public ShellLink_c {
   void ApplySignalRoutes(int32_t instrument);
   // The table of per-copy frame bit sets every oscillator keeps.
   FrameBitSets& GetFrameBitSets() { return frameBitSets_; }
+  // The rows and the buses' routes the graph is made of.
+  ModuleTable_c& Table() { return table_; }
+  AudioPatchBay_c& PatchBay() { return patchBay_; }
 
   // --- Rows ---------------------------------------------------------------------
   // The row whose first column is the module, else the first row holding it

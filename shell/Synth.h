@@ -344,7 +344,6 @@ class Synth : public AudioEffectX,
   Instrument_c* GetEffectPart(int32_t index) const;
   // Null for an index outside the table or an unset slot.
   ShellVoice_c* GetVoice(int32_t voice) const { return voiceTable_.Get(voice); }
-  PolyNoteTable_c& GetPolyNoteTable() { return polyNoteTable_; }
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const { return config_; }
@@ -357,7 +356,6 @@ class Synth : public AudioEffectX,
   BlockRunner& Blocks() { return blocks_; }
   bool IsOpened() const { return life_.IsOpened(); }
   const IdleSide& Idle() const { return idle_; }
-  CommandQueues& Queues() { return queues_; }
   Lock_c& GetSynthLock() { return synthLock_; }
   // A load begins: audio-side changes still waiting for a busy lock are older than it and void.
   void VoidWaitingChanges() { deferred_.VoidWaiting(); }
@@ -365,11 +363,9 @@ class Synth : public AudioEffectX,
   SynGlo_c& GetSynGlo() { return synGlo_; }
   SynGloIns_c& GetSynGloIns() { return synGloIns_; }
   NoteFreqTable_c& GetNoteFreqTable() { return noteFreqTable_; }
-  ModuleTable_c& GetModuleTable() { return moduleTable_; }
-  AudioPatchBay_c& GetPatchBay() { return patchBay_; }
   ControlStreamPool& GetControlStreams() { return controlStreams_; }
   // Whether the calling thread is inside a host or editor call of this Synth.
-  bool InHostCall() const;
+  bool InHostCall() const { return InHostCallOf(this); }
   // The editor's own calls on its thread count as host calls, like
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
@@ -380,21 +376,17 @@ class Synth : public AudioEffectX,
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
-  // Whether the calling thread does this Synth's audio work: it runs the
-  // block, or it is inside a host call that arrived on the audio thread.
-  bool OnAudioSide() const;
-  // Whether work that loads, saves, asks the user or writes settings must
-  // wait for the idle side: this thread does audio work, or is inside a
-  // value change (it holds a parameter lock, and a lock taken in the other
-  // order elsewhere must never meet it; a dialog would hold it for as long as
-  // the user looks).
-  bool MustDeferFileWork() const;
-  // Runs OnParameterChanged (set, part, number) again on the idle side; one
-  // record per change however often it is posted before the next drain.
-  bool PostParameterReaction(int32_t set, Part_c* part, int32_t number);
-  // The same for a reaction that allocates or frees, met on the audio side:
-  // the idle side runs it as a change of the set, under its parameter lock.
-  bool PostLockedReaction(int32_t set, Part_c* part, int32_t number);
+  // Kept for the product's reactions: what this thread does for the Synth
+  // (SynthThreadState.h) and the reactions it leaves to the idle side
+  // (ShellSideEffects).
+  bool OnAudioSide() const { return OnAudioSideOf(this); }
+  bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
+  bool PostParameterReaction(int32_t set, Part_c* part, int32_t number) {
+    return sideEffects_.PostParameterReaction(set, part, number);
+  }
+  bool PostLockedReaction(int32_t set, Part_c* part, int32_t number) {
+    return sideEffects_.PostLockedReaction(set, part, number);
+  }
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;

@@ -116,18 +116,3 @@ void Synth::LeaveEditorCall() {
   }
   ReleaseThreadState(state);
 }
-
-bool Synth::InHostCall() const {
-  const SynthThreadState* state = FindThreadState(this);
-  return state != nullptr && state->hostCalls > 0;
-}
-
-bool Synth::OnAudioSide() const {
-  const SynthThreadState* state = FindThreadState(this);
-  return state != nullptr && state->audioSide;
-}
-
-bool Synth::MustDeferFileWork() const {
-  const SynthThreadState* state = FindThreadState(this);
-  return state != nullptr && (state->audioSide || state->valueDepth > 0);
-}

@@ -29,11 +29,6 @@ Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
   return owner != nullptr ? &owner->GetRenderLockB() : nullptr;
 }
 
-bool Synth::PostLockedReaction(int32_t set, Part_c* part, int32_t number) {
-  return PostIdleCommand(IdleQueueCommand::kLockedReaction, static_cast<int16_t>(set), static_cast<int16_t>(number),
-                         part, nullptr, CmdBuffer_c::kNoDuplicates);
-}
-
 void Synth::RunLockedReaction(int32_t set, Part_c* part, int32_t number) {
   valueCore_.RunReaction(set, part, number);
 }

@@ -32,10 +32,6 @@ void Synth::RefreshEffectParts(int32_t first, int32_t end) {
   for (int32_t i = first; i < end; ++i) RefreshEffectPart(i);
 }
 
-bool Synth::PostParameterReaction(int32_t set, Part_c* part, int32_t number) {
-  return sideEffects_.PostParameterReaction(set, part, number);
-}
-
 // --- SideEffectsHooks_i ----------------------------------------------------------
 
 bool Synth::EditSwitchWaits() {

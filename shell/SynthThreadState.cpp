@@ -35,3 +35,18 @@ const SynthThreadState* FindThreadState(const void* owner) {
   }
   return nullptr;
 }
+
+bool InHostCallOf(const void* owner) {
+  const SynthThreadState* state = FindThreadState(owner);
+  return state != nullptr && state->hostCalls > 0;
+}
+
+bool OnAudioSideOf(const void* owner) {
+  const SynthThreadState* state = FindThreadState(owner);
+  return state != nullptr && state->audioSide;
+}
+
+bool MustDeferFileWorkOf(const void* owner) {
+  const SynthThreadState* state = FindThreadState(owner);
+  return state != nullptr && (state->audioSide || state->valueDepth > 0);
+}

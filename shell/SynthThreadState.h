@@ -31,3 +31,13 @@ SynthThreadState& AcquireThreadState(const void* owner);
 void ReleaseThreadState(SynthThreadState& state);
 // The calling thread's entry for owner, or null.
 const SynthThreadState* FindThreadState(const void* owner);
+
+// What the calling thread is doing for owner: inside a host or editor call;
+// audio work (its block, or a host call that arrived on its audio thread);
+// work that must leave loading, saving, asking the user and writing settings
+// to the idle side: audio work, or a value change under way (it holds a
+// parameter lock, which a lock taken in the other order elsewhere must never
+// meet, and a dialog would hold it for as long as the user looks).
+bool InHostCallOf(const void* owner);
+bool OnAudioSideOf(const void* owner);
+bool MustDeferFileWorkOf(const void* owner);

@@ -46,6 +46,8 @@ class VoiceDriver {
   int32_t FirstVoiceOf(int32_t instrument);
   int32_t NextVoiceOf(int32_t instrument);
   int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) const;
+  // Which voice plays which note.
+  PolyNoteTable_c& NoteTable() { return notes_; }
 
   // The zone cross-fade gain of the voice's current note (1 with one instrument).
   float LayerGain(int32_t voice) const;

@@ -74,7 +74,7 @@ class GraphTest : public OpenedProductFixture {
   }
   // The table's row of a graph id after open, -1 when it has none.
   int32_t RowOf(int32_t graphId) {
-    const ModuleTable_c& table = dravo->GetModuleTable();
+    const ModuleTable_c& table = dravo->Graph().Table();
     for (int32_t r = 0; r < table.GetRowCount(); ++r) {
       Part_c* first = table.GetModule(r, 0);
       if (first != nullptr &&
@@ -115,7 +115,7 @@ TEST(GraphTables, SixtyTwoFixedAndTwentyOneConditionalRoutes) {
 // After open the module table holds the shell's two settings rows, then the
 // product's rows in the table's order, each with its class's id and its key.
 TEST_F(GraphTest, RegisteredRowsFollowTheTable) {
-  const ModuleTable_c& table = dravo->GetModuleTable();
+  const ModuleTable_c& table = dravo->Graph().Table();
   int32_t r = 2;
   for (const ExpectedRow& e : kExpectedRows) {
     if (!Built(e.graphId, e.count)) continue;
@@ -220,7 +220,7 @@ TEST_F(GraphTest, BusesAreNamedAndCreatedWithTheirFlags) {
   EXPECT_TRUE(out.IsExternal());
   EXPECT_EQ(out.GetChannelCount(), 6);
 
-  const ModuleTable_c& table = dravo->GetModuleTable();
+  const ModuleTable_c& table = dravo->Graph().Table();
   std::set<const InBuffer2_c*> listed;
   for (int32_t i = 0; i < table.GetSharedBusCount(); ++i) listed.insert(table.GetSharedBus(i));
   for (int32_t b = 0; b < 11; ++b) EXPECT_EQ(listed.count(&dravo->GetBus(b)), 1u) << kExpectedBuses[b].name;
@@ -298,8 +298,8 @@ TEST_F(GraphTest, FixedRoutesAreAppliedAtOpen) {
     if (!Built(e->graphId, e->count)) continue;
     (r.conditionParameter == dravo_graph::kNoCondition ? fixed : conditional)++;
   }
-  EXPECT_EQ(dravo->GetPatchBay().GetFixedCount(), fixed);
-  EXPECT_EQ(dravo->GetPatchBay().GetConditionalCount(), conditional);
+  EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), fixed);
+  EXPECT_EQ(dravo->Graph().PatchBay().GetConditionalCount(), conditional);
 }
 
 // Each layer's generators write where the routes put them: layers 1 and 3

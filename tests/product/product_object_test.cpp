@@ -178,19 +178,19 @@ TEST_F(DravoObjectTest, OpenAndCloseCycles) {
     dravo->setBlockSize(64);
     dravo->open();
     ASSERT_TRUE(dravo->IsOpened());
-    const int32_t rows = dravo->GetModuleTable().GetRowCount();
-    const int32_t routes = dravo->GetPatchBay().GetFixedCount();
+    const int32_t rows = dravo->Graph().Table().GetRowCount();
+    const int32_t routes = dravo->Graph().PatchBay().GetFixedCount();
     dravo->resume();
     RunOneBlock(*dravo);
     dravo->suspend();
     dravo->close();
     EXPECT_FALSE(dravo->IsOpened());
-    EXPECT_EQ(dravo->GetModuleTable().GetRowCount(), 0);
-    EXPECT_EQ(dravo->GetPatchBay().GetFixedCount(), 0);
+    EXPECT_EQ(dravo->Graph().Table().GetRowCount(), 0);
+    EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), 0);
     dravo->open();
     ASSERT_TRUE(dravo->IsOpened());
-    EXPECT_EQ(dravo->GetModuleTable().GetRowCount(), rows);
-    EXPECT_EQ(dravo->GetPatchBay().GetFixedCount(), routes);
+    EXPECT_EQ(dravo->Graph().Table().GetRowCount(), rows);
+    EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), routes);
     EXPECT_EQ(dravo->GetVoicePart(31).GetSynth(), dravo.get());
   }
 }

@@ -55,10 +55,10 @@ TEST_F(InstrumentLinkTest, AnInstrumentsNoteReachesTheVoiceAndItsChokeTheOtherIn
   ASSERT_GE(voice, 0);
   EXPECT_EQ(synth->Voice(voice).GetKey(), 62);
   EXPECT_EQ(link.FindVoice(2, 50, 0), -1) << "the choked note no longer answers to its key";
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(victim)->state, kVoiceKilled);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(victim)->state, kVoiceKilled);
 
   link.NoteOff(1, NoteC_c(62, 0, 0));
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceReleased);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ void NoteLogShell::TriggerNote(int32_t instrument, const NoteC_c& note, const No
 
 void NoteLogShell::ReleaseInstrumentNotes(int32_t instrument) {
   // The note-off of every note the release ends, as the voice table holds it.
-  PolyNoteTable_c& table = synth_.GetPolyNoteTable();
+  PolyNoteTable_c& table = synth_.Voices().NoteTable();
   for (int32_t v = 0; v < table.GetSlotCount(); ++v) {
     int32_t owner = -1;
     int32_t key = -1;

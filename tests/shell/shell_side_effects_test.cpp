@@ -193,6 +193,41 @@ TEST_F(ShellSideEffectsTest, TheEditInstrumentSwitchWaitsOrHappensAtOnce) {
   EXPECT_TRUE(TakeCalls().empty());
 }
 
+// A reaction left to the idle side arrives there once per change however
+// often it is posted before the drain, as a plain reaction or one that runs
+// under the set's parameter lock, with its set, part and number.
+TEST_F(ShellSideEffectsTest, PostedReactionsReachTheIdleQueueOncePerChange) {
+  struct Case {
+    const char* what;
+    bool locked;
+    char code;
+  };
+  const Case cases[] = {
+      {"plain", false, IdleQueueCommand::kParameterReaction},
+      {"under the parameter lock", true, IdleQueueCommand::kLockedReaction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto post = [&](int32_t set, int32_t number) {
+      return c.locked ? effects_.PostLockedReaction(set, &synGloIns_, number)
+                      : effects_.PostParameterReaction(set, &synGloIns_, number);
+    };
+    EXPECT_TRUE(post(2, SynGloIns_c::kProgram));
+    post(2, SynGloIns_c::kProgram);
+    EXPECT_TRUE(post(1, SynGloIns_c::kProgram));
+    const std::vector<HoldData_c> records = DrainIdle();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].code, c.code);
+    EXPECT_EQ(records[0].a, 2);
+    EXPECT_EQ(records[1].a, 1);
+    for (const HoldData_c& r : records) {
+      EXPECT_EQ(r.b, SynGloIns_c::kProgram);
+      EXPECT_EQ(r.p1, &synGloIns_);
+    }
+    EXPECT_TRUE(TakeCalls().empty());
+  }
+}
+
 // A preset path names a file to save or load: never while file work must
 // wait (one reaction record however often it changes), otherwise through
 // the owner's preset hooks; a load that fails tells the user.

@@ -189,7 +189,7 @@ TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
   note.midi[0] = 0x90;
   note.midi[1] = 60;
   note.midi[2] = 100;
-  ASSERT_TRUE(synth->Queues().Audio().Push(&note, CmdBuffer_c::kAppend));
+  ASSERT_TRUE(synth->Post().Queues().Audio().Push(&note, CmdBuffer_c::kAppend));
   size_t recordsAtRender = 0;
   synth->onRender = [&] { recordsAtRender = synth->audioRecords.size(); };
   Outputs out(2, 32);
@@ -218,7 +218,7 @@ TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes) {
   synth->resume();
   HoldData_c note;
   note.code = 'Q';
-  synth->Queues().Audio().Push(&note, CmdBuffer_c::kAppend);
+  synth->Post().Queues().Audio().Push(&note, CmdBuffer_c::kAppend);
   synth->suspend();
   synth->resume();
   Outputs out(2, 32);

@@ -29,10 +29,10 @@ TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst) {
   auto synth = Make();
   synth->open();
   synth->setSampleRate(48000.0f);
-  const int32_t rows = synth->GetModuleTable().GetRowCount();
+  const int32_t rows = synth->Graph().Table().GetRowCount();
   EXPECT_EQ(rows, 2);  // the two settings rows
   synth->open();
-  EXPECT_EQ(synth->GetModuleTable().GetRowCount(), rows);
+  EXPECT_EQ(synth->Graph().Table().GetRowCount(), rows);
   EXPECT_FLOAT_EQ(synth->Life().Rate(), 48000.0f);
 }
 
@@ -45,10 +45,10 @@ TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain) {
   synth->close();
   EXPECT_FALSE(synth->IsOpened());
   EXPECT_FALSE(synth->Gate().CanProcess());
-  EXPECT_EQ(synth->GetModuleTable().GetRowCount(), 0);
+  EXPECT_EQ(synth->Graph().Table().GetRowCount(), 0);
   synth->open();
   EXPECT_TRUE(synth->IsOpened());
-  EXPECT_EQ(synth->GetModuleTable().GetRowCount(), 2);
+  EXPECT_EQ(synth->Graph().Table().GetRowCount(), 2);
   synth->resume();
   EXPECT_TRUE(synth->Gate().CanProcess());
 }
@@ -123,7 +123,7 @@ TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent) {
 TEST_F(SynthLifecycleTest, SampleRateReachesTheModulesOfEveryRow) {
   auto synth = Make();
   synth->open();
-  ASSERT_GE(synth->GetModuleTable().GetRowCount(), 2);
+  ASSERT_GE(synth->Graph().Table().GetRowCount(), 2);
   for (float rate : {48000.0f, 96000.0f}) {
     synth->setSampleRate(rate);
     EXPECT_FLOAT_EQ(synth->GetSynGlo().GetSampleRate(), rate);

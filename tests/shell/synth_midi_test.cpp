@@ -87,7 +87,7 @@ TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel) {
   SetZone(*synth, 1, 60, 127);
   synth->Instrument(1).SetTranspose(12);
   const auto out = Play(*synth, 4096, 256, {{0, 0x90, 60, 127}});
-  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
+  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 2);
   // Key 60 lies one key into a five-key overlap: 5/6 for the lower zone,
   // 1/6 for the upper one.
   EXPECT_NEAR(ToneAmplitude(out, 0, 4096, 261.6256), kFullLevel * 5.0 / 6.0, 0.01);
@@ -203,11 +203,11 @@ class SynthChokeTest : public ToneFixture {
     synth->Notes().TriggerNote(trigger, note, note);
     std::vector<bool> killed;
     for (int32_t i = 0; i < instruments; ++i) {
-      const int32_t voice = synth->GetPolyNoteTable().FindVoice(i, 40 + i, 16);
+      const int32_t voice = synth->Voices().NoteTable().FindVoice(i, 40 + i, 16);
       killed.push_back(voice < 0);
     }
     // The new note always sounds.
-    EXPECT_GE(synth->GetPolyNoteTable().FindVoice(trigger, 90, 16), 0);
+    EXPECT_GE(synth->Voices().NoteTable().FindVoice(trigger, 90, 16), 0);
     return killed;
   }
 };
@@ -244,9 +244,9 @@ TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed) {
   Play(*synth, 256, 256, {{0, 0x90, 60, 127}});
   const NoteC_c note(72, 127, 0);
   synth->Notes().TriggerNote(0, note, note);
-  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
+  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 2);
   const auto out = Play(*synth, 512, 256, {});
-  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 1);
+  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 1);
   EXPECT_NEAR(MeasureFrequency(out, 100, 500, kRate), 523.25, 2.0);
 }
 
@@ -258,9 +258,9 @@ TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel) {
   const int32_t voice = synth->Notes().NoteOn(0, note, note);
   ASSERT_GE(voice, 0);
   synth->Notes().NoteOff(0, NoteC_c(60, 0, 3));
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceHeld);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceHeld);
   synth->Notes().NoteOff(0, NoteC_c(60, 0, 16));
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(voice)->state, kVoiceReleased);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
 TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
@@ -275,7 +275,7 @@ TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
   EXPECT_EQ(notesOn(), 1);
   synth->Voices().StopInstrumentVoices(0);
   EXPECT_EQ(notesOn(), 0);
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceFree);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(b)->state, kVoiceFree);
 }
 
 TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument) {
@@ -285,11 +285,11 @@ TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrume
   const int32_t c = synth->Notes().NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   synth->Voices().KillVoice(b);
   synth->Voices().ReleaseInstrumentNotes(0);
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(a)->state, kVoiceReleased);
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(b)->state, kVoiceKilled);
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(c)->state, kVoiceHeld);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(a)->state, kVoiceReleased);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(b)->state, kVoiceKilled);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(c)->state, kVoiceHeld);
   synth->Voices().ReleaseAllHeldNotes();
-  EXPECT_EQ(synth->GetPolyNoteTable().GetSlot(c)->state, kVoiceReleased);
+  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(c)->state, kVoiceReleased);
 }
 
 // The channel's last note is set around each voice start: to the new key

@@ -48,7 +48,7 @@ TEST_F(SynthPlayRaceTest, EventsAndResumeFromOtherThreadsDuringBlocks) {
   stop.store(true);
   audio.join();
   EXPECT_TRUE(finite.load());
-  EXPECT_LE(synth->GetPolyNoteTable().GetInUseCount(), 8);
+  EXPECT_LE(synth->Voices().NoteTable().GetInUseCount(), 8);
 }
 
 }  // namespace

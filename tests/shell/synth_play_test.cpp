@@ -157,12 +157,12 @@ TEST_F(SynthPlayTest, ThirtyThirdNoteStealsTheOldest) {
   const auto out = Play(*synth, 33 * 64, 64, events);
   EXPECT_TRUE(AllFinite(out));
   EXPECT_EQ(synth->Instrument(0).GetSoundingVoices(), 32);
-  EXPECT_EQ(synth->GetPolyNoteTable().FindVoice(0, 30, 16), -1);  // the first key is gone
-  const int32_t stolen = synth->GetPolyNoteTable().FindVoice(0, 62, 16);
+  EXPECT_EQ(synth->Voices().NoteTable().FindVoice(0, 30, 16), -1);  // the first key is gone
+  const int32_t stolen = synth->Voices().NoteTable().FindVoice(0, 62, 16);
   ASSERT_GE(stolen, 0);
   EXPECT_EQ(synth->Voice(stolen).GetKey(), 62);
   EXPECT_EQ(synth->Voice(stolen).starts, 2);
-  for (int32_t key = 31; key <= 62; ++key) EXPECT_GE(synth->GetPolyNoteTable().FindVoice(0, key, 16), 0) << key;
+  for (int32_t key = 31; key <= 62; ++key) EXPECT_GE(synth->Voices().NoteTable().FindVoice(0, key, 16), 0) << key;
 }
 
 TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay) {
@@ -259,7 +259,7 @@ TEST_F(SynthPlayTest, PostedNoteStartsOnTheFirstFrameOfTheNextBlock) {
   NoteC_c other(72, 127, 0);
   ASSERT_TRUE(synth->PostNote(4, other, true));
   Play(*synth, 64, 64, {});
-  EXPECT_EQ(synth->GetPolyNoteTable().FindVoice(0, 72, 16), -1);
+  EXPECT_EQ(synth->Voices().NoteTable().FindVoice(0, 72, 16), -1);
 }
 
 TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing) {
@@ -267,7 +267,7 @@ TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing) {
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kMute, 1);
   auto out = Play(*synth, 512, 256, {{0, 0x90, 69, 127}});
   EXPECT_LT(Peak(out, 0, 512), kSilence);
-  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 0);
+  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 0);
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kMute, 0);
   out = Play(*synth, 512, 256, {{0, 0x90, 69, 127}});
   EXPECT_GT(Peak(out, 0, 512), 0.2f);
@@ -278,7 +278,7 @@ TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing) {
 TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes) {
   auto synth = MakeTone(1, 256);
   Play(*synth, 256, 256, {{0, 0x90, 69, 127}, {1, 0x90, 72, 127}});
-  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 2);
+  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 2);
   EventList late;
   late.Add(0, 0x90, 76, 127);
   synth->processEvents(late.Get());
@@ -287,12 +287,12 @@ TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes) {
   synth->PostAudioCommand(AudioQueueCommand::kReleaseNotes, 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
   synth->suspend();
   synth->resume();
-  EXPECT_EQ(synth->GetPolyNoteTable().GetInUseCount(), 0);
+  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 0);
   EXPECT_EQ(synth->Blocks().PendingCount(), 0);
   EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
   std::vector<char> queued;
   HoldData_c record;
-  while (synth->Queues().Audio().Pop(&record)) {
+  while (synth->Post().Queues().Audio().Pop(&record)) {
     if (record.code != 0) queued.push_back(record.code);
   }
   EXPECT_EQ(queued, std::vector<char>{AudioQueueCommand::kReleaseNotes});

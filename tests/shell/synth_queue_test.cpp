@@ -71,7 +71,7 @@ TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued) {
                             CmdBuffer_c::kAppend);
   }
   // Cancelled records give their texts back too.
-  synth_->Queues().Idle().CancelCode(IdleQueueCommand::kErrorBox);
+  synth_->Post().Queues().Idle().CancelCode(IdleQueueCommand::kErrorBox);
   synth_->fxIdle();
   EXPECT_TRUE(sink_.boxes.empty());
   for (int i = 0; i < 5; ++i) synth_->Post().PostErrorBox("caption", "left behind");

@@ -35,7 +35,7 @@ TEST_F(SideEffectsTest, TheKeyboardSettingPlaysNotes) {
     synth->GetSysGlo().SetInt(0, SysGlo_c::kPadVelocity, 1);
     synth->GetSynGlo().SetInt(0, SynGlo_c::kKeyboard, c.value);
     synth->OnParameterChanged(0, &synth->GetSynGlo(), SynGlo_c::kKeyboard);
-    const std::vector<HoldData_c> records = Drain(synth->Queues().Audio());
+    const std::vector<HoldData_c> records = Drain(synth->Post().Queues().Audio());
     ASSERT_EQ(records.size(), c.posts ? 1u : 0u);
     if (!c.posts) continue;
     EXPECT_EQ(records[0].code, AudioQueueCommand::kNote);
@@ -73,7 +73,7 @@ TEST_F(SideEffectsTest, SwitchingFeedbackOnSendsEveryAssignmentOnceAndOffSendsNo
   Block(*synth, 32);
   auto bursts = [&] {
     int n = 0;
-    for (const HoldData_c& r : Drain(synth->Queues().Audio())) n += r.code == 'Y' && r.b == -1 ? 1 : 0;
+    for (const HoldData_c& r : Drain(synth->Post().Queues().Audio())) n += r.code == 'Y' && r.b == -1 ? 1 : 0;
     return n;
   };
   synth->setParameter(kCCMode, 1.0f);
@@ -180,7 +180,7 @@ TEST_F(SideEffectsTest, TransposeAndReceiveSwitchesReachTheInstrument) {
   EXPECT_EQ(synth->InstrumentAt(1).GetTranspose(), 24);
   EXPECT_EQ(synth->InstrumentAt(0).GetTranspose(), 0);
   // A transposition change releases the instrument's notes first.
-  const std::vector<HoldData_c> records = Drain(synth->Queues().Audio());
+  const std::vector<HoldData_c> records = Drain(synth->Post().Queues().Audio());
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].code, AudioQueueCommand::kReleaseNotes);
   EXPECT_EQ(records[0].a, 1);

@@ -117,7 +117,7 @@ TEST_F(ValueCoreTest, FeedbackRecordsOnlyInSendModeAndWithoutDuplicates) {
   auto feedbackRecords = [&] {
     int count = 0;
     HoldData_c r;
-    while (synth->Queues().Audio().Pop(&r)) count += r.code == AudioQueueCommand::kControllerFeedback ? 1 : 0;
+    while (synth->Post().Queues().Audio().Pop(&r)) count += r.code == AudioQueueCommand::kControllerFeedback ? 1 : 0;
     return count;
   };
   for (int i = 0; i < 50; ++i) synth->setParameter(kCutoff, static_cast<float>(i) / 50.0f);
