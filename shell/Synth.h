@@ -332,10 +332,8 @@ class Synth : public AudioEffectX,
   void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
 
   // --- Notes, voices and instruments (audio thread, inside the block) -----------
-  // The note path (NoteOn, StartVoice, NoteOff, TriggerNote, the choke), the
-  // voices once placed, and the shell every instrument, voice and arpeggiator
-  // is handed.
-  NotePath& Notes() { return notePath_; }
+  // The voices once placed, and the shell every instrument, voice and
+  // arpeggiator is handed (it reaches the note path: NoteOn, NoteOff, TriggerNote).
   VoiceDriver& Voices() { return voiceDriver_; }
   InstrumentLink& Link() { return link_; }
   int32_t GetInstrumentCount() const { return config_.instruments; }

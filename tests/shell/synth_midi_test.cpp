@@ -119,7 +119,7 @@ TEST_F(SynthZoneTest, VoiceGainUsesThePlayedNoteAndOnlyWithSeveralInstruments) {
     auto synth = MakeTone(c.instruments);
     SetZone(*synth, 0, 0, 64);
     if (c.instruments > 1) SetZone(*synth, 1, 60, 127);
-    const int32_t voice = synth->Notes().NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
+    const int32_t voice = synth->Link().NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
     ASSERT_GE(voice, 0);
     EXPECT_FLOAT_EQ(synth->Voices().LayerGain(voice), c.gain);
   }
@@ -197,10 +197,10 @@ class SynthChokeTest : public ToneFixture {
     for (int32_t i = 0; i < instruments; ++i) {
       synth->GetSynGloIns().SetInt(i, SynGloIns_c::kChoke, modes[static_cast<size_t>(i)]);
       const NoteC_c note(40 + i, 100, 0);
-      EXPECT_GE(synth->Notes().NoteOn(i, note, note), 0);
+      EXPECT_GE(synth->Link().NoteOn(i, note, note), 0);
     }
     const NoteC_c note(90, 100, 0);
-    synth->Notes().TriggerNote(trigger, note, note);
+    synth->Link().TriggerNote(trigger, note, note);
     std::vector<bool> killed;
     for (int32_t i = 0; i < instruments; ++i) {
       const int32_t voice = synth->Voices().NoteTable().FindVoice(i, 40 + i, 16);
@@ -243,7 +243,7 @@ TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed) {
   synth->GetSynGloIns().SetInt(0, SynGloIns_c::kChoke, 1);
   Play(*synth, 256, 256, {{0, 0x90, 60, 127}});
   const NoteC_c note(72, 127, 0);
-  synth->Notes().TriggerNote(0, note, note);
+  synth->Link().TriggerNote(0, note, note);
   EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 2);
   const auto out = Play(*synth, 512, 256, {});
   EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 1);
@@ -255,19 +255,19 @@ class SynthNoteTest : public ToneFixture {};
 TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel) {
   auto synth = MakeTone(1);
   const NoteC_c note(60, 100, 7);
-  const int32_t voice = synth->Notes().NoteOn(0, note, note);
+  const int32_t voice = synth->Link().NoteOn(0, note, note);
   ASSERT_GE(voice, 0);
-  synth->Notes().NoteOff(0, NoteC_c(60, 0, 3));
+  synth->Link().NoteOff(0, NoteC_c(60, 0, 3));
   EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceHeld);
-  synth->Notes().NoteOff(0, NoteC_c(60, 0, 16));
+  synth->Link().NoteOff(0, NoteC_c(60, 0, 16));
   EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
 TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
   auto synth = MakeTone(1);
   const auto notesOn = [&] { return synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn); };
-  const int32_t a = synth->Notes().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->Notes().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t a = synth->Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(notesOn(), 2);
   synth->Voices().KillVoice(a);
   EXPECT_EQ(notesOn(), 2);  // a killed voice still sounds its fade
@@ -280,9 +280,9 @@ TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
 
 TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument) {
   auto synth = MakeTone(2);
-  const int32_t a = synth->Notes().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->Notes().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
-  const int32_t c = synth->Notes().NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  const int32_t a = synth->Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t c = synth->Link().NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   synth->Voices().KillVoice(b);
   synth->Voices().ReleaseInstrumentNotes(0);
   EXPECT_EQ(synth->Voices().NoteTable().GetSlot(a)->state, kVoiceReleased);
@@ -297,9 +297,9 @@ TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrume
 TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts) {
   auto synth = MakeTone(1);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), -1);
-  synth->Notes().NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
+  synth->Link().NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 60);
-  synth->Notes().NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
+  synth->Link().NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 67);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(3), -1);
 }
@@ -310,13 +310,13 @@ TEST_F(SynthNoteTest, LegatoNeedsMonoLegatoAndATakenOverVoice) {
   ToneInstrument& instrument = synth->Instrument(0);
   instrument.SetLegato(true);
   instrument.SetPolyphony(1);
-  const int32_t first = synth->Notes().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t first = synth->Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
   EXPECT_FALSE(synth->Voice(first).lastLegato);
-  const int32_t second = synth->Notes().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t second = synth->Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(second, first);
   EXPECT_TRUE(synth->Voice(second).lastLegato);
   instrument.SetPolyphony(4);
-  const int32_t third = synth->Notes().NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  const int32_t third = synth->Link().NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   EXPECT_FALSE(synth->Voice(third).lastLegato);
 }
 
