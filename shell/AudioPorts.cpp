@@ -11,6 +11,7 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/HostIdentity.h"
 #include "shell/Instrument.h"
+#include "shell/InstrumentSlots.h"
 #include "shell/SharedTables.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
@@ -26,8 +27,8 @@ char NameChar(const char* name, size_t i) {
 }  // namespace
 
 AudioPorts::AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, SynGloIns_c& settings,
-                       Lock_c& lifeCycleLock)
-    : hooks_(hooks), config_(config), settings_(settings), lifeCycleLock_(lifeCycleLock) {}
+                       const InstrumentSlots& instruments, Lock_c& lifeCycleLock)
+    : hooks_(hooks), config_(config), settings_(settings), instruments_(instruments), lifeCycleLock_(lifeCycleLock) {}
 
 void AudioPorts::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs) {
   // Only a layout larger than any before allocates; that never happens on
@@ -40,7 +41,7 @@ void AudioPorts::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32
 
 void AudioPorts::ApplyOutputSelection(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return;
-  Instrument_c* target = hooks_.PortInstrument(instrument);
+  Instrument_c* target = instruments_.Get(instrument);
   if (target == nullptr) return;
   const int32_t pairs = layout_.Pairs();
   const int32_t mono = layout_.Mono();

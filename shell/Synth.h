@@ -448,7 +448,7 @@ class Synth : public AudioEffectX,
 
   // Who the host is; the outputs, their buffers and the shell's own inputs.
   HostIdentity host_;
-  AudioPorts ports_{*this, config_, synGloIns_, gate_.Serial()};
+  AudioPorts ports_{*this, config_, synGloIns_, instruments_, gate_.Serial()};
 
   // Tables that open fills and close empties: host and editor indices to
   // module parameters; the voices by slot; the instruments and effect parts.
@@ -458,13 +458,13 @@ class Synth : public AudioEffectX,
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
   // The stored programs and the state chunks.
-  ProgramSide programs_{*this, *this, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
+  ProgramSide programs_{*this, *this, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
 
   // What the engine tells the editor (through the product's link, if any);
   // the voices once placed; controllers in and out; what each command does.
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
+  ControllerRouting controllers_{*this, parameterMap_, host_, life_, deferred_};
   IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
 
   // Which instrument hears which host event; the host's time and transport;
@@ -482,7 +482,7 @@ class Synth : public AudioEffectX,
 
   // The touched parameter's readouts; programs and banks as preset files.
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
-  PresetFiles presets_{*this, *this, config_};
+  PresetFiles presets_{*this, *this, life_, config_};
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
                                 {post_, controllers_, ports_, notices_},
@@ -505,10 +505,6 @@ class Synth : public AudioEffectX,
   // ProgramHooks_i (SynthPrograms.cpp).
   void SetHostProgram(int32_t program) override { curProgram = program; }
   void SettleAfterBank() override;
-  void MarkStartupLoaded() override { life_.MarkStartupLoaded(); }
-  void MarkBankOrPresetLoaded() override { life_.MarkBankOrPresetLoaded(); }
-  void ProbeOutputsAgain() override { ports_.ProbeAgain(); }
-  uint32_t OpenTimeMs() const override { return life_.OpenTimeMs(); }
   void EnterHostCall() override { EnterEditorCall(); }
   void LeaveHostCall() override { LeaveEditorCall(); }
   // ParameterValueHooks_i (SynthParameterCore.cpp).
@@ -517,7 +513,6 @@ class Synth : public AudioEffectX,
   int32_t StorageKindOf(const ParaSet_c* set) const override { return graph_.GetStorageKind(set); }
   void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
   // ControllerRoutingHooks_i (SynthControllers.cpp).
-  bool RoutingOpen() override { return life_.IsOpened(); }
   void SendEventsToHost(VstEvents* events) override { sendVstEventsToHost(events); }
   float AssignedValue(int32_t mapIndex) override { return valueCore_.GetParameterValue(mapIndex); }
   bool AssignedValueInverted(int32_t mapIndex) override { return IsParameterInverted(mapIndex); }
@@ -549,7 +544,6 @@ class Synth : public AudioEffectX,
   void RunOutputProbe() override { ProbeConnectedOutputs(); }
   void OutputBuffersMoved() override { OnOutputBuffersChanged(); }
   void RedrawAfterProbe() override;
-  Instrument_c* PortInstrument(int32_t instrument) override { return GetInstrument(instrument); }
   // Tells the host the output count (never from the audio side).
   void PublishOutputCount();
   // BlockRunnerHooks_i.

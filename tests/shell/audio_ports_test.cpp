@@ -13,6 +13,7 @@
 #include "shell/HostIdentity.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
+#include "tests/shell/shell_part_fakes.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ class FakeSynth : public AudioPortHooks_i {
   }
   void OutputBuffersMoved() override { ++moves; }
   void RedrawAfterProbe() override { ++redraws; }
-  Instrument_c* PortInstrument(int32_t) override { return nullptr; }
 
   SynthConfig config;
   SynGloIns_c settings;
   Lock_c lifeCycle;
-  AudioPorts ports{*this, config, settings, lifeCycle};
+  shell_fakes::NoInstruments instruments;
+  AudioPorts ports{*this, config, settings, instruments.slots, lifeCycle};
   int32_t hostId = kHostUnknown;
   std::set<int32_t> connected;
   int32_t announcements = 0;

@@ -138,7 +138,7 @@ class ValueCoreFixture : public testing::Test {
   CommandPost post{queues, sysGlo, life, config.stride, &threadOwner};
   HostIdentity host;
   shell_fakes::NoRoutingHooks routingHooks;
-  ControllerRouting controllers{routingHooks, map, host, deferred};
+  ControllerRouting controllers{routingHooks, map, host, life, deferred};
   EditorNotices notices{map};
   map_test::RecordingEditor link;
   ParameterValueCore core{map, deferred, config, life, &threadOwner, hooks, {post, controllers, notices}, hooks};
