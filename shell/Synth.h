@@ -495,8 +495,8 @@ class Synth : public AudioEffectX,
   // Audio-side changes waiting for a free parameter lock; the core every
   // value change passes.
   DeferredChanges deferred_;
-  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, graph_, {post_, controllers_, notices_},
-                                *this};
+  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, graph_, graph_,
+                                {post_, controllers_, notices_}, *this};
   // The audio thread; the block core.
   AudioThreadRecord audioThread_;
   BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
@@ -510,7 +510,6 @@ class Synth : public AudioEffectX,
   // ParameterValueHooks_i (SynthParameterCore.cpp).
   bool IsFileParameterHook(const Part_c* part, int32_t number) override { return IsFileParameter(part, number); }
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override { return ParameterLockOf(kind, set); }
-  int32_t StorageKindOf(const ParaSet_c* set) const override { return graph_.GetStorageKind(set); }
   void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
   // ControllerRoutingHooks_i (SynthControllers.cpp).
   void SendEventsToHost(VstEvents* events) override { sendVstEventsToHost(events); }
