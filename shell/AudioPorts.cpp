@@ -26,9 +26,14 @@ char NameChar(const char* name, size_t i) {
 
 }  // namespace
 
-AudioPorts::AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, SynGloIns_c& settings,
-                       const InstrumentSlots& instruments, Lock_c& lifeCycleLock)
-    : hooks_(hooks), config_(config), settings_(settings), instruments_(instruments), lifeCycleLock_(lifeCycleLock) {}
+AudioPorts::AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, const HostIdentity& host,
+                       SynGloIns_c& settings, const InstrumentSlots& instruments, Lock_c& lifeCycleLock)
+    : hooks_(hooks),
+      config_(config),
+      host_(host),
+      settings_(settings),
+      instruments_(instruments),
+      lifeCycleLock_(lifeCycleLock) {}
 
 void AudioPorts::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs) {
   // Only a layout larger than any before allocates; that never happens on
@@ -79,7 +84,7 @@ bool AudioPorts::GetPinProperties(int32_t index, VstPinProperties* properties) c
 
 void AudioPorts::ProbeConnectedOutputs() {
   // These hosts report pins unreliably; the configured layout stays.
-  if (hooks_.PortsHostId() != kHostCubase) {
+  if (host_.Id() != kHostCubase) {
     const int32_t configuredPairs = layout_.Pairs();
     int32_t pairs = configuredPairs;
     int32_t mono = layout_.Mono();
@@ -139,7 +144,7 @@ void AudioPorts::SetBlockSize(int32_t frames) {
 
 void AudioPorts::SelectInputs(float** inputs) {
   if (layout_.Inputs() <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
-  if (hooks_.PortsHostId() == kHostFxTeleport) {
+  if (host_.Id() == kHostFxTeleport) {
     currentInputL_ = inputBufferL_.get();
     currentInputR_ = inputBufferR_.get();
   } else {

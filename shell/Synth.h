@@ -448,7 +448,7 @@ class Synth : public AudioEffectX,
 
   // Who the host is; the outputs, their buffers and the shell's own inputs.
   HostIdentity host_;
-  AudioPorts ports_{*this, config_, synGloIns_, instruments_, gate_.Serial()};
+  AudioPorts ports_{*this, config_, host_, synGloIns_, instruments_, gate_.Serial()};
 
   // Tables that open fills and close empties: host and editor indices to
   // module parameters; the voices by slot; the instruments and effect parts.
@@ -537,7 +537,6 @@ class Synth : public AudioEffectX,
   void OutputCountRecord() override { PublishOutputCount(); }
   void EditorCommandRecord(const HoldData_c& r) override { HandleEditorCommand(r.code, r.a, r.b, r.p1); }
   // AudioPortHooks_i (SynthOutputs.cpp).
-  int32_t PortsHostId() const override { return host_.Id(); }
   bool IsPortConnected(int32_t index) override { return isOutputConnected(index); }
   void AnnounceOutputCount() override;
   void RunOutputProbe() override { ProbeConnectedOutputs(); }

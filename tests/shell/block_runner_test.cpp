@@ -108,7 +108,8 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
   AudioGate gate_;
   shell_fakes::NoPortHooks portHooks_;
   shell_fakes::NoInstruments noInstruments_;
-  AudioPorts ports_{portHooks_, config_, settings_, noInstruments_.slots, gate_.Serial()};
+  HostIdentity host_;
+  AudioPorts ports_{portHooks_, config_, host_, settings_, noInstruments_.slots, gate_.Serial()};
   MidiRouter midi_{settings_, 1, table_};
   AudioThreadRecord audioThread_;
   // The owner key is the fixture itself, as FindThreadState(this) reads it.

@@ -27,7 +27,6 @@ class NoRoutingHooks : public ControllerRoutingHooks_i {
 
 class NoPortHooks : public AudioPortHooks_i {
  public:
-  int32_t PortsHostId() const override { return kHostUnknown; }
   bool IsPortConnected(int32_t) override { return true; }
   void AnnounceOutputCount() override {}
   void RunOutputProbe() override {}

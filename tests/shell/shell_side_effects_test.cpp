@@ -133,7 +133,7 @@ class ShellSideEffectsTest : public ::testing::Test {
   SynthConfig config_;
   Lock_c lifeCycle_;
   shell_fakes::NoInstruments noInstruments_;
-  AudioPorts ports_{portHooks_, config_, synGloIns_, noInstruments_.slots, lifeCycle_};
+  AudioPorts ports_{portHooks_, config_, host_, synGloIns_, noInstruments_.slots, lifeCycle_};
   EditorNotices notices_{map_};
   map_test::RecordingEditor link_;
   std::unique_ptr<Instrument_c*[]> table_;  // never opened: no instrument exists
