@@ -11,6 +11,7 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/HostIdentity.h"
 #include "shell/Instrument.h"
+#include "shell/InstrumentSlots.h"
 #include "shell/SharedTables.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
@@ -25,9 +26,14 @@ char NameChar(const char* name, size_t i) {
 
 }  // namespace
 
-AudioPorts::AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, SynGloIns_c& settings,
-                       Lock_c& lifeCycleLock)
-    : hooks_(hooks), config_(config), settings_(settings), lifeCycleLock_(lifeCycleLock) {}
+AudioPorts::AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, const HostIdentity& host,
+                       SynGloIns_c& settings, const InstrumentSlots& instruments, Lock_c& lifeCycleLock)
+    : hooks_(hooks),
+      config_(config),
+      host_(host),
+      settings_(settings),
+      instruments_(instruments),
+      lifeCycleLock_(lifeCycleLock) {}
 
 void AudioPorts::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs) {
   // Only a layout larger than any before allocates; that never happens on
@@ -40,7 +46,7 @@ void AudioPorts::SetOutputLayout(int32_t stereoPairs, int32_t monoOutputs, int32
 
 void AudioPorts::ApplyOutputSelection(int32_t instrument) {
   if (instrument < 0 || instrument >= config_.instruments) return;
-  Instrument_c* target = hooks_.PortInstrument(instrument);
+  Instrument_c* target = instruments_.Get(instrument);
   if (target == nullptr) return;
   const int32_t pairs = layout_.Pairs();
   const int32_t mono = layout_.Mono();
@@ -78,7 +84,7 @@ bool AudioPorts::GetPinProperties(int32_t index, VstPinProperties* properties) c
 
 void AudioPorts::ProbeConnectedOutputs() {
   // These hosts report pins unreliably; the configured layout stays.
-  if (hooks_.PortsHostId() != kHostCubase) {
+  if (host_.Id() != kHostCubase) {
     const int32_t configuredPairs = layout_.Pairs();
     int32_t pairs = configuredPairs;
     int32_t mono = layout_.Mono();
@@ -138,7 +144,7 @@ void AudioPorts::SetBlockSize(int32_t frames) {
 
 void AudioPorts::SelectInputs(float** inputs) {
   if (layout_.Inputs() <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
-  if (hooks_.PortsHostId() == kHostFxTeleport) {
+  if (host_.Id() == kHostFxTeleport) {
     currentInputL_ = inputBufferL_.get();
     currentInputR_ = inputBufferR_.get();
   } else {

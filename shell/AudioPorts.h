@@ -8,9 +8,10 @@
 // the bus size (the host's announced block size), and the shell's own input
 // buffers with the running input pointers the instruments advance.
 //
-// What only the Synth knows (its host, its product's hooks, its instrument
-// table) comes through AudioPortHooks_i, which the Synth implements
-// privately; the probe itself is reached through the hook so that a
+// What only the Synth knows (its product's hooks) comes through
+// AudioPortHooks_i, which the Synth implements privately; who the host is
+// comes from HostIdentity, the instruments an output selection reaches from
+// the instrument table (InstrumentSlots); the probe itself is reached through the hook so that a
 // product's own probe applies.
 //
 // Threads: the layout, the block size and the input buffers are set on the
@@ -26,7 +27,9 @@
 
 #include "shell/OutputLayout.h"
 
+class HostIdentity;
 class Instrument_c;
+class InstrumentSlots;
 class Lock_c;
 class SynGloIns_c;
 struct SynthConfig;
@@ -34,8 +37,6 @@ struct VstPinProperties;
 
 class AudioPortHooks_i {
  public:
-  // The host's id (HostIdentity).
-  virtual int32_t PortsHostId() const = 0;
   // Whether the host connects output index (its pin query).
   virtual bool IsPortConnected(int32_t index) = 0;
   // The host learns the new counts: at once off the audio side, else from
@@ -47,8 +48,6 @@ class AudioPortHooks_i {
   virtual void OutputBuffersMoved() = 0;
   // After a probe changed what is connected: the editor and the host redraw.
   virtual void RedrawAfterProbe() = 0;
-  // Instrument index (in range) of the instrument table; null before open or unset.
-  virtual Instrument_c* PortInstrument(int32_t instrument) = 0;
 
  protected:
   ~AudioPortHooks_i() = default;
@@ -58,7 +57,8 @@ class AudioPorts {
  public:
   static constexpr int32_t kInitialBusFrames = 256;
 
-  AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, SynGloIns_c& settings, Lock_c& lifeCycleLock);
+  AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, const HostIdentity& host, SynGloIns_c& settings,
+             const InstrumentSlots& instruments, Lock_c& lifeCycleLock);
   AudioPorts(const AudioPorts&) = delete;
   AudioPorts& operator=(const AudioPorts&) = delete;
 
@@ -116,7 +116,9 @@ class AudioPorts {
  private:
   AudioPortHooks_i& hooks_;
   const SynthConfig& config_;
+  const HostIdentity& host_;
   SynGloIns_c& settings_;
+  const InstrumentSlots& instruments_;
   Lock_c& lifeCycleLock_;
   OutputLayout layout_;
   // Set by the probe on the audio thread; a bank chunk the host sets clears

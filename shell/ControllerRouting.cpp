@@ -13,6 +13,7 @@
 #include "platform/vst/VstInterface.h"
 #include "shell/DeferredChanges.h"
 #include "shell/HostIdentity.h"
+#include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 
 namespace {
@@ -45,18 +46,18 @@ void ControllerRouting::SendMidiToHost(uint8_t status, int32_t data1, int32_t da
 }
 
 void ControllerRouting::SendControlChange(int32_t channel, int32_t controller, int32_t value) {
-  if (!hooks_.RoutingOpen() || FeedbackMode() <= 0) return;
+  if (!life_.IsOpened() || FeedbackMode() <= 0) return;
   SendMidiToHost(static_cast<uint8_t>(0xB0 + std::clamp(channel, 0, 15)), controller, value);
 }
 
 void ControllerRouting::SendNote(const NoteC_c& note, bool on) {
-  if (!hooks_.RoutingOpen()) return;
+  if (!life_.IsOpened()) return;
   SendMidiToHost(static_cast<uint8_t>((on ? 0x90 : 0x80) + std::clamp(note.channel, 0, 15)), note.key, note.velocity);
 }
 
 void ControllerRouting::SendControllerFeedback(int32_t instrument, int32_t mapIndex) {
   ControllerAssignments_i* table = assignments_;
-  if (!hooks_.RoutingOpen() || FeedbackMode() == 0 || table == nullptr) return;
+  if (!life_.IsOpened() || FeedbackMode() == 0 || table == nullptr) return;
   float x = hooks_.AssignedValue(mapIndex);
   if (hooks_.AssignedValueInverted(mapIndex)) x = 1.0f - x;
   ControllerAssignments_i::Binding binding;
@@ -67,7 +68,7 @@ void ControllerRouting::SendControllerFeedback(int32_t instrument, int32_t mapIn
 
 void ControllerRouting::SendAllControllerFeedback() {
   ControllerAssignments_i* table = assignments_;
-  if (!hooks_.RoutingOpen() || host_.Id() == kHostCakewalk || FeedbackMode() == 0 || table == nullptr) return;
+  if (!life_.IsOpened() || host_.Id() == kHostCakewalk || FeedbackMode() == 0 || table == nullptr) return;
   ControllerAssignments_i::Binding binding;
   for (int32_t slot = 0; slot < kMaxSlots && table->GetAssignmentInfo(slot, &binding); ++slot) {
     SendControlChange(binding.channel, binding.key,

@@ -15,7 +15,8 @@
 // mode is an atomic the settings' side effects write from any thread.
 //
 // Lifetime: a member of the Synth, which implements the hooks; it keeps
-// references to the Synth's parameter map, host identity and waiting changes.
+// references to the Synth's parameter map, host identity, life cycle (nothing
+// goes to the host before open) and waiting changes.
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,7 @@
 
 class DeferredChanges;
 class HostIdentity;
+class LifeCycleState;
 class Lock_c;
 class ParameterMap;
 class Part_c;
@@ -35,8 +37,6 @@ struct VstEvents;
 class ControllerRoutingHooks_i {
  public:
   virtual ~ControllerRoutingHooks_i() = default;
-  // Whether the Synth is open; nothing is sent to the host before.
-  virtual bool RoutingOpen() = 0;
   virtual void SendEventsToHost(VstEvents* events) = 0;
   // The normalised value of map index m, and whether its feedback is inverted.
   virtual float AssignedValue(int32_t mapIndex) = 0;
@@ -63,8 +63,8 @@ class ControllerRouting {
   static constexpr int32_t kNrpnFireValue = 64;
 
   ControllerRouting(ControllerRoutingHooks_i& hooks, const ParameterMap& map, const HostIdentity& host,
-                    DeferredChanges& deferred)
-      : hooks_(hooks), map_(map), host_(host), deferred_(deferred) {}
+                    const LifeCycleState& life, DeferredChanges& deferred)
+      : hooks_(hooks), map_(map), host_(host), life_(life), deferred_(deferred) {}
   ControllerRouting(const ControllerRouting&) = delete;
   ControllerRouting& operator=(const ControllerRouting&) = delete;
 
@@ -97,6 +97,7 @@ class ControllerRouting {
   ControllerRoutingHooks_i& hooks_;
   const ParameterMap& map_;
   const HostIdentity& host_;
+  const LifeCycleState& life_;
   DeferredChanges& deferred_;
   ControllerAssignments_i* assignments_ = nullptr;
   std::atomic<int32_t> feedbackMode_{0};

@@ -27,19 +27,21 @@
 #include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/QueueCommand.h"
+#include "shell/SignalGraph.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
 ParameterValueCore::ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config,
                                        LifeCycleState& life, const void* threadOwner, ShellLink_c& copies,
-                                       const Outlets& outlets, ParameterValueHooks_i& hooks)
+                                       const SignalGraph& graph, const Outlets& outlets, ParameterValueHooks_i& hooks)
     : map_(map),
       deferred_(deferred),
       config_(config),
       life_(life),
       threadOwner_(threadOwner),
       copies_(copies),
+      graph_(graph),
       outlets_(outlets),
       hooks_(hooks) {}
 
@@ -119,7 +121,7 @@ void ParameterValueCore::SetParameterValue(int32_t hostIndex, float value) {
 bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value,
                                         bool notice) {
   if (owner == nullptr || !life_.IsOpened()) return true;
-  const int32_t kind = hooks_.StorageKindOf(owner->GetParaSet());
+  const int32_t kind = graph_.GetStorageKind(owner->GetParaSet());
   const ChangeRun run = RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] {
     owner->SetNormalised(set, number, value);
     ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, number);
@@ -134,7 +136,7 @@ bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text
   const ParameterMap::Target target = map_.Lookup(mapIndex);
   if (text == nullptr || target.owner == nullptr) return false;
   const int32_t set = target.instrument;
-  const int32_t kind = hooks_.StorageKindOf(target.owner->GetParaSet());
+  const int32_t kind = graph_.GetStorageKind(target.owner->GetParaSet());
   SynthThreadState& state = AcquireThreadState(threadOwner_);
   Lock_c* lock = state.valueDepth == 0 && kind != kStoreSingle ? hooks_.ValueLockOf(kind, set) : nullptr;
   if (lock != nullptr) lock->Enter();
@@ -163,7 +165,7 @@ void ParameterValueCore::GetParameterDisplayText(int32_t hostIndex, char* text, 
   text[0] = 0;
   // The caller's room: the host's 24 bytes (getParameterDisplay), or the
   // editor's, whose step patterns and paths are longer.
-  const int32_t kind = hooks_.StorageKindOf(target.owner->GetParaSet());
+  const int32_t kind = graph_.GetStorageKind(target.owner->GetParaSet());
   Lock_c* lock = kind != kStoreSingle ? hooks_.ValueLockOf(kind, set) : nullptr;
   if (lock != nullptr) {
     if (platform::IsAudioThread()) {
@@ -177,7 +179,7 @@ void ParameterValueCore::GetParameterDisplayText(int32_t hostIndex, char* text, 
 }
 
 void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) {
-  const int32_t kind = part != nullptr ? hooks_.StorageKindOf(part->GetParaSet()) : kStorePerProgram;
+  const int32_t kind = part != nullptr ? graph_.GetStorageKind(part->GetParaSet()) : kStorePerProgram;
   RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set),
               [&] { hooks_.ReactToValue(kind, set, part, number); });
 }

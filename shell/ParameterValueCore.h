@@ -34,6 +34,7 @@ class ParaSet_c;
 class ParameterMap;
 class Part_c;
 class ShellLink_c;
+class SignalGraph;
 struct SynthConfig;
 
 class ParameterValueHooks_i {
@@ -43,7 +44,6 @@ class ParameterValueHooks_i {
   virtual bool IsFileParameterHook(const Part_c* part, int32_t number) = 0;
   // The lock that guards set s of a storage kind; null when it does not exist.
   virtual Lock_c* ValueLockOf(int32_t kind, int32_t set) const = 0;
-  virtual int32_t StorageKindOf(const ParaSet_c* set) const = 0;
   // The shell's and the product's reactions to a changed value.
   virtual void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) = 0;
 };
@@ -60,9 +60,10 @@ class ParameterValueCore {
   };
   // life: the owner's open flag and its count of host calls in progress;
   // threadOwner: the key of the owner's per-thread state; copies:
-  // recalculates a module's copies in its row.
+  // recalculates a module's copies in its row; graph: the storage kind of a
+  // module's sets (which lock guards them).
   ParameterValueCore(ParameterMap& map, DeferredChanges& deferred, const SynthConfig& config, LifeCycleState& life,
-                     const void* threadOwner, ShellLink_c& copies, const Outlets& outlets,
+                     const void* threadOwner, ShellLink_c& copies, const SignalGraph& graph, const Outlets& outlets,
                      ParameterValueHooks_i& hooks);
   ParameterValueCore(const ParameterValueCore&) = delete;
   ParameterValueCore& operator=(const ParameterValueCore&) = delete;
@@ -121,6 +122,7 @@ class ParameterValueCore {
   LifeCycleState& life_;
   const void* const threadOwner_;
   ShellLink_c& copies_;
+  const SignalGraph& graph_;
   const Outlets outlets_;
   ParameterValueHooks_i& hooks_;
 };

@@ -17,6 +17,7 @@
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
 #include "framework/Utf8Cut.h"
+#include "shell/LifeCycleState.h"
 #include "shell/ParameterLocks.h"
 #include "shell/PresetFiles.h"
 #include "shell/PresetFile.h"
@@ -88,7 +89,7 @@ void PresetFiles::SetProgramName(const char* name) {
 void PresetFiles::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
   if (now - synth_.Programs().LastBankLoadMs() < kAfterBankMs ||
-      (synth_.Host().Id() == kHostFruity && now - hooks_.OpenTimeMs() < kAfterOpenMs)) {
+      (synth_.Host().Id() == kHostFruity && now - life_.OpenTimeMs() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
     hooks_.SetHostProgram(synth_.GetSynGloIns().GetInt(synth_.GetEditInstrument(), SynGloIns_c::kProgram));
     if (!inDisplayOnlyChange_) {
@@ -171,7 +172,7 @@ int32_t PresetFiles::LoadPresetPath(const char* path, bool keepDefault) {
     if (n < 0 || n >= static_cast<int>(sizeof folder)) return 0;
   }
   const int32_t result = LoadFolderIntoInstruments(folder, keepDefault);
-  hooks_.MarkStartupLoaded();
+  life_.MarkStartupLoaded();
   return result;
 }
 
@@ -204,7 +205,7 @@ void PresetFiles::ScanDataFolder(const char* name, bool keepDefault) {
     const char* path = GetDefaultPresetPath(first, keepDefault);
     if (path != nullptr) synth_.OnDataFolderScanned(path);
   }
-  hooks_.MarkStartupLoaded();
+  life_.MarkStartupLoaded();
 }
 
 void PresetFiles::SetInstrumentPresetPath(int32_t instrument, const char* text) {

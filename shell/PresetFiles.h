@@ -10,7 +10,8 @@
 // The product's hooks (SavePresetFile, LoadPresetFile, GetProgramChunk,
 // OnDataFolderScanned, ...) are reached through the Synth's public
 // operations, so its overrides apply; what only the Synth's inside knows
-// comes through ProgramHooks_i.
+// comes through ProgramHooks_i, the life cycle's flags and open time through
+// LifeCycleState.
 //
 // Threads: the host's main thread and the idle side; the host's setProgram
 // only posts. Lifetime: a member of the Synth, made with it; the browser's
@@ -22,6 +23,7 @@
 #include "shell/PresetBrowser.h"
 #include "shell/ProgramHooks.h"
 
+class LifeCycleState;
 class Synth;
 struct SynthConfig;
 
@@ -30,8 +32,8 @@ class PresetFiles {
   // VST 2.4 program names hold at most this many characters.
   static constexpr int32_t kProgramNameChars = 23;
 
-  PresetFiles(Synth& synth, ProgramHooks_i& hooks, const SynthConfig& config)
-      : synth_(synth), hooks_(hooks), config_(config) {}
+  PresetFiles(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, const SynthConfig& config)
+      : synth_(synth), hooks_(hooks), life_(life), config_(config) {}
   PresetFiles(const PresetFiles&) = delete;
   PresetFiles& operator=(const PresetFiles&) = delete;
 
@@ -79,6 +81,7 @@ class PresetFiles {
 
   Synth& synth_;
   ProgramHooks_i& hooks_;
+  LifeCycleState& life_;
   const SynthConfig& config_;
   PresetBrowser browser_;
   std::atomic<int32_t> currentBank_{0};

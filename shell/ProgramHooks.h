@@ -1,9 +1,11 @@
 #pragma once
 // ProgramHooks_i: what the program side (ProgramSide) and the preset side
 // (PresetFiles) need of their Synth beyond its public face: the host's
-// program number, the life-cycle flags a load sets, and a host-call frame.
-// The Synth implements it privately; everything else they reach through the
-// Synth's public operations, so the product's overrides still apply.
+// program number, the settling after a bank, and a host-call frame. The
+// Synth implements it privately; the life-cycle flags a load sets and the
+// output probe they are handed directly (LifeCycleState, AudioPorts);
+// everything else they reach through the Synth's public operations, so the
+// product's overrides still apply.
 //
 // Threads: those of the caller (the host's main thread or the idle side).
 
@@ -16,14 +18,6 @@ class ProgramHooks_i {
   // After a bank landed, with no block running: the edit instrument, the
   // host's program number and the soloed count from the settings it brought.
   virtual void SettleAfterBank() = 0;
-  // The start-up content has loaded (display updates wait for it).
-  virtual void MarkStartupLoaded() = 0;
-  // A bank or a preset chunk from the host landed.
-  virtual void MarkBankOrPresetLoaded() = 0;
-  // A restored project may come with other outputs connected: probe again.
-  virtual void ProbeOutputsAgain() = 0;
-  // When open ran (OsLib_c::GetTimeMs).
-  virtual uint32_t OpenTimeMs() const = 0;
   // Counted as a host call of the Synth (HostCallFrame).
   virtual void EnterHostCall() = 0;
   virtual void LeaveHostCall() = 0;

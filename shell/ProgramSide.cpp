@@ -36,10 +36,12 @@ constexpr size_t kMessageBytes = 321;
 
 }  // namespace
 
-ProgramSide::ProgramSide(Synth& synth, ProgramHooks_i& hooks, const SynthConfig& config, ModuleTable_c& table,
-                         const BankChunk::Parts& parts)
+ProgramSide::ProgramSide(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, AudioPorts& ports,
+                         const SynthConfig& config, ModuleTable_c& table, const BankChunk::Parts& parts)
     : synth_(synth),
       hooks_(hooks),
+      life_(life),
+      ports_(ports),
       config_(config),
       table_(table),
       chunks_(table),

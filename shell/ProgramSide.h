@@ -11,7 +11,8 @@
 // The product's hooks (GetProgramChunk, ActivateInstrumentProgram,
 // RefreshInstrument, AcceptUnknownBlock, CanCaptureProgram, ...) are reached
 // through the Synth's public operations, so its overrides apply; what only
-// the Synth's inside knows comes through ProgramHooks_i.
+// the Synth's inside knows comes through ProgramHooks_i. A load marks the
+// life cycle (LifeCycleState) and has the outputs probed again (AudioPorts).
 //
 // Threads: the host's main thread or the idle side, never the block (see
 // ProgramSide.cpp and ProgramSideChunks.cpp for the locks). Lifetime: a
@@ -24,13 +25,15 @@
 #include "shell/ProgramChunks.h"
 #include "shell/ProgramHooks.h"
 
+class AudioPorts;
+class LifeCycleState;
 class Synth;
 struct SynthConfig;
 
 class ProgramSide {
  public:
-  ProgramSide(Synth& synth, ProgramHooks_i& hooks, const SynthConfig& config, ModuleTable_c& table,
-              const BankChunk::Parts& parts);
+  ProgramSide(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, AudioPorts& ports,
+              const SynthConfig& config, ModuleTable_c& table, const BankChunk::Parts& parts);
   ProgramSide(const ProgramSide&) = delete;
   ProgramSide& operator=(const ProgramSide&) = delete;
 
@@ -84,6 +87,8 @@ class ProgramSide {
  private:
   Synth& synth_;
   ProgramHooks_i& hooks_;
+  LifeCycleState& life_;
+  AudioPorts& ports_;
   const SynthConfig& config_;
   ModuleTable_c& table_;
   // Stored program blocks per program slot and per effect-program slot; the

@@ -16,7 +16,9 @@
 
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
+#include "shell/AudioPorts.h"
 #include "shell/Instrument.h"
+#include "shell/LifeCycleState.h"
 #include "shell/ParameterLocks.h"
 #include "shell/ProgramSide.h"
 #include "shell/Synth.h"
@@ -121,13 +123,13 @@ int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
       result = ReadBankChunk(data, byteSize, 0, 0, false);
       for (int32_t i = 0; i < config_.instruments; ++i) perInstrument.SetInt(i, SynGloIns_c::kNotesOn, 0);
       synth_.Presets().AfterBankLoaded();
-      hooks_.MarkStartupLoaded();
+      life_.MarkStartupLoaded();
       synth_.RefreshInstruments(0, config_.programSlots);
       synth_.RefreshEffectParts(0, config_.effectProgramSlots);
-      if (result > 0) hooks_.ProbeOutputsAgain();
+      if (result > 0) ports_.ProbeAgain();
     }
   }
-  if (result > 0) hooks_.MarkBankOrPresetLoaded();
+  if (result > 0) life_.MarkBankOrPresetLoaded();
   lastBankLoadMs_.store(OsLib_c::GetTimeMs());
   return result;
 }

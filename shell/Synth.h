@@ -438,7 +438,7 @@ class Synth : public AudioEffectX,
 
   // Who the host is; the outputs, their buffers and the shell's own inputs.
   HostIdentity host_;
-  AudioPorts ports_{*this, config_, synGloIns_, gate_.Serial()};
+  AudioPorts ports_{*this, config_, host_, synGloIns_, instruments_, gate_.Serial()};
 
   // Tables that open fills and close empties: host and editor indices to
   // module parameters; the voices by slot; the instruments and effect parts.
@@ -448,13 +448,13 @@ class Synth : public AudioEffectX,
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
   // The stored programs and the state chunks.
-  ProgramSide programs_{*this, *this, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
+  ProgramSide programs_{*this, *this, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
 
   // What the engine tells the editor (through the product's link, if any);
   // the voices once placed; controllers in and out; what each command does.
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  ControllerRouting controllers_{*this, parameterMap_, host_, deferred_};
+  ControllerRouting controllers_{*this, parameterMap_, host_, life_, deferred_};
   IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
 
   // Which instrument hears which host event; the host's time and transport;
@@ -472,7 +472,7 @@ class Synth : public AudioEffectX,
 
   // The touched parameter's readouts; programs and banks as preset files.
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
-  PresetFiles presets_{*this, *this, config_};
+  PresetFiles presets_{*this, *this, life_, config_};
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
                                 {post_, controllers_, ports_, notices_},
@@ -485,8 +485,8 @@ class Synth : public AudioEffectX,
   // Audio-side changes waiting for a free parameter lock; the core every
   // value change passes.
   DeferredChanges deferred_;
-  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, graph_, {post_, controllers_, notices_},
-                                *this};
+  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, graph_, graph_,
+                                {post_, controllers_, notices_}, *this};
   // The audio thread; the block core.
   AudioThreadRecord audioThread_;
   BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
@@ -495,19 +495,13 @@ class Synth : public AudioEffectX,
   // ProgramHooks_i (SynthPrograms.cpp).
   void SetHostProgram(int32_t program) override { curProgram = program; }
   void SettleAfterBank() override;
-  void MarkStartupLoaded() override { life_.MarkStartupLoaded(); }
-  void MarkBankOrPresetLoaded() override { life_.MarkBankOrPresetLoaded(); }
-  void ProbeOutputsAgain() override { ports_.ProbeAgain(); }
-  uint32_t OpenTimeMs() const override { return life_.OpenTimeMs(); }
   void EnterHostCall() override { EnterEditorCall(); }
   void LeaveHostCall() override { LeaveEditorCall(); }
   // ParameterValueHooks_i (SynthParameterCore.cpp).
   bool IsFileParameterHook(const Part_c* part, int32_t number) override { return IsFileParameter(part, number); }
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override { return ParameterLockOf(kind, set); }
-  int32_t StorageKindOf(const ParaSet_c* set) const override { return graph_.GetStorageKind(set); }
   void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
   // ControllerRoutingHooks_i (SynthControllers.cpp).
-  bool RoutingOpen() override { return life_.IsOpened(); }
   void SendEventsToHost(VstEvents* events) override { sendVstEventsToHost(events); }
   float AssignedValue(int32_t mapIndex) override { return valueCore_.GetParameterValue(mapIndex); }
   bool AssignedValueInverted(int32_t mapIndex) override { return IsParameterInverted(mapIndex); }
@@ -533,13 +527,11 @@ class Synth : public AudioEffectX,
   void OutputCountRecord() override { PublishOutputCount(); }
   void EditorCommandRecord(const HoldData_c& r) override { HandleEditorCommand(r.code, r.a, r.b, r.p1); }
   // AudioPortHooks_i (SynthOutputs.cpp).
-  int32_t PortsHostId() const override { return host_.Id(); }
   bool IsPortConnected(int32_t index) override { return isOutputConnected(index); }
   void AnnounceOutputCount() override;
   void RunOutputProbe() override { ProbeConnectedOutputs(); }
   void OutputBuffersMoved() override { OnOutputBuffersChanged(); }
   void RedrawAfterProbe() override;
-  Instrument_c* PortInstrument(int32_t instrument) override { return GetInstrument(instrument); }
   // Tells the host the output count (never from the audio side).
   void PublishOutputCount();
   // BlockRunnerHooks_i.

@@ -13,6 +13,8 @@
 #include "shell/HostIdentity.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
+#include "tests/shell/shell_part_fakes.h"
+#include "tests/shell/synth_support.h"
 
 namespace {
 
@@ -20,7 +22,24 @@ class FakeSynth : public AudioPortHooks_i {
  public:
   FakeSynth() : settings(1, 0, 0) { config.instruments = 0; }
 
-  int32_t PortsHostId() const override { return hostId; }
+  // The host names itself as one of the hosts the ports treat apart.
+  void SetHost(int32_t id) {
+    synth_test::FakeHost named;
+    named.product = id == kHostCubase ? "Cubase SX" : id == kHostFxTeleport ? "FX Teleport Server" : "vsthost";
+    named.vendor = id == kHostFxTeleport ? "Muse Research" : "Dravo Tools";
+    synth_test::InstallHost(&named);
+    Asker asker;
+    host.Detect(asker);
+    synth_test::InstallHost(nullptr);
+    ASSERT_EQ(host.Id(), id);
+  }
+  // An effect that only asks its host who it is.
+  class Asker : public AudioEffectX {
+   public:
+    Asker() : AudioEffectX(&synth_test::HostCallback, 0, 0) {}
+    void processReplacing(float**, float**, VstInt32) override {}
+  };
+
   bool IsPortConnected(int32_t index) override { return connected.count(index) != 0; }
   void AnnounceOutputCount() override { ++announcements; }
   void RunOutputProbe() override {
@@ -29,13 +48,13 @@ class FakeSynth : public AudioPortHooks_i {
   }
   void OutputBuffersMoved() override { ++moves; }
   void RedrawAfterProbe() override { ++redraws; }
-  Instrument_c* PortInstrument(int32_t) override { return nullptr; }
 
   SynthConfig config;
   SynGloIns_c settings;
   Lock_c lifeCycle;
-  AudioPorts ports{*this, config, settings, lifeCycle};
-  int32_t hostId = kHostUnknown;
+  shell_fakes::NoInstruments instruments;
+  HostIdentity host;
+  AudioPorts ports{*this, config, host, settings, instruments.slots, lifeCycle};
   std::set<int32_t> connected;
   int32_t announcements = 0;
   int32_t probes = 0;
@@ -61,7 +80,7 @@ TEST(AudioPortsTest, ProbeKeepsOnlyTheOutputsTheHostConnects) {
   };
   for (const Case& c : cases) {
     FakeSynth synth;
-    synth.hostId = c.host;
+    synth.SetHost(c.host);
     synth.connected = c.connected;
     synth.ports.SetOutputLayout(c.pairs, c.mono, 0);
     const int32_t announcedBefore = synth.announcements;
@@ -108,7 +127,7 @@ TEST(AudioPortsTest, HostInputsMoveWithEachPieceAndTheShellsOwnStayAtTheirStart)
     std::vector<float> inL(12), inR(12), outL(12), outR(12);
     std::array<float*, 2> inputs{inL.data(), inR.data()};
     std::array<float*, 2> outputs{outL.data(), outR.data()};
-    synth.hostId = host;
+    synth.SetHost(host);
     synth.ports.SelectInputs(inputs.data());
     float* const startL = synth.ports.CurrentInputLeft();
     float* const startR = synth.ports.CurrentInputRight();

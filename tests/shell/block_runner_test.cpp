@@ -107,7 +107,9 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
   std::unique_ptr<Instrument_c*[]> table_;
   AudioGate gate_;
   shell_fakes::NoPortHooks portHooks_;
-  AudioPorts ports_{portHooks_, config_, settings_, gate_.Serial()};
+  shell_fakes::NoInstruments noInstruments_;
+  HostIdentity host_;
+  AudioPorts ports_{portHooks_, config_, host_, settings_, noInstruments_.slots, gate_.Serial()};
   MidiRouter midi_{settings_, 1, table_};
   AudioThreadRecord audioThread_;
   // The owner key is the fixture itself, as FindThreadState(this) reads it.

@@ -13,6 +13,7 @@
 #include "framework/Note.h"
 #include "shell/DeferredChanges.h"
 #include "shell/HostIdentity.h"
+#include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 #include "tests/shell/mapsynth_support.h"
 
@@ -30,7 +31,6 @@ struct Step {
 
 class ScriptedHooks : public ControllerRoutingHooks_i {
  public:
-  bool RoutingOpen() override { return open; }
   void SendEventsToHost(VstEvents* events) override {
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
       const auto* midi = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
@@ -47,7 +47,6 @@ class ScriptedHooks : public ControllerRoutingHooks_i {
   void ResetNotes() override { ++resets; }
 
   static constexpr int32_t kInvertedIndex = 7;
-  bool open = true;
   float value = 0.5f;
   std::vector<Sent> sent;
   std::vector<Step> steps;
@@ -57,6 +56,8 @@ class ScriptedHooks : public ControllerRoutingHooks_i {
 
 class ControllerRoutingTest : public ::testing::Test {
  protected:
+  ControllerRoutingTest() { life_.SetOpened(true); }
+
   // Number bytes 99 and 98, then data entry 6 on the channel.
   void SendNrpn(int32_t channel, int32_t number, int32_t data) {
     const auto status = static_cast<uint8_t>(0xB0 + channel);
@@ -69,8 +70,9 @@ class ControllerRoutingTest : public ::testing::Test {
   std::atomic<int32_t> editInstrument_{0};
   ParameterMap map_{16, 16, 2, editInstrument_};
   HostIdentity host_;
+  LifeCycleState life_;
   DeferredChanges deferred_;
-  ControllerRouting routing_{hooks_, map_, host_, deferred_};
+  ControllerRouting routing_{hooks_, map_, host_, life_, deferred_};
   map_test::FakeAssignments table_;
 };
 
@@ -126,7 +128,7 @@ TEST_F(ControllerRoutingTest, FeedbackReachesTheHostOnlyWhenOpenInSendModeWithAT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     hooks_.sent.clear();
-    hooks_.open = c.open;
+    life_.SetOpened(c.open);
     routing_.SetFeedbackMode(c.mode);
     routing_.SetAssignments(c.table ? &table_ : nullptr);
     routing_.SendControllerFeedback(1, 5);
@@ -161,7 +163,7 @@ TEST_F(ControllerRoutingTest, FeedbackReachesTheHostOnlyWhenOpenInSendModeWithAT
   EXPECT_EQ(hooks_.sent[0].midi[1], 127);
   EXPECT_EQ(hooks_.sent[0].midi[2], 0);
   EXPECT_EQ(hooks_.sent[1].midi[0], 0x83);
-  hooks_.open = false;
+  life_.SetOpened(false);
   routing_.SendNote(NoteC_c(60, 100, 0), true);
   EXPECT_EQ(hooks_.sent.size(), 2u);
 }

@@ -16,6 +16,8 @@
 #include "framework/ShellLink.h"
 #include "platform/os/AudioThreadMark.h"
 #include "platform/os/Lock.h"
+#include "shell/AudioGate.h"
+#include "shell/AudioPatchBay.h"
 #include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
 #include "shell/ControllerRouting.h"
@@ -26,6 +28,7 @@
 #include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/QueueCommand.h"
+#include "shell/SignalGraph.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthThreadState.h"
 #include "shell/SysGlo.h"
@@ -63,7 +66,6 @@ class Hooks : public ParameterValueHooks_i, public ShellLink_c {
  public:
   bool IsFileParameterHook(const Part_c*, int32_t number) override { return number == fileNumber; }
   Lock_c* ValueLockOf(int32_t, int32_t set) const override { return lockExists ? &locks[set] : nullptr; }
-  int32_t StorageKindOf(const ParaSet_c*) const override { return kind; }
   void ReactToValue(int32_t, int32_t, Part_c*, int32_t number) override { reactions.push_back(number); }
   void ApplyToModuleCopies(int32_t, int32_t, Part_c*, int32_t number) override { copies.push_back(number); }
   void RouteStartingPart(Part_c*, int32_t) override {}
@@ -75,7 +77,6 @@ class Hooks : public ParameterValueHooks_i, public ShellLink_c {
 
   int32_t fileNumber = -1;
   bool lockExists = true;
-  int32_t kind = kStorePerProgram;
   mutable Lock_c locks[kInstruments];
   std::vector<int32_t> reactions, copies;
 };
@@ -138,10 +139,15 @@ class ValueCoreFixture : public testing::Test {
   CommandPost post{queues, sysGlo, life, config.stride, &threadOwner};
   HostIdentity host;
   shell_fakes::NoRoutingHooks routingHooks;
-  ControllerRouting controllers{routingHooks, map, host, deferred};
+  ControllerRouting controllers{routingHooks, map, host, life, deferred};
   EditorNotices notices{map};
   map_test::RecordingEditor link;
-  ParameterValueCore core{map, deferred, config, life, &threadOwner, hooks, {post, controllers, notices}, hooks};
+  // The module has no row (a set per program) until a test gives it one.
+  ModuleTable_c table;
+  AudioPatchBay_c patchBay{AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &table};
+  AudioGate gate;
+  SignalGraph graph{table, patchBay, gate, post, &threadOwner, kInstruments};
+  ParameterValueCore core{map, deferred, config, life, &threadOwner, hooks, graph, {post, controllers, notices}, hooks};
 };
 
 // Marks the calling thread as doing the owner's audio work for a scope.
@@ -232,7 +238,8 @@ TEST_F(ValueCoreFixture, AChangeNeedsTheLockOfItsSetUnlessItsModuleHasOneSet) {
   EXPECT_TRUE(core.SetValueLocked(kLevel, &module, 0, 0, 1.0f, true));
   EXPECT_EQ(module.GetInt(0, 0), 50);
   EXPECT_TRUE(Notices().empty());
-  hooks.kind = kStoreSingle;
+  // The module's row keeps one set.
+  table.RegisterModuleRow(nullptr, &module, 0, 1, kStoreSingle);
   EXPECT_TRUE(core.SetValueLocked(kLevel, &module, 0, 0, 1.0f, true));
   EXPECT_EQ(module.GetInt(0, 0), 100);
   EXPECT_EQ(hooks.reactions, std::vector<int32_t>{0});

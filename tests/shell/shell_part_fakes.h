@@ -4,16 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "shell/AudioPorts.h"
 #include "shell/ControllerRouting.h"
 #include "shell/HostIdentity.h"
+#include "shell/InstrumentSlots.h"
 
 namespace shell_fakes {
 
 class NoRoutingHooks : public ControllerRoutingHooks_i {
  public:
-  bool RoutingOpen() override { return true; }
   void SendEventsToHost(VstEvents*) override {}
   float AssignedValue(int32_t) override { return 0.0f; }
   bool AssignedValueInverted(int32_t) override { return false; }
@@ -26,13 +27,17 @@ class NoRoutingHooks : public ControllerRoutingHooks_i {
 
 class NoPortHooks : public AudioPortHooks_i {
  public:
-  int32_t PortsHostId() const override { return kHostUnknown; }
   bool IsPortConnected(int32_t) override { return true; }
   void AnnounceOutputCount() override {}
   void RunOutputProbe() override {}
   void OutputBuffersMoved() override {}
   void RedrawAfterProbe() override {}
-  Instrument_c* PortInstrument(int32_t) override { return nullptr; }
+};
+
+// An instrument table before open: every index reads null.
+struct NoInstruments {
+  std::unique_ptr<Instrument_c*[]> table;
+  InstrumentSlots slots{table, 0};
 };
 
 }  // namespace shell_fakes

@@ -128,11 +128,12 @@ class ShellSideEffectsTest : public ::testing::Test {
   HostIdentity host_;
   DeferredChanges deferred_;
   shell_fakes::NoRoutingHooks routingHooks_;
-  ControllerRouting controllers_{routingHooks_, map_, host_, deferred_};
+  ControllerRouting controllers_{routingHooks_, map_, host_, life_, deferred_};
   shell_fakes::NoPortHooks portHooks_;
   SynthConfig config_;
   Lock_c lifeCycle_;
-  AudioPorts ports_{portHooks_, config_, synGloIns_, lifeCycle_};
+  shell_fakes::NoInstruments noInstruments_;
+  AudioPorts ports_{portHooks_, config_, host_, synGloIns_, noInstruments_.slots, lifeCycle_};
   EditorNotices notices_{map_};
   map_test::RecordingEditor link_;
   std::unique_ptr<Instrument_c*[]> table_;  // never opened: no instrument exists
