@@ -32,8 +32,8 @@ struct SynthConfig;
 
 class ProgramSide {
  public:
-  ProgramSide(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, AudioPorts& ports,
-              const SynthConfig& config, ModuleTable_c& table, const BankChunk::Parts& parts);
+  ProgramSide(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, AudioPorts& ports, const SynthConfig& config,
+              ModuleTable_c& table, const BankChunk::Parts& parts);
   ProgramSide(const ProgramSide&) = delete;
   ProgramSide& operator=(const ProgramSide&) = delete;
 

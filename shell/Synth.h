@@ -448,7 +448,8 @@ class Synth : public AudioEffectX,
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
   // The stored programs and the state chunks.
-  ProgramSide programs_{*this, *this, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
+  ProgramSide programs_{
+      *this, *this, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
 
   // What the engine tells the editor (through the product's link, if any);
   // the voices once placed; controllers in and out; what each command does.
@@ -485,8 +486,8 @@ class Synth : public AudioEffectX,
   // Audio-side changes waiting for a free parameter lock; the core every
   // value change passes.
   DeferredChanges deferred_;
-  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_, this, graph_, graph_,
-                                {post_, controllers_, notices_}, *this};
+  ParameterValueCore valueCore_{
+      parameterMap_, deferred_, config_, life_, this, graph_, graph_, {post_, controllers_, notices_}, *this};
   // The audio thread; the block core.
   AudioThreadRecord audioThread_;
   BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
