@@ -192,16 +192,29 @@ class Part_c : public PartGroup_c {
     DeriveFromParameters();
   }
 
-  std::unique_ptr<char[]> typeIdText_;
+  // What a piece reads of every module comes first, next to the vtable
+  // pointer: 32 voices' modules do not stay in the first-level cache between
+  // two pieces of one voice, so each line a piece touches is a fetch.
   InBuffer2_c* busA_ = nullptr;
   InBuffer2_c* busB_ = nullptr;
   InBuffer2_c* patchLinkA_ = nullptr;
   InBuffer2_c* patchLinkB_ = nullptr;
-  ParaSet_c* paraSet_ = nullptr;
   Parameter_c* currentParameters_ = nullptr;
+  // Set by the side that updates the part (a rate or tempo change, on the
+  // audio thread too) and read by parameter changes on any thread.
+  RelaxedAtomic<bool> ready_{false};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> recalculateRequest_{false};
+  std::atomic<bool> active_{true};
+  bool noteActive_ = false;
+  bool ownsSet_ = false;
+  bool patchLinksSet_ = false;
+  bool routeOnNote_ = false;
   // Written at note start on the audio thread, read by the shell's value core
   // on whichever thread changes a parameter.
   RelaxedAtomic<int32_t> currentSet_{-1};
+  ParaSet_c* paraSet_ = nullptr;
+  std::unique_ptr<char[]> typeIdText_;
   Note_c note_;
   float twoOverRate_ = -1.0f;
   float rateFactor_ = 1.0f;
@@ -210,16 +223,6 @@ class Part_c : public PartGroup_c {
   float tempo_ = 120.0f;
   float tempoRecip_ = 1.0f / 120.0f;
   int32_t keyTrackCentre_ = 60;
-  // Set by the side that updates the part (a rate or tempo change, on the
-  // audio thread too) and read by parameter changes on any thread.
-  RelaxedAtomic<bool> ready_{false};
-  bool noteActive_ = false;
-  bool ownsSet_ = false;
-  bool patchLinksSet_ = false;
-  bool routeOnNote_ = false;
-  std::atomic<bool> busy_{false};
-  std::atomic<bool> recalculateRequest_{false};
   TuningLink_c* tuning_ = nullptr;
   float perNote_[kPerNoteValues] = {};
-  std::atomic<bool> active_{true};
 };
