@@ -129,20 +129,23 @@ void InBuffer2_c::BeginBlock(int32_t frames) {
   monoContent_ = stereoContent_ = surroundContent_ = false;
   writeState_ = kNotWritten;
   writeOffset_ = 0;
+  Refit();
 }
 
 bool InBuffer2_c::AdvanceOffset(int32_t frames) {
   const bool keeps = !(clearPerVoice_ || clearPerPiece_);
   if (external_ || keeps) writeOffset_ += frames;
+  Refit();
   return keeps;
 }
 
 void InBuffer2_c::ResetOffset() {
   writeOffset_ = 0;
+  Refit();
 }
 
 void InBuffer2_c::AddToStereo(float* left, float* right, int32_t frames) {
-  if (!valid_ || !Fits()) return;
+  if (!usable_) return;
   const int32_t n = Window(frames);
   const int32_t o = writeOffset_;
   if (monoContent_) {
@@ -155,7 +158,7 @@ void InBuffer2_c::AddToStereo(float* left, float* right, int32_t frames) {
 }
 
 void InBuffer2_c::StereoToMono(bool average) {
-  if (!valid_ || !stereoContent_ || !Fits() || !slot_[2]) return;
+  if (!usable_ || !stereoContent_ || !slot_[2]) return;
   const int32_t n = Window(blockFrames_);
   float* l = slot_[0] + writeOffset_;
   const float* r = slot_[2] + writeOffset_;
@@ -169,7 +172,7 @@ void InBuffer2_c::StereoToMono(bool average) {
 }
 
 bool InBuffer2_c::IsSilent() {
-  if (!valid_ || !Fits()) return true;
+  if (!usable_) return true;
   int32_t sides = 0;
   if (monoContent_) sides = 1;
   if (stereoContent_) sides = 2;
@@ -187,7 +190,7 @@ bool InBuffer2_c::IsSilent() {
 // ---- writing ----------------------------------------------------------------
 
 bool InBuffer2_c::BeginMonoWrite(float** out, bool direct) {
-  if (!out || !valid_ || !Fits() || (direct && !external_)) return false;
+  if (!out || !usable_ || (direct && !external_)) return false;
   const int32_t o = writeOffset_;
   if (!(stereoContent_ || surroundContent_) || direct) {
     if (!slot_[0]) return false;
@@ -224,7 +227,7 @@ void InBuffer2_c::EndMonoWrite() {
 }
 
 bool InBuffer2_c::BeginStereoWrite(float** left, float** right) {
-  if (!left || !right || !valid_ || channels_ < 2 || !Fits()) return false;
+  if (!left || !right || !usable_ || channels_ < 2) return false;
   const int32_t o = writeOffset_;
   if (surroundContent_) {
     if (!slot_[kMonoScratch] || !slot_[kRightScratch]) return false;
@@ -270,7 +273,7 @@ void InBuffer2_c::EndStereoWrite() {
 }
 
 bool InBuffer2_c::BeginSurroundWrite(float** out) {
-  if (!out || !valid_ || channels_ < kMaxChannels || !Fits()) return false;
+  if (!out || !usable_ || channels_ < kMaxChannels) return false;
   for (int32_t slot : kChannelSlot)
     if (!slot_[slot]) return false;  // an output the host did not give
   const int32_t o = writeOffset_;
@@ -306,7 +309,7 @@ void InBuffer2_c::EndSurroundWrite() {
 // ---- reading ----------------------------------------------------------------
 
 bool InBuffer2_c::GetMonoRead(float** out, bool downmix) {
-  if (!out || !valid_ || !Fits() || !slot_[0]) return false;
+  if (!out || !usable_ || !slot_[0]) return false;
   const int32_t o = writeOffset_;
   if (stereoContent_ || surroundContent_) {
     if (!downmix || !slot_[kMonoScratch] || !slot_[2]) return false;
@@ -323,7 +326,7 @@ bool InBuffer2_c::GetMonoRead(float** out, bool downmix) {
 }
 
 bool InBuffer2_c::GetStereoRead(float** left, float** right) {
-  if (!left || !right || !valid_ || channels_ < 2 || !Fits() || surroundContent_ || !slot_[0]) return false;
+  if (!left || !right || !usable_ || channels_ < 2 || surroundContent_ || !slot_[0]) return false;
   const int32_t o = writeOffset_;
   if (monoContent_) {
     *left = *right = slot_[0] + o;
@@ -336,7 +339,7 @@ bool InBuffer2_c::GetStereoRead(float** left, float** right) {
 }
 
 bool InBuffer2_c::GetSurroundRead(float** out) {
-  if (!out || !valid_ || channels_ < kMaxChannels || !Fits()) return false;
+  if (!out || !usable_ || channels_ < kMaxChannels) return false;
   for (int32_t slot : kChannelSlot)
     if (!slot_[slot]) return false;
   const int32_t o = writeOffset_;
@@ -471,6 +474,7 @@ void InBuffer2_c::Validate() {
     if (needed && !slot_[s]) ok = false;
   }
   valid_ = ok;
+  Refit();
 }
 
 void InBuffer2_c::ClearAll() {
@@ -516,6 +520,10 @@ void InBuffer2_c::FillFromTemplate(float* destination, int32_t frames, const flo
 }
 
 // ---- helpers ----------------------------------------------------------------
+
+void InBuffer2_c::Refit() {
+  usable_ = valid_ && Fits();
+}
 
 bool InBuffer2_c::Fits() const {
   if (writeOffset_ < 0) return false;

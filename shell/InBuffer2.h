@@ -128,6 +128,10 @@ class InBuffer2_c {
   // pass the capacity.
   int32_t Window(int32_t frames) const;
   bool Fits() const;
+  // usable_ = valid_ && Fits(), renewed wherever either can change (Validate,
+  // BeginBlock, the offset calls): every read and write asks, so they test
+  // one flag instead of the capacity arithmetic.
+  void Refit();
   bool OwnsSlot(int32_t slot) const;
   bool AllocatesSlot(int32_t slot) const;
   void FillSlot(int32_t slot, int32_t offset, int32_t frames);
@@ -143,6 +147,7 @@ class InBuffer2_c {
   int32_t capacity_ = 0;
   int32_t writeState_ = kNotWritten;
   bool valid_ = false;
+  bool usable_ = false;
   bool external_ = false;
   bool monoContent_ = false;
   bool stereoContent_ = false;

@@ -96,17 +96,21 @@ void Satur_c::DeriveFromParameters() {
 
 template <class Shaper>
 void Satur_c::Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_t frames) {
+  // In place (the voice's case) the write is handed the very samples a read
+  // would be: the content's own channels, never a scratch slot.
+  const bool inPlace = in == out;
   if (in->HasMonoContent()) {
     float* y = nullptr;
-    float* x = nullptr;
     if (!out->BeginMonoWrite(&y, false)) return;
-    if (in->GetMonoRead(&x, false)) ForOutputPolicy([&](auto policy) { Shape<decltype(policy)>(curve, x, y, frames); });
+    float* x = y;
+    if (inPlace || in->GetMonoRead(&x, false))
+      ForOutputPolicy([&](auto policy) { Shape<decltype(policy)>(curve, x, y, frames); });
     out->EndMonoWrite();
   } else if (in->HasStereoContent()) {
     float* y[2] = {};
-    float* x[2] = {};
     if (!out->BeginStereoWrite(&y[0], &y[1])) return;
-    if (in->GetStereoRead(&x[0], &x[1]))
+    float* x[2] = {y[0], y[1]};
+    if (inPlace || in->GetStereoRead(&x[0], &x[1]))
       ForOutputPolicy([&](auto policy) {
         for (int32_t c = 0; c < 2; ++c) Shape<decltype(policy)>(curve, x[c], y[c], frames);
       });
