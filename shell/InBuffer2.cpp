@@ -189,7 +189,7 @@ bool InBuffer2_c::IsSilent() {
 
 // ---- writing ----------------------------------------------------------------
 
-bool InBuffer2_c::BeginMonoWrite(float** out, bool direct) {
+bool InBuffer2_c::BeginMonoWriteFull(float** out, bool direct) {
   if (!out || !usable_ || (direct && !external_)) return false;
   const int32_t o = writeOffset_;
   if (!(stereoContent_ || surroundContent_) || direct) {
@@ -208,7 +208,7 @@ bool InBuffer2_c::BeginMonoWrite(float** out, bool direct) {
   return true;
 }
 
-void InBuffer2_c::EndMonoWrite() {
+void InBuffer2_c::EndMonoWriteFull() {
   if (!valid_) return;
   // Only a write that went to the scratch has anything to merge.
   if (writeToScratch_ && writeState_ == kMonoOpen) {
@@ -226,7 +226,7 @@ void InBuffer2_c::EndMonoWrite() {
   if (!HasContent()) monoContent_ = true;
 }
 
-bool InBuffer2_c::BeginStereoWrite(float** left, float** right) {
+bool InBuffer2_c::BeginStereoWriteFull(float** left, float** right) {
   if (!left || !right || !usable_ || channels_ < 2) return false;
   const int32_t o = writeOffset_;
   if (surroundContent_) {
@@ -253,7 +253,7 @@ bool InBuffer2_c::BeginStereoWrite(float** left, float** right) {
   return true;
 }
 
-void InBuffer2_c::EndStereoWrite() {
+void InBuffer2_c::EndStereoWriteFull() {
   if (!valid_) return;
   if (writeToScratch_ && writeState_ == kStereoOpen && surroundContent_) {
     MergeScratch(kMonoScratch, 0);
@@ -308,7 +308,7 @@ void InBuffer2_c::EndSurroundWrite() {
 
 // ---- reading ----------------------------------------------------------------
 
-bool InBuffer2_c::GetMonoRead(float** out, bool downmix) {
+bool InBuffer2_c::GetMonoReadFull(float** out, bool downmix) {
   if (!out || !usable_ || !slot_[0]) return false;
   const int32_t o = writeOffset_;
   if (stereoContent_ || surroundContent_) {

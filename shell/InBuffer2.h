@@ -74,15 +74,59 @@ class InBuffer2_c {
   virtual bool IsSilent();
 
   // ---- writing and reading; pointers include the write offset ----
-  virtual bool BeginMonoWrite(float** out, bool direct);
-  virtual bool BeginStereoWrite(float** left, float** right);
+  // The calls every module makes each piece take their common case (the
+  // bus's own channels, no conversion, no scratch) in line, a few tests and
+  // stores where a call costs thirty instructions; everything else goes to
+  // the full form, which they match exactly.
+  bool BeginMonoWrite(float** out, bool direct) {
+    if (out && usable_ && !direct && !stereoContent_ && !surroundContent_ && slot_[0]) {
+      *out = slot_[0] + writeOffset_;
+      writeToScratch_ = false;
+      writeState_ = kMonoOpen;
+      return true;
+    }
+    return BeginMonoWriteFull(out, direct);
+  }
+  bool BeginStereoWrite(float** left, float** right) {
+    if (left && right && usable_ && channels_ >= 2 && !monoContent_ && !surroundContent_ && slot_[0] && slot_[2]) {
+      *left = slot_[0] + writeOffset_;
+      *right = slot_[2] + writeOffset_;
+      writeToScratch_ = false;
+      writeState_ = kStereoOpen;
+      return true;
+    }
+    return BeginStereoWriteFull(left, right);
+  }
   // out receives six pointers: L, R, C, Lfe, LS, RS.
   virtual bool BeginSurroundWrite(float** out);
-  virtual bool GetMonoRead(float** out, bool downmix);
+  bool GetMonoRead(float** out, bool downmix) {
+    if (out && usable_ && !stereoContent_ && !surroundContent_ && slot_[0]) {
+      *out = slot_[0] + writeOffset_;
+      return true;
+    }
+    return GetMonoReadFull(out, downmix);
+  }
   virtual bool GetStereoRead(float** left, float** right);
   virtual bool GetSurroundRead(float** out);
-  virtual void EndMonoWrite();
-  virtual void EndStereoWrite();
+  void EndMonoWrite() {
+    if (valid_ && !writeToScratch_) {
+      writeState_ = kWritten;
+      if (!HasContent()) monoContent_ = true;
+      return;
+    }
+    EndMonoWriteFull();
+  }
+  void EndStereoWrite() {
+    if (valid_ && !writeToScratch_) {
+      writeState_ = kWritten;
+      if (!(stereoContent_ || surroundContent_)) {
+        monoContent_ = false;
+        stereoContent_ = true;
+      }
+      return;
+    }
+    EndStereoWriteFull();
+  }
   virtual void EndSurroundWrite();
 
   // destination[i] (+)= source[i] x gains[i / 8]: one gain per 8 frames, the
@@ -124,6 +168,12 @@ class InBuffer2_c {
   float* GetSlot(int32_t slot) const { return slot >= 0 && slot < kSlots ? slot_[slot] : nullptr; }
 
  private:
+  // The whole of each in-line call above.
+  bool BeginMonoWriteFull(float** out, bool direct);
+  bool BeginStereoWriteFull(float** left, float** right);
+  bool GetMonoReadFull(float** out, bool downmix);
+  void EndMonoWriteFull();
+  void EndStereoWriteFull();
   // Frames a call may touch from the write offset; 0 when the window would
   // pass the capacity.
   int32_t Window(int32_t frames) const;
