@@ -123,18 +123,19 @@ float Generator_c::NoteFrequency(int32_t key, int32_t trackIndex, int32_t octave
 }
 
 float* Generator_c::OpenMonoOutput() {
-  InBuffer2_c* bus = GetPatchLink(true);
+  // The link itself: no generator reroutes its output, and each piece asks.
+  InBuffer2_c* bus = patchLinkA_;
   float* out = nullptr;
   if (!bus || !bus->BeginMonoWrite(&out, false)) return nullptr;
   return out;
 }
 
 void Generator_c::CloseMonoOutput() {
-  if (InBuffer2_c* bus = GetPatchLink(true)) bus->EndMonoWrite();
+  if (InBuffer2_c* bus = patchLinkA_) bus->EndMonoWrite();
 }
 
 const float* Generator_c::OpenMonoInput() {
-  InBuffer2_c* bus = GetBusA();
+  InBuffer2_c* bus = busA_;
   float* in = nullptr;
   if (!bus || !bus->GetMonoRead(&in, false)) return nullptr;
   return in;

@@ -50,10 +50,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   // ladder's y1..y4, its last input less the DC estimate, and that estimate
   // (kept in double: the ladder reads them every sample).
   struct Channel {
-    float s[8] = {};
     double y[4] = {};
     double e = 0.0;
     double dc = 0.0;
+    float s[8] = {};
   };
 
   // The ladder's coefficients and the clamped stream values they were made
@@ -193,14 +193,26 @@ class FilterMoogSI_c : public VariatorTone_c {
   // SettleState after a mono ladder block.
   void SettleLadder();
 
-  float delayFactor_ = 0.0f;
+  // What a ladder piece reads and writes comes first and together (the
+  // streams, the left memory, the coefficients, the gain and pan stage):
+  // the 64 filters of 32 voices do not stay in the first-level cache from
+  // one piece of a voice to its next, so every line touched is a fetch.
   const float* cutoffStream_ = nullptr;
   const float* resonanceStream_ = nullptr;
   const float* gainStream_ = nullptr;
   const float* panStream_ = nullptr;
   Channel left_;
-  Channel right_;
   Ladder ladder_;
+  float gain_ = 0.0f;
+  float panState_ = 1.0f;
+  float gainTarget_ = 0.0f;
+  float gainIncrement_ = 0.0f;
+  float gainCompensation_ = 0.0f;
+  float cutoffPosition_ = 0.0f;
+  int32_t response_ = kBp24;
+  float rateScale_ = 1.0f;
+  float delayFactor_ = 0.0f;
+  Channel right_;
   // The high-pass delay lines (left, right), only read by the "HP 12 "
   // response, which clears them at its note start. They are allocated with
   // the filter, page-aligned, and left unwritten until then, so the pages of
@@ -221,14 +233,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   double ladderP_ = 0.0;
   double resonanceScale_ = 0.0;
   double feedback_ = 0.0;
-  float gain_ = 0.0f;
-  float panState_ = 1.0f;
-  float gainTarget_ = 0.0f;
-  float gainIncrement_ = 0.0f;
-  float gainCompensation_ = 0.0f;
-  float rateScale_ = 1.0f;
-  float cutoffPosition_ = 0.0f;
-  int32_t response_ = kBp24;
 
   // The responses' coefficient and sample work (FilterMoogSI.cpp).
   struct LadderPair;
