@@ -509,4 +509,34 @@ TEST_F(OscModulationTest, AnInputBusThatIsNotMonoCountsAsNoInput) {
   for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(am[i], plain[i], 1e-5f) << i;
 }
 
+// The voice's routes can move a generator's output to another bus between
+// two pieces (a layer switched from Mix to AM): the very next piece, even a
+// single frame, goes to the new bus and nothing more to the old one, and
+// the oscillator runs on as if it had never been moved.
+TEST(OscRouting, AnOutputMovedBetweenPiecesIsHeardOnTheNewBusAtOnce) {
+  OscRig moved;
+  OscRig still;
+  for (OscRig* r : {&moved, &still}) r->Play(57);
+  InBuffer2_c other;
+  other.Create("FilBuf0", 256, 2, moved.out.GetTemplate(), true, false);
+  const int32_t pieces[] = {16, 1, 7, 64};
+  for (size_t p = 0; p < std::size(pieces); ++p) {
+    const int32_t n = pieces[p];
+    const std::vector<float> expected = still.Run(n, n);
+    // From the second piece on the output goes to the other bus.
+    if (p == 1) moved.osc.SetPatchLinks(&other, nullptr);
+    moved.out.BeginBlock(n);
+    other.BeginBlock(n);
+    moved.osc.Render(n);
+    InBuffer2_c& heard = p == 0 ? moved.out : other;
+    InBuffer2_c& unused = p == 0 ? other : moved.out;
+    float* mono = nullptr;
+    ASSERT_TRUE(heard.GetMonoRead(&mono, true)) << "piece " << p;
+    for (int32_t i = 0; i < n; ++i)
+      ASSERT_NEAR(mono[i], expected[static_cast<size_t>(i)], 1e-6f) << "piece " << p << " frame " << i;
+    EXPECT_EQ(unused.GetWriteState(), InBuffer2_c::kNotWritten) << "piece " << p;
+    EXPECT_TRUE(unused.IsSilent()) << "piece " << p;
+  }
+}
+
 }  // namespace
