@@ -350,6 +350,38 @@ TEST(InBuffer2Offset, OnlyBusesFollowingTheBlockMove) {
   EXPECT_EQ(out.GetWriteOffset(), 0);
 }
 
+// Whether a bus hands out pointers follows every move of its write offset:
+// pieces of one frame walk a bus that follows the block up to its capacity,
+// where reads and writes stop, and a new block or a reset gives them back.
+TEST(InBuffer2Offset, PointersFollowEveryOffsetMove) {
+  constexpr int32_t kCapacity = 8;
+  InBuffer2_c kept;
+  kept.Create("k", kCapacity, 2, SilenceTemplate.data(), false, false);
+  kept.BeginBlock(kCapacity);
+  float *a = nullptr, *b = nullptr;
+  for (int32_t offset = 0; offset < kCapacity; ++offset) {
+    ASSERT_TRUE(kept.BeginMonoWrite(&a, false)) << offset;
+    EXPECT_EQ(a, kept.GetSlot(0) + offset);
+    a[0] += 1.0f;
+    kept.EndMonoWrite();
+    ASSERT_TRUE(kept.GetMonoRead(&b, false)) << offset;
+    EXPECT_EQ(b, a);
+    kept.AdvanceOffset(1);
+  }
+  EXPECT_FALSE(kept.BeginMonoWrite(&a, false));
+  EXPECT_FALSE(kept.GetMonoRead(&a, false));
+  EXPECT_FALSE(kept.BeginStereoWrite(&a, &b));
+  kept.BeginBlock(kCapacity);
+  ASSERT_TRUE(kept.BeginStereoWrite(&a, &b));
+  EXPECT_EQ(a, kept.GetSlot(0));
+  kept.EndStereoWrite();
+  kept.AdvanceOffset(kCapacity);
+  EXPECT_FALSE(kept.GetMonoRead(&a, true));
+  kept.ResetOffset();
+  ASSERT_TRUE(kept.GetMonoRead(&a, true));
+  EXPECT_EQ(a, kept.GetSlot(1)) << "stereo content is read down-mixed from the scratch";
+}
+
 TEST(InBuffer2External, HostOutputsMapOntoChannelSlots) {
   std::vector<std::vector<float>> host(6, std::vector<float>(64, 0.0f));
   float* ptr[6];
