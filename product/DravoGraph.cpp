@@ -65,7 +65,6 @@ void Dravo_c::BuildSignalGraph() {
   }
   for (int32_t n = 0; n < kLoopLayers; ++n) stores.multisamples[n] = &multisamples_[n];
   for (int32_t i = 0; i < kVoices; ++i) {
-    voices_[i].GetBusTable().AttachPool(controlStreams_);
     voices_[i].Attach(this, &globals_, &Graph().GetFrameBitSets(), i, stores);
     voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());
     voiceTable_.Set(i, &voices_[i]);

@@ -152,6 +152,7 @@ constexpr float kPan51Gain[4] = {1.0f, 1.0f, 2.0f, 2.0f};
 }  // namespace
 
 DravoTone_c::DravoTone_c() {
+  for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) busTable_.Set(k, streams_[k]);
   RegisterChildren();
   RegisterDestinations();
   RegisterSources();

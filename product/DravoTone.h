@@ -9,9 +9,9 @@
 // The voice's own modulation state is per voice: the destination record of
 // 40 control values the matrix writes (and its snapshot after the block-rate
 // routes), the outputs of its twelve modulators, the analog spread drawn at
-// note start. Its control streams (VoiceBusTable) are shared by all voices of
-// the shell, which render one after another; the modules read them through
-// the stream pointers Attach gives them.
+// note start. Its control streams (VoiceBusTable) are its own, as the shell
+// may run the control halves of several voices before their audio halves;
+// the modules read them through the stream pointers Attach gives them.
 //
 // Each module is one column of a module row of the shell (the same module in
 // every voice); binding the row gives the 32 columns one shared parameter
@@ -29,8 +29,9 @@
 // spread, the filter envelopes' depth and direction, the loop samplers'
 // start). A piece: Render computes the control values of every 8-frame step
 // (modulators advanced by their increments, the matrix, the layer, filter and
-// amplifier controls) into the shared streams, then runs the audio modules,
-// which read those streams; no module is asked anything per frame.
+// amplifier controls) into the voice's streams (RenderControl), then runs the
+// audio modules, which read those streams (RenderAudio); no module is asked
+// anything per frame.
 //
 // Files: DravoTone.cpp (members, registrations, children), DravoToneAttach.cpp,
 // DravoToneStart.cpp (note start), DravoToneRender.cpp (a piece).
@@ -160,6 +161,10 @@ class DravoTone_c : public Tone_c {
   // piece (at most 256 frames) until Render answers true.
   void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) override;
   bool Render(int32_t frames) override;
+  // Render in its halves: the control values into the voice's own streams,
+  // then the modules reading them.
+  void RenderControl(int32_t frames) override;
+  bool RenderAudio(int32_t frames) override;
   // The routes that act once per note: sample starts and stage times.
   void ApplyModulationMatrix();
 
@@ -234,6 +239,13 @@ class DravoTone_c : public Tone_c {
   // Per path the filter chosen at note start; the classic filter until then.
   VariatorTone_c* activeFilter_[kPaths] = {};
   VoiceBusTable busTable_;
+  // The voice's own control streams (its audio half reads them after the
+  // control halves of the voices after it have written theirs), each
+  // starting a cache line: the 8 values of a 64-frame piece and the spare
+  // ones lie on one line.
+  static constexpr int32_t kStreamStride = 48;
+  static_assert(kStreamStride >= ControlStreamPool::kValues && kStreamStride % 16 == 0);
+  alignas(64) float streams_[VoiceBusTable::kEntries][kStreamStride] = {};
   ModulatorOutput_c modulatorOutput_[kModulators];
   float snapshot_[kRecordFields] = {};
   float record_[kRecordFields] = {};

@@ -1,10 +1,12 @@
 // One piece of a sounding voice. First the control half: the block values of
 // the destination record (levels, pans, filter settings, the spread), the
 // block-rate routes, then every 8-frame step (modulators, step-rate routes,
-// filter envelopes) written into the shared control streams. Then the audio
+// filter envelopes) written into the voice's control streams. Then the audio
 // half: the layers' generators and balance panners, the filter paths, each a
 // virtual call per piece; the per-frame loops live in those modules and read
-// the streams written here.
+// the streams written here. The shell may run the control halves of other
+// voices in between (ShellVoice_c): the audio half reads nothing another
+// voice's control half writes.
 //
 // The step loop runs the stretch up to the nearest modulator event without
 // checking for events, and asks a modulator for its next segment only there.
@@ -46,8 +48,19 @@ constexpr double kConcertPitchTenths = 4400.0;
 }  // namespace
 
 bool DravoTone_c::Render(int32_t frames) {
+  RenderControl(frames);
+  return RenderAudio(frames);
+}
+
+bool DravoTone_c::RenderAudio(int32_t frames) {
   const Parameter_c* p = noteGlobals_;
   if (p == nullptr) return true;
+  return RenderModules(p, std::clamp(frames, 0, Generator_c::kMaxFrames));
+}
+
+void DravoTone_c::RenderControl(int32_t frames) {
+  const Parameter_c* p = noteGlobals_;
+  if (p == nullptr) return;
   frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
 
   SetRoutingModes(p);
@@ -66,7 +79,6 @@ bool DravoTone_c::Render(int32_t frames) {
     ApplyBlockRoutes(HasStepRoutes());
   }
   RunControlSteps(steps, bend);
-  return RenderModules(p, frames);
 }
 
 void DravoTone_c::SetRoutingModes(const Parameter_c* p) {

@@ -1,9 +1,10 @@
 #pragma once
-// The shell's pool of control-stream blocks and the per-voice table that hands
-// them out. A control stream carries one value per 8 frames of a 256-frame
-// piece, plus two spare values for readers that look one step ahead. Voices of
-// an instrument render one after another, so every voice gets the same blocks;
-// the shell never clears them (their writers fill them each piece).
+// A pool of control-stream blocks and the per-voice table that hands them
+// out. A control stream carries one value per 8 frames of a 256-frame piece,
+// plus two spare values for readers that look one step ahead. Voices that
+// render one after another whole may share one pool; a voice rendered in
+// halves (ShellVoice_c) needs streams of its own. Nothing clears them (their
+// writers fill them each piece).
 
 #include <cstdint>
 

@@ -48,6 +48,9 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
  public:
   static constexpr int32_t kMaxEvents = 384;
   static constexpr int32_t kMaxPieceFrames = 256;
+  // Voices of a piece rendered half by half: the control halves of this
+  // many, then their audio halves (see RenderVoices).
+  static constexpr int32_t kPhaseVoices = 8;
   static constexpr int32_t kChannels = 16;
   static constexpr int32_t kKeys = 128;
   static constexpr int32_t kControllers = 5;
@@ -239,6 +242,9 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // One piece of RenderLocked: rendered when lock A was taken, otherwise only
   // the phases move; bus offsets and input pointers follow either way.
   void StepPiece(int32_t frames, bool render);
+  // Every sounding voice of the instrument renders the piece; finished
+  // voices are freed.
+  void RenderVoices(int32_t frames);
   // Every bus of listener lists A and B.
   void AdvanceListeners(int32_t frames);
   void ResetListeners();

@@ -65,8 +65,12 @@ int32_t InstrumentLink::FindVoice(int32_t instrument, int32_t key, int32_t chann
   return parts_.voices.FindVoice(instrument, key, channel);
 }
 
-bool InstrumentLink::RenderVoice(int32_t voice, int32_t frames) {
-  return parts_.voices.RenderVoice(voice, frames);
+void InstrumentLink::RenderVoiceControl(int32_t voice, int32_t frames) {
+  parts_.voices.RenderVoiceControl(voice, frames);
+}
+
+bool InstrumentLink::RenderVoiceAudio(int32_t voice, int32_t frames) {
+  return parts_.voices.RenderVoiceAudio(voice, frames);
 }
 
 void InstrumentLink::SetVoiceChannelPressure(int32_t voice, float pressure) {

@@ -85,7 +85,8 @@ class InstrumentLink final : public InstrumentShell_i, public ToneShell_i, publi
   int32_t FirstVoiceOf(int32_t instrument) override;
   int32_t NextVoiceOf(int32_t instrument) override;
   int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) override;
-  bool RenderVoice(int32_t voice, int32_t frames) override;
+  void RenderVoiceControl(int32_t voice, int32_t frames) override;
+  bool RenderVoiceAudio(int32_t voice, int32_t frames) override;
   void SetVoiceChannelPressure(int32_t voice, float pressure) override;
   void SetVoicePolyPressure(int32_t voice, float pressure) override;
   void BeginPieceBuses(int32_t frames) override;

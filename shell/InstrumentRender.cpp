@@ -119,16 +119,39 @@ void Instrument_c::RenderPiece(int32_t frames) {
   if (active_.load(std::memory_order_relaxed)) {
     RampControllers(frames);
     shell_->BeginPieceBuses(frames);
-    for (int32_t v = shell_->FirstVoiceOf(index_); v >= 0; v = shell_->NextVoiceOf(index_)) {
-      currentVoice_ = v;
-      shell_->BeginVoiceBuses(frames);
-      RestartControllerRamp();
-      if (shell_->RenderVoice(v, frames)) shell_->FreeVoice(v);
-    }
+    RenderVoices(frames);
     RenderEffects(frames);
     EndControllerRamp();
   }
   if (phasesRunning_.load(std::memory_order_relaxed)) AdvanceSyncPhases(frames);
+}
+
+void Instrument_c::RenderVoices(int32_t frames) {
+  // A voice's code does not fit the instruction cache, so voice after voice
+  // would fetch all of it again. The voices go in groups instead, the
+  // control halves of the group, then its audio halves, each half's code
+  // staying cached across the group; a group small enough keeps what a
+  // control half leaves for its audio half in the data cache. The order of
+  // the voices stays, in either half, so each voice sees the controller ramp
+  // and every shared bus sums in the same order as voice by voice.
+  int32_t group[kPhaseVoices];
+  int32_t v = shell_->FirstVoiceOf(index_);
+  while (v >= 0) {
+    int32_t n = 0;
+    // The walk's cursor moves on only; freeing the group's voices below
+    // leaves the next one it found in place.
+    for (; v >= 0 && n < kPhaseVoices; v = shell_->NextVoiceOf(index_)) {
+      currentVoice_ = v;
+      RestartControllerRamp();
+      shell_->RenderVoiceControl(v, frames);
+      group[n++] = v;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      currentVoice_ = group[i];
+      shell_->BeginVoiceBuses(frames);
+      if (shell_->RenderVoiceAudio(group[i], frames)) shell_->FreeVoice(group[i]);
+    }
+  }
 }
 
 void Instrument_c::RenderEffects(int32_t /*frames*/) {

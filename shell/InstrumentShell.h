@@ -41,8 +41,11 @@ class InstrumentShell_i {
   virtual int32_t NextVoiceOf(int32_t instrument) = 0;
   // Held or released voice of the instrument on key and channel, or -1.
   virtual int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) = 0;
-  // The voice renders one piece; true when it finished.
-  virtual bool RenderVoice(int32_t voice, int32_t frames) = 0;
+  // The voice renders one piece in two halves (ShellVoice_c::RenderControl,
+  // RenderAudio): the control half, then, once the control halves of the
+  // voices after it may have run, the audio half; true when it finished.
+  virtual void RenderVoiceControl(int32_t voice, int32_t frames) = 0;
+  virtual bool RenderVoiceAudio(int32_t voice, int32_t frames) = 0;
   virtual void SetVoiceChannelPressure(int32_t voice, float pressure) = 0;
   virtual void SetVoicePolyPressure(int32_t voice, float pressure) = 0;
 

@@ -57,7 +57,6 @@
 #include "shell/BlockRunner.h"
 #include "shell/CommandPost.h"
 #include "shell/CommandQueues.h"
-#include "shell/ControlStream.h"
 #include "shell/ControllerRouting.h"
 #include "shell/ControllerTableOwner.h"
 #include "shell/DeferredChanges.h"
@@ -361,7 +360,6 @@ class Synth : public AudioEffectX,
   SynGlo_c& GetSynGlo() { return synGlo_; }
   SynGloIns_c& GetSynGloIns() { return synGloIns_; }
   NoteFreqTable_c& GetNoteFreqTable() { return noteFreqTable_; }
-  ControlStreamPool& GetControlStreams() { return controlStreams_; }
   // Whether the calling thread is inside a host or editor call of this Synth.
   bool InHostCall() const { return InHostCallOf(this); }
   // The editor's own calls on its thread count as host calls, like
@@ -414,11 +412,10 @@ class Synth : public AudioEffectX,
   CommandPost post_{queues_, sysGlo_, life_, config_.stride, this};
   // Which voice plays which note.
   PolyNoteTable_c polyNoteTable_;
-  // Module files; the module rows; the voices' control streams; the buses
-  // and their routes; the graph a product builds of them at open.
+  // Module files; the module rows; the buses and their routes; the graph a
+  // product builds of them at open.
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
-  ControlStreamPool controlStreams_;
   AudioPatchBay_c patchBay_;
   SignalGraph graph_{moduleTable_, patchBay_, gate_, post_, this, config_.instruments};
   // The lock the idle queue drains under; when it drains (host idle or the

@@ -23,6 +23,16 @@ class ShellVoice_c : public PartGroup_c {
   virtual void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) = 0;
   // True when the voice has finished.
   virtual bool Render(int32_t frames) = 0;
+  // The same piece in two halves, for a driver that runs the control half of
+  // several voices before their audio halves (each half's code then stays in
+  // the instruction cache from voice to voice). Between a voice's halves the
+  // control halves of the voices after it and the audio halves of the voices
+  // before it may run, in voice order; the halves together sound as Render.
+  // A voice that keeps nothing of its own between them renders the whole
+  // piece in the audio half.
+  virtual void RenderControl(int32_t /*frames*/) {}
+  // True when the voice has finished.
+  virtual bool RenderAudio(int32_t frames) { return Render(frames); }
   virtual void SetPolyPressure(float p) = 0;
   virtual void SetChannelPressure(float p) = 0;
 };

@@ -34,10 +34,14 @@ void VoiceDriver::KillVoice(int32_t voice) {
   if (ShellVoice_c* tone = voices_.Get(voice)) tone->FastRelease();
 }
 
-bool VoiceDriver::RenderVoice(int32_t voice, int32_t frames) {
+void VoiceDriver::RenderVoiceControl(int32_t voice, int32_t frames) {
+  if (ShellVoice_c* tone = voices_.Get(voice)) tone->RenderControl(frames);
+}
+
+bool VoiceDriver::RenderVoiceAudio(int32_t voice, int32_t frames) {
   // Reporting an empty slot finished lets the instrument free it.
   ShellVoice_c* tone = voices_.Get(voice);
-  return tone == nullptr || tone->Render(frames);
+  return tone == nullptr || tone->RenderAudio(frames);
 }
 
 void VoiceDriver::SetChannelPressure(int32_t voice, float pressure) {

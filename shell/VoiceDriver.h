@@ -55,8 +55,11 @@ class VoiceDriver {
   void FreeVoice(int32_t voice);
   // The slot ends in a fast release (a choke, a mute).
   void KillVoice(int32_t voice);
-  // Whether the voice has finished; a slot without a voice object has.
-  bool RenderVoice(int32_t voice, int32_t frames);
+  // A piece of the voice in its two halves (ShellVoice_c::RenderControl and
+  // RenderAudio); the audio half tells whether the voice has finished, and
+  // a slot without a voice object has.
+  void RenderVoiceControl(int32_t voice, int32_t frames);
+  bool RenderVoiceAudio(int32_t voice, int32_t frames);
   void SetChannelPressure(int32_t voice, float pressure);
   void SetPolyPressure(int32_t voice, float pressure);
 

@@ -350,12 +350,14 @@ TEST_F(GraphTest, EveryLayerLandsWhereItsRoutingSays) {
   const int32_t voiceBuses[] = {dravo_graph::kXModBuf0, dravo_graph::kXModBuf1, dravo_graph::kPanBuf0,
                                 dravo_graph::kPanBuf1,  dravo_graph::kPanBuf2,  dravo_graph::kPanBuf3,
                                 dravo_graph::kFilBuf0,  dravo_graph::kFilBuf1};
-  ControlStreamPool& pool = dravo->GetControlStreams();
-  for (int32_t k = 0; k < ControlStreamPool::kValues; ++k) {
-    for (int32_t n = 0; n < 4; ++n) {
-      pool.Block(3 * n)[k] = 1.0f;      // amplitude
-      pool.Block(3 * n + 1)[k] = 0.0f;  // pitch: the note itself
-      pool.Block(3 * n + 2)[k] = 0.0f;
+  for (int32_t v : {3, 31}) {
+    const VoiceBusTable& streams = dravo->GetVoicePart(v).GetBusTable();
+    for (int32_t k = 0; k < ControlStreamPool::kValues; ++k) {
+      for (int32_t n = 0; n < 4; ++n) {
+        streams.Get(3 * n)[k] = 1.0f;      // amplitude
+        streams.Get(3 * n + 1)[k] = 0.0f;  // pitch: the note itself
+        streams.Get(3 * n + 2)[k] = 0.0f;
+      }
     }
   }
   for (const LayerCase& c : LayerCases()) {

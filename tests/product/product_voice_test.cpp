@@ -242,9 +242,16 @@ TEST_F(VoiceTest, BindingReachesTheModules) {
     // Layers direct at 1, the filter paths at 2.
     const float gains[4] = {1.0f, 1.0f, 2.0f, 2.0f};
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(voice.GetPan51(i).GetInputGain(), gains[i]);
-    // Every voice shares the shell's control streams.
-    EXPECT_EQ(voice.GetBusTable().Get(0), dravo->GetControlStreams().Block(0));
-    EXPECT_EQ(voice.GetBusTable().Get(27), dravo->GetControlStreams().Block(27));
+    // Every voice writes control streams of its own, none shared.
+    const VoiceBusTable& other = dravo->GetVoicePart(v == 0 ? 31 : 0).GetBusTable();
+    for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+      ASSERT_NE(voice.GetBusTable().Get(k), nullptr);
+      for (int32_t j = 0; j < VoiceBusTable::kEntries; ++j) {
+        const float* a = voice.GetBusTable().Get(k);
+        const float* b = j == k ? other.Get(j) : voice.GetBusTable().Get(j);
+        EXPECT_TRUE(a + ControlStreamPool::kValues <= b || b + ControlStreamPool::kValues <= a) << k << " " << j;
+      }
+    }
   }
 }
 

@@ -36,7 +36,8 @@ struct NoteCall {
 
 class FakeInstrumentShell : public InstrumentShell_i {
  public:
-  static constexpr int32_t kVoices = 8;
+  // More than the instrument renders in one group of halves.
+  static constexpr int32_t kVoices = 12;
 
   FakeInstrumentShell() : settings(128, 3, 2) {
     ParaSet_c* shared = nullptr;
@@ -85,6 +86,7 @@ class FakeInstrumentShell : public InstrumentShell_i {
   void FreeVoice(int32_t voice) override {
     if (voice < 0 || voice >= kVoices || !voices[voice].used) return;
     voices[voice].used = false;
+    voiceLog.push_back("f" + std::to_string(voice));
     ++freed;
     --sounding;
     if (owner) owner->SetSoundingVoices(sounding);
@@ -131,7 +133,12 @@ class FakeInstrumentShell : public InstrumentShell_i {
     }
     return -1;
   }
-  bool RenderVoice(int32_t voice, int32_t frames) override {
+  void RenderVoiceControl(int32_t voice, int32_t frames) override {
+    (void)frames;
+    voiceLog.push_back("c" + std::to_string(voice));
+  }
+  bool RenderVoiceAudio(int32_t voice, int32_t frames) override {
+    voiceLog.push_back("a" + std::to_string(voice));
     voiceFrames.push_back(frames);
     FakeVoice& v = voices[voice];
     if (v.framesToFinish < 0) return false;
@@ -141,7 +148,10 @@ class FakeInstrumentShell : public InstrumentShell_i {
   void SetVoiceChannelPressure(int32_t voice, float pressure) override { voices[voice].channelPressure = pressure; }
   void SetVoicePolyPressure(int32_t voice, float pressure) override { voices[voice].polyPressure = pressure; }
   void BeginPieceBuses(int32_t frames) override { pieces.push_back(frames); }
-  void BeginVoiceBuses(int32_t frames) override { (void)frames; }
+  void BeginVoiceBuses(int32_t frames) override {
+    (void)frames;
+    voiceLog.push_back("b");
+  }
   void AdvanceInputPointers(int32_t frames) override { position += frames; }
   bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override {
     (void)p1;
@@ -189,6 +199,9 @@ class FakeInstrumentShell : public InstrumentShell_i {
   std::vector<NoteCall> calls;
   std::vector<int32_t> pieces;
   std::vector<int32_t> voiceFrames;
+  // The voice calls in order: c<v> control half, b voice buses begun,
+  // a<v> audio half, f<v> freed.
+  std::vector<std::string> voiceLog;
   std::vector<std::string> posted;
   std::vector<int32_t> controllerInput;
   std::vector<int32_t> systemMessages;

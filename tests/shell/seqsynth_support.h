@@ -114,7 +114,8 @@ class NoteLogShell final : public InstrumentShell_i, public StepSeqShell_i {
   int32_t FirstVoiceOf(int32_t instrument) override { return Link().FirstVoiceOf(instrument); }
   int32_t NextVoiceOf(int32_t instrument) override { return Link().NextVoiceOf(instrument); }
   int32_t FindVoice(int32_t i, int32_t key, int32_t channel) override { return Link().FindVoice(i, key, channel); }
-  bool RenderVoice(int32_t voice, int32_t frames) override { return Link().RenderVoice(voice, frames); }
+  void RenderVoiceControl(int32_t voice, int32_t frames) override { Link().RenderVoiceControl(voice, frames); }
+  bool RenderVoiceAudio(int32_t voice, int32_t frames) override { return Link().RenderVoiceAudio(voice, frames); }
   void SetVoiceChannelPressure(int32_t v, float p) override { Link().SetVoiceChannelPressure(v, p); }
   void SetVoicePolyPressure(int32_t v, float p) override { Link().SetVoicePolyPressure(v, p); }
   void BeginPieceBuses(int32_t frames) override { Link().BeginPieceBuses(frames); }

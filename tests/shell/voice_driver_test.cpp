@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,14 +29,34 @@ class Owner : public VoiceOwner_i {
   int32_t sounding_ = 0;
 };
 
+// A voice without halves of its own: the shell's defaults split it.
 class Voice : public ShellVoice_c {
  public:
   void StartVoice(int32_t, NoteC_c, bool, bool) override {}
-  bool Render(int32_t) override { return false; }
+  bool Render(int32_t frames) override {
+    rendered.push_back(frames);
+    return false;
+  }
   void SetPolyPressure(float) override {}
   void SetChannelPressure(float) override {}
   void FastRelease() override { ++fastReleases; }
   int32_t fastReleases = 0;
+  std::vector<int32_t> rendered;
+};
+
+// A voice with halves of its own, finishing in the audio half.
+class HalvedVoice : public Voice {
+ public:
+  bool Render(int32_t) override {
+    ADD_FAILURE() << "a voice with halves renders through them";
+    return false;
+  }
+  void RenderControl(int32_t frames) override { halves.push_back("control " + std::to_string(frames)); }
+  bool RenderAudio(int32_t frames) override {
+    halves.push_back("audio " + std::to_string(frames));
+    return true;
+  }
+  std::vector<std::string> halves;
 };
 
 class VoiceDriverTest : public ::testing::Test, public VoiceDriverHooks_i {
@@ -123,9 +144,24 @@ TEST_F(VoiceDriverTest, KillEndsInFastReleaseAndHidesTheVoiceFromTheKeySearch) {
 
 TEST_F(VoiceDriverTest, AnEmptySlotRendersAsFinished) {
   voices_.Set(2, nullptr);
-  EXPECT_TRUE(driver_.RenderVoice(2, 64));
-  EXPECT_TRUE(driver_.RenderVoice(-1, 64));
-  EXPECT_FALSE(driver_.RenderVoice(3, 64)) << "a voice object answers for itself";
+  driver_.RenderVoiceControl(2, 64);
+  driver_.RenderVoiceControl(-1, 64);
+  EXPECT_TRUE(driver_.RenderVoiceAudio(2, 64));
+  EXPECT_TRUE(driver_.RenderVoiceAudio(-1, 64));
+  EXPECT_FALSE(driver_.RenderVoiceAudio(3, 64)) << "a voice object answers for itself";
+}
+
+TEST_F(VoiceDriverTest, EachHalfReachesTheVoiceAndAVoiceWithoutHalvesRendersWholeInTheAudioHalf) {
+  driver_.RenderVoiceControl(1, 48);
+  EXPECT_TRUE(tones_[1].rendered.empty()) << "nothing sounds before the audio half";
+  EXPECT_FALSE(driver_.RenderVoiceAudio(1, 48));
+  EXPECT_EQ(tones_[1].rendered, (std::vector<int32_t>{48}));
+
+  HalvedVoice halved;
+  voices_.Set(4, &halved);
+  driver_.RenderVoiceControl(4, 16);
+  EXPECT_TRUE(driver_.RenderVoiceAudio(4, 16)) << "the audio half tells the end";
+  EXPECT_EQ(halved.halves, (std::vector<std::string>{"control 16", "audio 16"}));
 }
 
 }  // namespace voice_driver_test
