@@ -83,10 +83,10 @@ void Dravo_c::CreateEditor() {
 
 void Dravo_c::open() {
   GateScope gate(*this);
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   presetLoading_ = false;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   Life().NestConstruction();
   if (!FillParameterMap()) {
     // Without the map nothing can be addressed: stay not ready, so host
@@ -105,7 +105,7 @@ void Dravo_c::open() {
   }
   BuildSignalGraph();
   ResetAllNotes();
-  InitInstrumentPrograms(0, GetInstrumentCount());
+  InitInstrumentPrograms(0, Config().instruments);
   Life().SetOpened(IsReady());
   // The whole program's reactions, as after a program load: the signal
   // routes, and the controller feedback mode ("MIDI CC Mode") a fresh
@@ -181,7 +181,7 @@ void Dravo_c::LoadStartupBank() {
   if (Life().IsBankOrPresetLoaded()) {
     // A program the host restored before anyone asked for names (a preset
     // chunk) stays: the bank only lists its programs.
-    if (FileList_c* list = Presets().GetProgramList(GetEditInstrument())) list->Build(path, false);
+    if (FileList_c* list = Presets().GetProgramList(SideEffects().GetEditInstrument())) list->Build(path, false);
   } else {
     Presets().LoadPresetPath(path, true);
   }

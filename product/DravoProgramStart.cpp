@@ -10,7 +10,7 @@
 
 void Dravo_c::resume() {
   Synth::resume();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   ApplyProgramSettings(0);
 }
 

@@ -120,12 +120,12 @@ bool Dravo_c::IsFileParameter(const Part_c* part, int32_t number) {
 
 bool Dravo_c::DeferFileReaction(const Change& c) {
   if (!MustDeferFileWork()) return false;
-  PostParameterReaction(c.set, c.part, c.number);
+  SideEffects().PostParameterReaction(c.set, c.part, c.number);
   return true;
 }
 
 Instrument_c* Dravo_c::InstrumentOfSet(int32_t set) const {
-  return set >= 0 && set < GetInstrumentCount() ? GetInstrument(set) : nullptr;
+  return set >= 0 && set < Config().instruments ? GetInstrument(set) : nullptr;
 }
 
 void Dravo_c::ActivateModulationRows(int32_t set) {
@@ -142,7 +142,7 @@ void Dravo_c::KeepKnobMovementLinear() {
   // The setting lives in the settings store, written at every change: the
   // idle side writes it, as a change of that setting.
   if (MustDeferFileWork()) {
-    PostParameterReaction(0, &sysGlo_, SysGlo_c::kKnobMovement);
+    SideEffects().PostParameterReaction(0, &sysGlo_, SysGlo_c::kKnobMovement);
     return;
   }
   sysGlo_.SetInt(0, SysGlo_c::kKnobMovement, kLinear);
@@ -193,7 +193,7 @@ void Dravo_c::ReactToEffectSlots(int32_t set, Part_c* part, int32_t number) {
     // automation) is taken over on the idle side, under the parameter lock;
     // the old effects sound until then, a slot just switched on stays off.
     if (OnAudioSide()) {
-      PostLockedReaction(set, part, number);
+      SideEffects().PostLockedReaction(set, part, number);
       return;
     }
     if (kept >= 0) KeepEffectTypesDistinct(set, kept);

@@ -142,7 +142,7 @@ void Dravo_c::ShowZone(int32_t set, int32_t j) {
   // Through the map, so the editor redraws every control that follows the
   // shown zone.
   map.SetParameterInt(dravo_map::kSampleShownIndex[j], zone);
-  UpdateEditorParameter(dravo_map::kSampleShownIndex[j], true);
+  Notices().UpdateEditorParameter(dravo_map::kSampleShownIndex[j], true);
   RefreshEditor();
 }
 

@@ -183,8 +183,9 @@ void ProgramSide::ActivateEffectProgram(int32_t effectPart) {
 }
 
 void ProgramSide::ApplyProgramToModules(int32_t slot, int32_t kind) {
-  synth_.PropagateMirrors(-1, 0.0f);
-  synth_.PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_.ValueCore().PropagateMirrors(-1, 0.0f);
+  synth_.Post().PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr,
+                                 CmdBuffer_c::kNewestWins);
   for (int32_t row = 0; row < table_.GetRowCount(); ++row) {
     const ModuleRow* r = table_.GetRow(row);
     Part_c* first = table_.GetModule(row, 0);

@@ -195,7 +195,8 @@ class Synth : public AudioEffectX,
   // Asks the host for its time information (filter: the VstTimeInfo flags
   // wanted) and keeps the answer; null when the host gives none.
   VstTimeInfo* FetchTimeInfo(int32_t filter);
-  VstTimeInfo* GetTimeInfo() const { return transport_.TimeInfo(); }
+  // The host's tempo and time information as the last block kept them.
+  const HostTransport& Transport() const { return transport_; }
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
@@ -217,8 +218,6 @@ class Synth : public AudioEffectX,
   ParameterMap& GetParameterMap() { return parameterMap_; }
   const ParameterMap& GetParameterMap() const { return parameterMap_; }
   ParameterValueCore& ValueCore() { return valueCore_; }
-  void PropagateMirrors(int32_t hostIndex, float value) { valueCore_.PropagateMirrors(hostIndex, value); }
-  float GetParameterValue(int32_t mapIndex) { return valueCore_.GetParameterValue(mapIndex); }
 
   // --- Editor-side parameter calls (SynthParameters.cpp): the editor's change
   // of map index a (host automation, or a quiet change for "Solo", "Mute" and
@@ -233,17 +232,13 @@ class Synth : public AudioEffectX,
   // --- Editor notices, readouts, keys (SynthNotices.cpp): kept as hooks ----------
   // The product stores its editor's link in the notices; null runs headless.
   EditorNotices& Notices() { return notices_; }
-  void UpdateEditorParameter(int32_t mapIndex, bool flag) { notices_.Parameter(mapIndex, flag); }
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
-  void ParameterClicked(int32_t mapIndex) { sideEffects_.ParameterClicked(mapIndex); }
-  void ParameterTouched(int32_t hostIndex) { readouts_.ParameterTouched(hostIndex); }
   ParameterReadouts& Readouts() { return readouts_; }
   VstIntPtr HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance);
 
   // --- Side effects and editor commands (ShellSideEffects, with the edit
   // instrument and the global tuning; SynthSideEffects.cpp) ----------------------
   ShellSideEffects& SideEffects() { return sideEffects_; }
-  int32_t GetEditInstrument() const { return sideEffects_.GetEditInstrument(); }
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
@@ -314,10 +309,7 @@ class Synth : public AudioEffectX,
   virtual void ProcessIdleCommand(HoldData_c& record) { dispatch_.RunIdleRecord(record); }
   void HandleAudioRecord(const HoldData_c& record) override;
   void HandleProgramRecord(const HoldData_c& record) override;
-  // Posting, kept as hooks (CommandPost has the rules).
-  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  bool PostNote(int16_t instrument, NoteC_c& note, bool noteOn) { return post_.PostNote(instrument, note, noteOn); }
+  // Posting: PostIdleCommand, PostAudioCommand and PostNote (CommandPost has the rules).
   CommandPost& Post() { return post_; }
   // The instrument that plays a note from the editor keyboard: its channel.
   virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
@@ -336,7 +328,6 @@ class Synth : public AudioEffectX,
   // arpeggiator is handed (it reaches the note path: NoteOn, NoteOff, TriggerNote).
   VoiceDriver& Voices() { return voiceDriver_; }
   InstrumentLink& Link() { return link_; }
-  int32_t GetInstrumentCount() const { return config_.instruments; }
   // Clamped to the table (negative gives 0); null before open or when unset.
   Instrument_c* GetInstrument(int32_t instrument) const { return instruments_.Get(instrument); }
   Instrument_c* GetEffectPart(int32_t index) const;
@@ -352,7 +343,6 @@ class Synth : public AudioEffectX,
   const LifeCycleState& Life() const { return life_; }
   AudioGate& Gate() { return gate_; }
   BlockRunner& Blocks() { return blocks_; }
-  bool IsOpened() const { return life_.IsOpened(); }
   const IdleSide& Idle() const { return idle_; }
   Lock_c& GetSynthLock() { return synthLock_; }
   // A load begins: audio-side changes still waiting for a busy lock are older than it and void.
@@ -368,23 +358,16 @@ class Synth : public AudioEffectX,
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
   void LeaveEditorCall();
-  double GetHostTempo() const { return transport_.Tempo(); }
 
  protected:
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
   // Kept for the product's reactions: what this thread does for the Synth
-  // (SynthThreadState.h) and the reactions it leaves to the idle side
-  // (ShellSideEffects).
+  // (SynthThreadState.h); the reactions it leaves to the idle side are
+  // posted through SideEffects().
   bool OnAudioSide() const { return OnAudioSideOf(this); }
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
-  bool PostParameterReaction(int32_t set, Part_c* part, int32_t number) {
-    return sideEffects_.PostParameterReaction(set, part, number);
-  }
-  bool PostLockedReaction(int32_t set, Part_c* part, int32_t number) {
-    return sideEffects_.PostLockedReaction(set, part, number);
-  }
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
@@ -481,6 +464,7 @@ class Synth : public AudioEffectX,
                                 config_.instruments,
                                 instrumentTable_,
                                 editInstrument_,
+                                this,
                                 *this};
 
   // Audio-side changes waiting for a free parameter lock; the core every
@@ -496,8 +480,6 @@ class Synth : public AudioEffectX,
   // ProgramHooks_i (SynthPrograms.cpp).
   void SetHostProgram(int32_t program) override { curProgram = program; }
   void SettleAfterBank() override;
-  void EnterHostCall() override { EnterEditorCall(); }
-  void LeaveHostCall() override { LeaveEditorCall(); }
   // ParameterValueHooks_i (SynthParameterCore.cpp).
   bool IsFileParameterHook(const Part_c* part, int32_t number) override { return IsFileParameter(part, number); }
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override { return ParameterLockOf(kind, set); }
@@ -513,12 +495,11 @@ class Synth : public AudioEffectX,
   void ResetNotes() override { ResetAllNotes(); }
   // SideEffectsHooks_i (SynthSideEffects.cpp; the product's hooks are public above).
   bool EditSwitchWaits() override;
-  bool FileWorkWaits() override { return MustDeferFileWork(); }
   void EditInstrumentShown() override;
   void SoloMuteSwitched(int32_t instrument, bool solo) override;
   // ParameterReadoutsHooks_i, IdleDispatchHooks_i: the Synth's own operations.
   void ReadoutName(int32_t hostIndex, char* name) override { getParameterName(hostIndex, name); }
-  void ReadoutShown(int32_t displayIndex) override { UpdateEditorParameter(displayIndex, InHostCall()); }
+  void ReadoutShown(int32_t displayIndex) override { notices_.UpdateEditorParameter(displayIndex, InHostCall()); }
   void ReadoutRefresh() override { RefreshEditor(); }
   void EditInstrumentRecord(int32_t instrument) override { sideEffects_.SelectEditInstrument(instrument); }
   void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
@@ -536,7 +517,6 @@ class Synth : public AudioEffectX,
   // Tells the host the output count (never from the audio side).
   void PublishOutputCount();
   // BlockRunnerHooks_i.
-  void ProbeOutputs() override { ProbeConnectedOutputs(); }
   void RetryWaitingChanges() override { RetryDeferredChanges(); }
   void RenderPiece(int32_t frames) override { ProcessBlock(frames); }
   void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }

@@ -15,13 +15,14 @@ Lock_c* Synth::AssignedValueLock(const Part_c* owner, int32_t set) {
 }
 
 void Synth::StepEditProgram(bool bank, int32_t direction) {
-  const auto edit = static_cast<int16_t>(GetEditInstrument());
+  const auto edit = static_cast<int16_t>(sideEffects_.GetEditInstrument());
   if (bank) {
-    PostIdleCommand(IdleQueueCommand::kMidiBank, edit, static_cast<int16_t>(presets_.CurrentBank() + direction),
-                    nullptr, nullptr, CmdBuffer_c::kNewestWins);
+    post_.PostIdleCommand(IdleQueueCommand::kMidiBank, edit, static_cast<int16_t>(presets_.CurrentBank() + direction),
+                          nullptr, nullptr, CmdBuffer_c::kNewestWins);
   } else {
-    PostIdleCommand(IdleQueueCommand::kMidiProgram, edit,
-                    static_cast<int16_t>(modules_.GetInstrumentProgram(GetEditInstrument()) + direction), nullptr,
-                    nullptr, CmdBuffer_c::kNewestWins);
+    post_.PostIdleCommand(
+        IdleQueueCommand::kMidiProgram, edit,
+        static_cast<int16_t>(modules_.GetInstrumentProgram(sideEffects_.GetEditInstrument()) + direction), nullptr,
+        nullptr, CmdBuffer_c::kNewestWins);
   }
 }

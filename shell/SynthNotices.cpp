@@ -18,7 +18,7 @@ constexpr VstIntPtr kWheelValue = VstFourCC("Whee");
 }  // namespace
 
 void Synth::UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag) {
-  notices_.ParametersOf(owner, number, instrument, instrument == GetEditInstrument(), flag);
+  notices_.ParametersOf(owner, number, instrument, instrument == sideEffects_.GetEditInstrument(), flag);
 }
 
 void Synth::RefreshEditor() {

@@ -9,7 +9,7 @@ void Synth::AnnounceOutputCount() {
   // The host, which may read the effect record's counts on its own threads,
   // learns a count found on the audio side (the probe) from the idle side.
   if (OnAudioSide()) {
-    PostIdleCommand(IdleQueueCommand::kOutputCount, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+    post_.PostIdleCommand(IdleQueueCommand::kOutputCount, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
     return;
   }
   PublishOutputCount();
@@ -33,7 +33,7 @@ void Synth::RequestDisplayUpdate() {
   // The host redraws and asks for names under its own locks: never from the
   // audio side (the output probe, a reaction to automation).
   if (OnAudioSide()) {
-    PostIdleCommand(IdleQueueCommand::kDisplayUpdate, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+    post_.PostIdleCommand(IdleQueueCommand::kDisplayUpdate, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
     return;
   }
   updateDisplay();

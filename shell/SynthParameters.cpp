@@ -131,11 +131,11 @@ void Synth::setParameterAutomated(VstInt32 index, float value) {
     setParameter(host, value);
   }
   sideEffects_.FollowEditInstrument(a, target.owner);
-  ParameterTouched(a);
+  readouts_.ParameterTouched(a);
 }
 
 void Synth::StepParameter(int32_t mapIndex, int32_t direction) {
-  const float x = GetParameterValue(mapIndex) + parameterMap_.GetParameterStep(mapIndex, direction);
+  const float x = valueCore_.GetParameterValue(mapIndex) + parameterMap_.GetParameterStep(mapIndex, direction);
   setParameterAutomated(mapIndex, std::clamp(x, 0.0f, 1.0f));
 }
 

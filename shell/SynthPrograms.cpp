@@ -31,7 +31,7 @@ void Synth::SettleAfterBank() {
   {
     GateScope gate(*this);
     sideEffects_.SelectEditInstrument(synGlo_.GetInt(0, SynGlo_c::kEditIns));
-    curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
+    curProgram = synGloIns_.GetInt(sideEffects_.GetEditInstrument(), SynGloIns_c::kProgram);
     int32_t soloed = 0;
     for (int32_t i = 0; i < config_.instruments; ++i) soloed += synGloIns_.GetInt(i, SynGloIns_c::kSolo);
     soloMute_.SetSoloedCount(false, soloed);

@@ -20,14 +20,6 @@ void Synth::ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locke
   }
 }
 
-bool Synth::PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
-  return post_.PostIdleCommand(code, a, b, p1, p2, mode);
-}
-
-bool Synth::PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
-  return post_.PostAudioCommand(code, a, b, p1, p2, mode);
-}
-
 void Synth::ProcessIdleQueue() {
   LockGuard_c guard(synthLock_);
   const uint32_t now = OsLib_c::GetTimeMs();

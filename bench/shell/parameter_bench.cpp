@@ -46,7 +46,7 @@ class BenchSynth : public Synth {
   }
   void open() override {
     Synth::open();
-    if (!IsOpened()) return;
+    if (!Life().IsOpened()) return;
     instrumentTable_[0] = &instrument_;
     instrument_.Setup(&Link(), 0, 4, false);
     int32_t row = -1;

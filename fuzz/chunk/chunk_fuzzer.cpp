@@ -76,9 +76,9 @@ class Product : public Synth {
     for (auto* i : instruments_) delete i;
   }
   void open() override {
-    if (IsOpened()) return;
+    if (Life().IsOpened()) return;
     Synth::open();
-    if (!IsOpened()) return;
+    if (!Life().IsOpened()) return;
     for (int32_t i = 0; i < 2; ++i) {
       instrumentTable_[static_cast<size_t>(i)] = instruments_[i];
       instruments_[i]->Setup(&Link(), i, 0, false);

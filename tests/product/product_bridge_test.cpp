@@ -195,7 +195,7 @@ class TuningBridgeTest : public ProductFixture {
     dravo_->setSampleRate(static_cast<float>(kRate));
     dravo_->setBlockSize(kBlock);
     dravo_->open();
-    ASSERT_TRUE(dravo_->IsOpened());
+    ASSERT_TRUE(dravo_->Life().IsOpened());
     dravo_->resume();
     buffers_.assign(6, std::vector<float>(kBlock));
   }

@@ -216,7 +216,7 @@ TEST_F(EditorTimerRaceTest, TheEditorsOwnIdleReadsDisplaysWhileTheHostLoadsProgr
   dravo->setSampleRate(48000.0f);
   dravo->setBlockSize(kFrames);
   dravo->open();
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
   dravo->resume();
   AEffect* effect = dravo->getAeffect();
   auto* editor = dynamic_cast<AEffGUIEditor*>(dravo->getEditor());

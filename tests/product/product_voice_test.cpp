@@ -27,7 +27,7 @@ class VoiceTest : public ProductFixture {
     dravo = std::make_unique<Dravo_c>(&HostCallback);
     dravo->setSampleRate(44100.0f);
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
     globals = dravo->GetGlobals().GetSetParameters(0);
     ASSERT_NE(globals, nullptr);
   }

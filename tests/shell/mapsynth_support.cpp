@@ -154,9 +154,9 @@ MapSynth::~MapSynth() {
 }
 
 void MapSynth::open() {
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[i].get();

@@ -104,9 +104,9 @@ SeqSynth::~SeqSynth() {
 }
 
 void SeqSynth::open() {
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   // The modules take their shared sets before the instruments bind them.
   moduleTable_.RegisterModuleRow(&seqRow_, &Seq(0), 0, kInstruments, 0);
   moduleTable_.RegisterModuleRow(&chordRow_, &Instrument(0).GetChordMem(), 0, kInstruments, 0);
@@ -241,7 +241,7 @@ void SeqSynthFixture::SetPattern(SeqSynth& synth, const std::vector<uint8_t>& ve
   StepSeqPatternText text;
   for (size_t i = 0; i < velocities.size(); ++i) text.SetStep(static_cast<int32_t>(i), StepSeqStep{60, velocities[i]});
   synth.SetParameterFromText(kSeqStepData, text.GetText());
-  Set(synth, synth.GetEditInstrument(), kSeqLength, static_cast<int32_t>(velocities.size()));
+  Set(synth, synth.SideEffects().GetEditInstrument(), kSeqLength, static_cast<int32_t>(velocities.size()));
 }
 
 std::vector<Span> SoundSpans(const std::vector<float>& signal) {

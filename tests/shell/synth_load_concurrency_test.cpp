@@ -161,7 +161,7 @@ TEST_F(LoadHoldTest, ANewTempoWaitsForABlockThatFindsTheParameterLocksFree) {
     Block(*synth, 32);
     Block(*synth, 32);
     EXPECT_TRUE(synth->tempos.empty());
-    EXPECT_EQ(synth->GetHostTempo(), -1.0);
+    EXPECT_EQ(synth->Transport().Tempo(), -1.0);
   }
   Block(*synth, 32);
   EXPECT_EQ(synth->tempos, (std::vector<double>{140.0}));

@@ -64,7 +64,7 @@ class TestSynth : public Synth {
 
   void open() override {
     Synth::open();
-    if (IsOpened() && voice != nullptr) voiceTable_.Set(0, voice);
+    if (Life().IsOpened() && voice != nullptr) voiceTable_.Set(0, voice);
   }
   void RenderInstruments(int32_t frames) override {
     pieces.push_back(frames);

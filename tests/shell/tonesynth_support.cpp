@@ -119,9 +119,9 @@ ToneSynth::~ToneSynth() {
 }
 
 void ToneSynth::open() {
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   for (int32_t i = 0; i < Config().instruments; ++i) {
     instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
     instruments_[static_cast<size_t>(i)]->Setup(&Link(), i, Config().voices, false);
