@@ -4,6 +4,11 @@
 #include "platform/gui/CFrame.h"
 #include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
+#include "shell/PresetFiles.h"
+#include "shell/SignalGraph.h"
+#include "shell/SysGlo.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
   synth_.Notices().SetLink(&relay_);

@@ -8,6 +8,10 @@
 #include "editor/SynthEngineLink.h"
 #include "product/DravoBuild.h"
 #include "product/DravoGraphTables.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/PresetFiles.h"
+#include "shell/SysGlo.h"
 
 namespace {
 
@@ -95,7 +99,7 @@ void Dravo_c::open() {
     Life().EndConstruction();
     return;
   }
-  instrumentTable_[0] = &instrument_;
+  Instruments().Set(0, &instrument_);
   Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   // An instance that fell back to stereo stays there for its lifetime.
   if (IsStereoOutput()) Ports().SetActiveOutputs(kStereoOutputs);
@@ -191,7 +195,7 @@ void Dravo_c::LoadStartupBank() {
 void Dravo_c::UpdateVersionText() {
   char text[kVersionTextSize];
   std::snprintf(text, sizeof text, dravo_build::kVersionFormat, Config().versionText);
-  sysGlo_.SetText(0, SysGlo_c::kVersionText, text);
+  GetSysGlo().SetText(0, SysGlo_c::kVersionText, text);
 }
 
 bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties) {

@@ -9,6 +9,9 @@
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
+#include "shell/CommandPost.h"
+#include "shell/EditorNotices.h"
+#include "shell/SynGlo.h"
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "shell/ParameterLocks.h"
+#include "shell/MidiRouter.h"
+#include "shell/ProgramSide.h"
 
 namespace {
 

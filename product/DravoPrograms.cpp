@@ -27,6 +27,8 @@
 #include "variators/GloFil.h"
 #include "variators/Pan.h"
 #include "variators/SaturParameters.h"
+#include "shell/ProgramSide.h"
+#include "shell/SynGlo.h"
 
 namespace {
 

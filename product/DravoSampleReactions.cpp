@@ -19,6 +19,7 @@
 #include "product/DravoMapTable.h"
 #include "shell/ParameterLocks.h"
 #include "waves/InterSF2.h"
+#include "shell/EditorNotices.h"
 
 namespace {
 

@@ -164,7 +164,7 @@ void ProgramSide::ActivateInstrumentProgram(int32_t instrument) {
   synth_.GetSynGlo().ParameterChanged(i, -1);
   synth_.GetSynGloIns().ParameterChanged(i, -1);
   ApplyProgramToModules(i, kStorePerProgram);
-  if (ShellVoice_c* voice = synth_.GetVoice(0)) voice->BroadcastParameterChanged(i);
+  if (ShellVoice_c* voice = synth_.VoiceSlots().Get(0)) voice->BroadcastParameterChanged(i);
   if (Instrument_c* part = synth_.GetInstrument(i)) {
     part->BroadcastParameterChanged(i);
     synth_.RefreshEditor();

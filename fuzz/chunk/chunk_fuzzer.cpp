@@ -80,12 +80,12 @@ class Product : public Synth {
     Synth::open();
     if (!Life().IsOpened()) return;
     for (int32_t i = 0; i < 2; ++i) {
-      instrumentTable_[static_cast<size_t>(i)] = instruments_[i];
+      Instruments().Set(i, instruments_[i]);
       instruments_[i]->Setup(&Link(), i, 0, false);
     }
     int32_t row = -1;
-    moduleTable_.RegisterModuleRow(&row, &program_, 0, 1, 0);
-    moduleTable_.RegisterModuleRow(&row, &single_, 3, 1, 2);
+    Graph().Table().RegisterModuleRow(&row, &program_, 0, 1, 0);
+    Graph().Table().RegisterModuleRow(&row, &single_, 3, 1, 2);
     InitInstrumentPrograms(0, 2);
     UpdateCanProcess();
   }

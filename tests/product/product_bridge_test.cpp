@@ -15,6 +15,7 @@
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace {

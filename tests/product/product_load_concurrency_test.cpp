@@ -23,6 +23,7 @@
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
 #include "tools/vsthost/PluginInstance.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace product_load_concurrency_test {

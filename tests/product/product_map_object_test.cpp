@@ -26,6 +26,7 @@
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace {

@@ -15,6 +15,12 @@
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
 #include "tests/product/product_support.h"
+#include "shell/AudioGate.h"
+#include "shell/LifeCycleState.h"
+#include "shell/SignalGraph.h"
+#include "shell/SynGloIns.h"
+#include "shell/SysGlo.h"
+#include "shell/AudioPatchBay.h"
 
 namespace product_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace {

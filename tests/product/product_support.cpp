@@ -1,4 +1,5 @@
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
 
 #include <ftw.h>
 #include <unistd.h>

@@ -8,6 +8,8 @@
 
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
+#include "shell/SysGlo.h"
 
 namespace product_test {
 namespace {

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "tests/shell/tonesynth_support.h"
+#include "shell/SynGlo.h"
+#include "shell/VoiceDriver.h"
+#include "shell/PolyNoteTable.h"
 
 namespace tone_test {
 namespace {

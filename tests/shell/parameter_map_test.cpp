@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/shell/mapsynth_support.h"
+#include "shell/SynGlo.h"
 
 namespace map_test {
 namespace {

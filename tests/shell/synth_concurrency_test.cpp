@@ -9,6 +9,11 @@
 
 #include "shell/Instrument.h"
 #include "tests/shell/synth_support.h"
+#include "shell/AudioGate.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
 
 namespace synth_test {
 namespace {
@@ -95,7 +100,7 @@ class OneInstrumentSynth : public TestSynth {
   explicit OneInstrumentSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
   void open() override {
     TestSynth::open();
-    if (Life().IsOpened()) instrumentTable_[0] = &instrument;
+    if (Life().IsOpened()) Instruments().Set(0, &instrument);
   }
   Instrument_c instrument{2};
 };

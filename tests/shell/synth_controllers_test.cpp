@@ -15,6 +15,7 @@
 #include "shell/QueueCommand.h"
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/PresetFiles.h"
 
 namespace map_test {
 namespace {

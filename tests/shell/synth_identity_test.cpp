@@ -114,7 +114,7 @@ class OutputSelectionSynth : public TestSynth {
   explicit OutputSelectionSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
   void open() override {
     TestSynth::open();
-    if (Life().IsOpened()) instrumentTable_[0] = &instrument;
+    if (Life().IsOpened()) Instruments().Set(0, &instrument);
   }
   int32_t Selection() { return GetSynGloIns().GetInt(0, SynGloIns_c::kOutputSelection); }
   void Select(int32_t v) { GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, v); }

@@ -16,6 +16,8 @@
 #include "platform/os/AudioThreadMark.h"
 #include "tests/shell/chunksynth_support.h"
 #include "tests/shell/lock_holder.h"
+#include "shell/AudioGate.h"
+#include "shell/HostTransport.h"
 
 namespace chunk_test {
 namespace {

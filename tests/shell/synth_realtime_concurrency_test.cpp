@@ -13,6 +13,8 @@
 #include "platform/os/AudioThreadMark.h"
 #include "shell/QueueCommand.h"
 #include "tests/shell/mapsynth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
 
 namespace map_test {
 namespace {

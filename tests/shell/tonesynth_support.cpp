@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "shell/SharedTables.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/VoiceDriver.h"
+#include "shell/VoiceTable.h"
 
 namespace tone_test {
 namespace {
@@ -123,10 +128,10 @@ void ToneSynth::open() {
   Synth::open();
   if (!Life().IsOpened()) return;
   for (int32_t i = 0; i < Config().instruments; ++i) {
-    instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
+    Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
     instruments_[static_cast<size_t>(i)]->Setup(&Link(), i, Config().voices, false);
   }
-  for (int32_t v = 0; v < Config().voices; ++v) voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
+  for (int32_t v = 0; v < Config().voices; ++v) VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
   ResetAllNotes();
   UpdateCanProcess();
 }

@@ -9,6 +9,9 @@
 #include "framework/Parameter.h"
 #include "framework/Part.h"
 #include "tools/vsthost/EventBlock.h"
+#include "shell/EPAS.h"
+#include "shell/LifeCycleState.h"
+#include "shell/ParameterMap.h"
 
 namespace bankmaker {
 namespace {
