@@ -35,7 +35,7 @@ Instrument_c* ParameterLocks::Part(int32_t j) const {
 void ParameterLocks::Take() {
   if (hold_ == Hold::kLoad) {
     // Before any lock, so a change the load's locks turn away is newer and lands after it.
-    synth_.VoidWaitingChanges();
+    synth_.ValueCore().VoidWaitingChanges();
     // Before any lock: holding the input waits for an event being applied.
     for (int32_t j = first_; j < end_; ++j) {
       if (Instrument_c* part = Part(j)) part->HoldEventInput();

@@ -266,3 +266,7 @@ void ParameterValueCore::ApplyToMappedModuleCopies(int32_t flag, int32_t set, in
   if (set < 0 || set >= config_.instruments) return;
   copies_.ApplyToModuleCopies(flag, set, entry->GetOwner(), number);
 }
+
+void ParameterValueCore::VoidWaitingChanges() {
+  deferred_.VoidWaiting();
+}

@@ -103,6 +103,9 @@ class ParameterValueCore {
   // Runs the reactions to a change of set s again, as a change of that set
   // (under its parameter lock).
   void RunReaction(int32_t set, Part_c* part, int32_t number);
+  // A load begins: audio-side changes still waiting for a busy lock are
+  // older than it and void.
+  void VoidWaitingChanges();
 
  private:
   enum class ChangeRun { kRan, kBusy, kNoSet };

@@ -274,14 +274,6 @@ class Synth : public AudioEffectX,
   // entered at every resume before the stored table, and by "Rest.Fact".
   virtual void SetDefaultControllerAssignments() {}
 
- private:
-  // ModuleSideHooks_i, ControllerTableHooks_i: the host's program, the product's hooks.
-  void HostProgramChanged(int32_t program) override { curProgram = program; }
-  void InstrumentRefresh(int32_t instrument) override { RefreshInstrument(instrument); }
-  void EditorRefresh() override { RefreshEditor(); }
-  void FactoryAssignments() override { SetDefaultControllerAssignments(); }
-
- public:
   // --- Controllers, system messages (ControllerRouting, SynthControllers.cpp) ---
   ControllerRouting& Controllers();
   // Kept as a hook: whether feedback of map index m is inverted (false here).
@@ -330,8 +322,6 @@ class Synth : public AudioEffectX,
   BlockRunner& Blocks();
   const IdleSide& Idle() const;
   Lock_c& GetSynthLock();
-  // A load begins: audio-side changes still waiting for a busy lock are older than it and void.
-  void VoidWaitingChanges();
   SysGlo_c& GetSysGlo();
   SynGlo_c& GetSynGlo();
   SynGloIns_c& GetSynGloIns();
@@ -358,6 +348,11 @@ class Synth : public AudioEffectX,
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
 
  private:
+  // ModuleSideHooks_i, ControllerTableHooks_i: the host's program, the product's hooks.
+  void HostProgramChanged(int32_t program) override { curProgram = program; }
+  void InstrumentRefresh(int32_t instrument) override { RefreshInstrument(instrument); }
+  void EditorRefresh() override { RefreshEditor(); }
+  void FactoryAssignments() override { SetDefaultControllerAssignments(); }
   // ProgramHooks_i (SynthPrograms.cpp).
   void SetHostProgram(int32_t program) override { curProgram = program; }
   void SettleAfterBank() override;
@@ -371,7 +366,6 @@ class Synth : public AudioEffectX,
   bool AssignedValueInverted(int32_t mapIndex) override { return IsParameterInverted(mapIndex); }
   void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
   Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
-  bool RoutingOnAudioSide() override { return OnAudioSide(); }
   void StepEditProgram(bool bank, int32_t direction) override;
   void ResetNotes() override { ResetAllNotes(); }
   // SideEffectsHooks_i (SynthSideEffects.cpp; the product's hooks are public above).
@@ -398,15 +392,9 @@ class Synth : public AudioEffectX,
   // Tells the host the output count (never from the audio side).
   void PublishOutputCount();
   // BlockRunnerHooks_i.
-  void RetryWaitingChanges() override { RetryDeferredChanges(); }
+  void RetryWaitingChanges() override;
   void RenderPiece(int32_t frames) override { ProcessBlock(frames); }
   void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }
-  // Helpers of the Synth's own files: clamps an instrument index to the
-  // table (negative gives 0); the idle side's run of a locked reaction; the
-  // audio side's retry of waiting changes.
-  int32_t ClampInstrument(int32_t instrument) const;
-  void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
-  void RetryDeferredChanges();
   // InstrumentLinkHooks_i (SynthTransport.cpp).
   const VstTimeInfo* BarTimeInfo() override;
 

@@ -4,10 +4,6 @@
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 
-int32_t Synth::ClampInstrument(int32_t instrument) const {
-  return parts_->instruments_.Clamp(instrument);
-}
-
 Instrument_c* Synth::GetEffectPart(int32_t index) const {
   if (!parts_->effectPartTable_ || index < 0 || index >= parts_->config_.effectParts) return nullptr;
   return parts_->effectPartTable_[static_cast<size_t>(index)];

@@ -30,11 +30,7 @@ Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
   return owner != nullptr ? &owner->GetRenderLockB() : nullptr;
 }
 
-void Synth::RunLockedReaction(int32_t set, Part_c* part, int32_t number) {
-  parts_->valueCore_.RunReaction(set, part, number);
-}
-
-void Synth::RetryDeferredChanges() {
+void Synth::RetryWaitingChanges() {
   parts_->deferred_.RetryAll([this](const DeferredChanges::Change& change) {
     if (change.direction != 0) {
       if (!parts_->controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,

@@ -54,7 +54,7 @@ float Synth::getParameter(VstInt32 index) {
   const ParameterMap::Target target = parts_->parameterMap_.Lookup(m);
   if (entry == nullptr || target.owner == nullptr) return 0.0f;
   const int32_t set =
-      entry->GetInstrument() == -1 ? ClampInstrument(index / parts_->config_.stride) : target.instrument;
+      entry->GetInstrument() == -1 ? parts_->instruments_.Clamp(index / parts_->config_.stride) : target.instrument;
   return target.owner->GetNormalised(set, target.number);
 }
 

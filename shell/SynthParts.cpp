@@ -148,10 +148,6 @@ Lock_c& Synth::GetSynthLock() {
   return parts_->synthLock_;
 }
 
-void Synth::VoidWaitingChanges() {
-  parts_->deferred_.VoidWaiting();
-}
-
 SysGlo_c& Synth::GetSysGlo() {
   return parts_->sysGlo_;
 }

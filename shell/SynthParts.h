@@ -161,7 +161,7 @@ class SynthParts {
   // the voices once placed; controllers in and out; what each command does.
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  ControllerRouting controllers_{owner_.controllers, parameterMap_, host_, life_, deferred_};
+  ControllerRouting controllers_{owner_.controllers, parameterMap_, host_, life_, deferred_, &owner_.synth};
   IdleDispatch dispatch_{owner_.dispatch, post_, patchBay_, config_.instruments, config_.stride};
 
   // Which instrument hears which host event; the host's time and transport;

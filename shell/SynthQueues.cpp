@@ -16,7 +16,7 @@ void Synth::FileValueRecord(int32_t set, int32_t mapIndex, float value) {
 
 void Synth::ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) {
   if (locked) {
-    RunLockedReaction(set, part, number);
+    parts_->valueCore_.RunReaction(set, part, number);
   } else {
     OnParameterChanged(set, part, number);
   }

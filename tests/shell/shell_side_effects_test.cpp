@@ -127,7 +127,7 @@ class ShellSideEffectsTest : public ::testing::Test {
   HostIdentity host_;
   DeferredChanges deferred_;
   shell_fakes::NoRoutingHooks routingHooks_;
-  ControllerRouting controllers_{routingHooks_, map_, host_, life_, deferred_};
+  ControllerRouting controllers_{routingHooks_, map_, host_, life_, deferred_, &routingHooks_};
   shell_fakes::NoPortHooks portHooks_;
   SynthConfig config_;
   Lock_c lifeCycle_;
