@@ -6,7 +6,7 @@
 // no instrument.
 //
 // Threads: read on any thread; the table it views is made by open and freed
-// by close, each while no block runs. Lifetime: a member of the Synth, a view
+// by close, each while no block runs. Lifetime: a part of the Synth (SynthParts), a view
 // of its table (it owns nothing).
 
 #include <cstddef>

@@ -18,7 +18,7 @@
 // owner); on the audio side it is only tried, and a change that finds it
 // busy waits in DeferredChanges for the next block. Changes that load, save
 // or store a text never run on the audio side: they go to the idle side.
-// Lifetime: a member of the Synth, constructed with it.
+// Lifetime: a part of the Synth (SynthParts), constructed with it.
 #pragma once
 
 #include <atomic>

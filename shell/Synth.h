@@ -348,10 +348,11 @@ class Synth : public AudioEffectX,
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
 
  private:
-  // ModuleSideHooks_i, ControllerTableHooks_i: the host's program, the product's hooks.
+  // ModuleSideHooks_i: the host's program, the product's redraws.
   void HostProgramChanged(int32_t program) override { curProgram = program; }
   void InstrumentRefresh(int32_t instrument) override { RefreshInstrument(instrument); }
   void EditorRefresh() override { RefreshEditor(); }
+  // ControllerTableHooks_i: the product's factory bindings.
   void FactoryAssignments() override { SetDefaultControllerAssignments(); }
   // ProgramHooks_i (SynthPrograms.cpp).
   void SetHostProgram(int32_t program) override { curProgram = program; }
@@ -372,10 +373,11 @@ class Synth : public AudioEffectX,
   bool EditSwitchWaits() override;
   void EditInstrumentShown() override;
   void SoloMuteSwitched(int32_t instrument, bool solo) override;
-  // ParameterReadoutsHooks_i, IdleDispatchHooks_i: the Synth's own operations.
+  // ParameterReadoutsHooks_i (SynthNotices.cpp): the host's name, the redraws.
   void ReadoutName(int32_t hostIndex, char* name) override { getParameterName(hostIndex, name); }
   void ReadoutShown(int32_t displayIndex) override;
   void ReadoutRefresh() override { RefreshEditor(); }
+  // IdleDispatchHooks_i (SynthQueues.cpp; the audio and program records are public above).
   void EditInstrumentRecord(int32_t instrument) override;
   void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
   void HostValueRecord(int32_t hostIndex, float value) override;
@@ -391,7 +393,7 @@ class Synth : public AudioEffectX,
   void RedrawAfterProbe() override;
   // Tells the host the output count (never from the audio side).
   void PublishOutputCount();
-  // BlockRunnerHooks_i.
+  // BlockRunnerHooks_i (SynthParameterCore.cpp, SynthAudio.cpp).
   void RetryWaitingChanges() override;
   void RenderPiece(int32_t frames) override { ProcessBlock(frames); }
   void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }
