@@ -3,6 +3,7 @@
 #include "shell/Instrument.h"
 #include "shell/ModuleTable.h"
 #include "shell/Synth.h"
+#include "shell/AudioGate.h"
 
 ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index) : synth_(synth), hold_(hold) {
   const int32_t instruments = synth_.Config().instruments;

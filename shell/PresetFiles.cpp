@@ -24,6 +24,12 @@
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/SignalGraph.h"
+#include "shell/SynGloIns.h"
+#include "shell/SysGlo.h"
+#include "shell/ParameterMap.h"
 
 namespace {
 

@@ -28,6 +28,10 @@
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/CommandPost.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynGlo.h"
+#include "shell/VoiceTable.h"
 
 namespace {
 

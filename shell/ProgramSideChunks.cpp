@@ -22,6 +22,10 @@
 #include "shell/ParameterLocks.h"
 #include "shell/ProgramSide.h"
 #include "shell/Synth.h"
+#include "shell/AudioGate.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SynGloIns.h"
+#include "shell/PresetFiles.h"
 
 namespace {
 

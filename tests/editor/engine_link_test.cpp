@@ -10,6 +10,7 @@
 #include "tests/editor/editor_test_support.h"
 #include "tests/framework/disk_test_util.h"
 #include "shell/EditorNotices.h"
+#include "shell/LifeCycleState.h"
 
 using namespace editortest;
 

@@ -27,6 +27,8 @@
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
 #include "shell/LifeCycleState.h"
+#include "shell/EPAS.h"
+#include "shell/ParameterMap.h"
 
 namespace product_test {
 namespace {

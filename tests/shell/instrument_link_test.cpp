@@ -8,6 +8,7 @@
 #include "shell/SynGlo.h"
 #include "shell/VoiceDriver.h"
 #include "shell/PolyNoteTable.h"
+#include "shell/SynGloIns.h"
 
 namespace tone_test {
 namespace {

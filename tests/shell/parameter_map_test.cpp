@@ -9,6 +9,7 @@
 
 #include "tests/shell/mapsynth_support.h"
 #include "shell/SynGlo.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "shell/SignalGraph.h"
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
+#include "shell/SynGloIns.h"
 
 namespace seqsynth_test {
 namespace {

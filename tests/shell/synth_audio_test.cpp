@@ -8,6 +8,11 @@
 #include "platform/os/Clock.h"
 #include "platform/os/OsLib.h"
 #include "tests/shell/synth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/HostTransport.h"
+#include "shell/IdleSide.h"
+#include "shell/MidiRouter.h"
 
 namespace synth_test {
 namespace synth_audio_test {

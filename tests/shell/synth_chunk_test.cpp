@@ -10,6 +10,7 @@
 
 #include "framework/MemC.h"
 #include "tests/shell/chunksynth_support.h"
+#include "shell/SynGlo.h"
 
 namespace chunk_test {
 namespace {

@@ -14,6 +14,7 @@
 #include "shell/CommandPost.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
+#include "shell/SynGloIns.h"
 
 namespace synth_test {
 namespace {

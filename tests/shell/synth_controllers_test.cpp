@@ -16,6 +16,7 @@
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
 #include "shell/PresetFiles.h"
+#include "shell/HostTransport.h"
 
 namespace map_test {
 namespace {

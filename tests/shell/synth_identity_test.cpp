@@ -7,6 +7,9 @@
 
 #include "shell/Instrument.h"
 #include "tests/shell/synth_support.h"
+#include "shell/AudioGate.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/SynGloIns.h"
 
 namespace synth_test {
 namespace {

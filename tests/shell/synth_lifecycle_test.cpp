@@ -8,6 +8,14 @@
 
 #include "shell/SharedTables.h"
 #include "tests/shell/synth_support.h"
+#include "shell/AudioGate.h"
+#include "shell/SignalGraph.h"
+#include "shell/EditorLink.h"
+#include "shell/EditorNotices.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynGlo.h"
+#include "shell/SysGlo.h"
 
 namespace synth_test {
 namespace {

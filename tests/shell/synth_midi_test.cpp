@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "tests/shell/tonesynth_support.h"
+#include "shell/SynGloIns.h"
+#include "shell/MidiRouter.h"
+#include "shell/SoloMuteSwitches.h"
+#include "shell/VoiceDriver.h"
+#include "shell/PolyNoteTable.h"
 
 namespace tone_test {
 namespace {

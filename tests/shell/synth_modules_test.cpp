@@ -9,6 +9,7 @@
 #include "shell/Synth.h"
 #include "tests/shell/tonesynth_support.h"
 #include "framework/ModuleManager.h"
+#include "shell/SynGloIns.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "platform/vst/AEffEditor.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {

@@ -9,6 +9,10 @@
 #include "platform/os/Clock.h"
 #include "shell/QueueCommand.h"
 #include "tests/shell/tonesynth_support.h"
+#include "shell/SynGloIns.h"
+#include "shell/VoiceDriver.h"
+#include "shell/CommandPost.h"
+#include "shell/PolyNoteTable.h"
 
 namespace tone_test {
 namespace {

@@ -12,6 +12,10 @@
 #include "platform/os/MessageSink.h"
 #include "shell/QueueCommand.h"
 #include "tests/shell/synth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/IdleSide.h"
+#include "shell/SysGlo.h"
 
 namespace synth_test {
 namespace {

@@ -6,6 +6,12 @@
 
 #include "shell/QueueCommand.h"
 #include "tests/shell/mapsynth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/SysGlo.h"
+#include "shell/CommandPost.h"
+#include "shell/SynGlo.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {

@@ -11,6 +11,9 @@
 #include "shell/QueueCommand.h"
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/CommandPost.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {

@@ -9,6 +9,7 @@
 #include "shell/NoteFreqTable.h"
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
+#include "shell/SynGloIns.h"
 
 namespace tone_test {
 namespace {
