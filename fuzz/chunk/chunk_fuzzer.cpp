@@ -14,6 +14,10 @@
 #include "shell/Instrument.h"
 #include "shell/PresetFile.h"
 #include "shell/Synth.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/PresetFiles.h"
+#include "shell/SignalGraph.h"
 
 namespace {
 
