@@ -1,5 +1,6 @@
 // The parts of one Synth (SynthParts.h): the members that need their
-// arguments at construction; the others are wired where they are declared.
+// arguments at construction (the others are wired where they are declared),
+// and the Synth's accessors, through which callers reach each part.
 #include "shell/SynthParts.h"
 
 #include "shell/Synth.h"
