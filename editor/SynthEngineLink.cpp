@@ -4,10 +4,15 @@
 #include "platform/gui/CFrame.h"
 #include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
+#include "shell/PresetFiles.h"
+#include "shell/SignalGraph.h"
+#include "shell/SysGlo.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
   synth_.Notices().SetLink(&relay_);
-  for (int32_t i = 0; i < synth_.GetInstrumentCount(); ++i) {
+  for (int32_t i = 0; i < synth_.Config().instruments; ++i) {
     bankLists_.push_back(synth_.Presets().GetBankList(i));
     programLists_.push_back(synth_.Presets().GetProgramList(i));
   }
@@ -53,11 +58,11 @@ auto SynthEngineLink_c::UnderParameterLock(int32_t index, Read read) {
 }
 
 void SynthEngineLink_c::ParameterTouched(int32_t index) {
-  if (IsMapped(index)) synth_.ParameterTouched(index);
+  if (IsMapped(index)) synth_.Readouts().ParameterTouched(index);
 }
 
 float SynthEngineLink_c::GetParameterValue(int32_t index) {
-  return synth_.GetParameterValue(index);
+  return synth_.ValueCore().GetParameterValue(index);
 }
 
 int32_t SynthEngineLink_c::GetParameterInt(int32_t index) {
@@ -69,7 +74,7 @@ int32_t SynthEngineLink_c::GetParameterInt(int32_t index) {
 void SynthEngineLink_c::SetParameterInt(int32_t index, int32_t value) {
   if (!IsMapped(index)) return;
   synth_.GetParameterMap().SetParameterInt(index, value);
-  synth_.UpdateEditorParameter(index, false);
+  synth_.Notices().UpdateEditorParameter(index, false);
 }
 
 int32_t SynthEngineLink_c::GetParameterMin(int32_t index) {
@@ -119,7 +124,7 @@ void SynthEngineLink_c::SetParameterFromText(int32_t index, const char* text) {
 }
 
 void SynthEngineLink_c::ParameterClicked(int32_t index, bool rightButton) {
-  if (IsMapped(index)) synth_.ParameterClicked(index);
+  if (IsMapped(index)) synth_.SideEffects().ParameterClicked(index);
 }
 
 bool SynthEngineLink_c::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) {
@@ -135,7 +140,7 @@ int32_t SynthEngineLink_c::GetHostId() {
 }
 
 int32_t SynthEngineLink_c::GetEditInstrument() {
-  return synth_.GetEditInstrument();
+  return synth_.SideEffects().GetEditInstrument();
 }
 
 int32_t SynthEngineLink_c::GetFontColourSetting() {
@@ -153,7 +158,7 @@ void SynthEngineLink_c::SetParameterAutomated(int32_t index, float value) {
 }
 
 int32_t SynthEngineLink_c::GetInstrumentCount() {
-  return synth_.GetInstrumentCount();
+  return synth_.Config().instruments;
 }
 
 void SynthEngineLink_c::AttachEditor(SynthEditor_c* editor) {

@@ -8,6 +8,10 @@
 #include "editor/SynthEngineLink.h"
 #include "product/DravoBuild.h"
 #include "product/DravoGraphTables.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/PresetFiles.h"
+#include "shell/SysGlo.h"
 
 namespace {
 
@@ -83,10 +87,10 @@ void Dravo_c::CreateEditor() {
 
 void Dravo_c::open() {
   GateScope gate(*this);
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   presetLoading_ = false;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   Life().NestConstruction();
   if (!FillParameterMap()) {
     // Without the map nothing can be addressed: stay not ready, so host
@@ -95,7 +99,7 @@ void Dravo_c::open() {
     Life().EndConstruction();
     return;
   }
-  instrumentTable_[0] = &instrument_;
+  Instruments().Set(0, &instrument_);
   Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   // An instance that fell back to stereo stays there for its lifetime.
   if (IsStereoOutput()) Ports().SetActiveOutputs(kStereoOutputs);
@@ -105,7 +109,7 @@ void Dravo_c::open() {
   }
   BuildSignalGraph();
   ResetAllNotes();
-  InitInstrumentPrograms(0, GetInstrumentCount());
+  InitInstrumentPrograms(0, Config().instruments);
   Life().SetOpened(IsReady());
   // The whole program's reactions, as after a program load: the signal
   // routes, and the controller feedback mode ("MIDI CC Mode") a fresh
@@ -181,7 +185,7 @@ void Dravo_c::LoadStartupBank() {
   if (Life().IsBankOrPresetLoaded()) {
     // A program the host restored before anyone asked for names (a preset
     // chunk) stays: the bank only lists its programs.
-    if (FileList_c* list = Presets().GetProgramList(GetEditInstrument())) list->Build(path, false);
+    if (FileList_c* list = Presets().GetProgramList(SideEffects().GetEditInstrument())) list->Build(path, false);
   } else {
     Presets().LoadPresetPath(path, true);
   }
@@ -191,7 +195,7 @@ void Dravo_c::LoadStartupBank() {
 void Dravo_c::UpdateVersionText() {
   char text[kVersionTextSize];
   std::snprintf(text, sizeof text, dravo_build::kVersionFormat, Config().versionText);
-  sysGlo_.SetText(0, SysGlo_c::kVersionText, text);
+  GetSysGlo().SetText(0, SysGlo_c::kVersionText, text);
 }
 
 bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties) {

@@ -9,6 +9,9 @@
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
+#include "shell/CommandPost.h"
+#include "shell/EditorNotices.h"
+#include "shell/SynGlo.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ constexpr const char* kUnloadCaption = "Clear Sample";
 
 bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, void* data) {
   HostCallScope call(*this);
-  const int32_t edit = std::clamp(GetEditInstrument(), 0, GetInstrumentCount() - 1);
+  const int32_t edit = std::clamp(SideEffects().GetEditInstrument(), 0, Config().instruments - 1);
   switch (code) {
     case kNextSample:
     case kPreviousSample:
@@ -57,7 +60,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
         } else {
           store.StepSampleFile(code == kNextSample, 0);
         }
-        UpdateEditorParameter(kTimeSampleNameEntry + s, true);
+        Notices().UpdateEditorParameter(kTimeSampleNameEntry + s, true);
       } else if (s - kFirstMultisampleSlot >= 0 && s - kFirstMultisampleSlot < kLoopLayers) {
         const int32_t j = s - kFirstMultisampleSlot;
         WaveRAM2_c& part = multisamples_[j];
@@ -84,7 +87,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
       } else {
         wavetables_[v].StepSampleFile(code == kNextWavetableSource);
       }
-      UpdateEditorParameter(kWavetableNameEntry + v, true);
+      Notices().UpdateEditorParameter(kWavetableNameEntry + v, true);
       return true;
     }
     case kFilter1Type:
@@ -106,7 +109,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
 
 void Dravo_c::AuditionNote(int32_t instrument, const NoteC_c& note) {
   NoteC_c played(std::clamp<int32_t>(note.key, 0, 127), std::clamp<int32_t>(note.velocity, 0, 127), 0);
-  PostNote(0, played, played.velocity != 0);
+  Post().PostNote(0, played, played.velocity != 0);
 }
 
 void Dravo_c::ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* envelope) {

@@ -9,6 +9,8 @@
 #include "product/DravoGraphTables.h"
 #include "shell/ModuleTable.h"
 #include "shell/SharedTables.h"
+#include "shell/SignalGraph.h"
+#include "shell/VoiceTable.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ void Dravo_c::BuildSignalGraph() {
   for (int32_t i = 0; i < kVoices; ++i) {
     voices_[i].Attach(this, &globals_, &Graph().GetFrameBitSets(), i, stores);
     voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());
-    voiceTable_.Set(i, &voices_[i]);
+    VoiceSlots().Set(i, &voices_[i]);
   }
 
   IntTable rows;

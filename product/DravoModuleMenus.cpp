@@ -63,7 +63,7 @@ void Dravo_c::HandleModuleMenu(int32_t set, Part_c* part, int32_t number) {
   // Layers 3 and 4 have no loop sampler: their menu does nothing then.
   if (module == nullptr) return;
   if (MustDeferFileWork()) {
-    PostParameterReaction(set, part, number);
+    SideEffects().PostParameterReaction(set, part, number);
     return;
   }
   Link().RunModuleFileCommand(module, set, globals_.GetInt(set, number), name);

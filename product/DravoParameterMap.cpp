@@ -5,6 +5,11 @@
 // address nothing.
 #include "product/Dravo.h"
 #include "product/DravoMapFill.h"
+#include "shell/ECS2.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SynGlo.h"
+#include "shell/SynGloIns.h"
+#include "shell/SysGlo.h"
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "shell/ParameterLocks.h"
+#include "shell/MidiRouter.h"
+#include "shell/ProgramSide.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ void Dravo_c::SetAllSampleLoading(bool on) {
 }
 
 void Dravo_c::ClearUnusedSampleSlots() {
-  const int32_t edit = std::clamp(GetEditInstrument(), 0, GetInstrumentCount() - 1);
+  const int32_t edit = std::clamp(SideEffects().GetEditInstrument(), 0, Config().instruments - 1);
   auto empty = [](Part_c& store, int32_t index) {
     if (store.GetParaSet() == nullptr) return;
     std::string name;
@@ -85,7 +87,7 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
   char folder[kPathSize];
   if (!Disk_c::GetFolder(target.c_str(), folder, kPathSize)) folder[0] = 0;
 
-  const int32_t set = std::clamp(instrument, 0, GetInstrumentCount() - 1);
+  const int32_t set = std::clamp(instrument, 0, Config().instruments - 1);
   bool allWritten = true;
   for (int32_t n = 0; n < kLayers && folder[0] != 0; ++n) {
     switch (globals_.GetInt(set, kLayerType[n])) {
@@ -123,7 +125,7 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   const std::string file(path);
   // Program and samples land as one load of the instrument the samples reload into.
   const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram,
-                            std::clamp(instrument, 0, GetInstrumentCount() - 1));
+                            std::clamp(instrument, 0, Config().instruments - 1));
   Midi().SetInput(false);
   char folder[kPathSize];
   if (!Disk_c::GetFolder(file.c_str(), folder, kPathSize)) folder[0] = 0;
@@ -151,7 +153,7 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
 }
 
 void Dravo_c::ReloadSamples(int32_t instrument) {
-  const int32_t set = std::clamp(instrument, 0, GetInstrumentCount() - 1);
+  const int32_t set = std::clamp(instrument, 0, Config().instruments - 1);
   for (WaveRAM2_c& part : multisamples_) {
     if (part.GetParaSet() == nullptr) continue;
     for (int32_t z = 0; z < WaveRAM2_c::kZoneCount; ++z) {
@@ -172,7 +174,7 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
   }
   SetAllSampleLoading(true);
   ActivateInstrumentProgram(set);
-  RefreshInstruments(0, GetInstrumentCount());
+  RefreshInstruments(0, Config().instruments);
   if (Programs().IsDisplayRefreshOn()) {
     RefreshEditor();
     if (GetHostId() != 0) RequestDisplayUpdate();

@@ -7,10 +7,11 @@
 // while the settings stay the same: a slot that keeps its module is neither
 // deactivated nor activated.
 #include "product/Dravo.h"
+#include "shell/LifeCycleState.h"
 
 void Dravo_c::resume() {
   Synth::resume();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   ApplyProgramSettings(0);
 }
 

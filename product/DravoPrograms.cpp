@@ -27,6 +27,8 @@
 #include "variators/GloFil.h"
 #include "variators/Pan.h"
 #include "variators/SaturParameters.h"
+#include "shell/ProgramSide.h"
+#include "shell/SynGlo.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ Part_c* Dravo_c::VoiceModule(int32_t graphId) {
 void Dravo_c::InitInstrumentPrograms(int32_t first, int32_t end) {
   Synth::InitInstrumentPrograms(first, end);
   const int32_t from = std::max(first, 0);
-  const int32_t to = std::min(end, GetInstrumentCount());
+  const int32_t to = std::min(end, Config().instruments);
   for (int32_t i = from; i < to; ++i) {
     for (int32_t e : {DravoTone_c::kFilEnv1, DravoTone_c::kFilEnv2}) {
       if (Part_c* env = VoiceModule(kFirstEnvelopeId + e)) {

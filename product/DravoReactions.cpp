@@ -28,6 +28,9 @@
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/Flanger2.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SignalGraph.h"
+#include "shell/SysGlo.h"
 
 namespace {
 
@@ -98,7 +101,7 @@ void Dravo_c::ReactToChange(const Change& c) {
   if (!FollowVoiceCount(c)) return;
   UpdateSampleNameControls(c);
   FollowSampleDisplays(c);
-  if (all || c.Is(&noteFreqTable_, NoteFreqTable_c::kLoadCommand)) RefreshEditor();
+  if (all || c.Is(&GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand)) RefreshEditor();
   ImportSoundFont(c);
   HandleModuleMenu(c.set, c.part, c.number);
 }
@@ -120,12 +123,12 @@ bool Dravo_c::IsFileParameter(const Part_c* part, int32_t number) {
 
 bool Dravo_c::DeferFileReaction(const Change& c) {
   if (!MustDeferFileWork()) return false;
-  PostParameterReaction(c.set, c.part, c.number);
+  SideEffects().PostParameterReaction(c.set, c.part, c.number);
   return true;
 }
 
 Instrument_c* Dravo_c::InstrumentOfSet(int32_t set) const {
-  return set >= 0 && set < GetInstrumentCount() ? GetInstrument(set) : nullptr;
+  return set >= 0 && set < Config().instruments ? GetInstrument(set) : nullptr;
 }
 
 void Dravo_c::ActivateModulationRows(int32_t set) {
@@ -138,14 +141,14 @@ void Dravo_c::ActivateModulationRows(int32_t set) {
 
 void Dravo_c::KeepKnobMovementLinear() {
   constexpr int32_t kLinear = 1;
-  if (sysGlo_.GetParaSet() == nullptr || sysGlo_.GetInt(0, SysGlo_c::kKnobMovement) == kLinear) return;
+  if (GetSysGlo().GetParaSet() == nullptr || GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement) == kLinear) return;
   // The setting lives in the settings store, written at every change: the
   // idle side writes it, as a change of that setting.
   if (MustDeferFileWork()) {
-    PostParameterReaction(0, &sysGlo_, SysGlo_c::kKnobMovement);
+    SideEffects().PostParameterReaction(0, &GetSysGlo(), SysGlo_c::kKnobMovement);
     return;
   }
-  sysGlo_.SetInt(0, SysGlo_c::kKnobMovement, kLinear);
+  GetSysGlo().SetInt(0, SysGlo_c::kKnobMovement, kLinear);
 }
 
 void Dravo_c::FollowFilterSettings(const Change& c) {
@@ -193,7 +196,7 @@ void Dravo_c::ReactToEffectSlots(int32_t set, Part_c* part, int32_t number) {
     // automation) is taken over on the idle side, under the parameter lock;
     // the old effects sound until then, a slot just switched on stays off.
     if (OnAudioSide()) {
-      PostLockedReaction(set, part, number);
+      SideEffects().PostLockedReaction(set, part, number);
       return;
     }
     if (kept >= 0) KeepEffectTypesDistinct(set, kept);

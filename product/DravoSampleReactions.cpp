@@ -19,6 +19,7 @@
 #include "product/DravoMapTable.h"
 #include "shell/ParameterLocks.h"
 #include "waves/InterSF2.h"
+#include "shell/EditorNotices.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void Dravo_c::ShowZone(int32_t set, int32_t j) {
   // Through the map, so the editor redraws every control that follows the
   // shown zone.
   map.SetParameterInt(dravo_map::kSampleShownIndex[j], zone);
-  UpdateEditorParameter(dravo_map::kSampleShownIndex[j], true);
+  Notices().UpdateEditorParameter(dravo_map::kSampleShownIndex[j], true);
   RefreshEditor();
 }
 

@@ -4,6 +4,7 @@
 #include "product/DravoTone.h"
 #include "shell/SharedTables.h"
 #include "shell/Synth.h"
+#include "shell/SignalGraph.h"
 
 void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
                          const DravoVoiceStores& stores) {

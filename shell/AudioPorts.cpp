@@ -118,12 +118,12 @@ void AudioPorts::ProbeConnectedOutputs() {
 }
 
 void AudioPorts::CheckOutputBuffers(float** outputs) {
-  if (!probed_.load()) hooks_.RunOutputProbe();
+  ProbeOnce();
   if (layout_.Track(outputs)) hooks_.OutputBuffersMoved();
 }
 
 void AudioPorts::ClearOutputs(float** outputs, int32_t frames) {
-  if (!probed_.load()) hooks_.RunOutputProbe();
+  ProbeOnce();
   if (outputs == nullptr) return;
   const int32_t count = layout_.Count();
   for (int32_t i = 0; i < count; ++i) {

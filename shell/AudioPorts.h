@@ -82,6 +82,10 @@ class AudioPorts {
   // marks the outputs probed.
   void ProbeConnectedOutputs();
   bool OutputsProbed() const { return probed_.load(); }
+  // Before the probe ran: runs it (the product's, through the hooks).
+  void ProbeOnce() {
+    if (!probed_.load()) hooks_.RunOutputProbe();
+  }
   // A product's own probe marks its end here.
   void MarkProbed() { probed_.store(true); }
   // A restored project may come with other outputs connected: probe again.

@@ -39,7 +39,7 @@ void BlockRunner::Run(float** outputs, int32_t frames) {
     return;
   }
   dsp::DenormalGuard flush;
-  if (!ports_.OutputsProbed()) hooks_.ProbeOutputs();
+  ports_.ProbeOnce();
   const int32_t piece = ports_.GetBusFrames();
   // Host event offsets count from the start of the host's block; the events
   // handed in so far belong to it, later ones to the next.

@@ -12,9 +12,10 @@
 // each piece hands the instruments its events (MidiRouter) at frames
 // relative to that piece.
 //
-// What the Synth or the product does inside a block (probe the outputs,
-// retry waiting value changes, render a piece, take an event list) it asks
-// of BlockRunnerHooks_i, which the Synth implements.
+// The first block runs the output probe through the ports (AudioPorts). What
+// the Synth or the product does inside a block (retry waiting value changes,
+// render a piece, take an event list) it asks of BlockRunnerHooks_i, which
+// the Synth implements.
 //
 // Threads: the audio thread runs the block; processEvents may come from any
 // thread (the pending list's ring has many producers). Nothing here allocates
@@ -34,8 +35,6 @@ struct VstEvents;
 class BlockRunnerHooks_i {
  public:
   virtual ~BlockRunnerHooks_i() = default;
-  // The first block finds out which outputs the host really uses.
-  virtual void ProbeOutputs() = 0;
   // Audio-side value changes that found their lock busy try again.
   virtual void RetryWaitingChanges() = 0;
   // Renders one piece of at most the bus size.

@@ -8,7 +8,7 @@
 // Threads: any thread posts. Whether the caller does the owner's audio work
 // is read from its own thread state (SynthThreadState), and such a post goes
 // through the queue's block lane: no lock and no allocation on the audio
-// side. Lifetime: a member of its Synth; it holds references to the queues,
+// side. Lifetime: a part of its Synth (SynthParts); it holds references to the queues,
 // the system settings and the life-cycle state (it asks whether a block has
 // run), all older than it.
 #pragma once

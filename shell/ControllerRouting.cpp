@@ -15,6 +15,7 @@
 #include "shell/HostIdentity.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
+#include "shell/SynthThreadState.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ bool ControllerRouting::StepAssignedParameter(int32_t slot, int32_t mapIndex, in
   // from the map entry's), which the audio thread only tries.
   Lock_c* lock = hooks_.AssignedValueLock(target.owner, instrument);
   if (lock != nullptr) {
-    if (hooks_.RoutingOnAudioSide()) {
+    if (OnAudioSideOf(owner_)) {
       if (!lock->TryEnter()) return false;
     } else {
       lock->Enter();

@@ -14,7 +14,7 @@
 // the lock). The assignments are installed before audio runs; the feedback
 // mode is an atomic the settings' side effects write from any thread.
 //
-// Lifetime: a member of the Synth, which implements the hooks; it keeps
+// Lifetime: a part of the Synth (SynthParts), which implements the hooks; it keeps
 // references to the Synth's parameter map, host identity, life cycle (nothing
 // goes to the host before open) and waiting changes.
 
@@ -45,8 +45,6 @@ class ControllerRoutingHooks_i {
   virtual void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) = 0;
   // The parameter lock that guards the owner's set; null when none does.
   virtual Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) = 0;
-  // Whether the calling thread does the Synth's audio work (locks only tried).
-  virtual bool RoutingOnAudioSide() = 0;
   // The edit instrument's program (bank false) or bank one step up or down.
   virtual void StepEditProgram(bool bank, int32_t direction) = 0;
   // A system reset: every note stops.
@@ -62,9 +60,11 @@ class ControllerRouting {
   static constexpr int32_t kNrpnBankUp = 1027;
   static constexpr int32_t kNrpnFireValue = 64;
 
+  // owner: the key of the Synth's per-thread state (SynthThreadState.h); on
+  // its audio side a value's lock is only tried.
   ControllerRouting(ControllerRoutingHooks_i& hooks, const ParameterMap& map, const HostIdentity& host,
-                    const LifeCycleState& life, DeferredChanges& deferred)
-      : hooks_(hooks), map_(map), host_(host), life_(life), deferred_(deferred) {}
+                    const LifeCycleState& life, DeferredChanges& deferred, const void* owner)
+      : hooks_(hooks), map_(map), host_(host), life_(life), deferred_(deferred), owner_(owner) {}
   ControllerRouting(const ControllerRouting&) = delete;
   ControllerRouting& operator=(const ControllerRouting&) = delete;
 
@@ -99,6 +99,7 @@ class ControllerRouting {
   const HostIdentity& host_;
   const LifeCycleState& life_;
   DeferredChanges& deferred_;
+  const void* owner_;
   ControllerAssignments_i* assignments_ = nullptr;
   std::atomic<int32_t> feedbackMode_{0};
   NRPN_c nrpn_;

@@ -6,7 +6,7 @@
 // of ControllerTableHooks_i.
 //
 // Threads: the table's mode actions run off the audio thread (the shell
-// keeps those changes on the idle side). Lifetime: a member of its Synth,
+// keeps those changes on the idle side). Lifetime: a part of its Synth (SynthParts),
 // constructed before the table it is handed to; the table and the manager it
 // refers to are the Synth's and outlive it.
 #pragma once

@@ -2,7 +2,7 @@
 
 #include "shell/EPAS.h"
 
-void EditorNotices::Parameter(int32_t mapIndex, bool flag) const {
+void EditorNotices::UpdateEditorParameter(int32_t mapIndex, bool flag) const {
   if (link_ == nullptr) return;
   link_->ParameterChanged(mapIndex, flag);
   for (int32_t k = 0; k < ParameterMap::kLinksPerEntry; ++k) {
@@ -18,13 +18,14 @@ void EditorNotices::ParametersOf(const Part_c* owner, int32_t number, int32_t in
     const EPAS_c* entry = map_.GetEntry(i);
     if (entry == nullptr) return;
     if (entry->GetOwner() != owner || entry->GetNumber() != number) continue;
-    if (entry->GetInstrument() == instrument || (entry->GetInstrument() == -1 && edited)) Parameter(i, flag);
+    if (entry->GetInstrument() == instrument || (entry->GetInstrument() == -1 && edited))
+      UpdateEditorParameter(i, flag);
   }
 }
 
 void EditorNotices::StepDisplay() const {
   const int32_t display = map_.GetStepDisplayIndex();
-  if (display >= 0) Parameter(display, true);
+  if (display >= 0) UpdateEditorParameter(display, true);
 }
 
 void EditorNotices::FullRefresh() const {

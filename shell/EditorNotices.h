@@ -26,7 +26,7 @@ class EditorNotices {
   EditorLink_i* Link() const { return link_; }
 
   // The map index and the indices linked to it are queued for redraw.
-  void Parameter(int32_t mapIndex, bool flag) const;
+  void UpdateEditorParameter(int32_t mapIndex, bool flag) const;
   // Every entry showing the owner's value `number` for the instrument: the
   // entries fixed to it, and the edit-instrument entries when it is edited.
   void ParametersOf(const Part_c* owner, int32_t number, int32_t instrument, bool edited, bool flag) const;

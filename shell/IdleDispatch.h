@@ -12,7 +12,7 @@
 // Threads: RunAudioRecord runs on the audio thread inside the block (it
 // posts through CommandPost's block lane: no lock, no allocation);
 // RunIdleRecord on the idle side, one drain at a time under the Synth lock.
-// Lifetime: a member of its Synth, holding references to parts older than it.
+// Lifetime: a part of its Synth (SynthParts), holding references to parts older than it.
 #pragma once
 
 #include <cstdint>

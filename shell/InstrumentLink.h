@@ -14,7 +14,7 @@
 //
 // Threads: as the interfaces say (the audio thread inside the block, apart
 // from the step display and the module-file command). It keeps no state of
-// its own. Lifetime: a member of the Synth, made after the parts it names.
+// its own. Lifetime: a part of the Synth (SynthParts), made after the parts it names.
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 // no instrument.
 //
 // Threads: read on any thread; the table it views is made by open and freed
-// by close, each while no block runs. Lifetime: a member of the Synth, a view
+// by close, each while no block runs. Lifetime: a part of the Synth (SynthParts), a view
 // of its table (it owns nothing).
 
 #include <cstddef>
@@ -32,6 +32,8 @@ class InstrumentSlots {
     if (!table_ || count_ <= 0) return nullptr;
     return table_[static_cast<size_t>(Clamp(instrument))];
   }
+  // The product's open places its instruments in the table open made.
+  void Set(int32_t instrument, Instrument_c* part) { table_[static_cast<size_t>(instrument)] = part; }
 
  private:
   const std::unique_ptr<Instrument_c*[]>& table_;

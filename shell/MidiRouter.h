@@ -10,7 +10,7 @@
 // block, or in a host call there) and allocate nothing; the input flag is an
 // atomic written from any thread.
 //
-// Lifetime: a member of the Synth; it keeps references to the Synth's
+// Lifetime: a part of the Synth (SynthParts); it keeps references to the Synth's
 // per-instrument settings and its instrument table (allocated by open, empty
 // before: nothing is routed then).
 

@@ -9,7 +9,7 @@
 //
 // Threads: audio thread, inside the block while the instrument holds its
 // render locks (or the life cycle with the audio gate closed); it allocates
-// nothing and takes no lock. Lifetime: a member of the Synth, holding
+// nothing and takes no lock. Lifetime: a part of the Synth (SynthParts), holding
 // references to the Synth's tables, settings and router.
 
 #include <cstdint>

@@ -3,9 +3,10 @@
 #include "shell/Instrument.h"
 #include "shell/ModuleTable.h"
 #include "shell/Synth.h"
+#include "shell/AudioGate.h"
 
 ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index) : synth_(synth), hold_(hold) {
-  const int32_t instruments = synth_.GetInstrumentCount();
+  const int32_t instruments = synth_.Config().instruments;
   const int32_t parts = kind == kStorePerProgram ? instruments : synth_.Config().effectParts;
   if ((kind == kStorePerProgram || kind == kStorePerEffectProgram) && index >= 0 && index < parts) {
     first_ = (kind == kStorePerProgram ? 0 : instruments) + index;
@@ -15,7 +16,7 @@ ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t in
 }
 
 ParameterLocks::ParameterLocks(Synth& synth, Hold hold)
-    : synth_(synth), hold_(hold), end_(synth.GetInstrumentCount() + synth.Config().effectParts) {
+    : synth_(synth), hold_(hold), end_(synth.Config().instruments + synth.Config().effectParts) {
   Take();
 }
 
@@ -28,14 +29,14 @@ ParameterLocks::~ParameterLocks() {
 }
 
 Instrument_c* ParameterLocks::Part(int32_t j) const {
-  const int32_t instruments = synth_.GetInstrumentCount();
+  const int32_t instruments = synth_.Config().instruments;
   return j < instruments ? synth_.GetInstrument(j) : synth_.GetEffectPart(j - instruments);
 }
 
 void ParameterLocks::Take() {
   if (hold_ == Hold::kLoad) {
     // Before any lock, so a change the load's locks turn away is newer and lands after it.
-    synth_.VoidWaitingChanges();
+    synth_.ValueCore().VoidWaitingChanges();
     // Before any lock: holding the input waits for an event being applied.
     for (int32_t j = first_; j < end_; ++j) {
       if (Instrument_c* part = Part(j)) part->HoldEventInput();

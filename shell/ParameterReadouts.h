@@ -9,7 +9,7 @@
 //
 // Threads: the editor's thread or a host call (ParameterTouched follows
 // every editor change); readouts are added while the product opens and
-// cleared when it closes. Lifetime: a member of its Synth, holding
+// cleared when it closes. Lifetime: a part of its Synth (SynthParts), holding
 // references to the map and the settings texts, both older than it.
 
 #include <cstddef>

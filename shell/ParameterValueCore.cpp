@@ -128,7 +128,7 @@ bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t
     hooks_.ReactToValue(kind, set, owner, number);
   });
   if (run == ChangeRun::kBusy) return false;
-  if (run == ChangeRun::kRan) outlets_.notices.Parameter(mapIndex, notice);
+  if (run == ChangeRun::kRan) outlets_.notices.UpdateEditorParameter(mapIndex, notice);
   return true;
 }
 
@@ -147,7 +147,7 @@ bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text
   --state.valueDepth;
   if (lock != nullptr) lock->Leave();
   ReleaseThreadState(state);
-  outlets_.notices.Parameter(mapIndex, true);
+  outlets_.notices.UpdateEditorParameter(mapIndex, true);
   return true;
 }
 
@@ -265,4 +265,8 @@ void ParameterValueCore::ApplyToMappedModuleCopies(int32_t flag, int32_t set, in
   if (entry == nullptr || entry->GetIndex() != mapIndex || entry->GetOwner() == nullptr) return;
   if (set < 0 || set >= config_.instruments) return;
   copies_.ApplyToModuleCopies(flag, set, entry->GetOwner(), number);
+}
+
+void ParameterValueCore::VoidWaitingChanges() {
+  deferred_.VoidWaiting();
 }

@@ -18,7 +18,7 @@
 // owner); on the audio side it is only tried, and a change that finds it
 // busy waits in DeferredChanges for the next block. Changes that load, save
 // or store a text never run on the audio side: they go to the idle side.
-// Lifetime: a member of the Synth, constructed with it.
+// Lifetime: a part of the Synth (SynthParts), constructed with it.
 #pragma once
 
 #include <atomic>
@@ -103,6 +103,9 @@ class ParameterValueCore {
   // Runs the reactions to a change of set s again, as a change of that set
   // (under its parameter lock).
   void RunReaction(int32_t set, Part_c* part, int32_t number);
+  // A load begins: audio-side changes still waiting for a busy lock are
+  // older than it and void.
+  void VoidWaitingChanges();
 
  private:
   enum class ChangeRun { kRan, kBusy, kNoSet };

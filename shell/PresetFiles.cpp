@@ -24,6 +24,12 @@
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/SignalGraph.h"
+#include "shell/SynGloIns.h"
+#include "shell/SysGlo.h"
+#include "shell/ParameterMap.h"
 
 namespace {
 
@@ -44,12 +50,12 @@ void PresetFiles::SetProgram(int32_t program) {
   if (program < 0 || program >= config_.hostPrograms) return;
   // Hosts read the number back at once; the program itself loads on the idle side.
   hooks_.SetHostProgram(program);
-  synth_.PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(program), nullptr, nullptr,
-                         CmdBuffer_c::kNewestWins);
+  synth_.Post().PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(program), nullptr, nullptr,
+                                CmdBuffer_c::kNewestWins);
 }
 
 void PresetFiles::GetProgramName(char* name) {
-  if (!synth_.IsOpened() || name == nullptr) return;
+  if (!synth_.Life().IsOpened() || name == nullptr) return;
   if (synth_.Host().Id() == kHostKore) synth_.ProcessIdleQueue();
   synth_.getProgramNameIndexed(0, synth_.getProgram(), name);
 }
@@ -58,12 +64,12 @@ bool PresetFiles::GetProgramNameIndexed(int32_t index, char* text) {
   if (text == nullptr || index < 0 || index >= config_.hostPrograms) return false;
   if (!synth_.Life().IsStartupLoaded()) {
     // Hosts that ask for names before anything else get the start-up content.
-    const HostCallFrame call(hooks_);
+    const HostCallScope call(synth_);
     synth_.Programs().SetDisplayRefresh(false);
     synth_.LoadStartupBank();
     synth_.Programs().SetDisplayRefresh(true);
   }
-  FileList_c* list = GetProgramList(synth_.GetEditInstrument());
+  FileList_c* list = GetProgramList(synth_.SideEffects().GetEditInstrument());
   const char* name = list != nullptr ? list->GetItemName(index) : nullptr;
   CopyUtf8Cut(text, kProgramNameChars + 1, name != nullptr ? name : "unknown");
   return true;
@@ -72,10 +78,10 @@ bool PresetFiles::GetProgramNameIndexed(int32_t index, char* text) {
 void PresetFiles::SetProgramName(const char* name) {
   ModuleTable_c& table = synth_.Graph().Table();
   if (name == nullptr || table.GetRowCount() <= kFirstProductModuleRow) return;
-  const HostCallFrame call(hooks_);
+  const HostCallScope call(synth_);
   const ModuleRow* row = table.GetRow(kFirstProductModuleRow);
   if (row == nullptr || row->sharedSet == nullptr) return;
-  const int32_t edit = synth_.GetEditInstrument();
+  const int32_t edit = synth_.SideEffects().GetEditInstrument();
   char cut[kProgramNameChars + 1];
   CopyUtf8Cut(cut, sizeof cut, name);
   {
@@ -91,7 +97,8 @@ void PresetFiles::ChangeProgram(int32_t program) {
   if (now - synth_.Programs().LastBankLoadMs() < kAfterBankMs ||
       (synth_.Host().Id() == kHostFruity && now - life_.OpenTimeMs() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
-    hooks_.SetHostProgram(synth_.GetSynGloIns().GetInt(synth_.GetEditInstrument(), SynGloIns_c::kProgram));
+    hooks_.SetHostProgram(
+        synth_.GetSynGloIns().GetInt(synth_.SideEffects().GetEditInstrument(), SynGloIns_c::kProgram));
     if (!inDisplayOnlyChange_) {
       inDisplayOnlyChange_ = true;
       synth_.RequestDisplayUpdate();
@@ -99,15 +106,16 @@ void PresetFiles::ChangeProgram(int32_t program) {
     }
     return;
   }
-  const int32_t edit = synth_.GetEditInstrument();
-  if (synth_.IsOpened() && program != synth_.GetSynGloIns().GetInt(edit, SynGloIns_c::kProgram)) {
+  const int32_t edit = synth_.SideEffects().GetEditInstrument();
+  if (synth_.Life().IsOpened() && program != synth_.GetSynGloIns().GetInt(edit, SynGloIns_c::kProgram)) {
     SelectInstrumentProgram(edit, program);
   }
 }
 
 void PresetFiles::SelectInstrumentProgram(int32_t instrument, int32_t program) {
   FileList_c* list = GetProgramList(instrument);
-  if (list == nullptr || instrument != synth_.GetEditInstrument() || program < 0 || program >= config_.hostPrograms)
+  if (list == nullptr || instrument != synth_.SideEffects().GetEditInstrument() || program < 0 ||
+      program >= config_.hostPrograms)
     return;
   if (program >= list->GetCount()) return;
   ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
@@ -128,7 +136,7 @@ void PresetFiles::SelectBank(int32_t instrument, int32_t bank) {
   FileList_c* programs = GetProgramList(instrument);
   ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
   if (banks == nullptr || programs == nullptr || set == nullptr || bank < 0 || bank > kLastBank ||
-      instrument != synth_.GetEditInstrument() || bank >= banks->GetCount()) {
+      instrument != synth_.SideEffects().GetEditInstrument() || bank >= banks->GetCount()) {
     return;
   }
   set->SetInt(instrument, SynGloIns_c::kBank, bank);
@@ -250,7 +258,7 @@ void PresetFiles::LocateInstrumentPreset(int32_t instrument, const char* path) {
   const int32_t program = std::max(programs->FindIndexOf(path, false), 0);
   set->SetInt(i, SynGloIns_c::kBank, bank);
   set->SetInt(i, SynGloIns_c::kProgram, program);
-  if (i == synth_.GetEditInstrument()) {
+  if (i == synth_.SideEffects().GetEditInstrument()) {
     hooks_.SetHostProgram(program);
     currentBank_.store(bank);
   }

@@ -14,7 +14,7 @@
 // LifeCycleState.
 //
 // Threads: the host's main thread and the idle side; the host's setProgram
-// only posts. Lifetime: a member of the Synth, made with it; the browser's
+// only posts. Lifetime: a part of the Synth (SynthParts), made with it; the browser's
 // lists are made at construction.
 
 #include <atomic>

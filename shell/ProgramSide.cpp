@@ -28,6 +28,10 @@
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/CommandPost.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynGlo.h"
+#include "shell/VoiceTable.h"
 
 namespace {
 
@@ -164,7 +168,7 @@ void ProgramSide::ActivateInstrumentProgram(int32_t instrument) {
   synth_.GetSynGlo().ParameterChanged(i, -1);
   synth_.GetSynGloIns().ParameterChanged(i, -1);
   ApplyProgramToModules(i, kStorePerProgram);
-  if (ShellVoice_c* voice = synth_.GetVoice(0)) voice->BroadcastParameterChanged(i);
+  if (ShellVoice_c* voice = synth_.VoiceSlots().Get(0)) voice->BroadcastParameterChanged(i);
   if (Instrument_c* part = synth_.GetInstrument(i)) {
     part->BroadcastParameterChanged(i);
     synth_.RefreshEditor();
@@ -183,8 +187,9 @@ void ProgramSide::ActivateEffectProgram(int32_t effectPart) {
 }
 
 void ProgramSide::ApplyProgramToModules(int32_t slot, int32_t kind) {
-  synth_.PropagateMirrors(-1, 0.0f);
-  synth_.PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_.ValueCore().PropagateMirrors(-1, 0.0f);
+  synth_.Post().PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr,
+                                 CmdBuffer_c::kNewestWins);
   for (int32_t row = 0; row < table_.GetRowCount(); ++row) {
     const ModuleRow* r = table_.GetRow(row);
     Part_c* first = table_.GetModule(row, 0);

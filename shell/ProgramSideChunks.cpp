@@ -22,6 +22,10 @@
 #include "shell/ParameterLocks.h"
 #include "shell/ProgramSide.h"
 #include "shell/Synth.h"
+#include "shell/AudioGate.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SynGloIns.h"
+#include "shell/PresetFiles.h"
 
 namespace {
 
@@ -52,8 +56,8 @@ class SynthLanding : public BankChunk::Landing_i {
 }  // namespace
 
 int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
-  if (!synth_.IsOpened() || data == nullptr) return 0;
-  const HostCallFrame call(hooks_);
+  if (!synth_.Life().IsOpened() || data == nullptr) return 0;
+  const HostCallScope call(synth_);
   // This host saves right after queuing program changes; let them land first.
   if (synth_.Host().Id() == kHostKore) synth_.ProcessIdleQueue();
   // The sets are read whole (texts too) while no change or load writes them.
@@ -64,7 +68,7 @@ int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
     // on another thread has replaced the stored program: it gets a copy that
     // only the next getChunk replaces.
     void* stored = nullptr;
-    bytes = synth_.GetProgramChunk(synth_.GetEditInstrument(), &stored);
+    bytes = synth_.GetProgramChunk(synth_.SideEffects().GetEditInstrument(), &stored);
     uint8_t* out = bytes > 0 && stored != nullptr && bytes < ProgramChunks::kLimit ? bank_.Buffer() : nullptr;
     if (out == nullptr) return 0;
     std::memcpy(out, stored, static_cast<size_t>(bytes));
@@ -86,20 +90,20 @@ int32_t ProgramSide::WriteBankChunk(void** data, int32_t firstProgram, int32_t l
 }
 
 int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
-  if (!synth_.IsOpened()) {
+  if (!synth_.Life().IsOpened()) {
     // A host may restore its state before it opens the plug-in: the rows
     // the chunk is read into exist only once open has run.
     LockGuard_c serial(synth_.Gate().Serial());
     synth_.open();
   }
-  const HostCallFrame call(hooks_);
+  const HostCallScope call(synth_);
   // Queued idle work (program changes) runs before the new state lands.
   synth_.ProcessIdleQueue();
-  if (!synth_.IsOpened() || data == nullptr || byteSize <= 0) return 0;
+  if (!synth_.Life().IsOpened() || data == nullptr || byteSize <= 0) return 0;
   SynGloIns_c& perInstrument = synth_.GetSynGloIns();
   int32_t result = 0;
   if (isPreset) {
-    const int32_t edit = synth_.GetEditInstrument();
+    const int32_t edit = synth_.SideEffects().GetEditInstrument();
     const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerProgram, edit);
     result = std::max(SetProgramChunk(edit, data, byteSize), 0);
     if (result > 0) {

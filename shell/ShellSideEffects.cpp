@@ -19,6 +19,7 @@
 #include "shell/ParameterMap.h"
 #include "shell/QueueCommand.h"
 #include "shell/StepSeq.h"
+#include "shell/SynthThreadState.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SysGlo.h"
@@ -135,7 +136,7 @@ void ShellSideEffects::OnParameterChanged(int32_t set, Part_c* part, int32_t num
     // holds a parameter lock (loading takes the render lock, and a lock
     // taken in the other order elsewhere must never meet this one): the
     // reaction runs again on the idle side.
-    if (hooks_.FileWorkWaits()) {
+    if (MustDeferFileWorkOf(owner_)) {
       PostParameterReaction(i, part, number);
       return;
     }

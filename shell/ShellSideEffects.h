@@ -53,9 +53,6 @@ class SideEffectsHooks_i {
   // a controller (no host call on this thread) or the audio side, and the
   // instance is fully constructed.
   virtual bool EditSwitchWaits() = 0;
-  // Whether file work must wait for the idle side (the audio side, or inside
-  // a value change).
-  virtual bool FileWorkWaits() = 0;
   // The edit instrument changed: the editor, then the host's display, redraw.
   virtual void EditInstrumentShown() = 0;
   virtual void SetHostProgram(int32_t program) = 0;
@@ -87,15 +84,19 @@ class ShellSideEffects {
     EditorNotices& notices;
   };
 
-  // edit: the edit instrument, which the map reads too (its owner keeps it).
+  // edit: the edit instrument, which the map reads too (its owner keeps it);
+  // owner: the key of the owner's per-thread state (SynthThreadState.h),
+  // which says whether file work must wait for the idle side.
   ShellSideEffects(const Settings& settings, const Targets& targets, const ParameterMap& map, int32_t instruments,
-                   const std::unique_ptr<Instrument_c*[]>& table, std::atomic<int32_t>& edit, SideEffectsHooks_i& hooks)
+                   const std::unique_ptr<Instrument_c*[]>& table, std::atomic<int32_t>& edit, const void* owner,
+                   SideEffectsHooks_i& hooks)
       : settings_(settings),
         targets_(targets),
         map_(map),
         instruments_(instruments),
         table_(table),
         edit_(edit),
+        owner_(owner),
         hooks_(hooks) {}
   ShellSideEffects(const ShellSideEffects&) = delete;
   ShellSideEffects& operator=(const ShellSideEffects&) = delete;
@@ -150,6 +151,7 @@ class ShellSideEffects {
   const int32_t instruments_;
   const std::unique_ptr<Instrument_c*[]>& table_;
   std::atomic<int32_t>& edit_;
+  const void* owner_;
   SideEffectsHooks_i& hooks_;
 
   std::atomic<float> tuneOffset_{0.0f};

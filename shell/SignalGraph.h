@@ -12,7 +12,7 @@
 // runs. RouteStartingPart runs on the audio thread at a note start;
 // ApplySignalRoutes on any thread (it hands its work to the audio side when a
 // block may be running); ApplyToModuleCopies on the thread of the value change.
-// Lifetime: a member of its Synth; the table, the bay, the gate and the
+// Lifetime: a part of its Synth (SynthParts); the table, the bay, the gate and the
 // posting rules it refers to are the Synth's and outlive it.
 #pragma once
 

@@ -6,7 +6,7 @@
 // applied there changes nothing.
 //
 // Threads: whatever thread changed a setting applies it; only settings are
-// touched, never the audio side. Lifetime: a member of the Synth, keeping a
+// touched, never the audio side. Lifetime: a part of the Synth (SynthParts), keeping a
 // reference to its per-instrument settings.
 
 #include <cstdint>

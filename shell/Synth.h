@@ -2,15 +2,18 @@
 //
 // The product derives from Synth and passes its SynthConfig; everything the
 // shell knows about the product arrives through that and through the virtual
-// hooks below. Synth itself answers the VST calls, runs the life cycle
-// (open, resume, suspend, close) and wires its parts together; the work is
-// theirs. The data members below are the table of contents: one part per
-// job, each with its own header, handed only the parts it needs. A part that
-// must reach the product's hooks does so through a small XxxHooks_i that
-// Synth implements privately (the last block of this class). Instruments,
-// voices and arpeggiators get the InstrumentLink, modules the SignalGraph,
-// never the Synth. Members a product or the editor names as an entry point
-// stay as one-line forwarders ("kept as hooks").
+// hooks below. Synth itself answers the VST calls and runs the life cycle
+// (open, resume, suspend, close); the work is its parts'. The parts and
+// their wiring are SynthParts (SynthParts.h, the table of contents of the
+// shell: one part per job, each with its own header, handed only the parts
+// it needs), which Synth holds behind one pointer; callers reach a part
+// through the accessor of its section below (Graph(), ValueCore(), Post()...).
+// A part that must reach the product's hooks does so through a small
+// XxxHooks_i that Synth implements privately (the last block of this class)
+// and hands to SynthParts at construction. Instruments, voices and
+// arpeggiators get the InstrumentLink, modules the SignalGraph, never the
+// Synth. Members a product or the editor names as an entry point stay as
+// one-line forwarders ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
 // cycle and queries; the audio thread runs the block, usually
@@ -32,8 +35,9 @@
 // back through their link (NotePath); PolyNoteTable_c says which voice plays
 // what.
 //
-// Files: SynthConstruct/Lifecycle/Audio (construction, life cycle, the
-// Synth's part of a block), SynthOutputs, SynthTransport, SynthMidi(Solo)
+// Files: SynthParts (the parts, their wiring and the Synth's accessors),
+// SynthConstruct/Lifecycle/Audio (construction, life cycle, the Synth's
+// part of a block), SynthOutputs, SynthTransport, SynthMidi(Solo)
 // and SynthVoicesBulk (ports, host time, instrument tables, solo and mute,
 // bulk note resets), SynthParameterCore/Parameters/Notices (value calls),
 // SynthPrograms, SynthControllers, SynthSideEffects, SynthQueues (each the
@@ -44,57 +48,45 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/CmdBuffer.h"
-#include "framework/Disk.h"
-#include "framework/ModuleManager.h"
-#include "platform/os/Lock.h"
-#include "platform/os/OsLib.h"
 #include "platform/vst/AudioEffectX.h"
-#include "shell/AudioGate.h"
-#include "shell/AudioPatchBay.h"
 #include "shell/AudioPorts.h"
-#include "shell/AudioThreadRecord.h"
 #include "shell/BlockRunner.h"
-#include "shell/CommandPost.h"
-#include "shell/CommandQueues.h"
 #include "shell/ControllerRouting.h"
 #include "shell/ControllerTableOwner.h"
-#include "shell/DeferredChanges.h"
-#include "shell/ECS2.h"
-#include "shell/EditorLink.h"
-#include "shell/EditorNotices.h"
 #include "shell/HostIdentity.h"
-#include "shell/HostTransport.h"
 #include "shell/IdleDispatch.h"
-#include "shell/IdleSide.h"
 #include "shell/InstrumentLink.h"
-#include "shell/InstrumentSlots.h"
-#include "shell/LifeCycleState.h"
-#include "shell/MidiRouter.h"
 #include "shell/ModuleSide.h"
-#include "shell/ModuleTable.h"
-#include "shell/NoteFreqTable.h"
-#include "shell/NotePath.h"
-#include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
-#include "shell/PolyNoteTable.h"
-#include "shell/PresetFiles.h"
-#include "shell/ProgramSide.h"
+#include "shell/ProgramHooks.h"
 #include "shell/ShellSideEffects.h"
-#include "shell/SignalGraph.h"
-#include "shell/SoloMuteSwitches.h"
-#include "shell/SynGlo.h"
-#include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
-#include "shell/SysGlo.h"
-#include "shell/ToneLinks.h"
-#include "shell/VoiceDriver.h"
-#include "shell/VoiceTable.h"
 
+class AudioGate;
+class ECS2_c;
+class EditorNotices;
+class HostTransport;
+class IdleSide;
 class Instrument_c;
+class InstrumentSlots;
+class Lock_c;
+class MidiRouter;
+class ModuleManager_c;
+class NoteFreqTable_c;
+class ParameterMap;
+class PresetFiles;
+class ProgramSide;
+class SignalGraph;
+class SoloMuteSwitches;
+class SynGloIns_c;
+class SynGlo_c;
+class SynthParts;
+class SysGlo_c;
+class VoiceDriver;
+class VoiceTable;
 class WaveSample_c;
 
 class Synth : public AudioEffectX,
@@ -125,9 +117,9 @@ class Synth : public AudioEffectX,
   void resume() override;
   void setSampleRate(float rate) override;
   void setBlockSize(VstInt32 frames) override;
-  void processReplacing(float** in, float** out, VstInt32 frames) override { blocks_.Replacing(in, out, frames); }
-  void process(float** in, float** out, VstInt32 frames) override { blocks_.Accumulating(in, out, frames); }
-  VstInt32 processEvents(VstEvents* events) override { return blocks_.Intake(events); }
+  void processReplacing(float** in, float** out, VstInt32 frames) override;
+  void process(float** in, float** out, VstInt32 frames) override;
+  VstInt32 processEvents(VstEvents* events) override;
   VstInt32 fxIdle() override;
 
   void setParameter(VstInt32 index, float value) override;
@@ -138,14 +130,10 @@ class Synth : public AudioEffectX,
   bool beginEdit(VstInt32 index) override;
   bool endEdit(VstInt32 index) override;
   VstIntPtr vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg) override;
-  VstInt32 getChunk(void** data, bool isPreset) override { return programs_.GetChunk(data, isPreset); }
-  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override {
-    return programs_.SetChunk(data, byteSize, isPreset);
-  }
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
 
-  bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override {
-    return ports_.GetPinProperties(index, properties);
-  }
+  bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
   VstInt32 getNumMidiInputChannels() override { return kMidiChannels; }
   VstInt32 getNumMidiOutputChannels() override { return kMidiChannels; }
   bool getEffectName(char* name) override;
@@ -174,14 +162,14 @@ class Synth : public AudioEffectX,
   // --- Product interface: identity and outputs -----------------------------------
   // Kept as a hook: the host identity asks the host.
   virtual void DetectHost();
-  virtual int32_t GetHostId() { return host_.Id(); }
-  const HostIdentity& Host() const { return host_; }
+  virtual int32_t GetHostId();
+  const HostIdentity& Host() const;
   // The outputs, their buffers and the shell's own inputs (AudioPorts).
-  AudioPorts& Ports() { return ports_; }
-  const AudioPorts& Ports() const { return ports_; }
+  AudioPorts& Ports();
+  const AudioPorts& Ports() const;
   // Kept as hooks: how many outputs the host really uses (first audio
   // block); the host's output buffers moved (the product re-points its bus).
-  virtual void ProbeConnectedOutputs() { ports_.ProbeConnectedOutputs(); }
+  virtual void ProbeConnectedOutputs();
   virtual void OnOutputBuffersChanged() {}
   virtual void ProcessBlock(int32_t frames);
   // Start of every block: the host's tempo and transport (SynthTransport.cpp).
@@ -194,30 +182,29 @@ class Synth : public AudioEffectX,
   // Asks the host for its time information (filter: the VstTimeInfo flags
   // wanted) and keeps the answer; null when the host gives none.
   VstTimeInfo* FetchTimeInfo(int32_t filter);
-  VstTimeInfo* GetTimeInfo() const { return transport_.TimeInfo(); }
+  // The host's tempo and time information as the last block kept them.
+  const HostTransport& Transport() const;
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
-  virtual void TakeEvents(VstEvents* events) { blocks_.TakeEvents(events); }
+  virtual void TakeEvents(VstEvents* events);
   virtual void RefreshEditor();
   virtual void RequestDisplayUpdate();
 
   // --- Signal graph, module files and services (SignalGraph: rows, routes,
   // module copies; ModuleSide: what the module layer asks of the shell) -------
-  SignalGraph& Graph() { return graph_; }
-  ModuleSide& Modules() { return modules_; }
-  ModuleManager_c& GetModuleManager() { return moduleManager_; }
+  SignalGraph& Graph();
+  ModuleSide& Modules();
+  ModuleManager_c& GetModuleManager();
   // The product redraws what depends on an instrument's settings.
   virtual void RefreshInstrument(int32_t instrument) {}
 
   // --- Parameter map and the value core (ParameterValueCore: the value calls
   // keep their names there; its hooks are private below) -------------------------
   // Filled by the product's open; null-safe to read at any time.
-  ParameterMap& GetParameterMap() { return parameterMap_; }
-  const ParameterMap& GetParameterMap() const { return parameterMap_; }
-  ParameterValueCore& ValueCore() { return valueCore_; }
-  void PropagateMirrors(int32_t hostIndex, float value) { valueCore_.PropagateMirrors(hostIndex, value); }
-  float GetParameterValue(int32_t mapIndex) { return valueCore_.GetParameterValue(mapIndex); }
+  ParameterMap& GetParameterMap();
+  const ParameterMap& GetParameterMap() const;
+  ParameterValueCore& ValueCore();
 
   // --- Editor-side parameter calls (SynthParameters.cpp): the editor's change
   // of map index a (host automation, or a quiet change for "Solo", "Mute" and
@@ -231,18 +218,14 @@ class Synth : public AudioEffectX,
 
   // --- Editor notices, readouts, keys (SynthNotices.cpp): kept as hooks ----------
   // The product stores its editor's link in the notices; null runs headless.
-  EditorNotices& Notices() { return notices_; }
-  void UpdateEditorParameter(int32_t mapIndex, bool flag) { notices_.Parameter(mapIndex, flag); }
+  EditorNotices& Notices();
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
-  void ParameterClicked(int32_t mapIndex) { sideEffects_.ParameterClicked(mapIndex); }
-  void ParameterTouched(int32_t hostIndex) { readouts_.ParameterTouched(hostIndex); }
-  ParameterReadouts& Readouts() { return readouts_; }
+  ParameterReadouts& Readouts();
   VstIntPtr HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance);
 
   // --- Side effects and editor commands (ShellSideEffects, with the edit
   // instrument and the global tuning; SynthSideEffects.cpp) ----------------------
-  ShellSideEffects& SideEffects() { return sideEffects_; }
-  int32_t GetEditInstrument() const { return sideEffects_.GetEditInstrument(); }
+  ShellSideEffects& SideEffects();
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
@@ -258,29 +241,25 @@ class Synth : public AudioEffectX,
   virtual void RefreshEffectPart(int32_t part) {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
-  void SavePresetFile(int32_t instrument, const char* path) override { presets_.SavePresetFile(instrument, path); }
-  int32_t LoadPresetFile(int32_t instrument, const char* path) override {
-    return presets_.LoadPresetFile(instrument, path);
-  }
-  void StepInstrumentProgram(int32_t instrument, bool up) override { presets_.StepInstrumentProgram(instrument, up); }
+  void SavePresetFile(int32_t instrument, const char* path) override;
+  int32_t LoadPresetFile(int32_t instrument, const char* path) override;
+  void StepInstrumentProgram(int32_t instrument, bool up) override;
   void AuditionNote(int32_t instrument, const NoteC_c& note) override {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
-  PresetFiles& Presets() { return presets_; }
-  void setProgram(VstInt32 program) override { presets_.SetProgram(program); }
-  void getProgramName(char* name) override { presets_.GetProgramName(name); }
-  bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override {
-    return presets_.GetProgramNameIndexed(index, text);
-  }
-  void setProgramName(char* name) override { presets_.SetProgramName(name); }
+  PresetFiles& Presets();
+  void setProgram(VstInt32 program) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override;
+  void setProgramName(char* name) override;
   // Kept as a hook: a scanned data folder's first preset.
   virtual void OnDataFolderScanned(const char* path) {}
 
   // --- Stored programs and state chunks (ProgramSide) ---------------------------
-  ProgramSide& Programs() { return programs_; }
+  ProgramSide& Programs();
   // Kept as hooks: the product captures its own, the loads' probes watch these.
-  virtual int32_t GetProgramChunk(int32_t slot, void** data) { return programs_.GetProgramChunk(slot, data); }
-  virtual void ActivateInstrumentProgram(int32_t instrument) { programs_.ActivateInstrumentProgram(instrument); }
+  virtual int32_t GetProgramChunk(int32_t slot, void** data);
+  virtual void ActivateInstrumentProgram(int32_t instrument);
   // Kept as hooks: whether a program block of an id no row has is skipped
   // silently; whether a program slot is captured (else stored empty).
   virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
@@ -289,237 +268,117 @@ class Synth : public AudioEffectX,
   // --- Controller table (ControllerTableOwner answers what it asks) -----------
   // The shell's own table of controller assignments, installed as the
   // controller table at construction.
-  ECS2_c& GetControllerTable() { return ecs2_; }
+  ECS2_c& GetControllerTable();
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
   virtual void SetDefaultControllerAssignments() {}
 
- private:
-  // ModuleSideHooks_i, ControllerTableHooks_i: the host's program, the product's hooks.
-  void HostProgramChanged(int32_t program) override { curProgram = program; }
-  void InstrumentRefresh(int32_t instrument) override { RefreshInstrument(instrument); }
-  void EditorRefresh() override { RefreshEditor(); }
-  void FactoryAssignments() override { SetDefaultControllerAssignments(); }
-
- public:
   // --- Controllers, system messages (ControllerRouting, SynthControllers.cpp) ---
-  ControllerRouting& Controllers() { return controllers_; }
+  ControllerRouting& Controllers();
   // Kept as a hook: whether feedback of map index m is inverted (false here).
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   virtual void ProcessIdleQueue();
-  virtual void ProcessAudioCommand(const HoldData_c& record) { dispatch_.RunAudioRecord(record); }
-  virtual void ProcessIdleCommand(HoldData_c& record) { dispatch_.RunIdleRecord(record); }
+  virtual void ProcessAudioCommand(const HoldData_c& record);
+  virtual void ProcessIdleCommand(HoldData_c& record);
   void HandleAudioRecord(const HoldData_c& record) override;
   void HandleProgramRecord(const HoldData_c& record) override;
-  // Posting, kept as hooks (CommandPost has the rules).
-  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  bool PostNote(int16_t instrument, NoteC_c& note, bool noteOn) { return post_.PostNote(instrument, note, noteOn); }
-  CommandPost& Post() { return post_; }
+  // Posting: PostIdleCommand, PostAudioCommand and PostNote (CommandPost has the rules).
+  CommandPost& Post();
   // The instrument that plays a note from the editor keyboard: its channel.
-  virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
+  virtual int32_t InstrumentForNote(const NoteC_c& note);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
 
   // --- MIDI routing, zones and layer gain (MidiRouter, audio thread) -------------
-  MidiRouter& Midi() { return midi_; }
+  MidiRouter& Midi();
 
   // --- Mute and solo (SoloMuteSwitches) -----------------------------------------
-  SoloMuteSwitches& Solo() { return soloMute_; }
+  SoloMuteSwitches& Solo();
   // A changed switch is applied only while the Synth can process; the editor redraws.
   void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
 
   // --- Notes, voices and instruments (audio thread, inside the block) -----------
   // The voices once placed, and the shell every instrument, voice and
   // arpeggiator is handed (it reaches the note path: NoteOn, NoteOff, TriggerNote).
-  VoiceDriver& Voices() { return voiceDriver_; }
-  InstrumentLink& Link() { return link_; }
-  int32_t GetInstrumentCount() const { return config_.instruments; }
+  VoiceDriver& Voices();
+  InstrumentLink& Link();
   // Clamped to the table (negative gives 0); null before open or when unset.
-  Instrument_c* GetInstrument(int32_t instrument) const { return instruments_.Get(instrument); }
+  Instrument_c* GetInstrument(int32_t instrument) const;
   Instrument_c* GetEffectPart(int32_t index) const;
-  // Null for an index outside the table or an unset slot.
-  ShellVoice_c* GetVoice(int32_t voice) const { return voiceTable_.Get(voice); }
+  // The tables the product's open fills: the instruments, the voices by slot.
+  InstrumentSlots& Instruments();
+  VoiceTable& VoiceSlots();
 
   // --- State for products and tests ---------------------------------------------
-  const SynthConfig& Config() const { return config_; }
+  const SynthConfig& Config() const;
   // Where the life cycle stands (flags, rate, counters); the audio gate,
   // whose life-cycle lock a load holds before the instruments' locks; the
   // block core (pending host MIDI).
-  LifeCycleState& Life() { return life_; }
-  const LifeCycleState& Life() const { return life_; }
-  AudioGate& Gate() { return gate_; }
-  BlockRunner& Blocks() { return blocks_; }
-  bool IsOpened() const { return life_.IsOpened(); }
-  const IdleSide& Idle() const { return idle_; }
-  Lock_c& GetSynthLock() { return synthLock_; }
-  // A load begins: audio-side changes still waiting for a busy lock are older than it and void.
-  void VoidWaitingChanges() { deferred_.VoidWaiting(); }
-  SysGlo_c& GetSysGlo() { return sysGlo_; }
-  SynGlo_c& GetSynGlo() { return synGlo_; }
-  SynGloIns_c& GetSynGloIns() { return synGloIns_; }
-  NoteFreqTable_c& GetNoteFreqTable() { return noteFreqTable_; }
+  LifeCycleState& Life();
+  const LifeCycleState& Life() const;
+  AudioGate& Gate();
+  BlockRunner& Blocks();
+  const IdleSide& Idle() const;
+  Lock_c& GetSynthLock();
+  SysGlo_c& GetSysGlo();
+  SynGlo_c& GetSynGlo();
+  SynGloIns_c& GetSynGloIns();
+  NoteFreqTable_c& GetNoteFreqTable();
   // Whether the calling thread is inside a host or editor call of this Synth.
   bool InHostCall() const { return InHostCallOf(this); }
   // The editor's own calls on its thread count as host calls, like
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
   void LeaveEditorCall();
-  double GetHostTempo() const { return transport_.Tempo(); }
 
  protected:
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
   void StopIdleSide();
   // Kept for the product's reactions: what this thread does for the Synth
-  // (SynthThreadState.h) and the reactions it leaves to the idle side
-  // (ShellSideEffects).
+  // (SynthThreadState.h); the reactions it leaves to the idle side are
+  // posted through SideEffects().
   bool OnAudioSide() const { return OnAudioSideOf(this); }
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
-  bool PostParameterReaction(int32_t set, Part_c* part, int32_t number) {
-    return sideEffects_.PostParameterReaction(set, part, number);
-  }
-  bool PostLockedReaction(int32_t set, Part_c* part, int32_t number) {
-    return sideEffects_.PostLockedReaction(set, part, number);
-  }
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
 
-  const SynthConfig config_;
-  bool configValid_ = false;
-
-  // The parts, in construction order (destroyed in reverse); an adapter
-  // comes before the member it is handed to.
-  // The settings: the machine's (SysGlo_c), the instance's (SynGlo_c) and
-  // each instrument's (SynGloIns_c).
-  SysGlo_c sysGlo_;
-  SynGlo_c synGlo_;
-  SynGloIns_c synGloIns_;
-  // What the module layer and the controller table ask of the shell.
-  ModuleSide modules_{
-      {config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_, valueCore_},
-      *this};
-  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, *this};
-  // The controller assignments; the tuning table.
-  ECS2_c ecs2_;
-  NoteFreqTable_c noteFreqTable_;
-  // The system services (clock, random numbers, message boxes, settings).
-  OsLib_c osLib_;
-  // Queue A (drained by the block) and the idle queue.
-  CommandQueues queues_;
-  CommandPost post_{queues_, sysGlo_, life_, config_.stride, this};
-  // Which voice plays which note.
-  PolyNoteTable_c polyNoteTable_;
-  // Module files; the module rows; the buses and their routes; the graph a
-  // product builds of them at open.
-  ModuleManager_c moduleManager_;
-  ModuleTable_c moduleTable_;
-  AudioPatchBay_c patchBay_;
-  SignalGraph graph_{moduleTable_, patchBay_, gate_, post_, this, config_.instruments};
-  // The lock the idle queue drains under; when it drains (host idle or the
-  // timer); file and folder operations.
-  Lock_c synthLock_;
-  IdleSide idle_{&Synth::TimerTick, this};
-  Disk_c disk_;
-
-  // The edit instrument (ShellSideEffects switches it, the map reads it);
-  // where the life cycle stands; the audio side's meeting point with it.
-  std::atomic<int32_t> editInstrument_{0};
-  LifeCycleState life_;
-  AudioGate gate_;
-  // Module rows of the settings parts, registered by open.
-  int32_t synGloRow_ = -1;
-  int32_t synGloInsRow_ = -1;
-
-  // Who the host is; the outputs, their buffers and the shell's own inputs.
-  HostIdentity host_;
-  AudioPorts ports_{*this, config_, host_, synGloIns_, instruments_, gate_.Serial()};
-
-  // Tables that open fills and close empties: host and editor indices to
-  // module parameters; the voices by slot; the instruments and effect parts.
-  ParameterMap parameterMap_;
-  VoiceTable voiceTable_;
-  std::unique_ptr<Instrument_c*[]> instrumentTable_;
-  std::unique_ptr<Instrument_c*[]> effectPartTable_;
-
-  // The stored programs and the state chunks.
-  ProgramSide programs_{
-      *this, *this, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
-
-  // What the engine tells the editor (through the product's link, if any);
-  // the voices once placed; controllers in and out; what each command does.
-  EditorNotices notices_{parameterMap_};
-  VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  ControllerRouting controllers_{*this, parameterMap_, host_, life_, deferred_};
-  IdleDispatch dispatch_{*this, post_, patchBay_, config_.instruments, config_.stride};
-
-  // Which instrument hears which host event; the host's time and transport;
-  // the solo and mute switches.
-  MidiRouter midi_{synGloIns_, config_.instruments, instrumentTable_};
-  HostTransport transport_;
-  SoloMuteSwitches soloMute_{synGloIns_};
-
-  // The note path, and the shell as instruments, voices and arpeggiators see it.
-  InstrumentSlots instruments_{instrumentTable_, config_.instruments};
-  NotePath notePath_{
-      {polyNoteTable_, voiceTable_, voiceDriver_, notices_, synGloIns_, midi_, instruments_, config_.voices}};
-  InstrumentLink link_{{notePath_, voiceDriver_, midi_, moduleTable_, ports_, controllers_, post_, synGlo_, synGloIns_,
-                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, *this}};
-
-  // The touched parameter's readouts; programs and banks as preset files.
-  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, *this};
-  PresetFiles presets_{*this, *this, life_, config_};
-  // The shell's reactions to its own settings; the editor commands.
-  ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
-                                {post_, controllers_, ports_, notices_},
-                                parameterMap_,
-                                config_.instruments,
-                                instrumentTable_,
-                                editInstrument_,
-                                *this};
-
-  // Audio-side changes waiting for a free parameter lock; the core every
-  // value change passes.
-  DeferredChanges deferred_;
-  ParameterValueCore valueCore_{
-      parameterMap_, deferred_, config_, life_, this, graph_, graph_, {post_, controllers_, notices_}, *this};
-  // The audio thread; the block core.
-  AudioThreadRecord audioThread_;
-  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, this, *this};
-
  private:
+  // ModuleSideHooks_i: the host's program, the product's redraws.
+  void HostProgramChanged(int32_t program) override { curProgram = program; }
+  void InstrumentRefresh(int32_t instrument) override { RefreshInstrument(instrument); }
+  void EditorRefresh() override { RefreshEditor(); }
+  // ControllerTableHooks_i: the product's factory bindings.
+  void FactoryAssignments() override { SetDefaultControllerAssignments(); }
   // ProgramHooks_i (SynthPrograms.cpp).
   void SetHostProgram(int32_t program) override { curProgram = program; }
   void SettleAfterBank() override;
-  void EnterHostCall() override { EnterEditorCall(); }
-  void LeaveHostCall() override { LeaveEditorCall(); }
   // ParameterValueHooks_i (SynthParameterCore.cpp).
   bool IsFileParameterHook(const Part_c* part, int32_t number) override { return IsFileParameter(part, number); }
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override { return ParameterLockOf(kind, set); }
   void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
   // ControllerRoutingHooks_i (SynthControllers.cpp).
   void SendEventsToHost(VstEvents* events) override { sendVstEventsToHost(events); }
-  float AssignedValue(int32_t mapIndex) override { return valueCore_.GetParameterValue(mapIndex); }
+  float AssignedValue(int32_t mapIndex) override;
   bool AssignedValueInverted(int32_t mapIndex) override { return IsParameterInverted(mapIndex); }
   void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
   Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
-  bool RoutingOnAudioSide() override { return OnAudioSide(); }
   void StepEditProgram(bool bank, int32_t direction) override;
   void ResetNotes() override { ResetAllNotes(); }
   // SideEffectsHooks_i (SynthSideEffects.cpp; the product's hooks are public above).
   bool EditSwitchWaits() override;
-  bool FileWorkWaits() override { return MustDeferFileWork(); }
   void EditInstrumentShown() override;
   void SoloMuteSwitched(int32_t instrument, bool solo) override;
-  // ParameterReadoutsHooks_i, IdleDispatchHooks_i: the Synth's own operations.
+  // ParameterReadoutsHooks_i (SynthNotices.cpp): the host's name, the redraws.
   void ReadoutName(int32_t hostIndex, char* name) override { getParameterName(hostIndex, name); }
-  void ReadoutShown(int32_t displayIndex) override { UpdateEditorParameter(displayIndex, InHostCall()); }
+  void ReadoutShown(int32_t displayIndex) override;
   void ReadoutRefresh() override { RefreshEditor(); }
-  void EditInstrumentRecord(int32_t instrument) override { sideEffects_.SelectEditInstrument(instrument); }
+  // IdleDispatchHooks_i (SynthQueues.cpp; the audio and program records are public above).
+  void EditInstrumentRecord(int32_t instrument) override;
   void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
-  void HostValueRecord(int32_t hostIndex, float value) override { valueCore_.SetParameterValue(hostIndex, value); }
+  void HostValueRecord(int32_t hostIndex, float value) override;
   void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override;
   void DisplayUpdateRecord() override { RequestDisplayUpdate(); }
   void OutputCountRecord() override { PublishOutputCount(); }
@@ -532,17 +391,15 @@ class Synth : public AudioEffectX,
   void RedrawAfterProbe() override;
   // Tells the host the output count (never from the audio side).
   void PublishOutputCount();
-  // BlockRunnerHooks_i.
-  void ProbeOutputs() override { ProbeConnectedOutputs(); }
-  void RetryWaitingChanges() override { RetryDeferredChanges(); }
+  // BlockRunnerHooks_i (SynthParameterCore.cpp, SynthAudio.cpp).
+  void RetryWaitingChanges() override;
   void RenderPiece(int32_t frames) override { ProcessBlock(frames); }
   void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }
-  // Helpers of the Synth's own files: clamps an instrument index to the
-  // table (negative gives 0); the idle side's run of a locked reaction; the
-  // audio side's retry of waiting changes.
-  int32_t ClampInstrument(int32_t instrument) const;
-  void RunLockedReaction(int32_t set, Part_c* part, int32_t number);
-  void RetryDeferredChanges();
   // InstrumentLinkHooks_i (SynthTransport.cpp).
   const VstTimeInfo* BarTimeInfo() override;
+
+  // Whether the configuration can be served (else never ready).
+  bool configValid_ = false;
+  // Every part of the shell and its wiring (SynthParts.h).
+  std::unique_ptr<SynthParts> parts_;
 };

@@ -5,31 +5,48 @@
 #include "platform/os/Clock.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 void Synth::ProcessBlock(int32_t frames) {
   PollHostTransport();
-  queues_.Audio().Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
-  blocks_.RoutePendingMidi(frames);
+  parts_->queues_.Audio().Drain([this](const HoldData_c& record) { ProcessAudioCommand(record); });
+  parts_->blocks_.RoutePendingMidi(frames);
   RenderInstruments(frames);
-  life_.AddProcessed(frames);
+  parts_->life_.AddProcessed(frames);
   // A host that stopped its idle calls gets the timer back.
-  idle_.KeepAlive(OsLib_c::GetTimeMs());
+  parts_->idle_.KeepAlive(OsLib_c::GetTimeMs());
 }
 
 VstTimeInfo* Synth::FetchTimeInfo(int32_t filter) {
-  transport_.KeepTimeInfo(getTimeInfo(filter));
-  return transport_.TimeInfo();
+  parts_->transport_.KeepTimeInfo(getTimeInfo(filter));
+  return parts_->transport_.TimeInfo();
 }
 
 void Synth::RenderInstruments(int32_t frames) {
-  if (instrumentTable_) {
-    for (int32_t i = 0; i < config_.instruments; ++i) {
-      if (Instrument_c* instrument = instrumentTable_[static_cast<size_t>(i)]) instrument->Process(frames);
+  if (parts_->instrumentTable_) {
+    for (int32_t i = 0; i < parts_->config_.instruments; ++i) {
+      if (Instrument_c* instrument = parts_->instrumentTable_[static_cast<size_t>(i)]) instrument->Process(frames);
     }
   }
-  for (int32_t i = 0; i < config_.effectParts; ++i) {
+  for (int32_t i = 0; i < parts_->config_.effectParts; ++i) {
     Instrument_c* part = GetEffectPart(i);
     if (part == nullptr) break;
     part->Process(frames);
   }
+}
+
+void Synth::processReplacing(float** in, float** out, VstInt32 frames) {
+  parts_->blocks_.Replacing(in, out, frames);
+}
+
+void Synth::process(float** in, float** out, VstInt32 frames) {
+  parts_->blocks_.Accumulating(in, out, frames);
+}
+
+VstInt32 Synth::processEvents(VstEvents* events) {
+  return parts_->blocks_.Intake(events);
+}
+
+void Synth::TakeEvents(VstEvents* events) {
+  parts_->blocks_.TakeEvents(events);
 }

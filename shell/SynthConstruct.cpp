@@ -5,6 +5,7 @@
 #include "platform/os/Clock.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -32,29 +33,21 @@ bool WriteText(char* out, const char* text) {
 
 Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
     : AudioEffectX(hostCallback, config.hostPrograms, HostParameterCount(config)),
-      config_(config),
-      sysGlo_(config.internalName),
-      synGlo_(config.stereoPairs + config.monoOutputs),
-      synGloIns_(config.hostPrograms, config.stereoPairs, config.monoOutputs),
-      ecs2_(&ecs2Owner_, config.internalName),
-      polyNoteTable_(config.voices > 0 ? config.voices : 0),
-      moduleManager_(&modules_, &modules_),
-      moduleTable_(&modules_),
-      patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
-      parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {
-  life_.BeginConstruction();
+      // The hooks interfaces are private bases: only the Synth can hand them out.
+      parts_(std::make_unique<SynthParts>(config, SynthParts::Owner{*this, *this, *this, *this, *this, *this, *this,
+                                                                    *this, *this, *this, *this, *this})) {
+  parts_->life_.BeginConstruction();
   // A configuration the shell cannot serve leaves it unusable: never ready.
-  configValid_ = config_.hostParameters <= config_.parameterTotal && config_.hostParameters >= 0 &&
-                 config_.stride > 0 && config_.instruments >= 0 && config_.instruments < SynthConfig::kMaxInstruments &&
-                 config_.voices >= 0 && config_.effectParts >= 0 && config_.stereoPairs >= 0 &&
-                 config_.monoOutputs >= 0;
+  configValid_ = config.hostParameters <= config.parameterTotal && config.hostParameters >= 0 && config.stride > 0 &&
+                 config.instruments >= 0 && config.instruments < SynthConfig::kMaxInstruments && config.voices >= 0 &&
+                 config.effectParts >= 0 && config.stereoPairs >= 0 && config.monoOutputs >= 0;
   if (configValid_) {
-    voiceTable_.InitGains(config_.voices);
-    soloMute_.Init(config_.instruments);
+    parts_->voiceTable_.InitGains(config.voices);
+    parts_->soloMute_.Init(config.instruments);
   }
   if (configValid_) {
-    ports_.SetOutputLayout(config_.stereoPairs, config_.monoOutputs, 0);
-    presets_.Browser().Init(config_.instruments);
+    parts_->ports_.SetOutputLayout(config.stereoPairs, config.monoOutputs, 0);
+    parts_->presets_.Browser().Init(config.instruments);
   }
 
   OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
@@ -63,9 +56,9 @@ Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
     canProcessReplacing(true);
     isSynth(true);
   }
-  controllers_.SetAssignments(&ecs2_);
+  parts_->controllers_.SetAssignments(&parts_->ecs2_);
   DetectHost();
-  life_.EndConstruction();
+  parts_->life_.EndConstruction();
 }
 
 Synth::~Synth() {
@@ -74,11 +67,11 @@ Synth::~Synth() {
 }
 
 bool Synth::getEffectName(char* name) {
-  return WriteText(name, config_.productName);
+  return WriteText(name, parts_->config_.productName);
 }
 
 bool Synth::getProductString(char* text) {
-  return WriteText(text, config_.productName);
+  return WriteText(text, parts_->config_.productName);
 }
 
 bool Synth::getVendorString(char* text) {
@@ -86,11 +79,11 @@ bool Synth::getVendorString(char* text) {
 }
 
 VstInt32 Synth::getVendorVersion() {
-  return HostIdentity::VersionFromText(config_.versionText);
+  return HostIdentity::VersionFromText(parts_->config_.versionText);
 }
 
 void Synth::DetectHost() {
-  host_.Detect(*this);
+  parts_->host_.Detect(*this);
 }
 
 VstInt32 Synth::canDo(char* text) {
@@ -103,7 +96,7 @@ VstInt32 Synth::canDo(char* text) {
 
 void Synth::EnterEditorCall() {
   SynthThreadState& state = AcquireThreadState(this);
-  life_.EnterHostCall();
+  parts_->life_.EnterHostCall();
   ++state.hostCalls;
 }
 
@@ -112,7 +105,11 @@ void Synth::LeaveEditorCall() {
   // A Leave without its Enter changes nothing.
   if (state.hostCalls > 0) {
     --state.hostCalls;
-    life_.LeaveHostCall();
+    parts_->life_.LeaveHostCall();
   }
   ReleaseThreadState(state);
+}
+
+int32_t Synth::GetHostId() {
+  return parts_->host_.Id();
 }

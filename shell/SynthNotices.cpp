@@ -3,9 +3,11 @@
 // parameter and the navigation keys are ShellSideEffects', the touched
 // parameter's readouts ParameterReadouts'. The editor queues notices from
 // any thread and redraws on its own idle; nothing here locks.
+#include "framework/Note.h"
 #include "framework/Part.h"
 #include "platform/vst/AEffEditor.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -18,11 +20,12 @@ constexpr VstIntPtr kWheelValue = VstFourCC("Whee");
 }  // namespace
 
 void Synth::UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag) {
-  notices_.ParametersOf(owner, number, instrument, instrument == GetEditInstrument(), flag);
+  parts_->notices_.ParametersOf(owner, number, instrument, instrument == parts_->sideEffects_.GetEditInstrument(),
+                                flag);
 }
 
 void Synth::RefreshEditor() {
-  notices_.FullRefresh();
+  parts_->notices_.FullRefresh();
 }
 
 VstIntPtr Synth::vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg) {
@@ -34,4 +37,12 @@ VstIntPtr Synth::HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float d
   AEffEditor* view = getEditor();
   if (view == nullptr || index != kWheelIndex || value != kWheelValue) return 0;
   return view->onWheel(distance) ? 1 : 0;
+}
+
+void Synth::ReadoutShown(int32_t displayIndex) {
+  parts_->notices_.UpdateEditorParameter(displayIndex, InHostCall());
+}
+
+int32_t Synth::InstrumentForNote(const NoteC_c& note) {
+  return note.channel;
 }

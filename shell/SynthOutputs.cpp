@@ -3,13 +3,14 @@
 // probe. The ports' own work is in AudioPorts.cpp.
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 void Synth::AnnounceOutputCount() {
   if (audioMaster == nullptr) return;
   // The host, which may read the effect record's counts on its own threads,
   // learns a count found on the audio side (the probe) from the idle side.
   if (OnAudioSide()) {
-    PostIdleCommand(IdleQueueCommand::kOutputCount, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+    parts_->post_.PostIdleCommand(IdleQueueCommand::kOutputCount, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
     return;
   }
   PublishOutputCount();
@@ -17,8 +18,8 @@ void Synth::AnnounceOutputCount() {
 
 void Synth::PublishOutputCount() {
   if (audioMaster == nullptr) return;
-  setNumOutputs(ports_.Layout().Count());
-  setNumInputs(ports_.Layout().Inputs());
+  setNumOutputs(parts_->ports_.Layout().Count());
+  setNumInputs(parts_->ports_.Layout().Inputs());
 }
 
 void Synth::RedrawAfterProbe() {
@@ -29,12 +30,20 @@ void Synth::RedrawAfterProbe() {
 void Synth::RequestDisplayUpdate() {
   // Hosts asking for program names before the start-up content is in would
   // only get placeholders.
-  if (!life_.IsStartupLoaded()) return;
+  if (!parts_->life_.IsStartupLoaded()) return;
   // The host redraws and asks for names under its own locks: never from the
   // audio side (the output probe, a reaction to automation).
   if (OnAudioSide()) {
-    PostIdleCommand(IdleQueueCommand::kDisplayUpdate, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+    parts_->post_.PostIdleCommand(IdleQueueCommand::kDisplayUpdate, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
     return;
   }
   updateDisplay();
+}
+
+bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+  return parts_->ports_.GetPinProperties(index, properties);
+}
+
+void Synth::ProbeConnectedOutputs() {
+  parts_->ports_.ProbeConnectedOutputs();
 }

@@ -7,6 +7,7 @@
 #include "shell/Instrument.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 // --- What the value core asks of the shell --------------------------------------
 
@@ -23,34 +24,31 @@ Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
   Instrument_c* owner = nullptr;
   if (kind == kStorePerEffectProgram) {
     owner = GetEffectPart(set);
-  } else if (instrumentTable_ && set < config_.instruments) {
-    owner = instrumentTable_[static_cast<size_t>(set)];
+  } else if (parts_->instrumentTable_ && set < parts_->config_.instruments) {
+    owner = parts_->instrumentTable_[static_cast<size_t>(set)];
   }
   return owner != nullptr ? &owner->GetRenderLockB() : nullptr;
 }
 
-void Synth::RunLockedReaction(int32_t set, Part_c* part, int32_t number) {
-  valueCore_.RunReaction(set, part, number);
-}
-
-void Synth::RetryDeferredChanges() {
-  deferred_.RetryAll([this](const DeferredChanges::Change& change) {
+void Synth::RetryWaitingChanges() {
+  parts_->deferred_.RetryAll([this](const DeferredChanges::Change& change) {
     if (change.direction != 0) {
-      if (!controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,
-                                              change.value)) {
-        deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
+      if (!parts_->controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,
+                                                      change.value)) {
+        parts_->deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
       }
       return;
     }
     // As it was made: a host's change with its host index, a controller's
     // through the controller path.
     if (change.hostIndex >= 0) {
-      valueCore_.SetParameterValue(change.hostIndex, change.value);
+      parts_->valueCore_.SetParameterValue(change.hostIndex, change.value);
       return;
     }
-    const ParameterMap::Target target = parameterMap_.Lookup(change.mapIndex);
+    const ParameterMap::Target target = parts_->parameterMap_.Lookup(change.mapIndex);
     if (target.owner != nullptr) {
-      valueCore_.SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
+      parts_->valueCore_.SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number,
+                                                 change.value);
     }
   });
 }

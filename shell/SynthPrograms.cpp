@@ -3,19 +3,20 @@
 // rebuilds of the state the block reads).
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 void Synth::HandleProgramRecord(const HoldData_c& record) {
   switch (record.code) {
     case IdleQueueCommand::kChangeProgram:
-      presets_.ChangeProgram(record.b);
+      parts_->presets_.ChangeProgram(record.b);
       break;
     case IdleQueueCommand::kInstrumentProgram:
     case IdleQueueCommand::kMidiProgram:
-      presets_.SelectInstrumentProgram(record.a, record.b);
+      parts_->presets_.SelectInstrumentProgram(record.a, record.b);
       break;
     case IdleQueueCommand::kSelectBank:
     case IdleQueueCommand::kMidiBank:
-      presets_.SelectBank(record.a, record.b);
+      parts_->presets_.SelectBank(record.a, record.b);
       break;
     default:
       // A synth-wide preset list ('E', 'F') is never made here.
@@ -26,15 +27,60 @@ void Synth::HandleProgramRecord(const HoldData_c& record) {
 void Synth::SettleAfterBank() {
   // No block runs while the edit instrument and the counts that the block
   // reads are rebuilt.
-  const bool settle = !life_.IsResumeRunning();
-  if (settle) life_.SetResumeRunning(true);
+  const bool settle = !parts_->life_.IsResumeRunning();
+  if (settle) parts_->life_.SetResumeRunning(true);
   {
     GateScope gate(*this);
-    sideEffects_.SelectEditInstrument(synGlo_.GetInt(0, SynGlo_c::kEditIns));
-    curProgram = synGloIns_.GetInt(GetEditInstrument(), SynGloIns_c::kProgram);
+    parts_->sideEffects_.SelectEditInstrument(parts_->synGlo_.GetInt(0, SynGlo_c::kEditIns));
+    curProgram = parts_->synGloIns_.GetInt(parts_->sideEffects_.GetEditInstrument(), SynGloIns_c::kProgram);
     int32_t soloed = 0;
-    for (int32_t i = 0; i < config_.instruments; ++i) soloed += synGloIns_.GetInt(i, SynGloIns_c::kSolo);
-    soloMute_.SetSoloedCount(false, soloed);
+    for (int32_t i = 0; i < parts_->config_.instruments; ++i)
+      soloed += parts_->synGloIns_.GetInt(i, SynGloIns_c::kSolo);
+    parts_->soloMute_.SetSoloedCount(false, soloed);
   }
-  if (settle) life_.SetResumeRunning(false);
+  if (settle) parts_->life_.SetResumeRunning(false);
+}
+
+VstInt32 Synth::getChunk(void** data, bool isPreset) {
+  return parts_->programs_.GetChunk(data, isPreset);
+}
+
+VstInt32 Synth::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
+  return parts_->programs_.SetChunk(data, byteSize, isPreset);
+}
+
+void Synth::SavePresetFile(int32_t instrument, const char* path) {
+  parts_->presets_.SavePresetFile(instrument, path);
+}
+
+int32_t Synth::LoadPresetFile(int32_t instrument, const char* path) {
+  return parts_->presets_.LoadPresetFile(instrument, path);
+}
+
+void Synth::StepInstrumentProgram(int32_t instrument, bool up) {
+  parts_->presets_.StepInstrumentProgram(instrument, up);
+}
+
+void Synth::setProgram(VstInt32 program) {
+  parts_->presets_.SetProgram(program);
+}
+
+void Synth::getProgramName(char* name) {
+  parts_->presets_.GetProgramName(name);
+}
+
+bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+  return parts_->presets_.GetProgramNameIndexed(index, text);
+}
+
+void Synth::setProgramName(char* name) {
+  parts_->presets_.SetProgramName(name);
+}
+
+int32_t Synth::GetProgramChunk(int32_t slot, void** data) {
+  return parts_->programs_.GetProgramChunk(slot, data);
+}
+
+void Synth::ActivateInstrumentProgram(int32_t instrument) {
+  parts_->programs_.ActivateInstrumentProgram(instrument);
 }

@@ -6,36 +6,30 @@
 // when it starts, so a handler that posts again cannot keep a drain running.
 #include "platform/os/OsLib.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 void Synth::FileValueRecord(int32_t set, int32_t mapIndex, float value) {
-  const ParameterMap::Target target = parameterMap_.Lookup(mapIndex);
-  if (target.owner != nullptr) valueCore_.SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
+  const ParameterMap::Target target = parts_->parameterMap_.Lookup(mapIndex);
+  if (target.owner != nullptr)
+    parts_->valueCore_.SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
 }
 
 void Synth::ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) {
   if (locked) {
-    RunLockedReaction(set, part, number);
+    parts_->valueCore_.RunReaction(set, part, number);
   } else {
     OnParameterChanged(set, part, number);
   }
 }
 
-bool Synth::PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
-  return post_.PostIdleCommand(code, a, b, p1, p2, mode);
-}
-
-bool Synth::PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
-  return post_.PostAudioCommand(code, a, b, p1, p2, mode);
-}
-
 void Synth::ProcessIdleQueue() {
-  LockGuard_c guard(synthLock_);
+  LockGuard_c guard(parts_->synthLock_);
   const uint32_t now = OsLib_c::GetTimeMs();
-  queues_.Idle().Drain([this](const HoldData_c& queued) {
+  parts_->queues_.Idle().Drain([this](const HoldData_c& queued) {
     HoldData_c record = queued;
     ProcessIdleCommand(record);
   });
-  idle_.Stamp(now);
+  parts_->idle_.Stamp(now);
 }
 
 VstInt32 Synth::fxIdle() {
@@ -46,4 +40,20 @@ VstInt32 Synth::fxIdle() {
 
 void Synth::TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs) {
   if (user != nullptr) static_cast<Synth*>(user)->fxIdle();
+}
+
+void Synth::ProcessAudioCommand(const HoldData_c& record) {
+  parts_->dispatch_.RunAudioRecord(record);
+}
+
+void Synth::ProcessIdleCommand(HoldData_c& record) {
+  parts_->dispatch_.RunIdleRecord(record);
+}
+
+void Synth::EditInstrumentRecord(int32_t instrument) {
+  parts_->sideEffects_.SelectEditInstrument(instrument);
+}
+
+void Synth::HostValueRecord(int32_t hostIndex, float value) {
+  parts_->valueCore_.SetParameterValue(hostIndex, value);
 }

@@ -3,6 +3,7 @@
 
 #include "shell/LifeCycleState.h"
 #include "shell/Synth.h"
+#include "shell/AudioGate.h"
 
 GateScope::GateScope(Synth& synth) : synth_(synth) {
   synth_.Gate().Close();

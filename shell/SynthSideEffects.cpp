@@ -5,22 +5,23 @@
 #include <algorithm>
 
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 void Synth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
-  sideEffects_.OnParameterChanged(set, part, number);
+  parts_->sideEffects_.OnParameterChanged(set, part, number);
 }
 
 bool Synth::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) {
   HostCallScope call(*this);
-  return sideEffects_.HandleEditorCommand(code, a, b, p1);
+  return parts_->sideEffects_.HandleEditorCommand(code, a, b, p1);
 }
 
 bool Synth::IsFileParameter(const Part_c* part, int32_t number) {
-  return sideEffects_.IsFileParameter(part, number);
+  return parts_->sideEffects_.IsFileParameter(part, number);
 }
 
 void Synth::InitInstrumentPrograms(int32_t first, int32_t end) {
-  sideEffects_.InitInstrumentPrograms(first, end);
+  parts_->sideEffects_.InitInstrumentPrograms(first, end);
   RefreshInstruments(first, end);
 }
 
@@ -36,14 +37,14 @@ void Synth::RefreshEffectParts(int32_t first, int32_t end) {
 
 bool Synth::EditSwitchWaits() {
   // A controller's change arrives outside any host call on its thread.
-  return (!InHostCall() || OnAudioSide()) && life_.ConstructionCount() == 0;
+  return (!InHostCall() || OnAudioSide()) && parts_->life_.ConstructionCount() == 0;
 }
 
 void Synth::EditInstrumentShown() {
   RefreshEditor();
-  if (life_.ConstructionCount() == 0) RequestDisplayUpdate();
+  if (parts_->life_.ConstructionCount() == 0) RequestDisplayUpdate();
 }
 
 void Synth::SoloMuteSwitched(int32_t instrument, bool solo) {
-  ApplySoloMute(instrument, solo, 0, config_.instruments - 1, false);
+  ApplySoloMute(instrument, solo, 0, parts_->config_.instruments - 1, false);
 }

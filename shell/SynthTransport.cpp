@@ -5,21 +5,22 @@
 // BarTimeInfo. What is kept between blocks is HostTransport's.
 #include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 void Synth::PollHostTransport() {
   const VstTimeInfo* info = FetchTimeInfo(kVstTempoValid | kVstTransportPlaying);
   if (info == nullptr) return;
-  if (transport_.IsNewTempo(*info)) {
+  if (parts_->transport_.IsNewTempo(*info)) {
     const double tempo = info->tempo;
     // The modules recalculate from their sets, texts too: only while no load
     // or change holds them, or the tempo waits for a later block.
     const ParameterLocks tried(*this, ParameterLocks::Hold::kTry);
     if (tried.Held()) {
-      transport_.TakeTempo(tempo);
+      parts_->transport_.TakeTempo(tempo);
       SetTempo(tempo);
     }
   }
-  const int32_t edge = transport_.TakePlaying((info->flags & kVstTransportPlaying) != 0);
+  const int32_t edge = parts_->transport_.TakePlaying((info->flags & kVstTransportPlaying) != 0);
   if (edge > 0) {
     OnTransportStart();
   } else if (edge < 0) {
@@ -28,7 +29,7 @@ void Synth::PollHostTransport() {
 }
 
 void Synth::SetTempo(double bpm) {
-  moduleTable_.SetTempo(static_cast<float>(bpm));
+  parts_->moduleTable_.SetTempo(static_cast<float>(bpm));
   OnTimingChanged();
 }
 

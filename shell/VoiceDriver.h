@@ -13,7 +13,7 @@
 //
 // Threads: audio thread, inside the block (or the life cycle with the audio
 // gate closed), like the note table it walks; it allocates nothing and takes
-// no lock. Lifetime: a member of the Synth, made after the tables it holds.
+// no lock. Lifetime: a part of the Synth (SynthParts), made after the tables it holds.
 
 #include <cstdint>
 

@@ -10,6 +10,10 @@
 #include "framework/Part.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/ParameterMap.h"
+#include "shell/SignalGraph.h"
 
 namespace {
 
@@ -46,12 +50,12 @@ class BenchSynth : public Synth {
   }
   void open() override {
     Synth::open();
-    if (!IsOpened()) return;
-    instrumentTable_[0] = &instrument_;
+    if (!Life().IsOpened()) return;
+    Instruments().Set(0, &instrument_);
     instrument_.Setup(&Link(), 0, 4, false);
     int32_t row = -1;
-    moduleTable_.RegisterModuleRow(&row, &modules_[0], 0, kCopies, 0);
-    for (int32_t c = 1; c < kCopies; ++c) moduleTable_.SetModuleRowEntry(row, c, &modules_[c]);
+    Graph().Table().RegisterModuleRow(&row, &modules_[0], 0, kCopies, 0);
+    for (int32_t c = 1; c < kCopies; ++c) Graph().Table().SetModuleRowEntry(row, c, &modules_[c]);
     for (int32_t m = 0; m < kValues; ++m) GetParameterMap().Set(m, "Value", false, -1, 0, &modules_[0], m);
   }
 

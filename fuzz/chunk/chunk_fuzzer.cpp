@@ -14,6 +14,10 @@
 #include "shell/Instrument.h"
 #include "shell/PresetFile.h"
 #include "shell/Synth.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/PresetFiles.h"
+#include "shell/SignalGraph.h"
 
 namespace {
 
@@ -76,16 +80,16 @@ class Product : public Synth {
     for (auto* i : instruments_) delete i;
   }
   void open() override {
-    if (IsOpened()) return;
+    if (Life().IsOpened()) return;
     Synth::open();
-    if (!IsOpened()) return;
+    if (!Life().IsOpened()) return;
     for (int32_t i = 0; i < 2; ++i) {
-      instrumentTable_[static_cast<size_t>(i)] = instruments_[i];
+      Instruments().Set(i, instruments_[i]);
       instruments_[i]->Setup(&Link(), i, 0, false);
     }
     int32_t row = -1;
-    moduleTable_.RegisterModuleRow(&row, &program_, 0, 1, 0);
-    moduleTable_.RegisterModuleRow(&row, &single_, 3, 1, 2);
+    Graph().Table().RegisterModuleRow(&row, &program_, 0, 1, 0);
+    Graph().Table().RegisterModuleRow(&row, &single_, 3, 1, 2);
     InitInstrumentPrograms(0, 2);
     UpdateCanProcess();
   }

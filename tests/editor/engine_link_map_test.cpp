@@ -21,6 +21,7 @@
 #include "tests/controls/control_art.h"
 #include "tests/editor/binding_test_support.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/PresetFiles.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "shell/Synth.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/framework/disk_test_util.h"
+#include "shell/EditorNotices.h"
+#include "shell/LifeCycleState.h"
 
 using namespace editortest;
 

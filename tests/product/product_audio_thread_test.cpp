@@ -12,6 +12,7 @@
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
 #include "variators/DelayPingPong.h"
+#include "shell/ParameterMap.h"
 
 namespace product_test {
 namespace {
@@ -66,8 +67,7 @@ TEST_F(AudioThreadAutomationTest, AnEffectTypeIsSwappedInOnTheIdleSideWhileTheOl
   };
   // Slot 0 to the reverb; slot X0 to the type slot X1 holds (rack X keeps
   // its four types distinct, which is the idle side's work too).
-  const Case cases[] = {{0, dravo_glo::kReverb},
-                        {2, dravo->GetGlobals().GetInt(0, dravo_glo::kSlotType[3])}};
+  const Case cases[] = {{0, dravo_glo::kReverb}, {2, dravo->GetGlobals().GetInt(0, dravo_glo::kSlotType[3])}};
   Block();
   // Slot X0 is off in the starting program: on, it has an effect to swap.
   SwitchOn(2);

@@ -15,6 +15,7 @@
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace {
@@ -195,7 +196,7 @@ class TuningBridgeTest : public ProductFixture {
     dravo_->setSampleRate(static_cast<float>(kRate));
     dravo_->setBlockSize(kBlock);
     dravo_->open();
-    ASSERT_TRUE(dravo_->IsOpened());
+    ASSERT_TRUE(dravo_->Life().IsOpened());
     dravo_->resume();
     buffers_.assign(6, std::vector<float>(kBlock));
   }

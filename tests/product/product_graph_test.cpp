@@ -18,6 +18,8 @@
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
 #include "tests/product/product_support.h"
+#include "shell/SignalGraph.h"
+#include "shell/AudioPatchBay.h"
 
 namespace product_test {
 namespace {

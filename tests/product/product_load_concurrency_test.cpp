@@ -23,6 +23,7 @@
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
 #include "tools/vsthost/PluginInstance.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace product_load_concurrency_test {
@@ -216,7 +217,7 @@ TEST_F(EditorTimerRaceTest, TheEditorsOwnIdleReadsDisplaysWhileTheHostLoadsProgr
   dravo->setSampleRate(48000.0f);
   dravo->setBlockSize(kFrames);
   dravo->open();
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
   dravo->resume();
   AEffect* effect = dravo->getAeffect();
   auto* editor = dynamic_cast<AEffGUIEditor*>(dravo->getEditor());

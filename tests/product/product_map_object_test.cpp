@@ -26,6 +26,9 @@
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
+#include "shell/LifeCycleState.h"
+#include "shell/EPAS.h"
+#include "shell/ParameterMap.h"
 
 namespace product_test {
 namespace {
@@ -99,7 +102,7 @@ bool IsVoiceKind(Owner kind) {
 TEST_F(DravoMapObjectTest, EveryEntrysOwnerIsAModuleOfTheListedClass) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
-  ASSERT_TRUE(dravo.IsOpened());
+  ASSERT_TRUE(dravo.Life().IsOpened());
   const ParameterMap& map = dravo.GetParameterMap();
   const std::vector<map_expect::Want>& want = map_expect::ExpectedMap();
   std::vector<std::pair<Owner, int32_t>> seen;
@@ -140,7 +143,7 @@ TEST_F(DravoMapObjectTest, EveryEntrysOwnerIsAModuleOfTheListedClass) {
 TEST_F(DravoMapObjectTest, NamesPastTheHostsCount) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
-  ASSERT_TRUE(dravo.IsOpened());
+  ASSERT_TRUE(dravo.Life().IsOpened());
   const std::pair<VstInt32, const char*> cases[] = {
       {601, "-"},
       {602, "hidden"},
@@ -168,7 +171,7 @@ TEST_F(DravoMapObjectTest, NamesPastTheHostsCount) {
 TEST_F(DravoMapObjectTest, TenProgramLoadsChangeNoValue) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
-  ASSERT_TRUE(dravo.IsOpened());
+  ASSERT_TRUE(dravo.Life().IsOpened());
   const std::pair<int32_t, float> settings[] = {{484, 0.75f}, {485, 1.0f}, {30, 0.2f}, {31, 0.0f}, {114, 0.3f}};
   for (const auto& [index, value] : settings) dravo.setParameter(index, value);
   const ParameterMap& map = dravo.GetParameterMap();

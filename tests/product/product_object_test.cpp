@@ -15,6 +15,12 @@
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
 #include "tests/product/product_support.h"
+#include "shell/AudioGate.h"
+#include "shell/LifeCycleState.h"
+#include "shell/SignalGraph.h"
+#include "shell/SynGloIns.h"
+#include "shell/SysGlo.h"
+#include "shell/AudioPatchBay.h"
 
 namespace product_test {
 namespace {
@@ -34,7 +40,7 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
     host_.connectedOutputs = connected;
     auto dravo = std::make_unique<Dravo_c>(&HostCallback);
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
     dravo->resume();
     EXPECT_EQ(dravo->Ports().Layout().Active(), 6);
     EXPECT_FALSE(dravo->IsStereoOutput());
@@ -60,7 +66,7 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
     // Closed and opened again, the instance keeps rendering what it found.
     dravo->close();
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
     EXPECT_EQ(dravo->Ports().Layout().Active(), active) << connected;
   }
 }
@@ -71,7 +77,7 @@ TEST_F(DravoObjectTest, ABankChunkFromTheHostProbesTheOutputsAgain) {
   host_.connectedOutputs = 6;
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
   dravo->resume();
   RunOneBlock(*dravo);
   ASSERT_EQ(dravo->Ports().Layout().Active(), 6);
@@ -125,7 +131,7 @@ TEST_F(DravoObjectTest, ArrangementAndPinCallsWithoutRecordsAnswerFalse) {
 TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild) {
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
   char text[320] = {};
   dravo->GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
   EXPECT_STREQ(text, "3.6.1b - 5.1 Surround");
@@ -177,18 +183,18 @@ TEST_F(DravoObjectTest, OpenAndCloseCycles) {
     dravo->setSampleRate(44100.0f);
     dravo->setBlockSize(64);
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
     const int32_t rows = dravo->Graph().Table().GetRowCount();
     const int32_t routes = dravo->Graph().PatchBay().GetFixedCount();
     dravo->resume();
     RunOneBlock(*dravo);
     dravo->suspend();
     dravo->close();
-    EXPECT_FALSE(dravo->IsOpened());
+    EXPECT_FALSE(dravo->Life().IsOpened());
     EXPECT_EQ(dravo->Graph().Table().GetRowCount(), 0);
     EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), 0);
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
     EXPECT_EQ(dravo->Graph().Table().GetRowCount(), rows);
     EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), routes);
     EXPECT_EQ(dravo->GetVoicePart(31).GetSynth(), dravo.get());
@@ -202,7 +208,7 @@ TEST_F(DravoObjectTest, InstrumentAndVoicesAreHandedTheLink) {
   dravo->setSampleRate(44100.0f);
   dravo->setBlockSize(64);
   dravo->open();
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
   InstrumentLink& link = dravo->Link();
   InstrumentShell_i* shell = dravo->GetInstrumentPart().GetShell();
   EXPECT_EQ(shell, static_cast<InstrumentShell_i*>(&link));

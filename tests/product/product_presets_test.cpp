@@ -21,6 +21,7 @@
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
 #include "tests/waves/waveram_test_support.h"
+#include "shell/SynGlo.h"
 
 namespace product_test {
 namespace {
@@ -274,8 +275,7 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLosesNothing) {
     std::FILE* filler = std::fopen((disk_ + "/filler").c_str(), "wb");
     ASSERT_NE(filler, nullptr);
     const std::vector<char> block(4096, 'f');
-    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
-    }
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {}
     std::fclose(filler);
   }
   const auto full = Contents();

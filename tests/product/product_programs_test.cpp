@@ -13,6 +13,7 @@
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
 #include "variators/VariatorInst.h"
+#include "shell/SynGlo.h"
 
 namespace product_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(RackRaceTest, EverySlotTypeSwitchedWhileAudioRuns) {
   dravo->setSampleRate(44100.0f);
   dravo->setBlockSize(kFrames);
   dravo->open();
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
   dravo->resume();
   DravoInst_c& inst = dravo->GetInstrumentPart();
   DravoGlo_c& globals = dravo->GetGlobals();

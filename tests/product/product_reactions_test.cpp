@@ -29,6 +29,9 @@
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/Flanger2.h"
+#include "shell/EditorNotices.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SysGlo.h"
 
 namespace product_test {
 namespace product_reactions_test {

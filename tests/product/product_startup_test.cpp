@@ -17,6 +17,7 @@
 #include "product/DravoGloIndex.h"
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
 
 namespace product_test {
 namespace {

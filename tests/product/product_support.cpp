@@ -1,4 +1,5 @@
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
 
 #include <ftw.h>
 #include <unistd.h>
@@ -92,14 +93,14 @@ std::unique_ptr<Dravo_c> OpenDravo(float sampleRate, int32_t blockSize) {
   d->setSampleRate(sampleRate);
   d->setBlockSize(blockSize);
   d->open();
-  EXPECT_TRUE(d->IsOpened());
+  EXPECT_TRUE(d->Life().IsOpened());
   return d;
 }
 
 void OpenedProductFixture::OpenProduct(float sampleRate, int32_t blockSize) {
   ProductFixture::SetUp();
   dravo = OpenDravo(sampleRate, blockSize);
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
 }
 
 void OpenedProductFixture::TearDown() {

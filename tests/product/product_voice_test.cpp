@@ -10,6 +10,9 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
+#include "shell/SignalGraph.h"
+#include "shell/VoiceTable.h"
 
 namespace product_test {
 namespace {
@@ -27,7 +30,7 @@ class VoiceTest : public ProductFixture {
     dravo = std::make_unique<Dravo_c>(&HostCallback);
     dravo->setSampleRate(44100.0f);
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
     globals = dravo->GetGlobals().GetSetParameters(0);
     ASSERT_NE(globals, nullptr);
   }
@@ -231,7 +234,7 @@ TEST_F(VoiceTest, BindingReachesTheModules) {
     EXPECT_EQ(voice.GetVoiceIndex(), v);
     EXPECT_EQ(voice.GetSynth(), dravo.get());
     EXPECT_EQ(voice.GetGlobals(), &dravo->GetGlobals());
-    EXPECT_EQ(dravo->GetVoice(v), &voice);
+    EXPECT_EQ(dravo->VoiceSlots().Get(v), &voice);
     for (int32_t n = 0; n < 4; ++n) {
       auto* osc = static_cast<OscAnalog4_c*>(voice.GraphModule(52 + n));
       EXPECT_EQ(voice.GetActiveGenerator(n), osc);

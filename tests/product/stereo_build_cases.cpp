@@ -8,6 +8,8 @@
 
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
+#include "shell/LifeCycleState.h"
+#include "shell/SysGlo.h"
 
 namespace product_test {
 namespace {
@@ -17,7 +19,7 @@ using StereoObjectTest = ProductFixture;
 TEST_F(StereoObjectTest, OpenStoresTheStereoVersionText) {
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();
-  ASSERT_TRUE(dravo->IsOpened());
+  ASSERT_TRUE(dravo->Life().IsOpened());
   char text[320] = {};
   dravo->GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
   EXPECT_STREQ(text, "3.6.1b - Stereo");
@@ -62,13 +64,13 @@ TEST_F(StereoObjectTest, OpenAndCloseCycles) {
     dravo->setSampleRate(48000.0f);
     dravo->setBlockSize(64);
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
     dravo->resume();
     dravo->processReplacing(nullptr, outputs.data(), 64);
     dravo->close();
-    EXPECT_FALSE(dravo->IsOpened());
+    EXPECT_FALSE(dravo->Life().IsOpened());
     dravo->open();
-    ASSERT_TRUE(dravo->IsOpened());
+    ASSERT_TRUE(dravo->Life().IsOpened());
   }
 }
 

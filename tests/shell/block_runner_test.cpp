@@ -87,7 +87,6 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
   }
 
   // BlockRunnerHooks_i: each piece routes its events, as the Synth's block does.
-  void ProbeOutputs() override { ++probes_; }
   void RetryWaitingChanges() override { ++retries_; }
   void RenderPiece(int32_t frames) override {
     const SynthThreadState* state = FindThreadState(this);
@@ -118,7 +117,6 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
   std::vector<VstMidiEvent> events_;
   std::unique_ptr<char[]> list_;
   std::vector<Piece> pieces_;
-  int32_t probes_ = 0;
   int32_t retries_ = 0;
   int32_t lists_ = 0;
   bool audioSideInPieces_ = true;

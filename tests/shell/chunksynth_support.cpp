@@ -1,4 +1,9 @@
 #include "tests/shell/chunksynth_support.h"
+#include "shell/AudioGate.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/ParameterMap.h"
+#include "shell/SignalGraph.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,19 +55,19 @@ ChunkSynth::~ChunkSynth() {
 }
 
 void ChunkSynth::open() {
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
-    instrumentTable_[static_cast<size_t>(i)] = instruments_[i].get();
+    Instruments().Set(i, instruments_[i].get());
     instruments_[i]->Setup(&Link(), i, Config().voices, false);
   }
   int32_t row = -1;
-  moduleTable_.RegisterModuleRow(&row, &tiny_, kTinyKey, 1, 0);
-  moduleTable_.RegisterModuleRow(&row, &one_, kOneKey, 1, 2);
+  Graph().Table().RegisterModuleRow(&row, &tiny_, kTinyKey, 1, 0);
+  Graph().Table().RegisterModuleRow(&row, &one_, kOneKey, 1, 2);
   for (int32_t b = 0; b < bigParts_; ++b)
-    moduleTable_.RegisterModuleRow(&row, &big_[static_cast<size_t>(b)], 100 + b, 1, 2);
+    Graph().Table().RegisterModuleRow(&row, &big_[static_cast<size_t>(b)], 100 + b, 1, 2);
   GetParameterMap().SetMarkerIndex(kMarker);
   InitInstrumentPrograms(0, kInstruments);
   Life().EndConstruction();

@@ -42,7 +42,6 @@ class ScriptedHooks : public ControllerRoutingHooks_i {
   bool AssignedValueInverted(int32_t mapIndex) override { return mapIndex == kInvertedIndex; }
   void SetAssignedValue(int32_t, Part_c*, int32_t, int32_t, float) override { ++valuesSet; }
   Lock_c* AssignedValueLock(const Part_c*, int32_t) override { return nullptr; }
-  bool RoutingOnAudioSide() override { return true; }
   void StepEditProgram(bool bank, int32_t direction) override { steps.push_back({bank, direction}); }
   void ResetNotes() override { ++resets; }
 
@@ -72,7 +71,7 @@ class ControllerRoutingTest : public ::testing::Test {
   HostIdentity host_;
   LifeCycleState life_;
   DeferredChanges deferred_;
-  ControllerRouting routing_{hooks_, map_, host_, life_, deferred_};
+  ControllerRouting routing_{hooks_, map_, host_, life_, deferred_, &hooks_};
   map_test::FakeAssignments table_;
 };
 

@@ -94,7 +94,7 @@ TEST_F(ControllerTableOwnerTest, AssignmentsStayWithinTheShellsIndicesAndInstrum
   auto synth = MakeMap();
   ECS2_c& table = synth->GetControllerTable();
   const int32_t indices = synth->Config().parameterTotal;
-  const int32_t instruments = synth->GetInstrumentCount();
+  const int32_t instruments = synth->Config().instruments;
   struct Case {
     int32_t instrument;
     int32_t mapIndex;

@@ -392,7 +392,7 @@ TEST_F(LearnTest, MovedControllerIsLearntThenMovesTheParameter) {
   auto synth = MakeMap();
   ECS2_c& table = synth->GetControllerTable();
   table.SetInt(0, ECS2_c::kOnOff, 1);
-  synth->ParameterClicked(map_test::kCutoff);
+  synth->SideEffects().ParameterClicked(map_test::kCutoff);
   Block(*synth, 64, {{0xB2, 7, 10}});
   ControllerAssignments_i::Binding b;
   ASSERT_TRUE(table.GetAssignmentInfo(0, &b));
@@ -403,11 +403,11 @@ TEST_F(LearnTest, MovedControllerIsLearntThenMovesTheParameter) {
   // The target is used up: moving the controller again binds nothing new.
   Block(*synth, 64, {{0xB2, 7, 127}});
   EXPECT_EQ(table.UsedSlots(), 1);
-  EXPECT_NEAR(synth->GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
+  EXPECT_NEAR(synth->ValueCore().GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
   Block(*synth, 64, {{0xB2, 7, 0}});
-  EXPECT_NEAR(synth->GetParameterValue(map_test::kCutoff), 0.0f, 0.01f);
+  EXPECT_NEAR(synth->ValueCore().GetParameterValue(map_test::kCutoff), 0.0f, 0.01f);
   // Excluded controls are never learnt.
-  synth->ParameterClicked(map_test::kLearnExcluded);
+  synth->SideEffects().ParameterClicked(map_test::kLearnExcluded);
   Block(*synth, 64, {{0xB0, 9, 5}});
   EXPECT_EQ(table.UsedSlots(), 1);
 
@@ -418,7 +418,7 @@ TEST_F(LearnTest, MovedControllerIsLearntThenMovesTheParameter) {
   ASSERT_TRUE(again->GetControllerTable().GetAssignmentInfo(0, &b));
   EXPECT_EQ(b.key, 7);
   Block(*again, 64, {{0xB2, 7, 127}});
-  EXPECT_NEAR(again->GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
+  EXPECT_NEAR(again->ValueCore().GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
 }
 
 }  // namespace

@@ -66,10 +66,10 @@ class EditorNoticesTest : public ::testing::Test {
 TEST_F(EditorNoticesTest, ParameterNoticeReachesItsLinkedIndices) {
   ASSERT_TRUE(map_.LinkParameter(2, 7));
   ASSERT_TRUE(map_.LinkParameter(2, 0));
-  notices_.Parameter(2, true);
+  notices_.UpdateEditorParameter(2, true);
   EXPECT_EQ(link_.changed, (std::vector<std::pair<int32_t, bool>>{{2, true}, {7, true}, {0, true}}));
   link_.changed.clear();
-  notices_.Parameter(3, false);
+  notices_.UpdateEditorParameter(3, false);
   EXPECT_EQ(link_.changed, (std::vector<std::pair<int32_t, bool>>{{3, false}}));
 }
 
@@ -95,7 +95,7 @@ TEST_F(EditorNoticesTest, StepDisplayOnlyWhenTheMapHasOne) {
 TEST_F(EditorNoticesTest, WithoutAnEditorNothingIsCalled) {
   notices_.SetLink(nullptr);
   EXPECT_EQ(notices_.Link(), nullptr);
-  notices_.Parameter(2, true);
+  notices_.UpdateEditorParameter(2, true);
   notices_.ParametersOf(&owner_, 4, 0, true, true);
   notices_.StepDisplay();
   notices_.FullRefresh();

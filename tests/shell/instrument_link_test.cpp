@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "tests/shell/tonesynth_support.h"
+#include "shell/SynGlo.h"
+#include "shell/VoiceDriver.h"
+#include "shell/PolyNoteTable.h"
+#include "shell/SynGloIns.h"
 
 namespace tone_test {
 namespace {

@@ -4,6 +4,16 @@
 #include <thread>
 
 #include "tests/shell/tonesynth_support.h"
+#include "shell/AudioGate.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/EPAS.h"
+#include "shell/ParameterMap.h"
+#include "shell/SignalGraph.h"
+#include "shell/SynGlo.h"
+#include "shell/SysGlo.h"
+#include "shell/SynGloIns.h"
 
 namespace map_test {
 namespace {
@@ -154,18 +164,18 @@ MapSynth::~MapSynth() {
 }
 
 void MapSynth::open() {
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
-    instrumentTable_[static_cast<size_t>(i)] = instruments_[i].get();
+    Instruments().Set(i, instruments_[i].get());
     instruments_[i]->Setup(&Link(), i, Config().voices, false);
   }
-  moduleTable_.RegisterModuleRow(&valueRow_, &values_[0], 0, 3, 0);
-  moduleTable_.SetModuleRowEntry(valueRow_, 1, &values_[1]);
-  moduleTable_.SetModuleRowEntry(valueRow_, 2, &values_[2]);
-  moduleTable_.RegisterModuleRow(&singleRow_, &single_, 0, 1, 2);
+  Graph().Table().RegisterModuleRow(&valueRow_, &values_[0], 0, 3, 0);
+  Graph().Table().SetModuleRowEntry(valueRow_, 1, &values_[1]);
+  Graph().Table().SetModuleRowEntry(valueRow_, 2, &values_[2]);
+  Graph().Table().RegisterModuleRow(&singleRow_, &single_, 0, 1, 2);
 
   ParameterMap& map = GetParameterMap();
   const ParameterCallback callback = ParameterCallback::Of<&MapSynth::OnMapChange>(this);
@@ -190,11 +200,11 @@ void MapSynth::open() {
       {kIns1Quiet, "Ins1 Quiet", &values_[0], ValuePart::kGainNumber, 1001, 0, false},
       {kMode, "Mode", &values_[0], ValuePart::kModeNumber, -1, 0, false},
       {kName, "Name", &values_[0], ValuePart::kNameNumber, -1, 0, false},
-      {kSolo, "Solo", &synGloIns_, SynGloIns_c::kSolo, -1, 0, false},
-      {kMute, "Mute", &synGloIns_, SynGloIns_c::kMute, -1, 0, false},
-      {kGloTune, "Glo Tune", &synGlo_, SynGlo_c::kGloTune, 1000, 0, false},
-      {kEditIns, "Edit Ins", &synGlo_, SynGlo_c::kEditIns, 1000, 0, false},
-      {kKeyboard, "keyboard", &synGlo_, SynGlo_c::kKeyboard, 1000, 0, false},
+      {kSolo, "Solo", &GetSynGloIns(), SynGloIns_c::kSolo, -1, 0, false},
+      {kMute, "Mute", &GetSynGloIns(), SynGloIns_c::kMute, -1, 0, false},
+      {kGloTune, "Glo Tune", &GetSynGlo(), SynGlo_c::kGloTune, 1000, 0, false},
+      {kEditIns, "Edit Ins", &GetSynGlo(), SynGlo_c::kEditIns, 1000, 0, false},
+      {kKeyboard, "keyboard", &GetSynGlo(), SynGlo_c::kKeyboard, 1000, 0, false},
       {kSingle, "Single", &single_, 1, 1000, 0, false},
       {kLinked, "Linked", &values_[0], ValuePart::kLinkedNumber, -1, 0, false},
       {kLinkA, "Link A", &values_[0], 11, -1, 0, false},
@@ -203,21 +213,21 @@ void MapSynth::open() {
       {kUnitShort, "Short Unit", &values_[0], ValuePart::kUnitShortNumber, -1, 0, false},
       {kUnitLimit, "Limit Unit", &values_[0], ValuePart::kUnitLimitNumber, -1, 0, false},
       {kUnitLong, "Long Unit", &values_[0], ValuePart::kUnitLongNumber, -1, 0, false},
-      {kCCMode, "MIDI CC Mode", &synGlo_, SynGlo_c::kMidiCCMode, 1000, 0, false},
-      {kTranspose, "Transpose", &synGloIns_, SynGloIns_c::kNoteFade, -1, 0, false},
-      {kSustainSwitch, "Receive SustainPed", &synGloIns_, SynGloIns_c::kReceiveSustainPed, -1, 0, false},
-      {kProgram, "Program", &synGloIns_, SynGloIns_c::kProgram, -1, 0, false},
-      {kBank, "Bank", &synGloIns_, SynGloIns_c::kBank, -1, 0, false},
+      {kCCMode, "MIDI CC Mode", &GetSynGlo(), SynGlo_c::kMidiCCMode, 1000, 0, false},
+      {kTranspose, "Transpose", &GetSynGloIns(), SynGloIns_c::kNoteFade, -1, 0, false},
+      {kSustainSwitch, "Receive SustainPed", &GetSynGloIns(), SynGloIns_c::kReceiveSustainPed, -1, 0, false},
+      {kProgram, "Program", &GetSynGloIns(), SynGloIns_c::kProgram, -1, 0, false},
+      {kBank, "Bank", &GetSynGloIns(), SynGloIns_c::kBank, -1, 0, false},
       {kMarker, "Marker", &values_[0], ValuePart::kGainNumber, -1, 0, false},
       {kLongName, kName40, &values_[0], ValuePart::kGainNumber, -1, 0, false},
       {kEditorOnly, "Editor Only", &values_[0], ValuePart::kEditorOnlyNumber, -1, 0, false},
       {kStepDisplay, "Steps", &values_[0], ValuePart::kNameNumber, -1, 0, false},
-      {kPresetLoad, "Preset Load Path", &synGloIns_, SynGloIns_c::kPresetLoadPath, -1, 0, false},
-      {kPresetSave, "Preset Save Path", &synGloIns_, SynGloIns_c::kPresetSavePath, -1, 0, false},
-      {kOutputSelect, "Output Selection", &synGloIns_, SynGloIns_c::kOutputSelection, -1, 0, false},
-      {kSynthProgram, "Synth Program", &synGlo_, SynGlo_c::kProgram, 1000, 0, false},
-      {kTuningLoad, "Load Command", &noteFreqTable_, NoteFreqTable_c::kLoadCommand, 1000, 0, false},
-      {kPadVelocity, "Pad Velocity", &sysGlo_, SysGlo_c::kPadVelocity, 1000, 0, false},
+      {kPresetLoad, "Preset Load Path", &GetSynGloIns(), SynGloIns_c::kPresetLoadPath, -1, 0, false},
+      {kPresetSave, "Preset Save Path", &GetSynGloIns(), SynGloIns_c::kPresetSavePath, -1, 0, false},
+      {kOutputSelect, "Output Selection", &GetSynGloIns(), SynGloIns_c::kOutputSelection, -1, 0, false},
+      {kSynthProgram, "Synth Program", &GetSynGlo(), SynGlo_c::kProgram, 1000, 0, false},
+      {kTuningLoad, "Load Command", &GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand, 1000, 0, false},
+      {kPadVelocity, "Pad Velocity", &GetSysGlo(), SysGlo_c::kPadVelocity, 1000, 0, false},
       {kLearnExcluded, "Not Learned", &values_[0], ValuePart::kEditorOnlyNumber, -1, 0, false},
   };
   for (const Row& r : rows) {

@@ -27,6 +27,7 @@
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
 #include "tests/shell/synth_support.h"
+#include "shell/SynGloIns.h"
 
 namespace map_test {
 

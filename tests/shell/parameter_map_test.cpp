@@ -8,6 +8,8 @@
 #include <string>
 
 #include "tests/shell/mapsynth_support.h"
+#include "shell/SynGlo.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {
@@ -334,8 +336,8 @@ TEST_F(ParameterMapTest, ReadAccessorsAnswerForTheLookedUpParameter) {
   EXPECT_STREQ(small, "");
   map.SetParameterInt(kCutoff, 70);
   EXPECT_EQ(map.GetParameterInt(kCutoff), 70);
-  EXPECT_FLOAT_EQ(synth->GetParameterValue(kCutoff), 0.7f);
-  EXPECT_EQ(synth->GetParameterValue(kTotal), 0.0f);
+  EXPECT_FLOAT_EQ(synth->ValueCore().GetParameterValue(kCutoff), 0.7f);
+  EXPECT_EQ(synth->ValueCore().GetParameterValue(kTotal), 0.0f);
   // One unit of a 0..100 parameter, either way.
   EXPECT_NEAR(map.GetParameterStep(kCutoff, 1), 0.01f, 1e-4f);
   EXPECT_NEAR(map.GetParameterStep(kCutoff, 0), -0.01f, 1e-4f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/shell/synth_support.h"
+#include "shell/ProgramSide.h"
 
 namespace synth_test {
 namespace {

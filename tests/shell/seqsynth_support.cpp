@@ -7,6 +7,15 @@
 
 #include "shell/SharedTables.h"
 #include "shell/StepSeqPatternText.h"
+#include "shell/AudioGate.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/ParameterMap.h"
+#include "shell/PolyNoteTable.h"
+#include "shell/SignalGraph.h"
+#include "shell/VoiceDriver.h"
+#include "shell/VoiceTable.h"
+#include "shell/SynGloIns.h"
 
 namespace seqsynth_test {
 namespace {
@@ -104,32 +113,32 @@ SeqSynth::~SeqSynth() {
 }
 
 void SeqSynth::open() {
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   // The modules take their shared sets before the instruments bind them.
-  moduleTable_.RegisterModuleRow(&seqRow_, &Seq(0), 0, kInstruments, 0);
-  moduleTable_.RegisterModuleRow(&chordRow_, &Instrument(0).GetChordMem(), 0, kInstruments, 0);
+  Graph().Table().RegisterModuleRow(&seqRow_, &Seq(0), 0, kInstruments, 0);
+  Graph().Table().RegisterModuleRow(&chordRow_, &Instrument(0).GetChordMem(), 0, kInstruments, 0);
   for (int32_t i = 1; i < kInstruments; ++i) {
-    moduleTable_.SetModuleRowEntry(seqRow_, i, &Seq(i));
-    moduleTable_.SetModuleRowEntry(chordRow_, i, &Instrument(i).GetChordMem());
+    Graph().Table().SetModuleRowEntry(seqRow_, i, &Seq(i));
+    Graph().Table().SetModuleRowEntry(chordRow_, i, &Instrument(i).GetChordMem());
   }
   for (int32_t i = 0; i < kInstruments; ++i) {
-    instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
+    Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
     instruments_[static_cast<size_t>(i)]->Setup(&shell_, i, kVoices, false);
   }
-  for (int32_t v = 0; v < kVoices; ++v) voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
+  for (int32_t v = 0; v < kVoices; ++v) VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
 
   ParameterMap& map = GetParameterMap();
   for (const Row& r : kRows) {
-    Part_c* owner = &synGloIns_;
+    Part_c* owner = &GetSynGloIns();
     if (r.owner == kSequencer) owner = &Seq(0);
     if (r.owner == kChord) owner = &Instrument(0).GetChordMem();
     map.Set(r.m, r.name, true, -1, 0, owner, r.number);
   }
   map.SetStepDisplayIndex(kSeqStepData);
   InitInstrumentPrograms(0, kInstruments);
-  for (int32_t i = 0; i < kInstruments; ++i) synGloIns_.SetInt(i, SynGloIns_c::kInsChIdx, i);
+  for (int32_t i = 0; i < kInstruments; ++i) GetSynGloIns().SetInt(i, SynGloIns_c::kInsChIdx, i);
   ResetAllNotes();
   UpdateCanProcess();
 }
@@ -241,7 +250,7 @@ void SeqSynthFixture::SetPattern(SeqSynth& synth, const std::vector<uint8_t>& ve
   StepSeqPatternText text;
   for (size_t i = 0; i < velocities.size(); ++i) text.SetStep(static_cast<int32_t>(i), StepSeqStep{60, velocities[i]});
   synth.SetParameterFromText(kSeqStepData, text.GetText());
-  Set(synth, synth.GetEditInstrument(), kSeqLength, static_cast<int32_t>(velocities.size()));
+  Set(synth, synth.SideEffects().GetEditInstrument(), kSeqLength, static_cast<int32_t>(velocities.size()));
 }
 
 std::vector<Span> SoundSpans(const std::vector<float>& signal) {

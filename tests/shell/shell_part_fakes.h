@@ -20,7 +20,6 @@ class NoRoutingHooks : public ControllerRoutingHooks_i {
   bool AssignedValueInverted(int32_t) override { return false; }
   void SetAssignedValue(int32_t, Part_c*, int32_t, int32_t, float) override {}
   Lock_c* AssignedValueLock(const Part_c*, int32_t) override { return nullptr; }
-  bool RoutingOnAudioSide() override { return false; }
   void StepEditProgram(bool, int32_t) override {}
   void ResetNotes() override {}
 };

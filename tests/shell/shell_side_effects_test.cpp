@@ -32,6 +32,7 @@
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
+#include "shell/SynthThreadState.h"
 #include "shell/SysGlo.h"
 #include "tests/shell/mapsynth_support.h"
 #include "tests/shell/shell_part_fakes.h"
@@ -46,7 +47,6 @@ constexpr int32_t kInstruments = 3;
 class RecordingOwner : public SideEffectsHooks_i {
  public:
   bool EditSwitchWaits() override { return editWaits; }
-  bool FileWorkWaits() override { return fileWaits; }
   void EditInstrumentShown() override { calls.push_back("shown"); }
   void SetHostProgram(int32_t program) override { hostProgram = program; }
   void SoloMuteSwitched(int32_t instrument, bool solo) override {
@@ -74,7 +74,6 @@ class RecordingOwner : public SideEffectsHooks_i {
   }
 
   bool editWaits = false;
-  bool fileWaits = false;
   int32_t loadResult = 1;
   int32_t hostProgram = -1;
   std::vector<std::string> calls;
@@ -128,7 +127,7 @@ class ShellSideEffectsTest : public ::testing::Test {
   HostIdentity host_;
   DeferredChanges deferred_;
   shell_fakes::NoRoutingHooks routingHooks_;
-  ControllerRouting controllers_{routingHooks_, map_, host_, life_, deferred_};
+  ControllerRouting controllers_{routingHooks_, map_, host_, life_, deferred_, &routingHooks_};
   shell_fakes::NoPortHooks portHooks_;
   SynthConfig config_;
   Lock_c lifeCycle_;
@@ -143,6 +142,7 @@ class ShellSideEffectsTest : public ::testing::Test {
                             kInstruments,
                             table_,
                             edit_,
+                            &owner_,
                             owner_};
   CountingBoxes boxes_;
   platform::MessageSink* previousSink_ = nullptr;
@@ -254,11 +254,15 @@ TEST_F(ShellSideEffectsTest, PresetPathsReachThePresetHooksOrWaitForTheIdleSide)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_.texts.clear();
-    owner_.fileWaits = c.waits;
     owner_.loadResult = c.loadResult;
+    // File work waits inside a value change on this thread.
+    SynthThreadState& thread = AcquireThreadState(&owner_);
+    if (c.waits) ++thread.valueDepth;
     synGloIns_.SetText(1, c.number, c.path);
     effects_.OnParameterChanged(1, &synGloIns_, c.number);
     effects_.OnParameterChanged(1, &synGloIns_, c.number);
+    if (c.waits) --thread.valueDepth;
+    ReleaseThreadState(thread);
     const std::vector<HoldData_c> records = DrainIdle();
     ASSERT_EQ(records.size(), c.reactions);
     if (c.reactions == 1) {

@@ -8,6 +8,11 @@
 #include "platform/os/Clock.h"
 #include "platform/os/OsLib.h"
 #include "tests/shell/synth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/HostTransport.h"
+#include "shell/IdleSide.h"
+#include "shell/MidiRouter.h"
 
 namespace synth_test {
 namespace synth_audio_test {
@@ -170,14 +175,14 @@ VstIntPtr TimeHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 // leaves it null, not the earlier answer.
 TEST_F(SynthAudioTest, TimeInfoKeepsTheHostsLastAnswer) {
   TestSynth synth(&TimeHost);
-  EXPECT_EQ(synth.GetTimeInfo(), nullptr);
+  EXPECT_EQ(synth.Transport().TimeInfo(), nullptr);
   gGiveTime = true;
   EXPECT_EQ(synth.FetchTimeInfo(0x402), &gTimeInfo);
   EXPECT_EQ(gTimeFilter.load(), 0x402);
-  EXPECT_EQ(synth.GetTimeInfo(), &gTimeInfo);
+  EXPECT_EQ(synth.Transport().TimeInfo(), &gTimeInfo);
   gGiveTime = false;
   EXPECT_EQ(synth.FetchTimeInfo(0x2602), nullptr);
-  EXPECT_EQ(synth.GetTimeInfo(), nullptr);
+  EXPECT_EQ(synth.Transport().TimeInfo(), nullptr);
 }
 
 TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
@@ -202,11 +207,11 @@ TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
 TEST_F(SynthAudioTest, FeedbackPostedBeforeTheFirstBlockIsDropped) {
   auto synth = Make();
   synth->resume();
-  EXPECT_FALSE(synth->PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
+  EXPECT_FALSE(synth->Post().PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
   Outputs out(2, 32);
   synth->processReplacing(nullptr, out.Pointers(), 32);
   EXPECT_TRUE(synth->audioRecords.empty());
-  EXPECT_TRUE(synth->PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
+  EXPECT_TRUE(synth->Post().PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
   synth->processReplacing(nullptr, out.Pointers(), 32);
   ASSERT_EQ(synth->audioRecords.size(), 1u);
   EXPECT_EQ(synth->audioRecords[0].code, 'Y');

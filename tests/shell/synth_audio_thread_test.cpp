@@ -58,9 +58,9 @@ TEST_F(AudioThreadCallTest, TheThreadOfTheLastBlockIsTheAudioThreadUntilSuspend)
       synth->setParameter(kEditIns, 1.0f);
     });
     host.join();
-    EXPECT_EQ(synth->GetEditInstrument(), c.atOnce ? 1 : 0);
+    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), c.atOnce ? 1 : 0);
     synth->fxIdle();
-    EXPECT_EQ(synth->GetEditInstrument(), 1);
+    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
   }
 }
 
@@ -161,8 +161,8 @@ TEST_F(AudioThreadCallTest, ATextParameterChangesOnTheIdleSide) {
   EXPECT_EQ(inBlockThread, (std::vector<std::pair<int32_t, int32_t>>{{0, ValuePart::kCutoffNumber}}));
   std::thread idle([&] { synth->fxIdle(); });
   idle.join();
-  EXPECT_EQ(synth->changes, (std::vector<std::pair<int32_t, int32_t>>{{0, ValuePart::kCutoffNumber},
-                                                                      {0, ValuePart::kNameNumber}}));
+  EXPECT_EQ(synth->changes,
+            (std::vector<std::pair<int32_t, int32_t>>{{0, ValuePart::kCutoffNumber}, {0, ValuePart::kNameNumber}}));
 }
 
 }  // namespace

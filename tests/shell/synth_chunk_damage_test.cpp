@@ -12,6 +12,7 @@
 
 #include "shell/NoteFreqTable.h"
 #include "tests/shell/chunksynth_support.h"
+#include "shell/ProgramSide.h"
 
 namespace chunk_test {
 namespace {

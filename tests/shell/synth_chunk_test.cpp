@@ -10,6 +10,7 @@
 
 #include "framework/MemC.h"
 #include "tests/shell/chunksynth_support.h"
+#include "shell/SynGlo.h"
 
 namespace chunk_test {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(ChunkTest, BankRoundTripRestoresEverySetIntoAnotherInstance) {
   EXPECT_EQ(b->Tiny().GetInt(0, TinyPart::kLevel), 5);
   EXPECT_EQ(Label(b->Tiny(), 1), "Bass");
   EXPECT_EQ(b->One().GetInt(0, 0), 999);
-  EXPECT_EQ(b->GetEditInstrument(), 1);
+  EXPECT_EQ(b->SideEffects().GetEditInstrument(), 1);
   EXPECT_EQ(b->GetSynGloIns().GetInt(1, SynGloIns_c::kMasterVol), 3);
   const std::vector<uint8_t> again = Save(*b, false);
   EXPECT_EQ(again, bank);

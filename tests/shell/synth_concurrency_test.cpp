@@ -9,6 +9,12 @@
 
 #include "shell/Instrument.h"
 #include "tests/shell/synth_support.h"
+#include "shell/AudioGate.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/SynGloIns.h"
 
 namespace synth_test {
 namespace {
@@ -65,7 +71,7 @@ TEST_F(SynthRaceTest, IdleDrainsFromSeveralThreadsRunOneAtATime) {
   };
   std::thread poster([&] {
     for (int i = 0; i < 300; ++i) {
-      synth->PostIdleCommand('Z', static_cast<int16_t>(i), 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+      synth->Post().PostIdleCommand('Z', static_cast<int16_t>(i), 0, nullptr, nullptr, CmdBuffer_c::kAppend);
       if (i % 3 == 0) std::this_thread::yield();
     }
   });
@@ -95,7 +101,7 @@ class OneInstrumentSynth : public TestSynth {
   explicit OneInstrumentSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
   void open() override {
     TestSynth::open();
-    if (IsOpened()) instrumentTable_[0] = &instrument;
+    if (Life().IsOpened()) Instruments().Set(0, &instrument);
   }
   Instrument_c instrument{2};
 };

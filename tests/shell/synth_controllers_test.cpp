@@ -15,6 +15,8 @@
 #include "shell/QueueCommand.h"
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/PresetFiles.h"
+#include "shell/HostTransport.h"
 
 namespace map_test {
 namespace {
@@ -214,17 +216,17 @@ TEST_F(ControllerTest, NrpnStepsTheEditInstrumentsProgramAndBank) {
 TEST_F(ControllerTest, LearningTakesTheControllerAndTheClickedControl) {
   table_.slots = {{0, 20, 0, kCutoff}};
   auto synth = MakeRouted();
-  synth->ParameterClicked(kReso);
+  synth->SideEffects().ParameterClicked(kReso);
   Block(*synth, 32, {{0xB3, 7, 10}});
   EXPECT_TRUE(table_.learnTargets.empty());
   EXPECT_EQ(table_.learnedMessages, 0);
   table_.learning = true;
   synth->SideEffects().SelectEditInstrument(1);
-  synth->ParameterClicked(kReso);
-  synth->ParameterClicked(kIns0Gain);
-  synth->ParameterClicked(kLearnExcluded);
-  synth->ParameterClicked(kTotal);
-  synth->ParameterClicked(-1);
+  synth->SideEffects().ParameterClicked(kReso);
+  synth->SideEffects().ParameterClicked(kIns0Gain);
+  synth->SideEffects().ParameterClicked(kLearnExcluded);
+  synth->SideEffects().ParameterClicked(kTotal);
+  synth->SideEffects().ParameterClicked(-1);
   EXPECT_EQ(table_.learnTargets, (std::vector<std::pair<int32_t, int32_t>>{{1, kReso}, {0, kIns0Gain}}));
   Block(*synth, 32, {{0xB3, 7, 10}});
   EXPECT_EQ(table_.learnedMessages, 1);
@@ -256,17 +258,17 @@ TEST_F(ControllerTest, TheHostsTempoAndTransportAreFollowedEveryBlock) {
   mapHost_.time.flags = kVstTempoValid;
   mapHost_.time.tempo = 0.5;  // not a tempo anyone plays
   Block(*synth, 32);
-  EXPECT_EQ(synth->GetHostTempo(), -1.0);
+  EXPECT_EQ(synth->Transport().Tempo(), -1.0);
   mapHost_.time.tempo = 140.0;
   Block(*synth, 32);
   Block(*synth, 32);
-  EXPECT_EQ(synth->GetHostTempo(), 140.0);
+  EXPECT_EQ(synth->Transport().Tempo(), 140.0);
   EXPECT_EQ(synth->tempos, (std::vector<double>{140.0}));  // once per change
   // A tempo without its valid flag is not read.
   mapHost_.time.flags = 0;
   mapHost_.time.tempo = 90.0;
   Block(*synth, 32);
-  EXPECT_EQ(synth->GetHostTempo(), 140.0);
+  EXPECT_EQ(synth->Transport().Tempo(), 140.0);
   mapHost_.time.flags = kVstTransportPlaying;
   Block(*synth, 32);
   Block(*synth, 32);

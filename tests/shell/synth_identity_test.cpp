@@ -7,6 +7,9 @@
 
 #include "shell/Instrument.h"
 #include "tests/shell/synth_support.h"
+#include "shell/AudioGate.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/SynGloIns.h"
 
 namespace synth_test {
 namespace {
@@ -93,7 +96,7 @@ TEST_F(SynthIdentityTest, ARefusedConfigurationNeverOpens) {
   bad.hostParameters = bad.parameterTotal + 1;
   auto synth = Make(bad);
   synth->open();
-  EXPECT_FALSE(synth->IsOpened());
+  EXPECT_FALSE(synth->Life().IsOpened());
   char name[256] = {};
   synth->getParameterName(0, name);
   EXPECT_STREQ(name, "uninitialized");
@@ -114,7 +117,7 @@ class OutputSelectionSynth : public TestSynth {
   explicit OutputSelectionSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
   void open() override {
     TestSynth::open();
-    if (IsOpened()) instrumentTable_[0] = &instrument;
+    if (Life().IsOpened()) Instruments().Set(0, &instrument);
   }
   int32_t Selection() { return GetSynGloIns().GetInt(0, SynGloIns_c::kOutputSelection); }
   void Select(int32_t v) { GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, v); }
@@ -128,7 +131,7 @@ class OutputSelectionTest : public SynthFixture {
     SynthFixture::SetUp();
     synth_ = std::make_unique<OutputSelectionSynth>(&HostCallback);
     synth_->open();
-    ASSERT_TRUE(synth_->IsOpened());
+    ASSERT_TRUE(synth_->Life().IsOpened());
     synth_->SetLayout(2, 2);
   }
   std::unique_ptr<OutputSelectionSynth> synth_;

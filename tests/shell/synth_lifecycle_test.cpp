@@ -8,6 +8,14 @@
 
 #include "shell/SharedTables.h"
 #include "tests/shell/synth_support.h"
+#include "shell/AudioGate.h"
+#include "shell/SignalGraph.h"
+#include "shell/EditorLink.h"
+#include "shell/EditorNotices.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynGlo.h"
+#include "shell/SysGlo.h"
 
 namespace synth_test {
 namespace {
@@ -16,9 +24,9 @@ using SynthLifecycleTest = SynthFixture;
 
 TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100) {
   auto synth = Make();
-  EXPECT_FALSE(synth->IsOpened());
+  EXPECT_FALSE(synth->Life().IsOpened());
   synth->resume();
-  EXPECT_TRUE(synth->IsOpened());
+  EXPECT_TRUE(synth->Life().IsOpened());
   EXPECT_TRUE(synth->Life().IsActive());
   EXPECT_FLOAT_EQ(synth->Life().Rate(), 44100.0f);
   EXPECT_TRUE(synth->Gate().CanProcess());
@@ -39,15 +47,15 @@ TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst) {
 TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain) {
   auto synth = Make();
   synth->close();  // on a plug-in that was never opened: nothing
-  EXPECT_FALSE(synth->IsOpened());
+  EXPECT_FALSE(synth->Life().IsOpened());
   synth->open();
-  ASSERT_TRUE(synth->IsOpened());
+  ASSERT_TRUE(synth->Life().IsOpened());
   synth->close();
-  EXPECT_FALSE(synth->IsOpened());
+  EXPECT_FALSE(synth->Life().IsOpened());
   EXPECT_FALSE(synth->Gate().CanProcess());
   EXPECT_EQ(synth->Graph().Table().GetRowCount(), 0);
   synth->open();
-  EXPECT_TRUE(synth->IsOpened());
+  EXPECT_TRUE(synth->Life().IsOpened());
   EXPECT_EQ(synth->Graph().Table().GetRowCount(), 2);
   synth->resume();
   EXPECT_TRUE(synth->Gate().CanProcess());
@@ -101,7 +109,7 @@ TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout)
 TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing) {
   auto synth = Make();
   synth->suspend();
-  EXPECT_FALSE(synth->IsOpened());
+  EXPECT_FALSE(synth->Life().IsOpened());
   EXPECT_FALSE(synth->Life().IsActive());
 }
 

@@ -16,6 +16,8 @@
 #include "platform/os/AudioThreadMark.h"
 #include "tests/shell/chunksynth_support.h"
 #include "tests/shell/lock_holder.h"
+#include "shell/AudioGate.h"
+#include "shell/HostTransport.h"
 
 namespace chunk_test {
 namespace {
@@ -161,7 +163,7 @@ TEST_F(LoadHoldTest, ANewTempoWaitsForABlockThatFindsTheParameterLocksFree) {
     Block(*synth, 32);
     Block(*synth, 32);
     EXPECT_TRUE(synth->tempos.empty());
-    EXPECT_EQ(synth->GetHostTempo(), -1.0);
+    EXPECT_EQ(synth->Transport().Tempo(), -1.0);
   }
   Block(*synth, 32);
   EXPECT_EQ(synth->tempos, (std::vector<double>{140.0}));

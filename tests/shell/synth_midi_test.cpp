@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "tests/shell/tonesynth_support.h"
+#include "shell/SynGloIns.h"
+#include "shell/MidiRouter.h"
+#include "shell/SoloMuteSwitches.h"
+#include "shell/VoiceDriver.h"
+#include "shell/PolyNoteTable.h"
 
 namespace tone_test {
 namespace {
@@ -144,16 +149,16 @@ class SynthSoloTest : public ToneFixture {
  protected:
   std::vector<int32_t> Mutes(ToneSynth& synth) {
     std::vector<int32_t> result;
-    for (int32_t i = 0; i < synth.GetInstrumentCount(); ++i) result.push_back(synth.Solo().GetMute(i, false));
+    for (int32_t i = 0; i < synth.Config().instruments; ++i) result.push_back(synth.Solo().GetMute(i, false));
     return result;
   }
   void Solo(ToneSynth& synth, int32_t i, int32_t value) {
     synth.Solo().SetSolo(i, false, value);
-    synth.ApplySoloMute(i, true, 0, synth.GetInstrumentCount() - 1, false);
+    synth.ApplySoloMute(i, true, 0, synth.Config().instruments - 1, false);
   }
   void Mute(ToneSynth& synth, int32_t i, int32_t value) {
     synth.Solo().SetMute(i, false, value);
-    synth.ApplySoloMute(i, false, 0, synth.GetInstrumentCount() - 1, false);
+    synth.ApplySoloMute(i, false, 0, synth.Config().instruments - 1, false);
   }
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/shell/mapsynth_support.h"
+#include "shell/EditorNotices.h"
 
 namespace map_test {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/shell/mapsynth_support.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {

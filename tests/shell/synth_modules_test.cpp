@@ -8,6 +8,8 @@
 #include "platform/os/OsLib.h"
 #include "shell/Synth.h"
 #include "tests/shell/tonesynth_support.h"
+#include "framework/ModuleManager.h"
+#include "shell/SynGloIns.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "platform/vst/AEffEditor.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {
@@ -29,16 +31,16 @@ class NoticeTest : public MapFixture {
 };
 
 TEST_F(NoticeTest, ARedrawReachesEveryLinkedControlUpToTheFirstGap) {
-  synth_->UpdateEditorParameter(kLinked, true);
+  synth_->Notices().UpdateEditorParameter(kLinked, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinked, kLinkA, kLinkB, kLinkC}));
   editor_.changed.clear();
   synth_->GetParameterMap().LinkParameter(kLinkA, kCutoff);
-  synth_->UpdateEditorParameter(kLinkA, false);
+  synth_->Notices().UpdateEditorParameter(kLinkA, false);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinkA, kCutoff}));
   editor_.changed.clear();
   // A full list redraws 17 controls.
   for (int32_t k = 0; k < ParameterMap::kLinksPerEntry; ++k) synth_->GetParameterMap().LinkParameter(kMode, kCutoff);
-  synth_->UpdateEditorParameter(kMode, true);
+  synth_->Notices().UpdateEditorParameter(kMode, true);
   EXPECT_EQ(editor_.changed.size(), 1u + ParameterMap::kLinksPerEntry);
   // A value change tells the editor too; without an editor nothing breaks.
   editor_.changed.clear();
@@ -78,7 +80,7 @@ class ReadoutTest : public NoticeTest, public ::testing::WithParamInterface<Read
 TEST_P(ReadoutTest, TouchingAParameterWritesItsReadout) {
   const ReadoutCase& c = GetParam();
   synth_->Readouts().AddParameterReadout(kName, 0, kInstruments, 0, c.format);
-  synth_->ParameterTouched(kCutoff);
+  synth_->Readouts().ParameterTouched(kCutoff);
   EXPECT_EQ(GlobalDisplay(0), c.text);
   EXPECT_EQ(GlobalDisplay(1), "");
   EXPECT_EQ(editor_.changed.back(), kName);
@@ -100,14 +102,14 @@ TEST_F(NoticeTest, ReadoutsFollowTheirInstrumentRangeAndMode) {
   EXPECT_EQ(GlobalDisplay(1), "Ins1 Gain 50 ");
   // Touching the readout's own control writes nothing.
   synth_->GetSynGloIns().SetText(1, SynGloIns_c::kGlobalDisplay, "kept");
-  synth_->ParameterTouched(kName);
+  synth_->Readouts().ParameterTouched(kName);
   EXPECT_EQ(GlobalDisplay(1), "kept");
   // A range readout writes every instrument's value, refreshing each time.
   synth_->Readouts().AddParameterReadout(kEditorOnly, 0, 2, 1, 2);
   synth_->Readouts().AddParameterReadout(kName, 0, 2, 0, 3);  // a third is not kept
   synth_->Values().SetInt(1, ValuePart::kCutoffNumber, 70);
   const int32_t refreshes = editor_.refreshes;
-  synth_->ParameterTouched(kCutoff);
+  synth_->Readouts().ParameterTouched(kCutoff);
   EXPECT_EQ(GlobalDisplay(0), "20 Hz");
   EXPECT_EQ(GlobalDisplay(1), "70 Hz");
   EXPECT_EQ(editor_.refreshes - refreshes, 2);

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "tests/shell/tonesynth_support.h"
+#include "shell/VoiceDriver.h"
+#include "shell/PolyNoteTable.h"
 
 namespace tone_test {
 namespace {

@@ -9,6 +9,10 @@
 #include "platform/os/Clock.h"
 #include "shell/QueueCommand.h"
 #include "tests/shell/tonesynth_support.h"
+#include "shell/SynGloIns.h"
+#include "shell/VoiceDriver.h"
+#include "shell/CommandPost.h"
+#include "shell/PolyNoteTable.h"
 
 namespace tone_test {
 namespace {
@@ -252,12 +256,12 @@ TEST_F(SynthPlayTest, PostedNoteStartsOnTheFirstFrameOfTheNextBlock) {
   auto synth = MakeTone(1, 64);
   Play(*synth, 128, 64, {});
   NoteC_c note(69, 127, 0);
-  ASSERT_TRUE(synth->PostNote(0, note, true));
+  ASSERT_TRUE(synth->Post().PostNote(0, note, true));
   const auto out = Play(*synth, 64, 64, {});
   EXPECT_NEAR(out[0], kFullLevel, 1e-3f);
   // A note record for an instrument that does not exist is skipped.
   NoteC_c other(72, 127, 0);
-  ASSERT_TRUE(synth->PostNote(4, other, true));
+  ASSERT_TRUE(synth->Post().PostNote(4, other, true));
   Play(*synth, 64, 64, {});
   EXPECT_EQ(synth->Voices().NoteTable().FindVoice(0, 72, 16), -1);
 }
@@ -283,8 +287,8 @@ TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes) {
   late.Add(0, 0x90, 76, 127);
   synth->processEvents(late.Get());
   NoteC_c note(79, 127, 0);
-  synth->PostNote(0, note, true);
-  synth->PostAudioCommand(AudioQueueCommand::kReleaseNotes, 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth->Post().PostNote(0, note, true);
+  synth->Post().PostAudioCommand(AudioQueueCommand::kReleaseNotes, 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
   synth->suspend();
   synth->resume();
   EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 0);

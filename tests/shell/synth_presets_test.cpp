@@ -16,6 +16,8 @@
 #include "platform/os/Clock.h"
 #include "shell/PresetFile.h"
 #include "tests/shell/chunksynth_support.h"
+#include "shell/PresetFiles.h"
+#include "shell/SysGlo.h"
 
 namespace chunk_test {
 namespace synth_presets_test {

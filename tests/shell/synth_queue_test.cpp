@@ -12,6 +12,10 @@
 #include "platform/os/MessageSink.h"
 #include "shell/QueueCommand.h"
 #include "tests/shell/synth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
+#include "shell/IdleSide.h"
+#include "shell/SysGlo.h"
 
 namespace synth_test {
 namespace {
@@ -67,8 +71,8 @@ TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued) {
   // text given back; the ones left in the queue are freed with it.
   for (int i = 0; i < CmdBuffer_c::kShellCapacity + 20; ++i) {
     char* text = CopyQueueText("lost");
-    synth_->PostIdleCommand(IdleQueueCommand::kErrorBox, static_cast<int16_t>(i), 0, text, nullptr,
-                            CmdBuffer_c::kAppend);
+    synth_->Post().PostIdleCommand(IdleQueueCommand::kErrorBox, static_cast<int16_t>(i), 0, text, nullptr,
+                                   CmdBuffer_c::kAppend);
   }
   // Cancelled records give their texts back too.
   synth_->Post().Queues().Idle().CancelCode(IdleQueueCommand::kErrorBox);
@@ -79,7 +83,7 @@ TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued) {
 
 TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle) {
   static int payload = 0;
-  ASSERT_TRUE(synth_->PostAudioCommand('Z', 3, 4, &payload, nullptr, CmdBuffer_c::kAppend));
+  ASSERT_TRUE(synth_->Post().PostAudioCommand('Z', 3, 4, &payload, nullptr, CmdBuffer_c::kAppend));
   Block();
   EXPECT_TRUE(synth_->editorCommands.empty());
   synth_->fxIdle();
@@ -91,10 +95,10 @@ TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle) {
 }
 
 TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins) {
-  synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
-  synth_->PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
-  synth_->PostIdleCommand('I', 0, 6, nullptr, nullptr, CmdBuffer_c::kNewestWins);
-  synth_->PostIdleCommand('N', 0, 2, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth_->Post().PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->Post().PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->Post().PostIdleCommand('I', 0, 6, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->Post().PostIdleCommand('N', 0, 2, nullptr, nullptr, CmdBuffer_c::kAppend);
   synth_->fxIdle();
   ASSERT_EQ(synth_->programRecords.size(), 3u);
   EXPECT_EQ(synth_->programRecords[0].b, 5);
@@ -104,8 +108,8 @@ TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins) {
 
 TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted) {
   // A handler that posts again must not keep the drain going.
-  synth_->onEditorCommand = [&] { synth_->PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend); };
-  synth_->PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth_->onEditorCommand = [&] { synth_->Post().PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend); };
+  synth_->Post().PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
   synth_->fxIdle();
   EXPECT_EQ(synth_->editorCommands.size(), 1u);
   synth_->fxIdle();
@@ -131,7 +135,7 @@ TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity) {
   for (const NoteCase& c : cases) {
     synth_->GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, c.padVelocity);
     NoteC_c note(c.key, c.velocity, c.channel);
-    ASSERT_TRUE(synth_->PostNote(1, note, c.noteOn));
+    ASSERT_TRUE(synth_->Post().PostNote(1, note, c.noteOn));
     synth_->audioRecords.clear();
     Block();
     ASSERT_EQ(synth_->audioRecords.size(), 1u);

@@ -13,6 +13,8 @@
 #include "platform/os/AudioThreadMark.h"
 #include "shell/QueueCommand.h"
 #include "tests/shell/mapsynth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/CommandPost.h"
 
 namespace map_test {
 namespace {
@@ -93,8 +95,8 @@ TEST_F(RealtimeTest, NothingOnTheAudioThreadWaitsForALock) {
       synth->StepParameter(kCutoff, i % 2 == 0 ? 1 : -1);
       synth->SetParameterFromText(kName, i % 2 == 0 ? "one" : "two");
       NoteC_c note(60 + i % 12, i % 2 == 0 ? 100 : 0, 0);
-      synth->PostNote(0, note, i % 2 == 0);
-      synth->PostIdleCommand('Z', 0, static_cast<int16_t>(i), nullptr, nullptr, CmdBuffer_c::kAppend);
+      synth->Post().PostNote(0, note, i % 2 == 0);
+      synth->Post().PostIdleCommand('Z', 0, static_cast<int16_t>(i), nullptr, nullptr, CmdBuffer_c::kAppend);
       if (i % 16 == 0) {
         // A long change elsewhere holds instrument 0's parameter lock.
         LockGuard_c hold(synth->InstrumentAt(0).GetRenderLockB());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/shell/seqsynth_support.h"
+#include "framework/ModuleManager.h"
 
 namespace seqsynth_test {
 namespace synth_seq_test {

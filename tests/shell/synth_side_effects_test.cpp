@@ -6,6 +6,12 @@
 
 #include "shell/QueueCommand.h"
 #include "tests/shell/mapsynth_support.h"
+#include "framework/CmdBuffer.h"
+#include "shell/SysGlo.h"
+#include "shell/CommandPost.h"
+#include "shell/SynGlo.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {
@@ -91,15 +97,15 @@ TEST_F(SideEffectsTest, EditInstrumentSwitchesAtOnceOnlyInsideAHostCall) {
   RecordingEditor editor;
   synth->Notices().SetLink(&editor);
   synth->setParameter(kEditIns, 1.0f);  // range 0..64: instrument 64, clamped to the last
-  EXPECT_EQ(synth->GetEditInstrument(), 1);
+  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
   EXPECT_EQ(editor.editChanges, (std::vector<int32_t>{1}));
   EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kEdited), 1);
   EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kEdited), 0);
   // The controller path.
   synth->ValueCore().SetParameterWithMirrors(kEditIns, &synth->GetSynGlo(), 0, SynGlo_c::kEditIns, 0.0f);
-  EXPECT_EQ(synth->GetEditInstrument(), 1);
+  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
   synth->fxIdle();
-  EXPECT_EQ(synth->GetEditInstrument(), 0);
+  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 0);
   EXPECT_EQ(editor.editChanges, (std::vector<int32_t>{1, 0}));
   synth->Notices().SetLink(nullptr);
 }
@@ -114,7 +120,7 @@ TEST_F(SideEffectsTest, SelectingTheEditInstrumentAgainChangesNothing) {
   EXPECT_TRUE(editor.editChanges.empty());
   synth->GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 9);
   synth->SideEffects().SelectEditInstrument(7);  // clamped to 1
-  EXPECT_EQ(synth->GetEditInstrument(), 1);
+  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
   EXPECT_EQ(editor.refreshes, 1);
   EXPECT_EQ(synth->getProgram(), 9);
   EXPECT_EQ(synth->GetSynGlo().GetInt(0, SynGlo_c::kEditIns), 1);

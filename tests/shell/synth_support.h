@@ -14,6 +14,8 @@
 #include "framework/PartGroup.h"
 #include "modulators/Tone.h"
 #include "shell/Synth.h"
+#include "shell/LifeCycleState.h"
+#include "shell/VoiceTable.h"
 
 namespace synth_test {
 
@@ -64,7 +66,7 @@ class TestSynth : public Synth {
 
   void open() override {
     Synth::open();
-    if (IsOpened() && voice != nullptr) voiceTable_.Set(0, voice);
+    if (Life().IsOpened() && voice != nullptr) VoiceSlots().Set(0, voice);
   }
   void RenderInstruments(int32_t frames) override {
     pieces.push_back(frames);

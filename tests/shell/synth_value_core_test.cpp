@@ -11,6 +11,9 @@
 #include "shell/QueueCommand.h"
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/CommandPost.h"
+#include "shell/EditorNotices.h"
+#include "shell/ParameterMap.h"
 
 namespace map_test {
 namespace {
@@ -157,10 +160,10 @@ TEST_F(ValueCoreTest, EditingAFixedInstrumentsControlMakesItTheEditInstrument) {
     SCOPED_TRACE(c.what);
     auto synth = MakeMap();
     synth->setParameterAutomated(c.mapIndex, 0.7f);
-    EXPECT_EQ(synth->GetEditInstrument(), c.editAfter);
+    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), c.editAfter);
     synth->SideEffects().SelectEditInstrument(0);
     synth->SetParameterFromText(c.mapIndex, "5");
-    EXPECT_EQ(synth->GetEditInstrument(), c.editAfter);
+    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), c.editAfter);
   }
 }
 

@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include "shell/SharedTables.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/VoiceDriver.h"
+#include "shell/VoiceTable.h"
+#include "shell/SynGloIns.h"
 
 namespace tone_test {
 namespace {
@@ -119,14 +125,14 @@ ToneSynth::~ToneSynth() {
 }
 
 void ToneSynth::open() {
-  if (IsOpened()) return;
+  if (Life().IsOpened()) return;
   Synth::open();
-  if (!IsOpened()) return;
+  if (!Life().IsOpened()) return;
   for (int32_t i = 0; i < Config().instruments; ++i) {
-    instrumentTable_[static_cast<size_t>(i)] = instruments_[static_cast<size_t>(i)].get();
+    Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
     instruments_[static_cast<size_t>(i)]->Setup(&Link(), i, Config().voices, false);
   }
-  for (int32_t v = 0; v < Config().voices; ++v) voiceTable_.Set(v, voices_[static_cast<size_t>(v)].get());
+  for (int32_t v = 0; v < Config().voices; ++v) VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
   ResetAllNotes();
   UpdateCanProcess();
 }

@@ -9,6 +9,9 @@
 #include "framework/Parameter.h"
 #include "framework/Part.h"
 #include "tools/vsthost/EventBlock.h"
+#include "shell/EPAS.h"
+#include "shell/LifeCycleState.h"
+#include "shell/ParameterMap.h"
 
 namespace bankmaker {
 namespace {
@@ -38,7 +41,7 @@ BankInstrument::BankInstrument() {
   e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
   e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
   e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-  if (!dravo_->IsOpened()) Fail("the instrument does not open", "");
+  if (!dravo_->Life().IsOpened()) Fail("the instrument does not open", "");
   // The first block settles the outputs the host connected.
   RenderBlocks(1);
 }

@@ -9,6 +9,7 @@
 #include "platform/os/Clock.h"
 #include "tools/bankmaker/FactoryList.h"
 #include "tools/bankmaker/SoundMeter.h"
+#include "shell/ParameterMap.h"
 
 namespace bankmaker {
 namespace {

@@ -1,0 +1,200 @@
+#pragma once
+// SynthParts: the parts of one Synth and their wiring, the composition root
+// of the shell. It constructs every part in order and hands each the parts
+// it needs; what a part asks of the Synth or the product it asks through the
+// Synth's hooks interfaces (Owner), which only the Synth can hand out. The
+// Synth answers the VST calls and runs the life cycle on top of these parts;
+// callers reach a part through the Synth's accessor of the same job.
+//
+// The members below are the table of contents of the shell, in construction
+// order (destroyed in reverse); a part may be handed a part declared after it
+// (a reference it only uses once both are built). Each part has its own
+// header, which tells its job, threads and lifetime.
+//
+// Lifetime: made by the Synth's constructor after its VST base and destroyed
+// after the Synth's destructor has stopped the idle side and released what
+// open took.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "framework/Disk.h"
+#include "framework/ModuleManager.h"
+#include "platform/os/Lock.h"
+#include "platform/os/OsLib.h"
+#include "shell/AudioGate.h"
+#include "shell/AudioPatchBay.h"
+#include "shell/AudioPorts.h"
+#include "shell/AudioThreadRecord.h"
+#include "shell/BlockRunner.h"
+#include "shell/CommandPost.h"
+#include "shell/CommandQueues.h"
+#include "shell/ControllerRouting.h"
+#include "shell/ControllerTableOwner.h"
+#include "shell/DeferredChanges.h"
+#include "shell/ECS2.h"
+#include "shell/EditorNotices.h"
+#include "shell/HostIdentity.h"
+#include "shell/HostTransport.h"
+#include "shell/IdleDispatch.h"
+#include "shell/IdleSide.h"
+#include "shell/InstrumentLink.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
+#include "shell/MidiRouter.h"
+#include "shell/ModuleSide.h"
+#include "shell/ModuleTable.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/NotePath.h"
+#include "shell/ParameterMap.h"
+#include "shell/ParameterReadouts.h"
+#include "shell/ParameterValueCore.h"
+#include "shell/PolyNoteTable.h"
+#include "shell/PresetFiles.h"
+#include "shell/ProgramHooks.h"
+#include "shell/ProgramSide.h"
+#include "shell/ShellSideEffects.h"
+#include "shell/SignalGraph.h"
+#include "shell/SoloMuteSwitches.h"
+#include "shell/SynGlo.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynthConfig.h"
+#include "shell/SysGlo.h"
+#include "shell/VoiceDriver.h"
+#include "shell/VoiceTable.h"
+
+class Instrument_c;
+class Synth;
+
+class SynthParts {
+ public:
+  // What the parts ask of their Synth: the Synth itself (the key of its
+  // per-thread state, the timer's user, the program and preset sides' entry
+  // points) and the hooks interfaces it implements privately.
+  struct Owner {
+    Synth& synth;
+    ModuleSideHooks_i& modules;
+    ControllerTableHooks_i& controllerTable;
+    ProgramHooks_i& programs;
+    AudioPortHooks_i& ports;
+    ControllerRoutingHooks_i& controllers;
+    IdleDispatchHooks_i& dispatch;
+    InstrumentLinkHooks_i& link;
+    ParameterReadoutsHooks_i& readouts;
+    SideEffectsHooks_i& sideEffects;
+    ParameterValueHooks_i& values;
+    BlockRunnerHooks_i& blocks;
+  };
+
+  SynthParts(const SynthConfig& config, const Owner& owner);
+  SynthParts(const SynthParts&) = delete;
+  SynthParts& operator=(const SynthParts&) = delete;
+
+  const Owner owner_;
+  const SynthConfig config_;
+
+  // The settings: the machine's (SysGlo_c), the instance's (SynGlo_c) and
+  // each instrument's (SynGloIns_c).
+  SysGlo_c sysGlo_;
+  SynGlo_c synGlo_;
+  SynGloIns_c synGloIns_;
+  // What the module layer and the controller table ask of the shell.
+  ModuleSide modules_{
+      {config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_, valueCore_},
+      owner_.modules};
+  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, owner_.controllerTable};
+  // The controller assignments; the tuning table.
+  ECS2_c ecs2_;
+  NoteFreqTable_c noteFreqTable_;
+  // The system services (clock, random numbers, message boxes, settings).
+  OsLib_c osLib_;
+  // Queue A (drained by the block) and the idle queue.
+  CommandQueues queues_;
+  CommandPost post_{queues_, sysGlo_, life_, config_.stride, &owner_.synth};
+  // Which voice plays which note.
+  PolyNoteTable_c polyNoteTable_;
+  // Module files; the module rows; the buses and their routes; the graph a
+  // product builds of them at open.
+  ModuleManager_c moduleManager_;
+  ModuleTable_c moduleTable_;
+  AudioPatchBay_c patchBay_;
+  SignalGraph graph_{moduleTable_, patchBay_, gate_, post_, &owner_.synth, config_.instruments};
+  // The lock the idle queue drains under; when it drains (host idle or the
+  // timer); file and folder operations.
+  Lock_c synthLock_;
+  IdleSide idle_;
+  Disk_c disk_;
+
+  // The edit instrument (ShellSideEffects switches it, the map reads it);
+  // where the life cycle stands; the audio side's meeting point with it.
+  std::atomic<int32_t> editInstrument_{0};
+  LifeCycleState life_;
+  AudioGate gate_;
+  // Module rows of the settings parts, registered by open.
+  int32_t synGloRow_ = -1;
+  int32_t synGloInsRow_ = -1;
+
+  // Who the host is; the outputs, their buffers and the shell's own inputs.
+  HostIdentity host_;
+  AudioPorts ports_{owner_.ports, config_, host_, synGloIns_, instruments_, gate_.Serial()};
+
+  // Tables that open fills and close empties: host and editor indices to
+  // module parameters; the voices by slot; the instruments and effect parts.
+  ParameterMap parameterMap_;
+  VoiceTable voiceTable_;
+  std::unique_ptr<Instrument_c*[]> instrumentTable_;
+  std::unique_ptr<Instrument_c*[]> effectPartTable_;
+
+  // The stored programs and the state chunks.
+  ProgramSide programs_{owner_.synth,
+                        owner_.programs,
+                        life_,
+                        ports_,
+                        config_,
+                        moduleTable_,
+                        {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
+
+  // What the engine tells the editor (through the product's link, if any);
+  // the voices once placed; controllers in and out; what each command does.
+  EditorNotices notices_{parameterMap_};
+  VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
+  ControllerRouting controllers_{owner_.controllers, parameterMap_, host_, life_, deferred_, &owner_.synth};
+  IdleDispatch dispatch_{owner_.dispatch, post_, patchBay_, config_.instruments, config_.stride};
+
+  // Which instrument hears which host event; the host's time and transport;
+  // the solo and mute switches.
+  MidiRouter midi_{synGloIns_, config_.instruments, instrumentTable_};
+  HostTransport transport_;
+  SoloMuteSwitches soloMute_{synGloIns_};
+
+  // The note path, and the shell as instruments, voices and arpeggiators see it.
+  InstrumentSlots instruments_{instrumentTable_, config_.instruments};
+  NotePath notePath_{
+      {polyNoteTable_, voiceTable_, voiceDriver_, notices_, synGloIns_, midi_, instruments_, config_.voices}};
+  InstrumentLink link_{{notePath_, voiceDriver_, midi_, moduleTable_, ports_, controllers_, post_, synGlo_, synGloIns_,
+                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, owner_.link}};
+
+  // The touched parameter's readouts; programs and banks as preset files.
+  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, owner_.readouts};
+  PresetFiles presets_{owner_.synth, owner_.programs, life_, config_};
+  // The shell's reactions to its own settings; the editor commands.
+  ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
+                                {post_, controllers_, ports_, notices_},
+                                parameterMap_,
+                                config_.instruments,
+                                instrumentTable_,
+                                editInstrument_,
+                                &owner_.synth,
+                                owner_.sideEffects};
+
+  // Audio-side changes waiting for a free parameter lock; the core every
+  // value change passes.
+  DeferredChanges deferred_;
+  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_,
+                                &owner_.synth, graph_,    graph_,  {post_, controllers_, notices_},
+                                owner_.values};
+  // The audio thread; the block core.
+  AudioThreadRecord audioThread_;
+  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &owner_.synth, owner_.blocks};
+};
