@@ -32,6 +32,7 @@ namespace product_reference_render_test {
 namespace {
 
 namespace fs = std::filesystem;
+namespace glo = dravo_glo;
 
 constexpr double kRate = 48000.0;
 // Held 0.21 s, then released; 0.34 s in all. Events fall on block
@@ -97,10 +98,10 @@ class ReferenceRenderTest : public ProductFixture {
     auto maker = OpenDravo(44100.0f, 256);
     const std::string wav = root_ + "/tone.wav";
     EXPECT_TRUE(wavetest::WriteWav16(wav, {Tone(24000, 97.0)}, 44100));
-    maker->GetGlobals().SetInt(0, kLayerType[0], kTimeSampler);
-    maker->GetGlobals().SetInt(0, kLayerType[1], kLoopSampler);
-    maker->GetGlobals().SetInt(0, kLayerType[2], kWavetable);
-    maker->GetGlobals().SetInt(0, kLayerType[3], kOscillator);
+    maker->GetGlobals().SetInt(0, glo::kLayerType[0], glo::kTimeSampler);
+    maker->GetGlobals().SetInt(0, glo::kLayerType[1], glo::kLoopSampler);
+    maker->GetGlobals().SetInt(0, glo::kLayerType[2], glo::kWavetable);
+    maker->GetGlobals().SetInt(0, glo::kLayerType[3], glo::kOscillator);
     maker->GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, wav.c_str());
     maker->GetWavetableStore(2).SetText(0, WaveTable_c::kFilename, wav.c_str());
     void* data = nullptr;
