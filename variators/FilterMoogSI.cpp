@@ -708,11 +708,13 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   const float* const in[4] = {batch.in[0], batch.in[1], inA, inB};
   float* const outLeft[4] = {batch.out[0][0], batch.out[1][0], outA[0], outB[0]};
   float* const outRight[4] = {batch.out[0][1], batch.out[1][1], outA[1], outB[1]};
-  const float* const cutoff[4] = {f[0]->cutoffStream_, f[1]->cutoffStream_, a.cutoffStream_, b.cutoffStream_};
-  const float* const resonance[4] = {f[0]->resonanceStream_, f[1]->resonanceStream_, a.resonanceStream_,
+  // The parked pair's streams are the batch's copies (the next voice has
+  // rewritten the blocks they were read from).
+  const float* const cutoff[4] = {batch.streams[0][0], batch.streams[1][0], a.cutoffStream_, b.cutoffStream_};
+  const float* const resonance[4] = {batch.streams[0][1], batch.streams[1][1], a.resonanceStream_,
                                      b.resonanceStream_};
-  const float* const gainStream[4] = {f[0]->gainStream_, f[1]->gainStream_, a.gainStream_, b.gainStream_};
-  const float* const panStream[4] = {f[0]->panStream_, f[1]->panStream_, a.panStream_, b.panStream_};
+  const float* const gainStream[4] = {batch.streams[0][2], batch.streams[1][2], a.gainStream_, b.gainStream_};
+  const float* const panStream[4] = {batch.streams[0][3], batch.streams[1][3], a.panStream_, b.panStream_};
   LadderChain<V> s;
   const Ladder* ladder[4];
   __m128 gain, pan, increment, target = _mm_setzero_ps(), loadedCutoff, loadedResonance;
@@ -903,8 +905,27 @@ void FilterMoogSI_c::RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, in
   });
 }
 
-void FilterMoogSI_c::Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                          float* const* outA, const float* inB, float* const* outB) {
+namespace {
+
+// count floats (up to kMaxFrames) in runs of eight, the last run masked so
+// that nothing past count is read: a piece of 16 frames parks ten runs of
+// one or two loads where library copies cost a call each.
+__attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, const float* from, int32_t count) {
+  alignas(32) static constexpr int32_t kMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(to + i, _mm256_loadu_ps(from + i));
+  if (i < count) {
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMask + 8 - (count - i)));
+    _mm256_maskstore_ps(to + i, mask, _mm256_maskload_ps(from + i, mask));
+  }
+}
+
+}  // namespace
+
+// Only the four-lane (AVX) path parks.
+__attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                         int32_t frames, const float* inA, float* const* outA,
+                                                         const float* inB, float* const* outB) {
   FilterMoogSI_c* const pair[2] = {&a, &b};
   const float* const in[2] = {inA, inB};
   float* const* const out[2] = {outA, outB};
@@ -914,17 +935,18 @@ void FilterMoogSI_c::Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b
     batch.filter[n] = pair[n];
     batch.out[n][0] = out[n][0];
     batch.out[n][1] = out[n][1];
-    std::memcpy(batch.in[n], in[n], sizeof(float) * static_cast<size_t>(frames));
-    const float* const streams[4] = {f.cutoffStream_, f.resonanceStream_, f.gainStream_, f.panStream_};
-    for (int32_t s = 0; s < 4; ++s)
-      std::memcpy(batch.streams[n][s], streams[s], sizeof(float) * static_cast<size_t>(steps));
+    CopyRuns(batch.in[n], in[n], frames);
+    CopyRuns(batch.streams[n][0], f.cutoffStream_, steps);
+    CopyRuns(batch.streams[n][1], f.resonanceStream_, steps);
+    CopyRuns(batch.streams[n][2], f.gainStream_, steps);
+    CopyRuns(batch.streams[n][3], f.panStream_, steps);
   }
   batch.frames = frames;
 }
 
 // fn runs while the parked filters read the batch's copies of their streams.
 template <class Fn>
-void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, bool settled, Fn&& fn) {
+void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, Fn&& fn) {
   const float* kept[2][4];
   for (int32_t n = 0; n < 2; ++n) {
     FilterMoogSI_c& f = *batch.filter[n];
@@ -939,7 +961,7 @@ void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, bool settled, Fn&& fn) 
     FilterMoogSI_c& f = *batch.filter[n];
     const float** const streams[4] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_};
     for (int32_t s = 0; s < 4; ++s) *streams[s] = kept[n][s];
-    if (!settled) f.SettleLadder();
+    f.SettleLadder();
     f.patchLinkA_->EndStereoWrite();
   }
   batch.filter[0] = nullptr;
@@ -950,7 +972,7 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
   if (batch.filter[0] == nullptr) return;
   FilterMoogSI_c& c = *batch.filter[0];
   FilterMoogSI_c& d = *batch.filter[1];
-  WithParkedStreams(batch, false, [&] {
+  WithParkedStreams(batch, [&] {
     RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]);
   });
 }
@@ -990,11 +1012,14 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
         Park(*batch, a, b, frames, inA, outA, inB, outB);
         return true;
       }
-      // The four-lane loop settles its lanes itself.
-      WithParkedStreams(*batch, true, [&] {
-        a.ForOutputPolicy(
-            [&](auto policy) { RenderLadderQuadAvx<decltype(policy)>(*batch, a, b, frames, inA, outA, inB, outB); });
-      });
+      // The four-lane loop reads the parked streams from the batch and
+      // settles its lanes itself.
+      a.ForOutputPolicy(
+          [&](auto policy) { RenderLadderQuadAvx<decltype(policy)>(*batch, a, b, frames, inA, outA, inB, outB); });
+      for (FilterMoogSI_c*& parkedFilter : batch->filter) {
+        parkedFilter->patchLinkA_->EndStereoWrite();
+        parkedFilter = nullptr;
+      }
     } else {
       RenderLadderPairOf(a, b, frames, inA, outA, inB, outB);
       a.SettleLadder();

@@ -179,10 +179,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   static void Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                    float* const* outA, const float* inB, float* const* outB);
   // Runs fn while the batch's filters read its copies of their streams,
-  // then settles them (unless fn did), ends their writes and empties the
-  // batch.
+  // then settles them, ends their writes and empties the batch.
   template <class Fn>
-  static void WithParkedStreams(PairBatch& batch, bool settled, Fn&& fn);
+  static void WithParkedStreams(PairBatch& batch, Fn&& fn);
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
