@@ -664,20 +664,39 @@ static_assert(offsetof(Ladder, p) == offsetof(Ladder, k) + 8 && offsetof(Ladder,
               offsetof(Ladder, feed2) == offsetof(Ladder, k) + 96 &&
               offsetof(Ladder, feed3) == offsetof(Ladder, k) + 104);
 
-QUAD_INLINE void Columns4(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b, Doubles4& c,
-                          Doubles4& d) {
-  const __m256d r0 = _mm256_loadu_pd(row[0] + at);
-  const __m256d r1 = _mm256_loadu_pd(row[1] + at);
-  const __m256d r2 = _mm256_loadu_pd(row[2] + at);
-  const __m256d r3 = _mm256_loadu_pd(row[3] + at);
-  const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
-  const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
-  const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
-  const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+// Four rows of four doubles into four columns, or back.
+QUAD_INLINE void Transpose4(__m256d& a, __m256d& b, __m256d& c, __m256d& d) {
+  const __m256d t0 = _mm256_unpacklo_pd(a, b);
+  const __m256d t1 = _mm256_unpackhi_pd(a, b);
+  const __m256d t2 = _mm256_unpacklo_pd(c, d);
+  const __m256d t3 = _mm256_unpackhi_pd(c, d);
   a = _mm256_permute2f128_pd(t0, t2, 0x20);
   b = _mm256_permute2f128_pd(t1, t3, 0x20);
   c = _mm256_permute2f128_pd(t0, t2, 0x31);
   d = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+QUAD_INLINE void Columns4(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b, Doubles4& c,
+                          Doubles4& d) {
+  __m256d r0 = _mm256_loadu_pd(row[0] + at);
+  __m256d r1 = _mm256_loadu_pd(row[1] + at);
+  __m256d r2 = _mm256_loadu_pd(row[2] + at);
+  __m256d r3 = _mm256_loadu_pd(row[3] + at);
+  Transpose4(r0, r1, r2, r3);
+  a = r0;
+  b = r1;
+  c = r2;
+  d = r3;
+}
+
+// Two doubles of each row into two columns.
+QUAD_INLINE void Columns2(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b) {
+  const __m128d x0 = _mm_loadu_pd(row[0] + at);
+  const __m128d x1 = _mm_loadu_pd(row[1] + at);
+  const __m128d x2 = _mm_loadu_pd(row[2] + at);
+  const __m128d x3 = _mm_loadu_pd(row[3] + at);
+  a = _mm256_set_m128d(_mm_unpacklo_pd(x2, x3), _mm_unpacklo_pd(x0, x1));
+  b = _mm256_set_m128d(_mm_unpackhi_pd(x2, x3), _mm_unpackhi_pd(x0, x1));
 }
 
 QUAD_INLINE void LoadQuad(LadderQuad& q, const Ladder* const (&l)[4]) {
@@ -685,14 +704,12 @@ QUAD_INLINE void LoadQuad(LadderQuad& q, const Ladder* const (&l)[4]) {
   Columns4(row, 0, q.k, q.p, q.r, q.rKept);
   Columns4(row, 4, q.p2, q.p3, q.p4, q.c1);
   Columns4(row, 8, q.c2, q.c3, q.feed0, q.feed1);
-  // The last two: pairs of rows.
-  const __m128d x0 = _mm_loadu_pd(row[0] + 12);
-  const __m128d x1 = _mm_loadu_pd(row[1] + 12);
-  const __m128d x2 = _mm_loadu_pd(row[2] + 12);
-  const __m128d x3 = _mm_loadu_pd(row[3] + 12);
-  q.feed2 = _mm256_set_m128d(_mm_unpacklo_pd(x2, x3), _mm_unpacklo_pd(x0, x1));
-  q.feed3 = _mm256_set_m128d(_mm_unpackhi_pd(x2, x3), _mm_unpackhi_pd(x0, x1));
+  Columns2(row, 12, q.feed2, q.feed3);
 }
+
+// A ladder lane's memory in a channel record: y1..y4, then e and dc.
+static_assert(offsetof(FilterMoogSI_c::Channel, e) == 4 * sizeof(double) &&
+              offsetof(FilterMoogSI_c::Channel, dc) == 5 * sizeof(double));
 
 #undef QUAD_INLINE
 
@@ -719,15 +736,11 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   const Ladder* ladder[4];
   __m128 gain, pan, increment, target = _mm_setzero_ps(), loadedCutoff, loadedResonance;
   {
+    const double* const memory[4] = {f[0]->left_.y, f[1]->left_.y, f[2]->left_.y, f[3]->left_.y};
+    Columns4(memory, 0, s.y0, s.y1, s.y2, s.y3);
+    Columns2(memory, 4, s.e, s.dc);
     alignas(16) float g[4], p[4], i[4], c[4], r[4];
     for (int32_t j = 0; j < 4; ++j) {
-      const Channel& ch = f[j]->left_;
-      s.y0[j] = ch.y[0];
-      s.y1[j] = ch.y[1];
-      s.y2[j] = ch.y[2];
-      s.y3[j] = ch.y[3];
-      s.e[j] = ch.e;
-      s.dc[j] = ch.dc;
       g[j] = f[j]->gain_;
       p[j] = f[j]->panState_;
       i[j] = f[j]->gainIncrement_;
@@ -840,15 +853,21 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   _mm_store_ps(p, pan);
   _mm_store_ps(i, increment);
   _mm_store_ps(t, target);
+  // The lanes' memory back into their records, turned as it was read.
+  {
+    __m256d y[4] = {s.y0, s.y1, s.y2, s.y3};
+    Transpose4(y[0], y[1], y[2], y[3]);
+    const __m256d low = _mm256_unpacklo_pd(s.e, s.dc);
+    const __m256d high = _mm256_unpackhi_pd(s.e, s.dc);
+    const __m128d ed[4] = {_mm256_castpd256_pd128(low), _mm256_castpd256_pd128(high),
+                           _mm256_extractf128_pd(low, 1), _mm256_extractf128_pd(high, 1)};
+    for (int32_t j = 0; j < 4; ++j) {
+      _mm256_storeu_pd(f[j]->left_.y, y[j]);
+      _mm_storeu_pd(&f[j]->left_.e, ed[j]);
+    }
+  }
   for (int32_t j = 0; j < 4; ++j) {
     FilterMoogSI_c& filter = *f[j];
-    Channel& ch = filter.left_;
-    ch.y[0] = s.y0[j];
-    ch.y[1] = s.y1[j];
-    ch.y[2] = s.y2[j];
-    ch.y[3] = s.y3[j];
-    ch.e = s.e[j];
-    ch.dc = s.dc[j];
     filter.gain_ = g[j];
     filter.panState_ = p[j];
     filter.gainIncrement_ = i[j];
@@ -907,15 +926,20 @@ void FilterMoogSI_c::RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, in
 
 namespace {
 
+// The first count (1..8) of eight floats.
+__attribute__((target("avx"), always_inline)) inline __m256i FirstOfEight(int32_t count) {
+  alignas(32) static constexpr int32_t kMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMask + 8 - count));
+}
+
 // count floats (up to kMaxFrames) in runs of eight, the last run masked so
 // that nothing past count is read: a piece of 16 frames parks ten runs of
 // one or two loads where library copies cost a call each.
 __attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, const float* from, int32_t count) {
-  alignas(32) static constexpr int32_t kMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) _mm256_storeu_ps(to + i, _mm256_loadu_ps(from + i));
   if (i < count) {
-    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMask + 8 - (count - i)));
+    const __m256i mask = FirstOfEight(count - i);
     _mm256_maskstore_ps(to + i, mask, _mm256_maskload_ps(from + i, mask));
   }
 }
@@ -931,15 +955,22 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
   float* const* const out[2] = {outA, outB};
   const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
   for (int32_t n = 0; n < 2; ++n) {
-    const FilterMoogSI_c& f = *pair[n];
     batch.filter[n] = pair[n];
     batch.out[n][0] = out[n][0];
     batch.out[n][1] = out[n][1];
     CopyRuns(batch.in[n], in[n], frames);
-    CopyRuns(batch.streams[n][0], f.cutoffStream_, steps);
-    CopyRuns(batch.streams[n][1], f.resonanceStream_, steps);
-    CopyRuns(batch.streams[n][2], f.gainStream_, steps);
-    CopyRuns(batch.streams[n][3], f.panStream_, steps);
+  }
+  const float* const streams[2][4] = {{a.cutoffStream_, a.resonanceStream_, a.gainStream_, a.panStream_},
+                                      {b.cutoffStream_, b.resonanceStream_, b.gainStream_, b.panStream_}};
+  if (steps <= 8) {
+    // Small pieces (up to 64 frames): one masked run per stream.
+    const __m256i mask = FirstOfEight(steps);
+    for (int32_t n = 0; n < 2; ++n)
+      for (int32_t k = 0; k < 4; ++k)
+        _mm256_maskstore_ps(batch.streams[n][k], mask, _mm256_maskload_ps(streams[n][k], mask));
+  } else {
+    for (int32_t n = 0; n < 2; ++n)
+      for (int32_t k = 0; k < 4; ++k) CopyRuns(batch.streams[n][k], streams[n][k], steps);
   }
   batch.frames = frames;
 }
