@@ -725,8 +725,8 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   const float* const in[4] = {batch.in[0], batch.in[1], inA, inB};
   float* const outLeft[4] = {batch.out[0][0], batch.out[1][0], outA[0], outB[0]};
   float* const outRight[4] = {batch.out[0][1], batch.out[1][1], outA[1], outB[1]};
-  // The parked pair's streams are the batch's copies (the next voice has
-  // rewritten the blocks they were read from).
+  // The parked pair's streams are the batch's copies (what they were read
+  // from may have been rewritten since).
   const float* const cutoff[4] = {batch.streams[0][0], batch.streams[1][0], a.cutoffStream_, b.cutoffStream_};
   const float* const resonance[4] = {batch.streams[0][1], batch.streams[1][1], a.resonanceStream_,
                                      b.resonanceStream_};
