@@ -9,6 +9,9 @@
 #include "shell/PresetFiles.h"
 #include "shell/SignalGraph.h"
 #include "shell/SysGlo.h"
+#include "shell/ParameterReadouts.h"
+#include "shell/ParameterValueCore.h"
+#include "shell/ShellSideEffects.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
   synth_.Notices().SetLink(&relay_);

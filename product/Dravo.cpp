@@ -12,6 +12,8 @@
 #include "shell/LifeCycleState.h"
 #include "shell/PresetFiles.h"
 #include "shell/SysGlo.h"
+#include "shell/AudioPorts.h"
+#include "shell/ShellSideEffects.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "shell/CommandPost.h"
 #include "shell/EditorNotices.h"
 #include "shell/SynGlo.h"
+#include "shell/ShellSideEffects.h"
 
 namespace {
 

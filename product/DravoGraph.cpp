@@ -11,6 +11,7 @@
 #include "shell/SharedTables.h"
 #include "shell/SignalGraph.h"
 #include "shell/VoiceTable.h"
+#include "shell/AudioPorts.h"
 
 namespace {
 

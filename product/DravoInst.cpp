@@ -7,6 +7,7 @@
 #include "product/DravoGlo.h"
 #include "shell/InBuffer2.h"
 #include "shell/Synth.h"
+#include "shell/InstrumentLink.h"
 
 namespace {
 

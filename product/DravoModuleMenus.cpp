@@ -12,6 +12,8 @@
 
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ShellSideEffects.h"
 
 namespace {
 

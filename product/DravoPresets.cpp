@@ -25,6 +25,8 @@
 #include "shell/ParameterLocks.h"
 #include "shell/MidiRouter.h"
 #include "shell/ProgramSide.h"
+#include "shell/ModuleSide.h"
+#include "shell/ShellSideEffects.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "shell/NoteFreqTable.h"
 #include "shell/SignalGraph.h"
 #include "shell/SysGlo.h"
+#include "shell/ShellSideEffects.h"
 
 namespace {
 

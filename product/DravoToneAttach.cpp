@@ -5,6 +5,7 @@
 #include "shell/SharedTables.h"
 #include "shell/Synth.h"
 #include "shell/SignalGraph.h"
+#include "shell/InstrumentLink.h"
 
 void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
                          const DravoVoiceStores& stores) {

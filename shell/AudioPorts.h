@@ -9,7 +9,7 @@
 // buffers with the running input pointers the instruments advance.
 //
 // What only the Synth knows (its product's hooks) comes through
-// AudioPortHooks_i, which the Synth implements privately; who the host is
+// AudioPortHooks_i, which SynthHookRelay implements; who the host is
 // comes from HostIdentity, the instruments an output selection reaches from
 // the instrument table (InstrumentSlots); the probe itself is reached through the hook so that a
 // product's own probe applies.

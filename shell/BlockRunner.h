@@ -15,7 +15,7 @@
 // The first block runs the output probe through the ports (AudioPorts). What
 // the Synth or the product does inside a block (retry waiting value changes,
 // render a piece, take an event list) it asks of BlockRunnerHooks_i, which
-// the Synth implements.
+// SynthHookRelay implements.
 //
 // Threads: the audio thread runs the block; processEvents may come from any
 // thread (the pending list's ring has many producers). Nothing here allocates

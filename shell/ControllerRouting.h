@@ -14,7 +14,7 @@
 // the lock). The assignments are installed before audio runs; the feedback
 // mode is an atomic the settings' side effects write from any thread.
 //
-// Lifetime: a part of the Synth (SynthParts), which implements the hooks; it keeps
+// Lifetime: a part of the Synth (SynthParts), whose relay implements the hooks; it keeps
 // references to the Synth's parameter map, host identity, life cycle (nothing
 // goes to the host before open) and waiting changes.
 

@@ -10,7 +10,7 @@
 // instrument, voice and arpeggiator, so none of them can reach the rest of
 // the shell (its life cycle, parameter core, programs or host calls). The
 // host's time information, which only the plug-in object can ask for, comes
-// through InstrumentLinkHooks_i, which the Synth implements privately.
+// through InstrumentLinkHooks_i, which SynthHookRelay implements.
 //
 // Threads: as the interfaces say (the audio thread inside the block, apart
 // from the step display and the module-file command). It keeps no state of

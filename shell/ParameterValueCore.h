@@ -6,7 +6,7 @@
 // the mirror pairs of the map then drag their targets along.
 //
 // What only the shell knows (its locks, storage kinds, file parameters and
-// reactions) it asks of ParameterValueHooks_i, which the Synth implements.
+// reactions) it asks of ParameterValueHooks_i, which SynthHookRelay implements.
 // The map, the waiting changes, the life-cycle state (the open flag, the
 // host-call count), the command poster (changes carried to the idle side,
 // controller feedback), the controller routing (whether feedback is sent)

@@ -30,6 +30,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/SysGlo.h"
 #include "shell/ParameterMap.h"
+#include "shell/ShellSideEffects.h"
 
 namespace {
 

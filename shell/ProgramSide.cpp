@@ -32,6 +32,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/SynGlo.h"
 #include "shell/VoiceTable.h"
+#include "shell/ParameterValueCore.h"
 
 namespace {
 

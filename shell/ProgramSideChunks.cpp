@@ -26,6 +26,8 @@
 #include "shell/NoteFreqTable.h"
 #include "shell/SynGloIns.h"
 #include "shell/PresetFiles.h"
+#include "shell/ShellSideEffects.h"
+#include "shell/ECS2.h"
 
 namespace {
 

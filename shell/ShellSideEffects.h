@@ -11,7 +11,7 @@
 // owner keeps it), and owns the global tuning and the buffer an
 // instrument's preset path is answered in. It reaches the product's hooks
 // (preset files, program steps, the audition, the command entry itself)
-// through SideEffectsHooks_i, which the Synth implements with its own
+// through SideEffectsHooks_i, which SynthHookRelay answers with the Synth's
 // overridable members of the same names, so a product's override is what
 // runs.
 //

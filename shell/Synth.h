@@ -8,9 +8,9 @@
 // shell: one part per job, each with its own header, handed only the parts
 // it needs), which Synth holds behind one pointer; callers reach a part
 // through the accessor of its section below (Graph(), ValueCore(), Post()...).
-// A part that must reach the product's hooks does so through a small
-// XxxHooks_i that Synth implements privately (the last block of this class)
-// and hands to SynthParts at construction. Instruments, voices and
+// A part that must reach the product's hooks or a VST call does so through
+// a small XxxHooks_i, which SynthHookRelay (a member of SynthParts)
+// implements on the Synth's behalf, so no part reaches the Synth. Instruments, voices and
 // arpeggiators get the InstrumentLink, modules the SignalGraph, never the
 // Synth. Members a product or the editor names as an entry point stay as
 // one-line forwarders ("kept as hooks").
@@ -40,8 +40,8 @@
 // part of a block), SynthOutputs, SynthTransport, SynthMidi(Solo)
 // and SynthVoicesBulk (ports, host time, instrument tables, solo and mute,
 // bulk note resets), SynthParameterCore/Parameters/Notices (value calls),
-// SynthPrograms, SynthControllers, SynthSideEffects, SynthQueues (each the
-// Synth's side of the part it names).
+// SynthPrograms, SynthSideEffects, SynthQueues (each the Synth's side of the
+// part it names); SynthHookRelay (what the parts ask of the plug-in).
 #pragma once
 
 #include <atomic>
@@ -49,36 +49,38 @@
 #include <memory>
 
 #include "platform/vst/AudioEffectX.h"
-#include "shell/AudioPorts.h"
-#include "shell/BlockRunner.h"
-#include "shell/ControllerRouting.h"
-#include "shell/ControllerTableOwner.h"
 #include "shell/HostIdentity.h"
-#include "shell/IdleDispatch.h"
-#include "shell/InstrumentLink.h"
-#include "shell/ModuleSide.h"
-#include "shell/ParameterReadouts.h"
-#include "shell/ParameterValueCore.h"
-#include "shell/ProgramHooks.h"
-#include "shell/ShellSideEffects.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
 class AudioGate;
+class AudioPorts;
+class BlockRunner;
+class CommandPost;
+class ControllerRouting;
 class ECS2_c;
+class HoldData_c;
 class EditorNotices;
 class HostTransport;
 class IdleSide;
 class Instrument_c;
+class InstrumentLink;
 class InstrumentSlots;
+class LifeCycleState;
 class Lock_c;
 class MidiRouter;
 class ModuleManager_c;
+class ModuleSide;
+class NoteC_c;
 class NoteFreqTable_c;
 class ParameterMap;
+class ParameterReadouts;
+class ParameterValueCore;
+class Part_c;
 class PresetFiles;
 class ProgramSide;
+class ShellSideEffects;
 class SignalGraph;
 class SoloMuteSwitches;
 class SynGloIns_c;
@@ -89,18 +91,7 @@ class VoiceDriver;
 class VoiceTable;
 class WaveSample_c;
 
-class Synth : public AudioEffectX,
-              private ModuleSideHooks_i,
-              private ControllerTableHooks_i,
-              private ProgramHooks_i,
-              private SideEffectsHooks_i,
-              private ControllerRoutingHooks_i,
-              private ParameterReadoutsHooks_i,
-              private IdleDispatchHooks_i,
-              private ParameterValueHooks_i,
-              private AudioPortHooks_i,
-              private BlockRunnerHooks_i,
-              private InstrumentLinkHooks_i {
+class Synth : public AudioEffectX {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -200,7 +191,7 @@ class Synth : public AudioEffectX,
   virtual void RefreshInstrument(int32_t instrument) {}
 
   // --- Parameter map and the value core (ParameterValueCore: the value calls
-  // keep their names there; its hooks are private below) -------------------------
+  // keep their names there) ------------------------------------------------------
   // Filled by the product's open; null-safe to read at any time.
   ParameterMap& GetParameterMap();
   const ParameterMap& GetParameterMap() const;
@@ -213,7 +204,7 @@ class Synth : public AudioEffectX,
   // index h (at most length - 1 characters) ----------------------------------------
   void setParameterAutomated(VstInt32 index, float value) override;
   void StepParameter(int32_t mapIndex, int32_t direction);
-  void SetParameterFromText(int32_t mapIndex, const char* text) override;
+  virtual void SetParameterFromText(int32_t mapIndex, const char* text);
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
 
   // --- Editor notices, readouts, keys (SynthNotices.cpp): kept as hooks ----------
@@ -230,7 +221,7 @@ class Synth : public AudioEffectX,
   // (number -1: all), the editor's commands, file parameters, first programs.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
   virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
-  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
+  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
   virtual bool IsFileParameter(const Part_c* part, int32_t number);
   virtual void InitInstrumentPrograms(int32_t first, int32_t end);
   // Where the sample of loop sampler n's shown zone is kept; null: none.
@@ -241,10 +232,10 @@ class Synth : public AudioEffectX,
   virtual void RefreshEffectPart(int32_t part) {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
-  void SavePresetFile(int32_t instrument, const char* path) override;
-  int32_t LoadPresetFile(int32_t instrument, const char* path) override;
-  void StepInstrumentProgram(int32_t instrument, bool up) override;
-  void AuditionNote(int32_t instrument, const NoteC_c& note) override {}
+  virtual void SavePresetFile(int32_t instrument, const char* path);
+  virtual int32_t LoadPresetFile(int32_t instrument, const char* path);
+  virtual void StepInstrumentProgram(int32_t instrument, bool up);
+  virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
   PresetFiles& Presets();
@@ -273,7 +264,7 @@ class Synth : public AudioEffectX,
   // entered at every resume before the stored table, and by "Rest.Fact".
   virtual void SetDefaultControllerAssignments() {}
 
-  // --- Controllers, system messages (ControllerRouting, SynthControllers.cpp) ---
+  // --- Controllers, system messages (ControllerRouting) ---------------------------
   ControllerRouting& Controllers();
   // Kept as a hook: whether feedback of map index m is inverted (false here).
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
@@ -282,8 +273,8 @@ class Synth : public AudioEffectX,
   virtual void ProcessIdleQueue();
   virtual void ProcessAudioCommand(const HoldData_c& record);
   virtual void ProcessIdleCommand(HoldData_c& record);
-  void HandleAudioRecord(const HoldData_c& record) override;
-  void HandleProgramRecord(const HoldData_c& record) override;
+  virtual void HandleAudioRecord(const HoldData_c& record);
+  virtual void HandleProgramRecord(const HoldData_c& record);
   // Posting: PostIdleCommand, PostAudioCommand and PostNote (CommandPost has the rules).
   CommandPost& Post();
   // The instrument that plays a note from the editor keyboard: its channel.
@@ -331,6 +322,13 @@ class Synth : public AudioEffectX,
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
   void LeaveEditorCall();
+  // The instrument (kind 0) or effect part (kind 1) whose parameter lock
+  // guards set s; null when it does not exist.
+  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
+  // For SynthHookRelay: the number the host reads back as its program;
+  // whether a host callback exists (without one the host learns no counts).
+  void SetCurrentProgram(int32_t program) { curProgram = program; }
+  bool HasHost() const { return audioMaster != nullptr; }
 
  protected:
   // Stops the idle side; the product's destructor calls it first so that no
@@ -341,63 +339,8 @@ class Synth : public AudioEffectX,
   // posted through SideEffects().
   bool OnAudioSide() const { return OnAudioSideOf(this); }
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
-  // The instrument (kind 0) or effect part (kind 1) whose parameter lock
-  // guards set s; null when it does not exist.
-  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
 
  private:
-  // ModuleSideHooks_i: the host's program, the product's redraws.
-  void HostProgramChanged(int32_t program) override { curProgram = program; }
-  void InstrumentRefresh(int32_t instrument) override { RefreshInstrument(instrument); }
-  void EditorRefresh() override { RefreshEditor(); }
-  // ControllerTableHooks_i: the product's factory bindings.
-  void FactoryAssignments() override { SetDefaultControllerAssignments(); }
-  // ProgramHooks_i (SynthPrograms.cpp).
-  void SetHostProgram(int32_t program) override { curProgram = program; }
-  void SettleAfterBank() override;
-  // ParameterValueHooks_i (SynthParameterCore.cpp).
-  bool IsFileParameterHook(const Part_c* part, int32_t number) override { return IsFileParameter(part, number); }
-  Lock_c* ValueLockOf(int32_t kind, int32_t set) const override { return ParameterLockOf(kind, set); }
-  void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
-  // ControllerRoutingHooks_i (SynthControllers.cpp).
-  void SendEventsToHost(VstEvents* events) override { sendVstEventsToHost(events); }
-  float AssignedValue(int32_t mapIndex) override;
-  bool AssignedValueInverted(int32_t mapIndex) override { return IsParameterInverted(mapIndex); }
-  void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
-  Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
-  void StepEditProgram(bool bank, int32_t direction) override;
-  void ResetNotes() override { ResetAllNotes(); }
-  // SideEffectsHooks_i (SynthSideEffects.cpp; the product's hooks are public above).
-  bool EditSwitchWaits() override;
-  void EditInstrumentShown() override;
-  void SoloMuteSwitched(int32_t instrument, bool solo) override;
-  // ParameterReadoutsHooks_i (SynthNotices.cpp): the host's name, the redraws.
-  void ReadoutName(int32_t hostIndex, char* name) override { getParameterName(hostIndex, name); }
-  void ReadoutShown(int32_t displayIndex) override;
-  void ReadoutRefresh() override { RefreshEditor(); }
-  // IdleDispatchHooks_i (SynthQueues.cpp; the audio and program records are public above).
-  void EditInstrumentRecord(int32_t instrument) override;
-  void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
-  void HostValueRecord(int32_t hostIndex, float value) override;
-  void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override;
-  void DisplayUpdateRecord() override { RequestDisplayUpdate(); }
-  void OutputCountRecord() override { PublishOutputCount(); }
-  void EditorCommandRecord(const HoldData_c& r) override { HandleEditorCommand(r.code, r.a, r.b, r.p1); }
-  // AudioPortHooks_i (SynthOutputs.cpp).
-  bool IsPortConnected(int32_t index) override { return isOutputConnected(index); }
-  void AnnounceOutputCount() override;
-  void RunOutputProbe() override { ProbeConnectedOutputs(); }
-  void OutputBuffersMoved() override { OnOutputBuffersChanged(); }
-  void RedrawAfterProbe() override;
-  // Tells the host the output count (never from the audio side).
-  void PublishOutputCount();
-  // BlockRunnerHooks_i (SynthParameterCore.cpp, SynthAudio.cpp).
-  void RetryWaitingChanges() override;
-  void RenderPiece(int32_t frames) override { ProcessBlock(frames); }
-  void TakeHostEvents(VstEvents* events) override { TakeEvents(events); }
-  // InstrumentLinkHooks_i (SynthTransport.cpp).
-  const VstTimeInfo* BarTimeInfo() override;
-
   // Whether the configuration can be served (else never ready).
   bool configValid_ = false;
   // Every part of the shell and its wiring (SynthParts.h).

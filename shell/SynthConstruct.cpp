@@ -33,9 +33,7 @@ bool WriteText(char* out, const char* text) {
 
 Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
     : AudioEffectX(hostCallback, config.hostPrograms, HostParameterCount(config)),
-      // The hooks interfaces are private bases: only the Synth can hand them out.
-      parts_(std::make_unique<SynthParts>(config, SynthParts::Owner{*this, *this, *this, *this, *this, *this, *this,
-                                                                    *this, *this, *this, *this, *this})) {
+      parts_(std::make_unique<SynthParts>(config, *this)) {
   parts_->life_.BeginConstruction();
   // A configuration the shell cannot serve leaves it unusable: never ready.
   configValid_ = config.hostParameters <= config.parameterTotal && config.hostParameters >= 0 && config.stride > 0 &&

@@ -39,10 +39,6 @@ VstIntPtr Synth::HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float d
   return view->onWheel(distance) ? 1 : 0;
 }
 
-void Synth::ReadoutShown(int32_t displayIndex) {
-  parts_->notices_.UpdateEditorParameter(displayIndex, InHostCall());
-}
-
 int32_t Synth::InstrumentForNote(const NoteC_c& note) {
   return note.channel;
 }

@@ -5,8 +5,8 @@
 
 #include "shell/Synth.h"
 
-SynthParts::SynthParts(const SynthConfig& config, const Owner& owner)
-    : owner_(owner),
+SynthParts::SynthParts(const SynthConfig& config, Synth& synth)
+    : synth_(synth),
       config_(config),
       sysGlo_(config.internalName),
       synGlo_(config.stereoPairs + config.monoOutputs),
@@ -16,7 +16,7 @@ SynthParts::SynthParts(const SynthConfig& config, const Owner& owner)
       moduleManager_(&modules_, &modules_),
       moduleTable_(&modules_),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
-      idle_(&Synth::TimerTick, &owner.synth),
+      idle_(&Synth::TimerTick, &synth),
       parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {}
 
 // --- The Synth's accessors: each part as its callers reach it -----------------
@@ -164,4 +164,3 @@ SynGloIns_c& Synth::GetSynGloIns() {
 NoteFreqTable_c& Synth::GetNoteFreqTable() {
   return parts_->noteFreqTable_;
 }
-

@@ -1,9 +1,9 @@
 #pragma once
 // SynthParts: the parts of one Synth and their wiring, the composition root
 // of the shell. It constructs every part in order and hands each the parts
-// it needs; what a part asks of the Synth or the product it asks through the
-// Synth's hooks interfaces (Owner), which only the Synth can hand out. The
-// Synth answers the VST calls and runs the life cycle on top of these parts;
+// it needs; what a part asks of the Synth or the product it asks through its
+// hooks interface, which the relay (SynthHookRelay) implements. The Synth
+// answers the VST calls and runs the life cycle on top of these parts;
 // callers reach a part through the Synth's accessor of the same job.
 //
 // The members below are the table of contents of the shell, in construction
@@ -60,6 +60,7 @@
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
+#include "shell/SynthHookRelay.h"
 #include "shell/SysGlo.h"
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
@@ -69,29 +70,15 @@ class Synth;
 
 class SynthParts {
  public:
-  // What the parts ask of their Synth: the Synth itself (the key of its
-  // per-thread state, the timer's user, the program and preset sides' entry
-  // points) and the hooks interfaces it implements privately.
-  struct Owner {
-    Synth& synth;
-    ModuleSideHooks_i& modules;
-    ControllerTableHooks_i& controllerTable;
-    ProgramHooks_i& programs;
-    AudioPortHooks_i& ports;
-    ControllerRoutingHooks_i& controllers;
-    IdleDispatchHooks_i& dispatch;
-    InstrumentLinkHooks_i& link;
-    ParameterReadoutsHooks_i& readouts;
-    SideEffectsHooks_i& sideEffects;
-    ParameterValueHooks_i& values;
-    BlockRunnerHooks_i& blocks;
-  };
-
-  SynthParts(const SynthConfig& config, const Owner& owner);
+  SynthParts(const SynthConfig& config, Synth& synth);
   SynthParts(const SynthParts&) = delete;
   SynthParts& operator=(const SynthParts&) = delete;
 
-  const Owner owner_;
+  // The Synth itself is handed only as the key of its per-thread state, the
+  // timer's user and the program and preset sides' entry points; every hook
+  // a part calls goes through the relay, made before the parts it is handed to.
+  Synth& synth_;
+  SynthHookRelay relay_{synth_, *this};
   const SynthConfig config_;
 
   // The settings: the machine's (SysGlo_c), the instance's (SynGlo_c) and
@@ -102,8 +89,8 @@ class SynthParts {
   // What the module layer and the controller table ask of the shell.
   ModuleSide modules_{
       {config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_, valueCore_},
-      owner_.modules};
-  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, owner_.controllerTable};
+      relay_};
+  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, relay_};
   // The controller assignments; the tuning table.
   ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
@@ -111,7 +98,7 @@ class SynthParts {
   OsLib_c osLib_;
   // Queue A (drained by the block) and the idle queue.
   CommandQueues queues_;
-  CommandPost post_{queues_, sysGlo_, life_, config_.stride, &owner_.synth};
+  CommandPost post_{queues_, sysGlo_, life_, config_.stride, &synth_};
   // Which voice plays which note.
   PolyNoteTable_c polyNoteTable_;
   // Module files; the module rows; the buses and their routes; the graph a
@@ -119,7 +106,7 @@ class SynthParts {
   ModuleManager_c moduleManager_;
   ModuleTable_c moduleTable_;
   AudioPatchBay_c patchBay_;
-  SignalGraph graph_{moduleTable_, patchBay_, gate_, post_, &owner_.synth, config_.instruments};
+  SignalGraph graph_{moduleTable_, patchBay_, gate_, post_, &synth_, config_.instruments};
   // The lock the idle queue drains under; when it drains (host idle or the
   // timer); file and folder operations.
   Lock_c synthLock_;
@@ -137,7 +124,7 @@ class SynthParts {
 
   // Who the host is; the outputs, their buffers and the shell's own inputs.
   HostIdentity host_;
-  AudioPorts ports_{owner_.ports, config_, host_, synGloIns_, instruments_, gate_.Serial()};
+  AudioPorts ports_{relay_, config_, host_, synGloIns_, instruments_, gate_.Serial()};
 
   // Tables that open fills and close empties: host and editor indices to
   // module parameters; the voices by slot; the instruments and effect parts.
@@ -147,20 +134,15 @@ class SynthParts {
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
 
   // The stored programs and the state chunks.
-  ProgramSide programs_{owner_.synth,
-                        owner_.programs,
-                        life_,
-                        ports_,
-                        config_,
-                        moduleTable_,
-                        {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
+  ProgramSide programs_{
+      synth_, relay_, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
 
   // What the engine tells the editor (through the product's link, if any);
   // the voices once placed; controllers in and out; what each command does.
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  ControllerRouting controllers_{owner_.controllers, parameterMap_, host_, life_, deferred_, &owner_.synth};
-  IdleDispatch dispatch_{owner_.dispatch, post_, patchBay_, config_.instruments, config_.stride};
+  ControllerRouting controllers_{relay_, parameterMap_, host_, life_, deferred_, &synth_};
+  IdleDispatch dispatch_{relay_, post_, patchBay_, config_.instruments, config_.stride};
 
   // Which instrument hears which host event; the host's time and transport;
   // the solo and mute switches.
@@ -173,11 +155,11 @@ class SynthParts {
   NotePath notePath_{
       {polyNoteTable_, voiceTable_, voiceDriver_, notices_, synGloIns_, midi_, instruments_, config_.voices}};
   InstrumentLink link_{{notePath_, voiceDriver_, midi_, moduleTable_, ports_, controllers_, post_, synGlo_, synGloIns_,
-                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, owner_.link}};
+                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, relay_}};
 
   // The touched parameter's readouts; programs and banks as preset files.
-  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, owner_.readouts};
-  PresetFiles presets_{owner_.synth, owner_.programs, life_, config_};
+  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, relay_};
+  PresetFiles presets_{synth_, relay_, life_, config_};
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
                                 {post_, controllers_, ports_, notices_},
@@ -185,16 +167,15 @@ class SynthParts {
                                 config_.instruments,
                                 instrumentTable_,
                                 editInstrument_,
-                                &owner_.synth,
-                                owner_.sideEffects};
+                                &synth_,
+                                relay_};
 
   // Audio-side changes waiting for a free parameter lock; the core every
   // value change passes.
   DeferredChanges deferred_;
-  ParameterValueCore valueCore_{parameterMap_, deferred_, config_, life_,
-                                &owner_.synth, graph_,    graph_,  {post_, controllers_, notices_},
-                                owner_.values};
+  ParameterValueCore valueCore_{
+      parameterMap_, deferred_, config_, life_, &synth_, graph_, graph_, {post_, controllers_, notices_}, relay_};
   // The audio thread; the block core.
   AudioThreadRecord audioThread_;
-  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &owner_.synth, owner_.blocks};
+  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &synth_, relay_};
 };

@@ -1,6 +1,5 @@
 // The Synth's side of the program work: the idle commands of programs and
-// banks, handed to PresetFiles, and ProgramHooks_i (what a landed bank
-// rebuilds of the state the block reads).
+// banks, handed to PresetFiles, and the VST program and chunk calls.
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
@@ -22,23 +21,6 @@ void Synth::HandleProgramRecord(const HoldData_c& record) {
       // A synth-wide preset list ('E', 'F') is never made here.
       break;
   }
-}
-
-void Synth::SettleAfterBank() {
-  // No block runs while the edit instrument and the counts that the block
-  // reads are rebuilt.
-  const bool settle = !parts_->life_.IsResumeRunning();
-  if (settle) parts_->life_.SetResumeRunning(true);
-  {
-    GateScope gate(*this);
-    parts_->sideEffects_.SelectEditInstrument(parts_->synGlo_.GetInt(0, SynGlo_c::kEditIns));
-    curProgram = parts_->synGloIns_.GetInt(parts_->sideEffects_.GetEditInstrument(), SynGloIns_c::kProgram);
-    int32_t soloed = 0;
-    for (int32_t i = 0; i < parts_->config_.instruments; ++i)
-      soloed += parts_->synGloIns_.GetInt(i, SynGloIns_c::kSolo);
-    parts_->soloMute_.SetSoloedCount(false, soloed);
-  }
-  if (settle) parts_->life_.SetResumeRunning(false);
 }
 
 VstInt32 Synth::getChunk(void** data, bool isPreset) {

@@ -8,20 +8,6 @@
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 
-void Synth::FileValueRecord(int32_t set, int32_t mapIndex, float value) {
-  const ParameterMap::Target target = parts_->parameterMap_.Lookup(mapIndex);
-  if (target.owner != nullptr)
-    parts_->valueCore_.SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
-}
-
-void Synth::ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) {
-  if (locked) {
-    parts_->valueCore_.RunReaction(set, part, number);
-  } else {
-    OnParameterChanged(set, part, number);
-  }
-}
-
 void Synth::ProcessIdleQueue() {
   LockGuard_c guard(parts_->synthLock_);
   const uint32_t now = OsLib_c::GetTimeMs();
@@ -48,12 +34,4 @@ void Synth::ProcessAudioCommand(const HoldData_c& record) {
 
 void Synth::ProcessIdleCommand(HoldData_c& record) {
   parts_->dispatch_.RunIdleRecord(record);
-}
-
-void Synth::EditInstrumentRecord(int32_t instrument) {
-  parts_->sideEffects_.SelectEditInstrument(instrument);
-}
-
-void Synth::HostValueRecord(int32_t hostIndex, float value) {
-  parts_->valueCore_.SetParameterValue(hostIndex, value);
 }

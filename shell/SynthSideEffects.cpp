@@ -1,7 +1,6 @@
 // The Synth's side of its own side effects (ShellSideEffects does the work):
 // the hooks the product overrides around the shell's reactions and editor
-// commands, and SideEffectsHooks_i, which answers from the Synth's thread
-// state and reaches mute and solo and the redraws.
+// commands (SynthHookRelay hands them to ShellSideEffects).
 #include <algorithm>
 
 #include "shell/Synth.h"
@@ -34,17 +33,3 @@ void Synth::RefreshEffectParts(int32_t first, int32_t end) {
 }
 
 // --- SideEffectsHooks_i ----------------------------------------------------------
-
-bool Synth::EditSwitchWaits() {
-  // A controller's change arrives outside any host call on its thread.
-  return (!InHostCall() || OnAudioSide()) && parts_->life_.ConstructionCount() == 0;
-}
-
-void Synth::EditInstrumentShown() {
-  RefreshEditor();
-  if (parts_->life_.ConstructionCount() == 0) RequestDisplayUpdate();
-}
-
-void Synth::SoloMuteSwitched(int32_t instrument, bool solo) {
-  ApplySoloMute(instrument, solo, 0, parts_->config_.instruments - 1, false);
-}

@@ -14,6 +14,8 @@
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 #include "shell/SignalGraph.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleTable.h"
 
 namespace {
 

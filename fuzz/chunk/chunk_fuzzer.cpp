@@ -18,6 +18,8 @@
 #include "shell/LifeCycleState.h"
 #include "shell/PresetFiles.h"
 #include "shell/SignalGraph.h"
+#include "shell/ModuleTable.h"
+#include "shell/InstrumentLink.h"
 
 namespace {
 

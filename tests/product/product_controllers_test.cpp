@@ -5,6 +5,7 @@
 #include "platform/os/MessageSink.h"
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
+#include "shell/ECS2.h"
 
 namespace product_test {
 namespace {

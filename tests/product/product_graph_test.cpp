@@ -20,6 +20,7 @@
 #include "tests/product/product_support.h"
 #include "shell/SignalGraph.h"
 #include "shell/AudioPatchBay.h"
+#include "shell/ModuleTable.h"
 
 namespace product_test {
 namespace {

@@ -29,6 +29,7 @@
 #include "shell/LifeCycleState.h"
 #include "shell/EPAS.h"
 #include "shell/ParameterMap.h"
+#include "shell/ModuleSide.h"
 
 namespace product_test {
 namespace {

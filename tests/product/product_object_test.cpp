@@ -21,6 +21,9 @@
 #include "shell/SynGloIns.h"
 #include "shell/SysGlo.h"
 #include "shell/AudioPatchBay.h"
+#include "shell/AudioPorts.h"
+#include "shell/ModuleTable.h"
+#include "shell/InstrumentLink.h"
 
 namespace product_test {
 namespace {

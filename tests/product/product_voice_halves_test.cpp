@@ -17,6 +17,7 @@
 #include "product/DravoGraphTables.h"
 #include "shell/Instrument.h"
 #include "tests/product/product_support.h"
+#include "shell/InstrumentLink.h"
 
 namespace product_test {
 namespace product_voice_halves_test {

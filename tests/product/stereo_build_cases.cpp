@@ -10,6 +10,7 @@
 #include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SysGlo.h"
+#include "shell/AudioPorts.h"
 
 namespace product_test {
 namespace {

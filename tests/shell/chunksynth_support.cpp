@@ -4,6 +4,8 @@
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 #include "shell/SignalGraph.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleTable.h"
 
 #include <cmath>
 #include <cstring>

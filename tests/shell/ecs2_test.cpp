@@ -15,6 +15,8 @@
 #include "shell/ECS2.h"
 #include "tests/shell/mapsynth_support.h"
 #include "tests/shell/synth_support.h"
+#include "shell/ParameterValueCore.h"
+#include "shell/ShellSideEffects.h"
 
 namespace {
 

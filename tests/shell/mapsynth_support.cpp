@@ -14,6 +14,9 @@
 #include "shell/SynGlo.h"
 #include "shell/SysGlo.h"
 #include "shell/SynGloIns.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleTable.h"
+#include "shell/ParameterValueCore.h"
 
 namespace map_test {
 namespace {

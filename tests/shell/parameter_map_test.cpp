@@ -10,6 +10,9 @@
 #include "tests/shell/mapsynth_support.h"
 #include "shell/SynGlo.h"
 #include "shell/ParameterMap.h"
+#include "shell/ModuleSide.h"
+#include "shell/ParameterValueCore.h"
+#include "shell/ShellSideEffects.h"
 
 namespace map_test {
 namespace {

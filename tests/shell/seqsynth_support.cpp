@@ -16,6 +16,10 @@
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
 #include "shell/SynGloIns.h"
+#include "shell/AudioPorts.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleTable.h"
+#include "shell/ShellSideEffects.h"
 
 namespace seqsynth_test {
 namespace {

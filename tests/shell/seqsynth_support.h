@@ -27,6 +27,7 @@
 #include "shell/Synth.h"
 #include "tests/shell/synth_support.h"
 #include "tests/shell/tonesynth_support.h"
+#include "shell/InstrumentLink.h"
 
 namespace seqsynth_test {
 

@@ -15,6 +15,7 @@
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SynGloIns.h"
+#include "shell/AudioPorts.h"
 
 namespace synth_test {
 namespace {

@@ -17,6 +17,7 @@
 #include "tests/shell/mapsynth_support.h"
 #include "shell/PresetFiles.h"
 #include "shell/HostTransport.h"
+#include "shell/InstrumentLink.h"
 
 namespace map_test {
 namespace {

@@ -9,6 +9,7 @@
 #include "shell/SoloMuteSwitches.h"
 #include "shell/VoiceDriver.h"
 #include "shell/PolyNoteTable.h"
+#include "shell/InstrumentLink.h"
 
 namespace tone_test {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "tests/shell/mapsynth_support.h"
 #include "shell/EditorNotices.h"
+#include "shell/ParameterValueCore.h"
 
 namespace map_test {
 namespace {

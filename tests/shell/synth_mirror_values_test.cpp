@@ -6,6 +6,7 @@
 
 #include "tests/shell/mapsynth_support.h"
 #include "shell/ParameterMap.h"
+#include "shell/ModuleSide.h"
 
 namespace map_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "tests/shell/tonesynth_support.h"
 #include "framework/ModuleManager.h"
 #include "shell/SynGloIns.h"
+#include "shell/ModuleSide.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "platform/os/OsLib.h"
 #include "tests/shell/tonesynth_support.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleSide.h"
 
 namespace {
 

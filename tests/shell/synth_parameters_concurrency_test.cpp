@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/shell/mapsynth_support.h"
+#include "shell/ControllerRouting.h"
 
 namespace map_test {
 namespace {

@@ -15,6 +15,8 @@
 #include "tests/shell/mapsynth_support.h"
 #include "framework/CmdBuffer.h"
 #include "shell/CommandPost.h"
+#include "shell/ControllerRouting.h"
+#include "shell/ParameterValueCore.h"
 
 namespace map_test {
 namespace {

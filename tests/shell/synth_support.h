@@ -16,6 +16,8 @@
 #include "shell/Synth.h"
 #include "shell/LifeCycleState.h"
 #include "shell/VoiceTable.h"
+#include "shell/AudioPorts.h"
+#include "framework/HoldData.h"
 
 namespace synth_test {
 

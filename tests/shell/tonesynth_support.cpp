@@ -10,6 +10,8 @@
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
 #include "shell/SynGloIns.h"
+#include "shell/AudioPorts.h"
+#include "shell/InstrumentLink.h"
 
 namespace tone_test {
 namespace {

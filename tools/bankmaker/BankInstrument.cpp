@@ -12,6 +12,7 @@
 #include "shell/EPAS.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
+#include "shell/ParameterValueCore.h"
 
 namespace bankmaker {
 namespace {

@@ -1,0 +1,280 @@
+// What the parts ask of their plug-in (SynthHookRelay.h): the product's
+// hooks and the VST calls on the Synth, and the few answers that take
+// several parts.
+#include "shell/SynthHookRelay.h"
+
+#include "framework/Part.h"
+#include "shell/QueueCommand.h"
+#include "shell/Synth.h"
+#include "shell/SynthParts.h"
+#include "shell/SynthScopes.h"
+#include "shell/SynthThreadState.h"
+
+// --- ModuleSideHooks_i, ControllerTableHooks_i, ProgramHooks_i ------------------
+
+void SynthHookRelay::HostProgramChanged(int32_t program) {
+  synth_.SetCurrentProgram(program);
+}
+
+void SynthHookRelay::InstrumentRefresh(int32_t instrument) {
+  synth_.RefreshInstrument(instrument);
+}
+
+void SynthHookRelay::EditorRefresh() {
+  synth_.RefreshEditor();
+}
+
+void SynthHookRelay::FactoryAssignments() {
+  synth_.SetDefaultControllerAssignments();
+}
+
+void SynthHookRelay::SetHostProgram(int32_t program) {
+  synth_.SetCurrentProgram(program);
+}
+
+void SynthHookRelay::SettleAfterBank() {
+  // No block runs while the edit instrument and the counts that the block
+  // reads are rebuilt.
+  const bool settle = !parts_.life_.IsResumeRunning();
+  if (settle) parts_.life_.SetResumeRunning(true);
+  {
+    GateScope gate(synth_);
+    parts_.sideEffects_.SelectEditInstrument(parts_.synGlo_.GetInt(0, SynGlo_c::kEditIns));
+    synth_.SetCurrentProgram(parts_.synGloIns_.GetInt(parts_.sideEffects_.GetEditInstrument(), SynGloIns_c::kProgram));
+    int32_t soloed = 0;
+    for (int32_t i = 0; i < parts_.config_.instruments; ++i) soloed += parts_.synGloIns_.GetInt(i, SynGloIns_c::kSolo);
+    parts_.soloMute_.SetSoloedCount(false, soloed);
+  }
+  if (settle) parts_.life_.SetResumeRunning(false);
+}
+
+// --- ParameterValueHooks_i ----------------------------------------------------------
+
+bool SynthHookRelay::IsFileParameterHook(const Part_c* part, int32_t number) {
+  return synth_.IsFileParameter(part, number);
+}
+
+Lock_c* SynthHookRelay::ValueLockOf(int32_t kind, int32_t set) const {
+  return synth_.ParameterLockOf(kind, set);
+}
+
+void SynthHookRelay::ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) {
+  if (kind == kStorePerEffectProgram) {
+    synth_.OnEffectParameterChanged(set, owner, number);
+  } else {
+    synth_.OnParameterChanged(set, owner, number);
+  }
+}
+
+// --- ControllerRoutingHooks_i -------------------------------------------------------
+
+void SynthHookRelay::SendEventsToHost(VstEvents* events) {
+  synth_.sendVstEventsToHost(events);
+}
+
+float SynthHookRelay::AssignedValue(int32_t mapIndex) {
+  return parts_.valueCore_.GetParameterValue(mapIndex);
+}
+
+bool SynthHookRelay::AssignedValueInverted(int32_t mapIndex) {
+  return synth_.IsParameterInverted(mapIndex);
+}
+
+void SynthHookRelay::SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) {
+  parts_.valueCore_.SetParameterWithMirrors(mapIndex, owner, set, number, value);
+}
+
+Lock_c* SynthHookRelay::AssignedValueLock(const Part_c* owner, int32_t set) {
+  const int32_t kind = parts_.graph_.GetStorageKind(owner->GetParaSet());
+  return kind != kStoreSingle ? synth_.ParameterLockOf(kind, set) : nullptr;
+}
+
+void SynthHookRelay::StepEditProgram(bool bank, int32_t direction) {
+  const auto edit = static_cast<int16_t>(parts_.sideEffects_.GetEditInstrument());
+  if (bank) {
+    parts_.post_.PostIdleCommand(IdleQueueCommand::kMidiBank, edit,
+                                 static_cast<int16_t>(parts_.presets_.CurrentBank() + direction), nullptr, nullptr,
+                                 CmdBuffer_c::kNewestWins);
+  } else {
+    parts_.post_.PostIdleCommand(
+        IdleQueueCommand::kMidiProgram, edit,
+        static_cast<int16_t>(parts_.modules_.GetInstrumentProgram(parts_.sideEffects_.GetEditInstrument()) + direction),
+        nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  }
+}
+
+void SynthHookRelay::ResetNotes() {
+  synth_.ResetAllNotes();
+}
+
+// --- SideEffectsHooks_i -------------------------------------------------------------
+
+bool SynthHookRelay::EditSwitchWaits() {
+  // A controller's change arrives outside any host call on its thread.
+  return (!synth_.InHostCall() || OnAudioSideOf(&synth_)) && parts_.life_.ConstructionCount() == 0;
+}
+
+void SynthHookRelay::EditInstrumentShown() {
+  synth_.RefreshEditor();
+  if (parts_.life_.ConstructionCount() == 0) synth_.RequestDisplayUpdate();
+}
+
+void SynthHookRelay::SoloMuteSwitched(int32_t instrument, bool solo) {
+  synth_.ApplySoloMute(instrument, solo, 0, parts_.config_.instruments - 1, false);
+}
+
+void SynthHookRelay::SavePresetFile(int32_t instrument, const char* path) {
+  synth_.SavePresetFile(instrument, path);
+}
+
+int32_t SynthHookRelay::LoadPresetFile(int32_t instrument, const char* path) {
+  return synth_.LoadPresetFile(instrument, path);
+}
+
+void SynthHookRelay::StepInstrumentProgram(int32_t instrument, bool up) {
+  synth_.StepInstrumentProgram(instrument, up);
+}
+
+void SynthHookRelay::AuditionNote(int32_t instrument, const NoteC_c& note) {
+  synth_.AuditionNote(instrument, note);
+}
+
+bool SynthHookRelay::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) {
+  return synth_.HandleEditorCommand(code, a, b, p1);
+}
+
+void SynthHookRelay::SetParameterFromText(int32_t mapIndex, const char* text) {
+  synth_.SetParameterFromText(mapIndex, text);
+}
+
+// --- ParameterReadoutsHooks_i -------------------------------------------------------
+
+void SynthHookRelay::ReadoutName(int32_t hostIndex, char* name) {
+  synth_.getParameterName(hostIndex, name);
+}
+
+void SynthHookRelay::ReadoutShown(int32_t displayIndex) {
+  parts_.notices_.UpdateEditorParameter(displayIndex, synth_.InHostCall());
+}
+
+void SynthHookRelay::ReadoutRefresh() {
+  synth_.RefreshEditor();
+}
+
+// --- IdleDispatchHooks_i ------------------------------------------------------------
+
+void SynthHookRelay::HandleAudioRecord(const HoldData_c& record) {
+  synth_.HandleAudioRecord(record);
+}
+
+void SynthHookRelay::HandleProgramRecord(const HoldData_c& record) {
+  synth_.HandleProgramRecord(record);
+}
+
+void SynthHookRelay::EditInstrumentRecord(int32_t instrument) {
+  parts_.sideEffects_.SelectEditInstrument(instrument);
+}
+
+void SynthHookRelay::FileValueRecord(int32_t set, int32_t mapIndex, float value) {
+  const ParameterMap::Target target = parts_.parameterMap_.Lookup(mapIndex);
+  if (target.owner != nullptr)
+    parts_.valueCore_.SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
+}
+
+void SynthHookRelay::HostValueRecord(int32_t hostIndex, float value) {
+  parts_.valueCore_.SetParameterValue(hostIndex, value);
+}
+
+void SynthHookRelay::ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) {
+  if (locked) {
+    parts_.valueCore_.RunReaction(set, part, number);
+  } else {
+    synth_.OnParameterChanged(set, part, number);
+  }
+}
+
+void SynthHookRelay::DisplayUpdateRecord() {
+  synth_.RequestDisplayUpdate();
+}
+
+void SynthHookRelay::OutputCountRecord() {
+  PublishOutputCount();
+}
+
+void SynthHookRelay::EditorCommandRecord(const HoldData_c& record) {
+  synth_.HandleEditorCommand(record.code, record.a, record.b, record.p1);
+}
+
+// --- AudioPortHooks_i ---------------------------------------------------------------
+
+bool SynthHookRelay::IsPortConnected(int32_t index) {
+  return synth_.isOutputConnected(index);
+}
+
+void SynthHookRelay::AnnounceOutputCount() {
+  if (!synth_.HasHost()) return;
+  // The host, which may read the effect record's counts on its own threads,
+  // learns a count found on the audio side (the probe) from the idle side.
+  if (OnAudioSideOf(&synth_)) {
+    parts_.post_.PostIdleCommand(IdleQueueCommand::kOutputCount, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
+    return;
+  }
+  PublishOutputCount();
+}
+
+void SynthHookRelay::PublishOutputCount() {
+  if (!synth_.HasHost()) return;
+  synth_.setNumOutputs(parts_.ports_.Layout().Count());
+  synth_.setNumInputs(parts_.ports_.Layout().Inputs());
+}
+
+void SynthHookRelay::RunOutputProbe() {
+  synth_.ProbeConnectedOutputs();
+}
+
+void SynthHookRelay::OutputBuffersMoved() {
+  synth_.OnOutputBuffersChanged();
+}
+
+void SynthHookRelay::RedrawAfterProbe() {
+  synth_.RefreshEditor();
+  synth_.RequestDisplayUpdate();
+}
+
+// --- BlockRunnerHooks_i -------------------------------------------------------------
+
+void SynthHookRelay::RetryWaitingChanges() {
+  parts_.deferred_.RetryAll([this](const DeferredChanges::Change& change) {
+    if (change.direction != 0) {
+      if (!parts_.controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,
+                                                     change.value)) {
+        parts_.deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
+      }
+      return;
+    }
+    // As it was made: a host's change with its host index, a controller's
+    // through the controller path.
+    if (change.hostIndex >= 0) {
+      parts_.valueCore_.SetParameterValue(change.hostIndex, change.value);
+      return;
+    }
+    const ParameterMap::Target target = parts_.parameterMap_.Lookup(change.mapIndex);
+    if (target.owner != nullptr) {
+      parts_.valueCore_.SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
+    }
+  });
+}
+
+void SynthHookRelay::RenderPiece(int32_t frames) {
+  synth_.ProcessBlock(frames);
+}
+
+void SynthHookRelay::TakeHostEvents(VstEvents* events) {
+  synth_.TakeEvents(events);
+}
+
+// --- InstrumentLinkHooks_i ----------------------------------------------------------
+
+const VstTimeInfo* SynthHookRelay::BarTimeInfo() {
+  return synth_.getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// SynthHookRelay: answers what the parts ask of their plug-in, so that no
+// part reaches the Synth itself. It implements the parts' hooks interfaces
+// (XxxHooks_i): most answers are the product's virtual hooks on the Synth
+// (its overrides apply) or VST calls on the Synth's base; some are a short
+// piece of work across parts (a landed bank settling, a waiting change
+// retried, the output count told to the host), which belongs to no single part.
+//
+// Threads: those of the part that asks (each interface says which).
+// Lifetime: a member of SynthParts, made before the parts it is handed to and
+// destroyed after them; it uses the Synth and the parts only once all are built.
+
+#include <cstdint>
+
+#include "shell/AudioPorts.h"
+#include "shell/BlockRunner.h"
+#include "shell/ControllerRouting.h"
+#include "shell/ControllerTableOwner.h"
+#include "shell/IdleDispatch.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleSide.h"
+#include "shell/ParameterReadouts.h"
+#include "shell/ParameterValueCore.h"
+#include "shell/ProgramHooks.h"
+#include "shell/ShellSideEffects.h"
+
+class Synth;
+class SynthParts;
+
+class SynthHookRelay final : public ModuleSideHooks_i,
+                             public ControllerTableHooks_i,
+                             public ProgramHooks_i,
+                             public SideEffectsHooks_i,
+                             public ControllerRoutingHooks_i,
+                             public ParameterReadoutsHooks_i,
+                             public IdleDispatchHooks_i,
+                             public ParameterValueHooks_i,
+                             public AudioPortHooks_i,
+                             public BlockRunnerHooks_i,
+                             public InstrumentLinkHooks_i {
+ public:
+  SynthHookRelay(Synth& synth, SynthParts& parts) : synth_(synth), parts_(parts) {}
+  SynthHookRelay(const SynthHookRelay&) = delete;
+  SynthHookRelay& operator=(const SynthHookRelay&) = delete;
+
+ private:
+  // ModuleSideHooks_i: the host's program, the product's redraws.
+  void HostProgramChanged(int32_t program) override;
+  void InstrumentRefresh(int32_t instrument) override;
+  void EditorRefresh() override;
+  // ControllerTableHooks_i: the product's factory bindings.
+  void FactoryAssignments() override;
+  // ProgramHooks_i (SetHostProgram serves the side effects too).
+  void SetHostProgram(int32_t program) override;
+  void SettleAfterBank() override;
+  // ParameterValueHooks_i.
+  bool IsFileParameterHook(const Part_c* part, int32_t number) override;
+  Lock_c* ValueLockOf(int32_t kind, int32_t set) const override;
+  void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
+  // ControllerRoutingHooks_i.
+  void SendEventsToHost(VstEvents* events) override;
+  float AssignedValue(int32_t mapIndex) override;
+  bool AssignedValueInverted(int32_t mapIndex) override;
+  void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
+  Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
+  void StepEditProgram(bool bank, int32_t direction) override;
+  void ResetNotes() override;
+  // SideEffectsHooks_i: the thread state, mute and solo, the redraws, and
+  // the Synth's public operations the product may override.
+  bool EditSwitchWaits() override;
+  void EditInstrumentShown() override;
+  void SoloMuteSwitched(int32_t instrument, bool solo) override;
+  void SavePresetFile(int32_t instrument, const char* path) override;
+  int32_t LoadPresetFile(int32_t instrument, const char* path) override;
+  void StepInstrumentProgram(int32_t instrument, bool up) override;
+  void AuditionNote(int32_t instrument, const NoteC_c& note) override;
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
+  void SetParameterFromText(int32_t mapIndex, const char* text) override;
+  // ParameterReadoutsHooks_i: the host's name, the redraws.
+  void ReadoutName(int32_t hostIndex, char* name) override;
+  void ReadoutShown(int32_t displayIndex) override;
+  void ReadoutRefresh() override;
+  // IdleDispatchHooks_i.
+  void HandleAudioRecord(const HoldData_c& record) override;
+  void HandleProgramRecord(const HoldData_c& record) override;
+  void EditInstrumentRecord(int32_t instrument) override;
+  void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
+  void HostValueRecord(int32_t hostIndex, float value) override;
+  void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override;
+  void DisplayUpdateRecord() override;
+  void OutputCountRecord() override;
+  void EditorCommandRecord(const HoldData_c& record) override;
+  // AudioPortHooks_i.
+  bool IsPortConnected(int32_t index) override;
+  void AnnounceOutputCount() override;
+  void RunOutputProbe() override;
+  void OutputBuffersMoved() override;
+  void RedrawAfterProbe() override;
+  // BlockRunnerHooks_i.
+  void RetryWaitingChanges() override;
+  void RenderPiece(int32_t frames) override;
+  void TakeHostEvents(VstEvents* events) override;
+  // InstrumentLinkHooks_i: the host's time information for bars and timing.
+  const VstTimeInfo* BarTimeInfo() override;
+
+  // Tells the host the output count (never from the audio side).
+  void PublishOutputCount();
+
+  Synth& synth_;
+  SynthParts& parts_;
+};
