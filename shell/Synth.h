@@ -2,46 +2,28 @@
 //
 // The product derives from Synth and passes its SynthConfig; everything the
 // shell knows about the product arrives through that and through the virtual
-// hooks below. Synth itself answers the VST calls and runs the life cycle
-// (open, resume, suspend, close); the work is its parts'. The parts and
-// their wiring are SynthParts (SynthParts.h, the table of contents of the
-// shell: one part per job, each with its own header, handed only the parts
-// it needs), which Synth holds behind one pointer; callers reach a part
-// through the accessor of its section below (Graph(), ValueCore(), Post()...).
-// A part that must reach the product's hooks or a VST call does so through
-// a small XxxHooks_i, which SynthHookRelay (a member of SynthParts)
-// implements on the Synth's behalf, so no part reaches the Synth. Instruments, voices and
-// arpeggiators get the InstrumentLink, modules the SignalGraph, never the
-// Synth. Members a product or the editor names as an entry point stay as
-// one-line forwarders ("kept as hooks").
+// hooks below. Synth answers the VST calls and runs the life cycle (open,
+// resume, suspend, close); the work is its parts'. The parts and their
+// wiring are SynthParts (SynthParts.h, the table of contents of the shell),
+// held behind one pointer; callers reach a part through the accessor of its
+// section below. What a part asks of the plug-in (the product's hooks, the
+// VST calls) SynthHookRelay answers, so no part reaches the Synth; instruments,
+// voices and arpeggiators get the InstrumentLink, modules the SignalGraph.
+// Members a product or the editor names as an entry point stay as one-line
+// forwarders ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
-// cycle and queries; the audio thread runs the block, usually
-// processEvents, and often setParameter between blocks. The thread of the
-// last block is the audio thread (AudioThreadRecord) and its host calls are
-// audio-side work too. The audio side never waits for another thread: it
-// raises its in-process count before it reads can-process (AudioGate), host
-// MIDI reaches it through a lock-free list, it posts through lanes of its
-// own, it only tries a parameter lock (a busy one waits for the next block:
-// DeferredChanges), and what a change would load, allocate or tell the host
-// is done on the idle side. The idle side (host idle, the editor's idle or
-// the 25 ms timer) drains the idle queue under the Synth lock. Which thread
+// cycle and queries; the audio thread runs the block, usually processEvents,
+// and often setParameter between blocks. The audio side never waits for
+// another thread (AudioGate, BlockRunner, DeferredChanges say how); what a
+// change would load, allocate or tell the host is done on the idle side,
+// which drains the idle queue under the Synth lock (IdleSide). Which thread
 // is inside a host call, a value change or audio work is kept per thread
-// (SynthThreadState, SynthScopes.h), never in one shared counter.
+// (SynthThreadState, SynthScopes.h).
 //
-// Notes: host MIDI waits in the pending list until the next block, which
-// knows its length, so each piece of a split block hands each instrument
-// its own events at the right frames (BlockRunner). The instruments come
-// back through their link (NotePath); PolyNoteTable_c says which voice plays
-// what.
-//
-// Files: SynthParts (the parts, their wiring and the Synth's accessors),
-// SynthConstruct/Lifecycle/Audio (construction, life cycle, the Synth's
-// part of a block), SynthOutputs, SynthTransport, SynthMidi(Solo)
-// and SynthVoicesBulk (ports, host time, instrument tables, solo and mute,
-// bulk note resets), SynthParameterCore/Parameters/Notices (value calls),
-// SynthPrograms, SynthSideEffects, SynthQueues (each the Synth's side of the
-// part it names); SynthHookRelay (what the parts ask of the plug-in).
+// Files: SynthConstruct/Lifecycle/Audio (construction, life cycle, the
+// Synth's part of a block); the other Synth*.cpp are each the Synth's side
+// of the part they name; SynthParts.cpp has the accessors.
 #pragma once
 
 #include <atomic>
@@ -197,11 +179,9 @@ class Synth : public AudioEffectX {
   const ParameterMap& GetParameterMap() const;
   ParameterValueCore& ValueCore();
 
-  // --- Editor-side parameter calls (SynthParameters.cpp): the editor's change
-  // of map index a (host automation, or a quiet change for "Solo", "Mute" and
-  // editor-only indices; the edit instrument and the readouts follow), a
-  // step, a text (a change of the value core), the display text of host
-  // index h (at most length - 1 characters) ----------------------------------------
+  // --- Editor-side parameter calls (SynthParameters.cpp): a change (host
+  // automation, or quiet for "Solo", "Mute" and editor-only indices), a step,
+  // a text, a host index's display text (at most length - 1 characters) -------
   void setParameterAutomated(VstInt32 index, float value) override;
   void StepParameter(int32_t mapIndex, int32_t direction);
   virtual void SetParameterFromText(int32_t mapIndex, const char* text);
@@ -256,9 +236,7 @@ class Synth : public AudioEffectX {
   virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
   virtual bool CanCaptureProgram(int32_t slot) { return true; }
 
-  // --- Controller table (ControllerTableOwner answers what it asks) -----------
-  // The shell's own table of controller assignments, installed as the
-  // controller table at construction.
+  // --- Controller table (ECS2_c; ControllerTableOwner answers what it asks) ---
   ECS2_c& GetControllerTable();
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
@@ -289,23 +267,20 @@ class Synth : public AudioEffectX {
   // A changed switch is applied only while the Synth can process; the editor redraws.
   void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
 
-  // --- Notes, voices and instruments (audio thread, inside the block) -----------
-  // The voices once placed, and the shell every instrument, voice and
-  // arpeggiator is handed (it reaches the note path: NoteOn, NoteOff, TriggerNote).
+  // --- Notes, voices and instruments (VoiceDriver, InstrumentLink, the tables
+  // the product's open fills; audio thread, inside the block) -----------------
   VoiceDriver& Voices();
   InstrumentLink& Link();
   // Clamped to the table (negative gives 0); null before open or when unset.
   Instrument_c* GetInstrument(int32_t instrument) const;
   Instrument_c* GetEffectPart(int32_t index) const;
-  // The tables the product's open fills: the instruments, the voices by slot.
   InstrumentSlots& Instruments();
   VoiceTable& VoiceSlots();
 
   // --- State for products and tests ---------------------------------------------
   const SynthConfig& Config() const;
-  // Where the life cycle stands (flags, rate, counters); the audio gate,
-  // whose life-cycle lock a load holds before the instruments' locks; the
-  // block core (pending host MIDI).
+  // The life cycle, the audio gate, the block core, the idle side, the
+  // settings and the tuning table (each part's header tells its rules).
   LifeCycleState& Life();
   const LifeCycleState& Life() const;
   AudioGate& Gate();
