@@ -728,8 +728,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   // The parked pair's streams are the batch's copies (what they were read
   // from may have been rewritten since).
   const float* const cutoff[4] = {batch.streams[0][0], batch.streams[1][0], a.cutoffStream_, b.cutoffStream_};
-  const float* const resonance[4] = {batch.streams[0][1], batch.streams[1][1], a.resonanceStream_,
-                                     b.resonanceStream_};
+  const float* const resonance[4] = {batch.streams[0][1], batch.streams[1][1], a.resonanceStream_, b.resonanceStream_};
   const float* const gainStream[4] = {batch.streams[0][2], batch.streams[1][2], a.gainStream_, b.gainStream_};
   const float* const panStream[4] = {batch.streams[0][3], batch.streams[1][3], a.panStream_, b.panStream_};
   LadderChain<V> s;
@@ -859,8 +858,8 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     Transpose4(y[0], y[1], y[2], y[3]);
     const __m256d low = _mm256_unpacklo_pd(s.e, s.dc);
     const __m256d high = _mm256_unpackhi_pd(s.e, s.dc);
-    const __m128d ed[4] = {_mm256_castpd256_pd128(low), _mm256_castpd256_pd128(high),
-                           _mm256_extractf128_pd(low, 1), _mm256_extractf128_pd(high, 1)};
+    const __m128d ed[4] = {_mm256_castpd256_pd128(low), _mm256_castpd256_pd128(high), _mm256_extractf128_pd(low, 1),
+                           _mm256_extractf128_pd(high, 1)};
     for (int32_t j = 0; j < 4; ++j) {
       _mm256_storeu_pd(f[j]->left_.y, y[j]);
       _mm_storeu_pd(&f[j]->left_.e, ed[j]);
@@ -1003,9 +1002,8 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
   if (batch.filter[0] == nullptr) return;
   FilterMoogSI_c& c = *batch.filter[0];
   FilterMoogSI_c& d = *batch.filter[1];
-  WithParkedStreams(batch, [&] {
-    RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]);
-  });
+  WithParkedStreams(
+      batch, [&] { RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]); });
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {

@@ -164,7 +164,8 @@ class ReferenceRenderTest : public ProductFixture {
       for (auto& b : buffers) std::fill(b.begin(), b.end(), std::nanf(""));
       plugin.Process(nullptr, outputs.data(), block);
       for (VstInt32 f = 0; f < block; ++f) {
-        for (std::size_t c = 0; c < 2 && c < buffers.size(); ++c) sound.push_back(buffers[c][static_cast<std::size_t>(f)]);
+        for (std::size_t c = 0; c < 2 && c < buffers.size(); ++c)
+          sound.push_back(buffers[c][static_cast<std::size_t>(f)]);
       }
     }
     return sound;
@@ -176,7 +177,8 @@ class ReferenceRenderTest : public ProductFixture {
     if (std::getenv("DRAVO_WRITE_REFERENCE") != nullptr) {
       fs::create_directories(file.parent_path());
       std::ofstream out(file, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(sound.data()), static_cast<std::streamsize>(sound.size() * sizeof(float)));
+      out.write(reinterpret_cast<const char*>(sound.data()),
+                static_cast<std::streamsize>(sound.size() * sizeof(float)));
       ASSERT_TRUE(out.good());
       return;
     }

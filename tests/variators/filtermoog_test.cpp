@@ -433,8 +433,8 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
 // then runs with the second voice's pair in one loop, or alone at the
 // flush when no second pair comes. With the baseline loop nothing waits.
 // Gain and position move every step and lane by lane, pieces end inside a
-// step, long pieces park more than eight steps of each stream, and some stream values are not numbers or out of range: every lane
-// must clamp, smooth and place exactly as its filter alone.
+// step, long pieces park more than eight steps of each stream, and some stream values are not numbers or out of range:
+// every lane must clamp, smooth and place exactly as its filter alone.
 TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
   constexpr int32_t kPieces[] = {64, 64, 61, 16, 3, 64, 64, 40, 64, 13, 64, 64, 64, 256, 131, 64};
   constexpr int32_t kResponses[4] = {FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, FilterMoogSI_c::kLp12,
