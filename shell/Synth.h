@@ -83,6 +83,10 @@ class Synth : public AudioEffectX {
   Synth(audioMasterCallback audioMaster, const SynthConfig& config);
   ~Synth() override;
 
+  // Every part of the shell, reached by its job (SynthParts.h lists them).
+  SynthParts& Parts() { return *parts_; }
+  const SynthParts& Parts() const { return *parts_; }
+
   // --- VST 2.4 operations ----------------------------------------------------
   void open() override;
   void close() override;

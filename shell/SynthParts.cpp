@@ -19,6 +19,11 @@ SynthParts::SynthParts(const SynthConfig& config, Synth& synth)
       idle_(&Synth::TimerTick, &synth),
       parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {}
 
+Instrument_c* SynthParts::GetEffectPart(int32_t index) const {
+  if (!effectPartTable_ || index < 0 || index >= config_.effectParts) return nullptr;
+  return effectPartTable_[static_cast<size_t>(index)];
+}
+
 // --- The Synth's accessors: each part as its callers reach it -----------------
 
 const HostIdentity& Synth::Host() const {
