@@ -112,12 +112,11 @@ class SynthParts {
   CommandPost& Post() { return post_; }
   MidiRouter& Midi() { return midi_; }
   SoloMuteSwitches& Solo() { return soloMute_; }
-  // The voices, the shell as instruments see it, the instrument table, the voice slots, the effect parts.
+  // The voices, the shell as instruments see it, the instrument and voice tables, an effect part (or null).
   VoiceDriver& Voices() { return voiceDriver_; }
   InstrumentLink& Link() { return link_; }
   InstrumentSlots& Instruments() { return instruments_; }
   VoiceTable& VoiceSlots() { return voiceTable_; }
-  // Null before open, when unset or out of range.
   Instrument_c* GetEffectPart(int32_t index) const;
 
  private:
