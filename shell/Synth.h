@@ -34,7 +34,6 @@
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
-#include "shell/SynthParts.h"
 
 class HoldData_c;
 class Instrument_c;
