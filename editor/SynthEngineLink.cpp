@@ -4,6 +4,7 @@
 #include "platform/gui/CFrame.h"
 #include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
 #include "shell/PresetFiles.h"
@@ -14,17 +15,17 @@
 #include "shell/ShellSideEffects.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
-  synth_.Notices().SetLink(&relay_);
-  for (int32_t i = 0; i < synth_.Config().instruments; ++i) {
-    bankLists_.push_back(synth_.Presets().GetBankList(i));
-    programLists_.push_back(synth_.Presets().GetProgramList(i));
+  synth_.Parts().Notices().SetLink(&relay_);
+  for (int32_t i = 0; i < synth_.Parts().Config().instruments; ++i) {
+    bankLists_.push_back(synth_.Parts().Presets().GetBankList(i));
+    programLists_.push_back(synth_.Parts().Presets().GetProgramList(i));
   }
 }
 
 SynthEngineLink_c::~SynthEngineLink_c() {
   relay_.Detach();
   if (SynthEditor_c* editor = editor_.exchange(nullptr)) editor->ForgetEngine();
-  if (synth_.Notices().Link() == &relay_) synth_.Notices().SetLink(nullptr);
+  if (synth_.Parts().Notices().Link() == &relay_) synth_.Parts().Notices().SetLink(nullptr);
 }
 
 AudioEffect* SynthEngineLink_c::GetEffect() {
@@ -48,68 +49,69 @@ void SynthEngineLink_c::LeaveEditorCall() {
 }
 
 bool SynthEngineLink_c::IsMapped(int32_t index) {
-  return synth_.GetParameterMap().Lookup(index).owner != nullptr;
+  return synth_.Parts().GetParameterMap().Lookup(index).owner != nullptr;
 }
 
 template <class Read>
 auto SynthEngineLink_c::UnderParameterLock(int32_t index, Read read) {
-  const ParameterMap::Target target = synth_.GetParameterMap().Lookup(index);
+  const ParameterMap::Target target = synth_.Parts().GetParameterMap().Lookup(index);
   if (target.owner == nullptr) return read();
   const ParameterLocks lock(synth_, ParameterLocks::Hold::kValues,
-                            synth_.Graph().GetStorageKind(target.owner->GetParaSet()), target.instrument);
+                            synth_.Parts().Graph().GetStorageKind(target.owner->GetParaSet()), target.instrument);
   return read();
 }
 
 void SynthEngineLink_c::ParameterTouched(int32_t index) {
-  if (IsMapped(index)) synth_.Readouts().ParameterTouched(index);
+  if (IsMapped(index)) synth_.Parts().Readouts().ParameterTouched(index);
 }
 
 float SynthEngineLink_c::GetParameterValue(int32_t index) {
-  return synth_.ValueCore().GetParameterValue(index);
+  return synth_.Parts().ValueCore().GetParameterValue(index);
 }
 
 int32_t SynthEngineLink_c::GetParameterInt(int32_t index) {
-  return synth_.GetParameterMap().GetParameterInt(index);
+  return synth_.Parts().GetParameterMap().GetParameterInt(index);
 }
 
 // The editor's own settings (page, selectors, view switches): no host
 // automation, but every control showing them follows.
 void SynthEngineLink_c::SetParameterInt(int32_t index, int32_t value) {
   if (!IsMapped(index)) return;
-  synth_.GetParameterMap().SetParameterInt(index, value);
-  synth_.Notices().UpdateEditorParameter(index, false);
+  synth_.Parts().GetParameterMap().SetParameterInt(index, value);
+  synth_.Parts().Notices().UpdateEditorParameter(index, false);
 }
 
 int32_t SynthEngineLink_c::GetParameterMin(int32_t index) {
-  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterMin(index); });
+  return UnderParameterLock(index, [&] { return synth_.Parts().GetParameterMap().GetParameterMin(index); });
 }
 
 int32_t SynthEngineLink_c::GetParameterMax(int32_t index) {
-  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterMax(index); });
+  return UnderParameterLock(index, [&] { return synth_.Parts().GetParameterMap().GetParameterMax(index); });
 }
 
 int16_t SynthEngineLink_c::GetParameterDisplayMode(int32_t index) {
-  return static_cast<int16_t>(synth_.GetParameterMap().GetParameterDisplayMode(index));
+  return static_cast<int16_t>(synth_.Parts().GetParameterMap().GetParameterDisplayMode(index));
 }
 
 const char* SynthEngineLink_c::GetParameterListText(int32_t index) {
-  return synth_.GetParameterMap().GetParameterListText(index);
+  return synth_.Parts().GetParameterMap().GetParameterListText(index);
 }
 
 int32_t SynthEngineLink_c::GetParameterDefault(int32_t index) {
-  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterDefault(index); });
+  return UnderParameterLock(index, [&] { return synth_.Parts().GetParameterMap().GetParameterDefault(index); });
 }
 
 float SynthEngineLink_c::GetParameterDefaultNormalized(int32_t index) {
-  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterDefaultNormalized(index); });
+  return UnderParameterLock(index,
+                            [&] { return synth_.Parts().GetParameterMap().GetParameterDefaultNormalized(index); });
 }
 
 float SynthEngineLink_c::GetParameterCurve(int32_t index) {
-  return UnderParameterLock(index, [&] { return synth_.GetParameterMap().GetParameterCurve(index); });
+  return UnderParameterLock(index, [&] { return synth_.Parts().GetParameterMap().GetParameterCurve(index); });
 }
 
 int32_t SynthEngineLink_c::GetParameterType(int32_t index) {
-  return static_cast<int32_t>(synth_.GetParameterMap().GetParameterType(index));
+  return static_cast<int32_t>(synth_.Parts().GetParameterMap().GetParameterType(index));
 }
 
 void SynthEngineLink_c::GetParameterDisplayText(int32_t index, char* text, int32_t capacity) {
@@ -127,7 +129,7 @@ void SynthEngineLink_c::SetParameterFromText(int32_t index, const char* text) {
 }
 
 void SynthEngineLink_c::ParameterClicked(int32_t index, bool rightButton) {
-  if (IsMapped(index)) synth_.SideEffects().ParameterClicked(index);
+  if (IsMapped(index)) synth_.Parts().SideEffects().ParameterClicked(index);
 }
 
 bool SynthEngineLink_c::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) {
@@ -143,11 +145,11 @@ int32_t SynthEngineLink_c::GetHostId() {
 }
 
 int32_t SynthEngineLink_c::GetEditInstrument() {
-  return synth_.SideEffects().GetEditInstrument();
+  return synth_.Parts().SideEffects().GetEditInstrument();
 }
 
 int32_t SynthEngineLink_c::GetFontColourSetting() {
-  return synth_.GetSysGlo().GetInt(0, SysGlo_c::kFontColor);
+  return synth_.Parts().GetSysGlo().GetInt(0, SysGlo_c::kFontColor);
 }
 
 int32_t SynthEngineLink_c::GetHostParameterCount() {
@@ -161,7 +163,7 @@ void SynthEngineLink_c::SetParameterAutomated(int32_t index, float value) {
 }
 
 int32_t SynthEngineLink_c::GetInstrumentCount() {
-  return synth_.Config().instruments;
+  return synth_.Parts().Config().instruments;
 }
 
 void SynthEngineLink_c::AttachEditor(SynthEditor_c* editor) {

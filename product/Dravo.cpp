@@ -14,6 +14,7 @@
 #include "shell/SysGlo.h"
 #include "shell/AudioPorts.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -51,17 +52,17 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   // The members are built: stores (each time-sample store with its own set
   // and file loading on, zone link off), instrument, voices, global part,
   // buses (unnamed until open).
-  Life().NestConstruction();
+  Parts().Life().NestConstruction();
   setUniqueID(dravo_build::kUniqueId);
   presetLoading_ = false;
   CreateEditor();
   // The layout and the counter below never depend on the editor: a headless
   // instance needs its outputs as much, and a counter left raised would mark
   // it busy for ever.
-  Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
+  Parts().Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   if (!dravo_build::kSurround) SwitchPannersToStereo();
   stereoOutput_.store(!dravo_build::kSurround);
-  Life().EndConstruction();
+  Parts().Life().EndConstruction();
 }
 
 Dravo_c::~Dravo_c() {
@@ -89,36 +90,36 @@ void Dravo_c::CreateEditor() {
 
 void Dravo_c::open() {
   GateScope gate(*this);
-  if (Life().IsOpened()) return;
+  if (Parts().Life().IsOpened()) return;
   presetLoading_ = false;
   Synth::open();
-  if (!Life().IsOpened()) return;
-  Life().NestConstruction();
+  if (!Parts().Life().IsOpened()) return;
+  Parts().Life().NestConstruction();
   if (!FillParameterMap()) {
     // Without the map nothing can be addressed: stay not ready, so host
     // calls keep their not-open answers and a later call tries again.
     ReleaseResources();
-    Life().EndConstruction();
+    Parts().Life().EndConstruction();
     return;
   }
-  Instruments().Set(0, &instrument_);
-  Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
+  Parts().Instruments().Set(0, &instrument_);
+  Parts().Ports().SetOutputLayout(dravo_build::kLayoutPairs, dravo_build::kLayoutMono, 0);
   // An instance that fell back to stereo stays there for its lifetime.
-  if (IsStereoOutput()) Ports().SetActiveOutputs(kStereoOutputs);
+  if (IsStereoOutput()) Parts().Ports().SetActiveOutputs(kStereoOutputs);
   for (int32_t m = 0; m < kLoopLayers; ++m) {
     displayedZone_[m] = 0;
     displayedZoneSample_[m] = nullptr;
   }
   BuildSignalGraph();
   ResetAllNotes();
-  InitInstrumentPrograms(0, Config().instruments);
-  Life().SetOpened(IsReady());
+  InitInstrumentPrograms(0, Parts().Config().instruments);
+  Parts().Life().SetOpened(IsReady());
   // The whole program's reactions, as after a program load: the signal
   // routes, and the controller feedback mode ("MIDI CC Mode") a fresh
   // instance starts with.
   ActivateInstrumentProgram(0);
   suspend();
-  Life().EndConstruction();
+  Parts().Life().EndConstruction();
 }
 
 void Dravo_c::SwitchPannersToStereo() {
@@ -149,8 +150,8 @@ void Dravo_c::OnOutputBuffersChanged() {
   // stereo fallback), so the bus never writes outputs that are not the
   // product's.
   float* pointers[kSurroundOutputs] = {};
-  const int32_t count = std::min(Ports().Layout().Count(), kSurroundOutputs);
-  float* const* cache = Ports().Layout().Cache();
+  const int32_t count = std::min(Parts().Ports().Layout().Count(), kSurroundOutputs);
+  float* const* cache = Parts().Ports().Layout().Cache();
   for (int32_t i = 0; cache != nullptr && i < count; ++i) pointers[i] = cache[i];
   GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
 }
@@ -170,7 +171,7 @@ void Dravo_c::GetStartupBankPath(char* path, int32_t size) {
   if (path == nullptr || size <= 0) return;
   path[0] = 0;
   char name[kPathSize];
-  std::snprintf(name, sizeof name, "%sData", Config().internalName);
+  std::snprintf(name, sizeof name, "%sData", Parts().Config().internalName);
   // Without the value (or with an empty one) the data folder is the one an
   // installer gives this user; with no home folder at all the path stays
   // empty and nothing is appended to it.
@@ -184,34 +185,36 @@ void Dravo_c::GetStartupBankPath(char* path, int32_t size) {
 void Dravo_c::LoadStartupBank() {
   char path[kPathSize];
   GetStartupBankPath(path, kPathSize);
-  if (Life().IsBankOrPresetLoaded()) {
+  if (Parts().Life().IsBankOrPresetLoaded()) {
     // A program the host restored before anyone asked for names (a preset
     // chunk) stays: the bank only lists its programs.
-    if (FileList_c* list = Presets().GetProgramList(SideEffects().GetEditInstrument())) list->Build(path, false);
+    if (FileList_c* list = Parts().Presets().GetProgramList(Parts().SideEffects().GetEditInstrument()))
+      list->Build(path, false);
   } else {
-    Presets().LoadPresetPath(path, true);
+    Parts().Presets().LoadPresetPath(path, true);
   }
   Synth::LoadStartupBank();
 }
 
 void Dravo_c::UpdateVersionText() {
   char text[kVersionTextSize];
-  std::snprintf(text, sizeof text, dravo_build::kVersionFormat, Config().versionText);
-  GetSysGlo().SetText(0, SysGlo_c::kVersionText, text);
+  std::snprintf(text, sizeof text, dravo_build::kVersionFormat, Parts().Config().versionText);
+  Parts().GetSysGlo().SetText(0, SysGlo_c::kVersionText, text);
 }
 
 bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
   if (properties == nullptr || index < 0) return false;
   if (!dravo_build::kSurround) {
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
-    if (index < kStereoOutputs) std::snprintf(properties->label, sizeof properties->label, "%s", Config().productName);
+    if (index < kStereoOutputs)
+      std::snprintf(properties->label, sizeof properties->label, "%s", Parts().Config().productName);
     return true;
   }
   if (index >= kSurroundOutputs) return false;
   properties->flags = kVstPinIsActive;
   if (GetHostId() == kHostCubase) {
     // These hosts place the pins by the arrangement, not by pair flags.
-    std::snprintf(properties->label, sizeof properties->label, "%s", Config().productName);
+    std::snprintf(properties->label, sizeof properties->label, "%s", Parts().Config().productName);
     properties->flags |= kVstPinUseSpeaker;
     properties->arrangementType = kSpeakerArr51;
     return true;
@@ -242,7 +245,7 @@ bool Dravo_c::getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpea
 }
 
 void Dravo_c::ProbeConnectedOutputs() {
-  int32_t active = Ports().Layout().Active();
+  int32_t active = Parts().Ports().Layout().Active();
   for (int32_t i = 0; i < active; ++i) {
     if (!isOutputConnected(i)) {
       active = i;
@@ -256,8 +259,8 @@ void Dravo_c::ProbeConnectedOutputs() {
     stereoOutput_.store(true);
     SwitchPannersToStereo();
   }
-  Ports().SetActiveOutputs(active);
+  Parts().Ports().SetActiveOutputs(active);
   RefreshEditor();
   RequestDisplayUpdate();
-  Ports().MarkProbed();
+  Parts().Ports().MarkProbed();
 }

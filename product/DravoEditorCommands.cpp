@@ -13,6 +13,7 @@
 #include "shell/EditorNotices.h"
 #include "shell/SynGlo.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ constexpr const char* kUnloadCaption = "Clear Sample";
 
 bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, void* data) {
   HostCallScope call(*this);
-  const int32_t edit = std::clamp(SideEffects().GetEditInstrument(), 0, Config().instruments - 1);
+  const int32_t edit = std::clamp(Parts().SideEffects().GetEditInstrument(), 0, Parts().Config().instruments - 1);
   switch (code) {
     case kNextSample:
     case kPreviousSample:
@@ -61,7 +62,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
         } else {
           store.StepSampleFile(code == kNextSample, 0);
         }
-        Notices().UpdateEditorParameter(kTimeSampleNameEntry + s, true);
+        Parts().Notices().UpdateEditorParameter(kTimeSampleNameEntry + s, true);
       } else if (s - kFirstMultisampleSlot >= 0 && s - kFirstMultisampleSlot < kLoopLayers) {
         const int32_t j = s - kFirstMultisampleSlot;
         WaveRAM2_c& part = multisamples_[j];
@@ -88,7 +89,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
       } else {
         wavetables_[v].StepSampleFile(code == kNextWavetableSource);
       }
-      Notices().UpdateEditorParameter(kWavetableNameEntry + v, true);
+      Parts().Notices().UpdateEditorParameter(kWavetableNameEntry + v, true);
       return true;
     }
     case kFilter1Type:
@@ -97,7 +98,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
       RefreshEditor();
       return true;
     case kEditPage:
-      GetSynGlo().SetInt(0, SynGlo_c::kEditPage, value);
+      Parts().GetSynGlo().SetInt(0, SynGlo_c::kEditPage, value);
       RefreshEditor();
       return true;
     case kResaveFolder:
@@ -110,7 +111,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
 
 void Dravo_c::AuditionNote(int32_t instrument, const NoteC_c& note) {
   NoteC_c played(std::clamp<int32_t>(note.key, 0, 127), std::clamp<int32_t>(note.velocity, 0, 127), 0);
-  Post().PostNote(0, played, played.velocity != 0);
+  Parts().Post().PostNote(0, played, played.velocity != 0);
 }
 
 void Dravo_c::ApplyImportedEnvelope(int32_t set, const ImportedEnvelope* envelope) {

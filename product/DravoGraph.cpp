@@ -12,6 +12,7 @@
 #include "shell/SignalGraph.h"
 #include "shell/VoiceTable.h"
 #include "shell/AudioPorts.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ void Dravo_c::BuildSignalGraph() {
   }
   for (int32_t n = 0; n < kLoopLayers; ++n) stores.multisamples[n] = &multisamples_[n];
   for (int32_t i = 0; i < kVoices; ++i) {
-    voices_[i].Attach(this, &globals_, &Graph().GetFrameBitSets(), i, stores);
+    voices_[i].Attach(this, &globals_, &Parts().Graph().GetFrameBitSets(), i, stores);
     voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());
-    VoiceSlots().Set(i, &voices_[i]);
+    Parts().VoiceSlots().Set(i, &voices_[i]);
   }
 
   IntTable rows;
@@ -79,14 +80,15 @@ void Dravo_c::BuildSignalGraph() {
   if (rows.Slot(0) == nullptr) return;
   for (const dravo_graph::Row& row : dravo_graph::Rows()) {
     Part_c* first = row.perVoice ? voices_[0].GraphModule(row.graphId) : GraphModule(row.graphId);
-    Graph().RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1,
-                              kStorePerProgram);
+    Parts().Graph().RegisterModuleRow(rows.Slot(row.graphId), first, row.indexKey, row.perVoice ? kVoices : 1,
+                                      kStorePerProgram);
   }
   // A voice row is bound once its last column is in: its 32 modules then
   // share the set voice 0's module made.
   for (int32_t j = 1; j < kVoices; ++j) {
     for (const dravo_graph::Row& row : dravo_graph::Rows()) {
-      if (row.perVoice) Graph().SetModuleRowEntry(rows.Get(row.graphId), j, voices_[j].GraphModule(row.graphId));
+      if (row.perVoice)
+        Parts().Graph().SetModuleRowEntry(rows.Get(row.graphId), j, voices_[j].GraphModule(row.graphId));
     }
   }
 
@@ -95,8 +97,8 @@ void Dravo_c::BuildSignalGraph() {
     const dravo_graph::BusRow& row = buses[b];
     if (row.external) {
       // The host's block may be larger than a piece: the output bus holds it.
-      GetBus(b).AttachExternal(row.name, std::max(dravo_graph::kBusCapacity, Ports().GetBusFrames()), row.channels,
-                               TemplateOf(row.fill));
+      GetBus(b).AttachExternal(row.name, std::max(dravo_graph::kBusCapacity, Parts().Ports().GetBusFrames()),
+                               row.channels, TemplateOf(row.fill));
     } else {
       GetBus(b).Create(row.name, dravo_graph::kBusCapacity, row.channels, TemplateOf(row.fill), row.clearPerVoice,
                        row.clearPerPiece);
@@ -105,13 +107,13 @@ void Dravo_c::BuildSignalGraph() {
   for (const dravo_graph::Connection& c : dravo_graph::Connections()) {
     const int32_t row = rows.Get(c.graphId);
     // A row the build does not have reads nothing (-1 would only list the bus).
-    if (row >= 0) Graph().ConnectRowInput(row, &GetBus(c.bus), 0);
+    if (row >= 0) Parts().Graph().ConnectRowInput(row, &GetBus(c.bus), 0);
   }
   for (const dravo_graph::Route& r : dravo_graph::Routes()) {
     const bool conditional = r.conditionParameter != dravo_graph::kNoCondition;
     InBuffer2_c* second = r.secondTarget == dravo_graph::kNoBus ? nullptr : &GetBus(r.secondTarget);
-    Graph().AddSignalRoute(r.label, rows.Get(r.graphId), &GetBus(r.target), second, conditional ? &globals_ : nullptr,
-                           r.conditionParameter, r.conditionValue);
+    Parts().Graph().AddSignalRoute(r.label, rows.Get(r.graphId), &GetBus(r.target), second,
+                                   conditional ? &globals_ : nullptr, r.conditionParameter, r.conditionValue);
   }
 
   instrument_.SetBuses(&GetBus(dravo_graph::kEffBuf0), &GetBus(dravo_graph::kEffBuf1), &GetBus(dravo_graph::kEffBufX),

@@ -7,6 +7,7 @@
 #include "product/DravoGlo.h"
 #include "shell/InBuffer2.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/InstrumentLink.h"
 
 namespace {
@@ -67,7 +68,7 @@ void DravoInst_c::SetPathPanners(Pan51_c* path1, Pan51_c* path2) {
 }
 
 void DravoInst_c::StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals) {
-  Setup(synth != nullptr ? &synth->Link() : nullptr, index, kPolyphony, false);
+  Setup(synth != nullptr ? &synth->Parts().Link() : nullptr, index, kPolyphony, false);
   globals_ = globals != nullptr ? globals->GetSetParameters(index) : nullptr;
   if (globals_ == nullptr) return;
   const Note_c start(kStartKey, kStartVelocity);

@@ -14,6 +14,7 @@
 #include "product/DravoGloIndex.h"
 #include "shell/InstrumentLink.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ void Dravo_c::HandleModuleMenu(int32_t set, Part_c* part, int32_t number) {
   // Layers 3 and 4 have no loop sampler: their menu does nothing then.
   if (module == nullptr) return;
   if (MustDeferFileWork()) {
-    SideEffects().PostParameterReaction(set, part, number);
+    Parts().SideEffects().PostParameterReaction(set, part, number);
     return;
   }
-  Link().RunModuleFileCommand(module, set, globals_.GetInt(set, number), name);
+  Parts().Link().RunModuleFileCommand(module, set, globals_.GetInt(set, number), name);
 }

@@ -10,6 +10,7 @@
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SysGlo.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class DravoOwners final : public dravo_map::OwnerResolver_i {
       case Owner::kNone:
         return nullptr;
       case Owner::kControllers:
-        return &product_.GetControllerTable();
+        return &product_.Parts().GetControllerTable();
       case Owner::kGlobals:
         return &product_.GetGlobals();
       case Owner::kOscillator:
@@ -85,13 +86,13 @@ class DravoOwners final : public dravo_map::OwnerResolver_i {
       case Owner::kWavetableStore:
         return &product_.GetWavetableStore(instance);
       case Owner::kSysGlo:
-        return &product_.GetSysGlo();
+        return &product_.Parts().GetSysGlo();
       case Owner::kSynGlo:
-        return &product_.GetSynGlo();
+        return &product_.Parts().GetSynGlo();
       case Owner::kSynGloIns:
-        return &product_.GetSynGloIns();
+        return &product_.Parts().GetSynGloIns();
       case Owner::kTuning:
-        return &product_.GetNoteFreqTable();
+        return &product_.Parts().GetNoteFreqTable();
     }
     return nullptr;
   }
@@ -119,11 +120,11 @@ constexpr ControllerDefault kControllerDefaults[] = {
 
 void Dravo_c::SetDefaultControllerAssignments() {
   for (const ControllerDefault& d : kControllerDefaults) {
-    GetControllerTable().AssignController(0, d.controller, 0, d.mapIndex, true);
+    Parts().GetControllerTable().AssignController(0, d.controller, 0, d.mapIndex, true);
   }
 }
 
 bool Dravo_c::FillParameterMap() {
   DravoOwners owners(*this);
-  return dravo_map::FillParameterMap(GetParameterMap(), owners);
+  return dravo_map::FillParameterMap(Parts().GetParameterMap(), owners);
 }

@@ -27,6 +27,7 @@
 #include "shell/ProgramSide.h"
 #include "shell/ModuleSide.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void Dravo_c::SetAllSampleLoading(bool on) {
 }
 
 void Dravo_c::ClearUnusedSampleSlots() {
-  const int32_t edit = std::clamp(SideEffects().GetEditInstrument(), 0, Config().instruments - 1);
+  const int32_t edit = std::clamp(Parts().SideEffects().GetEditInstrument(), 0, Parts().Config().instruments - 1);
   auto empty = [](Part_c& store, int32_t index) {
     if (store.GetParaSet() == nullptr) return;
     std::string name;
@@ -89,7 +90,7 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
   char folder[kPathSize];
   if (!Disk_c::GetFolder(target.c_str(), folder, kPathSize)) folder[0] = 0;
 
-  const int32_t set = std::clamp(instrument, 0, Config().instruments - 1);
+  const int32_t set = std::clamp(instrument, 0, Parts().Config().instruments - 1);
   bool allWritten = true;
   for (int32_t n = 0; n < kLayers && folder[0] != 0; ++n) {
     switch (globals_.GetInt(set, kLayerType[n])) {
@@ -127,8 +128,8 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   const std::string file(path);
   // Program and samples land as one load of the instrument the samples reload into.
   const ParameterLocks load(*this, ParameterLocks::Hold::kLoad, kStorePerProgram,
-                            std::clamp(instrument, 0, Config().instruments - 1));
-  Midi().SetInput(false);
+                            std::clamp(instrument, 0, Parts().Config().instruments - 1));
+  Parts().Midi().SetInput(false);
   char folder[kPathSize];
   if (!Disk_c::GetFolder(file.c_str(), folder, kPathSize)) folder[0] = 0;
   SetAllSampleLoading(false);
@@ -142,7 +143,7 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   // failed load the current program keeps its references.
   relocateSamples_ = result > 0;
   if (relocateSamples_) std::memcpy(presetFolder_, folder, sizeof presetFolder_);
-  if (Lock_c* lock = Modules().GetRenderLockA(0)) {
+  if (Lock_c* lock = Parts().Modules().GetRenderLockA(0)) {
     LockGuard_c guard(*lock);
     ReloadSamples(instrument);
   } else {
@@ -150,12 +151,12 @@ int32_t Dravo_c::LoadPresetFile(int32_t instrument, const char* path) {
   }
   relocateSamples_ = false;
   presetLoading_ = false;
-  Midi().SetInput(true);
+  Parts().Midi().SetInput(true);
   return result;
 }
 
 void Dravo_c::ReloadSamples(int32_t instrument) {
-  const int32_t set = std::clamp(instrument, 0, Config().instruments - 1);
+  const int32_t set = std::clamp(instrument, 0, Parts().Config().instruments - 1);
   for (WaveRAM2_c& part : multisamples_) {
     if (part.GetParaSet() == nullptr) continue;
     for (int32_t z = 0; z < WaveRAM2_c::kZoneCount; ++z) {
@@ -164,7 +165,7 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
       }
     }
   }
-  Programs().ApplyProgram(set);
+  Parts().Programs().ApplyProgram(set);
   if (presetLoading_ && relocateSamples_) {
     for (int32_t n = 0; n < kLayers; ++n) {
       timeSamples_[n].RelocateSample(presetFolder_);
@@ -176,15 +177,15 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
   }
   SetAllSampleLoading(true);
   ActivateInstrumentProgram(set);
-  RefreshInstruments(0, Config().instruments);
-  if (Programs().IsDisplayRefreshOn()) {
+  RefreshInstruments(0, Parts().Config().instruments);
+  if (Parts().Programs().IsDisplayRefreshOn()) {
     RefreshEditor();
     if (GetHostId() != 0) RequestDisplayUpdate();
   }
 }
 
 bool Dravo_c::LoadNextPresetFile() {
-  const char* stored = SideEffects().GetInstrumentPresetPath(0);
+  const char* stored = Parts().SideEffects().GetInstrumentPresetPath(0);
   if (stored == nullptr || stored[0] == 0) return false;
   std::string current(stored);
   std::vector<std::string> failed;

@@ -8,10 +8,11 @@
 // deactivated nor activated.
 #include "product/Dravo.h"
 #include "shell/LifeCycleState.h"
+#include "shell/SynthParts.h"
 
 void Dravo_c::resume() {
   Synth::resume();
-  if (!Life().IsOpened()) return;
+  if (!Parts().Life().IsOpened()) return;
   ApplyProgramSettings(0);
 }
 

@@ -29,6 +29,7 @@
 #include "variators/SaturParameters.h"
 #include "shell/ProgramSide.h"
 #include "shell/SynGlo.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ Part_c* Dravo_c::VoiceModule(int32_t graphId) {
 void Dravo_c::InitInstrumentPrograms(int32_t first, int32_t end) {
   Synth::InitInstrumentPrograms(first, end);
   const int32_t from = std::max(first, 0);
-  const int32_t to = std::min(end, Config().instruments);
+  const int32_t to = std::min(end, Parts().Config().instruments);
   for (int32_t i = from; i < to; ++i) {
     for (int32_t e : {DravoTone_c::kFilEnv1, DravoTone_c::kFilEnv2}) {
       if (Part_c* env = VoiceModule(kFirstEnvelopeId + e)) {
@@ -90,14 +91,14 @@ void Dravo_c::InitInstrumentPrograms(int32_t first, int32_t end) {
     // so a new instance already is the state its saved chunk loads back to
     // (modules that fold older values or pass values to their inner parts do
     // that now, not at the first load).
-    Programs().ApplyProgramToModules(i, kStorePerProgram);
+    Parts().Programs().ApplyProgramToModules(i, kStorePerProgram);
   }
 }
 
 void Dravo_c::RefreshInstruments(int32_t first, int32_t end) {
   Synth::RefreshInstruments(first, end);
-  GetSynGlo().SetMaxOverride(0, SynGlo_c::kEditIns, kLastEditInstrument);
-  GetSynGlo().SetMaxOverride(0, SynGlo_c::kEditPage, kLastEditPage);
+  Parts().GetSynGlo().SetMaxOverride(0, SynGlo_c::kEditIns, kLastEditInstrument);
+  Parts().GetSynGlo().SetMaxOverride(0, SynGlo_c::kEditPage, kLastEditPage);
 }
 
 void Dravo_c::RefreshInstrument(int32_t instrument) {

@@ -32,6 +32,7 @@
 #include "shell/SignalGraph.h"
 #include "shell/SysGlo.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void Dravo_c::ReactToChange(const Change& c) {
   KeepKnobMovementLinear();
   FollowFilterSettings(c);
   FollowFlangerInversion(c);
-  if (all || global(kGen0Routing) || global(kGen2Routing)) Graph().ApplySignalRoutes(c.set);
+  if (all || global(kGen0Routing) || global(kGen2Routing)) Parts().Graph().ApplySignalRoutes(c.set);
   // The slots' mix amounts go with their types: a slot's mix lives in the
   // module of its type.
   ReactToEffectSlots(c.set, c.part, c.number);
@@ -102,7 +103,7 @@ void Dravo_c::ReactToChange(const Change& c) {
   if (!FollowVoiceCount(c)) return;
   UpdateSampleNameControls(c);
   FollowSampleDisplays(c);
-  if (all || c.Is(&GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand)) RefreshEditor();
+  if (all || c.Is(&Parts().GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand)) RefreshEditor();
   ImportSoundFont(c);
   HandleModuleMenu(c.set, c.part, c.number);
 }
@@ -124,12 +125,12 @@ bool Dravo_c::IsFileParameter(const Part_c* part, int32_t number) {
 
 bool Dravo_c::DeferFileReaction(const Change& c) {
   if (!MustDeferFileWork()) return false;
-  SideEffects().PostParameterReaction(c.set, c.part, c.number);
+  Parts().SideEffects().PostParameterReaction(c.set, c.part, c.number);
   return true;
 }
 
 Instrument_c* Dravo_c::InstrumentOfSet(int32_t set) const {
-  return set >= 0 && set < Config().instruments ? GetInstrument(set) : nullptr;
+  return set >= 0 && set < Parts().Config().instruments ? GetInstrument(set) : nullptr;
 }
 
 void Dravo_c::ActivateModulationRows(int32_t set) {
@@ -142,14 +143,15 @@ void Dravo_c::ActivateModulationRows(int32_t set) {
 
 void Dravo_c::KeepKnobMovementLinear() {
   constexpr int32_t kLinear = 1;
-  if (GetSysGlo().GetParaSet() == nullptr || GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement) == kLinear) return;
+  if (Parts().GetSysGlo().GetParaSet() == nullptr || Parts().GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement) == kLinear)
+    return;
   // The setting lives in the settings store, written at every change: the
   // idle side writes it, as a change of that setting.
   if (MustDeferFileWork()) {
-    SideEffects().PostParameterReaction(0, &GetSysGlo(), SysGlo_c::kKnobMovement);
+    Parts().SideEffects().PostParameterReaction(0, &Parts().GetSysGlo(), SysGlo_c::kKnobMovement);
     return;
   }
-  GetSysGlo().SetInt(0, SysGlo_c::kKnobMovement, kLinear);
+  Parts().GetSysGlo().SetInt(0, SysGlo_c::kKnobMovement, kLinear);
 }
 
 void Dravo_c::FollowFilterSettings(const Change& c) {
@@ -197,7 +199,7 @@ void Dravo_c::ReactToEffectSlots(int32_t set, Part_c* part, int32_t number) {
     // automation) is taken over on the idle side, under the parameter lock;
     // the old effects sound until then, a slot just switched on stays off.
     if (OnAudioSide()) {
-      SideEffects().PostLockedReaction(set, part, number);
+      Parts().SideEffects().PostLockedReaction(set, part, number);
       return;
     }
     if (kept >= 0) KeepEffectTypesDistinct(set, kept);

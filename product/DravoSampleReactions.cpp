@@ -20,6 +20,7 @@
 #include "shell/ParameterLocks.h"
 #include "waves/InterSF2.h"
 #include "shell/EditorNotices.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void Dravo_c::FollowSampleDisplays(const Change& c) {
 }
 
 void Dravo_c::ShowZone(int32_t set, int32_t j) {
-  const ParameterMap& map = GetParameterMap();
+  const ParameterMap& map = Parts().GetParameterMap();
   const int32_t chosen = map.GetParameterInt(dravo_map::kSampleScrollingIndex[j]) * kZonesPerPage +
                          map.GetParameterInt(dravo_map::kSampleEditingIndex[j]);
   const int32_t zone = std::clamp(chosen, 0, WaveRAM2_c::kZoneCount - 1);
@@ -143,7 +144,7 @@ void Dravo_c::ShowZone(int32_t set, int32_t j) {
   // Through the map, so the editor redraws every control that follows the
   // shown zone.
   map.SetParameterInt(dravo_map::kSampleShownIndex[j], zone);
-  Notices().UpdateEditorParameter(dravo_map::kSampleShownIndex[j], true);
+  Parts().Notices().UpdateEditorParameter(dravo_map::kSampleShownIndex[j], true);
   RefreshEditor();
 }
 

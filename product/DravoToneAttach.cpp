@@ -4,14 +4,15 @@
 #include "product/DravoTone.h"
 #include "shell/SharedTables.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/SignalGraph.h"
 #include "shell/InstrumentLink.h"
 
 void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
                          const DravoVoiceStores& stores) {
   if (shell == nullptr) return;
-  Bind(&shell->Link(), globals, index, reinterpret_cast<uint8_t*>(snapshot_), reinterpret_cast<uint8_t*>(record_),
-       kSnapshotBytes, kAmountBytes);
+  Bind(&shell->Parts().Link(), globals, index, reinterpret_cast<uint8_t*>(snapshot_),
+       reinterpret_cast<uint8_t*>(record_), kSnapshotBytes, kAmountBytes);
   synth_ = shell;
   globals_ = globals;
 
@@ -19,7 +20,7 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
     const float* amplitude = busTable_.Get(kStreamLayer + 3 * n);
     const float* pitch = busTable_.Get(kStreamLayer + 3 * n + 1);
     const float* aux = busTable_.Get(kStreamLayer + 3 * n + 2);
-    oscillator_[n].AttachVoice(&shell->Graph(), bitSets);
+    oscillator_[n].AttachVoice(&shell->Parts().Graph(), bitSets);
     oscillator_[n].SetControlStreams(amplitude, pitch, aux);
     oscillator_[n].BuildEdgeTable();
     timeSampler_[n].SetControlStreams(amplitude, pitch, aux);

@@ -20,6 +20,7 @@
 #include "product/DravoTone.h"
 #include "shell/SynGlo.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void DravoTone_c::FindBlockParameters() {
       spreadSwitch_[n][type] = kinds[type]->GetParameter(set, kSpreadParameter[type]);
     balancePan_[n] = balance_[n].GetParameter(set, Pan_c::kPan);
   }
-  tune_ = synth_ != nullptr ? synth_->GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
+  tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
 void DravoTone_c::SetBlockValues(const Parameter_c* p) {

@@ -3,11 +3,12 @@
 #include "shell/Instrument.h"
 #include "shell/ModuleTable.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/AudioGate.h"
 
 ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index) : synth_(synth), hold_(hold) {
-  const int32_t instruments = synth_.Config().instruments;
-  const int32_t parts = kind == kStorePerProgram ? instruments : synth_.Config().effectParts;
+  const int32_t instruments = synth_.Parts().Config().instruments;
+  const int32_t parts = kind == kStorePerProgram ? instruments : synth_.Parts().Config().effectParts;
   if ((kind == kStorePerProgram || kind == kStorePerEffectProgram) && index >= 0 && index < parts) {
     first_ = (kind == kStorePerProgram ? 0 : instruments) + index;
     end_ = first_ + 1;
@@ -16,33 +17,33 @@ ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t in
 }
 
 ParameterLocks::ParameterLocks(Synth& synth, Hold hold)
-    : synth_(synth), hold_(hold), end_(synth.Config().instruments + synth.Config().effectParts) {
+    : synth_(synth), hold_(hold), end_(synth.Parts().Config().instruments + synth.Parts().Config().effectParts) {
   Take();
 }
 
 ParameterLocks::~ParameterLocks() {
   Release(taken_);
-  if (lifeCycle_) synth_.Gate().Serial().Leave();
+  if (lifeCycle_) synth_.Parts().Gate().Serial().Leave();
   for (int32_t j = first_; j < end_ && inputsHeld_; ++j) {
     if (Instrument_c* part = Part(j)) part->ReleaseEventInput();
   }
 }
 
 Instrument_c* ParameterLocks::Part(int32_t j) const {
-  const int32_t instruments = synth_.Config().instruments;
-  return j < instruments ? synth_.GetInstrument(j) : synth_.GetEffectPart(j - instruments);
+  const int32_t instruments = synth_.Parts().Config().instruments;
+  return j < instruments ? synth_.GetInstrument(j) : synth_.Parts().GetEffectPart(j - instruments);
 }
 
 void ParameterLocks::Take() {
   if (hold_ == Hold::kLoad) {
     // Before any lock, so a change the load's locks turn away is newer and lands after it.
-    synth_.ValueCore().VoidWaitingChanges();
+    synth_.Parts().ValueCore().VoidWaitingChanges();
     // Before any lock: holding the input waits for an event being applied.
     for (int32_t j = first_; j < end_; ++j) {
       if (Instrument_c* part = Part(j)) part->HoldEventInput();
     }
     inputsHeld_ = true;
-    synth_.Gate().Serial().Enter();
+    synth_.Parts().Gate().Serial().Enter();
     lifeCycle_ = true;
   }
   for (int32_t j = first_; j < end_; ++j) {

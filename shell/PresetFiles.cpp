@@ -24,6 +24,7 @@
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "framework/CmdBuffer.h"
 #include "shell/CommandPost.h"
 #include "shell/SignalGraph.h"
@@ -51,43 +52,43 @@ void PresetFiles::SetProgram(int32_t program) {
   if (program < 0 || program >= config_.hostPrograms) return;
   // Hosts read the number back at once; the program itself loads on the idle side.
   hooks_.SetHostProgram(program);
-  synth_.Post().PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(program), nullptr, nullptr,
-                                CmdBuffer_c::kNewestWins);
+  synth_.Parts().Post().PostIdleCommand(IdleQueueCommand::kChangeProgram, 0, static_cast<int16_t>(program), nullptr,
+                                        nullptr, CmdBuffer_c::kNewestWins);
 }
 
 void PresetFiles::GetProgramName(char* name) {
-  if (!synth_.Life().IsOpened() || name == nullptr) return;
-  if (synth_.Host().Id() == kHostKore) synth_.ProcessIdleQueue();
+  if (!synth_.Parts().Life().IsOpened() || name == nullptr) return;
+  if (synth_.Parts().Host().Id() == kHostKore) synth_.ProcessIdleQueue();
   synth_.getProgramNameIndexed(0, synth_.getProgram(), name);
 }
 
 bool PresetFiles::GetProgramNameIndexed(int32_t index, char* text) {
   if (text == nullptr || index < 0 || index >= config_.hostPrograms) return false;
-  if (!synth_.Life().IsStartupLoaded()) {
+  if (!synth_.Parts().Life().IsStartupLoaded()) {
     // Hosts that ask for names before anything else get the start-up content.
     const HostCallScope call(synth_);
-    synth_.Programs().SetDisplayRefresh(false);
+    synth_.Parts().Programs().SetDisplayRefresh(false);
     synth_.LoadStartupBank();
-    synth_.Programs().SetDisplayRefresh(true);
+    synth_.Parts().Programs().SetDisplayRefresh(true);
   }
-  FileList_c* list = GetProgramList(synth_.SideEffects().GetEditInstrument());
+  FileList_c* list = GetProgramList(synth_.Parts().SideEffects().GetEditInstrument());
   const char* name = list != nullptr ? list->GetItemName(index) : nullptr;
   CopyUtf8Cut(text, kProgramNameChars + 1, name != nullptr ? name : "unknown");
   return true;
 }
 
 void PresetFiles::SetProgramName(const char* name) {
-  ModuleTable_c& table = synth_.Graph().Table();
+  ModuleTable_c& table = synth_.Parts().Graph().Table();
   if (name == nullptr || table.GetRowCount() <= kFirstProductModuleRow) return;
   const HostCallScope call(synth_);
   const ModuleRow* row = table.GetRow(kFirstProductModuleRow);
   if (row == nullptr || row->sharedSet == nullptr) return;
-  const int32_t edit = synth_.SideEffects().GetEditInstrument();
+  const int32_t edit = synth_.Parts().SideEffects().GetEditInstrument();
   char cut[kProgramNameChars + 1];
   CopyUtf8Cut(cut, sizeof cut, name);
   {
-    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, synth_.Graph().GetStorageKind(row->sharedSet),
-                                edit);
+    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues,
+                                synth_.Parts().Graph().GetStorageKind(row->sharedSet), edit);
     row->sharedSet->SetText(edit, 1, cut);
   }
   if (Part_c* first = table.GetModule(kFirstProductModuleRow, 0)) synth_.UpdateEditorParametersOf(first, 1, edit, true);
@@ -95,11 +96,11 @@ void PresetFiles::SetProgramName(const char* name) {
 
 void PresetFiles::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
-  if (now - synth_.Programs().LastBankLoadMs() < kAfterBankMs ||
-      (synth_.Host().Id() == kHostFruity && now - life_.OpenTimeMs() < kAfterOpenMs)) {
+  if (now - synth_.Parts().Programs().LastBankLoadMs() < kAfterBankMs ||
+      (synth_.Parts().Host().Id() == kHostFruity && now - life_.OpenTimeMs() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
     hooks_.SetHostProgram(
-        synth_.GetSynGloIns().GetInt(synth_.SideEffects().GetEditInstrument(), SynGloIns_c::kProgram));
+        synth_.Parts().GetSynGloIns().GetInt(synth_.Parts().SideEffects().GetEditInstrument(), SynGloIns_c::kProgram));
     if (!inDisplayOnlyChange_) {
       inDisplayOnlyChange_ = true;
       synth_.RequestDisplayUpdate();
@@ -107,19 +108,20 @@ void PresetFiles::ChangeProgram(int32_t program) {
     }
     return;
   }
-  const int32_t edit = synth_.SideEffects().GetEditInstrument();
-  if (synth_.Life().IsOpened() && program != synth_.GetSynGloIns().GetInt(edit, SynGloIns_c::kProgram)) {
+  const int32_t edit = synth_.Parts().SideEffects().GetEditInstrument();
+  if (synth_.Parts().Life().IsOpened() &&
+      program != synth_.Parts().GetSynGloIns().GetInt(edit, SynGloIns_c::kProgram)) {
     SelectInstrumentProgram(edit, program);
   }
 }
 
 void PresetFiles::SelectInstrumentProgram(int32_t instrument, int32_t program) {
   FileList_c* list = GetProgramList(instrument);
-  if (list == nullptr || instrument != synth_.SideEffects().GetEditInstrument() || program < 0 ||
+  if (list == nullptr || instrument != synth_.Parts().SideEffects().GetEditInstrument() || program < 0 ||
       program >= config_.hostPrograms)
     return;
   if (program >= list->GetCount()) return;
-  ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
+  ParaSet_c* set = synth_.Parts().GetSynGloIns().GetParaSet();
   if (set == nullptr) return;
   {
     const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
@@ -128,16 +130,16 @@ void PresetFiles::SelectInstrumentProgram(int32_t instrument, int32_t program) {
     set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
   }
   hooks_.SetHostProgram(program);
-  synth_.OnParameterChanged(instrument, &synth_.GetSynGloIns(), SynGloIns_c::kPresetLoadPath);
+  synth_.OnParameterChanged(instrument, &synth_.Parts().GetSynGloIns(), SynGloIns_c::kPresetLoadPath);
   synth_.RequestDisplayUpdate();
 }
 
 void PresetFiles::SelectBank(int32_t instrument, int32_t bank) {
   FileList_c* banks = GetBankList(instrument);
   FileList_c* programs = GetProgramList(instrument);
-  ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
+  ParaSet_c* set = synth_.Parts().GetSynGloIns().GetParaSet();
   if (banks == nullptr || programs == nullptr || set == nullptr || bank < 0 || bank > kLastBank ||
-      instrument != synth_.SideEffects().GetEditInstrument() || bank >= banks->GetCount()) {
+      instrument != synth_.Parts().SideEffects().GetEditInstrument() || bank >= banks->GetCount()) {
     return;
   }
   set->SetInt(instrument, SynGloIns_c::kBank, bank);
@@ -152,7 +154,7 @@ void PresetFiles::SelectBank(int32_t instrument, int32_t bank) {
       const char* path = programs->GetItemPath(0);
       set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
     }
-    synth_.OnParameterChanged(instrument, &synth_.GetSynGloIns(), SynGloIns_c::kPresetLoadPath);
+    synth_.OnParameterChanged(instrument, &synth_.Parts().GetSynGloIns(), SynGloIns_c::kPresetLoadPath);
     hooks_.SetHostProgram(0);
   }
   currentBank_.store(bank);
@@ -161,7 +163,7 @@ void PresetFiles::SelectBank(int32_t instrument, int32_t bank) {
 void PresetFiles::StepInstrumentProgram(int32_t instrument, bool up) {
   FileList_c* list = GetProgramList(instrument);
   if (list == nullptr) return;
-  int32_t x = synth_.GetSynGloIns().GetInt(instrument, SynGloIns_c::kProgram) + (up ? 1 : -1);
+  int32_t x = synth_.Parts().GetSynGloIns().GetInt(instrument, SynGloIns_c::kProgram) + (up ? 1 : -1);
   x = std::max(x, 0);
   // Past the end stays on the last program; an empty list selects nothing.
   if (x > list->GetCount() - 1) x = list->GetCount() - 1;
@@ -170,7 +172,7 @@ void PresetFiles::StepInstrumentProgram(int32_t instrument, bool up) {
 
 int32_t PresetFiles::LoadPresetPath(const char* path, bool keepDefault) {
   if (path == nullptr) return 0;
-  if (!synth_.GetSysGlo().IsLoaded()) synth_.GetSysGlo().LoadFromRegistry();
+  if (!synth_.Parts().GetSysGlo().IsLoaded()) synth_.Parts().GetSysGlo().LoadFromRegistry();
   char folder[Synth::kHostTextSize];
   if (Disk_c::IsAbsolutePath(path)) {
     if (!CopyWhole(folder, sizeof folder, path)) return 0;
@@ -203,7 +205,7 @@ int32_t PresetFiles::LoadFolderIntoInstruments(const char* folder, bool keepDefa
 
 void PresetFiles::ScanDataFolder(const char* name, bool keepDefault) {
   if (name == nullptr) return;
-  if (!synth_.GetSysGlo().IsLoaded()) synth_.GetSysGlo().LoadFromRegistry();
+  if (!synth_.Parts().GetSysGlo().IsLoaded()) synth_.Parts().GetSysGlo().LoadFromRegistry();
   char folder[Synth::kHostTextSize];
   const char* data = synth_.GetPluginFolder();
   const int n = Disk_c::IsAbsolutePath(name) ? std::snprintf(folder, sizeof folder, "%s", name)
@@ -219,23 +221,23 @@ void PresetFiles::ScanDataFolder(const char* name, bool keepDefault) {
 
 void PresetFiles::SetInstrumentPresetPath(int32_t instrument, const char* text) {
   if (text == nullptr || instrument < 0 || instrument >= config_.instruments ||
-      synth_.GetSynGloIns().GetParaSet() == nullptr) {
+      synth_.Parts().GetSynGloIns().GetParaSet() == nullptr) {
     return;
   }
-  synth_.GetSynGloIns().GetParaSet()->SetText(instrument, SynGloIns_c::kPresetLoadPath,
-                                              std::strcmp(text, "fault") == 0 ? "" : text);
+  synth_.Parts().GetSynGloIns().GetParaSet()->SetText(instrument, SynGloIns_c::kPresetLoadPath,
+                                                      std::strcmp(text, "fault") == 0 ? "" : text);
 }
 
 void PresetFiles::SetDefaultPresetPath(const char* path) {
   if (path == nullptr) return;
-  synth_.GetSysGlo().SetText(0, SysGlo_c::kDefaultPresetPath, path);
+  synth_.Parts().GetSysGlo().SetText(0, SysGlo_c::kDefaultPresetPath, path);
   if (path[0] == 0) return;
   browser_.TakeRootFrom(path);
 }
 
 const char* PresetFiles::GetDefaultPresetPath(const char* path, bool keep) {
   char* defaultPath = browser_.DefaultPath();
-  synth_.GetSysGlo().GetText(0, SysGlo_c::kDefaultPresetPath, defaultPath, PresetBrowser::kPathSize);
+  synth_.Parts().GetSysGlo().GetText(0, SysGlo_c::kDefaultPresetPath, defaultPath, PresetBrowser::kPathSize);
   if (defaultPath[0] == 0 || !keep) {
     if (path == nullptr) return nullptr;
     // A path that does not fit is refused, never cut.
@@ -253,17 +255,17 @@ void PresetFiles::LocateInstrumentPreset(int32_t instrument, const char* path) {
   const int32_t i = std::clamp(instrument, 0, config_.instruments - 1);
   FileList_c* banks = GetBankList(i);
   FileList_c* programs = GetProgramList(i);
-  ParaSet_c* set = synth_.GetSynGloIns().GetParaSet();
+  ParaSet_c* set = synth_.Parts().GetSynGloIns().GetParaSet();
   if (banks == nullptr || programs == nullptr || set == nullptr) return;
   const int32_t bank = std::max(banks->FindIndexOf(path, true), 0);
   const int32_t program = std::max(programs->FindIndexOf(path, false), 0);
   set->SetInt(i, SynGloIns_c::kBank, bank);
   set->SetInt(i, SynGloIns_c::kProgram, program);
-  if (i == synth_.SideEffects().GetEditInstrument()) {
+  if (i == synth_.Parts().SideEffects().GetEditInstrument()) {
     hooks_.SetHostProgram(program);
     currentBank_.store(bank);
   }
-  if (synth_.Programs().IsDisplayRefreshOn()) {
+  if (synth_.Parts().Programs().IsDisplayRefreshOn()) {
     synth_.RefreshEditor();
     synth_.RequestDisplayUpdate();
   }
@@ -272,7 +274,7 @@ void PresetFiles::LocateInstrumentPreset(int32_t instrument, const char* path) {
 void PresetFiles::AfterBankLoaded() {
   for (int32_t i = 0; i < config_.instruments; ++i) {
     char path[Synth::kHostTextSize];
-    const char* stored = synth_.SideEffects().GetInstrumentPresetPath(i);
+    const char* stored = synth_.Parts().SideEffects().GetInstrumentPresetPath(i);
     if (stored == nullptr || !CopyWhole(path, sizeof path, stored)) continue;
     RebasePresetPath(path, sizeof path);
     LocateInstrumentPreset(i, path);
@@ -280,7 +282,7 @@ void PresetFiles::AfterBankLoaded() {
 }
 
 void PresetFiles::MarkStateChanged() {
-  const int32_t marker = synth_.GetParameterMap().GetMarkerIndex();
+  const int32_t marker = synth_.Parts().GetParameterMap().GetMarkerIndex();
   if (marker < 0) return;
   synth_.AudioEffectX::setParameterAutomated(marker, 1.0f);
   synth_.AudioEffectX::setParameterAutomated(marker, OsLib_c::RandomUnit());
@@ -292,8 +294,8 @@ void PresetFiles::SavePresetFile(int32_t instrument, const char* path) {
   const int32_t n = synth_.GetProgramChunk(instrument, &chunk);
   if (n <= 0 || chunk == nullptr) return;
   FileList_c* list = GetProgramList(instrument);
-  const int32_t program = synth_.GetSynGloIns().GetInt(std::clamp(instrument, 0, std::max(config_.instruments - 1, 0)),
-                                                       SynGloIns_c::kProgram);
+  const int32_t program = synth_.Parts().GetSynGloIns().GetInt(
+      std::clamp(instrument, 0, std::max(config_.instruments - 1, 0)), SynGloIns_c::kProgram);
   const char* name = list != nullptr ? list->GetItemName(program) : nullptr;
   std::vector<uint8_t> file;
   if (!presetfile::Build(synth_.getAeffect()->uniqueID, name != nullptr ? name : "", chunk, n, file) ||
@@ -301,7 +303,7 @@ void PresetFiles::SavePresetFile(int32_t instrument, const char* path) {
     OsLib_c::ErrorBox("File Error - Save failed", path);
     return;
   }
-  if (synth_.GetSysGlo().GetBool(0, SysGlo_c::kJumpToSaveDir)) {
+  if (synth_.Parts().GetSysGlo().GetBool(0, SysGlo_c::kJumpToSaveDir)) {
     const std::string saved(path);
     LocateInstrumentPreset(instrument, saved.c_str());
     SetInstrumentPresetPath(instrument, saved.c_str());
@@ -322,7 +324,7 @@ int32_t PresetFiles::LoadPresetFile(int32_t instrument, const char* path) {
   {
     // The program and the path it came from land as one load.
     const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerProgram, instrument);
-    result = synth_.Programs().SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
+    result = synth_.Parts().Programs().SetProgramChunk(instrument, chunk.data(), static_cast<int32_t>(chunk.size()));
     if (result > 0) {
       const std::string loaded(path);
       SetInstrumentPresetPath(instrument, loaded.c_str());

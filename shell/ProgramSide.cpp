@@ -28,6 +28,7 @@
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/CommandPost.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynGlo.h"
@@ -63,7 +64,7 @@ bool ProgramSide::CheckProgramRun(const void* data, int32_t bytes, int32_t kind)
   char text[kMessageBytes];
   std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
   // Shown by the idle side: this may run inside a host call or a bank load.
-  synth_.Post().PostErrorBox("Load Error", text);
+  synth_.Parts().Post().PostErrorBox("Load Error", text);
   return false;
 }
 
@@ -112,7 +113,7 @@ int32_t ProgramSide::SetProgramChunk(int32_t slot, const void* data, int32_t byt
 
 int32_t ProgramSide::SetEffectProgramChunk(int32_t slot, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
-  Instrument_c* part = synth_.GetEffectPart(slot);
+  Instrument_c* part = synth_.Parts().GetEffectPart(slot);
   if (slot < 0 || slot >= chunks_.Store(kStorePerEffectProgram).Count() || part == nullptr) return 0;
   if (!CheckProgramRun(data, bytes, kStorePerEffectProgram)) return 0;
   const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerEffectProgram, slot);
@@ -137,7 +138,7 @@ int32_t ProgramSide::StoreProgramData(int32_t slot, int32_t kind, const void* da
     if (displayRefresh_.load()) synth_.RefreshEditor();
   }
   // The host hears of it once the program is in and nothing is held.
-  if (displayRefresh_.load() && synth_.Host().Id() != kHostCubase) synth_.RequestDisplayUpdate();
+  if (displayRefresh_.load() && synth_.Parts().Host().Id() != kHostCubase) synth_.RequestDisplayUpdate();
   synth_.UpdateCanProcess();
   return bytes;
 }
@@ -156,7 +157,7 @@ void ProgramSide::ApplyEffectProgram(int32_t slot) {
   const int32_t count = chunks_.Store(kStorePerEffectProgram).Count();
   if (count <= 0) return;
   const int32_t s = std::clamp(slot, 0, count - 1);
-  Instrument_c* part = synth_.GetEffectPart(s);
+  Instrument_c* part = synth_.Parts().GetEffectPart(s);
   if (part == nullptr) return;
   LockGuard_c render(part->GetRenderLockA());
   ReadProgramChunk(s, kStorePerEffectProgram);
@@ -166,10 +167,10 @@ void ProgramSide::ActivateInstrumentProgram(int32_t instrument) {
   if (config_.instruments <= 0) return;
   const int32_t i = std::clamp(instrument, 0, config_.instruments - 1);
   synth_.OnParameterChanged(i, nullptr, -1);
-  synth_.GetSynGlo().ParameterChanged(i, -1);
-  synth_.GetSynGloIns().ParameterChanged(i, -1);
+  synth_.Parts().GetSynGlo().ParameterChanged(i, -1);
+  synth_.Parts().GetSynGloIns().ParameterChanged(i, -1);
   ApplyProgramToModules(i, kStorePerProgram);
-  if (ShellVoice_c* voice = synth_.VoiceSlots().Get(0)) voice->BroadcastParameterChanged(i);
+  if (ShellVoice_c* voice = synth_.Parts().VoiceSlots().Get(0)) voice->BroadcastParameterChanged(i);
   if (Instrument_c* part = synth_.GetInstrument(i)) {
     part->BroadcastParameterChanged(i);
     synth_.RefreshEditor();
@@ -181,16 +182,16 @@ void ProgramSide::ActivateEffectProgram(int32_t effectPart) {
   const int32_t e = std::clamp(effectPart, 0, config_.effectProgramSlots - 1);
   synth_.OnEffectParameterChanged(e, nullptr, -1);
   ApplyProgramToModules(e, kStorePerEffectProgram);
-  if (Instrument_c* part = synth_.GetEffectPart(e)) {
+  if (Instrument_c* part = synth_.Parts().GetEffectPart(e)) {
     part->BroadcastParameterChanged(e);
     synth_.RefreshEditor();
   }
 }
 
 void ProgramSide::ApplyProgramToModules(int32_t slot, int32_t kind) {
-  synth_.ValueCore().PropagateMirrors(-1, 0.0f);
-  synth_.Post().PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr,
-                                 CmdBuffer_c::kNewestWins);
+  synth_.Parts().ValueCore().PropagateMirrors(-1, 0.0f);
+  synth_.Parts().Post().PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr,
+                                         CmdBuffer_c::kNewestWins);
   for (int32_t row = 0; row < table_.GetRowCount(); ++row) {
     const ModuleRow* r = table_.GetRow(row);
     Part_c* first = table_.GetModule(row, 0);

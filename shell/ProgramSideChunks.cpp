@@ -22,6 +22,7 @@
 #include "shell/ParameterLocks.h"
 #include "shell/ProgramSide.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/AudioGate.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/SynGloIns.h"
@@ -58,10 +59,10 @@ class SynthLanding : public BankChunk::Landing_i {
 }  // namespace
 
 int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
-  if (!synth_.Life().IsOpened() || data == nullptr) return 0;
+  if (!synth_.Parts().Life().IsOpened() || data == nullptr) return 0;
   const HostCallScope call(synth_);
   // This host saves right after queuing program changes; let them land first.
-  if (synth_.Host().Id() == kHostKore) synth_.ProcessIdleQueue();
+  if (synth_.Parts().Host().Id() == kHostKore) synth_.ProcessIdleQueue();
   // The sets are read whole (texts too) while no change or load writes them.
   const ParameterLocks values(synth_, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;
@@ -70,7 +71,7 @@ int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
     // on another thread has replaced the stored program: it gets a copy that
     // only the next getChunk replaces.
     void* stored = nullptr;
-    bytes = synth_.GetProgramChunk(synth_.SideEffects().GetEditInstrument(), &stored);
+    bytes = synth_.GetProgramChunk(synth_.Parts().SideEffects().GetEditInstrument(), &stored);
     uint8_t* out = bytes > 0 && stored != nullptr && bytes < ProgramChunks::kLimit ? bank_.Buffer() : nullptr;
     if (out == nullptr) return 0;
     std::memcpy(out, stored, static_cast<size_t>(bytes));
@@ -92,20 +93,20 @@ int32_t ProgramSide::WriteBankChunk(void** data, int32_t firstProgram, int32_t l
 }
 
 int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
-  if (!synth_.Life().IsOpened()) {
+  if (!synth_.Parts().Life().IsOpened()) {
     // A host may restore its state before it opens the plug-in: the rows
     // the chunk is read into exist only once open has run.
-    LockGuard_c serial(synth_.Gate().Serial());
+    LockGuard_c serial(synth_.Parts().Gate().Serial());
     synth_.open();
   }
   const HostCallScope call(synth_);
   // Queued idle work (program changes) runs before the new state lands.
   synth_.ProcessIdleQueue();
-  if (!synth_.Life().IsOpened() || data == nullptr || byteSize <= 0) return 0;
-  SynGloIns_c& perInstrument = synth_.GetSynGloIns();
+  if (!synth_.Parts().Life().IsOpened() || data == nullptr || byteSize <= 0) return 0;
+  SynGloIns_c& perInstrument = synth_.Parts().GetSynGloIns();
   int32_t result = 0;
   if (isPreset) {
-    const int32_t edit = synth_.SideEffects().GetEditInstrument();
+    const int32_t edit = synth_.Parts().SideEffects().GetEditInstrument();
     const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerProgram, edit);
     result = std::max(SetProgramChunk(edit, data, byteSize), 0);
     if (result > 0) {
@@ -128,7 +129,7 @@ int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
       ResetModules();
       result = ReadBankChunk(data, byteSize, 0, 0, false);
       for (int32_t i = 0; i < config_.instruments; ++i) perInstrument.SetInt(i, SynGloIns_c::kNotesOn, 0);
-      synth_.Presets().AfterBankLoaded();
+      synth_.Parts().Presets().AfterBankLoaded();
       life_.MarkStartupLoaded();
       synth_.RefreshInstruments(0, config_.programSlots);
       synth_.RefreshEffectParts(0, config_.effectProgramSlots);
@@ -147,7 +148,7 @@ int32_t ProgramSide::ReadBankChunk(const void* data, int32_t bytes, int32_t firs
           data, bytes, firstProgram, firstEffect, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
     return 0;
   }
-  SynthLanding landing(*this, synth_.GetNoteFreqTable(), synth_.GetControllerTable());
+  SynthLanding landing(*this, synth_.Parts().GetNoteFreqTable(), synth_.Parts().GetControllerTable());
   bank_.Read(data, bytes, firstProgram, firstEffect, skipTables, landing);
   hooks_.SettleAfterBank();
   synth_.UpdateCanProcess();

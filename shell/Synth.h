@@ -4,13 +4,12 @@
 // shell knows about the product arrives through that and through the virtual
 // hooks below. Synth answers the VST calls and runs the life cycle (open,
 // resume, suspend, close); the work is its parts'. The parts and their
-// wiring are SynthParts (SynthParts.h, the table of contents of the shell),
-// held behind one pointer; callers reach a part through the accessor of its
-// section below. What a part asks of the plug-in (the product's hooks, the
-// VST calls) SynthHookRelay answers, so no part reaches the Synth; instruments,
-// voices and arpeggiators get the InstrumentLink, modules the SignalGraph.
-// Members a product or the editor names as an entry point stay as one-line
-// forwarders ("kept as hooks").
+// wiring are SynthParts, held behind one pointer; callers reach a part as
+// Parts().X() (SynthParts.h is the table of contents of the shell). What a
+// part asks of the plug-in (the product's hooks, the VST calls)
+// SynthHookRelay answers, so no part reaches the Synth; instruments, voices
+// and arpeggiators get the InstrumentLink, modules the SignalGraph. Members
+// a product overrides or names as an entry point stay here ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
 // cycle and queries; the audio thread runs the block, usually processEvents,
@@ -23,7 +22,7 @@
 //
 // Files: SynthConstruct/Lifecycle/Audio (construction, life cycle, the
 // Synth's part of a block); the other Synth*.cpp are each the Synth's side
-// of the part they name; SynthParts.cpp has the accessors.
+// of the part they name; SynthParts.cpp builds the parts.
 #pragma once
 
 #include <atomic>
@@ -36,41 +35,12 @@
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
-class AudioGate;
-class AudioPorts;
-class BlockRunner;
-class CommandPost;
-class ControllerRouting;
-class ECS2_c;
 class HoldData_c;
-class EditorNotices;
-class HostTransport;
-class IdleSide;
 class Instrument_c;
-class InstrumentLink;
-class InstrumentSlots;
-class LifeCycleState;
 class Lock_c;
-class MidiRouter;
-class ModuleManager_c;
-class ModuleSide;
 class NoteC_c;
-class NoteFreqTable_c;
-class ParameterMap;
-class ParameterReadouts;
-class ParameterValueCore;
 class Part_c;
-class PresetFiles;
-class ProgramSide;
-class ShellSideEffects;
-class SignalGraph;
-class SoloMuteSwitches;
-class SynGloIns_c;
-class SynGlo_c;
 class SynthParts;
-class SysGlo_c;
-class VoiceDriver;
-class VoiceTable;
 class WaveSample_c;
 
 class Synth : public AudioEffectX {
@@ -82,6 +52,10 @@ class Synth : public AudioEffectX {
 
   Synth(audioMasterCallback audioMaster, const SynthConfig& config);
   ~Synth() override;
+
+  // Every part of the shell, reached by its job (SynthParts.h lists them).
+  SynthParts& Parts() { return *parts_; }
+  const SynthParts& Parts() const { return *parts_; }
 
   // --- VST 2.4 operations ----------------------------------------------------
   void open() override;
@@ -132,14 +106,10 @@ class Synth : public AudioEffectX {
   // The folder of the plug-in library.
   const char* GetPluginFolder();
 
-  // --- Product interface: identity and outputs -----------------------------------
+  // --- Product interface: host, outputs, block, transport, redraws ---------------
   // Kept as a hook: the host identity asks the host.
   virtual void DetectHost();
   virtual int32_t GetHostId();
-  const HostIdentity& Host() const;
-  // The outputs, their buffers and the shell's own inputs (AudioPorts).
-  AudioPorts& Ports();
-  const AudioPorts& Ports() const;
   // Kept as hooks: how many outputs the host really uses (first audio
   // block); the host's output buffers moved (the product re-points its bus).
   virtual void ProbeConnectedOutputs();
@@ -155,29 +125,14 @@ class Synth : public AudioEffectX {
   // Asks the host for its time information (filter: the VstTimeInfo flags
   // wanted) and keeps the answer; null when the host gives none.
   VstTimeInfo* FetchTimeInfo(int32_t filter);
-  // The host's tempo and time information as the last block kept them.
-  const HostTransport& Transport() const;
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
   virtual void TakeEvents(VstEvents* events);
   virtual void RefreshEditor();
   virtual void RequestDisplayUpdate();
-
-  // --- Signal graph, module files and services (SignalGraph: rows, routes,
-  // module copies; ModuleSide: what the module layer asks of the shell) -------
-  SignalGraph& Graph();
-  ModuleSide& Modules();
-  ModuleManager_c& GetModuleManager();
   // The product redraws what depends on an instrument's settings.
   virtual void RefreshInstrument(int32_t instrument) {}
-
-  // --- Parameter map and the value core (ParameterValueCore: the value calls
-  // keep their names there) ------------------------------------------------------
-  // Filled by the product's open; null-safe to read at any time.
-  ParameterMap& GetParameterMap();
-  const ParameterMap& GetParameterMap() const;
-  ParameterValueCore& ValueCore();
 
   // --- Editor-side parameter calls (SynthParameters.cpp): a change (host
   // automation, or quiet for "Solo", "Mute" and editor-only indices), a step,
@@ -187,16 +142,12 @@ class Synth : public AudioEffectX {
   virtual void SetParameterFromText(int32_t mapIndex, const char* text);
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
 
-  // --- Editor notices, readouts, keys (SynthNotices.cpp): kept as hooks ----------
-  // The product stores its editor's link in the notices; null runs headless.
-  EditorNotices& Notices();
+  // --- Editor notices and keys (SynthNotices.cpp): kept as hooks ------------------
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);
-  ParameterReadouts& Readouts();
   VstIntPtr HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance);
 
   // --- Side effects and editor commands (ShellSideEffects, with the edit
   // instrument and the global tuning; SynthSideEffects.cpp) ----------------------
-  ShellSideEffects& SideEffects();
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
@@ -218,7 +169,6 @@ class Synth : public AudioEffectX {
   virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
-  PresetFiles& Presets();
   void setProgram(VstInt32 program) override;
   void getProgramName(char* name) override;
   bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override;
@@ -227,7 +177,6 @@ class Synth : public AudioEffectX {
   virtual void OnDataFolderScanned(const char* path) {}
 
   // --- Stored programs and state chunks (ProgramSide) ---------------------------
-  ProgramSide& Programs();
   // Kept as hooks: the product captures its own, the loads' probes watch these.
   virtual int32_t GetProgramChunk(int32_t slot, void** data);
   virtual void ActivateInstrumentProgram(int32_t instrument);
@@ -236,14 +185,10 @@ class Synth : public AudioEffectX {
   virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
   virtual bool CanCaptureProgram(int32_t slot) { return true; }
 
-  // --- Controller table (ECS2_c; ControllerTableOwner answers what it asks) ---
-  ECS2_c& GetControllerTable();
+  // --- Controller table and routing (ECS2_c, ControllerRouting) -----------------
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
   virtual void SetDefaultControllerAssignments() {}
-
-  // --- Controllers, system messages (ControllerRouting) ---------------------------
-  ControllerRouting& Controllers();
   // Kept as a hook: whether feedback of map index m is inverted (false here).
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
 
@@ -253,55 +198,30 @@ class Synth : public AudioEffectX {
   virtual void ProcessIdleCommand(HoldData_c& record);
   virtual void HandleAudioRecord(const HoldData_c& record);
   virtual void HandleProgramRecord(const HoldData_c& record);
-  // Posting: PostIdleCommand, PostAudioCommand and PostNote (CommandPost has the rules).
-  CommandPost& Post();
   // The instrument that plays a note from the editor keyboard: its channel.
   virtual int32_t InstrumentForNote(const NoteC_c& note);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
 
-  // --- MIDI routing, zones and layer gain (MidiRouter, audio thread) -------------
-  MidiRouter& Midi();
-
-  // --- Mute and solo (SoloMuteSwitches) -----------------------------------------
-  SoloMuteSwitches& Solo();
+  // --- Instruments, mute and solo (InstrumentSlots, SoloMuteSwitches) ----------
+  // Clamped to the table (negative gives 0); null before open or when unset.
+  Instrument_c* GetInstrument(int32_t instrument) const;
   // A changed switch is applied only while the Synth can process; the editor redraws.
   void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
 
-  // --- Notes, voices and instruments (VoiceDriver, InstrumentLink, the tables
-  // the product's open fills; audio thread, inside the block) -----------------
-  VoiceDriver& Voices();
-  InstrumentLink& Link();
-  // Clamped to the table (negative gives 0); null before open or when unset.
-  Instrument_c* GetInstrument(int32_t instrument) const;
-  Instrument_c* GetEffectPart(int32_t index) const;
-  InstrumentSlots& Instruments();
-  VoiceTable& VoiceSlots();
-
-  // --- State for products and tests ---------------------------------------------
-  const SynthConfig& Config() const;
-  // The life cycle, the audio gate, the block core, the idle side, the
-  // settings and the tuning table (each part's header tells its rules).
-  LifeCycleState& Life();
-  const LifeCycleState& Life() const;
-  AudioGate& Gate();
-  BlockRunner& Blocks();
-  const IdleSide& Idle() const;
-  Lock_c& GetSynthLock();
-  SysGlo_c& GetSysGlo();
-  SynGlo_c& GetSynGlo();
-  SynGloIns_c& GetSynGloIns();
-  NoteFreqTable_c& GetNoteFreqTable();
+  // --- Threads and host calls (SynthThreadState.h) ------------------------------
   // Whether the calling thread is inside a host or editor call of this Synth.
   bool InHostCall() const { return InHostCallOf(this); }
   // The editor's own calls on its thread count as host calls, like
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
   void LeaveEditorCall();
+
+  // --- For SynthHookRelay --------------------------------------------------------
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
-  // For SynthHookRelay: the number the host reads back as its program;
-  // whether a host callback exists (without one the host learns no counts).
+  // The number the host reads back as its program; whether a host callback
+  // exists (without one the host learns no counts).
   void SetCurrentProgram(int32_t program) { curProgram = program; }
   bool HasHost() const { return audioMaster != nullptr; }
 
@@ -311,7 +231,7 @@ class Synth : public AudioEffectX {
   void StopIdleSide();
   // Kept for the product's reactions: what this thread does for the Synth
   // (SynthThreadState.h); the reactions it leaves to the idle side are
-  // posted through SideEffects().
+  // posted through Parts().SideEffects().
   bool OnAudioSide() const { return OnAudioSideOf(this); }
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
 

@@ -29,7 +29,7 @@ void Synth::RenderInstruments(int32_t frames) {
     }
   }
   for (int32_t i = 0; i < parts_->config_.effectParts; ++i) {
-    Instrument_c* part = GetEffectPart(i);
+    Instrument_c* part = Parts().GetEffectPart(i);
     if (part == nullptr) break;
     part->Process(frames);
   }

@@ -163,7 +163,7 @@ void Synth::resume() {
       if (Instrument_c* instrument = parts_->instrumentTable_[static_cast<size_t>(i)]) instrument->Resume();
     }
     for (int32_t i = 0; i < parts_->config_.effectParts; ++i) {
-      if (Instrument_c* part = GetEffectPart(i)) part->Resume();
+      if (Instrument_c* part = Parts().GetEffectPart(i)) part->Resume();
     }
     parts_->life_.SetResumeRunning(false);
   }
@@ -188,7 +188,7 @@ void Synth::suspend() {
   // locks: the reset below clears those lines, so it holds the locks too.
   const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
   for (int32_t i = 0; i < parts_->config_.effectParts; ++i) {
-    if (Instrument_c* part = GetEffectPart(i)) part->Reset();
+    if (Instrument_c* part = Parts().GetEffectPart(i)) part->Reset();
   }
   for (int32_t i = 0; i < parts_->config_.instruments; ++i) {
     if (Instrument_c* instrument = parts_->instrumentTable_[static_cast<size_t>(i)]) instrument->Reset();
@@ -216,7 +216,7 @@ void Synth::setSampleRate(float rate) {
     if (Instrument_c* instrument = parts_->instrumentTable_[static_cast<size_t>(i)]) instrument->SetSampleRate(rate);
   }
   for (int32_t i = 0; i < parts_->config_.effectParts; ++i) {
-    if (Instrument_c* part = GetEffectPart(i)) part->SetSampleRate(rate);
+    if (Instrument_c* part = Parts().GetEffectPart(i)) part->SetSampleRate(rate);
   }
   for (int32_t row = 0; row < parts_->moduleTable_.GetRowCount(); ++row) {
     for (int32_t column = 0; column < parts_->moduleTable_.GetColumnCount(row); ++column) {

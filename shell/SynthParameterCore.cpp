@@ -10,7 +10,7 @@ Lock_c* Synth::ParameterLockOf(int32_t kind, int32_t set) const {
   if (set < 0) return nullptr;
   Instrument_c* owner = nullptr;
   if (kind == kStorePerEffectProgram) {
-    owner = GetEffectPart(set);
+    owner = Parts().GetEffectPart(set);
   } else if (parts_->instrumentTable_ && set < parts_->config_.instruments) {
     owner = parts_->instrumentTable_[static_cast<size_t>(set)];
   }

@@ -1,15 +1,15 @@
 #pragma once
-// SynthParts: the parts of one Synth and their wiring, the composition root
-// of the shell. It constructs every part in order and hands each the parts
-// it needs; what a part asks of the Synth or the product it asks through its
-// hooks interface, which the relay (SynthHookRelay) implements. The Synth
-// answers the VST calls and runs the life cycle on top of these parts;
-// callers reach a part through the Synth's accessor of the same job.
+// SynthParts: the parts of one Synth and their wiring (the composition root
+// of the shell). Its accessors are the table of contents of the shell, a
+// group per job; callers reach a part as synth.Parts().Graph(). It builds
+// every part in order and hands each the parts it needs; what a part asks of
+// the Synth or the product it asks through its hooks interface, which the
+// relay (SynthHookRelay) implements. Each part has its own header, which
+// tells its job, threads and lifetime.
 //
-// The members below are the table of contents of the shell, in construction
-// order (destroyed in reverse); a part may be handed a part declared after it
-// (a reference it only uses once both are built). Each part has its own
-// header, which tells its job, threads and lifetime.
+// The data members are in construction order (destroyed in reverse); a part
+// may be handed a part declared after it (a reference it only uses once both
+// are built). Only the Synth and the relay reach them directly.
 //
 // Lifetime: made by the Synth's constructor after its VST base and destroyed
 // after the Synth's destructor has stopped the idle side and released what
@@ -73,6 +73,55 @@ class SynthParts {
   SynthParts(const SynthConfig& config, Synth& synth);
   SynthParts(const SynthParts&) = delete;
   SynthParts& operator=(const SynthParts&) = delete;
+
+  // Settings of the machine, the instance and each instrument; the tuning table; the configuration.
+  SysGlo_c& GetSysGlo() { return sysGlo_; }
+  SynGlo_c& GetSynGlo() { return synGlo_; }
+  SynGloIns_c& GetSynGloIns() { return synGloIns_; }
+  NoteFreqTable_c& GetNoteFreqTable() { return noteFreqTable_; }
+  const SynthConfig& Config() const { return config_; }
+  // The life cycle, the audio gate, the block core, the idle side and the lock it drains under.
+  LifeCycleState& Life() { return life_; }
+  const LifeCycleState& Life() const { return life_; }
+  AudioGate& Gate() { return gate_; }
+  BlockRunner& Blocks() { return blocks_; }
+  const IdleSide& Idle() const { return idle_; }
+  Lock_c& GetSynthLock() { return synthLock_; }
+  // Who the host is; the outputs, their buffers and the shell's inputs; the host's time and transport.
+  const HostIdentity& Host() const { return host_; }
+  AudioPorts& Ports() { return ports_; }
+  const AudioPorts& Ports() const { return ports_; }
+  const HostTransport& Transport() const { return transport_; }
+  // The signal graph (rows, routes, module copies), what modules ask of the shell, the module files.
+  SignalGraph& Graph() { return graph_; }
+  ModuleSide& Modules() { return modules_; }
+  ModuleManager_c& GetModuleManager() { return moduleManager_; }
+  // The parameter map, the value core, editor notices and readouts, the reactions and editor commands.
+  ParameterMap& GetParameterMap() { return parameterMap_; }
+  const ParameterMap& GetParameterMap() const { return parameterMap_; }
+  ParameterValueCore& ValueCore() { return valueCore_; }
+  EditorNotices& Notices() { return notices_; }
+  ParameterReadouts& Readouts() { return readouts_; }
+  ShellSideEffects& SideEffects() { return sideEffects_; }
+  // Programs and banks as preset files; the stored programs and the state chunks.
+  PresetFiles& Presets() { return presets_; }
+  ProgramSide& Programs() { return programs_; }
+  // The controller table and routing; command posting; MIDI routing; the solo and mute switches.
+  ECS2_c& GetControllerTable() { return ecs2_; }
+  ControllerRouting& Controllers() { return controllers_; }
+  CommandPost& Post() { return post_; }
+  MidiRouter& Midi() { return midi_; }
+  SoloMuteSwitches& Solo() { return soloMute_; }
+  // The voices, the shell as instruments see it, the instrument and voice tables, an effect part (or null).
+  VoiceDriver& Voices() { return voiceDriver_; }
+  InstrumentLink& Link() { return link_; }
+  InstrumentSlots& Instruments() { return instruments_; }
+  VoiceTable& VoiceSlots() { return voiceTable_; }
+  Instrument_c* GetEffectPart(int32_t index) const;
+
+ private:
+  friend class Synth;
+  friend class SynthHookRelay;
 
   // The Synth itself is handed only as the key of its per-thread state, the
   // timer's user and the program and preset sides' entry points; every hook

@@ -3,19 +3,20 @@
 
 #include "shell/LifeCycleState.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/AudioGate.h"
 
 GateScope::GateScope(Synth& synth) : synth_(synth) {
-  synth_.Gate().Close();
+  synth_.Parts().Gate().Close();
 }
 
 GateScope::~GateScope() {
-  synth_.Gate().DropCloser();
+  synth_.Parts().Gate().DropCloser();
   synth_.UpdateCanProcess();
-  synth_.Gate().Unlock();
+  synth_.Parts().Gate().Unlock();
 }
 
-HostCallScope::HostCallScope(Synth& synth) : HostCallScope(synth.Life(), &synth) {}
+HostCallScope::HostCallScope(Synth& synth) : HostCallScope(synth.Parts().Life(), &synth) {}
 
 HostCallScope::HostCallScope(LifeCycleState& life, const void* owner) : life_(life), state_(AcquireThreadState(owner)) {
   life_.EnterHostCall();

@@ -15,7 +15,7 @@ void Synth::ResetAllNotes() {
     }
   }
   for (int32_t i = 0; i < parts_->config_.effectParts; ++i) {
-    Instrument_c* part = GetEffectPart(i);
+    Instrument_c* part = Parts().GetEffectPart(i);
     if (part == nullptr) break;
     part->AllNotesOffAndReset();
   }

@@ -10,6 +10,7 @@
 #include "framework/Part.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
@@ -52,13 +53,13 @@ class BenchSynth : public Synth {
   }
   void open() override {
     Synth::open();
-    if (!Life().IsOpened()) return;
-    Instruments().Set(0, &instrument_);
-    instrument_.Setup(&Link(), 0, 4, false);
+    if (!Parts().Life().IsOpened()) return;
+    Parts().Instruments().Set(0, &instrument_);
+    instrument_.Setup(&Parts().Link(), 0, 4, false);
     int32_t row = -1;
-    Graph().Table().RegisterModuleRow(&row, &modules_[0], 0, kCopies, 0);
-    for (int32_t c = 1; c < kCopies; ++c) Graph().Table().SetModuleRowEntry(row, c, &modules_[c]);
-    for (int32_t m = 0; m < kValues; ++m) GetParameterMap().Set(m, "Value", false, -1, 0, &modules_[0], m);
+    Parts().Graph().Table().RegisterModuleRow(&row, &modules_[0], 0, kCopies, 0);
+    for (int32_t c = 1; c < kCopies; ++c) Parts().Graph().Table().SetModuleRowEntry(row, c, &modules_[c]);
+    for (int32_t m = 0; m < kValues; ++m) Parts().GetParameterMap().Set(m, "Value", false, -1, 0, &modules_[0], m);
   }
 
  private:

@@ -14,6 +14,7 @@
 #include "shell/Instrument.h"
 #include "shell/PresetFile.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/PresetFiles.h"
@@ -82,16 +83,16 @@ class Product : public Synth {
     for (auto* i : instruments_) delete i;
   }
   void open() override {
-    if (Life().IsOpened()) return;
+    if (Parts().Life().IsOpened()) return;
     Synth::open();
-    if (!Life().IsOpened()) return;
+    if (!Parts().Life().IsOpened()) return;
     for (int32_t i = 0; i < 2; ++i) {
-      Instruments().Set(i, instruments_[i]);
-      instruments_[i]->Setup(&Link(), i, 0, false);
+      Parts().Instruments().Set(i, instruments_[i]);
+      instruments_[i]->Setup(&Parts().Link(), i, 0, false);
     }
     int32_t row = -1;
-    Graph().Table().RegisterModuleRow(&row, &program_, 0, 1, 0);
-    Graph().Table().RegisterModuleRow(&row, &single_, 3, 1, 2);
+    Parts().Graph().Table().RegisterModuleRow(&row, &program_, 0, 1, 0);
+    Parts().Graph().Table().RegisterModuleRow(&row, &single_, 3, 1, 2);
     InitInstrumentPrograms(0, 2);
     UpdateCanProcess();
   }
@@ -105,7 +106,7 @@ class Product : public Synth {
 Product* gProduct = nullptr;
 
 bool Accept(void*, int32_t code) {
-  return gProduct->Presets().IsAcceptedFormat(code);
+  return gProduct->Parts().Presets().IsAcceptedFormat(code);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/editor/binding_test_support.h"
 #include "tests/shell/mapsynth_support.h"
 #include "shell/PresetFiles.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(LinkedEditor, AKnobMovedByGestureAutomatesItsHostParameter) {
   const float sent = mapHost_.automated.back().second;
   EXPECT_GT(sent, before);
   EXPECT_NEAR(synth->getParameter(map_test::kCutoff), sent, 0.011f);
-  EXPECT_EQ(synth->Life().HostCallCount(), 0);
+  EXPECT_EQ(synth->Parts().Life().HostCallCount(), 0);
 }
 
 TEST_F(LinkedEditor, TheEditorsOwnIndicesChangeWithoutTheHost) {
@@ -233,8 +234,8 @@ TEST_F(LinkedEditor, FileListsAreTheInstrumentsBankAndProgramLists) {
   ASSERT_NE(banks, nullptr);
   ASSERT_NE(programs, nullptr);
   for (int32_t i = 0; i < map_test::kInstruments; ++i) {
-    EXPECT_EQ(banks[i], synth->Presets().GetBankList(i)) << i;
-    EXPECT_EQ(programs[i], synth->Presets().GetProgramList(i)) << i;
+    EXPECT_EQ(banks[i], synth->Parts().Presets().GetBankList(i)) << i;
+    EXPECT_EQ(programs[i], synth->Parts().Presets().GetProgramList(i)) << i;
     EXPECT_NE(banks[i], programs[i]) << i;
   }
   EXPECT_EQ(link->GetFileLists(true, true), nullptr);
@@ -260,18 +261,18 @@ TEST_F(LinkedEditor, EditorCallsCountAsHostCallsOfTheirThread) {
   {
     EngineCallScope outer(link.get());
     EXPECT_TRUE(synth->InHostCall());
-    EXPECT_EQ(synth->Life().HostCallCount(), 1);
+    EXPECT_EQ(synth->Parts().Life().HostCallCount(), 1);
     {
       EngineCallScope inner(link.get());
-      EXPECT_EQ(synth->Life().HostCallCount(), 2);
+      EXPECT_EQ(synth->Parts().Life().HostCallCount(), 2);
     }
     EXPECT_TRUE(synth->InHostCall());
   }
   EXPECT_FALSE(synth->InHostCall());
-  EXPECT_EQ(synth->Life().HostCallCount(), 0);
+  EXPECT_EQ(synth->Parts().Life().HostCallCount(), 0);
   // A leave without its enter takes nothing away.
   synth->LeaveEditorCall();
-  EXPECT_EQ(synth->Life().HostCallCount(), 0);
+  EXPECT_EQ(synth->Parts().Life().HostCallCount(), 0);
   EXPECT_FALSE(synth->InHostCall());
 }
 

@@ -7,6 +7,7 @@
 
 #include "editor/SynthEngineLink.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/framework/disk_test_util.h"
 #include "shell/EditorNotices.h"
@@ -44,7 +45,7 @@ struct EngineLinkFixture : testing::Test {
 TEST_F(EngineLinkFixture, TheShellReachesTheEditorOnlyThroughTheRelay) {
   BareSynth synth;
   auto link = std::make_unique<SynthEngineLink_c>(synth);
-  EXPECT_EQ(synth.Notices().Link(), &link->GetRelay());
+  EXPECT_EQ(synth.Parts().Notices().Link(), &link->GetRelay());
   auto editor = std::make_unique<SynthEditor_c>(link.get(), kSlots, kBackgroundId, -1);
   EXPECT_EQ(link->GetRelay().Target(), editor.get());
   EXPECT_EQ(editor->getEffect(), &synth);
@@ -52,15 +53,15 @@ TEST_F(EngineLinkFixture, TheShellReachesTheEditorOnlyThroughTheRelay) {
   editor->setPlatformFactory(&factory);
   ASSERT_TRUE(editor->open(reinterpret_cast<void*>(1)));
   editor->SetOpenFlag(true);
-  synth.Notices().Link()->RequestFullRefresh();
+  synth.Parts().Notices().Link()->RequestFullRefresh();
   EXPECT_TRUE(editor->GetUpdateQueue().IsFullRefreshPending());
   editor->idle();
-  EXPECT_EQ(synth.Life().HostCallCount(), 0);
+  EXPECT_EQ(synth.Parts().Life().HostCallCount(), 0);
   editor->close();
   editor.reset();
   EXPECT_EQ(link->GetRelay().Target(), nullptr);
-  EXPECT_EQ(synth.Notices().Link(), &link->GetRelay());
-  synth.Notices().Link()->ParameterChanged(1, false);  // reaches nothing
+  EXPECT_EQ(synth.Parts().Notices().Link(), &link->GetRelay());
+  synth.Parts().Notices().Link()->ParameterChanged(1, false);  // reaches nothing
 }
 
 TEST_F(EngineLinkFixture, ALinkThatGoesFirstLeavesTheEditorWithoutAnEngine) {
@@ -69,7 +70,7 @@ TEST_F(EngineLinkFixture, ALinkThatGoesFirstLeavesTheEditorWithoutAnEngine) {
   SynthEditor_c editor(link.get(), kSlots, kBackgroundId, -1);
   link.reset();
   EXPECT_EQ(editor.GetEngine(), nullptr);
-  EXPECT_EQ(synth.Notices().Link(), nullptr);
+  EXPECT_EQ(synth.Parts().Notices().Link(), nullptr);
   ScriptedFactory factory;
   editor.setPlatformFactory(&factory);
   EXPECT_FALSE(editor.open(reinterpret_cast<void*>(1)));

@@ -13,6 +13,7 @@
 #include "tests/product/product_support.h"
 #include "variators/DelayPingPong.h"
 #include "shell/ParameterMap.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -34,8 +35,8 @@ class AudioThreadAutomationTest : public OpenedProductFixture {
   void Block() { dravo->processReplacing(nullptr, pointers_.data(), kFrames); }
   // The host parameter that sets the global part's parameter number.
   VstInt32 HostIndexOf(int32_t number) {
-    const ParameterMap& map = dravo->GetParameterMap();
-    for (int32_t m = 0; m < dravo->Config().hostParameters; ++m) {
+    const ParameterMap& map = dravo->Parts().GetParameterMap();
+    for (int32_t m = 0; m < dravo->Parts().Config().hostParameters; ++m) {
       const ParameterMap::Target t = map.Lookup(m);
       if (t.owner == &dravo->GetGlobals() && t.number == number) return m;
     }

@@ -16,6 +16,7 @@
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
 #include "shell/LifeCycleState.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -196,7 +197,7 @@ class TuningBridgeTest : public ProductFixture {
     dravo_->setSampleRate(static_cast<float>(kRate));
     dravo_->setBlockSize(kBlock);
     dravo_->open();
-    ASSERT_TRUE(dravo_->Life().IsOpened());
+    ASSERT_TRUE(dravo_->Parts().Life().IsOpened());
     dravo_->resume();
     buffers_.assign(6, std::vector<float>(kBlock));
   }

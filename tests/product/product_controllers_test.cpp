@@ -6,6 +6,7 @@
 #include "product/Dravo.h"
 #include "tests/product/product_support.h"
 #include "shell/ECS2.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -37,18 +38,18 @@ TEST_F(ProductControllersTest, FactoryBindingsComeAtResumeOnceAndBackOnRestore) 
   Dravo_c dravo(&HostCallback);
   dravo.open();
   dravo.resume();
-  ExpectFactoryTable(dravo.GetControllerTable());
+  ExpectFactoryTable(dravo.Parts().GetControllerTable());
   dravo.suspend();
   dravo.resume();
-  ExpectFactoryTable(dravo.GetControllerTable());
+  ExpectFactoryTable(dravo.Parts().GetControllerTable());
 
   YesSink yes;
   platform::MessageSink* previous = platform::SetMessageSink(&yes);
-  dravo.GetControllerTable().SetInt(0, ECS2_c::kMode, ECS2_c::kModeClearAll);
-  EXPECT_EQ(dravo.GetControllerTable().UsedSlots(), 0);
-  dravo.GetControllerTable().SetInt(0, ECS2_c::kMode, ECS2_c::kModeRestoreFactory);
+  dravo.Parts().GetControllerTable().SetInt(0, ECS2_c::kMode, ECS2_c::kModeClearAll);
+  EXPECT_EQ(dravo.Parts().GetControllerTable().UsedSlots(), 0);
+  dravo.Parts().GetControllerTable().SetInt(0, ECS2_c::kMode, ECS2_c::kModeRestoreFactory);
   platform::SetMessageSink(previous);
-  ExpectFactoryTable(dravo.GetControllerTable());
+  ExpectFactoryTable(dravo.Parts().GetControllerTable());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/SignalGraph.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/ModuleTable.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -77,7 +78,7 @@ class GraphTest : public OpenedProductFixture {
   }
   // The table's row of a graph id after open, -1 when it has none.
   int32_t RowOf(int32_t graphId) {
-    const ModuleTable_c& table = dravo->Graph().Table();
+    const ModuleTable_c& table = dravo->Parts().Graph().Table();
     for (int32_t r = 0; r < table.GetRowCount(); ++r) {
       Part_c* first = table.GetModule(r, 0);
       if (first != nullptr &&
@@ -118,7 +119,7 @@ TEST(GraphTables, SixtyTwoFixedAndTwentyOneConditionalRoutes) {
 // After open the module table holds the shell's two settings rows, then the
 // product's rows in the table's order, each with its class's id and its key.
 TEST_F(GraphTest, RegisteredRowsFollowTheTable) {
-  const ModuleTable_c& table = dravo->Graph().Table();
+  const ModuleTable_c& table = dravo->Parts().Graph().Table();
   int32_t r = 2;
   for (const ExpectedRow& e : kExpectedRows) {
     if (!Built(e.graphId, e.count)) continue;
@@ -223,7 +224,7 @@ TEST_F(GraphTest, BusesAreNamedAndCreatedWithTheirFlags) {
   EXPECT_TRUE(out.IsExternal());
   EXPECT_EQ(out.GetChannelCount(), 6);
 
-  const ModuleTable_c& table = dravo->Graph().Table();
+  const ModuleTable_c& table = dravo->Parts().Graph().Table();
   std::set<const InBuffer2_c*> listed;
   for (int32_t i = 0; i < table.GetSharedBusCount(); ++i) listed.insert(table.GetSharedBus(i));
   for (int32_t b = 0; b < 11; ++b) EXPECT_EQ(listed.count(&dravo->GetBus(b)), 1u) << kExpectedBuses[b].name;
@@ -301,8 +302,8 @@ TEST_F(GraphTest, FixedRoutesAreAppliedAtOpen) {
     if (!Built(e->graphId, e->count)) continue;
     (r.conditionParameter == dravo_graph::kNoCondition ? fixed : conditional)++;
   }
-  EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), fixed);
-  EXPECT_EQ(dravo->Graph().PatchBay().GetConditionalCount(), conditional);
+  EXPECT_EQ(dravo->Parts().Graph().PatchBay().GetFixedCount(), fixed);
+  EXPECT_EQ(dravo->Parts().Graph().PatchBay().GetConditionalCount(), conditional);
 }
 
 // Each layer's generators write where the routes put them: layers 1 and 3

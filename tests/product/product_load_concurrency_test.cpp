@@ -24,6 +24,7 @@
 #include "tests/product/product_support.h"
 #include "tools/vsthost/PluginInstance.h"
 #include "shell/LifeCycleState.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace product_load_concurrency_test {
@@ -217,7 +218,7 @@ TEST_F(EditorTimerRaceTest, TheEditorsOwnIdleReadsDisplaysWhileTheHostLoadsProgr
   dravo->setSampleRate(48000.0f);
   dravo->setBlockSize(kFrames);
   dravo->open();
-  ASSERT_TRUE(dravo->Life().IsOpened());
+  ASSERT_TRUE(dravo->Parts().Life().IsOpened());
   dravo->resume();
   AEffect* effect = dravo->getAeffect();
   auto* editor = dynamic_cast<AEffGUIEditor*>(dravo->getEditor());

@@ -30,6 +30,7 @@
 #include "shell/EPAS.h"
 #include "shell/ParameterMap.h"
 #include "shell/ModuleSide.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -103,8 +104,8 @@ bool IsVoiceKind(Owner kind) {
 TEST_F(DravoMapObjectTest, EveryEntrysOwnerIsAModuleOfTheListedClass) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
-  ASSERT_TRUE(dravo.Life().IsOpened());
-  const ParameterMap& map = dravo.GetParameterMap();
+  ASSERT_TRUE(dravo.Parts().Life().IsOpened());
+  const ParameterMap& map = dravo.Parts().GetParameterMap();
   const std::vector<map_expect::Want>& want = map_expect::ExpectedMap();
   std::vector<std::pair<Owner, int32_t>> seen;
   for (int32_t i = 0; i < dravo_map::kEntries; ++i) {
@@ -132,8 +133,8 @@ TEST_F(DravoMapObjectTest, EveryEntrysOwnerIsAModuleOfTheListedClass) {
   EXPECT_EQ(map.GetEntry(841)->GetOwner(), &dravo.GetMultisampleStore(0));
   EXPECT_EQ(map.GetEntry(889)->GetOwner(), &dravo.GetMultisampleStore(1));
   // Controller learning's switch and mode are the shell's own table.
-  EXPECT_EQ(map.GetEntry(611)->GetOwner(), &dravo.GetControllerTable());
-  EXPECT_EQ(map.GetEntry(610)->GetOwner(), &dravo.GetControllerTable());
+  EXPECT_EQ(map.GetEntry(611)->GetOwner(), &dravo.Parts().GetControllerTable());
+  EXPECT_EQ(map.GetEntry(610)->GetOwner(), &dravo.Parts().GetControllerTable());
   // "Amp Attack" and "Gen 1 Attack" are two envelopes.
   EXPECT_NE(map.GetEntry(135)->GetOwner(), map.GetEntry(153)->GetOwner());
 }
@@ -144,7 +145,7 @@ TEST_F(DravoMapObjectTest, EveryEntrysOwnerIsAModuleOfTheListedClass) {
 TEST_F(DravoMapObjectTest, NamesPastTheHostsCount) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
-  ASSERT_TRUE(dravo.Life().IsOpened());
+  ASSERT_TRUE(dravo.Parts().Life().IsOpened());
   const std::pair<VstInt32, const char*> cases[] = {
       {601, "-"},
       {602, "hidden"},
@@ -172,10 +173,10 @@ TEST_F(DravoMapObjectTest, NamesPastTheHostsCount) {
 TEST_F(DravoMapObjectTest, TenProgramLoadsChangeNoValue) {
   Dravo_c dravo(&HostCallback);
   dravo.open();
-  ASSERT_TRUE(dravo.Life().IsOpened());
+  ASSERT_TRUE(dravo.Parts().Life().IsOpened());
   const std::pair<int32_t, float> settings[] = {{484, 0.75f}, {485, 1.0f}, {30, 0.2f}, {31, 0.0f}, {114, 0.3f}};
   for (const auto& [index, value] : settings) dravo.setParameter(index, value);
-  const ParameterMap& map = dravo.GetParameterMap();
+  const ParameterMap& map = dravo.Parts().GetParameterMap();
   std::vector<int32_t> before;
   for (int32_t m = 0; m < dravo_map::kEntries; ++m) before.push_back(map.GetParameterInt(m));
   // The groups as set: layer 1 at 50 cents, layer 2's wide member at 100
@@ -203,7 +204,7 @@ TEST_F(DravoMapObjectTest, TenProgramLoadsChangeNoValue) {
     ASSERT_GT(size, 0);
     const std::string chunk(static_cast<const char*>(data), static_cast<size_t>(size));
     ASSERT_GT(dravo.setChunk(const_cast<char*>(chunk.data()), size, false), 0);
-    dravo.Modules().PropagateMirrors();
+    dravo.Parts().Modules().PropagateMirrors();
     for (int32_t m = 0; m < dravo_map::kEntries; ++m) {
       ASSERT_EQ(map.GetParameterInt(m), before[static_cast<size_t>(m)]) << "index " << m << ", load " << load;
     }

@@ -18,6 +18,7 @@
 #include "shell/SynGlo.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace product_matrix_test {
@@ -417,7 +418,7 @@ TEST_F(VoiceRenderTest, AHeldStreamHoldsItsValueThroughThePieceAndNothingPastIt)
 // at a note start.
 TEST_F(VoiceRenderTest, ATuneMovedDuringTheNoteReachesThePitchStreams) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
-  SynGlo_c& globals = dravo->GetSynGlo();
+  SynGlo_c& globals = dravo->Parts().GetSynGlo();
   auto pitchAfter = [&](int32_t atStart, int32_t moved) {
     globals.SetInt(0, SynGlo_c::kGloTune, atStart);
     Start();

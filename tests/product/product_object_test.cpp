@@ -24,6 +24,7 @@
 #include "shell/AudioPorts.h"
 #include "shell/ModuleTable.h"
 #include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -43,16 +44,16 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
     host_.connectedOutputs = connected;
     auto dravo = std::make_unique<Dravo_c>(&HostCallback);
     dravo->open();
-    ASSERT_TRUE(dravo->Life().IsOpened());
+    ASSERT_TRUE(dravo->Parts().Life().IsOpened());
     dravo->resume();
-    EXPECT_EQ(dravo->Ports().Layout().Active(), 6);
+    EXPECT_EQ(dravo->Parts().Ports().Layout().Active(), 6);
     EXPECT_FALSE(dravo->IsStereoOutput());
     std::vector<std::vector<float>> buffers(6, std::vector<float>(64));
     std::vector<float*> outputs;
     for (auto& b : buffers) outputs.push_back(b.data());
     dravo->processReplacing(nullptr, outputs.data(), 64);
-    EXPECT_TRUE(dravo->Ports().OutputsProbed());
-    EXPECT_EQ(dravo->Ports().Layout().Active(), active) << connected;
+    EXPECT_TRUE(dravo->Parts().Ports().OutputsProbed());
+    EXPECT_EQ(dravo->Parts().Ports().Layout().Active(), active) << connected;
     EXPECT_EQ(dravo->IsStereoOutput(), active == 2) << connected;
     // The host still sees the six outputs it was promised.
     EXPECT_EQ(dravo->getAeffect()->numOutputs, 6);
@@ -69,8 +70,8 @@ TEST_F(DravoObjectTest, FewerThanSixConnectedOutputsFallBackToStereo) {
     // Closed and opened again, the instance keeps rendering what it found.
     dravo->close();
     dravo->open();
-    ASSERT_TRUE(dravo->Life().IsOpened());
-    EXPECT_EQ(dravo->Ports().Layout().Active(), active) << connected;
+    ASSERT_TRUE(dravo->Parts().Life().IsOpened());
+    EXPECT_EQ(dravo->Parts().Ports().Layout().Active(), active) << connected;
   }
 }
 
@@ -80,22 +81,22 @@ TEST_F(DravoObjectTest, ABankChunkFromTheHostProbesTheOutputsAgain) {
   host_.connectedOutputs = 6;
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();
-  ASSERT_TRUE(dravo->Life().IsOpened());
+  ASSERT_TRUE(dravo->Parts().Life().IsOpened());
   dravo->resume();
   RunOneBlock(*dravo);
-  ASSERT_EQ(dravo->Ports().Layout().Active(), 6);
+  ASSERT_EQ(dravo->Parts().Ports().Layout().Active(), 6);
   host_.connectedOutputs = 2;
   RunOneBlock(*dravo);
-  EXPECT_EQ(dravo->Ports().Layout().Active(), 6) << "probed once only";
+  EXPECT_EQ(dravo->Parts().Ports().Layout().Active(), 6) << "probed once only";
   void* data = nullptr;
   const VstInt32 bytes = dravo->getChunk(&data, false);
   ASSERT_GT(bytes, 0);
   const std::vector<char> bank(static_cast<char*>(data), static_cast<char*>(data) + bytes);
   ASSERT_GT(dravo->setChunk(const_cast<char*>(bank.data()), bytes, false), 0);
-  EXPECT_FALSE(dravo->Ports().OutputsProbed());
+  EXPECT_FALSE(dravo->Parts().Ports().OutputsProbed());
   RunOneBlock(*dravo);
-  EXPECT_TRUE(dravo->Ports().OutputsProbed());
-  EXPECT_EQ(dravo->Ports().Layout().Active(), 2);
+  EXPECT_TRUE(dravo->Parts().Ports().OutputsProbed());
+  EXPECT_EQ(dravo->Parts().Ports().Layout().Active(), 2);
   EXPECT_TRUE(dravo->IsStereoOutput());
 }
 
@@ -134,23 +135,23 @@ TEST_F(DravoObjectTest, ArrangementAndPinCallsWithoutRecordsAnswerFalse) {
 TEST_F(DravoObjectTest, OpenStoresTheVersionTextOfTheBuild) {
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();
-  ASSERT_TRUE(dravo->Life().IsOpened());
+  ASSERT_TRUE(dravo->Parts().Life().IsOpened());
   char text[320] = {};
-  dravo->GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
+  dravo->Parts().GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
   EXPECT_STREQ(text, "3.6.1b - 5.1 Surround");
-  EXPECT_EQ(dravo->Life().ConstructionCount(), 0);
-  EXPECT_FALSE(dravo->Life().IsActive());  // open ends suspended
+  EXPECT_EQ(dravo->Parts().Life().ConstructionCount(), 0);
+  EXPECT_FALSE(dravo->Parts().Life().IsActive());  // open ends suspended
 }
 
 TEST_F(DravoObjectTest, ResumeClearsTheInstrumentsNotesOnCounter) {
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();
-  dravo->GetSynGloIns().SetInt(0, SynGloIns_c::kNotesOn, 5);
-  ASSERT_EQ(dravo->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 5);
+  dravo->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kNotesOn, 5);
+  ASSERT_EQ(dravo->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 5);
   dravo->resume();
-  EXPECT_EQ(dravo->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
+  EXPECT_EQ(dravo->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
   // The instrument is in place: blocks run.
-  EXPECT_TRUE(dravo->Gate().CanProcess());
+  EXPECT_TRUE(dravo->Parts().Gate().CanProcess());
 }
 
 // A fresh object: identity and outputs of the build, no busy counter left,
@@ -161,7 +162,7 @@ TEST_F(DravoObjectTest, ConstructionBuildsTheMembers) {
   EXPECT_EQ(dravo->getAeffect()->numOutputs, 6);
   EXPECT_EQ(dravo->getAeffect()->numPrograms, 128);
   EXPECT_EQ(dravo->getAeffect()->numParams, 602);
-  EXPECT_EQ(dravo->Life().ConstructionCount(), 0);
+  EXPECT_EQ(dravo->Parts().Life().ConstructionCount(), 0);
   for (int32_t n = 0; n < 4; ++n) {
     SCOPED_TRACE(n);
     WaveTable_c& table = dravo->GetWavetableStore(n);
@@ -186,20 +187,20 @@ TEST_F(DravoObjectTest, OpenAndCloseCycles) {
     dravo->setSampleRate(44100.0f);
     dravo->setBlockSize(64);
     dravo->open();
-    ASSERT_TRUE(dravo->Life().IsOpened());
-    const int32_t rows = dravo->Graph().Table().GetRowCount();
-    const int32_t routes = dravo->Graph().PatchBay().GetFixedCount();
+    ASSERT_TRUE(dravo->Parts().Life().IsOpened());
+    const int32_t rows = dravo->Parts().Graph().Table().GetRowCount();
+    const int32_t routes = dravo->Parts().Graph().PatchBay().GetFixedCount();
     dravo->resume();
     RunOneBlock(*dravo);
     dravo->suspend();
     dravo->close();
-    EXPECT_FALSE(dravo->Life().IsOpened());
-    EXPECT_EQ(dravo->Graph().Table().GetRowCount(), 0);
-    EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), 0);
+    EXPECT_FALSE(dravo->Parts().Life().IsOpened());
+    EXPECT_EQ(dravo->Parts().Graph().Table().GetRowCount(), 0);
+    EXPECT_EQ(dravo->Parts().Graph().PatchBay().GetFixedCount(), 0);
     dravo->open();
-    ASSERT_TRUE(dravo->Life().IsOpened());
-    EXPECT_EQ(dravo->Graph().Table().GetRowCount(), rows);
-    EXPECT_EQ(dravo->Graph().PatchBay().GetFixedCount(), routes);
+    ASSERT_TRUE(dravo->Parts().Life().IsOpened());
+    EXPECT_EQ(dravo->Parts().Graph().Table().GetRowCount(), rows);
+    EXPECT_EQ(dravo->Parts().Graph().PatchBay().GetFixedCount(), routes);
     EXPECT_EQ(dravo->GetVoicePart(31).GetSynth(), dravo.get());
   }
 }
@@ -211,8 +212,8 @@ TEST_F(DravoObjectTest, InstrumentAndVoicesAreHandedTheLink) {
   dravo->setSampleRate(44100.0f);
   dravo->setBlockSize(64);
   dravo->open();
-  ASSERT_TRUE(dravo->Life().IsOpened());
-  InstrumentLink& link = dravo->Link();
+  ASSERT_TRUE(dravo->Parts().Life().IsOpened());
+  InstrumentLink& link = dravo->Parts().Link();
   InstrumentShell_i* shell = dravo->GetInstrumentPart().GetShell();
   EXPECT_EQ(shell, static_cast<InstrumentShell_i*>(&link));
   EXPECT_EQ(dynamic_cast<StepSeqShell_i*>(shell), static_cast<StepSeqShell_i*>(&link));

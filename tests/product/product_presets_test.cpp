@@ -22,6 +22,7 @@
 #include "tests/product/product_support.h"
 #include "tests/waves/waveram_test_support.h"
 #include "shell/SynGlo.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -410,7 +411,7 @@ TEST_F(CommandsTest, SelectorCommandsSetTheFilterKindsAndTheEditPage) {
   EXPECT_TRUE(Command(93, 0, 1));
   EXPECT_EQ(dravo->GetGlobals().GetInt(0, kPathKind[1]), 1);
   EXPECT_TRUE(Command(94, 0, 3));
-  EXPECT_EQ(dravo->GetSynGlo().GetInt(0, SynGlo_c::kEditPage), 3);
+  EXPECT_EQ(dravo->Parts().GetSynGlo().GetInt(0, SynGlo_c::kEditPage), 3);
 }
 
 TEST_F(CommandsTest, ImportedEnvelopeLandsInTheAmplifierEnvelopeClamped) {

@@ -14,6 +14,7 @@
 #include "tests/product/product_support.h"
 #include "variators/VariatorInst.h"
 #include "shell/SynGlo.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -295,10 +296,10 @@ TEST_F(ProgramsTest, EveryProgramChangeClearsEnvelopeScalingAndSpreadsTheChoruse
 }
 
 TEST_F(ProgramsTest, EditorSelectorsStopAtTheOneInstrumentAndTheSeventhPage) {
-  dravo->GetSynGlo().SetInt(0, SynGlo_c::kEditIns, 5);
-  dravo->GetSynGlo().SetInt(0, SynGlo_c::kEditPage, 9);
-  EXPECT_EQ(dravo->GetSynGlo().GetInt(0, SynGlo_c::kEditIns), 0);
-  EXPECT_EQ(dravo->GetSynGlo().GetInt(0, SynGlo_c::kEditPage), 6);
+  dravo->Parts().GetSynGlo().SetInt(0, SynGlo_c::kEditIns, 5);
+  dravo->Parts().GetSynGlo().SetInt(0, SynGlo_c::kEditPage, 9);
+  EXPECT_EQ(dravo->Parts().GetSynGlo().GetInt(0, SynGlo_c::kEditIns), 0);
+  EXPECT_EQ(dravo->Parts().GetSynGlo().GetInt(0, SynGlo_c::kEditPage), 6);
 }
 
 TEST_F(ProgramsTest, NewInstanceStartsWithTheProductsEnvelopeDefaults) {

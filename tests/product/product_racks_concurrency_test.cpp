@@ -16,6 +16,7 @@
 #include "product/DravoGloIndex.h"
 #include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -29,7 +30,7 @@ TEST_F(RackRaceTest, EverySlotTypeSwitchedWhileAudioRuns) {
   dravo->setSampleRate(44100.0f);
   dravo->setBlockSize(kFrames);
   dravo->open();
-  ASSERT_TRUE(dravo->Life().IsOpened());
+  ASSERT_TRUE(dravo->Parts().Life().IsOpened());
   dravo->resume();
   DravoInst_c& inst = dravo->GetInstrumentPart();
   DravoGlo_c& globals = dravo->GetGlobals();

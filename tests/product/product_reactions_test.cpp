@@ -32,6 +32,7 @@
 #include "shell/EditorNotices.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/SysGlo.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace product_reactions_test {
@@ -112,8 +113,8 @@ class ReactionTest : public OpenedProductFixture {
     ASSERT_NE(dravo, nullptr);
     dravo->resume();
     dravo->ProcessIdleQueue();
-    previousLink_ = dravo->Notices().Link();
-    dravo->Notices().SetLink(&editor);
+    previousLink_ = dravo->Parts().Notices().Link();
+    dravo->Parts().Notices().SetLink(&editor);
     for (int32_t n = 0; n < Dravo_c::kLayers; ++n) {
       dravo->GetTimeSampleStore(n).SetLoadFiles(true);
       dravo->GetWavetableStore(n).SetLoadFiles(true);
@@ -121,7 +122,7 @@ class ReactionTest : public OpenedProductFixture {
     for (int32_t j = 0; j < Dravo_c::kLoopLayers; ++j) dravo->GetMultisampleStore(j).SetLoadFiles(true);
   }
   void TearDown() override {
-    if (dravo) dravo->Notices().SetLink(previousLink_);
+    if (dravo) dravo->Parts().Notices().SetLink(previousLink_);
     OpenedProductFixture::TearDown();
     SetFileDialogBackend(previousChooser_);
     platform::SetMessageSink(previousSink_);
@@ -144,7 +145,7 @@ class ReactionTest : public OpenedProductFixture {
   // The map entries of a module parameter.
   std::vector<int32_t> MapIndicesOf(const Part_c* owner, int32_t number) {
     std::vector<int32_t> found;
-    const ParameterMap& map = dravo->GetParameterMap();
+    const ParameterMap& map = dravo->Parts().GetParameterMap();
     for (int32_t m = 0; m < map.GetTotal(); ++m) {
       const EPAS_c* e = map.GetEntry(m);
       if (e != nullptr && e->GetOwner() == owner && e->GetNumber() == number) found.push_back(m);
@@ -283,15 +284,15 @@ const Row kSettingRows[] = {
      }},
     {"AnyChangeLeavesKnobMovementLinear",
      [](ReactionTest& t) {
-       t.dravo->GetSysGlo().SetInt(0, SysGlo_c::kKnobMovement, 0);
-       ASSERT_EQ(t.dravo->GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 0);
+       t.dravo->Parts().GetSysGlo().SetInt(0, SysGlo_c::kKnobMovement, 0);
+       ASSERT_EQ(t.dravo->Parts().GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 0);
        t.ChangeGlobal(kMainVolume, -10);
      },
-     [](ReactionTest& t) { EXPECT_EQ(t.dravo->GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 1); }},
+     [](ReactionTest& t) { EXPECT_EQ(t.dravo->Parts().GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 1); }},
     {"TuningLoadCommandRefreshesTheEditor",
      [](ReactionTest& t) {
        t.editor.refreshes = 0;
-       t.dravo->OnParameterChanged(0, &t.dravo->GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand);
+       t.dravo->OnParameterChanged(0, &t.dravo->Parts().GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand);
      },
      [](ReactionTest& t) { EXPECT_GT(t.editor.refreshes, 0); }},
     {"AnUnrelatedChangeRefreshesNothing",
@@ -699,13 +700,13 @@ TEST_F(ReactionTest, FileWorkFromTheBlockRunsOnTheIdleSide) {
   constexpr int32_t kController = 14;
   const std::vector<int32_t> menu = MapIndicesOf(&G(), kMenuGenerator[1]);
   ASSERT_FALSE(menu.empty());
-  ASSERT_LT(dravo->GetControllerTable().AssignController(0, kController, 0, menu[0], true), 128);
+  ASSERT_LT(dravo->Parts().GetControllerTable().AssignController(0, kController, 0, menu[0], true), 128);
   G().SetInt(0, kLayerType[1], kOscillator);
   Part_c* osc = Voice(kOscillatorId + 1);
   const int32_t n = Perturb(osc);
   ASSERT_GE(n, 0);
   const int32_t moved = osc->GetInt(0, n);
-  dravo->GetSysGlo().SetInt(0, SysGlo_c::kKnobMovement, 0);
+  dravo->Parts().GetSysGlo().SetInt(0, SysGlo_c::kKnobMovement, 0);
 
   std::vector<std::vector<float>> buffers(6, std::vector<float>(kFrames));
   std::vector<float*> outputs;
@@ -713,17 +714,17 @@ TEST_F(ReactionTest, FileWorkFromTheBlockRunsOnTheIdleSide) {
   OneMidiEvent init(0xB0, kController, 127);  // the last entry: "Init "
   {
     // No idle drain can run meanwhile (it takes this lock).
-    LockGuard_c hold(dravo->GetSynthLock());
+    LockGuard_c hold(dravo->Parts().GetSynthLock());
     dravo->ProcessIdleQueue();
     dravo->processEvents(init.Events());
     dravo->processReplacing(nullptr, outputs.data(), kFrames);
     EXPECT_EQ(G().GetInt(0, kMenuGenerator[1]), 4) << "the controller reached the menu";
     EXPECT_EQ(osc->GetInt(0, n), moved) << "no reset in the block";
-    EXPECT_EQ(dravo->GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 0) << "no settings write in the block";
+    EXPECT_EQ(dravo->Parts().GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 0) << "no settings write in the block";
   }
   dravo->ProcessIdleQueue();
   EXPECT_EQ(osc->GetInt(0, n), osc->GetParameter(0, n)->GetDefault());
-  EXPECT_EQ(dravo->GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 1);
+  EXPECT_EQ(dravo->Parts().GetSysGlo().GetInt(0, SysGlo_c::kKnobMovement), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -159,7 +160,7 @@ TEST_F(StartupTest, WithoutABankTheInstanceStartsWithItsDefaults) {
   auto dravo = Open();
   dravo->resume();
   EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), kVoicesAll);
-  EXPECT_TRUE(dravo->Life().IsStartupLoaded());
+  EXPECT_TRUE(dravo->Parts().Life().IsStartupLoaded());
 }
 
 // A fresh instance, nothing loaded: its default "MIDI CC Mode" is "receive

@@ -1,5 +1,6 @@
 #include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
+#include "shell/SynthParts.h"
 
 #include <ftw.h>
 #include <unistd.h>
@@ -93,14 +94,14 @@ std::unique_ptr<Dravo_c> OpenDravo(float sampleRate, int32_t blockSize) {
   d->setSampleRate(sampleRate);
   d->setBlockSize(blockSize);
   d->open();
-  EXPECT_TRUE(d->Life().IsOpened());
+  EXPECT_TRUE(d->Parts().Life().IsOpened());
   return d;
 }
 
 void OpenedProductFixture::OpenProduct(float sampleRate, int32_t blockSize) {
   ProductFixture::SetUp();
   dravo = OpenDravo(sampleRate, blockSize);
-  ASSERT_TRUE(dravo->Life().IsOpened());
+  ASSERT_TRUE(dravo->Parts().Life().IsOpened());
 }
 
 void OpenedProductFixture::TearDown() {

@@ -18,6 +18,7 @@
 #include "shell/Instrument.h"
 #include "tests/product/product_support.h"
 #include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace product_voice_halves_test {
@@ -62,7 +63,7 @@ class VoiceHalvesTest : public ProductFixture {
   // The summed path buses (left and right of both) after it.
   static std::vector<float> Piece(Rig& rig, int32_t piece, int32_t frames, bool halves) {
     Dravo_c& d = *rig.dravo;
-    d.Link().BeginPieceBuses(frames);
+    d.Parts().Link().BeginPieceBuses(frames);
     std::vector<int32_t> finished;
     auto audio = [&](int32_t v, bool finishedNow) {
       if (finishedNow) finished.push_back(v);
@@ -72,13 +73,13 @@ class VoiceHalvesTest : public ProductFixture {
         const size_t end = std::min(rig.sounding.size(), first + Instrument_c::kPhaseVoices);
         for (size_t i = first; i < end; ++i) d.GetVoicePart(rig.sounding[i]).RenderControl(frames);
         for (size_t i = first; i < end; ++i) {
-          d.Link().BeginVoiceBuses(frames);
+          d.Parts().Link().BeginVoiceBuses(frames);
           audio(rig.sounding[i], d.GetVoicePart(rig.sounding[i]).RenderAudio(frames));
         }
       }
     } else {
       for (int32_t v : rig.sounding) {
-        d.Link().BeginVoiceBuses(frames);
+        d.Parts().Link().BeginVoiceBuses(frames);
         audio(v, d.GetVoicePart(v).Render(frames));
       }
     }

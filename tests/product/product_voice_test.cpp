@@ -13,6 +13,7 @@
 #include "shell/LifeCycleState.h"
 #include "shell/SignalGraph.h"
 #include "shell/VoiceTable.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -30,7 +31,7 @@ class VoiceTest : public ProductFixture {
     dravo = std::make_unique<Dravo_c>(&HostCallback);
     dravo->setSampleRate(44100.0f);
     dravo->open();
-    ASSERT_TRUE(dravo->Life().IsOpened());
+    ASSERT_TRUE(dravo->Parts().Life().IsOpened());
     globals = dravo->GetGlobals().GetSetParameters(0);
     ASSERT_NE(globals, nullptr);
   }
@@ -234,12 +235,12 @@ TEST_F(VoiceTest, BindingReachesTheModules) {
     EXPECT_EQ(voice.GetVoiceIndex(), v);
     EXPECT_EQ(voice.GetSynth(), dravo.get());
     EXPECT_EQ(voice.GetGlobals(), &dravo->GetGlobals());
-    EXPECT_EQ(dravo->VoiceSlots().Get(v), &voice);
+    EXPECT_EQ(dravo->Parts().VoiceSlots().Get(v), &voice);
     for (int32_t n = 0; n < 4; ++n) {
       auto* osc = static_cast<OscAnalog4_c*>(voice.GraphModule(52 + n));
       EXPECT_EQ(voice.GetActiveGenerator(n), osc);
       EXPECT_NE(osc->GetEdgeTable(), nullptr);
-      EXPECT_EQ(osc->GetFrameTable(), &dravo->Graph().GetFrameBitSets());
+      EXPECT_EQ(osc->GetFrameTable(), &dravo->Parts().Graph().GetFrameBitSets());
     }
     for (int32_t p = 0; p < 2; ++p) EXPECT_EQ(voice.GetActiveFilter(p), voice.GraphModule(66 + p));
     // Layers direct at 1, the filter paths at 2.

@@ -11,6 +11,7 @@
 #include "shell/LifeCycleState.h"
 #include "shell/SysGlo.h"
 #include "shell/AudioPorts.h"
+#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {
@@ -20,9 +21,9 @@ using StereoObjectTest = ProductFixture;
 TEST_F(StereoObjectTest, OpenStoresTheStereoVersionText) {
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->open();
-  ASSERT_TRUE(dravo->Life().IsOpened());
+  ASSERT_TRUE(dravo->Parts().Life().IsOpened());
   char text[320] = {};
-  dravo->GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
+  dravo->Parts().GetSysGlo().GetText(0, SysGlo_c::kVersionText, text, sizeof text);
   EXPECT_STREQ(text, "3.6.1b - Stereo");
 }
 
@@ -34,8 +35,8 @@ TEST_F(StereoObjectTest, RendersStereoFromTheStartAndTheProbeKeepsTwoOutputs) {
   std::vector<std::vector<float>> buffers(2, std::vector<float>(64));
   std::vector<float*> outputs{buffers[0].data(), buffers[1].data()};
   dravo->processReplacing(nullptr, outputs.data(), 64);
-  EXPECT_TRUE(dravo->Ports().OutputsProbed());
-  EXPECT_EQ(dravo->Ports().Layout().Active(), 2);
+  EXPECT_TRUE(dravo->Parts().Ports().OutputsProbed());
+  EXPECT_EQ(dravo->Parts().Ports().Layout().Active(), 2);
   EXPECT_TRUE(dravo->IsStereoOutput());
   // Pins beyond the two answer without a label.
   VstPinProperties pin{};
@@ -53,7 +54,7 @@ TEST_F(StereoObjectTest, EveryPannerWritesStereo) {
   }
   for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(dravo->GetInstrumentPart().GetEffectPanner(i).IsStereoFoldDown());
   EXPECT_FALSE(dravo->GetVoicePart(0).GetPan51(0).IsLfeLowPass());
-  EXPECT_EQ(dravo->Life().ConstructionCount(), 0);
+  EXPECT_EQ(dravo->Parts().Life().ConstructionCount(), 0);
 }
 
 TEST_F(StereoObjectTest, OpenAndCloseCycles) {
@@ -65,13 +66,13 @@ TEST_F(StereoObjectTest, OpenAndCloseCycles) {
     dravo->setSampleRate(48000.0f);
     dravo->setBlockSize(64);
     dravo->open();
-    ASSERT_TRUE(dravo->Life().IsOpened());
+    ASSERT_TRUE(dravo->Parts().Life().IsOpened());
     dravo->resume();
     dravo->processReplacing(nullptr, outputs.data(), 64);
     dravo->close();
-    EXPECT_FALSE(dravo->Life().IsOpened());
+    EXPECT_FALSE(dravo->Parts().Life().IsOpened());
     dravo->open();
-    ASSERT_TRUE(dravo->Life().IsOpened());
+    ASSERT_TRUE(dravo->Parts().Life().IsOpened());
   }
 }
 

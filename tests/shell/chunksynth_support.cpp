@@ -6,6 +6,7 @@
 #include "shell/SignalGraph.h"
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleTable.h"
+#include "shell/SynthParts.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,22 +58,22 @@ ChunkSynth::~ChunkSynth() {
 }
 
 void ChunkSynth::open() {
-  if (Life().IsOpened()) return;
+  if (Parts().Life().IsOpened()) return;
   Synth::open();
-  if (!Life().IsOpened()) return;
-  Life().BeginConstruction();
+  if (!Parts().Life().IsOpened()) return;
+  Parts().Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
-    Instruments().Set(i, instruments_[i].get());
-    instruments_[i]->Setup(&Link(), i, Config().voices, false);
+    Parts().Instruments().Set(i, instruments_[i].get());
+    instruments_[i]->Setup(&Parts().Link(), i, Parts().Config().voices, false);
   }
   int32_t row = -1;
-  Graph().Table().RegisterModuleRow(&row, &tiny_, kTinyKey, 1, 0);
-  Graph().Table().RegisterModuleRow(&row, &one_, kOneKey, 1, 2);
+  Parts().Graph().Table().RegisterModuleRow(&row, &tiny_, kTinyKey, 1, 0);
+  Parts().Graph().Table().RegisterModuleRow(&row, &one_, kOneKey, 1, 2);
   for (int32_t b = 0; b < bigParts_; ++b)
-    Graph().Table().RegisterModuleRow(&row, &big_[static_cast<size_t>(b)], 100 + b, 1, 2);
-  GetParameterMap().SetMarkerIndex(kMarker);
+    Parts().Graph().Table().RegisterModuleRow(&row, &big_[static_cast<size_t>(b)], 100 + b, 1, 2);
+  Parts().GetParameterMap().SetMarkerIndex(kMarker);
   InitInstrumentPrograms(0, kInstruments);
-  Life().EndConstruction();
+  Parts().Life().EndConstruction();
   UpdateCanProcess();
 }
 
@@ -144,7 +145,7 @@ std::vector<WalkedBlock> WalkBlocks(const uint8_t* data, int32_t size) {
 
 std::unique_ptr<ChunkSynth> ChunkFixture::MakeChunk(int32_t bigParts) {
   auto synth = std::make_unique<ChunkSynth>(&map_test::MapHostCallback, bigParts);
-  synth->Gate().SetPollMs(1);
+  synth->Parts().Gate().SetPollMs(1);
   synth->open();
   synth->setSampleRate(44100.0f);
   synth->setBlockSize(256);
@@ -173,7 +174,7 @@ bool ChunkFixture::StillRuns(ChunkSynth& synth) {
       if (!std::isfinite(v) || v == 7.0f) return false;
     }
   }
-  return synth.Gate().CanProcess();
+  return synth.Parts().Gate().CanProcess();
 }
 
 std::vector<std::string> ChunkFixture::Boxes() {

@@ -11,6 +11,7 @@
 #include "platform/os/MessageSink.h"
 #include "shell/ECS2.h"
 #include "tests/shell/mapsynth_support.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool IsFile(const std::string& path) {
 
 TEST_F(ControllerTableOwnerTest, TheTableTravelsAsAModuleFile) {
   auto synth = MakeMap();
-  ECS2_c& table = synth->GetControllerTable();
+  ECS2_c& table = synth->Parts().GetControllerTable();
   table.ClearAll();
   ASSERT_LT(table.AssignController(3, 21, 0, map_test::kCutoff, true), ECS2_c::kSlots);
   const std::string path = root_ + "/table.ECS";
@@ -92,9 +93,9 @@ TEST_F(ControllerTableOwnerTest, TheTableTravelsAsAModuleFile) {
 
 TEST_F(ControllerTableOwnerTest, AssignmentsStayWithinTheShellsIndicesAndInstruments) {
   auto synth = MakeMap();
-  ECS2_c& table = synth->GetControllerTable();
-  const int32_t indices = synth->Config().parameterTotal;
-  const int32_t instruments = synth->Config().instruments;
+  ECS2_c& table = synth->Parts().GetControllerTable();
+  const int32_t indices = synth->Parts().Config().parameterTotal;
+  const int32_t instruments = synth->Parts().Config().instruments;
   struct Case {
     int32_t instrument;
     int32_t mapIndex;

@@ -17,6 +17,7 @@
 #include "tests/shell/synth_support.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -392,9 +393,9 @@ class LearnTest : public map_test::MapFixture {};
 
 TEST_F(LearnTest, MovedControllerIsLearntThenMovesTheParameter) {
   auto synth = MakeMap();
-  ECS2_c& table = synth->GetControllerTable();
+  ECS2_c& table = synth->Parts().GetControllerTable();
   table.SetInt(0, ECS2_c::kOnOff, 1);
-  synth->SideEffects().ParameterClicked(map_test::kCutoff);
+  synth->Parts().SideEffects().ParameterClicked(map_test::kCutoff);
   Block(*synth, 64, {{0xB2, 7, 10}});
   ControllerAssignments_i::Binding b;
   ASSERT_TRUE(table.GetAssignmentInfo(0, &b));
@@ -405,11 +406,11 @@ TEST_F(LearnTest, MovedControllerIsLearntThenMovesTheParameter) {
   // The target is used up: moving the controller again binds nothing new.
   Block(*synth, 64, {{0xB2, 7, 127}});
   EXPECT_EQ(table.UsedSlots(), 1);
-  EXPECT_NEAR(synth->ValueCore().GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
+  EXPECT_NEAR(synth->Parts().ValueCore().GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
   Block(*synth, 64, {{0xB2, 7, 0}});
-  EXPECT_NEAR(synth->ValueCore().GetParameterValue(map_test::kCutoff), 0.0f, 0.01f);
+  EXPECT_NEAR(synth->Parts().ValueCore().GetParameterValue(map_test::kCutoff), 0.0f, 0.01f);
   // Excluded controls are never learnt.
-  synth->SideEffects().ParameterClicked(map_test::kLearnExcluded);
+  synth->Parts().SideEffects().ParameterClicked(map_test::kLearnExcluded);
   Block(*synth, 64, {{0xB0, 9, 5}});
   EXPECT_EQ(table.UsedSlots(), 1);
 
@@ -417,10 +418,10 @@ TEST_F(LearnTest, MovedControllerIsLearntThenMovesTheParameter) {
   table.SetInt(0, ECS2_c::kOnOff, 0);
   synth.reset();
   auto again = MakeMap();
-  ASSERT_TRUE(again->GetControllerTable().GetAssignmentInfo(0, &b));
+  ASSERT_TRUE(again->Parts().GetControllerTable().GetAssignmentInfo(0, &b));
   EXPECT_EQ(b.key, 7);
   Block(*again, 64, {{0xB2, 7, 127}});
-  EXPECT_NEAR(again->ValueCore().GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
+  EXPECT_NEAR(again->Parts().ValueCore().GetParameterValue(map_test::kCutoff), 1.0f, 0.01f);
 }
 
 }  // namespace

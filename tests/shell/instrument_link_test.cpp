@@ -10,6 +10,7 @@
 #include "shell/PolyNoteTable.h"
 #include "shell/SynGloIns.h"
 #include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
 
 namespace tone_test {
 namespace {
@@ -20,10 +21,10 @@ class InstrumentLinkTest : public ToneFixture {};
 
 TEST_F(InstrumentLinkTest, AVoicesQuestionsHoldTheInstrumentToTheTable) {
   auto synth = MakeTone(kInstruments);
-  ToneShell_i& link = synth->Link();
+  ToneShell_i& link = synth->Parts().Link();
   for (int32_t i = 0; i < kInstruments; ++i) {
-    synth->GetSynGloIns().SetInt(i, SynGloIns_c::kPitchBendUp, 2 + i);
-    synth->GetSynGloIns().SetInt(i, SynGloIns_c::kPitchBendDown, 7 + i);
+    synth->Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kPitchBendUp, 2 + i);
+    synth->Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kPitchBendDown, 7 + i);
   }
   struct Case {
     int32_t asked;
@@ -38,32 +39,32 @@ TEST_F(InstrumentLinkTest, AVoicesQuestionsHoldTheInstrumentToTheTable) {
   // Equal temperament: a step of the tuning table is a semitone.
   EXPECT_EQ(link.GetTuningStepSemitones(), 1.0f);
   // The curve setting's ends.
-  synth->GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 0.0f);
+  synth->Parts().GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 0.0f);
   EXPECT_EQ(link.GetVelocityCurve(), 0.0f);
-  synth->GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 1.0f);
+  synth->Parts().GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 1.0f);
   EXPECT_EQ(link.GetVelocityCurve(), 1.0f);
 }
 
 TEST_F(InstrumentLinkTest, AnInstrumentsNoteReachesTheVoiceAndItsChokeTheOtherInstrument) {
   auto synth = MakeTone(kInstruments);
   // Instrument 1 chokes the next one.
-  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kChoke, 3);
-  InstrumentShell_i& link = synth->Link();
+  synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kChoke, 3);
+  InstrumentShell_i& link = synth->Parts().Link();
   ASSERT_EQ(synth->Instrument(0).GetShell(), &link);
   const int32_t victim = link.NoteOn(2, NoteC_c(50, 100, 0), NoteC_c(50, 100, 0));
   ASSERT_GE(victim, 0);
   EXPECT_EQ(synth->Voice(victim).starts, 1);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(2, SynGloIns_c::kNotesOn), 1);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(2, SynGloIns_c::kNotesOn), 1);
 
   link.TriggerNote(1, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   const int32_t voice = link.FindVoice(1, 62, 0);
   ASSERT_GE(voice, 0);
   EXPECT_EQ(synth->Voice(voice).GetKey(), 62);
   EXPECT_EQ(link.FindVoice(2, 50, 0), -1) << "the choked note no longer answers to its key";
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(victim)->state, kVoiceKilled);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(victim)->state, kVoiceKilled);
 
   link.NoteOff(1, NoteC_c(62, 0, 0));
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleTable.h"
 #include "shell/ParameterValueCore.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -167,20 +168,20 @@ MapSynth::~MapSynth() {
 }
 
 void MapSynth::open() {
-  if (Life().IsOpened()) return;
+  if (Parts().Life().IsOpened()) return;
   Synth::open();
-  if (!Life().IsOpened()) return;
-  Life().BeginConstruction();
+  if (!Parts().Life().IsOpened()) return;
+  Parts().Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
-    Instruments().Set(i, instruments_[i].get());
-    instruments_[i]->Setup(&Link(), i, Config().voices, false);
+    Parts().Instruments().Set(i, instruments_[i].get());
+    instruments_[i]->Setup(&Parts().Link(), i, Parts().Config().voices, false);
   }
-  Graph().Table().RegisterModuleRow(&valueRow_, &values_[0], 0, 3, 0);
-  Graph().Table().SetModuleRowEntry(valueRow_, 1, &values_[1]);
-  Graph().Table().SetModuleRowEntry(valueRow_, 2, &values_[2]);
-  Graph().Table().RegisterModuleRow(&singleRow_, &single_, 0, 1, 2);
+  Parts().Graph().Table().RegisterModuleRow(&valueRow_, &values_[0], 0, 3, 0);
+  Parts().Graph().Table().SetModuleRowEntry(valueRow_, 1, &values_[1]);
+  Parts().Graph().Table().SetModuleRowEntry(valueRow_, 2, &values_[2]);
+  Parts().Graph().Table().RegisterModuleRow(&singleRow_, &single_, 0, 1, 2);
 
-  ParameterMap& map = GetParameterMap();
+  ParameterMap& map = Parts().GetParameterMap();
   const ParameterCallback callback = ParameterCallback::Of<&MapSynth::OnMapChange>(this);
   struct Row {
     int32_t m;
@@ -203,11 +204,11 @@ void MapSynth::open() {
       {kIns1Quiet, "Ins1 Quiet", &values_[0], ValuePart::kGainNumber, 1001, 0, false},
       {kMode, "Mode", &values_[0], ValuePart::kModeNumber, -1, 0, false},
       {kName, "Name", &values_[0], ValuePart::kNameNumber, -1, 0, false},
-      {kSolo, "Solo", &GetSynGloIns(), SynGloIns_c::kSolo, -1, 0, false},
-      {kMute, "Mute", &GetSynGloIns(), SynGloIns_c::kMute, -1, 0, false},
-      {kGloTune, "Glo Tune", &GetSynGlo(), SynGlo_c::kGloTune, 1000, 0, false},
-      {kEditIns, "Edit Ins", &GetSynGlo(), SynGlo_c::kEditIns, 1000, 0, false},
-      {kKeyboard, "keyboard", &GetSynGlo(), SynGlo_c::kKeyboard, 1000, 0, false},
+      {kSolo, "Solo", &Parts().GetSynGloIns(), SynGloIns_c::kSolo, -1, 0, false},
+      {kMute, "Mute", &Parts().GetSynGloIns(), SynGloIns_c::kMute, -1, 0, false},
+      {kGloTune, "Glo Tune", &Parts().GetSynGlo(), SynGlo_c::kGloTune, 1000, 0, false},
+      {kEditIns, "Edit Ins", &Parts().GetSynGlo(), SynGlo_c::kEditIns, 1000, 0, false},
+      {kKeyboard, "keyboard", &Parts().GetSynGlo(), SynGlo_c::kKeyboard, 1000, 0, false},
       {kSingle, "Single", &single_, 1, 1000, 0, false},
       {kLinked, "Linked", &values_[0], ValuePart::kLinkedNumber, -1, 0, false},
       {kLinkA, "Link A", &values_[0], 11, -1, 0, false},
@@ -216,21 +217,21 @@ void MapSynth::open() {
       {kUnitShort, "Short Unit", &values_[0], ValuePart::kUnitShortNumber, -1, 0, false},
       {kUnitLimit, "Limit Unit", &values_[0], ValuePart::kUnitLimitNumber, -1, 0, false},
       {kUnitLong, "Long Unit", &values_[0], ValuePart::kUnitLongNumber, -1, 0, false},
-      {kCCMode, "MIDI CC Mode", &GetSynGlo(), SynGlo_c::kMidiCCMode, 1000, 0, false},
-      {kTranspose, "Transpose", &GetSynGloIns(), SynGloIns_c::kNoteFade, -1, 0, false},
-      {kSustainSwitch, "Receive SustainPed", &GetSynGloIns(), SynGloIns_c::kReceiveSustainPed, -1, 0, false},
-      {kProgram, "Program", &GetSynGloIns(), SynGloIns_c::kProgram, -1, 0, false},
-      {kBank, "Bank", &GetSynGloIns(), SynGloIns_c::kBank, -1, 0, false},
+      {kCCMode, "MIDI CC Mode", &Parts().GetSynGlo(), SynGlo_c::kMidiCCMode, 1000, 0, false},
+      {kTranspose, "Transpose", &Parts().GetSynGloIns(), SynGloIns_c::kNoteFade, -1, 0, false},
+      {kSustainSwitch, "Receive SustainPed", &Parts().GetSynGloIns(), SynGloIns_c::kReceiveSustainPed, -1, 0, false},
+      {kProgram, "Program", &Parts().GetSynGloIns(), SynGloIns_c::kProgram, -1, 0, false},
+      {kBank, "Bank", &Parts().GetSynGloIns(), SynGloIns_c::kBank, -1, 0, false},
       {kMarker, "Marker", &values_[0], ValuePart::kGainNumber, -1, 0, false},
       {kLongName, kName40, &values_[0], ValuePart::kGainNumber, -1, 0, false},
       {kEditorOnly, "Editor Only", &values_[0], ValuePart::kEditorOnlyNumber, -1, 0, false},
       {kStepDisplay, "Steps", &values_[0], ValuePart::kNameNumber, -1, 0, false},
-      {kPresetLoad, "Preset Load Path", &GetSynGloIns(), SynGloIns_c::kPresetLoadPath, -1, 0, false},
-      {kPresetSave, "Preset Save Path", &GetSynGloIns(), SynGloIns_c::kPresetSavePath, -1, 0, false},
-      {kOutputSelect, "Output Selection", &GetSynGloIns(), SynGloIns_c::kOutputSelection, -1, 0, false},
-      {kSynthProgram, "Synth Program", &GetSynGlo(), SynGlo_c::kProgram, 1000, 0, false},
-      {kTuningLoad, "Load Command", &GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand, 1000, 0, false},
-      {kPadVelocity, "Pad Velocity", &GetSysGlo(), SysGlo_c::kPadVelocity, 1000, 0, false},
+      {kPresetLoad, "Preset Load Path", &Parts().GetSynGloIns(), SynGloIns_c::kPresetLoadPath, -1, 0, false},
+      {kPresetSave, "Preset Save Path", &Parts().GetSynGloIns(), SynGloIns_c::kPresetSavePath, -1, 0, false},
+      {kOutputSelect, "Output Selection", &Parts().GetSynGloIns(), SynGloIns_c::kOutputSelection, -1, 0, false},
+      {kSynthProgram, "Synth Program", &Parts().GetSynGlo(), SynGlo_c::kProgram, 1000, 0, false},
+      {kTuningLoad, "Load Command", &Parts().GetNoteFreqTable(), NoteFreqTable_c::kLoadCommand, 1000, 0, false},
+      {kPadVelocity, "Pad Velocity", &Parts().GetSysGlo(), SysGlo_c::kPadVelocity, 1000, 0, false},
       {kLearnExcluded, "Not Learned", &values_[0], ValuePart::kEditorOnlyNumber, -1, 0, false},
   };
   for (const Row& r : rows) {
@@ -245,7 +246,7 @@ void MapSynth::open() {
   map.SetStepDisplayIndex(kStepDisplay);
   map.SetLearnExcluded(kLearnExcluded, kLearnExcluded);
   InitInstrumentPrograms(0, kInstruments);
-  Life().EndConstruction();
+  Parts().Life().EndConstruction();
   UpdateCanProcess();
 }
 
@@ -263,7 +264,7 @@ void MapSynth::OnParameterChanged(int32_t set, Part_c* part, int32_t number) {
   if (part == &values_[0] && number == ValuePart::kCutoffNumber && nestedTarget >= 0) {
     const int32_t target = nestedTarget;
     nestedTarget = -1;
-    ValueCore().SetParameterValue(target, 0.5f);
+    Parts().ValueCore().SetParameterValue(target, 0.5f);
     // The outer change still holds the parameter lock of its instrument.
     Lock_c* lock = ParameterLockOf(0, set);
     std::thread other([&] {
@@ -290,7 +291,7 @@ void MapFixture::TearDown() {
 
 std::unique_ptr<MapSynth> MapFixture::MakeMap(bool resume) {
   auto synth = std::make_unique<MapSynth>(&MapHostCallback);
-  synth->Gate().SetPollMs(1);
+  synth->Parts().Gate().SetPollMs(1);
   synth->open();
   synth->setSampleRate(44100.0f);
   synth->setBlockSize(256);

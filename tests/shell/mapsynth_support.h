@@ -26,6 +26,7 @@
 #include "shell/EditorLink.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "tests/shell/synth_support.h"
 #include "shell/SynGloIns.h"
 
@@ -250,7 +251,7 @@ class MapSynth : public Synth {
   // The instrument's "Global Display" text, where readouts write.
   std::string GlobalDisplay(int32_t instrument) {
     std::string text;
-    GetSynGloIns().GetTextString(instrument, SynGloIns_c::kGlobalDisplay, text);
+    Parts().GetSynGloIns().GetTextString(instrument, SynGloIns_c::kGlobalDisplay, text);
     return text;
   }
 

@@ -13,6 +13,7 @@
 #include "shell/ModuleSide.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(ParameterMapTest, HostIndexReachesItsModuleValueAcrossInstrumentsAndGroup
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto synth = MakeMap();
-    synth->SideEffects().SelectEditInstrument(c.editInstrument);
+    synth->Parts().SideEffects().SelectEditInstrument(c.editInstrument);
     // The selector read by the lookup is the edit instrument's.
     synth->Values().SetInt(c.editInstrument, ValuePart::kLayerNumber, c.layer);
     const int32_t max = synth->Values().GetParameter(c.set, c.number)->GetMax();
@@ -60,21 +61,21 @@ TEST_F(ParameterMapTest, HostIndexReachesItsModuleValueAcrossInstrumentsAndGroup
 
 TEST_F(ParameterMapTest, LookupTellsOwnerNumberAndInstrument) {
   auto synth = MakeMap();
-  const ParameterMap& map = synth->GetParameterMap();
+  const ParameterMap& map = synth->Parts().GetParameterMap();
   struct Case {
     int32_t m;
     const Part_c* owner;
     int32_t number;
     int32_t instrument;
   };
-  synth->SideEffects().SelectEditInstrument(1);
+  synth->Parts().SideEffects().SelectEditInstrument(1);
   synth->Values().SetInt(1, ValuePart::kLayerNumber, 1);
   const Case cases[] = {
       {kCutoff, &synth->Values(), ValuePart::kCutoffNumber, 1},
       {kIns0Gain, &synth->Values(), ValuePart::kGainNumber, 0},
       {kIns1Quiet, &synth->Values(), ValuePart::kGainNumber, 1},
       {kLayerAmp, &synth->Values(), kLayerAmpBase + kGroupStride, 1},
-      {kGloTune, &synth->GetSynGlo(), SynGlo_c::kGloTune, 0},
+      {kGloTune, &synth->Parts().GetSynGlo(), SynGlo_c::kGloTune, 0},
       {kUnmapped, nullptr, -1, -1},
       {-1, nullptr, -1, -1},
       {kTotal, nullptr, -1, -1},
@@ -92,9 +93,9 @@ TEST_F(ParameterMapTest, LookupTellsOwnerNumberAndInstrument) {
 // unmapped rather than touching another parameter.
 TEST_F(ParameterMapTest, AGroupShiftBeyondTheSetIsUnmapped) {
   auto synth = MakeMap();
-  synth->GetParameterMap().SetGroupSelector(1, kLayer, 100);
+  synth->Parts().GetParameterMap().SetGroupSelector(1, kLayer, 100);
   synth->Values().SetInt(0, ValuePart::kLayerNumber, 1);
-  EXPECT_EQ(synth->GetParameterMap().Lookup(kLayerAmp).number, -1);
+  EXPECT_EQ(synth->Parts().GetParameterMap().Lookup(kLayerAmp).number, -1);
   const int32_t last = synth->Values().GetInt(0, ValuePart::kCount - 1);
   synth->setParameter(kLayerAmp, 1.0f);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kCount - 1), last);
@@ -246,7 +247,7 @@ TEST_F(ParameterMapTest, MirrorsCarryValuesBothWaysWithoutBouncing) {
 // direct targets once and the walk ends.
 TEST_F(ParameterMapTest, AMirrorRingEnds) {
   auto synth = MakeMap();
-  ParameterMap& map = synth->GetParameterMap();
+  ParameterMap& map = synth->Parts().GetParameterMap();
   map.AddParameterMirror(kLinkA, kLinkB, false);
   map.AddParameterMirror(kLinkB, kLinkC, false);
   map.AddParameterMirror(kLinkC, kLinkA, false);
@@ -256,13 +257,13 @@ TEST_F(ParameterMapTest, AMirrorRingEnds) {
   EXPECT_EQ(synth->callbacks[kLinkB].load(), 1);
   // c is b's target: reached only from a change of b itself.
   EXPECT_EQ(synth->callbacks[kLinkC].load(), 0);
-  synth->Modules().PropagateMirrors();
+  synth->Parts().Modules().PropagateMirrors();
   EXPECT_FLOAT_EQ(synth->getParameter(kLinkC), 1.0f);
 }
 
 TEST_F(ParameterMapTest, MirrorTableAndLinkListsKeepTheirLimits) {
   auto synth = MakeMap();
-  ParameterMap& map = synth->GetParameterMap();
+  ParameterMap& map = synth->Parts().GetParameterMap();
   // The product's open registered one pair both ways.
   int32_t added = 0;
   while (map.AddParameterMirror(kLinkA, kLinkB, false)) ++added;
@@ -278,7 +279,7 @@ TEST_F(ParameterMapTest, MirrorTableAndLinkListsKeepTheirLimits) {
 
 TEST_F(ParameterMapTest, LinkingByOwnerReachesEveryOtherEntryOfTheValue) {
   auto synth = MakeMap();
-  ParameterMap& map = synth->GetParameterMap();
+  ParameterMap& map = synth->Parts().GetParameterMap();
   // kIns0Gain, kMarker and kLongName share the gain of fixed instrument 0
   // (kMarker and kLongName are edit-instrument entries, so only kIns0Gain).
   map.LinkParametersOfOwner(&synth->Values(), 0, ValuePart::kGainNumber, kEditorOnly);
@@ -316,7 +317,7 @@ TEST(EPAS, SetFollowsItsInstrumentCodeAndNameRules) {
 
 TEST_F(ParameterMapTest, ReadAccessorsAnswerForTheLookedUpParameter) {
   auto synth = MakeMap();
-  const ParameterMap& map = synth->GetParameterMap();
+  const ParameterMap& map = synth->Parts().GetParameterMap();
   EXPECT_EQ(map.GetParameterMin(kCutoff), 0);
   EXPECT_EQ(map.GetParameterMax(kCutoff), 100);
   EXPECT_EQ(map.GetParameterDefault(kCutoff), 50);
@@ -339,8 +340,8 @@ TEST_F(ParameterMapTest, ReadAccessorsAnswerForTheLookedUpParameter) {
   EXPECT_STREQ(small, "");
   map.SetParameterInt(kCutoff, 70);
   EXPECT_EQ(map.GetParameterInt(kCutoff), 70);
-  EXPECT_FLOAT_EQ(synth->ValueCore().GetParameterValue(kCutoff), 0.7f);
-  EXPECT_EQ(synth->ValueCore().GetParameterValue(kTotal), 0.0f);
+  EXPECT_FLOAT_EQ(synth->Parts().ValueCore().GetParameterValue(kCutoff), 0.7f);
+  EXPECT_EQ(synth->Parts().ValueCore().GetParameterValue(kTotal), 0.0f);
   // One unit of a 0..100 parameter, either way.
   EXPECT_NEAR(map.GetParameterStep(kCutoff, 1), 0.01f, 1e-4f);
   EXPECT_NEAR(map.GetParameterStep(kCutoff, 0), -0.01f, 1e-4f);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/shell/mapsynth_support.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -31,7 +32,8 @@ class ParameterReadoutsTest : public MapFixture {
   void SetUp() override {
     MapFixture::SetUp();
     synth_ = MakeMap();
-    readouts_ = std::make_unique<ParameterReadouts>(synth_->GetParameterMap(), synth_->GetSynGloIns(), kStride, hooks_);
+    readouts_ = std::make_unique<ParameterReadouts>(synth_->Parts().GetParameterMap(), synth_->Parts().GetSynGloIns(),
+                                                    kStride, hooks_);
     synth_->Values().SetInt(0, ValuePart::kCutoffNumber, 20);
     synth_->Values().SetInt(1, ValuePart::kCutoffNumber, 70);
   }

@@ -11,6 +11,7 @@
 
 #include "tests/shell/synth_support.h"
 #include "shell/ProgramSide.h"
+#include "shell/SynthParts.h"
 
 namespace synth_test {
 namespace {
@@ -36,7 +37,7 @@ class WatchedSynth : public TestSynth {
     Note("refresh");
     TestSynth::RefreshInstruments(first, end);
   }
-  void Note(const char* hook) { seen.push_back({hook, InHostCall(), Programs().IsDisplayRefreshOn()}); }
+  void Note(const char* hook) { seen.push_back({hook, InHostCall(), Parts().Programs().IsDisplayRefreshOn()}); }
 
   struct Seen {
     std::string hook;
@@ -109,7 +110,7 @@ TEST_F(ProgramHooksTest, HostCallsCountWhileTheHooksRunAndEndBalanced) {
     }
     EXPECT_TRUE(reached) << c.hook;
     EXPECT_FALSE(synth->InHostCall());
-    EXPECT_EQ(synth->Life().HostCallCount(), 0);
+    EXPECT_EQ(synth->Parts().Life().HostCallCount(), 0);
   }
 }
 
@@ -119,10 +120,10 @@ TEST_F(ProgramHooksTest, EarlyNameQueryLoadsTheStartupContentOnceWithoutRedraws)
   ASSERT_TRUE(synth->getProgramNameIndexed(0, 3, name));
   ASSERT_TRUE(synth->getProgramNameIndexed(0, 4, name));
   EXPECT_EQ(synth->startupLoads, 1);
-  EXPECT_TRUE(synth->Life().IsStartupLoaded());
+  EXPECT_TRUE(synth->Parts().Life().IsStartupLoaded());
   ASSERT_EQ(synth->seen.size(), 1u);
   EXPECT_FALSE(synth->seen[0].refreshOn) << "program loads of the start-up content redraw nothing";
-  EXPECT_TRUE(synth->Programs().IsDisplayRefreshOn()) << "and redraw again once it is in";
+  EXPECT_TRUE(synth->Parts().Programs().IsDisplayRefreshOn()) << "and redraw again once it is in";
   // Outside the host's programs nothing loads and nothing is written.
   std::memset(name, 'x', sizeof name);
   EXPECT_FALSE(synth->getProgramNameIndexed(0, 128, name));

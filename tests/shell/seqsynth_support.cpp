@@ -20,6 +20,7 @@
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleTable.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynthParts.h"
 
 namespace seqsynth_test {
 namespace {
@@ -103,7 +104,7 @@ SynthConfig SeqSynth::MakeConfig() {
 }
 
 SeqSynth::SeqSynth(audioMasterCallback host) : Synth(host, MakeConfig()) {
-  outBus_.AttachExternal("OutBuf", Ports().GetBusFrames(), 2, SilenceTemplate.data());
+  outBus_.AttachExternal("OutBuf", Parts().Ports().GetBusFrames(), 2, SilenceTemplate.data());
   for (int32_t i = 0; i < kInstruments; ++i) instruments_.push_back(std::make_unique<SeqInstrument>(&outBus_));
   for (int32_t v = 0; v < kVoices; ++v) {
     voices_.push_back(std::make_unique<tone_test::CosineVoice>());
@@ -117,32 +118,32 @@ SeqSynth::~SeqSynth() {
 }
 
 void SeqSynth::open() {
-  if (Life().IsOpened()) return;
+  if (Parts().Life().IsOpened()) return;
   Synth::open();
-  if (!Life().IsOpened()) return;
+  if (!Parts().Life().IsOpened()) return;
   // The modules take their shared sets before the instruments bind them.
-  Graph().Table().RegisterModuleRow(&seqRow_, &Seq(0), 0, kInstruments, 0);
-  Graph().Table().RegisterModuleRow(&chordRow_, &Instrument(0).GetChordMem(), 0, kInstruments, 0);
+  Parts().Graph().Table().RegisterModuleRow(&seqRow_, &Seq(0), 0, kInstruments, 0);
+  Parts().Graph().Table().RegisterModuleRow(&chordRow_, &Instrument(0).GetChordMem(), 0, kInstruments, 0);
   for (int32_t i = 1; i < kInstruments; ++i) {
-    Graph().Table().SetModuleRowEntry(seqRow_, i, &Seq(i));
-    Graph().Table().SetModuleRowEntry(chordRow_, i, &Instrument(i).GetChordMem());
+    Parts().Graph().Table().SetModuleRowEntry(seqRow_, i, &Seq(i));
+    Parts().Graph().Table().SetModuleRowEntry(chordRow_, i, &Instrument(i).GetChordMem());
   }
   for (int32_t i = 0; i < kInstruments; ++i) {
-    Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
+    Parts().Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
     instruments_[static_cast<size_t>(i)]->Setup(&shell_, i, kVoices, false);
   }
-  for (int32_t v = 0; v < kVoices; ++v) VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
+  for (int32_t v = 0; v < kVoices; ++v) Parts().VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
 
-  ParameterMap& map = GetParameterMap();
+  ParameterMap& map = Parts().GetParameterMap();
   for (const Row& r : kRows) {
-    Part_c* owner = &GetSynGloIns();
+    Part_c* owner = &Parts().GetSynGloIns();
     if (r.owner == kSequencer) owner = &Seq(0);
     if (r.owner == kChord) owner = &Instrument(0).GetChordMem();
     map.Set(r.m, r.name, true, -1, 0, owner, r.number);
   }
   map.SetStepDisplayIndex(kSeqStepData);
   InitInstrumentPrograms(0, kInstruments);
-  for (int32_t i = 0; i < kInstruments; ++i) GetSynGloIns().SetInt(i, SynGloIns_c::kInsChIdx, i);
+  for (int32_t i = 0; i < kInstruments; ++i) Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kInsChIdx, i);
   ResetAllNotes();
   UpdateCanProcess();
 }
@@ -152,7 +153,7 @@ void SeqSynth::OnBlockSizeChanged(int32_t frames) {
 }
 
 void SeqSynth::OnOutputBuffersChanged() {
-  outBus_.SetChannelPointers(Ports().Layout().Cache());
+  outBus_.SetChannelPointers(Parts().Ports().Layout().Cache());
 }
 
 void SeqSynth::ProcessBlock(int32_t frames) {
@@ -162,7 +163,7 @@ void SeqSynth::ProcessBlock(int32_t frames) {
 }
 
 InstrumentLink& NoteLogShell::Link() {
-  return synth_.Link();
+  return synth_.Parts().Link();
 }
 
 void NoteLogShell::Log(bool on, int32_t instrument, const NoteC_c& note) {
@@ -186,7 +187,7 @@ void NoteLogShell::TriggerNote(int32_t instrument, const NoteC_c& note, const No
 
 void NoteLogShell::ReleaseInstrumentNotes(int32_t instrument) {
   // The note-off of every note the release ends, as the voice table holds it.
-  PolyNoteTable_c& table = synth_.Voices().NoteTable();
+  PolyNoteTable_c& table = synth_.Parts().Voices().NoteTable();
   for (int32_t v = 0; v < table.GetSlotCount(); ++v) {
     int32_t owner = -1;
     int32_t key = -1;
@@ -214,7 +215,7 @@ void SeqSynthFixture::TearDown() {
 
 std::unique_ptr<SeqSynth> SeqSynthFixture::MakeSeq(int32_t blockSize) {
   auto synth = std::make_unique<SeqSynth>(&SeqHostCallback);
-  synth->Gate().SetPollMs(1);
+  synth->Parts().Gate().SetPollMs(1);
   synth->open();
   synth->setSampleRate(kRate);
   synth->setBlockSize(blockSize);
@@ -254,7 +255,7 @@ void SeqSynthFixture::SetPattern(SeqSynth& synth, const std::vector<uint8_t>& ve
   StepSeqPatternText text;
   for (size_t i = 0; i < velocities.size(); ++i) text.SetStep(static_cast<int32_t>(i), StepSeqStep{60, velocities[i]});
   synth.SetParameterFromText(kSeqStepData, text.GetText());
-  Set(synth, synth.SideEffects().GetEditInstrument(), kSeqLength, static_cast<int32_t>(velocities.size()));
+  Set(synth, synth.Parts().SideEffects().GetEditInstrument(), kSeqLength, static_cast<int32_t>(velocities.size()));
 }
 
 std::vector<Span> SoundSpans(const std::vector<float>& signal) {

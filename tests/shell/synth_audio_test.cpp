@@ -13,6 +13,7 @@
 #include "shell/HostTransport.h"
 #include "shell/IdleSide.h"
 #include "shell/MidiRouter.h"
+#include "shell/SynthParts.h"
 
 namespace synth_test {
 namespace synth_audio_test {
@@ -45,9 +46,9 @@ TEST_F(SynthAudioTest, ProbeCutsPairsAtTheFirstUnconnectedOutput) {
     const int updates = host_.displayUpdates.load();
     Outputs out(7, 16);
     synth->processReplacing(nullptr, out.Pointers(), 16);
-    EXPECT_TRUE(synth->Ports().OutputsProbed());
-    EXPECT_EQ(synth->Ports().Layout().Pairs(), c.pairs);
-    EXPECT_EQ(synth->Ports().Layout().Mono(), c.mono);
+    EXPECT_TRUE(synth->Parts().Ports().OutputsProbed());
+    EXPECT_EQ(synth->Parts().Ports().Layout().Pairs(), c.pairs);
+    EXPECT_EQ(synth->Parts().Ports().Layout().Mono(), c.mono);
     EXPECT_EQ(synth->getAeffect()->numOutputs, 7) << "told from the audio thread";
     EXPECT_EQ(host_.displayUpdates.load(), updates);
     synth->fxIdle();
@@ -101,7 +102,7 @@ TEST_F(SynthAudioTest, EachChangeOfHostBuffersIsReportedOnce) {
   synth->processReplacing(nullptr, b.Pointers(), 64);
   synth->processReplacing(nullptr, b.Pointers(), 64);
   EXPECT_EQ(synth->bufferChanges, 2);
-  EXPECT_EQ(synth->Ports().Layout().Cache()[0], b.pointers[0]);
+  EXPECT_EQ(synth->Parts().Ports().Layout().Cache()[0], b.pointers[0]);
 }
 
 // A product that renders into fewer outputs than its layout (its probe sets
@@ -112,25 +113,25 @@ TEST_F(SynthAudioTest, OnlyTheActiveOutputsReachTheCache) {
   auto synth = Make();
   synth->SetLayout(3, 0);
   synth->resume();
-  EXPECT_EQ(synth->Ports().Layout().Active(), 6);
+  EXPECT_EQ(synth->Parts().Ports().Layout().Active(), 6);
   Outputs a(6, 64);
   Outputs b(6, 64);
   synth->processReplacing(nullptr, a.Pointers(), 64);
-  ASSERT_TRUE(synth->Ports().OutputsProbed());
-  synth->Ports().SetActiveOutputs(2);
+  ASSERT_TRUE(synth->Parts().Ports().OutputsProbed());
+  synth->Parts().Ports().SetActiveOutputs(2);
   synth->processReplacing(nullptr, a.Pointers(), 64);
   EXPECT_EQ(synth->bufferChanges, 2) << "the outputs that left count as a change";
   synth->processReplacing(nullptr, b.Pointers(), 64);
   EXPECT_EQ(synth->bufferChanges, 3);
   for (int32_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(synth->Ports().Layout().Cache()[i], i < 2 ? b.pointers[static_cast<size_t>(i)] : nullptr) << i;
+    EXPECT_EQ(synth->Parts().Ports().Layout().Cache()[i], i < 2 ? b.pointers[static_cast<size_t>(i)] : nullptr) << i;
   }
-  synth->Ports().SetActiveOutputs(9);
-  EXPECT_EQ(synth->Ports().Layout().Active(), 6) << "held to the layout";
-  synth->Ports().SetActiveOutputs(-1);
-  EXPECT_EQ(synth->Ports().Layout().Active(), 0);
+  synth->Parts().Ports().SetActiveOutputs(9);
+  EXPECT_EQ(synth->Parts().Ports().Layout().Active(), 6) << "held to the layout";
+  synth->Parts().Ports().SetActiveOutputs(-1);
+  EXPECT_EQ(synth->Parts().Ports().Layout().Active(), 0);
   synth->SetLayout(2, 1);
-  EXPECT_EQ(synth->Ports().Layout().Active(), 5);
+  EXPECT_EQ(synth->Parts().Ports().Layout().Active(), 5);
 }
 
 TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
@@ -140,25 +141,25 @@ TEST_F(SynthAudioTest, BlocksLargerThanAnnouncedRenderInPiecesOfTheBusSize) {
   Outputs out(2, 200);
   synth->processReplacing(nullptr, out.Pointers(), 200);
   EXPECT_EQ(synth->pieces, (std::vector<int32_t>{64, 64, 64, 8}));
-  EXPECT_EQ(synth->Life().ProcessedSamples(), 200u);
-  EXPECT_EQ(synth->Ports().GetBusFrames(), 64);
+  EXPECT_EQ(synth->Parts().Life().ProcessedSamples(), 200u);
+  EXPECT_EQ(synth->Parts().Ports().GetBusFrames(), 64);
 }
 
 // Each piece of an oversized block reads the host's inputs from its own first
 // frame, and the block leaves the pointers where it found them.
 TEST_F(SynthAudioTest, PiecesOfAnOversizedBlockReadTheirOwnInputFrames) {
   auto synth = Make();
-  synth->Ports().SetOutputLayout(1, 0, 2);
+  synth->Parts().Ports().SetOutputLayout(1, 0, 2);
   synth->setBlockSize(64);
   synth->resume();
   Outputs in(2, 200);
   Outputs out(2, 200);
   std::vector<long> offsets;
-  synth->onRender = [&] { offsets.push_back(synth->Ports().CurrentInputLeft() - in.pointers[0]); };
+  synth->onRender = [&] { offsets.push_back(synth->Parts().Ports().CurrentInputLeft() - in.pointers[0]); };
   synth->processReplacing(in.Pointers(), out.Pointers(), 200);
   EXPECT_EQ(offsets, (std::vector<long>{0, 64, 128, 192}));
-  EXPECT_EQ(synth->Ports().CurrentInputLeft(), in.pointers[0]);
-  EXPECT_EQ(synth->Ports().CurrentInputRight(), in.pointers[1]);
+  EXPECT_EQ(synth->Parts().Ports().CurrentInputLeft(), in.pointers[0]);
+  EXPECT_EQ(synth->Parts().Ports().CurrentInputRight(), in.pointers[1]);
 }
 
 // A host whose time answer the test decides; everything else as usual.
@@ -175,14 +176,14 @@ VstIntPtr TimeHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 // leaves it null, not the earlier answer.
 TEST_F(SynthAudioTest, TimeInfoKeepsTheHostsLastAnswer) {
   TestSynth synth(&TimeHost);
-  EXPECT_EQ(synth.Transport().TimeInfo(), nullptr);
+  EXPECT_EQ(synth.Parts().Transport().TimeInfo(), nullptr);
   gGiveTime = true;
   EXPECT_EQ(synth.FetchTimeInfo(0x402), &gTimeInfo);
   EXPECT_EQ(gTimeFilter.load(), 0x402);
-  EXPECT_EQ(synth.Transport().TimeInfo(), &gTimeInfo);
+  EXPECT_EQ(synth.Parts().Transport().TimeInfo(), &gTimeInfo);
   gGiveTime = false;
   EXPECT_EQ(synth.FetchTimeInfo(0x2602), nullptr);
-  EXPECT_EQ(synth.Transport().TimeInfo(), nullptr);
+  EXPECT_EQ(synth.Parts().Transport().TimeInfo(), nullptr);
 }
 
 TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
@@ -194,7 +195,7 @@ TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
   note.midi[0] = 0x90;
   note.midi[1] = 60;
   note.midi[2] = 100;
-  ASSERT_TRUE(synth->Post().Queues().Audio().Push(&note, CmdBuffer_c::kAppend));
+  ASSERT_TRUE(synth->Parts().Post().Queues().Audio().Push(&note, CmdBuffer_c::kAppend));
   size_t recordsAtRender = 0;
   synth->onRender = [&] { recordsAtRender = synth->audioRecords.size(); };
   Outputs out(2, 32);
@@ -207,11 +208,11 @@ TEST_F(SynthAudioTest, AudioQueueRecordsAreAppliedBeforeTheBlockRenders) {
 TEST_F(SynthAudioTest, FeedbackPostedBeforeTheFirstBlockIsDropped) {
   auto synth = Make();
   synth->resume();
-  EXPECT_FALSE(synth->Post().PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
+  EXPECT_FALSE(synth->Parts().Post().PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
   Outputs out(2, 32);
   synth->processReplacing(nullptr, out.Pointers(), 32);
   EXPECT_TRUE(synth->audioRecords.empty());
-  EXPECT_TRUE(synth->Post().PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
+  EXPECT_TRUE(synth->Parts().Post().PostAudioCommand('Y', 1, 2, nullptr, nullptr, CmdBuffer_c::kAppend));
   synth->processReplacing(nullptr, out.Pointers(), 32);
   ASSERT_EQ(synth->audioRecords.size(), 1u);
   EXPECT_EQ(synth->audioRecords[0].code, 'Y');
@@ -223,7 +224,7 @@ TEST_F(SynthAudioTest, ResumeCancelsQueuedNotes) {
   synth->resume();
   HoldData_c note;
   note.code = 'Q';
-  synth->Post().Queues().Audio().Push(&note, CmdBuffer_c::kAppend);
+  synth->Parts().Post().Queues().Audio().Push(&note, CmdBuffer_c::kAppend);
   synth->suspend();
   synth->resume();
   Outputs out(2, 32);
@@ -253,7 +254,7 @@ TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun) {
   EXPECT_EQ(synth->eventLists.load(), 1);
   // Nor is MIDI while the product loads a preset file.
   events.numEvents = 1;
-  synth->Midi().SetInput(false);
+  synth->Parts().Midi().SetInput(false);
   synth->processEvents(&events);
   EXPECT_EQ(synth->eventLists.load(), 1);
 }
@@ -280,30 +281,30 @@ TEST_F(SynthIdleTimerTest, BlocksStartTheTimerOnlyAfterASecondWithoutIdle) {
   host_.supplyIdle = true;
   auto synth = Make();
   synth->resume();
-  EXPECT_TRUE(synth->Idle().IsAvailable());
-  EXPECT_FALSE(synth->Idle().IsTimerRunning());
+  EXPECT_TRUE(synth->Parts().Idle().IsAvailable());
+  EXPECT_FALSE(synth->Parts().Idle().IsTimerRunning());
   Outputs out(2, 32);
   gNow += 50;
   synth->fxIdle();
   gNow += 1000;  // exactly a second after the last drain: still recent
   synth->processReplacing(nullptr, out.Pointers(), 32);
-  EXPECT_FALSE(synth->Idle().IsTimerRunning());
+  EXPECT_FALSE(synth->Parts().Idle().IsTimerRunning());
   gNow += 1;
   synth->processReplacing(nullptr, out.Pointers(), 32);
-  EXPECT_TRUE(synth->Idle().IsTimerRunning());
+  EXPECT_TRUE(synth->Parts().Idle().IsTimerRunning());
   synth->close();
-  EXPECT_FALSE(synth->Idle().IsTimerRunning());
+  EXPECT_FALSE(synth->Parts().Idle().IsTimerRunning());
 }
 
 TEST_F(SynthIdleTimerTest, AHostWithoutIdleGetsTheTimerAtOpen) {
   host_.supplyIdle = false;
   auto synth = Make();
   synth->open();
-  EXPECT_TRUE(synth->Idle().IsTimerRunning());
-  EXPECT_TRUE(synth->Idle().IsAvailable());
+  EXPECT_TRUE(synth->Parts().Idle().IsTimerRunning());
+  EXPECT_TRUE(synth->Parts().Idle().IsAvailable());
   synth->close();
-  EXPECT_FALSE(synth->Idle().IsTimerRunning());
-  EXPECT_FALSE(synth->Idle().IsAvailable());
+  EXPECT_FALSE(synth->Parts().Idle().IsTimerRunning());
+  EXPECT_FALSE(synth->Parts().Idle().IsAvailable());
 }
 
 }  // namespace

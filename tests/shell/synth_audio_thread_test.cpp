@@ -15,6 +15,7 @@
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
 #include "tests/shell/tonesynth_support.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -58,9 +59,9 @@ TEST_F(AudioThreadCallTest, TheThreadOfTheLastBlockIsTheAudioThreadUntilSuspend)
       synth->setParameter(kEditIns, 1.0f);
     });
     host.join();
-    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), c.atOnce ? 1 : 0);
+    EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), c.atOnce ? 1 : 0);
     synth->fxIdle();
-    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
+    EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), 1);
   }
 }
 

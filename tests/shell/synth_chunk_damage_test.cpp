@@ -13,6 +13,7 @@
 #include "shell/NoteFreqTable.h"
 #include "tests/shell/chunksynth_support.h"
 #include "shell/ProgramSide.h"
+#include "shell/SynthParts.h"
 
 namespace chunk_test {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(ChunkDamageTest, BankOfMoreProgramsThanSlotsLoadsTheSlotsThereAre) {
   synth->Tiny().GetTextString(1, TinyPart::kLabel, label);
   EXPECT_EQ(label, "P1");
   // The slots beyond the instrument's are answered as such.
-  EXPECT_EQ(synth->Programs().SetProgramChunk(2, bank.data() + 12, 36), 0);
+  EXPECT_EQ(synth->Parts().Programs().SetProgramChunk(2, bank.data() + 12, 36), 0);
   EXPECT_TRUE(StillRuns(*synth));
   // Saved back: the instrument's own two programs.
   const std::vector<uint8_t> saved = Save(*synth, false);
@@ -220,7 +221,7 @@ class TuningChunkTest : public ChunkDamageTest {
 TEST_F(TuningChunkTest, DamagedTableInABankIsRepairedAndSavedBackRepaired) {
   auto source = MakeChunk();
   std::vector<uint8_t> bank = Save(*source, false);
-  const size_t offset = TableOffset(bank, source->GetNoteFreqTable().GetFrequencyTable());
+  const size_t offset = TableOffset(bank, source->Parts().GetNoteFreqTable().GetFrequencyTable());
   ASSERT_GT(offset, 0u);
   const struct {
     int32_t note;
@@ -242,7 +243,7 @@ TEST_F(TuningChunkTest, DamagedTableInABankIsRepairedAndSavedBackRepaired) {
   EXPECT_NEAR(target->Tiny().NoteToFrequency(0.0f), 8.1758f, 0.001f);
   EXPECT_NEAR(target->Tiny().NoteToFrequency(60.0f), 300.0f, 0.01f);
   // The one retuned note makes the table uneven: one semitone per step.
-  EXPECT_EQ(target->GetNoteFreqTable().GetStepSize(), 1.0f);
+  EXPECT_EQ(target->Parts().GetNoteFreqTable().GetStepSize(), 1.0f);
 
   const std::vector<uint8_t> saved = Save(*target, false);
   ASSERT_EQ(saved.size(), bank.size());
@@ -260,24 +261,24 @@ TEST_F(TuningChunkTest, BankLoadsTheTuningFileItNamesAndDerivesTheOctave) {
   // division, which the load takes over.
   const std::string path = WriteFile("scale.TUN", EqualDivision(19));
   auto source = MakeChunk();
-  source->GetNoteFreqTable().SetText(0, NoteFreqTable_c::kTunFilePath, path.c_str());
-  ASSERT_EQ(source->GetNoteFreqTable().GetNotesPerOctave(), 19);
+  source->Parts().GetNoteFreqTable().SetText(0, NoteFreqTable_c::kTunFilePath, path.c_str());
+  ASSERT_EQ(source->Parts().GetNoteFreqTable().GetNotesPerOctave(), 19);
   const std::vector<uint8_t> bank = Save(*source, false);
 
   auto equal = MakeChunk();
-  ASSERT_EQ(equal->GetNoteFreqTable().GetNotesPerOctave(), 12);
+  ASSERT_EQ(equal->Parts().GetNoteFreqTable().GetNotesPerOctave(), 12);
   WriteFile("scale.TUN", EqualDivision(31));
   ASSERT_EQ(Load(*equal, bank, false), static_cast<int32_t>(bank.size()));
-  EXPECT_EQ(equal->GetNoteFreqTable().GetNotesPerOctave(), 31);
-  EXPECT_NEAR(equal->GetNoteFreqTable().GetStepSize(), 12.0f / 31.0f, 1e-3f);
+  EXPECT_EQ(equal->Parts().GetNoteFreqTable().GetNotesPerOctave(), 31);
+  EXPECT_NEAR(equal->Parts().GetNoteFreqTable().GetStepSize(), 12.0f / 31.0f, 1e-3f);
   EXPECT_NEAR(equal->Tiny().NoteToFrequency(31.0f), 2.0f * 8.1758f, 0.01f);
 
   // Without the file the bank's own table still counts: 19 notes an octave.
   std::remove(path.c_str());
   auto other = MakeChunk();
   ASSERT_EQ(Load(*other, bank, false), static_cast<int32_t>(bank.size()));
-  EXPECT_EQ(other->GetNoteFreqTable().GetNotesPerOctave(), 19);
-  EXPECT_NEAR(other->GetNoteFreqTable().GetStepSize(), 12.0f / 19.0f, 1e-3f);
+  EXPECT_EQ(other->Parts().GetNoteFreqTable().GetNotesPerOctave(), 19);
+  EXPECT_NEAR(other->Parts().GetNoteFreqTable().GetStepSize(), 12.0f / 19.0f, 1e-3f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "framework/MemC.h"
 #include "tests/shell/chunksynth_support.h"
 #include "shell/SynGlo.h"
+#include "shell/SynthParts.h"
 
 namespace chunk_test {
 namespace {
@@ -93,9 +94,9 @@ TEST_F(ChunkTest, BankRoundTripRestoresEverySetIntoAnotherInstance) {
   a->Tiny().SetInt(0, TinyPart::kLevel, 5);
   a->Tiny().SetText(1, TinyPart::kLabel, "Bass");
   a->One().SetInt(0, 0, 999);
-  a->GetSynGlo().SetInt(0, SynGlo_c::kEditIns, 1);
-  a->SideEffects().SelectEditInstrument(1);
-  a->GetSynGloIns().SetInt(1, SynGloIns_c::kMasterVol, 3);
+  a->Parts().GetSynGlo().SetInt(0, SynGlo_c::kEditIns, 1);
+  a->Parts().SideEffects().SelectEditInstrument(1);
+  a->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kMasterVol, 3);
   const std::vector<uint8_t> bank = Save(*a, false);
   ASSERT_FALSE(bank.empty());
 
@@ -104,8 +105,8 @@ TEST_F(ChunkTest, BankRoundTripRestoresEverySetIntoAnotherInstance) {
   EXPECT_EQ(b->Tiny().GetInt(0, TinyPart::kLevel), 5);
   EXPECT_EQ(Label(b->Tiny(), 1), "Bass");
   EXPECT_EQ(b->One().GetInt(0, 0), 999);
-  EXPECT_EQ(b->SideEffects().GetEditInstrument(), 1);
-  EXPECT_EQ(b->GetSynGloIns().GetInt(1, SynGloIns_c::kMasterVol), 3);
+  EXPECT_EQ(b->Parts().SideEffects().GetEditInstrument(), 1);
+  EXPECT_EQ(b->Parts().GetSynGloIns().GetInt(1, SynGloIns_c::kMasterVol), 3);
   const std::vector<uint8_t> again = Save(*b, false);
   EXPECT_EQ(again, bank);
   EXPECT_TRUE(StillRuns(*b));

@@ -16,6 +16,7 @@
 #include "shell/LifeCycleState.h"
 #include "shell/SynGloIns.h"
 #include "shell/AudioPorts.h"
+#include "shell/SynthParts.h"
 
 namespace synth_test {
 namespace {
@@ -26,7 +27,7 @@ TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock) {
   TestVoice voice;
   auto synth = Make();
   // Closers look at the running block every millisecond instead of every 30.
-  synth->Gate().SetPollMs(1);
+  synth->Parts().Gate().SetPollMs(1);
   synth->voice = &voice;
   synth->resume();
 
@@ -52,7 +53,7 @@ TEST_F(SynthRaceTest, LifeCycleCallsNeverOverlapARunningBlock) {
   while (blocks.load() < before + 10) std::this_thread::yield();
   stop.store(true);
   audio.join();
-  EXPECT_TRUE(synth->Gate().CanProcess());
+  EXPECT_TRUE(synth->Parts().Gate().CanProcess());
   EXPECT_EQ(voice.resumes, 41);
   EXPECT_EQ(voice.resets, 40);
 }
@@ -72,7 +73,7 @@ TEST_F(SynthRaceTest, IdleDrainsFromSeveralThreadsRunOneAtATime) {
   };
   std::thread poster([&] {
     for (int i = 0; i < 300; ++i) {
-      synth->Post().PostIdleCommand('Z', static_cast<int16_t>(i), 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+      synth->Parts().Post().PostIdleCommand('Z', static_cast<int16_t>(i), 0, nullptr, nullptr, CmdBuffer_c::kAppend);
       if (i % 3 == 0) std::this_thread::yield();
     }
   });
@@ -102,7 +103,7 @@ class OneInstrumentSynth : public TestSynth {
   explicit OneInstrumentSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
   void open() override {
     TestSynth::open();
-    if (Life().IsOpened()) Instruments().Set(0, &instrument);
+    if (Parts().Life().IsOpened()) Parts().Instruments().Set(0, &instrument);
   }
   Instrument_c instrument{2};
 };
@@ -114,7 +115,7 @@ TEST_F(SynthRaceTest, TheFirstBlocksProbeNeverReadsTablesThatCloseIsFreeing) {
   for (int round = 0; round < 50; ++round) {
     OneInstrumentSynth synth(&HostCallback);
     synth.open();
-    synth.GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, 1);
+    synth.Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, 1);
     std::atomic<bool> go{false};
     std::thread audio([&] {
       while (!go.load()) std::this_thread::yield();
@@ -124,7 +125,7 @@ TEST_F(SynthRaceTest, TheFirstBlocksProbeNeverReadsTablesThatCloseIsFreeing) {
     go = true;
     synth.close();
     audio.join();
-    EXPECT_TRUE(synth.Ports().OutputsProbed());
+    EXPECT_TRUE(synth.Parts().Ports().OutputsProbed());
   }
 }
 

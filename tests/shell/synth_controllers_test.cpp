@@ -18,6 +18,7 @@
 #include "shell/PresetFiles.h"
 #include "shell/HostTransport.h"
 #include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -26,7 +27,7 @@ class ControllerTest : public MapFixture {
  protected:
   std::unique_ptr<MapSynth> MakeRouted() {
     auto synth = MakeMap();
-    synth->Controllers().SetAssignments(&table_);
+    synth->Parts().Controllers().SetAssignments(&table_);
     Block(*synth, 32);  // feedback means nothing before the first block
     mapHost_.TakeEvents();
     return synth;
@@ -195,9 +196,9 @@ TEST_F(ControllerTest, NrpnStepsTheEditInstrumentsProgramAndBank) {
         Case{1026, 64, IdleQueueCommand::kMidiBank, 6}, Case{1028, 127, 0, 0}}) {
     SCOPED_TRACE(c.number);
     auto synth = MakeRouted();
-    synth->SideEffects().SelectEditInstrument(1);
-    synth->GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 3);
-    synth->Presets().SetCurrentBank(7);
+    synth->Parts().SideEffects().SelectEditInstrument(1);
+    synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 3);
+    synth->Parts().Presets().SetCurrentBank(7);
     Block(*synth, 32,
           {{0xB0, 99, static_cast<uint8_t>(c.number >> 7)},
            {0xB0, 98, static_cast<uint8_t>(c.number & 0x7F)},
@@ -217,17 +218,17 @@ TEST_F(ControllerTest, NrpnStepsTheEditInstrumentsProgramAndBank) {
 TEST_F(ControllerTest, LearningTakesTheControllerAndTheClickedControl) {
   table_.slots = {{0, 20, 0, kCutoff}};
   auto synth = MakeRouted();
-  synth->SideEffects().ParameterClicked(kReso);
+  synth->Parts().SideEffects().ParameterClicked(kReso);
   Block(*synth, 32, {{0xB3, 7, 10}});
   EXPECT_TRUE(table_.learnTargets.empty());
   EXPECT_EQ(table_.learnedMessages, 0);
   table_.learning = true;
-  synth->SideEffects().SelectEditInstrument(1);
-  synth->SideEffects().ParameterClicked(kReso);
-  synth->SideEffects().ParameterClicked(kIns0Gain);
-  synth->SideEffects().ParameterClicked(kLearnExcluded);
-  synth->SideEffects().ParameterClicked(kTotal);
-  synth->SideEffects().ParameterClicked(-1);
+  synth->Parts().SideEffects().SelectEditInstrument(1);
+  synth->Parts().SideEffects().ParameterClicked(kReso);
+  synth->Parts().SideEffects().ParameterClicked(kIns0Gain);
+  synth->Parts().SideEffects().ParameterClicked(kLearnExcluded);
+  synth->Parts().SideEffects().ParameterClicked(kTotal);
+  synth->Parts().SideEffects().ParameterClicked(-1);
   EXPECT_EQ(table_.learnTargets, (std::vector<std::pair<int32_t, int32_t>>{{1, kReso}, {0, kIns0Gain}}));
   Block(*synth, 32, {{0xB3, 7, 10}});
   EXPECT_EQ(table_.learnedMessages, 1);
@@ -244,13 +245,13 @@ TEST_F(ControllerTest, ASystemResetEndsEveryNote) {
   Block(*synth, 32, {{0xB0, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}});
   ASSERT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 1);
   ASSERT_EQ(synth->InstrumentAt(1).GetHeldNoteOffCount(), 1);
-  EXPECT_EQ(synth->Link().HandleSystemMessage(0xF8, 0, 0), 0xF8);
+  EXPECT_EQ(synth->Parts().Link().HandleSystemMessage(0xF8, 0, 0), 0xF8);
   EXPECT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 1);
   Block(*synth, 32, {{0xFF, 0, 0}});
   EXPECT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 0);
   EXPECT_EQ(synth->InstrumentAt(1).GetHeldNoteOffCount(), 0);
   EXPECT_FALSE(synth->InstrumentAt(0).IsSustainDown(0));
-  EXPECT_EQ(synth->Link().HandleSystemMessage(0xFF, 0, 0), 0);
+  EXPECT_EQ(synth->Parts().Link().HandleSystemMessage(0xFF, 0, 0), 0);
 }
 
 TEST_F(ControllerTest, TheHostsTempoAndTransportAreFollowedEveryBlock) {
@@ -259,17 +260,17 @@ TEST_F(ControllerTest, TheHostsTempoAndTransportAreFollowedEveryBlock) {
   mapHost_.time.flags = kVstTempoValid;
   mapHost_.time.tempo = 0.5;  // not a tempo anyone plays
   Block(*synth, 32);
-  EXPECT_EQ(synth->Transport().Tempo(), -1.0);
+  EXPECT_EQ(synth->Parts().Transport().Tempo(), -1.0);
   mapHost_.time.tempo = 140.0;
   Block(*synth, 32);
   Block(*synth, 32);
-  EXPECT_EQ(synth->Transport().Tempo(), 140.0);
+  EXPECT_EQ(synth->Parts().Transport().Tempo(), 140.0);
   EXPECT_EQ(synth->tempos, (std::vector<double>{140.0}));  // once per change
   // A tempo without its valid flag is not read.
   mapHost_.time.flags = 0;
   mapHost_.time.tempo = 90.0;
   Block(*synth, 32);
-  EXPECT_EQ(synth->Transport().Tempo(), 140.0);
+  EXPECT_EQ(synth->Parts().Transport().Tempo(), 140.0);
   mapHost_.time.flags = kVstTransportPlaying;
   Block(*synth, 32);
   Block(*synth, 32);
@@ -309,7 +310,7 @@ TEST_P(BarPositionTest, LengthAndPositionInFrames) {
   mapHost_.time.ppqPos = c.ppq;
   int32_t length = -1;
   int32_t position = -1;
-  EXPECT_EQ(synth->Link().GetBarPosition(&length, &position), c.playing);
+  EXPECT_EQ(synth->Parts().Link().GetBarPosition(&length, &position), c.playing);
   EXPECT_EQ(length, c.length);
   EXPECT_EQ(position, c.position);
   EXPECT_EQ(mapHost_.timeFilters.back(), kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);

@@ -10,6 +10,7 @@
 #include "shell/AudioGate.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/SynGloIns.h"
+#include "shell/SynthParts.h"
 
 namespace synth_test {
 namespace {
@@ -65,8 +66,8 @@ TEST_F(SynthIdentityTest, DetectsTheHostAtConstruction) {
   host_.product = "Nuendo 3";
   auto other = Make();
   EXPECT_EQ(other->GetHostId(), kHostCubase);
-  EXPECT_STREQ(other->Host().Product(), "Nuendo 3");
-  EXPECT_EQ(other->Host().VendorVersion(), 1000);
+  EXPECT_STREQ(other->Parts().Host().Product(), "Nuendo 3");
+  EXPECT_EQ(other->Parts().Host().VendorVersion(), 1000);
 }
 
 TEST_F(SynthIdentityTest, ShellPinNamesNumberPairsThenMonoOutputs) {
@@ -96,12 +97,12 @@ TEST_F(SynthIdentityTest, ARefusedConfigurationNeverOpens) {
   bad.hostParameters = bad.parameterTotal + 1;
   auto synth = Make(bad);
   synth->open();
-  EXPECT_FALSE(synth->Life().IsOpened());
+  EXPECT_FALSE(synth->Parts().Life().IsOpened());
   char name[256] = {};
   synth->getParameterName(0, name);
   EXPECT_STREQ(name, "uninitialized");
   synth->resume();
-  EXPECT_FALSE(synth->Gate().CanProcess());
+  EXPECT_FALSE(synth->Parts().Gate().CanProcess());
 }
 
 // One instrument on a layout of two pairs and two mono outputs, its settings
@@ -117,10 +118,10 @@ class OutputSelectionSynth : public TestSynth {
   explicit OutputSelectionSynth(audioMasterCallback host) : TestSynth(host, Config()) {}
   void open() override {
     TestSynth::open();
-    if (Life().IsOpened()) Instruments().Set(0, &instrument);
+    if (Parts().Life().IsOpened()) Parts().Instruments().Set(0, &instrument);
   }
-  int32_t Selection() { return GetSynGloIns().GetInt(0, SynGloIns_c::kOutputSelection); }
-  void Select(int32_t v) { GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, v); }
+  int32_t Selection() { return Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kOutputSelection); }
+  void Select(int32_t v) { Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kOutputSelection, v); }
 
   Instrument_c instrument{2};
 };
@@ -131,7 +132,7 @@ class OutputSelectionTest : public SynthFixture {
     SynthFixture::SetUp();
     synth_ = std::make_unique<OutputSelectionSynth>(&HostCallback);
     synth_->open();
-    ASSERT_TRUE(synth_->Life().IsOpened());
+    ASSERT_TRUE(synth_->Parts().Life().IsOpened());
     synth_->SetLayout(2, 2);
   }
   std::unique_ptr<OutputSelectionSynth> synth_;
@@ -148,14 +149,14 @@ TEST_F(OutputSelectionTest, SelectionGivesTheFirstChannelAndAMissingOutputBecome
     synth_->instrument.SetOutputChannel(99);
     synth_->Select(c.selection);
     ASSERT_EQ(synth_->Selection(), c.selection);
-    synth_->Ports().ApplyOutputSelection(0);
+    synth_->Parts().Ports().ApplyOutputSelection(0);
     EXPECT_EQ(synth_->Selection(), c.kept) << c.selection;
     EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), c.channel) << c.selection;
   }
   // Instruments that do not exist are left alone.
   synth_->instrument.SetOutputChannel(99);
-  synth_->Ports().ApplyOutputSelection(1);
-  synth_->Ports().ApplyOutputSelection(-1);
+  synth_->Parts().Ports().ApplyOutputSelection(1);
+  synth_->Parts().Ports().ApplyOutputSelection(-1);
   EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), 99);
 }
 
@@ -164,8 +165,8 @@ TEST_F(OutputSelectionTest, TheProbeMovesAnInstrumentOffAnOutputTheHostDoesNotCo
   synth_->Select(3);  // the second mono output
   Outputs out(6, 32);
   synth_->processReplacing(nullptr, out.Pointers(), 32);
-  ASSERT_TRUE(synth_->Ports().OutputsProbed());
-  EXPECT_EQ(synth_->Ports().Layout().Count(), 2);
+  ASSERT_TRUE(synth_->Parts().Ports().OutputsProbed());
+  EXPECT_EQ(synth_->Parts().Ports().Layout().Count(), 2);
   EXPECT_EQ(synth_->Selection(), 0);
   EXPECT_EQ(synth_->instrument.GetFirstOutputChannel(), 0);
 }

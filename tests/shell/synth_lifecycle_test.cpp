@@ -16,6 +16,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/SynGlo.h"
 #include "shell/SysGlo.h"
+#include "shell/SynthParts.h"
 
 namespace synth_test {
 namespace {
@@ -24,12 +25,12 @@ using SynthLifecycleTest = SynthFixture;
 
 TEST_F(SynthLifecycleTest, ResumeBeforeOpenOpensAndRunsAt44100) {
   auto synth = Make();
-  EXPECT_FALSE(synth->Life().IsOpened());
+  EXPECT_FALSE(synth->Parts().Life().IsOpened());
   synth->resume();
-  EXPECT_TRUE(synth->Life().IsOpened());
-  EXPECT_TRUE(synth->Life().IsActive());
-  EXPECT_FLOAT_EQ(synth->Life().Rate(), 44100.0f);
-  EXPECT_TRUE(synth->Gate().CanProcess());
+  EXPECT_TRUE(synth->Parts().Life().IsOpened());
+  EXPECT_TRUE(synth->Parts().Life().IsActive());
+  EXPECT_FLOAT_EQ(synth->Parts().Life().Rate(), 44100.0f);
+  EXPECT_TRUE(synth->Parts().Gate().CanProcess());
   EXPECT_GE(host_.wantMidiCalls.load(), 1);
 }
 
@@ -37,28 +38,28 @@ TEST_F(SynthLifecycleTest, SecondOpenKeepsTheStateOfTheFirst) {
   auto synth = Make();
   synth->open();
   synth->setSampleRate(48000.0f);
-  const int32_t rows = synth->Graph().Table().GetRowCount();
+  const int32_t rows = synth->Parts().Graph().Table().GetRowCount();
   EXPECT_EQ(rows, 2);  // the two settings rows
   synth->open();
-  EXPECT_EQ(synth->Graph().Table().GetRowCount(), rows);
-  EXPECT_FLOAT_EQ(synth->Life().Rate(), 48000.0f);
+  EXPECT_EQ(synth->Parts().Graph().Table().GetRowCount(), rows);
+  EXPECT_FLOAT_EQ(synth->Parts().Life().Rate(), 48000.0f);
 }
 
 TEST_F(SynthLifecycleTest, CloseAndReopenAllocatesAgain) {
   auto synth = Make();
   synth->close();  // on a plug-in that was never opened: nothing
-  EXPECT_FALSE(synth->Life().IsOpened());
+  EXPECT_FALSE(synth->Parts().Life().IsOpened());
   synth->open();
-  ASSERT_TRUE(synth->Life().IsOpened());
+  ASSERT_TRUE(synth->Parts().Life().IsOpened());
   synth->close();
-  EXPECT_FALSE(synth->Life().IsOpened());
-  EXPECT_FALSE(synth->Gate().CanProcess());
-  EXPECT_EQ(synth->Graph().Table().GetRowCount(), 0);
+  EXPECT_FALSE(synth->Parts().Life().IsOpened());
+  EXPECT_FALSE(synth->Parts().Gate().CanProcess());
+  EXPECT_EQ(synth->Parts().Graph().Table().GetRowCount(), 0);
   synth->open();
-  EXPECT_TRUE(synth->Life().IsOpened());
-  EXPECT_EQ(synth->Graph().Table().GetRowCount(), 2);
+  EXPECT_TRUE(synth->Parts().Life().IsOpened());
+  EXPECT_EQ(synth->Parts().Graph().Table().GetRowCount(), 2);
   synth->resume();
-  EXPECT_TRUE(synth->Gate().CanProcess());
+  EXPECT_TRUE(synth->Parts().Gate().CanProcess());
 }
 
 TEST_F(SynthLifecycleTest, StartupBankLoadsOnlyWhenTheHostRestoredNothing) {
@@ -96,7 +97,7 @@ TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout)
   RecordingEditor editor;
   for (bool withEditor : {false, true}) {
     auto synth = Make();
-    if (withEditor) synth->Notices().SetLink(&editor);
+    if (withEditor) synth->Parts().Notices().SetLink(&editor);
     synth->resume();
     Outputs out(2, 16);
     synth->processReplacing(nullptr, out.Pointers(), 16);  // the probe refreshes the editor
@@ -109,21 +110,21 @@ TEST_F(SynthLifecycleTest, TheEditorIsToldWhenThereIsOneAndNothingBreaksWithout)
 TEST_F(SynthLifecycleTest, SuspendBeforeOpenDoesNothing) {
   auto synth = Make();
   synth->suspend();
-  EXPECT_FALSE(synth->Life().IsOpened());
-  EXPECT_FALSE(synth->Life().IsActive());
+  EXPECT_FALSE(synth->Parts().Life().IsOpened());
+  EXPECT_FALSE(synth->Parts().Life().IsActive());
 }
 
 TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent) {
   auto synth = Make();
   synth->resume();
   synth->setSampleRate(1000.0f);
-  EXPECT_FALSE(synth->Life().IsRateValid());
-  EXPECT_FALSE(synth->Gate().CanProcess());
+  EXPECT_FALSE(synth->Parts().Life().IsRateValid());
+  EXPECT_FALSE(synth->Parts().Gate().CanProcess());
   Outputs out(2, 64);
   synth->processReplacing(nullptr, out.Pointers(), 64);
   EXPECT_TRUE(synth->pieces.empty());
   synth->setSampleRate(1000.5f);
-  EXPECT_TRUE(synth->Gate().CanProcess());
+  EXPECT_TRUE(synth->Parts().Gate().CanProcess());
   synth->processReplacing(nullptr, out.Pointers(), 64);
   EXPECT_EQ(synth->pieces.size(), 1u);
 }
@@ -131,11 +132,11 @@ TEST_F(SynthLifecycleTest, RatesAtOrBelow1000KeepBlocksSilent) {
 TEST_F(SynthLifecycleTest, SampleRateReachesTheModulesOfEveryRow) {
   auto synth = Make();
   synth->open();
-  ASSERT_GE(synth->Graph().Table().GetRowCount(), 2);
+  ASSERT_GE(synth->Parts().Graph().Table().GetRowCount(), 2);
   for (float rate : {48000.0f, 96000.0f}) {
     synth->setSampleRate(rate);
-    EXPECT_FLOAT_EQ(synth->GetSynGlo().GetSampleRate(), rate);
-    EXPECT_FLOAT_EQ(synth->GetSynGloIns().GetSampleRate(), rate);
+    EXPECT_FLOAT_EQ(synth->Parts().GetSynGlo().GetSampleRate(), rate);
+    EXPECT_FLOAT_EQ(synth->Parts().GetSynGloIns().GetSampleRate(), rate);
   }
 }
 
@@ -150,22 +151,22 @@ TEST_F(SynthLifecycleTest, ResumeAndSuspendReachTheVoices) {
   EXPECT_EQ(voice.resumes, 1);
   synth->suspend();
   EXPECT_EQ(voice.resets, 1);
-  EXPECT_FALSE(synth->Life().IsActive());
+  EXPECT_FALSE(synth->Parts().Life().IsActive());
   synth->close();
 }
 
 TEST_F(SynthLifecycleTest, SettingsRowsAndGlobalPartsHaveTheirSetsAfterOpen) {
   auto synth = Make();
   synth->open();
-  EXPECT_NE(synth->GetSynGlo().GetParaSet(), nullptr);
-  EXPECT_NE(synth->GetSynGloIns().GetParaSet(), nullptr);
-  EXPECT_NE(synth->GetNoteFreqTable().GetParaSet(), nullptr);
-  ASSERT_NE(synth->GetSysGlo().GetParaSet(), nullptr);
+  EXPECT_NE(synth->Parts().GetSynGlo().GetParaSet(), nullptr);
+  EXPECT_NE(synth->Parts().GetSynGloIns().GetParaSet(), nullptr);
+  EXPECT_NE(synth->Parts().GetNoteFreqTable().GetParaSet(), nullptr);
+  ASSERT_NE(synth->Parts().GetSysGlo().GetParaSet(), nullptr);
   // The system settings survive a close and reopen.
-  ParaSet_c* settings = synth->GetSysGlo().GetParaSet();
+  ParaSet_c* settings = synth->Parts().GetSysGlo().GetParaSet();
   synth->close();
   synth->open();
-  EXPECT_EQ(synth->GetSysGlo().GetParaSet(), settings);
+  EXPECT_EQ(synth->Parts().GetSysGlo().GetParaSet(), settings);
 }
 
 // A tuning loaded before is gone after a close and open: open starts from
@@ -174,7 +175,7 @@ TEST_F(SynthLifecycleTest, SettingsRowsAndGlobalPartsHaveTheirSetsAfterOpen) {
 TEST_F(SynthLifecycleTest, OpenStartsTheTuningAnewAndKeepsTheSystemSettings) {
   auto synth = Make();
   synth->open();
-  NoteFreqTable_c& tuning = synth->GetNoteFreqTable();
+  NoteFreqTable_c& tuning = synth->Parts().GetNoteFreqTable();
   const float* table = tuning.GetFrequencyTable();
   ASSERT_NE(table, nullptr);
   // Every semitone a quarter tone: A above middle C moves.
@@ -183,7 +184,7 @@ TEST_F(SynthLifecycleTest, OpenStartsTheTuningAnewAndKeepsTheSystemSettings) {
   ASSERT_TRUE(tuning.LoadTunData(quarterTones.data(), quarterTones.size()));
   tuning.Analyse();
   ASSERT_GT(std::fabs(table[69] - 440.0f), 10.0f);
-  synth->GetSysGlo().SetInt(0, SysGlo_c::kPanMode, 0);
+  synth->Parts().GetSysGlo().SetInt(0, SysGlo_c::kPanMode, 0);
   synth->close();
   synth->open();
   // The module that read the table keeps a valid pointer to the same storage.
@@ -192,7 +193,7 @@ TEST_F(SynthLifecycleTest, OpenStartsTheTuningAnewAndKeepsTheSystemSettings) {
   EXPECT_NEAR(table[81], 880.0f, 0.02f);
   EXPECT_EQ(tuning.GetNotesPerOctave(), 12);
   EXPECT_NEAR(tuning.GetStepSize(), 1.0f, 1e-4f);
-  EXPECT_EQ(synth->GetSysGlo().GetInt(0, SysGlo_c::kPanMode), 0);
+  EXPECT_EQ(synth->Parts().GetSysGlo().GetInt(0, SysGlo_c::kPanMode), 0);
 }
 
 // The prefill: alternating -1e-7, +1e-7 from element 0, far below hearing and

@@ -18,6 +18,7 @@
 #include "tests/shell/lock_holder.h"
 #include "shell/AudioGate.h"
 #include "shell/HostTransport.h"
+#include "shell/SynthParts.h"
 
 namespace chunk_test {
 namespace {
@@ -81,7 +82,7 @@ class LoadHoldTest : public ChunkFixture {
  protected:
   std::unique_ptr<ProbedSynth> MakeProbed() {
     auto synth = std::make_unique<ProbedSynth>(&map_test::MapHostCallback);
-    synth->Gate().SetPollMs(1);
+    synth->Parts().Gate().SetPollMs(1);
     synth->open();
     synth->setSampleRate(44100.0f);
     synth->setBlockSize(256);
@@ -163,7 +164,7 @@ TEST_F(LoadHoldTest, ANewTempoWaitsForABlockThatFindsTheParameterLocksFree) {
     Block(*synth, 32);
     Block(*synth, 32);
     EXPECT_TRUE(synth->tempos.empty());
-    EXPECT_EQ(synth->Transport().Tempo(), -1.0);
+    EXPECT_EQ(synth->Parts().Transport().Tempo(), -1.0);
   }
   Block(*synth, 32);
   EXPECT_EQ(synth->tempos, (std::vector<double>{140.0}));

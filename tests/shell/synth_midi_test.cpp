@@ -10,6 +10,7 @@
 #include "shell/VoiceDriver.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
 
 namespace tone_test {
 namespace {
@@ -18,10 +19,10 @@ class SynthZoneTest : public ToneFixture {
  protected:
   void SetZone(ToneSynth& synth, int32_t i, int32_t keyLow, int32_t keyHigh, int32_t velocityLow = 1,
                int32_t velocityHigh = 127) {
-    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kNoteLo, keyLow);
-    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kNoteHi, keyHigh);
-    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kVeloLo, velocityLow);
-    synth.GetSynGloIns().SetInt(i, SynGloIns_c::kVeloHi, velocityHigh);
+    synth.Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kNoteLo, keyLow);
+    synth.Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kNoteHi, keyHigh);
+    synth.Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kVeloLo, velocityLow);
+    synth.Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kVeloHi, velocityHigh);
   }
 };
 
@@ -29,8 +30,8 @@ TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 0, 64);
   SetZone(*synth, 1, 60, 127);
-  EXPECT_EQ(synth->Midi().GetKeyFadeHigh(0, 64), 60);
-  EXPECT_EQ(synth->Midi().GetKeyFadeLow(1, 60), 64);
+  EXPECT_EQ(synth->Parts().Midi().GetKeyFadeHigh(0, 64), 60);
+  EXPECT_EQ(synth->Parts().Midi().GetKeyFadeLow(1, 60), 64);
   struct Case {
     int32_t instrument;
     int32_t key;
@@ -40,30 +41,30 @@ TEST_F(SynthZoneTest, OverlappingKeyZonesFadeTowardsTheMiddle) {
        {Case{0, 62, 0.5f}, Case{0, 40, 1.0f}, Case{0, 64, 1.0f / 6.0f}, Case{0, 60, 5.0f / 6.0f}, Case{1, 62, 0.5f},
         Case{1, 60, 1.0f / 6.0f}, Case{1, 90, 1.0f}, Case{0, 65, 0.0f}, Case{1, 59, 0.0f}}) {
     SCOPED_TRACE(testing::Message() << c.instrument << " key " << c.key);
-    EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(c.instrument, NoteC_c(c.key, 100, 0)), c.gain);
+    EXPECT_FLOAT_EQ(synth->Parts().Midi().GetLayerGain(c.instrument, NoteC_c(c.key, 100, 0)), c.gain);
   }
   // A muted neighbour causes no fade.
-  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kMute, 1);
-  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(62, 100, 0)), 1.0f);
+  synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kMute, 1);
+  EXPECT_FLOAT_EQ(synth->Parts().Midi().GetLayerGain(0, NoteC_c(62, 100, 0)), 1.0f);
 }
 
 TEST_F(SynthZoneTest, FullRangeZonesNeverFadeTheirNeighbours) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 40, 80, 1, 100);
   SetZone(*synth, 1, 0, 127, 1, 127);
-  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(41, 50, 0)), 1.0f);
-  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 100, 0)), 1.0f);
-  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 101, 0)), 0.0f);
+  EXPECT_FLOAT_EQ(synth->Parts().Midi().GetLayerGain(0, NoteC_c(41, 50, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Parts().Midi().GetLayerGain(0, NoteC_c(60, 100, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Parts().Midi().GetLayerGain(0, NoteC_c(60, 101, 0)), 0.0f);
 }
 
 TEST_F(SynthZoneTest, OverlappingVelocityZonesFade) {
   auto synth = MakeTone(2);
   SetZone(*synth, 0, 0, 127, 1, 80);
   SetZone(*synth, 1, 0, 127, 70, 127);
-  EXPECT_EQ(synth->Midi().GetVelocityFadeHigh(0, 80), 70);
+  EXPECT_EQ(synth->Parts().Midi().GetVelocityFadeHigh(0, 80), 70);
   // (80 - 75 + 1) / (80 - 70 + 2)
-  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 75, 0)), 0.5f);
-  EXPECT_FLOAT_EQ(synth->Midi().GetLayerGain(0, NoteC_c(60, 30, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Parts().Midi().GetLayerGain(0, NoteC_c(60, 75, 0)), 0.5f);
+  EXPECT_FLOAT_EQ(synth->Parts().Midi().GetLayerGain(0, NoteC_c(60, 30, 0)), 1.0f);
 }
 
 // Amplitude of the component at hz (Hann window, so a neighbouring tone
@@ -93,7 +94,7 @@ TEST_F(SynthZoneTest, LayersPlayAtTheirFadeLevel) {
   SetZone(*synth, 1, 60, 127);
   synth->Instrument(1).SetTranspose(12);
   const auto out = Play(*synth, 4096, 256, {{0, 0x90, 60, 127}});
-  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 2);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 2);
   // Key 60 lies one key into a five-key overlap: 5/6 for the lower zone,
   // 1/6 for the upper one.
   EXPECT_NEAR(ToneAmplitude(out, 0, 4096, 261.6256), kFullLevel * 5.0 / 6.0, 0.01);
@@ -125,47 +126,48 @@ TEST_F(SynthZoneTest, VoiceGainUsesThePlayedNoteAndOnlyWithSeveralInstruments) {
     auto synth = MakeTone(c.instruments);
     SetZone(*synth, 0, 0, 64);
     if (c.instruments > 1) SetZone(*synth, 1, 60, 127);
-    const int32_t voice = synth->Link().NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
+    const int32_t voice = synth->Parts().Link().NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
     ASSERT_GE(voice, 0);
-    EXPECT_FLOAT_EQ(synth->Voices().LayerGain(voice), c.gain);
+    EXPECT_FLOAT_EQ(synth->Parts().Voices().LayerGain(voice), c.gain);
   }
 }
 
 TEST_F(SynthZoneTest, NoteZoneTestCoversChannelKeyAndVelocity) {
   auto synth = MakeTone(1);
   SetZone(*synth, 0, 36, 48, 10, 90);
-  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 4);
-  EXPECT_TRUE(synth->Midi().IsNoteForInstrument(0, NoteC_c(36, 10, 4)));
-  EXPECT_TRUE(synth->Midi().IsNoteForInstrument(0, NoteC_c(48, 90, 4)));
-  EXPECT_FALSE(synth->Midi().IsNoteForInstrument(0, NoteC_c(49, 50, 4)));
-  EXPECT_FALSE(synth->Midi().IsNoteForInstrument(0, NoteC_c(40, 91, 4)));
-  EXPECT_FALSE(synth->Midi().IsNoteForInstrument(0, NoteC_c(40, 50, 5)));
+  synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 4);
+  EXPECT_TRUE(synth->Parts().Midi().IsNoteForInstrument(0, NoteC_c(36, 10, 4)));
+  EXPECT_TRUE(synth->Parts().Midi().IsNoteForInstrument(0, NoteC_c(48, 90, 4)));
+  EXPECT_FALSE(synth->Parts().Midi().IsNoteForInstrument(0, NoteC_c(49, 50, 4)));
+  EXPECT_FALSE(synth->Parts().Midi().IsNoteForInstrument(0, NoteC_c(40, 91, 4)));
+  EXPECT_FALSE(synth->Parts().Midi().IsNoteForInstrument(0, NoteC_c(40, 50, 5)));
   // Indices outside the table are clamped, never rejected.
-  EXPECT_TRUE(synth->Midi().IsNoteForInstrument(7, NoteC_c(40, 50, 4)));
-  EXPECT_TRUE(synth->Midi().AcceptsMidiChannel(4, -3));
-  EXPECT_TRUE(synth->Midi().AcceptsMidiChannel(99, 0) == false);
+  EXPECT_TRUE(synth->Parts().Midi().IsNoteForInstrument(7, NoteC_c(40, 50, 4)));
+  EXPECT_TRUE(synth->Parts().Midi().AcceptsMidiChannel(4, -3));
+  EXPECT_TRUE(synth->Parts().Midi().AcceptsMidiChannel(99, 0) == false);
 }
 
 class SynthSoloTest : public ToneFixture {
  protected:
   std::vector<int32_t> Mutes(ToneSynth& synth) {
     std::vector<int32_t> result;
-    for (int32_t i = 0; i < synth.Config().instruments; ++i) result.push_back(synth.Solo().GetMute(i, false));
+    for (int32_t i = 0; i < synth.Parts().Config().instruments; ++i)
+      result.push_back(synth.Parts().Solo().GetMute(i, false));
     return result;
   }
   void Solo(ToneSynth& synth, int32_t i, int32_t value) {
-    synth.Solo().SetSolo(i, false, value);
-    synth.ApplySoloMute(i, true, 0, synth.Config().instruments - 1, false);
+    synth.Parts().Solo().SetSolo(i, false, value);
+    synth.ApplySoloMute(i, true, 0, synth.Parts().Config().instruments - 1, false);
   }
   void Mute(ToneSynth& synth, int32_t i, int32_t value) {
-    synth.Solo().SetMute(i, false, value);
-    synth.ApplySoloMute(i, false, 0, synth.Config().instruments - 1, false);
+    synth.Parts().Solo().SetMute(i, false, value);
+    synth.ApplySoloMute(i, false, 0, synth.Parts().Config().instruments - 1, false);
   }
 };
 
 TEST_F(SynthSoloTest, SoloMutesTheOthersAndUnsoloRestoresTheirMutes) {
   auto synth = MakeTone(4);
-  synth->Solo().SetMute(3, false, 1);
+  synth->Parts().Solo().SetMute(3, false, 1);
   Solo(*synth, 2, 1);
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{1, 1, 0, 1}));
   Solo(*synth, 1, 1);
@@ -180,10 +182,10 @@ TEST_F(SynthSoloTest, MutingASoloedInstrumentUnsolosItAndUnmutingSolosIt) {
   Solo(*synth, 0, 1);
   Solo(*synth, 1, 1);
   Mute(*synth, 1, 1);
-  EXPECT_EQ(synth->Solo().GetSolo(1, false), 0);
+  EXPECT_EQ(synth->Parts().Solo().GetSolo(1, false), 0);
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1, 1, 1}));
   Mute(*synth, 3, 0);
-  EXPECT_EQ(synth->Solo().GetSolo(3, false), 1);
+  EXPECT_EQ(synth->Parts().Solo().GetSolo(3, false), 1);
   EXPECT_EQ(Mutes(*synth), (std::vector<int32_t>{0, 1, 1, 0}));
 }
 
@@ -201,19 +203,19 @@ class SynthChokeTest : public ToneFixture {
   std::vector<bool> KilledAfterTrigger(int32_t instruments, const std::vector<int32_t>& modes, int32_t trigger) {
     auto synth = MakeTone(instruments);
     for (int32_t i = 0; i < instruments; ++i) {
-      synth->GetSynGloIns().SetInt(i, SynGloIns_c::kChoke, modes[static_cast<size_t>(i)]);
+      synth->Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kChoke, modes[static_cast<size_t>(i)]);
       const NoteC_c note(40 + i, 100, 0);
-      EXPECT_GE(synth->Link().NoteOn(i, note, note), 0);
+      EXPECT_GE(synth->Parts().Link().NoteOn(i, note, note), 0);
     }
     const NoteC_c note(90, 100, 0);
-    synth->Link().TriggerNote(trigger, note, note);
+    synth->Parts().Link().TriggerNote(trigger, note, note);
     std::vector<bool> killed;
     for (int32_t i = 0; i < instruments; ++i) {
-      const int32_t voice = synth->Voices().NoteTable().FindVoice(i, 40 + i, 16);
+      const int32_t voice = synth->Parts().Voices().NoteTable().FindVoice(i, 40 + i, 16);
       killed.push_back(voice < 0);
     }
     // The new note always sounds.
-    EXPECT_GE(synth->Voices().NoteTable().FindVoice(trigger, 90, 16), 0);
+    EXPECT_GE(synth->Parts().Voices().NoteTable().FindVoice(trigger, 90, 16), 0);
     return killed;
   }
 };
@@ -246,13 +248,13 @@ TEST_F(SynthChokeTest, NeighbourChokeNeverHitsTheStartingInstrument) {
 // stolen meanwhile.
 TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed) {
   auto synth = MakeTone(1, 256);
-  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kChoke, 1);
+  synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kChoke, 1);
   Play(*synth, 256, 256, {{0, 0x90, 60, 127}});
   const NoteC_c note(72, 127, 0);
-  synth->Link().TriggerNote(0, note, note);
-  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 2);
+  synth->Parts().Link().TriggerNote(0, note, note);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 2);
   const auto out = Play(*synth, 512, 256, {});
-  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 1);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 1);
   EXPECT_NEAR(MeasureFrequency(out, 100, 500, kRate), 523.25, 2.0);
 }
 
@@ -261,41 +263,41 @@ class SynthNoteTest : public ToneFixture {};
 TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel) {
   auto synth = MakeTone(1);
   const NoteC_c note(60, 100, 7);
-  const int32_t voice = synth->Link().NoteOn(0, note, note);
+  const int32_t voice = synth->Parts().Link().NoteOn(0, note, note);
   ASSERT_GE(voice, 0);
-  synth->Link().NoteOff(0, NoteC_c(60, 0, 3));
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceHeld);
-  synth->Link().NoteOff(0, NoteC_c(60, 0, 16));
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
+  synth->Parts().Link().NoteOff(0, NoteC_c(60, 0, 3));
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(voice)->state, kVoiceHeld);
+  synth->Parts().Link().NoteOff(0, NoteC_c(60, 0, 16));
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
 TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
   auto synth = MakeTone(1);
-  const auto notesOn = [&] { return synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn); };
-  const int32_t a = synth->Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const auto notesOn = [&] { return synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn); };
+  const int32_t a = synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Parts().Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(notesOn(), 2);
-  synth->Voices().KillVoice(a);
+  synth->Parts().Voices().KillVoice(a);
   EXPECT_EQ(notesOn(), 2);  // a killed voice still sounds its fade
-  synth->Voices().FreeVoice(a);
+  synth->Parts().Voices().FreeVoice(a);
   EXPECT_EQ(notesOn(), 1);
-  synth->Voices().StopInstrumentVoices(0);
+  synth->Parts().Voices().StopInstrumentVoices(0);
   EXPECT_EQ(notesOn(), 0);
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(b)->state, kVoiceFree);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(b)->state, kVoiceFree);
 }
 
 TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument) {
   auto synth = MakeTone(2);
-  const int32_t a = synth->Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
-  const int32_t c = synth->Link().NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
-  synth->Voices().KillVoice(b);
-  synth->Voices().ReleaseInstrumentNotes(0);
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(a)->state, kVoiceReleased);
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(b)->state, kVoiceKilled);
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(c)->state, kVoiceHeld);
-  synth->Voices().ReleaseAllHeldNotes();
-  EXPECT_EQ(synth->Voices().NoteTable().GetSlot(c)->state, kVoiceReleased);
+  const int32_t a = synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Parts().Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t c = synth->Parts().Link().NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  synth->Parts().Voices().KillVoice(b);
+  synth->Parts().Voices().ReleaseInstrumentNotes(0);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(a)->state, kVoiceReleased);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(b)->state, kVoiceKilled);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(c)->state, kVoiceHeld);
+  synth->Parts().Voices().ReleaseAllHeldNotes();
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(c)->state, kVoiceReleased);
 }
 
 // The channel's last note is set around each voice start: to the new key
@@ -303,9 +305,9 @@ TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrume
 TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts) {
   auto synth = MakeTone(1);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), -1);
-  synth->Link().NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
+  synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 60);
-  synth->Link().NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
+  synth->Parts().Link().NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 67);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(3), -1);
 }
@@ -316,13 +318,13 @@ TEST_F(SynthNoteTest, LegatoNeedsMonoLegatoAndATakenOverVoice) {
   ToneInstrument& instrument = synth->Instrument(0);
   instrument.SetLegato(true);
   instrument.SetPolyphony(1);
-  const int32_t first = synth->Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t first = synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
   EXPECT_FALSE(synth->Voice(first).lastLegato);
-  const int32_t second = synth->Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t second = synth->Parts().Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(second, first);
   EXPECT_TRUE(synth->Voice(second).lastLegato);
   instrument.SetPolyphony(4);
-  const int32_t third = synth->Link().NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  const int32_t third = synth->Parts().Link().NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   EXPECT_FALSE(synth->Voice(third).lastLegato);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/shell/mapsynth_support.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterValueCore.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -47,19 +48,19 @@ using MirrorGuardThreadTest = MapFixture;
 TEST_F(MirrorGuardThreadTest, AnotherThreadsWalkIsNotStoppedByThisOne) {
   auto synth = MakeMap();
   ParkingEditor editor(kResoCopy);
-  synth->Notices().SetLink(&editor);
+  synth->Parts().Notices().SetLink(&editor);
   std::thread first([&] {
     editor.parker.store(std::this_thread::get_id());
-    synth->ValueCore().SetParameterValue(kReso, 0.2f);
+    synth->Parts().ValueCore().SetParameterValue(kReso, 0.2f);
   });
   editor.arrived.acquire();
   // The first thread is inside its walk, its copy already at 0.2.
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kResoCopyNumber), 20);
-  synth->ValueCore().SetParameterValue(kReso, 0.8f);
+  synth->Parts().ValueCore().SetParameterValue(kReso, 0.8f);
   const int32_t copyWhileParked = synth->Values().GetInt(0, ValuePart::kResoCopyNumber);
   editor.resume.release();
   first.join();
-  synth->Notices().SetLink(nullptr);
+  synth->Parts().Notices().SetLink(nullptr);
   EXPECT_EQ(copyWhileParked, 80);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kResoNumber), 80);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kResoCopyNumber), 80);

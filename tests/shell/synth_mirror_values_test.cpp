@@ -7,6 +7,7 @@
 #include "tests/shell/mapsynth_support.h"
 #include "shell/ParameterMap.h"
 #include "shell/ModuleSide.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -37,7 +38,7 @@ class MirrorValueTest : public MapFixture {
   std::unique_ptr<MapSynth> MakeWithFineTunes() {
     fine_.SetupParameters(nullptr, kInstruments);
     auto synth = MakeMap();
-    ParameterMap& map = synth->GetParameterMap();
+    ParameterMap& map = synth->Parts().GetParameterMap();
     map.Set(kWide, "Wide", true, -1, 0, &fine_, FinePart::kWideNumber);
     map.Set(kNarrow, "Narrow", true, -1, 0, &fine_, FinePart::kNarrowNumber);
     map.Set(kTenths, "Tenths", true, -1, 0, &fine_, FinePart::kTenthsNumber);
@@ -71,14 +72,14 @@ TEST_F(MirrorValueTest, TenWalksOverPairsOfDifferentRangesChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto synth = MakeWithFineTunes();
-    synth->GetParameterMap().AddParameterMirror(kWide, kNarrow, true);
-    const Parameter_c* set = synth->GetParameterMap().GetParameterObject(c.index);
+    synth->Parts().GetParameterMap().AddParameterMirror(kWide, kNarrow, true);
+    const Parameter_c* set = synth->Parts().GetParameterMap().GetParameterObject(c.index);
     ASSERT_NE(set, nullptr);
-    synth->ValueCore().SetParameterValue(c.index, set->NormalisedOf(c.value));
+    synth->Parts().ValueCore().SetParameterValue(c.index, set->NormalisedOf(c.value));
     EXPECT_EQ(Int(FinePart::kWideNumber), c.wide);
     EXPECT_EQ(Int(FinePart::kNarrowNumber), c.narrow);
     for (int32_t walk = 1; walk <= 10; ++walk) {
-      synth->Modules().PropagateMirrors();
+      synth->Parts().Modules().PropagateMirrors();
       ASSERT_EQ(Int(FinePart::kWideNumber), c.wide) << "walk " << walk;
       ASSERT_EQ(Int(FinePart::kNarrowNumber), c.narrow) << "walk " << walk;
     }
@@ -88,8 +89,8 @@ TEST_F(MirrorValueTest, TenWalksOverPairsOfDifferentRangesChangeNothing) {
 // A controller move reaches the narrow member with the same integer.
 TEST_F(MirrorValueTest, AControllerChangeMirrorsTheInteger) {
   auto synth = MakeWithFineTunes();
-  synth->GetParameterMap().AddParameterMirror(kWide, kNarrow, true);
-  synth->ValueCore().SetParameterWithMirrors(kWide, &fine_, 0, FinePart::kWideNumber, 0.75f);
+  synth->Parts().GetParameterMap().AddParameterMirror(kWide, kNarrow, true);
+  synth->Parts().ValueCore().SetParameterWithMirrors(kWide, &fine_, 0, FinePart::kWideNumber, 0.75f);
   EXPECT_EQ(Int(FinePart::kWideNumber), 50);
   EXPECT_EQ(Int(FinePart::kNarrowNumber), 50);
 }
@@ -109,10 +110,10 @@ TEST_F(MirrorValueTest, UnlikeParametersCrossAsThePosition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto synth = MakeWithFineTunes();
-    synth->GetParameterMap().AddParameterMirror(kWide, c.target, false);
-    synth->ValueCore().SetParameterValue(kWide, 1.0f);
+    synth->Parts().GetParameterMap().AddParameterMirror(kWide, c.target, false);
+    synth->Parts().ValueCore().SetParameterValue(kWide, 1.0f);
     EXPECT_EQ(Int(c.targetNumber), c.expected);
-    synth->ValueCore().SetParameterValue(kWide, 0.0f);
+    synth->Parts().ValueCore().SetParameterValue(kWide, 0.0f);
     EXPECT_EQ(Int(c.targetNumber), c.target == kTenths ? -99 : 0);
   }
 }

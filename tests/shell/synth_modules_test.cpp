@@ -7,6 +7,7 @@
 
 #include "platform/os/OsLib.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "tests/shell/tonesynth_support.h"
 #include "framework/ModuleManager.h"
 #include "shell/SynGloIns.h"
@@ -20,36 +21,36 @@ class SynthModulesTest : public ToneFixture {};
 
 TEST_F(SynthModulesTest, FolderSettingUsesTheNameTheDialogReads) {
   auto synth = MakeTone(1);
-  synth->Modules().EnsureModuleFolderSetting("Arp Pattern");
+  synth->Parts().Modules().EnsureModuleFolderSetting("Arp Pattern");
   char folder[320] = {};
   ASSERT_TRUE(OsLib_c::ReadRegistryString("Velmot3_MOD_Arp Pattern", folder, sizeof folder));
   EXPECT_NE(std::string(folder).find("Arp Pattern"), std::string::npos);
 
   // A folder the user chose is never replaced by the default.
   ASSERT_TRUE(OsLib_c::WriteRegistryString("Velmot3_MOD_Arp Pattern", "/chosen/by/user"));
-  synth->Modules().EnsureModuleFolderSetting("Arp Pattern");
+  synth->Parts().Modules().EnsureModuleFolderSetting("Arp Pattern");
   ASSERT_TRUE(OsLib_c::ReadRegistryString("Velmot3_MOD_Arp Pattern", folder, sizeof folder));
   EXPECT_STREQ(folder, "/chosen/by/user");
 }
 
 TEST_F(SynthModulesTest, RenderLockOnlyForExistingInstruments) {
   auto synth = MakeTone(2);
-  EXPECT_NE(synth->Modules().GetRenderLockA(0), nullptr);
-  EXPECT_NE(synth->Modules().GetRenderLockA(1), nullptr);
-  EXPECT_NE(synth->Modules().GetRenderLockA(0), synth->Modules().GetRenderLockA(1));
-  EXPECT_EQ(synth->Modules().GetRenderLockA(2), nullptr);
-  EXPECT_EQ(synth->Modules().GetRenderLockA(-1), nullptr);
+  EXPECT_NE(synth->Parts().Modules().GetRenderLockA(0), nullptr);
+  EXPECT_NE(synth->Parts().Modules().GetRenderLockA(1), nullptr);
+  EXPECT_NE(synth->Parts().Modules().GetRenderLockA(0), synth->Parts().Modules().GetRenderLockA(1));
+  EXPECT_EQ(synth->Parts().Modules().GetRenderLockA(2), nullptr);
+  EXPECT_EQ(synth->Parts().Modules().GetRenderLockA(-1), nullptr);
 }
 
 TEST_F(SynthModulesTest, ModuleFileRestoresAnInstrumentsSettings) {
   auto synth = MakeTone(1);
-  SynGloIns_c& settings = synth->GetSynGloIns();
+  SynGloIns_c& settings = synth->Parts().GetSynGloIns();
   settings.SetInt(0, SynGloIns_c::kPitchBendUp, 7);
   const std::string path = root_ + "/bend.MOD";
-  ASSERT_TRUE(synth->GetModuleManager().SaveModuleFile(&settings, path.c_str(), 0));
+  ASSERT_TRUE(synth->Parts().GetModuleManager().SaveModuleFile(&settings, path.c_str(), 0));
 
   settings.SetInt(0, SynGloIns_c::kPitchBendUp, 2);
-  ASSERT_TRUE(synth->GetModuleManager().LoadModuleFile(&settings, path.c_str(), 0));
+  ASSERT_TRUE(synth->Parts().GetModuleManager().LoadModuleFile(&settings, path.c_str(), 0));
   EXPECT_EQ(settings.GetInt(0, SynGloIns_c::kPitchBendUp), 7);
 
   // The instrument takes MIDI again after the load.

@@ -8,6 +8,7 @@
 #include "tests/shell/tonesynth_support.h"
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleSide.h"
+#include "shell/SynthParts.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ TEST_F(SynthModuleTableTest, StepSyncTakesTheFirstOtherInstrumentThatAnswers) {
   for (const Case& c : cases) {
     auto synth = MakeTone(static_cast<int32_t>(c.offsets.size()));
     for (size_t i = 0; i < c.offsets.size(); ++i) synth->Instrument(static_cast<int32_t>(i)).stepOffset = c.offsets[i];
-    EXPECT_FLOAT_EQ(synth->Link().GetStepSyncFromOthers(c.asking, 4), c.expected) << "asking " << c.asking;
+    EXPECT_FLOAT_EQ(synth->Parts().Link().GetStepSyncFromOthers(c.asking, 4), c.expected) << "asking " << c.asking;
   }
 }
 
 TEST_F(SynthModuleTableTest, StepSyncTellsEachInstrumentWhetherItRendersFirst) {
   auto synth = MakeTone(3);
-  synth->Link().GetStepSyncFromOthers(1, 4);
+  synth->Parts().Link().GetStepSyncFromOthers(1, 4);
   EXPECT_EQ(synth->Instrument(0).askedEarlier, std::vector<bool>{true});
   EXPECT_TRUE(synth->Instrument(1).askedEarlier.empty());
   EXPECT_EQ(synth->Instrument(2).askedEarlier, std::vector<bool>{false});
@@ -46,17 +47,17 @@ TEST_F(SynthModuleTableTest, StepSyncTellsEachInstrumentWhetherItRendersFirst) {
 
 TEST_F(SynthModuleTableTest, ProgramNumbersLiveInTheSettingsAndBecomeTheHostsProgram) {
   auto synth = MakeTone(2);
-  EXPECT_EQ(synth->Modules().SetProgramNumber(5, false), 5);
+  EXPECT_EQ(synth->Parts().Modules().SetProgramNumber(5, false), 5);
   EXPECT_EQ(synth->getProgram(), 5);
-  EXPECT_EQ(synth->Modules().GetInstrumentProgram(0), 5);  // the edit instrument
-  EXPECT_EQ(synth->Modules().GetProgramNumber(false), 5);
+  EXPECT_EQ(synth->Parts().Modules().GetInstrumentProgram(0), 5);  // the edit instrument
+  EXPECT_EQ(synth->Parts().Modules().GetProgramNumber(false), 5);
 
-  EXPECT_EQ(synth->Modules().SetProgramNumber(9, true), 9);
-  EXPECT_EQ(synth->Modules().GetProgramNumber(true), 9);
-  EXPECT_EQ(synth->Modules().GetInstrumentProgram(0), 5);
+  EXPECT_EQ(synth->Parts().Modules().SetProgramNumber(9, true), 9);
+  EXPECT_EQ(synth->Parts().Modules().GetProgramNumber(true), 9);
+  EXPECT_EQ(synth->Parts().Modules().GetInstrumentProgram(0), 5);
 
   // A value outside the parameter's range reads back clamped.
-  const int32_t clamped = synth->Modules().SetProgramNumber(100000, false);
+  const int32_t clamped = synth->Parts().Modules().SetProgramNumber(100000, false);
   EXPECT_LT(clamped, 100000);
   EXPECT_EQ(synth->getProgram(), clamped);
 }

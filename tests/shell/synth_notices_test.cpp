@@ -9,6 +9,7 @@
 #include "tests/shell/mapsynth_support.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -18,10 +19,10 @@ class NoticeTest : public MapFixture {
   void SetUp() override {
     MapFixture::SetUp();
     synth_ = MakeMap();
-    synth_->Notices().SetLink(&editor_);
+    synth_->Parts().Notices().SetLink(&editor_);
   }
   void TearDown() override {
-    synth_->Notices().SetLink(nullptr);
+    synth_->Parts().Notices().SetLink(nullptr);
     synth_.reset();
     MapFixture::TearDown();
   }
@@ -31,25 +32,26 @@ class NoticeTest : public MapFixture {
 };
 
 TEST_F(NoticeTest, ARedrawReachesEveryLinkedControlUpToTheFirstGap) {
-  synth_->Notices().UpdateEditorParameter(kLinked, true);
+  synth_->Parts().Notices().UpdateEditorParameter(kLinked, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinked, kLinkA, kLinkB, kLinkC}));
   editor_.changed.clear();
-  synth_->GetParameterMap().LinkParameter(kLinkA, kCutoff);
-  synth_->Notices().UpdateEditorParameter(kLinkA, false);
+  synth_->Parts().GetParameterMap().LinkParameter(kLinkA, kCutoff);
+  synth_->Parts().Notices().UpdateEditorParameter(kLinkA, false);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinkA, kCutoff}));
   editor_.changed.clear();
   // A full list redraws 17 controls.
-  for (int32_t k = 0; k < ParameterMap::kLinksPerEntry; ++k) synth_->GetParameterMap().LinkParameter(kMode, kCutoff);
-  synth_->Notices().UpdateEditorParameter(kMode, true);
+  for (int32_t k = 0; k < ParameterMap::kLinksPerEntry; ++k)
+    synth_->Parts().GetParameterMap().LinkParameter(kMode, kCutoff);
+  synth_->Parts().Notices().UpdateEditorParameter(kMode, true);
   EXPECT_EQ(editor_.changed.size(), 1u + ParameterMap::kLinksPerEntry);
   // A value change tells the editor too; without an editor nothing breaks.
   editor_.changed.clear();
   synth_->setParameter(kLinked, 0.5f);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kLinked, kLinkA, kLinkB, kLinkC}));
-  synth_->Notices().SetLink(nullptr);
+  synth_->Parts().Notices().SetLink(nullptr);
   synth_->setParameter(kLinked, 0.7f);
   synth_->RefreshEditor();
-  synth_->Notices().SetLink(&editor_);
+  synth_->Parts().Notices().SetLink(&editor_);
 }
 
 // Every entry of a value redraws: those of a fixed instrument and, while that
@@ -58,14 +60,14 @@ TEST_F(NoticeTest, RedrawingAValueOfAnInstrument) {
   synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 0, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns0Gain, kMarker, kLongName}));
   editor_.changed.clear();
-  synth_->SideEffects().SelectEditInstrument(1);
+  synth_->Parts().SideEffects().SelectEditInstrument(1);
   synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 0, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns0Gain}));
   editor_.changed.clear();
   synth_->UpdateEditorParametersOf(&synth_->Values(), ValuePart::kGainNumber, 1, true);
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kIns1Gain, kIns1Quiet, kMarker, kLongName}));
   editor_.changed.clear();
-  synth_->Notices().StepDisplay();
+  synth_->Parts().Notices().StepDisplay();
   EXPECT_EQ(editor_.changed, (std::vector<int32_t>{kStepDisplay}));
 }
 
@@ -79,8 +81,8 @@ class ReadoutTest : public NoticeTest, public ::testing::WithParamInterface<Read
 
 TEST_P(ReadoutTest, TouchingAParameterWritesItsReadout) {
   const ReadoutCase& c = GetParam();
-  synth_->Readouts().AddParameterReadout(kName, 0, kInstruments, 0, c.format);
-  synth_->Readouts().ParameterTouched(kCutoff);
+  synth_->Parts().Readouts().AddParameterReadout(kName, 0, kInstruments, 0, c.format);
+  synth_->Parts().Readouts().ParameterTouched(kCutoff);
   EXPECT_EQ(GlobalDisplay(0), c.text);
   EXPECT_EQ(GlobalDisplay(1), "");
   EXPECT_EQ(editor_.changed.back(), kName);
@@ -95,30 +97,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReadoutTest,
 
 TEST_F(NoticeTest, ReadoutsFollowTheirInstrumentRangeAndMode) {
   // An editor change ends in the touched-parameter hook.
-  synth_->Readouts().AddParameterReadout(kName, 1, 2, 0, 3);
+  synth_->Parts().Readouts().AddParameterReadout(kName, 1, 2, 0, 3);
   synth_->setParameterAutomated(kCutoff, 0.2f);  // instrument 0: outside the range
   EXPECT_EQ(GlobalDisplay(0), "");
   synth_->setParameterAutomated(kIns1Gain, 0.5f);
   EXPECT_EQ(GlobalDisplay(1), "Ins1 Gain 50 ");
   // Touching the readout's own control writes nothing.
-  synth_->GetSynGloIns().SetText(1, SynGloIns_c::kGlobalDisplay, "kept");
-  synth_->Readouts().ParameterTouched(kName);
+  synth_->Parts().GetSynGloIns().SetText(1, SynGloIns_c::kGlobalDisplay, "kept");
+  synth_->Parts().Readouts().ParameterTouched(kName);
   EXPECT_EQ(GlobalDisplay(1), "kept");
   // A range readout writes every instrument's value, refreshing each time.
-  synth_->Readouts().AddParameterReadout(kEditorOnly, 0, 2, 1, 2);
-  synth_->Readouts().AddParameterReadout(kName, 0, 2, 0, 3);  // a third is not kept
+  synth_->Parts().Readouts().AddParameterReadout(kEditorOnly, 0, 2, 1, 2);
+  synth_->Parts().Readouts().AddParameterReadout(kName, 0, 2, 0, 3);  // a third is not kept
   synth_->Values().SetInt(1, ValuePart::kCutoffNumber, 70);
   const int32_t refreshes = editor_.refreshes;
-  synth_->Readouts().ParameterTouched(kCutoff);
+  synth_->Parts().Readouts().ParameterTouched(kCutoff);
   EXPECT_EQ(GlobalDisplay(0), "20 Hz");
   EXPECT_EQ(GlobalDisplay(1), "70 Hz");
   EXPECT_EQ(editor_.refreshes - refreshes, 2);
 }
 
 TEST_F(NoticeTest, NavigationKeysStepTheFirstInstrumentsProgram) {
-  EXPECT_TRUE(synth_->SideEffects().HandleNavigationKey(11));
-  EXPECT_TRUE(synth_->SideEffects().HandleNavigationKey(13));
-  EXPECT_FALSE(synth_->SideEffects().HandleNavigationKey(12));
+  EXPECT_TRUE(synth_->Parts().SideEffects().HandleNavigationKey(11));
+  EXPECT_TRUE(synth_->Parts().SideEffects().HandleNavigationKey(13));
+  EXPECT_FALSE(synth_->Parts().SideEffects().HandleNavigationKey(12));
   EXPECT_EQ(synth_->steps, (std::vector<int32_t>{-1, 0}));
 }
 

@@ -10,6 +10,7 @@
 
 #include "tests/shell/mapsynth_support.h"
 #include "shell/ControllerRouting.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -20,7 +21,7 @@ TEST_F(ParameterThreadTest, AutomationFromAnotherThreadWhileAudioRunsIsNeverTorn
   auto synth = MakeMap();
   FakeAssignments table;
   table.slots = {{0, 20, 0, kReso}};
-  synth->Controllers().SetAssignments(&table);
+  synth->Parts().Controllers().SetAssignments(&table);
   std::atomic<bool> stop{false};
   std::atomic<int> torn{0};
   std::thread audio([&] {

@@ -10,6 +10,7 @@
 #include "tests/shell/tonesynth_support.h"
 #include "shell/VoiceDriver.h"
 #include "shell/PolyNoteTable.h"
+#include "shell/SynthParts.h"
 
 namespace tone_test {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(SynthPlayRaceTest, EventsAndResumeFromOtherThreadsDuringBlocks) {
   stop.store(true);
   audio.join();
   EXPECT_TRUE(finite.load());
-  EXPECT_LE(synth->Voices().NoteTable().GetInUseCount(), 8);
+  EXPECT_LE(synth->Parts().Voices().NoteTable().GetInUseCount(), 8);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/VoiceDriver.h"
 #include "shell/CommandPost.h"
 #include "shell/PolyNoteTable.h"
+#include "shell/SynthParts.h"
 
 namespace tone_test {
 namespace {
@@ -106,8 +107,8 @@ TEST_F(SynthPlayTest, NoOutputArrayWritesNothingAndPlayGoesOn) {
   Play(*synth, 256, 256, {{0, 0x90, 69, 127}});  // its buffers are gone afterwards
   for (int32_t frames : {100, 600}) {
     synth->processReplacing(nullptr, nullptr, frames);
-    EXPECT_EQ(synth->Ports().Layout().Cache()[0], nullptr);
-    EXPECT_EQ(synth->Ports().Layout().Cache()[1], nullptr);
+    EXPECT_EQ(synth->Parts().Ports().Layout().Cache()[0], nullptr);
+    EXPECT_EQ(synth->Parts().Ports().Layout().Cache()[1], nullptr);
   }
   const auto out = Play(*synth, 2048, 256, {});
   EXPECT_NEAR(MeasureFrequency(out, 100, 2000, kRate), 440.0, 1.0);
@@ -161,12 +162,13 @@ TEST_F(SynthPlayTest, ThirtyThirdNoteStealsTheOldest) {
   const auto out = Play(*synth, 33 * 64, 64, events);
   EXPECT_TRUE(AllFinite(out));
   EXPECT_EQ(synth->Instrument(0).GetSoundingVoices(), 32);
-  EXPECT_EQ(synth->Voices().NoteTable().FindVoice(0, 30, 16), -1);  // the first key is gone
-  const int32_t stolen = synth->Voices().NoteTable().FindVoice(0, 62, 16);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().FindVoice(0, 30, 16), -1);  // the first key is gone
+  const int32_t stolen = synth->Parts().Voices().NoteTable().FindVoice(0, 62, 16);
   ASSERT_GE(stolen, 0);
   EXPECT_EQ(synth->Voice(stolen).GetKey(), 62);
   EXPECT_EQ(synth->Voice(stolen).starts, 2);
-  for (int32_t key = 31; key <= 62; ++key) EXPECT_GE(synth->Voices().NoteTable().FindVoice(0, key, 16), 0) << key;
+  for (int32_t key = 31; key <= 62; ++key)
+    EXPECT_GE(synth->Parts().Voices().NoteTable().FindVoice(0, key, 16), 0) << key;
 }
 
 TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay) {
@@ -179,7 +181,7 @@ TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay) {
   for (const Case& c : {Case{3, 3, true}, Case{3, 2, false}, Case{16, 2, true}, Case{16, 15, true}, Case{0, 0, true},
                         Case{0, 15, false}}) {
     SCOPED_TRACE(testing::Message() << "filter " << c.filter << " channel " << static_cast<int>(c.channel));
-    synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, c.filter);
+    synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, c.filter);
     const auto out = Play(*synth, 512, 256, {{10, static_cast<uint8_t>(0x90 | c.channel), 69, 127}});
     EXPECT_EQ(Peak(out, 0, 512) > 0.1f, c.sounds);
     Play(*synth, 1024, 256, {{0, static_cast<uint8_t>(0x80 | c.channel), 69, 0}});
@@ -190,8 +192,8 @@ TEST_F(SynthPlayTest, ChannelFilterDecidesWhichNotesPlay) {
 // without knowing the instrument's class: the one whose channel took the note.
 TEST_F(SynthPlayTest, VoiceReachesTheInstrumentOfItsNote) {
   auto synth = MakeTone(2, 256);
-  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 0);
-  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kInsChIdx, 1);
+  synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 0);
+  synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kInsChIdx, 1);
   for (int32_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     Play(*synth, 256, 256, {{0, static_cast<uint8_t>(0x90 | i), 69, 127}});
@@ -210,9 +212,9 @@ TEST_F(SynthPlayTest, VoiceReachesTheInstrumentOfItsNote) {
 // messages reach every instrument whose filter takes them.
 TEST_F(SynthPlayTest, SystemMessagesGoToTheFirstInstrumentOnly) {
   auto synth = MakeTone(3, 256);
-  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 5);
-  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kInsChIdx, 16);
-  synth->GetSynGloIns().SetInt(2, SynGloIns_c::kInsChIdx, 2);
+  synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kInsChIdx, 5);
+  synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kInsChIdx, 16);
+  synth->Parts().GetSynGloIns().SetInt(2, SynGloIns_c::kInsChIdx, 2);
   Play(*synth, 256, 256, {{0, 0xF8, 0, 0}, {1, 0xFE, 0, 0}, {2, 0x92, 60, 100}, {3, 0xB5, 7, 100}});
   EXPECT_EQ(synth->Instrument(0).applied, (std::vector<uint8_t>{0xF8, 0xFE, 0xB5}));
   EXPECT_EQ(synth->Instrument(1).applied, (std::vector<uint8_t>{0x92, 0xB5}));
@@ -230,10 +232,10 @@ TEST_F(SynthPlayTest, EventsOfSeveralCallsPlayInTheNextBlock) {
   second.Add(50, 0x90, 72, 127);
   synth->processEvents(first.Get());
   synth->processEvents(second.Get());
-  EXPECT_EQ(synth->Blocks().PendingCount(), 3);
+  EXPECT_EQ(synth->Parts().Blocks().PendingCount(), 3);
   synth_test::Outputs out(2, 256);
   synth->processReplacing(nullptr, out.Pointers(), 256);
-  EXPECT_EQ(synth->Blocks().PendingCount(), 0);
+  EXPECT_EQ(synth->Parts().Blocks().PendingCount(), 0);
   EXPECT_EQ(synth->Instrument(0).applied, (std::vector<uint8_t>{0x90, 0x90, 0x80}));
   EXPECT_NEAR(out.data[0][50], kFullLevel, 1e-3f);
 }
@@ -256,23 +258,23 @@ TEST_F(SynthPlayTest, PostedNoteStartsOnTheFirstFrameOfTheNextBlock) {
   auto synth = MakeTone(1, 64);
   Play(*synth, 128, 64, {});
   NoteC_c note(69, 127, 0);
-  ASSERT_TRUE(synth->Post().PostNote(0, note, true));
+  ASSERT_TRUE(synth->Parts().Post().PostNote(0, note, true));
   const auto out = Play(*synth, 64, 64, {});
   EXPECT_NEAR(out[0], kFullLevel, 1e-3f);
   // A note record for an instrument that does not exist is skipped.
   NoteC_c other(72, 127, 0);
-  ASSERT_TRUE(synth->Post().PostNote(4, other, true));
+  ASSERT_TRUE(synth->Parts().Post().PostNote(4, other, true));
   Play(*synth, 64, 64, {});
-  EXPECT_EQ(synth->Voices().NoteTable().FindVoice(0, 72, 16), -1);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().FindVoice(0, 72, 16), -1);
 }
 
 TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing) {
   auto synth = MakeTone(1, 256);
-  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kMute, 1);
+  synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kMute, 1);
   auto out = Play(*synth, 512, 256, {{0, 0x90, 69, 127}});
   EXPECT_LT(Peak(out, 0, 512), kSilence);
-  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 0);
-  synth->GetSynGloIns().SetInt(0, SynGloIns_c::kMute, 0);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 0);
+  synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kMute, 0);
   out = Play(*synth, 512, 256, {{0, 0x90, 69, 127}});
   EXPECT_GT(Peak(out, 0, 512), 0.2f);
 }
@@ -282,21 +284,22 @@ TEST_F(SynthPlayTest, MutedInstrumentPlaysNothing) {
 TEST_F(SynthPlayTest, ResumeEndsNotesAndDropsWaitingNotes) {
   auto synth = MakeTone(1, 256);
   Play(*synth, 256, 256, {{0, 0x90, 69, 127}, {1, 0x90, 72, 127}});
-  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 2);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 2);
   EventList late;
   late.Add(0, 0x90, 76, 127);
   synth->processEvents(late.Get());
   NoteC_c note(79, 127, 0);
-  synth->Post().PostNote(0, note, true);
-  synth->Post().PostAudioCommand(AudioQueueCommand::kReleaseNotes, 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth->Parts().Post().PostNote(0, note, true);
+  synth->Parts().Post().PostAudioCommand(AudioQueueCommand::kReleaseNotes, 0, 0, nullptr, nullptr,
+                                         CmdBuffer_c::kAppend);
   synth->suspend();
   synth->resume();
-  EXPECT_EQ(synth->Voices().NoteTable().GetInUseCount(), 0);
-  EXPECT_EQ(synth->Blocks().PendingCount(), 0);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
+  EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 0);
+  EXPECT_EQ(synth->Parts().Blocks().PendingCount(), 0);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn), 0);
   std::vector<char> queued;
   HoldData_c record;
-  while (synth->Post().Queues().Audio().Pop(&record)) {
+  while (synth->Parts().Post().Queues().Audio().Pop(&record)) {
     if (record.code != 0) queued.push_back(record.code);
   }
   EXPECT_EQ(queued, std::vector<char>{AudioQueueCommand::kReleaseNotes});

@@ -18,6 +18,7 @@
 #include "tests/shell/chunksynth_support.h"
 #include "shell/PresetFiles.h"
 #include "shell/SysGlo.h"
+#include "shell/SynthParts.h"
 
 namespace chunk_test {
 namespace synth_presets_test {
@@ -90,7 +91,9 @@ class PresetTest : public ChunkFixture {
     return root;
   }
   int32_t Level(ChunkSynth& synth, int32_t set) { return synth.Tiny().GetInt(set, TinyPart::kLevel); }
-  int32_t ProgramOf(ChunkSynth& synth, int32_t i) { return synth.GetSynGloIns().GetInt(i, SynGloIns_c::kProgram); }
+  int32_t ProgramOf(ChunkSynth& synth, int32_t i) {
+    return synth.Parts().GetSynGloIns().GetInt(i, SynGloIns_c::kProgram);
+  }
   void ClearBoxes() {
     std::lock_guard<std::mutex> hold(sink_.lock);
     sink_.boxes.clear();
@@ -130,7 +133,7 @@ TEST_F(PresetTest, SavedPresetReadsAsTheStandardLayoutAndLoadsBack) {
   synth->Tiny().GetTextString(1, TinyPart::kLabel, label);
   EXPECT_EQ(label, "Brass");
   char stored[400] = {};
-  synth->GetSynGloIns().GetText(1, SynGloIns_c::kPresetLoadPath, stored, sizeof stored);
+  synth->Parts().GetSynGloIns().GetText(1, SynGloIns_c::kPresetLoadPath, stored, sizeof stored);
   EXPECT_EQ(std::string(stored), path);
 }
 
@@ -183,13 +186,13 @@ TEST_F(PresetTest, PresetFilesOfEitherByteOrderLoadAndForeignOnesChangeNothing) 
 
 TEST_F(PresetTest, FailedSaveSaysSoAndSkipsWhatFollowsASuccess) {
   auto synth = MakeChunk();
-  synth->GetSysGlo().SetBool(0, SysGlo_c::kJumpToSaveDir, true);
+  synth->Parts().GetSysGlo().SetBool(0, SysGlo_c::kJumpToSaveDir, true);
   const std::string path = root_ + "/no such folder/Lead.fxp";
   const size_t automated = mapHost_.automated.size();
   synth->SavePresetFile(0, path.c_str());
   EXPECT_EQ(Boxes(), std::vector<std::string>{"File Error - Save failed|" + path});
   char stored[400] = {};
-  synth->GetSynGloIns().GetText(0, SynGloIns_c::kPresetLoadPath, stored, sizeof stored);
+  synth->Parts().GetSynGloIns().GetText(0, SynGloIns_c::kPresetLoadPath, stored, sizeof stored);
   EXPECT_STREQ(stored, "");
   EXPECT_EQ(mapHost_.automated.size(), automated);
   struct stat info {};
@@ -200,9 +203,9 @@ TEST_F(PresetTest, ProgramsAndBanksAreTheFilesAndFoldersOfThePresetRoot) {
   platform::SetClockSource(&TestClock);
   const std::string root = MakeBanks();
   auto synth = MakeChunk();
-  ASSERT_GT(synth->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(synth->Parts().Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   EXPECT_EQ(Level(*synth, 0), 10);
-  EXPECT_STREQ(synth->Presets().Browser().Root(), root.c_str());
+  EXPECT_STREQ(synth->Parts().Presets().Browser().Root(), root.c_str());
   char name[64];
   const char* expected[] = {"a", "b", "c", "empty"};
   for (int k = 0; k < 4; ++k) {
@@ -246,22 +249,22 @@ TEST_F(PresetTest, ProgramsAndBanksAreTheFilesAndFoldersOfThePresetRoot) {
   EXPECT_EQ(Level(*synth, 0), 20);
 
   // Banks: the folders beside the current one.
-  synth->Presets().SelectBank(0, 1);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
+  synth->Parts().Presets().SelectBank(0, 1);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
   EXPECT_EQ(Level(*synth, 0), 40);
-  synth->Presets().SelectBank(0, 127);
-  synth->Presets().SelectBank(0, 2);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
+  synth->Parts().Presets().SelectBank(0, 127);
+  synth->Parts().Presets().SelectBank(0, 2);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
   // Another instrument is not the edited one: nothing.
-  synth->Presets().SelectBank(1, 0);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kBank), 0);
+  synth->Parts().Presets().SelectBank(1, 0);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(1, SynGloIns_c::kBank), 0);
 }
 
 TEST_F(PresetTest, ProgramChangeRightAfterABankKeepsTheBanksPrograms) {
   platform::SetClockSource(&TestClock);
   const std::string root = MakeBanks();
   auto synth = MakeChunk();
-  ASSERT_GT(synth->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(synth->Parts().Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   synth->Tiny().SetInt(0, TinyPart::kLevel, 55);
   const std::vector<uint8_t> bank = Save(*synth, false);
   gNow.store(200000);
@@ -279,14 +282,14 @@ TEST_F(PresetTest, ProgramChangeRightAfterABankKeepsTheBanksPrograms) {
 TEST_F(PresetTest, BankFromAnotherMachineFindsItsPresetsUnderTheLocalRoot) {
   const std::string root = MakeBanks();
   auto synth = MakeChunk();
-  ASSERT_GT(synth->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(synth->Parts().Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   // The same bank saved where the presets lived in another folder tree.
-  synth->Presets().SetInstrumentPresetPath(0, "C:\\Users\\Someone\\Presets\\Bank B\\x.fxp");
+  synth->Parts().Presets().SetInstrumentPresetPath(0, "C:\\Users\\Someone\\Presets\\Bank B\\x.fxp");
   const std::vector<uint8_t> bank = Save(*synth, false);
   auto other = MakeChunk();
-  ASSERT_GT(other->Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_GT(other->Parts().Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
   ASSERT_GT(Load(*other, bank, false), 0);
-  EXPECT_EQ(other->GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
+  EXPECT_EQ(other->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kBank), 1);
   EXPECT_EQ(ProgramOf(*other, 0), 0);
   char name[64];
   ASSERT_TRUE(other->getProgramNameIndexed(0, 0, name));
@@ -311,7 +314,7 @@ TEST_F(PresetTest, LongNamesAreCutToTheFieldsTheyGoIntoBetweenCharacters) {
     const std::string dir = Dir(c.name);
     Preset(dir + "/" + c.program + ".fxp", 12);
     auto synth = MakeChunk();
-    ASSERT_GT(synth->Presets().LoadPresetPath(dir.c_str(), false), 0);
+    ASSERT_GT(synth->Parts().Presets().LoadPresetPath(dir.c_str(), false), 0);
     char name[64];
     std::memset(name, 'X', sizeof name);
     ASSERT_TRUE(synth->getProgramNameIndexed(0, 0, name));
@@ -338,7 +341,7 @@ TEST(PresetFormat, AcceptedCodesInEitherOrder) {
     const auto* b = reinterpret_cast<const uint8_t*>(c.code);
     const auto code =
         static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]);
-    EXPECT_EQ(synth.Presets().IsAcceptedFormat(code), c.accepted) << c.code;
+    EXPECT_EQ(synth.Parts().Presets().IsAcceptedFormat(code), c.accepted) << c.code;
   }
   synth_test::InstallHost(nullptr);
 }

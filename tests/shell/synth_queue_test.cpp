@@ -16,6 +16,7 @@
 #include "shell/CommandPost.h"
 #include "shell/IdleSide.h"
 #include "shell/SysGlo.h"
+#include "shell/SynthParts.h"
 
 namespace synth_test {
 namespace {
@@ -57,7 +58,7 @@ class SynthQueueTest : public SynthFixture {
 };
 
 TEST_F(SynthQueueTest, ErrorBoxIsShownOnceAtTheNextIdle) {
-  ASSERT_TRUE(synth_->Post().PostErrorBox("Load Error", "This preset could not be loaded!"));
+  ASSERT_TRUE(synth_->Parts().Post().PostErrorBox("Load Error", "This preset could not be loaded!"));
   EXPECT_TRUE(sink_.boxes.empty());
   synth_->fxIdle();
   ASSERT_EQ(sink_.boxes.size(), 1u);
@@ -71,19 +72,19 @@ TEST_F(SynthQueueTest, ErrorBoxTextsAreFreedWhenDroppedOrLeftQueued) {
   // text given back; the ones left in the queue are freed with it.
   for (int i = 0; i < CmdBuffer_c::kShellCapacity + 20; ++i) {
     char* text = CopyQueueText("lost");
-    synth_->Post().PostIdleCommand(IdleQueueCommand::kErrorBox, static_cast<int16_t>(i), 0, text, nullptr,
-                                   CmdBuffer_c::kAppend);
+    synth_->Parts().Post().PostIdleCommand(IdleQueueCommand::kErrorBox, static_cast<int16_t>(i), 0, text, nullptr,
+                                           CmdBuffer_c::kAppend);
   }
   // Cancelled records give their texts back too.
-  synth_->Post().Queues().Idle().CancelCode(IdleQueueCommand::kErrorBox);
+  synth_->Parts().Post().Queues().Idle().CancelCode(IdleQueueCommand::kErrorBox);
   synth_->fxIdle();
   EXPECT_TRUE(sink_.boxes.empty());
-  for (int i = 0; i < 5; ++i) synth_->Post().PostErrorBox("caption", "left behind");
+  for (int i = 0; i < 5; ++i) synth_->Parts().Post().PostErrorBox("caption", "left behind");
 }
 
 TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle) {
   static int payload = 0;
-  ASSERT_TRUE(synth_->Post().PostAudioCommand('Z', 3, 4, &payload, nullptr, CmdBuffer_c::kAppend));
+  ASSERT_TRUE(synth_->Parts().Post().PostAudioCommand('Z', 3, 4, &payload, nullptr, CmdBuffer_c::kAppend));
   Block();
   EXPECT_TRUE(synth_->editorCommands.empty());
   synth_->fxIdle();
@@ -95,10 +96,10 @@ TEST_F(SynthQueueTest, UnknownAudioRecordsReachTheEditorCommandsAtIdle) {
 }
 
 TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins) {
-  synth_->Post().PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
-  synth_->Post().PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
-  synth_->Post().PostIdleCommand('I', 0, 6, nullptr, nullptr, CmdBuffer_c::kNewestWins);
-  synth_->Post().PostIdleCommand('N', 0, 2, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth_->Parts().Post().PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->Parts().Post().PostIdleCommand('I', 0, 5, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->Parts().Post().PostIdleCommand('I', 0, 6, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  synth_->Parts().Post().PostIdleCommand('N', 0, 2, nullptr, nullptr, CmdBuffer_c::kAppend);
   synth_->fxIdle();
   ASSERT_EQ(synth_->programRecords.size(), 3u);
   EXPECT_EQ(synth_->programRecords[0].b, 5);
@@ -108,8 +109,10 @@ TEST_F(SynthQueueTest, ProgramRecordsGoToTheProgramHandlerAndNewestWins) {
 
 TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted) {
   // A handler that posts again must not keep the drain going.
-  synth_->onEditorCommand = [&] { synth_->Post().PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend); };
-  synth_->Post().PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  synth_->onEditorCommand = [&] {
+    synth_->Parts().Post().PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
+  };
+  synth_->Parts().Post().PostIdleCommand('Z', 0, 0, nullptr, nullptr, CmdBuffer_c::kAppend);
   synth_->fxIdle();
   EXPECT_EQ(synth_->editorCommands.size(), 1u);
   synth_->fxIdle();
@@ -133,9 +136,9 @@ TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity) {
       {true, true, 64, 0, 0, 0x90, 64, 0},      // an on at velocity 0 is left to the receiver
   };
   for (const NoteCase& c : cases) {
-    synth_->GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, c.padVelocity);
+    synth_->Parts().GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, c.padVelocity);
     NoteC_c note(c.key, c.velocity, c.channel);
-    ASSERT_TRUE(synth_->Post().PostNote(1, note, c.noteOn));
+    ASSERT_TRUE(synth_->Parts().Post().PostNote(1, note, c.noteOn));
     synth_->audioRecords.clear();
     Block();
     ASSERT_EQ(synth_->audioRecords.size(), 1u);
@@ -153,8 +156,8 @@ TEST_F(SynthQueueTest, TheTimerDrainsTheIdleQueueWhenTheHostGivesNoIdle) {
   host_.supplyIdle = false;
   auto synth = Make();
   synth->open();
-  ASSERT_TRUE(synth->Idle().IsTimerRunning());
-  synth->Post().PostErrorBox("timer", "drained");
+  ASSERT_TRUE(synth->Parts().Idle().IsTimerRunning());
+  synth->Parts().Post().PostErrorBox("timer", "drained");
   // 25 ms period: a generous bound for a loaded machine.
   for (int i = 0; i < 500 && sink_.count.load() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -17,6 +17,7 @@
 #include "shell/CommandPost.h"
 #include "shell/ControllerRouting.h"
 #include "shell/ParameterValueCore.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -48,8 +49,8 @@ TEST_F(RealtimeTest, NothingOnTheAudioThreadWaitsForALock) {
   table.slots = {{0, 20, 0, kCutoff},  {0, 21, 0, kReso},      {0, 22, 0, kSingle},   {0, 23, 0, kPresetLoad},
                  {0, 24, 0, kEditIns}, {0, 25, 0, kTranspose}, {0, 300, 0, kLayerAmp}};
   table.dataKey = 300;
-  synth->Controllers().SetAssignments(&table);
-  synth->ValueCore().SetParameterValue(kCCMode, 1.0f);  // feedback on: every change posts a record
+  synth->Parts().Controllers().SetAssignments(&table);
+  synth->Parts().ValueCore().SetParameterValue(kCCMode, 1.0f);  // feedback on: every change posts a record
   const uint64_t before = platform::BlockingLocksOnAudioThread();
 
   std::atomic<bool> stop{false};
@@ -97,8 +98,8 @@ TEST_F(RealtimeTest, NothingOnTheAudioThreadWaitsForALock) {
       synth->StepParameter(kCutoff, i % 2 == 0 ? 1 : -1);
       synth->SetParameterFromText(kName, i % 2 == 0 ? "one" : "two");
       NoteC_c note(60 + i % 12, i % 2 == 0 ? 100 : 0, 0);
-      synth->Post().PostNote(0, note, i % 2 == 0);
-      synth->Post().PostIdleCommand('Z', 0, static_cast<int16_t>(i), nullptr, nullptr, CmdBuffer_c::kAppend);
+      synth->Parts().Post().PostNote(0, note, i % 2 == 0);
+      synth->Parts().Post().PostIdleCommand('Z', 0, static_cast<int16_t>(i), nullptr, nullptr, CmdBuffer_c::kAppend);
       if (i % 16 == 0) {
         // A long change elsewhere holds instrument 0's parameter lock.
         LockGuard_c hold(synth->InstrumentAt(0).GetRenderLockB());

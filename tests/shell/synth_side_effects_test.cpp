@@ -12,6 +12,7 @@
 #include "shell/SynGlo.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -38,10 +39,10 @@ TEST_F(SideEffectsTest, TheKeyboardSettingPlaysNotes) {
                         Case{130500, true, 0x90, 127, 127}, Case{200000, false, 0, 0, 0}}) {
     SCOPED_TRACE(c.value);
     auto synth = MakeMap();
-    synth->GetSysGlo().SetInt(0, SysGlo_c::kPadVelocity, 1);
-    synth->GetSynGlo().SetInt(0, SynGlo_c::kKeyboard, c.value);
-    synth->OnParameterChanged(0, &synth->GetSynGlo(), SynGlo_c::kKeyboard);
-    const std::vector<HoldData_c> records = Drain(synth->Post().Queues().Audio());
+    synth->Parts().GetSysGlo().SetInt(0, SysGlo_c::kPadVelocity, 1);
+    synth->Parts().GetSynGlo().SetInt(0, SynGlo_c::kKeyboard, c.value);
+    synth->OnParameterChanged(0, &synth->Parts().GetSynGlo(), SynGlo_c::kKeyboard);
+    const std::vector<HoldData_c> records = Drain(synth->Parts().Post().Queues().Audio());
     ASSERT_EQ(records.size(), c.posts ? 1u : 0u);
     if (!c.posts) continue;
     EXPECT_EQ(records[0].code, AudioQueueCommand::kNote);
@@ -54,7 +55,7 @@ TEST_F(SideEffectsTest, TheKeyboardSettingPlaysNotes) {
 // "Glo Tune" in tenths of a hertz for A: a factor for the voices.
 TEST_F(SideEffectsTest, GlobalTuneGivesTheVoicesTheirFactor) {
   auto synth = MakeMap();
-  EXPECT_FLOAT_EQ(synth->SideEffects().GetGlobalTuneFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Parts().SideEffects().GetGlobalTuneFactor(), 1.0f);
   struct Case {
     int32_t tenths;
     float factor;
@@ -62,16 +63,16 @@ TEST_F(SideEffectsTest, GlobalTuneGivesTheVoicesTheirFactor) {
   // 4153 is A a semitone lower (415.3 Hz); 4662 a semitone higher.
   for (const Case& c : {Case{4400, 1.0f}, Case{4153, 0.94387f}, Case{4662, 1.05954f}}) {
     SCOPED_TRACE(c.tenths);
-    synth->GetSynGlo().SetInt(0, SynGlo_c::kGloTune, c.tenths);
-    synth->OnParameterChanged(0, &synth->GetSynGlo(), SynGlo_c::kGloTune);
-    EXPECT_NEAR(synth->SideEffects().GetGlobalTuneFactor(), c.factor, 2e-4f);
+    synth->Parts().GetSynGlo().SetInt(0, SynGlo_c::kGloTune, c.tenths);
+    synth->OnParameterChanged(0, &synth->Parts().GetSynGlo(), SynGlo_c::kGloTune);
+    EXPECT_NEAR(synth->Parts().SideEffects().GetGlobalTuneFactor(), c.factor, 2e-4f);
     // The offset is a quarter of the octave distance, so the factor is 2^(4 x offset).
-    EXPECT_NEAR(std::exp2(4.0f * synth->SideEffects().GetGlobalTuneOffset()), c.factor, 2e-4f);
+    EXPECT_NEAR(std::exp2(4.0f * synth->Parts().SideEffects().GetGlobalTuneOffset()), c.factor, 2e-4f);
   }
   // A whole program reloaded refreshes it too.
-  synth->GetSynGlo().SetInt(0, SynGlo_c::kGloTune, 4400);
+  synth->Parts().GetSynGlo().SetInt(0, SynGlo_c::kGloTune, 4400);
   synth->OnParameterChanged(0, nullptr, -1);
-  EXPECT_FLOAT_EQ(synth->SideEffects().GetGlobalTuneFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(synth->Parts().SideEffects().GetGlobalTuneFactor(), 1.0f);
 }
 
 TEST_F(SideEffectsTest, SwitchingFeedbackOnSendsEveryAssignmentOnceAndOffSendsNothing) {
@@ -79,15 +80,15 @@ TEST_F(SideEffectsTest, SwitchingFeedbackOnSendsEveryAssignmentOnceAndOffSendsNo
   Block(*synth, 32);
   auto bursts = [&] {
     int n = 0;
-    for (const HoldData_c& r : Drain(synth->Post().Queues().Audio())) n += r.code == 'Y' && r.b == -1 ? 1 : 0;
+    for (const HoldData_c& r : Drain(synth->Parts().Post().Queues().Audio())) n += r.code == 'Y' && r.b == -1 ? 1 : 0;
     return n;
   };
   synth->setParameter(kCCMode, 1.0f);
   EXPECT_EQ(bursts(), 1);
-  EXPECT_EQ(synth->Controllers().FeedbackMode(), 1);
+  EXPECT_EQ(synth->Parts().Controllers().FeedbackMode(), 1);
   synth->setParameter(kCCMode, 0.0f);
   EXPECT_EQ(bursts(), 0);
-  EXPECT_EQ(synth->Controllers().FeedbackMode(), 0);
+  EXPECT_EQ(synth->Parts().Controllers().FeedbackMode(), 0);
 }
 
 // From inside a host call the edit instrument switches at once; a controller
@@ -95,41 +96,42 @@ TEST_F(SideEffectsTest, SwitchingFeedbackOnSendsEveryAssignmentOnceAndOffSendsNo
 TEST_F(SideEffectsTest, EditInstrumentSwitchesAtOnceOnlyInsideAHostCall) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->Notices().SetLink(&editor);
+  synth->Parts().Notices().SetLink(&editor);
   synth->setParameter(kEditIns, 1.0f);  // range 0..64: instrument 64, clamped to the last
-  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
+  EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), 1);
   EXPECT_EQ(editor.editChanges, (std::vector<int32_t>{1}));
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kEdited), 1);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kEdited), 0);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(1, SynGloIns_c::kEdited), 1);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kEdited), 0);
   // The controller path.
-  synth->ValueCore().SetParameterWithMirrors(kEditIns, &synth->GetSynGlo(), 0, SynGlo_c::kEditIns, 0.0f);
-  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
+  synth->Parts().ValueCore().SetParameterWithMirrors(kEditIns, &synth->Parts().GetSynGlo(), 0, SynGlo_c::kEditIns,
+                                                     0.0f);
+  EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), 1);
   synth->fxIdle();
-  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 0);
+  EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), 0);
   EXPECT_EQ(editor.editChanges, (std::vector<int32_t>{1, 0}));
-  synth->Notices().SetLink(nullptr);
+  synth->Parts().Notices().SetLink(nullptr);
 }
 
 TEST_F(SideEffectsTest, SelectingTheEditInstrumentAgainChangesNothing) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->Notices().SetLink(&editor);
-  synth->SideEffects().SelectEditInstrument(0);
-  synth->SideEffects().SelectEditInstrument(-3);  // clamped to 0
+  synth->Parts().Notices().SetLink(&editor);
+  synth->Parts().SideEffects().SelectEditInstrument(0);
+  synth->Parts().SideEffects().SelectEditInstrument(-3);  // clamped to 0
   EXPECT_EQ(editor.refreshes, 0);
   EXPECT_TRUE(editor.editChanges.empty());
-  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 9);
-  synth->SideEffects().SelectEditInstrument(7);  // clamped to 1
-  EXPECT_EQ(synth->SideEffects().GetEditInstrument(), 1);
+  synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kProgram, 9);
+  synth->Parts().SideEffects().SelectEditInstrument(7);  // clamped to 1
+  EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), 1);
   EXPECT_EQ(editor.refreshes, 1);
   EXPECT_EQ(synth->getProgram(), 9);
-  EXPECT_EQ(synth->GetSynGlo().GetInt(0, SynGlo_c::kEditIns), 1);
-  synth->Notices().SetLink(nullptr);
+  EXPECT_EQ(synth->Parts().GetSynGlo().GetInt(0, SynGlo_c::kEditIns), 1);
+  synth->Parts().Notices().SetLink(nullptr);
 }
 
 TEST_F(SideEffectsTest, ProgramAndBankSettingsPostTheirWorkToTheIdleSide) {
   auto synth = MakeMap();
-  synth->SideEffects().SelectEditInstrument(1);
+  synth->Parts().SideEffects().SelectEditInstrument(1);
   synth->setParameter(kStride + kProgram, 5.0f / 127.0f);
   synth->setParameter(kStride + kBank, 3.0f / 127.0f);
   synth->setParameter(kSynthProgram + 0, 0.0f);  // editor-only: not a host parameter, ignored
@@ -170,13 +172,13 @@ TEST_F(SideEffectsTest, FileParametersMovedByControllersWaitForTheIdleSide) {
   auto synth = MakeMap();
   FakeAssignments table;
   table.slots = {{0, 30, 0, kPadVelocity}, {0, 31, 0, kTuningLoad}};
-  synth->Controllers().SetAssignments(&table);
-  synth->GetSysGlo().SetInt(0, SysGlo_c::kPadVelocity, 1);
+  synth->Parts().Controllers().SetAssignments(&table);
+  synth->Parts().GetSysGlo().SetInt(0, SysGlo_c::kPadVelocity, 1);
   Block(*synth, 32, {{0xB0, 30, 0}});
   // The value itself waits too: the settings store is written on the idle side.
-  EXPECT_EQ(synth->GetSysGlo().GetInt(0, SysGlo_c::kPadVelocity), 1);
+  EXPECT_EQ(synth->Parts().GetSysGlo().GetInt(0, SysGlo_c::kPadVelocity), 1);
   synth->fxIdle();
-  EXPECT_EQ(synth->GetSysGlo().GetInt(0, SysGlo_c::kPadVelocity), 0);
+  EXPECT_EQ(synth->Parts().GetSysGlo().GetInt(0, SysGlo_c::kPadVelocity), 0);
 }
 
 TEST_F(SideEffectsTest, TransposeAndReceiveSwitchesReachTheInstrument) {
@@ -186,7 +188,7 @@ TEST_F(SideEffectsTest, TransposeAndReceiveSwitchesReachTheInstrument) {
   EXPECT_EQ(synth->InstrumentAt(1).GetTranspose(), 24);
   EXPECT_EQ(synth->InstrumentAt(0).GetTranspose(), 0);
   // A transposition change releases the instrument's notes first.
-  const std::vector<HoldData_c> records = Drain(synth->Post().Queues().Audio());
+  const std::vector<HoldData_c> records = Drain(synth->Parts().Post().Queues().Audio());
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].code, AudioQueueCommand::kReleaseNotes);
   EXPECT_EQ(records[0].a, 1);
@@ -194,8 +196,8 @@ TEST_F(SideEffectsTest, TransposeAndReceiveSwitchesReachTheInstrument) {
   EXPECT_FALSE(synth->InstrumentAt(0).GetReceiveSustain());
   EXPECT_TRUE(synth->InstrumentAt(1).GetReceiveSustain());
   // A whole program: every switch follows its setting.
-  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kReceiveModWheel, 0);
-  synth->GetSynGloIns().SetInt(1, SynGloIns_c::kNoteFade, -5);
+  synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kReceiveModWheel, 0);
+  synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kNoteFade, -5);
   synth->OnParameterChanged(1, nullptr, -1);
   EXPECT_FALSE(synth->InstrumentAt(1).GetReceiveModWheel());
   EXPECT_EQ(synth->InstrumentAt(1).GetTranspose(), -5);
@@ -219,17 +221,17 @@ TEST_F(SideEffectsTest, OutputSelectionPointsTheInstrumentAtItsOutput) {
 
 TEST_F(SideEffectsTest, StartupInitialisesProgramsAndTheEditedFlag) {
   auto synth = MakeMap();
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kProgram), 0);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kProgram), 1);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(0, SynGloIns_c::kEdited), 1);
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kEdited), 0);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kProgram), 0);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(1, SynGloIns_c::kProgram), 1);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kEdited), 1);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(1, SynGloIns_c::kEdited), 0);
 }
 
 TEST_F(SideEffectsTest, EditorCommands) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->Notices().SetLink(&editor);
-  synth->SideEffects().SelectEditInstrument(1);
+  synth->Parts().Notices().SetLink(&editor);
+  synth->Parts().SideEffects().SelectEditInstrument(1);
   struct Case {
     int32_t code;
     int32_t a;
@@ -250,17 +252,17 @@ TEST_F(SideEffectsTest, EditorCommands) {
   EXPECT_EQ(editor.flips, (std::vector<int32_t>{1}));
   EXPECT_EQ(editor.spare, (std::vector<bool>{true, false}));
   EXPECT_EQ(synth->auditions, (std::vector<int32_t>{64}));
-  synth->Notices().SetLink(nullptr);
+  synth->Parts().Notices().SetLink(nullptr);
 }
 
 TEST_F(SideEffectsTest, PresetPathCommandWritesTheEditInstrumentsPathAsText) {
   auto synth = MakeMap();
-  synth->GetSynGloIns().SetText(0, SynGloIns_c::kPresetLoadPath, "/presets/x.fxp");
+  synth->Parts().GetSynGloIns().SetText(0, SynGloIns_c::kPresetLoadPath, "/presets/x.fxp");
   EXPECT_TRUE(synth->HandleEditorCommand(13, kName, 0, nullptr));
   std::string text;
-  synth->GetParameterMap().GetParameterTextString(kName, text);
+  synth->Parts().GetParameterMap().GetParameterTextString(kName, text);
   EXPECT_EQ(text, "/presets/x.fxp");
-  EXPECT_EQ(synth->SideEffects().GetInstrumentPresetPath(2), nullptr);
+  EXPECT_EQ(synth->Parts().SideEffects().GetInstrumentPresetPath(2), nullptr);
 }
 
 }  // namespace

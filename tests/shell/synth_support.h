@@ -14,6 +14,7 @@
 #include "framework/PartGroup.h"
 #include "modulators/Tone.h"
 #include "shell/Synth.h"
+#include "shell/SynthParts.h"
 #include "shell/LifeCycleState.h"
 #include "shell/VoiceTable.h"
 #include "shell/AudioPorts.h"
@@ -68,7 +69,7 @@ class TestSynth : public Synth {
 
   void open() override {
     Synth::open();
-    if (Life().IsOpened() && voice != nullptr) VoiceSlots().Set(0, voice);
+    if (Parts().Life().IsOpened() && voice != nullptr) Parts().VoiceSlots().Set(0, voice);
   }
   void RenderInstruments(int32_t frames) override {
     pieces.push_back(frames);
@@ -95,7 +96,7 @@ class TestSynth : public Synth {
   }
 
   using Synth::GetHostId;
-  void SetLayout(int32_t pairs, int32_t mono) { Ports().SetOutputLayout(pairs, mono, 0); }
+  void SetLayout(int32_t pairs, int32_t mono) { Parts().Ports().SetOutputLayout(pairs, mono, 0); }
 
   TestVoice* voice = nullptr;
   std::vector<int32_t> pieces;

@@ -14,6 +14,7 @@
 #include "shell/CommandPost.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
+#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(ValueCoreTest, SettingFromTextWaitsForTheParameterLock) {
   holder.Release();
   editor.join();
   std::string text;
-  synth->GetParameterMap().GetParameterTextString(kName, text);
+  synth->Parts().GetParameterMap().GetParameterTextString(kName, text);
   EXPECT_EQ(text, "pattern");
 }
 
@@ -101,13 +102,13 @@ TEST_F(ValueCoreTest, EveryChangeRunsTheEntrysCallbackOnce) {
   auto synth = MakeMap();
   synth->setParameter(kCutoff, 0.1f);
   synth->setParameterAutomated(kEditorOnly, 0.5f);
-  synth->ValueCore().SetParameterWithMirrors(kMode, &synth->Values(), 0, ValuePart::kModeNumber, 1.0f);
+  synth->Parts().ValueCore().SetParameterWithMirrors(kMode, &synth->Values(), 0, ValuePart::kModeNumber, 1.0f);
   EXPECT_EQ(synth->callbacks[kCutoff].load(), 1);
   EXPECT_EQ(synth->callbacks[kEditorOnly].load(), 1);
   EXPECT_EQ(synth->callbacks[kMode].load(), 1);
   // Setting from text and the plain integer setter run no callback.
   synth->SetParameterFromText(kName, "x");
-  synth->GetParameterMap().SetParameterInt(kMode, 0);
+  synth->Parts().GetParameterMap().SetParameterInt(kMode, 0);
   EXPECT_EQ(synth->callbacks[kName].load(), 0);
   EXPECT_EQ(synth->callbacks[kMode].load(), 1);
 }
@@ -120,7 +121,8 @@ TEST_F(ValueCoreTest, FeedbackRecordsOnlyInSendModeAndWithoutDuplicates) {
   auto feedbackRecords = [&] {
     int count = 0;
     HoldData_c r;
-    while (synth->Post().Queues().Audio().Pop(&r)) count += r.code == AudioQueueCommand::kControllerFeedback ? 1 : 0;
+    while (synth->Parts().Post().Queues().Audio().Pop(&r))
+      count += r.code == AudioQueueCommand::kControllerFeedback ? 1 : 0;
     return count;
   };
   for (int i = 0; i < 50; ++i) synth->setParameter(kCutoff, static_cast<float>(i) / 50.0f);
@@ -145,7 +147,7 @@ TEST_F(ValueCoreTest, TheEditorsChangeIsAutomatedExceptSoloMuteAndEditorIndices)
   EXPECT_EQ(mapHost_.automated[1].first, kStride + kIns1Gain);
   // The quiet ones still changed, for instrument 1, which editing its gain
   // made the edit instrument.
-  EXPECT_EQ(synth->GetSynGloIns().GetInt(1, SynGloIns_c::kMute), 1);
+  EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(1, SynGloIns_c::kMute), 1);
   EXPECT_EQ(synth->Values().GetInt(1, ValuePart::kEditorOnlyNumber), 10);
 }
 
@@ -160,10 +162,10 @@ TEST_F(ValueCoreTest, EditingAFixedInstrumentsControlMakesItTheEditInstrument) {
     SCOPED_TRACE(c.what);
     auto synth = MakeMap();
     synth->setParameterAutomated(c.mapIndex, 0.7f);
-    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), c.editAfter);
-    synth->SideEffects().SelectEditInstrument(0);
+    EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), c.editAfter);
+    synth->Parts().SideEffects().SelectEditInstrument(0);
     synth->SetParameterFromText(c.mapIndex, "5");
-    EXPECT_EQ(synth->SideEffects().GetEditInstrument(), c.editAfter);
+    EXPECT_EQ(synth->Parts().SideEffects().GetEditInstrument(), c.editAfter);
   }
 }
 
@@ -184,7 +186,7 @@ TEST_F(ValueCoreTest, SteppingStaysInsideTheRange) {
 TEST_F(ValueCoreTest, SettingFromTextSelectsListEntriesAndTellsTheEditor) {
   auto synth = MakeMap();
   RecordingEditor editor;
-  synth->Notices().SetLink(&editor);
+  synth->Parts().Notices().SetLink(&editor);
   synth->logChanges = true;
   synth->SetParameterFromText(kMode, "Tri ");
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kModeNumber), 2);
@@ -195,7 +197,7 @@ TEST_F(ValueCoreTest, SettingFromTextSelectsListEntriesAndTellsTheEditor) {
   synth->SetParameterFromText(kUnmapped, "x");
   synth->SetParameterFromText(kMode, nullptr);
   EXPECT_EQ(synth->Values().GetInt(0, ValuePart::kModeNumber), 2);
-  synth->Notices().SetLink(nullptr);
+  synth->Parts().Notices().SetLink(nullptr);
 }
 
 // Values that are no number change nothing; others are clamped.

@@ -12,6 +12,7 @@
 #include "shell/SynGloIns.h"
 #include "shell/AudioPorts.h"
 #include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
 
 namespace tone_test {
 namespace {
@@ -26,7 +27,7 @@ void CosineVoice::Attach(Synth* synth, InBuffer2_c* bus, int32_t index) {
   synth_ = synth;
   bus_ = bus;
   index_ = index;
-  Bind(&synth->Link(), &synth->GetSynGloIns(), index, nullptr, nullptr, 0, 0);
+  Bind(&synth->Parts().Link(), &synth->Parts().GetSynGloIns(), index, nullptr, nullptr, 0, 0);
 }
 
 void CosineVoice::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
@@ -34,12 +35,12 @@ void CosineVoice::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   ++starts;
   lastLegato = legato;
   key_ = note.key < 0 ? 0 : (note.key > 127 ? 127 : note.key);
-  const float* table = synth_->GetNoteFreqTable().GetFrequencyTable();
+  const float* table = synth_->Parts().GetNoteFreqTable().GetFrequencyTable();
   const double frequency = table != nullptr ? table[key_] : 440.0 * std::pow(2.0, (key_ - 69) / 12.0);
   const float rate = GetSampleRate() > 0.0f ? GetSampleRate() : kRate;
   increment_ = kTwoPi * frequency / rate;
   phase_ = 0.0;
-  level_ = kFullLevel * static_cast<float>(note.velocity) / 127.0f * synth_->Voices().LayerGain(index_);
+  level_ = kFullLevel * static_cast<float>(note.velocity) / 127.0f * synth_->Parts().Voices().LayerGain(index_);
   fadeLeft_ = -1;
   sounding_ = true;
 }
@@ -113,7 +114,7 @@ SynthConfig ToneSynth::MakeConfig(int32_t instruments, int32_t voices) {
 
 ToneSynth::ToneSynth(audioMasterCallback host, int32_t instruments, int32_t voices)
     : Synth(host, MakeConfig(instruments, voices)) {
-  outBus_.AttachExternal("OutBuf", Ports().GetBusFrames(), 2, SilenceTemplate.data());
+  outBus_.AttachExternal("OutBuf", Parts().Ports().GetBusFrames(), 2, SilenceTemplate.data());
   for (int32_t i = 0; i < instruments; ++i) instruments_.push_back(std::make_unique<ToneInstrument>(&outBus_));
   for (int32_t v = 0; v < voices; ++v) {
     voices_.push_back(std::make_unique<CosineVoice>());
@@ -127,14 +128,15 @@ ToneSynth::~ToneSynth() {
 }
 
 void ToneSynth::open() {
-  if (Life().IsOpened()) return;
+  if (Parts().Life().IsOpened()) return;
   Synth::open();
-  if (!Life().IsOpened()) return;
-  for (int32_t i = 0; i < Config().instruments; ++i) {
-    Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
-    instruments_[static_cast<size_t>(i)]->Setup(&Link(), i, Config().voices, false);
+  if (!Parts().Life().IsOpened()) return;
+  for (int32_t i = 0; i < Parts().Config().instruments; ++i) {
+    Parts().Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
+    instruments_[static_cast<size_t>(i)]->Setup(&Parts().Link(), i, Parts().Config().voices, false);
   }
-  for (int32_t v = 0; v < Config().voices; ++v) VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
+  for (int32_t v = 0; v < Parts().Config().voices; ++v)
+    Parts().VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
   ResetAllNotes();
   UpdateCanProcess();
 }
@@ -144,7 +146,7 @@ void ToneSynth::OnBlockSizeChanged(int32_t frames) {
 }
 
 void ToneSynth::OnOutputBuffersChanged() {
-  outBus_.SetChannelPointers(Ports().Layout().Cache());
+  outBus_.SetChannelPointers(Parts().Ports().Layout().Cache());
 }
 
 void ToneSynth::ProcessBlock(int32_t frames) {

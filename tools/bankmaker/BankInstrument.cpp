@@ -13,6 +13,7 @@
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterValueCore.h"
+#include "shell/SynthParts.h"
 
 namespace bankmaker {
 namespace {
@@ -42,7 +43,7 @@ BankInstrument::BankInstrument() {
   e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
   e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
   e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-  if (!dravo_->Life().IsOpened()) Fail("the instrument does not open", "");
+  if (!dravo_->Parts().Life().IsOpened()) Fail("the instrument does not open", "");
   // The first block settles the outputs the host connected.
   RenderBlocks(1);
 }
@@ -55,7 +56,7 @@ BankInstrument::~BankInstrument() {
 }
 
 int32_t BankInstrument::Index(const char* name, int32_t occurrence) const {
-  const ParameterMap& map = dravo_->GetParameterMap();
+  const ParameterMap& map = dravo_->Parts().GetParameterMap();
   int32_t seen = 0;
   for (int32_t m = 0; m < map.GetTotal(); ++m) {
     const EPAS_c* entry = map.GetEntry(m);
@@ -66,7 +67,7 @@ int32_t BankInstrument::Index(const char* name, int32_t occurrence) const {
 }
 
 void BankInstrument::SetIndex(int32_t index, double value) {
-  Parameter_c* p = dravo_->GetParameterMap().GetParameterObject(index);
+  Parameter_c* p = dravo_->Parts().GetParameterMap().GetParameterObject(index);
   if (p == nullptr) Fail("an index without a parameter", std::to_string(index).c_str());
   double stored = value;
   if (p->GetType() == ParamType::Decibel) {
@@ -78,7 +79,7 @@ void BankInstrument::SetIndex(int32_t index, double value) {
   if (v < p->GetMin() || v > p->GetMax()) {
     Fail("a value outside the parameter's range", (std::to_string(index) + " " + std::to_string(value)).c_str());
   }
-  dravo_->ValueCore().SetParameterValue(index, p->NormalisedOf(v));
+  dravo_->Parts().ValueCore().SetParameterValue(index, p->NormalisedOf(v));
   if (p->GetInt() != v) Fail("the value did not land", (std::to_string(index) + " " + std::to_string(value)).c_str());
 }
 
@@ -97,7 +98,7 @@ void BankInstrument::SetIndexEntry(int32_t index, const char* entry) {
     while (!t.empty() && t.front() == ' ') t.erase(t.begin());
     return t;
   };
-  Parameter_c* p = dravo_->GetParameterMap().GetParameterObject(index);
+  Parameter_c* p = dravo_->Parts().GetParameterMap().GetParameterObject(index);
   const char* entries = p != nullptr ? p->GetEntryText() : nullptr;
   if (entries == nullptr) Fail("not a list", entry);
   const auto width = static_cast<size_t>(p->GetDecimals());
@@ -175,7 +176,7 @@ void BankInstrument::Save(const std::string& path) {
 }
 
 void BankInstrument::Describe(std::FILE* out) {
-  const ParameterMap& map = dravo_->GetParameterMap();
+  const ParameterMap& map = dravo_->Parts().GetParameterMap();
   for (int32_t m = 0; m < map.GetTotal(); ++m) {
     const EPAS_c* entry = map.GetEntry(m);
     Parameter_c* p = map.GetParameterObject(m);
