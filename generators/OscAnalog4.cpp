@@ -38,9 +38,12 @@ double FoldPulse(double q, double g) {
 
 }  // namespace
 
-// Everything a kernel touches, copied out of the object for one copy render.
+// Everything a kernel touches, copied out of the object for one copy render,
+// except the copy's state: the kernels move it into locals where it counts
+// (Motion), and a whole copy in and out each piece made the copy back load
+// what narrower stores had just written, a stall on every piece.
 struct OscAnalog4_c::Run {
-  CopyState s;
+  CopyState* s;
   const float* amp;
   const float* pitch;
   const float* aux;
@@ -90,8 +93,8 @@ inline void Tick(R& r) {
     r.tickPitch = pitch;
     r.tickIncrement = ModulatedIncrement(pitch, r.baseIncrement);
   }
-  r.s.modIncrement = r.tickIncrement;
-  r.s.pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
+  r.s->modIncrement = r.tickIncrement;
+  r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
 }
 
 inline float FmRate(float x) {
@@ -103,7 +106,7 @@ inline float FmRate(float x) {
 // from 1 to w, the second from -w to -1); returns the level it ends at.
 template <class R>
 inline float EnterSegment(R& r) {
-  auto& s = r.s;
+  auto& s = *r.s;
   float end;
   if (s.secondSegment) {
     s.level = static_cast<float>(-r.morph);
@@ -120,7 +123,7 @@ inline float EnterSegment(R& r) {
 // to the segment's level placed at the sub-frame point where it fell.
 template <int kInput, class R>
 inline void SegmentChange(R& r, float x) {
-  auto& s = r.s;
+  auto& s = *r.s;
   s.secondSegment = !s.secondSegment;
   s.phase -= 1.0;
   if (!s.secondSegment) {
@@ -158,20 +161,20 @@ inline void SegmentChange(R& r, float x) {
 struct Motion {
   template <class R>
   explicit Motion(const R& r)
-      : phase(r.s.phase),
-        increment(r.s.increment),
-        level(r.s.level),
-        slope(r.s.slope),
-        rate(r.s.rate),
+      : phase(r.s->phase),
+        increment(r.s->increment),
+        level(r.s->level),
+        slope(r.s->slope),
+        rate(r.s->rate),
         out(r.out),
         input(r.input),
         frame(r.frame),
         left(r.left) {}
   template <class R>
   void Store(R& r) const {
-    r.s.phase = phase;
-    r.s.level = level;
-    r.s.rate = rate;
+    r.s->phase = phase;
+    r.s->level = level;
+    r.s->rate = rate;
     r.out = out;
     r.input = input;
     r.frame = frame;
@@ -308,9 +311,9 @@ inline void RampKernel(R& r) {
 template <int kInput, class R>
 inline void EdgeKernel(R& r) {
   const float* edge = r.edge;
-  int32_t position = std::min(r.s.edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
-  const float scale = r.s.edgeScale;
-  const float offset = r.s.edgeOffset;
+  int32_t position = std::min(r.s->edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
+  const float scale = r.s->edgeScale;
+  const float offset = r.s->edgeOffset;
   Motion m(r);
   bool changed = false;
   float x = 0.0f;
@@ -324,7 +327,7 @@ inline void EdgeKernel(R& r) {
     }
     Emit<kInput>(r, m, v);
   }
-  r.s.edgePosition = position;
+  r.s->edgePosition = position;
   m.Store(r);
   if (changed) SegmentChange<kInput>(r, x);
 }
@@ -460,7 +463,7 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
 }
 
 void OscAnalog4_c::StartCopy(Run& r) {
-  CopyState& s = r.s;
+  CopyState& s = *r.s;
   r.gain = dsp::ClampSample(r.amp[0]);
   const double g = ModulatedIncrement(r.pitch[0], r.baseIncrement);
   s.modIncrement = g;
@@ -481,7 +484,7 @@ void OscAnalog4_c::StartCopy(Run& r) {
 template <int kInput>
 void OscAnalog4_c::RenderRun(Run& r) {
   while (r.left > 0) {
-    if (r.s.edgePosition >= kEdgeStep && r.edge)
+    if (r.s->edgePosition >= kEdgeStep && r.edge)
       EdgeKernel<kInput>(r);
     else
       RampKernel<kInput>(r);
@@ -505,7 +508,7 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   float* out = OpenMonoOutput();
   if (!out) return false;
   Run r;
-  r.s = running_;
+  r.s = &running_;
   r.amp = ampStream_;
   r.pitch = pitchStream_;
   r.aux = auxStream_;
@@ -531,7 +534,7 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   }
   // An input bus that cannot be read as mono counts as no input.
   const int32_t mode = OpenInputForMode(&r.input);
-  if (mode != kRateMod) r.s.rate = 1.0f;
+  if (mode != kRateMod) r.s->rate = 1.0f;
   switch (mode) {
     case kRateMod:
       RenderRun<Generator_c::kRateMod>(r);
@@ -543,7 +546,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kNoInput>(r);
       break;
   }
-  running_ = r.s;
   CloseMonoOutput();
   return false;
 }
