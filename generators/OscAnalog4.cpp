@@ -55,11 +55,6 @@ struct OscAnalog4_c::Run {
   double morphRest;
   double pulseSetting;
   float gain;
-  // The last pitch value a tick read and the increment it gave: a held
-  // note's pitch stream repeats one value, and the octave curve is the
-  // dearest part of a tick.
-  float tickPitch;
-  double tickIncrement;
   // The last cycle start's inputs (increment, unfolded pulse width) and what
   // it made of them, for the same reason: a held note repeats them.
   double cycleIncrement;
@@ -88,12 +83,14 @@ template <class R>
 inline void Tick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++);
   const float pitch = *r.pitch++;
-  // NaN never equals itself, so it is converted every time.
-  if (!(pitch == r.tickPitch)) {
-    r.tickPitch = pitch;
-    r.tickIncrement = ModulatedIncrement(pitch, r.baseIncrement);
+  // A held note's pitch stream repeats one value, and the octave curve is
+  // the dearest part of a tick: the copy keeps what it last made of a value
+  // (CopyState::tickPitch). NaN never equals itself, so it is converted
+  // every time.
+  if (!(pitch == r.s->tickPitch)) {
+    r.s->tickPitch = pitch;
+    r.s->modIncrement = ModulatedIncrement(pitch, r.baseIncrement);
   }
-  r.s->modIncrement = r.tickIncrement;
   r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
 }
 
@@ -413,6 +410,9 @@ void OscAnalog4_c::SetBaseIncrements() {
   const double k = SafeDivideDouble(2.0, static_cast<double>(sampleRate_));
   for (int32_t c = 0; c < kCopies; ++c)
     baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
+  // What the ticks made of the old ones is stale.
+  running_.tickPitch = std::numeric_limits<float>::quiet_NaN();
+  for (CopyState& s : saved_) s.tickPitch = std::numeric_limits<float>::quiet_NaN();
 }
 
 void OscAnalog4_c::DeriveFromParameters() {
@@ -437,6 +437,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
     s.rate = 1.0f;
     s.pulseWidth = 1.0;
     s.modIncrement = 1.0;
+    s.tickPitch = std::numeric_limits<float>::quiet_NaN();
     s.secondSegment = false;
     needsStart_[c] = true;
   }
@@ -467,6 +468,7 @@ void OscAnalog4_c::StartCopy(Run& r) {
   r.gain = dsp::ClampSample(r.amp[0]);
   const double g = ModulatedIncrement(r.pitch[0], r.baseIncrement);
   s.modIncrement = g;
+  s.tickPitch = std::numeric_limits<float>::quiet_NaN();
   s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting, g);
   s.firstIncrement = g / s.pulseWidth;
   s.secondIncrement = g / (2.0 - s.pulseWidth);
@@ -518,8 +520,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.morphRest = morphRest_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
-  r.tickPitch = std::numeric_limits<float>::quiet_NaN();
-  r.tickIncrement = 0.0;
   r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
   r.cyclePulse = 0.0;
   r.cycleFolded = 1.0;
