@@ -141,9 +141,7 @@ const float* Generator_c::OpenMonoInput() {
   return in;
 }
 
-int32_t Generator_c::OpenInputForMode(const float** input, const float* fallback) {
-  *input = nullptr;
-  if (inputMode_ != kRateMod && inputMode_ != kAmpMod) return kNoInput;
+int32_t Generator_c::OpenModulationInput(const float** input, const float* fallback) {
   *input = OpenMonoInput();
   if (!*input) *input = fallback;
   return *input ? inputMode_ : kNoInput;

@@ -112,13 +112,23 @@ class Generator_c : public Part_c {
   // The input of this render by the input mode: bus A, else fallback. The
   // mode to render in: kNoInput when there is no input to read (an input bus
   // that is not mono counts as none), or for a mode the voice never sets.
-  int32_t OpenInputForMode(const float** input, const float* fallback = nullptr);
+  // Most generators run without an input: that answer comes in line, where
+  // every piece of every voice asks.
+  int32_t OpenInputForMode(const float** input, const float* fallback = nullptr) {
+    if (inputMode_ != kRateMod && inputMode_ != kAmpMod) {
+      *input = nullptr;
+      return kNoInput;
+    }
+    return OpenModulationInput(input, fallback);
+  }
   // The set-up protocol of every generator's parameters: the set to define
   // (set 0), or null when the shared set is defined already.
   Parameter_c* BeginDefinitions(ParaSet_c** shared, int32_t sets, int32_t count);
   // Parameters 0..4 of the samplers and the wavetable generator: "Version",
   // "On/Off", "Octave" (-3..3), "Semitone" and "Cent".
   static void DefineVersionAndPitch(Parameter_c* p);
+  // OpenInputForMode in a modulation mode.
+  int32_t OpenModulationInput(const float** input, const float* fallback);
 
   bool mayFinish_;
   int32_t inputMode_ = kNoInput;

@@ -38,9 +38,12 @@ double FoldPulse(double q, double g) {
 
 }  // namespace
 
-// Everything a kernel touches, copied out of the object for one copy render.
+// Everything a kernel touches, copied out of the object for one copy render,
+// except the copy's state: the kernels move it into locals where it counts
+// (Motion), and a whole copy in and out each piece made the copy back load
+// what narrower stores had just written, a stall on every piece.
 struct OscAnalog4_c::Run {
-  CopyState s;
+  CopyState* s;
   const float* amp;
   const float* pitch;
   const float* aux;
@@ -52,11 +55,6 @@ struct OscAnalog4_c::Run {
   double morphRest;
   double pulseSetting;
   float gain;
-  // The last pitch value a tick read and the increment it gave: a held
-  // note's pitch stream repeats one value, and the octave curve is the
-  // dearest part of a tick.
-  float tickPitch;
-  double tickIncrement;
   // The last cycle start's inputs (increment, unfolded pulse width) and what
   // it made of them, for the same reason: a held note repeats them.
   double cycleIncrement;
@@ -85,13 +83,15 @@ template <class R>
 inline void Tick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++);
   const float pitch = *r.pitch++;
-  // NaN never equals itself, so it is converted every time.
-  if (!(pitch == r.tickPitch)) {
-    r.tickPitch = pitch;
-    r.tickIncrement = ModulatedIncrement(pitch, r.baseIncrement);
+  // A held note's pitch stream repeats one value, and the octave curve is
+  // the dearest part of a tick: the copy keeps what it last made of a value
+  // (CopyState::tickPitch). NaN never equals itself, so it is converted
+  // every time.
+  if (!(pitch == r.s->tickPitch)) {
+    r.s->tickPitch = pitch;
+    r.s->modIncrement = ModulatedIncrement(pitch, r.baseIncrement);
   }
-  r.s.modIncrement = r.tickIncrement;
-  r.s.pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
+  r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
 }
 
 inline float FmRate(float x) {
@@ -103,7 +103,7 @@ inline float FmRate(float x) {
 // from 1 to w, the second from -w to -1); returns the level it ends at.
 template <class R>
 inline float EnterSegment(R& r) {
-  auto& s = r.s;
+  auto& s = *r.s;
   float end;
   if (s.secondSegment) {
     s.level = static_cast<float>(-r.morph);
@@ -120,7 +120,7 @@ inline float EnterSegment(R& r) {
 // to the segment's level placed at the sub-frame point where it fell.
 template <int kInput, class R>
 inline void SegmentChange(R& r, float x) {
-  auto& s = r.s;
+  auto& s = *r.s;
   s.secondSegment = !s.secondSegment;
   s.phase -= 1.0;
   if (!s.secondSegment) {
@@ -158,20 +158,20 @@ inline void SegmentChange(R& r, float x) {
 struct Motion {
   template <class R>
   explicit Motion(const R& r)
-      : phase(r.s.phase),
-        increment(r.s.increment),
-        level(r.s.level),
-        slope(r.s.slope),
-        rate(r.s.rate),
+      : phase(r.s->phase),
+        increment(r.s->increment),
+        level(r.s->level),
+        slope(r.s->slope),
+        rate(r.s->rate),
         out(r.out),
         input(r.input),
         frame(r.frame),
         left(r.left) {}
   template <class R>
   void Store(R& r) const {
-    r.s.phase = phase;
-    r.s.level = level;
-    r.s.rate = rate;
+    r.s->phase = phase;
+    r.s->level = level;
+    r.s->rate = rate;
     r.out = out;
     r.input = input;
     r.frame = frame;
@@ -308,9 +308,9 @@ inline void RampKernel(R& r) {
 template <int kInput, class R>
 inline void EdgeKernel(R& r) {
   const float* edge = r.edge;
-  int32_t position = std::min(r.s.edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
-  const float scale = r.s.edgeScale;
-  const float offset = r.s.edgeOffset;
+  int32_t position = std::min(r.s->edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
+  const float scale = r.s->edgeScale;
+  const float offset = r.s->edgeOffset;
   Motion m(r);
   bool changed = false;
   float x = 0.0f;
@@ -324,7 +324,7 @@ inline void EdgeKernel(R& r) {
     }
     Emit<kInput>(r, m, v);
   }
-  r.s.edgePosition = position;
+  r.s->edgePosition = position;
   m.Store(r);
   if (changed) SegmentChange<kInput>(r, x);
 }
@@ -410,6 +410,9 @@ void OscAnalog4_c::SetBaseIncrements() {
   const double k = SafeDivideDouble(2.0, static_cast<double>(sampleRate_));
   for (int32_t c = 0; c < kCopies; ++c)
     baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
+  // What the ticks made of the old ones is stale.
+  running_.tickPitch = std::numeric_limits<float>::quiet_NaN();
+  for (CopyState& s : saved_) s.tickPitch = std::numeric_limits<float>::quiet_NaN();
 }
 
 void OscAnalog4_c::DeriveFromParameters() {
@@ -434,6 +437,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
     s.rate = 1.0f;
     s.pulseWidth = 1.0;
     s.modIncrement = 1.0;
+    s.tickPitch = std::numeric_limits<float>::quiet_NaN();
     s.secondSegment = false;
     needsStart_[c] = true;
   }
@@ -460,10 +464,11 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
 }
 
 void OscAnalog4_c::StartCopy(Run& r) {
-  CopyState& s = r.s;
+  CopyState& s = *r.s;
   r.gain = dsp::ClampSample(r.amp[0]);
   const double g = ModulatedIncrement(r.pitch[0], r.baseIncrement);
   s.modIncrement = g;
+  s.tickPitch = std::numeric_limits<float>::quiet_NaN();
   s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting, g);
   s.firstIncrement = g / s.pulseWidth;
   s.secondIncrement = g / (2.0 - s.pulseWidth);
@@ -481,7 +486,7 @@ void OscAnalog4_c::StartCopy(Run& r) {
 template <int kInput>
 void OscAnalog4_c::RenderRun(Run& r) {
   while (r.left > 0) {
-    if (r.s.edgePosition >= kEdgeStep && r.edge)
+    if (r.s->edgePosition >= kEdgeStep && r.edge)
       EdgeKernel<kInput>(r);
     else
       RampKernel<kInput>(r);
@@ -505,7 +510,7 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   float* out = OpenMonoOutput();
   if (!out) return false;
   Run r;
-  r.s = running_;
+  r.s = &running_;
   r.amp = ampStream_;
   r.pitch = pitchStream_;
   r.aux = auxStream_;
@@ -515,8 +520,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.morphRest = morphRest_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
-  r.tickPitch = std::numeric_limits<float>::quiet_NaN();
-  r.tickIncrement = 0.0;
   r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
   r.cyclePulse = 0.0;
   r.cycleFolded = 1.0;
@@ -531,7 +534,7 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   }
   // An input bus that cannot be read as mono counts as no input.
   const int32_t mode = OpenInputForMode(&r.input);
-  if (mode != kRateMod) r.s.rate = 1.0f;
+  if (mode != kRateMod) r.s->rate = 1.0f;
   switch (mode) {
     case kRateMod:
       RenderRun<Generator_c::kRateMod>(r);
@@ -543,7 +546,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kNoInput>(r);
       break;
   }
-  running_ = r.s;
   CloseMonoOutput();
   return false;
 }

@@ -19,6 +19,7 @@
 // while a kernel runs. The oscillator never finishes.
 
 #include <cstdint>
+#include <limits>
 
 #include "generators/Generator.h"
 
@@ -62,6 +63,10 @@ class OscAnalog4_c : public Generator_c {
     float edgeOffset = 0.0f;
     int32_t edgePosition = 0;  // 32 or more while an edge plays
     bool secondSegment = false;
+    // The pitch value modIncrement was last made from at a tick, so the
+    // first tick of the next piece of a held note finds it made; NaN (never
+    // equal) once the base increments or modIncrement are set otherwise.
+    float tickPitch = std::numeric_limits<float>::quiet_NaN();
   };
 
   OscAnalog4_c();

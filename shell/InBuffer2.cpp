@@ -1,5 +1,7 @@
 #include "shell/InBuffer2.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -513,7 +515,11 @@ void InBuffer2_c::FillFromTemplate(float* destination, int32_t frames, const flo
   if (!destination || !tmpl) return;
   while (frames > 0) {
     const int32_t run = frames < kTemplateFrames ? frames : kTemplateFrames;
-    std::memcpy(destination, tmpl, static_cast<size_t>(run) * sizeof(float));
+    // Every voice clears a few buses of a short piece: a string copy's start
+    // costs more than such a piece, four-float moves do not.
+    int32_t i = 0;
+    for (; i + 4 <= run; i += 4) _mm_storeu_ps(destination + i, _mm_loadu_ps(tmpl + i));
+    for (; i < run; ++i) destination[i] = tmpl[i];
     destination += run;
     frames -= run;
   }

@@ -65,6 +65,15 @@ class InBuffer2_c {
 
   // ---- per block ----
   virtual void BeginBlock(int32_t frames);
+  // BeginBlock(frames) would change nothing: an owned bus nobody wrote since
+  // it began a piece of this length. Every voice restarts every voice bus
+  // while it writes only a few of them, so the restart asks this first, a
+  // few loads instead of a call. Content, scratch use and the used length
+  // need no test: only a write sets the first two, and it leaves the write
+  // state; the used length is the block's wherever either is set.
+  bool Restarted(int32_t frames) const {
+    return writeState_ == kNotWritten && blockFrames_ == frames && writeOffset_ == 0 && !external_;
+  }
   virtual void MixFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
   virtual void CopyFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
   virtual bool AdvanceOffset(int32_t frames);

@@ -303,6 +303,7 @@ void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
 
 void FilterMoogSI_c::CheckReady() {
   Part_c::CheckReady();
+  pairStoresOutput_ = StoresOutput();
   ready_ = ready_ && lines_ && cutoffStream_ && resonanceStream_ && gainStream_ && panStream_ && sampleRate_ > 22000.0f;
 }
 
@@ -1015,7 +1016,7 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   // Two outputs, neither read by the other filter, both added to or both
   // stored.
   if (&a == &b || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ || b.busA_ == a.patchLinkA_ ||
-      a.StoresOutput() != b.StoresOutput())
+      a.pairStoresOutput_ != b.pairStoresOutput_)
     return false;
   // The response is taken at a note start; only the ladders pair.
   const auto ladder = [](int32_t response) { return response == kLp12 || response == kLp24; };
@@ -1034,7 +1035,7 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
     // pairs that add (or store) alike over the same piece.
     if (batch != nullptr && UseVex()) {
       FilterMoogSI_c* const parked = batch->filter[0];
-      if (parked != nullptr && (batch->frames != frames || parked->StoresOutput() != a.StoresOutput()))
+      if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_))
         FlushPairs(*batch);
       if (batch->filter[0] == nullptr) {
         // The writes stay open until the pair is rendered.
@@ -1043,8 +1044,10 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
       }
       // The four-lane loop reads the parked streams from the batch and
       // settles its lanes itself.
-      a.ForOutputPolicy(
-          [&](auto policy) { RenderLadderQuadAvx<decltype(policy)>(*batch, a, b, frames, inA, outA, inB, outB); });
+      if (a.pairStoresOutput_)
+        RenderLadderQuadAvx<variator::StoreOut>(*batch, a, b, frames, inA, outA, inB, outB);
+      else
+        RenderLadderQuadAvx<variator::MixOut>(*batch, a, b, frames, inA, outA, inB, outB);
       for (FilterMoogSI_c*& parkedFilter : batch->filter) {
         parkedFilter->patchLinkA_->EndStereoWrite();
         parkedFilter = nullptr;

@@ -211,6 +211,11 @@ class FilterMoogSI_c : public VariatorTone_c {
   int32_t response_ = kBp24;
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
+  // StoresOutput() where the pair path reads it: the base keeps the flag on
+  // a line nothing else of a ladder piece touches. Fixed once constructed;
+  // taken again whenever the filter is checked for readiness, which the
+  // pair path asks for first.
+  bool pairStoresOutput_ = false;
   Channel right_;
   // The high-pass delay lines (left, right), only read by the "HP 12 "
   // response, which clears them at its note start. They are allocated with

@@ -310,6 +310,29 @@ TEST(OscSpread, SpreadTurnedOnMidNoteKeepsCopyZeroRunning) {
     EXPECT_NEAR(rig.osc.GetSavedState(c).phase, rig.osc.GetSavedState(c).increment, 1e-12) << "copy " << c;
 }
 
+// A held note's ticks keep what they made of its pitch value from piece to
+// piece: a retuning between two pieces (the spread moves every copy but the
+// first) must reach the very next tick, as if the note had started with it.
+TEST(OscSpread, RetuningBetweenPiecesReachesTheNextTick) {
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    OscRig changed, fresh;
+    changed.Set(OscAnalog4_c::kSpread, 1000);
+    changed.Play(60);
+    changed.Run(piece * 5, piece);
+    changed.Set(OscAnalog4_c::kSpread, 4000);
+    changed.osc.Recalculate(2, 0, -1);
+    fresh.Set(OscAnalog4_c::kSpread, 4000);
+    fresh.Play(60);
+    changed.Run(piece, piece);
+    fresh.Run(piece, piece);
+    for (int32_t c = 0; c < 5; ++c) {
+      EXPECT_EQ(changed.osc.GetBaseIncrement(c), fresh.osc.GetBaseIncrement(c)) << piece << " copy " << c;
+      EXPECT_EQ(changed.osc.GetSavedState(c).modIncrement, fresh.osc.GetSavedState(c).modIncrement)
+          << "pieces of " << piece << ", copy " << c;
+    }
+  }
+}
+
 TEST(OscFreeRun, StartPhasesComeFromThePlatformGenerator) {
   OsLib_c::SeedRandom(7);
   std::vector<double> expected;

@@ -223,10 +223,15 @@ TEST(InBuffer2Layout, StereoToMonoAndSilence) {
 // ---- clearing ---------------------------------------------------------------
 
 TEST(InBuffer2Clear, TemplateFillRunsOf256) {
+  // Lengths off the four-float step and off the 256-frame run too.
+  for (const int32_t n : {1, 3, 7, 16, 64, 259, 600}) {
+    std::vector<float> buf(610, 42.0f);
+    InBuffer2_c::FillFromTemplate(buf.data(), n, SilenceTemplate.data());
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(buf[i], SilenceTemplate[static_cast<size_t>(i % 256)]) << n << " " << i;
+    EXPECT_EQ(buf[n], 42.0f) << "nothing past the fill of " << n;
+  }
   std::vector<float> buf(610, 42.0f);
   InBuffer2_c::FillFromTemplate(buf.data(), 600, SilenceTemplate.data());
-  for (int32_t i = 0; i < 600; ++i) ASSERT_EQ(buf[i], SilenceTemplate[static_cast<size_t>(i % 256)]) << i;
-  EXPECT_EQ(buf[600], 42.0f) << "nothing past the fill";
   EXPECT_EQ(buf[512 + 87], SilenceTemplate[87]);
   EXPECT_FLOAT_EQ(SilenceTemplate[0], -1e-7f);
   EXPECT_FLOAT_EQ(SilenceTemplate[255], 1e-7f);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "moduletable_fakes.h"
@@ -204,6 +206,91 @@ TEST_F(ModuleTableTest, PieceAndVoiceRestartsFollowTheBusFlags) {
   table.BeginVoiceBuses(64);
   EXPECT_EQ(voice.GetBlockFrames(), 64);
   EXPECT_EQ(piece.GetBlockFrames(), 100);
+}
+
+// What a piece leaves in a voice bus before the next voice's restart.
+enum class PieceWrite { kNothing, kMono, kStereo, kSurround, kMonoIntoStereo, kReadOnly };
+
+void WriteFrames(InBuffer2_c& bus, PieceWrite what, int32_t frames, float value) {
+  float* p[6] = {};
+  switch (what) {
+    case PieceWrite::kMono:
+      if (bus.BeginMonoWrite(&p[0], false)) std::fill(p[0], p[0] + frames, value);
+      bus.EndMonoWrite();
+      break;
+    case PieceWrite::kStereo:
+      if (bus.BeginStereoWrite(&p[0], &p[1])) {
+        std::fill(p[0], p[0] + frames, value);
+        std::fill(p[1], p[1] + frames, -value);
+      }
+      bus.EndStereoWrite();
+      break;
+    case PieceWrite::kSurround:
+      if (bus.BeginSurroundWrite(p))
+        for (float* c : p) std::fill(c, c + frames, value);
+      bus.EndSurroundWrite();
+      break;
+    case PieceWrite::kMonoIntoStereo:
+      WriteFrames(bus, PieceWrite::kStereo, frames, value);
+      WriteFrames(bus, PieceWrite::kMono, frames, 2.0f * value);
+      break;
+    case PieceWrite::kReadOnly:
+      bus.GetMonoRead(&p[0], true);
+      break;
+    case PieceWrite::kNothing:
+      break;
+  }
+}
+
+// Everything a module or the next restart can see of a bus.
+void ExpectSameBus(const InBuffer2_c& a, const InBuffer2_c& b, const std::string& where) {
+  ASSERT_EQ(a.GetBlockFrames(), b.GetBlockFrames()) << where;
+  ASSERT_EQ(a.GetUsedFrames(), b.GetUsedFrames()) << where;
+  ASSERT_EQ(a.GetWriteState(), b.GetWriteState()) << where;
+  ASSERT_EQ(a.GetWriteOffset(), b.GetWriteOffset()) << where;
+  ASSERT_EQ(a.HasMonoContent(), b.HasMonoContent()) << where;
+  ASSERT_EQ(a.HasStereoContent(), b.HasStereoContent()) << where;
+  ASSERT_EQ(a.HasSurroundContent(), b.HasSurroundContent()) << where;
+  for (int32_t s = 0; s < a.GetSlotCount(); ++s)
+    for (int32_t i = 0; i < a.GetCapacity(); ++i)
+      ASSERT_EQ(a.GetSlot(s)[i], b.GetSlot(s)[i]) << where << " slot " << s << " frame " << i;
+}
+
+// The table skips a bus whose restart would change nothing: through any
+// piece length, any length change between pieces and any write or none, a
+// listed bus must end each restart exactly as one restarted every time.
+TEST_F(ModuleTableTest, SkippedRestartsLeaveTheBusAsAFullRestart) {
+  FakeModule m;
+  for (const bool perVoice : {true, false}) {
+    ModuleTable_c list{&shell};
+    int32_t r = -1;
+    list.RegisterModuleRow(&r, &m, 0, 1, 0);
+    InBuffer2_c listed, twin;
+    listed.Create("listed", 256, 6, SilenceTemplate.data(), perVoice, !perVoice);
+    twin.Create("twin", 256, 6, SilenceTemplate.data(), perVoice, !perVoice);
+    list.ConnectRowInput(r, &listed, false);
+    const PieceWrite writes[] = {PieceWrite::kNothing,  PieceWrite::kMono,     PieceWrite::kNothing,
+                                 PieceWrite::kStereo,   PieceWrite::kReadOnly, PieceWrite::kSurround,
+                                 PieceWrite::kNothing,  PieceWrite::kMonoIntoStereo, PieceWrite::kNothing};
+    float value = 1.0f;
+    for (const int32_t first : {1, 7, 16, 64}) {
+      for (const int32_t second : {first, 1, 7, 16, 64}) {
+        for (const PieceWrite w : writes) {
+          for (const int32_t frames : {first, second}) {
+            perVoice ? list.BeginVoiceBuses(frames) : list.BeginPieceBuses(frames);
+            twin.BeginBlock(frames);
+            const std::string where = std::string(perVoice ? "voice" : "piece") + " pieces " +
+                                      std::to_string(first) + "/" + std::to_string(second) + " write " +
+                                      std::to_string(static_cast<int>(w)) + " at " + std::to_string(frames);
+            ExpectSameBus(listed, twin, where);
+            WriteFrames(listed, w, frames, value);
+            WriteFrames(twin, w, frames, value);
+            value += 1.0f;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ModuleTableTest, TempoReachesEveryModule) {

@@ -27,9 +27,10 @@ namespace {
 using namespace vartest;
 using cd = std::complex<double>;
 
-class MoogRig {
+template <class Filter>
+class MoogRigOf {
  public:
-  explicit MoogRig(float rate) : rig(rate) {
+  explicit MoogRigOf(float rate) : rig(rate) {
     MakeBus(in, "FilBuf1", 2);
     MakeBus(out, "PanBuf1", 2);
     rig.Add(filter, &in, &out);
@@ -50,12 +51,20 @@ class MoogRig {
 
   Rig rig;
   InBuffer2_c in, out;
-  FilterMoogSI_c filter;
+  Filter filter;
   float cutoff[kStreamValues] = {};
   float resonance[kStreamValues] = {};
   float gain[kStreamValues] = {};
   float pan[kStreamValues] = {};
   Driver drive{filter, in, out};
+};
+using MoogRig = MoogRigOf<FilterMoogSI_c>;
+
+// A filter that overwrites its output bus, as a replacing twin does: the
+// flag is set after the filter's own constructor has run.
+class StoringMoog : public FilterMoogSI_c {
+ public:
+  StoringMoog() { storesOutput_ = true; }
 };
 
 float RateScale(float rate) {
@@ -421,6 +430,61 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
         for (size_t ch : {0u, 1u}) {
           ASSERT_EQ(pa[ch], a[ch]) << "piece " << piece;
           ASSERT_EQ(pb[ch], b[ch]) << "piece " << piece;
+        }
+      }
+    }
+  }
+}
+
+// The pair path keeps its own copy of whether a filter overwrites its
+// output: pairs of storing filters must overwrite what the bus held (one
+// voice or two through a batch, either loop) exactly as each alone, and a
+// storing filter never pairs with an adding one.
+TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
+  struct BaselineOnly {
+    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
+    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
+  };
+  for (const bool baseline : {false, true}) {
+    const BaselineOnly loop(baseline);
+    for (const int32_t frames : {1, 7, 16, 64}) {
+      SCOPED_TRACE(std::to_string(frames) + (baseline ? " frames, baseline loop" : " frames"));
+      std::vector<std::unique_ptr<MoogRigOf<StoringMoog>>> paired, alone;
+      for (int32_t n = 0; n < 4; ++n) {
+        paired.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
+        alone.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
+        for (auto* r : {paired.back().get(), alone.back().get()}) {
+          r->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
+          r->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+        }
+      }
+      MoogRig adding(kRate);
+      adding.Start(FilterMoogSI_c::kLp24);
+      FilterMoogSI_c::PairBatch batch;
+      std::vector<float> x(static_cast<size_t>(frames)), held(static_cast<size_t>(frames), 5.0f);
+      for (int32_t piece = 0; piece < 6; ++piece) {
+        for (int32_t i = 0; i < frames; ++i)
+          x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin(0.05 * (piece * frames + i) + 0.3));
+        for (int32_t n = 0; n < 4; ++n) {
+          for (auto* r : {paired[n].get(), alone[n].get()}) {
+            WriteBus(r->in, {x.data()}, frames);
+            r->out.BeginBlock(frames);
+            // What an earlier writer left: a storing filter overwrites it.
+            WriteBus(r->out, {held.data(), held.data()}, frames);
+          }
+        }
+        WriteBus(adding.in, {x.data()}, frames);
+        adding.out.BeginBlock(frames);
+        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
+        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
+        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+        FilterMoogSI_c::FlushPairs(batch);
+        for (int32_t n = 0; n < 4; ++n) {
+          alone[n]->filter.Process(frames);
+          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+          ASSERT_GT(PeakAbs(a[0]), 0.0f);
+          for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
         }
       }
     }
