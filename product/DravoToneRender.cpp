@@ -196,13 +196,10 @@ void DravoTone_c::StepModulatorsBack() {
 }
 
 void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
-  float* const* const stream = busTable_.Entries();
-  // An unbound voice writes nowhere; its modules read nothing either.
-  if (stream[VoiceBusTable::kEntries - 1] == nullptr) return;
   if (HasStepRoutes()) {
-    RunSteps<true>(stream, steps, bend);
+    RunSteps<true>(steps, bend);
   } else {
-    RunSteps<false>(stream, steps, bend);
+    RunSteps<false>(steps, bend);
   }
 }
 
@@ -211,7 +208,7 @@ namespace {
 // The streams that only carry a record field (stream, field): without step
 // routes they hold one value for the whole piece.
 using T = DravoTone_c;
-constexpr int32_t kHeldStreams = 18;
+constexpr int32_t kHeldStreams = T::kHeldStreamCount;
 constexpr int32_t kHeldStream[kHeldStreams] = {
     T::kStreamLayer + 6,      T::kStreamLayer + 9,      T::kStreamLayer + 2, T::kStreamLayer + 5,
     T::kStreamLayer + 8,      T::kStreamLayer + 11,     T::kStreamBalance,   T::kStreamBalance + 1,
@@ -256,7 +253,10 @@ inline void Hold(float* stream, int32_t count, float value) {
 }  // namespace
 
 template <bool kRouted>
-void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
+void DravoTone_c::RunSteps(int32_t steps, float bend) {
+  // The voice's own streams, where its table points: addressed from the
+  // voice rather than through the table, one cache line fewer to fetch.
+  float (*const stream)[kStreamStride] = streams_;
   ModulatorOutput_c* const mod = modulatorOutput_;
   const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
@@ -276,7 +276,16 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   } else {
     // Written first: the modules read these streams right after the step
     // loop, and a read of values still waiting in the store queue stalls.
-    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
+    // A stream that holds the value for the piece's steps already is left
+    // alone: each stream written costs a store miss.
+    for (int32_t h = 0; h < kHeldStreams; ++h) {
+      const uint32_t bits = std::bit_cast<uint32_t>(r[kHeldField[h]]);
+      const int32_t known = heldSteps_[h];
+      if (bits == heldBits_[h] && steps <= known) continue;
+      Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
+      heldSteps_[h] = static_cast<uint8_t>(bits == heldBits_[h] ? std::max(known, steps) : steps);
+      heldBits_[h] = bits;
+    }
   }
   int32_t step = 0;
   int32_t remaining = steps;
@@ -329,10 +338,18 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
     EndModulatorRun(m);
     remaining -= m;
   }
+  // The step loop wrote every stream step by step.
+  if constexpr (kRouted) ForgetStreams();
   baseCutoff_[0] = base[0];
   baseCutoff_[1] = base[1];
   stepIndex_ = step;
 }
+
+void DravoTone_c::ForgetStreams() {
+  for (uint8_t& known : heldSteps_) known = 0;
+}
+
+
 
 void DravoTone_c::EndModulatorRun(int32_t m) {
   for (ModulatorOutput_c& out : modulatorOutput_) out.ticks -= m;
