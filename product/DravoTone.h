@@ -255,12 +255,14 @@ class DravoTone_c : public Tone_c {
   static constexpr int32_t kStreamStride = 48;
   static_assert(kStreamStride >= ControlStreamPool::kValues && kStreamStride % 16 == 0);
   alignas(64) float streams_[VoiceBusTable::kEntries][kStreamStride] = {};
-  // What each stream that only carries a record field is known to hold: its
-  // first heldSteps_ values are the float of heldBits_ (0: nothing known). A sustained note writes the same
-  // values piece after piece; rewriting them costs a store miss per stream,
-  // as the streams of all voices do not stay in the data cache.
-  uint32_t heldBits_[kHeldStreamCount] = {};
-  uint8_t heldSteps_[kHeldStreamCount] = {};
+  // The values of the streams that only carry a record field, as last
+  // written (kHeldStreamCount of them, then zeros), and how many steps from
+  // the first all of them hold. A sustained note writes the same values
+  // piece after piece; rewriting them costs a store miss per stream, as the
+  // streams of all voices do not stay in the data cache.
+  static constexpr int32_t kHeldVectors = (kHeldStreamCount + 3) / 4;
+  alignas(16) uint32_t heldBits_[4 * kHeldVectors] = {};
+  int32_t heldSteps_ = 0;
   ModulatorOutput_c modulatorOutput_[kModulators];
   float snapshot_[kRecordFields] = {};
   float record_[kRecordFields] = {};

@@ -209,30 +209,36 @@ namespace {
 // routes they hold one value for the whole piece.
 using T = DravoTone_c;
 constexpr int32_t kHeldStreams = T::kHeldStreamCount;
+// In runs of the record: the gather below reads the fields four and two at
+// a time.
 constexpr int32_t kHeldStream[kHeldStreams] = {
-    T::kStreamLayer + 6,      T::kStreamLayer + 9,      T::kStreamLayer + 2, T::kStreamLayer + 5,
-    T::kStreamLayer + 8,      T::kStreamLayer + 11,     T::kStreamBalance,   T::kStreamBalance + 1,
-    T::kStreamBalance + 2,    T::kStreamBalance + 3,    T::kStreamLoopEnd,   T::kStreamLoopEnd + 1,
-    T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3, T::kStreamPathPan,   T::kStreamPathPan + 1,
-    T::kStreamPathAux,        T::kStreamPathAux + 1};
-constexpr int32_t kHeldField[kHeldStreams] = {T::kLayerAmplitude + 2,
-                                              T::kLayerAmplitude + 3,
-                                              T::kLayerAux,
-                                              T::kLayerAux + 1,
-                                              T::kLayerAux + 2,
-                                              T::kLayerAux + 3,
-                                              T::kLayerBalance,
-                                              T::kLayerBalance + 1,
-                                              T::kLayerBalance + 2,
-                                              T::kLayerBalance + 3,
-                                              T::kLoopEnd,
-                                              T::kLoopEnd + 1,
-                                              T::kPathResonance,
-                                              T::kPathResonance + 1,
-                                              T::kPathPan,
-                                              T::kPathPan + 1,
-                                              T::kPathAux,
-                                              T::kPathAux + 1};
+    T::kStreamLayer + 2,      T::kStreamLayer + 5,      T::kStreamLayer + 8,    T::kStreamLayer + 11,
+    T::kStreamBalance,        T::kStreamBalance + 1,    T::kStreamBalance + 2,  T::kStreamBalance + 3,
+    T::kStreamLayer + 6,      T::kStreamLayer + 9,      T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3,
+    T::kStreamPathAux,        T::kStreamPathAux + 1,    T::kStreamPathPan,      T::kStreamPathPan + 1,
+    T::kStreamLoopEnd,        T::kStreamLoopEnd + 1};
+constexpr int32_t kHeldField[kHeldStreams] = {
+    T::kLayerAux,          T::kLayerAux + 1,      T::kLayerAux + 2,     T::kLayerAux + 3,
+    T::kLayerBalance,      T::kLayerBalance + 1,  T::kLayerBalance + 2, T::kLayerBalance + 3,
+    T::kLayerAmplitude + 2, T::kLayerAmplitude + 3, T::kPathResonance,  T::kPathResonance + 1,
+    T::kPathAux,           T::kPathAux + 1,       T::kPathPan,          T::kPathPan + 1,
+    T::kLoopEnd,           T::kLoopEnd + 1};
+static_assert(T::kLayerBalance == T::kLayerAux + 4 && T::kPathResonance + 4 == T::kPathAux);
+
+// The held fields in the order above (two spare places at the end, zero),
+// four to a vector.
+inline void GatherHeld(const float* r, __m128* v) {
+  auto pair = [r](int32_t a, int32_t b) {
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + a)));
+    const __m128 high = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + b)));
+    return _mm_movelh_ps(low, high);
+  };
+  v[0] = _mm_loadu_ps(r + T::kLayerAux);
+  v[1] = _mm_loadu_ps(r + T::kLayerBalance);
+  v[2] = pair(T::kLayerAmplitude + 2, T::kPathResonance);
+  v[3] = pair(T::kPathAux, T::kPathPan);
+  v[4] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + T::kLoopEnd)));
+}
 
 // Writes value into the first `count` places of a stream, four at a time: a
 // piece has at most 32 steps, too few to pay for a general fill's set-up.
@@ -278,13 +284,20 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
     // loop, and a read of values still waiting in the store queue stalls.
     // A stream that holds the value for the piece's steps already is left
     // alone: each stream written costs a store miss.
-    for (int32_t h = 0; h < kHeldStreams; ++h) {
-      const uint32_t bits = std::bit_cast<uint32_t>(r[kHeldField[h]]);
-      const int32_t known = heldSteps_[h];
-      if (bits == heldBits_[h] && steps <= known) continue;
+    __m128 now[kHeldVectors];
+    GatherHeld(r, now);
+    uint32_t changed = 0;
+    for (int32_t i = 0; i < kHeldVectors; ++i) {
+      const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
+      const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
+      changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
+      _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
+    }
+    if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
+    if (changed != 0) heldSteps_ = steps;
+    for (; changed != 0; changed &= changed - 1) {
+      const int32_t h = std::countr_zero(changed);
       Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
-      heldSteps_[h] = static_cast<uint8_t>(bits == heldBits_[h] ? std::max(known, steps) : steps);
-      heldBits_[h] = bits;
     }
   }
   int32_t step = 0;
@@ -346,7 +359,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
 }
 
 void DravoTone_c::ForgetStreams() {
-  for (uint8_t& known : heldSteps_) known = 0;
+  heldSteps_ = 0;
 }
 
 
