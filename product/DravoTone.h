@@ -217,7 +217,8 @@ class DravoTone_c : public Tone_c {
   // A piece.
   void SetRoutingModes(const Parameter_c* p);
   void FindBlockParameters();
-  void SetBlockValues(const Parameter_c* p);
+  // routed: the piece has block or step routes.
+  void SetBlockValues(const Parameter_c* p, bool routed);
   void RunControlSteps(int32_t steps, float bend);
   // The step loop; kRouted: step routes move the record every step.
   template <bool kRouted>

@@ -76,8 +76,9 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const float wheel = *pitchWheel_;
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
   if (GetToneShell() != nullptr) {
-    SetBlockValues(p);
-    ApplyBlockRoutes(HasStepRoutes());
+    const bool routed = HasPieceRoutes();
+    SetBlockValues(p, routed);
+    if (routed) ApplyBlockRoutes(HasStepRoutes());
   }
   RunControlSteps(steps, bend);
 }
@@ -126,10 +127,14 @@ void DravoTone_c::FindBlockParameters() {
   tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
-void DravoTone_c::SetBlockValues(const Parameter_c* p) {
+void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   float* r = record_;
   const float* s = spread_;
-  for (int32_t route = 0; route < kPlayedRoutes; ++route) routeAmounts_[route] = p[glo::kModAmount + route].GetReal();
+  // Only the routes of a piece read the amounts (those of a note start take
+  // their own): without such routes their ten parameters stay unread.
+  if (routed) {
+    for (int32_t route = 0; route < kPlayedRoutes; ++route) routeAmounts_[route] = p[glo::kModAmount + route].GetReal();
+  }
 
   for (int32_t n = 0; n < kLayers; ++n) {
     float amplitude = p[glo::kLayerVolume[n]].GetGain() * s[kSpreadLayerGain + n];

@@ -477,6 +477,27 @@ TEST_F(VoiceRenderTest, ATuneMovedDuringTheNoteReachesThePitchStreams) {
   EXPECT_LT(pitchAfter(4400, 4153), pitchAfter(4400, 4400));
 }
 
+// The amounts are read every piece only while the voice has routes to play
+// in its pieces: one moved while the note sounds moves the pitch at the next
+// piece (a quarter is an octave, 12 semitones of 48), and back.
+TEST_F(VoiceRenderTest, ARouteAmountMovedDuringTheNoteActsAtTheNextPiece) {
+  Set(glo::kExactness, 100);  // no analog spread
+  const int32_t pitch = DravoTone_c::kStreamLayer + 1;
+  SetRoute(1, kConstant, 0.0, kMainPitch);
+  Start();
+  Voice().Render(64);
+  const float still = Stream(pitch);
+  for (int32_t frames : {8, 16, 64}) {
+    SCOPED_TRACE(frames);
+    Set(glo::kModAmount + 1, 2500);
+    Voice().Render(frames);
+    EXPECT_NEAR(Stream(pitch) - still, 0.25f, 1e-5f);
+    Set(glo::kModAmount + 1, 0);
+    Voice().Render(frames);
+    EXPECT_NEAR(Stream(pitch), still, 1e-6f);
+  }
+}
+
 // The voice asks an LFO about its speed only when the speed moved: a speed
 // route moved while the note sounds still reaches the LFO at the next piece,
 // each time.
