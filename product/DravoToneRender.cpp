@@ -217,17 +217,16 @@ constexpr int32_t kHeldStreams = T::kHeldStreamCount;
 // In runs of the record: the gather below reads the fields four and two at
 // a time.
 constexpr int32_t kHeldStream[kHeldStreams] = {
-    T::kStreamLayer + 2,      T::kStreamLayer + 5,      T::kStreamLayer + 8,    T::kStreamLayer + 11,
-    T::kStreamBalance,        T::kStreamBalance + 1,    T::kStreamBalance + 2,  T::kStreamBalance + 3,
-    T::kStreamLayer + 6,      T::kStreamLayer + 9,      T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3,
-    T::kStreamPathAux,        T::kStreamPathAux + 1,    T::kStreamPathPan,      T::kStreamPathPan + 1,
-    T::kStreamLoopEnd,        T::kStreamLoopEnd + 1};
+    T::kStreamLayer + 2, T::kStreamLayer + 5,   T::kStreamLayer + 8,      T::kStreamLayer + 11,
+    T::kStreamBalance,   T::kStreamBalance + 1, T::kStreamBalance + 2,    T::kStreamBalance + 3,
+    T::kStreamLayer + 6, T::kStreamLayer + 9,   T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3,
+    T::kStreamPathAux,   T::kStreamPathAux + 1, T::kStreamPathPan,        T::kStreamPathPan + 1,
+    T::kStreamLoopEnd,   T::kStreamLoopEnd + 1};
 constexpr int32_t kHeldField[kHeldStreams] = {
-    T::kLayerAux,          T::kLayerAux + 1,      T::kLayerAux + 2,     T::kLayerAux + 3,
-    T::kLayerBalance,      T::kLayerBalance + 1,  T::kLayerBalance + 2, T::kLayerBalance + 3,
-    T::kLayerAmplitude + 2, T::kLayerAmplitude + 3, T::kPathResonance,  T::kPathResonance + 1,
-    T::kPathAux,           T::kPathAux + 1,       T::kPathPan,          T::kPathPan + 1,
-    T::kLoopEnd,           T::kLoopEnd + 1};
+    T::kLayerAux,         T::kLayerAux + 1,      T::kLayerAux + 2,     T::kLayerAux + 3,       T::kLayerBalance,
+    T::kLayerBalance + 1, T::kLayerBalance + 2,  T::kLayerBalance + 3, T::kLayerAmplitude + 2, T::kLayerAmplitude + 3,
+    T::kPathResonance,    T::kPathResonance + 1, T::kPathAux,          T::kPathAux + 1,        T::kPathPan,
+    T::kPathPan + 1,      T::kLoopEnd,           T::kLoopEnd + 1};
 static_assert(T::kLayerBalance == T::kLayerAux + 4 && T::kPathResonance + 4 == T::kPathAux);
 
 // The held fields in the order above (two spare places at the end, zero),
@@ -267,7 +266,7 @@ template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend) {
   // The voice's own streams, where its table points: addressed from the
   // voice rather than through the table, one cache line fewer to fetch.
-  float (*const stream)[kStreamStride] = streams_;
+  float(*const stream)[kStreamStride] = streams_;
   ModulatorOutput_c* const mod = modulatorOutput_;
   const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
@@ -366,8 +365,6 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
 void DravoTone_c::ForgetStreams() {
   heldSteps_ = 0;
 }
-
-
 
 void DravoTone_c::EndModulatorRun(int32_t m) {
   for (ModulatorOutput_c& out : modulatorOutput_) out.ticks -= m;
