@@ -92,6 +92,12 @@ class Tone_c : public ShellVoice_c {
   bool HasStepRoutes() const {
     return lists_[listStart_[kStepAdd]].source != nullptr || lists_[listStart_[kStepMul]].source != nullptr;
   }
+  // True when a block or step list holds a route: without one no route
+  // reads the amounts or moves the record during a piece.
+  bool HasPieceRoutes() const {
+    return HasStepRoutes() || lists_[listStart_[kBlockAdd]].source != nullptr ||
+           lists_[listStart_[kBlockMul]].source != nullptr;
+  }
   void TickSteps(int32_t steps);
   void TickControl();
   // Applies one list (the product's voice applies the own lists itself).

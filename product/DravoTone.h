@@ -91,6 +91,10 @@ class DravoTone_c : public Tone_c {
   static constexpr int32_t kAmountBytes = 16;
   // Of the 24 route parameter triples the voice plays the first 10.
   static constexpr int32_t kPlayedRoutes = 10;
+  // Streams that only carry a record field (the layers' auxiliary values and
+  // layers 3-4's amplitude, the balances, loop ends, resonances, pans and
+  // the paths' auxiliary values).
+  static constexpr int32_t kHeldStreamCount = 18;
 
   // Envelopes in member order.
   enum Envelope : int32_t {
@@ -181,6 +185,11 @@ class DravoTone_c : public Tone_c {
   ModulatorOutput_c& GetModulatorOutput(int32_t i);
   const float* GetAnalogSpread() const { return spread_; }
 
+  // For whoever writes the voice's streams from outside (tests marking
+  // them): the next piece writes every stream again rather than trusting
+  // what it last left there.
+  void ForgetStreams();
+
   // Where the voice's ladder pair may wait for the next voice's (null: it
   // never waits); whoever renders the voices flushes it after the last.
   void SetLadderBatch(FilterMoogSI_c::PairBatch* batch) { ladderBatch_ = batch; }
@@ -208,11 +217,12 @@ class DravoTone_c : public Tone_c {
   // A piece.
   void SetRoutingModes(const Parameter_c* p);
   void FindBlockParameters();
-  void SetBlockValues(const Parameter_c* p);
+  // routed: the piece has block or step routes.
+  void SetBlockValues(const Parameter_c* p, bool routed);
   void RunControlSteps(int32_t steps, float bend);
   // The step loop; kRouted: step routes move the record every step.
   template <bool kRouted>
-  void RunSteps(float* const* stream, int32_t steps, float bend);
+  void RunSteps(int32_t steps, float bend);
   void EndModulatorRun(int32_t m);
   void StepModulatorsBack();
   bool RenderModules(const Parameter_c* p, int32_t frames);
@@ -246,6 +256,14 @@ class DravoTone_c : public Tone_c {
   static constexpr int32_t kStreamStride = 48;
   static_assert(kStreamStride >= ControlStreamPool::kValues && kStreamStride % 16 == 0);
   alignas(64) float streams_[VoiceBusTable::kEntries][kStreamStride] = {};
+  // The values of the streams that only carry a record field, as last
+  // written (kHeldStreamCount of them, then zeros), and how many steps from
+  // the first all of them hold. A sustained note writes the same values
+  // piece after piece; rewriting them costs a store miss per stream, as the
+  // streams of all voices do not stay in the data cache.
+  static constexpr int32_t kHeldVectors = (kHeldStreamCount + 3) / 4;
+  alignas(16) uint32_t heldBits_[4 * kHeldVectors] = {};
+  int32_t heldSteps_ = 0;
   ModulatorOutput_c modulatorOutput_[kModulators];
   float snapshot_[kRecordFields] = {};
   float record_[kRecordFields] = {};

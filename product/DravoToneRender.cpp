@@ -76,8 +76,9 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const float wheel = *pitchWheel_;
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
   if (GetToneShell() != nullptr) {
-    SetBlockValues(p);
-    ApplyBlockRoutes(HasStepRoutes());
+    const bool routed = HasPieceRoutes();
+    SetBlockValues(p, routed);
+    if (routed) ApplyBlockRoutes(HasStepRoutes());
   }
   RunControlSteps(steps, bend);
 }
@@ -126,10 +127,14 @@ void DravoTone_c::FindBlockParameters() {
   tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
-void DravoTone_c::SetBlockValues(const Parameter_c* p) {
+void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   float* r = record_;
   const float* s = spread_;
-  for (int32_t route = 0; route < kPlayedRoutes; ++route) routeAmounts_[route] = p[glo::kModAmount + route].GetReal();
+  // Only the routes of a piece read the amounts (those of a note start take
+  // their own): without such routes their ten parameters stay unread.
+  if (routed) {
+    for (int32_t route = 0; route < kPlayedRoutes; ++route) routeAmounts_[route] = p[glo::kModAmount + route].GetReal();
+  }
 
   for (int32_t n = 0; n < kLayers; ++n) {
     float amplitude = p[glo::kLayerVolume[n]].GetGain() * s[kSpreadLayerGain + n];
@@ -196,13 +201,10 @@ void DravoTone_c::StepModulatorsBack() {
 }
 
 void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
-  float* const* const stream = busTable_.Entries();
-  // An unbound voice writes nowhere; its modules read nothing either.
-  if (stream[VoiceBusTable::kEntries - 1] == nullptr) return;
   if (HasStepRoutes()) {
-    RunSteps<true>(stream, steps, bend);
+    RunSteps<true>(steps, bend);
   } else {
-    RunSteps<false>(stream, steps, bend);
+    RunSteps<false>(steps, bend);
   }
 }
 
@@ -211,31 +213,36 @@ namespace {
 // The streams that only carry a record field (stream, field): without step
 // routes they hold one value for the whole piece.
 using T = DravoTone_c;
-constexpr int32_t kHeldStreams = 18;
+constexpr int32_t kHeldStreams = T::kHeldStreamCount;
+// In runs of the record: the gather below reads the fields four and two at
+// a time.
 constexpr int32_t kHeldStream[kHeldStreams] = {
-    T::kStreamLayer + 6,      T::kStreamLayer + 9,      T::kStreamLayer + 2, T::kStreamLayer + 5,
-    T::kStreamLayer + 8,      T::kStreamLayer + 11,     T::kStreamBalance,   T::kStreamBalance + 1,
-    T::kStreamBalance + 2,    T::kStreamBalance + 3,    T::kStreamLoopEnd,   T::kStreamLoopEnd + 1,
-    T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3, T::kStreamPathPan,   T::kStreamPathPan + 1,
-    T::kStreamPathAux,        T::kStreamPathAux + 1};
-constexpr int32_t kHeldField[kHeldStreams] = {T::kLayerAmplitude + 2,
-                                              T::kLayerAmplitude + 3,
-                                              T::kLayerAux,
-                                              T::kLayerAux + 1,
-                                              T::kLayerAux + 2,
-                                              T::kLayerAux + 3,
-                                              T::kLayerBalance,
-                                              T::kLayerBalance + 1,
-                                              T::kLayerBalance + 2,
-                                              T::kLayerBalance + 3,
-                                              T::kLoopEnd,
-                                              T::kLoopEnd + 1,
-                                              T::kPathResonance,
-                                              T::kPathResonance + 1,
-                                              T::kPathPan,
-                                              T::kPathPan + 1,
-                                              T::kPathAux,
-                                              T::kPathAux + 1};
+    T::kStreamLayer + 2, T::kStreamLayer + 5,   T::kStreamLayer + 8,      T::kStreamLayer + 11,
+    T::kStreamBalance,   T::kStreamBalance + 1, T::kStreamBalance + 2,    T::kStreamBalance + 3,
+    T::kStreamLayer + 6, T::kStreamLayer + 9,   T::kStreamPathCutoff + 1, T::kStreamPathCutoff + 3,
+    T::kStreamPathAux,   T::kStreamPathAux + 1, T::kStreamPathPan,        T::kStreamPathPan + 1,
+    T::kStreamLoopEnd,   T::kStreamLoopEnd + 1};
+constexpr int32_t kHeldField[kHeldStreams] = {
+    T::kLayerAux,         T::kLayerAux + 1,      T::kLayerAux + 2,     T::kLayerAux + 3,       T::kLayerBalance,
+    T::kLayerBalance + 1, T::kLayerBalance + 2,  T::kLayerBalance + 3, T::kLayerAmplitude + 2, T::kLayerAmplitude + 3,
+    T::kPathResonance,    T::kPathResonance + 1, T::kPathAux,          T::kPathAux + 1,        T::kPathPan,
+    T::kPathPan + 1,      T::kLoopEnd,           T::kLoopEnd + 1};
+static_assert(T::kLayerBalance == T::kLayerAux + 4 && T::kPathResonance + 4 == T::kPathAux);
+
+// The held fields in the order above (two spare places at the end, zero),
+// four to a vector.
+inline void GatherHeld(const float* r, __m128* v) {
+  auto pair = [r](int32_t a, int32_t b) {
+    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + a)));
+    const __m128 high = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + b)));
+    return _mm_movelh_ps(low, high);
+  };
+  v[0] = _mm_loadu_ps(r + T::kLayerAux);
+  v[1] = _mm_loadu_ps(r + T::kLayerBalance);
+  v[2] = pair(T::kLayerAmplitude + 2, T::kPathResonance);
+  v[3] = pair(T::kPathAux, T::kPathPan);
+  v[4] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + T::kLoopEnd)));
+}
 
 // Writes value into the first `count` places of a stream, four at a time: a
 // piece has at most 32 steps, too few to pay for a general fill's set-up.
@@ -256,7 +263,10 @@ inline void Hold(float* stream, int32_t count, float value) {
 }  // namespace
 
 template <bool kRouted>
-void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
+void DravoTone_c::RunSteps(int32_t steps, float bend) {
+  // The voice's own streams, where its table points: addressed from the
+  // voice rather than through the table, one cache line fewer to fetch.
+  float(*const stream)[kStreamStride] = streams_;
   ModulatorOutput_c* const mod = modulatorOutput_;
   const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
@@ -276,7 +286,23 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
   } else {
     // Written first: the modules read these streams right after the step
     // loop, and a read of values still waiting in the store queue stalls.
-    for (int32_t h = 0; h < kHeldStreams; ++h) Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
+    // A stream that holds the value for the piece's steps already is left
+    // alone: each stream written costs a store miss.
+    __m128 now[kHeldVectors];
+    GatherHeld(r, now);
+    uint32_t changed = 0;
+    for (int32_t i = 0; i < kHeldVectors; ++i) {
+      const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
+      const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
+      changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
+      _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
+    }
+    if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
+    if (changed != 0) heldSteps_ = steps;
+    for (; changed != 0; changed &= changed - 1) {
+      const int32_t h = std::countr_zero(changed);
+      Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
+    }
   }
   int32_t step = 0;
   int32_t remaining = steps;
@@ -329,9 +355,15 @@ void DravoTone_c::RunSteps(float* const* stream, int32_t steps, float bend) {
     EndModulatorRun(m);
     remaining -= m;
   }
+  // The step loop wrote every stream step by step.
+  if constexpr (kRouted) ForgetStreams();
   baseCutoff_[0] = base[0];
   baseCutoff_[1] = base[1];
   stepIndex_ = step;
+}
+
+void DravoTone_c::ForgetStreams() {
+  heldSteps_ = 0;
 }
 
 void DravoTone_c::EndModulatorRun(int32_t m) {

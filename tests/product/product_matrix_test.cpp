@@ -368,6 +368,7 @@ TEST_F(VoiceRenderTest, AStepRouteThatAddsNothingChangesNoStream) {
       for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
         std::fill_n(Voice().GetBusTable().Get(k), ControlStreamPool::kValues, -12345.0f);
       }
+      Voice().ForgetStreams();
       Voice().Render(frames);
       for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
         for (int32_t s = 0; s < (frames + 7) / 8; ++s) streams.push_back(Stream(k, s));
@@ -400,6 +401,7 @@ TEST_F(VoiceRenderTest, AHeldStreamHoldsItsValueThroughThePieceAndNothingPastIt)
     for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
       std::fill_n(Voice().GetBusTable().Get(k), ControlStreamPool::kValues, kMark);
     }
+    Voice().ForgetStreams();
     Voice().Render(8 * steps);
     for (int32_t k : held) {
       ASSERT_NE(Stream(k, 0), kMark) << "stream " << k << ", " << steps << " steps";
@@ -410,6 +412,46 @@ TEST_F(VoiceRenderTest, AHeldStreamHoldsItsValueThroughThePieceAndNothingPastIt)
         ASSERT_EQ(Stream(k, s), kMark) << "stream " << k << " step " << s << " of " << steps;
       }
     }
+  }
+}
+
+// A stream that keeps its value from piece to piece is not written again.
+// A setting moved between pieces still reaches every step of the very next
+// piece, whatever its length, and no step past it; a longer piece after
+// shorter ones holds the value at every one of its steps.
+TEST_F(VoiceRenderTest, AHeldStreamShowsASettingMovedBetweenPiecesInTheVeryNextPiece) {
+  Set(glo::kExactness, 100);  // no analog spread
+  const int32_t pan = DravoTone_c::kStreamPathPan;
+  const int32_t all = ControlStreamPool::kValues - 2;
+  for (int32_t frames : {1, 7, 16, 64}) {
+    SCOPED_TRACE(frames);
+    const int32_t steps = (frames + 7) / 8;
+    Set(glo::kPathPan[0], 0);
+    Start();
+    Voice().Render(256);
+    const float centre = Stream(pan);
+    for (int32_t s = 0; s < all; ++s) ASSERT_EQ(Stream(pan, s), centre) << s;
+    Voice().Render(frames);
+    ASSERT_EQ(Stream(pan), centre);
+
+    Set(glo::kPathPan[0], 50);
+    Voice().Render(frames);
+    const float right = Stream(pan);
+    EXPECT_GT(right, centre + 0.1f);
+    for (int32_t s = 0; s < steps; ++s) EXPECT_EQ(Stream(pan, s), right) << s;
+    for (int32_t s = steps; s < all; ++s) EXPECT_EQ(Stream(pan, s), centre) << s;
+    Voice().Render(frames);
+    for (int32_t s = 0; s < steps; ++s) EXPECT_EQ(Stream(pan, s), right) << s;
+
+    Set(glo::kPathPan[0], 0);
+    Voice().Render(frames);
+    for (int32_t s = 0; s < steps; ++s) EXPECT_EQ(Stream(pan, s), centre) << s;
+
+    // One step of the new value, then eight: all eight hold it.
+    Set(glo::kPathPan[0], 50);
+    Voice().Render(8);
+    Voice().Render(64);
+    for (int32_t s = 0; s < 8; ++s) EXPECT_EQ(Stream(pan, s), right) << s;
   }
 }
 
@@ -433,6 +475,27 @@ TEST_F(VoiceRenderTest, ATuneMovedDuringTheNoteReachesThePitchStreams) {
   }
   EXPECT_GT(pitchAfter(4400, 4662), pitchAfter(4400, 4400));
   EXPECT_LT(pitchAfter(4400, 4153), pitchAfter(4400, 4400));
+}
+
+// The amounts are read every piece only while the voice has routes to play
+// in its pieces: one moved while the note sounds moves the pitch at the next
+// piece (a quarter is an octave, 12 semitones of 48), and back.
+TEST_F(VoiceRenderTest, ARouteAmountMovedDuringTheNoteActsAtTheNextPiece) {
+  Set(glo::kExactness, 100);  // no analog spread
+  const int32_t pitch = DravoTone_c::kStreamLayer + 1;
+  SetRoute(1, kConstant, 0.0, kMainPitch);
+  Start();
+  Voice().Render(64);
+  const float still = Stream(pitch);
+  for (int32_t frames : {8, 16, 64}) {
+    SCOPED_TRACE(frames);
+    Set(glo::kModAmount + 1, 2500);
+    Voice().Render(frames);
+    EXPECT_NEAR(Stream(pitch) - still, 0.25f, 1e-5f);
+    Set(glo::kModAmount + 1, 0);
+    Voice().Render(frames);
+    EXPECT_NEAR(Stream(pitch), still, 1e-6f);
+  }
 }
 
 // The voice asks an LFO about its speed only when the speed moved: a speed
