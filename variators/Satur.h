@@ -33,6 +33,9 @@ class Satur_c : public VariatorTone_c {
 
  private:
   // One block through `curve`, mono or stereo as the input carries.
+  // Every piece but the voice's common one (see Process); kept out of line so
+  // that the common one needs no frame.
+  __attribute__((noinline)) void ProcessAny(int32_t frames);
   template <class Shaper>
   void Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_t frames);
 
