@@ -118,10 +118,9 @@ void Satur_c::Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_
 
 void Satur_c::Process(int32_t frames) {
   // The voice's piece, every time: in place on mono content at 0 %. It is
-  // taken before anything else, with no call and no frame of its own (a
-  // voice-piece of 16 frames spent more on the general set-up than on its
-  // samples); everything else goes the general way, which does the same for
-  // this case.
+  // told before anything else and runs without the general way's set-up
+  // (a voice-piece of 16 frames spent more on that than on its samples);
+  // everything else goes the general way, which does the same for this case.
   InBuffer2_c* bus = busA_;
   if (bus && bus == patchLinkA_ && currentParameters_ && frames > 0 && frames <= kMaxFrames &&
       !recalculateRequest_.load(std::memory_order_relaxed) && a_ == 0.0f && bus->HasMonoContent()) {
