@@ -21,8 +21,9 @@ int32_t Pan_c::GetTypeId() {
 
 namespace {
 
-// One channel of one stretch: four frames at a time, the rest one by one,
-// the same products and sums as the scalar form.
+// One channel of one stretch: four frames at a time, the rest one by one in
+// the lowest lane, the same products and sums as the scalar form. The tail
+// shares the hold's vectors, so a piece sets up no scalar constants.
 inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
   const __m128 ga = _mm_set1_ps(gainA);
   const __m128 gb = _mm_set1_ps(gainB);
@@ -34,10 +35,18 @@ inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA,
     _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
   }
   for (; i < n; ++i) {
-    const float x = dsp::ClampSample(in[i]);
-    a[i] += x * gainA;
-    b[i] += x * gainB;
+    const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i));
+    _mm_store_ss(a + i, _mm_add_ss(_mm_load_ss(a + i), _mm_mul_ss(x, ga)));
+    _mm_store_ss(b + i, _mm_add_ss(_mm_load_ss(b + i), _mm_mul_ss(x, gb)));
   }
+}
+
+// B's share of a stream value: dsp::ClampFinite ((p + 1) / 2, 0.00001,
+// 0.99999) without branches. max hands a NaN on (its second operand), min
+// then gives the upper bound for it, as ClampFinite reads NaN.
+inline float ShareB(float pan) {
+  const __m128 p = _mm_set_ss((pan + 1.0f) * 0.5f);
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
 }
 
 }  // namespace
@@ -50,7 +59,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
     // Linear between the steps' values, no smoothing; a value that is not a
     // number sends everything to B.
     const float value = panStream_[step];
-    gainB = dsp::ClampFinite((value + 1.0f) * 0.5f, 0.00001f, 0.99999f);
+    gainB = ShareB(value);
     gainA = 1.0f - gainB;
     // The voice streams one balance value per piece, so runs of equal
     // values go through as one stretch.

@@ -35,12 +35,11 @@ void PlainGain(float b, const float* in, float* out, int32_t frames) {
     if constexpr (Add) y = _mm_add_ps(_mm_loadu_ps(out + i), y);
     _mm_storeu_ps(out + i, y);
   }
+  // The tail in the lowest lane, on the same vectors.
   for (; i < frames; ++i) {
-    const float y = b * dsp::ClampSample(in[i]);
-    if constexpr (Add)
-      out[i] += y;
-    else
-      out[i] = y;
+    __m128 y = _mm_mul_ss(gain, variator::HoldSamples4(_mm_load_ss(in + i)));
+    if constexpr (Add) y = _mm_add_ss(_mm_load_ss(out + i), y);
+    _mm_store_ss(out + i, y);
   }
 }
 
