@@ -81,20 +81,21 @@ void Pan_c::Process(int32_t frames) {
   // before any set-up, as it is every other piece of a voice whose second
   // layer is silent.
   if (!in) return;
-  if (in->HasMonoContent())
-    ProcessMono(frames);
-  else if (in->HasStereoContent())
-    ProcessStereo(frames);
+  const bool mono = in->HasMonoContent();
+  if (!mono && !in->HasStereoContent()) return;
+  frames = PieceFrames(frames);
+  InBuffer2_c* outA = patchLinkA_;
+  InBuffer2_c* outB = patchLinkB_;
+  if (!currentParameters_ || !panStream_ || frames == 0 || !outA || !outB) return;
+  if (mono)
+    ProcessMono(frames, in, outA, outB);
+  else
+    ProcessStereo(frames, in, outA, outB);
 }
 
 // Mono and stereo each have their own body, so that the pointers stay in
 // registers instead of arrays on the stack that the loop reads through.
-void Pan_c::ProcessMono(int32_t frames) {
-  frames = PieceFrames(frames);
-  InBuffer2_c* in = busA_;
-  InBuffer2_c* outA = patchLinkA_;
-  InBuffer2_c* outB = patchLinkB_;
-  if (!currentParameters_ || !panStream_ || frames == 0 || !outA || !outB) return;
+void Pan_c::ProcessMono(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB) {
   float* x = nullptr;
   float* a = nullptr;
   float* b = nullptr;
@@ -109,12 +110,7 @@ void Pan_c::ProcessMono(int32_t frames) {
   if (openB) outB->EndMonoWrite();
 }
 
-void Pan_c::ProcessStereo(int32_t frames) {
-  frames = PieceFrames(frames);
-  InBuffer2_c* in = busA_;
-  InBuffer2_c* outA = patchLinkA_;
-  InBuffer2_c* outB = patchLinkB_;
-  if (!currentParameters_ || !panStream_ || frames == 0 || !outA || !outB) return;
+void Pan_c::ProcessStereo(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB) {
   float* x[2] = {};
   float* a[2] = {};
   float* b[2] = {};
