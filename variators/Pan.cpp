@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
 void Pan_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
@@ -18,88 +19,108 @@ int32_t Pan_c::GetTypeId() {
   return variator_ids::kPan;
 }
 
-void Pan_c::Process(int32_t frames) {
-  frames = PieceFrames(frames);
-  InBuffer2_c* in = busA_;
-  InBuffer2_c* outA = patchLinkA_;
-  InBuffer2_c* outB = patchLinkB_;
-  if (!currentParameters_ || !panStream_ || frames == 0 || !in || !outA || !outB) return;
-  if (in->HasMonoContent()) {
-    float* x = nullptr;
-    float* a = nullptr;
-    float* b = nullptr;
-    if (!in->GetMonoRead(&x, false)) return;
-    const bool openA = outA->BeginMonoWrite(&a, false);
-    const bool openB = outB->BeginMonoWrite(&b, false);
-    if (openA && openB) Kernel<1>(frames, &x, &a, &b);
-    if (openA) outA->EndMonoWrite();
-    if (openB) outB->EndMonoWrite();
-  } else if (in->HasStereoContent()) {
-    float* x[2] = {};
-    float* a[2] = {};
-    float* b[2] = {};
-    if (!in->GetStereoRead(&x[0], &x[1])) return;
-    const bool openA = outA->BeginStereoWrite(&a[0], &a[1]);
-    const bool openB = outB->BeginStereoWrite(&b[0], &b[1]);
-    if (openA && openB) Kernel<2>(frames, x, a, b);
-    if (openA) outA->EndStereoWrite();
-    if (openB) outB->EndStereoWrite();
-  }
-}
-
 namespace {
 
-// Four samples through dsp::ClampSample at once: held to the signal limit,
-// NaN as 0 (max/min pass a NaN on as their second operand, the ordered mask
-// then zeroes it).
-inline __m128 ClampSamples(__m128 x, __m128 lo, __m128 hi) {
-  const __m128 ordered = _mm_cmpord_ps(x, x);
-  return _mm_and_ps(ordered, _mm_min_ps(_mm_max_ps(x, lo), hi));
-}
-
-// One channel of one step: four frames at a time, the rest one by one, the
-// same products and sums as the scalar form.
+// One channel of one stretch: four frames at a time, the rest one by one in
+// the lowest lane, the same products and sums as the scalar form. The tail
+// shares the hold's vectors, so a piece sets up no scalar constants.
 inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
-  const __m128 lo = _mm_set1_ps(-dsp::kSignalLimit);
-  const __m128 hi = _mm_set1_ps(dsp::kSignalLimit);
   const __m128 ga = _mm_set1_ps(gainA);
   const __m128 gb = _mm_set1_ps(gainB);
+  const int32_t groups = n & ~3;
   int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128 x = ClampSamples(_mm_loadu_ps(in + i), lo, hi);
+  for (; i < groups; i += 4) {
+    const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i));
     _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
     _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
   }
   for (; i < n; ++i) {
-    const float x = dsp::ClampSample(in[i]);
-    a[i] += x * gainA;
-    b[i] += x * gainB;
+    const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i));
+    _mm_store_ss(a + i, _mm_add_ss(_mm_load_ss(a + i), _mm_mul_ss(x, ga)));
+    _mm_store_ss(b + i, _mm_add_ss(_mm_load_ss(b + i), _mm_mul_ss(x, gb)));
   }
+}
+
+// B's share of a stream value: dsp::ClampFinite ((p + 1) / 2, 0.00001,
+// 0.99999) without branches. max hands a NaN on (its second operand), min
+// then gives the upper bound for it, as ClampFinite reads NaN.
+inline float ShareB(float pan) {
+  const __m128 p = _mm_set_ss((pan + 1.0f) * 0.5f);
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
 }
 
 }  // namespace
 
-template <int32_t kChannels>
-void Pan_c::Kernel(int32_t frames, const float* const* in, float* const* outA, float* const* outB) {
-  float gainA = gainA_;
-  float gainB = gainB_;
+template <class Stretch>
+void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
+  float gainA = 0.0f;
+  float gainB = 0.0f;
   for (int32_t start = 0, step = 0; start < frames; ++step) {
     // Linear between the steps' values, no smoothing; a value that is not a
     // number sends everything to B.
-    const float b = dsp::ClampFinite((panStream_[step] + 1.0f) * 0.5f, 0.00001f, 0.99999f);
-    gainB = b;
-    gainA = 1.0f - b;
+    const float value = panStream_[step];
+    gainB = ShareB(value);
+    gainA = 1.0f - gainB;
     // The voice streams one balance value per piece, so runs of equal
     // values go through as one stretch.
     int32_t end = variator::StepEnd(start, frames);
-    while (end < frames && panStream_[step + 1] == panStream_[step]) {
+    while (end < frames && panStream_[step + 1] == value) {
       end = variator::StepEnd(end, frames);
       ++step;
     }
-    for (int32_t c = 0; c < kChannels; ++c)
-      PanStep(in[c] + start, outA[c] + start, outB[c] + start, end - start, gainA, gainB);
+    stretch(start, end - start, gainA, gainB);
     start = end;
   }
   gainA_ = gainA;
   gainB_ = gainB;
+}
+
+void Pan_c::Process(int32_t frames) {
+  InBuffer2_c* in = busA_;
+  // A layer that wrote nothing in this piece leaves nothing to divide: said
+  // before any set-up, as it is every other piece of a voice whose second
+  // layer is silent.
+  if (!in) return;
+  const bool mono = in->HasMonoContent();
+  if (!mono && !in->HasStereoContent()) return;
+  frames = PieceFrames(frames);
+  InBuffer2_c* outA = patchLinkA_;
+  InBuffer2_c* outB = patchLinkB_;
+  if (!currentParameters_ || !panStream_ || frames == 0 || !outA || !outB) return;
+  if (mono)
+    ProcessMono(frames, in, outA, outB);
+  else
+    ProcessStereo(frames, in, outA, outB);
+}
+
+// Mono and stereo each have their own body, so that the pointers stay in
+// registers instead of arrays on the stack that the loop reads through.
+void Pan_c::ProcessMono(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB) {
+  float* x = nullptr;
+  float* a = nullptr;
+  float* b = nullptr;
+  if (!in->GetMonoRead(&x, false)) return;
+  const bool openA = outA->BeginMonoWrite(&a, false);
+  const bool openB = outB->BeginMonoWrite(&b, false);
+  if (openA && openB)
+    ForEachStretch(frames, [&](int32_t start, int32_t n, float gainA, float gainB) {
+      PanStep(x + start, a + start, b + start, n, gainA, gainB);
+    });
+  if (openA) outA->EndMonoWrite();
+  if (openB) outB->EndMonoWrite();
+}
+
+void Pan_c::ProcessStereo(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB) {
+  float* x[2] = {};
+  float* a[2] = {};
+  float* b[2] = {};
+  if (!in->GetStereoRead(&x[0], &x[1])) return;
+  const bool openA = outA->BeginStereoWrite(&a[0], &a[1]);
+  const bool openB = outB->BeginStereoWrite(&b[0], &b[1]);
+  if (openA && openB)
+    ForEachStretch(frames, [&](int32_t start, int32_t n, float gainA, float gainB) {
+      for (int32_t c = 0; c < 2; ++c) PanStep(x[c] + start, a[c] + start, b[c] + start, n, gainA, gainB);
+    });
+  if (openA) outA->EndStereoWrite();
+  if (openB) outB->EndStereoWrite();
 }

@@ -28,8 +28,13 @@ class Pan_c : public VariatorTone_c {
   float GetGainB() const { return gainB_; }
 
  private:
-  template <int32_t kChannels>
-  void Kernel(int32_t frames, const float* const* in, float* const* outA, float* const* outB);
+  // One piece of content in that layout into both outputs (buses given).
+  void ProcessMono(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB);
+  void ProcessStereo(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB);
+  // Calls stretch(start, frames, gainA, gainB) for each run of steps with one
+  // stream value, in order.
+  template <class Stretch>
+  void ForEachStretch(int32_t frames, const Stretch& stretch);
 
   const float* panStream_ = nullptr;
   float gainA_ = 0.0f;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -25,24 +26,20 @@ struct Curve {
 // by one. Add selects the policy at compile time, not per sample.
 template <bool Add>
 void PlainGain(float b, const float* in, float* out, int32_t frames) {
-  const __m128 lo = _mm_set1_ps(-dsp::kSignalLimit);
-  const __m128 hi = _mm_set1_ps(dsp::kSignalLimit);
   const __m128 gain = _mm_set1_ps(b);
+  const int32_t groups = frames & ~3;
   int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
+  for (; i < groups; i += 4) {
     const __m128 x = _mm_loadu_ps(in + i);
-    // max/min hand a NaN on as their second operand; the ordered mask zeroes it.
-    const __m128 held = _mm_and_ps(_mm_cmpord_ps(x, x), _mm_min_ps(_mm_max_ps(x, lo), hi));
-    __m128 y = _mm_mul_ps(gain, held);
+    __m128 y = _mm_mul_ps(gain, variator::HoldSamples4(x));
     if constexpr (Add) y = _mm_add_ps(_mm_loadu_ps(out + i), y);
     _mm_storeu_ps(out + i, y);
   }
+  // The tail in the lowest lane, on the same vectors.
   for (; i < frames; ++i) {
-    const float y = b * dsp::ClampSample(in[i]);
-    if constexpr (Add)
-      out[i] += y;
-    else
-      out[i] = y;
+    __m128 y = _mm_mul_ss(gain, variator::HoldSamples4(_mm_load_ss(in + i)));
+    if constexpr (Add) y = _mm_add_ss(_mm_load_ss(out + i), y);
+    _mm_store_ss(out + i, y);
   }
 }
 
@@ -119,6 +116,23 @@ void Satur_c::Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_
 }
 
 void Satur_c::Process(int32_t frames) {
+  // The voice's piece, every time: in place on mono content at 0 %. It is
+  // told before anything else and runs without the general way's set-up
+  // (a voice-piece of 16 frames spent more on that than on its samples);
+  // everything else goes the general way, which does the same for this case.
+  InBuffer2_c* bus = busA_;
+  if (bus && bus == patchLinkA_ && currentParameters_ && frames > 0 && frames <= kMaxFrames &&
+      !recalculateRequest_.load(std::memory_order_relaxed) && a_ == 0.0f && bus->HasMonoContent()) {
+    float* y = nullptr;
+    if (!bus->BeginMonoWrite(&y, false)) return;
+    PlainGain<false>(b_, y, y, frames);
+    bus->EndMonoWrite();
+    return;
+  }
+  ProcessAny(frames);
+}
+
+void Satur_c::ProcessAny(int32_t frames) {
   frames = PieceFrames(frames);
   InBuffer2_c* in = busA_;
   InBuffer2_c* out = patchLinkA_;

@@ -32,6 +32,9 @@ class Satur_c : public VariatorTone_c {
   void DeriveFromParameters() override;
 
  private:
+  // Every piece but the voice's common one (see Process); out of line, so
+  // that the common one keeps a small frame.
+  __attribute__((noinline)) void ProcessAny(int32_t frames);
   // One block through `curve`, mono or stereo as the input carries.
   template <class Shaper>
   void Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_t frames);

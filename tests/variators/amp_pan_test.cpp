@@ -266,6 +266,78 @@ TEST_F(PanTest, EveryFrameTakesItsStepsGainAndTheHeldInputInAnOddPiece) {
   }
 }
 
+// The layout of what a layer wrote (mono, stereo or nothing) and the
+// stream's values change from piece to piece: each piece divides by its own
+// values, in pieces of every length, and touches no frame past its end; a
+// piece with nothing to divide leaves both outputs unwritten. Stream values
+// -0.5, 0.5 and 1 give B 0.25, 0.75 and 0.99999 (A the rest).
+class PanSequenceTest : public PanTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  // One piece of GetParam() frames with B's share gainB[f / 8] at frame f.
+  void Piece(const char* what, int32_t channels, const std::vector<float>& gainB) {
+    const int32_t n = GetParam();
+    std::vector<float> left(kPiece), right(kPiece);
+    for (size_t i = 0; i < left.size(); ++i) {
+      left[i] = 0.1f * static_cast<float>(i % 5 + 1);
+      right[i] = -0.2f * static_cast<float>(i % 3 + 1);
+    }
+    if (channels == 1)
+      WriteBus(in, {left.data()}, kPiece);
+    else if (channels == 2)
+      WriteBus(in, {left.data(), right.data()}, kPiece);
+    else
+      in.BeginBlock(kPiece);
+    a.BeginBlock(kPiece);
+    b.BeginBlock(kPiece);
+    pan.Process(n);
+    if (channels == 0) {
+      EXPECT_EQ(a.GetWriteState(), InBuffer2_c::kNotWritten) << what;
+      EXPECT_EQ(b.GetWriteState(), InBuffer2_c::kNotWritten) << what;
+      return;
+    }
+    EXPECT_EQ(a.HasStereoContent(), channels == 2) << what;
+    const auto ya = ReadBus(a, kPiece);
+    const auto yb = ReadBus(b, kPiece);
+    const float* x[2] = {left.data(), channels == 2 ? right.data() : left.data()};
+    for (size_t c = 0; c < 2; ++c) {
+      for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+        // The buses start a block at a tiny offset, not at 0.
+        float shareB = 0.0f;
+        float shareA = 0.0f;
+        if (i < static_cast<size_t>(n)) {
+          shareB = gainB[i / 8];
+          shareA = 1.0f - shareB;
+        }
+        EXPECT_NEAR(ya[c][i], shareA * x[c][i], 1e-6f) << what << ", A channel " << c << " frame " << i;
+        EXPECT_NEAR(yb[c][i], shareB * x[c][i], 1e-6f) << what << ", B channel " << c << " frame " << i;
+      }
+    }
+  }
+  void Stream(float first, float rest) {
+    pans[0] = first;
+    for (int32_t s = 1; s < kStreamValues; ++s) pans[s] = rest;
+  }
+};
+
+TEST_P(PanSequenceTest, EachPieceDividesByItsOwnLayoutAndValues) {
+  const auto steps = static_cast<size_t>(kStreamValues);
+  Stream(-0.5f, -0.5f);
+  Piece("mono", 1, std::vector<float>(steps, 0.25f));
+  Stream(0.5f, 0.5f);
+  Piece("silent", 0, {});
+  Piece("stereo", 2, std::vector<float>(steps, 0.75f));
+  Stream(1.0f, -0.5f);
+  std::vector<float> moving(steps, 0.25f);
+  moving[0] = 0.99999f;
+  Piece("mono, moving after the first step", 1, moving);
+  Piece("stereo, moving after the first step", 2, moving);
+  Stream(-0.5f, -0.5f);
+  Piece("silent again", 0, {});
+  Piece("mono again", 1, std::vector<float>(steps, 0.25f));
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PanSequenceTest, ::testing::Values(1, 7, 16, 64));
+
 TEST_F(PanTest, NothingWithoutAStreamOrANote) {
   Pan_c silent;
   InBuffer2_c c;

@@ -191,6 +191,79 @@ INSTANTIATE_TEST_SUITE_P(Pieces, SaturGainTest,
                                            GainCase{"AllButOneInPlace", 255, true}),
                          CaseName<GainCase>);
 
+// What a piece does depends on settings that can change between any two
+// pieces: the curve (a new note, or an update that asks for the curve
+// again), whether the output is the input bus, and the content's layout.
+// Each piece must follow the settings of its own moment, in pieces of every
+// length, and touch no frame past its end. Inputs cycle through 0.1, -1, 1,
+// -0.1; at 0 % each comes out 1.001 times itself, at 25 % as 0.133, -0.834,
+// 0.834, -0.133.
+class SaturSequenceTest : public SaturTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  static float Input(size_t i) {
+    constexpr float kInputs[] = {0.1f, -1.0f, 1.0f, -0.1f};
+    return kInputs[i % 4];
+  }
+  static float AtQuarter(float x) {
+    const float y = std::fabs(x) < 0.5f ? 0.133f : 0.834f;
+    return x < 0.0f ? -y : y;
+  }
+  // One piece of GetParam() frames; `expected` gives frame i of channel c of
+  // the bus the piece writes (in place: the input bus) for i inside it.
+  template <class Expected>
+  void Piece(const char* what, bool stereo, bool inPlace, Expected expected, float tolerance) {
+    const int32_t n = GetParam();
+    std::vector<float> left(kPiece), right(kPiece), mark(kPiece, 0.25f);
+    for (size_t i = 0; i < left.size(); ++i) {
+      left[i] = Input(i);
+      right[i] = -Input(i + 1);
+    }
+    satur.SetPatchLinks(inPlace ? &in : &out, nullptr);
+    if (stereo)
+      WriteBus(in, {left.data(), right.data()}, kPiece);
+    else
+      WriteBus(in, {left.data()}, kPiece);
+    if (!inPlace) WriteBus(out, {mark.data()}, kPiece);
+    satur.Process(n);
+    const auto y = ReadBus(inPlace ? in : out, kPiece);
+    const float* x[2] = {left.data(), stereo ? right.data() : left.data()};
+    for (size_t c = 0; c < 2; ++c) {
+      for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+        const float untouched = inPlace ? x[c][i] : mark[i];
+        if (i < static_cast<size_t>(n))
+          EXPECT_NEAR(y[c][i], expected(c, i, x[c][i]), tolerance) << what << ", channel " << c << " frame " << i;
+        else
+          EXPECT_EQ(y[c][i], untouched) << what << ": past the piece, channel " << c << " frame " << i;
+      }
+    }
+  }
+};
+
+TEST_P(SaturSequenceTest, EachPieceFollowsTheSettingsOfItsMoment) {
+  auto gain = [](size_t, size_t, float x) { return 1.001f * x; };
+  auto quarter = [](size_t, size_t, float x) { return AtQuarter(x); };
+  satur.SetInt(0, satur_parameters::kIntense, 0);
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  Piece("plain gain in place", false, true, gain, 1e-6f);
+
+  // An update asks for the curve again: the next piece takes the new one.
+  satur.SetInt(0, satur_parameters::kIntense, 25);
+  satur.Recalculate(kRecalcUpdate, -1, -1);
+  Piece("curve after an update", false, true, quarter, 0.001f);
+
+  satur.SetInt(0, satur_parameters::kIntense, 0);
+  satur.NoteOn(0, Note_c(62, 100), false, false);
+  Piece("plain gain from the next note", false, true, gain, 1e-6f);
+  Piece("stereo content in place", true, true, gain, 1e-6f);
+  Piece("added into another bus", false, false, [](size_t, size_t, float x) { return 0.25f + 1.001f * x; }, 1e-6f);
+  Piece("in place again", false, true, gain, 1e-6f);
+  satur.SetInt(0, satur_parameters::kIntense, 25);
+  satur.NoteOn(0, Note_c(64, 100), false, false);
+  Piece("curve from the next note", false, true, quarter, 0.001f);
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturSequenceTest, ::testing::Values(1, 7, 16, 64));
+
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
   satur.SetInt(0, satur_parameters::kIntense, 0);
