@@ -269,9 +269,9 @@ TEST_F(ModuleTableTest, SkippedRestartsLeaveTheBusAsAFullRestart) {
     listed.Create("listed", 256, 6, SilenceTemplate.data(), perVoice, !perVoice);
     twin.Create("twin", 256, 6, SilenceTemplate.data(), perVoice, !perVoice);
     list.ConnectRowInput(r, &listed, false);
-    const PieceWrite writes[] = {PieceWrite::kNothing,  PieceWrite::kMono,     PieceWrite::kNothing,
-                                 PieceWrite::kStereo,   PieceWrite::kReadOnly, PieceWrite::kSurround,
-                                 PieceWrite::kNothing,  PieceWrite::kMonoIntoStereo, PieceWrite::kNothing};
+    const PieceWrite writes[] = {PieceWrite::kNothing, PieceWrite::kMono,           PieceWrite::kNothing,
+                                 PieceWrite::kStereo,  PieceWrite::kReadOnly,       PieceWrite::kSurround,
+                                 PieceWrite::kNothing, PieceWrite::kMonoIntoStereo, PieceWrite::kNothing};
     float value = 1.0f;
     for (const int32_t first : {1, 7, 16, 64}) {
       for (const int32_t second : {first, 1, 7, 16, 64}) {
@@ -279,9 +279,9 @@ TEST_F(ModuleTableTest, SkippedRestartsLeaveTheBusAsAFullRestart) {
           for (const int32_t frames : {first, second}) {
             perVoice ? list.BeginVoiceBuses(frames) : list.BeginPieceBuses(frames);
             twin.BeginBlock(frames);
-            const std::string where = std::string(perVoice ? "voice" : "piece") + " pieces " +
-                                      std::to_string(first) + "/" + std::to_string(second) + " write " +
-                                      std::to_string(static_cast<int>(w)) + " at " + std::to_string(frames);
+            const std::string where = std::string(perVoice ? "voice" : "piece") + " pieces " + std::to_string(first) +
+                                      "/" + std::to_string(second) + " write " + std::to_string(static_cast<int>(w)) +
+                                      " at " + std::to_string(frames);
             ExpectSameBus(listed, twin, where);
             WriteFrames(listed, w, frames, value);
             WriteFrames(twin, w, frames, value);

@@ -255,7 +255,8 @@ TEST_P(SaturSequenceTest, EachPieceFollowsTheSettingsOfItsMoment) {
   satur.NoteOn(0, Note_c(62, 100), false, false);
   Piece("plain gain from the next note", false, true, gain, 1e-6f);
   Piece("stereo content in place", true, true, gain, 1e-6f);
-  Piece("added into another bus", false, false, [](size_t, size_t, float x) { return 0.25f + 1.001f * x; }, 1e-6f);
+  Piece(
+      "added into another bus", false, false, [](size_t, size_t, float x) { return 0.25f + 1.001f * x; }, 1e-6f);
   Piece("in place again", false, true, gain, 1e-6f);
   satur.SetInt(0, satur_parameters::kIntense, 25);
   satur.NoteOn(0, Note_c(64, 100), false, false);
