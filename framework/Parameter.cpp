@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include "framework/ParameterEpoch.h"
 #include "framework/SafeDivide.h"
 
 namespace {
@@ -108,6 +109,7 @@ void Parameter_c::CopyFrom(const Parameter_c& src) {
   normalised_ = src.normalised_;
   gain_ = src.gain_;
   value_ = src.value_;
+  parameter_epoch::Bump();
   descriptor_ = src.descriptor_;
   // A private descriptor belongs to one parameter; the copy gets its own.
   if (src.HasPrivateDescriptor()) {
@@ -276,6 +278,8 @@ void Parameter_c::DefineFloatArray(const char* name, int32_t count) {
 
 // ---- values ----
 
+std::atomic<uint32_t> parameter_epoch::writes{0};
+
 void Parameter_c::StoreInt(int32_t v) {
   if (!descriptor_) return;
   const ParamDescriptor& d = *descriptor_;
@@ -286,6 +290,7 @@ void Parameter_c::StoreInt(int32_t v) {
     gain_ = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
   else
     gain_ = 0.0f;
+  parameter_epoch::Bump();
 }
 
 void Parameter_c::SetInt(int32_t v) {

@@ -180,7 +180,11 @@ class DravoTone_c : public Tone_c {
   DravoGlo_c* GetGlobals() const { return globals_; }
   Generator_c* GetActiveGenerator(int32_t layer) const;
   VariatorTone_c* GetActiveFilter(int32_t path) const;
-  float* GetRecord() { return record_; }
+  // A record written from outside (tests) is derived afresh at the next piece.
+  float* GetRecord() {
+    blockValuesKnown_ = false;
+    return record_;
+  }
   float* GetSnapshot() { return snapshot_; }
   ModulatorOutput_c& GetModulatorOutput(int32_t i);
   const float* GetAnalogSpread() const { return spread_; }
@@ -219,6 +223,7 @@ class DravoTone_c : public Tone_c {
   void FindBlockParameters();
   // routed: the piece has block or step routes.
   void SetBlockValues(const Parameter_c* p, bool routed);
+  void DeriveBlockValues(const Parameter_c* p, bool routed);
   void RunControlSteps(int32_t steps, float bend);
   // The step loop; kRouted: step routes move the record every step.
   template <bool kRouted>
@@ -304,4 +309,12 @@ class DravoTone_c : public Tone_c {
   const Parameter_c* tune_ = nullptr;
   int32_t tuneValue_ = -1;
   float tuneOffset_ = 0.0f;
+  // What the record's block values were last derived from besides the
+  // note's own values (known while no route has moved the record since): the
+  // parameters' write epoch and the instrument's volume and pan controllers.
+  // A sustained note finds them unchanged piece after piece.
+  uint32_t blockEpoch_ = 0;
+  uint32_t blockVolume_ = 0;
+  uint32_t blockPan_ = 0;
+  bool blockValuesKnown_ = false;
 };

@@ -16,6 +16,7 @@
 
 #include <emmintrin.h>
 
+#include "framework/ParameterEpoch.h"
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
 #include "shell/SynGlo.h"
@@ -130,6 +131,31 @@ void DravoTone_c::FindBlockParameters() {
 void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   float* r = record_;
   const float* s = spread_;
+  // The filters' values come from their own state, which follows a
+  // parameter write only after the write's epoch: read every piece.
+  for (int32_t path = 0; path < kPaths; ++path) {
+    r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
+  }
+  r[kPathAux] = activeFilter_[0]->GetControlValue(2) + s[kSpreadFilterAux];
+  r[kPathAux + 1] = activeFilter_[1]->GetControlValue(2) - s[kSpreadFilterAux];
+
+  // The rest follows parameters, the two controllers and what the note
+  // start fixed (spread, velocity, modules; StartVoice forgets the values).
+  // Routes move the record after this: the next piece derives it afresh.
+  const uint32_t epoch = parameter_epoch::Read();
+  const auto volume = std::bit_cast<uint32_t>(*volume_);
+  const auto pan = std::bit_cast<uint32_t>(*pan_);
+  if (blockValuesKnown_ && !routed && epoch == blockEpoch_ && volume == blockVolume_ && pan == blockPan_) return;
+  blockValuesKnown_ = !routed;
+  blockEpoch_ = epoch;
+  blockVolume_ = volume;
+  blockPan_ = pan;
+  DeriveBlockValues(p, routed);
+}
+
+void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
+  float* r = record_;
+  const float* s = spread_;
   // Only the routes of a piece read the amounts (those of a note start take
   // their own): without such routes their ten parameters stay unread.
   if (routed) {
@@ -160,12 +186,9 @@ void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   r[kPathPan + 1] = std::clamp(pan - s[kSpreadFilterPan] + p[glo::kPathPan[1]].GetReal(), -1.0f, 1.0f);
   for (int32_t path = 0; path < kPaths; ++path) {
     r[kPathCutoff + path] = s[kSpreadCutoff + path];
-    r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
     r[kPathEnvDepth + path] = 0.0f;
     r[kPathAmplitude + path] = p[glo::kPathVolume[path]].GetGain();
   }
-  r[kPathAux] = activeFilter_[0]->GetControlValue(2) + s[kSpreadFilterAux];
-  r[kPathAux + 1] = activeFilter_[1]->GetControlValue(2) - s[kSpreadFilterAux];
   r[kMainAmplitude] = p[glo::kMainVolume].GetGain();
   r[kMainPitch] = MainPitchOffset();
   r[kLfoSpeed] = s[kSpreadLfoSpeed];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -452,6 +453,77 @@ TEST_F(VoiceRenderTest, AHeldStreamShowsASettingMovedBetweenPiecesInTheVeryNextP
     Voice().Render(8);
     Voice().Render(64);
     for (int32_t s = 0; s < 8; ++s) EXPECT_EQ(Stream(pan, s), right) << s;
+  }
+}
+
+// The voice keeps a sustained note's block values while nothing they are
+// derived from moves. A setting, a controller, the tuning or a program load
+// between two pieces still reaches the very next piece, whatever its length,
+// as if the note had started with the new value.
+TEST_F(VoiceRenderTest, EverySourceOfTheBlockValuesReachesTheVeryNextPiece) {
+  Set(glo::kExactness, 100);  // no analog spread: two notes start alike
+  Set(glo::kOldVolumeSwitch, 1);
+  Instrument_c& instrument = *Voice().GetSynth()->GetInstrument(0);
+  SynGlo_c& tuning = dravo->Parts().GetSynGlo();
+  // Programs that differ from the current one in layer 3's level alone.
+  const int32_t level = glo::kLayerVolume[2];
+  const int32_t loud = globals->GetInt(0, level);
+  const int32_t quiet = globals->GetParameter(0, level)->GetMin();
+  auto programWith = [&](int32_t value) {
+    Set(level, value);
+    void* data = nullptr;
+    const int32_t bytes = dravo->GetProgramChunk(0, &data);
+    EXPECT_GT(bytes, 0);
+    return std::string(static_cast<const char*>(data), static_cast<size_t>(std::max(bytes, 0)));
+  };
+  const std::string programs[2] = {programWith(loud), programWith(quiet)};
+  Set(level, loud);
+
+  struct Source {
+    const char* name;
+    std::function<void(int32_t)> set;
+    int32_t from;
+    int32_t to;
+    int32_t stream;
+  };
+  const Source sources[] = {
+      {"setting", [&](int32_t v) { Set(level, v); }, loud, quiet, DravoTone_c::kStreamLayer + 6},
+      {"pan", [&](int32_t v) { instrument.ControlChange(0, 10, v); }, 64, 127, DravoTone_c::kStreamPathPan},
+      {"volume", [&](int32_t v) { instrument.ControlChange(0, 7, v); }, 127, 30, DravoTone_c::kStreamPathGain},
+      {"tune", [&](int32_t v) { tuning.SetInt(0, SynGlo_c::kGloTune, v); }, 4400, 4662, DravoTone_c::kStreamLayer + 1},
+      {"program",
+       [&](int32_t v) {
+         std::string chunk = programs[v];
+         ASSERT_GT(dravo->setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), true), 0);
+       },
+       0, 1, DravoTone_c::kStreamLayer + 6},
+  };
+  for (const Source& c : sources) {
+    for (int32_t frames : {1, 7, 16, 64}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
+      const int32_t steps = (frames + 7) / 8;
+      // Moved after two unchanged pieces; the streams' steps of the piece after.
+      auto after = [&](int32_t atStart, int32_t moved) {
+        c.set(atStart);
+        Start();
+        Voice().Render(256);
+        Voice().Render(frames);
+        Voice().Render(frames);
+        c.set(moved);
+        Voice().Render(frames);
+        std::vector<float> values;
+        for (int32_t s = 0; s < steps; ++s) values.push_back(Stream(c.stream, s));
+        return values;
+      };
+      const std::vector<float> moved = after(c.from, c.to);
+      const std::vector<float> started = after(c.to, c.to);
+      const std::vector<float> kept = after(c.from, c.from);
+      for (int32_t s = 0; s < steps; ++s) {
+        EXPECT_FLOAT_EQ(moved[s], started[s]) << s;
+        EXPECT_GT(std::fabs(moved[s] - kept[s]), 1e-4f) << s;
+      }
+    }
+    c.set(c.from);
   }
 }
 
