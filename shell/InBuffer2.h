@@ -24,6 +24,8 @@
 // follows the block refuses to hand out pointers once the offset passes the
 // capacity, so a host block larger than announced cannot overrun.
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 
 class InBuffer2_c {
@@ -65,14 +67,35 @@ class InBuffer2_c {
 
   // ---- per block ----
   virtual void BeginBlock(int32_t frames);
-  // BeginBlock(frames) would change nothing: an owned bus nobody wrote since
-  // it began a piece of this length. Every voice restarts every voice bus
-  // while it writes only a few of them, so the restart asks this first, a
-  // few loads instead of a call. Content, scratch use and the used length
-  // need no test: only a write sets the first two, and it leaves the write
-  // state; the used length is the block's wherever either is set.
-  bool Restarted(int32_t frames) const {
-    return writeState_ == kNotWritten && blockFrames_ == frames && writeOffset_ == 0 && !external_;
+  // What the module table's restarts call: BeginBlock's result. Every voice
+  // restarts every voice bus while it writes only a few of them, so an owned
+  // bus nobody wrote since it began a piece of this length costs a few loads
+  // (content, scratch use and the used length need no test: only a write
+  // sets the first two, and it leaves the write state). One written in a
+  // single layout without scratch, nearly every restarted bus, is refilled
+  // here with a few vector moves, where the call chain to the fill costs
+  // several times that. Everything else takes BeginBlock.
+  void Restart(int32_t frames) {
+    if (!external_ && writeOffset_ == 0 && blockFrames_ == frames) {
+      if (writeState_ == kNotWritten) return;
+      // BeginBlock keeps the used length at the block's; a Resize may cut
+      // both, so the test stays. The template covers one run of the fill.
+      if (valid_ && usedFrames_ == frames && frames <= kTemplateFrames && !monoScratchUsed_ && !stereoScratchUsed_ &&
+          !writeToScratch_) {
+        if (monoContent_) {
+          Refill(slot_[0], frames);
+        } else if (stereoContent_) {
+          Refill(slot_[0], frames);
+          Refill(slot_[2], frames);
+        } else if (surroundContent_) {
+          return BeginBlock(frames);
+        }
+        monoContent_ = stereoContent_ = false;
+        writeState_ = kNotWritten;
+        return;
+      }
+    }
+    BeginBlock(frames);
   }
   virtual void MixFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
   virtual void CopyFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
@@ -177,6 +200,14 @@ class InBuffer2_c {
   float* GetSlot(int32_t slot) const { return slot >= 0 && slot < kSlots ? slot_[slot] : nullptr; }
 
  private:
+  // The template's first frames into a slot of an owned, valid bus (never
+  // null there); frames <= kTemplateFrames.
+  void Refill(float* to, int32_t frames) const {
+    const float* from = template_;
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+    for (; i < frames; ++i) to[i] = from[i];
+  }
   // The whole of each in-line call above.
   bool BeginMonoWriteFull(float** out, bool direct);
   bool BeginStereoWriteFull(float** left, float** right);

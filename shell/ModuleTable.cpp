@@ -156,12 +156,12 @@ void ModuleTable_c::Clear() {
 
 void ModuleTable_c::BeginPieceBuses(int32_t frames) {
   for (int32_t i = 0; i < pieceBusCount_; ++i)
-    if (!pieceBuses_[i]->Restarted(frames)) pieceBuses_[i]->BeginBlock(frames);
+    pieceBuses_[i]->Restart(frames);
 }
 
 void ModuleTable_c::BeginVoiceBuses(int32_t frames) {
   for (int32_t i = 0; i < voiceBusCount_; ++i)
-    if (!voiceBuses_[i]->Restarted(frames)) voiceBuses_[i]->BeginBlock(frames);
+    voiceBuses_[i]->Restart(frames);
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {

@@ -293,6 +293,78 @@ TEST(InBuffer2Clear, BlockBeyondCapacityIsRefused) {
   EXPECT_TRUE(bus.HasStereoContent());
 }
 
+// ---- restarts between voices ------------------------------------------------
+
+// One piece's write into every channel of a layout: stored (the first writer
+// overwrites) or added (later writers sum). Frame `frames` is marked, so a
+// restart that clears past its piece shows.
+void WriteOnePiece(InBuffer2_c& bus, Layout l, int32_t frames, float value, bool add) {
+  float* p[2] = {};
+  const bool open = l == kMono ? bus.BeginMonoWrite(&p[0], false) : bus.BeginStereoWrite(&p[0], &p[1]);
+  ASSERT_TRUE(open) << Name(l);
+  for (float* c : p) {
+    if (!c) continue;
+    for (int32_t i = 0; i < frames; ++i) c[i] = add ? c[i] + value : value;
+    c[frames] = 42.0f;
+  }
+  l == kMono ? bus.EndMonoWrite() : bus.EndStereoWrite();
+}
+
+// Every channel of layout l reads tmpl + value over the piece.
+void ExpectPiece(InBuffer2_c& bus, Layout l, int32_t frames, const float* tmpl, float value, const std::string& what) {
+  float* p[2] = {};
+  ASSERT_TRUE(l == kMono ? bus.GetMonoRead(&p[0], false) : bus.GetStereoRead(&p[0], &p[1])) << what;
+  for (float* c : p)
+    for (int32_t i = 0; c && i < frames; ++i) ASSERT_NEAR(c[i], tmpl[i] + value, 1e-6f) << what << " frame " << i;
+}
+
+// A voice bus written by one voice must read as cleared by the next: silence
+// (or unity) where nobody wrote, the sum where writers add, at the piece
+// lengths the instrument uses, and nothing past the piece is touched.
+TEST(InBuffer2Restart, NextVoiceReadsTheTemplateAndItsOwnSums) {
+  for (const float* tmpl : {SilenceTemplate.data(), UnityTable.data()}) {
+    for (const Layout l : {kMono, kStereo}) {
+      for (const int32_t n : {1, 7, 16, 64}) {
+        const std::string what = std::string(Name(l)) + " piece " + std::to_string(n) +
+                                 (tmpl == UnityTable.data() ? " unity" : " silence");
+        InBuffer2_c bus;
+        bus.Create("v", 256, 2, tmpl, true, false);
+        bus.BeginBlock(n);
+        WriteOnePiece(bus, l, n, 5.0f, false);
+        bus.Restart(n);
+        EXPECT_EQ(bus.GetWriteState(), InBuffer2_c::kNotWritten) << what;
+        EXPECT_FALSE(bus.HasContent()) << what;
+        for (int32_t s : {0, 2}) {
+          EXPECT_TRUE(HoldsTemplate(bus.GetSlot(s), n, tmpl)) << what << " slot " << s;
+        }
+        if (tmpl == SilenceTemplate.data()) {
+          EXPECT_TRUE(bus.IsSilent()) << what;
+        }
+        // The next voice: a writer adds onto the cleared piece, a second adds too.
+        WriteOnePiece(bus, l, n, 3.0f, true);
+        WriteOnePiece(bus, l, n, 2.0f, true);
+        ExpectPiece(bus, l, n, tmpl, 5.0f, what + " after two adds");
+        EXPECT_EQ(bus.GetSlot(0)[n], 42.0f) << what << ": the restart stays inside its piece";
+        // A voice that writes nothing leaves the template for the one after.
+        bus.Restart(n);
+        bus.Restart(n);
+        EXPECT_TRUE(HoldsTemplate(bus.GetSlot(0), n, tmpl)) << what << " after an empty voice";
+      }
+    }
+  }
+}
+
+// A piece longer than the template repeats it, as BeginBlock's fill does.
+TEST(InBuffer2Restart, PieceLongerThanTheTemplateRepeatsIt) {
+  InBuffer2_c bus;
+  bus.Create("v", 600, 1, SilenceTemplate.data(), true, false);
+  bus.BeginBlock(300);
+  WriteOnePiece(bus, kMono, 300, 5.0f, false);
+  bus.Restart(300);
+  EXPECT_TRUE(HoldsTemplate(bus.GetSlot(0), 300, SilenceTemplate.data()));
+  EXPECT_EQ(bus.GetSlot(0)[300], 42.0f);
+}
+
 // ---- gains and bus to bus ---------------------------------------------------
 
 TEST(InBuffer2Mix, GainChangesEveryEightFrames) {
