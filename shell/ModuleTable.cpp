@@ -155,13 +155,11 @@ void ModuleTable_c::Clear() {
 }
 
 void ModuleTable_c::BeginPieceBuses(int32_t frames) {
-  for (int32_t i = 0; i < pieceBusCount_; ++i)
-    pieceBuses_[i]->Restart(frames);
+  for (int32_t i = 0; i < pieceBusCount_; ++i) pieceBuses_[i]->Restart(frames);
 }
 
 void ModuleTable_c::BeginVoiceBuses(int32_t frames) {
-  for (int32_t i = 0; i < voiceBusCount_; ++i)
-    voiceBuses_[i]->Restart(frames);
+  for (int32_t i = 0; i < voiceBusCount_; ++i) voiceBuses_[i]->Restart(frames);
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {

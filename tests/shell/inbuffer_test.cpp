@@ -325,8 +325,8 @@ TEST(InBuffer2Restart, NextVoiceReadsTheTemplateAndItsOwnSums) {
   for (const float* tmpl : {SilenceTemplate.data(), UnityTable.data()}) {
     for (const Layout l : {kMono, kStereo}) {
       for (const int32_t n : {1, 7, 16, 64}) {
-        const std::string what = std::string(Name(l)) + " piece " + std::to_string(n) +
-                                 (tmpl == UnityTable.data() ? " unity" : " silence");
+        const std::string what =
+            std::string(Name(l)) + " piece " + std::to_string(n) + (tmpl == UnityTable.data() ? " unity" : " silence");
         InBuffer2_c bus;
         bus.Create("v", 256, 2, tmpl, true, false);
         bus.BeginBlock(n);
