@@ -2,17 +2,17 @@
 
 #include "editor/SynthEditor.h"
 #include "platform/gui/CFrame.h"
-#include "shell/ParameterLocks.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
 #include "shell/EditorNotices.h"
+#include "shell/ParameterLocks.h"
 #include "shell/ParameterMap.h"
-#include "shell/PresetFiles.h"
-#include "shell/SignalGraph.h"
-#include "shell/SysGlo.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
+#include "shell/PresetFiles.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SignalGraph.h"
+#include "shell/Synth.h"
+#include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
 
 SynthEngineLink_c::SynthEngineLink_c(Synth& synth) : synth_(synth) {
   synth_.Parts().Notices().SetLink(&relay_);

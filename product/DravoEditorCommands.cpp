@@ -11,8 +11,8 @@
 #include "product/DravoGloIndex.h"
 #include "shell/CommandPost.h"
 #include "shell/EditorNotices.h"
-#include "shell/SynGlo.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynGlo.h"
 #include "shell/SynthParts.h"
 
 namespace {

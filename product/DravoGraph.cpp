@@ -7,12 +7,12 @@
 
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
+#include "shell/AudioPorts.h"
 #include "shell/ModuleTable.h"
 #include "shell/SharedTables.h"
 #include "shell/SignalGraph.h"
-#include "shell/VoiceTable.h"
-#include "shell/AudioPorts.h"
 #include "shell/SynthParts.h"
+#include "shell/VoiceTable.h"
 
 namespace {
 

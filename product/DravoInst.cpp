@@ -6,9 +6,9 @@
 #include "platform/os/AudioThreadMark.h"
 #include "product/DravoGlo.h"
 #include "shell/InBuffer2.h"
+#include "shell/InstrumentLink.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
-#include "shell/InstrumentLink.h"
 
 namespace {
 

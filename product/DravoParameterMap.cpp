@@ -9,8 +9,8 @@
 #include "shell/NoteFreqTable.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
-#include "shell/SysGlo.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "shell/ParameterLocks.h"
 #include "shell/MidiRouter.h"
-#include "shell/ProgramSide.h"
 #include "shell/ModuleSide.h"
+#include "shell/ParameterLocks.h"
+#include "shell/ProgramSide.h"
 #include "shell/ShellSideEffects.h"
 #include "shell/SynthParts.h"
 

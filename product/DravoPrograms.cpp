@@ -22,14 +22,14 @@
 #include "product/Dravo.h"
 #include "product/DravoEffectTypes.h"
 #include "product/DravoGloIndex.h"
+#include "shell/ProgramSide.h"
+#include "shell/SynGlo.h"
+#include "shell/SynthParts.h"
 #include "variators/Chorus1.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/GloFil.h"
 #include "variators/Pan.h"
 #include "variators/SaturParameters.h"
-#include "shell/ProgramSide.h"
-#include "shell/SynGlo.h"
-#include "shell/SynthParts.h"
 
 namespace {
 

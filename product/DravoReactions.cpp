@@ -25,14 +25,14 @@
 #include "product/Dravo.h"
 #include "product/DravoEffectTypes.h"
 #include "product/DravoGloIndex.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/ShellSideEffects.h"
+#include "shell/SignalGraph.h"
+#include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/Flanger2.h"
-#include "shell/NoteFreqTable.h"
-#include "shell/SignalGraph.h"
-#include "shell/SysGlo.h"
-#include "shell/ShellSideEffects.h"
-#include "shell/SynthParts.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoMapTable.h"
-#include "shell/ParameterLocks.h"
-#include "waves/InterSF2.h"
 #include "shell/EditorNotices.h"
+#include "shell/ParameterLocks.h"
 #include "shell/SynthParts.h"
+#include "waves/InterSF2.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // and stores, the filters', amplifiers' and balance panners' streams.
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
+#include "shell/InstrumentLink.h"
 #include "shell/SharedTables.h"
+#include "shell/SignalGraph.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
-#include "shell/SignalGraph.h"
-#include "shell/InstrumentLink.h"
 
 void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
                          const DravoVoiceStores& stores) {

@@ -1,10 +1,10 @@
 #include "shell/ParameterLocks.h"
 
+#include "shell/AudioGate.h"
 #include "shell/Instrument.h"
 #include "shell/ModuleTable.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
-#include "shell/AudioGate.h"
 
 ParameterLocks::ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index) : synth_(synth), hold_(hold) {
   const int32_t instruments = synth_.Parts().Config().instruments;

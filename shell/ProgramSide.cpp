@@ -23,17 +23,17 @@
 
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
+#include "shell/CommandPost.h"
 #include "shell/Instrument.h"
 #include "shell/ParameterLocks.h"
+#include "shell/ParameterValueCore.h"
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
+#include "shell/SynGlo.h"
+#include "shell/SynGloIns.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
-#include "shell/CommandPost.h"
-#include "shell/SynGloIns.h"
-#include "shell/SynGlo.h"
 #include "shell/VoiceTable.h"
-#include "shell/ParameterValueCore.h"
 
 namespace {
 

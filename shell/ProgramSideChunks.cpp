@@ -16,19 +16,19 @@
 
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
+#include "shell/AudioGate.h"
 #include "shell/AudioPorts.h"
+#include "shell/ECS2.h"
 #include "shell/Instrument.h"
 #include "shell/LifeCycleState.h"
+#include "shell/NoteFreqTable.h"
 #include "shell/ParameterLocks.h"
+#include "shell/PresetFiles.h"
 #include "shell/ProgramSide.h"
+#include "shell/ShellSideEffects.h"
+#include "shell/SynGloIns.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
-#include "shell/AudioGate.h"
-#include "shell/NoteFreqTable.h"
-#include "shell/SynGloIns.h"
-#include "shell/PresetFiles.h"
-#include "shell/ShellSideEffects.h"
-#include "shell/ECS2.h"
 
 namespace {
 

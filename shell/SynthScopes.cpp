@@ -1,10 +1,10 @@
 // The scopes of a Synth's calls (SynthScopes.h).
 #include "shell/SynthScopes.h"
 
+#include "shell/AudioGate.h"
 #include "shell/LifeCycleState.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
-#include "shell/AudioGate.h"
 
 GateScope::GateScope(Synth& synth) : synth_(synth) {
   synth_.Parts().Gate().Close();

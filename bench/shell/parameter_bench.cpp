@@ -9,14 +9,14 @@
 
 #include "framework/Part.h"
 #include "shell/Instrument.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
+#include "shell/InstrumentLink.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
+#include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/SignalGraph.h"
-#include "shell/InstrumentLink.h"
-#include "shell/ModuleTable.h"
+#include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 namespace {
 

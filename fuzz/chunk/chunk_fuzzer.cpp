@@ -12,15 +12,15 @@
 #include "framework/Part.h"
 #include "platform/os/MessageSink.h"
 #include "shell/Instrument.h"
-#include "shell/PresetFile.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
+#include "shell/InstrumentLink.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
+#include "shell/ModuleTable.h"
+#include "shell/PresetFile.h"
 #include "shell/PresetFiles.h"
 #include "shell/SignalGraph.h"
-#include "shell/ModuleTable.h"
-#include "shell/InstrumentLink.h"
+#include "shell/Synth.h"
+#include "shell/SynthParts.h"
 
 namespace {
 

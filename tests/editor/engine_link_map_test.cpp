@@ -18,11 +18,11 @@
 #include "editor/SynthEngineLink.h"
 #include "platform/gui/CFrame.h"
 #include "platform/os/FileDialogBackend.h"
+#include "shell/PresetFiles.h"
+#include "shell/SynthParts.h"
 #include "tests/controls/control_art.h"
 #include "tests/editor/binding_test_support.h"
 #include "tests/shell/mapsynth_support.h"
-#include "shell/PresetFiles.h"
-#include "shell/SynthParts.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "editor/SynthEngineLink.h"
+#include "shell/EditorNotices.h"
+#include "shell/LifeCycleState.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/framework/disk_test_util.h"
-#include "shell/EditorNotices.h"
-#include "shell/LifeCycleState.h"
 
 using namespace editortest;
 

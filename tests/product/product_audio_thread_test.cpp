@@ -10,10 +10,10 @@
 
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "tests/product/product_support.h"
-#include "variators/DelayPingPong.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
+#include "variators/DelayPingPong.h"
 
 namespace product_test {
 namespace {

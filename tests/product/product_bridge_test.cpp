@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "product/Dravo.h"
+#include "shell/LifeCycleState.h"
+#include "shell/SynthParts.h"
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
-#include "shell/LifeCycleState.h"
-#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "platform/os/MessageSink.h"
 #include "product/Dravo.h"
-#include "tests/product/product_support.h"
 #include "shell/ECS2.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace {

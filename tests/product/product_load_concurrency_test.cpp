@@ -21,10 +21,10 @@
 #include "platform/gui/ScriptedPlatform.h"
 #include "platform/os/Clock.h"
 #include "product/Dravo.h"
-#include "tests/product/product_support.h"
-#include "tools/vsthost/PluginInstance.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
+#include "tools/vsthost/PluginInstance.h"
 
 namespace product_test {
 namespace product_load_concurrency_test {

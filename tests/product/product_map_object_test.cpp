@@ -18,7 +18,12 @@
 #include "product/Dravo.h"
 #include "shell/ChordMem.h"
 #include "shell/ECS2.h"
+#include "shell/EPAS.h"
+#include "shell/LifeCycleState.h"
+#include "shell/ModuleSide.h"
+#include "shell/ParameterMap.h"
 #include "shell/StepSeq.h"
+#include "shell/SynthParts.h"
 #include "tests/product/map_expectation_support.h"
 #include "tests/product/product_support.h"
 #include "variators/FilterFree.h"
@@ -26,11 +31,6 @@
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
-#include "shell/LifeCycleState.h"
-#include "shell/EPAS.h"
-#include "shell/ParameterMap.h"
-#include "shell/ModuleSide.h"
-#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace {

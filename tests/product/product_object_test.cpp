@@ -14,17 +14,17 @@
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
-#include "tests/product/product_support.h"
 #include "shell/AudioGate.h"
-#include "shell/LifeCycleState.h"
-#include "shell/SignalGraph.h"
-#include "shell/SynGloIns.h"
-#include "shell/SysGlo.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/AudioPorts.h"
-#include "shell/ModuleTable.h"
 #include "shell/InstrumentLink.h"
+#include "shell/LifeCycleState.h"
+#include "shell/ModuleTable.h"
+#include "shell/SignalGraph.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
+#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace {

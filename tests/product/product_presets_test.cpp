@@ -19,10 +19,10 @@
 #include "platform/os/MessageSink.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "tests/product/product_support.h"
-#include "tests/waves/waveram_test_support.h"
 #include "shell/SynGlo.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
+#include "tests/waves/waveram_test_support.h"
 
 namespace product_test {
 namespace {

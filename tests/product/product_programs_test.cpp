@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "product/Dravo.h"
-#include "tests/product/product_support.h"
-#include "variators/VariatorInst.h"
 #include "shell/SynGlo.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
+#include "variators/VariatorInst.h"
 
 namespace product_test {
 namespace {

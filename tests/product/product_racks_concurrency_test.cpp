@@ -14,9 +14,9 @@
 
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace {

@@ -23,16 +23,16 @@
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
 #include "shell/EditorLink.h"
+#include "shell/EditorNotices.h"
+#include "shell/NoteFreqTable.h"
+#include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
 #include "tests/product/product_support.h"
 #include "tests/waves/sf2_writer_support.h"
 #include "tests/waves/waveram_test_support.h"
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/Flanger2.h"
-#include "shell/EditorNotices.h"
-#include "shell/NoteFreqTable.h"
-#include "shell/SysGlo.h"
-#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace product_reactions_test {

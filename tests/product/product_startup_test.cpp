@@ -15,10 +15,10 @@
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "tests/product/library_player_support.h"
-#include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SynthParts.h"
+#include "tests/product/library_player_support.h"
+#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace {

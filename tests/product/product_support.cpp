@@ -1,6 +1,6 @@
-#include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
 
 #include <ftw.h>
 #include <unistd.h>

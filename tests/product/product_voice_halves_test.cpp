@@ -16,9 +16,9 @@
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
 #include "shell/Instrument.h"
-#include "tests/product/product_support.h"
 #include "shell/InstrumentLink.h"
 #include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace product_voice_halves_test {

@@ -9,11 +9,11 @@
 #include "modulators/Tone.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "tests/product/product_support.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SignalGraph.h"
-#include "shell/VoiceTable.h"
 #include "shell/SynthParts.h"
+#include "shell/VoiceTable.h"
+#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace {

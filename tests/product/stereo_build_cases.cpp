@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "product/Dravo.h"
-#include "tests/product/product_support.h"
-#include "shell/LifeCycleState.h"
-#include "shell/SysGlo.h"
 #include "shell/AudioPorts.h"
+#include "shell/LifeCycleState.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
+#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace {

@@ -1,12 +1,12 @@
-#include "tests/shell/chunksynth_support.h"
 #include "shell/AudioGate.h"
+#include "shell/InstrumentLink.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
+#include "shell/ModuleTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/SignalGraph.h"
-#include "shell/InstrumentLink.h"
-#include "shell/ModuleTable.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/chunksynth_support.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include "platform/os/FileDialogBackend.h"
 #include "platform/os/MessageSink.h"
 #include "shell/ECS2.h"
-#include "tests/shell/mapsynth_support.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace {
 

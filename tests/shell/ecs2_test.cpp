@@ -13,11 +13,11 @@
 #include "platform/os/Clock.h"
 #include "platform/os/MessageSink.h"
 #include "shell/ECS2.h"
-#include "tests/shell/mapsynth_support.h"
-#include "tests/shell/synth_support.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/ShellSideEffects.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
+#include "tests/shell/synth_support.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // voice table and the voice, its choke included.
 #include <vector>
 
-#include "tests/shell/tonesynth_support.h"
-#include "shell/SynGlo.h"
-#include "shell/VoiceDriver.h"
-#include "shell/PolyNoteTable.h"
-#include "shell/SynGloIns.h"
 #include "shell/InstrumentLink.h"
+#include "shell/PolyNoteTable.h"
+#include "shell/SynGlo.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
+#include "shell/VoiceDriver.h"
+#include "tests/shell/tonesynth_support.h"
 
 namespace tone_test {
 namespace {

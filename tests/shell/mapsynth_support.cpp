@@ -3,21 +3,21 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/shell/tonesynth_support.h"
 #include "shell/AudioGate.h"
+#include "shell/EPAS.h"
+#include "shell/InstrumentLink.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
+#include "shell/ModuleTable.h"
 #include "shell/NoteFreqTable.h"
-#include "shell/EPAS.h"
 #include "shell/ParameterMap.h"
+#include "shell/ParameterValueCore.h"
 #include "shell/SignalGraph.h"
 #include "shell/SynGlo.h"
-#include "shell/SysGlo.h"
 #include "shell/SynGloIns.h"
-#include "shell/InstrumentLink.h"
-#include "shell/ModuleTable.h"
-#include "shell/ParameterValueCore.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
+#include "tests/shell/tonesynth_support.h"
 
 namespace map_test {
 namespace {

@@ -25,10 +25,10 @@
 #include "shell/ControllerAssignments.h"
 #include "shell/EditorLink.h"
 #include "shell/Instrument.h"
+#include "shell/SynGloIns.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 #include "tests/shell/synth_support.h"
-#include "shell/SynGloIns.h"
 
 namespace map_test {
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "tests/shell/mapsynth_support.h"
-#include "shell/SynGlo.h"
-#include "shell/ParameterMap.h"
 #include "shell/ModuleSide.h"
+#include "shell/ParameterMap.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SynGlo.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/mapsynth_support.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

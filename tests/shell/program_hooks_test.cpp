@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/synth_support.h"
 #include "shell/ProgramSide.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/synth_support.h"
 
 namespace synth_test {
 namespace {

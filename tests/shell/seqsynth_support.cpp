@@ -5,22 +5,22 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/SharedTables.h"
-#include "shell/StepSeqPatternText.h"
 #include "shell/AudioGate.h"
-#include "shell/InstrumentSlots.h"
-#include "shell/LifeCycleState.h"
-#include "shell/ParameterMap.h"
-#include "shell/PolyNoteTable.h"
-#include "shell/SignalGraph.h"
-#include "shell/VoiceDriver.h"
-#include "shell/VoiceTable.h"
-#include "shell/SynGloIns.h"
 #include "shell/AudioPorts.h"
 #include "shell/InstrumentLink.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
+#include "shell/ParameterMap.h"
+#include "shell/PolyNoteTable.h"
+#include "shell/SharedTables.h"
 #include "shell/ShellSideEffects.h"
+#include "shell/SignalGraph.h"
+#include "shell/StepSeqPatternText.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
+#include "shell/VoiceDriver.h"
+#include "shell/VoiceTable.h"
 
 namespace seqsynth_test {
 namespace {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "shell/InBuffer2.h"
+#include "shell/InstrumentLink.h"
 #include "shell/InstrumentWithSeq.h"
 #include "shell/Synth.h"
 #include "tests/shell/synth_support.h"
 #include "tests/shell/tonesynth_support.h"
-#include "shell/InstrumentLink.h"
 
 namespace seqsynth_test {
 

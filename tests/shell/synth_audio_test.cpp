@@ -4,16 +4,16 @@
 
 #include <string>
 
+#include "framework/CmdBuffer.h"
 #include "framework/DspUtil.h"
 #include "platform/os/Clock.h"
 #include "platform/os/OsLib.h"
-#include "tests/shell/synth_support.h"
-#include "framework/CmdBuffer.h"
 #include "shell/CommandPost.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleSide.h"
 #include "shell/MidiRouter.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/synth_support.h"
 
 namespace synth_test {
 namespace synth_audio_test {

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "shell/ParameterLocks.h"
+#include "shell/SynthParts.h"
 #include "tests/shell/lock_holder.h"
 #include "tests/shell/mapsynth_support.h"
 #include "tests/shell/tonesynth_support.h"
-#include "shell/SynthParts.h"
 
 namespace map_test {
 namespace {

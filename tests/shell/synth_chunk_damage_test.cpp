@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "shell/NoteFreqTable.h"
-#include "tests/shell/chunksynth_support.h"
 #include "shell/ProgramSide.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/chunksynth_support.h"
 
 namespace chunk_test {
 namespace {

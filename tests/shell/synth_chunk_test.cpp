@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/MemC.h"
-#include "tests/shell/chunksynth_support.h"
 #include "shell/SynGlo.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/chunksynth_support.h"
 
 namespace chunk_test {
 namespace {

@@ -7,16 +7,16 @@
 #include <atomic>
 #include <thread>
 
-#include "shell/Instrument.h"
-#include "tests/shell/synth_support.h"
-#include "shell/AudioGate.h"
 #include "framework/CmdBuffer.h"
+#include "shell/AudioGate.h"
+#include "shell/AudioPorts.h"
 #include "shell/CommandPost.h"
+#include "shell/Instrument.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SynGloIns.h"
-#include "shell/AudioPorts.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/synth_support.h"
 
 namespace synth_test {
 namespace {

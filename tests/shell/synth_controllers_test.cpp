@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "shell/QueueCommand.h"
-#include "tests/shell/lock_holder.h"
-#include "tests/shell/mapsynth_support.h"
-#include "shell/PresetFiles.h"
 #include "shell/HostTransport.h"
 #include "shell/InstrumentLink.h"
+#include "shell/PresetFiles.h"
+#include "shell/QueueCommand.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/lock_holder.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

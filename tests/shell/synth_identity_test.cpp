@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "shell/Instrument.h"
-#include "tests/shell/synth_support.h"
 #include "shell/AudioGate.h"
+#include "shell/Instrument.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/synth_support.h"
 
 namespace synth_test {
 namespace {

@@ -6,17 +6,17 @@
 #include <cmath>
 #include <string>
 
-#include "shell/SharedTables.h"
-#include "tests/shell/synth_support.h"
 #include "shell/AudioGate.h"
-#include "shell/SignalGraph.h"
 #include "shell/EditorLink.h"
 #include "shell/EditorNotices.h"
 #include "shell/NoteFreqTable.h"
-#include "shell/SynGloIns.h"
+#include "shell/SharedTables.h"
+#include "shell/SignalGraph.h"
 #include "shell/SynGlo.h"
-#include "shell/SysGlo.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
+#include "tests/shell/synth_support.h"
 
 namespace synth_test {
 namespace {

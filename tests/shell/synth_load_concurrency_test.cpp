@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/os/AudioThreadMark.h"
-#include "tests/shell/chunksynth_support.h"
-#include "tests/shell/lock_holder.h"
 #include "shell/AudioGate.h"
 #include "shell/HostTransport.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/chunksynth_support.h"
+#include "tests/shell/lock_holder.h"
 
 namespace chunk_test {
 namespace {

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/shell/tonesynth_support.h"
-#include "shell/SynGloIns.h"
-#include "shell/MidiRouter.h"
-#include "shell/SoloMuteSwitches.h"
-#include "shell/VoiceDriver.h"
-#include "shell/PolyNoteTable.h"
 #include "shell/InstrumentLink.h"
+#include "shell/MidiRouter.h"
+#include "shell/PolyNoteTable.h"
+#include "shell/SoloMuteSwitches.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
+#include "shell/VoiceDriver.h"
+#include "tests/shell/tonesynth_support.h"
 
 namespace tone_test {
 namespace {

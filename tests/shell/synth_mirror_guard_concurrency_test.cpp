@@ -7,10 +7,10 @@
 #include <semaphore>
 #include <thread>
 
-#include "tests/shell/mapsynth_support.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "tests/shell/mapsynth_support.h"
-#include "shell/ParameterMap.h"
 #include "shell/ModuleSide.h"
+#include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "framework/ModuleManager.h"
 #include "platform/os/OsLib.h"
+#include "shell/ModuleSide.h"
+#include "shell/SynGloIns.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 #include "tests/shell/tonesynth_support.h"
-#include "framework/ModuleManager.h"
-#include "shell/SynGloIns.h"
-#include "shell/ModuleSide.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/os/OsLib.h"
-#include "tests/shell/tonesynth_support.h"
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleSide.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/tonesynth_support.h"
 
 namespace {
 

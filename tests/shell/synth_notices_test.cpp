@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/vst/AEffEditor.h"
-#include "tests/shell/mapsynth_support.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/shell/mapsynth_support.h"
 #include "shell/ControllerRouting.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

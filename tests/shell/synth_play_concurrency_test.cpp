@@ -7,10 +7,10 @@
 #include <cmath>
 #include <thread>
 
-#include "tests/shell/tonesynth_support.h"
-#include "shell/VoiceDriver.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/SynthParts.h"
+#include "shell/VoiceDriver.h"
+#include "tests/shell/tonesynth_support.h"
 
 namespace tone_test {
 namespace {

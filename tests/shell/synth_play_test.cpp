@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/os/Clock.h"
-#include "shell/QueueCommand.h"
-#include "tests/shell/tonesynth_support.h"
-#include "shell/SynGloIns.h"
-#include "shell/VoiceDriver.h"
 #include "shell/CommandPost.h"
 #include "shell/PolyNoteTable.h"
+#include "shell/QueueCommand.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
+#include "shell/VoiceDriver.h"
+#include "tests/shell/tonesynth_support.h"
 
 namespace tone_test {
 namespace {

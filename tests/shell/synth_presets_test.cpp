@@ -15,10 +15,10 @@
 
 #include "platform/os/Clock.h"
 #include "shell/PresetFile.h"
-#include "tests/shell/chunksynth_support.h"
 #include "shell/PresetFiles.h"
-#include "shell/SysGlo.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
+#include "tests/shell/chunksynth_support.h"
 
 namespace chunk_test {
 namespace synth_presets_test {

@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/os/MessageSink.h"
-#include "shell/QueueCommand.h"
-#include "tests/shell/synth_support.h"
 #include "framework/CmdBuffer.h"
+#include "platform/os/MessageSink.h"
 #include "shell/CommandPost.h"
 #include "shell/IdleSide.h"
-#include "shell/SysGlo.h"
+#include "shell/QueueCommand.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
+#include "tests/shell/synth_support.h"
 
 namespace synth_test {
 namespace {

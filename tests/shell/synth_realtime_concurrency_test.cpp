@@ -10,14 +10,14 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/os/AudioThreadMark.h"
-#include "shell/QueueCommand.h"
-#include "tests/shell/mapsynth_support.h"
 #include "framework/CmdBuffer.h"
+#include "platform/os/AudioThreadMark.h"
 #include "shell/CommandPost.h"
 #include "shell/ControllerRouting.h"
 #include "shell/ParameterValueCore.h"
+#include "shell/QueueCommand.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/shell/seqsynth_support.h"
 #include "framework/ModuleManager.h"
+#include "tests/shell/seqsynth_support.h"
 
 namespace seqsynth_test {
 namespace synth_seq_test {

@@ -4,15 +4,15 @@
 
 #include <cmath>
 
-#include "shell/QueueCommand.h"
-#include "tests/shell/mapsynth_support.h"
 #include "framework/CmdBuffer.h"
-#include "shell/SysGlo.h"
 #include "shell/CommandPost.h"
-#include "shell/SynGlo.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
+#include "shell/QueueCommand.h"
+#include "shell/SynGlo.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/HoldData.h"
 #include "framework/PartGroup.h"
 #include "modulators/Tone.h"
+#include "shell/AudioPorts.h"
+#include "shell/LifeCycleState.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
-#include "shell/LifeCycleState.h"
 #include "shell/VoiceTable.h"
-#include "shell/AudioPorts.h"
-#include "framework/HoldData.h"
 
 namespace synth_test {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "shell/QueueCommand.h"
-#include "tests/shell/lock_holder.h"
-#include "tests/shell/mapsynth_support.h"
 #include "shell/CommandPost.h"
 #include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
+#include "shell/QueueCommand.h"
 #include "shell/SynthParts.h"
+#include "tests/shell/lock_holder.h"
+#include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/SharedTables.h"
+#include "shell/AudioPorts.h"
+#include "shell/InstrumentLink.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/NoteFreqTable.h"
+#include "shell/SharedTables.h"
+#include "shell/SynGloIns.h"
+#include "shell/SynthParts.h"
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
-#include "shell/SynGloIns.h"
-#include "shell/AudioPorts.h"
-#include "shell/InstrumentLink.h"
-#include "shell/SynthParts.h"
 
 namespace tone_test {
 namespace {

@@ -8,12 +8,12 @@
 
 #include "framework/Parameter.h"
 #include "framework/Part.h"
-#include "tools/vsthost/EventBlock.h"
 #include "shell/EPAS.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/SynthParts.h"
+#include "tools/vsthost/EventBlock.h"
 
 namespace bankmaker {
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "platform/os/Clock.h"
-#include "tools/bankmaker/FactoryList.h"
-#include "tools/bankmaker/SoundMeter.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
+#include "tools/bankmaker/FactoryList.h"
+#include "tools/bankmaker/SoundMeter.h"
 
 namespace bankmaker {
 namespace {
