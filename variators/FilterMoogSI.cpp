@@ -17,6 +17,44 @@
 // factor of the response; Tick runs per frame and channel on that channel's
 // memory (a local copy); Advance runs once per frame after both channels.
 
+// The terms of the ladder's sample step, from its base coefficients k, p, r
+// (doubles or vectors of them, lane by lane): every pole's new value is a
+// sum of the first pole's input and the old poles, weighted by powers of p
+// (see LadderEngine::Tick), and loses its share of the feedback
+// r p^(n+1) y[3] (with the fourth pole's own k y[3]). The same operations
+// in the same order for every type, so each lane rounds as the scalar
+// filter does; vectors by reference only (see LadderChain).
+namespace {
+
+template <class V>
+struct LadderTerms {
+  V k, p, r, rKept, p2, p3, p4, c1, c2, c3, feed0, feed1, feed2, feed3;
+};
+
+template <class V>
+__attribute__((always_inline)) inline void ExpandLadder(LadderTerms<V>& q, const V& k, const V& p, const V& r,
+                                                        const V& keep) {
+  q.k = k;
+  q.p = p;
+  q.r = r;
+  q.rKept = r * keep;
+  q.p2 = p * p;
+  q.p3 = q.p2 * p;
+  q.p4 = q.p3 * p;
+  const V k1 = k * p;
+  const V k2 = k1 * p;
+  const V k3 = k2 * p;
+  q.c1 = p - k1;
+  q.c2 = q.p2 - k2;
+  q.c3 = q.p3 - k3;
+  q.feed0 = r * p;
+  q.feed1 = q.feed0 * p;
+  q.feed2 = q.feed1 * p;
+  q.feed3 = q.feed2 * p + k;
+}
+
+}  // namespace
+
 // Four-pole ladder. The input enters at one eighth and the gain factor of 8
 // restores the level; the feedback is taken from the fourth pole whichever
 // pole is heard.
@@ -25,16 +63,19 @@ struct FilterMoogSI_c::LadderEngine {
   static constexpr double kDcFollow = 0.0003;
   static constexpr double kDcKeep = 1.0 - kDcFollow;
 
-  explicit LadderEngine(FilterMoogSI_c& f) : filter(f), q(f.ladder_) {}
+  explicit LadderEngine(FilterMoogSI_c& f) : filter(f), held(f.ladder_) { Expand(); }
 
   // Held cutoff and resonance streams (a sustained note) keep their
   // coefficients: the curve and the logarithm run only when either moves.
   void Step(int32_t step) {
     const float c = dsp::ClampFinite(filter.cutoffStream_[step], kLadderCutoffLow, 1.0f);
     const float res = dsp::ClampFinite(filter.resonanceStream_[step], kLadderResonanceLow, kLadderResonanceHigh);
-    if (c == q.cutoff && res == q.resonance) return;
-    filter.LadderCoefficients(q, c, res);
+    if (c == held.cutoff && res == held.resonance) return;
+    filter.LadderCoefficients(held, c, res);
+    Expand();
   }
+
+  void Expand() { ExpandLadder(q, held.k, held.p, held.r, kDcKeep); }
 
   // Per pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the
   // first pole fed by v = input / 8 - dc - r y[3] and by the last sample's v,
@@ -68,20 +109,20 @@ struct FilterMoogSI_c::LadderEngine {
   }
 
   void Advance() {}
-  void Finish() { filter.ladder_ = q; }
+  void Finish() { filter.ladder_ = held; }
 
   static constexpr float kGainFactor = 8.0f;
   float GainFactor() const { return kGainFactor; }
 
   FilterMoogSI_c& filter;
-  // A copy for the block, so that the frame loop reads it from registers.
-  Ladder q;
+  // Copies for the block, so that the frame loop reads them from registers.
+  Ladder held;
+  LadderTerms<double> q;
 };
 
 // The ladder's coefficients for clamped stream values c and res, with the
 // readouts that follow them.
 void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
-  constexpr double kDcKeep = LadderEngine<true>::kDcKeep;
   q.cutoff = c;
   q.resonance = res;
   // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
@@ -95,23 +136,6 @@ void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
   q.k = k;
   q.p = p;
   q.r = r;
-  q.rKept = r * kDcKeep;
-  // Every pole's new value is a sum of the first pole's input and the old
-  // poles, weighted by powers of p (see Tick), and loses its share of the
-  // feedback r p^(n+1) y[3] (with the fourth pole's own k y[3]).
-  q.p2 = p * p;
-  q.p3 = q.p2 * p;
-  q.p4 = q.p3 * p;
-  const double k1 = k * p;
-  const double k2 = k1 * p;
-  const double k3 = k2 * p;
-  q.c1 = p - k1;
-  q.c2 = q.p2 - k2;
-  q.c3 = q.p3 - k3;
-  q.feed0 = r * p;
-  q.feed1 = q.feed0 * p;
-  q.feed2 = q.feed1 * p;
-  q.feed3 = q.feed2 * p + k;
   cutoffCoefficient_ = fc;
   resonance_ = res;
   ladderK_ = k;
@@ -134,6 +158,7 @@ struct FilterMoogSI_c::BandEngine {
     const float open = 1.0f - 0.9f * k;
     compensation = open * open * 16.0f;
     filter.cutoffCoefficient_ = k;
+    filter.bandCompensation_ = compensation;
   }
 
   float Tick(Channel& c, int32_t, float x) const {
@@ -267,12 +292,14 @@ int32_t FilterMoogSI_c::GetTypeId() {
 }
 
 float FilterMoogSI_c::GetControlValue(int32_t which) {
-  if (!currentParameters_) return 0.0f;
+  // The voice asks for all three every piece: only the cutoff is derived,
+  // so only its read takes a pending recalculation (a later read or the
+  // filter's own block takes it otherwise, from the same parameters).
+  if (which == 1) return currentParameters_ ? currentParameters_[kResonance].GetReal() * 0.01f : 0.0f;
+  if (which != 0 || !currentParameters_) return 0.0f;
   // The voice reads the cutoff ahead of the filter's block, from the same set.
   ApplyRecalculateRequest();
-  if (which == 0) return cutoffPosition_;
-  if (which == 1) return currentParameters_[kResonance].GetReal() * 0.01f;
-  return 0.0f;
+  return cutoffPosition_;
 }
 
 void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
@@ -293,7 +320,8 @@ void FilterMoogSI_c::DeriveFromParameters() {
 void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
   VariatorTone_c::StartNote(set, note, flag);
   if (!currentParameters_ || flag) return;
-  response_ = currentParameters_[kType].GetInt();
+  // Any value outside the int8_t range stays outside the responses.
+  response_ = static_cast<int8_t>(std::clamp(currentParameters_[kType].GetInt(), -128, 127));
   if (response_ == kHp12) ClearLines();
   panState_ = 1.0f;
   writeIndex_ = 0;
@@ -326,7 +354,6 @@ struct FilterMoogSI_c::Lane {
         right(f.right_),
         gain(f.gain_),
         pan(f.panState_),
-        increment(f.gainIncrement_),
         inLeft(inL),
         inRight(inR),
         outLeft(outL),
@@ -335,9 +362,8 @@ struct FilterMoogSI_c::Lane {
   void Step(int32_t step) {
     engine.Step(step);
     pan = variator::SmoothPan(pan, filter.panStream_[step]);
-    filter.gainCompensation_ = engine.GainFactor();
-    filter.gainTarget_ = variator::StreamGain(filter.gainStream_[step]) * filter.gainCompensation_;
-    increment = (filter.gainTarget_ - gain) * 0.125f;
+    const float target = variator::StreamGain(filter.gainStream_[step]) * engine.GainFactor();
+    increment = (target - gain) * 0.125f;
     leftPan = 2.0f - pan;
   }
 
@@ -366,7 +392,6 @@ struct FilterMoogSI_c::Lane {
     filter.right_ = right;
     filter.gain_ = gain;
     filter.panState_ = pan;
-    filter.gainIncrement_ = increment;
   }
 
   FilterMoogSI_c& filter;
@@ -375,7 +400,8 @@ struct FilterMoogSI_c::Lane {
   Channel right;
   float gain;
   float pan;
-  float increment;
+  // Set by every step before its frames.
+  float increment = 0.0f;
   float leftPan = 1.0f;
   const float* inLeft;
   const float* inRight;
@@ -429,8 +455,7 @@ inline void Split(Pair v, double& a, double& b) {
 #pragma GCC diagnostic ignored "-Wpsabi"
 template <class V>
 struct LadderChain {
-  // x: the clamped input / 8; q: coefficients lane by lane (LadderPair or
-  // LadderQuad).
+  // x: the clamped input / 8; q: coefficients lane by lane (LadderTerms).
   template <class Q>
   __attribute__((always_inline)) void Tick(const V& x, const Q& q) {
     const V xe = x + e;
@@ -461,28 +486,6 @@ struct LadderChain {
 
 }  // namespace
 
-// Ladder coefficients of two filters, lane by lane.
-struct FilterMoogSI_c::LadderPair {
-  void Load(const Ladder& a, const Ladder& b) {
-    p = Both(a.p, b.p);
-    k = Both(a.k, b.k);
-    p2 = Both(a.p2, b.p2);
-    p3 = Both(a.p3, b.p3);
-    p4 = Both(a.p4, b.p4);
-    c1 = Both(a.c1, b.c1);
-    c2 = Both(a.c2, b.c2);
-    c3 = Both(a.c3, b.c3);
-    r = Both(a.r, b.r);
-    rKept = Both(a.rKept, b.rKept);
-    feed0 = Both(a.feed0, b.feed0);
-    feed1 = Both(a.feed1, b.feed1);
-    feed2 = Both(a.feed2, b.feed2);
-    feed3 = Both(a.feed3, b.feed3);
-  }
-
-  Pair p, k, p2, p3, p4, c1, c2, c3, r, rKept, feed0, feed1, feed2, feed3;
-};
-
 template <class Out, bool kFourA, bool kFourB>
 __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
                                                                             int32_t frames, const float* inA,
@@ -509,8 +512,9 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
   const Pair eighth = _mm_set1_pd(0.125);
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
-  LadderPair q{};
-  // The cutoff and resonance q was loaded for (none yet).
+  const Pair keep = _mm_set1_pd(EngineA::kDcKeep);
+  LadderTerms<Pair> q{};
+  // The cutoff and resonance q was formed for (none yet).
   float loaded[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
   // The step's responses, A and B side by side as floats.
   alignas(16) float y[kStepFrames][2];
@@ -518,10 +522,10 @@ __attribute__((always_inline)) inline void FilterMoogSI_c::RenderLadderPair(Filt
     la.Step(step);
     lb.Step(step);
     // A held note keeps its coefficients (LadderEngine::Step).
-    const Ladder& qa = la.engine.q;
-    const Ladder& qb = lb.engine.q;
+    const Ladder& qa = la.engine.held;
+    const Ladder& qb = lb.engine.held;
     if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] && qb.resonance == loaded[3])) {
-      q.Load(qa, qb);
+      ExpandLadder(q, Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
       loaded[0] = qa.cutoff;
       loaded[1] = qa.resonance;
       loaded[2] = qb.cutoff;
@@ -582,11 +586,6 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderPairVex(FilterMo
 namespace {
 
 typedef double Doubles4 __attribute__((vector_size(32)));
-
-// The coefficients of the four lanes' ladders.
-struct LadderQuad {
-  Doubles4 p, k, p2, p3, p4, c1, c2, c3, r, rKept, feed0, feed1, feed2, feed3;
-};
 
 }  // namespace
 
@@ -653,17 +652,12 @@ QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, const __m128 (&
   for (int32_t j = 0; j < 4; ++j) Put8<Out>(out[j] + start, v[j]);
 }
 
-// Four lanes' Ladder records into LadderQuad: rows of four doubles turned
-// into columns, where the record keeps the coefficients side by side.
 using Ladder = FilterMoogSI_c::Ladder;
+// A Ladder record is four doubles: k, p, r, then the cutoff and resonance it
+// was made for.
 static_assert(offsetof(Ladder, p) == offsetof(Ladder, k) + 8 && offsetof(Ladder, r) == offsetof(Ladder, k) + 16 &&
-              offsetof(Ladder, rKept) == offsetof(Ladder, k) + 24 && offsetof(Ladder, p2) == offsetof(Ladder, k) + 32 &&
-              offsetof(Ladder, p3) == offsetof(Ladder, k) + 40 && offsetof(Ladder, p4) == offsetof(Ladder, k) + 48 &&
-              offsetof(Ladder, c1) == offsetof(Ladder, k) + 56 && offsetof(Ladder, c2) == offsetof(Ladder, k) + 64 &&
-              offsetof(Ladder, c3) == offsetof(Ladder, k) + 72 && offsetof(Ladder, feed0) == offsetof(Ladder, k) + 80 &&
-              offsetof(Ladder, feed1) == offsetof(Ladder, k) + 88 &&
-              offsetof(Ladder, feed2) == offsetof(Ladder, k) + 96 &&
-              offsetof(Ladder, feed3) == offsetof(Ladder, k) + 104);
+              offsetof(Ladder, cutoff) == offsetof(Ladder, k) + 24 &&
+              offsetof(Ladder, resonance) == offsetof(Ladder, k) + 28 && sizeof(Ladder) == 32);
 
 // Four rows of four doubles into four columns, or back.
 QUAD_INLINE void Transpose4(__m256d& a, __m256d& b, __m256d& c, __m256d& d) {
@@ -700,17 +694,25 @@ QUAD_INLINE void Columns2(const double* const (&row)[4], int32_t at, Doubles4& a
   b = _mm256_set_m128d(_mm_unpackhi_pd(x2, x3), _mm_unpackhi_pd(x0, x1));
 }
 
-QUAD_INLINE void LoadQuad(LadderQuad& q, const Ladder* const (&l)[4]) {
+// The four lanes' Ladder records turned into columns: the base
+// coefficients, the terms formed from them, and the cutoff and resonance
+// they were made for.
+QUAD_INLINE void LoadLadders(FilterMoogSI_c::Ladder* const (&l)[4], const Doubles4& keep, LadderTerms<Doubles4>& q,
+                             __m128& cutoff, __m128& resonance) {
   const double* const row[4] = {&l[0]->k, &l[1]->k, &l[2]->k, &l[3]->k};
-  Columns4(row, 0, q.k, q.p, q.r, q.rKept);
-  Columns4(row, 4, q.p2, q.p3, q.p4, q.c1);
-  Columns4(row, 8, q.c2, q.c3, q.feed0, q.feed1);
-  Columns2(row, 12, q.feed2, q.feed3);
+  Doubles4 k, p, r, held;
+  Columns4(row, 0, k, p, r, held);
+  ExpandLadder(q, k, p, r, keep);
+  // held: lane by lane the cutoff, then the resonance.
+  const __m128 low = _mm256_castps256_ps128(_mm256_castpd_ps(held));
+  const __m128 high = _mm256_extractf128_ps(_mm256_castpd_ps(held), 1);
+  cutoff = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  resonance = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
 // A ladder lane's memory in a channel record: y1..y4, then e and dc.
-static_assert(offsetof(FilterMoogSI_c::Channel, e) == 4 * sizeof(double) &&
-              offsetof(FilterMoogSI_c::Channel, dc) == 5 * sizeof(double));
+static_assert(offsetof(FilterMoogSI_c::Channel, e) == offsetof(FilterMoogSI_c::Channel, y) + 4 * sizeof(double) &&
+              offsetof(FilterMoogSI_c::Channel, dc) == offsetof(FilterMoogSI_c::Channel, y) + 5 * sizeof(double));
 
 #undef QUAD_INLINE
 
@@ -733,35 +735,24 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   const float* const gainStream[4] = {batch.streams[0][2], batch.streams[1][2], a.gainStream_, b.gainStream_};
   const float* const panStream[4] = {batch.streams[0][3], batch.streams[1][3], a.panStream_, b.panStream_};
   LadderChain<V> s;
-  const Ladder* ladder[4];
-  __m128 gain, pan, increment, target = _mm_setzero_ps(), loadedCutoff, loadedResonance;
+  Ladder* const ladder[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
   {
     const double* const memory[4] = {f[0]->left_.y, f[1]->left_.y, f[2]->left_.y, f[3]->left_.y};
     Columns4(memory, 0, s.y0, s.y1, s.y2, s.y3);
     Columns2(memory, 4, s.e, s.dc);
-    alignas(16) float g[4], p[4], i[4], c[4], r[4];
-    for (int32_t j = 0; j < 4; ++j) {
-      g[j] = f[j]->gain_;
-      p[j] = f[j]->panState_;
-      i[j] = f[j]->gainIncrement_;
-      c[j] = f[j]->ladder_.cutoff;
-      r[j] = f[j]->ladder_.resonance;
-      ladder[j] = &f[j]->ladder_;
-    }
-    gain = _mm_load_ps(g);
-    pan = _mm_load_ps(p);
-    increment = _mm_load_ps(i);
-    loadedCutoff = _mm_load_ps(c);
-    loadedResonance = _mm_load_ps(r);
   }
+  __m128 gain = _mm_set_ps(f[3]->gain_, f[2]->gain_, f[1]->gain_, f[0]->gain_);
+  __m128 pan = _mm_set_ps(f[3]->panState_, f[2]->panState_, f[1]->panState_, f[0]->panState_);
+  __m128 increment = _mm_setzero_ps();
   s.keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
   s.follow = _mm256_set1_pd(LadderEngine<true>::kDcFollow);
   s.sixth = _mm256_set1_pd(0.166666);
   s.root2 = _mm256_set1_pd(1.4142135623730951);
   s.negativeRoot2 = _mm256_set1_pd(-1.4142135623730951);
   const V eighth = _mm256_set1_pd(0.125);
-  LadderQuad q{};
-  LoadQuad(q, ladder);
+  LadderTerms<V> q;
+  __m128 loadedCutoff, loadedResonance;
+  LoadLadders(ladder, s.keep, q, loadedCutoff, loadedResonance);
   // Lanes heard after their fourth pole take it, the others their second.
   __m128 fourPoles;
   {
@@ -783,13 +774,11 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       _mm_store_ps(rv, r);
       for (int32_t j = 0; j < 4; ++j)
         if (moved & (1 << j)) f[j]->LadderCoefficients(f[j]->ladder_, cv[j], rv[j]);
-      loadedCutoff = c;
-      loadedResonance = r;
-      LoadQuad(q, ladder);
+      LoadLadders(ladder, s.keep, q, loadedCutoff, loadedResonance);
     }
     // The gain/pan stage (Lane::Step).
     pan = SmoothPan4(pan, Gather4(panStream, step));
-    target = _mm_mul_ps(
+    const __m128 target = _mm_mul_ps(
         ClampFinite4(Gather4(gainStream, step), -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f),
         _mm_set1_ps(kGain));
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
@@ -848,11 +837,9 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       *v = _mm256_andnot_pd(_mm256_cmp_pd(magnitude, tiny, _CMP_LT_OQ), *v);
     }
   }
-  alignas(16) float g[4], p[4], i[4], t[4];
+  alignas(16) float g[4], p[4];
   _mm_store_ps(g, gain);
   _mm_store_ps(p, pan);
-  _mm_store_ps(i, increment);
-  _mm_store_ps(t, target);
   // The lanes' memory back into their records, turned as it was read.
   {
     __m256d y[4] = {s.y0, s.y1, s.y2, s.y3};
@@ -870,9 +857,6 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     FilterMoogSI_c& filter = *f[j];
     filter.gain_ = g[j];
     filter.panState_ = p[j];
-    filter.gainIncrement_ = i[j];
-    filter.gainTarget_ = t[j];
-    filter.gainCompensation_ = kGain;
     if (!(finite & (1 << j))) filter.ClearFilter();
   }
 }
@@ -1128,6 +1112,20 @@ void FilterMoogSI_c::Process(int32_t frames) {
 void FilterMoogSI_c::MixOutput(int32_t frames) {
   if (!gainStream_ || !panStream_) return;
   MixGainPan(frames, gainStream_, panStream_, &gain_, &panState_);
+}
+
+float FilterMoogSI_c::GetGainCompensation() const {
+  switch (response_) {
+    case kLp12:
+    case kLp24:
+      return LadderEngine<true>::kGainFactor;
+    case kBp24:
+      return bandCompensation_;
+    case kHp12:
+      return HighEngine::kGainFactor;
+    default:
+      return 0.0f;
+  }
 }
 
 void FilterMoogSI_c::ClearFilter() {

@@ -46,35 +46,29 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr int32_t kDelayLength = 2048;
   static constexpr int32_t kDelayMask = kDelayLength - 1;
 
-  // One channel's filter memory: the band-pass and high-pass states, the
-  // ladder's y1..y4, its last input less the DC estimate, and that estimate
-  // (kept in double: the ladder reads them every sample).
+  // One channel's filter memory: the band-pass and high-pass states, then
+  // the ladder's y1..y4, its last input less the DC estimate, and that
+  // estimate (kept in double: the ladder reads them every sample). The
+  // ladder's part comes last, so that it begins the lines a ladder piece
+  // reads (see the members).
   struct Channel {
+    float s[8] = {};
     double y[4] = {};
     double e = 0.0;
     double dc = 0.0;
-    float s[8] = {};
   };
 
-  // The ladder's coefficients and the clamped stream values they were made
-  // from (not a number: none yet).
+  // The ladder's base coefficients and the clamped stream values they were
+  // made from (not a number: none yet). The other terms the sample loop
+  // reads are products of k, p and r, formed again per block in the same
+  // order (so to the same bits): keeping them would take two more lines per
+  // filter, fetched every piece.
   struct Ladder {
-    float cutoff = std::numeric_limits<float>::quiet_NaN();
-    float resonance = std::numeric_limits<float>::quiet_NaN();
     double k = 0.0;
     double p = 0.0;
     double r = 0.0;
-    double rKept = 0.0;
-    double p2 = 0.0;
-    double p3 = 0.0;
-    double p4 = 0.0;
-    double c1 = 0.0;
-    double c2 = 0.0;
-    double c3 = 0.0;
-    double feed0 = 0.0;
-    double feed1 = 0.0;
-    double feed2 = 0.0;
-    double feed3 = 0.0;
+    float cutoff = std::numeric_limits<float>::quiet_NaN();
+    float resonance = std::numeric_limits<float>::quiet_NaN();
   };
 
   FilterMoogSI_c();
@@ -139,7 +133,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   float GetDelayFraction() const { return delayFraction_; }
   int32_t GetDelayRead() const { return read1_; }
   int32_t GetDelayWrite() const { return writeIndex_; }
-  float GetGainCompensation() const { return gainCompensation_; }
+  // The gain factor of the response: fixed for the ladders and the
+  // high-pass, following the cutoff for the band-pass.
+  float GetGainCompensation() const;
   float GetPanState() const { return panState_; }
 
  protected:
@@ -192,30 +188,32 @@ class FilterMoogSI_c : public VariatorTone_c {
   // SettleState after a mono ladder block.
   void SettleLadder();
 
-  // What a ladder piece reads and writes comes first and together (the
-  // streams, the left memory, the coefficients, the gain and pan stage):
-  // the 64 filters of 32 voices do not stay in the first-level cache from
-  // one piece of a voice to its next, so every line touched is a fetch.
+  // What a ladder piece reads and writes lies in 126 bytes (the left
+  // ladder memory, the coefficients, the streams, the gain and pan stage and
+  // what the pair path checks): the 64 filters of 32 voices do not stay in
+  // the first-level cache from one piece of a voice to its next, so every
+  // line touched is a fetch. The band-pass and high-pass states of the left
+  // channel come just before, everything else after.
+  Channel left_;
+  Ladder ladder_;
   const float* cutoffStream_ = nullptr;
   const float* resonanceStream_ = nullptr;
   const float* gainStream_ = nullptr;
   const float* panStream_ = nullptr;
-  Channel left_;
-  Ladder ladder_;
   float gain_ = 0.0f;
   float panState_ = 1.0f;
-  float gainTarget_ = 0.0f;
-  float gainIncrement_ = 0.0f;
-  float gainCompensation_ = 0.0f;
   float cutoffPosition_ = 0.0f;
-  int32_t response_ = kBp24;
-  float rateScale_ = 1.0f;
-  float delayFactor_ = 0.0f;
+  // A response (-1..2), or any other value, which renders nothing.
+  int8_t response_ = kBp24;
   // StoresOutput() where the pair path reads it: the base keeps the flag on
   // a line nothing else of a ladder piece touches. Fixed once constructed;
   // taken again whenever the filter is checked for readiness, which the
   // pair path asks for first.
   bool pairStoresOutput_ = false;
+  float rateScale_ = 1.0f;
+  float delayFactor_ = 0.0f;
+  // The band-pass's gain compensation of its last step.
+  float bandCompensation_ = 16.0f;
   Channel right_;
   // The high-pass delay lines (left, right), only read by the "HP 12 "
   // response, which clears them at its note start. They are allocated with
@@ -239,7 +237,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   double feedback_ = 0.0;
 
   // The responses' coefficient and sample work (FilterMoogSI.cpp).
-  struct LadderPair;
   struct BandEngine;
   struct HighEngine;
 };
