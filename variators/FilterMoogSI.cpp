@@ -991,21 +991,24 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
       batch, [&] { RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]); });
 }
 
+inline bool FilterMoogSI_c::MayPair() const {
+  static_assert(kLp12 == -1 && kLp24 == 0);
+  const InBuffer2_c* const in = busA_;
+  const InBuffer2_c* const out = patchLinkA_;
+  // The response is taken at a note start; only the ladders (-1, 0) pair.
+  return currentParameters_ && ready_ && in && out && in != out && !in->HasStereoContent() &&
+         static_cast<uint8_t>(response_ + 1) <= 1;
+}
+
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
   frames = PieceFrames(frames);
-  for (FilterMoogSI_c* f : {&a, &b}) {
-    if (!f->currentParameters_ || !f->ready_ || frames == 0 || !f->busA_ || !f->patchLinkA_) return false;
-    if (f->busA_ == f->patchLinkA_ || f->busA_->HasStereoContent()) return false;
-  }
   // Two outputs, neither read by the other filter, both added to or both
   // stored.
-  if (&a == &b || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ || b.busA_ == a.patchLinkA_ ||
-      a.pairStoresOutput_ != b.pairStoresOutput_)
+  if (frames == 0 || !a.MayPair() || !b.MayPair() || &a == &b || a.patchLinkA_ == b.patchLinkA_ ||
+      a.busA_ == b.patchLinkA_ || b.busA_ == a.patchLinkA_ || a.pairStoresOutput_ != b.pairStoresOutput_)
     return false;
-  // The response is taken at a note start; only the ladders pair.
-  const auto ladder = [](int32_t response) { return response == kLp12 || response == kLp24; };
-  if (!ladder(a.response_) || !ladder(b.response_)) return false;
-  for (FilterMoogSI_c* f : {&a, &b}) f->ApplyRecalculateRequest();
+  a.ApplyRecalculateRequest();
+  b.ApplyRecalculateRequest();
   float* outA[2] = {};
   float* outB[2] = {};
   const bool writeA = a.patchLinkA_->BeginStereoWrite(&outA[0], &outA[1]);

@@ -178,6 +178,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   // then settles them, ends their writes and empties the batch.
   template <class Fn>
   static void WithParkedStreams(PairBatch& batch, Fn&& fn);
+  // Bound and ready, a ladder on mono input into another bus: what the pair
+  // path asks of each filter on its own.
+  bool MayPair() const;
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
