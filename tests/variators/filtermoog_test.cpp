@@ -594,6 +594,90 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
   }
 }
 
+// Every lane of the four-lane loop (and of the pair loop) keeps its own
+// coefficients: here each filter's cutoff and resonance move at steps of
+// their own, inside pieces and between them, while the others hold, and one
+// filter starts a fresh note (another response, cleared memory and
+// coefficients) part way. Pieces of 1, 7, 16 and 64 frames, one size per
+// run and all mixed: every filter must sound frame by frame as it does
+// alone, and nothing may be written past the piece.
+TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
+  struct BaselineOnly {
+    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
+    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
+  };
+  const std::vector<std::vector<int32_t>> kRuns = {{1}, {7}, {16}, {64}, {16, 1, 64, 7, 16, 16, 1, 64}};
+  constexpr int32_t kPieces = 24;
+  constexpr int32_t kPast = 8;
+  constexpr float kMark = 1234.5f;
+  for (const bool baseline : {false, true}) {
+    const BaselineOnly loop(baseline);
+    for (const auto& sizes : kRuns) {
+      SCOPED_TRACE(std::to_string(sizes.size() == 1 ? sizes[0] : 0) + " frames" + (baseline ? ", baseline loop" : ""));
+      std::vector<std::unique_ptr<MoogRig>> paired, alone;
+      for (int32_t n = 0; n < 4; ++n) {
+        for (auto* list : {&paired, &alone}) {
+          list->push_back(std::make_unique<MoogRig>(kRate));
+          list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+        }
+      }
+      FilterMoogSI_c::PairBatch batch;
+      int32_t clock = 0;  // frames rendered so far
+      std::vector<float> x(kPiece);
+      for (int32_t piece = 0; piece < kPieces; ++piece) {
+        const int32_t frames = sizes[static_cast<size_t>(piece) % sizes.size()];
+        SCOPED_TRACE("piece " + std::to_string(piece) + " of " + std::to_string(frames) + " frames");
+        if (piece == kPieces / 2) {
+          // A fresh note on filter 2 only, with the other response.
+          for (auto* list : {&paired, &alone}) (*list)[2]->Start(FilterMoogSI_c::kLp12);
+        }
+        for (int32_t n = 0; n < 4; ++n) {
+          for (int32_t i = 0; i < frames; ++i) {
+            const double t = clock + i;
+            x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.013 + 0.011 * n) * t) + 0.2);
+          }
+          for (auto* list : {&paired, &alone}) {
+            MoogRig& rig = *(*list)[n];
+            // The step values of this piece: lane n moves every (n + 2)-th
+            // step of the run, the others hold.
+            for (int32_t s = 0; s < kStreamValues; ++s) {
+              const int32_t step = (clock + 8 * s) / 8;
+              const int32_t moves = step / (n + 2);
+              rig.cutoff[s] = 0.3f + 0.05f * static_cast<float>(moves % 9);
+              rig.resonance[s] = 0.2f + 0.1f * static_cast<float>((moves + n) % 7);
+              rig.gain[s] = 0.5f + 0.1f * static_cast<float>(n);
+            }
+            WriteBus(rig.in, {x.data()}, frames);
+            rig.out.BeginBlock(frames);
+            for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, kPast, kMark);
+          }
+        }
+        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+        FilterMoogSI_c::FlushPairs(batch);
+        for (int32_t n = 0; n < 4; ++n) {
+          alone[n]->filter.Process(frames);
+          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+          ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
+          for (size_t ch : {0u, 1u}) {
+            for (int32_t i = 0; i < frames; ++i)
+              ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
+                  << "filter " << n << " channel " << ch << " frame " << i;
+          }
+          for (int32_t slot : {0, 2}) {
+            const float* past = paired[n]->out.GetSlot(slot) + frames;
+            for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(past[i], kMark) << "filter " << n << " past " << i;
+          }
+          EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
+          EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
+              << "filter " << n;
+        }
+        clock += frames;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace filtermoog_test
