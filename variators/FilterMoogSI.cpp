@@ -916,16 +916,16 @@ __attribute__((target("avx"), always_inline)) inline __m256i FirstOfEight(int32_
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMask + 8 - count));
 }
 
-// count floats (up to kMaxFrames) in runs of eight, the last run masked so
-// that nothing past count is read: a piece of 16 frames parks ten runs of
-// one or two loads where library copies cost a call each.
+// count floats (up to kMaxFrames) in runs of eight into a batch array of
+// kMaxFrames (or kSteps) floats, the last run's load masked so that nothing
+// past count is read; its store is whole (the array has room for it, and a
+// masked store costs far more than a masked load on some processors): a
+// piece of 16 frames parks ten runs of one or two loads where library
+// copies cost a call each.
 __attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, const float* from, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) _mm256_storeu_ps(to + i, _mm256_loadu_ps(from + i));
-  if (i < count) {
-    const __m256i mask = FirstOfEight(count - i);
-    _mm256_maskstore_ps(to + i, mask, _mm256_maskload_ps(from + i, mask));
-  }
+  if (i < count) _mm256_storeu_ps(to + i, _mm256_maskload_ps(from + i, FirstOfEight(count - i)));
 }
 
 }  // namespace
@@ -934,25 +934,30 @@ __attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, co
 __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b,
                                                          int32_t frames, const float* inA, float* const* outA,
                                                          const float* inB, float* const* outB) {
-  FilterMoogSI_c* const pair[2] = {&a, &b};
-  const float* const in[2] = {inA, inB};
-  float* const* const out[2] = {outA, outB};
+  static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
   const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
-  for (int32_t n = 0; n < 2; ++n) {
-    batch.filter[n] = pair[n];
-    batch.out[n][0] = out[n][0];
-    batch.out[n][1] = out[n][1];
-    CopyRuns(batch.in[n], in[n], frames);
-  }
-  const float* const streams[2][4] = {{a.cutoffStream_, a.resonanceStream_, a.gainStream_, a.panStream_},
-                                      {b.cutoffStream_, b.resonanceStream_, b.gainStream_, b.panStream_}};
+  batch.filter[0] = &a;
+  batch.filter[1] = &b;
+  batch.out[0][0] = outA[0];
+  batch.out[0][1] = outA[1];
+  batch.out[1][0] = outB[0];
+  batch.out[1][1] = outB[1];
+  CopyRuns(batch.in[0], inA, frames);
+  CopyRuns(batch.in[1], inB, frames);
   if (steps <= 8) {
-    // Small pieces (up to 64 frames): one masked run per stream.
+    // Small pieces (up to 64 frames): one run per stream.
     const __m256i mask = FirstOfEight(steps);
-    for (int32_t n = 0; n < 2; ++n)
-      for (int32_t k = 0; k < 4; ++k)
-        _mm256_maskstore_ps(batch.streams[n][k], mask, _mm256_maskload_ps(streams[n][k], mask));
+    _mm256_storeu_ps(batch.streams[0][0], _mm256_maskload_ps(a.cutoffStream_, mask));
+    _mm256_storeu_ps(batch.streams[0][1], _mm256_maskload_ps(a.resonanceStream_, mask));
+    _mm256_storeu_ps(batch.streams[0][2], _mm256_maskload_ps(a.gainStream_, mask));
+    _mm256_storeu_ps(batch.streams[0][3], _mm256_maskload_ps(a.panStream_, mask));
+    _mm256_storeu_ps(batch.streams[1][0], _mm256_maskload_ps(b.cutoffStream_, mask));
+    _mm256_storeu_ps(batch.streams[1][1], _mm256_maskload_ps(b.resonanceStream_, mask));
+    _mm256_storeu_ps(batch.streams[1][2], _mm256_maskload_ps(b.gainStream_, mask));
+    _mm256_storeu_ps(batch.streams[1][3], _mm256_maskload_ps(b.panStream_, mask));
   } else {
+    const float* const streams[2][4] = {{a.cutoffStream_, a.resonanceStream_, a.gainStream_, a.panStream_},
+                                        {b.cutoffStream_, b.resonanceStream_, b.gainStream_, b.panStream_}};
     for (int32_t n = 0; n < 2; ++n)
       for (int32_t k = 0; k < 4; ++k) CopyRuns(batch.streams[n][k], streams[n][k], steps);
   }
