@@ -493,12 +493,21 @@ void OscAnalog4_c::RenderRun(Run& r) {
   }
 }
 
+bool OscAnalog4_c::Render(int32_t frames) {
+  ApplyRecalculateRequest();
+  frames = std::clamp(frames, 0, kMaxFrames);
+  // Both return false: the oscillator never finishes.
+  if (spread_ > kSpreadThreshold) return RenderSpread(frames, spread_);
+  pitchFactor_ = 1.0f;
+  return OscAnalog4_c::RenderCopy(frames, 0);
+}
+
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
   if (needsStart_[1] != needsStart_[0]) saved_[0] = running_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
-    RenderCopy(frames, c);
+    OscAnalog4_c::RenderCopy(frames, c);
     saved_[c] = running_;
   }
   return false;

@@ -76,7 +76,11 @@ class OscAnalog4_c : public Generator_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   void CheckReady() override;
-  bool RenderSpread(int32_t frames, float spread) override;
+  // Generator_c::Render without its two virtual calls: the oscillator's
+  // piece is the same whichever way it is reached.
+  bool Render(int32_t frames) override;
+  // Out of line: the usual piece, without Spread, keeps a small frame.
+  __attribute__((noinline)) bool RenderSpread(int32_t frames, float spread) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
 
   // Allocates and fills the edge table; keeps a table already built.
@@ -104,14 +108,16 @@ class OscAnalog4_c : public Generator_c {
   void SetBaseIncrements();
   void StartCopy(Run& run);
 
+  // What every piece reads first, after the generator's own such fields; the
+  // copies' saved states, read only with Spread, last.
+  bool needsStart_[kCopies] = {true, true, true, true, true};
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
-  double noteFrequency_ = 440.0;
-  double baseIncrement_[kCopies] = {};
   double morph_ = 0.5;         // w
   double morphRest_ = 0.5;     // 1 - w
   double pulseSetting_ = 1.0;  // p
+  double baseIncrement_[kCopies] = {};
   CopyState running_;
+  double noteFrequency_ = 440.0;
   CopyState saved_[kCopies];
-  bool needsStart_[kCopies] = {true, true, true, true, true};
 };
