@@ -117,9 +117,11 @@ inline float EnterSegment(R& r) {
 }
 
 // The phase has reached 1: the next segment begins, with an edge from x
-// to the segment's level placed at the sub-frame point where it fell.
+// to the segment's level placed at the sub-frame point where it fell. In
+// line in each kernel: a call there spills the kernel's moving state, and
+// the inliner's choice shifts with unrelated changes to the class.
 template <int kInput, class R>
-inline void SegmentChange(R& r, float x) {
+__attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
   auto& s = *r.s;
   s.secondSegment = !s.secondSegment;
   s.phase -= 1.0;
@@ -493,21 +495,12 @@ void OscAnalog4_c::RenderRun(Run& r) {
   }
 }
 
-bool OscAnalog4_c::Render(int32_t frames) {
-  ApplyRecalculateRequest();
-  frames = std::clamp(frames, 0, kMaxFrames);
-  // Both return false: the oscillator never finishes.
-  if (spread_ > kSpreadThreshold) return RenderSpread(frames, spread_);
-  pitchFactor_ = 1.0f;
-  return OscAnalog4_c::RenderCopy(frames, 0);
-}
-
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
   if (needsStart_[1] != needsStart_[0]) saved_[0] = running_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
-    OscAnalog4_c::RenderCopy(frames, c);
+    RenderCopy(frames, c);
     saved_[c] = running_;
   }
   return false;

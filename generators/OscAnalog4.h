@@ -76,11 +76,7 @@ class OscAnalog4_c : public Generator_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   void CheckReady() override;
-  // Generator_c::Render without its two virtual calls: the oscillator's
-  // piece is the same whichever way it is reached.
-  bool Render(int32_t frames) override;
-  // Out of line: the usual piece, without Spread, keeps a small frame.
-  __attribute__((noinline)) bool RenderSpread(int32_t frames, float spread) override;
+  bool RenderSpread(int32_t frames, float spread) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
 
   // Allocates and fills the edge table; keeps a table already built.

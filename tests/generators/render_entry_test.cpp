@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "generators/OscAnalog4.h"
 #include "generators/SamTC3.h"
 #include "tests/generators/generator_support.h"
 
@@ -96,33 +95,6 @@ void ComparePieces(G& fast, Side& fastSide, G& general, Side& generalSide, int32
       ++step;
     }
   }
-}
-
-TEST(OscillatorRenderEntry, MatchesTheGeneralEntryWhileSettingsMove) {
-  Side fastSide;
-  Side generalSide;
-  OscAnalog4_c fast;
-  OscAnalog4_c general;
-  for (auto [g, side] : {std::pair{&fast, &fastSide}, std::pair{&general, &generalSide}}) {
-    side->rig.Bind(*g);
-    g->BuildEdgeTable();
-    g->NoteOn(0, Note_c(69, 100), false, false);
-  }
-  // Pulse width, morph, spread on and off again, and the streams: each
-  // moved at its own pace, so pieces of every length see each change.
-  float peak = 0.0f;
-  ComparePieces(
-      fast, fastSide, general, generalSide, 6,
-      [](int32_t step, OscAnalog4_c& g, Side& side) {
-        if (step % 3 == 1) Move(g, OscAnalog4_c::kPulseWidth, 20 + 7 * step % 80);
-        if (step % 5 == 2) Move(g, OscAnalog4_c::kWaveform, 13 * step % 100);
-        if (step == 9) Move(g, OscAnalog4_c::kSpread, 800);
-        if (step == 17) Move(g, OscAnalog4_c::kSpread, 0);
-        side.rig.streams.Fill(0.5f + 0.02f * static_cast<float>(step % 7), 0.01f * static_cast<float>(step % 4),
-                              0.1f * static_cast<float>(step % 3), 0.0f);
-      },
-      peak);
-  EXPECT_GT(peak, 0.4f) << "the comparison heard the oscillator";
 }
 
 // A layer whose note found no sample, and a sampler without a sample rate
