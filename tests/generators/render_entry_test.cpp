@@ -1,5 +1,5 @@
-// The generators' own render entries against the general one they stand in
-// for (Generator_c::Render): two generators set up alike, one driven through
+// A generator's own render entry against the general one it stands in for
+// (Generator_c::Render): two generators set up alike, one driven through
 // each entry, piece by piece at 1, 7, 16 and 64 frames with settings moved
 // between the pieces. Output frame by frame, the reports and the derived
 // settings must agree, and neither may write past its piece.
@@ -26,7 +26,7 @@ constexpr std::array<int32_t, 4> kPieces = {1, 7, 16, 64};
 // Written behind each piece before it renders; must be there after it.
 constexpr float kMark = 12345.0f;
 
-// One generator in its own rig; Piece renders through the entry chosen.
+// One generator's rig: its output bus marked behind each piece and read back.
 struct Side {
   Rig rig;
   void Begin(int32_t frames) {
