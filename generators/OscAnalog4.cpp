@@ -522,11 +522,9 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.morphRest = morphRest_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
+  // NaN never matches: the first cycle start of the piece makes the other
+  // cycle fields before anything reads them.
   r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
-  r.cyclePulse = 0.0;
-  r.cycleFolded = 1.0;
-  r.cycleFirst = 1.0;
-  r.cycleSecond = 1.0;
   r.frame = 0;
   r.left = frames;
   r.out = out;
