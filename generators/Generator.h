@@ -130,13 +130,16 @@ class Generator_c : public Part_c {
   // OpenInputForMode in a modulation mode.
   int32_t OpenModulationInput(const float** input, const float* fallback);
 
-  bool mayFinish_;
-  int32_t inputMode_ = kNoInput;
-  int32_t monoOutput_ = 0;
-  float spread_ = 0.0f;
-  float pitchFactor_ = 1.0f;
+  // What a piece reads sits together at the end, next to the fields of the
+  // concrete generator that follow: 32 voices' generators do not stay in the
+  // first-level cache between two pieces of one voice.
   FrameBitSets* frameTable_ = nullptr;
   const float* ampStream_ = nullptr;
   const float* pitchStream_ = nullptr;
   const float* auxStream_ = nullptr;
+  int32_t inputMode_ = kNoInput;
+  int32_t monoOutput_ = 0;
+  float spread_ = 0.0f;
+  float pitchFactor_ = 1.0f;
+  bool mayFinish_;
 };

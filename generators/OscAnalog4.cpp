@@ -117,9 +117,11 @@ inline float EnterSegment(R& r) {
 }
 
 // The phase has reached 1: the next segment begins, with an edge from x
-// to the segment's level placed at the sub-frame point where it fell.
+// to the segment's level placed at the sub-frame point where it fell. In
+// line in each kernel: a call there spills the kernel's moving state, and
+// the inliner's choice shifts with unrelated changes to the class.
 template <int kInput, class R>
-inline void SegmentChange(R& r, float x) {
+__attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
   auto& s = *r.s;
   s.secondSegment = !s.secondSegment;
   s.phase -= 1.0;
@@ -520,11 +522,9 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.morphRest = morphRest_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
+  // NaN never matches: the first cycle start of the piece makes the other
+  // cycle fields before anything reads them.
   r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
-  r.cyclePulse = 0.0;
-  r.cycleFolded = 1.0;
-  r.cycleFirst = 1.0;
-  r.cycleSecond = 1.0;
   r.frame = 0;
   r.left = frames;
   r.out = out;

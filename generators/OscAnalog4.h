@@ -104,14 +104,17 @@ class OscAnalog4_c : public Generator_c {
   void SetBaseIncrements();
   void StartCopy(Run& run);
 
+  // What every piece reads first, after the generator's own such fields; the
+  // copies' saved states, read only with Spread, last. (The object keeps its
+  // size: the voice's later modules keep their places in the cache lines.)
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
-  double noteFrequency_ = 440.0;
-  double baseIncrement_[kCopies] = {};
   double morph_ = 0.5;         // w
   double morphRest_ = 0.5;     // 1 - w
   double pulseSetting_ = 1.0;  // p
+  double baseIncrement_[kCopies] = {};
   CopyState running_;
-  CopyState saved_[kCopies];
   bool needsStart_[kCopies] = {true, true, true, true, true};
+  double noteFrequency_ = 440.0;
+  CopyState saved_[kCopies];
 };

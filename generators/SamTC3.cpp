@@ -277,6 +277,18 @@ bool SamTC3_c::Play(Run& r) {
   return false;
 }
 
+bool SamTC3_c::Render(int32_t frames) {
+  // What Generator_c::Render makes of a copy that finishes at once, every
+  // copy: the request taken (it never selects a sample), the pitch factor
+  // back at 1.
+  if (!sample_ && sampleRate_ > 1.0f) {
+    ApplyRecalculateRequest();
+    pitchFactor_ = 1.0f;
+    return mayFinish_;
+  }
+  return Generator_c::Render(frames);
+}
+
 bool SamTC3_c::RenderCopy(int32_t frames, int32_t copy) {
   if (sampleRate_ <= 1.0f) return false;
   if (!sample_) return true;

@@ -62,6 +62,9 @@ class SamTC3_c : public Generator_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
+  // A note without a sample has finished: said before any piece set-up, as
+  // it is every piece of a voice whose layer found none.
+  bool Render(int32_t frames) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
 
   void SetSamplePart(WaveRAM_c* part) { part_ = part; }

@@ -55,6 +55,20 @@ template <class Stretch>
 void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
   float gainA = 0.0f;
   float gainB = 0.0f;
+  // The voice's piece: one value for all its steps, so one stretch, told
+  // before the walk below sets up its bookkeeping.
+  const float first = panStream_[0];
+  const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  int32_t same = 1;
+  while (same < steps && panStream_[same] == first) ++same;
+  if (same == steps) {
+    gainB = ShareB(first);
+    gainA = 1.0f - gainB;
+    stretch(0, frames, gainA, gainB);
+    gainA_ = gainA;
+    gainB_ = gainB;
+    return;
+  }
   for (int32_t start = 0, step = 0; start < frames; ++step) {
     // Linear between the steps' values, no smoothing; a value that is not a
     // number sends everything to B.

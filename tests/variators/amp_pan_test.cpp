@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -337,6 +338,74 @@ TEST_P(PanSequenceTest, EachPieceDividesByItsOwnLayoutAndValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, PanSequenceTest, ::testing::Values(1, 7, 16, 64));
+
+// Frame by frame against a plain scalar division, bit for bit: each frame
+// adds its input, held to the signal limit (NaN as silence), times its
+// step's share to what each output held. Streams that hold one value over
+// the whole piece (the voice's usual piece, one stretch) and streams that
+// move at the first, a middle or the last step, or are not a number, in
+// pieces of every length, one after the other.
+class PanStretchTest : public PanTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  static float Held(float x) {
+    if (std::isnan(x)) return 0.0f;
+    return std::fmin(std::fmax(x, -dsp::kSignalLimit), dsp::kSignalLimit);
+  }
+  static float ShareB(float p) {
+    if (std::isnan(p)) return 0.99999f;
+    return std::fmin(std::fmax((p + 1.0f) * 0.5f, 0.00001f), 0.99999f);
+  }
+  void Piece(const char* what, int32_t seed) {
+    const int32_t n = GetParam();
+    std::vector<float> x(kPiece);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.37f * static_cast<float>((i * 7 + seed) % 11) - 1.6f;
+    x[3] = kNaN;
+    x[5] = 1e9f;
+    WriteBus(in, {x.data()}, kPiece);
+    a.BeginBlock(kPiece);
+    b.BeginBlock(kPiece);
+    const auto before = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
+    pan.Process(n);
+    const auto after = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
+    for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+      float expectA = before[0][i];
+      float expectB = before[1][i];
+      if (i < static_cast<size_t>(n)) {
+        const float shareB = ShareB(pans[i / 8]);
+        expectA += Held(x[i]) * (1.0f - shareB);
+        expectB += Held(x[i]) * shareB;
+      }
+      ASSERT_EQ(after[0][i], expectA) << what << ", A frame " << i;
+      ASSERT_EQ(after[1][i], expectB) << what << ", B frame " << i;
+    }
+  }
+};
+
+TEST_P(PanStretchTest, EveryFrameMatchesAPlainDivisionWhateverTheStreamDoes) {
+  const int32_t steps = (GetParam() + 7) / 8;
+  const auto fill = [&](float value) {
+    for (float& p : pans) p = value;
+  };
+  fill(0.3f);
+  Piece("one value", 1);
+  fill(-0.7f);
+  pans[0] = 0.9f;
+  Piece("moving after the first step", 2);
+  fill(0.2f);
+  pans[steps - 1] = -0.4f;
+  Piece("moving at the last step", 3);
+  fill(0.6f);
+  pans[steps / 2] = -0.1f;
+  Piece("moving in the middle", 4);
+  fill(kNaN);
+  Piece("not a number", 5);
+  pans[steps - 1] = 0.5f;
+  Piece("not a number, then a value", 6);
+  fill(-0.25f);
+  Piece("one value again", 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PanStretchTest, ::testing::Values(1, 7, 16, 64));
 
 TEST_F(PanTest, NothingWithoutAStreamOrANote) {
   Pan_c silent;
