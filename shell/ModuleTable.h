@@ -130,6 +130,11 @@ class ModuleTable_c {
   int32_t pieceBusCount_ = 0;
   InBuffer2_c* voiceBuses_[kMaxSharedBuses] = {};
   int32_t voiceBusCount_ = 0;
+  // The piece's first voice restarts every voice bus (BeginVoiceBuses), the
+  // others only the written ones: set by each piece's restart, and the
+  // length the voice buses last restarted to.
+  bool voiceRestartDue_ = true;
+  int32_t voiceFrames_ = -1;
 };
 
 // A bounds-checked int32 array (the product's map from module id to row).
