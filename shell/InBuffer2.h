@@ -198,6 +198,10 @@ class InBuffer2_c {
   void Refill(float* to, int32_t frames) const {
     const float* from = template_;
     int32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+      _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+      _mm_storeu_ps(to + i + 4, _mm_loadu_ps(from + i + 4));
+    }
     for (; i + 4 <= frames; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
     for (; i < frames; ++i) to[i] = from[i];
   }

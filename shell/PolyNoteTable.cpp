@@ -162,6 +162,31 @@ int32_t PolyNoteTable_c::NextVoiceOf(int32_t instrumentIndex, int32_t& note) {
   return kWalkFinished;
 }
 
+int32_t PolyNoteTable_c::NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max) {
+  if (!ready_ || max <= 0) {
+    return 0;
+  }
+  if (first) {
+    cursor_ = inUse_ == 0 ? kWalkFinished : -1;
+  }
+  if (cursor_ == kWalkFinished) {
+    return 0;
+  }
+  int32_t n = 0;
+  for (int32_t i = cursor_ + 1; i < slotCount_; ++i) {
+    const VoiceSlot& s = slots_[i];
+    if (s.state != kVoiceFree && s.instrument == instrumentIndex) {
+      voices[n] = i;
+      if (++n == max) {
+        cursor_ = i;
+        return n;
+      }
+    }
+  }
+  cursor_ = kWalkFinished;
+  return n;
+}
+
 bool PolyNoteTable_c::GetSlotNote(int32_t slot, NoteC_c& out) const {
   if (!ValidSlot(slot)) {
     return false;

@@ -55,6 +55,10 @@ class PolyNoteTable_c : public Tool_c {
   // during a walk is allowed; walks must not interleave.
   int32_t FirstVoiceOf(int32_t instrumentIndex, int32_t& note);
   int32_t NextVoiceOf(int32_t instrumentIndex, int32_t& note);
+  // The same walk up to max slots at a time: from the start (first) or on
+  // from the last slot handed out, into voices. The count, fewer than max
+  // only at the walk's end; the cursor stays as the single steps leave it.
+  int32_t NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max);
 
   // Copies key, velocity and channel; false (note untouched) for a bad slot.
   bool GetSlotNote(int32_t slot, NoteC_c& out) const;
