@@ -164,4 +164,60 @@ TEST_F(VoiceDriverTest, EachHalfReachesTheVoiceAndAVoiceWithoutHalvesRendersWhol
   EXPECT_EQ(halved.halves, (std::vector<std::string>{"control 16", "audio 16"}));
 }
 
+// The walk a group at a time must hand out what the single steps do, in
+// their order, with each slot's voice object (null for a slot without one),
+// whatever the group size, with the group's voices freed before the next
+// group is asked for, as an instrument frees the voices that finished; and
+// it writes nothing past the group.
+TEST_F(VoiceDriverTest, GroupWalkHandsOutTheSingleStepsVoices) {
+  constexpr int32_t kSentinel = 77;
+  for (const int32_t group : {1, 2, 4, kVoices + 2}) {
+    for (const bool freeing : {false, true}) {
+      notes_.Reset();
+      std::vector<int32_t> mine;
+      for (int32_t k = 0; k < kVoices; ++k) {
+        const int32_t v = Play(k % 3 == 1 ? 1 : 0, 60 + k);
+        ASSERT_GE(v, 0);
+        if (k % 3 != 1) mine.push_back(v);
+      }
+      ASSERT_GE(notes_.ReleaseNote(0, NoteC_c(60, 0, 0)), 0) << "a released voice is walked too";
+      voices_.Set(mine[1], nullptr);
+      const std::string where = "group " + std::to_string(group) + (freeing ? " freeing" : "");
+
+      std::vector<int32_t> stepped;
+      for (int32_t v = driver_.FirstVoiceOf(0); v >= 0; v = driver_.NextVoiceOf(0)) stepped.push_back(v);
+      ASSERT_EQ(stepped, mine) << where;
+
+      std::vector<int32_t> walked;
+      std::vector<int32_t> out(static_cast<size_t>(group) + 1, kSentinel);
+      std::vector<ShellVoice_c*> tones(static_cast<size_t>(group) + 1, &tones_[0]);
+      for (bool first = true;; first = false) {
+        const int32_t n = driver_.NextVoicesOf(0, first, out.data(), tones.data(), group);
+        ASSERT_LE(n, group) << where;
+        ASSERT_EQ(out[static_cast<size_t>(group)], kSentinel) << where;
+        ASSERT_EQ(tones[static_cast<size_t>(group)], &tones_[0]) << where;
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t v = out[static_cast<size_t>(i)];
+          walked.push_back(v);
+          EXPECT_EQ(tones[static_cast<size_t>(i)], v == mine[1] ? nullptr : &tones_[static_cast<size_t>(v)])
+              << where << " voice " << v;
+          if (freeing) driver_.FreeVoice(v);
+        }
+        if (n == 0) break;
+        ASSERT_LT(walked.size(), mine.size() + 1) << where << ": the walk ends";
+      }
+      EXPECT_EQ(walked, mine) << where;
+      EXPECT_EQ(driver_.NextVoicesOf(0, false, out.data(), tones.data(), group), 0) << where << ": stays ended";
+      voices_.Set(mine[1], &tones_[static_cast<size_t>(mine[1])]);
+    }
+  }
+  notes_.Reset();
+  int32_t out[2] = {kSentinel, kSentinel};
+  ShellVoice_c* tones[2] = {};
+  EXPECT_EQ(driver_.NextVoicesOf(0, true, out, tones, 2), 0) << "no slot in use";
+  ASSERT_GE(Play(0, 60), 0);
+  EXPECT_EQ(driver_.NextVoicesOf(0, true, out, tones, 0), 0) << "an empty group";
+  EXPECT_EQ(out[0], kSentinel);
+}
+
 }  // namespace voice_driver_test
