@@ -13,6 +13,7 @@
 // Slot arguments out of range are ignored (null, false, outs -1): an error
 // code of -1 must never act on voice 0.
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -88,6 +89,11 @@ class PolyNoteTable_c : public Tool_c {
   int32_t cursor_ = kWalkFinished;
   int32_t slotCount_ = 0;
   std::unique_ptr<VoiceSlot[]> slots_;
+  // Each slot's instrument while in use, kFreeSlot while free: the group walk
+  // reads these, a cache line for sixteen slots where the slots take ten.
+  // Renewed wherever a slot's state or instrument changes.
+  static constexpr int32_t kFreeSlot = INT32_MIN;
+  std::unique_ptr<int32_t[]> walkOwners_;
   int32_t inUse_ = 0;
   bool ready_ = false;
 };
