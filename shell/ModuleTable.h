@@ -114,6 +114,9 @@ class ModuleTable_c {
  private:
   bool IsRegistered(int32_t row) const;
   void ResetRow(ModuleRow& r);
+  // Once per piece: kept out of line, so the per-voice restart that every
+  // voice runs stays a few cache lines of code.
+  __attribute__((noinline)) void RestartAllVoiceBuses(int32_t frames);
   void BindModule(ModuleRow& r, Part_c* module);
   int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
                 std::unique_ptr<Part_c*[]> modules);
