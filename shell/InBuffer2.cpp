@@ -131,12 +131,16 @@ void InBuffer2_c::BeginBlock(int32_t frames) {
   monoContent_ = stereoContent_ = surroundContent_ = false;
   writeState_ = kNotWritten;
   writeOffset_ = 0;
+  refillable_ = !external_ && frames <= kTemplateFrames && !monoScratchUsed_ && !stereoScratchUsed_;
   Refit();
 }
 
 bool InBuffer2_c::AdvanceOffset(int32_t frames) {
   const bool keeps = !(clearPerVoice_ || clearPerPiece_);
-  if (external_ || keeps) writeOffset_ += frames;
+  if ((external_ || keeps) && frames != 0) {
+    writeOffset_ += frames;
+    refillable_ = false;
+  }
   Refit();
   return keeps;
 }
@@ -205,6 +209,7 @@ bool InBuffer2_c::BeginMonoWriteFull(float** out, bool direct) {
     *out = slot_[kMonoScratch] + o;
     monoScratchUsed_ = true;
     writeToScratch_ = true;
+    refillable_ = false;
   }
   writeState_ = kMonoOpen;
   return true;
@@ -240,6 +245,7 @@ bool InBuffer2_c::BeginStereoWriteFull(float** left, float** right) {
     *right = slot_[kRightScratch] + o;
     stereoScratchUsed_ = true;
     writeToScratch_ = true;
+    refillable_ = false;
   } else {
     if (!slot_[0] || !slot_[2]) return false;
     if (monoContent_) {
@@ -458,6 +464,7 @@ void InBuffer2_c::AllocateChannels() {
 }
 
 void InBuffer2_c::FreeChannels() {
+  refillable_ = false;
   for (int32_t s = 0; s < kSlots; ++s) {
     if (!owned_[s]) continue;
     if (slot_[s] == owned_[s]) slot_[s] = nullptr;
@@ -476,6 +483,8 @@ void InBuffer2_c::Validate() {
     if (needed && !slot_[s]) ok = false;
   }
   valid_ = ok;
+  // Until the next BeginBlock has seen the new set-up.
+  refillable_ = false;
   Refit();
 }
 

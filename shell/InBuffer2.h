@@ -69,31 +69,24 @@ class InBuffer2_c {
   virtual void BeginBlock(int32_t frames);
   // What the module table's restarts call: BeginBlock's result. Every voice
   // restarts every voice bus while it writes only a few of them, so an owned
-  // bus nobody wrote since it began a piece of this length costs a few loads
-  // (content, scratch use and the used length need no test: only a write
-  // sets the first two, and it leaves the write state). One written in a
-  // single layout without scratch, nearly every restarted bus, is refilled
-  // here with a few vector moves, where the call chain to the fill costs
-  // several times that. Everything else takes BeginBlock.
+  // bus nobody wrote since it began a piece of this length costs a few loads.
+  // One written in a single layout without scratch, nearly every restarted
+  // bus, is refilled here with a few vector moves, where the call chain to
+  // the fill costs several times that. Everything else takes BeginBlock.
   void Restart(int32_t frames) {
-    if (!external_ && writeOffset_ == 0 && blockFrames_ == frames) {
+    if (refillable_ && blockFrames_ == frames) {
       if (writeState_ == kNotWritten) return;
-      // BeginBlock keeps the used length at the block's; a Resize may cut
-      // both, so the test stays. The template covers one run of the fill.
-      if (valid_ && usedFrames_ == frames && frames <= kTemplateFrames && !monoScratchUsed_ && !stereoScratchUsed_ &&
-          !writeToScratch_) {
-        if (monoContent_) {
-          Refill(slot_[0], frames);
-        } else if (stereoContent_) {
-          Refill(slot_[0], frames);
-          Refill(slot_[2], frames);
-        } else if (surroundContent_) {
-          return BeginBlock(frames);
-        }
-        monoContent_ = stereoContent_ = false;
-        writeState_ = kNotWritten;
-        return;
+      if (monoContent_) {
+        Refill(slot_[0], frames);
+      } else if (stereoContent_) {
+        Refill(slot_[0], frames);
+        Refill(slot_[2], frames);
+      } else if (surroundContent_) {
+        return BeginBlock(frames);
       }
+      monoContent_ = stereoContent_ = false;
+      writeState_ = kNotWritten;
+      return;
     }
     BeginBlock(frames);
   }
@@ -205,6 +198,10 @@ class InBuffer2_c {
   void Refill(float* to, int32_t frames) const {
     const float* from = template_;
     int32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+      _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+      _mm_storeu_ps(to + i + 4, _mm_loadu_ps(from + i + 4));
+    }
     for (; i + 4 <= frames; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
     for (; i < frames; ++i) to[i] = from[i];
   }
@@ -244,6 +241,11 @@ class InBuffer2_c {
   bool surroundContent_ = false;
   bool monoScratchUsed_ = false;
   bool stereoScratchUsed_ = false;
+  // What Restart's refill needs, as the last BeginBlock left it: an owned,
+  // valid bus at offset 0, the used length the block's and within the
+  // template, no scratch in use. Whatever could take one of these away
+  // (set-up, an offset move, a write to the scratch) clears it.
+  bool refillable_ = false;
   int32_t blockFrames_ = 0;
   int32_t usedFrames_ = 0;
   int32_t writeOffset_ = 0;

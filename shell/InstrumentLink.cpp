@@ -61,6 +61,11 @@ int32_t InstrumentLink::NextVoiceOf(int32_t instrument) {
   return parts_.voices.NextVoiceOf(instrument);
 }
 
+int32_t InstrumentLink::NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones,
+                                     int32_t max) {
+  return parts_.voices.NextVoicesOf(instrument, first, voices, tones, max);
+}
+
 int32_t InstrumentLink::FindVoice(int32_t instrument, int32_t key, int32_t channel) {
   return parts_.voices.FindVoice(instrument, key, channel);
 }

@@ -134,22 +134,27 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // control half leaves for its audio half in the data cache. The order of
   // the voices stays, in either half, so each voice sees the controller ramp
   // and every shared bus sums in the same order as voice by voice.
+  // The walk hands out a group at a time, with the voice objects where the
+  // shell has them; the walk's cursor moves on only, so freeing the group's
+  // voices below leaves the next group in place.
   int32_t group[kPhaseVoices];
-  int32_t v = shell_->FirstVoiceOf(index_);
-  while (v >= 0) {
-    int32_t n = 0;
-    // The walk's cursor moves on only; freeing the group's voices below
-    // leaves the next one it found in place.
-    for (; v >= 0 && n < kPhaseVoices; v = shell_->NextVoiceOf(index_)) {
-      currentVoice_ = v;
+  ShellVoice_c* tones[kPhaseVoices];
+  for (bool first = true;; first = false) {
+    const int32_t n = shell_->NextVoicesOf(index_, first, group, tones, kPhaseVoices);
+    if (n <= 0) break;
+    for (int32_t i = 0; i < n; ++i) {
+      currentVoice_ = group[i];
       RestartControllerRamp();
-      shell_->RenderVoiceControl(v, frames);
-      group[n++] = v;
+      if (tones[i])
+        tones[i]->RenderControl(frames);
+      else
+        shell_->RenderVoiceControl(group[i], frames);
     }
     for (int32_t i = 0; i < n; ++i) {
       currentVoice_ = group[i];
       shell_->BeginVoiceBuses(frames);
-      if (shell_->RenderVoiceAudio(group[i], frames)) shell_->FreeVoice(group[i]);
+      const bool finished = tones[i] ? tones[i]->RenderAudio(frames) : shell_->RenderVoiceAudio(group[i], frames);
+      if (finished) shell_->FreeVoice(group[i]);
     }
   }
 }

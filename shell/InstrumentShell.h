@@ -15,6 +15,7 @@
 
 #include "framework/Note.h"
 
+class ShellVoice_c;
 class SynGloIns_c;
 
 class InstrumentShell_i {
@@ -39,6 +40,24 @@ class InstrumentShell_i {
   // no slot is in use. Next: the following one, -2 at the end, -1 once finished.
   virtual int32_t FirstVoiceOf(int32_t instrument) = 0;
   virtual int32_t NextVoiceOf(int32_t instrument) = 0;
+  // The same walk a group at a time: from its start (first) or on from where
+  // the last group ended, the instrument's next voices, at most max, into
+  // voices, with each voice's object in tones, or null where the voice is
+  // rendered by its index (the calls below). The count, fewer than max only
+  // at the walk's end. Voices the walk handed out may be freed before the
+  // next group is asked for. The instrument renders a piece through this
+  // call: a shell that has the objects spares each voice two forwarding
+  // chains per piece.
+  virtual int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max) {
+    int32_t n = 0;
+    if (max <= 0) return 0;
+    for (int32_t v = first ? FirstVoiceOf(instrument) : NextVoiceOf(instrument); v >= 0; v = NextVoiceOf(instrument)) {
+      voices[n] = v;
+      tones[n] = nullptr;
+      if (++n == max) break;
+    }
+    return n;
+  }
   // Held or released voice of the instrument on key and channel, or -1.
   virtual int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) = 0;
   // The voice renders one piece in two halves (ShellVoice_c::RenderControl,

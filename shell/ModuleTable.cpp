@@ -156,10 +156,26 @@ void ModuleTable_c::Clear() {
 
 void ModuleTable_c::BeginPieceBuses(int32_t frames) {
   for (int32_t i = 0; i < pieceBusCount_; ++i) pieceBuses_[i]->Restart(frames);
+  voiceRestartDue_ = true;
 }
 
 void ModuleTable_c::BeginVoiceBuses(int32_t frames) {
+  // Between a piece's voices only the voices' writes touch a voice bus, and
+  // a write leaves the write state: once the piece's first voice restarted
+  // every bus, the next voice's restart of an unwritten one would change
+  // nothing. A set-up call, an offset move or a new length can come only
+  // between pieces, so the first voice of each restarts them all.
+  if (voiceRestartDue_ || frames != voiceFrames_) return RestartAllVoiceBuses(frames);
+  for (int32_t i = 0; i < voiceBusCount_; ++i) {
+    InBuffer2_c* bus = voiceBuses_[i];
+    if (bus->GetWriteState() != InBuffer2_c::kNotWritten) bus->Restart(frames);
+  }
+}
+
+void ModuleTable_c::RestartAllVoiceBuses(int32_t frames) {
   for (int32_t i = 0; i < voiceBusCount_; ++i) voiceBuses_[i]->Restart(frames);
+  voiceRestartDue_ = false;
+  voiceFrames_ = frames;
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {

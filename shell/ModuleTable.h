@@ -114,6 +114,9 @@ class ModuleTable_c {
  private:
   bool IsRegistered(int32_t row) const;
   void ResetRow(ModuleRow& r);
+  // Once per piece: kept out of line, so the per-voice restart that every
+  // voice runs stays a few cache lines of code.
+  __attribute__((noinline)) void RestartAllVoiceBuses(int32_t frames);
   void BindModule(ModuleRow& r, Part_c* module);
   int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
                 std::unique_ptr<Part_c*[]> modules);
@@ -130,6 +133,11 @@ class ModuleTable_c {
   int32_t pieceBusCount_ = 0;
   InBuffer2_c* voiceBuses_[kMaxSharedBuses] = {};
   int32_t voiceBusCount_ = 0;
+  // The piece's first voice restarts every voice bus (BeginVoiceBuses), the
+  // others only the written ones: set by each piece's restart, and the
+  // length the voice buses last restarted to.
+  bool voiceRestartDue_ = true;
+  int32_t voiceFrames_ = -1;
 };
 
 // A bounds-checked int32 array (the product's map from module id to row).

@@ -20,6 +20,7 @@ PolyNoteTable_c::PolyNoteTable_c(int32_t voiceCount) {
   }
   slotCount_ = voiceCount;
   slots_ = std::make_unique<VoiceSlot[]>(static_cast<size_t>(voiceCount));
+  walkOwners_ = std::make_unique<int32_t[]>(static_cast<size_t>(voiceCount));
   Reset();
   ready_ = true;
 }
@@ -34,6 +35,7 @@ void PolyNoteTable_c::Reset() {
       slot.owner->SetSoundingVoices(0);
     }
     slot = VoiceSlot{};
+    walkOwners_[i] = kFreeSlot;
   }
   inUse_ = 0;
   cursor_ = kWalkFinished;
@@ -160,6 +162,30 @@ int32_t PolyNoteTable_c::NextVoiceOf(int32_t instrumentIndex, int32_t& note) {
   }
   cursor_ = kWalkFinished;
   return kWalkFinished;
+}
+
+int32_t PolyNoteTable_c::NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max) {
+  if (!ready_ || max <= 0 || instrumentIndex == kFreeSlot) {
+    return 0;
+  }
+  if (first) {
+    cursor_ = inUse_ == 0 ? kWalkFinished : -1;
+  }
+  if (cursor_ == kWalkFinished) {
+    return 0;
+  }
+  int32_t n = 0;
+  for (int32_t i = cursor_ + 1; i < slotCount_; ++i) {
+    if (walkOwners_[i] == instrumentIndex) {
+      voices[n] = i;
+      if (++n == max) {
+        cursor_ = i;
+        return n;
+      }
+    }
+  }
+  cursor_ = kWalkFinished;
+  return n;
 }
 
 bool PolyNoteTable_c::GetSlotNote(int32_t slot, NoteC_c& out) const {
@@ -337,6 +363,7 @@ void PolyNoteTable_c::SetSlotState(int32_t slot, int32_t newState, VoiceOwner_i*
     return;
   }
   s.state = newState;
+  walkOwners_[slot] = newState != kVoiceFree ? s.instrument : kFreeSlot;
 
   if (s.owner != nullptr) {
     s.owner->SetSoundingVoices(std::clamp(s.owner->GetSoundingVoices(), 0, slotCount_));

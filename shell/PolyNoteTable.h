@@ -13,6 +13,7 @@
 // Slot arguments out of range are ignored (null, false, outs -1): an error
 // code of -1 must never act on voice 0.
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -55,6 +56,10 @@ class PolyNoteTable_c : public Tool_c {
   // during a walk is allowed; walks must not interleave.
   int32_t FirstVoiceOf(int32_t instrumentIndex, int32_t& note);
   int32_t NextVoiceOf(int32_t instrumentIndex, int32_t& note);
+  // The same walk up to max slots at a time: from the start (first) or on
+  // from the last slot handed out, into voices. The count, fewer than max
+  // only at the walk's end; the cursor stays as the single steps leave it.
+  int32_t NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max);
 
   // Copies key, velocity and channel; false (note untouched) for a bad slot.
   bool GetSlotNote(int32_t slot, NoteC_c& out) const;
@@ -84,6 +89,11 @@ class PolyNoteTable_c : public Tool_c {
   int32_t cursor_ = kWalkFinished;
   int32_t slotCount_ = 0;
   std::unique_ptr<VoiceSlot[]> slots_;
+  // Each slot's instrument while in use, kFreeSlot while free: the group walk
+  // reads these, a cache line for sixteen slots where the slots take ten.
+  // Renewed wherever a slot's state or instrument changes.
+  static constexpr int32_t kFreeSlot = INT32_MIN;
+  std::unique_ptr<int32_t[]> walkOwners_;
   int32_t inUse_ = 0;
   bool ready_ = false;
 };

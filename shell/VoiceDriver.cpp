@@ -14,6 +14,12 @@ int32_t VoiceDriver::NextVoiceOf(int32_t instrument) {
   return notes_.NextVoiceOf(instrument, key);
 }
 
+int32_t VoiceDriver::NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max) {
+  const int32_t n = notes_.NextVoicesOf(instrument, first, voices, max);
+  for (int32_t i = 0; i < n; ++i) tones[i] = voices_.Get(voices[i]);
+  return n;
+}
+
 int32_t VoiceDriver::FindVoice(int32_t instrument, int32_t key, int32_t channel) const {
   return notes_.FindVoice(instrument, key, channel);
 }

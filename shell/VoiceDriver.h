@@ -21,6 +21,7 @@
 
 class EditorNotices;
 class PolyNoteTable_c;
+class ShellVoice_c;
 class VoiceTable;
 
 class VoiceDriverHooks_i {
@@ -45,6 +46,9 @@ class VoiceDriver {
   // The walk of an instrument's voices (PolyNoteTable_c's results).
   int32_t FirstVoiceOf(int32_t instrument);
   int32_t NextVoiceOf(int32_t instrument);
+  // The walk a group at a time (InstrumentShell_i::NextVoicesOf), with each
+  // slot's voice object (null for a slot without one).
+  int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max);
   int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) const;
   // Which voice plays which note.
   PolyNoteTable_c& NoteTable() { return notes_; }

@@ -85,4 +85,76 @@ TEST_F(InstrumentVoicePhases, AVoiceStartedInsideTheBlockJoinsTheWalkFromItsFram
   EXPECT_EQ(shell.voiceFrames, (std::vector<int32_t>{1, 1, 100, 100, 100}));
 }
 
+// A shell that hands the instrument voice objects for the even slots and
+// leaves the odd ones to the calls by index: the walk must render, in the
+// same order and halves, and free just what the calls by index alone do.
+class ObjectShell : public FakeInstrumentShell {
+ public:
+  class Voice : public ShellVoice_c {
+   public:
+    void StartVoice(int32_t, NoteC_c, bool, bool) override {}
+    bool Render(int32_t) override {
+      ADD_FAILURE() << "the instrument renders in halves";
+      return false;
+    }
+    void RenderControl(int32_t frames) override {
+      ++shell->objectCalls;
+      shell->FakeInstrumentShell::RenderVoiceControl(index, frames);
+    }
+    bool RenderAudio(int32_t frames) override {
+      ++shell->objectCalls;
+      return shell->FakeInstrumentShell::RenderVoiceAudio(index, frames);
+    }
+    void SetPolyPressure(float) override {}
+    void SetChannelPressure(float) override {}
+    void FastRelease() override {}
+    ObjectShell* shell = nullptr;
+    int32_t index = -1;
+  };
+
+  ObjectShell() {
+    for (int32_t v = 0; v < kVoices; ++v) {
+      objects[v].shell = this;
+      objects[v].index = v;
+    }
+  }
+  int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* found, ShellVoice_c** tones, int32_t max) override {
+    const int32_t n = InstrumentShell_i::NextVoicesOf(instrument, first, found, tones, max);
+    for (int32_t i = 0; i < n; ++i) tones[i] = found[i] % 2 == 0 ? &objects[found[i]] : nullptr;
+    return n;
+  }
+
+  Voice objects[kVoices];
+  int32_t objectCalls = 0;
+};
+
+TEST(InstrumentVoiceObjects, RenderAndFreeAsTheCallsByIndex) {
+  ObjectShell shell;
+  ListeningInstrument ins;
+  shell.owner = &ins;
+  shell.voiceLength = -1;
+  ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
+  const int32_t count = kGroup + 3;
+  for (int32_t k = 0; k < count; ++k) QueueBytes(ins, 0, 0x90, 40 + k, 100);
+  ins.Process(1);
+  std::vector<int32_t> all;
+  for (int32_t v = 0; v < count; ++v) all.push_back(v);
+  ASSERT_EQ(shell.voiceLog, ExpectedLog(all, {}));
+  EXPECT_EQ(shell.objectCalls, 2 * ((count + 1) / 2)) << "both halves of every even voice through its object";
+
+  // An even and an odd voice end, one in each group.
+  shell.voiceLog.clear();
+  shell.voices[2].framesToFinish = 100;
+  shell.voices[kGroup + 1].framesToFinish = 100;
+  ins.Process(256);
+  EXPECT_EQ(shell.voiceLog, ExpectedLog(all, {2, kGroup + 1}));
+  shell.voiceLog.clear();
+  ins.Process(16);
+  std::vector<int32_t> left;
+  for (int32_t v : all) {
+    if (v != 2 && v != kGroup + 1) left.push_back(v);
+  }
+  EXPECT_EQ(shell.voiceLog, ExpectedLog(left, {}));
+}
+
 }  // namespace

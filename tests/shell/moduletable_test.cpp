@@ -1,5 +1,5 @@
 // Module table: registration and binding of rows, late entries, bus
-// connections, tempo, and the bounds-checked IntTable.
+// connections and their restarts, tempo, and the bounds-checked IntTable.
 
 #include <gtest/gtest.h>
 
@@ -288,6 +288,130 @@ TEST_F(ModuleTableTest, SkippedRestartsLeaveTheBusAsAFullRestart) {
             value += 1.0f;
           }
         }
+      }
+    }
+  }
+}
+
+// A frame just past the piece, as a writer running over would leave it: a
+// restart must keep its hands off (a twin begun afresh does).
+void MarkPastPiece(InBuffer2_c& bus, int32_t frames, float value) {
+  for (int32_t s = 0; s < bus.GetSlotCount(); ++s)
+    if (float* p = bus.GetSlot(s)) p[bus.GetWriteOffset() + frames] = value;
+}
+
+// Within a piece the table restarts only the voice buses a voice wrote; the
+// piece's first voice restarts every one, so a bus begun elsewhere at another
+// length between two pieces of one length is put back there. After each
+// voice's restart every bus must read exactly as a twin begun afresh, through
+// pieces of 1, 7, 16 and 64 frames and each bus written in turns by some
+// voices in its layouts and left alone by others.
+TEST_F(ModuleTableTest, VoicesOfAPieceRestartOnlyWhatTheyWrote) {
+  FakeModule m;
+  int32_t r = -1;
+  table.RegisterModuleRow(&r, &m, 0, 1, 0);
+  struct Case {
+    int32_t channels;
+    const float* tmpl;
+    std::vector<PieceWrite> writes;  // one per voice, in turn
+  };
+  const Case cases[] = {
+      {1, UnityTable.data(), {PieceWrite::kMono, PieceWrite::kNothing, PieceWrite::kReadOnly}},
+      {2, SilenceTemplate.data(), {PieceWrite::kStereo, PieceWrite::kMono, PieceWrite::kNothing}},
+      {2, SilenceTemplate.data(), {PieceWrite::kNothing, PieceWrite::kMonoIntoStereo, PieceWrite::kStereo}},
+      {6,
+       SilenceTemplate.data(),
+       {PieceWrite::kSurround, PieceWrite::kNothing, PieceWrite::kMono, PieceWrite::kStereo}},
+  };
+  constexpr int32_t kBuses = 4;
+  InBuffer2_c listed[kBuses], twin[kBuses];
+  for (int32_t b = 0; b < kBuses; ++b) {
+    const Case& c = cases[b];
+    listed[b].Create("listed", 256, c.channels, c.tmpl, true, false);
+    twin[b].Create("twin", 256, c.channels, c.tmpl, true, false);
+    table.ConnectRowInput(r, &listed[b], false);
+  }
+  constexpr int32_t kVoices = 5;
+  float value = 1.0f;
+  int32_t turn = 0;
+  const int32_t pieces[] = {1, 7, 16, 16, 64, 64, 7, 7, 1, 1, 64};
+  for (size_t p = 0; p < std::size(pieces); ++p) {
+    const int32_t frames = pieces[p];
+    if (p % 2 == 1) {
+      for (int32_t b = 0; b < kBuses; ++b) {
+        listed[b].BeginBlock(frames + 5);
+        twin[b].BeginBlock(frames + 5);
+      }
+    }
+    table.BeginPieceBuses(frames);
+    for (int32_t v = 0; v < kVoices; ++v, ++turn) {
+      table.BeginVoiceBuses(frames);
+      for (int32_t b = 0; b < kBuses; ++b) {
+        twin[b].BeginBlock(frames);
+        const std::string where = "piece " + std::to_string(p) + " of " + std::to_string(frames) + " voice " +
+                                  std::to_string(v) + " bus " + std::to_string(b);
+        ExpectSameBus(listed[b], twin[b], where);
+        const std::vector<PieceWrite>& writes = cases[b].writes;
+        const PieceWrite w = writes[static_cast<size_t>(turn) % writes.size()];
+        WriteFrames(listed[b], w, frames, value);
+        WriteFrames(twin[b], w, frames, value);
+        MarkPastPiece(listed[b], frames, -value);
+        MarkPastPiece(twin[b], frames, -value);
+        value += 1.0f;
+      }
+    }
+  }
+}
+
+// What any bus is left with by Restart, the table's fast restart, must be
+// what BeginBlock leaves: for every kind of bus (cleared per voice, per
+// piece, following the block, the host's outputs), after writes in each
+// layout, offset moves and resets, at pieces of 1, 7, 16 and 64 frames.
+TEST(BusRestart, LeavesEveryKindOfBusAsBeginBlock) {
+  enum class Kind { kPerVoice, kPerPiece, kFollowsBlock, kExternal };
+  constexpr int32_t kCapacity = 256;
+  const PieceWrite writes[] = {PieceWrite::kMono,     PieceWrite::kNothing,  PieceWrite::kStereo,
+                               PieceWrite::kSurround, PieceWrite::kReadOnly, PieceWrite::kMonoIntoStereo};
+  for (const Kind kind : {Kind::kPerVoice, Kind::kPerPiece, Kind::kFollowsBlock, Kind::kExternal}) {
+    InBuffer2_c bus, twin;
+    std::vector<std::vector<float>> host(12, std::vector<float>(kCapacity + InBuffer2_c::kMaxPiece, 0.5f));
+    if (kind == Kind::kExternal) {
+      float* mine[6];
+      float* theirs[6];
+      for (size_t c = 0; c < 6; ++c) {
+        mine[c] = host[c].data();
+        theirs[c] = host[c + 6].data();
+      }
+      bus.AttachExternal("out", kCapacity, 6, SilenceTemplate.data());
+      twin.AttachExternal("out", kCapacity, 6, SilenceTemplate.data());
+      bus.SetChannelPointers(mine);
+      twin.SetChannelPointers(theirs);
+    } else {
+      bus.Create("bus", kCapacity, 6, SilenceTemplate.data(), kind == Kind::kPerVoice, kind == Kind::kPerPiece);
+      twin.Create("twin", kCapacity, 6, SilenceTemplate.data(), kind == Kind::kPerVoice, kind == Kind::kPerPiece);
+    }
+    float value = 1.0f;
+    int32_t step = 0;
+    for (const int32_t frames : {1, 7, 16, 64, 64, 16, 7, 1}) {
+      for (const PieceWrite w : writes) {
+        ++step;
+        bus.Restart(frames);
+        twin.BeginBlock(frames);
+        const std::string where = "kind " + std::to_string(static_cast<int>(kind)) + " piece " +
+                                  std::to_string(frames) + " step " + std::to_string(step);
+        ExpectSameBus(bus, twin, where);
+        // A first piece of the block, the offset moved on (or back), a second.
+        for (InBuffer2_c* b : {&bus, &twin}) {
+          WriteFrames(*b, w, frames, value);
+          MarkPastPiece(*b, frames, -value);
+          if (step % 3 == 0) {
+            b->ResetOffset();
+          } else {
+            b->AdvanceOffset(frames);
+          }
+          WriteFrames(*b, writes[static_cast<size_t>(step) % std::size(writes)], frames, 2.0f * value);
+        }
+        value += 1.0f;
       }
     }
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -162,6 +163,71 @@ TEST_F(VoiceDriverTest, EachHalfReachesTheVoiceAndAVoiceWithoutHalvesRendersWhol
   driver_.RenderVoiceControl(4, 16);
   EXPECT_TRUE(driver_.RenderVoiceAudio(4, 16)) << "the audio half tells the end";
   EXPECT_EQ(halved.halves, (std::vector<std::string>{"control 16", "audio 16"}));
+}
+
+// The walk a group at a time must hand out what the single steps do, in
+// their order, with each slot's voice object (null for a slot without one),
+// whatever the group size, over released and killed voices, a slot stolen
+// by another instrument and one freed, with the group's voices freed before the
+// next group is asked for, as an instrument frees the voices that finished;
+// and it writes nothing past the group.
+TEST_F(VoiceDriverTest, GroupWalkHandsOutTheSingleStepsVoices) {
+  constexpr int32_t kSentinel = 77;
+  for (const int32_t group : {1, 2, 4, kVoices + 2}) {
+    for (const bool freeing : {false, true}) {
+      notes_.Reset();
+      for (int32_t k = 0; k < kVoices; ++k) ASSERT_GE(Play(k % 3 == 1 ? 1 : 0, 60 + k), 0);
+      ASSERT_GE(notes_.ReleaseNote(0, NoteC_c(60, 0, 0)), 0);
+      ASSERT_GE(notes_.ReleaseNote(0, NoteC_c(62, 0, 0)), 0);
+      // A full table: a third instrument takes instrument 0's oldest released slot.
+      const int32_t stolen = Play(2, 90);
+      ASSERT_GE(stolen, 0);
+      driver_.KillVoice(driver_.FindVoice(0, 63, 0));
+      driver_.FreeVoice(driver_.FindVoice(0, 65, 0));
+      const std::string where = "group " + std::to_string(group) + (freeing ? " freeing" : "");
+
+      std::vector<int32_t> mine;
+      for (int32_t v = driver_.FirstVoiceOf(0); v >= 0; v = driver_.NextVoiceOf(0)) mine.push_back(v);
+      ASSERT_EQ(mine.size(), 2u) << where << ": released and killed";
+      ASSERT_EQ(std::count(mine.begin(), mine.end(), stolen), 0) << where;
+      voices_.Set(mine[1], nullptr);
+
+      std::vector<int32_t> walked;
+      std::vector<int32_t> out(static_cast<size_t>(group) + 1, kSentinel);
+      std::vector<ShellVoice_c*> tones(static_cast<size_t>(group) + 1, &tones_[0]);
+      for (bool first = true;; first = false) {
+        const int32_t n = driver_.NextVoicesOf(0, first, out.data(), tones.data(), group);
+        ASSERT_LE(n, group) << where;
+        ASSERT_EQ(out[static_cast<size_t>(group)], kSentinel) << where;
+        ASSERT_EQ(tones[static_cast<size_t>(group)], &tones_[0]) << where;
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t v = out[static_cast<size_t>(i)];
+          walked.push_back(v);
+          EXPECT_EQ(tones[static_cast<size_t>(i)], v == mine[1] ? nullptr : &tones_[static_cast<size_t>(v)])
+              << where << " voice " << v;
+          if (freeing) driver_.FreeVoice(v);
+        }
+        if (n == 0) break;
+        ASSERT_LT(walked.size(), mine.size() + 1) << where << ": the walk ends";
+      }
+      EXPECT_EQ(walked, mine) << where;
+      EXPECT_EQ(driver_.NextVoicesOf(0, false, out.data(), tones.data(), group), 0) << where << ": stays ended";
+      voices_.Set(mine[1], &tones_[static_cast<size_t>(mine[1])]);
+    }
+  }
+  notes_.Reset();
+  int32_t out[2] = {kSentinel, kSentinel};
+  ShellVoice_c* tones[2] = {};
+  EXPECT_EQ(driver_.NextVoicesOf(0, true, out, tones, 2), 0) << "no slot in use";
+  const int32_t only = Play(0, 60);
+  ASSERT_GE(only, 0);
+  EXPECT_EQ(driver_.NextVoicesOf(0, true, out, tones, 0), 0) << "an empty group";
+  EXPECT_EQ(out[0], kSentinel);
+  EXPECT_EQ(driver_.NextVoicesOf(0, true, out, tones, 2), 1);
+  EXPECT_EQ(out[0], only);
+  const int32_t other = Play(1, 61);
+  EXPECT_EQ(driver_.NextVoicesOf(1, true, out, tones, 2), 1) << "a reset leaves nothing of the slots before";
+  EXPECT_EQ(out[0], other);
 }
 
 }  // namespace voice_driver_test
