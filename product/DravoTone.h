@@ -228,9 +228,18 @@ class DravoTone_c : public Tone_c {
   // The step loop; kRouted: step routes move the record every step.
   template <bool kRouted>
   void RunSteps(int32_t steps, float bend);
-  void EndModulatorRun(int32_t m);
+  // segmentEnds: some modulator's ticks run out with this run.
+  void EndModulatorRun(int32_t m, bool segmentEnds);
+  // Every LFO's rate offset was last set from or checked against the
+  // record's present speed.
+  bool LfoSpeedsTold() const;
   void StepModulatorsBack();
   bool RenderModules(const Parameter_c* p, int32_t frames);
+  // The module switches a piece reads (bits below, shifted by layer or path).
+  static constexpr uint32_t kLayerSwitch = 1;
+  static constexpr uint32_t kLayerPan51Switch = 1 << 4;
+  static constexpr uint32_t kPathSwitch = 1 << 6;
+  static uint32_t ReadModuleSwitches(const Parameter_c* p);
   float MainPitchOffset();
 
   // Members in construction order.
@@ -317,4 +326,11 @@ class DravoTone_c : public Tone_c {
   uint32_t blockVolume_ = 0;
   uint32_t blockPan_ = 0;
   bool blockValuesKnown_ = false;
+  // The routing modes and the module switches as of a parameter write
+  // epoch (known while the note's modules are those they were read for).
+  bool routingKnown_ = false;
+  bool modulesKnown_ = false;
+  uint8_t moduleSwitches_ = 0;
+  uint32_t routingEpoch_ = 0;
+  uint32_t modulesEpoch_ = 0;
 };

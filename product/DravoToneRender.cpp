@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -65,7 +66,13 @@ void DravoTone_c::RenderControl(int32_t frames) {
   if (p == nullptr) return;
   frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
 
-  SetRoutingModes(p);
+  // The modes follow parameters and the generators chosen at note start.
+  const uint32_t epoch = parameter_epoch::Read();
+  if (!routingKnown_ || epoch != routingEpoch_) {
+    SetRoutingModes(p);
+    routingEpoch_ = epoch;
+    routingKnown_ = true;
+  }
 
   const int32_t steps = (frames + 7) / 8;
   frameDebt_ += 8 * steps - frames;
@@ -131,21 +138,25 @@ void DravoTone_c::FindBlockParameters() {
 void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   float* r = record_;
   const float* s = spread_;
-  // The filters' values come from their own state, which follows a
-  // parameter write only after the write's epoch: read every piece.
-  for (int32_t path = 0; path < kPaths; ++path) {
-    r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
-  }
-  r[kPathAux] = activeFilter_[0]->GetControlValue(2) + s[kSpreadFilterAux];
-  r[kPathAux + 1] = activeFilter_[1]->GetControlValue(2) - s[kSpreadFilterAux];
-
-  // The rest follows parameters, the two controllers and what the note
+  // The values follow parameters, the two controllers and what the note
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
   const uint32_t epoch = parameter_epoch::Read();
   const auto volume = std::bit_cast<uint32_t>(*volume_);
   const auto pan = std::bit_cast<uint32_t>(*pan_);
-  if (blockValuesKnown_ && !routed && epoch == blockEpoch_ && volume == blockVolume_ && pan == blockPan_) return;
+  const bool known = blockValuesKnown_ && !routed && epoch == blockEpoch_ && volume == blockVolume_ && pan == blockPan_;
+  // The all-type filter's values come from its own state, which follows a
+  // parameter write only after the write's epoch: read every piece. The
+  // classic filter's resonance is its parameter's and its auxiliary value
+  // none, both as known as the rest; its pending recalculation, if any, is
+  // taken by the step loop's cutoff read before anything reads its state.
+  for (int32_t path = 0; path < kPaths; ++path) {
+    if (known && activeFilter_[path] == &classicFilter_[path]) continue;
+    const float sign = path == 0 ? 1.0f : -1.0f;
+    r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
+    r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
+  }
+  if (known) return;
   blockValuesKnown_ = !routed;
   blockEpoch_ = epoch;
   blockVolume_ = volume;
@@ -283,6 +294,32 @@ inline void Hold(float* stream, int32_t count, float value) {
   if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
+// What the steps read of the record (the main pitch with the bend added).
+struct StepFields {
+  float pitch;
+  float layerPitch[DravoTone_c::kLayers];
+  float layerAmplitude[2];
+  float mainAmplitude;
+  float pathAmplitude[DravoTone_c::kPaths];
+  float envDepth[DravoTone_c::kPaths];
+  float cutoff[DravoTone_c::kPaths];
+};
+
+inline StepFields ReadStepFields(const float* r, float bend) {
+  StepFields f;
+  f.pitch = r[T::kMainPitch] + bend;
+  for (int32_t n = 0; n < T::kLayers; ++n) f.layerPitch[n] = r[T::kLayerPitch + n];
+  f.layerAmplitude[0] = r[T::kLayerAmplitude];
+  f.layerAmplitude[1] = r[T::kLayerAmplitude + 1];
+  f.mainAmplitude = r[T::kMainAmplitude];
+  for (int32_t path = 0; path < T::kPaths; ++path) {
+    f.pathAmplitude[path] = r[T::kPathAmplitude + path];
+    f.envDepth[path] = r[T::kPathEnvDepth + path];
+    f.cutoff[path] = r[T::kPathCutoff + path];
+  }
+  return f;
+}
+
 }  // namespace
 
 template <bool kRouted>
@@ -294,15 +331,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
   const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
-  // Without step routes the record stays as the block left it: a local copy
-  // the step loop need not reload after each call out.
-  float held[kRecordFields];
-  static_assert(kRecordFields % 4 == 0);
-  if constexpr (!kRouted) {
-    // In line: the library copy's call costs more than these ten moves.
-    for (int32_t i = 0; i < kRecordFields; i += 4) _mm_storeu_ps(held + i, _mm_loadu_ps(record_ + i));
-  }
-  const float* const r = kRouted ? record_ : held;
+  const float* const r = record_;
   float* heldStream[kHeldStreams];
   if constexpr (kRouted) {
     for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
@@ -318,7 +347,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
       const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
       const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
       changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
-      _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
+    }
+    if (changed != 0) {
+      for (int32_t i = 0; i < kHeldVectors; ++i)
+        _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
     }
     if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
     if (changed != 0) heldSteps_ = steps;
@@ -327,55 +359,71 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
       Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
     }
   }
+  // Without step routes the record holds still through the piece: what the
+  // steps read of it is read once, not again after every call out.
+  StepFields f = ReadStepFields(r, bend);
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
-    int32_t m = remaining;
-    for (int32_t i = 0; i < kModulators; ++i) m = std::min(m, mod[i].ticks);
+    int32_t first = mod[0].ticks;
+    for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
     // A modulator that has not moved on yet still lets one step through.
-    m = std::max(m, 1);
-    float value[kModulators];
-    float increment[kModulators];
-    for (int32_t i = 0; i < kModulators; ++i) {
-      value[i] = mod[i].value;
-      increment[i] = mod[i].increment;
-    }
-    int32_t countdown = 1;
-    for (int32_t j = 0; j < m; ++j, ++step) {
-      for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
-      if (--countdown == 0) {
-        countdown = kCutoffFollowSteps;
+    const int32_t m = std::max(std::min(first, remaining), 1);
+    for (int32_t j = 0; j < m;) {
+      // The base cutoff follows the filters at the first step of every run
+      // and every tenth step after: read before the modulator values are
+      // taken up, so that no value waits out the calls on the stack.
+      for (int32_t path = 0; path < kPaths; ++path) {
+        const double control = activeFilter_[path]->GetControlValue(0);
+        base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
+      }
+      float scale[kPaths];
+      float cutoff[kPaths];
+      auto envelopeRange = [&] {
         for (int32_t path = 0; path < kPaths; ++path) {
-          const double control = activeFilter_[path]->GetControlValue(0);
-          base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
+          scale[path] = (depth[path] + f.envDepth[path]) * (target[path] - base[path]);
+          cutoff[path] = f.cutoff[path] + base[path];
+        }
+      };
+      if constexpr (!kRouted) envelopeRange();
+      float value[kModulators];
+      float increment[kModulators];
+      for (int32_t i = 0; i < kModulators; ++i) {
+        value[i] = mod[i].value;
+        increment[i] = mod[i].increment;
+      }
+      const int32_t end = std::min(m, j + kCutoffFollowSteps);
+      for (; j < end; ++j, ++step) {
+        for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
+        if constexpr (kRouted) {
+          // The routes read the modulators where they were registered.
+          for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+          ApplyStepRoutes();
+          f = ReadStepFields(r, bend);
+          envelopeRange();
+        }
+        // The record holds the block's values with this step's routes: the
+        // base is added here, not into it.
+        const float pitch = f.pitch + value[kGlideOutput];
+        stream[kStreamLayer][step] = f.layerAmplitude[0] * value[kGenEnv1];
+        stream[kStreamLayer + 3][step] = f.layerAmplitude[1] * value[kGenEnv2];
+        for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + f.layerPitch[n];
+        const float pathGain = value[kAmpEnv] * f.mainAmplitude;
+        for (int32_t path = 0; path < kPaths; ++path) {
+          const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
+          stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
+          stream[kStreamPathGain + path][step] = f.pathAmplitude[path] * pathGain;
+        }
+        if constexpr (kRouted) {
+          for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
         }
       }
-      if constexpr (kRouted) {
-        // The routes read the modulators where they were registered.
-        for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
-        ApplyStepRoutes();
-      }
-      // The record holds the block's values with this step's routes: the
-      // base is added here, not into it.
-      const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
-      stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
-      stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
-      for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-      const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
-      for (int32_t path = 0; path < kPaths; ++path) {
-        const float scale = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
-        const float cutoff = r[kPathCutoff + path] + base[path];
-        const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
-        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale + cutoff;
-        stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
-      }
-      if constexpr (kRouted) {
-        for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
-      }
+      for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     }
-    for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     if constexpr (!kRouted) TickSteps(m);
-    EndModulatorRun(m);
+    // A segment ends where a modulator's ticks run out: only the first to
+    // run out can, and only when the run reaches it.
+    EndModulatorRun(m, first <= m);
     remaining -= m;
   }
   // The step loop wrote every stream step by step.
@@ -389,12 +437,16 @@ void DravoTone_c::ForgetStreams() {
   heldSteps_ = 0;
 }
 
-void DravoTone_c::EndModulatorRun(int32_t m) {
+void DravoTone_c::EndModulatorRun(int32_t m, bool segmentEnds) {
   for (ModulatorOutput_c& out : modulatorOutput_) out.ticks -= m;
-  for (int32_t e = 0; e < kEnvelopes; ++e) {
-    if (modulatorOutput_[e].ticks <= 0) envelope_[e].NextSegment();
+  if (segmentEnds) {
+    for (int32_t e = 0; e < kEnvelopes; ++e) {
+      if (modulatorOutput_[e].ticks <= 0) envelope_[e].NextSegment();
+    }
+    if (modulatorOutput_[kGlideOutput].ticks <= 0) glide_.NextSegment();
+  } else if (LfoSpeedsTold()) {
+    return;  // no LFO at an event, every rate offset follows its speed
   }
-  if (modulatorOutput_[kGlideOutput].ticks <= 0) glide_.NextSegment();
   for (int32_t k = 0; k < kLfos; ++k) {
     const float speed = record_[kLfoSpeed + k];
     if (modulatorOutput_[kFirstLfoOutput + k].ticks <= 0) {
@@ -410,20 +462,51 @@ void DravoTone_c::EndModulatorRun(int32_t m) {
   }
 }
 
+bool DravoTone_c::LfoSpeedsTold() const {
+  static_assert(kLfos == 4 && sizeof(lfoSpeedKnown_) == sizeof(uint32_t));
+  uint32_t known = 0;
+  std::memcpy(&known, lfoSpeedKnown_, sizeof(known));
+  return known == 0x01010101u && std::memcmp(record_ + kLfoSpeed, lfoSpeedTold_, sizeof(lfoSpeedTold_)) == 0;
+}
+
+uint32_t DravoTone_c::ReadModuleSwitches(const Parameter_c* p) {
+  uint32_t on = 0;
+  for (int32_t n = 0; n < kLayers; ++n) {
+    if (p[glo::kLayerOn[n]].IsOn()) on |= kLayerSwitch << n;
+  }
+  for (int32_t n = 0; n < 2; ++n) {
+    if (p[glo::kLayerPan51[n]].IsOn()) on |= kLayerPan51Switch << n;
+  }
+  for (int32_t path = 0; path < kPaths; ++path) {
+    if (p[glo::kPathOn[path]].IsOn()) on |= kPathSwitch << path;
+  }
+  return on;
+}
+
 bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
+  // The switches lie on lines of the parameter set a piece reads nothing
+  // else from: read again only after a parameter write.
+  const uint32_t epoch = parameter_epoch::Read();
+  if (!modulesKnown_ || epoch != modulesEpoch_) {
+    moduleSwitches_ = static_cast<uint8_t>(ReadModuleSwitches(p));
+    modulesEpoch_ = epoch;
+    modulesKnown_ = true;
+  }
+  const uint32_t on = moduleSwitches_;
   bool finished = true;
   for (int32_t n = 0; n < kLayers; ++n) {
-    if (!p[glo::kLayerOn[n]].IsOn()) continue;
+    if ((on & (kLayerSwitch << n)) == 0) continue;
     const bool ended = activeGenerator_[n]->Render(frames);
     finished = finished && ended;
     balance_[n].Process(frames);
-    if (n < 2 && p[glo::kLayerPan51[n]].IsOn()) pan51_[n].Process(frames);
+    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
   }
   // The filter paths' 5.1 panners read the effect buses all voices add into;
   // the instrument runs them once per piece (DravoInst_c).
   // Two ladder paths run side by side (their saturations first: neither
   // path reads the other's buses), possibly with the next voice's pair.
-  if (p[glo::kPathOn[0]].IsOn() && p[glo::kPathOn[1]].IsOn() && activeFilter_[0] == &classicFilter_[0] &&
+  constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
+  if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
     saturation_[0].Process(frames);
     saturation_[1].Process(frames);
@@ -433,7 +516,7 @@ bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
     }
   } else {
     for (int32_t path = 0; path < kPaths; ++path) {
-      if (p[glo::kPathOn[path]].IsOn()) {
+      if ((on & (kPathSwitch << path)) != 0) {
         saturation_[path].Process(frames);
         activeFilter_[path]->Process(frames);
       } else {
