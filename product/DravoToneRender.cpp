@@ -56,9 +56,16 @@ bool DravoTone_c::Render(int32_t frames) {
 }
 
 bool DravoTone_c::RenderAudio(int32_t frames) {
-  const Parameter_c* p = noteGlobals_;
-  if (p == nullptr) return true;
-  return RenderModules(p, std::clamp(frames, 0, Generator_c::kMaxFrames));
+  // Known switches were read from the note's set: no need to look at it.
+  const uint32_t epoch = parameter_epoch::Read();
+  if (!modulesKnown_ || epoch != modulesEpoch_) {
+    const Parameter_c* p = noteGlobals_;
+    if (p == nullptr) return true;
+    moduleSwitches_ = static_cast<uint8_t>(ReadModuleSwitches(p));
+    modulesEpoch_ = epoch;
+    modulesKnown_ = true;
+  }
+  return RenderModules(std::clamp(frames, 0, Generator_c::kMaxFrames));
 }
 
 void DravoTone_c::RenderControl(int32_t frames) {
@@ -483,15 +490,7 @@ uint32_t DravoTone_c::ReadModuleSwitches(const Parameter_c* p) {
   return on;
 }
 
-bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
-  // The switches lie on lines of the parameter set a piece reads nothing
-  // else from: read again only after a parameter write.
-  const uint32_t epoch = parameter_epoch::Read();
-  if (!modulesKnown_ || epoch != modulesEpoch_) {
-    moduleSwitches_ = static_cast<uint8_t>(ReadModuleSwitches(p));
-    modulesEpoch_ = epoch;
-    modulesKnown_ = true;
-  }
+bool DravoTone_c::RenderModules(int32_t frames) {
   const uint32_t on = moduleSwitches_;
   bool finished = true;
   for (int32_t n = 0; n < kLayers; ++n) {
@@ -524,5 +523,9 @@ bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
       }
     }
   }
-  return finished || envelope_[kAmpEnv].IsFinished();
+  // A finished envelope holds its output at 0 (GoIdle): while the output
+  // moves or stands elsewhere, the envelope's own line need not be fetched.
+  const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
+  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
+  return envelope_[kAmpEnv].IsFinished();
 }
