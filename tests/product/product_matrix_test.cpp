@@ -724,6 +724,35 @@ TEST_F(VoiceRenderTest, TheVoiceEndsAtThePieceItsAmplitudeEnvelopeFinishes) {
   }
 }
 
+// The base cutoff glides toward its filter's control: 2 % of the way at
+// the first step of every piece (a run of steps without modulator events)
+// and at every tenth step after.
+TEST_F(VoiceRenderTest, TheBaseCutoffFollowsItsFilterAtEveryTenthStepOfAPiece) {
+  Part_c& filter = *dravo->GetVoicePart(0).GraphModule(66);
+  const int32_t knob = filter.GetInt(0, FilterMoogSI_c::kCutoff);
+  struct Case {
+    int32_t frames;
+    int32_t follows;
+  };
+  const Case cases[] = {{1, 1}, {7, 1}, {16, 1}, {64, 1}, {80, 1}, {88, 2}, {160, 2}, {168, 3}, {256, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    filter.SetInt(0, FilterMoogSI_c::kCutoff, knob);
+    Start();
+    Voice().Render(256);
+    filter.SetInt(0, FilterMoogSI_c::kCutoff, 500);
+    const float control = Voice().GetActiveFilter(0)->GetControlValue(0);
+    for (int32_t piece = 0; piece < 3; ++piece) {
+      const double before = Voice().GetBaseCutoff(0) - control;
+      ASSERT_GT(std::fabs(before), 0.01);
+      Voice().Render(c.frames);
+      const double after = Voice().GetBaseCutoff(0) - control;
+      EXPECT_NEAR(after / before, std::pow(0.98, c.follows), 1e-4) << "piece " << piece;
+    }
+  }
+  filter.SetInt(0, FilterMoogSI_c::kCutoff, knob);
+}
+
 TEST_F(VoiceRenderTest, ALegatoNoteKeepsTheAmplifierEnvelopeWhereItIs) {
   const ModulatorOutput_c& amp = Voice().GetModulatorOutput(DravoTone_c::kAmpEnv);
   Start();
