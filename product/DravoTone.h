@@ -221,13 +221,15 @@ class DravoTone_c : public Tone_c {
   // A piece.
   void SetRoutingModes(const Parameter_c* p);
   void FindBlockParameters();
-  // routed: the piece has block or step routes.
-  void SetBlockValues(const Parameter_c* p, bool routed);
+  // routed: the piece has block or step routes. True when the record is
+  // left as the piece before left it.
+  bool SetBlockValues(const Parameter_c* p, bool routed);
   void DeriveBlockValues(const Parameter_c* p, bool routed);
-  void RunControlSteps(int32_t steps, float bend);
-  // The step loop; kRouted: step routes move the record every step.
+  void RunControlSteps(int32_t steps, float bend, bool recordKept);
+  // The step loop; kRouted: step routes move the record every step;
+  // recordKept: the record is as the piece before left it.
   template <bool kRouted>
-  void RunSteps(int32_t steps, float bend);
+  void RunSteps(int32_t steps, float bend, bool recordKept);
   // segmentEnds: some modulator's ticks run out with this run.
   void EndModulatorRun(int32_t m, bool segmentEnds);
   // Every LFO's rate offset was last set from or checked against the

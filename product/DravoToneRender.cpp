@@ -90,12 +90,13 @@ void DravoTone_c::RenderControl(int32_t frames) {
 
   const float wheel = *pitchWheel_;
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
+  bool recordKept = false;
   if (GetToneShell() != nullptr) {
     const bool routed = HasPieceRoutes();
-    SetBlockValues(p, routed);
+    recordKept = SetBlockValues(p, routed);
     if (routed) ApplyBlockRoutes(HasStepRoutes());
   }
-  RunControlSteps(steps, bend);
+  RunControlSteps(steps, bend, recordKept);
 }
 
 void DravoTone_c::SetRoutingModes(const Parameter_c* p) {
@@ -142,7 +143,7 @@ void DravoTone_c::FindBlockParameters() {
   tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
-void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
+bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   float* r = record_;
   const float* s = spread_;
   // The values follow parameters, the two controllers and what the note
@@ -157,18 +158,21 @@ void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   // classic filter's resonance is its parameter's and its auxiliary value
   // none, both as known as the rest; its pending recalculation, if any, is
   // taken by the step loop's cutoff read before anything reads its state.
+  bool kept = known;
   for (int32_t path = 0; path < kPaths; ++path) {
     if (known && activeFilter_[path] == &classicFilter_[path]) continue;
     const float sign = path == 0 ? 1.0f : -1.0f;
     r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
     r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
+    kept = false;
   }
-  if (known) return;
+  if (known) return kept;
   blockValuesKnown_ = !routed;
   blockEpoch_ = epoch;
   blockVolume_ = volume;
   blockPan_ = pan;
   DeriveBlockValues(p, routed);
+  return false;
 }
 
 void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
@@ -241,11 +245,11 @@ void DravoTone_c::StepModulatorsBack() {
   }
 }
 
-void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
+void DravoTone_c::RunControlSteps(int32_t steps, float bend, bool recordKept) {
   if (HasStepRoutes()) {
-    RunSteps<true>(steps, bend);
+    RunSteps<true>(steps, bend, false);
   } else {
-    RunSteps<false>(steps, bend);
+    RunSteps<false>(steps, bend, recordKept);
   }
 }
 
@@ -330,7 +334,7 @@ inline StepFields ReadStepFields(const float* r, float bend) {
 }  // namespace
 
 template <bool kRouted>
-void DravoTone_c::RunSteps(int32_t steps, float bend) {
+void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
   // voice rather than through the table, one cache line fewer to fetch.
   float(*const stream)[kStreamStride] = streams_;
@@ -342,11 +346,12 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
   float* heldStream[kHeldStreams];
   if constexpr (kRouted) {
     for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
-  } else {
+  } else if (!recordKept || steps > heldSteps_) {
     // Written first: the modules read these streams right after the step
     // loop, and a read of values still waiting in the store queue stalls.
     // A stream that holds the value for the piece's steps already is left
-    // alone: each stream written costs a store miss.
+    // alone: each stream written costs a store miss. A record kept from the
+    // piece before holds what the streams were last compared with.
     __m128 now[kHeldVectors];
     GatherHeld(r, now);
     uint32_t changed = 0;
