@@ -224,6 +224,8 @@ class DravoTone_c : public Tone_c {
   // routed: the piece has block or step routes. True when the record is
   // left as the piece before left it.
   bool SetBlockValues(const Parameter_c* p, bool routed);
+  // known: the block values are those the record holds.
+  void RefreshBlockValues(const Parameter_c* p, bool routed, bool known);
   void DeriveBlockValues(const Parameter_c* p, bool routed);
   void RunControlSteps(int32_t steps, float bend, bool recordKept);
   // The step loop; kRouted: step routes move the record every step;

@@ -144,35 +144,38 @@ void DravoTone_c::FindBlockParameters() {
 }
 
 bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
-  float* r = record_;
-  const float* s = spread_;
   // The values follow parameters, the two controllers and what the note
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
+  const bool known = blockValuesKnown_ && !routed && parameter_epoch::Read() == blockEpoch_ &&
+                     std::bit_cast<uint32_t>(*volume_) == blockVolume_ && std::bit_cast<uint32_t>(*pan_) == blockPan_;
+  if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
+  RefreshBlockValues(p, routed, known);
+  return false;
+}
+
+void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {
+  float* r = record_;
+  const float* s = spread_;
+  // Read before the values it stands for.
   const uint32_t epoch = parameter_epoch::Read();
-  const auto volume = std::bit_cast<uint32_t>(*volume_);
-  const auto pan = std::bit_cast<uint32_t>(*pan_);
-  const bool known = blockValuesKnown_ && !routed && epoch == blockEpoch_ && volume == blockVolume_ && pan == blockPan_;
   // The all-type filter's values come from its own state, which follows a
   // parameter write only after the write's epoch: read every piece. The
   // classic filter's resonance is its parameter's and its auxiliary value
   // none, both as known as the rest; its pending recalculation, if any, is
   // taken by the step loop's cutoff read before anything reads its state.
-  bool kept = known;
   for (int32_t path = 0; path < kPaths; ++path) {
     if (known && activeFilter_[path] == &classicFilter_[path]) continue;
     const float sign = path == 0 ? 1.0f : -1.0f;
     r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
     r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
-    kept = false;
   }
-  if (known) return kept;
+  if (known) return;
   blockValuesKnown_ = !routed;
   blockEpoch_ = epoch;
-  blockVolume_ = volume;
-  blockPan_ = pan;
+  blockVolume_ = std::bit_cast<uint32_t>(*volume_);
+  blockPan_ = std::bit_cast<uint32_t>(*pan_);
   DeriveBlockValues(p, routed);
-  return false;
 }
 
 void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
@@ -498,8 +501,8 @@ uint32_t DravoTone_c::ReadModuleSwitches(const Parameter_c* p) {
 bool DravoTone_c::RenderModules(int32_t frames) {
   const uint32_t on = moduleSwitches_;
   bool finished = true;
-  for (int32_t n = 0; n < kLayers; ++n) {
-    if ((on & (kLayerSwitch << n)) == 0) continue;
+  for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
+    const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
     const bool ended = activeGenerator_[n]->Render(frames);
     finished = finished && ended;
     balance_[n].Process(frames);
