@@ -308,32 +308,6 @@ inline void Hold(float* stream, int32_t count, float value) {
   if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
-// What the steps read of the record (the main pitch with the bend added).
-struct StepFields {
-  float pitch;
-  float layerPitch[DravoTone_c::kLayers];
-  float layerAmplitude[2];
-  float mainAmplitude;
-  float pathAmplitude[DravoTone_c::kPaths];
-  float envDepth[DravoTone_c::kPaths];
-  float cutoff[DravoTone_c::kPaths];
-};
-
-inline StepFields ReadStepFields(const float* r, float bend) {
-  StepFields f;
-  f.pitch = r[T::kMainPitch] + bend;
-  for (int32_t n = 0; n < T::kLayers; ++n) f.layerPitch[n] = r[T::kLayerPitch + n];
-  f.layerAmplitude[0] = r[T::kLayerAmplitude];
-  f.layerAmplitude[1] = r[T::kLayerAmplitude + 1];
-  f.mainAmplitude = r[T::kMainAmplitude];
-  for (int32_t path = 0; path < T::kPaths; ++path) {
-    f.pathAmplitude[path] = r[T::kPathAmplitude + path];
-    f.envDepth[path] = r[T::kPathEnvDepth + path];
-    f.cutoff[path] = r[T::kPathCutoff + path];
-  }
-  return f;
-}
-
 }  // namespace
 
 template <bool kRouted>
@@ -374,9 +348,6 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
     }
   }
-  // Without step routes the record holds still through the piece: what the
-  // steps read of it is read once, not again after every call out.
-  StepFields f = ReadStepFields(r, bend);
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -396,8 +367,8 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       float cutoff[kPaths];
       auto envelopeRange = [&] {
         for (int32_t path = 0; path < kPaths; ++path) {
-          scale[path] = (depth[path] + f.envDepth[path]) * (target[path] - base[path]);
-          cutoff[path] = f.cutoff[path] + base[path];
+          scale[path] = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
+          cutoff[path] = r[kPathCutoff + path] + base[path];
         }
       };
       if constexpr (!kRouted) envelopeRange();
@@ -414,20 +385,19 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
           // The routes read the modulators where they were registered.
           for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
           ApplyStepRoutes();
-          f = ReadStepFields(r, bend);
           envelopeRange();
         }
         // The record holds the block's values with this step's routes: the
         // base is added here, not into it.
-        const float pitch = f.pitch + value[kGlideOutput];
-        stream[kStreamLayer][step] = f.layerAmplitude[0] * value[kGenEnv1];
-        stream[kStreamLayer + 3][step] = f.layerAmplitude[1] * value[kGenEnv2];
-        for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + f.layerPitch[n];
-        const float pathGain = value[kAmpEnv] * f.mainAmplitude;
+        const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
+        stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
+        stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+        for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+        const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
         for (int32_t path = 0; path < kPaths; ++path) {
           const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
           stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
-          stream[kStreamPathGain + path][step] = f.pathAmplitude[path] * pathGain;
+          stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
         }
         if constexpr (kRouted) {
           for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
