@@ -232,8 +232,10 @@ class DravoTone_c : public Tone_c {
   // recordKept: the record is as the piece before left it.
   template <bool kRouted>
   void RunSteps(int32_t steps, float bend, bool recordKept);
-  // segmentEnds: some modulator's ticks run out with this run.
-  void EndModulatorRun(int32_t m, bool segmentEnds);
+  // After a run of steps (the ticks counted down): the segments that end
+  // (segmentEnds: some modulator's ticks ran out) and the LFOs' rate offsets.
+  // Without an event and with every LFO speed told, it has nothing to do.
+  void EndModulatorRun(bool segmentEnds);
   // Every LFO's rate offset was last set from or checked against the
   // record's present speed.
   bool LfoSpeedsTold() const;

@@ -406,9 +406,11 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     }
     if constexpr (!kRouted) TickSteps(m);
+    for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
     // A segment ends where a modulator's ticks run out: only the first to
     // run out can, and only when the run reaches it.
-    EndModulatorRun(m, first <= m);
+    const bool segmentEnds = first <= m;
+    if (segmentEnds || !LfoSpeedsTold()) EndModulatorRun(segmentEnds);
     remaining -= m;
   }
   // The step loop wrote every stream step by step.
@@ -422,15 +424,12 @@ void DravoTone_c::ForgetStreams() {
   heldSteps_ = 0;
 }
 
-void DravoTone_c::EndModulatorRun(int32_t m, bool segmentEnds) {
-  for (ModulatorOutput_c& out : modulatorOutput_) out.ticks -= m;
+void DravoTone_c::EndModulatorRun(bool segmentEnds) {
   if (segmentEnds) {
     for (int32_t e = 0; e < kEnvelopes; ++e) {
       if (modulatorOutput_[e].ticks <= 0) envelope_[e].NextSegment();
     }
     if (modulatorOutput_[kGlideOutput].ticks <= 0) glide_.NextSegment();
-  } else if (LfoSpeedsTold()) {
-    return;  // no LFO at an event, every rate offset follows its speed
   }
   for (int32_t k = 0; k < kLfos; ++k) {
     const float speed = record_[kLfoSpeed + k];
