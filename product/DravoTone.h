@@ -304,13 +304,9 @@ class DravoTone_c : public Tone_c {
   float baseCutoff_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
   bool envelopeInverted_[kPaths] = {};
-  // What the record's block values were last derived from besides the
-  // note's own values (known while no route has moved the record since): the
-  // parameters' write epoch and the instrument's volume and pan controllers.
-  // A sustained note finds them unchanged piece after piece.
+  // Whether blockEpoch_, blockVolume_, blockPan_ and routingEpoch_ below
+  // hold (small, to fill the gap before the pointers).
   bool blockValuesKnown_ = false;
-  // The routing modes as of a parameter write epoch (known while the note's
-  // generators are those they were set for).
   bool routingKnown_ = false;
   // Set at note start: the instrument-global set (null while the voice has
   // played no note with one) and what the voice reads of its instrument.
@@ -323,9 +319,15 @@ class DravoTone_c : public Tone_c {
   // spares a visit to the LFO objects every piece.
   float lfoSpeedTold_[kLfos] = {};
   bool lfoSpeedKnown_[kLfos] = {};
+  // What the record's block values were last derived from besides the
+  // note's own values (known while no route has moved the record since): the
+  // parameters' write epoch and the instrument's volume and pan controllers.
+  // A sustained note finds them unchanged piece after piece.
   uint32_t blockEpoch_ = 0;
   uint32_t blockVolume_ = 0;
   uint32_t blockPan_ = 0;
+  // The parameters' write epoch the routing modes were last set at (known
+  // while the note's generators are those they were set for).
   uint32_t routingEpoch_ = 0;
 
   float filterEnvelopeScale_[kPaths] = {};
