@@ -279,17 +279,16 @@ static_assert(T::kLayerBalance == T::kLayerAux + 4 && T::kPathResonance + 4 == T
 
 // The held fields in the order above (two spare places at the end, zero),
 // four to a vector.
+// The record is read in place, at any alignment: two fields at a time
+// through the unaligned 64-bit load.
 inline void GatherHeld(const float* r, __m128* v) {
-  auto pair = [r](int32_t a, int32_t b) {
-    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + a)));
-    const __m128 high = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + b)));
-    return _mm_movelh_ps(low, high);
-  };
+  auto two = [r](int32_t a) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + a)); };
+  auto pair = [&two](int32_t a, int32_t b) { return _mm_castsi128_ps(_mm_unpacklo_epi64(two(a), two(b))); };
   v[0] = _mm_loadu_ps(r + T::kLayerAux);
   v[1] = _mm_loadu_ps(r + T::kLayerBalance);
   v[2] = pair(T::kLayerAmplitude + 2, T::kPathResonance);
   v[3] = pair(T::kPathAux, T::kPathPan);
-  v[4] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + T::kLoopEnd)));
+  v[4] = _mm_castsi128_ps(two(T::kLoopEnd));
 }
 
 // Writes value into the first `count` places of a stream, four at a time: a
