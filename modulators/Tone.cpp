@@ -196,6 +196,7 @@ void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t 
     builtRouteCount_ = 0;
     std::fill(std::begin(lists_), std::end(lists_), RouteEntry{nullptr, nullptr, nullptr});
     for (int32_t list = 0; list < kListCount; ++list) listStart_[list] = list;
+    NotePieceLists();
     return;
   }
   routeCount = std::clamp(routeCount, 0, kRouteCount);
@@ -279,6 +280,13 @@ void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t 
   }
   for (int32_t list = 0; list < kListCount; ++list)
     lists_[listStart_[list] + length[list]] = {nullptr, nullptr, nullptr};
+  NotePieceLists();
+}
+
+void Tone_c::NotePieceLists() {
+  auto holds = [this](RouteList list) { return lists_[listStart_[list]].source != nullptr; };
+  pieceLists_ = static_cast<uint8_t>((holds(kBlockAdd) || holds(kBlockMul) ? kBlockLists : 0) |
+                                     (holds(kStepAdd) || holds(kStepMul) ? kStepLists : 0));
 }
 
 void Tone_c::ApplyList(RouteList list) {
@@ -325,7 +333,7 @@ void Tone_c::ApplyStepRoutes() {
   ApplyList(kStepMul);
 }
 
-void Tone_c::TickSteps(int32_t steps) {
+void Tone_c::TickStepsAcross(int32_t steps) {
   while (steps > 0) {
     // TickControl acts only on a step that starts or ends on a multiple of
     // 64; the steps between (the counter moves by 8) just count.

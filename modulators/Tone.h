@@ -89,16 +89,20 @@ class Tone_c : public ShellVoice_c {
   // True when a step list holds a route. Without one the record keeps the
   // block's values through every step, and TickSteps stands for the steps'
   // ApplyStepRoutes.
-  bool HasStepRoutes() const {
-    return lists_[listStart_[kStepAdd]].source != nullptr || lists_[listStart_[kStepMul]].source != nullptr;
-  }
+  bool HasStepRoutes() const { return (pieceLists_ & kStepLists) != 0; }
   // True when a block or step list holds a route: without one no route
   // reads the amounts or moves the record during a piece.
-  bool HasPieceRoutes() const {
-    return HasStepRoutes() || lists_[listStart_[kBlockAdd]].source != nullptr ||
-           lists_[listStart_[kBlockMul]].source != nullptr;
+  bool HasPieceRoutes() const { return pieceLists_ != 0; }
+  void TickSteps(int32_t steps) {
+    // Steps that neither start nor end on a multiple of 64 frames only
+    // count: most pieces of a small block lie between two such steps.
+    const int32_t phase = controlCounter_ & 63;
+    if (phase != 0 && steps >= 0 && steps <= (64 - phase) / 8 - 1) {
+      controlCounter_ += 8 * steps;
+      return;
+    }
+    TickStepsAcross(steps);
   }
-  void TickSteps(int32_t steps);
   void TickControl();
   // Applies one list (the product's voice applies the own lists itself).
   void ApplyList(RouteList list);
@@ -137,6 +141,14 @@ class Tone_c : public ShellVoice_c {
   // Puts back the snapshot's value of every destination of one step list
   // that lies in the live record.
   void RestoreFromSnapshot(RouteList list);
+  // TickSteps where a step starts or ends on a multiple of 64 frames.
+  void TickStepsAcross(int32_t steps);
+  // Which of the block and step lists hold a route (bits kBlockLists,
+  // kStepLists), noted when the lists are built: every piece asks, and the
+  // lists' heads lie on lines the piece otherwise leaves alone.
+  static constexpr uint8_t kBlockLists = 1;
+  static constexpr uint8_t kStepLists = 2;
+  void NotePieceLists();
 
   struct Destination {
     float* target;
@@ -175,6 +187,7 @@ class Tone_c : public ShellVoice_c {
   int32_t controlCounter_ = 0;
   int32_t frameDebt_ = 0;
   int32_t stepIndex_ = 0;
+  uint8_t pieceLists_ = 0;
   float bendUp_ = -1.0f;
   float bendDown_ = -1.0f;
   float alternateSign_ = 1.0f;

@@ -221,16 +221,34 @@ class DravoTone_c : public Tone_c {
   // A piece.
   void SetRoutingModes(const Parameter_c* p);
   void FindBlockParameters();
-  // routed: the piece has block or step routes.
-  void SetBlockValues(const Parameter_c* p, bool routed);
+  // routed: the piece has block or step routes. True when the record is
+  // left as the piece before left it.
+  bool SetBlockValues(const Parameter_c* p, bool routed);
+  // known: the block values are those the record holds.
+  void RefreshBlockValues(const Parameter_c* p, bool routed, bool known);
   void DeriveBlockValues(const Parameter_c* p, bool routed);
-  void RunControlSteps(int32_t steps, float bend);
-  // The step loop; kRouted: step routes move the record every step.
+  void RunControlSteps(int32_t steps, float bend, bool recordKept);
+  // The step loop; kRouted: step routes move the record every step;
+  // recordKept: the record is as the piece before left it.
   template <bool kRouted>
-  void RunSteps(int32_t steps, float bend);
-  void EndModulatorRun(int32_t m);
+  void RunSteps(int32_t steps, float bend, bool recordKept);
+  // After a run of steps (the ticks counted down): the segments that end
+  // (segmentEnds: some modulator's ticks ran out) and the LFOs' rate offsets.
+  // Without an event and with every LFO speed told, it has nothing to do.
+  void EndModulatorRun(bool segmentEnds);
+  // Every LFO's rate offset was last set from or checked against the
+  // record's present speed.
+  bool LfoSpeedsTold() const;
   void StepModulatorsBack();
-  bool RenderModules(const Parameter_c* p, int32_t frames);
+  // The audio modules of a piece, by the module switches.
+  bool RenderModules(int32_t frames);
+  // The module switches a piece reads (bits below, shifted by layer or
+  // path): they lie on lines of the parameter set a piece reads nothing else
+  // from, so they are read again only after a parameter write.
+  static constexpr uint32_t kLayerSwitch = 1;
+  static constexpr uint32_t kLayerPan51Switch = 1 << 4;
+  static constexpr uint32_t kPathSwitch = 1 << 6;
+  static uint32_t ReadModuleSwitches(const Parameter_c* p);
   float MainPitchOffset();
 
   // Members in construction order.
@@ -249,11 +267,18 @@ class DravoTone_c : public Tone_c {
   DistSimp2_c distortion_;
   Amp_c amplifier_[kPaths];
 
-  // Per layer the generator chosen at note start; the oscillator until then.
-  Generator_c* activeGenerator_[kLayers] = {};
-  // Per path the filter chosen at note start; the classic filter until then.
+  // What the audio half reads of the voice itself, on one line (the control
+  // half reads the filters from it too). Per layer the generator chosen at
+  // note start (the oscillator until then), per path the filter (the classic
+  // one until then), where the ladder pair may wait, and the module switches
+  // as of a parameter write epoch (known while the note's set is the one
+  // they were read from, which makes that set non-null).
+  alignas(64) Generator_c* activeGenerator_[kLayers] = {};
   VariatorTone_c* activeFilter_[kPaths] = {};
-  VoiceBusTable busTable_;
+  FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
+  uint32_t modulesEpoch_ = 0;
+  bool modulesKnown_ = false;
+  uint8_t moduleSwitches_ = 0;
   // The voice's own control streams (its audio half reads them after the
   // control halves of the voices after it have written theirs), each
   // starting a cache line: the 8 values of a 64-frame piece and the spare
@@ -272,6 +297,39 @@ class DravoTone_c : public Tone_c {
   ModulatorOutput_c modulatorOutput_[kModulators];
   float snapshot_[kRecordFields] = {};
   float record_[kRecordFields] = {};
+
+  // What the control half reads every piece besides the record, right
+  // after it: 32 voices' state does not stay in the data cache between two
+  // pieces of one voice, and these fill the record's last line and one more.
+  float baseCutoff_[kPaths] = {};
+  float envelopeDepth_[kPaths] = {};
+  bool envelopeInverted_[kPaths] = {};
+  // Whether blockEpoch_, blockVolume_, blockPan_ and routingEpoch_ below
+  // hold (small, to fill the gap before the pointers).
+  bool blockValuesKnown_ = false;
+  bool routingKnown_ = false;
+  // Set at note start: the instrument-global set (null while the voice has
+  // played no note with one) and what the voice reads of its instrument.
+  const Parameter_c* noteGlobals_ = nullptr;
+  const float* pitchWheel_ = &zero_;
+  const float* volume_ = &zero_;
+  const float* pan_ = &zero_;
+  // The LFO speed each LFO's rate offset was last set from or checked
+  // against (valid where known): an unchanged speed needs no check, which
+  // spares a visit to the LFO objects every piece.
+  float lfoSpeedTold_[kLfos] = {};
+  bool lfoSpeedKnown_[kLfos] = {};
+  // What the record's block values were last derived from besides the
+  // note's own values (known while no route has moved the record since): the
+  // parameters' write epoch and the instrument's volume and pan controllers.
+  // A sustained note finds them unchanged piece after piece.
+  uint32_t blockEpoch_ = 0;
+  uint32_t blockVolume_ = 0;
+  uint32_t blockPan_ = 0;
+  // The parameters' write epoch the routing modes were last set at (known
+  // while the note's generators are those they were set for).
+  uint32_t routingEpoch_ = 0;
+
   float filterEnvelopeScale_[kPaths] = {};
   Synth* synth_ = nullptr;
   DravoGlo_c* globals_ = nullptr;
@@ -280,41 +338,19 @@ class DravoTone_c : public Tone_c {
   // The generators last told the modes, and the mode they were told.
   const Generator_c* modeTold_[kLayers] = {};
   int32_t modeToldValue_[2] = {};
-  float baseCutoff_[kPaths] = {};
-  bool envelopeInverted_[kPaths] = {};
-  float envelopeDepth_[kPaths] = {};
   float spread_[kSpreadFields] = {};
-
-  // Set at note start: the instrument-global set (null while the voice has
-  // played no note with one) and what the voice reads of its instrument.
-  const Parameter_c* noteGlobals_ = nullptr;
-  const float* pitchWheel_ = &zero_;
-  const float* volume_ = &zero_;
-  const float* pan_ = &zero_;
   float zero_ = 0.0f;
-  // Looked up at note start, read every piece: the spread switch of each
-  // layer's generator kinds (oscillator, time sampler, wavetable) and each
-  // balance pan. The sets are fixed once built, as noteGlobals_ is; null
-  // where the module has no such parameter.
+  // Looked up at note start, read when the block values are derived: the
+  // spread switch of each layer's generator kinds (oscillator, time
+  // sampler, wavetable) and each balance pan. The sets are fixed once
+  // built, as noteGlobals_ is; null where the module has no such parameter.
   const Parameter_c* spreadSwitch_[kLayers][3] = {};
   const Parameter_c* balancePan_[kLayers] = {};
-  // The LFO speed each LFO's rate offset was last set from or checked
-  // against (valid where known): an unchanged speed needs no check, which
-  // spares a visit to the LFO objects every piece.
-  float lfoSpeedTold_[kLfos] = {};
-  bool lfoSpeedKnown_[kLfos] = {};
-  FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
   // "Glo Tune" (looked up at note start, null without a shell), as last
   // read and its pitch offset.
   const Parameter_c* tune_ = nullptr;
   int32_t tuneValue_ = -1;
   float tuneOffset_ = 0.0f;
-  // What the record's block values were last derived from besides the
-  // note's own values (known while no route has moved the record since): the
-  // parameters' write epoch and the instrument's volume and pan controllers.
-  // A sustained note finds them unchanged piece after piece.
-  uint32_t blockEpoch_ = 0;
-  uint32_t blockVolume_ = 0;
-  uint32_t blockPan_ = 0;
-  bool blockValuesKnown_ = false;
+  // Only Attach reads it: the modules keep the stream pointers it gives.
+  VoiceBusTable busTable_;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -55,9 +56,16 @@ bool DravoTone_c::Render(int32_t frames) {
 }
 
 bool DravoTone_c::RenderAudio(int32_t frames) {
-  const Parameter_c* p = noteGlobals_;
-  if (p == nullptr) return true;
-  return RenderModules(p, std::clamp(frames, 0, Generator_c::kMaxFrames));
+  // Known switches were read from the note's set: no need to look at it.
+  const uint32_t epoch = parameter_epoch::Read();
+  if (!modulesKnown_ || epoch != modulesEpoch_) {
+    const Parameter_c* p = noteGlobals_;
+    if (p == nullptr) return true;
+    moduleSwitches_ = static_cast<uint8_t>(ReadModuleSwitches(p));
+    modulesEpoch_ = epoch;
+    modulesKnown_ = true;
+  }
+  return RenderModules(std::clamp(frames, 0, Generator_c::kMaxFrames));
 }
 
 void DravoTone_c::RenderControl(int32_t frames) {
@@ -65,7 +73,13 @@ void DravoTone_c::RenderControl(int32_t frames) {
   if (p == nullptr) return;
   frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
 
-  SetRoutingModes(p);
+  // The modes follow parameters and the generators chosen at note start.
+  const uint32_t epoch = parameter_epoch::Read();
+  if (!routingKnown_ || epoch != routingEpoch_) {
+    SetRoutingModes(p);
+    routingEpoch_ = epoch;
+    routingKnown_ = true;
+  }
 
   const int32_t steps = (frames + 7) / 8;
   frameDebt_ += 8 * steps - frames;
@@ -76,12 +90,13 @@ void DravoTone_c::RenderControl(int32_t frames) {
 
   const float wheel = *pitchWheel_;
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
+  bool recordKept = false;
   if (GetToneShell() != nullptr) {
     const bool routed = HasPieceRoutes();
-    SetBlockValues(p, routed);
+    recordKept = SetBlockValues(p, routed);
     if (routed) ApplyBlockRoutes(HasStepRoutes());
   }
-  RunControlSteps(steps, bend);
+  RunControlSteps(steps, bend, recordKept);
 }
 
 void DravoTone_c::SetRoutingModes(const Parameter_c* p) {
@@ -128,28 +143,38 @@ void DravoTone_c::FindBlockParameters() {
   tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
-void DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
-  float* r = record_;
-  const float* s = spread_;
-  // The filters' values come from their own state, which follows a
-  // parameter write only after the write's epoch: read every piece.
-  for (int32_t path = 0; path < kPaths; ++path) {
-    r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
-  }
-  r[kPathAux] = activeFilter_[0]->GetControlValue(2) + s[kSpreadFilterAux];
-  r[kPathAux + 1] = activeFilter_[1]->GetControlValue(2) - s[kSpreadFilterAux];
-
-  // The rest follows parameters, the two controllers and what the note
+bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
+  // The values follow parameters, the two controllers and what the note
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
+  const bool known = blockValuesKnown_ && !routed && parameter_epoch::Read() == blockEpoch_ &&
+                     std::bit_cast<uint32_t>(*volume_) == blockVolume_ && std::bit_cast<uint32_t>(*pan_) == blockPan_;
+  if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
+  RefreshBlockValues(p, routed, known);
+  return false;
+}
+
+void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {
+  float* r = record_;
+  const float* s = spread_;
+  // Read before the values it stands for.
   const uint32_t epoch = parameter_epoch::Read();
-  const auto volume = std::bit_cast<uint32_t>(*volume_);
-  const auto pan = std::bit_cast<uint32_t>(*pan_);
-  if (blockValuesKnown_ && !routed && epoch == blockEpoch_ && volume == blockVolume_ && pan == blockPan_) return;
+  // The all-type filter's values come from its own state, which follows a
+  // parameter write only after the write's epoch: read every piece. The
+  // classic filter's resonance is its parameter's and its auxiliary value
+  // none, both as known as the rest; its pending recalculation, if any, is
+  // taken by the step loop's cutoff read before anything reads its state.
+  for (int32_t path = 0; path < kPaths; ++path) {
+    if (known && activeFilter_[path] == &classicFilter_[path]) continue;
+    const float sign = path == 0 ? 1.0f : -1.0f;
+    r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
+    r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
+  }
+  if (known) return;
   blockValuesKnown_ = !routed;
   blockEpoch_ = epoch;
-  blockVolume_ = volume;
-  blockPan_ = pan;
+  blockVolume_ = std::bit_cast<uint32_t>(*volume_);
+  blockPan_ = std::bit_cast<uint32_t>(*pan_);
   DeriveBlockValues(p, routed);
 }
 
@@ -223,11 +248,11 @@ void DravoTone_c::StepModulatorsBack() {
   }
 }
 
-void DravoTone_c::RunControlSteps(int32_t steps, float bend) {
+void DravoTone_c::RunControlSteps(int32_t steps, float bend, bool recordKept) {
   if (HasStepRoutes()) {
-    RunSteps<true>(steps, bend);
+    RunSteps<true>(steps, bend, false);
   } else {
-    RunSteps<false>(steps, bend);
+    RunSteps<false>(steps, bend, recordKept);
   }
 }
 
@@ -254,17 +279,16 @@ static_assert(T::kLayerBalance == T::kLayerAux + 4 && T::kPathResonance + 4 == T
 
 // The held fields in the order above (two spare places at the end, zero),
 // four to a vector.
+// The record is read in place, at any alignment: two fields at a time
+// through the unaligned 64-bit load.
 inline void GatherHeld(const float* r, __m128* v) {
-  auto pair = [r](int32_t a, int32_t b) {
-    const __m128 low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + a)));
-    const __m128 high = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + b)));
-    return _mm_movelh_ps(low, high);
-  };
+  auto two = [r](int32_t a) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + a)); };
+  auto pair = [&two](int32_t a, int32_t b) { return _mm_castsi128_ps(_mm_unpacklo_epi64(two(a), two(b))); };
   v[0] = _mm_loadu_ps(r + T::kLayerAux);
   v[1] = _mm_loadu_ps(r + T::kLayerBalance);
   v[2] = pair(T::kLayerAmplitude + 2, T::kPathResonance);
   v[3] = pair(T::kPathAux, T::kPathPan);
-  v[4] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(r + T::kLoopEnd)));
+  v[4] = _mm_castsi128_ps(two(T::kLoopEnd));
 }
 
 // Writes value into the first `count` places of a stream, four at a time: a
@@ -286,7 +310,7 @@ inline void Hold(float* stream, int32_t count, float value) {
 }  // namespace
 
 template <bool kRouted>
-void DravoTone_c::RunSteps(int32_t steps, float bend) {
+void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
   // voice rather than through the table, one cache line fewer to fetch.
   float(*const stream)[kStreamStride] = streams_;
@@ -294,23 +318,16 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
   const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
-  // Without step routes the record stays as the block left it: a local copy
-  // the step loop need not reload after each call out.
-  float held[kRecordFields];
-  static_assert(kRecordFields % 4 == 0);
-  if constexpr (!kRouted) {
-    // In line: the library copy's call costs more than these ten moves.
-    for (int32_t i = 0; i < kRecordFields; i += 4) _mm_storeu_ps(held + i, _mm_loadu_ps(record_ + i));
-  }
-  const float* const r = kRouted ? record_ : held;
+  const float* const r = record_;
   float* heldStream[kHeldStreams];
   if constexpr (kRouted) {
     for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
-  } else {
+  } else if (!recordKept || steps > heldSteps_) {
     // Written first: the modules read these streams right after the step
     // loop, and a read of values still waiting in the store queue stalls.
     // A stream that holds the value for the piece's steps already is left
-    // alone: each stream written costs a store miss.
+    // alone: each stream written costs a store miss. A record kept from the
+    // piece before holds what the streams were last compared with.
     __m128 now[kHeldVectors];
     GatherHeld(r, now);
     uint32_t changed = 0;
@@ -318,7 +335,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
       const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
       const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
       changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
-      _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
+    }
+    if (changed != 0) {
+      for (int32_t i = 0; i < kHeldVectors; ++i)
+        _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
     }
     if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
     if (changed != 0) heldSteps_ = steps;
@@ -330,52 +350,66 @@ void DravoTone_c::RunSteps(int32_t steps, float bend) {
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
-    int32_t m = remaining;
-    for (int32_t i = 0; i < kModulators; ++i) m = std::min(m, mod[i].ticks);
+    int32_t first = mod[0].ticks;
+    for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
     // A modulator that has not moved on yet still lets one step through.
-    m = std::max(m, 1);
-    float value[kModulators];
-    float increment[kModulators];
-    for (int32_t i = 0; i < kModulators; ++i) {
-      value[i] = mod[i].value;
-      increment[i] = mod[i].increment;
-    }
-    int32_t countdown = 1;
-    for (int32_t j = 0; j < m; ++j, ++step) {
-      for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
-      if (--countdown == 0) {
-        countdown = kCutoffFollowSteps;
+    const int32_t m = std::max(std::min(first, remaining), 1);
+    for (int32_t j = 0; j < m;) {
+      // The base cutoff follows the filters at the first step of every run
+      // and every tenth step after: read before the modulator values are
+      // taken up, so that no value waits out the calls on the stack.
+      for (int32_t path = 0; path < kPaths; ++path) {
+        const double control = activeFilter_[path]->GetControlValue(0);
+        base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
+      }
+      float scale[kPaths];
+      float cutoff[kPaths];
+      auto envelopeRange = [&] {
         for (int32_t path = 0; path < kPaths; ++path) {
-          const double control = activeFilter_[path]->GetControlValue(0);
-          base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
+          scale[path] = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
+          cutoff[path] = r[kPathCutoff + path] + base[path];
+        }
+      };
+      if constexpr (!kRouted) envelopeRange();
+      float value[kModulators];
+      float increment[kModulators];
+      for (int32_t i = 0; i < kModulators; ++i) {
+        value[i] = mod[i].value;
+        increment[i] = mod[i].increment;
+      }
+      const int32_t end = std::min(m, j + kCutoffFollowSteps);
+      for (; j < end; ++j, ++step) {
+        for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
+        if constexpr (kRouted) {
+          // The routes read the modulators where they were registered.
+          for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+          ApplyStepRoutes();
+          envelopeRange();
+        }
+        // The record holds the block's values with this step's routes: the
+        // base is added here, not into it.
+        const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
+        stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
+        stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+        for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+        const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
+        for (int32_t path = 0; path < kPaths; ++path) {
+          const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
+          stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
+          stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
+        }
+        if constexpr (kRouted) {
+          for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
         }
       }
-      if constexpr (kRouted) {
-        // The routes read the modulators where they were registered.
-        for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
-        ApplyStepRoutes();
-      }
-      // The record holds the block's values with this step's routes: the
-      // base is added here, not into it.
-      const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
-      stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
-      stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
-      for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-      const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
-      for (int32_t path = 0; path < kPaths; ++path) {
-        const float scale = (depth[path] + r[kPathEnvDepth + path]) * (target[path] - base[path]);
-        const float cutoff = r[kPathCutoff + path] + base[path];
-        const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
-        stream[kStreamPathCutoff + 2 * path][step] = envelope * scale + cutoff;
-        stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
-      }
-      if constexpr (kRouted) {
-        for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
-      }
+      for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     }
-    for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     if constexpr (!kRouted) TickSteps(m);
-    EndModulatorRun(m);
+    for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
+    // A segment ends where a modulator's ticks run out: only the first to
+    // run out can, and only when the run reaches it.
+    const bool segmentEnds = first <= m;
+    if (segmentEnds || !LfoSpeedsTold()) EndModulatorRun(segmentEnds);
     remaining -= m;
   }
   // The step loop wrote every stream step by step.
@@ -389,12 +423,13 @@ void DravoTone_c::ForgetStreams() {
   heldSteps_ = 0;
 }
 
-void DravoTone_c::EndModulatorRun(int32_t m) {
-  for (ModulatorOutput_c& out : modulatorOutput_) out.ticks -= m;
-  for (int32_t e = 0; e < kEnvelopes; ++e) {
-    if (modulatorOutput_[e].ticks <= 0) envelope_[e].NextSegment();
+void DravoTone_c::EndModulatorRun(bool segmentEnds) {
+  if (segmentEnds) {
+    for (int32_t e = 0; e < kEnvelopes; ++e) {
+      if (modulatorOutput_[e].ticks <= 0) envelope_[e].NextSegment();
+    }
+    if (modulatorOutput_[kGlideOutput].ticks <= 0) glide_.NextSegment();
   }
-  if (modulatorOutput_[kGlideOutput].ticks <= 0) glide_.NextSegment();
   for (int32_t k = 0; k < kLfos; ++k) {
     const float speed = record_[kLfoSpeed + k];
     if (modulatorOutput_[kFirstLfoOutput + k].ticks <= 0) {
@@ -410,20 +445,43 @@ void DravoTone_c::EndModulatorRun(int32_t m) {
   }
 }
 
-bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
-  bool finished = true;
+bool DravoTone_c::LfoSpeedsTold() const {
+  static_assert(kLfos == 4 && sizeof(lfoSpeedKnown_) == sizeof(uint32_t));
+  uint32_t known = 0;
+  std::memcpy(&known, lfoSpeedKnown_, sizeof(known));
+  return known == 0x01010101u && std::memcmp(record_ + kLfoSpeed, lfoSpeedTold_, sizeof(lfoSpeedTold_)) == 0;
+}
+
+uint32_t DravoTone_c::ReadModuleSwitches(const Parameter_c* p) {
+  uint32_t on = 0;
   for (int32_t n = 0; n < kLayers; ++n) {
-    if (!p[glo::kLayerOn[n]].IsOn()) continue;
+    if (p[glo::kLayerOn[n]].IsOn()) on |= kLayerSwitch << n;
+  }
+  for (int32_t n = 0; n < 2; ++n) {
+    if (p[glo::kLayerPan51[n]].IsOn()) on |= kLayerPan51Switch << n;
+  }
+  for (int32_t path = 0; path < kPaths; ++path) {
+    if (p[glo::kPathOn[path]].IsOn()) on |= kPathSwitch << path;
+  }
+  return on;
+}
+
+bool DravoTone_c::RenderModules(int32_t frames) {
+  const uint32_t on = moduleSwitches_;
+  bool finished = true;
+  for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
+    const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
     const bool ended = activeGenerator_[n]->Render(frames);
     finished = finished && ended;
     balance_[n].Process(frames);
-    if (n < 2 && p[glo::kLayerPan51[n]].IsOn()) pan51_[n].Process(frames);
+    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
   }
   // The filter paths' 5.1 panners read the effect buses all voices add into;
   // the instrument runs them once per piece (DravoInst_c).
   // Two ladder paths run side by side (their saturations first: neither
   // path reads the other's buses), possibly with the next voice's pair.
-  if (p[glo::kPathOn[0]].IsOn() && p[glo::kPathOn[1]].IsOn() && activeFilter_[0] == &classicFilter_[0] &&
+  constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
+  if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
     saturation_[0].Process(frames);
     saturation_[1].Process(frames);
@@ -433,7 +491,7 @@ bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
     }
   } else {
     for (int32_t path = 0; path < kPaths; ++path) {
-      if (p[glo::kPathOn[path]].IsOn()) {
+      if ((on & (kPathSwitch << path)) != 0) {
         saturation_[path].Process(frames);
         activeFilter_[path]->Process(frames);
       } else {
@@ -441,5 +499,9 @@ bool DravoTone_c::RenderModules(const Parameter_c* p, int32_t frames) {
       }
     }
   }
-  return finished || envelope_[kAmpEnv].IsFinished();
+  // A finished envelope holds its output at 0 (GoIdle): while the output
+  // moves or stands elsewhere, the envelope's own line need not be fetched.
+  const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
+  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
+  return envelope_[kAmpEnv].IsFinished();
 }

@@ -56,6 +56,8 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
 
   Tone_c::StartVoice(instrument, note, flag, legato);
   blockValuesKnown_ = false;
+  routingKnown_ = false;
+  modulesKnown_ = false;
   // The set is read by number up to the last global: a shorter one is none.
   const Parameter_c* p = instrumentParameterCount_ >= glo::kParameterCount
                              ? static_cast<const Parameter_c*>(instrumentParameters_)

@@ -510,7 +510,9 @@ TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
   single.SetSampleRate(44100.0f);
   single.StartVoice(0, NoteC_c(60, 100, 0), false, false);
   single.SetChannelPressure(1.0f);
-  const int32_t pieces[] = {1, 2, 7, 32, 3, 9, 16, 1, 31, 8, 5};
+  // Then pieces of a 16-frame block from an even step: one in four ends on
+  // a multiple of 64.
+  const int32_t pieces[] = {1, 2, 7, 32, 3, 9, 16, 1, 31, 8, 5, 1, 2, 2, 2, 2, 2, 2, 2, 2};
   for (int32_t steps : pieces) {
     tone.TickSteps(steps);
     for (int32_t s = 0; s < steps; ++s) single.TickControl();
@@ -518,8 +520,8 @@ TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
     EXPECT_EQ(shell.instruments[0].steps, otherShell.instruments[0].steps) << steps;
     EXPECT_EQ(tone.GetSmoothedPressure(), single.GetSmoothedPressure()) << steps;
   }
-  // 115 steps: controllers stepped at every eighth, at 920 frames 14 times.
-  EXPECT_EQ(shell.instruments[0].steps, 14);
+  // 132 steps: controllers stepped at every eighth, at 1056 frames 16 times.
+  EXPECT_EQ(shell.instruments[0].steps, 16);
 }
 
 TEST_F(ToneTest, ExtremeInputsStayFinite) {

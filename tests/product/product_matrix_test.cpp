@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -605,6 +606,151 @@ TEST_F(VoiceRenderTest, AFreeRunningLfoStartsOpenAtTheInstrumentsPhase) {
       EXPECT_EQ(start[1], 0.0f);
     }
   }
+}
+
+// The filters' resonance and auxiliary value reach their streams every
+// piece: the classic filter's through the block values, known while no
+// parameter moves, the all-type filter's from its own state. Moved between
+// two pieces, a setting reaches the very next piece, whatever its length,
+// as if the note had started with it.
+TEST_F(VoiceRenderTest, AFilterSettingMovedDuringTheNoteReachesItsStreamAtTheNextPiece) {
+  Set(glo::kExactness, 100);  // no analog spread: two notes start alike
+  struct Case {
+    const char* name;
+    int32_t kind;
+    int32_t graphId;
+    int32_t index;
+    int32_t from;
+    int32_t to;
+    int32_t stream;
+  };
+  const Case cases[] = {
+      {"classic resonance", 0, 66, FilterMoogSI_c::kResonance, 10, 80, DravoTone_c::kStreamPathCutoff + 1},
+      {"all-type resonance", 1, 68, FilterFree_c::kResonance, 10, 80, DravoTone_c::kStreamPathCutoff + 1},
+      {"all-type type", 1, 68, FilterFree_c::kType, 10, 90, DravoTone_c::kStreamPathAux},
+  };
+  for (const Case& c : cases) {
+    Set(glo::kPathKind[0], c.kind);
+    Part_c& filter = *dravo->GetVoicePart(0).GraphModule(c.graphId);
+    for (int32_t frames : {1, 7, 16, 64}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
+      const int32_t steps = (frames + 7) / 8;
+      auto after = [&](int32_t atStart, int32_t moved) {
+        filter.SetInt(0, c.index, atStart);
+        Start();
+        Voice().Render(256);
+        Voice().Render(frames);
+        Voice().Render(frames);
+        filter.SetInt(0, c.index, moved);
+        Voice().Render(frames);
+        std::vector<float> values;
+        for (int32_t s = 0; s < steps; ++s) values.push_back(Stream(c.stream, s));
+        return values;
+      };
+      const std::vector<float> moved = after(c.from, c.to);
+      const std::vector<float> started = after(c.to, c.to);
+      const std::vector<float> kept = after(c.from, c.from);
+      for (int32_t s = 0; s < steps; ++s) {
+        EXPECT_FLOAT_EQ(moved[s], started[s]) << s;
+        EXPECT_GT(std::fabs(moved[s] - kept[s]), 0.1f) << s;
+      }
+    }
+    filter.SetInt(0, c.index, c.from);
+  }
+  Set(glo::kPathKind[0], 0);
+}
+
+// The layer switches are read again after a parameter write only: all
+// layers switched off between two pieces end the voice at the very next
+// piece, switched on again it sounds on, whatever the pieces' length.
+TEST_F(VoiceRenderTest, LayerSwitchesMovedDuringTheNoteActAtTheNextPiece) {
+  for (int32_t frames : {1, 7, 16, 64}) {
+    SCOPED_TRACE(frames);
+    Start();
+    EXPECT_FALSE(Voice().Render(frames));
+    EXPECT_FALSE(Voice().Render(frames));
+    for (int32_t on : glo::kLayerOn) Set(on, 0);
+    EXPECT_TRUE(Voice().Render(frames));
+    EXPECT_TRUE(Voice().Render(frames));
+    for (int32_t on : glo::kLayerOn) Set(on, 1);
+    EXPECT_FALSE(Voice().Render(frames));
+  }
+}
+
+// Each switch the audio half reads has a bit of its own.
+TEST_F(VoiceRenderTest, EachModuleSwitchHasItsOwnBit) {
+  struct Peek : DravoTone_c {
+    using DravoTone_c::ReadModuleSwitches;
+  };
+  const Parameter_c* p = globals->GetSetParameters(0);
+  ASSERT_NE(p, nullptr);
+  std::vector<int32_t> switches(std::begin(glo::kLayerOn), std::end(glo::kLayerOn));
+  switches.insert(switches.end(), std::begin(glo::kLayerPan51), std::end(glo::kLayerPan51));
+  switches.insert(switches.end(), std::begin(glo::kPathOn), std::end(glo::kPathOn));
+  for (int32_t i : switches) Set(i, 0);
+  ASSERT_EQ(Peek::ReadModuleSwitches(p), 0u);
+  uint32_t seen = 0;
+  for (int32_t i : switches) {
+    Set(i, 1);
+    const uint32_t bits = Peek::ReadModuleSwitches(p);
+    EXPECT_EQ(std::popcount(bits), 1) << i;
+    EXPECT_EQ(bits & seen, 0u) << i;
+    seen |= bits;
+    Set(i, 0);
+  }
+}
+
+// The voice ends with its amplitude envelope: at every piece of a release,
+// of any length, the voice answers finished exactly when the envelope is.
+TEST_F(VoiceRenderTest, TheVoiceEndsAtThePieceItsAmplitudeEnvelopeFinishes) {
+  Part_c& amp = *dravo->GetVoicePart(0).GraphModule(44 + DravoTone_c::kAmpEnv);
+  amp.SetInt(0, EnvADSFR_c::kRTime, 30);  // 30 ms
+  const auto& envelope = static_cast<const EnvADSFR_c&>(*Voice().GraphModule(44 + DravoTone_c::kAmpEnv));
+  for (int32_t frames : {1, 7, 16, 64}) {
+    SCOPED_TRACE(frames);
+    Start();
+    for (int32_t i = 0; i < 8; ++i) ASSERT_FALSE(Voice().Render(256));  // past the attack
+    for (int32_t i = 0; i < 4; ++i) ASSERT_FALSE(Voice().Render(frames));
+    Voice().NoteOff(0, NoteC_c(kKey, 0, 0));
+    int32_t pieces = 0;
+    bool finished = false;
+    while (!finished && pieces < 48000 / frames) {
+      finished = Voice().Render(frames);
+      ASSERT_EQ(finished, envelope.IsFinished()) << "piece " << pieces;
+      ++pieces;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(pieces * frames, 480) << "not before 10 ms";
+  }
+}
+
+// The base cutoff glides toward its filter's control: 2 % of the way at
+// the first step of every piece (a run of steps without modulator events)
+// and at every tenth step after.
+TEST_F(VoiceRenderTest, TheBaseCutoffFollowsItsFilterAtEveryTenthStepOfAPiece) {
+  Part_c& filter = *dravo->GetVoicePart(0).GraphModule(66);
+  const int32_t knob = filter.GetInt(0, FilterMoogSI_c::kCutoff);
+  struct Case {
+    int32_t frames;
+    int32_t follows;
+  };
+  const Case cases[] = {{1, 1}, {7, 1}, {16, 1}, {64, 1}, {80, 1}, {88, 2}, {160, 2}, {168, 3}, {256, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    filter.SetInt(0, FilterMoogSI_c::kCutoff, knob);
+    Start();
+    Voice().Render(256);
+    filter.SetInt(0, FilterMoogSI_c::kCutoff, 500);
+    const float control = Voice().GetActiveFilter(0)->GetControlValue(0);
+    for (int32_t piece = 0; piece < 3; ++piece) {
+      const double before = Voice().GetBaseCutoff(0) - control;
+      ASSERT_GT(std::fabs(before), 0.01);
+      Voice().Render(c.frames);
+      const double after = Voice().GetBaseCutoff(0) - control;
+      EXPECT_NEAR(after / before, std::pow(0.98, c.follows), 1e-4) << "piece " << piece;
+    }
+  }
+  filter.SetInt(0, FilterMoogSI_c::kCutoff, knob);
 }
 
 TEST_F(VoiceRenderTest, ALegatoNoteKeepsTheAmplifierEnvelopeWhereItIs) {
