@@ -92,9 +92,13 @@ void Pan51_c::PlainKernel(int32_t frames, const float* inLeft, const float* inRi
   float xr[kStageFrames];
   for (int32_t done = 0; done < frames; done += kStageFrames) {
     const int32_t n = std::min(frames - done, kStageFrames);
-    for (int32_t i = 0; i < n; ++i) xl[i] = in * dsp::ClampSample(inLeft[done + i]);
     if constexpr (kStereo) {
-      for (int32_t i = 0; i < n; ++i) xr[i] = in * dsp::ClampSample(inRight[done + i]);
+      for (int32_t i = 0; i < n; ++i) {
+        xl[i] = in * dsp::ClampSample(inLeft[done + i]);
+        xr[i] = in * dsp::ClampSample(inRight[done + i]);
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i) xl[i] = in * dsp::ClampSample(inLeft[done + i]);
     }
     const float* right = kStereo ? xr : xl;
     float* l = out[kL] + done;
