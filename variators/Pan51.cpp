@@ -78,6 +78,49 @@ void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
   if (!flag && currentParameters_) ClearState();
 }
 
+template <bool kStereo>
+void Pan51_c::PlainKernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
+  // The inputs are scaled into local rows first and each channel is then
+  // added in a loop of its own: with eight host pointers in one loop the
+  // compiler cannot prove them apart and stays scalar. Each sample sees the
+  // same operations in the same order, and a read of a row always precedes
+  // the writes of its frames, so even overlapping buses sum as before.
+  const Gains g = gains_;
+  const float in = inputGain_;
+  const float halfLfe = g.lfe * 0.5f;
+  float xl[kStageFrames];
+  float xr[kStageFrames];
+  for (int32_t done = 0; done < frames; done += kStageFrames) {
+    const int32_t n = std::min(frames - done, kStageFrames);
+    if constexpr (kStereo) {
+      for (int32_t i = 0; i < n; ++i) {
+        xl[i] = in * dsp::ClampSample(inLeft[done + i]);
+        xr[i] = in * dsp::ClampSample(inRight[done + i]);
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i) xl[i] = in * dsp::ClampSample(inLeft[done + i]);
+    }
+    const float* right = kStereo ? xr : xl;
+    float* l = out[kL] + done;
+    float* r = out[kR] + done;
+    float* c = out[kC] + done;
+    float* lfe = out[kLfe] + done;
+    float* ls = out[kLS] + done;
+    float* rs = out[kRS] + done;
+    for (int32_t i = 0; i < n; ++i) l[i] += xl[i] * g.l;
+    for (int32_t i = 0; i < n; ++i) r[i] += right[i] * g.r;
+    for (int32_t i = 0; i < n; ++i) ls[i] += xl[i] * g.ls;
+    for (int32_t i = 0; i < n; ++i) rs[i] += right[i] * g.rs;
+    if constexpr (kStereo) {
+      for (int32_t i = 0; i < n; ++i) c[i] += (xl[i] + xr[i]) * g.c * 0.5f;
+      for (int32_t i = 0; i < n; ++i) lfe[i] += (xl[i] + xr[i]) * halfLfe;
+    } else {
+      for (int32_t i = 0; i < n; ++i) c[i] += xl[i] * g.c;
+      for (int32_t i = 0; i < n; ++i) lfe[i] += xl[i] * g.lfe;
+    }
+  }
+}
+
 template <int32_t kVariant, bool kStereo>
 void Pan51_c::Kernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
   const Gains g = gains_;
@@ -136,10 +179,16 @@ void Pan51_c::Kernel(int32_t frames, const float* inLeft, const float* inRight, 
 
 template <int32_t kVariant>
 void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
-  if (stereo)
+  if constexpr (kVariant == kPlain) {
+    if (stereo)
+      PlainKernel<true>(frames, inLeft, inRight, out);
+    else
+      PlainKernel<false>(frames, inLeft, inLeft, out);
+  } else if (stereo) {
     Kernel<kVariant, true>(frames, inLeft, inRight, out);
-  else
+  } else {
     Kernel<kVariant, false>(frames, inLeft, inLeft, out);
+  }
 }
 
 void Pan51_c::Process(int32_t frames) {

@@ -282,3 +282,74 @@ TEST(Pan51RateTest, LfeCoefficientStaysStableAtAnyRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain panner against a frame-by-frame sum: each output channel of the
+// piece gets its gain times the clamped, input-scaled sample added to what
+// the bus held, and the frames after the piece keep their marks. Pieces of
+// 1 to 100 frames (past the kernel's staging rows), settings moved between
+// pieces, out-of-range and not-a-number input.
+float Clamped(float x) {
+  if (std::isnan(x)) return 0.0f;
+  return x > 10000.0f ? 10000.0f : (x < -10000.0f ? -10000.0f : x);
+}
+
+}  // namespace
+
+TEST_F(Pan51Test, PlainPannerAddsEachFrameAsAFrameByFrameSumWould) {
+  constexpr int32_t kPast = 3;
+  const int32_t pieces[] = {1, 7, 16, 64, 100, 65, 1};
+  const int32_t leftRight[] = {0, -40, 70, 100, -100, 15, 5};
+  pan.SetInputGain(2.2f);
+  Set(Pan51_c::kCenterVol, -20);
+  Set(Pan51_c::kLfeVol, -35);
+  Start();
+  for (bool stereo : {true, false}) {
+    int64_t frame = 0;
+    for (size_t p = 0; p < std::size(pieces); ++p) {
+      const int32_t n = pieces[p];
+      Set(Pan51_c::kLeftRight, leftRight[p]);
+      Set(Pan51_c::kFrontRear, -leftRight[p] / 2);
+      std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i, ++frame) {
+        left[static_cast<size_t>(i)] = frame % 29 == 5 ? kNaN : static_cast<float>(std::sin(0.1 * frame)) * 0.7f;
+        right[static_cast<size_t>(i)] = frame % 31 == 9 ? 2e5f : static_cast<float>(std::cos(0.07 * frame)) * 0.6f;
+      }
+      if (stereo)
+        WriteBus(in, {left.data(), right.data()}, n);
+      else
+        WriteBus(in, {left.data()}, n);
+      std::array<std::vector<float>, 6> marks;
+      std::vector<const float*> markRows;
+      for (size_t c = 0; c < 6; ++c) {
+        for (int32_t i = 0; i < n + kPast; ++i) marks[c].push_back(0.25f * static_cast<float>(c) - 0.01f * i);
+        markRows.push_back(marks[c].data());
+      }
+      WriteBus(out, markRows, n + kPast);
+      pan.Process(n);
+      const auto y = ReadBus(out, n + kPast);
+      // Read after the block: a moved setting applies from the block's start.
+      const Pan51_c::Gains g = pan.GetGains();
+      const float channelGain[6] = {g.l, g.r, g.c, g.lfe, g.ls, g.rs};
+      for (int32_t i = 0; i < n + kPast; ++i) {
+        const auto f = static_cast<size_t>(i);
+        const float xl = 2.2f * Clamped(left[std::min(f, left.size() - 1)]);
+        const float xr = stereo ? 2.2f * Clamped(right[std::min(f, right.size() - 1)]) : xl;
+        for (size_t c = 0; c < 6; ++c) {
+          float want = marks[c][f];
+          if (i < n) {
+            const bool rightSide = c == kR || c == kRS;
+            if (c == kC || c == kLfe)
+              want += stereo ? (xl + xr) * channelGain[c] * 0.5f : xl * channelGain[c];
+            else
+              want += (rightSide ? xr : xl) * channelGain[c];
+          }
+          ASSERT_EQ(y[c].size(), static_cast<size_t>(n + kPast));
+          ASSERT_FLOAT_EQ(y[c][f], want) << (stereo ? "stereo" : "mono") << " piece " << n << " frame " << i
+                                         << " channel " << c;
+        }
+      }
+    }
+  }
+}
