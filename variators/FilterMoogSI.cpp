@@ -11,6 +11,7 @@
 // Declares the AVX built-ins the four-lane loop calls.
 #include <immintrin.h>
 
+#include "platform/os/Assert.h"
 #include "variators/VariatorTypeIds.h"
 
 // Engines: Step runs once per 8 frames and sets the coefficients and the gain
@@ -274,7 +275,10 @@ void FilterMoogSI_c::SetSampleRate(float rate) {
 }
 
 void FilterMoogSI_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
+  const bool define = AdoptParameterSet(shared, sets, kParameterCount);
+  // Adopting a set may have changed the note's parameters.
+  RenewPairReady();
+  if (!define) return;
   Parameter_c* p = paraSet_->GetSet(0);
   if (!p) return;
   p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
@@ -319,20 +323,29 @@ void FilterMoogSI_c::DeriveFromParameters() {
 
 void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
   VariatorTone_c::StartNote(set, note, flag);
-  if (!currentParameters_ || flag) return;
-  // Any value outside the int8_t range stays outside the responses.
-  response_ = static_cast<int8_t>(std::clamp(currentParameters_[kType].GetInt(), -128, 127));
-  if (response_ == kHp12) ClearLines();
-  panState_ = 1.0f;
-  writeIndex_ = 0;
-  ClearFilter();
-  gain_ = 0.0f;
+  if (currentParameters_ && !flag) {
+    // Any value outside the int8_t range stays outside the responses.
+    response_ = static_cast<int8_t>(std::clamp(currentParameters_[kType].GetInt(), -128, 127));
+    if (response_ == kHp12) ClearLines();
+    panState_ = 1.0f;
+    writeIndex_ = 0;
+    ClearFilter();
+    gain_ = 0.0f;
+  }
+  RenewPairReady();
 }
 
 void FilterMoogSI_c::CheckReady() {
   Part_c::CheckReady();
   pairStoresOutput_ = StoresOutput();
   ready_ = ready_ && lines_ && cutoffStream_ && resonanceStream_ && gainStream_ && panStream_ && sampleRate_ > 22000.0f;
+  RenewPairReady();
+}
+
+void FilterMoogSI_c::RenewPairReady() {
+  static_assert(kLp12 == -1 && kLp24 == 0);
+  // The response is taken at a note start; only the ladders (-1, 0) pair.
+  pairReady_ = currentParameters_ && ready_ && static_cast<uint8_t>(response_ + 1) <= 1;
 }
 
 void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan) {
@@ -1009,12 +1022,10 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
 }
 
 inline bool FilterMoogSI_c::MayPair() const {
-  static_assert(kLp12 == -1 && kLp24 == 0);
+  DRAVO_ASSERT(pairReady_ == (currentParameters_ && ready_ && (response_ == kLp12 || response_ == kLp24)));
   const InBuffer2_c* const in = busA_;
   const InBuffer2_c* const out = patchLinkA_;
-  // The response is taken at a note start; only the ladders (-1, 0) pair.
-  return currentParameters_ && ready_ && in && out && in != out && !in->HasStereoContent() &&
-         static_cast<uint8_t>(response_ + 1) <= 1;
+  return pairReady_ && in && out && in != out && !in->HasStereoContent();
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
