@@ -11,6 +11,7 @@
 // Declares the AVX built-ins the four-lane loop calls.
 #include <immintrin.h>
 
+#include "platform/os/Assert.h"
 #include "variators/VariatorTypeIds.h"
 
 // Engines: Step runs once per 8 frames and sets the coefficients and the gain
@@ -274,7 +275,10 @@ void FilterMoogSI_c::SetSampleRate(float rate) {
 }
 
 void FilterMoogSI_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
+  const bool define = AdoptParameterSet(shared, sets, kParameterCount);
+  // Adopting a set may have changed the note's parameters.
+  RenewPairReady();
+  if (!define) return;
   Parameter_c* p = paraSet_->GetSet(0);
   if (!p) return;
   p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
@@ -319,20 +323,29 @@ void FilterMoogSI_c::DeriveFromParameters() {
 
 void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
   VariatorTone_c::StartNote(set, note, flag);
-  if (!currentParameters_ || flag) return;
-  // Any value outside the int8_t range stays outside the responses.
-  response_ = static_cast<int8_t>(std::clamp(currentParameters_[kType].GetInt(), -128, 127));
-  if (response_ == kHp12) ClearLines();
-  panState_ = 1.0f;
-  writeIndex_ = 0;
-  ClearFilter();
-  gain_ = 0.0f;
+  if (currentParameters_ && !flag) {
+    // Any value outside the int8_t range stays outside the responses.
+    response_ = static_cast<int8_t>(std::clamp(currentParameters_[kType].GetInt(), -128, 127));
+    if (response_ == kHp12) ClearLines();
+    panState_ = 1.0f;
+    writeIndex_ = 0;
+    ClearFilter();
+    gain_ = 0.0f;
+  }
+  RenewPairReady();
 }
 
 void FilterMoogSI_c::CheckReady() {
   Part_c::CheckReady();
   pairStoresOutput_ = StoresOutput();
   ready_ = ready_ && lines_ && cutoffStream_ && resonanceStream_ && gainStream_ && panStream_ && sampleRate_ > 22000.0f;
+  RenewPairReady();
+}
+
+void FilterMoogSI_c::RenewPairReady() {
+  static_assert(kLp12 == -1 && kLp24 == 0);
+  // The response is taken at a note start; only the ladders (-1, 0) pair.
+  pairReady_ = currentParameters_ && ready_ && static_cast<uint8_t>(response_ + 1) <= 1;
 }
 
 void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan) {
@@ -741,8 +754,20 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     Columns4(memory, 0, s.y0, s.y1, s.y2, s.y3);
     Columns2(memory, 4, s.e, s.dc);
   }
-  __m128 gain = _mm_set_ps(f[3]->gain_, f[2]->gain_, f[1]->gain_, f[0]->gain_);
-  __m128 pan = _mm_set_ps(f[3]->panState_, f[2]->panState_, f[1]->panState_, f[0]->panState_);
+  // A filter's gain and pan state side by side: one load and one store
+  // each per lane.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  static_assert(offsetof(FilterMoogSI_c, panState_) == offsetof(FilterMoogSI_c, gain_) + sizeof(float));
+#pragma GCC diagnostic pop
+  const auto gainPanOf = [&](int32_t j) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f[j]->gain_)));
+  };
+  // Lanes 0, 1: gain 0, gain 1, pan 0, pan 1; lanes 2, 3 so.
+  const __m128 gainPanLow = _mm_unpacklo_ps(gainPanOf(0), gainPanOf(1));
+  const __m128 gainPanHigh = _mm_unpacklo_ps(gainPanOf(2), gainPanOf(3));
+  __m128 gain = _mm_movelh_ps(gainPanLow, gainPanHigh);
+  __m128 pan = _mm_movehl_ps(gainPanHigh, gainPanLow);
   __m128 increment = _mm_setzero_ps();
   s.keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
   s.follow = _mm256_set1_pd(LadderEngine<true>::kDcFollow);
@@ -753,13 +778,12 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   LadderTerms<V> q;
   __m128 loadedCutoff, loadedResonance;
   LoadLadders(ladder, s.keep, q, loadedCutoff, loadedResonance);
-  // Lanes heard after their fourth pole take it, the others their second.
-  __m128 fourPoles;
-  {
-    alignas(16) int32_t four[4];
-    for (int32_t j = 0; j < 4; ++j) four[j] = f[j]->response_ == kLp24 ? -1 : 0;
-    fourPoles = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(four)));
-  }
+  // Lanes heard after their second pole take it, the others their fourth:
+  // a paired lane's response is kLp12 (-1, every bit set) or kLp24 (0), so
+  // the response itself is the lane's choice.
+  static_assert(kLp12 == -1 && kLp24 == 0);
+  const __m128 twoPoles =
+      _mm_castsi128_ps(_mm_set_epi32(f[3]->response_, f[2]->response_, f[1]->response_, f[0]->response_));
   constexpr float kGain = LadderEngine<true>::kGainFactor;
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     // A held note keeps its coefficients (LadderEngine::Step).
@@ -803,7 +827,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     __m128 left[kStepFrames], right[kStepFrames];
     for (int32_t i = 0; i < n; ++i) {
       s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);
-      const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y1), _mm256_cvtpd_ps(s.y3), fourPoles);
+      const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);
       gain = _mm_add_ps(gain, increment);
       left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
       right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
@@ -837,9 +861,13 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       *v = _mm256_andnot_pd(_mm256_cmp_pd(magnitude, tiny, _CMP_LT_OQ), *v);
     }
   }
-  alignas(16) float g[4], p[4];
-  _mm_store_ps(g, gain);
-  _mm_store_ps(p, pan);
+  // Gain 0, pan 0, gain 1, pan 1, then lanes 2 and 3 so.
+  const __m128i gainPanBackLow = _mm_castps_si128(_mm_unpacklo_ps(gain, pan));
+  const __m128i gainPanBackHigh = _mm_castps_si128(_mm_unpackhi_ps(gain, pan));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[0]->gain_), gainPanBackLow);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[1]->gain_), _mm_unpackhi_epi64(gainPanBackLow, gainPanBackLow));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[2]->gain_), gainPanBackHigh);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[3]->gain_), _mm_unpackhi_epi64(gainPanBackHigh, gainPanBackHigh));
   // The lanes' memory back into their records, turned as it was read.
   {
     __m256d y[4] = {s.y0, s.y1, s.y2, s.y3};
@@ -854,10 +882,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     }
   }
   for (int32_t j = 0; j < 4; ++j) {
-    FilterMoogSI_c& filter = *f[j];
-    filter.gain_ = g[j];
-    filter.panState_ = p[j];
-    if (!(finite & (1 << j))) filter.ClearFilter();
+    if (!(finite & (1 << j))) f[j]->ClearFilter();
   }
 }
 
@@ -997,12 +1022,10 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
 }
 
 inline bool FilterMoogSI_c::MayPair() const {
-  static_assert(kLp12 == -1 && kLp24 == 0);
+  DRAVO_ASSERT(pairReady_ == (currentParameters_ && ready_ && (response_ == kLp12 || response_ == kLp24)));
   const InBuffer2_c* const in = busA_;
   const InBuffer2_c* const out = patchLinkA_;
-  // The response is taken at a note start; only the ladders (-1, 0) pair.
-  return currentParameters_ && ready_ && in && out && in != out && !in->HasStereoContent() &&
-         static_cast<uint8_t>(response_ + 1) <= 1;
+  return pairReady_ && in && out && in != out && !in->HasStereoContent();
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {

@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 
+#include "framework/RelaxedAtomic.h"
 #include "variators/VariatorTone.h"
 
 class FilterMoogSI_c : public VariatorTone_c {
@@ -181,6 +182,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // Bound and ready, a ladder on mono input into another bus: what the pair
   // path asks of each filter on its own.
   bool MayPair() const;
+  void RenewPairReady();
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
   template <class Out, bool kStereo>
@@ -213,6 +215,11 @@ class FilterMoogSI_c : public VariatorTone_c {
   // taken again whenever the filter is checked for readiness, which the
   // pair path asks for first.
   bool pairStoresOutput_ = false;
+  // currentParameters_ && ready_ && a ladder response: what MayPair asks of
+  // the filter's own state, in one flag on the pair path's line. Renewed
+  // wherever one of the three changes (CheckReady, StartNote,
+  // SetupParameters); the bus links and their content are asked afresh.
+  RelaxedAtomic<bool> pairReady_{false};
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
   // The band-pass's gain compensation of its last step.

@@ -436,6 +436,48 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
   }
 }
 
+// The pair path keeps its own flag of whether a filter's parameters,
+// readiness and response let it pair: the flag must follow every change of
+// them between pieces (note starts of each response, a re-used voice, streams
+// unbound and bound again, a rate the filter refuses), or a filter would be
+// paired that renders otherwise alone, or refused where it pairs.
+TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
+  using F = FilterMoogSI_c;
+  struct Move {
+    const char* name;
+    void (*apply)(MoogRig&);
+    bool pairs;
+  };
+  const Move kMoves[] = {
+      {"Lp24", [](MoogRig& r) { r.Start(F::kLp24); }, true},
+      {"BandPass", [](MoogRig& r) { r.Start(F::kBp24); }, false},
+      {"Lp12", [](MoogRig& r) { r.Start(F::kLp12); }, true},
+      {"HighPass", [](MoogRig& r) { r.Start(F::kHp12); }, false},
+      {"ReusedVoiceKeepsHighPass", [](MoogRig& r) { r.Start(F::kLp24, true); }, false},
+      {"Lp24Again", [](MoogRig& r) { r.Start(F::kLp24); }, true},
+      {"ReusedVoiceKeepsLp24", [](MoogRig& r) { r.Start(F::kBp24, true); }, true},
+      {"GainStreamUnbound", [](MoogRig& r) { r.filter.SetStreams(r.cutoff, r.resonance, nullptr, r.pan); }, false},
+      {"StreamsBound", [](MoogRig& r) { r.filter.SetStreams(r.cutoff, r.resonance, r.gain, r.pan); }, true},
+      {"RateTooLow", [](MoogRig& r) { r.filter.SetSampleRate(22000.0f); }, false},
+      {"RateBack", [](MoogRig& r) { r.filter.SetSampleRate(kRate); }, true},
+  };
+  for (const int32_t frames : {1, 7, 16, 64}) {
+    MoogRig a(kRate), b(kRate);
+    b.Start(F::kLp12);
+    std::vector<float> x(static_cast<size_t>(frames), 0.25f);
+    for (const Move& move : kMoves) {
+      SCOPED_TRACE(std::string(move.name) + " at " + std::to_string(frames) + " frames");
+      move.apply(a);
+      for (MoogRig* r : {&a, &b}) {
+        WriteBus(r->in, {x.data()}, frames);
+        r->out.BeginBlock(frames);
+      }
+      ASSERT_EQ(F::ProcessPair(a.filter, b.filter, frames), move.pairs);
+      ASSERT_EQ(F::ProcessPair(b.filter, a.filter, frames), move.pairs);
+    }
+  }
+}
+
 // The pair path keeps its own copy of whether a filter overwrites its
 // output: pairs of storing filters must overwrite what the bus held (one
 // voice or two through a batch, either loop) exactly as each alone, and a
