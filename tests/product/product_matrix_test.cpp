@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "product/Dravo.h"
 #include "modulators/AdvLFO.h"
+#include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "shell/SynGlo.h"
+#include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 #include "tests/tools/tools_support.h"
-#include "shell/SynthParts.h"
 
 namespace product_test {
 namespace product_matrix_test {
@@ -239,6 +239,34 @@ class VoiceRenderTest : public ProductHarness {
   // voice over from a sounding note.
   void Start(int32_t key = kKey, bool legato = false) { Voice().StartVoice(0, NoteC_c(key, 100, 0), legato, legato); }
   float Stream(int32_t entry, int32_t step = 0) { return Voice().GetBusTable().Get(entry)[step]; }
+
+  // A setting moved after two unchanged pieces of `frames` must show in the
+  // stream's steps of the very next piece as if the note had started with
+  // it, and differ by more than `apart` from the setting left alone.
+  void ExpectMoveReachesTheNextPiece(const std::function<void(int32_t)>& set, int32_t from, int32_t to, int32_t stream,
+                                     int32_t frames, float apart) {
+    const int32_t steps = (frames + 7) / 8;
+    auto after = [&](int32_t atStart, int32_t moved) {
+      set(atStart);
+      Start();
+      Voice().Render(256);
+      Voice().Render(frames);
+      Voice().Render(frames);
+      set(moved);
+      Voice().Render(frames);
+      std::vector<float> values;
+      for (int32_t s = 0; s < steps; ++s) values.push_back(Stream(stream, s));
+      return values;
+    };
+    const std::vector<float> moved = after(from, to);
+    const std::vector<float> started = after(to, to);
+    const std::vector<float> kept = after(from, from);
+    for (int32_t s = 0; s < steps; ++s) {
+      EXPECT_FLOAT_EQ(moved[s], started[s]) << s;
+      EXPECT_GT(std::fabs(moved[s] - kept[s]), apart) << s;
+    }
+    set(from);
+  }
 };
 
 TEST_F(VoiceRenderTest, PiecesOffTheStepGridRunTheModulatorsBackOnceTheDebtPassesAStep) {
@@ -502,29 +530,8 @@ TEST_F(VoiceRenderTest, EverySourceOfTheBlockValuesReachesTheVeryNextPiece) {
   for (const Source& c : sources) {
     for (int32_t frames : {1, 7, 16, 64}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
-      const int32_t steps = (frames + 7) / 8;
-      // Moved after two unchanged pieces; the streams' steps of the piece after.
-      auto after = [&](int32_t atStart, int32_t moved) {
-        c.set(atStart);
-        Start();
-        Voice().Render(256);
-        Voice().Render(frames);
-        Voice().Render(frames);
-        c.set(moved);
-        Voice().Render(frames);
-        std::vector<float> values;
-        for (int32_t s = 0; s < steps; ++s) values.push_back(Stream(c.stream, s));
-        return values;
-      };
-      const std::vector<float> moved = after(c.from, c.to);
-      const std::vector<float> started = after(c.to, c.to);
-      const std::vector<float> kept = after(c.from, c.from);
-      for (int32_t s = 0; s < steps; ++s) {
-        EXPECT_FLOAT_EQ(moved[s], started[s]) << s;
-        EXPECT_GT(std::fabs(moved[s] - kept[s]), 1e-4f) << s;
-      }
+      ExpectMoveReachesTheNextPiece(c.set, c.from, c.to, c.stream, frames, 1e-4f);
     }
-    c.set(c.from);
   }
 }
 
@@ -634,28 +641,9 @@ TEST_F(VoiceRenderTest, AFilterSettingMovedDuringTheNoteReachesItsStreamAtTheNex
     Part_c& filter = *dravo->GetVoicePart(0).GraphModule(c.graphId);
     for (int32_t frames : {1, 7, 16, 64}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
-      const int32_t steps = (frames + 7) / 8;
-      auto after = [&](int32_t atStart, int32_t moved) {
-        filter.SetInt(0, c.index, atStart);
-        Start();
-        Voice().Render(256);
-        Voice().Render(frames);
-        Voice().Render(frames);
-        filter.SetInt(0, c.index, moved);
-        Voice().Render(frames);
-        std::vector<float> values;
-        for (int32_t s = 0; s < steps; ++s) values.push_back(Stream(c.stream, s));
-        return values;
-      };
-      const std::vector<float> moved = after(c.from, c.to);
-      const std::vector<float> started = after(c.to, c.to);
-      const std::vector<float> kept = after(c.from, c.from);
-      for (int32_t s = 0; s < steps; ++s) {
-        EXPECT_FLOAT_EQ(moved[s], started[s]) << s;
-        EXPECT_GT(std::fabs(moved[s] - kept[s]), 0.1f) << s;
-      }
+      ExpectMoveReachesTheNextPiece([&](int32_t v) { filter.SetInt(0, c.index, v); }, c.from, c.to, c.stream, frames,
+                                    0.1f);
     }
-    filter.SetInt(0, c.index, c.from);
   }
   Set(glo::kPathKind[0], 0);
 }

@@ -365,6 +365,15 @@ TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
   EXPECT_NEAR(y[1][200], 0.0f, 1e-3f);
 }
 
+// While it lives, pairs run on the SSE2 baseline copy, pair by pair: a case
+// run with and without it checks every copy this processor has.
+struct BaselineOnly {
+  explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
+  ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
+  BaselineOnly(const BaselineOnly&) = delete;
+  BaselineOnly& operator=(const BaselineOnly&) = delete;
+};
+
 // A voice's two ladders rendered side by side sound exactly as each rendered
 // alone, whichever poles each is heard after and whichever copy of the pair
 // loop the processor takes; a pair that cannot run side by side (a
@@ -381,10 +390,6 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
       {"StereoInput", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp24, true, false},
   };
   constexpr int32_t kFrames = 64;
-  struct BaselineOnly {
-    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
-    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
-  };
   for (const bool baseline : {false, true}) {
     const BaselineOnly loop(baseline);
     for (const auto& c : kCases) {
@@ -483,10 +488,6 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
 // voice or two through a batch, either loop) exactly as each alone, and a
 // storing filter never pairs with an adding one.
 TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
-  struct BaselineOnly {
-    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
-    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
-  };
   for (const bool baseline : {false, true}) {
     const BaselineOnly loop(baseline);
     for (const int32_t frames : {1, 7, 16, 64}) {
@@ -546,10 +547,6 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
   constexpr int32_t kResponses[4] = {FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, FilterMoogSI_c::kLp12,
                                      FilterMoogSI_c::kLp24};
   const bool avx = __builtin_cpu_supports("avx");
-  struct BaselineOnly {
-    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
-    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
-  };
   const float kNan = std::numeric_limits<float>::quiet_NaN();
   const float kInf = std::numeric_limits<float>::infinity();
   // Filter n's streams in a piece.
@@ -644,10 +641,6 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
 // run and all mixed: every filter must sound frame by frame as it does
 // alone, and nothing may be written past the piece.
 TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
-  struct BaselineOnly {
-    explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
-    ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
-  };
   const std::vector<std::vector<int32_t>> kRuns = {{1}, {7}, {16}, {64}, {16, 1, 64, 7, 16, 16, 1, 64}};
   constexpr int32_t kPieces = 24;
   constexpr int32_t kPast = 8;
