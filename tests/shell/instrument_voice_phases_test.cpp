@@ -33,6 +33,38 @@ std::vector<std::string> ExpectedLog(const std::vector<int32_t>& voices, const s
   return log;
 }
 
+// Starts a group of voices and three more in one piece; the walk's order is
+// slot order.
+std::vector<int32_t> StartAGroupAndThree(FakeInstrumentShell& shell, ListeningInstrument& ins) {
+  const int32_t count = kGroup + 3;
+  for (int32_t k = 0; k < count; ++k) QueueBytes(ins, 0, 0x90, 40 + k, 100);
+  ins.Process(1);
+  std::vector<int32_t> all;
+  for (int32_t v = 0; v < count; ++v) all.push_back(v);
+  EXPECT_EQ(shell.voiceLog, ExpectedLog(all, {}));
+  return all;
+}
+
+// One voice of the first group and one of the second end in a piece, each
+// freed right after its audio half; a piece of `frames` after it walks only
+// the others.
+void EndOneInEachGroup(FakeInstrumentShell& shell, ListeningInstrument& ins, const std::vector<int32_t>& all,
+                       int32_t frames) {
+  shell.voiceLog.clear();
+  shell.voices[2].framesToFinish = 100;
+  shell.voices[kGroup + 1].framesToFinish = 100;
+  ins.Process(256);
+  EXPECT_EQ(shell.voiceLog, ExpectedLog(all, {2, kGroup + 1}));
+
+  shell.voiceLog.clear();
+  ins.Process(frames);
+  std::vector<int32_t> left;
+  for (int32_t v : all) {
+    if (v != 2 && v != kGroup + 1) left.push_back(v);
+  }
+  EXPECT_EQ(shell.voiceLog, ExpectedLog(left, {})) << "a freed voice is not rendered again";
+}
+
 class InstrumentVoicePhases : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,27 +77,8 @@ class InstrumentVoicePhases : public ::testing::Test {
 };
 
 TEST_F(InstrumentVoicePhases, GroupsKeepTheVoiceOrderInBothHalvesAndFreeFinishedVoicesInPlace) {
-  const int32_t count = kGroup + 3;
-  for (int32_t k = 0; k < count; ++k) QueueBytes(ins, 0, 0x90, 40 + k, 100);
-  ins.Process(1);  // starts them all
-  std::vector<int32_t> all;
-  for (int32_t v = 0; v < count; ++v) all.push_back(v);
-  ASSERT_EQ(shell.voiceLog, ExpectedLog(all, {}));
-
-  // One voice of the first group and one of the second end in this piece.
-  shell.voiceLog.clear();
-  shell.voices[2].framesToFinish = 100;
-  shell.voices[kGroup + 1].framesToFinish = 100;
-  ins.Process(256);
-  EXPECT_EQ(shell.voiceLog, ExpectedLog(all, {2, kGroup + 1}));
-
-  shell.voiceLog.clear();
-  ins.Process(64);
-  std::vector<int32_t> left;
-  for (int32_t v : all) {
-    if (v != 2 && v != kGroup + 1) left.push_back(v);
-  }
-  EXPECT_EQ(shell.voiceLog, ExpectedLog(left, {})) << "a freed voice is not rendered again";
+  const std::vector<int32_t> all = StartAGroupAndThree(shell, ins);
+  EndOneInEachGroup(shell, ins, all, 64);
 }
 
 TEST_F(InstrumentVoicePhases, AVoiceStartedInsideTheBlockJoinsTheWalkFromItsFrame) {
@@ -134,27 +147,11 @@ TEST(InstrumentVoiceObjects, RenderAndFreeAsTheCallsByIndex) {
   shell.owner = &ins;
   shell.voiceLength = -1;
   ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
-  const int32_t count = kGroup + 3;
-  for (int32_t k = 0; k < count; ++k) QueueBytes(ins, 0, 0x90, 40 + k, 100);
-  ins.Process(1);
-  std::vector<int32_t> all;
-  for (int32_t v = 0; v < count; ++v) all.push_back(v);
-  ASSERT_EQ(shell.voiceLog, ExpectedLog(all, {}));
+  const std::vector<int32_t> all = StartAGroupAndThree(shell, ins);
+  const auto count = static_cast<int32_t>(all.size());
   EXPECT_EQ(shell.objectCalls, 2 * ((count + 1) / 2)) << "both halves of every even voice through its object";
-
   // An even and an odd voice end, one in each group.
-  shell.voiceLog.clear();
-  shell.voices[2].framesToFinish = 100;
-  shell.voices[kGroup + 1].framesToFinish = 100;
-  ins.Process(256);
-  EXPECT_EQ(shell.voiceLog, ExpectedLog(all, {2, kGroup + 1}));
-  shell.voiceLog.clear();
-  ins.Process(16);
-  std::vector<int32_t> left;
-  for (int32_t v : all) {
-    if (v != 2 && v != kGroup + 1) left.push_back(v);
-  }
-  EXPECT_EQ(shell.voiceLog, ExpectedLog(left, {}));
+  EndOneInEachGroup(shell, ins, all, 16);
 }
 
 }  // namespace
