@@ -153,6 +153,18 @@ class InBuffer2_c {
     EndStereoWriteFull();
   }
   virtual void EndSurroundWrite();
+  // A mono write over mono content that reads where it writes (a module
+  // reshaping a voice's signal in place): the pointer, the write already
+  // ended, or null where BeginMonoWrite would refuse or there is no mono
+  // content. The content flags exclude each other, so mono content leaves
+  // nothing to convert, and ending the write first saves the second pass
+  // over the same flags.
+  float* RewriteMono() {
+    if (!usable_ || !monoContent_ || !slot_[0]) return nullptr;
+    writeToScratch_ = false;
+    writeState_ = kWritten;
+    return slot_[0] + writeOffset_;
+  }
 
   // destination[i] (+)= source[i] x gains[i / 8]: one gain per 8 frames, the
   // control-stream rate.
