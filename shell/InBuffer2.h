@@ -153,6 +153,30 @@ class InBuffer2_c {
     EndStereoWriteFull();
   }
   virtual void EndSurroundWrite();
+  // A mono write over mono content that reads where it writes (a module
+  // reshaping a voice's signal in place): the pointer, the write already
+  // ended, or null where BeginMonoWrite would refuse or there is no mono
+  // content. The content flags exclude each other, so mono content leaves
+  // nothing to convert, and ending the write first saves the second pass
+  // over the same flags.
+  // A mono write the bus takes without conversion (no stereo or surround
+  // content), begun and ended in one: its end only sets flags, so ending it
+  // before the caller writes changes nothing. The pointer, or null where
+  // BeginMonoWrite would take the full form; the caller then takes the
+  // Begin/End pair, which gives the same pointer on a bus ended here.
+  float* OpenEndedMonoWrite() {
+    if (!usable_ || stereoContent_ || surroundContent_ || !slot_[0]) return nullptr;
+    writeToScratch_ = false;
+    writeState_ = kWritten;
+    monoContent_ = true;
+    return slot_[0] + writeOffset_;
+  }
+  float* RewriteMono() {
+    if (!usable_ || !monoContent_ || !slot_[0]) return nullptr;
+    writeToScratch_ = false;
+    writeState_ = kWritten;
+    return slot_[0] + writeOffset_;
+  }
 
   // destination[i] (+)= source[i] x gains[i / 8]: one gain per 8 frames, the
   // control-stream rate.

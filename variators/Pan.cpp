@@ -114,6 +114,16 @@ void Pan_c::ProcessMono(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBu
   float* a = nullptr;
   float* b = nullptr;
   if (!in->GetMonoRead(&x, false)) return;
+  // The voice's piece: two buses without conversion, handed out with their
+  // writes ended, the pointers in registers.
+  float* const directA = outA->OpenEndedMonoWrite();
+  float* const directB = outB->OpenEndedMonoWrite();
+  if (directA && directB) {
+    ForEachStretch(frames, [&](int32_t start, int32_t n, float gainA, float gainB) {
+      PanStep(x + start, directA + start, directB + start, n, gainA, gainB);
+    });
+    return;
+  }
   const bool openA = outA->BeginMonoWrite(&a, false);
   const bool openB = outB->BeginMonoWrite(&b, false);
   if (openA && openB)

@@ -123,10 +123,7 @@ void Satur_c::Process(int32_t frames) {
   InBuffer2_c* bus = busA_;
   if (bus && bus == patchLinkA_ && currentParameters_ && frames > 0 && frames <= kMaxFrames &&
       !recalculateRequest_.load(std::memory_order_relaxed) && a_ == 0.0f && bus->HasMonoContent()) {
-    float* y = nullptr;
-    if (!bus->BeginMonoWrite(&y, false)) return;
-    PlainGain<false>(b_, y, y, frames);
-    bus->EndMonoWrite();
+    if (float* y = bus->RewriteMono()) PlainGain<false>(b_, y, y, frames);
     return;
   }
   ProcessAny(frames);

@@ -407,6 +407,77 @@ TEST(InBuffer2Mix, MixAndCopyFollowTheSourceLayout) {
   ExpectAll(r, 4.0f, 8, "right copied with gain 2");
 }
 
+// ---- one-call writes -------------------------------------------------------
+
+// The one-call mono writes against the Begin/End pair they replace, on twin
+// buses in every content state, with the write offset moved inside and past
+// the capacity: each hands out the pair's pointer or null (the caller then
+// takes the pair), and after a write through it both buses hold the same
+// flags and samples.
+TEST(InBuffer2OneCall, MatchTheBeginEndPair) {
+  constexpr int32_t kCapacity = 32;
+  struct Case {
+    int32_t channels;  // 0: never created
+    Layout content;
+    int32_t offset;
+  };
+  const Case cases[] = {
+      {0, kNone, 0},   {1, kNone, 0},    {1, kMono, 0},         {2, kNone, 0},         {2, kMono, 0},
+      {2, kStereo, 0}, {6, kNone, 0},    {6, kMono, 0},         {6, kStereo, 0},       {6, kSurround, 0},
+      {2, kMono, 7},   {2, kStereo, 16}, {1, kMono, kCapacity}, {2, kNone, kCapacity},
+  };
+  enum Call { kRewrite, kOpenEnded };
+  for (const Call call : {kRewrite, kOpenEnded}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(call == kRewrite ? "rewrite" : "open-ended") + " of " + Name(c.content) +
+                               " on " + std::to_string(c.channels) + " channels at " + std::to_string(c.offset);
+      InBuffer2_c pair, one;
+      for (InBuffer2_c* bus : {&pair, &one}) {
+        if (c.channels == 0) continue;
+        bus->Create("b", kCapacity, c.channels, SilenceTemplate.data(), false, false);
+        bus->BeginBlock(kFrames);
+        bus->AdvanceOffset(c.offset);
+        if (c.offset < kCapacity) {
+          ASSERT_TRUE(Write(*bus, c.content, 1.0f)) << what;
+        }
+      }
+      float* p = nullptr;
+      const bool opened = pair.BeginMonoWrite(&p, false);
+      const bool direct = opened && p == pair.GetSlot(0) + pair.GetWriteOffset();
+      float* q = call == kRewrite ? one.RewriteMono() : one.OpenEndedMonoWrite();
+      const bool expectOne = direct && (call == kOpenEnded || c.content == kMono);
+      ASSERT_EQ(q != nullptr, expectOne) << what;
+      if (q) {
+        EXPECT_EQ(q, one.GetSlot(0) + one.GetWriteOffset()) << what;
+        for (int32_t i = 0; i < kFrames; ++i) {
+          p[i] = p[i] * 0.5f + 10.0f;
+          q[i] = q[i] * 0.5f + 10.0f;
+        }
+      }
+      if (opened) pair.EndMonoWrite();
+      if (!q) continue;  // the caller takes the pair: nothing of the one-call path to compare
+      EXPECT_EQ(one.GetWriteState(), pair.GetWriteState()) << what;
+      EXPECT_EQ(one.HasMonoContent(), pair.HasMonoContent()) << what;
+      EXPECT_EQ(one.HasStereoContent(), pair.HasStereoContent()) << what;
+      EXPECT_EQ(one.HasSurroundContent(), pair.HasSurroundContent()) << what;
+      for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
+        ASSERT_EQ(one.GetSlot(slot) != nullptr, pair.GetSlot(slot) != nullptr) << what;
+        if (!one.GetSlot(slot)) continue;
+        for (int32_t i = 0; i < kCapacity; ++i)
+          ASSERT_EQ(one.GetSlot(slot)[i], pair.GetSlot(slot)[i]) << what << " slot " << slot << " frame " << i;
+      }
+      // A later write and a down-mixed read see the same bus.
+      const Layout later = c.channels >= 2 ? kStereo : kMono;
+      ASSERT_TRUE(Write(pair, later, 3.0f)) << what;
+      ASSERT_TRUE(Write(one, later, 3.0f)) << what;
+      float *l = nullptr, *r = nullptr;
+      ASSERT_TRUE(pair.GetMonoRead(&l, true)) << what;
+      ASSERT_TRUE(one.GetMonoRead(&r, true)) << what;
+      for (int32_t i = 0; i < kFrames; ++i) ASSERT_EQ(r[i], l[i]) << what << " frame " << i;
+    }
+  }
+}
+
 // ---- offsets and the external output bus ------------------------------------
 
 TEST(InBuffer2Offset, OnlyBusesFollowingTheBlockMove) {
