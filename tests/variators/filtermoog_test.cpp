@@ -365,6 +365,16 @@ TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
   EXPECT_NEAR(y[1][200], 0.0f, 1e-3f);
 }
 
+// Runs four filters' piece as two pairs through one batch, and their twins'
+// piece each alone, for a comparison frame by frame.
+template <class Rigs>
+void RenderPairedAndAlone(Rigs& paired, Rigs& alone, int32_t frames, FilterMoogSI_c::PairBatch& batch) {
+  ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+  ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+  FilterMoogSI_c::FlushPairs(batch);
+  for (auto& rig : alone) rig->filter.Process(frames);
+}
+
 // While it lives, pairs run on the SSE2 baseline copy, pair by pair: a case
 // run with and without it checks every copy this processor has.
 struct BaselineOnly {
@@ -520,11 +530,8 @@ TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
         adding.out.BeginBlock(frames);
         ASSERT_FALSE(FilterMoogSI_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
         ASSERT_FALSE(FilterMoogSI_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
-        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
-        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
-        FilterMoogSI_c::FlushPairs(batch);
+        RenderPairedAndAlone(paired, alone, frames, batch);
         for (int32_t n = 0; n < 4; ++n) {
-          alone[n]->filter.Process(frames);
           const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
           ASSERT_GT(PeakAbs(a[0]), 0.0f);
           for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
@@ -687,11 +694,8 @@ TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
             for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, kPast, kMark);
           }
         }
-        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
-        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
-        FilterMoogSI_c::FlushPairs(batch);
+        RenderPairedAndAlone(paired, alone, frames, batch);
         for (int32_t n = 0; n < 4; ++n) {
-          alone[n]->filter.Process(frames);
           const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
           ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
           for (size_t ch : {0u, 1u}) {
