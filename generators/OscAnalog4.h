@@ -107,16 +107,14 @@ class OscAnalog4_c : public Generator_c {
   // What every piece reads first, after the generator's own such fields; the
   // copies' saved states, read only with Spread, last. (The object keeps its
   // size: the voice's later modules keep their places in the cache lines.)
-  // A piece without Spread reads only copy 0's base increment; placing the
-  // increments after the start flags ends that piece's fields a line sooner.
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
   double morph_ = 0.5;         // w
   double morphRest_ = 0.5;     // 1 - w
   double pulseSetting_ = 1.0;  // p
+  double baseIncrement_[kCopies] = {};
   CopyState running_;
   bool needsStart_[kCopies] = {true, true, true, true, true};
-  double baseIncrement_[kCopies] = {};
   double noteFrequency_ = 440.0;
   CopyState saved_[kCopies];
 };

@@ -7,7 +7,6 @@
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
 #include "generators/IntegralRead.h"
-#include "platform/os/Assert.h"
 #include "waves/WaveRAM.h"
 #include "waves/WaveSample.h"
 
@@ -280,11 +279,11 @@ bool SamTC3_c::Play(Run& r) {
 
 bool SamTC3_c::Render(int32_t frames) {
   // What Generator_c::Render makes of a copy that finishes at once, every
-  // copy: the request taken (it never selects a sample). The pitch factor is
-  // 1 between pieces already; storing it again would fetch a line of its own.
+  // copy: the request taken (it never selects a sample), the pitch factor
+  // back at 1.
   if (!sample_ && sampleRate_ > 1.0f) {
-    DRAVO_ASSERT(pitchFactor_ == 1.0f);
     ApplyRecalculateRequest();
+    pitchFactor_ = 1.0f;
     return mayFinish_;
   }
   return Generator_c::Render(frames);
