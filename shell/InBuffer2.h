@@ -153,12 +153,6 @@ class InBuffer2_c {
     EndStereoWriteFull();
   }
   virtual void EndSurroundWrite();
-  // A mono write over mono content that reads where it writes (a module
-  // reshaping a voice's signal in place): the pointer, the write already
-  // ended, or null where BeginMonoWrite would refuse or there is no mono
-  // content. The content flags exclude each other, so mono content leaves
-  // nothing to convert, and ending the write first saves the second pass
-  // over the same flags.
   // A mono write the bus takes without conversion (no stereo or surround
   // content), begun and ended in one: its end only sets flags, so ending it
   // before the caller writes changes nothing. The pointer, or null where
@@ -171,6 +165,12 @@ class InBuffer2_c {
     monoContent_ = true;
     return slot_[0] + writeOffset_;
   }
+  // A mono write over mono content that reads where it writes (a module
+  // reshaping a voice's signal in place): the pointer, the write already
+  // ended, or null where BeginMonoWrite would refuse or there is no mono
+  // content. The content flags exclude each other, so mono content leaves
+  // nothing to convert, and ending the write first saves the second pass
+  // over the same flags.
   float* RewriteMono() {
     if (!usable_ || !monoContent_ || !slot_[0]) return nullptr;
     writeToScratch_ = false;
