@@ -122,6 +122,17 @@ class InBuffer2_c {
     }
     return BeginStereoWriteFull(left, right);
   }
+  // BeginStereoWrite's in-line case alone: false, with nothing begun, where
+  // BeginStereoWrite would take the full form (a caller that pairs two
+  // writes refuses the pair before either begins).
+  bool BeginDirectStereoWrite(float** left, float** right) {
+    if (!usable_ || channels_ < 2 || monoContent_ || surroundContent_ || !slot_[0] || !slot_[2]) return false;
+    *left = slot_[0] + writeOffset_;
+    *right = slot_[2] + writeOffset_;
+    writeToScratch_ = false;
+    writeState_ = kStereoOpen;
+    return true;
+  }
   // out receives six pointers: L, R, C, Lfe, LS, RS.
   virtual bool BeginSurroundWrite(float** out);
   bool GetMonoRead(float** out, bool downmix) {
@@ -130,6 +141,13 @@ class InBuffer2_c {
       return true;
     }
     return GetMonoReadFull(out, downmix);
+  }
+  // GetMonoRead's in-line case alone, changing nothing: the pointer, or null
+  // where GetMonoRead would take the full form (stereo or surround content,
+  // an unusable bus).
+  const float* DirectMonoRead() const {
+    if (!usable_ || stereoContent_ || surroundContent_ || !slot_[0]) return nullptr;
+    return slot_[0] + writeOffset_;
   }
   virtual bool GetStereoRead(float** left, float** right);
   virtual bool GetSurroundRead(float** out);

@@ -345,7 +345,23 @@ void FilterMoogSI_c::CheckReady() {
 void FilterMoogSI_c::RenewPairReady() {
   static_assert(kLp12 == -1 && kLp24 == 0);
   // The response is taken at a note start; only the ladders (-1, 0) pair.
-  pairReady_ = currentParameters_ && ready_ && static_cast<uint8_t>(response_ + 1) <= 1;
+  pairReady_ = currentParameters_ && ready_ && static_cast<uint8_t>(response_ + 1) <= 1 && busA_ && patchLinkA_ &&
+               busA_ != patchLinkA_;
+}
+
+void FilterMoogSI_c::SetBusA(InBuffer2_c* bus) {
+  VariatorTone_c::SetBusA(bus);
+  RenewPairReady();
+}
+
+void FilterMoogSI_c::SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) {
+  VariatorTone_c::SetPatchLinks(a, b);
+  RenewPairReady();
+}
+
+void FilterMoogSI_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
+  VariatorTone_c::SetPatchLinksForSet(set, a, b);
+  RenewPairReady();
 }
 
 void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan) {
@@ -1022,64 +1038,66 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
 }
 
 inline bool FilterMoogSI_c::MayPair() const {
-  DRAVO_ASSERT(pairReady_ == (currentParameters_ && ready_ && (response_ == kLp12 || response_ == kLp24)));
-  const InBuffer2_c* const in = busA_;
-  const InBuffer2_c* const out = patchLinkA_;
-  return pairReady_ && in && out && in != out && !in->HasStereoContent();
+  DRAVO_ASSERT(pairReady_ == (currentParameters_ && ready_ && (response_ == kLp12 || response_ == kLp24) && busA_ &&
+                              patchLinkA_ && busA_ != patchLinkA_));
+  return pairReady_;
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
   frames = PieceFrames(frames);
   // Two outputs, neither read by the other filter, both added to or both
-  // stored.
-  if (frames == 0 || !a.MayPair() || !b.MayPair() || &a == &b || a.patchLinkA_ == b.patchLinkA_ ||
-      a.busA_ == b.patchLinkA_ || b.busA_ == a.patchLinkA_ || a.pairStoresOutput_ != b.pairStoresOutput_)
+  // stored (each filter's own bus pair is distinct, see MayPair; distinct
+  // outputs make distinct filters).
+  if (frames == 0 || !a.MayPair() || !b.MayPair() || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ ||
+      b.busA_ == a.patchLinkA_ || a.pairStoresOutput_ != b.pairStoresOutput_)
     return false;
+  // Inputs the buses hand out as they are, mono or empty, and outputs that
+  // take a stereo write in place; every other case goes through Process,
+  // which renders the same. The reads change nothing, and no output is an
+  // input of the pair, so they may come first.
+  const float* const inA = a.busA_->DirectMonoRead();
+  const float* const inB = b.busA_->DirectMonoRead();
+  if (inA == nullptr || inB == nullptr) return false;
   a.ApplyRecalculateRequest();
   b.ApplyRecalculateRequest();
-  float* outA[2] = {};
-  float* outB[2] = {};
-  const bool writeA = a.patchLinkA_->BeginStereoWrite(&outA[0], &outA[1]);
-  const bool writeB = b.patchLinkA_->BeginStereoWrite(&outB[0], &outB[1]);
-  float* inA = nullptr;
-  float* inB = nullptr;
-  const bool readA = a.busA_->GetMonoRead(&inA, false) && inA;
-  const bool readB = b.busA_->GetMonoRead(&inB, false) && inB;
-  if (writeA && writeB && readA && readB) {
-    // A batch pairs voices only where the four-lane loop runs, and only
-    // pairs that add (or store) alike over the same piece.
-    if (batch != nullptr && UseVex()) {
-      FilterMoogSI_c* const parked = batch->filter[0];
-      if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_))
-        FlushPairs(*batch);
-      if (batch->filter[0] == nullptr) {
-        // The writes stay open until the pair is rendered.
-        Park(*batch, a, b, frames, inA, outA, inB, outB);
-        return true;
-      }
-      // The four-lane loop reads the parked streams from the batch and
-      // settles its lanes itself.
-      if (a.pairStoresOutput_)
-        RenderLadderQuadAvx<variator::StoreOut>(*batch, a, b, frames, inA, outA, inB, outB);
-      else
-        RenderLadderQuadAvx<variator::MixOut>(*batch, a, b, frames, inA, outA, inB, outB);
-      for (FilterMoogSI_c*& parkedFilter : batch->filter) {
-        parkedFilter->patchLinkA_->EndStereoWrite();
-        parkedFilter = nullptr;
-      }
-    } else {
-      RenderLadderPairOf(a, b, frames, inA, outA, inB, outB);
-      a.SettleLadder();
-      b.SettleLadder();
+  float* outA[2];
+  float* outB[2];
+  if (!a.patchLinkA_->BeginDirectStereoWrite(&outA[0], &outA[1])) return false;
+  if (!b.patchLinkA_->BeginDirectStereoWrite(&outB[0], &outB[1])) {
+    // As a's Process would have done from here, then b's own.
+    a.RenderAlone(frames, inA, outA);
+    a.patchLinkA_->EndStereoWrite();
+    b.Process(frames);
+    return true;
+  }
+  // A batch pairs voices only where the four-lane loop runs, and only
+  // pairs that add (or store) alike over the same piece.
+  if (batch != nullptr && UseVex()) {
+    FilterMoogSI_c* const parked = batch->filter[0];
+    if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_))
+      FlushPairs(*batch);
+    if (batch->filter[0] == nullptr) {
+      // The writes stay open until the pair is rendered.
+      Park(*batch, a, b, frames, inA, outA, inB, outB);
+      return true;
+    }
+    // The four-lane loop reads the parked streams from the batch and
+    // settles its lanes itself.
+    if (a.pairStoresOutput_)
+      RenderLadderQuadAvx<variator::StoreOut>(*batch, a, b, frames, inA, outA, inB, outB);
+    else
+      RenderLadderQuadAvx<variator::MixOut>(*batch, a, b, frames, inA, outA, inB, outB);
+    for (FilterMoogSI_c*& parkedFilter : batch->filter) {
+      parkedFilter->patchLinkA_->EndStereoWrite();
+      parkedFilter = nullptr;
     }
   } else {
-    // As Process does for each: a filter without input or output renders
-    // nothing.
-    if (writeA) a.RenderAlone(frames, readA ? inA : nullptr, outA);
-    if (writeB) b.RenderAlone(frames, readB ? inB : nullptr, outB);
+    RenderLadderPairOf(a, b, frames, inA, outA, inB, outB);
+    a.SettleLadder();
+    b.SettleLadder();
   }
-  if (writeA) a.patchLinkA_->EndStereoWrite();
-  if (writeB) b.patchLinkA_->EndStereoWrite();
+  a.patchLinkA_->EndStereoWrite();
+  b.patchLinkA_->EndStereoWrite();
   return true;
 }
 

@@ -84,6 +84,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   void StartNote(int32_t set, Note_c note, bool flag) override;
   // Ready with all four streams bound and a sample rate above 22000.
   void CheckReady() override;
+  // The bus links, with the pair path's flag renewed (see pairReady_).
+  void SetBusA(InBuffer2_c* bus) override;
+  void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
+  void SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) override;
   void Process(int32_t frames) override;
   // MixGainPan with this filter's gain and pan streams and states.
   void MixOutput(int32_t frames) override;
@@ -179,8 +183,8 @@ class FilterMoogSI_c : public VariatorTone_c {
   // then settles them, ends their writes and empties the batch.
   template <class Fn>
   static void WithParkedStreams(PairBatch& batch, Fn&& fn);
-  // Bound and ready, a ladder on mono input into another bus: what the pair
-  // path asks of each filter on its own.
+  // Bound and ready, a ladder reading one bus and writing another: what the
+  // pair path asks of each filter on its own.
   bool MayPair() const;
   void RenewPairReady();
   // Mono input (none: nothing) into a begun output.
@@ -215,10 +219,11 @@ class FilterMoogSI_c : public VariatorTone_c {
   // taken again whenever the filter is checked for readiness, which the
   // pair path asks for first.
   bool pairStoresOutput_ = false;
-  // currentParameters_ && ready_ && a ladder response: what MayPair asks of
-  // the filter's own state, in one flag on the pair path's line. Renewed
-  // wherever one of the three changes (CheckReady, StartNote,
-  // SetupParameters); the bus links and their content are asked afresh.
+  // currentParameters_ && ready_ && a ladder response, with an input and
+  // another output bus linked: what MayPair asks of the filter's own state,
+  // in one flag on the pair path's line. Renewed wherever one of them
+  // changes (CheckReady, StartNote, SetupParameters, the bus links); the
+  // buses' content is asked afresh.
   RelaxedAtomic<bool> pairReady_{false};
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
