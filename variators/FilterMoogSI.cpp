@@ -700,27 +700,21 @@ QUAD_INLINE void Transpose4(__m256d& a, __m256d& b, __m256d& c, __m256d& d) {
   d = _mm256_permute2f128_pd(t1, t3, 0x31);
 }
 
-QUAD_INLINE void Columns4(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b, Doubles4& c,
-                          Doubles4& d) {
-  __m256d r0 = _mm256_loadu_pd(row[0] + at);
-  __m256d r1 = _mm256_loadu_pd(row[1] + at);
-  __m256d r2 = _mm256_loadu_pd(row[2] + at);
-  __m256d r3 = _mm256_loadu_pd(row[3] + at);
-  Transpose4(r0, r1, r2, r3);
-  a = r0;
-  b = r1;
-  c = r2;
-  d = r3;
+// Two doubles of each row into two columns: rows 0 and 2, 1 and 3 loaded
+// side by side, so that one unpack within the halves makes each column.
+QUAD_INLINE void Columns2(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b) {
+  const __m256d even =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(row[0] + at)), _mm_loadu_pd(row[2] + at), 1);
+  const __m256d odd =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(row[1] + at)), _mm_loadu_pd(row[3] + at), 1);
+  a = _mm256_unpacklo_pd(even, odd);
+  b = _mm256_unpackhi_pd(even, odd);
 }
 
-// Two doubles of each row into two columns.
-QUAD_INLINE void Columns2(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b) {
-  const __m128d x0 = _mm_loadu_pd(row[0] + at);
-  const __m128d x1 = _mm_loadu_pd(row[1] + at);
-  const __m128d x2 = _mm_loadu_pd(row[2] + at);
-  const __m128d x3 = _mm_loadu_pd(row[3] + at);
-  a = _mm256_set_m128d(_mm_unpacklo_pd(x2, x3), _mm_unpacklo_pd(x0, x1));
-  b = _mm256_set_m128d(_mm_unpackhi_pd(x2, x3), _mm_unpackhi_pd(x0, x1));
+QUAD_INLINE void Columns4(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b, Doubles4& c,
+                          Doubles4& d) {
+  Columns2(row, at, a, b);
+  Columns2(row, at + 2, c, d);
 }
 
 // The four lanes' Ladder records turned into columns: the base
@@ -742,6 +736,15 @@ QUAD_INLINE void LoadLadders(FilterMoogSI_c::Ladder* const (&l)[4], const Double
 // A ladder lane's memory in a channel record: y1..y4, then e and dc.
 static_assert(offsetof(FilterMoogSI_c::Channel, e) == offsetof(FilterMoogSI_c::Channel, y) + 4 * sizeof(double) &&
               offsetof(FilterMoogSI_c::Channel, dc) == offsetof(FilterMoogSI_c::Channel, y) + 5 * sizeof(double));
+
+// SettleLadder of four lanes' values: denormals flushed, and the lanes
+// that are not finite cleared from finite's four bits.
+QUAD_INLINE void SettleLanes(Doubles4& v, int& finite) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+  const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+  finite &= _mm256_movemask_pd(_mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
+  v = _mm256_andnot_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(static_cast<double>(dsp::kTiny)), _CMP_LT_OQ), v);
+}
 
 #undef QUAD_INLINE
 
@@ -866,17 +869,15 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   }
   // SettleLadder of the four lanes at once: denormals flushed, a lane that
   // turned non-finite cleared (a ladder has no delay lines to clear).
+  // Member by member: a list of pointers to the lanes' memory would keep
+  // all of it on the stack through the loop above.
   int finite = 15;
-  {
-    const V sign = _mm256_set1_pd(-0.0);
-    const V infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-    const V tiny = _mm256_set1_pd(static_cast<double>(dsp::kTiny));
-    for (V* v : {&s.y0, &s.y1, &s.y2, &s.y3, &s.e, &s.dc}) {
-      const V magnitude = _mm256_andnot_pd(sign, *v);
-      finite &= _mm256_movemask_pd(_mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
-      *v = _mm256_andnot_pd(_mm256_cmp_pd(magnitude, tiny, _CMP_LT_OQ), *v);
-    }
-  }
+  SettleLanes(s.y0, finite);
+  SettleLanes(s.y1, finite);
+  SettleLanes(s.y2, finite);
+  SettleLanes(s.y3, finite);
+  SettleLanes(s.e, finite);
+  SettleLanes(s.dc, finite);
   // Gain 0, pan 0, gain 1, pan 1, then lanes 2 and 3 so.
   const __m128i gainPanBackLow = _mm_castps_si128(_mm_unpacklo_ps(gain, pan));
   const __m128i gainPanBackHigh = _mm_castps_si128(_mm_unpackhi_ps(gain, pan));
