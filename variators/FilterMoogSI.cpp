@@ -299,11 +299,13 @@ float FilterMoogSI_c::GetControlValue(int32_t which) {
   // The voice asks for all three every piece: only the cutoff is derived,
   // so only its read takes a pending recalculation (a later read or the
   // filter's own block takes it otherwise, from the same parameters).
-  if (which == 1) return currentParameters_ ? currentParameters_[kResonance].GetReal() * 0.01f : 0.0f;
-  if (which != 0 || !currentParameters_) return 0.0f;
-  // The voice reads the cutoff ahead of the filter's block, from the same set.
-  ApplyRecalculateRequest();
-  return cutoffPosition_;
+  if (!currentParameters_) return 0.0f;
+  if (which == 0) {
+    // The voice reads the cutoff ahead of the filter's block, from the same set.
+    ApplyRecalculateRequest();
+    return cutoffPosition_;
+  }
+  return which == 1 ? currentParameters_[kResonance].GetReal() * 0.01f : 0.0f;
 }
 
 void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
@@ -737,13 +739,13 @@ QUAD_INLINE void LoadLadders(FilterMoogSI_c::Ladder* const (&l)[4], const Double
 static_assert(offsetof(FilterMoogSI_c::Channel, e) == offsetof(FilterMoogSI_c::Channel, y) + 4 * sizeof(double) &&
               offsetof(FilterMoogSI_c::Channel, dc) == offsetof(FilterMoogSI_c::Channel, y) + 5 * sizeof(double));
 
-// SettleLadder of four lanes' values: denormals flushed, and the lanes
-// that are not finite cleared from finite's four bits.
-QUAD_INLINE void SettleLanes(Doubles4& v, int& finite) {
+// SettleLadder of four lanes' values: denormals flushed; the lanes that are
+// finite (every bit set) or not (none).
+QUAD_INLINE __m256d SettleLanes(Doubles4& v) {
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
   const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-  finite &= _mm256_movemask_pd(_mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
   v = _mm256_andnot_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(static_cast<double>(dsp::kTiny)), _CMP_LT_OQ), v);
+  return _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ);
 }
 
 #undef QUAD_INLINE
@@ -871,13 +873,9 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   // turned non-finite cleared (a ladder has no delay lines to clear).
   // Member by member: a list of pointers to the lanes' memory would keep
   // all of it on the stack through the loop above.
-  int finite = 15;
-  SettleLanes(s.y0, finite);
-  SettleLanes(s.y1, finite);
-  SettleLanes(s.y2, finite);
-  SettleLanes(s.y3, finite);
-  SettleLanes(s.e, finite);
-  SettleLanes(s.dc, finite);
+  const __m256d finiteY = _mm256_and_pd(_mm256_and_pd(SettleLanes(s.y0), SettleLanes(s.y1)),
+                                        _mm256_and_pd(SettleLanes(s.y2), SettleLanes(s.y3)));
+  const int finite = _mm256_movemask_pd(_mm256_and_pd(finiteY, _mm256_and_pd(SettleLanes(s.e), SettleLanes(s.dc))));
   // Gain 0, pan 0, gain 1, pan 1, then lanes 2 and 3 so.
   const __m128i gainPanBackLow = _mm_castps_si128(_mm_unpacklo_ps(gain, pan));
   const __m128i gainPanBackHigh = _mm_castps_si128(_mm_unpackhi_ps(gain, pan));
@@ -898,8 +896,10 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       _mm_storeu_pd(&f[j]->left_.e, ed[j]);
     }
   }
-  for (int32_t j = 0; j < 4; ++j) {
-    if (!(finite & (1 << j))) f[j]->ClearFilter();
+  if (finite != 15) {
+    for (int32_t j = 0; j < 4; ++j) {
+      if (!(finite & (1 << j))) f[j]->ClearFilter();
+    }
   }
 }
 
@@ -912,16 +912,17 @@ bool HasVexEncodings() {
 }
 
 const bool kVexEncodings = HasVexEncodings();
-std::atomic<bool> gBaselinePairLoop{false};
+// kVexEncodings unless the baseline loop is asked for: one load per pair.
+std::atomic<bool> gVexPairLoop{kVexEncodings};
 
 bool UseVex() {
-  return kVexEncodings && !gBaselinePairLoop.load(std::memory_order_relaxed);
+  return gVexPairLoop.load(std::memory_order_relaxed);
 }
 
 }  // namespace
 
 void FilterMoogSI_c::UseBaselinePairLoop(bool baseline) {
-  gBaselinePairLoop.store(baseline, std::memory_order_relaxed);
+  gVexPairLoop.store(kVexEncodings && !baseline, std::memory_order_relaxed);
 }
 
 template <class Out, bool kFourA, bool kFourB>

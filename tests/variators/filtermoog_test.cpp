@@ -387,17 +387,24 @@ struct BaselineOnly {
 // A voice's two ladders rendered side by side sound exactly as each rendered
 // alone, whichever poles each is heard after and whichever copy of the pair
 // loop the processor takes; a pair that cannot run side by side (a
-// band-pass, stereo input) is left to Process and changes nothing.
+// band-pass, stereo input, a first output whose mono content asks for a
+// conversion) is left to Process and changes nothing; where only the second
+// output asks for one, the pair path renders each filter alone.
 TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
+  enum MonoOut { kNoMonoOut, kMonoOutA, kMonoOutB };
   const struct {
     const char* name;
     int32_t a, b;
-    bool stereo, pairs;
+    bool stereo;
+    MonoOut monoOut;
+    bool pairs;
   } kCases[] = {
-      {"Lp24Lp12", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, false, true},
-      {"Lp12Lp24", FilterMoogSI_c::kLp12, FilterMoogSI_c::kLp24, false, true},
-      {"WithBandPass", FilterMoogSI_c::kLp24, FilterMoogSI_c::kBp24, false, false},
-      {"StereoInput", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp24, true, false},
+      {"Lp24Lp12", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, false, kNoMonoOut, true},
+      {"Lp12Lp24", FilterMoogSI_c::kLp12, FilterMoogSI_c::kLp24, false, kNoMonoOut, true},
+      {"WithBandPass", FilterMoogSI_c::kLp24, FilterMoogSI_c::kBp24, false, kNoMonoOut, false},
+      {"StereoInput", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp24, true, kNoMonoOut, false},
+      {"MonoOnFirstOutput", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, false, kMonoOutA, false},
+      {"MonoOnSecondOutput", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, false, kMonoOutB, true},
   };
   constexpr int32_t kFrames = 64;
   for (const bool baseline : {false, true}) {
@@ -413,7 +420,7 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
         r->Fill(0.7f, 0.5f);
         r->Start(c.b);
       }
-      std::vector<float> x(kFrames), y(kFrames);
+      std::vector<float> x(kFrames), y(kFrames), earlier(kFrames, 0.375f);
       for (int32_t piece = 0; piece < 20; ++piece) {
         for (int32_t i = 0; i < kFrames; ++i) {
           const double t = piece * kFrames + i;
@@ -427,6 +434,9 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
           else
             WriteBus(r->in, {in}, kFrames);
           r->out.BeginBlock(kFrames);
+          const bool sideA = r == &pairA || r == &aloneA;
+          // What an earlier mono writer left in this output.
+          if (c.monoOut == (sideA ? kMonoOutA : kMonoOutB)) WriteBus(r->out, {earlier.data()}, kFrames);
         }
         const bool paired = FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, kFrames);
         ASSERT_EQ(paired, c.pairs);
@@ -452,10 +462,11 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
 }
 
 // The pair path keeps its own flag of whether a filter's parameters,
-// readiness and response let it pair: the flag must follow every change of
-// them between pieces (note starts of each response, a re-used voice, streams
-// unbound and bound again, a rate the filter refuses), or a filter would be
-// paired that renders otherwise alone, or refused where it pairs.
+// readiness, response and bus links let it pair: the flag must follow every
+// change of them between pieces (note starts of each response, a re-used
+// voice, streams unbound and bound again, a rate the filter refuses, an input
+// or output unlinked or made one bus), or a filter would be paired that
+// renders otherwise alone, or refused where it pairs.
 TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
   using F = FilterMoogSI_c;
   struct Move {
@@ -475,6 +486,12 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
       {"StreamsBound", [](MoogRig& r) { r.filter.SetStreams(r.cutoff, r.resonance, r.gain, r.pan); }, true},
       {"RateTooLow", [](MoogRig& r) { r.filter.SetSampleRate(22000.0f); }, false},
       {"RateBack", [](MoogRig& r) { r.filter.SetSampleRate(kRate); }, true},
+      {"InputUnlinked", [](MoogRig& r) { r.filter.SetBusA(nullptr); }, false},
+      {"InputLinked", [](MoogRig& r) { r.filter.SetBusA(&r.in); }, true},
+      {"OutputIsTheInput", [](MoogRig& r) { r.filter.SetPatchLinks(&r.in, nullptr); }, false},
+      {"OutputBack", [](MoogRig& r) { r.filter.SetPatchLinks(&r.out, nullptr); }, true},
+      {"SetOutputUnlinked", [](MoogRig& r) { r.filter.SetPatchLinksForSet(0, nullptr, nullptr); }, false},
+      {"SetOutputBack", [](MoogRig& r) { r.filter.SetPatchLinksForSet(0, &r.out, nullptr); }, true},
   };
   for (const int32_t frames : {1, 7, 16, 64}) {
     MoogRig a(kRate), b(kRate);
