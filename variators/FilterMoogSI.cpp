@@ -999,12 +999,18 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
     _mm256_storeu_ps(batch.streams[1][2], _mm256_maskload_ps(b.gainStream_, mask));
     _mm256_storeu_ps(batch.streams[1][3], _mm256_maskload_ps(b.panStream_, mask));
   } else {
-    const float* const streams[2][4] = {{a.cutoffStream_, a.resonanceStream_, a.gainStream_, a.panStream_},
-                                        {b.cutoffStream_, b.resonanceStream_, b.gainStream_, b.panStream_}};
-    for (int32_t n = 0; n < 2; ++n)
-      for (int32_t k = 0; k < 4; ++k) CopyRuns(batch.streams[n][k], streams[n][k], steps);
+    ParkLongStreams(batch, a, b, steps);
   }
   batch.frames = frames;
+}
+
+// Out of line, so that Park of the usual piece needs no stack frame.
+__attribute__((target("avx"), noinline)) void FilterMoogSI_c::ParkLongStreams(PairBatch& batch, const FilterMoogSI_c& a,
+                                                                              const FilterMoogSI_c& b, int32_t steps) {
+  const float* const streams[2][4] = {{a.cutoffStream_, a.resonanceStream_, a.gainStream_, a.panStream_},
+                                      {b.cutoffStream_, b.resonanceStream_, b.gainStream_, b.panStream_}};
+  for (int32_t n = 0; n < 2; ++n)
+    for (int32_t k = 0; k < 4; ++k) CopyRuns(batch.streams[n][k], streams[n][k], steps);
 }
 
 // fn runs while the parked filters read the batch's copies of their streams.
@@ -1089,8 +1095,12 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
       RenderLadderQuadAvx<variator::StoreOut>(*batch, a, b, frames, inA, outA, inB, outB);
     else
       RenderLadderQuadAvx<variator::MixOut>(*batch, a, b, frames, inA, outA, inB, outB);
+    // A parked write into a bus that a or b writes too (the buses all
+    // voices add into) ends with theirs: both were begun in place, and a
+    // second end of the same state changes nothing.
     for (FilterMoogSI_c*& parkedFilter : batch->filter) {
-      parkedFilter->patchLinkA_->EndStereoWrite();
+      InBuffer2_c* const out = parkedFilter->patchLinkA_;
+      if (out != a.patchLinkA_ && out != b.patchLinkA_) out->EndStereoWrite();
       parkedFilter = nullptr;
     }
   } else {

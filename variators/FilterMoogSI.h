@@ -179,6 +179,8 @@ class FilterMoogSI_c : public VariatorTone_c {
                                   const float* inA, float* const* outA, const float* inB, float* const* outB);
   static void Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                    float* const* outA, const float* inB, float* const* outB);
+  // Park's copies of the streams of a piece of more than eight steps.
+  static void ParkLongStreams(PairBatch& batch, const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t steps);
   // Runs fn while the batch's filters read its copies of their streams,
   // then settles them, ends their writes and empties the batch.
   template <class Fn>

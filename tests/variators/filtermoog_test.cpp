@@ -657,6 +657,56 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
   }
 }
 
+// Two voices' pairs through a batch into the buses all voices add into (the
+// first filter of each voice into one, the second into another), or each
+// filter into a bus of its own: every bus must hold what the filters alone
+// leave, and be left written, with the content they leave, at every piece
+// size.
+TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
+  for (const bool shared : {true, false}) {
+    for (const int32_t frames : {1, 7, 16, 64}) {
+      SCOPED_TRACE(std::string(shared ? "shared buses, " : "own buses, ") + std::to_string(frames) + " frames");
+      std::vector<std::unique_ptr<MoogRig>> paired, alone;
+      for (int32_t n = 0; n < 4; ++n) {
+        for (auto* list : {&paired, &alone}) {
+          list->push_back(std::make_unique<MoogRig>(kRate));
+          MoogRig& rig = *list->back();
+          rig.Fill(0.4f + 0.1f * static_cast<float>(n), 0.5f);
+          rig.Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+          // The second voice adds into the first voice's buses.
+          if (shared && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n - 2)]->out, nullptr);
+        }
+      }
+      FilterMoogSI_c::PairBatch batch;
+      std::vector<float> x(static_cast<size_t>(frames));
+      for (int32_t piece = 0; piece < 6; ++piece) {
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        for (int32_t n = 0; n < 4; ++n) {
+          for (int32_t i = 0; i < frames; ++i)
+            x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
+          for (auto* list : {&paired, &alone}) {
+            MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+            WriteBus(rig.in, {x.data()}, frames);
+            rig.out.BeginBlock(frames);
+          }
+        }
+        RenderPairedAndAlone(paired, alone, frames, batch);
+        for (int32_t n = 0; n < (shared ? 2 : 4); ++n) {
+          InBuffer2_c& p = paired[static_cast<size_t>(n)]->out;
+          InBuffer2_c& a = alone[static_cast<size_t>(n)]->out;
+          EXPECT_EQ(p.GetWriteState(), InBuffer2_c::kWritten) << "bus " << n;
+          EXPECT_EQ(p.GetWriteState(), a.GetWriteState()) << "bus " << n;
+          EXPECT_EQ(p.HasStereoContent(), a.HasStereoContent()) << "bus " << n;
+          EXPECT_EQ(p.HasMonoContent(), a.HasMonoContent()) << "bus " << n;
+          const auto pb = ReadBus(p, frames), ab = ReadBus(a, frames);
+          ASSERT_GT(PeakAbs(ab[0]), 0.0f) << "bus " << n;
+          for (size_t ch : {0u, 1u}) ASSERT_EQ(pb[ch], ab[ch]) << "bus " << n;
+        }
+      }
+    }
+  }
+}
+
 // Every lane of the four-lane loop (and of the pair loop) keeps its own
 // coefficients: here each filter's cutoff and resonance move at steps of
 // their own, inside pieces and between them, while the others hold, and one
