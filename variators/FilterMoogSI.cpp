@@ -1066,11 +1066,11 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   const float* const inA = a.busA_->DirectMonoRead();
   const float* const inB = b.busA_->DirectMonoRead();
   if (inA == nullptr || inB == nullptr) return false;
-  a.ApplyRecalculateRequest();
-  b.ApplyRecalculateRequest();
   float* outA[2];
   float* outB[2];
   if (!a.patchLinkA_->BeginDirectStereoWrite(&outA[0], &outA[1])) return false;
+  a.ApplyRecalculateRequest();
+  b.ApplyRecalculateRequest();
   if (!b.patchLinkA_->BeginDirectStereoWrite(&outB[0], &outB[1])) {
     // As a's Process would have done from here, then b's own.
     a.RenderAlone(frames, inA, outA);
