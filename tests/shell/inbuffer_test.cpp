@@ -478,6 +478,82 @@ TEST(InBuffer2OneCall, MatchTheBeginEndPair) {
   }
 }
 
+// The in-line queries of a pair of writers (DirectMonoRead,
+// BeginDirectStereoWrite) against GetMonoRead and BeginStereoWrite on twin
+// buses in every content state, with the write offset moved inside and past
+// the capacity: each gives the pointers of the in-line case or refuses,
+// leaving the bus as it was, where the full form would convert (or refuse);
+// after a write through it both buses hold the same flags and samples.
+TEST(InBuffer2OneCall, DirectQueriesMatchTheInLineCase) {
+  constexpr int32_t kCapacity = 32;
+  struct Case {
+    int32_t channels;  // 0: never created
+    Layout content;
+    int32_t offset;
+  };
+  const Case cases[] = {
+      {0, kNone, 0},   {1, kNone, 0},    {1, kMono, 0},         {2, kNone, 0},         {2, kMono, 0},
+      {2, kStereo, 0}, {6, kNone, 0},    {6, kMono, 0},         {6, kStereo, 0},       {6, kSurround, 0},
+      {2, kMono, 7},   {2, kStereo, 16}, {1, kMono, kCapacity}, {2, kNone, kCapacity},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        std::string(Name(c.content)) + " on " + std::to_string(c.channels) + " channels at " + std::to_string(c.offset);
+    InBuffer2_c pair, one;
+    for (InBuffer2_c* bus : {&pair, &one}) {
+      if (c.channels == 0) continue;
+      bus->Create("b", kCapacity, c.channels, SilenceTemplate.data(), false, false);
+      bus->BeginBlock(kFrames);
+      bus->AdvanceOffset(c.offset);
+      if (c.offset < kCapacity) {
+        ASSERT_TRUE(Write(*bus, c.content, 1.0f)) << what;
+      }
+    }
+    // A read without down-mix takes the in-line case or refuses.
+    float* read = nullptr;
+    const bool readable = pair.GetMonoRead(&read, false);
+    const float* direct = one.DirectMonoRead();
+    ASSERT_EQ(direct != nullptr, readable) << what;
+    if (direct) {
+      EXPECT_EQ(direct, one.GetSlot(0) + one.GetWriteOffset()) << what;
+    }
+    // The write: in place only over no content or stereo content.
+    const int32_t stateBefore = one.GetWriteState();
+    const bool monoBefore = one.HasMonoContent();
+    float *l = nullptr, *r = nullptr, *dl = nullptr, *dr = nullptr;
+    const bool opened = pair.BeginStereoWrite(&l, &r);
+    const bool begun = one.BeginDirectStereoWrite(&dl, &dr);
+    ASSERT_EQ(begun, opened && (c.content == kNone || c.content == kStereo)) << what;
+    if (!begun) {
+      EXPECT_EQ(one.GetWriteState(), stateBefore) << what;
+      EXPECT_EQ(one.HasMonoContent(), monoBefore) << what;
+      if (opened) pair.EndStereoWrite();
+      continue;
+    }
+    EXPECT_EQ(dl, one.GetSlot(0) + one.GetWriteOffset()) << what;
+    EXPECT_EQ(dr, one.GetSlot(2) + one.GetWriteOffset()) << what;
+    EXPECT_EQ(one.GetWriteState(), pair.GetWriteState()) << what;
+    for (int32_t i = 0; i < kFrames; ++i) {
+      l[i] += 10.0f;
+      dl[i] += 10.0f;
+      r[i] -= 10.0f;
+      dr[i] -= 10.0f;
+    }
+    pair.EndStereoWrite();
+    one.EndStereoWrite();
+    EXPECT_EQ(one.GetWriteState(), pair.GetWriteState()) << what;
+    EXPECT_EQ(one.HasMonoContent(), pair.HasMonoContent()) << what;
+    EXPECT_EQ(one.HasStereoContent(), pair.HasStereoContent()) << what;
+    EXPECT_EQ(one.HasSurroundContent(), pair.HasSurroundContent()) << what;
+    for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
+      ASSERT_EQ(one.GetSlot(slot) != nullptr, pair.GetSlot(slot) != nullptr) << what;
+      if (!one.GetSlot(slot)) continue;
+      for (int32_t i = 0; i < kCapacity; ++i)
+        ASSERT_EQ(one.GetSlot(slot)[i], pair.GetSlot(slot)[i]) << what << " slot " << slot << " frame " << i;
+    }
+  }
+}
+
 // ---- offsets and the external output bus ------------------------------------
 
 TEST(InBuffer2Offset, OnlyBusesFollowingTheBlockMove) {
