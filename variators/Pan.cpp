@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <bit>
+
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -95,8 +97,42 @@ void Pan_c::Process(int32_t frames) {
   // before any set-up, as it is every other piece of a voice whose second
   // layer is silent.
   if (!in) return;
+  if (in->HasMonoContent()) {
+    if (ProcessVoicePiece(frames, in)) return;
+  } else if (!in->HasStereoContent()) {
+    return;
+  }
+  ProcessAny(frames);
+}
+
+inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
+  InBuffer2_c* const outA = patchLinkA_;
+  InBuffer2_c* const outB = patchLinkB_;
+  const float* const stream = panStream_;
+  if (frames <= 0 || frames > kMaxFrames || !outA || !outB || !currentParameters_ || !stream) return false;
+  // Equal bits give equal gains; a value the walk would split on (another
+  // value, or a NaN that equals nothing) goes the general way.
+  const uint32_t first = std::bit_cast<uint32_t>(stream[0]);
+  for (int32_t s = (frames - 1) / kStepFrames; s > 0; --s)
+    if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
+  const float* const x = in->MonoContent();
+  if (!x) return false;
+  // Ended before they are written, as in ProcessMono: a second open-ended
+  // write there, after a refusal here, gives the same pointer.
+  float* const a = outA->OpenEndedMonoWrite();
+  float* const b = outB->OpenEndedMonoWrite();
+  if (!a || !b) return false;
+  const float gainB = ShareB(std::bit_cast<float>(first));
+  const float gainA = 1.0f - gainB;
+  PanStep(x, a, b, frames, gainA, gainB);
+  gainA_ = gainA;
+  gainB_ = gainB;
+  return true;
+}
+
+void Pan_c::ProcessAny(int32_t frames) {
+  InBuffer2_c* in = busA_;
   const bool mono = in->HasMonoContent();
-  if (!mono && !in->HasStereoContent()) return;
   frames = PieceFrames(frames);
   InBuffer2_c* outA = patchLinkA_;
   InBuffer2_c* outB = patchLinkB_;
