@@ -29,15 +29,16 @@ namespace {
 inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
   const __m128 ga = _mm_set1_ps(gainA);
   const __m128 gb = _mm_set1_ps(gainB);
+  const variator::HoldBounds* const bounds = variator::Bounds();
   const int32_t groups = n & ~3;
   int32_t i = 0;
   for (; i < groups; i += 4) {
-    const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i));
+    const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), bounds);
     _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
     _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
   }
   for (; i < n; ++i) {
-    const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i));
+    const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i), bounds);
     _mm_store_ss(a + i, _mm_add_ss(_mm_load_ss(a + i), _mm_mul_ss(x, ga)));
     _mm_store_ss(b + i, _mm_add_ss(_mm_load_ss(b + i), _mm_mul_ss(x, gb)));
   }
@@ -45,9 +46,10 @@ inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA,
 
 // B's share of a stream value: dsp::ClampFinite ((p + 1) / 2, 0.00001,
 // 0.99999) without branches. max hands a NaN on (its second operand), min
-// then gives the upper bound for it, as ClampFinite reads NaN.
-inline float ShareB(float pan) {
-  const __m128 p = _mm_set_ss((pan + 1.0f) * 0.5f);
+// then gives the upper bound for it, as ClampFinite reads NaN. The value is
+// read straight into the lowest lane, which leaves nothing to clear above it.
+inline float ShareB(const float* pan) {
+  const __m128 p = _mm_mul_ss(_mm_add_ss(_mm_load_ss(pan), _mm_set_ss(1.0f)), _mm_set_ss(0.5f));
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
 }
 
@@ -64,7 +66,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
   int32_t same = 1;
   while (same < steps && panStream_[same] == first) ++same;
   if (same == steps) {
-    gainB = ShareB(first);
+    gainB = ShareB(panStream_);
     gainA = 1.0f - gainB;
     stretch(0, frames, gainA, gainB);
     gainA_ = gainA;
@@ -75,7 +77,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
     // Linear between the steps' values, no smoothing; a value that is not a
     // number sends everything to B.
     const float value = panStream_[step];
-    gainB = ShareB(value);
+    gainB = ShareB(panStream_ + step);
     gainA = 1.0f - gainB;
     // The voice streams one balance value per piece, so runs of equal
     // values go through as one stretch.
@@ -122,7 +124,7 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
   float* const a = outA->OpenEndedMonoWrite();
   float* const b = outB->OpenEndedMonoWrite();
   if (!a || !b) return false;
-  const float gainB = ShareB(std::bit_cast<float>(first));
+  const float gainB = ShareB(stream);
   const float gainA = 1.0f - gainB;
   PanStep(x, a, b, frames, gainA, gainB);
   gainA_ = gainA;
