@@ -114,16 +114,22 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
   if (frames <= 0 || frames > kMaxFrames || !outA || !outB || !currentParameters_ || !stream) return false;
   // Equal bits give equal gains; a value the walk would split on (another
   // value, or a NaN that equals nothing) goes the general way.
+  // The last step first: a piece of two steps, the small block's, then
+  // needs no loop.
   const uint32_t first = std::bit_cast<uint32_t>(stream[0]);
-  for (int32_t s = (frames - 1) / kStepFrames; s > 0; --s)
+  const int32_t last = (frames - 1) / kStepFrames;
+  if (std::bit_cast<uint32_t>(stream[last]) != first) return false;
+  for (int32_t s = last - 1; s > 0; --s)
     if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
   const float* const x = in->MonoContent();
   if (!x) return false;
-  // Ended before they are written, as in ProcessMono: a second open-ended
-  // write there, after a refusal here, gives the same pointer.
+  // Ended before they are written, as in ProcessMono, which a refusal here
+  // leaves to take both outputs again: an open-ended write is the same
+  // pointer and state the second time.
   float* const a = outA->OpenEndedMonoWrite();
+  if (!a) return false;
   float* const b = outB->OpenEndedMonoWrite();
-  if (!a || !b) return false;
+  if (!b) return false;
   const float gainB = ShareB(stream);
   const float gainA = 1.0f - gainB;
   PanStep(x, a, b, frames, gainA, gainB);

@@ -46,13 +46,13 @@ void PlainGain(float b, const float* in, float* out, int32_t frames) {
 }
 
 // PlainGain<false> over samples it replaces, for the voice's piece: the
-// same products, the groups walked by pointer to their end and the tail
-// counted down, so a piece spends less on its loop set-up.
+// same products, the groups and the tail counted down, so a piece spends
+// less on its loop set-up.
 inline void ScaleInPlace(float b, float* y, int32_t frames) {
   const __m128 gain = _mm_set1_ps(b);
   const variator::HoldBounds* const bounds = variator::Bounds();
-  float* const groupsEnd = y + (frames & ~3);
-  for (; y != groupsEnd; y += 4) _mm_storeu_ps(y, _mm_mul_ps(gain, variator::HoldSamples4(_mm_loadu_ps(y), bounds)));
+  for (int32_t groups = frames >> 2; groups > 0; --groups, y += 4)
+    _mm_storeu_ps(y, _mm_mul_ps(gain, variator::HoldSamples4(_mm_loadu_ps(y), bounds)));
   for (int32_t tail = frames & 3; tail > 0; --tail, ++y)
     _mm_store_ss(y, _mm_mul_ss(gain, variator::HoldSamples4(_mm_load_ss(y), bounds)));
 }
