@@ -183,6 +183,15 @@ class InBuffer2_c {
     monoContent_ = true;
     return slot_[0] + writeOffset_;
   }
+  // The mono content's samples for a reader that takes them as they are:
+  // the pointer, or null where there is no mono content or GetMonoRead
+  // would take the full form. The content flags exclude each other, so
+  // mono content leaves nothing to mix down, and the reader needs no
+  // pointer of its own on the stack.
+  const float* MonoContent() const {
+    if (!usable_ || !monoContent_ || !slot_[0]) return nullptr;
+    return slot_[0] + writeOffset_;
+  }
   // A mono write over mono content that reads where it writes (a module
   // reshaping a voice's signal in place): the pointer, the write already
   // ended, or null where BeginMonoWrite would refuse or there is no mono

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <bit>
+
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -27,15 +29,16 @@ namespace {
 inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
   const __m128 ga = _mm_set1_ps(gainA);
   const __m128 gb = _mm_set1_ps(gainB);
+  const variator::HoldBounds* const bounds = variator::Bounds();
   const int32_t groups = n & ~3;
   int32_t i = 0;
   for (; i < groups; i += 4) {
-    const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i));
+    const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), bounds);
     _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
     _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
   }
   for (; i < n; ++i) {
-    const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i));
+    const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i), bounds);
     _mm_store_ss(a + i, _mm_add_ss(_mm_load_ss(a + i), _mm_mul_ss(x, ga)));
     _mm_store_ss(b + i, _mm_add_ss(_mm_load_ss(b + i), _mm_mul_ss(x, gb)));
   }
@@ -43,9 +46,10 @@ inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA,
 
 // B's share of a stream value: dsp::ClampFinite ((p + 1) / 2, 0.00001,
 // 0.99999) without branches. max hands a NaN on (its second operand), min
-// then gives the upper bound for it, as ClampFinite reads NaN.
-inline float ShareB(float pan) {
-  const __m128 p = _mm_set_ss((pan + 1.0f) * 0.5f);
+// then gives the upper bound for it, as ClampFinite reads NaN. The value is
+// read straight into the lowest lane, which leaves nothing to clear above it.
+inline float ShareB(const float* pan) {
+  const __m128 p = _mm_mul_ss(_mm_add_ss(_mm_load_ss(pan), _mm_set_ss(1.0f)), _mm_set_ss(0.5f));
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
 }
 
@@ -62,7 +66,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
   int32_t same = 1;
   while (same < steps && panStream_[same] == first) ++same;
   if (same == steps) {
-    gainB = ShareB(first);
+    gainB = ShareB(panStream_);
     gainA = 1.0f - gainB;
     stretch(0, frames, gainA, gainB);
     gainA_ = gainA;
@@ -73,7 +77,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
     // Linear between the steps' values, no smoothing; a value that is not a
     // number sends everything to B.
     const float value = panStream_[step];
-    gainB = ShareB(value);
+    gainB = ShareB(panStream_ + step);
     gainA = 1.0f - gainB;
     // The voice streams one balance value per piece, so runs of equal
     // values go through as one stretch.
@@ -95,8 +99,48 @@ void Pan_c::Process(int32_t frames) {
   // before any set-up, as it is every other piece of a voice whose second
   // layer is silent.
   if (!in) return;
+  if (in->HasMonoContent()) {
+    if (ProcessVoicePiece(frames, in)) return;
+  } else if (!in->HasStereoContent()) {
+    return;
+  }
+  ProcessAny(frames);
+}
+
+inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
+  InBuffer2_c* const outA = patchLinkA_;
+  InBuffer2_c* const outB = patchLinkB_;
+  const float* const stream = panStream_;
+  if (frames <= 0 || frames > kMaxFrames || !outA || !outB || !currentParameters_ || !stream) return false;
+  // Equal bits give equal gains; a value the walk would split on (another
+  // value, or a NaN that equals nothing) goes the general way.
+  // The last step first: a piece of two steps, the small block's, then
+  // needs no loop.
+  const uint32_t first = std::bit_cast<uint32_t>(stream[0]);
+  const int32_t last = (frames - 1) / kStepFrames;
+  if (std::bit_cast<uint32_t>(stream[last]) != first) return false;
+  for (int32_t s = last - 1; s > 0; --s)
+    if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
+  const float* const x = in->MonoContent();
+  if (!x) return false;
+  // Ended before they are written, as in ProcessMono, which a refusal here
+  // leaves to take both outputs again: an open-ended write is the same
+  // pointer and state the second time.
+  float* const a = outA->OpenEndedMonoWrite();
+  if (!a) return false;
+  float* const b = outB->OpenEndedMonoWrite();
+  if (!b) return false;
+  const float gainB = ShareB(stream);
+  const float gainA = 1.0f - gainB;
+  PanStep(x, a, b, frames, gainA, gainB);
+  gainA_ = gainA;
+  gainB_ = gainB;
+  return true;
+}
+
+void Pan_c::ProcessAny(int32_t frames) {
+  InBuffer2_c* in = busA_;
   const bool mono = in->HasMonoContent();
-  if (!mono && !in->HasStereoContent()) return;
   frames = PieceFrames(frames);
   InBuffer2_c* outA = patchLinkA_;
   InBuffer2_c* outB = patchLinkB_;

@@ -28,6 +28,13 @@ class Pan_c : public VariatorTone_c {
   float GetGainB() const { return gainB_; }
 
  private:
+  // The voice's piece: mono content, outputs that take a mono write as it
+  // is, one stream value for the whole piece. False where any of that
+  // fails, having changed nothing a general piece would not change alike.
+  bool ProcessVoicePiece(int32_t frames, InBuffer2_c* in);
+  // Every piece ProcessVoicePiece does not take; out of line, so that the
+  // voice's piece keeps a small frame.
+  __attribute__((noinline)) void ProcessAny(int32_t frames);
   // One piece of content in that layout into both outputs (buses given).
   void ProcessMono(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB);
   void ProcessStereo(int32_t frames, InBuffer2_c* in, InBuffer2_c* outA, InBuffer2_c* outB);

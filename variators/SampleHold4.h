@@ -3,8 +3,8 @@
 // either way, NaN as silence. max/min hand a NaN on as their second
 // operand, the ordered mask then zeroes it, so each lane is bit for bit
 // the scalar hold. The bounds are whole vectors in memory, which a loop
-// reads as operands, where a broadcast would cost its set-up in every
-// piece.
+// reads as operands (through Bounds()), where a broadcast would cost its
+// set-up in every piece.
 
 #include <emmintrin.h>
 
@@ -12,13 +12,28 @@
 
 namespace variator {
 
-alignas(16) inline constexpr float kHoldLow[4] = {-dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit,
-                                                  -dsp::kSignalLimit};
-alignas(16) inline constexpr float kHoldHigh[4] = {dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit,
-                                                   dsp::kSignalLimit};
+// Both bounds in one place, so that a loop needs one address for them.
+struct HoldBounds {
+  alignas(16) float low[4];
+  alignas(16) float high[4];
+};
+alignas(16) inline constexpr HoldBounds kHoldBounds = {
+    {-dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit},
+    {dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit}};
 
-inline __m128 HoldSamples4(__m128 x) {
-  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_load_ps(kHoldLow)), _mm_load_ps(kHoldHigh));
+// The bounds' address, hidden from the optimiser. Where it sees their
+// values it rebuilds both vectors in registers at the start of every loop
+// (four instructions a piece); through an address it cannot see into, a
+// loop reads them as memory operands and pays for the address alone. Take
+// it once before the loop and hand it to HoldSamples4.
+inline const HoldBounds* Bounds() {
+  const HoldBounds* bounds = &kHoldBounds;
+  asm("" : "+r"(bounds));
+  return bounds;
+}
+
+inline __m128 HoldSamples4(__m128 x, const HoldBounds* bounds) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_load_ps(bounds->low)), _mm_load_ps(bounds->high));
   return _mm_and_ps(_mm_cmpord_ps(x, x), held);
 }
 

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -27,20 +28,33 @@ struct Curve {
 template <bool Add>
 void PlainGain(float b, const float* in, float* out, int32_t frames) {
   const __m128 gain = _mm_set1_ps(b);
+  const variator::HoldBounds* const bounds = variator::Bounds();
   const int32_t groups = frames & ~3;
   int32_t i = 0;
   for (; i < groups; i += 4) {
     const __m128 x = _mm_loadu_ps(in + i);
-    __m128 y = _mm_mul_ps(gain, variator::HoldSamples4(x));
+    __m128 y = _mm_mul_ps(gain, variator::HoldSamples4(x, bounds));
     if constexpr (Add) y = _mm_add_ps(_mm_loadu_ps(out + i), y);
     _mm_storeu_ps(out + i, y);
   }
   // The tail in the lowest lane, on the same vectors.
   for (; i < frames; ++i) {
-    __m128 y = _mm_mul_ss(gain, variator::HoldSamples4(_mm_load_ss(in + i)));
+    __m128 y = _mm_mul_ss(gain, variator::HoldSamples4(_mm_load_ss(in + i), bounds));
     if constexpr (Add) y = _mm_add_ss(_mm_load_ss(out + i), y);
     _mm_store_ss(out + i, y);
   }
+}
+
+// PlainGain<false> over samples it replaces, for the voice's piece: the
+// same products, the groups and the tail counted down, so a piece spends
+// less on its loop set-up.
+inline void ScaleInPlace(float b, float* y, int32_t frames) {
+  const __m128 gain = _mm_set1_ps(b);
+  const variator::HoldBounds* const bounds = variator::Bounds();
+  for (int32_t groups = frames >> 2; groups > 0; --groups, y += 4)
+    _mm_storeu_ps(y, _mm_mul_ps(gain, variator::HoldSamples4(_mm_loadu_ps(y), bounds)));
+  for (int32_t tail = frames & 3; tail > 0; --tail, ++y)
+    _mm_store_ss(y, _mm_mul_ss(gain, variator::HoldSamples4(_mm_load_ss(y), bounds)));
 }
 
 // In place: each sample replaced. Otherwise: added through the policy.
@@ -120,10 +134,13 @@ void Satur_c::Process(int32_t frames) {
   // told before anything else and runs without the general way's set-up
   // (a voice-piece of 16 frames spent more on that than on its samples);
   // everything else goes the general way, which does the same for this case.
+  // "At 0 %" asks for +0 by its bits; a -0, should one come, goes the
+  // general way, which takes the plain gain for it alike.
   InBuffer2_c* bus = busA_;
   if (bus && bus == patchLinkA_ && currentParameters_ && frames > 0 && frames <= kMaxFrames &&
-      !recalculateRequest_.load(std::memory_order_relaxed) && a_ == 0.0f && bus->HasMonoContent()) {
-    if (float* y = bus->RewriteMono()) PlainGain<false>(b_, y, y, frames);
+      !recalculateRequest_.load(std::memory_order_relaxed) && std::bit_cast<uint32_t>(a_) == 0 &&
+      bus->HasMonoContent()) {
+    if (float* y = bus->RewriteMono()) ScaleInPlace(b_, y, frames);
     return;
   }
   ProcessAny(frames);

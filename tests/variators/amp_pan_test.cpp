@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -406,6 +407,88 @@ TEST_P(PanStretchTest, EveryFrameMatchesAPlainDivisionWhateverTheStreamDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, PanStretchTest, ::testing::Values(1, 7, 16, 64));
+
+// The voice's piece (a stream holding one value, bit for bit) against the
+// general walk, which a stream whose later steps differ from the first in
+// their bits alone takes with the same gains: -0 after +0, another NaN after
+// a NaN, values beyond either end, a neighbour that rounds to the same share.
+// Bit for bit the same outputs and gains, into outputs fresh from their
+// block start and into outputs another layer already wrote, and no frame
+// past the piece touched, in pieces of every length one after the other.
+// (A piece of one step has only the voice's way; the plain division above
+// checks it.)
+class PanVoicePieceTest : public PanTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  struct Result {
+    std::array<std::vector<float>, 2> out;
+    float gainA = 0.0f;
+    float gainB = 0.0f;
+  };
+  // One piece with stream value `first` at step 0 and `rest` after it; the
+  // outputs fresh or already holding mono content.
+  Result Piece(float first, float rest, bool written, int32_t seed) {
+    const int32_t n = GetParam();
+    std::vector<float> x(kPiece), mark(kPiece);
+    for (size_t i = 0; i < x.size(); ++i) {
+      x[i] = 0.41f * static_cast<float>((i * 5 + static_cast<size_t>(seed)) % 9) - 1.7f;
+      mark[i] = 0.05f * static_cast<float>(i % 7) - 0.2f;
+    }
+    x[0] = seed % 2 == 0 ? kNaN : 2e9f;
+    x[6] = -kInf;
+    x[13] = kNaN;
+    WriteBus(in, {x.data()}, kPiece);
+    for (InBuffer2_c* out : {&a, &b}) {
+      if (written)
+        WriteBus(*out, {mark.data()}, kPiece);
+      else
+        out->BeginBlock(kPiece);
+    }
+    const auto before = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
+    pans[0] = first;
+    for (int32_t s = 1; s < kStreamValues; ++s) pans[s] = rest;
+    pan.Process(n);
+    Result r{{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]}, pan.GetGainA(), pan.GetGainB()};
+    for (size_t c = 0; c < 2; ++c) {
+      for (size_t i = static_cast<size_t>(n); i < static_cast<size_t>(kPiece); ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(r.out[c][i]), std::bit_cast<uint32_t>(before[c][i]))
+            << "past the piece, output " << c << " frame " << i;
+    }
+    return r;
+  }
+};
+
+TEST_P(PanVoicePieceTest, MatchesTheGeneralWalkBitForBit) {
+  struct Twin {
+    const char* name;
+    float value;
+    float sameShare;
+  };
+  const float otherNaN = std::bit_cast<float>(std::bit_cast<uint32_t>(kNaN) | 1u);
+  const float near = 0.2f;
+  const float nextToNear = std::nextafter(near, 1.0f);
+  ASSERT_EQ((near + 1.0f) * 0.5f, (nextToNear + 1.0f) * 0.5f) << "the neighbour must share the share";
+  const Twin twins[] = {{"centre, +0 and -0", 0.0f, -0.0f},
+                        {"not a number, two kinds", kNaN, otherNaN},
+                        {"beyond the right end", 1.0f, 3.0f},
+                        {"beyond the left end", -1.0f, -2.5f},
+                        {"neighbours of one share", near, nextToNear}};
+  int32_t seed = 0;
+  for (const Twin& t : twins) {
+    for (bool written : {false, true}) {
+      ++seed;
+      const Result voice = Piece(t.value, t.value, written, seed);
+      const Result general = Piece(t.value, t.sameShare, written, seed);
+      for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(voice.out[c][i]), std::bit_cast<uint32_t>(general.out[c][i]))
+              << t.name << (written ? ", written outputs" : ", fresh outputs") << ", output " << c << " frame " << i;
+      EXPECT_EQ(voice.gainA, general.gainA) << t.name;
+      EXPECT_EQ(voice.gainB, general.gainB) << t.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PanVoicePieceTest, ::testing::Values(1, 7, 16, 64));
 
 TEST_F(PanTest, NothingWithoutAStreamOrANote) {
   Pan_c silent;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -264,6 +265,46 @@ TEST_P(SaturSequenceTest, EachPieceFollowsTheSettingsOfItsMoment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturSequenceTest, ::testing::Values(1, 7, 16, 64));
+
+// The voice's piece (in place on mono content at 0 %) against the general
+// way, which a pending request for the curve sends the same piece through
+// (the curve asked for again is the same): bit for bit the same samples,
+// with inputs not finite or far too loud inside the groups of four and in
+// the tail, and nothing past the piece touched, in pieces of every length
+// and inputs that change from piece to piece.
+class SaturVoicePieceTest : public SaturTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(SaturVoicePieceTest, MatchesTheGeneralWayBitForBit) {
+  const int32_t n = GetParam();
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  satur.SetInt(0, satur_parameters::kIntense, 0);
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  satur.SetPatchLinks(&in, nullptr);
+  std::vector<float> x(kPiece);
+  const auto piece = [&](bool general) {
+    WriteBus(in, {x.data()}, kPiece);
+    if (general) satur.Recalculate(kRecalcUpdate, -1, -1);
+    satur.Process(n);
+    return ReadBus(in, kPiece)[0];
+  };
+  for (int32_t round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = 0.37f * static_cast<float>((i * 7 + static_cast<size_t>(round)) % 13) - 2.1f;
+    x[static_cast<size_t>(round)] = kNaN;
+    x[5] = -kInf;
+    x[static_cast<size_t>(n - 1)] = round == 1 ? kInf : -3e9f;
+    const auto voice = piece(false);
+    const auto general = piece(true);
+    for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+      ASSERT_EQ(bits(voice[i]), bits(general[i])) << "round " << round << " frame " << i;
+      if (i >= static_cast<size_t>(n)) {
+        ASSERT_EQ(bits(voice[i]), bits(x[i])) << "past the piece, frame " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturVoicePieceTest, ::testing::Values(1, 7, 16, 64));
 
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
