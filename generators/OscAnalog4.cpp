@@ -9,6 +9,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "shell/InBuffer2.h"
 
 namespace {
 
@@ -509,7 +510,13 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
 bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
   if (!HasKnownInputMode()) return false;
-  float* out = OpenMonoOutput();
+  // The voice's bus takes the write without conversion and hands it out
+  // ended, which saves the end's second pass over the bus flags; any other
+  // bus takes the Begin/End pair.
+  InBuffer2_c* const bus = patchLinkA_;
+  float* out = bus ? bus->OpenEndedMonoWrite() : nullptr;
+  const bool ended = out != nullptr;
+  if (!ended) out = OpenMonoOutput();
   if (!out) return false;
   Run r;
   r.s = &running_;
@@ -546,6 +553,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kNoInput>(r);
       break;
   }
-  CloseMonoOutput();
+  if (!ended) CloseMonoOutput();
   return false;
 }

@@ -104,17 +104,22 @@ class OscAnalog4_c : public Generator_c {
   void SetBaseIncrements();
   void StartCopy(Run& run);
 
-  // What every piece reads first, after the generator's own such fields; the
-  // copies' saved states, read only with Spread, last. (The object keeps its
-  // size: the voice's later modules keep their places in the cache lines.)
+  // What every piece reads first, right after the generator's own such
+  // fields (the start flags fill the generator's tail padding); the copies'
+  // saved states, read only with Spread, last. A piece without Spread reads
+  // no further than copy 0's base increment, so running_ comes before the
+  // increments: the piece then touches one cache line less of the object.
+  bool needsStart_[kCopies] = {true, true, true, true, true};
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
   double morph_ = 0.5;         // w
   double morphRest_ = 0.5;     // 1 - w
   double pulseSetting_ = 1.0;  // p
-  double baseIncrement_[kCopies] = {};
   CopyState running_;
-  bool needsStart_[kCopies] = {true, true, true, true, true};
+  double baseIncrement_[kCopies] = {};
   double noteFrequency_ = 440.0;
   CopyState saved_[kCopies];
+  // The object keeps its size: the voice's later modules keep their places
+  // in the cache lines.
+  [[maybe_unused]] char layoutReserve_[8] = {};
 };
