@@ -137,7 +137,7 @@ inline bool TwoHeads(R& r) {
 
 }  // namespace
 
-SamTC3_c::SamTC3_c() : Generator_c(kMayFinish) {}
+SamTC3_c::SamTC3_c() : Generator_c(true) {}
 
 SamTC3_c::~SamTC3_c() = default;
 
@@ -281,11 +281,10 @@ bool SamTC3_c::Render(int32_t frames) {
   // What Generator_c::Render makes of a copy that finishes at once, every
   // copy: the request taken (it never selects a sample). The pitch factor
   // is 1 between renders already (every render puts it back), and storing
-  // it again would fetch one more line of every such voice each piece, as
-  // would reading back what the constructor said about finishing.
+  // it again would fetch one more line of every such voice each piece.
   if (!sample_ && sampleRate_ > 1.0f) {
     ApplyRecalculateRequest();
-    return kMayFinish;
+    return mayFinish_;
   }
   return Generator_c::Render(frames);
 }

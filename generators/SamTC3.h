@@ -41,8 +41,6 @@ class SamTC3_c : public Generator_c {
     kSpread = 9,
     kParameterCount = 10,
   };
-  // The sampler's notes end with their sample (Generator_c::GetMayFinish).
-  static constexpr bool kMayFinish = true;
   // The crossfade weight a copy starts with: head B is heard first.
   static constexpr double kStartFade = 0.000001;
 
