@@ -9,6 +9,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "shell/InBuffer2.h"
 
 namespace {
 
@@ -50,9 +51,10 @@ struct OscAnalog4_c::Run {
   const float* input;
   float* out;
   const float* edge;
-  double baseIncrement;
+  // Read where it lies, only when a tick finds a new pitch value: a held
+  // piece does not touch its line.
+  const double* baseIncrement;
   double morph;
-  double morphRest;
   double pulseSetting;
   float gain;
   // The last cycle start's inputs (increment, unfolded pulse width) and what
@@ -89,7 +91,7 @@ inline void Tick(R& r) {
   // every time.
   if (!(pitch == r.s->tickPitch)) {
     r.s->tickPitch = pitch;
-    r.s->modIncrement = ModulatedIncrement(pitch, r.baseIncrement);
+    r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
   }
   r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
 }
@@ -107,7 +109,7 @@ inline float EnterSegment(R& r) {
   float end;
   if (s.secondSegment) {
     s.level = static_cast<float>(-r.morph);
-    end = static_cast<float>(-r.morph - r.morphRest);
+    end = static_cast<float>(-r.morph - (1.0 - r.morph));
   } else {
     s.level = 1.0f;
     end = static_cast<float>(r.morph);
@@ -422,7 +424,6 @@ void OscAnalog4_c::DeriveFromParameters() {
   if (!p) return;
   pulseSetting_ = static_cast<double>(p[kPulseWidth].GetReal());
   morph_ = static_cast<double>(p[kWaveform].GetNormalised());
-  morphRest_ = 1.0 - morph_;
   spread_ = p[kSpread].GetReal();
   SetBaseIncrements();
 }
@@ -468,7 +469,7 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
 void OscAnalog4_c::StartCopy(Run& r) {
   CopyState& s = *r.s;
   r.gain = dsp::ClampSample(r.amp[0]);
-  const double g = ModulatedIncrement(r.pitch[0], r.baseIncrement);
+  const double g = ModulatedIncrement(r.pitch[0], *r.baseIncrement);
   s.modIncrement = g;
   s.tickPitch = std::numeric_limits<float>::quiet_NaN();
   s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting, g);
@@ -509,7 +510,13 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
 bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
   if (!HasKnownInputMode()) return false;
-  float* out = OpenMonoOutput();
+  // The voice's bus takes the write without conversion and hands it out
+  // ended, which saves the end's second pass over the bus flags; any other
+  // bus takes the Begin/End pair.
+  InBuffer2_c* const bus = patchLinkA_;
+  float* out = bus ? bus->OpenEndedMonoWrite() : nullptr;
+  const bool ended = out != nullptr;
+  if (!ended) out = OpenMonoOutput();
   if (!out) return false;
   Run r;
   r.s = &running_;
@@ -517,9 +524,8 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.pitch = pitchStream_;
   r.aux = auxStream_;
   r.edge = edgeTable_;
-  r.baseIncrement = baseIncrement_[copy];
+  r.baseIncrement = &baseIncrement_[copy];
   r.morph = morph_;
-  r.morphRest = morphRest_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
   // NaN never matches: the first cycle start of the piece makes the other
@@ -546,6 +552,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kNoInput>(r);
       break;
   }
-  CloseMonoOutput();
+  if (!ended) CloseMonoOutput();
   return false;
 }

@@ -48,25 +48,27 @@ class OscAnalog4_c : public Generator_c {
   static constexpr int32_t kEdgeStep = 32;
   static constexpr int32_t kEdgeStart = 128;
 
-  // The running state of one copy; saved per copy between renders.
+  // The running state of one copy; saved per copy between renders. What
+  // every piece reads or writes comes first (up to secondSegment), what only
+  // a segment change or a new pitch value reads last.
   struct CopyState {
-    double phase = 0.0;      // 0..1 within the current segment
-    double increment = 1.0;  // phase step per frame in this segment
-    double firstIncrement = 1.0;
-    double secondIncrement = 1.0;
-    double pulseWidth = 1.0;    // q
-    double modIncrement = 1.0;  // g: base increment after pitch modulation
-    float rate = 1.0f;          // r: last clamped FM input, else 1
+    double phase = 0.0;       // 0..1 within the current segment
+    double increment = 1.0;   // phase step per frame in this segment
+    double pulseWidth = 1.0;  // q
+    float rate = 1.0f;        // r: last clamped FM input, else 1
     float level = 0.0f;
     float slope = 0.0f;
-    float edgeScale = 0.0f;
-    float edgeOffset = 0.0f;
     int32_t edgePosition = 0;  // 32 or more while an edge plays
-    bool secondSegment = false;
     // The pitch value modIncrement was last made from at a tick, so the
     // first tick of the next piece of a held note finds it made; NaN (never
     // equal) once the base increments or modIncrement are set otherwise.
     float tickPitch = std::numeric_limits<float>::quiet_NaN();
+    bool secondSegment = false;
+    double modIncrement = 1.0;  // g: base increment after pitch modulation
+    double firstIncrement = 1.0;
+    double secondIncrement = 1.0;
+    float edgeScale = 0.0f;
+    float edgeOffset = 0.0f;
   };
 
   OscAnalog4_c();
@@ -104,17 +106,21 @@ class OscAnalog4_c : public Generator_c {
   void SetBaseIncrements();
   void StartCopy(Run& run);
 
-  // What every piece reads first, after the generator's own such fields; the
-  // copies' saved states, read only with Spread, last. (The object keeps its
-  // size: the voice's later modules keep their places in the cache lines.)
+  // What every piece reads first, right after the generator's own such
+  // fields (the start flags fill the generator's tail padding), then what
+  // only a segment change or a new pitch value reads; the copies' saved
+  // states, read only with Spread, last. A piece without a segment change
+  // or a new pitch value so touches one cache line past the generator's.
+  bool needsStart_[kCopies] = {true, true, true, true, true};
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
-  double morph_ = 0.5;         // w
-  double morphRest_ = 0.5;     // 1 - w
   double pulseSetting_ = 1.0;  // p
-  double baseIncrement_[kCopies] = {};
+  double morph_ = 0.5;         // w
   CopyState running_;
-  bool needsStart_[kCopies] = {true, true, true, true, true};
+  double baseIncrement_[kCopies] = {};
   double noteFrequency_ = 440.0;
   CopyState saved_[kCopies];
+  // The object keeps its size: the voice's later modules keep their places
+  // in the cache lines.
+  [[maybe_unused]] char layoutReserve_[16] = {};
 };

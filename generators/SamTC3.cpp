@@ -279,11 +279,11 @@ bool SamTC3_c::Play(Run& r) {
 
 bool SamTC3_c::Render(int32_t frames) {
   // What Generator_c::Render makes of a copy that finishes at once, every
-  // copy: the request taken (it never selects a sample), the pitch factor
-  // back at 1.
+  // copy: the request taken (it never selects a sample). The pitch factor
+  // is 1 between renders already (every render puts it back), and storing
+  // it again would fetch one more line of every such voice each piece.
   if (!sample_ && sampleRate_ > 1.0f) {
     ApplyRecalculateRequest();
-    pitchFactor_ = 1.0f;
     return mayFinish_;
   }
   return Generator_c::Render(frames);

@@ -562,4 +562,66 @@ TEST(OscRouting, AnOutputMovedBetweenPiecesIsHeardOnTheNewBusAtOnce) {
   }
 }
 
+// The voice's mono bus hands the oscillator its write ended at once; a bus
+// that already holds stereo content takes the wave through its own mono
+// write instead, which adds it to both channels. Piece by piece at 1, 7, 16
+// and 64 frames, the pulse width moved between pieces, both must carry the
+// same wave, each with its write ended, and nothing past the piece.
+TEST(OscRouting, ABusHoldingStereoContentHearsTheWaveOfAMonoBusOnBothChannels) {
+  constexpr float kMark = 12345.0f;
+  constexpr float kLeft = 0.25f;
+  constexpr float kRight = -0.5f;
+  OscRig mono;
+  OscRig stereo;
+  for (OscRig* r : {&mono, &stereo}) {
+    r->Set(OscAnalog4_c::kWaveform, 70);
+    r->Play(81);
+  }
+  float peak = 0.0f;
+  int32_t step = 0;
+  for (int32_t round = 0; round < 3; ++round) {
+    for (const int32_t n : {1, 7, 16, 64}) {
+      SCOPED_TRACE(testing::Message() << "piece " << step << " of " << n << " frames");
+      if (step == 5) {
+        for (OscRig* r : {&mono, &stereo}) {
+          r->Set(OscAnalog4_c::kPulseWidth, 40);
+          r->osc.Recalculate(2, 0, OscAnalog4_c::kPulseWidth);
+        }
+      }
+      for (OscRig* r : {&mono, &stereo}) {
+        r->out.BeginBlock(n);
+        for (const int32_t slot : {0, 2})
+          for (int32_t i = n; i < r->out.GetCapacity(); ++i) r->out.GetSlot(slot)[i] = kMark;
+      }
+      float* left = nullptr;
+      float* right = nullptr;
+      ASSERT_TRUE(stereo.out.BeginStereoWrite(&left, &right));
+      for (int32_t i = 0; i < n; ++i) {
+        left[i] += kLeft;
+        right[i] += kRight;
+      }
+      stereo.out.EndStereoWrite();
+      mono.osc.Render(n);
+      stereo.osc.Render(n);
+      EXPECT_EQ(mono.out.GetWriteState(), InBuffer2_c::kWritten);
+      EXPECT_EQ(stereo.out.GetWriteState(), InBuffer2_c::kWritten);
+      ASSERT_TRUE(mono.out.HasMonoContent());
+      ASSERT_TRUE(stereo.out.HasStereoContent());
+      float* wave = nullptr;
+      ASSERT_TRUE(mono.out.GetMonoRead(&wave, false));
+      ASSERT_TRUE(stereo.out.GetStereoRead(&left, &right));
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_NEAR(left[i], kLeft + wave[i], 1e-6f) << "frame " << i;
+        ASSERT_NEAR(right[i], kRight + wave[i], 1e-6f) << "frame " << i;
+        peak = std::max(peak, std::fabs(wave[i]));
+      }
+      for (OscRig* r : {&mono, &stereo})
+        for (const int32_t slot : {0, 2})
+          for (int32_t i = n; i < r->out.GetCapacity(); ++i) ASSERT_EQ(r->out.GetSlot(slot)[i], kMark) << i;
+      ++step;
+    }
+  }
+  EXPECT_GT(peak, 0.5f) << "the wave was heard";
+}
+
 }  // namespace
