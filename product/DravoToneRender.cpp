@@ -309,6 +309,32 @@ inline void Hold(float* stream, int32_t count, float value) {
 
 }  // namespace
 
+// Inline: every piece without step routes asks, and the answer is a few
+// compares on lines the step loop reads anyway.
+inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
+  // Standing: no increment and no segment end before the piece's last step,
+  // so each of these outputs has one value through the piece.
+  const ModulatorOutput_c& a = modulatorOutput_[kGenEnv1];
+  const ModulatorOutput_c& b = modulatorOutput_[kGenEnv2];
+  const ModulatorOutput_c& c = modulatorOutput_[kGlideOutput];
+  const ModulatorOutput_c& d = modulatorOutput_[kAmpEnv];
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const uint32_t moving = bits(a.increment) | bits(b.increment) | bits(c.increment) | bits(d.increment);
+  const int32_t ends = std::min(std::min(a.ticks, b.ticks), std::min(c.ticks, d.ticks));
+  if (moving != 0 || ends < steps) {
+    standSteps_ = 0;
+    return false;
+  }
+  static_assert(kStandingOutputs == 4);
+  const uint32_t now[kStandingOutputs + 1] = {bits(a.value), bits(b.value), bits(c.value), bits(d.value), bits(bend)};
+  uint32_t differ = 0;
+  for (int32_t i = 0; i <= kStandingOutputs; ++i) differ |= now[i] ^ standBits_[i];
+  if (recordKept && steps <= standSteps_ && differ == 0) return true;
+  std::memcpy(standBits_, now, sizeof(now));
+  standSteps_ = steps;
+  return false;
+}
+
 template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
@@ -347,6 +373,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
     }
   }
+  // The streams of standing modulators are left alone where they hold what
+  // this piece would write: each one written costs a store miss.
+  bool standing = false;
+  if constexpr (!kRouted) standing = Standing(steps, bend, recordKept);
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -388,15 +418,18 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
         }
         // The record holds the block's values with this step's routes: the
         // base is added here, not into it.
-        const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
-        stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
-        stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
-        for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-        const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
+        if (!standing) {
+          const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
+          stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
+          stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+          for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+          const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
+          for (int32_t path = 0; path < kPaths; ++path)
+            stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
+        }
         for (int32_t path = 0; path < kPaths; ++path) {
           const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
           stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
-          stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
         }
         if constexpr (kRouted) {
           for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
@@ -421,6 +454,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
 
 void DravoTone_c::ForgetStreams() {
   heldSteps_ = 0;
+  standSteps_ = 0;
 }
 
 void DravoTone_c::EndModulatorRun(bool segmentEnds) {
