@@ -389,7 +389,12 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       // and every tenth step after: read before the modulator values are
       // taken up, so that no value waits out the calls on the stack.
       for (int32_t path = 0; path < kPaths; ++path) {
-        const double control = activeFilter_[path]->GetControlValue(0);
+        // The classic filter, chosen unless note start chose the other, is
+        // asked by name: its first line, where the call would look its
+        // function up, is one the piece need not fetch.
+        const double control = activeFilter_[path] == &classicFilter_[path]
+                                   ? classicFilter_[path].FilterMoogSI_c::GetControlValue(0)
+                                   : activeFilter_[path]->GetControlValue(0);
         base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
       }
       float scale[kPaths];
@@ -507,7 +512,9 @@ bool DravoTone_c::RenderModules(int32_t frames) {
     const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
     const bool ended = activeGenerator_[n]->Render(frames);
     finished = finished && ended;
-    balance_[n].Process(frames);
+    // Named rather than looked up: the look-up alone would fetch the
+    // panner's first line.
+    balance_[n].Pan_c::Process(frames);
     if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
   }
   // The filter paths' 5.1 panners read the effect buses all voices add into;
