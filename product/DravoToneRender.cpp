@@ -55,6 +55,50 @@ bool DravoTone_c::Render(int32_t frames) {
   return RenderAudio(frames);
 }
 
+// Inline: its one caller runs it every piece, and a call of its own would
+// save and restore six registers for it.
+inline bool DravoTone_c::RenderModules(int32_t frames) {
+  const uint32_t on = moduleSwitches_;
+  bool finished = true;
+  for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
+    const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
+    const bool ended = activeGenerator_[n]->Render(frames);
+    finished = finished && ended;
+    // Named rather than looked up: the look-up alone would fetch the
+    // panner's first line.
+    balance_[n].Pan_c::Process(frames);
+    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
+  }
+  // The filter paths' 5.1 panners read the effect buses all voices add into;
+  // the instrument runs them once per piece (DravoInst_c).
+  // Two ladder paths run side by side (their saturations first: neither
+  // path reads the other's buses), possibly with the next voice's pair.
+  constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
+  if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
+      activeFilter_[1] == &classicFilter_[1]) {
+    saturation_[0].Process(frames);
+    saturation_[1].Process(frames);
+    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
+      classicFilter_[0].Process(frames);
+      classicFilter_[1].Process(frames);
+    }
+  } else {
+    for (int32_t path = 0; path < kPaths; ++path) {
+      if ((on & (kPathSwitch << path)) != 0) {
+        saturation_[path].Process(frames);
+        activeFilter_[path]->Process(frames);
+      } else {
+        amplifier_[path].Process(frames);
+      }
+    }
+  }
+  // A finished envelope holds its output at 0 (GoIdle): while the output
+  // moves or stands elsewhere, the envelope's own line need not be fetched.
+  const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
+  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
+  return envelope_[kAmpEnv].IsFinished();
+}
+
 bool DravoTone_c::RenderAudio(int32_t frames) {
   // Known switches were read from the note's set: no need to look at it.
   const uint32_t epoch = parameter_epoch::Read();
@@ -503,46 +547,4 @@ uint32_t DravoTone_c::ReadModuleSwitches(const Parameter_c* p) {
     if (p[glo::kPathOn[path]].IsOn()) on |= kPathSwitch << path;
   }
   return on;
-}
-
-bool DravoTone_c::RenderModules(int32_t frames) {
-  const uint32_t on = moduleSwitches_;
-  bool finished = true;
-  for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
-    const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
-    const bool ended = activeGenerator_[n]->Render(frames);
-    finished = finished && ended;
-    // Named rather than looked up: the look-up alone would fetch the
-    // panner's first line.
-    balance_[n].Pan_c::Process(frames);
-    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
-  }
-  // The filter paths' 5.1 panners read the effect buses all voices add into;
-  // the instrument runs them once per piece (DravoInst_c).
-  // Two ladder paths run side by side (their saturations first: neither
-  // path reads the other's buses), possibly with the next voice's pair.
-  constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
-  if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
-      activeFilter_[1] == &classicFilter_[1]) {
-    saturation_[0].Process(frames);
-    saturation_[1].Process(frames);
-    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
-      classicFilter_[0].Process(frames);
-      classicFilter_[1].Process(frames);
-    }
-  } else {
-    for (int32_t path = 0; path < kPaths; ++path) {
-      if ((on & (kPathSwitch << path)) != 0) {
-        saturation_[path].Process(frames);
-        activeFilter_[path]->Process(frames);
-      } else {
-        amplifier_[path].Process(frames);
-      }
-    }
-  }
-  // A finished envelope holds its output at 0 (GoIdle): while the output
-  // moves or stands elsewhere, the envelope's own line need not be fetched.
-  const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
-  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
-  return envelope_[kAmpEnv].IsFinished();
 }
