@@ -239,6 +239,9 @@ class DravoTone_c : public Tone_c {
   // Every LFO's rate offset was last set from or checked against the
   // record's present speed.
   bool LfoSpeedsTold() const;
+  // Whether the streams of the standing modulators (standBits_) hold this
+  // piece's values for its steps already; notes what the piece writes.
+  bool Standing(int32_t steps, float bend, bool recordKept);
   void StepModulatorsBack();
   // The audio modules of a piece, by the module switches.
   bool RenderModules(int32_t frames);
@@ -295,7 +298,6 @@ class DravoTone_c : public Tone_c {
   alignas(16) uint32_t heldBits_[4 * kHeldVectors] = {};
   int32_t heldSteps_ = 0;
   ModulatorOutput_c modulatorOutput_[kModulators];
-  float snapshot_[kRecordFields] = {};
   float record_[kRecordFields] = {};
 
   // What the control half reads every piece besides the record, right
@@ -329,6 +331,14 @@ class DravoTone_c : public Tone_c {
   // The parameters' write epoch the routing modes were last set at (known
   // while the note's generators are those they were set for).
   uint32_t routingEpoch_ = 0;
+  // The streams the standing modulators feed (layer amplitudes and pitches,
+  // path gains) hold one value for standSteps_ steps from the first, as
+  // computed from the record kept since, this bend and these modulator
+  // values (kStandingOutputs order): a sustained note finds all unchanged
+  // and rewrites none of the eight lines.
+  static constexpr int32_t kStandingOutputs = 4;
+  uint32_t standBits_[kStandingOutputs + 1] = {};
+  int32_t standSteps_ = 0;
 
   float filterEnvelopeScale_[kPaths] = {};
   Synth* synth_ = nullptr;
@@ -353,4 +363,6 @@ class DravoTone_c : public Tone_c {
   float tuneOffset_ = 0.0f;
   // Only Attach reads it: the modules keep the stream pointers it gives.
   VoiceBusTable busTable_;
+  // Only pieces with step routes read it: kept off the lines every piece reads.
+  float snapshot_[kRecordFields] = {};
 };

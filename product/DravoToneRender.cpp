@@ -55,6 +55,50 @@ bool DravoTone_c::Render(int32_t frames) {
   return RenderAudio(frames);
 }
 
+// Inline: its one caller runs it every piece, and a call of its own would
+// save and restore six registers for it.
+inline bool DravoTone_c::RenderModules(int32_t frames) {
+  const uint32_t on = moduleSwitches_;
+  bool finished = true;
+  for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
+    const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
+    const bool ended = activeGenerator_[n]->Render(frames);
+    finished = finished && ended;
+    // Named rather than looked up: the look-up alone would fetch the
+    // panner's first line.
+    balance_[n].Pan_c::Process(frames);
+    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
+  }
+  // The filter paths' 5.1 panners read the effect buses all voices add into;
+  // the instrument runs them once per piece (DravoInst_c).
+  // Two ladder paths run side by side (their saturations first: neither
+  // path reads the other's buses), possibly with the next voice's pair.
+  constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
+  if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
+      activeFilter_[1] == &classicFilter_[1]) {
+    saturation_[0].Process(frames);
+    saturation_[1].Process(frames);
+    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
+      classicFilter_[0].Process(frames);
+      classicFilter_[1].Process(frames);
+    }
+  } else {
+    for (int32_t path = 0; path < kPaths; ++path) {
+      if ((on & (kPathSwitch << path)) != 0) {
+        saturation_[path].Process(frames);
+        activeFilter_[path]->Process(frames);
+      } else {
+        amplifier_[path].Process(frames);
+      }
+    }
+  }
+  // A finished envelope holds its output at 0 (GoIdle): while the output
+  // moves or stands elsewhere, the envelope's own line need not be fetched.
+  const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
+  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
+  return envelope_[kAmpEnv].IsFinished();
+}
+
 bool DravoTone_c::RenderAudio(int32_t frames) {
   // Known switches were read from the note's set: no need to look at it.
   const uint32_t epoch = parameter_epoch::Read();
@@ -309,6 +353,32 @@ inline void Hold(float* stream, int32_t count, float value) {
 
 }  // namespace
 
+// Inline: every piece without step routes asks, and the answer is a few
+// compares on lines the step loop reads anyway.
+inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
+  // Standing: no increment and no segment end before the piece's last step,
+  // so each of these outputs has one value through the piece.
+  const ModulatorOutput_c& a = modulatorOutput_[kGenEnv1];
+  const ModulatorOutput_c& b = modulatorOutput_[kGenEnv2];
+  const ModulatorOutput_c& c = modulatorOutput_[kGlideOutput];
+  const ModulatorOutput_c& d = modulatorOutput_[kAmpEnv];
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const uint32_t moving = bits(a.increment) | bits(b.increment) | bits(c.increment) | bits(d.increment);
+  const int32_t ends = std::min(std::min(a.ticks, b.ticks), std::min(c.ticks, d.ticks));
+  if (moving != 0 || ends < steps) {
+    standSteps_ = 0;
+    return false;
+  }
+  static_assert(kStandingOutputs == 4);
+  const uint32_t now[kStandingOutputs + 1] = {bits(a.value), bits(b.value), bits(c.value), bits(d.value), bits(bend)};
+  uint32_t differ = 0;
+  for (int32_t i = 0; i <= kStandingOutputs; ++i) differ |= now[i] ^ standBits_[i];
+  if (recordKept && steps <= standSteps_ && differ == 0) return true;
+  std::memcpy(standBits_, now, sizeof(now));
+  standSteps_ = steps;
+  return false;
+}
+
 template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
@@ -347,6 +417,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
     }
   }
+  // The streams of standing modulators are left alone where they hold what
+  // this piece would write: each one written costs a store miss.
+  bool standing = false;
+  if constexpr (!kRouted) standing = Standing(steps, bend, recordKept);
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -359,7 +433,12 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       // and every tenth step after: read before the modulator values are
       // taken up, so that no value waits out the calls on the stack.
       for (int32_t path = 0; path < kPaths; ++path) {
-        const double control = activeFilter_[path]->GetControlValue(0);
+        // The classic filter, chosen unless note start chose the other, is
+        // asked by name: its first line, where the call would look its
+        // function up, is one the piece need not fetch.
+        const double control = activeFilter_[path] == &classicFilter_[path]
+                                   ? classicFilter_[path].FilterMoogSI_c::GetControlValue(0)
+                                   : activeFilter_[path]->GetControlValue(0);
         base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
       }
       float scale[kPaths];
@@ -388,15 +467,18 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
         }
         // The record holds the block's values with this step's routes: the
         // base is added here, not into it.
-        const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
-        stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
-        stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
-        for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-        const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
+        if (!standing) {
+          const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
+          stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
+          stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+          for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+          const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
+          for (int32_t path = 0; path < kPaths; ++path)
+            stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
+        }
         for (int32_t path = 0; path < kPaths; ++path) {
           const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
           stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
-          stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
         }
         if constexpr (kRouted) {
           for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
@@ -421,6 +503,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
 
 void DravoTone_c::ForgetStreams() {
   heldSteps_ = 0;
+  standSteps_ = 0;
 }
 
 void DravoTone_c::EndModulatorRun(bool segmentEnds) {
@@ -464,44 +547,4 @@ uint32_t DravoTone_c::ReadModuleSwitches(const Parameter_c* p) {
     if (p[glo::kPathOn[path]].IsOn()) on |= kPathSwitch << path;
   }
   return on;
-}
-
-bool DravoTone_c::RenderModules(int32_t frames) {
-  const uint32_t on = moduleSwitches_;
-  bool finished = true;
-  for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
-    const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
-    const bool ended = activeGenerator_[n]->Render(frames);
-    finished = finished && ended;
-    balance_[n].Process(frames);
-    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
-  }
-  // The filter paths' 5.1 panners read the effect buses all voices add into;
-  // the instrument runs them once per piece (DravoInst_c).
-  // Two ladder paths run side by side (their saturations first: neither
-  // path reads the other's buses), possibly with the next voice's pair.
-  constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
-  if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
-      activeFilter_[1] == &classicFilter_[1]) {
-    saturation_[0].Process(frames);
-    saturation_[1].Process(frames);
-    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
-      classicFilter_[0].Process(frames);
-      classicFilter_[1].Process(frames);
-    }
-  } else {
-    for (int32_t path = 0; path < kPaths; ++path) {
-      if ((on & (kPathSwitch << path)) != 0) {
-        saturation_[path].Process(frames);
-        activeFilter_[path]->Process(frames);
-      } else {
-        amplifier_[path].Process(frames);
-      }
-    }
-  }
-  // A finished envelope holds its output at 0 (GoIdle): while the output
-  // moves or stands elsewhere, the envelope's own line need not be fetched.
-  const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
-  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
-  return envelope_[kAmpEnv].IsFinished();
 }

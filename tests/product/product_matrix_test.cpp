@@ -485,6 +485,85 @@ TEST_F(VoiceRenderTest, AHeldStreamShowsASettingMovedBetweenPiecesInTheVeryNextP
   }
 }
 
+// The streams of modulators that stand still (a sustained note's layer
+// amplitudes and pitches, path gains) are left alone while they hold what a
+// piece would write. Settings, a new key, outputs that jump and the release
+// moved between pieces of 1 to 64 frames still read, step by step, as in a voice that
+// writes every stream every piece, and no piece writes past its steps.
+TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
+  Set(glo::kExactness, 100);  // no analog spread: two notes start alike
+  constexpr float kMark = -12345.0f;
+  const int32_t moved[][2] = {{glo::kLayerVolume[0], 60}, {glo::kPathVolume[1], 70}, {glo::kMainVolume, 80}};
+  int32_t before[3] = {};
+  for (int32_t i = 0; i < 3; ++i) before[i] = globals->GetInt(0, moved[i][0]);
+  const int32_t lengths[] = {64, 64, 16, 16, 7, 7, 1, 1, 16, 64, 1, 64};
+  auto markAll = [&] {
+    for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+      std::fill_n(Voice().GetBusTable().Get(k), ControlStreamPool::kValues, kMark);
+    }
+    Voice().ForgetStreams();
+  };
+  // Per piece, every stream's steps; `everyPiece`: marked and forgotten
+  // before each piece, so that each writes every stream.
+  auto play = [&](bool everyPiece) {
+    for (int32_t i = 0; i < 3; ++i) Set(moved[i][0], before[i]);
+    Start();
+    for (int32_t i = 0; i < 100; ++i) Voice().Render(256);  // into the sustain
+    markAll();
+    std::vector<std::vector<float>> pieces;
+    for (int32_t round = 0; round < 7; ++round) {
+      if (round < 3) Set(moved[round][0], moved[round][1]);
+      // Outputs that jump to another level and stand there.
+      if (round == 3) Voice().GetModulatorOutput(DravoTone_c::kAmpEnv).value *= 0.5f;
+      if (round == 4) Voice().GetModulatorOutput(DravoTone_c::kGlideOutput).value += 0.01f;
+      if (round == 5) Start(kKey + 5, true);
+      if (round == 6) Voice().NoteOff(0, NoteC_c(kKey + 5, 0, 0));
+      for (int32_t frames : lengths) {
+        if (everyPiece) markAll();
+        Voice().Render(frames);
+        const int32_t steps = (frames + 7) / 8;
+        std::vector<float> values;
+        for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+          for (int32_t s = 0; s < ControlStreamPool::kValues; ++s) {
+            // Past the piece: marked in a voice marked before it, and past
+            // the longest piece in the other.
+            if (s >= (everyPiece ? steps : 8)) {
+              EXPECT_EQ(Stream(k, s), kMark) << "stream " << k << " step " << s << " of " << steps;
+            } else if (s < steps) {
+              values.push_back(Stream(k, s));
+            }
+          }
+        }
+        pieces.push_back(std::move(values));
+      }
+    }
+    return pieces;
+  };
+  const std::vector<std::vector<float>> written = play(true);
+  const std::vector<std::vector<float>> kept = play(false);
+  ASSERT_EQ(kept.size(), written.size());
+  for (std::size_t p = 0; p < kept.size(); ++p) {
+    ASSERT_EQ(kept[p].size(), written[p].size());
+    for (std::size_t i = 0; i < kept[p].size(); ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(kept[p][i]), std::bit_cast<uint32_t>(written[p][i]))
+          << "piece " << p << " value " << i;
+    }
+  }
+
+  // The sustained note's layer amplitude is in fact left alone: a value
+  // marked in its steps stays.
+  for (int32_t i = 0; i < 3; ++i) Set(moved[i][0], before[i]);
+  Start();
+  for (int32_t i = 0; i < 100; ++i) Voice().Render(256);
+  Voice().Render(16);
+  Voice().Render(16);
+  const float amplitude = Stream(DravoTone_c::kStreamLayer);
+  Voice().GetBusTable().Get(DravoTone_c::kStreamLayer)[1] = kMark;
+  Voice().Render(16);
+  EXPECT_EQ(Stream(DravoTone_c::kStreamLayer, 1), kMark);
+  EXPECT_EQ(Stream(DravoTone_c::kStreamLayer, 0), amplitude);
+}
+
 // The voice keeps a sustained note's block values while nothing they are
 // derived from moves. A setting, a controller, the tuning or a program load
 // between two pieces still reaches the very next piece, whatever its length,
