@@ -96,9 +96,9 @@ class InBuffer2_c {
   // kNotWritten) and that last began a piece of this length (GetBlockFrames()),
   // for the module table's walk over what a voice wrote, in a piece of 8
   // frames or more: Restart's result. Its mono refill, nearly every one,
-  // goes in whole 8-frame runs, the last overlapping the one before where
-  // the piece is no multiple of 8 (the same template frames land where they
-  // already are), which saves the tails' tests.
+  // goes in whole 8-frame runs, two overlapping where the piece is no
+  // multiple of 8 (the same template frames land where they already are),
+  // which saves the tails' tests.
   void RestartWritten(int32_t frames) {
     DRAVO_ASSERT(frames >= 8 && blockFrames_ == frames);
     if (refillable_ && monoContent_) {
@@ -250,16 +250,19 @@ class InBuffer2_c {
     for (; i + 4 <= frames; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
     for (; i < frames; ++i) to[i] = from[i];
   }
-  // Refill for 8 <= frames <= kTemplateFrames.
+  // Refill for 8 <= frames <= kTemplateFrames: 8-frame runs down from the
+  // piece's end, the first run at 0 overlapping the last where the piece is
+  // no multiple of 8.
   void RefillRuns(float* to, int32_t frames) const {
     const float* from = template_;
-    const int32_t last = frames - 8;
-    for (int32_t i = 0; i < last; i += 8) {
+    int32_t i = frames - 8;
+    do {
       _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
       _mm_storeu_ps(to + i + 4, _mm_loadu_ps(from + i + 4));
-    }
-    _mm_storeu_ps(to + last, _mm_loadu_ps(from + last));
-    _mm_storeu_ps(to + last + 4, _mm_loadu_ps(from + last + 4));
+      i -= 8;
+    } while (i > 0);
+    _mm_storeu_ps(to, _mm_loadu_ps(from));
+    _mm_storeu_ps(to + 4, _mm_loadu_ps(from + 4));
   }
   // The whole of each in-line call above.
   bool BeginMonoWriteFull(float** out, bool direct);

@@ -173,7 +173,7 @@ void ModuleTable_c::RestartVoiceBusesFully(int32_t frames) {
   voiceFrames_ = frames;
   // The in-line restart asks each bus to have begun a piece of this length,
   // which a bus refusing the length (outside its capacity) has not.
-  bool fast = frames >= 8;
+  bool fast = frames >= 8 && voiceBusCount_ > 0;
   for (int32_t i = 0; i < voiceBusCount_; ++i) fast = fast && voiceBuses_[i]->GetBlockFrames() == frames;
   voiceFastFrames_ = fast ? frames : -1;
 }

@@ -104,12 +104,14 @@ class ModuleTable_c {
     // them all. A voice writes a few of the buses; the list is padded (see
     // voiceBuses_), so the test goes four buses at a time.
     if (frames != voiceFastFrames_) return RestartVoiceBusesFully(frames);
-    for (int32_t i = 0; i < voiceBusCount_; i += 4) {
+    int32_t i = 0;
+    do {
       RestartIfWritten(voiceBuses_[i], frames);
       RestartIfWritten(voiceBuses_[i + 1], frames);
       RestartIfWritten(voiceBuses_[i + 2], frames);
       RestartIfWritten(voiceBuses_[i + 3], frames);
-    }
+      i += 4;
+    } while (i < voiceBusCount_);
   }
 
   int32_t GetRowCount() const { return rowCount_; }
@@ -162,7 +164,8 @@ class ModuleTable_c {
   int32_t voiceFrames_ = -1;
   // The length of the piece whose later voices take the in-line restart
   // (one of 8 frames or more that every voice bus began, its first voice's
-  // restart done); -1 while the next voice needs the full one.
+  // restart done, at least one bus listed); -1 while the next voice needs
+  // the full one.
   int32_t voiceFastFrames_ = -1;
 };
 
