@@ -135,6 +135,10 @@ void InBuffer2_c::BeginBlock(int32_t frames) {
   Refit();
 }
 
+void InBuffer2_c::RestartOutOfLine(int32_t frames) {
+  Restart(frames);
+}
+
 bool InBuffer2_c::AdvanceOffset(int32_t frames) {
   const bool keeps = !(clearPerVoice_ || clearPerPiece_);
   if ((external_ || keeps) && frames != 0) {

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 
+#include "platform/os/Assert.h"
+
 class InBuffer2_c {
  public:
   static constexpr int32_t kMaxChannels = 6;
@@ -90,6 +92,25 @@ class InBuffer2_c {
     }
     BeginBlock(frames);
   }
+  // Restart of a bus the caller found written (GetWriteState() is not
+  // kNotWritten) and that last began a piece of this length (GetBlockFrames()),
+  // for the module table's walk over what a voice wrote, in a piece of 8
+  // frames or more: Restart's result. Its mono refill, nearly every one,
+  // goes in whole 8-frame runs, two overlapping where the piece is no
+  // multiple of 8 (the same template frames land where they already are),
+  // which saves the tails' tests.
+  void RestartWritten(int32_t frames) {
+    DRAVO_ASSERT(frames >= 8 && blockFrames_ == frames);
+    if (refillable_ && monoContent_) {
+      RefillRuns(slot_[0], frames);
+      monoContent_ = stereoContent_ = false;
+      writeState_ = kNotWritten;
+      return;
+    }
+    RestartOutOfLine(frames);
+  }
+  // Restart, kept out of line for the calls above.
+  void RestartOutOfLine(int32_t frames);
   virtual void MixFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
   virtual void CopyFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
   virtual bool AdvanceOffset(int32_t frames);
@@ -255,6 +276,20 @@ class InBuffer2_c {
     }
     for (; i + 4 <= frames; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
     for (; i < frames; ++i) to[i] = from[i];
+  }
+  // Refill for 8 <= frames <= kTemplateFrames: 8-frame runs down from the
+  // piece's end, the first run at 0 overlapping the last where the piece is
+  // no multiple of 8.
+  void RefillRuns(float* to, int32_t frames) const {
+    const float* from = template_;
+    int32_t i = frames - 8;
+    do {
+      _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+      _mm_storeu_ps(to + i + 4, _mm_loadu_ps(from + i + 4));
+      i -= 8;
+    } while (i > 0);
+    _mm_storeu_ps(to, _mm_loadu_ps(from));
+    _mm_storeu_ps(to + 4, _mm_loadu_ps(from + 4));
   }
   // The whole of each in-line call above.
   bool BeginMonoWriteFull(float** out, bool direct);

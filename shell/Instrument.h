@@ -103,7 +103,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   virtual void ClearKey(const NoteC_c& note);
   virtual void SetChannelPressure(float pressure);
   virtual void RampControllers(int32_t frames);
-  virtual void RestartControllerRamp();
+  // Final: the voice walk restarts the ramp for every voice, in line.
+  virtual void RestartControllerRamp() final;
   virtual void NextControllerStep(int32_t voiceIndex, Tone_c* voice);
   virtual void EndControllerRamp();
   // Step offset for another instrument's arpeggiator (earlier: the asker

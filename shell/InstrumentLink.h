@@ -92,6 +92,7 @@ class InstrumentLink final : public InstrumentShell_i, public ToneShell_i, publi
   void SetVoicePolyPressure(int32_t voice, float pressure) override;
   void BeginPieceBuses(int32_t frames) override;
   void BeginVoiceBuses(int32_t frames) override;
+  ModuleTable_c* GetVoiceBusTable() override { return &parts_.modules; }
   void AdvanceInputPointers(int32_t frames) override;
   bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override;
   void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override;

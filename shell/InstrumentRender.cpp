@@ -6,6 +6,7 @@
 
 #include "shell/InBuffer2.h"
 #include "shell/Instrument.h"
+#include "shell/ModuleTable.h"
 
 namespace {
 // Listener lists end at the first null; a bound keeps a broken one finite.
@@ -139,6 +140,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // voices below leaves the next group in place.
   int32_t group[kPhaseVoices];
   ShellVoice_c* tones[kPhaseVoices];
+  ModuleTable_c* const buses = shell_->GetVoiceBusTable();
   for (bool first = true;; first = false) {
     const int32_t n = shell_->NextVoicesOf(index_, first, group, tones, kPhaseVoices);
     if (n <= 0) break;
@@ -152,7 +154,10 @@ void Instrument_c::RenderVoices(int32_t frames) {
     }
     for (int32_t i = 0; i < n; ++i) {
       currentVoice_ = group[i];
-      shell_->BeginVoiceBuses(frames);
+      if (buses)
+        buses->BeginVoiceBuses(frames);
+      else
+        shell_->BeginVoiceBuses(frames);
       const bool finished = tones[i] ? tones[i]->RenderAudio(frames) : shell_->RenderVoiceAudio(group[i], frames);
       if (finished) shell_->FreeVoice(group[i]);
     }

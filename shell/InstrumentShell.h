@@ -15,6 +15,7 @@
 
 #include "framework/Note.h"
 
+class ModuleTable_c;
 class ShellVoice_c;
 class SynGloIns_c;
 
@@ -72,6 +73,10 @@ class InstrumentShell_i {
   // Shared buses cleared with each piece / with each voice restart for n frames.
   virtual void BeginPieceBuses(int32_t frames) = 0;
   virtual void BeginVoiceBuses(int32_t frames) = 0;
+  // The table whose BeginVoiceBuses the one above is, so the voice walk
+  // restarts through it without a call through this interface for every
+  // voice; null where the call above does more or other.
+  virtual ModuleTable_c* GetVoiceBusTable() { return nullptr; }
   // Moves the running host-input pointers (negative: back).
   virtual void AdvanceInputPointers(int32_t frames) = 0;
 

@@ -124,7 +124,10 @@ void ModuleTable_c::ConnectRowColumns(int32_t row, int32_t column, InBuffer2_c* 
   if (!listed) {
     sharedBuses_[sharedBusCount_++] = bus;
     if (bus->ClearsPerPiece()) pieceBuses_[pieceBusCount_++] = bus;
-    if (bus->ClearsPerVoice()) voiceBuses_[voiceBusCount_++] = bus;
+    if (bus->ClearsPerVoice()) {
+      voiceBuses_[voiceBusCount_++] = bus;
+      for (int32_t i = voiceBusCount_; i % 4 != 0; ++i) voiceBuses_[i] = bus;
+    }
   }
   if (row == -1) return;
   const ModuleRow& r = rows_[row];
@@ -157,25 +160,22 @@ void ModuleTable_c::Clear() {
 void ModuleTable_c::BeginPieceBuses(int32_t frames) {
   for (int32_t i = 0; i < pieceBusCount_; ++i) pieceBuses_[i]->Restart(frames);
   voiceRestartDue_ = true;
+  voiceFastFrames_ = -1;
 }
 
-void ModuleTable_c::BeginVoiceBuses(int32_t frames) {
-  // Between a piece's voices only the voices' writes touch a voice bus, and
-  // a write leaves the write state: once the piece's first voice restarted
-  // every bus, the next voice's restart of an unwritten one would change
-  // nothing. A set-up call, an offset move or a new length can come only
-  // between pieces, so the first voice of each restarts them all.
-  if (voiceRestartDue_ || frames != voiceFrames_) return RestartAllVoiceBuses(frames);
+void ModuleTable_c::RestartVoiceBusesFully(int32_t frames) {
+  const bool all = voiceRestartDue_ || frames != voiceFrames_;
   for (int32_t i = 0; i < voiceBusCount_; ++i) {
     InBuffer2_c* bus = voiceBuses_[i];
-    if (bus->GetWriteState() != InBuffer2_c::kNotWritten) bus->Restart(frames);
+    if (all || bus->GetWriteState() != InBuffer2_c::kNotWritten) bus->Restart(frames);
   }
-}
-
-void ModuleTable_c::RestartAllVoiceBuses(int32_t frames) {
-  for (int32_t i = 0; i < voiceBusCount_; ++i) voiceBuses_[i]->Restart(frames);
   voiceRestartDue_ = false;
   voiceFrames_ = frames;
+  // The in-line restart asks each bus to have begun a piece of this length,
+  // which a bus refusing the length (outside its capacity) has not.
+  bool fast = frames >= 8 && voiceBusCount_ > 0;
+  for (int32_t i = 0; i < voiceBusCount_; ++i) fast = fast && voiceBuses_[i]->GetBlockFrames() == frames;
+  voiceFastFrames_ = fast ? frames : -1;
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {

@@ -16,7 +16,8 @@
 #include <cstdint>
 #include <memory>
 
-class InBuffer2_c;
+#include "shell/InBuffer2.h"
+
 class ParaSet_c;
 class Part_c;
 class ShellLink_c;
@@ -94,7 +95,24 @@ class ModuleTable_c {
 
   // Per piece / per voice restart of the listed buses that ask for it (audio thread).
   void BeginPieceBuses(int32_t frames);
-  void BeginVoiceBuses(int32_t frames);
+  void BeginVoiceBuses(int32_t frames) {
+    // Between a piece's voices only the voices' writes touch a voice bus,
+    // and a write leaves the write state: once the piece's first voice
+    // restarted every bus, the next voice's restart of an unwritten one
+    // would change nothing. A set-up call, an offset move or a new length
+    // can come only between pieces, so the first voice of each restarts
+    // them all. A voice writes a few of the buses; the list is padded (see
+    // voiceBuses_), so the test goes four buses at a time.
+    if (frames != voiceFastFrames_) return RestartVoiceBusesFully(frames);
+    int32_t i = 0;
+    do {
+      RestartIfWritten(voiceBuses_[i], frames);
+      RestartIfWritten(voiceBuses_[i + 1], frames);
+      RestartIfWritten(voiceBuses_[i + 2], frames);
+      RestartIfWritten(voiceBuses_[i + 3], frames);
+      i += 4;
+    } while (i < voiceBusCount_);
+  }
 
   int32_t GetRowCount() const { return rowCount_; }
   // Null for an unregistered row.
@@ -114,9 +132,13 @@ class ModuleTable_c {
  private:
   bool IsRegistered(int32_t row) const;
   void ResetRow(ModuleRow& r);
-  // Once per piece: kept out of line, so the per-voice restart that every
-  // voice runs stays a few cache lines of code.
-  __attribute__((noinline)) void RestartAllVoiceBuses(int32_t frames);
+  // Once per piece (and for pieces too short for the in-line refill): kept
+  // out of line, so the per-voice restart that every voice runs stays a few
+  // cache lines of code.
+  __attribute__((noinline)) void RestartVoiceBusesFully(int32_t frames);
+  static void RestartIfWritten(InBuffer2_c* bus, int32_t frames) {
+    if (bus->GetWriteState() != InBuffer2_c::kNotWritten) bus->RestartWritten(frames);
+  }
   void BindModule(ModuleRow& r, Part_c* module);
   int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
                 std::unique_ptr<Part_c*[]> modules);
@@ -131,6 +153,8 @@ class ModuleTable_c {
   // connected), so a restart visits no other bus.
   InBuffer2_c* pieceBuses_[kMaxSharedBuses] = {};
   int32_t pieceBusCount_ = 0;
+  // Padded to a multiple of 4 with the last bus listed: a bus restarted
+  // twice is left as restarted once.
   InBuffer2_c* voiceBuses_[kMaxSharedBuses] = {};
   int32_t voiceBusCount_ = 0;
   // The piece's first voice restarts every voice bus (BeginVoiceBuses), the
@@ -138,6 +162,11 @@ class ModuleTable_c {
   // length the voice buses last restarted to.
   bool voiceRestartDue_ = true;
   int32_t voiceFrames_ = -1;
+  // The length of the piece whose later voices take the in-line restart
+  // (one of 8 frames or more that every voice bus began, its first voice's
+  // restart done, at least one bus listed); -1 while the next voice needs
+  // the full one.
+  int32_t voiceFastFrames_ = -1;
 };
 
 // A bounds-checked int32 array (the product's map from module id to row).

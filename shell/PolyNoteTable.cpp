@@ -174,9 +174,13 @@ int32_t PolyNoteTable_c::NextVoicesOf(int32_t instrumentIndex, bool first, int32
   if (cursor_ == kWalkFinished) {
     return 0;
   }
+  // In locals: the stores into voices could alias the members for all the
+  // compiler knows.
+  const int32_t count = slotCount_;
+  const int32_t* owners = walkOwners_.get();
   int32_t n = 0;
-  for (int32_t i = cursor_ + 1; i < slotCount_; ++i) {
-    if (walkOwners_[i] == instrumentIndex) {
+  for (int32_t i = cursor_ + 1; i < count; ++i) {
+    if (owners[i] == instrumentIndex) {
       voices[n] = i;
       if (++n == max) {
         cursor_ = i;

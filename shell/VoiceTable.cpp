@@ -32,7 +32,8 @@ bool VoiceTable::Set(int32_t voice, ShellVoice_c* tone) {
 }
 
 ShellVoice_c* VoiceTable::Get(int32_t voice) const {
-  if (!slots_ || voice < 0 || voice >= count_) return nullptr;
+  // Count() is never negative: one unsigned test covers both ends.
+  if (static_cast<uint32_t>(voice) >= static_cast<uint32_t>(Count())) return nullptr;
   return slots_[static_cast<size_t>(voice)];
 }
 

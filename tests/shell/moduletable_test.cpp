@@ -417,6 +417,117 @@ TEST(BusRestart, LeavesEveryKindOfBusAsBeginBlock) {
   }
 }
 
+// The write a bus of that many channels takes in place of w (modules write
+// only layouts their bus takes).
+PieceWrite Fitting(PieceWrite w, int32_t channels) {
+  if (channels == 1 && w != PieceWrite::kNothing && w != PieceWrite::kReadOnly) return PieceWrite::kMono;
+  if (channels == 2 && w == PieceWrite::kSurround) return PieceWrite::kStereo;
+  return w;
+}
+
+// The restart the table gives a bus a voice wrote, within a piece of 8
+// frames or more, must leave what BeginBlock leaves: for every kind of bus,
+// after a write in each layout, at lengths on and off the 8-frame runs of
+// its refill, the last frame of the template among them.
+TEST(BusRestart, WrittenBusLeftAsBeginBlock) {
+  enum class Kind { kPerVoice, kPerPiece, kFollowsBlock, kExternal };
+  constexpr int32_t kCapacity = 256;
+  const PieceWrite writes[] = {PieceWrite::kMono, PieceWrite::kStereo, PieceWrite::kSurround,
+                               PieceWrite::kMonoIntoStereo};
+  for (const Kind kind : {Kind::kPerVoice, Kind::kPerPiece, Kind::kFollowsBlock, Kind::kExternal}) {
+    for (const int32_t channels : {1, 2, 6}) {
+      InBuffer2_c bus, twin;
+      std::vector<std::vector<float>> host(12, std::vector<float>(kCapacity + InBuffer2_c::kMaxPiece, 0.5f));
+      if (kind == Kind::kExternal) {
+        float* mine[6];
+        float* theirs[6];
+        for (size_t c = 0; c < 6; ++c) {
+          mine[c] = host[c].data();
+          theirs[c] = host[c + 6].data();
+        }
+        bus.AttachExternal("out", kCapacity, channels, SilenceTemplate.data());
+        twin.AttachExternal("out", kCapacity, channels, SilenceTemplate.data());
+        bus.SetChannelPointers(mine);
+        twin.SetChannelPointers(theirs);
+      } else {
+        const float* tmpl = channels == 1 ? UnityTable.data() : SilenceTemplate.data();
+        bus.Create("bus", kCapacity, channels, tmpl, kind == Kind::kPerVoice, kind == Kind::kPerPiece);
+        twin.Create("twin", kCapacity, channels, tmpl, kind == Kind::kPerVoice, kind == Kind::kPerPiece);
+      }
+      float value = 1.0f;
+      for (const int32_t frames : {8, 9, 12, 15, 16, 17, 64, 100, 255, 256, 16}) {
+        for (const PieceWrite w : writes) {
+          if (Fitting(w, channels) != w) continue;
+          const std::string where = "kind " + std::to_string(static_cast<int>(kind)) + " channels " +
+                                    std::to_string(channels) + " piece " + std::to_string(frames) + " write " +
+                                    std::to_string(static_cast<int>(w));
+          for (InBuffer2_c* b : {&bus, &twin}) {
+            b->BeginBlock(frames);
+            WriteFrames(*b, w, frames, value);
+            MarkPastPiece(*b, frames, -value);
+          }
+          bus.RestartWritten(frames);
+          twin.BeginBlock(frames);
+          ExpectSameBus(bus, twin, where);
+          value += 1.0f;
+        }
+      }
+    }
+  }
+}
+
+// The voices' restart tests the listed buses four at a time, the list padded
+// with its last bus, and takes its in-line refill only where every bus began
+// the piece's length. For lists of 1 to 9 buses, one of them too small for
+// the longer pieces (it refuses them, as BeginBlock does), each bus written
+// by some voices in its layouts and not by others, every bus must read after
+// each voice's restart as a twin begun afresh.
+TEST_F(ModuleTableTest, VoiceRestartsOverListsOfAnyLength) {
+  FakeModule m;
+  const PieceWrite turns[] = {PieceWrite::kMono,     PieceWrite::kNothing, PieceWrite::kMono,
+                              PieceWrite::kStereo,   PieceWrite::kMono,    PieceWrite::kReadOnly,
+                              PieceWrite::kSurround, PieceWrite::kMono,    PieceWrite::kMonoIntoStereo};
+  for (int32_t count = 1; count <= 9; ++count) {
+    ModuleTable_c list{&shell};
+    int32_t r = -1;
+    list.RegisterModuleRow(&r, &m, 0, 1, 0);
+    std::vector<std::unique_ptr<InBuffer2_c>> listed, twin;
+    for (int32_t b = 0; b < count; ++b) {
+      // The fourth bus holds only 12 frames.
+      const int32_t capacity = b == 3 ? 12 : 256;
+      const int32_t channels = b % 3 == 0 ? 1 : (b % 3 == 1 ? 2 : 6);
+      listed.push_back(std::make_unique<InBuffer2_c>());
+      twin.push_back(std::make_unique<InBuffer2_c>());
+      listed.back()->Create("listed", capacity, channels, SilenceTemplate.data(), true, false);
+      twin.back()->Create("twin", capacity, channels, SilenceTemplate.data(), true, false);
+      list.ConnectRowInput(r, listed.back().get(), false);
+    }
+    float value = 1.0f;
+    int32_t turn = 0;
+    for (const int32_t frames : {16, 1, 7, 8, 12, 16, 64, 13, 64, 9}) {
+      list.BeginPieceBuses(frames);
+      for (int32_t v = 0; v < 5; ++v) {
+        list.BeginVoiceBuses(frames);
+        for (int32_t b = 0; b < count; ++b) {
+          twin[b]->BeginBlock(frames);
+          const std::string where = std::to_string(count) + " buses, piece " + std::to_string(frames) + " voice " +
+                                    std::to_string(v) + " bus " + std::to_string(b);
+          ExpectSameBus(*listed[b], *twin[b], where);
+          const PieceWrite w =
+              Fitting(turns[static_cast<size_t>(turn + b) % std::size(turns)], listed[b]->GetChannelCount());
+          const int32_t n = std::min(frames, listed[b]->GetCapacity());
+          WriteFrames(*listed[b], w, n, value);
+          WriteFrames(*twin[b], w, n, value);
+          MarkPastPiece(*listed[b], n, -value);
+          MarkPastPiece(*twin[b], n, -value);
+          value += 1.0f;
+        }
+        ++turn;
+      }
+    }
+  }
+}
+
 TEST_F(ModuleTableTest, TempoReachesEveryModule) {
   FakeModule a, b, c;
   int32_t r0 = -1, r1 = -1;
