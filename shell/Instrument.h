@@ -35,10 +35,10 @@
 #include "framework/MpscRing.h"
 #include "framework/Note.h"
 #include "framework/Part.h"
-#include "shell/ToneLinks.h"
 #include "platform/os/Lock.h"
 #include "shell/InstrumentShell.h"
 #include "shell/TimedMidiEvent.h"
+#include "shell/ToneLinks.h"
 #include "shell/VoiceSlot.h"
 
 class InBuffer2_c;

@@ -409,38 +409,69 @@ TEST(InBuffer2Mix, MixAndCopyFollowTheSourceLayout) {
 
 // ---- one-call writes -------------------------------------------------------
 
+// Twin buses for the one-call paths: every content state, with the write
+// offset inside and past the capacity.
+constexpr int32_t kOneCallCapacity = 32;
+struct OneCallCase {
+  int32_t channels;  // 0: never created
+  Layout content;
+  int32_t offset;
+};
+constexpr OneCallCase kOneCallCases[] = {
+    {0, kNone, 0},
+    {1, kNone, 0},
+    {1, kMono, 0},
+    {2, kNone, 0},
+    {2, kMono, 0},
+    {2, kStereo, 0},
+    {6, kNone, 0},
+    {6, kMono, 0},
+    {6, kStereo, 0},
+    {6, kSurround, 0},
+    {2, kMono, 7},
+    {2, kStereo, 16},
+    {1, kMono, kOneCallCapacity},
+    {2, kNone, kOneCallCapacity},
+};
+
+void PrepareTwins(const OneCallCase& c, InBuffer2_c& pair, InBuffer2_c& one, const std::string& what) {
+  for (InBuffer2_c* bus : {&pair, &one}) {
+    if (c.channels == 0) continue;
+    bus->Create("b", kOneCallCapacity, c.channels, SilenceTemplate.data(), false, false);
+    bus->BeginBlock(kFrames);
+    bus->AdvanceOffset(c.offset);
+    if (c.offset < kOneCallCapacity) {
+      ASSERT_TRUE(Write(*bus, c.content, 1.0f)) << what;
+    }
+  }
+}
+
+void ExpectSameTwins(InBuffer2_c& pair, InBuffer2_c& one, const std::string& what) {
+  EXPECT_EQ(one.GetWriteState(), pair.GetWriteState()) << what;
+  EXPECT_EQ(one.HasMonoContent(), pair.HasMonoContent()) << what;
+  EXPECT_EQ(one.HasStereoContent(), pair.HasStereoContent()) << what;
+  EXPECT_EQ(one.HasSurroundContent(), pair.HasSurroundContent()) << what;
+  for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
+    ASSERT_EQ(one.GetSlot(slot) != nullptr, pair.GetSlot(slot) != nullptr) << what;
+    if (!one.GetSlot(slot)) continue;
+    for (int32_t i = 0; i < kOneCallCapacity; ++i)
+      ASSERT_EQ(one.GetSlot(slot)[i], pair.GetSlot(slot)[i]) << what << " slot " << slot << " frame " << i;
+  }
+}
+
 // The one-call mono writes against the Begin/End pair they replace, on twin
 // buses in every content state, with the write offset moved inside and past
 // the capacity: each hands out the pair's pointer or null (the caller then
 // takes the pair), and after a write through it both buses hold the same
 // flags and samples.
 TEST(InBuffer2OneCall, MatchTheBeginEndPair) {
-  constexpr int32_t kCapacity = 32;
-  struct Case {
-    int32_t channels;  // 0: never created
-    Layout content;
-    int32_t offset;
-  };
-  const Case cases[] = {
-      {0, kNone, 0},   {1, kNone, 0},    {1, kMono, 0},         {2, kNone, 0},         {2, kMono, 0},
-      {2, kStereo, 0}, {6, kNone, 0},    {6, kMono, 0},         {6, kStereo, 0},       {6, kSurround, 0},
-      {2, kMono, 7},   {2, kStereo, 16}, {1, kMono, kCapacity}, {2, kNone, kCapacity},
-  };
   enum Call { kRewrite, kOpenEnded };
   for (const Call call : {kRewrite, kOpenEnded}) {
-    for (const Case& c : cases) {
+    for (const OneCallCase& c : kOneCallCases) {
       const std::string what = std::string(call == kRewrite ? "rewrite" : "open-ended") + " of " + Name(c.content) +
                                " on " + std::to_string(c.channels) + " channels at " + std::to_string(c.offset);
       InBuffer2_c pair, one;
-      for (InBuffer2_c* bus : {&pair, &one}) {
-        if (c.channels == 0) continue;
-        bus->Create("b", kCapacity, c.channels, SilenceTemplate.data(), false, false);
-        bus->BeginBlock(kFrames);
-        bus->AdvanceOffset(c.offset);
-        if (c.offset < kCapacity) {
-          ASSERT_TRUE(Write(*bus, c.content, 1.0f)) << what;
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(PrepareTwins(c, pair, one, what));
       float* p = nullptr;
       const bool opened = pair.BeginMonoWrite(&p, false);
       const bool direct = opened && p == pair.GetSlot(0) + pair.GetWriteOffset();
@@ -456,16 +487,7 @@ TEST(InBuffer2OneCall, MatchTheBeginEndPair) {
       }
       if (opened) pair.EndMonoWrite();
       if (!q) continue;  // the caller takes the pair: nothing of the one-call path to compare
-      EXPECT_EQ(one.GetWriteState(), pair.GetWriteState()) << what;
-      EXPECT_EQ(one.HasMonoContent(), pair.HasMonoContent()) << what;
-      EXPECT_EQ(one.HasStereoContent(), pair.HasStereoContent()) << what;
-      EXPECT_EQ(one.HasSurroundContent(), pair.HasSurroundContent()) << what;
-      for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
-        ASSERT_EQ(one.GetSlot(slot) != nullptr, pair.GetSlot(slot) != nullptr) << what;
-        if (!one.GetSlot(slot)) continue;
-        for (int32_t i = 0; i < kCapacity; ++i)
-          ASSERT_EQ(one.GetSlot(slot)[i], pair.GetSlot(slot)[i]) << what << " slot " << slot << " frame " << i;
-      }
+      ASSERT_NO_FATAL_FAILURE(ExpectSameTwins(pair, one, what));
       // A later write and a down-mixed read see the same bus.
       const Layout later = c.channels >= 2 ? kStereo : kMono;
       ASSERT_TRUE(Write(pair, later, 3.0f)) << what;
@@ -485,30 +507,11 @@ TEST(InBuffer2OneCall, MatchTheBeginEndPair) {
 // leaving the bus as it was, where the full form would convert (or refuse);
 // after a write through it both buses hold the same flags and samples.
 TEST(InBuffer2OneCall, DirectQueriesMatchTheInLineCase) {
-  constexpr int32_t kCapacity = 32;
-  struct Case {
-    int32_t channels;  // 0: never created
-    Layout content;
-    int32_t offset;
-  };
-  const Case cases[] = {
-      {0, kNone, 0},   {1, kNone, 0},    {1, kMono, 0},         {2, kNone, 0},         {2, kMono, 0},
-      {2, kStereo, 0}, {6, kNone, 0},    {6, kMono, 0},         {6, kStereo, 0},       {6, kSurround, 0},
-      {2, kMono, 7},   {2, kStereo, 16}, {1, kMono, kCapacity}, {2, kNone, kCapacity},
-  };
-  for (const Case& c : cases) {
+  for (const OneCallCase& c : kOneCallCases) {
     const std::string what =
         std::string(Name(c.content)) + " on " + std::to_string(c.channels) + " channels at " + std::to_string(c.offset);
     InBuffer2_c pair, one;
-    for (InBuffer2_c* bus : {&pair, &one}) {
-      if (c.channels == 0) continue;
-      bus->Create("b", kCapacity, c.channels, SilenceTemplate.data(), false, false);
-      bus->BeginBlock(kFrames);
-      bus->AdvanceOffset(c.offset);
-      if (c.offset < kCapacity) {
-        ASSERT_TRUE(Write(*bus, c.content, 1.0f)) << what;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareTwins(c, pair, one, what));
     // A read without down-mix takes the in-line case or refuses.
     float* read = nullptr;
     const bool readable = pair.GetMonoRead(&read, false);
@@ -541,16 +544,7 @@ TEST(InBuffer2OneCall, DirectQueriesMatchTheInLineCase) {
     }
     pair.EndStereoWrite();
     one.EndStereoWrite();
-    EXPECT_EQ(one.GetWriteState(), pair.GetWriteState()) << what;
-    EXPECT_EQ(one.HasMonoContent(), pair.HasMonoContent()) << what;
-    EXPECT_EQ(one.HasStereoContent(), pair.HasStereoContent()) << what;
-    EXPECT_EQ(one.HasSurroundContent(), pair.HasSurroundContent()) << what;
-    for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
-      ASSERT_EQ(one.GetSlot(slot) != nullptr, pair.GetSlot(slot) != nullptr) << what;
-      if (!one.GetSlot(slot)) continue;
-      for (int32_t i = 0; i < kCapacity; ++i)
-        ASSERT_EQ(one.GetSlot(slot)[i], pair.GetSlot(slot)[i]) << what << " slot " << slot << " frame " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameTwins(pair, one, what));
   }
 }
 

@@ -363,33 +363,45 @@ TEST_F(ModuleTableTest, VoicesOfAPieceRestartOnlyWhatTheyWrote) {
   }
 }
 
+// The kinds of bus a restart meets: cleared per voice, per piece, following
+// the block, and the host's outputs.
+enum class Kind { kPerVoice, kPerPiece, kFollowsBlock, kExternal };
+constexpr int32_t kRestartCapacity = 256;
+
+// Two buses of one kind, for a restart against a fresh BeginBlock. The host's
+// outputs of an external pair live in `host`. A created bus takes `tmpl`
+// (an external one is always refilled with silence).
+void MakeTwinBuses(Kind kind, int32_t channels, const float* tmpl, InBuffer2_c& bus, InBuffer2_c& twin,
+                   std::vector<std::vector<float>>& host) {
+  host.assign(12, std::vector<float>(kRestartCapacity + InBuffer2_c::kMaxPiece, 0.5f));
+  if (kind == Kind::kExternal) {
+    float* mine[6];
+    float* theirs[6];
+    for (size_t c = 0; c < 6; ++c) {
+      mine[c] = host[c].data();
+      theirs[c] = host[c + 6].data();
+    }
+    bus.AttachExternal("out", kRestartCapacity, channels, SilenceTemplate.data());
+    twin.AttachExternal("out", kRestartCapacity, channels, SilenceTemplate.data());
+    bus.SetChannelPointers(mine);
+    twin.SetChannelPointers(theirs);
+  } else {
+    bus.Create("bus", kRestartCapacity, channels, tmpl, kind == Kind::kPerVoice, kind == Kind::kPerPiece);
+    twin.Create("twin", kRestartCapacity, channels, tmpl, kind == Kind::kPerVoice, kind == Kind::kPerPiece);
+  }
+}
+
 // What any bus is left with by Restart, the table's fast restart, must be
 // what BeginBlock leaves: for every kind of bus (cleared per voice, per
 // piece, following the block, the host's outputs), after writes in each
 // layout, offset moves and resets, at pieces of 1, 7, 16 and 64 frames.
 TEST(BusRestart, LeavesEveryKindOfBusAsBeginBlock) {
-  enum class Kind { kPerVoice, kPerPiece, kFollowsBlock, kExternal };
-  constexpr int32_t kCapacity = 256;
   const PieceWrite writes[] = {PieceWrite::kMono,     PieceWrite::kNothing,  PieceWrite::kStereo,
                                PieceWrite::kSurround, PieceWrite::kReadOnly, PieceWrite::kMonoIntoStereo};
   for (const Kind kind : {Kind::kPerVoice, Kind::kPerPiece, Kind::kFollowsBlock, Kind::kExternal}) {
     InBuffer2_c bus, twin;
-    std::vector<std::vector<float>> host(12, std::vector<float>(kCapacity + InBuffer2_c::kMaxPiece, 0.5f));
-    if (kind == Kind::kExternal) {
-      float* mine[6];
-      float* theirs[6];
-      for (size_t c = 0; c < 6; ++c) {
-        mine[c] = host[c].data();
-        theirs[c] = host[c + 6].data();
-      }
-      bus.AttachExternal("out", kCapacity, 6, SilenceTemplate.data());
-      twin.AttachExternal("out", kCapacity, 6, SilenceTemplate.data());
-      bus.SetChannelPointers(mine);
-      twin.SetChannelPointers(theirs);
-    } else {
-      bus.Create("bus", kCapacity, 6, SilenceTemplate.data(), kind == Kind::kPerVoice, kind == Kind::kPerPiece);
-      twin.Create("twin", kCapacity, 6, SilenceTemplate.data(), kind == Kind::kPerVoice, kind == Kind::kPerPiece);
-    }
+    std::vector<std::vector<float>> host;
+    MakeTwinBuses(kind, 6, SilenceTemplate.data(), bus, twin, host);
     float value = 1.0f;
     int32_t step = 0;
     for (const int32_t frames : {1, 7, 16, 64, 64, 16, 7, 1}) {
@@ -430,30 +442,13 @@ PieceWrite Fitting(PieceWrite w, int32_t channels) {
 // after a write in each layout, at lengths on and off the 8-frame runs of
 // its refill, the last frame of the template among them.
 TEST(BusRestart, WrittenBusLeftAsBeginBlock) {
-  enum class Kind { kPerVoice, kPerPiece, kFollowsBlock, kExternal };
-  constexpr int32_t kCapacity = 256;
   const PieceWrite writes[] = {PieceWrite::kMono, PieceWrite::kStereo, PieceWrite::kSurround,
                                PieceWrite::kMonoIntoStereo};
   for (const Kind kind : {Kind::kPerVoice, Kind::kPerPiece, Kind::kFollowsBlock, Kind::kExternal}) {
     for (const int32_t channels : {1, 2, 6}) {
       InBuffer2_c bus, twin;
-      std::vector<std::vector<float>> host(12, std::vector<float>(kCapacity + InBuffer2_c::kMaxPiece, 0.5f));
-      if (kind == Kind::kExternal) {
-        float* mine[6];
-        float* theirs[6];
-        for (size_t c = 0; c < 6; ++c) {
-          mine[c] = host[c].data();
-          theirs[c] = host[c + 6].data();
-        }
-        bus.AttachExternal("out", kCapacity, channels, SilenceTemplate.data());
-        twin.AttachExternal("out", kCapacity, channels, SilenceTemplate.data());
-        bus.SetChannelPointers(mine);
-        twin.SetChannelPointers(theirs);
-      } else {
-        const float* tmpl = channels == 1 ? UnityTable.data() : SilenceTemplate.data();
-        bus.Create("bus", kCapacity, channels, tmpl, kind == Kind::kPerVoice, kind == Kind::kPerPiece);
-        twin.Create("twin", kCapacity, channels, tmpl, kind == Kind::kPerVoice, kind == Kind::kPerPiece);
-      }
+      std::vector<std::vector<float>> host;
+      MakeTwinBuses(kind, channels, channels == 1 ? UnityTable.data() : SilenceTemplate.data(), bus, twin, host);
       float value = 1.0f;
       for (const int32_t frames : {8, 9, 12, 15, 16, 17, 64, 100, 255, 256, 16}) {
         for (const PieceWrite w : writes) {
