@@ -1,15 +1,17 @@
 // Times the audio thread's processor time in processReplacing alone, for two
-// plug-ins loaded side by side in this one process: both hold the same 32
-// keys (every second key from C2, velocity 100) at the same rate and block
+// plug-ins loaded side by side in this one process: both hold the same keys
+// (32 by default, every second key from C2, velocity 100) at the same rate and block
 // size, and their rounds alternate so that a busy machine slows both alike.
 // Loading, MIDI delivery and buffer handling stay outside the timed calls.
 //
-//   peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] A.so B.so
+//   peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] [--voices N] A.so B.so
 //
 // Prints, per plug-in, the median and the minimum ns per frame over the
 // rounds (each round renders S seconds), and the ratio A / B of both.
 // --block-b gives B a block size of its own: with A and B the same library
-// it shows what smaller blocks cost.
+// it shows what smaller blocks cost. --voices (0..32) holds fewer keys: the
+// cost of small blocks at several voice counts parts what each voice adds
+// from what every block costs.
 #include <time.h>
 
 #include <algorithm>
@@ -39,7 +41,7 @@ struct Player {
   std::vector<float*> in;
   std::vector<double> nsPerFrame;
 
-  bool Start(const std::string& path, double rate, VstInt32 block) {
+  bool Start(const std::string& path, double rate, VstInt32 block, int voices) {
     std::string error;
     plugin = vsthost::PluginInstance::Load(path, error);
     if (!plugin) {
@@ -55,7 +57,7 @@ struct Player {
     for (auto& o : outputs) out.push_back(o.data());
     for (auto& i : inputs) in.push_back(i.data());
     vsthost::EventBlock events(32);
-    for (int v = 0; v < 32; ++v) {
+    for (int v = 0; v < voices; ++v) {
       const uint8_t on[3] = {0x90, static_cast<uint8_t>(36 + 2 * v), 100};
       events.AddMidi(0, on, 3);
     }
@@ -83,7 +85,8 @@ double Median(std::vector<double> v) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] A.so B.so\n");
+               "usage: peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] [--voices N] "
+               "A.so B.so\n");
   return 2;
 }
 
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
   VstInt32 blockB = 0;
   int rounds = 15;
   double seconds = 2.0;
+  int voices = 32;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -109,6 +113,8 @@ int main(int argc, char** argv) {
       rounds = std::atoi(argv[++i]);
     } else if (arg == "--seconds" && hasValue) {
       seconds = std::atof(argv[++i]);
+    } else if (arg == "--voices" && hasValue) {
+      voices = std::atoi(argv[++i]);
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -117,13 +123,13 @@ int main(int argc, char** argv) {
   }
   if (blockB == 0) blockB = block;
   if (paths.size() != 2 || rate < 8000.0 || block < 1 || block > 8192 || blockB < 1 || blockB > 8192 || rounds < 1 ||
-      !(seconds > 0.0))
+      !(seconds > 0.0) || voices < 0 || voices > 32)
     return Usage();
 
   const VstInt32 blockOf[2] = {block, blockB};
   Player players[2];
   for (int p = 0; p < 2; ++p) {
-    if (!players[p].Start(paths[static_cast<std::size_t>(p)], rate, blockOf[p])) return 1;
+    if (!players[p].Start(paths[static_cast<std::size_t>(p)], rate, blockOf[p], voices)) return 1;
   }
   // Past every attack before timing starts.
   for (int p = 0; p < 2; ++p) players[p].Render(std::max(1, static_cast<int>(0.5 * rate / blockOf[p])), blockOf[p]);
@@ -137,15 +143,16 @@ int main(int argc, char** argv) {
     }
   }
   std::printf(
-      "32 held voices, %.0f Hz, blocks %d and %d, %d interleaved rounds of %.1f s (processReplacing CPU time)\n", rate,
-      block, blockB, rounds, seconds);
+      "%d held voices, %.0f Hz, blocks %d and %d, %d interleaved rounds of %.1f s (processReplacing CPU time)\n",
+      voices, rate, block, blockB, rounds, seconds);
   double median[2];
   double minimum[2];
   for (int p = 0; p < 2; ++p) {
     median[p] = Median(players[p].nsPerFrame);
     minimum[p] = *std::min_element(players[p].nsPerFrame.begin(), players[p].nsPerFrame.end());
-    std::printf("%s: median %.1f ns per frame (%.2f per voice-frame), minimum %.1f\n",
-                paths[static_cast<std::size_t>(p)].c_str(), median[p], median[p] / 32.0, minimum[p]);
+    std::printf("%s: median %.1f ns per frame", paths[static_cast<std::size_t>(p)].c_str(), median[p]);
+    if (voices > 0) std::printf(" (%.2f per voice-frame)", median[p] / voices);
+    std::printf(", minimum %.1f\n", minimum[p]);
   }
   std::printf("ratio A / B: median %.3f, minimum %.3f\n", median[0] / median[1], minimum[0] / minimum[1]);
   for (Player& player : players) player.plugin->Suspend();
