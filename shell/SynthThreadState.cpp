@@ -7,30 +7,45 @@ namespace {
 // A thread works inside more than one Synth at once only when one plug-in
 // calls into another; a handful of entries is ample.
 constexpr int32_t kEntries = 8;
-thread_local SynthThreadState tEntries[kEntries];
-// Used when every entry is taken, so callers never see a missing state.
-thread_local SynthThreadState tOverflow;
+struct ThreadEntries {
+  SynthThreadState entries[kEntries];
+  // Used when every entry is taken, so callers never see a missing state.
+  // Its owner stays null: nothing ever claims it.
+  SynthThreadState overflow;
+};
+thread_local ThreadEntries tThread;
+
+// A thread_local of a shared library is reached through a call, which the
+// compiler repeats for every entry of an unrolled search; every block runs
+// one, so the address is taken once and kept.
+ThreadEntries& Thread() {
+  ThreadEntries* thread = &tThread;
+  asm("" : "+r"(thread));
+  return *thread;
+}
 
 }  // namespace
 
 SynthThreadState& AcquireThreadState(const void* owner) {
+  ThreadEntries& thread = Thread();
   SynthThreadState* free = nullptr;
-  for (SynthThreadState& entry : tEntries) {
+  for (SynthThreadState& entry : thread.entries) {
     if (entry.owner == owner) return entry;
     if (entry.owner == nullptr && free == nullptr) free = &entry;
   }
   DRAVO_ASSERT(free != nullptr);
-  if (free == nullptr) return tOverflow;
+  if (free == nullptr) return thread.overflow;
   free->owner = owner;
   return *free;
 }
 
 void ReleaseThreadState(SynthThreadState& state) {
-  if (&state != &tOverflow && state.AtRest()) state.owner = nullptr;
+  // The overflow entry has no owner, so this needs no thread_local access.
+  if (state.owner != nullptr && state.AtRest()) state.owner = nullptr;
 }
 
 const SynthThreadState* FindThreadState(const void* owner) {
-  for (const SynthThreadState& entry : tEntries) {
+  for (const SynthThreadState& entry : Thread().entries) {
     if (entry.owner == owner) return &entry;
   }
   return nullptr;

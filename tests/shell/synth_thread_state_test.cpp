@@ -47,5 +47,42 @@ TEST(SynthThreadStateTest, EachKindOfWorkAnswersItsOwnQuestions) {
   }
 }
 
+// Plug-ins calling into one another fill several entries of one thread:
+// each owner keeps its own entry until it is at rest and released, and a
+// released entry is taken again by the next owner.
+TEST(SynthThreadStateTest, OwnersOnOneThreadKeepTheirOwnEntries) {
+  constexpr int kOwners = 8;
+  int owners[kOwners] = {};
+  SynthThreadState* states[kOwners] = {};
+  for (int i = 0; i < kOwners; ++i) {
+    states[i] = &AcquireThreadState(&owners[i]);
+    states[i]->hostCalls = i + 1;
+  }
+  for (int i = 0; i < kOwners; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(&AcquireThreadState(&owners[i]), states[i]);
+    ASSERT_EQ(FindThreadState(&owners[i]), states[i]);
+    EXPECT_EQ(FindThreadState(&owners[i])->hostCalls, i + 1);
+  }
+  // A busy entry survives its release; one at rest is freed.
+  states[5]->hostCalls = 0;
+  ReleaseThreadState(*states[5]);
+  ReleaseThreadState(*states[2]);
+  EXPECT_EQ(FindThreadState(&owners[5]), nullptr);
+  EXPECT_EQ(FindThreadState(&owners[2]), states[2]);
+  int late = 0;
+  SynthThreadState& reused = AcquireThreadState(&late);
+  EXPECT_EQ(&reused, states[5]);
+  EXPECT_EQ(FindThreadState(&late), &reused);
+  ReleaseThreadState(reused);
+  EXPECT_EQ(FindThreadState(&late), nullptr);
+  for (int i = 0; i < kOwners; ++i) {
+    SCOPED_TRACE(i);
+    *states[i] = SynthThreadState{&owners[i]};
+    ReleaseThreadState(*states[i]);
+    EXPECT_EQ(FindThreadState(&owners[i]), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace synth_thread_state_test
