@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -358,23 +359,29 @@ inline void Hold(float* stream, int32_t count, float value) {
 inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   // Standing: no increment and no segment end before the piece's last step,
   // so each of these outputs has one value through the piece.
-  const ModulatorOutput_c& a = modulatorOutput_[kGenEnv1];
-  const ModulatorOutput_c& b = modulatorOutput_[kGenEnv2];
-  const ModulatorOutput_c& c = modulatorOutput_[kGlideOutput];
-  const ModulatorOutput_c& d = modulatorOutput_[kAmpEnv];
+  const ModulatorOutput_c* const out[kStandingOutputs] = {&modulatorOutput_[kGenEnv1], &modulatorOutput_[kGenEnv2],
+                                                          &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
   auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-  const uint32_t moving = bits(a.increment) | bits(b.increment) | bits(c.increment) | bits(d.increment);
-  const int32_t ends = std::min(std::min(a.ticks, b.ticks), std::min(c.ticks, d.ticks));
-  if (moving != 0 || ends < steps) {
+  // Value and increment read as one word against the value last written
+  // and a zero increment: one compare asks both.
+  static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
+  uint64_t differ = bits(bend) ^ standBits_[kStandingOutputs];
+  int32_t short_ = 0;
+  for (int32_t i = 0; i < kStandingOutputs; ++i) {
+    uint64_t word = 0;
+    std::memcpy(&word, &out[i]->value, sizeof(word));
+    differ |= word ^ standBits_[i];
+    short_ |= out[i]->ticks - steps;
+  }
+  if (differ == 0 && short_ >= 0 && recordKept && steps <= standSteps_) return true;
+  uint32_t moving = 0;
+  for (const ModulatorOutput_c* o : out) moving |= bits(o->increment);
+  if (moving != 0 || short_ < 0) {
     standSteps_ = 0;
     return false;
   }
-  static_assert(kStandingOutputs == 4);
-  const uint32_t now[kStandingOutputs + 1] = {bits(a.value), bits(b.value), bits(c.value), bits(d.value), bits(bend)};
-  uint32_t differ = 0;
-  for (int32_t i = 0; i <= kStandingOutputs; ++i) differ |= now[i] ^ standBits_[i];
-  if (recordKept && steps <= standSteps_ && differ == 0) return true;
-  std::memcpy(standBits_, now, sizeof(now));
+  for (int32_t i = 0; i < kStandingOutputs; ++i) standBits_[i] = bits(out[i]->value);
+  standBits_[kStandingOutputs] = bits(bend);
   standSteps_ = steps;
   return false;
 }

@@ -511,13 +511,15 @@ TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
     for (int32_t i = 0; i < 100; ++i) Voice().Render(256);  // into the sustain
     markAll();
     std::vector<std::vector<float>> pieces;
-    for (int32_t round = 0; round < 7; ++round) {
+    for (int32_t round = 0; round < 8; ++round) {
       if (round < 3) Set(moved[round][0], moved[round][1]);
       // Outputs that jump to another level and stand there.
       if (round == 3) Voice().GetModulatorOutput(DravoTone_c::kAmpEnv).value *= 0.5f;
       if (round == 4) Voice().GetModulatorOutput(DravoTone_c::kGlideOutput).value += 0.01f;
-      if (round == 5) Start(kKey + 5, true);
-      if (round == 6) Voice().NoteOff(0, NoteC_c(kKey + 5, 0, 0));
+      // An output that starts to move from the value it stood at.
+      if (round == 5) Voice().GetModulatorOutput(DravoTone_c::kAmpEnv).increment = -1.0e-4f;
+      if (round == 6) Start(kKey + 5, true);
+      if (round == 7) Voice().NoteOff(0, NoteC_c(kKey + 5, 0, 0));
       for (int32_t frames : lengths) {
         if (everyPiece) markAll();
         Voice().Render(frames);
