@@ -511,15 +511,24 @@ TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
     for (int32_t i = 0; i < 100; ++i) Voice().Render(256);  // into the sustain
     markAll();
     std::vector<std::vector<float>> pieces;
-    for (int32_t round = 0; round < 8; ++round) {
+    for (int32_t round = 0; round < 9; ++round) {
       if (round < 3) Set(moved[round][0], moved[round][1]);
       // Outputs that jump to another level and stand there.
       if (round == 3) Voice().GetModulatorOutput(DravoTone_c::kAmpEnv).value *= 0.5f;
       if (round == 4) Voice().GetModulatorOutput(DravoTone_c::kGlideOutput).value += 0.01f;
+      // An output that stands through the round's first piece (8 steps)
+      // and whose segment ends 3 steps into the second: below the silent
+      // level, the envelope then goes idle and its level drops to 0.
+      if (round == 5) {
+        ModulatorOutput_c& env = Voice().GetModulatorOutput(DravoTone_c::kGenEnv1);
+        env.value = 1.0e-6f;
+        env.increment = 0.0f;
+        env.ticks = 8 + 3;
+      }
       // An output that starts to move from the value it stood at.
-      if (round == 5) Voice().GetModulatorOutput(DravoTone_c::kAmpEnv).increment = -1.0e-4f;
-      if (round == 6) Start(kKey + 5, true);
-      if (round == 7) Voice().NoteOff(0, NoteC_c(kKey + 5, 0, 0));
+      if (round == 6) Voice().GetModulatorOutput(DravoTone_c::kAmpEnv).increment = -1.0e-4f;
+      if (round == 7) Start(kKey + 5, true);
+      if (round == 8) Voice().NoteOff(0, NoteC_c(kKey + 5, 0, 0));
       for (int32_t frames : lengths) {
         if (everyPiece) markAll();
         Voice().Render(frames);
