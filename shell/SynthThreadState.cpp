@@ -1,5 +1,6 @@
 #include "shell/SynthThreadState.h"
 
+#include "framework/OpaqueAddress.h"
 #include "platform/os/Assert.h"
 
 namespace {
@@ -19,9 +20,7 @@ thread_local ThreadEntries tThread;
 // compiler repeats for every entry of an unrolled search; every block runs
 // one, so the address is taken once and kept.
 ThreadEntries& Thread() {
-  ThreadEntries* thread = &tThread;
-  asm("" : "+r"(thread));
-  return *thread;
+  return *OpaqueAddress(&tThread);
 }
 
 }  // namespace

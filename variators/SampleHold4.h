@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include "framework/DspUtil.h"
+#include "framework/OpaqueAddress.h"
 
 namespace variator {
 
@@ -27,9 +28,7 @@ alignas(16) inline constexpr HoldBounds kHoldBounds = {
 // loop reads them as memory operands and pays for the address alone. Take
 // it once before the loop and hand it to HoldSamples4.
 inline const HoldBounds* Bounds() {
-  const HoldBounds* bounds = &kHoldBounds;
-  asm("" : "+r"(bounds));
-  return bounds;
+  return OpaqueAddress(&kHoldBounds);
 }
 
 inline __m128 HoldSamples4(__m128 x, const HoldBounds* bounds) {
