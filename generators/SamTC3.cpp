@@ -282,7 +282,7 @@ bool SamTC3_c::Render(int32_t frames) {
   // copy: the request taken (it never selects a sample). The pitch factor
   // is 1 between renders already (every render puts it back), and storing
   // it again would fetch one more line of every such voice each piece.
-  if (!sample_ && sampleRate_ > 1.0f) {
+  if (RendersNothing()) {
     ApplyRecalculateRequest();
     return mayFinish_;
   }

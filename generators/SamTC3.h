@@ -65,6 +65,10 @@ class SamTC3_c : public Generator_c {
   // A note without a sample has finished: said before any piece set-up, as
   // it is every piece of a voice whose layer found none.
   bool Render(int32_t frames) override;
+  // While this holds, Render only takes the recalculation request and says
+  // finished, writing nothing: the note found no sample (only a note start
+  // selects one) and the rate is set (only SetSampleRate changes it).
+  bool RendersNothing() const { return !sample_ && sampleRate_ > 1.0f; }
   bool RenderCopy(int32_t frames, int32_t copy) override;
 
   void SetSamplePart(WaveRAM_c* part) { part_ = part; }

@@ -173,6 +173,12 @@ DravoTone_c::DravoTone_c() {
 
 DravoTone_c::~DravoTone_c() = default;
 
+void DravoTone_c::SetSampleRate(float rate) {
+  Tone_c::SetSampleRate(rate);
+  // Whether a layer renders anything may turn on the rate.
+  modulesKnown_ = false;
+}
+
 void DravoTone_c::RegisterChildren() {
   for (int32_t k = 0; k < kLfos; ++k) SetChild(kChildLfo + k, &lfo_[k]);
   for (int32_t e = 0; e < kEnvelopes; ++e) SetChild(kChildEnvelope + e, &envelope_[e]);

@@ -165,6 +165,8 @@ class DravoTone_c : public Tone_c {
   // piece (at most 256 frames) until Render answers true.
   void StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) override;
   bool Render(int32_t frames) override;
+  // A layer left out as silent (DropSilentLayers) is looked at again.
+  void SetSampleRate(float rate) override;
   // Render in its halves: the control values into the voice's own streams,
   // then the modules reading them.
   void RenderControl(int32_t frames) override;
@@ -252,6 +254,9 @@ class DravoTone_c : public Tone_c {
   static constexpr uint32_t kLayerPan51Switch = 1 << 4;
   static constexpr uint32_t kPathSwitch = 1 << 6;
   static uint32_t ReadModuleSwitches(const Parameter_c* p);
+  // The switches less the layers whose generator would play nothing and
+  // report finished: each such layer's request is taken here instead.
+  uint32_t DropSilentLayers(uint32_t on);
   float MainPitchOffset();
 
   // Members in construction order.
@@ -275,7 +280,8 @@ class DravoTone_c : public Tone_c {
   // note start (the oscillator until then), per path the filter (the classic
   // one until then), where the ladder pair may wait, and the module switches
   // as of a parameter write epoch (known while the note's set is the one
-  // they were read from, which makes that set non-null).
+  // they were read from, which makes that set non-null), less the silent
+  // layers (known as long as the note and the rate).
   alignas(64) Generator_c* activeGenerator_[kLayers] = {};
   VariatorTone_c* activeFilter_[kPaths] = {};
   FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;

@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 
 #include "framework/ParameterEpoch.h"
+#include "platform/os/Assert.h"
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
 #include "shell/SynGlo.h"
@@ -106,7 +107,7 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
   if (!modulesKnown_ || epoch != modulesEpoch_) {
     const Parameter_c* p = noteGlobals_;
     if (p == nullptr) return true;
-    moduleSwitches_ = static_cast<uint8_t>(ReadModuleSwitches(p));
+    moduleSwitches_ = static_cast<uint8_t>(DropSilentLayers(ReadModuleSwitches(p)));
     modulesEpoch_ = epoch;
     modulesKnown_ = true;
   }
@@ -540,6 +541,27 @@ bool DravoTone_c::LfoSpeedsTold() const {
   uint32_t known = 0;
   std::memcpy(&known, lfoSpeedKnown_, sizeof(known));
   return known == 0x01010101u && std::memcmp(record_ + kLfoSpeed, lfoSpeedTold_, sizeof(lfoSpeedTold_)) == 0;
+}
+
+uint32_t DravoTone_c::DropSilentLayers(uint32_t on) {
+  // A time sampler whose note found no sample renders nothing until the
+  // next note start or rate change (both make the switches be read again),
+  // and a balance panner finds nothing to divide on a bus nothing wrote.
+  // Left out, the layer fetches neither module each piece. Its finished
+  // answer is the one the rest of the voice gives alone. A layer heard
+  // through its direct 5.1 panner stays: that panner adds the silent bus
+  // (its near-silent template) into the output.
+  for (int32_t n = 0; n < kLayers; ++n) {
+    SamTC3_c& sampler = timeSampler_[n];
+    if ((on & (kLayerSwitch << n)) == 0 || activeGenerator_[n] != &sampler || !sampler.RendersNothing()) continue;
+    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) continue;
+    DRAVO_ASSERT(sampler.GetMayFinish());
+    // What its render would take; a request raised without a parameter
+    // write waits for the next note start, which takes it before any read.
+    sampler.ApplyRecalculateRequest();
+    on &= ~(kLayerSwitch << n);
+  }
+  return on;
 }
 
 uint32_t DravoTone_c::ReadModuleSwitches(const Parameter_c* p) {

@@ -1,16 +1,34 @@
-// A voice rendered in halves sounds as it does rendered whole. Two products
-// opened alike play the same notes (the random draws seeded alike): in one
-// every voice renders whole, one after another; in the other the voices go
-// as the shell runs them in halves, the control halves of a group, then its
-// audio halves. Voices start between pieces of uneven length and one ends
-// in a fast release; piece by piece, the path buses every voice adds into
-// must match to the bit, and the finished voice must end in the same piece.
+// A voice sounds as it does with every module of it run one after another.
+// Two products opened alike play the same notes (the random draws seeded
+// alike), piece by piece, and must match to the bit.
+//
+// Rendered in halves: in one product every voice renders whole, one after
+// another; in the other the voices go as the shell runs them in halves, the
+// control halves of a group, then its audio halves. Voices start between
+// pieces of uneven length and one ends in a fast release; the path buses
+// every voice adds into must match, and the finished voice must end in the
+// same piece.
+//
+// A silent layer left out: a layer whose time sampler found no sample at
+// note start plays no part in the voice's pieces. The other product runs
+// every layer switched on, as the switches read. Samples loaded, replaced
+// and removed while notes sound, layer, 5.1 panner and routing switches
+// moved, generator kinds changed, notes started again and a rate that
+// leaves a sampler unable to play: after every voice's piece of 1, 7, 16 or
+// 64 frames every bus must hold the same content, in the same layout, and
+// the voice must give the same finished answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "framework/ParameterEpoch.h"
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
@@ -19,6 +37,7 @@
 #include "shell/InstrumentLink.h"
 #include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
+#include "tests/waves/waveram_test_support.h"
 
 namespace product_test {
 namespace product_voice_halves_test {
@@ -133,6 +152,212 @@ TEST_F(VoiceHalvesTest, VoicesInGroupedHalvesSoundAsVoicesRenderedWhole) {
       peak = std::max(peak, std::abs(whole[piece][i]));
     }
   }
+  EXPECT_GT(peak, 0.01f) << "the voices sound";
+}
+
+namespace glo = dravo_glo;
+
+// Graph id of voice 0's time sampler of layer 2 (its set is every voice's).
+constexpr int32_t kLayer2SamplerId = 57;
+constexpr int32_t kSilentPieceFrames[] = {1, 7, 16, 64};
+
+class SilentLayerTest : public VoiceHalvesTest {
+ protected:
+  // The voice's own record of what its pieces run.
+  struct Peek : DravoTone_c {
+    using DravoTone_c::kLayerSwitch;
+    using DravoTone_c::ReadModuleSwitches;
+    static constexpr auto kSwitches = &Peek::moduleSwitches_;
+    static constexpr auto kEpoch = &Peek::modulesEpoch_;
+    static constexpr auto kKnown = &Peek::modulesKnown_;
+  };
+
+  struct Side {
+    std::unique_ptr<Dravo_c> dravo;
+    // The host outputs the output bus (and the layers' 5.1 panners) write.
+    std::vector<std::vector<float>> outputs;
+    bool wholeWay = false;  // every layer switched on runs
+  };
+
+  void SetUp() override {
+    VoiceHalvesTest::SetUp();
+    const std::vector<float> sine = [] {
+      std::vector<float> v(24000);
+      for (size_t i = 0; i < v.size(); ++i) v[i] = 0.5f * static_cast<float>(std::sin(6.2831853 * i / 91.0));
+      return v;
+    }();
+    wav_ = root_ + "/sine.wav";
+    ASSERT_TRUE(wavetest::WriteWav16(wav_, {sine}, 44100));
+    for (Side* side : {&general_, &skipping_}) {
+      side->dravo = Open();
+      ASSERT_NE(side->dravo, nullptr);
+      Dravo_c& d = *side->dravo;
+      DravoGlo_c& g = d.GetGlobals();
+      g.SetInt(0, glo::kExactness, 100);  // no analog spread
+      g.SetInt(0, glo::kLayerType[0], glo::kOscillator);
+      for (int32_t n = 1; n < 4; ++n) g.SetInt(0, glo::kLayerType[n], glo::kTimeSampler);
+      for (int32_t n = 0; n < 4; ++n) d.GetTimeSampleStore(n).SetLoadFiles(true);
+      // Layer 3 plays a sample throughout; layers 2 and 4 start without.
+      d.GetTimeSampleStore(2).SetText(0, WaveRAM_c::kFilename, wav_.c_str());
+      ASSERT_TRUE(d.GetTimeSampleStore(2).GetSample().HasData());
+      side->outputs.assign(6, std::vector<float>(512, 0.0f));
+      float* pointers[6];
+      for (int32_t c = 0; c < 6; ++c) pointers[c] = side->outputs[static_cast<size_t>(c)].data();
+      d.GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
+    }
+    general_.wholeWay = true;
+  }
+
+  // One voice's piece: the switches as the parameters read them, before
+  // the piece, for the side that runs every layer.
+  static bool RenderVoice(Side& side, int32_t voice, int32_t frames) {
+    DravoTone_c& v = side.dravo->GetVoicePart(voice);
+    if (side.wholeWay && v.GetNoteGlobals() != nullptr) {
+      v.*Peek::kSwitches = static_cast<uint8_t>(Peek::ReadModuleSwitches(v.GetNoteGlobals()));
+      v.*Peek::kEpoch = parameter_epoch::Read();
+      v.*Peek::kKnown = true;
+    }
+    side.dravo->Parts().Link().BeginVoiceBuses(frames);
+    return v.Render(frames);
+  }
+
+  // Every bus of both sides alike: its layout, write state and every
+  // sample it can hold, bit for bit.
+  void ExpectBusesAlike() {
+    for (int32_t b = 0; b < dravo_graph::kBusCount; ++b) {
+      SCOPED_TRACE(testing::Message() << "bus " << b);
+      InBuffer2_c& x = general_.dravo->GetBus(b);
+      InBuffer2_c& y = skipping_.dravo->GetBus(b);
+      ASSERT_EQ(x.HasMonoContent(), y.HasMonoContent());
+      ASSERT_EQ(x.HasStereoContent(), y.HasStereoContent());
+      ASSERT_EQ(x.HasSurroundContent(), y.HasSurroundContent());
+      ASSERT_EQ(x.GetWriteState(), y.GetWriteState());
+      ASSERT_EQ(x.GetCapacity(), y.GetCapacity());
+      for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
+        const float* a = x.GetSlot(slot);
+        const float* c = y.GetSlot(slot);
+        ASSERT_EQ(a == nullptr, c == nullptr) << "slot " << slot;
+        for (int32_t i = 0; a != nullptr && i < x.GetCapacity(); ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(c[i])) << "slot " << slot << " frame " << i;
+      }
+    }
+  }
+
+  std::string wav_;
+  Side general_;
+  Side skipping_;
+};
+
+TEST_F(SilentLayerTest, ALayerLeftOutAsSilentSoundsAndEndsAsOneRunWhole) {
+  auto store = [this](int32_t layer, bool load) {
+    return [this, layer, load](Dravo_c& d) {
+      WaveRAM_c& slot = d.GetTimeSampleStore(layer);
+      if (load) {
+        slot.SetText(0, WaveRAM_c::kFilename, wav_.c_str());
+      } else {
+        slot.ClearSample(0);
+      }
+    };
+  };
+  auto spread = [](int32_t cents) {
+    return
+        [cents](Dravo_c& d) { d.GetVoicePart(0).GraphModule(kLayer2SamplerId)->SetInt(0, SamTC3_c::kSpread, cents); };
+  };
+  auto rate = [](int32_t voice, float r) { return [voice, r](Dravo_c& d) { d.GetVoicePart(voice).SetSampleRate(r); }; };
+  auto set = [](int32_t index, int32_t value) {
+    return [index, value](Dravo_c& d) { d.GetGlobals().SetInt(0, index, value); };
+  };
+  auto start = [](int32_t voice, bool legato) {
+    return [voice, legato](Dravo_c& d) {
+      OsLib_c::SeedRandom(77 + static_cast<uint32_t>(voice));
+      d.GetVoicePart(voice).StartVoice(0, NoteC_c(40 + 7 * voice, 100, 0), legato, legato);
+    };
+  };
+  struct Event {
+    int32_t piece;
+    std::function<void(Dravo_c&)> act;
+    int32_t starts = -1;  // the voice it starts sounding
+  };
+  const Event events[] = {
+      {0, start(0, false), 0},
+      {2, spread(900)},         // a request for the silent sampler
+      {4, store(1, true)},      // loaded while voice 1 holds a note without it
+      {6, start(1, false), 1},  // finds it
+      {8, set(glo::kLayerPan51[1], 1)},
+      {11, set(glo::kLayerPan51[1], 0)},
+      {12, set(glo::kLayerOn[1], 0)},
+      {14, set(glo::kLayerOn[1], 1)},
+      // Only layers 2 and 4 left: the voices' answers are theirs.
+      {15, set(glo::kLayerOn[0], 0)},
+      {15, set(glo::kLayerOn[2], 0)},
+      {17, store(1, false)},     // removed under voice 2's note
+      {19, start(2, false), 2},  // finds none
+      {21, rate(2, 1.0f)},       // too low for a sampler to play
+      {24, rate(2, kRate)},
+      {26, set(glo::kLayerOn[0], 1)},
+      {26, set(glo::kLayerOn[2], 1)},
+      {27, spread(0)},
+      {28, set(glo::kLayerType[1], glo::kOscillator)},
+      {30, start(0, false)},  // layer 2 an oscillator
+      {31, set(glo::kLayerType[1], glo::kTimeSampler)},
+      {33, start(0, true)},  // a sampler again, legato
+      {34, set(glo::kGen0Routing, glo::kRoutingAm)},
+      {37, set(glo::kGen0Routing, glo::kRoutingMix)},
+      {38, store(1, true)},  // replaced
+      {39, start(2, false)},
+      {40, store(3, true)},
+      {42, start(1, true)},
+  };
+
+  std::vector<int32_t> sounding;
+  int32_t leftOut = 0;
+  int32_t finished = 0;
+  int32_t surround = 0;
+  float peak = 0.0f;
+  for (int32_t piece = 0; piece < 48; ++piece) {
+    SCOPED_TRACE(testing::Message() << "piece " << piece);
+    for (const Event& e : events) {
+      if (e.piece != piece) continue;
+      e.act(*general_.dravo);
+      e.act(*skipping_.dravo);
+      if (e.starts >= 0) sounding.push_back(e.starts);
+    }
+    const int32_t frames = kSilentPieceFrames[piece % std::size(kSilentPieceFrames)];
+    for (Side* side : {&general_, &skipping_}) {
+      side->dravo->GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
+      side->dravo->Parts().Link().BeginPieceBuses(frames);
+    }
+    for (int32_t v : sounding) {
+      SCOPED_TRACE(testing::Message() << "voice " << v << ", " << frames << " frames");
+      const bool generalEnded = RenderVoice(general_, v, frames);
+      const bool skippingEnded = RenderVoice(skipping_, v, frames);
+      ASSERT_EQ(skippingEnded, generalEnded);
+      finished += generalEnded;
+      const DravoTone_c& voice = skipping_.dravo->GetVoicePart(v);
+      ASSERT_EQ(voice.GetActiveGenerator(1)->GetSpreadAmount(),
+                general_.dravo->GetVoicePart(v).GetActiveGenerator(1)->GetSpreadAmount());
+      ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike());
+      leftOut += (voice.*Peek::kSwitches & (Peek::kLayerSwitch << 1)) == 0 &&
+                 skipping_.dravo->GetGlobals().GetInt(0, glo::kLayerOn[1]) != 0;
+      surround += skipping_.dravo->GetBus(dravo_graph::kOutBuf).HasSurroundContent();
+    }
+    for (Side* side : {&general_, &skipping_})
+      FilterMoogSI_c::FlushPairs(side->dravo->GetInstrumentPart().GetLadderBatch());
+    ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike());
+    for (size_t c = 0; c < general_.outputs.size(); ++c) {
+      const std::vector<float>& x = general_.outputs[c];
+      const std::vector<float>& y = skipping_.outputs[c];
+      for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(x[i]), std::bit_cast<uint32_t>(y[i])) << "output " << c << " frame " << i;
+    }
+    for (int32_t bus : {dravo_graph::kEffBuf0, dravo_graph::kEffBuf1}) {
+      const float* left = skipping_.dravo->GetBus(bus).GetSlot(0);
+      for (int32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(left[i]));
+    }
+  }
+  EXPECT_GT(leftOut, 20) << "voice pieces with layer 2 switched on and left out";
+  EXPECT_GT(finished, 10) << "voice pieces answered finished";
+  EXPECT_GT(surround, 4) << "voice pieces heard through layer 2's 5.1 panner";
   EXPECT_GT(peak, 0.01f) << "the voices sound";
 }
 
