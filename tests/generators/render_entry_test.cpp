@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generators/SamTC3.h"
+#include "shell/InBuffer2.h"
 #include "tests/generators/generator_support.h"
 
 namespace render_entry_test {
@@ -124,6 +125,15 @@ TEST_P(SamplerRenderEntry, WithoutASampleMatchesTheGeneralEntry) {
       },
       peak);
   EXPECT_LT(peak, 0.001f) << "nothing to play";
+  // What a voice leaves such a layer out on: while the sampler says it
+  // renders nothing, its render writes nothing and says finished.
+  ASSERT_EQ(fast.RendersNothing(), GetParam().rate > 1.0f);
+  for (const int32_t frames : kPieces) {
+    if (!fast.RendersNothing()) break;
+    fastSide.Begin(frames);
+    EXPECT_TRUE(fast.Render(frames)) << frames;
+    EXPECT_EQ(fastSide.rig.out.GetWriteState(), InBuffer2_c::kNotWritten) << frames;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SamplerRenderEntry,
