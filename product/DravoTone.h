@@ -254,8 +254,9 @@ class DravoTone_c : public Tone_c {
   static constexpr uint32_t kLayerPan51Switch = 1 << 4;
   static constexpr uint32_t kPathSwitch = 1 << 6;
   static uint32_t ReadModuleSwitches(const Parameter_c* p);
-  // The switches less the layers whose generator would play nothing and
-  // report finished: each such layer's request is taken here instead.
+  // The modules a piece runs by the switches: less the layers whose
+  // generator would play nothing and report finished (each such layer's
+  // request is taken here instead), and the 5.1 panners of layers off.
   uint32_t DropSilentLayers(uint32_t on);
   float MainPitchOffset();
 

@@ -69,8 +69,12 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
     // Named rather than looked up: the look-up alone would fetch the
     // panner's first line.
     balance_[n].Pan_c::Process(frames);
-    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) pan51_[n].Process(frames);
   }
+  // The layers' direct 5.1 panners, each reading its own layer's bus only
+  // and adding into the output, which no other module of the voice reads
+  // or writes: after all layers they hear what they heard in between.
+  for (uint32_t pans = on & (kLayerPan51Switch * 3); pans != 0; pans &= pans - 1)
+    pan51_[std::countr_zero(pans) - std::countr_zero(kLayerPan51Switch)].Process(frames);
   // The filter paths' 5.1 panners read the effect buses all voices add into;
   // the instrument runs them once per piece (DravoInst_c).
   // Two ladder paths run side by side (their saturations first: neither
@@ -544,17 +548,20 @@ bool DravoTone_c::LfoSpeedsTold() const {
 }
 
 uint32_t DravoTone_c::DropSilentLayers(uint32_t on) {
+  // A direct 5.1 panner runs with its layer only.
+  for (int32_t n = 0; n < 2; ++n) {
+    if ((on & (kLayerSwitch << n)) == 0) on &= ~(kLayerPan51Switch << n);
+  }
   // A time sampler whose note found no sample renders nothing until the
   // next note start or rate change (both make the switches be read again),
   // and a balance panner finds nothing to divide on a bus nothing wrote.
   // Left out, the layer fetches neither module each piece. Its finished
-  // answer is the one the rest of the voice gives alone. A layer heard
-  // through its direct 5.1 panner stays: that panner adds the silent bus
-  // (its near-silent template) into the output.
+  // answer is the one the rest of the voice gives alone. Its 5.1 panner, if
+  // on, still runs: it adds the silent bus (the near-silent template) into
+  // the output.
   for (int32_t n = 0; n < kLayers; ++n) {
     SamTC3_c& sampler = timeSampler_[n];
     if ((on & (kLayerSwitch << n)) == 0 || activeGenerator_[n] != &sampler || !sampler.RendersNothing()) continue;
-    if (n < 2 && (on & (kLayerPan51Switch << n)) != 0) continue;
     DRAVO_ASSERT(sampler.GetMayFinish());
     // What its render would take; a request raised without a parameter
     // write waits for the next note start, which takes it before any read.

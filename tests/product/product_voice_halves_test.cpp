@@ -10,8 +10,9 @@
 // same piece.
 //
 // A silent layer left out: a layer whose time sampler found no sample at
-// note start plays no part in the voice's pieces. The other product runs
-// every layer switched on, as the switches read. Samples loaded, replaced
+// note start plays no part in the voice's pieces (its 5.1 panner, if on,
+// still runs). The other product runs every layer switched on and the 5.1
+// panners of those, as the switches read. Samples loaded, replaced
 // and removed while notes sound, layer, 5.1 panner and routing switches
 // moved, generator kinds changed, notes started again and a rate that
 // leaves a sampler unable to play: after every voice's piece of 1, 7, 16 or
@@ -165,6 +166,7 @@ class SilentLayerTest : public VoiceHalvesTest {
  protected:
   // The voice's own record of what its pieces run.
   struct Peek : DravoTone_c {
+    using DravoTone_c::kLayerPan51Switch;
     using DravoTone_c::kLayerSwitch;
     using DravoTone_c::ReadModuleSwitches;
     static constexpr auto kSwitches = &Peek::moduleSwitches_;
@@ -213,7 +215,12 @@ class SilentLayerTest : public VoiceHalvesTest {
   static bool RenderVoice(Side& side, int32_t voice, int32_t frames) {
     DravoTone_c& v = side.dravo->GetVoicePart(voice);
     if (side.wholeWay && v.GetNoteGlobals() != nullptr) {
-      v.*Peek::kSwitches = static_cast<uint8_t>(Peek::ReadModuleSwitches(v.GetNoteGlobals()));
+      uint32_t on = Peek::ReadModuleSwitches(v.GetNoteGlobals());
+      // A layer's 5.1 panner is heard through its layer only.
+      for (int32_t n = 0; n < 2; ++n) {
+        if ((on & (Peek::kLayerSwitch << n)) == 0) on &= ~(Peek::kLayerPan51Switch << n);
+      }
+      v.*Peek::kSwitches = static_cast<uint8_t>(on);
       v.*Peek::kEpoch = parameter_epoch::Read();
       v.*Peek::kKnown = true;
     }
@@ -284,9 +291,11 @@ TEST_F(SilentLayerTest, ALayerLeftOutAsSilentSoundsAndEndsAsOneRunWhole) {
       {4, store(1, true)},      // loaded while voice 1 holds a note without it
       {6, start(1, false), 1},  // finds it
       {8, set(glo::kLayerPan51[1], 1)},
-      {11, set(glo::kLayerPan51[1], 0)},
-      {12, set(glo::kLayerOn[1], 0)},
-      {14, set(glo::kLayerOn[1], 1)},
+      {9, set(glo::kLayerPan51[0], 1)},
+      {10, set(glo::kLayerOn[1], 0)},  // its 5.1 panner still on
+      {12, set(glo::kLayerOn[1], 1)},
+      {13, set(glo::kLayerPan51[1], 0)},
+      {14, set(glo::kLayerPan51[0], 0)},
       // Only layers 2 and 4 left: the voices' answers are theirs.
       {15, set(glo::kLayerOn[0], 0)},
       {15, set(glo::kLayerOn[2], 0)},
