@@ -4,11 +4,14 @@
 
 #include <bit>
 
+#include "platform/os/Assert.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
 void Pan_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
+  const bool define = AdoptParameterSet(shared, sets, kParameterCount);
+  Ready();
+  if (!define) return;
   Parameter_c* p = paraSet_->GetSet(0);
   if (!p) return;
   p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
@@ -19,6 +22,21 @@ void Pan_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
 
 int32_t Pan_c::GetTypeId() {
   return variator_ids::kPan;
+}
+
+void Pan_c::StartNote(int32_t set, Note_c note, bool flag) {
+  VariatorTone_c::StartNote(set, note, flag);
+  Ready();
+}
+
+void Pan_c::SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) {
+  VariatorTone_c::SetPatchLinks(a, b);
+  Ready();
+}
+
+void Pan_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
+  VariatorTone_c::SetPatchLinksForSet(set, a, b);
+  Ready();
 }
 
 namespace {
@@ -57,7 +75,6 @@ inline float ShareB(const float* pan) {
 
 template <class Stretch>
 void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
-  float gainA = 0.0f;
   float gainB = 0.0f;
   // The voice's piece: one value for all its steps, so one stretch, told
   // before the walk below sets up its bookkeeping.
@@ -67,9 +84,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
   while (same < steps && panStream_[same] == first) ++same;
   if (same == steps) {
     gainB = ShareB(panStream_);
-    gainA = 1.0f - gainB;
-    stretch(0, frames, gainA, gainB);
-    gainA_ = gainA;
+    stretch(0, frames, 1.0f - gainB, gainB);
     gainB_ = gainB;
     return;
   }
@@ -78,7 +93,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
     // number sends everything to B.
     const float value = panStream_[step];
     gainB = ShareB(panStream_ + step);
-    gainA = 1.0f - gainB;
+    const float gainA = 1.0f - gainB;
     // The voice streams one balance value per piece, so runs of equal
     // values go through as one stretch.
     int32_t end = variator::StepEnd(start, frames);
@@ -89,11 +104,11 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
     stretch(start, end - start, gainA, gainB);
     start = end;
   }
-  gainA_ = gainA;
   gainB_ = gainB;
 }
 
 void Pan_c::Process(int32_t frames) {
+  DRAVO_ASSERT(ready_ == (panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_));
   InBuffer2_c* in = busA_;
   // A layer that wrote nothing in this piece leaves nothing to divide: said
   // before any set-up, as it is every other piece of a voice whose second
@@ -108,10 +123,10 @@ void Pan_c::Process(int32_t frames) {
 }
 
 inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
+  if (frames <= 0 || frames > kMaxFrames || !ready_) return false;
   InBuffer2_c* const outA = patchLinkA_;
   InBuffer2_c* const outB = patchLinkB_;
   const float* const stream = panStream_;
-  if (frames <= 0 || frames > kMaxFrames || !outA || !outB || !currentParameters_ || !stream) return false;
   // Equal bits give equal gains; a value the walk would split on (another
   // value, or a NaN that equals nothing) goes the general way.
   // The last step first: a piece of two steps, the small block's, then
@@ -133,7 +148,6 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
   const float gainB = ShareB(stream);
   const float gainA = 1.0f - gainB;
   PanStep(x, a, b, frames, gainA, gainB);
-  gainA_ = gainA;
   gainB_ = gainB;
   return true;
 }
@@ -144,7 +158,7 @@ void Pan_c::ProcessAny(int32_t frames) {
   frames = PieceFrames(frames);
   InBuffer2_c* outA = patchLinkA_;
   InBuffer2_c* outB = patchLinkB_;
-  if (!currentParameters_ || !panStream_ || frames == 0 || !outA || !outB) return;
+  if (!ready_ || frames == 0) return;
   if (mono)
     ProcessMono(frames, in, outA, outB);
   else

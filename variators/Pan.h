@@ -21,10 +21,18 @@ class Pan_c : public VariatorTone_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   void Process(int32_t frames) override;
+  // The base's work, then whether a piece may run (ready_).
+  void StartNote(int32_t set, Note_c note, bool flag) override;
+  void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
+  void SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) override;
 
   // Bound once by the voice.
-  void SetPanStream(const float* panStream) { panStream_ = panStream; }
-  float GetGainA() const { return gainA_; }
+  void SetPanStream(const float* panStream) {
+    panStream_ = panStream;
+    Ready();
+  }
+  // The gains of the last stretch of the last piece (A's is 1 - B's).
+  float GetGainA() const { return 1.0f - gainB_; }
   float GetGainB() const { return gainB_; }
 
  private:
@@ -43,7 +51,16 @@ class Pan_c : public VariatorTone_c {
   template <class Stretch>
   void ForEachStretch(int32_t frames, const Stretch& stretch);
 
+  // ready_ anew from what it stands for.
+  void Ready() { ready_ = panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_; }
+
   const float* panStream_ = nullptr;
-  float gainA_ = 0.0f;
+  // A stream, a note's parameters and both outputs: what every piece needs,
+  // told where any of them changes. A piece reads it next to the stream
+  // pointer instead of the base's parameter pointer, which lies on another
+  // line of the object.
+  bool ready_ = false;
+  // A's gain is 1 minus this, bit for bit, so only B's is kept: the object
+  // keeps its size and every module after it in the voice its place.
   float gainB_ = 0.0f;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "platform/os/Assert.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -82,7 +83,9 @@ void Shape(const Gain& gain, const float* in, float* out, int32_t frames) {
 }  // namespace
 
 void Satur_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
-  if (!AdoptParameterSet(shared, sets, satur_parameters::kCount)) return;
+  const bool define = AdoptParameterSet(shared, sets, satur_parameters::kCount);
+  TellVoicePiece();
+  if (!define) return;
   Parameter_c* p = paraSet_->GetSet(0);
   if (!p) return;
   satur_parameters::Define(p, "Unused");
@@ -97,12 +100,61 @@ float Satur_c::GetControlValue(int32_t which) {
   return satur_parameters::ControlValue(*this, which);
 }
 
+// Given up before anything else: a note start (the parameters may be gone)
+// and a recalculation both come here; the block that runs next tells the
+// voice's piece anew.
 void Satur_c::DeriveFromParameters() {
+  GiveUpVoicePiece();
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   const double a = std::sqrt(static_cast<double>(p[satur_parameters::kIntense].GetReal()));
-  a_ = static_cast<float>(a);
-  b_ = static_cast<float>(1.001 - a);
+  place_.curve = {static_cast<float>(a), static_cast<float>(1.001 - a)};
+}
+
+void Satur_c::SetBusA(InBuffer2_c* bus) {
+  VariatorTone_c::SetBusA(bus);
+  TellVoicePiece();
+}
+
+void Satur_c::SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) {
+  VariatorTone_c::SetPatchLinks(a, b);
+  TellVoicePiece();
+}
+
+void Satur_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
+  VariatorTone_c::SetPatchLinksForSet(set, a, b);
+  TellVoicePiece();
+}
+
+// The request first, then the piece given up; TellVoicePiece arms first,
+// then reads the request. All four sequentially consistent: either
+// TellVoicePiece sees the request, or the clearing here comes after its
+// arming, so no piece keeps running the voice's way past a request it did
+// not take.
+void Satur_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
+  VariatorTone_c::Recalculate(reason, set, index);
+  armed_.store(false);
+}
+
+void Satur_c::GiveUpVoicePiece() {
+  armed_.store(false, std::memory_order_relaxed);
+  if (holdsBus_) {
+    place_.curve = {0.0f, kPlainB};
+    holdsBus_ = false;
+  }
+}
+
+void Satur_c::TellVoicePiece() {
+  InBuffer2_c* const bus = busA_;
+  if (!bus || bus != patchLinkA_ || !currentParameters_ ||
+      !(holdsBus_ || std::bit_cast<uint32_t>(place_.curve.a) == 0)) {
+    GiveUpVoicePiece();
+    return;
+  }
+  place_.bus = bus;
+  holdsBus_ = true;
+  armed_.store(true);
+  if (recalculateRequest_.load()) armed_.store(false, std::memory_order_relaxed);
 }
 
 template <class Shaper>
@@ -133,15 +185,15 @@ void Satur_c::Process(int32_t frames) {
   // The voice's piece, every time: in place on mono content at 0 %. It is
   // told before anything else and runs without the general way's set-up
   // (a voice-piece of 16 frames spent more on that than on its samples);
-  // everything else goes the general way, which does the same for this case.
-  // "At 0 %" asks for +0 by its bits; a -0, should one come, goes the
-  // general way, which takes the plain gain for it alike.
-  InBuffer2_c* bus = busA_;
-  if (bus && bus == patchLinkA_ && currentParameters_ && frames > 0 && frames <= kMaxFrames &&
-      !recalculateRequest_.load(std::memory_order_relaxed) && std::bit_cast<uint32_t>(a_) == 0 &&
-      bus->HasMonoContent()) {
-    if (float* y = bus->RewriteMono()) ScaleInPlace(b_, y, frames);
-    return;
+  // everything else goes the general way, which does the same for this case
+  // and arms this one where it may run.
+  if (armed_.load(std::memory_order_relaxed) && frames > 0 && frames <= kMaxFrames) {
+    InBuffer2_c* const bus = place_.bus;
+    DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
+    if (bus->HasMonoContent()) {
+      if (float* y = bus->RewriteMono()) ScaleInPlace(kPlainB, y, frames);
+      return;
+    }
   }
   ProcessAny(frames);
 }
@@ -152,8 +204,11 @@ void Satur_c::ProcessAny(int32_t frames) {
   InBuffer2_c* out = patchLinkA_;
   if (!currentParameters_ || frames == 0 || !in || !out) return;
   ApplyRecalculateRequest();
-  if (a_ == 0.0f)
-    Run(Gain{b_}, in, out, frames);
+  TellVoicePiece();
+  const float a = GetA();
+  const float b = GetB();
+  if (a == 0.0f)
+    Run(Gain{b}, in, out, frames);
   else
-    Run(Curve{a_, b_}, in, out, frames);
+    Run(Curve{a, b}, in, out, frames);
 }

@@ -9,6 +9,7 @@
 // Where the input and output are the same bus the curve replaces the samples
 // in place; otherwise the result is added into the output (output policy).
 
+#include <atomic>
 #include <cstdint>
 
 #include "variators/SaturParameters.h"
@@ -23,9 +24,16 @@ class Satur_c : public VariatorTone_c {
   int32_t GetTypeId() override;
   float GetControlValue(int32_t which) override;
   void Process(int32_t frames) override;
+  // The base's work, then the voice's piece told anew.
+  void SetBusA(InBuffer2_c* bus) override;
+  void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
+  void SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) override;
+  // Any thread: the request raised, then the voice's piece given up until
+  // the block that takes the request tells it anew.
+  void Recalculate(int32_t reason, int32_t set, int32_t index) override;
 
-  float GetA() const { return a_; }
-  float GetB() const { return b_; }
+  float GetA() const { return holdsBus_ ? 0.0f : place_.curve.a; }
+  float GetB() const { return holdsBus_ ? kPlainB : place_.curve.b; }
 
  protected:
   // The coefficients its block reads, from the current set (audio side).
@@ -38,7 +46,32 @@ class Satur_c : public VariatorTone_c {
   // One block through `curve`, mono or stereo as the input carries.
   template <class Shaper>
   void Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_t frames);
+  // The voice's piece armed where input and output are one bus, a note's
+  // parameters are bound and the curve is the plain gain of 0 % ("Intense"
+  // +0 by its bits), given up otherwise; audio side or set-up.
+  void TellVoicePiece();
+  // Given up, the curve back in place_; audio side or set-up.
+  void GiveUpVoicePiece();
 
-  float a_ = 0.0f;
-  float b_ = 1.001f;
+  // b at "Intense" +0, as DeriveFromParameters makes it.
+  static constexpr float kPlainB = static_cast<float>(1.001 - 0.0);
+
+  // What the voice's piece reads lies on one line of the object, the base's
+  // tail and the start of this class (the base's links, parameters and
+  // request lie on another): whether it runs, and its bus.
+  // armed_: set with the bus in place_ where TellVoicePiece finds it may
+  // run and no recalculation pending; cleared by any thread's Recalculate.
+  std::atomic<bool> armed_{false};
+  // Audio side and set-up only: place_ holds the bus (the curve is then the
+  // plain gain: a +0, b kPlainB), otherwise the curve.
+  bool holdsBus_ = false;
+  // One or the other, so that the object keeps its size and every module
+  // after it in the voice its place.
+  union Place {
+    struct Curve {
+      float a;
+      float b;
+    } curve;
+    InBuffer2_c* bus;
+  } place_{{0.0f, kPlainB}};
 };

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -489,6 +490,74 @@ TEST_P(PanVoicePieceTest, MatchesTheGeneralWalkBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, PanVoicePieceTest, ::testing::Values(1, 7, 16, 64));
+
+// What a piece needs (a stream, a note's parameters, both outputs) is told
+// where each binding changes, not asked every piece: each binding taken away
+// and given back between pieces, by every call that can, the piece after it
+// divides into both outputs or leaves both untouched, past the piece too.
+class PanBindingTest : public PanTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(PanBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool divides;
+  };
+  const Step steps[] = {
+      {"bound", [] {}, true},
+      {"output B unlinked", [&] { pan.SetPatchLinks(&a, nullptr); }, false},
+      {"both linked again", [&] { pan.SetPatchLinks(&a, &b); }, true},
+      {"output A unlinked for the note's set", [&] { pan.SetPatchLinksForSet(0, nullptr, &b); }, false},
+      {"another set linked", [&] { pan.SetPatchLinksForSet(1, &a, &b); }, false},
+      {"linked again for the note's set", [&] { pan.SetPatchLinksForSet(0, &a, &b); }, true},
+      {"stream unbound", [&] { pan.SetPanStream(nullptr); }, false},
+      {"stream bound again", [&] { pan.SetPanStream(pans); }, true},
+      {"another set linked while bound", [&] { pan.SetPatchLinksForSet(1, nullptr, nullptr); }, true},
+  };
+  const int32_t n = GetParam();
+  const float x = 0.5f;
+  const float gainB = 0.75f;  // pan 0.5: (0.5 + 1) / 2
+  for (float& p : pans) p = 0.5f;
+  const std::vector<float> input(kPiece, x);
+  for (const Step& step : steps) {
+    step.change();
+    WriteBus(in, {input.data()}, kPiece);
+    a.BeginBlock(kPiece);
+    b.BeginBlock(kPiece);
+    const auto before = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
+    pan.Process(n);
+    const auto after = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
+    const float gains[2] = {1.0f - gainB, gainB};
+    for (size_t c = 0; c < 2; ++c) {
+      for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+        const bool inPiece = step.divides && i < static_cast<size_t>(n);
+        const float expected = inPiece ? before[c][i] + x * gains[c] : before[c][i];
+        ASSERT_EQ(std::bit_cast<uint32_t>(after[c][i]), std::bit_cast<uint32_t>(expected))
+            << step.name << ", output " << c << " frame " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PanBindingTest, ::testing::Values(1, 7, 16, 64));
+
+// A panner set up after its note has no parameters until the next note.
+TEST_F(PanTest, ParametersSetUpAfterTheNoteWaitForTheNextNote) {
+  Pan_c late;
+  InBuffer2_c c;
+  MakeBus(c, "PanBuf2", 2);
+  late.SetPanStream(pans);
+  late.NoteOn(0, Note_c(60, 100), false, false);  // no parameter set yet
+  rig.Add(late, &in, &c, &b);
+  const std::vector<float> x(kPiece, 1.0f);
+  WriteBus(in, {x.data()}, kPiece);
+  c.BeginBlock(kPiece);
+  late.Process(16);
+  EXPECT_EQ(c.GetWriteState(), InBuffer2_c::kNotWritten);
+  late.NoteOn(0, Note_c(60, 100), false, false);
+  late.Process(16);
+  EXPECT_NE(c.GetWriteState(), InBuffer2_c::kNotWritten);
+}
 
 TEST_F(PanTest, NothingWithoutAStreamOrANote) {
   Pan_c silent;

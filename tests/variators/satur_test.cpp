@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -305,6 +307,109 @@ TEST_P(SaturVoicePieceTest, MatchesTheGeneralWayBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturVoicePieceTest, ::testing::Values(1, 7, 16, 64));
+
+// Whether a piece takes the voice's way is told where the links, the note,
+// the curve or a recalculation change, not asked every piece: a saturation
+// with every binding moved between pieces against a twin that takes the
+// general way every piece (a recalculation and a note start before each,
+// the same settings after them), bit for bit on every bus, nothing past the
+// piece touched.
+class SaturBindingTest : public ::testing::TestWithParam<int32_t> {
+ protected:
+  struct Lane {
+    InBuffer2_c in, other;
+    Satur_c satur;
+  };
+  void SetUp() override {
+    for (Lane* lane : {&subject, &twin}) {
+      MakeBus(lane->in, "FilBuf0", 2);
+      MakeBus(lane->other, "FilBuf1", 2);
+      rig.Add(lane->satur, &lane->in, &lane->in);
+      lane->satur.SetInt(0, satur_parameters::kIntense, 0);
+      lane->satur.NoteOn(0, Note_c(60, 100), false, false);
+    }
+  }
+
+  Rig rig;
+  Lane subject, twin;
+};
+
+TEST_P(SaturBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
+  struct Step {
+    const char* name;
+    std::function<void(Lane&)> change;
+  };
+  const auto intense = [](Lane& l, int32_t value) { l.satur.SetInt(0, satur_parameters::kIntense, value); };
+  const Step steps[] = {
+      {"in place at 0 %", [](Lane&) {}},
+      {"output moved", [](Lane& l) { l.satur.SetPatchLinks(&l.other, nullptr); }},
+      {"output back on the input", [](Lane& l) { l.satur.SetPatchLinks(&l.in, nullptr); }},
+      {"input moved", [](Lane& l) { l.satur.SetBusA(&l.other); }},
+      {"input back", [](Lane& l) { l.satur.SetBusA(&l.in); }},
+      {"another set's output moved", [](Lane& l) { l.satur.SetPatchLinksForSet(1, &l.other, nullptr); }},
+      {"the note's set's output moved", [](Lane& l) { l.satur.SetPatchLinksForSet(0, &l.other, nullptr); }},
+      {"the note's set's output back", [](Lane& l) { l.satur.SetPatchLinksForSet(0, &l.in, nullptr); }},
+      {"25 % by a recalculation",
+       [&](Lane& l) {
+         intense(l, 25);
+         l.satur.Recalculate(kRecalcParameter, 0, satur_parameters::kIntense);
+       }},
+      {"0 % at the next note",
+       [&](Lane& l) {
+         intense(l, 0);
+         l.satur.NoteOn(0, Note_c(60, 100), false, false);
+       }},
+      {"25 % at the next note",
+       [&](Lane& l) {
+         intense(l, 25);
+         l.satur.NoteOn(0, Note_c(60, 100), false, false);
+       }},
+      {"0 % by a recalculation",
+       [&](Lane& l) {
+         intense(l, 0);
+         l.satur.Recalculate(kRecalcUpdate, -1, -1);
+       }},
+      {"a recalculation pending", [](Lane& l) { l.satur.Recalculate(kRecalcUpdate, -1, -1); }},
+  };
+  const int32_t n = GetParam();
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  std::vector<float> x(kPiece), y(kPiece);
+  int32_t round = 0;
+  for (const Step& step : steps) {
+    ++round;
+    for (size_t i = 0; i < x.size(); ++i) {
+      x[i] = 0.37f * static_cast<float>((i * 7 + static_cast<size_t>(round)) % 13) - 2.1f;
+      y[i] = 0.05f * static_cast<float>(i % 5) - 0.1f;
+    }
+    x[static_cast<size_t>(round % n)] = round % 2 == 0 ? kNaN : -0.0f;
+    x[5] = -kInf;
+    x[static_cast<size_t>(n - 1)] = round % 3 == 0 ? kInf : -3e9f;
+    std::array<std::array<std::vector<float>, 2>, 2> buses;
+    for (Lane* lane : {&subject, &twin}) {
+      step.change(*lane);
+      if (lane == &twin) {
+        // Each of these alone sends the next piece the general way.
+        lane->satur.Recalculate(kRecalcUpdate, -1, -1);
+        lane->satur.NoteOn(0, Note_c(60, 100), false, false);
+      }
+      WriteBus(lane->in, {x.data()}, kPiece);
+      WriteBus(lane->other, {y.data()}, kPiece);
+      lane->satur.Process(n);
+      buses[lane == &twin] = {ReadBus(lane->in, kPiece)[0], ReadBus(lane->other, kPiece)[0]};
+    }
+    for (size_t b = 0; b < 2; ++b) {
+      const std::vector<float>& before = b == 0 ? x : y;
+      for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+        ASSERT_EQ(bits(buses[0][b][i]), bits(buses[1][b][i])) << step.name << ", bus " << b << ", frame " << i;
+        if (i >= static_cast<size_t>(n)) {
+          ASSERT_EQ(bits(buses[0][b][i]), bits(before[i])) << step.name << ", past the piece, bus " << b;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturBindingTest, ::testing::Values(1, 7, 16, 64));
 
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
