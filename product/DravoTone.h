@@ -261,8 +261,8 @@ class DravoTone_c : public Tone_c {
   OscAnalog4_c oscillator_[kLayers];
   SamTC3_c timeSampler_[kLayers];
   SamLoop_c loopSampler_[kLoopLayers];
-  // Before the wavetables, which a sustained default note leaves alone: the
-  // first balance's fields a piece reads then lie on three lines, not four.
+  // Before the wavetables, which a sustained default note leaves alone: what
+  // a piece reads of the first balance then lies on two lines, not three.
   Pan_c balance_[kLayers];
   SamWT_c wavetable_[kLayers];
   Pan51_c pan51_[4];
