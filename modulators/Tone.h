@@ -168,29 +168,36 @@ class Tone_c : public ShellVoice_c {
   // RouteSourceFlag of every built route at one depth.
   void ComputeRouteFlags(int32_t depth, bool* flags) const;
 
+  // What a piece reads of the base, first: a voice starts a cache line, the
+  // shell and instrument pointers share the vtable pointer's line and the
+  // rest fill the next (the pressure smoothing and the instrument's
+  // controller step every 64 frames included). The voices' state does not
+  // stay in the data cache between two pieces of one voice, so every further
+  // line read costs a miss per piece.
   ToneShell_i* shell_ = nullptr;
-  int32_t voiceIndex_ = -1;
-  int32_t instrumentIndex_ = -1;
   ToneInstrument_i* instrument_ = nullptr;
+  int32_t voiceIndex_ = -1;
+  int32_t controlCounter_ = 0;
+  int32_t frameDebt_ = 0;
+  int32_t stepIndex_ = 0;
+  float pressureSum_ = 0.0f;
+  float smoothedPressure_ = 0.0f;
+  float pressureSmoothing_ = 0.0025f;
+  float bendUp_ = -1.0f;
+  float bendDown_ = -1.0f;
+  uint8_t pieceLists_ = 0;
+
+  int32_t instrumentIndex_ = -1;
+  float one_ = 1.0f;
   NoteC_c note_;
   Parameter_c* instrumentParameters_ = nullptr;
   int32_t instrumentParameterCount_ = 0;
-  float one_ = 1.0f;
   float keySquared_ = -1.0f;
   float keyLinear_ = -1.0f;
   float velocityCurved_ = -1.0f;
   float velocityLinear_ = 0.0f;
   float polyPressure_ = 0.0f;
   float channelPressure_ = 0.0f;
-  float pressureSum_ = 0.0f;
-  float smoothedPressure_ = 0.0f;
-  int32_t controlCounter_ = 0;
-  int32_t frameDebt_ = 0;
-  int32_t stepIndex_ = 0;
-  uint8_t pieceLists_ = 0;
-  float bendUp_ = -1.0f;
-  float bendDown_ = -1.0f;
-  float alternateSign_ = 1.0f;
   float routeAmounts_[kRouteCount] = {};
   float savedAmounts_[kRouteCount] = {};
   float scratchDestination_ = 0.0f;
@@ -206,7 +213,7 @@ class Tone_c : public ShellVoice_c {
   uint8_t* liveBuffer_ = nullptr;
   int32_t snapshotBytes_ = 0;
   int32_t amountBytes_ = 0;
-  float pressureSmoothing_ = 0.0025f;
+  float alternateSign_ = 1.0f;
 
   // Route parameters read by the last BuildModRoutes.
   int32_t builtSources_[kRouteCount] = {};

@@ -266,9 +266,11 @@ class DravoTone_c : public Tone_c {
   RampGlide_c glide_;
   OscAnalog4_c oscillator_[kLayers];
   SamTC3_c timeSampler_[kLayers];
-  SamWT_c wavetable_[kLayers];
   SamLoop_c loopSampler_[kLoopLayers];
+  // Before the wavetables, which a sustained default note leaves alone: what
+  // a piece reads of the first balance then lies on two lines, not three.
   Pan_c balance_[kLayers];
+  SamWT_c wavetable_[kLayers];
   Pan51_c pan51_[4];
   Satur_c saturation_[kPaths];
   FilterMoogSI_c classicFilter_[kPaths];
@@ -296,20 +298,19 @@ class DravoTone_c : public Tone_c {
   static constexpr int32_t kStreamStride = 48;
   static_assert(kStreamStride >= ControlStreamPool::kValues && kStreamStride % 16 == 0);
   alignas(64) float streams_[VoiceBusTable::kEntries][kStreamStride] = {};
-  // The values of the streams that only carry a record field, as last
-  // written (kHeldStreamCount of them, then zeros), and how many steps from
-  // the first all of them hold. A sustained note writes the same values
-  // piece after piece; rewriting them costs a store miss per stream, as the
-  // streams of all voices do not stay in the data cache.
-  static constexpr int32_t kHeldVectors = (kHeldStreamCount + 3) / 4;
-  alignas(16) uint32_t heldBits_[4 * kHeldVectors] = {};
-  int32_t heldSteps_ = 0;
-  ModulatorOutput_c modulatorOutput_[kModulators];
-  float record_[kRecordFields] = {};
+  // The record, on a line of its own after the streams: a piece whose
+  // record stands reads only fields from the path cutoffs on (the control
+  // half's block values), which start its second line, and the fields below
+  // go on from its last line. 32 voices' state does not stay in the data
+  // cache between two pieces of one voice: every line read costs a miss.
+  alignas(64) float record_[kRecordFields] = {};
+  static_assert(kPathCutoff * sizeof(float) == 64);
 
   // What the control half reads every piece besides the record, right
-  // after it: 32 voices' state does not stay in the data cache between two
-  // pieces of one voice, and these fill the record's last line and one more.
+  // after it, the modulator outputs last.
+  // The held streams (their values below): how many steps from the first all
+  // of them hold.
+  int32_t heldSteps_ = 0;
   float baseCutoff_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
   bool envelopeInverted_[kPaths] = {};
@@ -346,6 +347,14 @@ class DravoTone_c : public Tone_c {
   static constexpr int32_t kStandingOutputs = 4;
   uint32_t standBits_[kStandingOutputs + 1] = {};
   int32_t standSteps_ = 0;
+  ModulatorOutput_c modulatorOutput_[kModulators];
+
+  // The values of the streams that only carry a record field, as last
+  // written (kHeldStreamCount of them, then zeros). A sustained note writes
+  // the same values piece after piece; rewriting them costs a store miss per
+  // stream, as the streams of all voices do not stay in the data cache.
+  static constexpr int32_t kHeldVectors = (kHeldStreamCount + 3) / 4;
+  alignas(16) uint32_t heldBits_[4 * kHeldVectors] = {};
 
   float filterEnvelopeScale_[kPaths] = {};
   Synth* synth_ = nullptr;
