@@ -98,15 +98,29 @@ class FilterMoogSI_c : public VariatorTone_c {
   // of what the next voice rewrites (the pair's input and control streams)
   // and the pair's output buses, whose writes stay open until the pair has
   // been rendered.
+  // The four-lane loop reads a pair's streams as rows of one table,
+  // kPairRowStride floats apart: the first filter's cutoff and resonance,
+  // the second's, both gains, both pans. A voice that binds its filters'
+  // streams so (SetStreams notes it) is read in place; any other pair's
+  // streams are copied into that form first.
+  static constexpr int32_t kPairRowStride = 48;
+  static constexpr int32_t kPairRows = 8;
+  enum PairStream : int32_t { kPairCutoff = 0, kPairResonance = 1, kPairGain = 2, kPairPan = 3 };
+  // The row of stream s of the pair's filter n (0, 1).
+  static constexpr int32_t PairRow(int32_t n, int32_t s) { return s < kPairGain ? 2 * n + s : 2 * s + n; }
+
   struct PairBatch {
     static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
+    static_assert(kSteps <= kPairRowStride);
     // The parked pair (none: null).
     FilterMoogSI_c* filter[2] = {};
     float* out[2][2] = {};
     int32_t frames = 0;
-    // Per filter: input, then the cutoff, resonance, gain and pan streams.
+    // Per filter: input.
     float in[2][kMaxFrames] = {};
-    float streams[2][4][kSteps] = {};
+    // The parked pair's streams, then the other pair's when they are not
+    // bound as one table (see kPairRowStride).
+    alignas(64) float streams[2][kPairRows][kPairRowStride] = {};
   };
 
   // A voice's two filter paths at once when both run a ladder on mono input
@@ -179,8 +193,13 @@ class FilterMoogSI_c : public VariatorTone_c {
                                   const float* inA, float* const* outA, const float* inB, float* const* outB);
   static void Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                    float* const* outA, const float* inB, float* const* outB);
-  // Park's copies of the streams of a piece of more than eight steps.
-  static void ParkLongStreams(PairBatch& batch, const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t steps);
+  // The first steps of a's and b's streams into a pair table (Park's copies
+  // of a piece of more than eight steps, or the live pair's).
+  static void CopyPairRows(float (*rows)[kPairRowStride], const FilterMoogSI_c& a, const FilterMoogSI_c& b,
+                           int32_t steps);
+  // The pair table of a and b: their own streams where SetStreams found
+  // them so, else the batch's copy of them.
+  static const float* PairRows(PairBatch& batch, const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames);
   // Runs fn while the batch's filters read its copies of their streams,
   // then settles them, ends their writes and empties the batch.
   template <class Fn>
@@ -227,6 +246,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   // changes (CheckReady, StartNote, SetupParameters, the bus links); the
   // buses' content is asked afresh.
   RelaxedAtomic<bool> pairReady_{false};
+  // 1 + n where the streams lie as filter n's rows of a pair table whose
+  // cutoff row is cutoffStream_ - n rows (see kPairRowStride), 0 otherwise.
+  int8_t pairRows_ = 0;
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
   // The band-pass's gain compensation of its last step.
