@@ -116,8 +116,9 @@ class FilterMoogSI_c : public VariatorTone_c {
     FilterMoogSI_c* filter[2] = {};
     float* out[2][2] = {};
     int32_t frames = 0;
-    // Per filter: input.
-    float in[2][kMaxFrames] = {};
+    // Per filter: input (whole lines, as the loop reads eight frames at a
+    // time).
+    alignas(64) float in[2][kMaxFrames] = {};
     // The parked pair's streams, then the other pair's when they are not
     // bound as one table (see kPairRowStride).
     alignas(64) float streams[2][kPairRows][kPairRowStride] = {};
