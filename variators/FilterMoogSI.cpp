@@ -373,16 +373,20 @@ void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, con
   panStream_ = pan;
   // Compared as addresses: streams bound elsewhere are no table's rows.
   const auto at = [](const float* stream) { return reinterpret_cast<uintptr_t>(stream); };
-  pairRows_ = 0;
+  pairRows_ &= kRowsKept;
   for (int32_t n = 0; n < 2; ++n) {
     const auto rowsFrom = [&](int32_t s) {
       return static_cast<uintptr_t>(PairRow(n, s) - PairRow(n, kPairCutoff)) * kPairRowStride * sizeof(float);
     };
     if (cutoff != nullptr && at(resonance) - at(cutoff) == rowsFrom(kPairResonance) &&
         at(gain) - at(cutoff) == rowsFrom(kPairGain) && at(pan) - at(cutoff) == rowsFrom(kPairPan))
-      pairRows_ = static_cast<int8_t>(1 + n);
+      pairRows_ = static_cast<uint8_t>(pairRows_ | (1 + n));
   }
   CheckReady();
+}
+
+void FilterMoogSI_c::KeepStreamsWhileParked(bool kept) {
+  pairRows_ = static_cast<uint8_t>((pairRows_ & ~kRowsKept) | (kept ? kRowsKept : 0));
 }
 
 // One filter's block: its engine, its memory, gain and position as locals
@@ -778,7 +782,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   float* const outRight[4] = {batch.out[0][1], batch.out[1][1], outA[1], outB[1]};
   // The parked pair's streams are the batch's copies (what they were read
   // from may have been rewritten since).
-  const float* const parkedRows = batch.streams[0][0];
+  const float* const parkedRows = batch.parkedRows;
   const float* const liveRows = PairRows(batch, a, b, frames);
   LadderChain<V> s;
   Ladder* const ladder[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
@@ -991,6 +995,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
                                                          const float* inB, float* const* outB) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
   const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  batch.frames = frames;
   batch.filter[0] = &a;
   batch.filter[1] = &b;
   batch.out[0][0] = outA[0];
@@ -999,6 +1004,12 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
   batch.out[1][1] = outB[1];
   CopyRuns(batch.in[0], inA, frames);
   CopyRuns(batch.in[1], inB, frames);
+  // A table that stays as it is until the pair is rendered is read there.
+  if ((a.pairRows_ & b.pairRows_ & kRowsKept) != 0 && IsPairTable(a, b)) {
+    batch.parkedRows = a.cutoffStream_;
+    return;
+  }
+  batch.parkedRows = batch.streams[0][0];
   if (steps <= 8) {
     // Small pieces (up to 64 frames): one run per stream.
     const __m256i mask = FirstOfEight(steps);
@@ -1014,7 +1025,6 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
   } else {
     CopyPairRows(batch.streams[0], a, b, steps);
   }
-  batch.frames = frames;
 }
 
 // Out of line, so that Park of the usual piece needs no stack frame.
@@ -1027,12 +1037,15 @@ __attribute__((target("avx"), noinline)) void FilterMoogSI_c::CopyPairRows(float
     for (int32_t k = 0; k < 4; ++k) CopyRuns(rows[PairRow(n, k)], streams[n][k], steps);
 }
 
+inline bool FilterMoogSI_c::IsPairTable(const FilterMoogSI_c& a, const FilterMoogSI_c& b) {
+  return (a.pairRows_ & kRowsOf) == 1 && (b.pairRows_ & kRowsOf) == 2 &&
+         reinterpret_cast<uintptr_t>(b.cutoffStream_) - reinterpret_cast<uintptr_t>(a.cutoffStream_) ==
+             static_cast<uintptr_t>(PairRow(1, kPairCutoff)) * kPairRowStride * sizeof(float);
+}
+
 __attribute__((target("avx"))) const float* FilterMoogSI_c::PairRows(PairBatch& batch, const FilterMoogSI_c& a,
                                                                      const FilterMoogSI_c& b, int32_t frames) {
-  if (a.pairRows_ == 1 && b.pairRows_ == 2 &&
-      reinterpret_cast<uintptr_t>(b.cutoffStream_) - reinterpret_cast<uintptr_t>(a.cutoffStream_) ==
-          static_cast<uintptr_t>(PairRow(1, kPairCutoff)) * kPairRowStride * sizeof(float))
-    return a.cutoffStream_;
+  if (IsPairTable(a, b)) return a.cutoffStream_;
   CopyPairRows(batch.streams[1], a, b, (frames + kStepFrames - 1) / kStepFrames);
   return batch.streams[1][0];
 }
@@ -1046,7 +1059,7 @@ void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, Fn&& fn) {
     const float** const streams[4] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_};
     for (int32_t s = 0; s < 4; ++s) {
       kept[n][s] = *streams[s];
-      *streams[s] = batch.streams[0][PairRow(n, s)];
+      *streams[s] = batch.parkedRows + PairRow(n, s) * kPairRowStride;
     }
   }
   fn();

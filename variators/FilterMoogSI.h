@@ -119,8 +119,11 @@ class FilterMoogSI_c : public VariatorTone_c {
     // Per filter: input (whole lines, as the loop reads eight frames at a
     // time).
     alignas(64) float in[2][kMaxFrames] = {};
-    // The parked pair's streams, then the other pair's when they are not
-    // bound as one table (see kPairRowStride).
+    // The parked pair's streams as a table: its filters' own (see
+    // KeepStreamsWhileParked) or streams[0].
+    const float* parkedRows = nullptr;
+    // Copies of the parked pair's streams, then of the other pair's when
+    // they are not bound as one table (see kPairRowStride).
     alignas(64) float streams[2][kPairRows][kPairRowStride] = {};
   };
 
@@ -141,6 +144,10 @@ class FilterMoogSI_c : public VariatorTone_c {
 
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
+  // The caller's word that the bound streams are not written from this
+  // filter's block until the batch holding its pair has rendered it: a
+  // parked pair bound as one table is then read in place, not copied.
+  void KeepStreamsWhileParked(bool kept);
 
   int32_t GetResponse() const { return response_; }
   float GetRateScale() const { return rateScale_; }
@@ -201,6 +208,8 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The pair table of a and b: their own streams where SetStreams found
   // them so, else the batch's copy of them.
   static const float* PairRows(PairBatch& batch, const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames);
+  // a's and b's streams are the rows of one pair table.
+  static bool IsPairTable(const FilterMoogSI_c& a, const FilterMoogSI_c& b);
   // Runs fn while the batch's filters read its copies of their streams,
   // then settles them, ends their writes and empties the batch.
   template <class Fn>
@@ -247,9 +256,12 @@ class FilterMoogSI_c : public VariatorTone_c {
   // changes (CheckReady, StartNote, SetupParameters, the bus links); the
   // buses' content is asked afresh.
   RelaxedAtomic<bool> pairReady_{false};
-  // 1 + n where the streams lie as filter n's rows of a pair table whose
-  // cutoff row is cutoffStream_ - n rows (see kPairRowStride), 0 otherwise.
-  int8_t pairRows_ = 0;
+  // In kRowsOf, 1 + n where the streams lie as filter n's rows of a pair
+  // table whose first row is 2n rows before cutoffStream_ (see
+  // kPairRowStride), 0 otherwise; kRowsKept (KeepStreamsWhileParked).
+  static constexpr uint8_t kRowsOf = 3;
+  static constexpr uint8_t kRowsKept = 4;
+  uint8_t pairRows_ = 0;
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
   // The band-pass's gain compensation of its last step.
