@@ -783,7 +783,8 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   // The parked pair's streams are the batch's copies (what they were read
   // from may have been rewritten since).
   const float* const parkedRows = batch.parkedRows;
-  const float* const liveRows = PairRows(batch, a, b, frames);
+  DRAVO_ASSERT(IsPairTable(a, b));
+  const float* const liveRows = a.cutoffStream_;
   LadderChain<V> s;
   Ladder* const ladder[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
   {
@@ -1009,11 +1010,11 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
     batch.parkedRows = a.cutoffStream_;
     return;
   }
-  batch.parkedRows = batch.streams[0][0];
+  batch.parkedRows = batch.streams[0];
   if (steps <= 8) {
     // Small pieces (up to 64 frames): one run per stream.
     const __m256i mask = FirstOfEight(steps);
-    float(*const rows)[kPairRowStride] = batch.streams[0];
+    float(*const rows)[kPairRowStride] = batch.streams;
     _mm256_storeu_ps(rows[PairRow(0, kPairCutoff)], _mm256_maskload_ps(a.cutoffStream_, mask));
     _mm256_storeu_ps(rows[PairRow(0, kPairResonance)], _mm256_maskload_ps(a.resonanceStream_, mask));
     _mm256_storeu_ps(rows[PairRow(0, kPairGain)], _mm256_maskload_ps(a.gainStream_, mask));
@@ -1023,7 +1024,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
     _mm256_storeu_ps(rows[PairRow(1, kPairGain)], _mm256_maskload_ps(b.gainStream_, mask));
     _mm256_storeu_ps(rows[PairRow(1, kPairPan)], _mm256_maskload_ps(b.panStream_, mask));
   } else {
-    CopyPairRows(batch.streams[0], a, b, steps);
+    CopyPairRows(batch.streams, a, b, steps);
   }
 }
 
@@ -1041,13 +1042,6 @@ inline bool FilterMoogSI_c::IsPairTable(const FilterMoogSI_c& a, const FilterMoo
   return (a.pairRows_ & kRowsOf) == 1 && (b.pairRows_ & kRowsOf) == 2 &&
          reinterpret_cast<uintptr_t>(b.cutoffStream_) - reinterpret_cast<uintptr_t>(a.cutoffStream_) ==
              static_cast<uintptr_t>(PairRow(1, kPairCutoff)) * kPairRowStride * sizeof(float);
-}
-
-__attribute__((target("avx"))) const float* FilterMoogSI_c::PairRows(PairBatch& batch, const FilterMoogSI_c& a,
-                                                                     const FilterMoogSI_c& b, int32_t frames) {
-  if (IsPairTable(a, b)) return a.cutoffStream_;
-  CopyPairRows(batch.streams[1], a, b, (frames + kStepFrames - 1) / kStepFrames);
-  return batch.streams[1][0];
 }
 
 // fn runs while the parked filters read the batch's copies of their streams.
@@ -1118,8 +1112,11 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   // A batch pairs voices only where the four-lane loop runs, and only
   // pairs that add (or store) alike over the same piece.
   if (batch != nullptr && UseVex()) {
+    // The four-lane loop reads the other pair's streams in place, as their
+    // table's rows: a pair bound otherwise waits instead.
     FilterMoogSI_c* const parked = batch->filter[0];
-    if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_))
+    if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_ ||
+                              !IsPairTable(a, b)))
       FlushPairs(*batch);
     if (batch->filter[0] == nullptr) {
       // The writes stay open until the pair is rendered.

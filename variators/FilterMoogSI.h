@@ -100,9 +100,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   // been rendered.
   // The four-lane loop reads a pair's streams as rows of one table,
   // kPairRowStride floats apart: the first filter's cutoff and resonance,
-  // the second's, both gains, both pans. A voice that binds its filters'
-  // streams so (SetStreams notes it) is read in place; any other pair's
-  // streams are copied into that form first.
+  // the second's, both gains, both pans. It takes a pair along only where
+  // the voice binds its filters' streams so (SetStreams notes it); a parked
+  // pair's streams are copied into that form.
   static constexpr int32_t kPairRowStride = 48;
   static constexpr int32_t kPairRows = 8;
   enum PairStream : int32_t { kPairCutoff = 0, kPairResonance = 1, kPairGain = 2, kPairPan = 3 };
@@ -120,11 +120,9 @@ class FilterMoogSI_c : public VariatorTone_c {
     // time).
     alignas(64) float in[2][kMaxFrames] = {};
     // The parked pair's streams as a table: its filters' own (see
-    // KeepStreamsWhileParked) or streams[0].
+    // KeepStreamsWhileParked) or streams.
     const float* parkedRows = nullptr;
-    // Copies of the parked pair's streams, then of the other pair's when
-    // they are not bound as one table (see kPairRowStride).
-    alignas(64) float streams[2][kPairRows][kPairRowStride] = {};
+    alignas(64) float streams[kPairRows][kPairRowStride] = {};
   };
 
   // A voice's two filter paths at once when both run a ladder on mono input
@@ -202,12 +200,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   static void Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                    float* const* outA, const float* inB, float* const* outB);
   // The first steps of a's and b's streams into a pair table (Park's copies
-  // of a piece of more than eight steps, or the live pair's).
+  // of a piece of more than eight steps).
   static void CopyPairRows(float (*rows)[kPairRowStride], const FilterMoogSI_c& a, const FilterMoogSI_c& b,
                            int32_t steps);
-  // The pair table of a and b: their own streams where SetStreams found
-  // them so, else the batch's copy of them.
-  static const float* PairRows(PairBatch& batch, const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames);
   // a's and b's streams are the rows of one pair table.
   static bool IsPairTable(const FilterMoogSI_c& a, const FilterMoogSI_c& b);
   // Runs fn while the batch's filters read its copies of their streams,

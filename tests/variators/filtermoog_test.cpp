@@ -510,59 +510,12 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
   }
 }
 
-// The pair path keeps its own copy of whether a filter overwrites its
-// output: pairs of storing filters must overwrite what the bus held (one
-// voice or two through a batch, either loop) exactly as each alone, and a
-// storing filter never pairs with an adding one.
-TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
-  for (const bool baseline : {false, true}) {
-    const BaselineOnly loop(baseline);
-    for (const int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::to_string(frames) + (baseline ? " frames, baseline loop" : " frames"));
-      std::vector<std::unique_ptr<MoogRigOf<StoringMoog>>> paired, alone;
-      for (int32_t n = 0; n < 4; ++n) {
-        paired.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
-        alone.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
-        for (auto* r : {paired.back().get(), alone.back().get()}) {
-          r->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
-          r->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-        }
-      }
-      MoogRig adding(kRate);
-      adding.Start(FilterMoogSI_c::kLp24);
-      FilterMoogSI_c::PairBatch batch;
-      std::vector<float> x(static_cast<size_t>(frames)), held(static_cast<size_t>(frames), 5.0f);
-      for (int32_t piece = 0; piece < 6; ++piece) {
-        for (int32_t i = 0; i < frames; ++i)
-          x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin(0.05 * (piece * frames + i) + 0.3));
-        for (int32_t n = 0; n < 4; ++n) {
-          for (auto* r : {paired[n].get(), alone[n].get()}) {
-            WriteBus(r->in, {x.data()}, frames);
-            r->out.BeginBlock(frames);
-            // What an earlier writer left: a storing filter overwrites it.
-            WriteBus(r->out, {held.data(), held.data()}, frames);
-          }
-        }
-        WriteBus(adding.in, {x.data()}, frames);
-        adding.out.BeginBlock(frames);
-        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
-        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
-        RenderPairedAndAlone(paired, alone, frames, batch);
-        for (int32_t n = 0; n < 4; ++n) {
-          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-          ASSERT_GT(PeakAbs(a[0]), 0.0f);
-          for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
-        }
-      }
-    }
-  }
-}
-
 // How the paired filters' streams are bound: each its own arrays (as the
 // twins rendered alone), a voice's pair as the rows of one table (as a voice
 // binds them, read in place), so with the word that they stay while parked
 // (parked pairs read in place too), or each filter as its rows of a table of
-// its own (each looks bound as a table, the pair is not one: copied).
+// its own (each looks bound as a table, the pair is not one). The four-lane
+// loop takes a pair along only when bound as one table.
 enum class Binding { kOwnArrays, kOneTable, kOneTableKept, kTablePerFilter };
 
 const char* BindingName(Binding binding) {
@@ -591,7 +544,8 @@ float* BoundRow(std::vector<PairTable>& tables, Binding binding, int32_t n, int3
   return t.rows[FilterMoogSI_c::PairRow(n % 2, s)];
 }
 
-void Bind(MoogRig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) {
+template <class Rig>
+void Bind(Rig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) {
   if (binding == Binding::kOwnArrays) return;
   const auto row = [&](int32_t s) { return BoundRow(tables, binding, n, s); };
   rig.filter.SetStreams(row(FilterMoogSI_c::kPairCutoff), row(FilterMoogSI_c::kPairResonance),
@@ -600,10 +554,65 @@ void Bind(MoogRig& rig, std::vector<PairTable>& tables, Binding binding, int32_t
 }
 
 // The rig's stream values into the rows its filter is bound to.
-void Load(MoogRig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) {
+template <class Rig>
+void Load(Rig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) {
   if (binding == Binding::kOwnArrays) return;
   const float* const from[4] = {rig.cutoff, rig.resonance, rig.gain, rig.pan};
   for (int32_t s = 0; s < 4; ++s) std::copy_n(from[s], kStreamValues, BoundRow(tables, binding, n, s));
+}
+
+// The pair path keeps its own copy of whether a filter overwrites its
+// output: pairs of storing filters must overwrite what the bus held (one
+// voice or two through a batch, either loop, the four-lane one where bound
+// as tables) exactly as each alone, and a storing filter never pairs with an
+// adding one.
+TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
+  for (const bool baseline : {false, true}) {
+    const BaselineOnly loop(baseline);
+    for (const Binding binding : {Binding::kOwnArrays, Binding::kOneTable}) {
+      for (const int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames, " + BindingName(binding) + (baseline ? ", baseline loop" : ""));
+        std::vector<std::unique_ptr<MoogRigOf<StoringMoog>>> paired, alone;
+        std::vector<PairTable> tables(4);
+        for (int32_t n = 0; n < 4; ++n) {
+          paired.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
+          alone.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
+          for (auto* r : {paired.back().get(), alone.back().get()}) {
+            r->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
+            r->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+          }
+          Bind(*paired.back(), tables, binding, n);
+          Load(*paired.back(), tables, binding, n);
+        }
+        MoogRig adding(kRate);
+        adding.Start(FilterMoogSI_c::kLp24);
+        FilterMoogSI_c::PairBatch batch;
+        std::vector<float> x(static_cast<size_t>(frames)), held(static_cast<size_t>(frames), 5.0f);
+        for (int32_t piece = 0; piece < 6; ++piece) {
+          for (int32_t i = 0; i < frames; ++i)
+            x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin(0.05 * (piece * frames + i) + 0.3));
+          for (int32_t n = 0; n < 4; ++n) {
+            for (auto* r : {paired[n].get(), alone[n].get()}) {
+              WriteBus(r->in, {x.data()}, frames);
+              r->out.BeginBlock(frames);
+              // What an earlier writer left: a storing filter overwrites it.
+              WriteBus(r->out, {held.data(), held.data()}, frames);
+            }
+          }
+          WriteBus(adding.in, {x.data()}, frames);
+          adding.out.BeginBlock(frames);
+          ASSERT_FALSE(FilterMoogSI_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
+          ASSERT_FALSE(FilterMoogSI_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
+          RenderPairedAndAlone(paired, alone, frames, batch);
+          for (int32_t n = 0; n < 4; ++n) {
+            const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+            ASSERT_GT(PeakAbs(a[0]), 0.0f);
+            for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
+          }
+        }
+      }
+    }
+  }
 }
 
 // Two voices' pairs through a batch sound exactly as each filter alone: the
@@ -720,43 +729,49 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
 // size.
 TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
   for (const bool shared : {true, false}) {
-    for (const int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::string(shared ? "shared buses, " : "own buses, ") + std::to_string(frames) + " frames");
-      std::vector<std::unique_ptr<MoogRig>> paired, alone;
-      for (int32_t n = 0; n < 4; ++n) {
-        for (auto* list : {&paired, &alone}) {
-          list->push_back(std::make_unique<MoogRig>(kRate));
-          MoogRig& rig = *list->back();
-          rig.Fill(0.4f + 0.1f * static_cast<float>(n), 0.5f);
-          rig.Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-          // The second voice adds into the first voice's buses.
-          if (shared && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n - 2)]->out, nullptr);
-        }
-      }
-      FilterMoogSI_c::PairBatch batch;
-      std::vector<float> x(static_cast<size_t>(frames));
-      for (int32_t piece = 0; piece < 6; ++piece) {
-        SCOPED_TRACE("piece " + std::to_string(piece));
+    for (const Binding binding : {Binding::kOwnArrays, Binding::kOneTable}) {
+      for (const int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::string(shared ? "shared buses, " : "own buses, ") + std::to_string(frames) + " frames, " +
+                     BindingName(binding));
+        std::vector<std::unique_ptr<MoogRig>> paired, alone;
+        std::vector<PairTable> tables(4);
         for (int32_t n = 0; n < 4; ++n) {
-          for (int32_t i = 0; i < frames; ++i)
-            x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
           for (auto* list : {&paired, &alone}) {
-            MoogRig& rig = *(*list)[static_cast<size_t>(n)];
-            WriteBus(rig.in, {x.data()}, frames);
-            rig.out.BeginBlock(frames);
+            list->push_back(std::make_unique<MoogRig>(kRate));
+            MoogRig& rig = *list->back();
+            rig.Fill(0.4f + 0.1f * static_cast<float>(n), 0.5f);
+            rig.Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+            // The second voice adds into the first voice's buses.
+            if (shared && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n - 2)]->out, nullptr);
           }
+          Bind(*paired.back(), tables, binding, n);
+          Load(*paired.back(), tables, binding, n);
         }
-        RenderPairedAndAlone(paired, alone, frames, batch);
-        for (int32_t n = 0; n < (shared ? 2 : 4); ++n) {
-          InBuffer2_c& p = paired[static_cast<size_t>(n)]->out;
-          InBuffer2_c& a = alone[static_cast<size_t>(n)]->out;
-          EXPECT_EQ(p.GetWriteState(), InBuffer2_c::kWritten) << "bus " << n;
-          EXPECT_EQ(p.GetWriteState(), a.GetWriteState()) << "bus " << n;
-          EXPECT_EQ(p.HasStereoContent(), a.HasStereoContent()) << "bus " << n;
-          EXPECT_EQ(p.HasMonoContent(), a.HasMonoContent()) << "bus " << n;
-          const auto pb = ReadBus(p, frames), ab = ReadBus(a, frames);
-          ASSERT_GT(PeakAbs(ab[0]), 0.0f) << "bus " << n;
-          for (size_t ch : {0u, 1u}) ASSERT_EQ(pb[ch], ab[ch]) << "bus " << n;
+        FilterMoogSI_c::PairBatch batch;
+        std::vector<float> x(static_cast<size_t>(frames));
+        for (int32_t piece = 0; piece < 6; ++piece) {
+          SCOPED_TRACE("piece " + std::to_string(piece));
+          for (int32_t n = 0; n < 4; ++n) {
+            for (int32_t i = 0; i < frames; ++i)
+              x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
+            for (auto* list : {&paired, &alone}) {
+              MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+              WriteBus(rig.in, {x.data()}, frames);
+              rig.out.BeginBlock(frames);
+            }
+          }
+          RenderPairedAndAlone(paired, alone, frames, batch);
+          for (int32_t n = 0; n < (shared ? 2 : 4); ++n) {
+            InBuffer2_c& p = paired[static_cast<size_t>(n)]->out;
+            InBuffer2_c& a = alone[static_cast<size_t>(n)]->out;
+            EXPECT_EQ(p.GetWriteState(), InBuffer2_c::kWritten) << "bus " << n;
+            EXPECT_EQ(p.GetWriteState(), a.GetWriteState()) << "bus " << n;
+            EXPECT_EQ(p.HasStereoContent(), a.HasStereoContent()) << "bus " << n;
+            EXPECT_EQ(p.HasMonoContent(), a.HasMonoContent()) << "bus " << n;
+            const auto pb = ReadBus(p, frames), ab = ReadBus(a, frames);
+            ASSERT_GT(PeakAbs(ab[0]), 0.0f) << "bus " << n;
+            for (size_t ch : {0u, 1u}) ASSERT_EQ(pb[ch], ab[ch]) << "bus " << n;
+          }
         }
       }
     }
