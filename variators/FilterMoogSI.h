@@ -91,38 +91,37 @@ class FilterMoogSI_c : public VariatorTone_c {
   void Process(int32_t frames) override;
   // MixGainPan with this filter's gain and pan streams and states.
   void MixOutput(int32_t frames) override;
-  // A voice whose pair waits for the next voice's: with AVX the two pairs
-  // run in one loop of four lanes, so that one set of instructions carries
-  // four feedback chains (a pair alone is bound by its chain's latency).
-  // Owned by whoever renders the voices one after another; it keeps copies
-  // of what the next voice rewrites (the pair's input and control streams)
-  // and the pair's output buses, whose writes stay open until the pair has
-  // been rendered.
   // The four-lane loop reads a pair's streams as rows of one table,
   // kPairRowStride floats apart: the first filter's cutoff and resonance,
   // the second's, both gains, both pans. It takes a pair along only where
-  // the voice binds its filters' streams so (SetStreams notes it); a parked
-  // pair's streams are copied into that form.
+  // the voice binds its filters' streams so (SetStreams notes it).
   static constexpr int32_t kPairRowStride = 48;
   static constexpr int32_t kPairRows = 8;
   enum PairStream : int32_t { kPairCutoff = 0, kPairResonance = 1, kPairGain = 2, kPairPan = 3 };
   // The row of stream s of the pair's filter n (0, 1).
   static constexpr int32_t PairRow(int32_t n, int32_t s) { return s < kPairGain ? 2 * n + s : 2 * s + n; }
 
+  // A voice whose pair waits for the next voice's: with AVX the two pairs
+  // run in one loop of four lanes, so that one set of instructions carries
+  // four feedback chains (a pair alone is bound by its chain's latency).
+  // Owned by whoever renders the voices one after another; it keeps copies
+  // of what the next voice rewrites (the pair's input, and its control
+  // streams unless the voice keeps them, see KeepStreamsWhileParked) and
+  // the pair's output buses, whose writes stay open until the pair has been
+  // rendered.
   struct PairBatch {
     static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
     static_assert(kSteps <= kPairRowStride);
     // The parked pair (none: null).
     FilterMoogSI_c* filter[2] = {};
     float* out[2][2] = {};
+    // The parked pair's streams as a table: its filters' own, or streams.
+    const float* parkedRows = nullptr;
     int32_t frames = 0;
     // Per filter: input (whole lines, as the loop reads eight frames at a
     // time).
     alignas(64) float in[2][kMaxFrames] = {};
-    // The parked pair's streams as a table: its filters' own (see
-    // KeepStreamsWhileParked) or streams.
-    const float* parkedRows = nullptr;
-    alignas(64) float streams[kPairRows][kPairRowStride] = {};
+    float streams[kPairRows][kPairRowStride] = {};
   };
 
   // A voice's two filter paths at once when both run a ladder on mono input
