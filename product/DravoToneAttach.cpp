@@ -38,12 +38,18 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
     }
   }
 
+  // The ladder pair reads a voice's streams in place as its table's rows.
+  static_assert(kStreamStride == FilterMoogSI_c::kPairRowStride && kStreamPathGain == kStreamPathCutoff + 4 &&
+                kStreamPathPan == kStreamPathGain + 2);
   for (int32_t p = 0; p < kPaths; ++p) {
     const float* cutoff = busTable_.Get(kStreamPathCutoff + 2 * p);
     const float* resonance = busTable_.Get(kStreamPathCutoff + 2 * p + 1);
     const float* gain = busTable_.Get(kStreamPathGain + p);
     const float* pan = busTable_.Get(kStreamPathPan + p);
     classicFilter_[p].SetStreams(cutoff, resonance, gain, pan);
+    // Only this voice's control half writes its streams, and a parked pair
+    // is rendered within the piece (DravoInst_c::RenderEffects flushes it).
+    classicFilter_[p].KeepStreamsWhileParked(true);
     classicFilter_[p].Update();
     alltypeFilter_[p].SetStreams(cutoff, resonance, gain, pan, busTable_.Get(kStreamPathAux + p));
     alltypeFilter_[p].Update();

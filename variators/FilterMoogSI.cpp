@@ -371,7 +371,22 @@ void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, con
   resonanceStream_ = resonance;
   gainStream_ = gain;
   panStream_ = pan;
+  // Compared as addresses: streams bound elsewhere are no table's rows.
+  const auto at = [](const float* stream) { return reinterpret_cast<uintptr_t>(stream); };
+  pairRows_ &= kRowsKept;
+  for (int32_t n = 0; n < 2; ++n) {
+    const auto rowsFrom = [&](int32_t s) {
+      return static_cast<uintptr_t>(PairRow(n, s) - PairRow(n, kPairCutoff)) * kPairRowStride * sizeof(float);
+    };
+    if (cutoff != nullptr && at(resonance) - at(cutoff) == rowsFrom(kPairResonance) &&
+        at(gain) - at(cutoff) == rowsFrom(kPairGain) && at(pan) - at(cutoff) == rowsFrom(kPairPan))
+      pairRows_ = static_cast<uint8_t>(pairRows_ | (1 + n));
+  }
   CheckReady();
+}
+
+void FilterMoogSI_c::KeepStreamsWhileParked(bool kept) {
+  pairRows_ = static_cast<uint8_t>((pairRows_ & ~kRowsKept) | (kept ? kRowsKept : 0));
 }
 
 // One filter's block: its engine, its memory, gain and position as locals
@@ -633,9 +648,12 @@ QUAD_INLINE __m128 ClampFinite4(__m128 x, float lo, float hi, float ifNan) {
   return _mm_blendv_ps(held, _mm_set1_ps(ifNan), _mm_cmpunord_ps(x, x));
 }
 
-// One value of each lane's stream.
-QUAD_INLINE __m128 Gather4(const float* const (&stream)[4], int32_t step) {
-  return _mm_set_ps(stream[3][step], stream[2][step], stream[1][step], stream[0][step]);
+// Stream s's value at step of each lane: lanes 0, 1 from the parked pair's
+// table, lanes 2, 3 from the other's (see kPairRowStride).
+QUAD_INLINE __m128 GatherRows(const float* parked, const float* live, int32_t s, int32_t step) {
+  const int32_t first = FilterMoogSI_c::PairRow(0, s) * FilterMoogSI_c::kPairRowStride + step;
+  const int32_t second = FilterMoogSI_c::PairRow(1, s) * FilterMoogSI_c::kPairRowStride + step;
+  return _mm_set_ps(live[second], live[first], parked[second], parked[first]);
 }
 
 // variator::SmoothPan.
@@ -764,10 +782,9 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   float* const outRight[4] = {batch.out[0][1], batch.out[1][1], outA[1], outB[1]};
   // The parked pair's streams are the batch's copies (what they were read
   // from may have been rewritten since).
-  const float* const cutoff[4] = {batch.streams[0][0], batch.streams[1][0], a.cutoffStream_, b.cutoffStream_};
-  const float* const resonance[4] = {batch.streams[0][1], batch.streams[1][1], a.resonanceStream_, b.resonanceStream_};
-  const float* const gainStream[4] = {batch.streams[0][2], batch.streams[1][2], a.gainStream_, b.gainStream_};
-  const float* const panStream[4] = {batch.streams[0][3], batch.streams[1][3], a.panStream_, b.panStream_};
+  const float* const parkedRows = batch.parkedRows;
+  DRAVO_ASSERT(IsPairTable(a, b));
+  const float* const liveRows = a.cutoffStream_;
   LadderChain<V> s;
   Ladder* const ladder[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
   {
@@ -808,9 +825,9 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   constexpr float kGain = LadderEngine<true>::kGainFactor;
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     // A held note keeps its coefficients (LadderEngine::Step).
-    const __m128 c = ClampFinite4(Gather4(cutoff, step), kLadderCutoffLow, 1.0f, 1.0f);
-    const __m128 r =
-        ClampFinite4(Gather4(resonance, step), kLadderResonanceLow, kLadderResonanceHigh, kLadderResonanceHigh);
+    const __m128 c = ClampFinite4(GatherRows(parkedRows, liveRows, kPairCutoff, step), kLadderCutoffLow, 1.0f, 1.0f);
+    const __m128 r = ClampFinite4(GatherRows(parkedRows, liveRows, kPairResonance, step), kLadderResonanceLow,
+                                  kLadderResonanceHigh, kLadderResonanceHigh);
     const int moved =
         ~_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance))) & 15;
     if (moved != 0) {
@@ -822,10 +839,10 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       LoadLadders(ladder, s.keep, q, loadedCutoff, loadedResonance);
     }
     // The gain/pan stage (Lane::Step).
-    pan = SmoothPan4(pan, Gather4(panStream, step));
-    const __m128 target = _mm_mul_ps(
-        ClampFinite4(Gather4(gainStream, step), -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f),
-        _mm_set1_ps(kGain));
+    pan = SmoothPan4(pan, GatherRows(parkedRows, liveRows, kPairPan, step));
+    const __m128 target = _mm_mul_ps(ClampFinite4(GatherRows(parkedRows, liveRows, kPairGain, step),
+                                                  -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f),
+                                     _mm_set1_ps(kGain));
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
     const int32_t n = variator::StepEnd(start, frames) - start;
@@ -979,6 +996,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
                                                          const float* inB, float* const* outB) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
   const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  batch.frames = frames;
   batch.filter[0] = &a;
   batch.filter[1] = &b;
   batch.out[0][0] = outA[0];
@@ -987,30 +1005,43 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
   batch.out[1][1] = outB[1];
   CopyRuns(batch.in[0], inA, frames);
   CopyRuns(batch.in[1], inB, frames);
+  // A table that stays as it is until the pair is rendered is read there.
+  if ((a.pairRows_ & b.pairRows_ & kRowsKept) != 0 && IsPairTable(a, b)) {
+    batch.parkedRows = a.cutoffStream_;
+    return;
+  }
+  batch.parkedRows = batch.streams[0];
   if (steps <= 8) {
     // Small pieces (up to 64 frames): one run per stream.
     const __m256i mask = FirstOfEight(steps);
-    _mm256_storeu_ps(batch.streams[0][0], _mm256_maskload_ps(a.cutoffStream_, mask));
-    _mm256_storeu_ps(batch.streams[0][1], _mm256_maskload_ps(a.resonanceStream_, mask));
-    _mm256_storeu_ps(batch.streams[0][2], _mm256_maskload_ps(a.gainStream_, mask));
-    _mm256_storeu_ps(batch.streams[0][3], _mm256_maskload_ps(a.panStream_, mask));
-    _mm256_storeu_ps(batch.streams[1][0], _mm256_maskload_ps(b.cutoffStream_, mask));
-    _mm256_storeu_ps(batch.streams[1][1], _mm256_maskload_ps(b.resonanceStream_, mask));
-    _mm256_storeu_ps(batch.streams[1][2], _mm256_maskload_ps(b.gainStream_, mask));
-    _mm256_storeu_ps(batch.streams[1][3], _mm256_maskload_ps(b.panStream_, mask));
+    float(*const rows)[kPairRowStride] = batch.streams;
+    _mm256_storeu_ps(rows[PairRow(0, kPairCutoff)], _mm256_maskload_ps(a.cutoffStream_, mask));
+    _mm256_storeu_ps(rows[PairRow(0, kPairResonance)], _mm256_maskload_ps(a.resonanceStream_, mask));
+    _mm256_storeu_ps(rows[PairRow(0, kPairGain)], _mm256_maskload_ps(a.gainStream_, mask));
+    _mm256_storeu_ps(rows[PairRow(0, kPairPan)], _mm256_maskload_ps(a.panStream_, mask));
+    _mm256_storeu_ps(rows[PairRow(1, kPairCutoff)], _mm256_maskload_ps(b.cutoffStream_, mask));
+    _mm256_storeu_ps(rows[PairRow(1, kPairResonance)], _mm256_maskload_ps(b.resonanceStream_, mask));
+    _mm256_storeu_ps(rows[PairRow(1, kPairGain)], _mm256_maskload_ps(b.gainStream_, mask));
+    _mm256_storeu_ps(rows[PairRow(1, kPairPan)], _mm256_maskload_ps(b.panStream_, mask));
   } else {
-    ParkLongStreams(batch, a, b, steps);
+    CopyPairRows(batch.streams, a, b, steps);
   }
-  batch.frames = frames;
 }
 
 // Out of line, so that Park of the usual piece needs no stack frame.
-__attribute__((target("avx"), noinline)) void FilterMoogSI_c::ParkLongStreams(PairBatch& batch, const FilterMoogSI_c& a,
-                                                                              const FilterMoogSI_c& b, int32_t steps) {
+__attribute__((target("avx"), noinline)) void FilterMoogSI_c::CopyPairRows(float (*rows)[kPairRowStride],
+                                                                           const FilterMoogSI_c& a,
+                                                                           const FilterMoogSI_c& b, int32_t steps) {
   const float* const streams[2][4] = {{a.cutoffStream_, a.resonanceStream_, a.gainStream_, a.panStream_},
                                       {b.cutoffStream_, b.resonanceStream_, b.gainStream_, b.panStream_}};
   for (int32_t n = 0; n < 2; ++n)
-    for (int32_t k = 0; k < 4; ++k) CopyRuns(batch.streams[n][k], streams[n][k], steps);
+    for (int32_t k = 0; k < 4; ++k) CopyRuns(rows[PairRow(n, k)], streams[n][k], steps);
+}
+
+inline bool FilterMoogSI_c::IsPairTable(const FilterMoogSI_c& a, const FilterMoogSI_c& b) {
+  return (a.pairRows_ & kRowsOf) == 1 && (b.pairRows_ & kRowsOf) == 2 &&
+         reinterpret_cast<uintptr_t>(b.cutoffStream_) - reinterpret_cast<uintptr_t>(a.cutoffStream_) ==
+             static_cast<uintptr_t>(PairRow(1, kPairCutoff)) * kPairRowStride * sizeof(float);
 }
 
 // fn runs while the parked filters read the batch's copies of their streams.
@@ -1022,7 +1053,7 @@ void FilterMoogSI_c::WithParkedStreams(PairBatch& batch, Fn&& fn) {
     const float** const streams[4] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_};
     for (int32_t s = 0; s < 4; ++s) {
       kept[n][s] = *streams[s];
-      *streams[s] = batch.streams[n][s];
+      *streams[s] = batch.parkedRows + PairRow(n, s) * kPairRowStride;
     }
   }
   fn();
@@ -1081,8 +1112,11 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   // A batch pairs voices only where the four-lane loop runs, and only
   // pairs that add (or store) alike over the same piece.
   if (batch != nullptr && UseVex()) {
+    // The four-lane loop reads the other pair's streams in place, as their
+    // table's rows: a pair bound otherwise waits instead.
     FilterMoogSI_c* const parked = batch->filter[0];
-    if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_))
+    if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_ ||
+                              !IsPairTable(a, b)))
       FlushPairs(*batch);
     if (batch->filter[0] == nullptr) {
       // The writes stay open until the pair is rendered.

@@ -91,22 +91,37 @@ class FilterMoogSI_c : public VariatorTone_c {
   void Process(int32_t frames) override;
   // MixGainPan with this filter's gain and pan streams and states.
   void MixOutput(int32_t frames) override;
+  // The four-lane loop reads a pair's streams as rows of one table,
+  // kPairRowStride floats apart: the first filter's cutoff and resonance,
+  // the second's, both gains, both pans. It takes a pair along only where
+  // the voice binds its filters' streams so (SetStreams notes it).
+  static constexpr int32_t kPairRowStride = 48;
+  static constexpr int32_t kPairRows = 8;
+  enum PairStream : int32_t { kPairCutoff = 0, kPairResonance = 1, kPairGain = 2, kPairPan = 3 };
+  // The row of stream s of the pair's filter n (0, 1).
+  static constexpr int32_t PairRow(int32_t n, int32_t s) { return s < kPairGain ? 2 * n + s : 2 * s + n; }
+
   // A voice whose pair waits for the next voice's: with AVX the two pairs
   // run in one loop of four lanes, so that one set of instructions carries
   // four feedback chains (a pair alone is bound by its chain's latency).
   // Owned by whoever renders the voices one after another; it keeps copies
-  // of what the next voice rewrites (the pair's input and control streams)
-  // and the pair's output buses, whose writes stay open until the pair has
-  // been rendered.
+  // of what the next voice rewrites (the pair's input, and its control
+  // streams unless the voice keeps them, see KeepStreamsWhileParked) and
+  // the pair's output buses, whose writes stay open until the pair has been
+  // rendered.
   struct PairBatch {
     static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
+    static_assert(kSteps <= kPairRowStride);
     // The parked pair (none: null).
     FilterMoogSI_c* filter[2] = {};
     float* out[2][2] = {};
+    // The parked pair's streams as a table: its filters' own, or streams.
+    const float* parkedRows = nullptr;
     int32_t frames = 0;
-    // Per filter: input, then the cutoff, resonance, gain and pan streams.
-    float in[2][kMaxFrames] = {};
-    float streams[2][4][kSteps] = {};
+    // Per filter: input (whole lines, as the loop reads eight frames at a
+    // time).
+    alignas(64) float in[2][kMaxFrames] = {};
+    float streams[kPairRows][kPairRowStride] = {};
   };
 
   // A voice's two filter paths at once when both run a ladder on mono input
@@ -126,6 +141,10 @@ class FilterMoogSI_c : public VariatorTone_c {
 
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
+  // The caller's word that the bound streams are not written from this
+  // filter's block until the batch holding its pair has rendered it: a
+  // parked pair bound as one table is then read in place, not copied.
+  void KeepStreamsWhileParked(bool kept);
 
   int32_t GetResponse() const { return response_; }
   float GetRateScale() const { return rateScale_; }
@@ -179,8 +198,12 @@ class FilterMoogSI_c : public VariatorTone_c {
                                   const float* inA, float* const* outA, const float* inB, float* const* outB);
   static void Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                    float* const* outA, const float* inB, float* const* outB);
-  // Park's copies of the streams of a piece of more than eight steps.
-  static void ParkLongStreams(PairBatch& batch, const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t steps);
+  // The first steps of a's and b's streams into a pair table (Park's copies
+  // of a piece of more than eight steps).
+  static void CopyPairRows(float (*rows)[kPairRowStride], const FilterMoogSI_c& a, const FilterMoogSI_c& b,
+                           int32_t steps);
+  // a's and b's streams are the rows of one pair table.
+  static bool IsPairTable(const FilterMoogSI_c& a, const FilterMoogSI_c& b);
   // Runs fn while the batch's filters read its copies of their streams,
   // then settles them, ends their writes and empties the batch.
   template <class Fn>
@@ -227,6 +250,12 @@ class FilterMoogSI_c : public VariatorTone_c {
   // changes (CheckReady, StartNote, SetupParameters, the bus links); the
   // buses' content is asked afresh.
   RelaxedAtomic<bool> pairReady_{false};
+  // In kRowsOf, 1 + n where the streams lie as filter n's rows of a pair
+  // table whose first row is 2n rows before cutoffStream_ (see
+  // kPairRowStride), 0 otherwise; kRowsKept (KeepStreamsWhileParked).
+  static constexpr uint8_t kRowsOf = 3;
+  static constexpr uint8_t kRowsKept = 4;
+  uint8_t pairRows_ = 0;
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
   // The band-pass's gain compensation of its last step.

@@ -510,48 +510,105 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
   }
 }
 
+// How the paired filters' streams are bound: each its own arrays (as the
+// twins rendered alone), a voice's pair as the rows of one table (as a voice
+// binds them, read in place), so with the word that they stay while parked
+// (parked pairs read in place too), or each filter as its rows of a table of
+// its own (each looks bound as a table, the pair is not one). The four-lane
+// loop takes a pair along only when bound as one table.
+enum class Binding { kOwnArrays, kOneTable, kOneTableKept, kTablePerFilter };
+
+const char* BindingName(Binding binding) {
+  switch (binding) {
+    case Binding::kOwnArrays:
+      return "own arrays";
+    case Binding::kOneTable:
+      return "one table";
+    case Binding::kOneTableKept:
+      return "one table kept";
+    case Binding::kTablePerFilter:
+      return "table per filter";
+  }
+  return "";
+}
+
+struct PairTable {
+  alignas(64) float rows[FilterMoogSI_c::kPairRows][FilterMoogSI_c::kPairRowStride] = {};
+};
+
+// The table rows paired filter n (n / 2 the voice) reads stream s from under
+// binding (null: its own arrays).
+float* BoundRow(std::vector<PairTable>& tables, Binding binding, int32_t n, int32_t s) {
+  if (binding == Binding::kOwnArrays) return nullptr;
+  PairTable& t = tables[static_cast<size_t>(binding == Binding::kTablePerFilter ? n : n / 2)];
+  return t.rows[FilterMoogSI_c::PairRow(n % 2, s)];
+}
+
+template <class Rig>
+void Bind(Rig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) {
+  if (binding == Binding::kOwnArrays) return;
+  const auto row = [&](int32_t s) { return BoundRow(tables, binding, n, s); };
+  rig.filter.SetStreams(row(FilterMoogSI_c::kPairCutoff), row(FilterMoogSI_c::kPairResonance),
+                        row(FilterMoogSI_c::kPairGain), row(FilterMoogSI_c::kPairPan));
+  rig.filter.KeepStreamsWhileParked(binding != Binding::kOneTable);
+}
+
+// The rig's stream values into the rows its filter is bound to.
+template <class Rig>
+void Load(Rig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) {
+  if (binding == Binding::kOwnArrays) return;
+  const float* const from[4] = {rig.cutoff, rig.resonance, rig.gain, rig.pan};
+  for (int32_t s = 0; s < 4; ++s) std::copy_n(from[s], kStreamValues, BoundRow(tables, binding, n, s));
+}
+
 // The pair path keeps its own copy of whether a filter overwrites its
 // output: pairs of storing filters must overwrite what the bus held (one
-// voice or two through a batch, either loop) exactly as each alone, and a
-// storing filter never pairs with an adding one.
+// voice or two through a batch, either loop, the four-lane one where bound
+// as tables) exactly as each alone, and a storing filter never pairs with an
+// adding one.
 TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
   for (const bool baseline : {false, true}) {
     const BaselineOnly loop(baseline);
-    for (const int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::to_string(frames) + (baseline ? " frames, baseline loop" : " frames"));
-      std::vector<std::unique_ptr<MoogRigOf<StoringMoog>>> paired, alone;
-      for (int32_t n = 0; n < 4; ++n) {
-        paired.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
-        alone.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
-        for (auto* r : {paired.back().get(), alone.back().get()}) {
-          r->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
-          r->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-        }
-      }
-      MoogRig adding(kRate);
-      adding.Start(FilterMoogSI_c::kLp24);
-      FilterMoogSI_c::PairBatch batch;
-      std::vector<float> x(static_cast<size_t>(frames)), held(static_cast<size_t>(frames), 5.0f);
-      for (int32_t piece = 0; piece < 6; ++piece) {
-        for (int32_t i = 0; i < frames; ++i)
-          x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin(0.05 * (piece * frames + i) + 0.3));
+    for (const Binding binding : {Binding::kOwnArrays, Binding::kOneTable}) {
+      for (const int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames, " + BindingName(binding) + (baseline ? ", baseline loop" : ""));
+        std::vector<std::unique_ptr<MoogRigOf<StoringMoog>>> paired, alone;
+        std::vector<PairTable> tables(4);
         for (int32_t n = 0; n < 4; ++n) {
-          for (auto* r : {paired[n].get(), alone[n].get()}) {
-            WriteBus(r->in, {x.data()}, frames);
-            r->out.BeginBlock(frames);
-            // What an earlier writer left: a storing filter overwrites it.
-            WriteBus(r->out, {held.data(), held.data()}, frames);
+          paired.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
+          alone.push_back(std::make_unique<MoogRigOf<StoringMoog>>(kRate));
+          for (auto* r : {paired.back().get(), alone.back().get()}) {
+            r->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
+            r->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
           }
+          Bind(*paired.back(), tables, binding, n);
+          Load(*paired.back(), tables, binding, n);
         }
-        WriteBus(adding.in, {x.data()}, frames);
-        adding.out.BeginBlock(frames);
-        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
-        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
-        RenderPairedAndAlone(paired, alone, frames, batch);
-        for (int32_t n = 0; n < 4; ++n) {
-          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-          ASSERT_GT(PeakAbs(a[0]), 0.0f);
-          for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
+        MoogRig adding(kRate);
+        adding.Start(FilterMoogSI_c::kLp24);
+        FilterMoogSI_c::PairBatch batch;
+        std::vector<float> x(static_cast<size_t>(frames)), held(static_cast<size_t>(frames), 5.0f);
+        for (int32_t piece = 0; piece < 6; ++piece) {
+          for (int32_t i = 0; i < frames; ++i)
+            x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin(0.05 * (piece * frames + i) + 0.3));
+          for (int32_t n = 0; n < 4; ++n) {
+            for (auto* r : {paired[n].get(), alone[n].get()}) {
+              WriteBus(r->in, {x.data()}, frames);
+              r->out.BeginBlock(frames);
+              // What an earlier writer left: a storing filter overwrites it.
+              WriteBus(r->out, {held.data(), held.data()}, frames);
+            }
+          }
+          WriteBus(adding.in, {x.data()}, frames);
+          adding.out.BeginBlock(frames);
+          ASSERT_FALSE(FilterMoogSI_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
+          ASSERT_FALSE(FilterMoogSI_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
+          RenderPairedAndAlone(paired, alone, frames, batch);
+          for (int32_t n = 0; n < 4; ++n) {
+            const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+            ASSERT_GT(PeakAbs(a[0]), 0.0f);
+            for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
+          }
         }
       }
     }
@@ -562,7 +619,8 @@ TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
 // first voice's pair waits while the shared input bus and control streams
 // are rewritten for the next voice (as the voices of a piece share them),
 // then runs with the second voice's pair in one loop, or alone at the
-// flush when no second pair comes. With the baseline loop nothing waits.
+// flush when no second pair comes; a pair bound as one table is rewritten
+// there as well (without the word that it stays, it is copied). With the baseline loop nothing waits.
 // Gain and position move every step and lane by lane, pieces end inside a
 // step, long pieces park more than eight steps of each stream, and some stream values are not numbers or out of range:
 // every lane must clamp, smooth and place exactly as its filter alone.
@@ -595,62 +653,69 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
     }
   };
   for (const bool baseline : {false, true}) {
-    for (const bool secondVoice : {true, false}) {
-      const BaselineOnly loop(baseline);
-      SCOPED_TRACE(std::string(secondVoice ? "two voices" : "one voice") + (baseline ? ", baseline loop" : ""));
-      std::vector<std::unique_ptr<MoogRig>> paired, alone;
-      for (int32_t n = 0; n < 4; ++n) {
-        paired.push_back(std::make_unique<MoogRig>(kRate));
-        alone.push_back(std::make_unique<MoogRig>(kRate));
-        paired.back()->Start(kResponses[n]);
-        alone.back()->Start(kResponses[n]);
-      }
-      FilterMoogSI_c::PairBatch batch;
-      std::vector<float> x[4], noise;
-      for (int32_t piece = 0; piece < static_cast<int32_t>(std::size(kPieces)); ++piece) {
-        const int32_t frames = kPieces[piece];
-        SCOPED_TRACE("piece " + std::to_string(piece) + " of " + std::to_string(frames) + " frames");
+    for (const Binding binding : {Binding::kOwnArrays, Binding::kOneTable}) {
+      for (const bool secondVoice : {true, false}) {
+        const BaselineOnly loop(baseline);
+        SCOPED_TRACE(std::string(secondVoice ? "two voices, " : "one voice, ") + BindingName(binding) +
+                     (baseline ? ", baseline loop" : ""));
+        std::vector<std::unique_ptr<MoogRig>> paired, alone;
+        std::vector<PairTable> tables(4);
         for (int32_t n = 0; n < 4; ++n) {
-          x[n].resize(static_cast<size_t>(frames));
-          for (int32_t i = 0; i < frames; ++i) {
-            const double t = piece * 64 + i;
-            x[n][static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin((0.011 + 0.017 * n) * t));
+          paired.push_back(std::make_unique<MoogRig>(kRate));
+          alone.push_back(std::make_unique<MoogRig>(kRate));
+          paired.back()->Start(kResponses[n]);
+          alone.back()->Start(kResponses[n]);
+          Bind(*paired.back(), tables, binding, n);
+        }
+        FilterMoogSI_c::PairBatch batch;
+        std::vector<float> x[4], noise;
+        for (int32_t piece = 0; piece < static_cast<int32_t>(std::size(kPieces)); ++piece) {
+          const int32_t frames = kPieces[piece];
+          SCOPED_TRACE("piece " + std::to_string(piece) + " of " + std::to_string(frames) + " frames");
+          for (int32_t n = 0; n < 4; ++n) {
+            x[n].resize(static_cast<size_t>(frames));
+            for (int32_t i = 0; i < frames; ++i) {
+              const double t = piece * 64 + i;
+              x[n][static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin((0.011 + 0.017 * n) * t));
+            }
+            for (MoogRig* rig : {paired[n].get(), alone[n].get()}) {
+              fill(*rig, n, piece);
+              WriteBus(rig->in, {x[n].data()}, frames);
+              rig->out.BeginBlock(frames);
+            }
+            Load(*paired[n], tables, binding, n);
           }
-          for (MoogRig* rig : {paired[n].get(), alone[n].get()}) {
-            fill(*rig, n, piece);
-            WriteBus(rig->in, {x[n].data()}, frames);
-            rig->out.BeginBlock(frames);
+          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+          const bool parked = batch.filter[0] != nullptr;
+          ASSERT_EQ(parked, avx && !baseline);
+          // What the next voice does to the buses and streams the first read.
+          noise.resize(static_cast<size_t>(frames));
+          for (int32_t i = 0; i < frames; ++i) noise[static_cast<size_t>(i)] = (i % 3 == 0) ? 0.9f : -0.7f;
+          for (int32_t n = 0; n < 2; ++n) {
+            paired[n]->Fill(0.05f, 0.0f);
+            for (float& g : paired[n]->gain) g = 0.1f;
+            for (float& v : paired[n]->pan) v = -1.0f;
+            Load(*paired[n], tables, binding, n);
+            WriteBus(paired[n]->in, {noise.data()}, frames);
           }
-        }
-        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
-        const bool parked = batch.filter[0] != nullptr;
-        ASSERT_EQ(parked, avx && !baseline);
-        // What the next voice does to the buses and streams the first read.
-        noise.resize(static_cast<size_t>(frames));
-        for (int32_t i = 0; i < frames; ++i) noise[static_cast<size_t>(i)] = (i % 3 == 0) ? 0.9f : -0.7f;
-        for (int32_t n = 0; n < 2; ++n) {
-          paired[n]->Fill(0.05f, 0.0f);
-          for (float& g : paired[n]->gain) g = 0.1f;
-          for (float& v : paired[n]->pan) v = -1.0f;
-          WriteBus(paired[n]->in, {noise.data()}, frames);
-        }
-        if (secondVoice) {
-          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
-        } else {
-          paired[2]->filter.Process(frames);
-          paired[3]->filter.Process(frames);
-        }
-        FilterMoogSI_c::FlushPairs(batch);
-        EXPECT_EQ(batch.filter[0], nullptr);
-        for (int32_t n = 0; n < 4; ++n) {
-          alone[n]->filter.Process(frames);
-          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-          ASSERT_GT(PeakAbs(a[0]), 0.0f);
-          ASSERT_GT(PeakAbs(a[1]), 0.0f);
-          for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n;
-          EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
-          EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
-              << "filter " << n;
+          if (secondVoice) {
+            ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+          } else {
+            paired[2]->filter.Process(frames);
+            paired[3]->filter.Process(frames);
+          }
+          FilterMoogSI_c::FlushPairs(batch);
+          EXPECT_EQ(batch.filter[0], nullptr);
+          for (int32_t n = 0; n < 4; ++n) {
+            alone[n]->filter.Process(frames);
+            const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+            ASSERT_GT(PeakAbs(a[0]), 0.0f);
+            ASSERT_GT(PeakAbs(a[1]), 0.0f);
+            for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n;
+            EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
+            EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
+                << "filter " << n;
+          }
         }
       }
     }
@@ -664,43 +729,49 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
 // size.
 TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
   for (const bool shared : {true, false}) {
-    for (const int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::string(shared ? "shared buses, " : "own buses, ") + std::to_string(frames) + " frames");
-      std::vector<std::unique_ptr<MoogRig>> paired, alone;
-      for (int32_t n = 0; n < 4; ++n) {
-        for (auto* list : {&paired, &alone}) {
-          list->push_back(std::make_unique<MoogRig>(kRate));
-          MoogRig& rig = *list->back();
-          rig.Fill(0.4f + 0.1f * static_cast<float>(n), 0.5f);
-          rig.Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-          // The second voice adds into the first voice's buses.
-          if (shared && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n - 2)]->out, nullptr);
-        }
-      }
-      FilterMoogSI_c::PairBatch batch;
-      std::vector<float> x(static_cast<size_t>(frames));
-      for (int32_t piece = 0; piece < 6; ++piece) {
-        SCOPED_TRACE("piece " + std::to_string(piece));
+    for (const Binding binding : {Binding::kOwnArrays, Binding::kOneTable}) {
+      for (const int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::string(shared ? "shared buses, " : "own buses, ") + std::to_string(frames) + " frames, " +
+                     BindingName(binding));
+        std::vector<std::unique_ptr<MoogRig>> paired, alone;
+        std::vector<PairTable> tables(4);
         for (int32_t n = 0; n < 4; ++n) {
-          for (int32_t i = 0; i < frames; ++i)
-            x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
           for (auto* list : {&paired, &alone}) {
-            MoogRig& rig = *(*list)[static_cast<size_t>(n)];
-            WriteBus(rig.in, {x.data()}, frames);
-            rig.out.BeginBlock(frames);
+            list->push_back(std::make_unique<MoogRig>(kRate));
+            MoogRig& rig = *list->back();
+            rig.Fill(0.4f + 0.1f * static_cast<float>(n), 0.5f);
+            rig.Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+            // The second voice adds into the first voice's buses.
+            if (shared && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n - 2)]->out, nullptr);
           }
+          Bind(*paired.back(), tables, binding, n);
+          Load(*paired.back(), tables, binding, n);
         }
-        RenderPairedAndAlone(paired, alone, frames, batch);
-        for (int32_t n = 0; n < (shared ? 2 : 4); ++n) {
-          InBuffer2_c& p = paired[static_cast<size_t>(n)]->out;
-          InBuffer2_c& a = alone[static_cast<size_t>(n)]->out;
-          EXPECT_EQ(p.GetWriteState(), InBuffer2_c::kWritten) << "bus " << n;
-          EXPECT_EQ(p.GetWriteState(), a.GetWriteState()) << "bus " << n;
-          EXPECT_EQ(p.HasStereoContent(), a.HasStereoContent()) << "bus " << n;
-          EXPECT_EQ(p.HasMonoContent(), a.HasMonoContent()) << "bus " << n;
-          const auto pb = ReadBus(p, frames), ab = ReadBus(a, frames);
-          ASSERT_GT(PeakAbs(ab[0]), 0.0f) << "bus " << n;
-          for (size_t ch : {0u, 1u}) ASSERT_EQ(pb[ch], ab[ch]) << "bus " << n;
+        FilterMoogSI_c::PairBatch batch;
+        std::vector<float> x(static_cast<size_t>(frames));
+        for (int32_t piece = 0; piece < 6; ++piece) {
+          SCOPED_TRACE("piece " + std::to_string(piece));
+          for (int32_t n = 0; n < 4; ++n) {
+            for (int32_t i = 0; i < frames; ++i)
+              x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
+            for (auto* list : {&paired, &alone}) {
+              MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+              WriteBus(rig.in, {x.data()}, frames);
+              rig.out.BeginBlock(frames);
+            }
+          }
+          RenderPairedAndAlone(paired, alone, frames, batch);
+          for (int32_t n = 0; n < (shared ? 2 : 4); ++n) {
+            InBuffer2_c& p = paired[static_cast<size_t>(n)]->out;
+            InBuffer2_c& a = alone[static_cast<size_t>(n)]->out;
+            EXPECT_EQ(p.GetWriteState(), InBuffer2_c::kWritten) << "bus " << n;
+            EXPECT_EQ(p.GetWriteState(), a.GetWriteState()) << "bus " << n;
+            EXPECT_EQ(p.HasStereoContent(), a.HasStereoContent()) << "bus " << n;
+            EXPECT_EQ(p.HasMonoContent(), a.HasMonoContent()) << "bus " << n;
+            const auto pb = ReadBus(p, frames), ab = ReadBus(a, frames);
+            ASSERT_GT(PeakAbs(ab[0]), 0.0f) << "bus " << n;
+            for (size_t ch : {0u, 1u}) ASSERT_EQ(pb[ch], ab[ch]) << "bus " << n;
+          }
         }
       }
     }
@@ -712,73 +783,82 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
 // their own, inside pieces and between them, while the others hold, and one
 // filter starts a fresh note (another response, cleared memory and
 // coefficients) part way. Pieces of 1, 7, 16 and 64 frames, one size per
-// run and all mixed: every filter must sound frame by frame as it does
-// alone, and nothing may be written past the piece.
+// run and all mixed, with the paired filters' streams bound each way:
+// every filter must sound frame by frame as it does alone, and nothing may
+// be written past the piece.
 TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
   const std::vector<std::vector<int32_t>> kRuns = {{1}, {7}, {16}, {64}, {16, 1, 64, 7, 16, 16, 1, 64}};
   constexpr int32_t kPieces = 24;
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
+  const Binding kBindings[] = {Binding::kOwnArrays, Binding::kOneTable, Binding::kOneTableKept,
+                               Binding::kTablePerFilter};
   for (const bool baseline : {false, true}) {
     const BaselineOnly loop(baseline);
-    for (const auto& sizes : kRuns) {
-      SCOPED_TRACE(std::to_string(sizes.size() == 1 ? sizes[0] : 0) + " frames" + (baseline ? ", baseline loop" : ""));
-      std::vector<std::unique_ptr<MoogRig>> paired, alone;
-      for (int32_t n = 0; n < 4; ++n) {
-        for (auto* list : {&paired, &alone}) {
-          list->push_back(std::make_unique<MoogRig>(kRate));
-          list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-        }
-      }
-      FilterMoogSI_c::PairBatch batch;
-      int32_t clock = 0;  // frames rendered so far
-      std::vector<float> x(kPiece);
-      for (int32_t piece = 0; piece < kPieces; ++piece) {
-        const int32_t frames = sizes[static_cast<size_t>(piece) % sizes.size()];
-        SCOPED_TRACE("piece " + std::to_string(piece) + " of " + std::to_string(frames) + " frames");
-        if (piece == kPieces / 2) {
-          // A fresh note on filter 2 only, with the other response.
-          for (auto* list : {&paired, &alone}) (*list)[2]->Start(FilterMoogSI_c::kLp12);
-        }
+    for (const Binding binding : kBindings) {
+      for (const auto& sizes : kRuns) {
+        SCOPED_TRACE(std::to_string(sizes.size() == 1 ? sizes[0] : 0) + " frames, " + BindingName(binding) +
+                     (baseline ? ", baseline loop" : ""));
+        std::vector<std::unique_ptr<MoogRig>> paired, alone;
+        std::vector<PairTable> tables(4);
         for (int32_t n = 0; n < 4; ++n) {
-          for (int32_t i = 0; i < frames; ++i) {
-            const double t = clock + i;
-            x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.013 + 0.011 * n) * t) + 0.2);
-          }
           for (auto* list : {&paired, &alone}) {
-            MoogRig& rig = *(*list)[n];
-            // The step values of this piece: lane n moves every (n + 2)-th
-            // step of the run, the others hold.
-            for (int32_t s = 0; s < kStreamValues; ++s) {
-              const int32_t step = (clock + 8 * s) / 8;
-              const int32_t moves = step / (n + 2);
-              rig.cutoff[s] = 0.3f + 0.05f * static_cast<float>(moves % 9);
-              rig.resonance[s] = 0.2f + 0.1f * static_cast<float>((moves + n) % 7);
-              rig.gain[s] = 0.5f + 0.1f * static_cast<float>(n);
+            list->push_back(std::make_unique<MoogRig>(kRate));
+            list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+          }
+          Bind(*paired.back(), tables, binding, n);
+        }
+        FilterMoogSI_c::PairBatch batch;
+        int32_t clock = 0;  // frames rendered so far
+        std::vector<float> x(kPiece);
+        for (int32_t piece = 0; piece < kPieces; ++piece) {
+          const int32_t frames = sizes[static_cast<size_t>(piece) % sizes.size()];
+          SCOPED_TRACE("piece " + std::to_string(piece) + " of " + std::to_string(frames) + " frames");
+          if (piece == kPieces / 2) {
+            // A fresh note on filter 2 only, with the other response.
+            for (auto* list : {&paired, &alone}) (*list)[2]->Start(FilterMoogSI_c::kLp12);
+          }
+          for (int32_t n = 0; n < 4; ++n) {
+            for (int32_t i = 0; i < frames; ++i) {
+              const double t = clock + i;
+              x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.013 + 0.011 * n) * t) + 0.2);
             }
-            WriteBus(rig.in, {x.data()}, frames);
-            rig.out.BeginBlock(frames);
-            for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, kPast, kMark);
+            for (auto* list : {&paired, &alone}) {
+              MoogRig& rig = *(*list)[n];
+              // The step values of this piece: lane n moves every (n + 2)-th
+              // step of the run, the others hold.
+              for (int32_t s = 0; s < kStreamValues; ++s) {
+                const int32_t step = (clock + 8 * s) / 8;
+                const int32_t moves = step / (n + 2);
+                rig.cutoff[s] = 0.3f + 0.05f * static_cast<float>(moves % 9);
+                rig.resonance[s] = 0.2f + 0.1f * static_cast<float>((moves + n) % 7);
+                rig.gain[s] = 0.5f + 0.1f * static_cast<float>(n);
+              }
+              WriteBus(rig.in, {x.data()}, frames);
+              rig.out.BeginBlock(frames);
+              for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, kPast, kMark);
+            }
+            Load(*paired[n], tables, binding, n);
           }
+          RenderPairedAndAlone(paired, alone, frames, batch);
+          for (int32_t n = 0; n < 4; ++n) {
+            const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+            ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
+            for (size_t ch : {0u, 1u}) {
+              for (int32_t i = 0; i < frames; ++i)
+                ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
+                    << "filter " << n << " channel " << ch << " frame " << i;
+            }
+            for (int32_t slot : {0, 2}) {
+              const float* past = paired[n]->out.GetSlot(slot) + frames;
+              for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(past[i], kMark) << "filter " << n << " past " << i;
+            }
+            EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
+            EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
+                << "filter " << n;
+          }
+          clock += frames;
         }
-        RenderPairedAndAlone(paired, alone, frames, batch);
-        for (int32_t n = 0; n < 4; ++n) {
-          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-          ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
-          for (size_t ch : {0u, 1u}) {
-            for (int32_t i = 0; i < frames; ++i)
-              ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
-                  << "filter " << n << " channel " << ch << " frame " << i;
-          }
-          for (int32_t slot : {0, 2}) {
-            const float* past = paired[n]->out.GetSlot(slot) + frames;
-            for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(past[i], kMark) << "filter " << n << " past " << i;
-          }
-          EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
-          EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
-              << "filter " << n;
-        }
-        clock += frames;
       }
     }
   }
