@@ -181,14 +181,16 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   }
   SetVoiceStarted(input);
   const bool a = RunInputSlot(on, 0, slot[0], effect0_, input, frames);
-  if (DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 0)) effectPanners_[0].Process(frames);
+  // The effect panners are Pan51_c themselves: called directly, a piece
+  // reads no table of theirs.
+  if (DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 0)) effectPanners_[0].Pan51_c::Process(frames);
   const bool b = RunInputSlot(on, 1, slot[1], effect1_, input, frames);
   bool chain = a || b;
   for (int32_t s = 2; s < kSlots; ++s) {
     if (SlotRuns(on, s, slot[s])) chain = slot[s]->Run(chain, frames);
-    if (s == 3 && DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 1)) effectPanners_[1].Process(frames);
+    if (s == 3 && DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 1)) effectPanners_[1].Pan51_c::Process(frames);
   }
-  if (DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 2)) effectPanners_[2].Process(frames);
+  if (DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 2)) effectPanners_[2].Pan51_c::Process(frames);
   SetInstrumentActive(chain);
   SetVoiceStarted(GetSoundingVoices() > 0);
 }

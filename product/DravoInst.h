@@ -46,7 +46,8 @@ class InBuffer2_c;
 class Parameter_c;
 class Synth;
 
-class DravoInst_c : public InstrumentWithSeq_c {
+// Final: the section's own calls (voice flags) then need no table look-up.
+class DravoInst_c final : public InstrumentWithSeq_c {
  public:
   static constexpr int32_t kSlots = 6;
   static constexpr int32_t kEffectPanners = 3;
