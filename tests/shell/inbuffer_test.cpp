@@ -794,3 +794,85 @@ TEST(ControlStreams, EveryVoiceSharesTheFirst28Blocks) {
 }
 
 }  // namespace
+
+// The output bus leaves its scratch as the last block left it (a merged
+// write's refill, a down-mix read's average): every later use fills its
+// window first. A bus cleared at each block start, as it once was, must sum
+// to the same samples, frame for frame, in pieces of any length, with the
+// layouts written moving from block to block; nothing lands past the piece.
+namespace scratch_case {
+
+constexpr int32_t kCapacity = 64;
+constexpr int32_t kPast = 8;
+constexpr float kMark = 123.0f;
+
+// A 5.1 output bus on its own host buffers, marked past the piece.
+struct Side {
+  std::vector<std::vector<float>> host = std::vector<std::vector<float>>(6, std::vector<float>(kCapacity + kPast));
+  InBuffer2_c bus;
+  Side() {
+    float* ptr[6];
+    for (int32_t c = 0; c < 6; ++c) ptr[c] = host[static_cast<size_t>(c)].data();
+    bus.AttachExternal("OutBuf", kCapacity, 6, SilenceTemplate.data());
+    bus.SetChannelPointers(ptr);
+  }
+  // One block of n frames; the down-mix read's samples.
+  std::vector<float> Block(int32_t n, int32_t block, bool clearScratch) {
+    for (auto& channel : host) {
+      std::fill(channel.begin(), channel.end(), kMark);
+      FillSilence(channel.data(), n);
+    }
+    // What the block start once did: the scratch of the content's layout
+    // back to the template.
+    if (clearScratch) bus.ClearScratch();
+    bus.BeginBlock(n);
+    float* six[6] = {};
+    EXPECT_TRUE(bus.BeginSurroundWrite(six));
+    for (int32_t c = 0; c < 6; ++c)
+      for (int32_t i = 0; i < n; ++i) six[c][i] += static_cast<float>((c + 1) * (block + 1)) + 0.01f * i;
+    bus.EndSurroundWrite();
+    float *a = nullptr, *b = nullptr;
+    if (block % 3 != 2) {
+      EXPECT_TRUE(bus.BeginMonoWrite(&a, false));
+      for (int32_t i = 0; i < n; ++i) a[i] += 10.0f + static_cast<float>(block);
+      bus.EndMonoWrite();
+    }
+    if (block % 3 != 0) {
+      EXPECT_TRUE(bus.BeginStereoWrite(&a, &b));
+      for (int32_t i = 0; i < n; ++i) {
+        a[i] += 20.0f - static_cast<float>(i);
+        b[i] -= 30.0f + static_cast<float>(block);
+      }
+      bus.EndStereoWrite();
+    }
+    float* mix = nullptr;
+    EXPECT_TRUE(bus.GetMonoRead(&mix, true));
+    return mix != nullptr ? std::vector<float>(mix, mix + n) : std::vector<float>();
+  }
+};
+
+}  // namespace scratch_case
+
+TEST(InBuffer2External, ScratchLeftAsItWasSumsLikeAClearedOne) {
+  using namespace scratch_case;
+  for (int32_t n : {1, 7, 16, 64}) {
+    SCOPED_TRACE(n);
+    Side kept;
+    Side cleared;
+    for (int32_t block = 0; block < 6; ++block) {
+      SCOPED_TRACE(block);
+      const std::vector<float> mixKept = kept.Block(n, block, false);
+      const std::vector<float> mixCleared = cleared.Block(n, block, true);
+      EXPECT_EQ(mixKept, mixCleared);
+      for (size_t c = 0; c < 6; ++c) {
+        for (int32_t i = 0; i < kCapacity + kPast; ++i) {
+          const auto k = static_cast<size_t>(i);
+          ASSERT_EQ(kept.host[c][k], cleared.host[c][k]) << "channel " << c << " frame " << i;
+          if (i >= n) {
+            ASSERT_EQ(kept.host[c][k], kMark) << "past the piece, channel " << c << " frame " << i;
+          }
+        }
+      }
+    }
+  }
+}
