@@ -171,6 +171,15 @@ class InBuffer2_c {
     return slot_[0] + writeOffset_;
   }
   virtual bool GetStereoRead(float** left, float** right);
+  // GetStereoRead of a bus holding stereo content, in line (an effect's
+  // input, every piece): false, with nothing read, for other content or
+  // where GetStereoRead would refuse.
+  bool StereoContentRead(float** left, float** right) const {
+    if (!stereoContent_ || !usable_ || channels_ < 2 || !slot_[0] || !slot_[2]) return false;
+    *left = slot_[0] + writeOffset_;
+    *right = slot_[2] + writeOffset_;
+    return true;
+  }
   virtual bool GetSurroundRead(float** out);
   void EndMonoWrite() {
     if (valid_ && !writeToScratch_) {

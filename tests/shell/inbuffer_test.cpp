@@ -876,3 +876,48 @@ TEST(InBuffer2External, ScratchLeftAsItWasSumsLikeAClearedOne) {
     }
   }
 }
+
+// The in-line read of stereo content answers as the full read of a bus found
+// holding stereo content does, for every content, offset and bus (owned,
+// external, an external one without its right output, one whose offset ran
+// past its capacity), and leaves the caller's pointers alone when it refuses.
+TEST(InBuffer2Read, StereoContentReadMatchesTheFullRead) {
+  std::vector<float> l(64), r(64);
+  for (bool external : {false, true}) {
+    for (bool rightMissing : {false, true}) {
+      if (rightMissing && !external) continue;
+      for (Layout content : {kNone, kMono, kStereo, kSurround}) {
+        for (int32_t offset : {0, 7, 16, 64}) {
+          SCOPED_TRACE(std::string(external ? "external " : "owned ") + (rightMissing ? "no right " : "") +
+                       Name(content) + " offset " + std::to_string(offset));
+          InBuffer2_c bus;
+          if (external) {
+            float* ptr[6] = {l.data(), rightMissing ? nullptr : r.data(), l.data(), l.data(), l.data(), l.data()};
+            bus.AttachExternal("OutBuf", 64, rightMissing ? 2 : 6, SilenceTemplate.data());
+            bus.SetChannelPointers(ptr);
+          } else {
+            bus.Create("Bus", 64, 6, SilenceTemplate.data(), false, false);
+          }
+          bus.BeginBlock(kFrames);
+          Write(bus, content, 1.0f);
+          bus.AdvanceOffset(offset);
+          float mark = 0.0f;
+          float* fullLeft = &mark;
+          float* fullRight = &mark;
+          const bool full = bus.HasStereoContent() && bus.GetStereoRead(&fullLeft, &fullRight);
+          float* left = &mark;
+          float* right = &mark;
+          const bool inLine = bus.StereoContentRead(&left, &right);
+          EXPECT_EQ(inLine, full);
+          if (full) {
+            EXPECT_EQ(left, fullLeft);
+            EXPECT_EQ(right, fullRight);
+          } else {
+            EXPECT_EQ(left, &mark);
+            EXPECT_EQ(right, &mark);
+          }
+        }
+      }
+    }
+  }
+}
