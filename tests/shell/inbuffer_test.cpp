@@ -921,3 +921,65 @@ TEST(InBuffer2Read, StereoContentReadMatchesTheFullRead) {
     }
   }
 }
+
+// The in-line 5.1 write begins as the full one does wherever it takes the
+// write (no content or 5.1 content, owned or external, at any offset), and
+// refuses, touching nothing, where the full one would convert or refuse.
+TEST(InBuffer2Write, DirectSurroundWriteMatchesTheFullWrite) {
+  std::vector<std::vector<float>> host(6, std::vector<float>(64));
+  for (bool external : {false, true}) {
+    for (int32_t channels : {2, 6}) {
+      for (bool missing : {false, true}) {
+        for (Layout content : {kNone, kMono, kStereo, kSurround}) {
+          for (int32_t offset : {0, 7, 16, 64}) {
+            SCOPED_TRACE(std::string(external ? "external " : "owned ") + std::to_string(channels) +
+                         (missing ? " missing LS " : " ") + Name(content) + " offset " + std::to_string(offset));
+            auto make = [&](InBuffer2_c& bus) {
+              if (external) {
+                float* ptr[6];
+                for (size_t c = 0; c < 6; ++c) ptr[c] = host[c].data();
+                if (missing) ptr[4] = nullptr;
+                bus.AttachExternal("OutBuf", 64, channels, SilenceTemplate.data());
+                bus.SetChannelPointers(ptr);
+              } else {
+                bus.Create("Bus", 64, channels, SilenceTemplate.data(), false, false);
+              }
+              bus.BeginBlock(kFrames);
+              Write(bus, content, 1.0f);
+              bus.AdvanceOffset(offset);
+            };
+            InBuffer2_c full;
+            InBuffer2_c direct;
+            make(full);
+            float* fullOut[6] = {};
+            const bool fullTook = full.BeginSurroundWrite(fullOut);
+            make(direct);
+            const int32_t stateBefore = direct.GetWriteState();
+            float mark = 0.0f;
+            float* directOut[6] = {&mark, &mark, &mark, &mark, &mark, &mark};
+            const bool directTook = direct.DirectSurroundWrite(directOut);
+            const bool converts = content == kMono || content == kStereo;
+            EXPECT_EQ(directTook, fullTook && !converts);
+            for (size_t c = 0; c < 6; ++c) {
+              if (directTook) {
+                // The owned buses differ; an external one hands out the host's memory.
+                EXPECT_EQ(
+                    directOut[c] - direct.GetSlot(c < 2 ? 2 * static_cast<int32_t>(c) : static_cast<int32_t>(c) + 2),
+                    fullOut[c] - full.GetSlot(c < 2 ? 2 * static_cast<int32_t>(c) : static_cast<int32_t>(c) + 2))
+                    << c;
+              } else {
+                EXPECT_EQ(directOut[c], &mark) << c;
+              }
+            }
+            EXPECT_EQ(direct.GetWriteState(), directTook ? full.GetWriteState() : stateBefore);
+            if (directTook) {
+              direct.EndSurroundWrite();
+              full.EndSurroundWrite();
+              EXPECT_EQ(direct.HasSurroundContent(), full.HasSurroundContent());
+            }
+          }
+        }
+      }
+    }
+  }
+}
