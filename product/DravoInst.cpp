@@ -20,6 +20,7 @@ constexpr int32_t kChildTypes[] = {
     dravo_glo::kStereoDelay, dravo_glo::kFlanger, dravo_glo::kGator,   dravo_glo::kStereoEnhancer, dravo_glo::kParamEq,
     dravo_glo::kCrusher,     kPannerTriple,       dravo_glo::kPingPong};
 static_assert(std::size(kChildTypes) * 3 == DravoInst_c::kChildren);
+static_assert(DravoSwitches::kSlots == DravoInst_c::kSlots);
 
 // The note that starts (and so binds) every effect module once.
 constexpr int32_t kStartKey = 60;
@@ -70,6 +71,8 @@ void DravoInst_c::SetPathPanners(Pan51_c* path1, Pan51_c* path2) {
 void DravoInst_c::StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals) {
   Setup(synth != nullptr ? &synth->Parts().Link() : nullptr, index, kPolyphony, false);
   globals_ = globals != nullptr ? globals->GetSetParameters(index) : nullptr;
+  // A new set may sit where an earlier one was: its switches are read afresh.
+  switches_ = DravoSwitches{};
   if (globals_ == nullptr) return;
   const Note_c start(kStartKey, kStartVelocity);
   for (int32_t c = 0; c < GetChildCount(); ++c) {
@@ -145,20 +148,22 @@ bool DravoInst_c::IsOn(int32_t index) const {
   return globals_[index].IsOn();
 }
 
-void DravoInst_c::RunPathPanners(int32_t frames) {
+void DravoInst_c::RunPathPanners(uint32_t switches, int32_t frames) {
   for (int32_t p = 0; p < 2; ++p) {
-    if (pathPanners_[p] != nullptr && IsOn(dravo_glo::kPathOn[p]) && IsOn(dravo_glo::kPathPan51[p])) {
+    if (pathPanners_[p] != nullptr && DravoSwitches::Has(switches, DravoSwitches::kPathOn + p) &&
+        DravoSwitches::Has(switches, DravoSwitches::kPathPan51 + p)) {
       pathPanners_[p]->Process(frames);
     }
   }
 }
 
-bool DravoInst_c::SlotRuns(int32_t slot, const VariatorInst_c* module) const {
-  return IsOn(dravo_glo::kSlotOn[slot]) && module->IsActive();
+bool DravoInst_c::SlotRuns(uint32_t switches, int32_t slot, const VariatorInst_c* module) {
+  return DravoSwitches::Has(switches, DravoSwitches::kSlotOn + slot) && module->IsActive();
 }
 
-bool DravoInst_c::RunInputSlot(int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input, int32_t frames) {
-  if (SlotRuns(slot, module)) return module->Run(input, frames);
+bool DravoInst_c::RunInputSlot(uint32_t switches, int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input,
+                               int32_t frames) {
+  if (SlotRuns(switches, slot, module)) return module->Run(input, frames);
   if (input && effectX_ != nullptr && bus != nullptr) effectX_->MixFrom(bus, frames, false, nullptr);
   return input;
 }
@@ -168,23 +173,26 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   FilterMoogSI_c::FlushPairs(ladderBatch_);
   // Without the global set (its allocation failed) the section stays silent.
   if (globals_ == nullptr) return;
+  const uint32_t on = switches_.Read(globals_);
   const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;
-  if (input) RunPathPanners(frames);
+  if (input) RunPathPanners(on, frames);
   VariatorInst_c* slot[kSlots];
   for (int32_t s = 0; s < kSlots; ++s) {
     slot[s] = slots_[s].load(std::memory_order_acquire);
     if (slot[s] == nullptr) return;
   }
   SetVoiceStarted(input);
-  const bool a = RunInputSlot(0, slot[0], effect0_, input, frames);
-  if (IsOn(dravo_glo::kEffectPan51[0])) effectPanners_[0].Process(frames);
-  const bool b = RunInputSlot(1, slot[1], effect1_, input, frames);
+  const bool a = RunInputSlot(on, 0, slot[0], effect0_, input, frames);
+  // The effect panners are Pan51_c themselves: called directly, a piece
+  // reads no table of theirs.
+  if (DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 0)) effectPanners_[0].Pan51_c::Process(frames);
+  const bool b = RunInputSlot(on, 1, slot[1], effect1_, input, frames);
   bool chain = a || b;
   for (int32_t s = 2; s < kSlots; ++s) {
-    if (SlotRuns(s, slot[s])) chain = slot[s]->Run(chain, frames);
-    if (s == 3 && IsOn(dravo_glo::kEffectPan51[1])) effectPanners_[1].Process(frames);
+    if (SlotRuns(on, s, slot[s])) chain = slot[s]->Run(chain, frames);
+    if (s == 3 && DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 1)) effectPanners_[1].Pan51_c::Process(frames);
   }
-  if (IsOn(dravo_glo::kEffectPan51[2])) effectPanners_[2].Process(frames);
+  if (DravoSwitches::Has(on, DravoSwitches::kEffectPan51 + 2)) effectPanners_[2].Pan51_c::Process(frames);
   SetInstrumentActive(chain);
   SetVoiceStarted(GetSoundingVoices() > 0);
 }

@@ -36,6 +36,7 @@
 #include <cstdint>
 
 #include "product/DravoRack.h"
+#include "product/DravoSwitches.h"
 #include "shell/InstrumentWithSeq.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/Pan51.h"
@@ -45,7 +46,8 @@ class InBuffer2_c;
 class Parameter_c;
 class Synth;
 
-class DravoInst_c : public InstrumentWithSeq_c {
+// Final: the section's own calls (voice flags) then need no table look-up.
+class DravoInst_c final : public InstrumentWithSeq_c {
  public:
   static constexpr int32_t kSlots = 6;
   static constexpr int32_t kEffectPanners = 3;
@@ -87,13 +89,15 @@ class DravoInst_c : public InstrumentWithSeq_c {
 
  private:
   bool IsOn(int32_t index) const;
-  void RunPathPanners(int32_t frames);
+  // switches: the piece's DravoSwitches bits.
+  void RunPathPanners(uint32_t switches, int32_t frames);
   // Whether the slot's module runs: the slot is on and the module active. A
   // slot switched on in the block acts as off until the idle side has
   // activated its module (allocated its lines).
-  bool SlotRuns(int32_t slot, const VariatorInst_c* module) const;
+  static bool SlotRuns(uint32_t switches, int32_t slot, const VariatorInst_c* module);
   // Slot 0 or 1: the slot's module runs, or its bus passes through.
-  bool RunInputSlot(int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input, int32_t frames);
+  bool RunInputSlot(uint32_t switches, int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input,
+                    int32_t frames);
 
   DravoRack_c<false> rack0_;
   DravoRack_c<false> rack1_;
@@ -101,6 +105,8 @@ class DravoInst_c : public InstrumentWithSeq_c {
   Pan51_c effectPanners_[kEffectPanners];
   std::atomic<VariatorInst_c*> slots_[kSlots] = {};
   Parameter_c* globals_ = nullptr;
+  // The section's switches, kept between pieces (audio thread).
+  DravoSwitches switches_;
   Pan51_c* pathPanners_[2] = {};
   InBuffer2_c* effect0_ = nullptr;
   InBuffer2_c* effect1_ = nullptr;

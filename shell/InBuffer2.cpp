@@ -122,10 +122,10 @@ void InBuffer2_c::CopyLeftToRight(int32_t frames) {
 void InBuffer2_c::BeginBlock(int32_t frames) {
   if (!valid_ || frames > capacity_ || frames < 0) return;
   blockFrames_ = frames;
-  if (external_)
-    ClearScratch();
-  else if (writeState_ != kNotWritten)
-    ClearUsed();
+  // An external bus's scratch needs no clearing here: every call that hands
+  // it out fills its window first (a write) or overwrites it (a down-mix
+  // read), and a merged write leaves it filled.
+  if (!external_ && writeState_ != kNotWritten) ClearUsed();
   usedFrames_ = frames;
   writeToScratch_ = false;
   monoContent_ = stereoContent_ = surroundContent_ = false;

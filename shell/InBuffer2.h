@@ -156,6 +156,23 @@ class InBuffer2_c {
   }
   // out receives six pointers: L, R, C, Lfe, LS, RS.
   virtual bool BeginSurroundWrite(float** out);
+  // BeginSurroundWrite of a bus holding no content or 5.1 content (the
+  // output bus under the effect panners, every piece), in line: false, with
+  // nothing begun, where BeginSurroundWrite would convert or refuse.
+  bool DirectSurroundWrite(float** out) {
+    if (!usable_ || channels_ < kMaxChannels || monoContent_ || stereoContent_) return false;
+    if (!slot_[0] || !slot_[2] || !slot_[4] || !slot_[5] || !slot_[6] || !slot_[7]) return false;
+    const int32_t o = writeOffset_;
+    out[0] = slot_[0] + o;
+    out[1] = slot_[2] + o;
+    out[2] = slot_[4] + o;
+    out[3] = slot_[5] + o;
+    out[4] = slot_[6] + o;
+    out[5] = slot_[7] + o;
+    writeToScratch_ = false;
+    writeState_ = kSurroundOpen;
+    return true;
+  }
   bool GetMonoRead(float** out, bool downmix) {
     if (out && usable_ && !stereoContent_ && !surroundContent_ && slot_[0]) {
       *out = slot_[0] + writeOffset_;
@@ -171,6 +188,15 @@ class InBuffer2_c {
     return slot_[0] + writeOffset_;
   }
   virtual bool GetStereoRead(float** left, float** right);
+  // GetStereoRead of a bus holding stereo content, in line (an effect's
+  // input, every piece): false, with nothing read, for other content or
+  // where GetStereoRead would refuse.
+  bool StereoContentRead(float** left, float** right) const {
+    if (!stereoContent_ || !usable_ || channels_ < 2 || !slot_[0] || !slot_[2]) return false;
+    *left = slot_[0] + writeOffset_;
+    *right = slot_[2] + writeOffset_;
+    return true;
+  }
   virtual bool GetSurroundRead(float** out);
   void EndMonoWrite() {
     if (valid_ && !writeToScratch_) {

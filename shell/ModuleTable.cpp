@@ -165,16 +165,18 @@ void ModuleTable_c::BeginPieceBuses(int32_t frames) {
 
 void ModuleTable_c::RestartVoiceBusesFully(int32_t frames) {
   const bool all = voiceRestartDue_ || frames != voiceFrames_;
+  // The in-line restart asks each bus to have begun a piece of this length,
+  // which a bus refusing the length (outside its capacity) has not. A bus's
+  // length is final once its own restart is done (one listed twice restarts
+  // to the same), so one pass asks both.
+  bool fast = frames >= 8 && voiceBusCount_ > 0;
   for (int32_t i = 0; i < voiceBusCount_; ++i) {
     InBuffer2_c* bus = voiceBuses_[i];
     if (all || bus->GetWriteState() != InBuffer2_c::kNotWritten) bus->Restart(frames);
+    fast = fast && bus->GetBlockFrames() == frames;
   }
   voiceRestartDue_ = false;
   voiceFrames_ = frames;
-  // The in-line restart asks each bus to have begun a piece of this length,
-  // which a bus refusing the length (outside its capacity) has not.
-  bool fast = frames >= 8 && voiceBusCount_ > 0;
-  for (int32_t i = 0; i < voiceBusCount_; ++i) fast = fast && voiceBuses_[i]->GetBlockFrames() == frames;
   voiceFastFrames_ = fast ? frames : -1;
 }
 

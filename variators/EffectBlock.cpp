@@ -7,7 +7,7 @@ bool BeginEffectBlock(InBuffer2_c* input, InBuffer2_c* output, EffectBlock& bloc
   float* left = nullptr;
   float* right = nullptr;
   // The input first: the reads change nothing a failed output could leave behind.
-  if (input->HasStereoContent() && input->GetStereoRead(&left, &right)) {
+  if (input->StereoContentRead(&left, &right)) {
     block.stereoInput = true;
   } else if (input->GetMonoRead(&left, true)) {
     right = left;

@@ -200,10 +200,10 @@ void Pan51_c::Process(int32_t frames) {
   const bool stereo = in->HasStereoContent();
   float* inLeft = nullptr;
   float* inRight = nullptr;
-  const bool read = stereo ? in->GetStereoRead(&inLeft, &inRight) : in->GetMonoRead(&inLeft, false);
+  const bool read = stereo ? in->StereoContentRead(&inLeft, &inRight) : in->GetMonoRead(&inLeft, false);
   if (!read || !inLeft) return;
   float* channels[6] = {};
-  if (out->BeginSurroundWrite(channels)) {
+  if (out->DirectSurroundWrite(channels) || out->BeginSurroundWrite(channels)) {
     if (stereoFoldDown_)
       KernelFor<kFoldDown>(stereo, frames, inLeft, inRight, channels);
     else if (lfeLowPass_)

@@ -15,6 +15,7 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
+#include "product/DravoSwitches.h"
 #include "variators/Delay2.h"
 #include "variators/DelayPingPong.h"
 #include "variators/DelayStereo.h"
@@ -125,6 +126,58 @@ TEST_F(RackTest, PathPannerRunsOnlyWhenSwitchedAndFed) {
   Inst().SetVoiceStarted(false);
   Inst().RenderEffects(kFrames);
   for (const auto& channel : outputs) EXPECT_EQ(channel, std::vector<float>(kFrames, 0.5f));
+}
+
+// The section's switches as it keeps them between pieces: after every write
+// to one of the thirteen parameters (through the set, through the parameter
+// itself, a whole program) they equal the parameters read afresh, each
+// switch at its own bit; a write elsewhere changes nothing.
+TEST_F(RackTest, SwitchesFollowEveryWriteToTheirParameters) {
+  struct Switch {
+    int32_t index;
+    int32_t bit;
+  };
+  std::vector<Switch> all;
+  for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) all.push_back({dravo_glo::kSlotOn[s], DravoSwitches::kSlotOn + s});
+  for (int32_t p = 0; p < 3; ++p) all.push_back({dravo_glo::kEffectPan51[p], DravoSwitches::kEffectPan51 + p});
+  for (int32_t p = 0; p < 2; ++p) {
+    all.push_back({dravo_glo::kPathOn[p], DravoSwitches::kPathOn + p});
+    all.push_back({dravo_glo::kPathPan51[p], DravoSwitches::kPathPan51 + p});
+  }
+  Parameter_c* g = Inst().GetGlobalParameters();
+  ASSERT_NE(g, nullptr);
+  DravoSwitches kept;
+  uint32_t bits = kept.Read(g);
+  for (const Switch& sw : all) EXPECT_EQ(DravoSwitches::Has(bits, sw.bit), g[sw.index].GetInt() != 0) << sw.index;
+  for (const Switch& sw : all) {
+    SCOPED_TRACE(sw.index);
+    for (int32_t value : {1, 0, 1, 0}) {
+      SetGlobal(sw.index, value);
+      bits = kept.Read(g);
+      EXPECT_EQ(DravoSwitches::Has(bits, sw.bit), value != 0) << "through the set";
+      EXPECT_EQ(bits, DravoSwitches::ReadAll(g));
+      g[sw.index].SetNormalised(value != 0 ? 0.0f : 1.0f);
+      bits = kept.Read(g);
+      EXPECT_EQ(DravoSwitches::Has(bits, sw.bit), value == 0) << "through the parameter";
+      EXPECT_EQ(bits, DravoSwitches::ReadAll(g));
+    }
+  }
+  // A program from the library writes them all.
+  for (int32_t program : {1, 2, 0}) {
+    dravo->setProgram(program);
+    EXPECT_EQ(kept.Read(g), DravoSwitches::ReadAll(g)) << program;
+  }
+  // Another set is read afresh, whatever the epoch.
+  DravoGlo_c other;
+  ParaSet_c* cell = nullptr;
+  other.SetupParameters(&cell, 1);
+  Parameter_c* o = other.GetSetParameters(0);
+  ASSERT_NE(o, nullptr);
+  for (const Switch& sw : all) o[sw.index].SetInt(g[sw.index].GetInt() != 0 ? 0 : 1);
+  const uint32_t before = kept.Read(g);
+  EXPECT_EQ(kept.Read(o), DravoSwitches::ReadAll(o));
+  EXPECT_EQ(kept.Read(o) ^ before, (1u << all.size()) - 1u) << "every switch the other way";
+  EXPECT_EQ(kept.Read(g), before);
 }
 
 // A delay in slot 0 goes on sounding after the voices stop (its echoes

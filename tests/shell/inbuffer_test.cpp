@@ -794,3 +794,192 @@ TEST(ControlStreams, EveryVoiceSharesTheFirst28Blocks) {
 }
 
 }  // namespace
+
+// The output bus leaves its scratch as the last block left it (a merged
+// write's refill, a down-mix read's average): every later use fills its
+// window first. A bus cleared at each block start, as it once was, must sum
+// to the same samples, frame for frame, in pieces of any length, with the
+// layouts written moving from block to block; nothing lands past the piece.
+namespace scratch_case {
+
+constexpr int32_t kCapacity = 64;
+constexpr int32_t kPast = 8;
+constexpr float kMark = 123.0f;
+
+// A 5.1 output bus on its own host buffers, marked past the piece.
+struct Side {
+  std::vector<std::vector<float>> host = std::vector<std::vector<float>>(6, std::vector<float>(kCapacity + kPast));
+  InBuffer2_c bus;
+  Side() {
+    float* ptr[6];
+    for (int32_t c = 0; c < 6; ++c) ptr[c] = host[static_cast<size_t>(c)].data();
+    bus.AttachExternal("OutBuf", kCapacity, 6, SilenceTemplate.data());
+    bus.SetChannelPointers(ptr);
+  }
+  // One block of n frames; the down-mix read's samples.
+  std::vector<float> Block(int32_t n, int32_t block, bool clearScratch) {
+    for (auto& channel : host) {
+      std::fill(channel.begin(), channel.end(), kMark);
+      FillSilence(channel.data(), n);
+    }
+    // What the block start once did: the scratch of the content's layout
+    // back to the template.
+    if (clearScratch) bus.ClearScratch();
+    bus.BeginBlock(n);
+    float* six[6] = {};
+    EXPECT_TRUE(bus.BeginSurroundWrite(six));
+    for (int32_t c = 0; c < 6; ++c)
+      for (int32_t i = 0; i < n; ++i) six[c][i] += static_cast<float>((c + 1) * (block + 1)) + 0.01f * i;
+    bus.EndSurroundWrite();
+    float *a = nullptr, *b = nullptr;
+    if (block % 3 != 2) {
+      EXPECT_TRUE(bus.BeginMonoWrite(&a, false));
+      for (int32_t i = 0; i < n; ++i) a[i] += 10.0f + static_cast<float>(block);
+      bus.EndMonoWrite();
+    }
+    if (block % 3 != 0) {
+      EXPECT_TRUE(bus.BeginStereoWrite(&a, &b));
+      for (int32_t i = 0; i < n; ++i) {
+        a[i] += 20.0f - static_cast<float>(i);
+        b[i] -= 30.0f + static_cast<float>(block);
+      }
+      bus.EndStereoWrite();
+    }
+    float* mix = nullptr;
+    EXPECT_TRUE(bus.GetMonoRead(&mix, true));
+    return mix != nullptr ? std::vector<float>(mix, mix + n) : std::vector<float>();
+  }
+};
+
+}  // namespace scratch_case
+
+TEST(InBuffer2External, ScratchLeftAsItWasSumsLikeAClearedOne) {
+  using namespace scratch_case;
+  for (int32_t n : {1, 7, 16, 64}) {
+    SCOPED_TRACE(n);
+    Side kept;
+    Side cleared;
+    for (int32_t block = 0; block < 6; ++block) {
+      SCOPED_TRACE(block);
+      const std::vector<float> mixKept = kept.Block(n, block, false);
+      const std::vector<float> mixCleared = cleared.Block(n, block, true);
+      EXPECT_EQ(mixKept, mixCleared);
+      for (size_t c = 0; c < 6; ++c) {
+        for (int32_t i = 0; i < kCapacity + kPast; ++i) {
+          const auto k = static_cast<size_t>(i);
+          ASSERT_EQ(kept.host[c][k], cleared.host[c][k]) << "channel " << c << " frame " << i;
+          if (i >= n) {
+            ASSERT_EQ(kept.host[c][k], kMark) << "past the piece, channel " << c << " frame " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The in-line read of stereo content answers as the full read of a bus found
+// holding stereo content does, for every content, offset and bus (owned,
+// external, an external one without its right output, one whose offset ran
+// past its capacity), and leaves the caller's pointers alone when it refuses.
+TEST(InBuffer2Read, StereoContentReadMatchesTheFullRead) {
+  std::vector<float> l(64), r(64);
+  for (bool external : {false, true}) {
+    for (bool rightMissing : {false, true}) {
+      if (rightMissing && !external) continue;
+      for (Layout content : {kNone, kMono, kStereo, kSurround}) {
+        for (int32_t offset : {0, 7, 16, 64}) {
+          SCOPED_TRACE(std::string(external ? "external " : "owned ") + (rightMissing ? "no right " : "") +
+                       Name(content) + " offset " + std::to_string(offset));
+          InBuffer2_c bus;
+          if (external) {
+            float* ptr[6] = {l.data(), rightMissing ? nullptr : r.data(), l.data(), l.data(), l.data(), l.data()};
+            bus.AttachExternal("OutBuf", 64, rightMissing ? 2 : 6, SilenceTemplate.data());
+            bus.SetChannelPointers(ptr);
+          } else {
+            bus.Create("Bus", 64, 6, SilenceTemplate.data(), false, false);
+          }
+          bus.BeginBlock(kFrames);
+          Write(bus, content, 1.0f);
+          bus.AdvanceOffset(offset);
+          float mark = 0.0f;
+          float* fullLeft = &mark;
+          float* fullRight = &mark;
+          const bool full = bus.HasStereoContent() && bus.GetStereoRead(&fullLeft, &fullRight);
+          float* left = &mark;
+          float* right = &mark;
+          const bool inLine = bus.StereoContentRead(&left, &right);
+          EXPECT_EQ(inLine, full);
+          if (full) {
+            EXPECT_EQ(left, fullLeft);
+            EXPECT_EQ(right, fullRight);
+          } else {
+            EXPECT_EQ(left, &mark);
+            EXPECT_EQ(right, &mark);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The in-line 5.1 write begins as the full one does wherever it takes the
+// write (no content or 5.1 content, owned or external, at any offset), and
+// refuses, touching nothing, where the full one would convert or refuse.
+TEST(InBuffer2Write, DirectSurroundWriteMatchesTheFullWrite) {
+  std::vector<std::vector<float>> host(6, std::vector<float>(64));
+  for (bool external : {false, true}) {
+    for (int32_t channels : {2, 6}) {
+      for (bool missing : {false, true}) {
+        for (Layout content : {kNone, kMono, kStereo, kSurround}) {
+          for (int32_t offset : {0, 7, 16, 64}) {
+            SCOPED_TRACE(std::string(external ? "external " : "owned ") + std::to_string(channels) +
+                         (missing ? " missing LS " : " ") + Name(content) + " offset " + std::to_string(offset));
+            auto make = [&](InBuffer2_c& bus) {
+              if (external) {
+                float* ptr[6];
+                for (size_t c = 0; c < 6; ++c) ptr[c] = host[c].data();
+                if (missing) ptr[4] = nullptr;
+                bus.AttachExternal("OutBuf", 64, channels, SilenceTemplate.data());
+                bus.SetChannelPointers(ptr);
+              } else {
+                bus.Create("Bus", 64, channels, SilenceTemplate.data(), false, false);
+              }
+              bus.BeginBlock(kFrames);
+              Write(bus, content, 1.0f);
+              bus.AdvanceOffset(offset);
+            };
+            InBuffer2_c full;
+            InBuffer2_c direct;
+            make(full);
+            float* fullOut[6] = {};
+            const bool fullTook = full.BeginSurroundWrite(fullOut);
+            make(direct);
+            const int32_t stateBefore = direct.GetWriteState();
+            float mark = 0.0f;
+            float* directOut[6] = {&mark, &mark, &mark, &mark, &mark, &mark};
+            const bool directTook = direct.DirectSurroundWrite(directOut);
+            const bool converts = content == kMono || content == kStereo;
+            EXPECT_EQ(directTook, fullTook && !converts);
+            for (size_t c = 0; c < 6; ++c) {
+              if (directTook) {
+                // The owned buses differ; an external one hands out the host's memory.
+                EXPECT_EQ(
+                    directOut[c] - direct.GetSlot(c < 2 ? 2 * static_cast<int32_t>(c) : static_cast<int32_t>(c) + 2),
+                    fullOut[c] - full.GetSlot(c < 2 ? 2 * static_cast<int32_t>(c) : static_cast<int32_t>(c) + 2))
+                    << c;
+              } else {
+                EXPECT_EQ(directOut[c], &mark) << c;
+              }
+            }
+            EXPECT_EQ(direct.GetWriteState(), directTook ? full.GetWriteState() : stateBefore);
+            if (directTook) {
+              direct.EndSurroundWrite();
+              full.EndSurroundWrite();
+              EXPECT_EQ(direct.HasSurroundContent(), full.HasSurroundContent());
+            }
+          }
+        }
+      }
+    }
+  }
+}

@@ -84,6 +84,49 @@ INSTANTIATE_TEST_SUITE_P(Times, DelayEchoTest,
                                            EchoCase{"HalfAt60HalvedTwice96k", 96000.0f, 1000, 4, 60.0f, true, 48000.0}),
                          [](const ::testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
 
+// A stereo input keeps its sides apart in the dry signal while the loop takes
+// their mean, in pieces of 1, 7, 16 and 64 frames with the wet level moved
+// between pieces: an echo carries the wet level of the piece it sounds in.
+TEST(DelayStereoInputTest, EachSideKeepsItsDryAndTheLoopTakesTheirMean) {
+  EffectBench bench;
+  D fx;
+  bench.Start(fx);
+  Plain(fx);
+  Put(fx, D::kTime, 1000);
+  fx.RequestReset();
+  constexpr int64_t kDelay = 4410;
+  constexpr int64_t kAt = 5;
+  constexpr float kLeft = 0.8f;
+  constexpr float kRight = -0.3f;
+  const int32_t pieces[] = {1, 7, 16, 64};
+  std::vector<float> wetAt;  // per frame, the wet level its piece ran with
+  for (int32_t p = 0; bench.Frames() < kDelay + 200; ++p) {
+    const int32_t n = pieces[p % 4];
+    const int32_t wet = p % 3 == 0 ? 100 : (p % 3 == 1 ? 50 : 25);
+    Put(fx, D::kWet, wet);
+    bench.Render(n, Impulse(kAt, kLeft, kRight), true, n);
+    wetAt.insert(wetAt.end(), static_cast<size_t>(n), static_cast<float>(wet) / 100.0f);
+  }
+  ASSERT_TRUE(bench.allFinite);
+  EXPECT_NEAR(bench.out[0][kAt], kLeft, 1e-5) << "left dry";
+  EXPECT_NEAR(bench.out[1][kAt], kRight, 1e-5) << "right dry";
+  const float echo = (kLeft + kRight) * 0.5f;
+  for (size_t side = 0; side < 2; ++side) {
+    const auto& y = bench.out[side];
+    EXPECT_LT(WindowPeak(y, kAt + 1, kAt + kDelay - 3), 1e-4) << "nothing between, side " << side;
+    for (int64_t k = kAt + kDelay - 3; k < kAt + kDelay + 4; ++k) {
+      const auto f = static_cast<size_t>(k);
+      // The echo is read linearly between two line entries: each frame holds
+      // at most the full echo, scaled by its own piece's wet level.
+      EXPECT_LE(std::fabs(y[f]), std::fabs(echo) * wetAt[f] + 1e-4f) << "frame " << k << " side " << side;
+    }
+    double sum = 0.0;
+    for (int64_t k = kAt + kDelay - 3; k < kAt + kDelay + 4; ++k)
+      sum += static_cast<double>(y[static_cast<size_t>(k)]) / wetAt[static_cast<size_t>(k)];
+    EXPECT_NEAR(sum, echo, 2e-3) << "side " << side;
+  }
+}
+
 // The delay each tap reads at every frame, from a ramp input: the echo of
 // x(n) = n x slope read at frame t is (t - delay) x slope, and a linear read
 // of a ramp is exact.
