@@ -16,11 +16,11 @@
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
 #include "product/DravoSwitches.h"
+#include "tests/product/product_support.h"
 #include "variators/Delay2.h"
 #include "variators/DelayPingPong.h"
 #include "variators/DelayStereo.h"
 #include "variators/Flanger2.h"
-#include "tests/product/product_support.h"
 
 namespace product_test {
 namespace product_racks_test {
