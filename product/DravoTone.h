@@ -140,6 +140,24 @@ class DravoTone_c : public Tone_c {
     kStreamPathAux = 22,
     kStreamBalance = 24,
   };
+  // Slots of the streams in the voice's StreamHold: the ladder pair's
+  // table first (FilterMoogSI_c::PairRow order, the table's rows), then
+  // what a sustained default note reads besides, so that those readers
+  // find all theirs on the hold's first line.
+  enum HoldSlot : int32_t {
+    kHoldPair = 0,  // streams kStreamPathCutoff to kStreamPathPan + 1, in order
+    kHoldBalance = 8,
+    kHoldLayer = 12,  // 3 per layer: amplitude, pitch, auxiliary
+    kHoldLoopEnd = 24,
+    kHoldPathAux = 26,
+  };
+  static constexpr int32_t HoldSlotOf(int32_t stream) {
+    if (stream >= kStreamBalance) return kHoldBalance + stream - kStreamBalance;
+    if (stream >= kStreamPathAux) return kHoldPathAux + stream - kStreamPathAux;
+    if (stream >= kStreamPathCutoff) return kHoldPair + stream - kStreamPathCutoff;
+    if (stream >= kStreamLoopEnd) return kHoldLoopEnd + stream - kStreamLoopEnd;
+    return kHoldLayer + stream - kStreamLayer;
+  }
 
   // The random offsets of the analog spread (first field of each group).
   enum SpreadField : int32_t {
@@ -295,9 +313,12 @@ class DravoTone_c : public Tone_c {
   // control halves of the voices after it have written theirs), each
   // starting a cache line: the 8 values of a 64-frame piece and the spare
   // ones lie on one line.
-  static constexpr int32_t kStreamStride = 48;
+  static constexpr int32_t kStreamStride = StreamHold::kRowStride;
   static_assert(kStreamStride >= ControlStreamPool::kValues && kStreamStride % 16 == 0);
   alignas(64) float streams_[VoiceBusTable::kEntries][kStreamStride] = {};
+  // Which streams hold one value through the piece, and the values, right
+  // after the streams (HoldLink); slots below.
+  alignas(64) StreamHold hold_;
   // The record, on a line of its own after the streams: a piece whose
   // record stands reads only fields from the path cutoffs on (the control
   // half's block values), which start its second line, and the fields below

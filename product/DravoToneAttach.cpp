@@ -41,12 +41,17 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
   // The ladder pair reads a voice's streams in place as its table's rows.
   static_assert(kStreamStride == FilterMoogSI_c::kPairRowStride && kStreamPathGain == kStreamPathCutoff + 4 &&
                 kStreamPathPan == kStreamPathGain + 2);
+  // The pair table's streams lie in its hold's slots as in the table.
+  static_assert(HoldSlotOf(kStreamPathCutoff) == kHoldPair && HoldSlotOf(kStreamPathPan + 1) == kHoldPair + 7 &&
+                FilterMoogSI_c::PairRow(1, FilterMoogSI_c::kPairPan) == 7);
   for (int32_t p = 0; p < kPaths; ++p) {
     const float* cutoff = busTable_.Get(kStreamPathCutoff + 2 * p);
     const float* resonance = busTable_.Get(kStreamPathCutoff + 2 * p + 1);
     const float* gain = busTable_.Get(kStreamPathGain + p);
     const float* pan = busTable_.Get(kStreamPathPan + p);
     classicFilter_[p].SetStreams(cutoff, resonance, gain, pan);
+    // The hold speaks for the voice's own streams only.
+    if (cutoff == streams_[kStreamPathCutoff + 2 * p]) classicFilter_[p].SetStreamHold(&hold_);
     // Only this voice's control half writes its streams, and a parked pair
     // is rendered within the piece (DravoInst_c::RenderEffects flushes it).
     classicFilter_[p].KeepStreamsWhileParked(true);

@@ -11,6 +11,7 @@
 // The step loop runs the stretch up to the nearest modulator event without
 // checking for events, and asks a modulator for its next segment only there.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -326,6 +327,30 @@ constexpr int32_t kHeldField[kHeldStreams] = {
     T::kPathResonance,    T::kPathResonance + 1, T::kPathAux,          T::kPathAux + 1,        T::kPathPan,
     T::kPathPan + 1,      T::kLoopEnd,           T::kLoopEnd + 1};
 static_assert(T::kLayerBalance == T::kLayerAux + 4 && T::kPathResonance + 4 == T::kPathAux);
+// Their slots in the voice's StreamHold, and the bits of all of them.
+constexpr auto kHeldSlot = [] {
+  std::array<int32_t, kHeldStreams> slot{};
+  for (int32_t h = 0; h < kHeldStreams; ++h) slot[h] = T::HoldSlotOf(kHeldStream[h]);
+  return slot;
+}();
+constexpr uint32_t kHeldSlots = [] {
+  uint32_t bits = 0;
+  for (int32_t slot : kHeldSlot) bits |= 1u << slot;
+  return bits;
+}();
+// The slots of the streams the standing modulators feed (see Standing).
+constexpr int32_t kStandAmplitude[2] = {T::HoldSlotOf(T::kStreamLayer), T::HoldSlotOf(T::kStreamLayer + 3)};
+constexpr int32_t kStandPitch[T::kLayers] = {T::HoldSlotOf(T::kStreamLayer + 1), T::HoldSlotOf(T::kStreamLayer + 4),
+                                             T::HoldSlotOf(T::kStreamLayer + 7), T::HoldSlotOf(T::kStreamLayer + 10)};
+constexpr int32_t kStandGain[T::kPaths] = {T::HoldSlotOf(T::kStreamPathGain), T::HoldSlotOf(T::kStreamPathGain + 1)};
+constexpr uint32_t kStandSlots = [] {
+  uint32_t bits = 0;
+  for (int32_t slot : kStandAmplitude) bits |= 1u << slot;
+  for (int32_t slot : kStandPitch) bits |= 1u << slot;
+  for (int32_t slot : kStandGain) bits |= 1u << slot;
+  return bits;
+}();
+static_assert((kHeldSlots & kStandSlots) == 0 && std::bit_width(kHeldSlots | kStandSlots) <= StreamHold::kSlots);
 
 // The held fields in the order above (two spare places at the end, zero),
 // four to a vector.
@@ -388,6 +413,17 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   for (int32_t i = 0; i < kStandingOutputs; ++i) standBits_[i] = bits(out[i]->value);
   standBits_[kStandingOutputs] = bits(bend);
   standSteps_ = steps;
+  // What the step loop writes into these streams this piece, for their
+  // readers once they stand (hold_): the same operations on the same values.
+  const float* const r = record_;
+  float v[kStandingOutputs];
+  for (int32_t i = 0; i < kStandingOutputs; ++i) v[i] = out[i]->value + out[i]->increment;
+  hold_.value[kStandAmplitude[0]] = r[kLayerAmplitude] * v[0];
+  hold_.value[kStandAmplitude[1]] = r[kLayerAmplitude + 1] * v[1];
+  const float pitch = r[kMainPitch] + bend + v[2];
+  for (int32_t n = 0; n < kLayers; ++n) hold_.value[kStandPitch[n]] = pitch + r[kLayerPitch + n];
+  const float pathGain = v[3] * r[kMainAmplitude];
+  for (int32_t path = 0; path < kPaths; ++path) hold_.value[kStandGain[path]] = r[kPathAmplitude + path] * pathGain;
   return false;
 }
 
@@ -427,12 +463,15 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
     for (; changed != 0; changed &= changed - 1) {
       const int32_t h = std::countr_zero(changed);
       Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
+      hold_.value[kHeldSlot[h]] = r[kHeldField[h]];
     }
   }
   // The streams of standing modulators are left alone where they hold what
   // this piece would write: each one written costs a store miss.
   bool standing = false;
   if constexpr (!kRouted) standing = Standing(steps, bend, recordKept);
+  // Step routes move the held streams step by step.
+  hold_.held = kRouted ? 0 : standing ? kHeldSlots | kStandSlots : kHeldSlots;
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -516,6 +555,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
 void DravoTone_c::ForgetStreams() {
   heldSteps_ = 0;
   standSteps_ = 0;
+  hold_.held = 0;
 }
 
 void DravoTone_c::EndModulatorRun(bool segmentEnds) {

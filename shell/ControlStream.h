@@ -44,3 +44,43 @@ class VoiceBusTable {
  private:
   float* entries_[kEntries] = {};
 };
+
+// What a voice tells the readers of its own streams about the current piece:
+// with bit s of held set, the stream in slot s holds value[s] at every step
+// of the piece (its spare values are not told: a reader that looks past the
+// piece reads the stream). A held note keeps most streams so, and the rows
+// of 32 voices do not stay in the data cache: one line of these saves a
+// fetch per stream read. The voice writes it with the streams, in its
+// control half, and clears held wherever it writes a stream another way.
+//
+// The voice keeps it right after its streams, which are rows kRowStride
+// floats apart, so a reader finds it a whole number of rows after its own
+// stream (HoldLink): a byte or two where a pointer would not fit.
+struct StreamHold {
+  static constexpr int32_t kSlots = 31;
+  static constexpr int32_t kRowStride = 48;
+  uint32_t held = 0;
+  float value[kSlots] = {};
+};
+
+// A reader's way from its stream to its voice's StreamHold: rows rows on
+// (none: 0), slot slot.
+struct HoldLink {
+  uint8_t rows = 0;
+  uint8_t slot = 0;
+
+  // The link from stream to hold's slot, none where hold does not lie a
+  // whole number of rows (1 to 255) after stream or slot is out of range.
+  static HoldLink To(const float* stream, const StreamHold* hold, int32_t slot) {
+    if (stream == nullptr || hold == nullptr || slot < 0 || slot >= StreamHold::kSlots) return {};
+    const auto bytes = reinterpret_cast<uintptr_t>(hold) - reinterpret_cast<uintptr_t>(stream);
+    constexpr uintptr_t kRowBytes = StreamHold::kRowStride * sizeof(float);
+    if (bytes % kRowBytes != 0 || bytes / kRowBytes == 0 || bytes / kRowBytes > 255) return {};
+    return {static_cast<uint8_t>(bytes / kRowBytes), static_cast<uint8_t>(slot)};
+  }
+  // The hold the link leads to from stream (the link must be set).
+  static const StreamHold* Of(const float* stream, int32_t rows) {
+    return reinterpret_cast<const StreamHold*>(reinterpret_cast<uintptr_t>(stream) +
+                                               static_cast<uintptr_t>(rows) * StreamHold::kRowStride * sizeof(float));
+  }
+};

@@ -373,6 +373,7 @@ void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, con
   panStream_ = pan;
   // Compared as addresses: streams bound elsewhere are no table's rows.
   const auto at = [](const float* stream) { return reinterpret_cast<uintptr_t>(stream); };
+  // Any hold was told for the streams bound before.
   pairRows_ &= kRowsKept;
   for (int32_t n = 0; n < 2; ++n) {
     const auto rowsFrom = [&](int32_t s) {
@@ -383,6 +384,19 @@ void FilterMoogSI_c::SetStreams(const float* cutoff, const float* resonance, con
       pairRows_ = static_cast<uint8_t>(pairRows_ | (1 + n));
   }
   CheckReady();
+}
+
+void FilterMoogSI_c::SetStreamHold(const StreamHold* hold) {
+  pairRows_ &= (1 << kHoldShift) - 1;
+  if ((pairRows_ & kRowsOf) == 0) return;
+  // Kept as rows after the cutoff stream, which is where a piece finds it.
+  const HoldLink link = HoldLink::To(cutoffStream_, hold, 0);
+  if (link.rows <= kMaxHoldRows) pairRows_ = static_cast<uint8_t>(pairRows_ | (link.rows << kHoldShift));
+}
+
+inline const StreamHold* FilterMoogSI_c::PairHold() const {
+  const int32_t rows = pairRows_ >> kHoldShift;
+  return rows != 0 ? HoldLink::Of(cutoffStream_, rows) : nullptr;
 }
 
 void FilterMoogSI_c::KeepStreamsWhileParked(bool kept) {
@@ -656,6 +670,24 @@ QUAD_INLINE __m128 GatherRows(const float* parked, const float* live, int32_t s,
   return _mm_set_ps(live[second], live[first], parked[second], parked[first]);
 }
 
+// The resonance, gain and pan of each lane from the pairs' holds (lanes 0, 1
+// from parked, 2, 3 from live): the values GatherRows would read at any
+// step where both holds say all of them hold.
+QUAD_INLINE void HeldLanes(const StreamHold& parked, const StreamHold& live, __m128& resonance, __m128& gain,
+                           __m128& pan) {
+  using F = FilterMoogSI_c;
+  static_assert(F::PairRow(0, F::kPairResonance) == 1 && F::PairRow(1, F::kPairResonance) == 3 &&
+                F::PairRow(1, F::kPairGain) == F::PairRow(0, F::kPairGain) + 1 &&
+                F::PairRow(1, F::kPairPan) == F::PairRow(0, F::kPairPan) + 1);
+  resonance = _mm_shuffle_ps(_mm_loadu_ps(parked.value), _mm_loadu_ps(live.value), _MM_SHUFFLE(3, 1, 3, 1));
+  constexpr int32_t kGain = F::PairRow(0, F::kPairGain);
+  constexpr int32_t kPan = F::PairRow(0, F::kPairPan);
+  gain = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(parked.value + kGain))),
+                      reinterpret_cast<const __m64*>(live.value + kGain));
+  pan = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(parked.value + kPan))),
+                     reinterpret_cast<const __m64*>(live.value + kPan));
+}
+
 // variator::SmoothPan.
 QUAD_INLINE __m128 SmoothPan4(__m128 state, __m128 pan) {
   const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_add_ps(pan, _mm_set1_ps(1.0f)), _mm_set1_ps(0.25f)),
@@ -785,6 +817,29 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   const float* const parkedRows = batch.parkedRows;
   DRAVO_ASSERT(IsPairTable(a, b));
   const float* const liveRows = a.cutoffStream_;
+  // Streams that hold one value through the piece in all four lanes are
+  // read from the two voices' holds: a line each, rather than a row per
+  // stream and voice. The parked pair's hold is its own only while its
+  // rows are read in place (a copy of them has none).
+  constexpr uint32_t kHeldRows = (1u << PairRow(0, kPairResonance)) | (1u << PairRow(1, kPairResonance)) |
+                                 (1u << PairRow(0, kPairGain)) | (1u << PairRow(1, kPairGain)) |
+                                 (1u << PairRow(0, kPairPan)) | (1u << PairRow(1, kPairPan));
+  const StreamHold* const liveHold = a.PairHold();
+  const StreamHold* const parkedHold =
+      parkedRows == batch.filter[0]->cutoffStream_ ? batch.filter[0]->PairHold() : nullptr;
+  const bool held =
+      liveHold != nullptr && parkedHold != nullptr && (liveHold->held & parkedHold->held & kHeldRows) == kHeldRows;
+  constexpr float kGain = LadderEngine<true>::kGainFactor;
+  // Lane::Step's clamps (and the gain factor), the same held or gathered.
+#define QUAD_RESONANCE(x) ClampFinite4(x, kLadderResonanceLow, kLadderResonanceHigh, kLadderResonanceHigh)
+#define QUAD_TARGET(x) \
+  _mm_mul_ps(ClampFinite4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f), _mm_set1_ps(kGain))
+  __m128 heldResonance = _mm_setzero_ps(), heldTarget = _mm_setzero_ps(), heldPan = _mm_setzero_ps();
+  if (held) {
+    HeldLanes(*parkedHold, *liveHold, heldResonance, heldTarget, heldPan);
+    heldResonance = QUAD_RESONANCE(heldResonance);
+    heldTarget = QUAD_TARGET(heldTarget);
+  }
   LadderChain<V> s;
   Ladder* const ladder[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
   {
@@ -822,12 +877,10 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   static_assert(kLp12 == -1 && kLp24 == 0);
   const __m128 twoPoles =
       _mm_castsi128_ps(_mm_set_epi32(f[3]->response_, f[2]->response_, f[1]->response_, f[0]->response_));
-  constexpr float kGain = LadderEngine<true>::kGainFactor;
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     // A held note keeps its coefficients (LadderEngine::Step).
     const __m128 c = ClampFinite4(GatherRows(parkedRows, liveRows, kPairCutoff, step), kLadderCutoffLow, 1.0f, 1.0f);
-    const __m128 r = ClampFinite4(GatherRows(parkedRows, liveRows, kPairResonance, step), kLadderResonanceLow,
-                                  kLadderResonanceHigh, kLadderResonanceHigh);
+    const __m128 r = held ? heldResonance : QUAD_RESONANCE(GatherRows(parkedRows, liveRows, kPairResonance, step));
     const int moved =
         ~_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance))) & 15;
     if (moved != 0) {
@@ -839,10 +892,8 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       LoadLadders(ladder, s.keep, q, loadedCutoff, loadedResonance);
     }
     // The gain/pan stage (Lane::Step).
-    pan = SmoothPan4(pan, GatherRows(parkedRows, liveRows, kPairPan, step));
-    const __m128 target = _mm_mul_ps(ClampFinite4(GatherRows(parkedRows, liveRows, kPairGain, step),
-                                                  -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f),
-                                     _mm_set1_ps(kGain));
+    pan = SmoothPan4(pan, held ? heldPan : GatherRows(parkedRows, liveRows, kPairPan, step));
+    const __m128 target = held ? heldTarget : QUAD_TARGET(GatherRows(parkedRows, liveRows, kPairGain, step));
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
     const int32_t n = variator::StepEnd(start, frames) - start;
@@ -886,6 +937,8 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       }
     }
   }
+#undef QUAD_RESONANCE
+#undef QUAD_TARGET
   // SettleLadder of the four lanes at once: denormals flushed, a lane that
   // turned non-finite cleared (a ladder has no delay lines to clear).
   // Member by member: a list of pointers to the lanes' memory would keep

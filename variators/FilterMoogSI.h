@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "framework/RelaxedAtomic.h"
+#include "shell/ControlStream.h"
 #include "variators/VariatorTone.h"
 
 class FilterMoogSI_c : public VariatorTone_c {
@@ -141,6 +142,11 @@ class FilterMoogSI_c : public VariatorTone_c {
 
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
+  // Where the voice tells which of the pair table's streams hold one value
+  // through the piece (slot PairRow(n, s) for stream s of filter n): a whole
+  // number of rows after the table. Taken only for a filter bound as a pair
+  // table's rows (after SetStreams, which forgets it); null: none.
+  void SetStreamHold(const StreamHold* hold);
   // The caller's word that the bound streams are not written from this
   // filter's block until the batch holding its pair has rendered it: a
   // parked pair bound as one table is then read in place, not copied.
@@ -255,7 +261,13 @@ class FilterMoogSI_c : public VariatorTone_c {
   // kPairRowStride), 0 otherwise; kRowsKept (KeepStreamsWhileParked).
   static constexpr uint8_t kRowsOf = 3;
   static constexpr uint8_t kRowsKept = 4;
+  // Above those, how many rows after cutoffStream_ the table's StreamHold
+  // lies (0: none; SetStreamHold).
+  static constexpr int32_t kHoldShift = 3;
+  static constexpr int32_t kMaxHoldRows = 255 >> kHoldShift;
   uint8_t pairRows_ = 0;
+  // The pair table's hold, null without one.
+  const StreamHold* PairHold() const;
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
   // The band-pass's gain compensation of its last step.

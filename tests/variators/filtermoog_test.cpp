@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/ControlStream.h"
 #include "tests/variators/variator_support.h"
 #include "variators/FilterMoogSI.h"
 
@@ -858,6 +860,99 @@ TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
                 << "filter " << n;
           }
           clock += frames;
+        }
+      }
+    }
+  }
+}
+
+// A voice keeps, right after its stream rows, a word on which streams hold
+// one value through the piece and that value (StreamHold); the four-lane
+// loop reads held resonance, gain and pan from there instead of the rows.
+// Here each filter's three streams hold or move piece by piece, lane by
+// lane (all four lanes held, some, none), and a stream the hold does not
+// name carries a wrong value in its slot; the parked pair's table is read
+// in place or copied. Pieces of 1, 7, 16 and 64 frames: every filter must
+// sound frame by frame as it does alone, reading its own arrays, and write
+// nothing past the piece.
+TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
+  using F = FilterMoogSI_c;
+  struct HeldTable {
+    alignas(64) float rows[F::kPairRows][F::kPairRowStride] = {};
+    StreamHold hold;
+  };
+  static_assert(offsetof(HeldTable, hold) == sizeof(float) * F::kPairRows * F::kPairRowStride);
+  constexpr int32_t kPieces = 16;
+  constexpr int32_t kPast = 8;
+  constexpr float kMark = 1234.5f;
+  constexpr float kWrong = 0.25f;  // a plausible value no stream carries
+  for (const bool kept : {true, false}) {
+    for (const int32_t frames : {1, 7, 16, 64}) {
+      SCOPED_TRACE(std::to_string(frames) + (kept ? " frames, kept" : " frames, copied"));
+      std::vector<std::unique_ptr<MoogRig>> paired, alone;
+      std::vector<HeldTable> tables(2);
+      for (int32_t n = 0; n < 4; ++n) {
+        for (auto* list : {&paired, &alone}) {
+          list->push_back(std::make_unique<MoogRig>(kRate));
+          list->back()->Start(n % 2 == 0 ? F::kLp24 : F::kLp12);
+        }
+        float(*const rows)[F::kPairRowStride] = tables[static_cast<size_t>(n / 2)].rows;
+        const auto row = [&](int32_t s) { return rows[F::PairRow(n % 2, s)]; };
+        F& f = paired.back()->filter;
+        f.SetStreams(row(F::kPairCutoff), row(F::kPairResonance), row(F::kPairGain), row(F::kPairPan));
+        f.SetStreamHold(&tables[static_cast<size_t>(n / 2)].hold);
+        f.KeepStreamsWhileParked(kept);
+      }
+      FilterMoogSI_c::PairBatch batch;
+      std::vector<float> x(static_cast<size_t>(frames));
+      for (int32_t piece = 0; piece < kPieces; ++piece) {
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        for (HeldTable& t : tables) t.hold.held = 0;
+        for (int32_t n = 0; n < 4; ++n) {
+          HeldTable& t = tables[static_cast<size_t>(n / 2)];
+          // Pieces 0-3 and 8-11 hold everything (the loop's fast way), the
+          // others hold some streams of some lanes; the cutoff moves in
+          // the second half.
+          const bool all = piece % 8 < 4;
+          for (int32_t s = 0; s < 4; ++s) {
+            const int32_t r = F::PairRow(n % 2, s);
+            const bool named = s != F::kPairCutoff && (all || (piece + n + s) % 3 == 0);
+            const bool moves = !named && (s == F::kPairCutoff ? piece >= 8 : (piece + s) % 2 == 0);
+            for (int32_t i = 0; i < kStreamValues; ++i) {
+              const float base = 0.15f + 0.1f * static_cast<float>(n) + 0.05f * static_cast<float>(s + piece % 5);
+              const float v = moves ? base + 0.02f * static_cast<float>(i % 4) : base;
+              t.rows[r][i] = s == F::kPairPan ? 2.0f * v - 1.0f : v;
+            }
+            t.hold.value[r] = named ? t.rows[r][0] : kWrong;
+            if (named) t.hold.held |= 1u << r;
+          }
+          float* const to[4] = {alone[n]->cutoff, alone[n]->resonance, alone[n]->gain, alone[n]->pan};
+          for (int32_t s = 0; s < 4; ++s) std::copy_n(t.rows[F::PairRow(n % 2, s)], kStreamValues, to[s]);
+        }
+        for (int32_t n = 0; n < 4; ++n) {
+          for (int32_t i = 0; i < frames; ++i)
+            x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
+          for (auto* list : {&paired, &alone}) {
+            MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+            WriteBus(rig.in, {x.data()}, frames);
+            rig.out.BeginBlock(frames);
+            for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, kPast, kMark);
+          }
+        }
+        RenderPairedAndAlone(paired, alone, frames, batch);
+        for (int32_t n = 0; n < 4; ++n) {
+          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+          ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
+          for (size_t ch : {0u, 1u}) {
+            for (int32_t i = 0; i < frames; ++i)
+              ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
+                  << "filter " << n << " channel " << ch << " frame " << i;
+          }
+          for (int32_t slot : {0, 2}) {
+            const float* past = paired[n]->out.GetSlot(slot) + frames;
+            for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(past[i], kMark) << "filter " << n << " past " << i;
+          }
+          EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
         }
       }
     }
