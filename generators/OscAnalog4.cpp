@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <emmintrin.h>
 #include <limits>
 
@@ -54,6 +55,9 @@ struct OscAnalog4_c::Run {
   // Read where it lies, only when a tick finds a new pitch value: a held
   // piece does not touch its line.
   const double* baseIncrement;
+  // How far the stream pointers move per tick: 1, or 0 where they point at
+  // values held through the piece.
+  ptrdiff_t step;
   double morph;
   double pulseSetting;
   float gain;
@@ -83,8 +87,10 @@ inline double ModulatedIncrement(float pitch, double base) {
 
 template <class R>
 inline void Tick(R& r) {
-  r.gain = dsp::ClampSample(*r.amp++);
-  const float pitch = *r.pitch++;
+  r.gain = dsp::ClampSample(*r.amp);
+  r.amp += r.step;
+  const float pitch = *r.pitch;
+  r.pitch += r.step;
   // A held note's pitch stream repeats one value, and the octave curve is
   // the dearest part of a tick: the copy keeps what it last made of a value
   // (CopyState::tickPitch). NaN never equals itself, so it is converted
@@ -93,7 +99,8 @@ inline void Tick(R& r) {
     r.s->tickPitch = pitch;
     r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
   }
-  r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux++)) * 0.95 + r.pulseSetting;
+  r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux)) * 0.95 + r.pulseSetting;
+  r.aux += r.step;
 }
 
 inline float FmRate(float x) {
@@ -496,6 +503,17 @@ void OscAnalog4_c::RenderRun(Run& r) {
   }
 }
 
+void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
+  holdLink_ = {};
+  constexpr int32_t kRow = StreamHold::kRowStride;
+  if (ampStream_ == nullptr || pitchStream_ != ampStream_ + kRow || auxStream_ != ampStream_ + 2 * kRow ||
+      slot > StreamHold::kSlots - 3)
+    return;
+  const HoldLink link = HoldLink::To(ampStream_, hold, slot);
+  // The hold lies past all three streams.
+  if (link.rows > 2) holdLink_ = link;
+}
+
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
   if (needsStart_[1] != needsStart_[0]) saved_[0] = running_;
@@ -523,6 +541,20 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.amp = ampStream_;
   r.pitch = pitchStream_;
   r.aux = auxStream_;
+  r.step = 1;
+  // Where the voice says all three streams hold one value through the
+  // piece, the ticks read those values from its hold: their own lines need
+  // not be fetched (the streams of 32 voices do not stay in the data cache).
+  const HoldLink link = holdLink_;
+  if (link.rows != 0) {
+    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+    if (((hold->held >> link.slot) & 7) == 7) {
+      r.amp = hold->value + link.slot;
+      r.pitch = r.amp + 1;
+      r.aux = r.amp + 2;
+      r.step = 0;
+    }
+  }
   r.edge = edgeTable_;
   r.baseIncrement = &baseIncrement_[copy];
   r.morph = morph_;

@@ -22,6 +22,7 @@
 #include <limits>
 
 #include "generators/Generator.h"
+#include "shell/ControlStream.h"
 
 class OscAnalog4_c : public Generator_c {
  public:
@@ -81,6 +82,13 @@ class OscAnalog4_c : public Generator_c {
   bool RenderSpread(int32_t frames, float spread) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
 
+  // Where the voice tells which of the streams bound now hold one value
+  // through a piece: slots slot, slot + 1, slot + 2 of hold for amplitude,
+  // pitch and auxiliary, each stream a row (StreamHold::kRowStride floats)
+  // after the one before and the hold a whole number of rows after them
+  // (otherwise, or null: nowhere). Told again after streams are bound anew.
+  void SetStreamHold(const StreamHold* hold, int32_t slot);
+
   // Allocates and fills the edge table; keeps a table already built.
   void BuildEdgeTable();
   const float* GetEdgeTable() const { return edgeTable_; }
@@ -112,6 +120,8 @@ class OscAnalog4_c : public Generator_c {
   // states, read only with Spread, last. A piece without a segment change
   // or a new pitch value so touches one cache line past the generator's.
   bool needsStart_[kCopies] = {true, true, true, true, true};
+  // In the flags' padding (SetStreamHold).
+  HoldLink holdLink_;
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
   double pulseSetting_ = 1.0;  // p

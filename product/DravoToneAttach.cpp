@@ -22,6 +22,8 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
     const float* aux = busTable_.Get(kStreamLayer + 3 * n + 2);
     oscillator_[n].AttachVoice(&shell->Parts().Graph(), bitSets);
     oscillator_[n].SetControlStreams(amplitude, pitch, aux);
+    if (amplitude == streams_[kStreamLayer + 3 * n])
+      oscillator_[n].SetStreamHold(&hold_, HoldSlotOf(kStreamLayer + 3 * n));
     oscillator_[n].BuildEdgeTable();
     timeSampler_[n].SetControlStreams(amplitude, pitch, aux);
     timeSampler_[n].SetSamplePart(stores.timeSamples[n]);
@@ -62,6 +64,9 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
   }
 
   for (int32_t n = 0; n < kLayers; ++n) {
-    if (const float* balance = busTable_.Get(kStreamBalance + n)) balance_[n].SetPanStream(balance);
+    const float* balance = busTable_.Get(kStreamBalance + n);
+    if (balance == nullptr) continue;
+    balance_[n].SetPanStream(balance);
+    if (balance == streams_[kStreamBalance + n]) balance_[n].SetStreamHold(&hold_, kHoldBalance + n);
   }
 }

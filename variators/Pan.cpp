@@ -126,16 +126,23 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
   if (frames <= 0 || frames > kMaxFrames || !ready_) return false;
   InBuffer2_c* const outA = patchLinkA_;
   InBuffer2_c* const outB = patchLinkB_;
-  const float* const stream = panStream_;
-  // Equal bits give equal gains; a value the walk would split on (another
-  // value, or a NaN that equals nothing) goes the general way.
-  // The last step first: a piece of two steps, the small block's, then
-  // needs no loop.
-  const uint32_t first = std::bit_cast<uint32_t>(stream[0]);
-  const int32_t last = (frames - 1) / kStepFrames;
-  if (std::bit_cast<uint32_t>(stream[last]) != first) return false;
-  for (int32_t s = last - 1; s > 0; --s)
-    if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
+  const float* stream = panStream_;
+  const HoldLink link = holdLink_;
+  if (link.rows != 0 && ((HoldLink::Of(stream, link.rows)->held >> link.slot) & 1) != 0) {
+    // The voice's word that every step holds this value: the stream's own
+    // line need not be fetched.
+    stream = HoldLink::Of(stream, link.rows)->value + link.slot;
+  } else {
+    // Equal bits give equal gains; a value the walk would split on (another
+    // value, or a NaN that equals nothing) goes the general way.
+    // The last step first: a piece of two steps, the small block's, then
+    // needs no loop.
+    const uint32_t first = std::bit_cast<uint32_t>(stream[0]);
+    const int32_t last = (frames - 1) / kStepFrames;
+    if (std::bit_cast<uint32_t>(stream[last]) != first) return false;
+    for (int32_t s = last - 1; s > 0; --s)
+      if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
+  }
   const float* const x = in->MonoContent();
   if (!x) return false;
   // Ended before they are written, as in ProcessMono, which a refusal here

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "shell/ControlStream.h"
 #include "variators/VariatorTone.h"
 
 class Pan_c : public VariatorTone_c {
@@ -29,8 +30,13 @@ class Pan_c : public VariatorTone_c {
   // Bound once by the voice.
   void SetPanStream(const float* panStream) {
     panStream_ = panStream;
+    holdLink_ = {};
     Ready();
   }
+  // Where the voice tells whether the bound stream holds one value through
+  // a piece: slot of hold (StreamHold), which must lie a whole number of
+  // rows after it (null: nowhere).
+  void SetStreamHold(const StreamHold* hold, int32_t slot) { holdLink_ = HoldLink::To(panStream_, hold, slot); }
   // The gains of the last stretch of the last piece (A's is 1 - B's).
   float GetGainA() const { return 1.0f - gainB_; }
   float GetGainB() const { return gainB_; }
@@ -60,6 +66,8 @@ class Pan_c : public VariatorTone_c {
   // pointer instead of the base's parameter pointer, which lies on another
   // line of the object.
   bool ready_ = false;
+  // In ready_'s padding: the voice's piece reads it with the stream pointer.
+  HoldLink holdLink_;
   // A's gain is 1 minus this, bit for bit, so only B's is kept: the object
   // keeps its size and every module after it in the voice its place.
   float gainB_ = 0.0f;

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <bit>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "shell/ControlStream.h"
 #include "tests/variators/variator_support.h"
 #include "variators/Amp.h"
 #include "variators/Pan.h"
@@ -540,6 +542,87 @@ TEST_P(PanBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, PanBindingTest, ::testing::Values(1, 7, 16, 64));
+
+// A voice tells its balance panner, through the stream hold right after its
+// stream rows, when the balance stream holds one value through the piece;
+// the panner then reads that value instead of the row. Against a twin
+// reading its own array of the same values, piece by piece: held values
+// that change, a moving stream and a standing one the hold does not name
+// (its slot carries a wrong value then), the stream bound anew (which
+// forgets the hold until told again), stereo content: both outputs must
+// match to the bit, past the piece too.
+class PanHoldTest : public ::testing::TestWithParam<int32_t> {
+ protected:
+  struct Side {
+    Side() {
+      MakeBus(in, "XModBuf0", 2);
+      MakeBus(a, "PanBuf0", 2);
+      MakeBus(b, "PanBuf1", 2);
+      rig.Add(pan, &in, &a, &b);
+      pan.NoteOn(0, Note_c(60, 100), false, false);
+    }
+    Rig rig;
+    InBuffer2_c in, a, b;
+    Pan_c pan;
+  };
+  // A stream row as a voice keeps it, its hold a row after it.
+  struct HeldRow {
+    alignas(64) float row[StreamHold::kRowStride] = {};
+    StreamHold hold;
+  };
+};
+
+TEST_P(PanHoldTest, AHeldBalanceSoundsAsItsRow) {
+  constexpr int32_t kSlot = 9;
+  constexpr float kWrong = 0.9f;  // what no stream carries here
+  const int32_t frames = GetParam();
+  Side held, twin;
+  HeldRow t;
+  float own[kStreamValues] = {};
+  held.pan.SetPanStream(t.row);
+  held.pan.SetStreamHold(&t.hold, kSlot);
+  twin.pan.SetPanStream(own);
+  std::vector<float> x(kPiece), right(kPiece);
+  for (int32_t piece = 0; piece < 16; ++piece) {
+    SCOPED_TRACE("piece " + std::to_string(piece));
+    const int32_t kind = piece % 4;  // 0, 3: held; 1: moving; 2: standing unnamed
+    const float value = -0.6f + 0.13f * static_cast<float>(piece);
+    for (int32_t i = 0; i < kStreamValues; ++i)
+      t.row[i] = kind == 1 ? value + 0.05f * static_cast<float>(i % 3) : value;
+    const bool named = kind == 0 || kind == 3;
+    t.hold.held = named ? 1u << kSlot : 0;
+    t.hold.value[kSlot] = named ? value : kWrong;
+    if (piece == 7) held.pan.SetPanStream(t.row);  // forgets the hold: the row is read
+    if (piece == 9) held.pan.SetStreamHold(&t.hold, kSlot);
+    std::copy_n(t.row, kStreamValues, own);
+    const bool stereo = piece == 11;
+    for (int32_t i = 0; i < kPiece; ++i) {
+      x[static_cast<size_t>(i)] = static_cast<float>(std::sin(0.05 * (piece * 64 + i)));
+      right[static_cast<size_t>(i)] = 0.5f * x[static_cast<size_t>(i)];
+    }
+    for (Side* side : {&held, &twin}) {
+      if (stereo)
+        WriteBus(side->in, {x.data(), right.data()}, frames);
+      else
+        WriteBus(side->in, {x.data()}, frames);
+      side->a.BeginBlock(kPiece);
+      side->b.BeginBlock(kPiece);
+      side->pan.Process(frames);
+    }
+    for (InBuffer2_c Side::*bus : {&Side::a, &Side::b}) {
+      const auto h = ReadBus(held.*bus, kPiece), w = ReadBus(twin.*bus, kPiece);
+      ASSERT_GT(std::fabs(w[0][0]) + std::fabs(w[0][static_cast<size_t>(frames - 1)]), 0.0f);
+      for (size_t c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(h[c][i]), std::bit_cast<uint32_t>(w[c][i]))
+              << "channel " << c << " frame " << i;
+      }
+    }
+    EXPECT_EQ(held.pan.GetGainB(), twin.pan.GetGainB());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PanHoldTest, ::testing::Values(1, 7, 16, 64));
 
 // A panner set up after its note has no parameters until the next note.
 TEST_F(PanTest, ParametersSetUpAfterTheNoteWaitForTheNextNote) {

@@ -1,0 +1,201 @@
+// A voice tells the readers of its own streams, through its stream hold,
+// which streams hold one value through the piece (the layers' auxiliary
+// values, balances, resonances and pans without step routes; the layer
+// amplitudes and pitches and path gains while their modulators stand), and
+// the oscillators, balance panners and ladder pairs then read those values
+// instead of the rows. Two products play the same notes: in one the
+// readers take the hold, in the other every voice's readers are unlinked
+// from it and read the rows. Step routes switched on and off (held streams
+// that start and stop moving), settings moved, a legato note, a release and
+// a fresh attack, between pieces of 1, 7, 16 and 64 frames: after every
+// piece every bus and host output must match to the bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/os/OsLib.h"
+#include "product/Dravo.h"
+#include "product/DravoGloIndex.h"
+#include "product/DravoGraphTables.h"
+#include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
+
+namespace product_test {
+namespace product_held_streams_test {
+namespace {
+
+namespace glo = dravo_glo;
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kVoices = 5;  // two pairs batched, one flushed alone
+constexpr int32_t kPieces = 72;
+constexpr int32_t kWarmPieces = 12;  // of 256 frames, into the sustain
+constexpr int32_t kPieceFrames[] = {1, 7, 16, 64};
+// Mod.Source and Mod.Dest. values.
+constexpr int32_t kModEnvelope1 = 19;
+constexpr int32_t kMainPitch = 31;
+constexpr int32_t kLayer1Balance = 3;
+constexpr int32_t kPath2Pan = 28;
+// Graph id of voice 0's first balance panner.
+constexpr int32_t kBalance1Id = 80;
+
+class HeldStreamsTest : public ProductFixture {
+ protected:
+  struct Peek : DravoTone_c {
+    static constexpr auto kClassic = &Peek::classicFilter_;
+    static constexpr auto kBalance = &Peek::balance_;
+    static constexpr auto kOscillator = &Peek::oscillator_;
+    static constexpr auto kHold = &Peek::hold_;
+    static constexpr int32_t kStandingGain = kHoldPair + 4;
+  };
+
+  struct Side {
+    std::unique_ptr<Dravo_c> dravo;
+    std::vector<std::vector<float>> outputs;
+  };
+
+  void SetUp() override {
+    ProductFixture::SetUp();
+    for (Side* side : {&holding_, &rows_}) {
+      side->dravo = OpenDravo(kRate, 256);
+      ASSERT_NE(side->dravo, nullptr);
+      DravoGlo_c& g = side->dravo->GetGlobals();
+      // An analog spread (drawn alike on both sides, seeded at each note
+      // start) gives every held stream a value of its own.
+      g.SetInt(0, glo::kExactness, 85);
+      for (int32_t n = 0; n < 2; ++n) {
+        g.SetInt(0, glo::kLayerType[n], glo::kOscillator);
+        g.SetBool(0, glo::kLayerOn[n], true);
+      }
+      for (int32_t p = 0; p < 2; ++p) g.SetBool(0, glo::kPathOn[p], true);
+      side->outputs.assign(6, std::vector<float>(512, 0.0f));
+      float* pointers[6];
+      for (int32_t c = 0; c < 6; ++c) pointers[c] = side->outputs[static_cast<size_t>(c)].data();
+      side->dravo->GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
+    }
+    // The twin's readers never learn of the hold: they read every row.
+    for (int32_t v = 0; v < kVoices; ++v) {
+      DravoTone_c& voice = rows_.dravo->GetVoicePart(v);
+      for (int32_t p = 0; p < 2; ++p) (voice.*Peek::kClassic)[p].SetStreamHold(nullptr);
+      for (int32_t n = 0; n < 4; ++n) {
+        (voice.*Peek::kBalance)[n].SetStreamHold(nullptr, 0);
+        (voice.*Peek::kOscillator)[n].SetStreamHold(nullptr, 0);
+      }
+    }
+  }
+
+  void ExpectAlike() {
+    for (int32_t b = 0; b < dravo_graph::kBusCount; ++b) {
+      SCOPED_TRACE(testing::Message() << "bus " << b);
+      InBuffer2_c& x = holding_.dravo->GetBus(b);
+      InBuffer2_c& y = rows_.dravo->GetBus(b);
+      ASSERT_EQ(x.HasMonoContent(), y.HasMonoContent());
+      ASSERT_EQ(x.HasStereoContent(), y.HasStereoContent());
+      ASSERT_EQ(x.GetWriteState(), y.GetWriteState());
+      for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
+        const float* a = x.GetSlot(slot);
+        const float* c = y.GetSlot(slot);
+        ASSERT_EQ(a == nullptr, c == nullptr) << "slot " << slot;
+        for (int32_t i = 0; a != nullptr && i < x.GetCapacity(); ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(c[i])) << "slot " << slot << " frame " << i;
+      }
+    }
+    for (size_t c = 0; c < holding_.outputs.size(); ++c) {
+      for (size_t i = 0; i < holding_.outputs[c].size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(holding_.outputs[c][i]), std::bit_cast<uint32_t>(rows_.outputs[c][i]))
+            << "output " << c << " frame " << i;
+    }
+  }
+
+  Side holding_;
+  Side rows_;
+};
+
+TEST_F(HeldStreamsTest, ReadersTakingTheHoldSoundAsReadersOfTheRows) {
+  const auto start = [](int32_t voice, int32_t key, bool legato) {
+    return [=](Dravo_c& d) {
+      OsLib_c::SeedRandom(31 + static_cast<uint32_t>(voice));
+      d.GetVoicePart(voice).StartVoice(0, NoteC_c(key, 100, 0), legato, legato);
+    };
+  };
+  const auto set = [](int32_t index, int32_t value) {
+    return [=](Dravo_c& d) { d.GetGlobals().SetInt(0, index, value); };
+  };
+  // Routes 1-3 from the first modulation envelope (none: -1) into the main
+  // pitch, layer 1's balance and path 2's pan.
+  const auto routes = [](int32_t source) {
+    return [=](Dravo_c& d) {
+      const int32_t destinations[] = {kMainPitch, kLayer1Balance, kPath2Pan};
+      for (int32_t r = 0; r < 3; ++r) {
+        d.GetGlobals().SetInt(0, glo::kModSource + r, source);
+        d.GetGlobals().SetInt(0, glo::kModAmount + r, source < 0 ? 0 : 3000);
+        d.GetGlobals().SetInt(0, glo::kModDestination + r, source < 0 ? -1 : destinations[r]);
+      }
+    };
+  };
+  struct Event {
+    int32_t piece;
+    std::function<void(Dravo_c&)> act;
+  };
+  const Event events[] = {
+      {kWarmPieces + 2, routes(kModEnvelope1)},
+      {kWarmPieces + 2, start(1, 50, true)},  // legato, with a step route
+      {kWarmPieces + 6, set(glo::kPathPan[0], 40)},
+      {kWarmPieces + 9, set(glo::kLayerVolume[0], 60)},
+      {kWarmPieces + 13, set(glo::kPathVolume[1], 70)},
+      {kWarmPieces + 17, routes(-1)},
+      {kWarmPieces + 17, start(1, 52, false)},  // the held streams stand again
+      {kWarmPieces + 21, [](Dravo_c& d) { d.GetVoicePart(2).NoteOff(0, Note_c(50, 0)); }},
+      {kWarmPieces + 25, start(3, 57, false)},
+      {kWarmPieces + 29, [](Dravo_c& d) { d.GetVoicePart(0).GraphModule(kBalance1Id)->SetInt(0, Pan_c::kPan, 30); }},
+      {kWarmPieces + 33, set(glo::kMainVolume, 90)},
+      {kWarmPieces + 37, start(4, 62, true)},
+  };
+  for (Side* side : {&holding_, &rows_}) {
+    for (int32_t v = 0; v < kVoices; ++v) start(v, 40 + 5 * v, false)(*side->dravo);
+  }
+  int32_t heldPieces = 0;
+  int32_t standingPieces = 0;
+  int32_t routedPieces = 0;
+  for (int32_t piece = 0; piece < kPieces; ++piece) {
+    SCOPED_TRACE(testing::Message() << "piece " << piece);
+    for (const Event& e : events) {
+      if (e.piece != piece) continue;
+      e.act(*holding_.dravo);
+      e.act(*rows_.dravo);
+    }
+    const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
+    for (Side* side : {&holding_, &rows_}) {
+      Dravo_c& d = *side->dravo;
+      d.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
+      d.Parts().Link().BeginPieceBuses(frames);
+      for (int32_t v = 0; v < kVoices; ++v) {
+        d.Parts().Link().BeginVoiceBuses(frames);
+        d.GetVoicePart(v).Render(frames);
+      }
+      FilterMoogSI_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectAlike());
+    if (piece < kWarmPieces) continue;
+    for (int32_t v = 0; v < kVoices; ++v) {
+      const StreamHold& hold = holding_.dravo->GetVoicePart(v).*Peek::kHold;
+      heldPieces += hold.held != 0;
+      standingPieces += (hold.held >> Peek::kStandingGain) & 1;
+      routedPieces += hold.held == 0;
+    }
+  }
+  // The pieces hold, stand and move as meant.
+  EXPECT_GT(heldPieces, 100);
+  EXPECT_GT(standingPieces, 50);
+  EXPECT_GT(routedPieces, 10);
+}
+
+}  // namespace
+}  // namespace product_held_streams_test
+}  // namespace product_test
