@@ -140,23 +140,20 @@ class DravoTone_c : public Tone_c {
     kStreamPathAux = 22,
     kStreamBalance = 24,
   };
-  // Slots of the streams in the voice's StreamHold: the ladder pair's
-  // table first (FilterMoogSI_c::PairRow order, the table's rows), then
-  // what a sustained default note reads besides, so that those readers
-  // find all theirs on the hold's first line.
+  // Slots of the streams in the voice's StreamHold (one line): the ladder
+  // pair's table (FilterMoogSI_c::PairRow order, the table's rows), the
+  // balances and layer 1's streams, the readers of a sustained default
+  // note. The other streams have none (-1).
   enum HoldSlot : int32_t {
     kHoldPair = 0,  // streams kStreamPathCutoff to kStreamPathPan + 1, in order
     kHoldBalance = 8,
-    kHoldLayer = 12,  // 3 per layer: amplitude, pitch, auxiliary
-    kHoldLoopEnd = 24,
-    kHoldPathAux = 26,
+    kHoldLayer = 12,  // layer 1's amplitude, pitch, auxiliary
   };
   static constexpr int32_t HoldSlotOf(int32_t stream) {
     if (stream >= kStreamBalance) return kHoldBalance + stream - kStreamBalance;
-    if (stream >= kStreamPathAux) return kHoldPathAux + stream - kStreamPathAux;
-    if (stream >= kStreamPathCutoff) return kHoldPair + stream - kStreamPathCutoff;
-    if (stream >= kStreamLoopEnd) return kHoldLoopEnd + stream - kStreamLoopEnd;
-    return kHoldLayer + stream - kStreamLayer;
+    if (stream >= kStreamPathCutoff && stream <= kStreamPathPan + 1) return kHoldPair + stream - kStreamPathCutoff;
+    if (stream >= kStreamLayer && stream < kStreamLayer + 3) return kHoldLayer + stream - kStreamLayer;
+    return -1;
   }
 
   // The random offsets of the analog spread (first field of each group).

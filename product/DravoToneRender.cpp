@@ -327,29 +327,27 @@ constexpr int32_t kHeldField[kHeldStreams] = {
     T::kPathResonance,    T::kPathResonance + 1, T::kPathAux,          T::kPathAux + 1,        T::kPathPan,
     T::kPathPan + 1,      T::kLoopEnd,           T::kLoopEnd + 1};
 static_assert(T::kLayerBalance == T::kLayerAux + 4 && T::kPathResonance + 4 == T::kPathAux);
-// Their slots in the voice's StreamHold, and the bits of all of them.
+// Their slots in the voice's StreamHold (-1: none), and the bits of those
+// that have one.
 constexpr auto kHeldSlot = [] {
   std::array<int32_t, kHeldStreams> slot{};
   for (int32_t h = 0; h < kHeldStreams; ++h) slot[h] = T::HoldSlotOf(kHeldStream[h]);
   return slot;
 }();
-constexpr uint32_t kHeldSlots = [] {
+constexpr uint32_t SlotBits(const int32_t* slots, int32_t count) {
   uint32_t bits = 0;
-  for (int32_t slot : kHeldSlot) bits |= 1u << slot;
+  for (int32_t i = 0; i < count; ++i) bits |= slots[i] >= 0 ? 1u << slots[i] : 0;
   return bits;
-}();
-// The slots of the streams the standing modulators feed (see Standing).
-constexpr int32_t kStandAmplitude[2] = {T::HoldSlotOf(T::kStreamLayer), T::HoldSlotOf(T::kStreamLayer + 3)};
-constexpr int32_t kStandPitch[T::kLayers] = {T::HoldSlotOf(T::kStreamLayer + 1), T::HoldSlotOf(T::kStreamLayer + 4),
-                                             T::HoldSlotOf(T::kStreamLayer + 7), T::HoldSlotOf(T::kStreamLayer + 10)};
+}
+constexpr uint32_t kHeldSlots = SlotBits(kHeldSlot.data(), kHeldStreams);
+// The slots of the streams the standing modulators feed (see Standing):
+// layer 1's amplitude and pitch, the path gains.
+constexpr int32_t kStandAmplitude = T::HoldSlotOf(T::kStreamLayer);
+constexpr int32_t kStandPitch = T::HoldSlotOf(T::kStreamLayer + 1);
 constexpr int32_t kStandGain[T::kPaths] = {T::HoldSlotOf(T::kStreamPathGain), T::HoldSlotOf(T::kStreamPathGain + 1)};
-constexpr uint32_t kStandSlots = [] {
-  uint32_t bits = 0;
-  for (int32_t slot : kStandAmplitude) bits |= 1u << slot;
-  for (int32_t slot : kStandPitch) bits |= 1u << slot;
-  for (int32_t slot : kStandGain) bits |= 1u << slot;
-  return bits;
-}();
+constexpr int32_t kStandSlot[] = {kStandAmplitude, kStandPitch, kStandGain[0], kStandGain[1]};
+constexpr uint32_t kStandSlots = SlotBits(kStandSlot, 4);
+static_assert(kStandAmplitude >= 0 && kStandPitch >= 0 && kStandGain[0] >= 0 && kStandGain[1] >= 0);
 static_assert((kHeldSlots & kStandSlots) == 0 && std::bit_width(kHeldSlots | kStandSlots) <= StreamHold::kSlots);
 
 // The held fields in the order above (two spare places at the end, zero),
@@ -418,10 +416,9 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   const float* const r = record_;
   float v[kStandingOutputs];
   for (int32_t i = 0; i < kStandingOutputs; ++i) v[i] = out[i]->value + out[i]->increment;
-  hold_.value[kStandAmplitude[0]] = r[kLayerAmplitude] * v[0];
-  hold_.value[kStandAmplitude[1]] = r[kLayerAmplitude + 1] * v[1];
+  hold_.value[kStandAmplitude] = r[kLayerAmplitude] * v[0];
   const float pitch = r[kMainPitch] + bend + v[2];
-  for (int32_t n = 0; n < kLayers; ++n) hold_.value[kStandPitch[n]] = pitch + r[kLayerPitch + n];
+  hold_.value[kStandPitch] = pitch + r[kLayerPitch];
   const float pathGain = v[3] * r[kMainAmplitude];
   for (int32_t path = 0; path < kPaths; ++path) hold_.value[kStandGain[path]] = r[kPathAmplitude + path] * pathGain;
   return false;
@@ -463,7 +460,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
     for (; changed != 0; changed &= changed - 1) {
       const int32_t h = std::countr_zero(changed);
       Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
-      hold_.value[kHeldSlot[h]] = r[kHeldField[h]];
+      if (kHeldSlot[h] >= 0) hold_.value[kHeldSlot[h]] = r[kHeldField[h]];
     }
   }
   // The streams of standing modulators are left alone where they hold what

@@ -57,11 +57,13 @@ class VoiceBusTable {
 // floats apart, so a reader finds it a whole number of rows after its own
 // stream (HoldLink): a byte or two where a pointer would not fit.
 struct StreamHold {
-  static constexpr int32_t kSlots = 31;
+  // One cache line.
+  static constexpr int32_t kSlots = 15;
   static constexpr int32_t kRowStride = 48;
   uint32_t held = 0;
   float value[kSlots] = {};
 };
+static_assert(sizeof(StreamHold) == 64);
 
 // A reader's way from its stream to its voice's StreamHold: rows rows on
 // (none: 0), slot slot.
