@@ -880,7 +880,12 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     // A held note keeps its coefficients (LadderEngine::Step).
     const __m128 c = ClampFinite4(GatherRows(parkedRows, liveRows, kPairCutoff, step), kLadderCutoffLow, 1.0f, 1.0f);
-    const __m128 r = held ? heldResonance : QUAD_RESONANCE(GatherRows(parkedRows, liveRows, kPairResonance, step));
+    __m128 r = heldResonance, panValue = heldPan, target = heldTarget;
+    if (!held) {
+      r = QUAD_RESONANCE(GatherRows(parkedRows, liveRows, kPairResonance, step));
+      panValue = GatherRows(parkedRows, liveRows, kPairPan, step);
+      target = QUAD_TARGET(GatherRows(parkedRows, liveRows, kPairGain, step));
+    }
     const int moved =
         ~_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance))) & 15;
     if (moved != 0) {
@@ -892,8 +897,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       LoadLadders(ladder, s.keep, q, loadedCutoff, loadedResonance);
     }
     // The gain/pan stage (Lane::Step).
-    pan = SmoothPan4(pan, held ? heldPan : GatherRows(parkedRows, liveRows, kPairPan, step));
-    const __m128 target = held ? heldTarget : QUAD_TARGET(GatherRows(parkedRows, liveRows, kPairGain, step));
+    pan = SmoothPan4(pan, panValue);
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
     const int32_t n = variator::StepEnd(start, frames) - start;
