@@ -10,6 +10,7 @@
 
 #include "generators/OscAnalog4.h"
 #include "platform/os/OsLib.h"
+#include "shell/ControlStream.h"
 #include "tests/generators/generator_support.h"
 
 namespace {
@@ -308,6 +309,60 @@ TEST(OscSpread, SpreadTurnedOnMidNoteKeepsCopyZeroRunning) {
   EXPECT_NEAR(rig.osc.GetSavedState(0).phase, before.phase + before.increment, 1e-12);
   for (int32_t c = 1; c < 5; ++c)
     EXPECT_NEAR(rig.osc.GetSavedState(c).phase, rig.osc.GetSavedState(c).increment, 1e-12) << "copy " << c;
+}
+
+// A voice tells its oscillator, through the stream hold right after its
+// stream rows, when all three of its streams hold one value through the
+// piece; the ticks then read those values instead of the rows. Against a
+// twin reading its own arrays of the same values, piece by piece (1, 7, 16
+// and 64 frames), with spread copies: all three held (values that change
+// between pieces), one of them moving or only standing with the hold not
+// naming it (its slot carries a wrong value then), and the hold taken away
+// and told again: the same output to the bit.
+TEST(OscHold, HeldStreamsSoundAsTheirRows) {
+  struct HeldRows {
+    alignas(64) float rows[3][StreamHold::kRowStride] = {};
+    StreamHold hold;
+  };
+  constexpr int32_t kSlot = 4;
+  constexpr float kWrong[3] = {0.3f, 0.01f, -0.7f};  // what no stream carries here
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    OscRig held, twin;
+    HeldRows t;
+    for (OscRig* rig : {&held, &twin}) {
+      rig->Set(OscAnalog4_c::kSpread, 1000);
+      rig->Play(57);
+    }
+    held.osc.SetControlStreams(t.rows[0], t.rows[1], t.rows[2]);
+    held.osc.SetStreamHold(&t.hold, kSlot);
+    float* const own[3] = {twin.streams.amplitude, twin.streams.pitch, twin.streams.aux};
+    for (int32_t n = 0; n < 24; ++n) {
+      SCOPED_TRACE("piece " + std::to_string(n));
+      // 0, 3: all held; 1: the pitch moves; 2: the auxiliary value stands
+      // but is not named.
+      const int32_t kind = n % 4;
+      t.hold.held = kind == 0 || kind == 3 ? 7u << kSlot : kind == 1 ? 5u << kSlot : 3u << kSlot;
+      for (int32_t k = 0; k < 3; ++k) {
+        const float value = (k == 0 ? 0.5f : k == 1 ? 0.02f : -0.3f) + 0.011f * static_cast<float>(n % 5);
+        for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
+          const bool moves = kind == 1 && k == 1;
+          t.rows[k][i] = moves ? value + 0.004f * static_cast<float>(i % 3) : value;
+        }
+        t.hold.value[kSlot + k] = ((t.hold.held >> (kSlot + k)) & 1) != 0 ? value : kWrong[k];
+        std::copy_n(t.rows[k], Generator_c::kStreamValues, own[k]);
+      }
+      if (n == 8) {
+        held.osc.SetStreamHold(nullptr, kSlot);
+        t.hold.value[kSlot + 1] = kWrong[1];  // named but stale: the link is gone
+      }
+      if (n == 9) held.osc.SetStreamHold(&t.hold, kSlot);
+      const std::vector<float> a = held.Run(piece, piece);
+      const std::vector<float> b = twin.Run(piece, piece);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+    }
+  }
 }
 
 // A held note's ticks keep what they made of its pitch value from piece to
