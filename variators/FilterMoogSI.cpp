@@ -682,10 +682,10 @@ QUAD_INLINE void HeldLanes(const StreamHold& parked, const StreamHold& live, __m
   resonance = _mm_shuffle_ps(_mm_loadu_ps(parked.value), _mm_loadu_ps(live.value), _MM_SHUFFLE(3, 1, 3, 1));
   constexpr int32_t kGain = F::PairRow(0, F::kPairGain);
   constexpr int32_t kPan = F::PairRow(0, F::kPairPan);
-  gain = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(parked.value + kGain))),
-                      reinterpret_cast<const __m64*>(live.value + kGain));
-  pan = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(parked.value + kPan))),
-                     reinterpret_cast<const __m64*>(live.value + kPan));
+  // Two floats at a time through the unaligned 64-bit load.
+  const auto two = [](const float* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+  gain = _mm_castsi128_ps(_mm_unpacklo_epi64(two(parked.value + kGain), two(live.value + kGain)));
+  pan = _mm_castsi128_ps(_mm_unpacklo_epi64(two(parked.value + kPan), two(live.value + kPan)));
 }
 
 // variator::SmoothPan.
