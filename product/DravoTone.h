@@ -316,10 +316,10 @@ class DravoTone_c : public Tone_c {
   // Which streams hold one value through the piece, and the values, right
   // after the streams (HoldLink); slots below.
   alignas(64) StreamHold hold_;
-  // The record, on a line of its own after the streams: a piece whose
-  // record stands reads only fields from the path cutoffs on (the control
-  // half's block values), which start its second line, and the fields below
-  // go on from its last line. 32 voices' state does not stay in the data
+  // The record, on a line of its own after the streams and their hold: a
+  // piece whose record stands reads only fields from the path cutoffs on
+  // (the control half's block values), which start its second line, and the
+  // fields below go on from its last line. 32 voices' state does not stay in the data
   // cache between two pieces of one voice: every line read costs a miss.
   alignas(64) float record_[kRecordFields] = {};
   static_assert(kPathCutoff * sizeof(float) == 64);
