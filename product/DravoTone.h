@@ -169,8 +169,10 @@ class DravoTone_c : public Tone_c {
   void SetSampleRate(float rate) override;
   // Render in its halves: the control values into the voice's own streams,
   // then the modules reading them.
-  void RenderControl(int32_t frames) override;
-  bool RenderAudio(int32_t frames) override;
+  void RenderControl(int32_t frames) final;
+  bool RenderAudio(int32_t frames) final;
+  // The halves above, called by name.
+  Halves GetHalves() const override;
   // The routes that act once per note: sample starts and stage times.
   void ApplyModulationMatrix();
 

@@ -52,6 +52,21 @@ constexpr double kConcertPitchTenths = 4400.0;
 
 }  // namespace
 
+namespace {
+// The halves final in DravoTone_c, called without the voice's function table.
+void ControlHalf(ShellVoice_c& voice, int32_t frames) {
+  static_cast<DravoTone_c&>(voice).DravoTone_c::RenderControl(frames);
+}
+
+bool AudioHalf(ShellVoice_c& voice, int32_t frames) {
+  return static_cast<DravoTone_c&>(voice).DravoTone_c::RenderAudio(frames);
+}
+}  // namespace
+
+ShellVoice_c::Halves DravoTone_c::GetHalves() const {
+  return {&ControlHalf, &AudioHalf};
+}
+
 bool DravoTone_c::Render(int32_t frames) {
   RenderControl(frames);
   return RenderAudio(frames);
@@ -140,12 +155,13 @@ void DravoTone_c::RenderControl(int32_t frames) {
 
   const float wheel = *pitchWheel_;
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
-  bool recordKept = false;
-  if (GetToneShell() != nullptr) {
-    const bool routed = HasPieceRoutes();
-    recordKept = SetBlockValues(p, routed);
-    if (routed) ApplyBlockRoutes(HasStepRoutes());
-  }
+  // A note's set is taken only with a shell (StartVoice), which a voice
+  // keeps once bound: the shell's pointer, on the object's first line, need
+  // not be read (the shell calls the halves without that line, GetHalves).
+  DRAVO_ASSERT(GetToneShell() != nullptr);
+  const bool routed = HasPieceRoutes();
+  const bool recordKept = SetBlockValues(p, routed);
+  if (routed) ApplyBlockRoutes(HasStepRoutes());
   RunControlSteps(steps, bend, recordKept);
 }
 
