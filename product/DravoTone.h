@@ -223,11 +223,16 @@ class DravoTone_c : public Tone_c {
   void StartLoopSamplers();
 
   // A piece.
+  // The control half of a piece that the held note's (RenderControl) is not.
+  void RenderControlFully(const Parameter_c* p, int32_t frames);
   void SetRoutingModes(const Parameter_c* p);
   void FindBlockParameters();
   // routed: the piece has block or step routes. True when the record is
   // left as the piece before left it.
   bool SetBlockValues(const Parameter_c* p, bool routed);
+  // The record holds this piece's block values, the parameters last read at
+  // epoch, and no route moved it: SetBlockValues leaves it as it is.
+  bool BlockValuesStand(uint32_t epoch) const;
   // known: the block values are those the record holds.
   void RefreshBlockValues(const Parameter_c* p, bool routed, bool known);
   void DeriveBlockValues(const Parameter_c* p, bool routed);

@@ -137,7 +137,23 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const Parameter_c* p = noteGlobals_;
   if (p == nullptr) return;
   frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
+  // A held note's piece: modes and block values as the piece before left
+  // them, no step to take back, no route. It calls nothing before the step
+  // loop, so it saves no registers for calls it does not make.
+  const int32_t steps = (frames + 7) / 8;
+  const int32_t debt = frameDebt_ + 8 * steps - frames;
+  const uint32_t epoch = parameter_epoch::Read();
+  if (routingKnown_ && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
+    frameDebt_ = debt;
+    const float wheel = *pitchWheel_;
+    RunSteps<false>(steps, wheel * (wheel >= 0.0f ? bendUp_ : bendDown_), true);
+    return;
+  }
+  RenderControlFully(p, frames);
+}
 
+// Also where the held note's piece would go: the same steps, each asked.
+[[gnu::noinline]] void DravoTone_c::RenderControlFully(const Parameter_c* p, int32_t frames) {
   // The modes follow parameters and the generators chosen at note start.
   const uint32_t epoch = parameter_epoch::Read();
   if (!routingKnown_ || epoch != routingEpoch_) {
@@ -218,6 +234,14 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
   RefreshBlockValues(p, routed, known);
   return false;
+}
+
+inline bool DravoTone_c::BlockValuesStand(uint32_t epoch) const {
+  // As SetBlockValues asks it, without routes; the all-type filter's values
+  // are read every piece.
+  return blockValuesKnown_ && epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
+         std::bit_cast<uint32_t>(*pan_) == blockPan_ && activeFilter_[0] == &classicFilter_[0] &&
+         activeFilter_[1] == &classicFilter_[1];
 }
 
 void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {
