@@ -79,7 +79,10 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   bool finished = true;
   for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
     const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
-    const bool ended = activeGenerator_[n]->Render(frames);
+    // The oscillator, by name: the look-up would fetch its first line.
+    Generator_c* const generator = activeGenerator_[n];
+    const bool ended =
+        generator == &oscillator_[n] ? oscillator_[n].RenderAs<OscAnalog4_c>(frames) : generator->Render(frames);
     finished = finished && ended;
     // Named rather than looked up: the look-up alone would fetch the
     // panner's first line.
