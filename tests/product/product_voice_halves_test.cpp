@@ -61,9 +61,15 @@ constexpr int32_t kSettingPieces[] = {3, 13, 22};
 constexpr float kMainVolumes[] = {0.3f, 0.9f, 0.6f};
 constexpr float kPathPans[] = {0.1f, 0.8f, 0.45f};
 
-// How a piece's voices render: each whole, in halves called by name, or in
-// the halves the shell keeps for its voices (ShellVoice_c::Halves).
-enum class Way { kWhole, kHalves, kShellHalves };
+// How a piece's voices render: each whole, in halves called by name, in
+// the halves the shell keeps for its voices (ShellVoice_c::Halves), or in
+// halves whose control half never takes the held note's way.
+enum class Way { kWhole, kHalves, kShellHalves, kGeneralControl };
+
+// The control half without the held note's way.
+struct ControlPeek : DravoTone_c {
+  static constexpr auto kControlFully = &ControlPeek::RenderControlFully;
+};
 
 class VoiceHalvesTest : public ProductFixture {
  protected:
@@ -101,7 +107,8 @@ class VoiceHalvesTest : public ProductFixture {
     const ShellVoice_c::Halves shellHalves = d.Parts().Link().VoiceHalves();
     auto control = [&](DravoTone_c& voice) {
       if (way == Way::kShellHalves) return shellHalves.control(voice, frames);
-      voice.RenderControl(frames);
+      if (way != Way::kGeneralControl) return voice.RenderControl(frames);
+      if (const Parameter_c* p = voice.GetNoteGlobals()) (voice.*ControlPeek::kControlFully)(p, frames);
     };
     auto audioHalf = [&](DravoTone_c& voice) {
       return way == Way::kShellHalves ? shellHalves.audio(voice, frames) : voice.RenderAudio(frames);
@@ -182,6 +189,21 @@ TEST_F(VoiceHalvesTest, VoicesInGroupedHalvesSoundAsVoicesRenderedWhole) {
   ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
   EXPECT_EQ(b.endedAt, a.endedAt);
   ExpectSameSound(whole, halved);
+}
+
+// The held note's control half sounds as the one that asks every step:
+// settings moved between pieces reach both at the same piece.
+TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
+  std::vector<std::vector<float>> general;
+  std::vector<std::vector<float>> held;
+  const Rig a = Play(Way::kGeneralControl, general);
+  ASSERT_NE(a.dravo, nullptr);
+  const Rig b = Play(Way::kHalves, held);
+  ASSERT_NE(b.dravo, nullptr);
+
+  ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
+  EXPECT_EQ(b.endedAt, a.endedAt);
+  ExpectSameSound(general, held);
 }
 
 // The halves the shell keeps are the voice's own, not the calls through its
