@@ -100,8 +100,10 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
   if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
-    saturation_[0].Process(frames);
-    saturation_[1].Process(frames);
+    // By name: after the first call the compiler no longer knows the
+    // second's kind and would look its function up.
+    saturation_[0].Satur_c::Process(frames);
+    saturation_[1].Satur_c::Process(frames);
     if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
       classicFilter_[0].Process(frames);
       classicFilter_[1].Process(frames);
