@@ -47,18 +47,9 @@ float Generator_c::SpreadFactor(int32_t copy, float spread) {
 }
 
 bool Generator_c::Render(int32_t frames) {
-  // The whole piece, every copy included, runs on one derived set.
-  ApplyRecalculateRequest();
-  // The streams hold one piece; a longer request would read past them.
-  frames = std::clamp(frames, 0, kMaxFrames);
-  bool finished;
-  if (spread_ > kSpreadThreshold) {
-    finished = RenderSpread(frames, spread_);
-  } else {
-    pitchFactor_ = 1.0f;
-    finished = RenderCopy(frames, 0);
-  }
-  return finished && mayFinish_;
+  return RenderWith(
+      frames, [this](int32_t f, float spread) { return RenderSpread(f, spread); },
+      [this](int32_t f) { return RenderCopy(f, 0); });
 }
 
 bool Generator_c::RenderSpread(int32_t frames, float spread) {

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/DspUtil.h"
 #include "framework/Part.h"
@@ -63,6 +64,18 @@ class Generator_c : public Part_c {
   virtual void SetMonoOutput(int32_t mode);
   // One piece of the current note into patch link A; true when finished.
   virtual bool Render(int32_t frames);
+  // Render as a Kind object's own, its render slots called by name: for a
+  // voice that holds the generator as a Kind (not a further derived one). A
+  // call through the generator's function table reads the generator's first
+  // line, which its piece has no other use for.
+  template <class Kind>
+  bool RenderAs(int32_t frames) {
+    static_assert(std::is_base_of_v<Generator_c, Kind>);
+    Kind& self = static_cast<Kind&>(*this);
+    return RenderWith(
+        frames, [&self](int32_t f, float spread) { return self.Kind::RenderSpread(f, spread); },
+        [&self](int32_t f) { return self.Kind::RenderCopy(f, 0); });
+  }
   virtual bool RenderSpread(int32_t frames, float spread);
   virtual bool RenderCopy(int32_t frames, int32_t copy);
   virtual bool RenderPlain(int32_t frames, int32_t copy);
@@ -103,6 +116,23 @@ class Generator_c : public Part_c {
   static constexpr float kMaxRateFactor = 2.0f;
 
  protected:
+  // Render's steps, with the spread and single-copy renders given.
+  template <class Spread, class Single>
+  bool RenderWith(int32_t frames, Spread spread, Single single) {
+    // The whole piece, every copy included, runs on one derived set.
+    ApplyRecalculateRequest();
+    // The streams hold one piece; a longer request would read past them.
+    frames = std::clamp(frames, 0, kMaxFrames);
+    bool finished;
+    if (spread_ > kSpreadThreshold) {
+      finished = spread(frames, spread_);
+    } else {
+      pitchFactor_ = 1.0f;
+      finished = single(frames);
+    }
+    return finished && mayFinish_;
+  }
+
   // The mono output of patch link A, opened for adding; null when there is
   // no bus or it refuses a mono write. Close with CloseMonoOutput.
   float* OpenMonoOutput();

@@ -168,13 +168,16 @@ class Tone_c : public ShellVoice_c {
   // RouteSourceFlag of every built route at one depth.
   void ComputeRouteFlags(int32_t depth, bool* flags) const;
 
-  // What a piece reads of the base, first: a voice starts a cache line, the
-  // shell and instrument pointers share the vtable pointer's line and the
-  // rest fill the next (the pressure smoothing and the instrument's
+  // What a piece reads of the base, on one line: a voice starts a cache
+  // line, and the vtable pointer's line holds what a piece does not read
+  // (the shell calls a voice's halves without the table, VoiceTable;
+  // the shell pointer and the note's parameters serve a note start). The
+  // next line holds the rest (the pressure smoothing and the instrument's
   // controller step every 64 frames included). The voices' state does not
   // stay in the data cache between two pieces of one voice, so every further
   // line read costs a miss per piece.
   ToneShell_i* shell_ = nullptr;
+  Parameter_c* instrumentParameters_ = nullptr;
   ToneInstrument_i* instrument_ = nullptr;
   int32_t voiceIndex_ = -1;
   int32_t controlCounter_ = 0;
@@ -190,7 +193,6 @@ class Tone_c : public ShellVoice_c {
   int32_t instrumentIndex_ = -1;
   float one_ = 1.0f;
   NoteC_c note_;
-  Parameter_c* instrumentParameters_ = nullptr;
   int32_t instrumentParameterCount_ = 0;
   float keySquared_ = -1.0f;
   float keyLinear_ = -1.0f;

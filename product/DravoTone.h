@@ -184,8 +184,10 @@ class DravoTone_c : public Tone_c {
   void SetSampleRate(float rate) override;
   // Render in its halves: the control values into the voice's own streams,
   // then the modules reading them.
-  void RenderControl(int32_t frames) override;
-  bool RenderAudio(int32_t frames) override;
+  void RenderControl(int32_t frames) final;
+  bool RenderAudio(int32_t frames) final;
+  // The halves above, called by name.
+  Halves GetHalves() const override;
   // The routes that act once per note: sample starts and stage times.
   void ApplyModulationMatrix();
 
@@ -236,11 +238,16 @@ class DravoTone_c : public Tone_c {
   void StartLoopSamplers();
 
   // A piece.
+  // The control half of a piece that the held note's (RenderControl) is not.
+  void RenderControlFully(const Parameter_c* p, int32_t frames);
   void SetRoutingModes(const Parameter_c* p);
   void FindBlockParameters();
   // routed: the piece has block or step routes. True when the record is
   // left as the piece before left it.
   bool SetBlockValues(const Parameter_c* p, bool routed);
+  // The record holds this piece's block values, the parameters last read at
+  // epoch, and no route moved it: SetBlockValues leaves it as it is.
+  bool BlockValuesStand(uint32_t epoch) const;
   // known: the block values are those the record holds.
   void RefreshBlockValues(const Parameter_c* p, bool routed, bool known);
   void DeriveBlockValues(const Parameter_c* p, bool routed);

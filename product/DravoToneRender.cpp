@@ -53,6 +53,21 @@ constexpr double kConcertPitchTenths = 4400.0;
 
 }  // namespace
 
+namespace {
+// The halves final in DravoTone_c, called without the voice's function table.
+void ControlHalf(ShellVoice_c& voice, int32_t frames) {
+  static_cast<DravoTone_c&>(voice).DravoTone_c::RenderControl(frames);
+}
+
+bool AudioHalf(ShellVoice_c& voice, int32_t frames) {
+  return static_cast<DravoTone_c&>(voice).DravoTone_c::RenderAudio(frames);
+}
+}  // namespace
+
+ShellVoice_c::Halves DravoTone_c::GetHalves() const {
+  return {&ControlHalf, &AudioHalf};
+}
+
 bool DravoTone_c::Render(int32_t frames) {
   RenderControl(frames);
   return RenderAudio(frames);
@@ -65,7 +80,10 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   bool finished = true;
   for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
     const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
-    const bool ended = activeGenerator_[n]->Render(frames);
+    // The oscillator, by name: the look-up would fetch its first line.
+    Generator_c* const generator = activeGenerator_[n];
+    const bool ended =
+        generator == &oscillator_[n] ? oscillator_[n].RenderAs<OscAnalog4_c>(frames) : generator->Render(frames);
     finished = finished && ended;
     // Named rather than looked up: the look-up alone would fetch the
     // panner's first line.
@@ -83,8 +101,10 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
   if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
-    saturation_[0].Process(frames);
-    saturation_[1].Process(frames);
+    // By name: after the first call the compiler no longer knows the
+    // second's kind and would look its function up.
+    saturation_[0].Satur_c::Process(frames);
+    saturation_[1].Satur_c::Process(frames);
     if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
       classicFilter_[0].Process(frames);
       classicFilter_[1].Process(frames);
@@ -123,7 +143,23 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const Parameter_c* p = noteGlobals_;
   if (p == nullptr) return;
   frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
+  // A held note's piece: modes and block values as the piece before left
+  // them, no step to take back, no route. It calls nothing before the step
+  // loop, so it saves no registers for calls it does not make.
+  const int32_t steps = (frames + 7) / 8;
+  const int32_t debt = frameDebt_ + 8 * steps - frames;
+  const uint32_t epoch = parameter_epoch::Read();
+  if (routingKnown_ && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
+    frameDebt_ = debt;
+    const float wheel = *pitchWheel_;
+    RunSteps<false>(steps, wheel * (wheel >= 0.0f ? bendUp_ : bendDown_), true);
+    return;
+  }
+  RenderControlFully(p, frames);
+}
 
+// Also where the held note's piece would go: the same steps, each asked.
+[[gnu::noinline]] void DravoTone_c::RenderControlFully(const Parameter_c* p, int32_t frames) {
   // The modes follow parameters and the generators chosen at note start.
   const uint32_t epoch = parameter_epoch::Read();
   if (!routingKnown_ || epoch != routingEpoch_) {
@@ -141,12 +177,13 @@ void DravoTone_c::RenderControl(int32_t frames) {
 
   const float wheel = *pitchWheel_;
   const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
-  bool recordKept = false;
-  if (GetToneShell() != nullptr) {
-    const bool routed = HasPieceRoutes();
-    recordKept = SetBlockValues(p, routed);
-    if (routed) ApplyBlockRoutes(HasStepRoutes());
-  }
+  // A note's set is taken only with a shell (StartVoice), which a voice
+  // keeps once bound: the shell's pointer, on the object's first line, need
+  // not be read (the shell calls the halves without that line, GetHalves).
+  DRAVO_ASSERT(GetToneShell() != nullptr);
+  const bool routed = HasPieceRoutes();
+  const bool recordKept = SetBlockValues(p, routed);
+  if (routed) ApplyBlockRoutes(HasStepRoutes());
   RunControlSteps(steps, bend, recordKept);
 }
 
@@ -203,6 +240,14 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
   RefreshBlockValues(p, routed, known);
   return false;
+}
+
+inline bool DravoTone_c::BlockValuesStand(uint32_t epoch) const {
+  // As SetBlockValues asks it, without routes; the all-type filter's values
+  // are read every piece.
+  return blockValuesKnown_ && epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
+         std::bit_cast<uint32_t>(*pan_) == blockPan_ && activeFilter_[0] == &classicFilter_[0] &&
+         activeFilter_[1] == &classicFilter_[1];
 }
 
 void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {

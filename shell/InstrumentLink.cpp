@@ -66,6 +66,10 @@ int32_t InstrumentLink::NextVoicesOf(int32_t instrument, bool first, int32_t* vo
   return parts_.voices.NextVoicesOf(instrument, first, voices, tones, max);
 }
 
+ShellVoice_c::Halves InstrumentLink::VoiceHalves() {
+  return parts_.voices.VoiceHalves();
+}
+
 int32_t InstrumentLink::FindVoice(int32_t instrument, int32_t key, int32_t channel) {
   return parts_.voices.FindVoice(instrument, key, channel);
 }

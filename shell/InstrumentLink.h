@@ -85,6 +85,7 @@ class InstrumentLink final : public InstrumentShell_i, public ToneShell_i, publi
   int32_t FirstVoiceOf(int32_t instrument) override;
   int32_t NextVoiceOf(int32_t instrument) override;
   int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max) override;
+  ShellVoice_c::Halves VoiceHalves() override;
   int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) override;
   void RenderVoiceControl(int32_t voice, int32_t frames) override;
   bool RenderVoiceAudio(int32_t voice, int32_t frames) override;

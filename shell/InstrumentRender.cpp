@@ -138,9 +138,12 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // The walk hands out a group at a time, with the voice objects where the
   // shell has them; the walk's cursor moves on only, so freeing the group's
   // voices below leaves the next group in place.
+  // The halves are called as the shell names them, not through each voice's
+  // function table: a piece need not read a voice's first line for them.
   int32_t group[kPhaseVoices];
   ShellVoice_c* tones[kPhaseVoices];
   ModuleTable_c* const buses = shell_->GetVoiceBusTable();
+  const ShellVoice_c::Halves halves = shell_->VoiceHalves();
   for (bool first = true;; first = false) {
     const int32_t n = shell_->NextVoicesOf(index_, first, group, tones, kPhaseVoices);
     if (n <= 0) break;
@@ -148,7 +151,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
       currentVoice_ = group[i];
       RestartControllerRamp();
       if (tones[i])
-        tones[i]->RenderControl(frames);
+        halves.control(*tones[i], frames);
       else
         shell_->RenderVoiceControl(group[i], frames);
     }
@@ -158,7 +161,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
         buses->BeginVoiceBuses(frames);
       else
         shell_->BeginVoiceBuses(frames);
-      const bool finished = tones[i] ? tones[i]->RenderAudio(frames) : shell_->RenderVoiceAudio(group[i], frames);
+      const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(group[i], frames);
       if (finished) shell_->FreeVoice(group[i]);
     }
   }

@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "framework/Note.h"
+#include "shell/ToneLinks.h"
 
 class ModuleTable_c;
-class ShellVoice_c;
 class SynGloIns_c;
 
 class InstrumentShell_i {
@@ -59,6 +59,9 @@ class InstrumentShell_i {
     }
     return n;
   }
+  // Halves (ShellVoice_c::GetHalves) right for every voice object the walk
+  // hands out, asked once per piece.
+  virtual ShellVoice_c::Halves VoiceHalves() { return ShellVoice_c::ByTable(); }
   // Held or released voice of the instrument on key and channel, or -1.
   virtual int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) = 0;
   // The voice renders one piece in two halves (ShellVoice_c::RenderControl,

@@ -35,6 +35,20 @@ class ShellVoice_c : public PartGroup_c {
   virtual bool RenderAudio(int32_t frames) { return Render(frames); }
   virtual void SetPolyPressure(float p) = 0;
   virtual void SetChannelPressure(float p) = 0;
+
+  // The two halves as plain functions, for a driver that calls them for
+  // many voices: a call through a voice's function table reads the object's
+  // first line, which a voice may keep clear of what a piece reads. Asked
+  // once, when the driver takes the voice in; the functions stand for the
+  // voice's own halves. By default they make those calls (ByTable).
+  struct Halves {
+    void (*control)(ShellVoice_c& voice, int32_t frames);
+    bool (*audio)(ShellVoice_c& voice, int32_t frames);
+    bool operator==(const Halves&) const = default;
+  };
+  virtual Halves GetHalves() const { return ByTable(); }
+  // Halves that call the voice's virtual halves: right for any voice.
+  static Halves ByTable();
 };
 
 class ToneInstrument_i {

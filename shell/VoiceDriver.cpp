@@ -20,6 +20,10 @@ int32_t VoiceDriver::NextVoicesOf(int32_t instrument, bool first, int32_t* voice
   return n;
 }
 
+ShellVoice_c::Halves VoiceDriver::VoiceHalves() const {
+  return voices_.SharedHalves();
+}
+
 int32_t VoiceDriver::FindVoice(int32_t instrument, int32_t key, int32_t channel) const {
   return notes_.FindVoice(instrument, key, channel);
 }

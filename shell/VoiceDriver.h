@@ -18,10 +18,10 @@
 #include <cstdint>
 
 #include "framework/Note.h"
+#include "shell/ToneLinks.h"
 
 class EditorNotices;
 class PolyNoteTable_c;
-class ShellVoice_c;
 class VoiceTable;
 
 class VoiceDriverHooks_i {
@@ -49,6 +49,8 @@ class VoiceDriver {
   // The walk a group at a time (InstrumentShell_i::NextVoicesOf), with each
   // slot's voice object (null for a slot without one).
   int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max);
+  // The halves every voice object of the walk shares (VoiceTable::SharedHalves).
+  ShellVoice_c::Halves VoiceHalves() const;
   int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) const;
   // Which voice plays which note.
   PolyNoteTable_c& NoteTable() { return notes_; }

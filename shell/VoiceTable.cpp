@@ -23,11 +23,19 @@ bool VoiceTable::Allocate(int32_t count) {
 void VoiceTable::Free() {
   slots_.reset();
   count_ = 0;
+  halves_ = ShellVoice_c::ByTable();
+  noHalvesYet_ = true;
 }
 
 bool VoiceTable::Set(int32_t voice, ShellVoice_c* tone) {
   if (!slots_ || voice < 0 || voice >= count_) return false;
   slots_[static_cast<size_t>(voice)] = tone;
+  if (tone != nullptr) {
+    const ShellVoice_c::Halves halves = tone->GetHalves();
+    // Voices of different kinds go through their own tables from then on.
+    halves_ = noHalvesYet_ || halves == halves_ ? halves : ShellVoice_c::ByTable();
+    noHalvesYet_ = false;
+  }
   return true;
 }
 

@@ -1,6 +1,6 @@
 // VoiceTable: the product's voice objects, one per voice slot of the note
-// table (PolyNoteTable_c says which slot plays what), and the zone
-// cross-fade gain each voice's current note started with.
+// table (PolyNoteTable_c says which slot plays what), the halves they all
+// share, and the zone cross-fade gain each voice's current note started with.
 //
 // Threads: open allocates the slots and the product fills them before audio
 // runs; close frees them once no block can run. The block reads the slots
@@ -25,6 +25,11 @@ class VoiceTable {
   bool Set(int32_t voice, ShellVoice_c* tone);
   // Null outside the slots or for an empty one.
   ShellVoice_c* Get(int32_t voice) const;
+  // Halves right for every voice the slots held since they were allocated
+  // (or freed):
+  // the ones those voices name (ShellVoice_c::GetHalves) while all name the
+  // same, else the calls through each voice's table.
+  ShellVoice_c::Halves SharedHalves() const { return halves_; }
   int32_t Count() const { return slots_ ? count_ : 0; }
   // Ignored outside the gains.
   void SetLayerGain(int32_t voice, float gain);
@@ -34,6 +39,9 @@ class VoiceTable {
  private:
   std::unique_ptr<ShellVoice_c*[]> slots_;
   int32_t count_ = 0;
+  ShellVoice_c::Halves halves_ = ShellVoice_c::ByTable();
+  // No voice was set since the slots were allocated.
+  bool noHalvesYet_ = true;
   std::unique_ptr<float[]> gains_;
   int32_t gainCount_ = 0;
 };

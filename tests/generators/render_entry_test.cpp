@@ -2,7 +2,9 @@
 // (Generator_c::Render): two generators set up alike, one driven through
 // each entry, piece by piece at 1, 7, 16 and 64 frames with settings moved
 // between the pieces. Output frame by frame, the reports and the derived
-// settings must agree, and neither may write past its piece.
+// settings must agree, and neither may write past its piece. The entries:
+// a time sampler's own Render, and the oscillator's render slots called by
+// name (RenderAs) through every input mode, with and without spread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "generators/OscAnalog4.h"
 #include "generators/SamTC3.h"
+#include "platform/os/OsLib.h"
 #include "shell/InBuffer2.h"
 #include "tests/generators/generator_support.h"
 
@@ -27,12 +31,18 @@ constexpr std::array<int32_t, 4> kPieces = {1, 7, 16, 64};
 // Written behind each piece before it renders; must be there after it.
 constexpr float kMark = 12345.0f;
 
-// One generator's rig: its output bus marked behind each piece and read back.
+// One generator's rig: its output bus marked behind each piece and read back,
+// its input (the rig's fillInput, if any) written into the cross-modulation bus.
 struct Side {
   Rig rig;
   void Begin(int32_t frames) {
     rig.xmod.BeginBlock(frames);
     rig.out.BeginBlock(frames);
+    if (rig.fillInput) {
+      float* in = nullptr;
+      if (rig.xmod.BeginMonoWrite(&in, false)) rig.fillInput(in, frames);
+      rig.xmod.EndMonoWrite();
+    }
     float* slot = rig.out.GetSlot(0);
     for (int32_t i = frames; i < rig.out.GetCapacity(); ++i) slot[i] = kMark;
   }
@@ -65,12 +75,12 @@ void Move(Generator_c& g, int32_t index, int32_t value) {
   g.Recalculate(2, 0, index);
 }
 
-// Runs both generators over a sequence of pieces; move(step, g, side) moves
-// settings of one generator before piece step (called for both); peak gets
-// the largest output magnitude.
-template <class G, class Mover>
+// Runs both generators over a sequence of pieces, fast through entry;
+// move(step, g, side) moves settings of one generator before piece step
+// (called for both); peak gets the largest output magnitude.
+template <class G, class Mover, class Entry>
 void ComparePieces(G& fast, Side& fastSide, G& general, Side& generalSide, int32_t steps, const Mover& move,
-                   float& peak) {
+                   float& peak, const Entry& entry) {
   int32_t step = 0;
   peak = 0.0f;
   for (int32_t round = 0; round < steps; ++round) {
@@ -80,7 +90,7 @@ void ComparePieces(G& fast, Side& fastSide, G& general, Side& generalSide, int32
       move(step, general, generalSide);
       fastSide.Begin(frames);
       generalSide.Begin(frames);
-      const bool fastEnded = fast.Render(frames);
+      const bool fastEnded = entry(fast, frames);
       const bool generalEnded = general.Generator_c::Render(frames);
       ASSERT_EQ(fastEnded, generalEnded);
       const std::vector<float> a = fastSide.Output(frames);
@@ -123,7 +133,7 @@ TEST_P(SamplerRenderEntry, WithoutASampleMatchesTheGeneralEntry) {
         if (step == 2) Move(g, SamTC3_c::kSpread, 900);
         if (step == 7) Move(g, SamTC3_c::kSpread, 0);
       },
-      peak);
+      peak, [](SamTC3_c& g, int32_t frames) { return g.Render(frames); });
   EXPECT_LT(peak, 0.001f) << "nothing to play";
   // What a voice leaves such a layer out on: while the sampler says it
   // renders nothing, its render writes nothing and says finished.
@@ -139,6 +149,39 @@ TEST_P(SamplerRenderEntry, WithoutASampleMatchesTheGeneralEntry) {
 INSTANTIATE_TEST_SUITE_P(Cases, SamplerRenderEntry,
                          testing::Values(SamplerCase{"WithARate", 44100.0f}, SamplerCase{"WithoutARate", 0.0f}),
                          [](const testing::TestParamInfo<SamplerCase>& info) { return std::string(info.param.name); });
+
+// The oscillator as a voice holds it: its slots by name against the general
+// entry's calls through its table. Spread on and off, the input mode and the
+// streams moved between pieces; a modulating input sounds in both modes.
+TEST(OscillatorRenderEntry, SlotsByNameMatchTheGeneralEntry) {
+  Side fastSide;
+  Side generalSide;
+  OscAnalog4_c fast;
+  OscAnalog4_c general;
+  for (auto [g, side] : {std::pair{&fast, &fastSide}, std::pair{&general, &generalSide}}) {
+    side->rig.Bind(*g);
+    g->BuildEdgeTable();
+    side->rig.fillInput = [](float* in, int32_t n) {
+      for (int32_t i = 0; i < n; ++i) in[i] += 0.5f * std::sin(0.05f * static_cast<float>(i));
+    };
+    OsLib_c::SeedRandom(77);
+    g->NoteOn(0, Note_c(57, 100), false, false);
+  }
+  float peak = 0.0f;
+  ComparePieces(
+      fast, fastSide, general, generalSide, 4,
+      [](int32_t step, OscAnalog4_c& g, Side& side) {
+        if (step == 2) Move(g, OscAnalog4_c::kSpread, 2500);
+        if (step == 5) g.SetInputMode(Generator_c::kAmpMod);
+        if (step == 6) side.rig.streams.Fill(0.7f, 0.05f, 0.3f, 0.0f);
+        if (step == 9) g.SetInputMode(Generator_c::kRateMod);
+        if (step == 10) Move(g, OscAnalog4_c::kSpread, 0);
+        if (step == 13) g.SetInputMode(Generator_c::kNoInput);
+        if (step == 14) Move(g, OscAnalog4_c::kPulseWidth, 30);
+      },
+      peak, [](OscAnalog4_c& g, int32_t frames) { return g.RenderAs<OscAnalog4_c>(frames); });
+  EXPECT_GT(peak, 0.05f) << "the oscillator sounds";
+}
 
 }  // namespace
 

@@ -4,10 +4,12 @@
 //
 // Rendered in halves: in one product every voice renders whole, one after
 // another; in the other the voices go as the shell runs them in halves, the
-// control halves of a group, then its audio halves. Voices start between
-// pieces of uneven length and one ends in a fast release; the path buses
-// every voice adds into must match, and the finished voice must end in the
-// same piece.
+// control halves of a group, then its audio halves, called by their names
+// or through the halves the shell keeps for its voices. Voices start
+// between pieces of uneven length (1 to 256 frames), one ends in a fast
+// release, the main volume and a path's pan move between pieces; the path
+// buses every voice adds into must match, and the finished voice must end
+// in the same piece.
 //
 // A silent layer left out: a layer whose time sampler found no sample at
 // note start plays no part in the voice's pieces (its 5.1 panner, if on,
@@ -49,11 +51,25 @@ constexpr float kRate = 48000.0f;
 constexpr int32_t kVoices = Instrument_c::kPhaseVoices + 4;
 constexpr int32_t kPieces = 48;
 // Uneven pieces, as a note inside a block splits it.
-constexpr int32_t kPieceFrames[] = {64, 20, 44, 16, 256, 64, 7, 57};
+constexpr int32_t kPieceFrames[] = {64, 20, 44, 16, 256, 64, 7, 57, 1};
 constexpr int32_t kLateVoice = kVoices - 1;
 constexpr int32_t kLatePiece = 9;
 constexpr int32_t kEndingVoice = 2;
 constexpr int32_t kReleasePiece = 5;
+// Pieces before which a setting moves, and the values.
+constexpr int32_t kSettingPieces[] = {3, 13, 22};
+constexpr float kMainVolumes[] = {0.3f, 0.9f, 0.6f};
+constexpr float kPathPans[] = {0.1f, 0.8f, 0.45f};
+
+// How a piece's voices render: each whole, in halves called by name, in
+// the halves the shell keeps for its voices (ShellVoice_c::Halves), or in
+// halves whose control half never takes the held note's way.
+enum class Way { kWhole, kHalves, kShellHalves, kGeneralControl };
+
+// The control half without the held note's way.
+struct ControlPeek : DravoTone_c {
+  static constexpr auto kControlFully = &ControlPeek::RenderControlFully;
+};
 
 class VoiceHalvesTest : public ProductFixture {
  protected:
@@ -81,20 +97,29 @@ class VoiceHalvesTest : public ProductFixture {
 
   // One piece; halves: grouped as the shell walks them, otherwise whole.
   // The summed path buses (left and right of both) after it.
-  static std::vector<float> Piece(Rig& rig, int32_t piece, int32_t frames, bool halves) {
+  static std::vector<float> Piece(Rig& rig, int32_t piece, int32_t frames, Way way) {
     Dravo_c& d = *rig.dravo;
     d.Parts().Link().BeginPieceBuses(frames);
     std::vector<int32_t> finished;
     auto audio = [&](int32_t v, bool finishedNow) {
       if (finishedNow) finished.push_back(v);
     };
-    if (halves) {
+    const ShellVoice_c::Halves shellHalves = d.Parts().Link().VoiceHalves();
+    auto control = [&](DravoTone_c& voice) {
+      if (way == Way::kShellHalves) return shellHalves.control(voice, frames);
+      if (way != Way::kGeneralControl) return voice.RenderControl(frames);
+      if (const Parameter_c* p = voice.GetNoteGlobals()) (voice.*ControlPeek::kControlFully)(p, frames);
+    };
+    auto audioHalf = [&](DravoTone_c& voice) {
+      return way == Way::kShellHalves ? shellHalves.audio(voice, frames) : voice.RenderAudio(frames);
+    };
+    if (way != Way::kWhole) {
       for (size_t first = 0; first < rig.sounding.size(); first += Instrument_c::kPhaseVoices) {
         const size_t end = std::min(rig.sounding.size(), first + Instrument_c::kPhaseVoices);
-        for (size_t i = first; i < end; ++i) d.GetVoicePart(rig.sounding[i]).RenderControl(frames);
+        for (size_t i = first; i < end; ++i) control(d.GetVoicePart(rig.sounding[i]));
         for (size_t i = first; i < end; ++i) {
           d.Parts().Link().BeginVoiceBuses(frames);
-          audio(rig.sounding[i], d.GetVoicePart(rig.sounding[i]).RenderAudio(frames));
+          audio(rig.sounding[i], audioHalf(d.GetVoicePart(rig.sounding[i])));
         }
       }
     } else {
@@ -117,7 +142,7 @@ class VoiceHalvesTest : public ProductFixture {
     return out;
   }
 
-  Rig Play(bool halves, std::vector<std::vector<float>>& sound) {
+  Rig Play(Way way, std::vector<std::vector<float>>& sound) {
     Rig rig;
     rig.dravo = Open();
     if (rig.dravo == nullptr) return rig;
@@ -126,34 +151,75 @@ class VoiceHalvesTest : public ProductFixture {
     for (int32_t piece = 0; piece < kPieces; ++piece) {
       if (piece == kLatePiece) Start(rig, kLateVoice);
       if (piece == kReleasePiece) rig.dravo->GetVoicePart(kEndingVoice).FastRelease();
+      for (size_t k = 0; k < std::size(kSettingPieces); ++k) {
+        if (piece != kSettingPieces[k]) continue;
+        rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kMainVolume, kMainVolumes[k]);
+        rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kPathPan[1], kPathPans[k]);
+      }
       const int32_t frames = kPieceFrames[piece % std::size(kPieceFrames)];
-      sound.push_back(Piece(rig, piece, frames, halves));
+      sound.push_back(Piece(rig, piece, frames, way));
     }
     return rig;
+  }
+
+  // The buses of two ways must match to the bit, piece by piece.
+  static void ExpectSameSound(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+    ASSERT_EQ(b.size(), a.size());
+    float peak = 0.0f;
+    for (size_t piece = 0; piece < a.size(); ++piece) {
+      SCOPED_TRACE(piece);
+      ASSERT_EQ(b[piece].size(), a[piece].size());
+      for (size_t i = 0; i < a[piece].size(); ++i) {
+        ASSERT_EQ(b[piece][i], a[piece][i]) << "sample " << i;
+        peak = std::max(peak, std::abs(a[piece][i]));
+      }
+    }
+    EXPECT_GT(peak, 0.01f) << "the voices sound";
   }
 };
 
 TEST_F(VoiceHalvesTest, VoicesInGroupedHalvesSoundAsVoicesRenderedWhole) {
   std::vector<std::vector<float>> whole;
   std::vector<std::vector<float>> halved;
-  const Rig a = Play(false, whole);
+  const Rig a = Play(Way::kWhole, whole);
   ASSERT_NE(a.dravo, nullptr);
-  const Rig b = Play(true, halved);
+  const Rig b = Play(Way::kHalves, halved);
   ASSERT_NE(b.dravo, nullptr);
 
   ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
   EXPECT_EQ(b.endedAt, a.endedAt);
-  ASSERT_EQ(halved.size(), whole.size());
-  float peak = 0.0f;
-  for (size_t piece = 0; piece < whole.size(); ++piece) {
-    SCOPED_TRACE(piece);
-    ASSERT_EQ(halved[piece].size(), whole[piece].size());
-    for (size_t i = 0; i < whole[piece].size(); ++i) {
-      ASSERT_EQ(halved[piece][i], whole[piece][i]) << "sample " << i;
-      peak = std::max(peak, std::abs(whole[piece][i]));
-    }
-  }
-  EXPECT_GT(peak, 0.01f) << "the voices sound";
+  ExpectSameSound(whole, halved);
+}
+
+// The held note's control half sounds as the one that asks every step:
+// settings moved between pieces reach both at the same piece.
+TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
+  std::vector<std::vector<float>> general;
+  std::vector<std::vector<float>> held;
+  const Rig a = Play(Way::kGeneralControl, general);
+  ASSERT_NE(a.dravo, nullptr);
+  const Rig b = Play(Way::kHalves, held);
+  ASSERT_NE(b.dravo, nullptr);
+
+  ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
+  EXPECT_EQ(b.endedAt, a.endedAt);
+  ExpectSameSound(general, held);
+}
+
+// The halves the shell keeps are the voice's own, not the calls through its
+// table: they must sound the same.
+TEST_F(VoiceHalvesTest, VoicesThroughTheShellsHalvesSoundAsVoicesRenderedWhole) {
+  std::vector<std::vector<float>> whole;
+  std::vector<std::vector<float>> halved;
+  const Rig a = Play(Way::kWhole, whole);
+  ASSERT_NE(a.dravo, nullptr);
+  const Rig b = Play(Way::kShellHalves, halved);
+  ASSERT_NE(b.dravo, nullptr);
+  EXPECT_NE(b.dravo->Parts().Link().VoiceHalves(), ShellVoice_c::ByTable()) << "the voices name their halves";
+
+  ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
+  EXPECT_EQ(b.endedAt, a.endedAt);
+  ExpectSameSound(whole, halved);
 }
 
 namespace glo = dravo_glo;

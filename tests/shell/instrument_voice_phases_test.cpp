@@ -141,6 +141,36 @@ class ObjectShell : public FakeInstrumentShell {
   int32_t objectCalls = 0;
 };
 
+// The same shell naming halves of its own for the objects: the instrument
+// must call each object's halves through them, and only them.
+class HalvesShell : public ObjectShell {
+ public:
+  ShellVoice_c::Halves VoiceHalves() override { return {&Control, &Audio}; }
+  static void Control(ShellVoice_c& voice, int32_t frames) {
+    ++halvesCalls;
+    voice.RenderControl(frames);
+  }
+  static bool Audio(ShellVoice_c& voice, int32_t frames) {
+    ++halvesCalls;
+    return voice.RenderAudio(frames);
+  }
+  static inline int32_t halvesCalls = 0;
+};
+
+TEST(InstrumentVoiceObjects, GoThroughTheShellsHalves) {
+  HalvesShell shell;
+  HalvesShell::halvesCalls = 0;
+  ListeningInstrument ins;
+  shell.owner = &ins;
+  shell.voiceLength = -1;
+  ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
+  const std::vector<int32_t> all = StartAGroupAndThree(shell, ins);
+  EXPECT_GT(shell.objectCalls, 0);
+  EXPECT_EQ(HalvesShell::halvesCalls, shell.objectCalls) << "every object's half through the shell's halves";
+  EndOneInEachGroup(shell, ins, all, 7);
+  EXPECT_EQ(HalvesShell::halvesCalls, shell.objectCalls);
+}
+
 TEST(InstrumentVoiceObjects, RenderAndFreeAsTheCallsByIndex) {
   ObjectShell shell;
   ListeningInstrument ins;
