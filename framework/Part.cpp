@@ -262,17 +262,6 @@ void Part_c::Deactivate() {
   while (busy_.load()) OsLib_c::SleepMs(5);
 }
 
-bool Part_c::TryEnterProcessing() {
-  busy_.store(true);
-  if (active_.load()) return true;
-  busy_.store(false);
-  return false;
-}
-
-void Part_c::LeaveProcessing() {
-  busy_.store(false);
-}
-
 void Part_c::SetTempo(float bpm) {
   // Host tempo is outside input: a non-finite one is ignored.
   if (!std::isfinite(bpm)) return;
