@@ -208,9 +208,6 @@ void Part_c::LockParameters(bool locked) {
 float Part_c::GetControlValue(int32_t) {
   return 0.0f;
 }
-bool Part_c::IsReady() {
-  return ready_;
-}
 void Part_c::PrepareReload() {}
 
 void Part_c::ParameterChanged(int32_t set, int32_t index) {

@@ -100,7 +100,8 @@ class Part_c : public PartGroup_c {
   virtual int32_t GetTypeId();
   virtual void LockParameters(bool locked);
   virtual float GetControlValue(int32_t which);
-  virtual bool IsReady();
+  // Not virtual: every effect block asks, and no module answers otherwise.
+  bool IsReady() const { return ready_; }
   virtual void PrepareReload();
   virtual void ParameterChanged(int32_t set, int32_t index);
   // reason: a RecalculateReason; index -1 = all.
