@@ -62,7 +62,7 @@ class Lock_c : public Tool_c {
     holder_.store(std::thread::id{}, std::memory_order_relaxed);
     // Sequentially consistent, not only release: the wake-up decides from a
     // waiter count against the waiter's own check of the word.
-    if (state_.exchange(kFree) == kContended) state_.notify_one();
+    if (state_.exchange(kFree) == kContended) WakeOne();
   }
   bool Lock() { return Enter(); }
   void Unlock() { Leave(); }
@@ -82,6 +82,9 @@ class Lock_c : public Tool_c {
     holder_.store(self, std::memory_order_relaxed);
     depth_ = 1;
   }
+  // Out of line, so that the common path of Leave stays small enough to be
+  // taken in line by every caller.
+  [[gnu::noinline]] void WakeOne() { state_.notify_one(); }
   // The slow path of Enter; seen: the state the first attempt found. Marks
   // the word contended before each sleep, so the holder's exit wakes it.
   void WaitFor(uint32_t seen) {
