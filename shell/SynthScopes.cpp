@@ -28,4 +28,3 @@ HostCallScope::~HostCallScope() {
   ReleaseThreadState(state_);
   life_.LeaveHostCall();
 }
-
