@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/AudioThreadMark.h"
 #include "platform/os/Lock.h"
 
 namespace {
@@ -88,6 +89,44 @@ TEST(LockConcurrency, WaitersSleepUntilTheHolderLeavesThenEachGetsIt) {
   for (auto& t : waiters) t.join();
   EXPECT_TRUE(lock.TryEnter());
   lock.Leave();
+}
+
+TEST(AudioThreadMarkConcurrency, ScopesNestEndAndMarkOnlyTheirOwnThread) {
+  EXPECT_FALSE(platform::IsAudioThread());
+  std::atomic<int> stage{0};
+  bool otherBefore = true;
+  bool otherInside = false;
+  bool otherAfter = true;
+  std::thread other([&] {
+    otherBefore = platform::IsAudioThread();
+    {
+      platform::AudioThreadScope mark;
+      otherInside = platform::IsAudioThread();
+      stage = 1;
+      while (stage.load() != 2) std::this_thread::yield();
+    }
+    otherAfter = platform::IsAudioThread();
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  // The other thread's scope is open: this thread stays unmarked.
+  EXPECT_FALSE(platform::IsAudioThread());
+  {
+    platform::AudioThreadScope outer;
+    {
+      platform::AudioThreadScope inner;
+      EXPECT_TRUE(platform::IsAudioThread());
+    }
+    // The inner end leaves the outer mark.
+    EXPECT_TRUE(platform::IsAudioThread());
+    stage = 2;
+    other.join();
+    // The other thread's end leaves this one's mark too.
+    EXPECT_TRUE(platform::IsAudioThread());
+  }
+  EXPECT_FALSE(platform::IsAudioThread());
+  EXPECT_FALSE(otherBefore);
+  EXPECT_TRUE(otherInside);
+  EXPECT_FALSE(otherAfter);
 }
 
 }  // namespace
