@@ -208,9 +208,6 @@ void Part_c::LockParameters(bool locked) {
 float Part_c::GetControlValue(int32_t) {
   return 0.0f;
 }
-bool Part_c::IsReady() {
-  return ready_;
-}
 void Part_c::PrepareReload() {}
 
 void Part_c::ParameterChanged(int32_t set, int32_t index) {
@@ -260,17 +257,6 @@ void Part_c::Deactivate() {
   // The renderer raised busy before it re-checked active: once busy falls it
   // has left the part and will not enter again.
   while (busy_.load()) OsLib_c::SleepMs(5);
-}
-
-bool Part_c::TryEnterProcessing() {
-  busy_.store(true);
-  if (active_.load()) return true;
-  busy_.store(false);
-  return false;
-}
-
-void Part_c::LeaveProcessing() {
-  busy_.store(false);
 }
 
 void Part_c::SetTempo(float bpm) {

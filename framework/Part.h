@@ -100,7 +100,8 @@ class Part_c : public PartGroup_c {
   virtual int32_t GetTypeId();
   virtual void LockParameters(bool locked);
   virtual float GetControlValue(int32_t which);
-  virtual bool IsReady();
+  // Not virtual: every effect block asks, and no module answers otherwise.
+  bool IsReady() const { return ready_; }
   virtual void PrepareReload();
   virtual void ParameterChanged(int32_t set, int32_t index);
   // reason: a RecalculateReason; index -1 = all.
@@ -147,9 +148,20 @@ class Part_c : public PartGroup_c {
   float NoteValueToSeconds(SyncNoteValue value);
   float NoteValueToSamples(SyncNoteValue value);
 
-  // Audio side of the activation handshake; see the top of this file.
-  bool TryEnterProcessing();
-  void LeaveProcessing();
+  // Audio side of the activation handshake; see the top of this file. Only
+  // the raise of busy and the re-check of active need the single total
+  // order (against Deactivate's clear of active and its reads of busy): an
+  // idle side that reads busy low saw the part as inactive before this side
+  // could re-check, or saw it raised. Lowering busy needs only release: the
+  // idle side that reads it low then sees every access of the block, and it
+  // cannot read an older low value, which comes before the raise.
+  bool TryEnterProcessing() {
+    busy_.store(true);
+    if (active_.load()) return true;
+    busy_.store(false, std::memory_order_release);
+    return false;
+  }
+  void LeaveProcessing() { busy_.store(false, std::memory_order_release); }
   // Audio side, at the start of the part's block: derives the coefficients
   // when a recalculation was asked for since the last derivation.
   void ApplyRecalculateRequest() {

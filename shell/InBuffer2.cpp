@@ -310,14 +310,6 @@ bool InBuffer2_c::BeginSurroundWrite(float** out) {
   return true;
 }
 
-void InBuffer2_c::EndSurroundWrite() {
-  if (!valid_) return;
-  monoContent_ = stereoContent_ = false;
-  surroundContent_ = true;
-  writeToScratch_ = false;
-  writeState_ = kWritten;
-}
-
 // ---- reading ----------------------------------------------------------------
 
 bool InBuffer2_c::GetMonoReadFull(float** out, bool downmix) {

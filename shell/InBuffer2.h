@@ -217,7 +217,15 @@ class InBuffer2_c {
     }
     EndStereoWriteFull();
   }
-  virtual void EndSurroundWrite();
+  // In line and not virtual: the effect panners end a surround write on
+  // the output bus every piece, and no bus ends it otherwise.
+  void EndSurroundWrite() {
+    if (!valid_) return;
+    monoContent_ = stereoContent_ = false;
+    surroundContent_ = true;
+    writeToScratch_ = false;
+    writeState_ = kWritten;
+  }
   // A mono write the bus takes without conversion (no stereo or surround
   // content), begun and ended in one: its end only sets flags, so ending it
   // before the caller writes changes nothing. The pointer, or null where

@@ -28,12 +28,3 @@ HostCallScope::~HostCallScope() {
   ReleaseThreadState(state_);
   life_.LeaveHostCall();
 }
-
-AudioSideScope::AudioSideScope(const void* owner) : state_(AcquireThreadState(owner)), wasAudioSide_(state_.audioSide) {
-  state_.audioSide = true;
-}
-
-AudioSideScope::~AudioSideScope() {
-  state_.audioSide = wasAudioSide_;
-  ReleaseThreadState(state_);
-}

@@ -49,8 +49,14 @@ class HostCallScope {
 class AudioSideScope {
  public:
   explicit AudioSideScope(const Synth& synth) : AudioSideScope(static_cast<const void*>(&synth)) {}
-  explicit AudioSideScope(const void* owner);
-  ~AudioSideScope();
+  explicit AudioSideScope(const void* owner) : state_(AcquireThreadState(owner)), wasAudioSide_(state_.audioSide) {
+    state_.audioSide = true;
+  }
+  // In line: it ends every block.
+  ~AudioSideScope() {
+    state_.audioSide = wasAudioSide_;
+    ReleaseThreadState(state_);
+  }
   AudioSideScope(const AudioSideScope&) = delete;
   AudioSideScope& operator=(const AudioSideScope&) = delete;
 

@@ -14,7 +14,9 @@ struct ThreadEntries {
   // Its owner stays null: nothing ever claims it.
   SynthThreadState overflow;
 };
-thread_local ThreadEntries tThread;
+// Local-dynamic: the block's scope reads it next to the audio-thread depth
+// (AudioThreadMark.h), both through one look-up of the library's block.
+[[gnu::tls_model("local-dynamic")]] thread_local ThreadEntries tThread;
 
 // A thread_local of a shared library is reached through a call, which the
 // compiler repeats for every entry of an unrolled search; every block runs
@@ -36,11 +38,6 @@ SynthThreadState& AcquireThreadState(const void* owner) {
   if (free == nullptr) return thread.overflow;
   free->owner = owner;
   return *free;
-}
-
-void ReleaseThreadState(SynthThreadState& state) {
-  // The overflow entry has no owner, so this needs no thread_local access.
-  if (state.owner != nullptr && state.AtRest()) state.owner = nullptr;
 }
 
 const SynthThreadState* FindThreadState(const void* owner) {

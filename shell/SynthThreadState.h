@@ -28,7 +28,11 @@ struct SynthThreadState {
 // handed back with ReleaseThreadState once the caller's own change to it is
 // undone.
 SynthThreadState& AcquireThreadState(const void* owner);
-void ReleaseThreadState(SynthThreadState& state);
+// In line: every block ends with it. The overflow entry has no owner, so
+// this needs no thread_local access.
+inline void ReleaseThreadState(SynthThreadState& state) {
+  if (state.owner != nullptr && state.AtRest()) state.owner = nullptr;
+}
 // The calling thread's entry for owner, or null.
 const SynthThreadState* FindThreadState(const void* owner);
 

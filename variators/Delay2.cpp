@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/DspUtil.h"
+#include "framework/OpaqueAddress.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -31,6 +32,24 @@ const float* SineTable() {
     return t;
   }();
   return table.v;
+}
+
+// The doubles of a tick on one cache line. The library's constant pool
+// holds them on four lines, which the voices push out of the cache before
+// every effect block; read through an opaque address, they come from here.
+struct alignas(64) TickConstants {
+  double one = 1.0;
+  double tick = kDelayTick;
+  double eighth = 0.125;
+  double glideStep = 0.0015;
+  double slowest = 0.25;
+  double fastest = 4.0;
+};
+constexpr TickConstants kTickConstants{};
+
+// dsp::GlideReadSpeed, its constants taken from k.
+inline double GlideSpeed(const TickConstants& k, double target, double position) {
+  return std::clamp(((target - position) * k.eighth - k.one) * k.glideStep + k.one, k.slowest, k.fastest);
 }
 
 }  // namespace
@@ -198,6 +217,7 @@ template <class Out, bool kStereo, int32_t kFilterKind>
 void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat) {
   float* const line = line_.Line(0);
   const float* const sine = SineTable();
+  const TickConstants& tc = *OpaqueAddress(&kTickConstants);
   const int32_t mask = mask_;
   const float c = coefficient_;
   const float depth = depth_;
@@ -221,16 +241,16 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
     const float f = phase - static_cast<float>(i);
     const double s = static_cast<double>(((1.0f - f) * sine[i] + f * sine[(i + 1) & kSineMask]) * depth);
     // Targets eight frames ahead, where the taps stand at the end of the tick.
-    const double ahead = static_cast<double>(w) + kDelayTick;
-    const double targetL = ahead - (1.0 + s) * d;
-    const double targetR = ahead - (1.0 - s) * d;
+    const double ahead = static_cast<double>(w) + tc.tick;
+    const double targetL = ahead - (tc.one + s) * d;
+    const double targetR = ahead - (tc.one - s) * d;
     if (seat) {
       seat = false;
-      posL = targetL - kDelayTick;
-      posR = targetR - kDelayTick;
+      posL = targetL - tc.tick;
+      posR = targetR - tc.tick;
     }
-    speedL = dsp::GlideReadSpeed(targetL, posL);
-    speedR = dsp::GlideReadSpeed(targetR, posR);
+    speedL = GlideSpeed(tc, targetL, posL);
+    speedR = GlideSpeed(tc, targetR, posR);
     // A tick cut short by the block's end counts its frames; once they add up
     // past a whole tick, one advance is skipped so the LFO keeps its rate.
     const int32_t remaining = frames - start;

@@ -5,25 +5,18 @@
 #include "platform/os/Assert.h"
 
 namespace platform {
+
+namespace detail {
+constinit thread_local int32_t tAudioDepth = 0;
+}  // namespace detail
+
 namespace {
 
-thread_local int32_t tAudioDepth = 0;
+using detail::tAudioDepth;
 std::atomic<uint64_t> gBlockingEntries{0};
 std::atomic<BlockingLockHandler> gHandler{nullptr};
 
 }  // namespace
-
-AudioThreadScope::AudioThreadScope() {
-  ++tAudioDepth;
-}
-
-AudioThreadScope::~AudioThreadScope() {
-  --tAudioDepth;
-}
-
-bool IsAudioThread() {
-  return tAudioDepth > 0;
-}
 
 void NoteBlockingLock(const char* what) {
   if (tAudioDepth <= 0) return;

@@ -16,16 +16,39 @@
 
 namespace platform {
 
-// Marks the calling thread as an audio thread until the scope ends; scopes nest.
+namespace detail {
+// The calling thread's scope depth. Hidden and local-dynamic: a
+// thread-local of this library alone, so a function that reads it next to
+// another such thread-local finds both through one look-up of the library's
+// block (a host may still load the library late: no initial-exec model).
+[[gnu::visibility("hidden"), gnu::tls_model("local-dynamic")]] extern thread_local constinit int32_t tAudioDepth;
+
+// The depth's address, kept in a register or on the stack: the compiler
+// would otherwise look the thread-local up again at the scope's end.
+inline int32_t* AudioDepth() {
+  int32_t* depth = &tAudioDepth;
+  asm("" : "+r"(depth));
+  return depth;
+}
+}  // namespace detail
+
+// Marks the calling thread as an audio thread until the scope ends; scopes
+// nest. Every block opens one: it finds the thread's depth once and keeps
+// the address for its end.
 class AudioThreadScope {
  public:
-  AudioThreadScope();
-  ~AudioThreadScope();
+  AudioThreadScope() : depth_(detail::AudioDepth()) { ++*depth_; }
+  ~AudioThreadScope() { --*depth_; }
   AudioThreadScope(const AudioThreadScope&) = delete;
   AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+
+ private:
+  int32_t* const depth_;
 };
 
-bool IsAudioThread();
+inline bool IsAudioThread() {
+  return detail::tAudioDepth > 0;
+}
 
 // Called by each blocking lock before it may wait; what names the lock.
 void NoteBlockingLock(const char* what);

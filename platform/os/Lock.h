@@ -2,9 +2,20 @@
 // thread (the original was a critical section), with a try-enter that the
 // audio thread uses to skip busy work instead of waiting. A blocking enter on
 // a marked audio thread is reported (AudioThreadMark.h).
+//
+// The audio thread tries and leaves locks of its own instrument every block,
+// so the uncontended path is kept to one compare-exchange in and one exchange
+// out, in line: the state word is 0 free, 1 held, 2 held with threads waiting
+// (only then does leaving wake one). The holder is recorded with relaxed
+// order: a thread can only find its own id there when it wrote it itself and
+// has not yet left (it clears the record before it frees the state word).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/os/AudioThreadMark.h"
 #include "platform/os/OsLib.h"
@@ -27,16 +38,76 @@ class Lock_c : public Tool_c {
 
   bool Enter() {
     platform::NoteBlockingLock("Lock_c");
-    mutex_.lock();
+    const std::thread::id self = std::this_thread::get_id();
+    if (HeldBy(self)) return true;
+    uint32_t seen = kFree;
+    if (!state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+      WaitFor(seen);
+    }
+    Own(self);
     return true;
   }
-  bool TryEnter() { return mutex_.try_lock(); }
-  void Leave() { mutex_.unlock(); }
+  bool TryEnter() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (HeldBy(self)) return true;
+    uint32_t seen = kFree;
+    if (!state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+      return false;
+    }
+    Own(self);
+    return true;
+  }
+  void Leave() {
+    if (--depth_ > 0) return;
+    holder_.store(std::thread::id{}, std::memory_order_relaxed);
+    // Sequentially consistent, not only release: the wake-up decides from a
+    // waiter count against the waiter's own check of the word.
+    if (state_.exchange(kFree) == kContended) WakeOne();
+  }
   bool Lock() { return Enter(); }
   void Unlock() { Leave(); }
 
  private:
-  std::recursive_mutex mutex_;
+  static constexpr uint32_t kFree = 0;
+  static constexpr uint32_t kHeld = 1;
+  static constexpr uint32_t kContended = 2;
+
+  // Re-entry by the holder: one more level.
+  bool HeldBy(std::thread::id self) {
+    if (holder_.load(std::memory_order_relaxed) != self) return false;
+    ++depth_;
+    return true;
+  }
+  void Own(std::thread::id self) {
+    holder_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  // Out of line, so that the common path of Leave stays small enough to be
+  // taken in line by every caller.
+  [[gnu::noinline]] void WakeOne() { state_.notify_one(); }
+  // The slow path of Enter; seen: the state the first attempt found. Marks
+  // the word contended before each sleep, so the holder's exit wakes it.
+  void WaitFor(uint32_t seen) {
+    if (seen != kContended) seen = state_.exchange(kContended, std::memory_order_acquire);
+    while (seen != kFree) {
+      state_.wait(kContended, std::memory_order_relaxed);
+      seen = state_.exchange(kContended, std::memory_order_acquire);
+    }
+  }
+
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+  std::atomic<uint32_t> state_{kFree};
+  // Written by the holder only; depth_ is read by it only.
+  int32_t depth_ = 0;
+  std::atomic<std::thread::id> holder_{};
+  // Padded to the size of the system's recursive mutex: the voices hold
+  // locks (their sample zones), and their modules stay where the cache
+  // layout of a voice was measured.
+  static constexpr size_t kFormerSize = sizeof(std::recursive_mutex);
+  static constexpr size_t kOwnSize =
+      sizeof(std::atomic<uint32_t>) + sizeof(int32_t) + sizeof(std::atomic<std::thread::id>);
+  static_assert(kFormerSize > kOwnSize);
+  [[maybe_unused]] unsigned char spare_[kFormerSize - kOwnSize] = {};
 };
 
 // Holds a Lock_c for one scope.
