@@ -39,6 +39,7 @@ void Generator_c::SetControlStreams(const float* amplitude, const float* pitch, 
   ampStream_ = amplitude;
   pitchStream_ = pitch;
   auxStream_ = auxiliary;
+  ControlStreamsRebound();
 }
 
 float Generator_c::SpreadFactor(int32_t copy, float spread) {

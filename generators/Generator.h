@@ -84,7 +84,8 @@ class Generator_c : public Part_c {
   void StartNote(int32_t set, Note_c note, bool flag) override;
 
   // The layer's control streams (null: not bound). The pitch stream is in
-  // units of 48 semitones.
+  // units of 48 semitones. Anything a generator learnt about the streams
+  // bound before is forgotten (ControlStreamsRebound).
   void SetControlStreams(const float* amplitude, const float* pitch, const float* auxiliary);
 
   // Pitch helpers; each index names a parameter of the current set, -1 none.
@@ -116,6 +117,8 @@ class Generator_c : public Part_c {
   static constexpr float kMaxRateFactor = 2.0f;
 
  protected:
+  // Called by SetControlStreams after the new streams are bound.
+  virtual void ControlStreamsRebound() {}
   // Render's steps, with the spread and single-copy renders given.
   template <class Spread, class Single>
   bool RenderWith(int32_t frames, Spread spread, Single single) {

@@ -102,6 +102,8 @@ class OscAnalog4_c : public Generator_c {
   static float OscSpreadFactor(int32_t copy, float spread);
 
  protected:
+  // A hold found from the former streams would lead anywhere from new ones.
+  void ControlStreamsRebound() override { holdLink_ = {}; }
   // Pulse width, morph and spread of the current set, and the copies' base
   // increments from them and the note's frequency.
   void DeriveFromParameters() override;

@@ -330,6 +330,11 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
     SCOPED_TRACE(piece);
     OscRig held, twin;
     HeldRows t;
+    // Rows bound from piece 12 on, laid out as t's: a link kept from t's
+    // streams would lead to this hold, which names every stream wrongly.
+    HeldRows u;
+    u.hold.held = 7u << kSlot;
+    for (int32_t k = 0; k < 3; ++k) u.hold.value[kSlot + k] = kWrong[k];
     for (OscRig* rig : {&held, &twin}) {
       rig->Set(OscAnalog4_c::kSpread, 1000);
       rig->Play(57);
@@ -348,6 +353,7 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
         for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
           const bool moves = kind == 1 && k == 1;
           t.rows[k][i] = moves ? value + 0.004f * static_cast<float>(i % 3) : value;
+          u.rows[k][i] = t.rows[k][i];
         }
         t.hold.value[kSlot + k] = ((t.hold.held >> (kSlot + k)) & 1) != 0 ? value : kWrong[k];
         std::copy_n(t.rows[k], Generator_c::kStreamValues, own[k]);
@@ -357,6 +363,7 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
         t.hold.value[kSlot + 1] = kWrong[1];  // named but stale: the link is gone
       }
       if (n == 9) held.osc.SetStreamHold(&t.hold, kSlot);
+      if (n == 12) held.osc.SetControlStreams(u.rows[0], u.rows[1], u.rows[2]);
       const std::vector<float> a = held.Run(piece, piece);
       const std::vector<float> b = twin.Run(piece, piece);
       ASSERT_EQ(a.size(), b.size());
