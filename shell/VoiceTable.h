@@ -26,9 +26,8 @@ class VoiceTable {
   // Null outside the slots or for an empty one.
   ShellVoice_c* Get(int32_t voice) const;
   // Halves right for every voice the slots held since they were allocated
-  // (or freed):
-  // the ones those voices name (ShellVoice_c::GetHalves) while all name the
-  // same, else the calls through each voice's table.
+  // (or freed): the ones those voices name (ShellVoice_c::GetHalves) while
+  // all name the same, else the calls through each voice's table.
   ShellVoice_c::Halves SharedHalves() const { return halves_; }
   int32_t Count() const { return slots_ ? count_ : 0; }
   // Ignored outside the gains.
