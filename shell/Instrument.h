@@ -284,6 +284,11 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   float segment_[kControllers][kSegmentSlots] = {};
   int32_t segmentIndex_ = 0;
   int32_t segmentCount_ = 0;
+  // The ramp's coefficients and the rate (2 / rate) they were taken from
+  // (the constructor takes them from the rate it starts with).
+  float rampRateKey_ = 0.0f;
+  float rampA_ = 1.0f;
+  float rampB_ = 0.0f;
   bool sustain_[kChannels] = {};
   int32_t maxPolyphony_ = 1;
   bool directStart_ = false;

@@ -21,6 +21,9 @@ Instrument_c::Instrument_c(int32_t outputChannels) {
   for (int32_t i = 0; i < kChannels; ++i) lastNote_[i] = -1;
   ClearKeyTable();
   ResetState();
+  rampRateKey_ = twoOverRate_;
+  rampB_ = SmoothingCoefficient();
+  rampA_ = 1.0f - rampB_;
 }
 
 Instrument_c::~Instrument_c() = default;

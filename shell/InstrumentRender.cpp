@@ -155,14 +155,22 @@ void Instrument_c::RenderVoices(int32_t frames) {
       else
         shell_->RenderVoiceControl(group[i], frames);
     }
-    for (int32_t i = 0; i < n; ++i) {
-      currentVoice_ = group[i];
-      if (buses)
+    // The table's restart in line, unless the shell keeps its own: the
+    // test is made once per group, not once per voice.
+    if (buses) {
+      for (int32_t i = 0; i < n; ++i) {
+        currentVoice_ = group[i];
         buses->BeginVoiceBuses(frames);
-      else
+        const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(group[i], frames);
+        if (finished) shell_->FreeVoice(group[i]);
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i) {
+        currentVoice_ = group[i];
         shell_->BeginVoiceBuses(frames);
-      const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(group[i], frames);
-      if (finished) shell_->FreeVoice(group[i]);
+        const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(group[i], frames);
+        if (finished) shell_->FreeVoice(group[i]);
+      }
     }
   }
 }
@@ -179,16 +187,29 @@ float Instrument_c::SmoothingCoefficient() const {
 
 void Instrument_c::RampControllers(int32_t frames) {
   const int32_t m = std::clamp((std::max(frames, 0) + kSegmentFrames - 1) / kSegmentFrames, 1, kSegmentSlots);
-  const float b = SmoothingCoefficient();
-  const float a = 1.0f - b;
+  // The coefficients follow the rate, which changes only between blocks:
+  // taken from it again only when it moved.
+  if (twoOverRate_ != rampRateKey_) {
+    rampRateKey_ = twoOverRate_;
+    rampB_ = SmoothingCoefficient();
+    rampA_ = 1.0f - rampB_;
+  }
+  const float b = rampB_;
+  const float a = rampA_;
+  // Segment by segment, the controllers side by side: they vectorise, where
+  // controller by controller each is a short chain of its own.
+  float s[kControllers];
+  float target[kControllers];
   for (int32_t c = 0; c < kControllers; ++c) {
-    const float target = target_[c];
-    float s = current_[c];
-    for (int32_t k = 0; k < m; ++k) {
-      s = a * s + b * target;
-      if (std::fabs(s - target) < kSettleDistance) s = target;
-      segment_[c][k] = s;
+    s[c] = current_[c];
+    target[c] = target_[c];
+  }
+  for (int32_t k = 0; k < m; ++k) {
+    for (int32_t c = 0; c < kControllers; ++c) {
+      const float v = a * s[c] + b * target[c];
+      s[c] = std::fabs(v - target[c]) < kSettleDistance ? target[c] : v;
     }
+    for (int32_t c = 0; c < kControllers; ++c) segment_[c][k] = s[c];
   }
   segmentIndex_ = 0;
   segmentCount_ = m;

@@ -1,5 +1,6 @@
 #include "shell/OutputLayout.h"
 
+#include <algorithm>
 #include <new>
 
 int32_t OutputLayout::Set(int32_t stereoPairs, int32_t monoOutputs, int32_t inputs) {
@@ -42,18 +43,26 @@ void OutputLayout::SetActive(int32_t active) {
 
 bool OutputLayout::Track(float** outputs) {
   if (outputs == nullptr || !cache_) return false;
-  bool changed = false;
+  // Every block runs this: the arrays are held in locals (a flag store
+  // could alias them) and the active outputs and the rest go in two loops.
+  float** const cache = cache_.get();
+  uint8_t* const unchanged = unchanged_.get();
   const int32_t count = count_.load();
-  const int32_t active = active_.load();
-  for (int32_t i = 0; i < count; ++i) {
-    const auto slot = static_cast<size_t>(i);
-    float* pointer = i < active ? outputs[i] : nullptr;
-    const bool same = cache_[slot] == pointer;
-    unchanged_[slot] = same ? 1 : 0;
-    if (!same) {
-      cache_[slot] = pointer;
-      changed = true;
-    }
+  const int32_t active = std::min(active_.load(), count);
+  bool changed = false;
+  int32_t i = 0;
+  for (; i < active; ++i) {
+    float* const pointer = outputs[i];
+    const bool same = cache[i] == pointer;
+    unchanged[i] = same ? 1 : 0;
+    cache[i] = pointer;
+    changed |= !same;
+  }
+  for (; i < count; ++i) {
+    const bool same = cache[i] == nullptr;
+    unchanged[i] = same ? 1 : 0;
+    cache[i] = nullptr;
+    changed |= !same;
   }
   return changed;
 }

@@ -11,6 +11,7 @@
 #include "platform/os/Lock.h"
 #include "shell/AudioPorts.h"
 #include "shell/HostIdentity.h"
+#include "shell/OutputLayout.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "tests/shell/shell_part_fakes.h"
@@ -117,6 +118,48 @@ TEST(AudioPortsTest, FirstBufferCheckProbesOnceAndMovedBuffersReachTheProduct) {
   EXPECT_EQ(synth.probes, 2) << "a restored project probes again";
   // Silent to a listener (the prefill may keep denormals out with a tiny offset).
   for (float x : left) EXPECT_LT(std::fabs(x), 1e-6f);
+}
+
+TEST(AudioPortsTest, TrackedBuffersFollowTheHostAndTheActiveCount) {
+  // Blocks in turn: each gives the host's six pointers and the active count;
+  // the cache holds the active ones and null for the rest, and a slot reads
+  // unchanged exactly when it holds what it held after the block before.
+  std::array<float, 6> a{}, b{};
+  float* const first[6] = {&a[0], &a[1], &a[2], &a[3], &a[4], &a[5]};
+  float* const moved[6] = {&a[0], &b[1], &a[2], &a[3], &b[4], &a[5]};
+  struct Step {
+    const char* what;
+    float* const* outputs;
+    int32_t active;
+  };
+  const Step steps[] = {
+      {"first block", first, 6},          {"same buffers", first, 6},     {"two moved", moved, 6},
+      {"same again", moved, 6},           {"active cut to 2", moved, 2},  {"cut and steady", moved, 2},
+      {"an active slot moves", first, 2}, {"all active again", first, 6}, {"none active", first, 0},
+  };
+  OutputLayout layout;
+  ASSERT_EQ(layout.Set(2, 2, 0), 6);
+  float* held[8] = {};
+  for (const Step& s : steps) {
+    layout.SetActive(s.active);
+    float* host[6];
+    for (int32_t i = 0; i < 6; ++i) host[i] = s.outputs[i];
+    bool anyMoved = false;
+    bool same[6];
+    for (int32_t i = 0; i < 6; ++i) {
+      float* const want = i < s.active ? host[i] : nullptr;
+      same[i] = held[i] == want;
+      anyMoved = anyMoved || !same[i];
+      held[i] = want;
+    }
+    EXPECT_EQ(layout.Track(host), anyMoved) << s.what;
+    for (int32_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(layout.Cache()[i], held[i]) << s.what << " " << i;
+      EXPECT_EQ(layout.Unchanged(i), same[i]) << s.what << " " << i;
+    }
+    // The spare slots beyond the layout stay untouched.
+    for (int32_t i = 6; i < layout.Capacity(); ++i) EXPECT_EQ(layout.Cache()[i], nullptr) << s.what << " " << i;
+  }
 }
 
 TEST(AudioPortsTest, HostInputsMoveWithEachPieceAndTheShellsOwnStayAtTheirStart) {

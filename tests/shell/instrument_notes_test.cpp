@@ -323,6 +323,34 @@ TEST_F(InstrumentNotes, SmoothingStepsPerSegmentAndConverges) {
   EXPECT_EQ(ins.GetControllerValue(Instrument_c::kModWheel), 0.0f);
 }
 
+TEST_F(InstrumentNotes, EachSegmentTakesTheShareOfTheRateInForce) {
+  // The rate moves between pieces; a piece's first segment covers
+  // 1400 / rate of the distance left (held to 0.0025 .. 0.25), whatever
+  // rate the pieces before it ran at.
+  struct RateCase {
+    float rate;
+    float share;
+  };
+  const RateCase cases[] = {{44100.0f, 1400.0f / 44100.0f}, {22050.0f, 1400.0f / 22050.0f},
+                            {96000.0f, 1400.0f / 96000.0f}, {2000.0f, 0.25f},
+                            {22050.0f, 1400.0f / 22050.0f}, {1000000.0f, 0.0025f}};
+  CC(2, 127);
+  const float target = ins.GetControllerTarget(Instrument_c::kBreath);
+  ASSERT_GT(target, 0.5f);
+  for (const RateCase& c : cases) {
+    ins.SetSampleRate(c.rate);
+    for (int32_t frames : {1, 7, 16, 64}) {
+      const float before = ins.GetControllerValue(Instrument_c::kBreath);
+      ins.RampControllers(frames);
+      ins.RestartControllerRamp();
+      ins.NextControllerStep(0, nullptr);
+      const float after = ins.GetControllerValue(Instrument_c::kBreath);
+      EXPECT_NEAR((after - before) / (target - before), c.share, 2e-4f) << c.rate << " " << frames;
+      ins.EndControllerRamp();
+    }
+  }
+}
+
 TEST_F(InstrumentNotes, EachVoiceWalksTheSameSegments) {
   shell.voiceLength = -1;
   Note(60, 100);
