@@ -446,15 +446,20 @@ inline void LoadQuads(const ModulatorOutput_c* mod, __m128* value, __m128* incre
   }
 }
 
-// Writes the values back, one at a time: each at its own place in the voice.
-inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value) {
+// Writes the values back, each with its increment as it was read: two
+// outputs a store. The empty statement keeps the compiler from taking the
+// eight places as so many loop-wide pointers (spilled, then reloaded per
+// store): each is an offset from the voice.
+inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment) {
+  asm("" : "+r"(mod));
   for (int32_t k = 0; k < kModulatorQuads; ++k) {
     ModulatorOutput_c* const m = mod + 4 * k;
-    const __m128 v = value[k];
-    m[0].value = _mm_cvtss_f32(v);
-    m[1].value = _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    m[2].value = _mm_cvtss_f32(_mm_movehl_ps(v, v));
-    m[3].value = _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128 low = _mm_unpacklo_ps(value[k], increment[k]);  // v0 i0 v1 i1
+    const __m128 high = _mm_unpackhi_ps(value[k], increment[k]);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&m[0].value), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[1].value), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&m[2].value), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[3].value), high);
   }
 }
 
@@ -602,7 +607,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
           stream[kStreamPathCutoff][step] = Lane<0>(value[1]) * scale[0] + cutoff[0];
           stream[kStreamPathCutoff + 2][step] = Lane<1>(value[1]) * scale[1] + cutoff[1];
         }
-        StoreQuads(mod, value);
+        StoreQuads(mod, value, increment);
         continue;
       }
       float value[kModulators];
