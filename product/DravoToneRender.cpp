@@ -425,6 +425,49 @@ inline void Hold(float* stream, int32_t count, float value) {
   if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
+// The modulator outputs four at a time: values and increments of outputs
+// 4k to 4k + 3, read as (value, increment) pairs. The same single-precision
+// adds as one output at a time, three per step rather than twelve.
+constexpr int32_t kModulatorQuads = T::kModulators / 4;
+static_assert(T::kModulators % 4 == 0 && sizeof(ModulatorOutput_c) == 12);
+static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
+
+inline __m128 PairOf(const ModulatorOutput_c& m) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m.value)));
+}
+
+inline void LoadQuads(const ModulatorOutput_c* mod, __m128* value, __m128* increment) {
+  for (int32_t k = 0; k < kModulatorQuads; ++k) {
+    const ModulatorOutput_c* const m = mod + 4 * k;
+    const __m128 low = _mm_unpacklo_ps(PairOf(m[0]), PairOf(m[1]));  // v0 v1 i0 i1
+    const __m128 high = _mm_unpacklo_ps(PairOf(m[2]), PairOf(m[3]));
+    value[k] = _mm_movelh_ps(low, high);
+    increment[k] = _mm_movehl_ps(high, low);
+  }
+}
+
+// Writes the values back, each with its increment as it was read: two
+// outputs a store. The empty statement keeps the compiler from taking the
+// eight places as so many loop-wide pointers (spilled, then reloaded per
+// store): each is an offset from the voice.
+inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment) {
+  asm("" : "+r"(mod));
+  for (int32_t k = 0; k < kModulatorQuads; ++k) {
+    ModulatorOutput_c* const m = mod + 4 * k;
+    const __m128 low = _mm_unpacklo_ps(value[k], increment[k]);  // v0 i0 v1 i1
+    const __m128 high = _mm_unpackhi_ps(value[k], increment[k]);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&m[0].value), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[1].value), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&m[2].value), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[3].value), high);
+  }
+}
+
+template <int32_t kLane>
+inline float Lane(__m128 v) {
+  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+}
+
 }  // namespace
 
 // Inline: every piece without step routes asks, and the answer is a few
@@ -543,13 +586,36 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
         }
       };
       if constexpr (!kRouted) envelopeRange();
+      const int32_t end = std::min(m, j + kCutoffFollowSteps);
+      if constexpr (!kRouted) {
+        __m128 value[kModulatorQuads];
+        __m128 increment[kModulatorQuads];
+        LoadQuads(mod, value, increment);
+        static_assert(kGenEnv1 == 0 && kGenEnv2 == 1 && kFilEnv1 == 4 && kFilEnv2 == 5 && kAmpEnv == 6 &&
+                      kGlideOutput == 7);
+        for (; j < end; ++j, ++step) {
+          for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
+          if (!standing) {
+            const float pitch = r[kMainPitch] + bend + Lane<3>(value[1]);
+            stream[kStreamLayer][step] = r[kLayerAmplitude] * Lane<0>(value[0]);
+            stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * Lane<1>(value[0]);
+            for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
+            const float pathGain = Lane<2>(value[1]) * r[kMainAmplitude];
+            for (int32_t path = 0; path < kPaths; ++path)
+              stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
+          }
+          stream[kStreamPathCutoff][step] = Lane<0>(value[1]) * scale[0] + cutoff[0];
+          stream[kStreamPathCutoff + 2][step] = Lane<1>(value[1]) * scale[1] + cutoff[1];
+        }
+        StoreQuads(mod, value, increment);
+        continue;
+      }
       float value[kModulators];
       float increment[kModulators];
       for (int32_t i = 0; i < kModulators; ++i) {
         value[i] = mod[i].value;
         increment[i] = mod[i].increment;
       }
-      const int32_t end = std::min(m, j + kCutoffFollowSteps);
       for (; j < end; ++j, ++step) {
         for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
         if constexpr (kRouted) {

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,6 +416,80 @@ TEST_F(VoiceRenderTest, AStepRouteThatAddsNothingChangesNoStream) {
   ASSERT_TRUE(Voice().HasStepRoutes());
   ASSERT_EQ(with.size(), without.size());
   for (std::size_t i = 0; i < with.size(); ++i) ASSERT_EQ(with[i], without[i]) << "value " << i;
+}
+
+// Without step routes the step loop advances the twelve modulator outputs
+// side by side; a step route (one that adds nothing) makes it take them one
+// by one. Either way each output must end a piece at its value with its
+// increment added once per step, in turn, its increment and the rest of its
+// ticks as they were, and both loops must write the same streams and nothing
+// past the piece, for pieces of 1, 7, 16 and 64 frames with every output
+// moved between pieces (some standing, some rising, some falling).
+TEST_F(VoiceRenderTest, EveryModulatorOutputAddsItsIncrementOncePerStep) {
+  Set(glo::kExactness, 100);  // no analog spread: two notes start alike
+  // The filter envelopes reach the cutoff streams at every step (inverted:
+  // the default cutoff lies at the top).
+  for (int32_t depth : glo::kEnvDepth) Set(depth, 40);
+  for (int32_t invert : glo::kEnvInvert) Set(invert, 1);
+  constexpr float kMark = -12345.0f;
+  constexpr int32_t kTicks = 1000;  // no segment ends in a piece
+  const int32_t lengths[] = {1, 7, 16, 64, 64, 16, 7, 1, 64};
+  auto play = [&](std::vector<float>& streams, std::vector<uint32_t>& outputs) {
+    Start();
+    for (int32_t i = 0; i < 20; ++i) Voice().Render(256);  // into the sustain
+    for (std::size_t round = 0; round < std::size(lengths); ++round) {
+      const int32_t frames = lengths[round];
+      const int32_t steps = (frames + 7) / 8;
+      float start[DravoTone_c::kModulators];
+      float increment[DravoTone_c::kModulators];
+      for (int32_t m = 0; m < DravoTone_c::kModulators; ++m) {
+        ModulatorOutput_c& o = Voice().GetModulatorOutput(m);
+        start[m] = 0.3f + 0.07f * static_cast<float>(m) + 0.011f * static_cast<float>(round);
+        const int32_t kind = (m + static_cast<int32_t>(round)) % 3;
+        increment[m] = kind == 0 ? 0.0f : (kind == 1 ? 1.0f : -1.0f) * 3.3e-3f * static_cast<float>(m + 1);
+        o.value = start[m];
+        o.increment = increment[m];
+        o.ticks = kTicks;
+      }
+      for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+        std::fill_n(Voice().GetBusTable().Get(k), ControlStreamPool::kValues, kMark);
+      }
+      Voice().ForgetStreams();
+      Voice().SetFrameDebt(0);  // no step taken back
+      Voice().Render(frames);
+      for (int32_t m = 0; m < DravoTone_c::kModulators; ++m) {
+        SCOPED_TRACE(testing::Message() << "output " << m << ", " << frames << " frames");
+        const ModulatorOutput_c& o = Voice().GetModulatorOutput(m);
+        float expected = start[m];
+        for (int32_t s = 0; s < steps; ++s) expected += increment[m];
+        ASSERT_EQ(std::bit_cast<uint32_t>(o.value), std::bit_cast<uint32_t>(expected));
+        ASSERT_EQ(std::bit_cast<uint32_t>(o.increment), std::bit_cast<uint32_t>(increment[m]));
+        ASSERT_EQ(o.ticks, kTicks - steps);
+        outputs.push_back(std::bit_cast<uint32_t>(o.value));
+      }
+      for (int32_t k = 0; k < VoiceBusTable::kEntries; ++k) {
+        for (int32_t s = 0; s < ControlStreamPool::kValues; ++s) {
+          if (s < steps) {
+            streams.push_back(Stream(k, s));
+          } else {
+            ASSERT_EQ(Stream(k, s), kMark) << "stream " << k << " step " << s << " of " << steps;
+          }
+        }
+      }
+    }
+  };
+  std::vector<float> without, with;
+  std::vector<uint32_t> outputsWithout, outputsWith;
+  play(without, outputsWithout);
+  ASSERT_FALSE(Voice().HasStepRoutes());
+  SetRoute(0, kModEnvelope1, 0.0, kMainPitch);
+  play(with, outputsWith);
+  ASSERT_TRUE(Voice().HasStepRoutes());
+  ASSERT_EQ(outputsWith, outputsWithout);
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t i = 0; i < with.size(); ++i) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(with[i]), std::bit_cast<uint32_t>(without[i])) << "value " << i;
+  }
 }
 
 // Without step routes a stream that only carries a record field holds one
