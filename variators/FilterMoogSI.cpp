@@ -904,6 +904,17 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     // The step's inputs frame by frame (lanes side by side), and its
     // outputs so.
     __m128 x4[kStepFrames];
+    __m128 left[kStepFrames], right[kStepFrames];
+    // One frame of the four lanes (a macro: a lambda would not take the
+    // function's target).
+#define QUAD_TICK(i)                                                                             \
+  do {                                                                                           \
+    s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);                                                  \
+    const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);      \
+    gain = _mm_add_ps(gain, increment);                                                          \
+    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);                                          \
+    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);                                             \
+  } while (false)
     if (n == kStepFrames) {
       __m256 v[4];
       for (int32_t j = 0; j < 4; ++j) v[j] = ClampSample8(_mm256_loadu_ps(in[j] + start));
@@ -912,25 +923,18 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
         x4[k] = _mm256_castps256_ps128(v[k]);
         x4[k + 4] = _mm256_extractf128_ps(v[k], 1);
       }
+      // A whole step in straight code: no count to keep per frame.
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < kStepFrames; ++i) QUAD_TICK(i);
+      // Lane after lane, as the filters alone add them into a bus the
+      // voices share (a bus's left and right are apart).
+      PutStep8<Out>(outLeft, start, left);
+      PutStep8<Out>(outRight, start, right);
     } else {
       for (int32_t i = 0; i < n; ++i)
         x4[i] = _mm256_castps256_ps128(ClampSample8(_mm256_castps128_ps256(
             _mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]))));
-    }
-    __m128 left[kStepFrames], right[kStepFrames];
-    for (int32_t i = 0; i < n; ++i) {
-      s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);
-      const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);
-      gain = _mm_add_ps(gain, increment);
-      left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
-      right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
-    }
-    // Lane after lane, as the filters alone add them into a bus the voices
-    // share (a bus's left and right are apart).
-    if (n == kStepFrames) {
-      PutStep8<Out>(outLeft, start, left);
-      PutStep8<Out>(outRight, start, right);
-    } else {
+      for (int32_t i = 0; i < n; ++i) QUAD_TICK(i);
       for (int32_t j = 0; j < 4; ++j) {
         float* l = outLeft[j] + start;
         float* rr = outRight[j] + start;
@@ -941,6 +945,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       }
     }
   }
+#undef QUAD_TICK
 #undef QUAD_RESONANCE
 #undef QUAD_TARGET
   // SettleLadder of the four lanes at once: denormals flushed, a lane that
