@@ -886,9 +886,10 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       panValue = GatherRows(parkedRows, liveRows, kPairPan, step);
       target = QUAD_TARGET(GatherRows(parkedRows, liveRows, kPairGain, step));
     }
-    const int moved =
-        ~_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance))) & 15;
-    if (moved != 0) {
+    // Every lane alike is the held note's way: one test per step.
+    const int same = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance)));
+    if (same != 15) {
+      const int moved = ~same & 15;
       alignas(16) float cv[4], rv[4];
       _mm_store_ps(cv, c);
       _mm_store_ps(rv, r);
