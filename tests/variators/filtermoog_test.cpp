@@ -784,12 +784,15 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
 // coefficients: here each filter's cutoff and resonance move at steps of
 // their own, inside pieces and between them, while the others hold, and one
 // filter starts a fresh note (another response, cleared memory and
-// coefficients) part way. Pieces of 1, 7, 16 and 64 frames, one size per
+// coefficients) part way. Pieces of 1, 7, 12, 16, 23 and 64 frames, one size per
 // run and all mixed, with the paired filters' streams bound each way:
 // every filter must sound frame by frame as it does alone, and nothing may
 // be written past the piece.
 TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
-  const std::vector<std::vector<int32_t>> kRuns = {{1}, {7}, {16}, {64}, {16, 1, 64, 7, 16, 16, 1, 64}};
+  // 12 and 23: whole steps and a part step in one piece (the loop takes
+  // them different ways).
+  const std::vector<std::vector<int32_t>> kRuns = {
+      {1}, {7}, {16}, {64}, {16, 1, 64, 7, 16, 16, 1, 64}, {12}, {23}, {23, 64, 12, 1, 16, 7}};
   constexpr int32_t kPieces = 24;
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
