@@ -901,7 +901,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     pan = SmoothPan4(pan, panValue);
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
-    const int32_t n = variator::StepEnd(start, frames) - start;
+    const int32_t n = std::min(frames - start, kStepFrames);
     // The step's inputs frame by frame (lanes side by side), and its
     // outputs so.
     __m128 x4[kStepFrames];
