@@ -709,10 +709,12 @@ QUAD_INLINE void Transpose8(__m256 (&v)[4]) {
 }
 
 // dsp::ClampSample (exact before the conversion to double: the limit is a
-// float).
+// float). x is a number once masked, so the limits may be the second
+// operands, which an instruction can read from memory: no register is
+// taken for them.
 QUAD_INLINE __m256 ClampSample8(__m256 x) {
   x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
-  return _mm256_min_ps(_mm256_set1_ps(dsp::kSignalLimit), _mm256_max_ps(_mm256_set1_ps(-dsp::kSignalLimit), x));
+  return _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
 }
 
 template <class Out>
