@@ -709,10 +709,12 @@ QUAD_INLINE void Transpose8(__m256 (&v)[4]) {
 }
 
 // dsp::ClampSample (exact before the conversion to double: the limit is a
-// float).
+// float). x is a number once masked, so the limits may be the second
+// operands, which an instruction can read from memory: no register is
+// taken for them.
 QUAD_INLINE __m256 ClampSample8(__m256 x) {
   x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
-  return _mm256_min_ps(_mm256_set1_ps(dsp::kSignalLimit), _mm256_max_ps(_mm256_set1_ps(-dsp::kSignalLimit), x));
+  return _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
 }
 
 template <class Out>
@@ -886,9 +888,10 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       panValue = GatherRows(parkedRows, liveRows, kPairPan, step);
       target = QUAD_TARGET(GatherRows(parkedRows, liveRows, kPairGain, step));
     }
-    const int moved =
-        ~_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance))) & 15;
-    if (moved != 0) {
+    // Every lane alike is the held note's way: one test per step.
+    const int same = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance)));
+    if (same != 15) {
+      const int moved = ~same & 15;
       alignas(16) float cv[4], rv[4];
       _mm_store_ps(cv, c);
       _mm_store_ps(rv, r);
@@ -900,10 +903,21 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
     pan = SmoothPan4(pan, panValue);
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
-    const int32_t n = variator::StepEnd(start, frames) - start;
+    const int32_t n = std::min(frames - start, kStepFrames);
     // The step's inputs frame by frame (lanes side by side), and its
     // outputs so.
     __m128 x4[kStepFrames];
+    __m128 left[kStepFrames], right[kStepFrames];
+    // One frame of the four lanes (a macro: a lambda would not take the
+    // function's target).
+#define QUAD_TICK(i)                                                                             \
+  do {                                                                                           \
+    s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);                                                  \
+    const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);      \
+    gain = _mm_add_ps(gain, increment);                                                          \
+    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);                                          \
+    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);                                             \
+  } while (false)
     if (n == kStepFrames) {
       __m256 v[4];
       for (int32_t j = 0; j < 4; ++j) v[j] = ClampSample8(_mm256_loadu_ps(in[j] + start));
@@ -912,25 +926,18 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
         x4[k] = _mm256_castps256_ps128(v[k]);
         x4[k + 4] = _mm256_extractf128_ps(v[k], 1);
       }
+      // A whole step in straight code: no count to keep per frame.
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < kStepFrames; ++i) QUAD_TICK(i);
+      // Lane after lane, as the filters alone add them into a bus the
+      // voices share (a bus's left and right are apart).
+      PutStep8<Out>(outLeft, start, left);
+      PutStep8<Out>(outRight, start, right);
     } else {
       for (int32_t i = 0; i < n; ++i)
         x4[i] = _mm256_castps256_ps128(ClampSample8(_mm256_castps128_ps256(
             _mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]))));
-    }
-    __m128 left[kStepFrames], right[kStepFrames];
-    for (int32_t i = 0; i < n; ++i) {
-      s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);
-      const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);
-      gain = _mm_add_ps(gain, increment);
-      left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
-      right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
-    }
-    // Lane after lane, as the filters alone add them into a bus the voices
-    // share (a bus's left and right are apart).
-    if (n == kStepFrames) {
-      PutStep8<Out>(outLeft, start, left);
-      PutStep8<Out>(outRight, start, right);
-    } else {
+      for (int32_t i = 0; i < n; ++i) QUAD_TICK(i);
       for (int32_t j = 0; j < 4; ++j) {
         float* l = outLeft[j] + start;
         float* rr = outRight[j] + start;
@@ -941,6 +948,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       }
     }
   }
+#undef QUAD_TICK
 #undef QUAD_RESONANCE
 #undef QUAD_TARGET
   // SettleLadder of the four lanes at once: denormals flushed, a lane that

@@ -784,12 +784,15 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
 // coefficients: here each filter's cutoff and resonance move at steps of
 // their own, inside pieces and between them, while the others hold, and one
 // filter starts a fresh note (another response, cleared memory and
-// coefficients) part way. Pieces of 1, 7, 16 and 64 frames, one size per
+// coefficients) part way. Pieces of 1, 7, 12, 16, 23 and 64 frames, one size per
 // run and all mixed, with the paired filters' streams bound each way:
 // every filter must sound frame by frame as it does alone, and nothing may
 // be written past the piece.
 TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
-  const std::vector<std::vector<int32_t>> kRuns = {{1}, {7}, {16}, {64}, {16, 1, 64, 7, 16, 16, 1, 64}};
+  // 12 and 23: whole steps and a part step in one piece (the loop takes
+  // them different ways).
+  const std::vector<std::vector<int32_t>> kRuns = {
+      {1}, {7}, {16}, {64}, {16, 1, 64, 7, 16, 16, 1, 64}, {12}, {23}, {23, 64, 12, 1, 16, 7}};
   constexpr int32_t kPieces = 24;
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
@@ -862,6 +865,66 @@ TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
           clock += frames;
         }
       }
+    }
+  }
+}
+
+// Inputs the filters clamp before the ladder (not numbers, infinities,
+// values past the signal limit either way, a negative zero) in every lane
+// of the four-lane loop, at frames of whole steps and of part steps:
+// every filter must sound frame by frame as it does alone.
+TEST(MoogPairTest, BrokenInputsAreClampedAsEachFilterAlone) {
+  const float kBroken[] = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           1e9f,
+                           -1e9f,
+                           2.0f * dsp::kSignalLimit,
+                           -2.0f * dsp::kSignalLimit,
+                           -0.0f};
+  constexpr int32_t kPieces = 12;
+  for (const int32_t frames : {1, 7, 16, 23, 64}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    std::vector<std::unique_ptr<MoogRig>> paired, alone;
+    std::vector<PairTable> tables(2);
+    for (int32_t n = 0; n < 4; ++n) {
+      for (auto* list : {&paired, &alone}) {
+        list->push_back(std::make_unique<MoogRig>(kRate));
+        list->back()->Fill(0.4f + 0.1f * static_cast<float>(n), 0.7f);
+        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+      }
+      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
+      Load(*paired.back(), tables, Binding::kOneTableKept, n);
+    }
+    FilterMoogSI_c::PairBatch batch;
+    std::vector<float> x(static_cast<size_t>(frames));
+    int32_t clock = 0;
+    for (int32_t piece = 0; piece < kPieces; ++piece) {
+      SCOPED_TRACE("piece " + std::to_string(piece));
+      for (int32_t n = 0; n < 4; ++n) {
+        for (int32_t i = 0; i < frames; ++i) {
+          const int32_t t = clock + i;
+          // Every lane meets each broken value at frames of its own.
+          x[static_cast<size_t>(i)] = (t + n) % 5 == 0 ? kBroken[static_cast<size_t>((t / 5 + n) % 8)]
+                                                       : static_cast<float>(0.6 * std::sin(0.05 * t + n));
+        }
+        for (auto* list : {&paired, &alone}) {
+          MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+          WriteBus(rig.in, {x.data()}, frames);
+          rig.out.BeginBlock(frames);
+        }
+      }
+      RenderPairedAndAlone(paired, alone, frames, batch);
+      for (int32_t n = 0; n < 4; ++n) {
+        const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+        ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
+        for (size_t ch : {0u, 1u}) {
+          for (int32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
+                << "filter " << n << " channel " << ch << " frame " << i;
+        }
+      }
+      clock += frames;
     }
   }
 }
