@@ -10,6 +10,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "platform/os/Assert.h"
 #include "shell/InBuffer2.h"
 
 namespace {
@@ -508,10 +509,13 @@ void OscAnalog4_c::StartCopy(Run& r) {
 template <int kInput, bool kHeld>
 void OscAnalog4_c::RenderRun(Run& r) {
   while (r.left > 0) {
-    if (r.s->edgePosition >= kEdgeStep && r.edge)
+    // Only a segment change with an edge table sets a position that plays.
+    if (r.s->edgePosition >= kEdgeStep) {
+      DRAVO_ASSERT(r.edge != nullptr);
       EdgeKernel<kInput, kHeld>(r);
-    else
+    } else {
       RampKernel<kInput, kHeld>(r);
+    }
   }
 }
 
