@@ -10,6 +10,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "platform/os/Assert.h"
 #include "shell/InBuffer2.h"
 
 namespace {
@@ -58,6 +59,10 @@ struct OscAnalog4_c::Run {
   // How far the stream pointers move per tick: 1, or 0 where they point at
   // values held through the piece.
   ptrdiff_t step;
+  // With held values every tick makes what the piece's first made of them,
+  // and only its unfolded pulse width can have been overwritten since (by a
+  // cycle start): the first tick is made whole, the others put this back.
+  double heldPulse;
   double morph;
   double pulseSetting;
   float gain;
@@ -86,7 +91,7 @@ inline double ModulatedIncrement(float pitch, double base) {
 }
 
 template <class R>
-inline void Tick(R& r) {
+__attribute__((always_inline)) inline void FullTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp);
   r.amp += r.step;
   const float pitch = *r.pitch;
@@ -101,6 +106,14 @@ inline void Tick(R& r) {
   }
   r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux)) * 0.95 + r.pulseSetting;
   r.aux += r.step;
+}
+
+template <bool kHeld, class R>
+inline void Tick(R& r) {
+  if constexpr (kHeld)
+    r.s->pulseWidth = r.heldPulse;
+  else
+    FullTick(r);
 }
 
 inline float FmRate(float x) {
@@ -202,9 +215,9 @@ struct Motion {
 
 // One output frame of value, then the level and phase move on (FM scales
 // the move by the previous layer's clamped signal).
-template <int kInput, class R>
+template <int kInput, bool kHeld, class R>
 inline void Emit(R& r, Motion& m, float value) {
-  if ((m.frame & 7) == 0) Tick(r);
+  if ((m.frame & 7) == 0) Tick<kHeld>(r);
   ++m.frame;
   --m.left;
   float y = r.gain * value;
@@ -301,11 +314,11 @@ inline void RampTick(Motion& m, float gain) {
   m.left -= k;
 }
 
-template <int kInput, class R>
+template <int kInput, bool kHeld, class R>
 inline void RampKernel(R& r) {
   Motion m(r);
   while (m.left > 0 && m.phase < 1.0) {
-    if ((m.frame & 7) == 0) Tick(r);
+    if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
     if (kInput != Generator_c::kRateMod && n == 8)
       RampTick<kInput>(m, r.gain);
@@ -316,7 +329,7 @@ inline void RampKernel(R& r) {
   if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
 }
 
-template <int kInput, class R>
+template <int kInput, bool kHeld, class R>
 inline void EdgeKernel(R& r) {
   const float* edge = r.edge;
   int32_t position = std::min(r.s->edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
@@ -333,7 +346,7 @@ inline void EdgeKernel(R& r) {
       x = v;
       break;
     }
-    Emit<kInput>(r, m, v);
+    Emit<kInput, kHeld>(r, m, v);
   }
   r.s->edgePosition = position;
   m.Store(r);
@@ -493,13 +506,16 @@ void OscAnalog4_c::StartCopy(Run& r) {
   EnterSegment(r);
 }
 
-template <int kInput>
+template <int kInput, bool kHeld>
 void OscAnalog4_c::RenderRun(Run& r) {
   while (r.left > 0) {
-    if (r.s->edgePosition >= kEdgeStep && r.edge)
-      EdgeKernel<kInput>(r);
-    else
-      RampKernel<kInput>(r);
+    // Only a segment change with an edge table sets a position that plays.
+    if (r.s->edgePosition >= kEdgeStep) {
+      DRAVO_ASSERT(r.edge != nullptr);
+      EdgeKernel<kInput, kHeld>(r);
+    } else {
+      RampKernel<kInput, kHeld>(r);
+    }
   }
 }
 
@@ -575,13 +591,21 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   if (mode != kRateMod) r.s->rate = 1.0f;
   switch (mode) {
     case kRateMod:
-      RenderRun<Generator_c::kRateMod>(r);
+      RenderRun<Generator_c::kRateMod, false>(r);
       break;
     case kAmpMod:
-      RenderRun<Generator_c::kAmpMod>(r);
+      RenderRun<Generator_c::kAmpMod, false>(r);
       break;
     default:
-      RenderRun<Generator_c::kNoInput>(r);
+      // The held note's common case: its first tick (at frame 0) made here,
+      // the kernels' ticks then only restore its pulse width.
+      if (r.step == 0) {
+        FullTick(r);
+        r.heldPulse = r.s->pulseWidth;
+        RenderRun<Generator_c::kNoInput, true>(r);
+      } else {
+        RenderRun<Generator_c::kNoInput, false>(r);
+      }
       break;
   }
   if (!ended) CloseMonoOutput();

@@ -110,7 +110,9 @@ class OscAnalog4_c : public Generator_c {
 
  private:
   struct Run;
-  template <int kInput>
+  // kHeld: the streams hold their values through the piece (Run::step 0)
+  // and the piece's first tick is made.
+  template <int kInput, bool kHeld>
   void RenderRun(Run& run);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();

@@ -372,6 +372,59 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
   }
 }
 
+// With all three streams held, only a piece's first tick reads them; the
+// others put back the unfolded pulse width a cycle start between them
+// replaced with its folded one. Against a twin reading its own arrays, at a
+// pitch with several cycle starts per piece and pulse widths that fold
+// (above 1) or not, the pulse setting and the held values moved between
+// pieces of 1, 7, 16 and 64 frames: the same output and the same running
+// state after every piece, to the bit.
+TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
+  struct HeldRows {
+    alignas(64) float rows[3][StreamHold::kRowStride] = {};
+    StreamHold hold;
+  };
+  constexpr int32_t kSlot = 2;
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    OscRig held, twin;
+    HeldRows t;
+    for (OscRig* rig : {&held, &twin}) rig->Play(100);
+    held.osc.SetControlStreams(t.rows[0], t.rows[1], t.rows[2]);
+    held.osc.SetStreamHold(&t.hold, kSlot);
+    t.hold.held = 7u << kSlot;
+    float* const own[3] = {twin.streams.amplitude, twin.streams.pitch, twin.streams.aux};
+    for (int32_t n = 0; n < 40; ++n) {
+      SCOPED_TRACE("piece " + std::to_string(n));
+      // Auxiliary values above 0 push the unfolded width past 1.
+      const float values[3] = {0.4f + 0.05f * static_cast<float>(n % 3), 0.01f * static_cast<float>(n % 4),
+                               n % 5 == 4 ? -0.2f : 0.1f + 0.15f * static_cast<float>(n % 5)};
+      for (int32_t k = 0; k < 3; ++k) {
+        std::fill_n(t.rows[k], Generator_c::kStreamValues, values[k]);
+        std::fill_n(own[k], Generator_c::kStreamValues, values[k]);
+        t.hold.value[kSlot + k] = values[k];
+      }
+      if (n % 7 == 6)
+        for (OscRig* rig : {&held, &twin}) {
+          rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 60 : 100);
+          rig->osc.Recalculate(2, 0, -1);
+        }
+      const std::vector<float> a = held.Run(piece, piece);
+      const std::vector<float> b = twin.Run(piece, piece);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+      const OscAnalog4_c::CopyState& x = held.osc.GetRunningState();
+      const OscAnalog4_c::CopyState& y = twin.osc.GetRunningState();
+      ASSERT_EQ(x.pulseWidth, y.pulseWidth);
+      ASSERT_EQ(x.phase, y.phase);
+      ASSERT_EQ(x.modIncrement, y.modIncrement);
+      ASSERT_EQ(x.firstIncrement, y.firstIncrement);
+      ASSERT_EQ(x.secondIncrement, y.secondIncrement);
+      ASSERT_EQ(x.secondSegment, y.secondSegment);
+    }
+  }
+}
+
 // A held note's ticks keep what they made of its pitch value from piece to
 // piece: a retuning between two pieces (the spread moves every copy but the
 // first) must reach the very next tick, as if the note had started with it.
