@@ -91,21 +91,7 @@ class HeldStreamsTest : public ProductFixture {
   }
 
   void ExpectAlike() {
-    for (int32_t b = 0; b < dravo_graph::kBusCount; ++b) {
-      SCOPED_TRACE(testing::Message() << "bus " << b);
-      InBuffer2_c& x = holding_.dravo->GetBus(b);
-      InBuffer2_c& y = rows_.dravo->GetBus(b);
-      ASSERT_EQ(x.HasMonoContent(), y.HasMonoContent());
-      ASSERT_EQ(x.HasStereoContent(), y.HasStereoContent());
-      ASSERT_EQ(x.GetWriteState(), y.GetWriteState());
-      for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
-        const float* a = x.GetSlot(slot);
-        const float* c = y.GetSlot(slot);
-        ASSERT_EQ(a == nullptr, c == nullptr) << "slot " << slot;
-        for (int32_t i = 0; a != nullptr && i < x.GetCapacity(); ++i)
-          ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(c[i])) << "slot " << slot << " frame " << i;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*holding_.dravo, *rows_.dravo));
     for (size_t c = 0; c < holding_.outputs.size(); ++c) {
       for (size_t i = 0; i < holding_.outputs[c].size(); ++i)
         ASSERT_EQ(std::bit_cast<uint32_t>(holding_.outputs[c][i]), std::bit_cast<uint32_t>(rows_.outputs[c][i]))

@@ -1,3 +1,5 @@
+#include "product/DravoGraphTables.h"
+#include "shell/InBuffer2.h"
 #include "shell/LifeCycleState.h"
 #include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
@@ -6,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -107,6 +110,26 @@ void OpenedProductFixture::OpenProduct(float sampleRate, int32_t blockSize) {
 void OpenedProductFixture::TearDown() {
   dravo.reset();
   ProductFixture::TearDown();
+}
+
+void ExpectBusesAlike(Dravo_c& x, Dravo_c& y) {
+  for (int32_t b = 0; b < dravo_graph::kBusCount; ++b) {
+    SCOPED_TRACE(testing::Message() << "bus " << b);
+    InBuffer2_c& u = x.GetBus(b);
+    InBuffer2_c& v = y.GetBus(b);
+    ASSERT_EQ(u.HasMonoContent(), v.HasMonoContent());
+    ASSERT_EQ(u.HasStereoContent(), v.HasStereoContent());
+    ASSERT_EQ(u.HasSurroundContent(), v.HasSurroundContent());
+    ASSERT_EQ(u.GetWriteState(), v.GetWriteState());
+    ASSERT_EQ(u.GetCapacity(), v.GetCapacity());
+    for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
+      const float* a = u.GetSlot(slot);
+      const float* c = v.GetSlot(slot);
+      ASSERT_EQ(a == nullptr, c == nullptr) << "slot " << slot;
+      for (int32_t i = 0; a != nullptr && i < u.GetCapacity(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(c[i])) << "slot " << slot << " frame " << i;
+    }
+  }
 }
 
 }  // namespace product_test

@@ -46,6 +46,11 @@ VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
 // A product object made and opened as a host does before its first resume.
 std::unique_ptr<Dravo_c> OpenDravo(float sampleRate, int32_t blockSize);
 
+// Every bus of two products alike: content flags, write state, capacity and
+// every sample a bus can hold, bit for bit (fatal failures; wrap the call in
+// ASSERT_NO_FATAL_FAILURE).
+void ExpectBusesAlike(Dravo_c& x, Dravo_c& y);
+
 class ProductFixture : public ::testing::Test {
  protected:
   void SetUp() override;

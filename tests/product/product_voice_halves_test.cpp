@@ -163,6 +163,22 @@ class VoiceHalvesTest : public ProductFixture {
   }
 
   // The buses of two ways must match to the bit, piece by piece.
+  // The same render played two ways sounds the same and ends at the same
+  // piece; returns the second way's rig.
+  Rig ExpectWaysAlike(Way reference, Way tested) {
+    std::vector<std::vector<float>> expected;
+    std::vector<std::vector<float>> got;
+    const Rig a = Play(reference, expected);
+    EXPECT_NE(a.dravo, nullptr);
+    Rig b = Play(tested, got);
+    EXPECT_NE(b.dravo, nullptr);
+    if (a.dravo == nullptr || b.dravo == nullptr) return b;
+    EXPECT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
+    EXPECT_EQ(b.endedAt, a.endedAt);
+    ExpectSameSound(expected, got);
+    return b;
+  }
+
   static void ExpectSameSound(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
     ASSERT_EQ(b.size(), a.size());
     float peak = 0.0f;
@@ -179,47 +195,21 @@ class VoiceHalvesTest : public ProductFixture {
 };
 
 TEST_F(VoiceHalvesTest, VoicesInGroupedHalvesSoundAsVoicesRenderedWhole) {
-  std::vector<std::vector<float>> whole;
-  std::vector<std::vector<float>> halved;
-  const Rig a = Play(Way::kWhole, whole);
-  ASSERT_NE(a.dravo, nullptr);
-  const Rig b = Play(Way::kHalves, halved);
-  ASSERT_NE(b.dravo, nullptr);
-
-  ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
-  EXPECT_EQ(b.endedAt, a.endedAt);
-  ExpectSameSound(whole, halved);
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kWhole, Way::kHalves));
 }
 
 // The held note's control half sounds as the one that asks every step:
 // settings moved between pieces reach both at the same piece.
 TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
-  std::vector<std::vector<float>> general;
-  std::vector<std::vector<float>> held;
-  const Rig a = Play(Way::kGeneralControl, general);
-  ASSERT_NE(a.dravo, nullptr);
-  const Rig b = Play(Way::kHalves, held);
-  ASSERT_NE(b.dravo, nullptr);
-
-  ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
-  EXPECT_EQ(b.endedAt, a.endedAt);
-  ExpectSameSound(general, held);
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves));
 }
 
 // The halves the shell keeps are the voice's own, not the calls through its
 // table: they must sound the same.
 TEST_F(VoiceHalvesTest, VoicesThroughTheShellsHalvesSoundAsVoicesRenderedWhole) {
-  std::vector<std::vector<float>> whole;
-  std::vector<std::vector<float>> halved;
-  const Rig a = Play(Way::kWhole, whole);
-  ASSERT_NE(a.dravo, nullptr);
-  const Rig b = Play(Way::kShellHalves, halved);
+  const Rig b = ExpectWaysAlike(Way::kWhole, Way::kShellHalves);
   ASSERT_NE(b.dravo, nullptr);
   EXPECT_NE(b.dravo->Parts().Link().VoiceHalves(), ShellVoice_c::ByTable()) << "the voices name their halves";
-
-  ASSERT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
-  EXPECT_EQ(b.endedAt, a.endedAt);
-  ExpectSameSound(whole, halved);
 }
 
 namespace glo = dravo_glo;
@@ -292,28 +282,6 @@ class SilentLayerTest : public VoiceHalvesTest {
     }
     side.dravo->Parts().Link().BeginVoiceBuses(frames);
     return v.Render(frames);
-  }
-
-  // Every bus of both sides alike: its layout, write state and every
-  // sample it can hold, bit for bit.
-  void ExpectBusesAlike() {
-    for (int32_t b = 0; b < dravo_graph::kBusCount; ++b) {
-      SCOPED_TRACE(testing::Message() << "bus " << b);
-      InBuffer2_c& x = general_.dravo->GetBus(b);
-      InBuffer2_c& y = skipping_.dravo->GetBus(b);
-      ASSERT_EQ(x.HasMonoContent(), y.HasMonoContent());
-      ASSERT_EQ(x.HasStereoContent(), y.HasStereoContent());
-      ASSERT_EQ(x.HasSurroundContent(), y.HasSurroundContent());
-      ASSERT_EQ(x.GetWriteState(), y.GetWriteState());
-      ASSERT_EQ(x.GetCapacity(), y.GetCapacity());
-      for (int32_t slot = 0; slot < InBuffer2_c::kSlots; ++slot) {
-        const float* a = x.GetSlot(slot);
-        const float* c = y.GetSlot(slot);
-        ASSERT_EQ(a == nullptr, c == nullptr) << "slot " << slot;
-        for (int32_t i = 0; a != nullptr && i < x.GetCapacity(); ++i)
-          ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(c[i])) << "slot " << slot << " frame " << i;
-      }
-    }
   }
 
   std::string wav_;
@@ -411,14 +379,14 @@ TEST_F(SilentLayerTest, ALayerLeftOutAsSilentSoundsAndEndsAsOneRunWhole) {
       const DravoTone_c& voice = skipping_.dravo->GetVoicePart(v);
       ASSERT_EQ(voice.GetActiveGenerator(1)->GetSpreadAmount(),
                 general_.dravo->GetVoicePart(v).GetActiveGenerator(1)->GetSpreadAmount());
-      ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike());
+      ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*general_.dravo, *skipping_.dravo));
       leftOut += (voice.*Peek::kSwitches & (Peek::kLayerSwitch << 1)) == 0 &&
                  skipping_.dravo->GetGlobals().GetInt(0, glo::kLayerOn[1]) != 0;
       surround += skipping_.dravo->GetBus(dravo_graph::kOutBuf).HasSurroundContent();
     }
     for (Side* side : {&general_, &skipping_})
       FilterMoogSI_c::FlushPairs(side->dravo->GetInstrumentPart().GetLadderBatch());
-    ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike());
+    ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*general_.dravo, *skipping_.dravo));
     for (size_t c = 0; c < general_.outputs.size(); ++c) {
       const std::vector<float>& x = general_.outputs[c];
       const std::vector<float>& y = skipping_.outputs[c];

@@ -377,6 +377,26 @@ void RenderPairedAndAlone(Rigs& paired, Rigs& alone, int32_t frames, FilterMoogS
   for (auto& rig : alone) rig->filter.Process(frames);
 }
 
+// Each of four paired filters sounds frame by frame as its twin alone, and
+// the past values of its output slots (past of them marked with mark
+// before the piece) are left alone.
+template <class Rigs>
+void ExpectPairedAsAlone(Rigs& paired, Rigs& alone, int32_t frames, int32_t past = 0, float mark = 0.0f) {
+  for (int32_t n = 0; n < 4; ++n) {
+    const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+    ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
+    for (size_t ch : {0u, 1u}) {
+      for (int32_t i = 0; i < frames; ++i)
+        ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
+            << "filter " << n << " channel " << ch << " frame " << i;
+    }
+    for (int32_t slot : {0, 2}) {
+      const float* after = paired[n]->out.GetSlot(slot) + frames;
+      for (int32_t i = 0; i < past; ++i) ASSERT_EQ(after[i], mark) << "filter " << n << " past " << i;
+    }
+  }
+}
+
 // While it lives, pairs run on the SSE2 baseline copy, pair by pair: a case
 // run with and without it checks every copy this processor has.
 struct BaselineOnly {
@@ -846,18 +866,8 @@ TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
             Load(*paired[n], tables, binding, n);
           }
           RenderPairedAndAlone(paired, alone, frames, batch);
+          ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
           for (int32_t n = 0; n < 4; ++n) {
-            const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-            ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
-            for (size_t ch : {0u, 1u}) {
-              for (int32_t i = 0; i < frames; ++i)
-                ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
-                    << "filter " << n << " channel " << ch << " frame " << i;
-            }
-            for (int32_t slot : {0, 2}) {
-              const float* past = paired[n]->out.GetSlot(slot) + frames;
-              for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(past[i], kMark) << "filter " << n << " past " << i;
-            }
             EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
             EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
                 << "filter " << n;
@@ -915,15 +925,7 @@ TEST(MoogPairTest, BrokenInputsAreClampedAsEachFilterAlone) {
         }
       }
       RenderPairedAndAlone(paired, alone, frames, batch);
-      for (int32_t n = 0; n < 4; ++n) {
-        const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-        ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
-        for (size_t ch : {0u, 1u}) {
-          for (int32_t i = 0; i < frames; ++i)
-            ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
-                << "filter " << n << " channel " << ch << " frame " << i;
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames));
       clock += frames;
     }
   }
@@ -1003,20 +1005,9 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
           }
         }
         RenderPairedAndAlone(paired, alone, frames, batch);
-        for (int32_t n = 0; n < 4; ++n) {
-          const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-          ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
-          for (size_t ch : {0u, 1u}) {
-            for (int32_t i = 0; i < frames; ++i)
-              ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
-                  << "filter " << n << " channel " << ch << " frame " << i;
-          }
-          for (int32_t slot : {0, 2}) {
-            const float* past = paired[n]->out.GetSlot(slot) + frames;
-            for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(past[i], kMark) << "filter " << n << " past " << i;
-          }
+        ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
+        for (int32_t n = 0; n < 4; ++n)
           EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
-        }
       }
     }
   }
