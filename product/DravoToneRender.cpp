@@ -19,6 +19,7 @@
 
 #include <emmintrin.h>
 
+#include "framework/OpaqueAddress.h"
 #include "framework/ParameterEpoch.h"
 #include "platform/os/Assert.h"
 #include "product/DravoGlo.h"
@@ -447,11 +448,11 @@ inline void LoadQuads(const ModulatorOutput_c* mod, __m128* value, __m128* incre
 }
 
 // Writes the values back, each with its increment as it was read: two
-// outputs a store. The empty statement keeps the compiler from taking the
+// outputs a store. The opaque address keeps the compiler from taking the
 // eight places as so many loop-wide pointers (spilled, then reloaded per
 // store): each is an offset from the voice.
 inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment) {
-  asm("" : "+r"(mod));
+  mod = OpaqueAddress(mod);
   for (int32_t k = 0; k < kModulatorQuads; ++k) {
     ModulatorOutput_c* const m = mod + 4 * k;
     const __m128 low = _mm_unpacklo_ps(value[k], increment[k]);  // v0 i0 v1 i1
