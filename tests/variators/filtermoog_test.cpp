@@ -377,6 +377,24 @@ void RenderPairedAndAlone(Rigs& paired, Rigs& alone, int32_t frames, FilterMoogS
   for (auto& rig : alone) rig->filter.Process(frames);
 }
 
+// Piece piece's input for each of four filters (a sine of its own) into
+// its paired and its alone rig, their outputs begun, and past values of
+// each output slot beyond the piece marked with mark.
+template <class Rigs>
+void FeedSines(Rigs& paired, Rigs& alone, int32_t piece, int32_t frames, int32_t past = 0, float mark = 0.0f) {
+  std::vector<float> x(static_cast<size_t>(frames));
+  for (int32_t n = 0; n < 4; ++n) {
+    for (int32_t i = 0; i < frames; ++i)
+      x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
+    for (auto* list : {&paired, &alone}) {
+      MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+      WriteBus(rig.in, {x.data()}, frames);
+      rig.out.BeginBlock(frames);
+      for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, past, mark);
+    }
+  }
+}
+
 // Each of four paired filters sounds frame by frame as its twin alone, and
 // the past values of its output slots (past of them marked with mark
 // before the piece) are left alone.
@@ -770,18 +788,9 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
           Load(*paired.back(), tables, binding, n);
         }
         FilterMoogSI_c::PairBatch batch;
-        std::vector<float> x(static_cast<size_t>(frames));
         for (int32_t piece = 0; piece < 6; ++piece) {
           SCOPED_TRACE("piece " + std::to_string(piece));
-          for (int32_t n = 0; n < 4; ++n) {
-            for (int32_t i = 0; i < frames; ++i)
-              x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
-            for (auto* list : {&paired, &alone}) {
-              MoogRig& rig = *(*list)[static_cast<size_t>(n)];
-              WriteBus(rig.in, {x.data()}, frames);
-              rig.out.BeginBlock(frames);
-            }
-          }
+          FeedSines(paired, alone, piece, frames);
           RenderPairedAndAlone(paired, alone, frames, batch);
           for (int32_t n = 0; n < (shared ? 2 : 4); ++n) {
             InBuffer2_c& p = paired[static_cast<size_t>(n)]->out;
@@ -969,7 +978,6 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
         f.KeepStreamsWhileParked(kept);
       }
       FilterMoogSI_c::PairBatch batch;
-      std::vector<float> x(static_cast<size_t>(frames));
       for (int32_t piece = 0; piece < kPieces; ++piece) {
         SCOPED_TRACE("piece " + std::to_string(piece));
         for (HeldTable& t : tables) t.hold.held = 0;
@@ -994,16 +1002,7 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
           float* const to[4] = {alone[n]->cutoff, alone[n]->resonance, alone[n]->gain, alone[n]->pan};
           for (int32_t s = 0; s < 4; ++s) std::copy_n(t.rows[F::PairRow(n % 2, s)], kStreamValues, to[s]);
         }
-        for (int32_t n = 0; n < 4; ++n) {
-          for (int32_t i = 0; i < frames; ++i)
-            x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
-          for (auto* list : {&paired, &alone}) {
-            MoogRig& rig = *(*list)[static_cast<size_t>(n)];
-            WriteBus(rig.in, {x.data()}, frames);
-            rig.out.BeginBlock(frames);
-            for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, kPast, kMark);
-          }
-        }
+        FeedSines(paired, alone, piece, frames, kPast, kMark);
         RenderPairedAndAlone(paired, alone, frames, batch);
         ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
         for (int32_t n = 0; n < 4; ++n)
