@@ -486,13 +486,11 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   for (CopyState& s : saved_) s.edgePosition = 0;
 }
 
-void OscAnalog4_c::StartCopy(Run& r) {
-  CopyState& s = *r.s;
-  r.gain = dsp::ClampSample(r.amp[0]);
-  const double g = ModulatedIncrement(r.pitch[0], *r.baseIncrement);
+void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const {
+  const double g = ModulatedIncrement(pitch, baseIncrement);
   s.modIncrement = g;
   s.tickPitch = std::numeric_limits<float>::quiet_NaN();
-  s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting, g);
+  s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_, g);
   s.firstIncrement = g / s.pulseWidth;
   s.secondIncrement = g / (2.0 - s.pulseWidth);
   // A random start phase of 1 or more starts in the second segment.
@@ -503,7 +501,11 @@ void OscAnalog4_c::StartCopy(Run& r) {
   } else {
     s.increment = s.firstIncrement;
   }
-  EnterSegment(r);
+  struct {
+    CopyState* s;
+    double morph;
+  } at{&s, morph_};
+  EnterSegment(at);
 }
 
 template <int kInput, bool kHeld>
@@ -579,15 +581,21 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   // NaN never matches: the first cycle start of the piece makes the other
   // cycle fields before anything reads them.
   r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
+  r.cyclePulse = r.cycleFolded = r.cycleFirst = r.cycleSecond = 0.0;
   r.frame = 0;
   r.left = frames;
   r.out = out;
   if (needsStart_[copy]) {
-    StartCopy(r);
+    // The piece's first tick sets the gain before any frame plays.
+    StartCopy(running_, r.pitch[0], r.aux[0], baseIncrement_[copy]);
     needsStart_[copy] = false;
   }
   // An input bus that cannot be read as mono counts as no input.
-  const int32_t mode = OpenInputForMode(&r.input);
+  // Through a local: the input's address handed out would keep the whole
+  // run in memory.
+  const float* input = nullptr;
+  const int32_t mode = OpenInputForMode(&input);
+  r.input = input;
   if (mode != kRateMod) r.s->rate = 1.0f;
   switch (mode) {
     case kRateMod:

@@ -116,7 +116,7 @@ class OscAnalog4_c : public Generator_c {
   void RenderRun(Run& run);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
-  void StartCopy(Run& run);
+  void StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const;
 
   // What every piece reads first, right after the generator's own such
   // fields (the start flags fill the generator's tail padding), then what
