@@ -108,6 +108,26 @@ __attribute__((always_inline)) inline void FullTick(R& r) {
   r.aux += r.step;
 }
 
+// FullTick for values held in a StreamHold: amplitude and auxiliary value
+// clamped together (dsp::ClampSample four at a time, NaN as 0). One load
+// takes the word before the amplitude too, which lies in the hold
+// whatever the slot.
+template <class R>
+__attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold, int32_t slot) {
+  const __m128 v =
+      _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(hold.value + slot) - sizeof(float)));
+  const __m128 c = _mm_and_ps(
+      _mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit)));
+  r.gain = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)));
+  const float pitch = hold.value[slot + 1];
+  if (!(pitch == r.s->tickPitch)) {
+    r.s->tickPitch = pitch;
+    r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
+  }
+  const float aux = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+  r.s->pulseWidth = static_cast<double>(aux) * 0.95 + r.pulseSetting;
+}
+
 template <bool kHeld, class R>
 inline void Tick(R& r) {
   if constexpr (kHeld)
@@ -544,8 +564,10 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
 }
 
 bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
+  // Read once: the bus writes below could alias it.
+  const int32_t inputMode = inputMode_;
   if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
-  if (!HasKnownInputMode()) return false;
+  if (inputMode < kNoInput || inputMode > kAmpMod) return false;
   // The voice's bus takes the write without conversion and hands it out
   // ended, which saves the end's second pass over the bus flags; any other
   // bus takes the Begin/End pair.
@@ -564,9 +586,11 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   // piece, the ticks read those values from its hold: their own lines need
   // not be fetched (the streams of 32 voices do not stay in the data cache).
   const HoldLink link = holdLink_;
+  const StreamHold* held = nullptr;
   if (link.rows != 0) {
     const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
     if (((hold->held >> link.slot) & 7) == 7) {
+      held = hold;
       r.amp = hold->value + link.slot;
       r.pitch = r.amp + 1;
       r.aux = r.amp + 2;
@@ -590,11 +614,11 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
     StartCopy(running_, r.pitch[0], r.aux[0], baseIncrement_[copy]);
     needsStart_[copy] = false;
   }
-  // An input bus that cannot be read as mono counts as no input.
-  // Through a local: the input's address handed out would keep the whole
-  // run in memory.
+  // An input bus that cannot be read as mono counts as no input. Through
+  // a local: the input's address handed out would keep the whole run in
+  // memory.
   const float* input = nullptr;
-  const int32_t mode = OpenInputForMode(&input);
+  const int32_t mode = inputMode == kNoInput ? kNoInput : OpenModulationInput(&input, nullptr);
   r.input = input;
   if (mode != kRateMod) r.s->rate = 1.0f;
   switch (mode) {
@@ -607,8 +631,8 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
     default:
       // The held note's common case: its first tick (at frame 0) made here,
       // the kernels' ticks then only restore its pulse width.
-      if (r.step == 0) {
-        FullTick(r);
+      if (held) {
+        HeldTick(r, *held, link.slot);
         r.heldPulse = r.s->pulseWidth;
         RenderRun<Generator_c::kNoInput, true>(r);
       } else {
