@@ -603,9 +603,10 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
   // NaN never matches: the first cycle start of the piece makes the other
-  // cycle fields before anything reads them.
+  // cycle fields before anything reads them (any start value does; one
+  // already in a register costs nothing).
   r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
-  r.cyclePulse = r.cycleFolded = r.cycleFirst = r.cycleSecond = 0.0;
+  r.cyclePulse = r.cycleFolded = r.cycleFirst = r.cycleSecond = r.pulseSetting;
   r.frame = 0;
   r.left = frames;
   r.out = out;
