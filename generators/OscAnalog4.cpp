@@ -631,8 +631,10 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       break;
     default:
       // The held note's common case: its first tick (at frame 0) made here,
-      // the kernels' ticks then only restore its pulse width.
-      if (held) {
+      // the kernels' ticks then only restore its pulse width. Not where the
+      // last piece ended in an edge past its segment's end: the segment
+      // change that frame 0 owes comes before its tick.
+      if (held && !(r.s->edgePosition >= kEdgeStep && r.s->phase >= 1.0)) {
         HeldTick(r, *held, link.slot);
         r.heldPulse = r.s->pulseWidth;
         RenderRun<Generator_c::kNoInput, true>(r);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -421,6 +423,77 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
       ASSERT_EQ(x.firstIncrement, y.firstIncrement);
       ASSERT_EQ(x.secondIncrement, y.secondIncrement);
       ASSERT_EQ(x.secondSegment, y.secondSegment);
+    }
+  }
+}
+
+// The held piece's first tick clamps the hold's values itself (NaN as 0,
+// the infinities and runaway values at the signal limit), reading them at
+// the first and the last slot a hold can name, with the hold's word before
+// the slot not a number. Against a twin reading its own arrays of the same
+// values, pieces of 1, 7, 16 and 64 frames with the values, the pulse
+// setting and the note (a restart reads the held values too) moved between
+// them: the same output and running state to the bit, and nothing written
+// past the piece.
+TEST(OscHold, HeldValuesOutOfRangeClampAsTheirRows) {
+  struct HeldRows {
+    alignas(64) float rows[3][StreamHold::kRowStride] = {};
+    StreamHold hold;
+  };
+  constexpr float kMark = 12345.0f;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float kNan = std::numeric_limits<float>::quiet_NaN();
+  // amplitude, pitch, auxiliary value, one row per piece in turn
+  const float values[][3] = {{kNan, 0.02f, 0.1f},   {kInf, kNan, -kInf},    {-2.5e4f, -kInf, 3e4f},
+                             {0.5f, kInf, kNan},    {-kInf, 0.3f, -2.5e4f}, {2.5e4f, -0.2f, kInf},
+                             {-0.0f, 0.01f, -0.0f}, {0.7f, -1e9f, 0.4f}};
+  constexpr int32_t kKinds = static_cast<int32_t>(std::size(values));
+  for (const int32_t slot : {0, StreamHold::kSlots - 3}) {
+    for (const int32_t piece : {1, 7, 16, 64}) {
+      SCOPED_TRACE(testing::Message() << "slot " << slot << ", pieces of " << piece);
+      OscRig held, twin;
+      HeldRows t;
+      for (OscRig* rig : {&held, &twin}) rig->Play(64);
+      held.osc.SetControlStreams(t.rows[0], t.rows[1], t.rows[2]);
+      held.osc.SetStreamHold(&t.hold, slot);
+      t.hold.held = 7u << slot;
+      if (slot > 0) t.hold.value[slot - 1] = kNan;
+      float* const own[3] = {twin.streams.amplitude, twin.streams.pitch, twin.streams.aux};
+      for (int32_t n = 0; n < 3 * kKinds; ++n) {
+        SCOPED_TRACE("piece " + std::to_string(n));
+        for (int32_t k = 0; k < 3; ++k) {
+          const float v = values[n % kKinds][k];
+          std::fill_n(t.rows[k], Generator_c::kStreamValues, v);
+          std::fill_n(own[k], Generator_c::kStreamValues, v);
+          t.hold.value[slot + k] = v;
+        }
+        for (OscRig* rig : {&held, &twin}) {
+          if (n % 5 == 4) {
+            rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 30 : 90);
+            rig->osc.Recalculate(2, 0, -1);
+          }
+          if (n == kKinds + 3) rig->Play(70);
+          rig->out.BeginBlock(piece);
+          float* const bus = rig->out.GetSlot(0);
+          for (int32_t i = piece; i < rig->out.GetCapacity(); ++i) bus[i] = kMark;
+          rig->osc.Render(piece);
+        }
+        float* a = nullptr;
+        float* b = nullptr;
+        ASSERT_TRUE(held.out.GetMonoRead(&a, false));
+        ASSERT_TRUE(twin.out.GetMonoRead(&b, false));
+        for (int32_t i = 0; i < piece; ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+        for (OscRig* rig : {&held, &twin})
+          for (int32_t i = piece; i < rig->out.GetCapacity(); ++i) ASSERT_EQ(rig->out.GetSlot(0)[i], kMark) << i;
+        const OscAnalog4_c::CopyState& x = held.osc.GetRunningState();
+        const OscAnalog4_c::CopyState& y = twin.osc.GetRunningState();
+        ASSERT_EQ(x.pulseWidth, y.pulseWidth);
+        ASSERT_EQ(x.phase, y.phase);
+        ASSERT_EQ(x.level, y.level);
+        ASSERT_EQ(x.modIncrement, y.modIncrement);
+        ASSERT_EQ(x.firstIncrement, y.firstIncrement);
+        ASSERT_EQ(x.secondIncrement, y.secondIncrement);
+      }
     }
   }
 }
