@@ -827,8 +827,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
                                  (1u << PairRow(0, kPairGain)) | (1u << PairRow(1, kPairGain)) |
                                  (1u << PairRow(0, kPairPan)) | (1u << PairRow(1, kPairPan));
   const StreamHold* const liveHold = a.PairHold();
-  const StreamHold* const parkedHold =
-      parkedRows == batch.filter[0]->cutoffStream_ ? batch.filter[0]->PairHold() : nullptr;
+  const StreamHold* const parkedHold = batch.parkedHold;
   const bool held =
       liveHold != nullptr && parkedHold != nullptr && (liveHold->held & parkedHold->held & kHeldRows) == kHeldRows;
   constexpr float kGain = LadderEngine<true>::kGainFactor;
@@ -1053,6 +1052,21 @@ __attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, co
   if (i < count) _mm256_storeu_ps(to + i, _mm256_maskload_ps(from + i, FirstOfEight(count - i)));
 }
 
+// CopyRuns of two arrays of the same count in one loop: one count to keep.
+__attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* toA, const float* fromA, float* toB,
+                                                                         const float* fromB, int32_t count) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    _mm256_storeu_ps(toA + i, _mm256_loadu_ps(fromA + i));
+    _mm256_storeu_ps(toB + i, _mm256_loadu_ps(fromB + i));
+  }
+  if (i < count) {
+    const __m256i mask = FirstOfEight(count - i);
+    _mm256_storeu_ps(toA + i, _mm256_maskload_ps(fromA + i, mask));
+    _mm256_storeu_ps(toB + i, _mm256_maskload_ps(fromB + i, mask));
+  }
+}
+
 }  // namespace
 
 // Only the four-lane (AVX) path parks.
@@ -1060,7 +1074,6 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
                                                          int32_t frames, const float* inA, float* const* outA,
                                                          const float* inB, float* const* outB) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
-  const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
   batch.frames = frames;
   batch.filter[0] = &a;
   batch.filter[1] = &b;
@@ -1068,14 +1081,18 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
   batch.out[0][1] = outA[1];
   batch.out[1][0] = outB[0];
   batch.out[1][1] = outB[1];
-  CopyRuns(batch.in[0], inA, frames);
-  CopyRuns(batch.in[1], inB, frames);
+  CopyRunsOfTwo(batch.in[0], inA, batch.in[1], inB, frames);
   // A table that stays as it is until the pair is rendered is read there.
   if ((a.pairRows_ & b.pairRows_ & kRowsKept) != 0 && IsPairTable(a, b)) {
     batch.parkedRows = a.cutoffStream_;
+    batch.parkedHold = a.PairHold();
     return;
   }
   batch.parkedRows = batch.streams[0];
+  // A copy of the rows has no hold.
+  batch.parkedHold = nullptr;
+  // frames is at least 1.
+  const int32_t steps = static_cast<int32_t>((static_cast<uint32_t>(frames) + kStepFrames - 1) / kStepFrames);
   if (steps <= 8) {
     // Small pieces (up to 64 frames): one run per stream.
     const __m256i mask = FirstOfEight(steps);

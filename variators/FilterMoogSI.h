@@ -118,6 +118,9 @@ class FilterMoogSI_c : public VariatorTone_c {
     float* out[2][2] = {};
     // The parked pair's streams as a table: its filters' own, or streams.
     const float* parkedRows = nullptr;
+    // The parked pair's hold where its rows are read in place (null
+    // otherwise, or without one).
+    const StreamHold* parkedHold = nullptr;
     int32_t frames = 0;
     // Per filter: input (whole lines, as the loop reads eight frames at a
     // time).

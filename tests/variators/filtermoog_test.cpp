@@ -946,7 +946,8 @@ TEST(MoogPairTest, BrokenInputsAreClampedAsEachFilterAlone) {
 // Here each filter's three streams hold or move piece by piece, lane by
 // lane (all four lanes held, some, none), and a stream the hold does not
 // name carries a wrong value in its slot; the parked pair's table is read
-// in place or copied. Pieces of 1, 7, 16 and 64 frames: every filter must
+// in place or copied (and then rewritten, hold and all, before the pair
+// runs). Pieces of 1, 7, 16 and 64 frames: every filter must
 // sound frame by frame as it does alone, reading its own arrays, and write
 // nothing past the piece.
 TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
@@ -1003,7 +1004,19 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
           for (int32_t s = 0; s < 4; ++s) std::copy_n(t.rows[F::PairRow(n % 2, s)], kStreamValues, to[s]);
         }
         FeedSines(paired, alone, piece, frames, kPast, kMark);
-        RenderPairedAndAlone(paired, alone, frames, batch);
+        ASSERT_TRUE(F::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+        if (!kept) {
+          // What the first voice may do to its rows and hold once its pair
+          // waits without the word that they stay: the waiting pair reads
+          // its copy, never the hold of the rows written since.
+          HeldTable& t = tables[0];
+          for (auto& row : t.rows) std::fill(std::begin(row), std::end(row), 0.9f);
+          std::fill(std::begin(t.hold.value), std::end(t.hold.value), 0.9f);
+          t.hold.held = ~0u;
+        }
+        ASSERT_TRUE(F::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+        F::FlushPairs(batch);
+        for (auto& rig : alone) rig->filter.Process(frames);
         ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
         for (int32_t n = 0; n < 4; ++n)
           EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
