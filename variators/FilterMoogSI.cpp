@@ -1054,7 +1054,7 @@ __attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, co
 
 // CopyRuns of two arrays of the same count in one loop: one count to keep.
 __attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* toA, const float* fromA, float* toB,
-                                                                         const float* fromB, int32_t count) {
+                                                                        const float* fromB, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     _mm256_storeu_ps(toA + i, _mm256_loadu_ps(fromA + i));
