@@ -809,6 +809,57 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
   }
 }
 
+// With a batch, a voice's pair takes other ways where it neither waits nor
+// runs four lanes wide as it is: a cutoff change waits to be derived (taken
+// before the pair renders, as each filter's own block takes it), or the
+// second voice's second output holds mono content and asks for a
+// conversion (its first filter renders alone, the second through Process,
+// the waiting pair waits on). The ways change piece by piece, pieces of 1,
+// 7, 16 and 64 frames: every filter must sound frame by frame as it does
+// alone, write nothing past the piece and end with the cutoff position it
+// has alone.
+TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
+  constexpr int32_t kPieces = 12;
+  constexpr int32_t kPast = 8;
+  constexpr float kMark = 1234.5f;
+  enum Way { kPlain, kCutoffMoved, kMonoOnLastOutput };
+  for (const int32_t frames : {1, 7, 16, 64}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    std::vector<std::unique_ptr<MoogRig>> paired, alone;
+    std::vector<PairTable> tables(2);
+    for (int32_t n = 0; n < 4; ++n) {
+      for (auto* list : {&paired, &alone}) {
+        list->push_back(std::make_unique<MoogRig>(kRate));
+        list->back()->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
+        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+      }
+      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
+      Load(*paired.back(), tables, Binding::kOneTableKept, n);
+    }
+    FilterMoogSI_c::PairBatch batch;
+    const std::vector<float> earlier(static_cast<size_t>(frames), 0.375f);
+    for (int32_t piece = 0; piece < kPieces; ++piece) {
+      const Way way = static_cast<Way>(piece % 3);
+      SCOPED_TRACE("piece " + std::to_string(piece) + " way " + std::to_string(way));
+      FeedSines(paired, alone, piece, frames, kPast, kMark);
+      for (auto* list : {&paired, &alone}) {
+        for (int32_t n = 0; n < 4; ++n) {
+          MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+          if (way == kCutoffMoved) rig.filter.SetInt(0, FilterMoogSI_c::kCutoff, 2000 + 1000 * piece + 100 * n);
+          if (way == kMonoOnLastOutput && n == 3) WriteBus(rig.out, {earlier.data()}, frames);
+        }
+      }
+      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+      FilterMoogSI_c::FlushPairs(batch);
+      for (auto& rig : alone) rig->filter.Process(frames);
+      ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
+      for (int32_t n = 0; n < 4; ++n)
+        ASSERT_EQ(paired[n]->filter.GetCutoffPosition(), alone[n]->filter.GetCutoffPosition()) << "filter " << n;
+    }
+  }
+}
+
 // Every lane of the four-lane loop (and of the pair loop) keeps its own
 // coefficients: here each filter's cutoff and resonance move at steps of
 // their own, inside pieces and between them, while the others hold, and one
