@@ -1188,11 +1188,15 @@ inline bool FilterMoogSI_c::MayPair() const {
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
-  frames = PieceFrames(frames);
+  // PieceFrames, with one test for the usual 1..kMaxFrames.
+  if (static_cast<uint32_t>(frames) - 1u >= static_cast<uint32_t>(kMaxFrames)) {
+    frames = PieceFrames(frames);
+    if (frames == 0) return false;
+  }
   // Two outputs, neither read by the other filter, both added to or both
   // stored (each filter's own bus pair is distinct, see MayPair; distinct
-  // outputs make distinct filters).
-  if (frames == 0 || !a.MayPair() || !b.MayPair() || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ ||
+  // outputs make distinct filters). Both flags in one test.
+  if (!(a.MayPair() & b.MayPair()) || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ ||
       b.busA_ == a.patchLinkA_ || a.pairStoresOutput_ != b.pairStoresOutput_)
     return false;
   // Inputs the buses hand out as they are, mono or empty, and outputs that

@@ -550,6 +550,42 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
   }
 }
 
+// A piece of no frames (or a count below that) pairs nothing, with or
+// without a batch, and leaves the filters and their buses as they were:
+// the pieces after it sound as the twins rendered alone, which never saw
+// it.
+TEST(MoogPairTest, EmptyPiecesPairNothing) {
+  MoogRig pairA(kRate), pairB(kRate), aloneA(kRate), aloneB(kRate);
+  for (MoogRig* r : {&pairA, &aloneA}) r->Start(FilterMoogSI_c::kLp24);
+  for (MoogRig* r : {&pairB, &aloneB}) r->Start(FilterMoogSI_c::kLp12);
+  FilterMoogSI_c::PairBatch batch;
+  for (const int32_t frames : {16, 0, 7, -5, 1, 0, 64}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    for (FilterMoogSI_c::PairBatch* b : {static_cast<FilterMoogSI_c::PairBatch*>(nullptr), &batch}) {
+      if (frames <= 0) {
+        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
+        ASSERT_EQ(batch.filter[0], nullptr);
+        continue;
+      }
+      const std::vector<float> x(static_cast<size_t>(frames), 0.3f);
+      for (MoogRig* r : {&pairA, &pairB, &aloneA, &aloneB}) {
+        WriteBus(r->in, {x.data()}, frames);
+        r->out.BeginBlock(frames);
+      }
+      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
+      FilterMoogSI_c::FlushPairs(batch);
+      aloneA.filter.Process(frames);
+      aloneB.filter.Process(frames);
+      const std::pair<MoogRig*, MoogRig*> kTwins[] = {{&pairA, &aloneA}, {&pairB, &aloneB}};
+      for (const auto& [paired, alone] : kTwins) {
+        const auto p = ReadBus(paired->out, frames), a = ReadBus(alone->out, frames);
+        ASSERT_GT(PeakAbs(a[0]), 0.0f);
+        for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]);
+      }
+    }
+  }
+}
+
 // How the paired filters' streams are bound: each its own arrays (as the
 // twins rendered alone), a voice's pair as the rows of one table (as a voice
 // binds them, read in place), so with the word that they stay while parked
