@@ -805,15 +805,15 @@ QUAD_INLINE __m256d SettleLanes(Doubles4& v) {
 }  // namespace
 
 template <class Out>
-__attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatch& batch, FilterMoogSI_c& a,
-                                                                        FilterMoogSI_c& b, int32_t frames,
-                                                                        const float* inA, float* const* outA,
-                                                                        const float* inB, float* const* outB) {
+__attribute__((target("avx"))) bool FilterMoogSI_c::RenderLadderQuadAvx(PairBatch& batch, int32_t frames,
+                                                                        float* const (*live)[2]) {
   using V = Doubles4;
+  FilterMoogSI_c& a = *batch.filter[2];
+  FilterMoogSI_c& b = *batch.filter[3];
   FilterMoogSI_c* const f[4] = {batch.filter[0], batch.filter[1], &a, &b};
-  const float* const in[4] = {batch.in[0], batch.in[1], inA, inB};
-  float* const outLeft[4] = {batch.out[0][0], batch.out[1][0], outA[0], outB[0]};
-  float* const outRight[4] = {batch.out[0][1], batch.out[1][1], outA[1], outB[1]};
+  const float* const in[4] = {batch.in[0], batch.in[1], batch.liveIn[0], batch.liveIn[1]};
+  float* const outLeft[4] = {batch.out[0][0], batch.out[1][0], live[0][0], live[1][0]};
+  float* const outRight[4] = {batch.out[0][1], batch.out[1][1], live[0][1], live[1][1]};
   // The parked pair's streams are the batch's copies (what they were read
   // from may have been rewritten since).
   const float* const parkedRows = batch.parkedRows;
@@ -827,8 +827,7 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
                                  (1u << PairRow(0, kPairGain)) | (1u << PairRow(1, kPairGain)) |
                                  (1u << PairRow(0, kPairPan)) | (1u << PairRow(1, kPairPan));
   const StreamHold* const liveHold = a.PairHold();
-  const StreamHold* const parkedHold =
-      parkedRows == batch.filter[0]->cutoffStream_ ? batch.filter[0]->PairHold() : nullptr;
+  const StreamHold* const parkedHold = batch.parkedHold;
   const bool held =
       liveHold != nullptr && parkedHold != nullptr && (liveHold->held & parkedHold->held & kHeldRows) == kHeldRows;
   constexpr float kGain = LadderEngine<true>::kGainFactor;
@@ -983,6 +982,23 @@ __attribute__((target("avx"))) void FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
       if (!(finite & (1 << j))) f[j]->ClearFilter();
     }
   }
+  return EndQuadWrites(batch);
+}
+
+bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
+  // A parked write into a bus that a or b writes too (the buses all
+  // voices add into) ends with theirs: both were begun in place, and a
+  // second end of the same state changes nothing.
+  InBuffer2_c* const outA = batch.filter[2]->patchLinkA_;
+  InBuffer2_c* const outB = batch.filter[3]->patchLinkA_;
+  for (int32_t n = 0; n < 2; ++n) {
+    InBuffer2_c* const out = batch.filter[n]->patchLinkA_;
+    if (out != outA && out != outB) out->EndStereoWrite();
+    batch.filter[n] = nullptr;
+  }
+  outA->EndStereoWrite();
+  outB->EndStereoWrite();
+  return true;
 }
 
 namespace {
@@ -1053,29 +1069,47 @@ __attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, co
   if (i < count) _mm256_storeu_ps(to + i, _mm256_maskload_ps(from + i, FirstOfEight(count - i)));
 }
 
+// CopyRuns of two arrays of the same count in one loop: one count to keep.
+__attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* toA, const float* fromA, float* toB,
+                                                                        const float* fromB, int32_t count) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    _mm256_storeu_ps(toA + i, _mm256_loadu_ps(fromA + i));
+    _mm256_storeu_ps(toB + i, _mm256_loadu_ps(fromB + i));
+  }
+  if (i < count) {
+    const __m256i mask = FirstOfEight(count - i);
+    _mm256_storeu_ps(toA + i, _mm256_maskload_ps(fromA + i, mask));
+    _mm256_storeu_ps(toB + i, _mm256_maskload_ps(fromB + i, mask));
+  }
+}
+
 }  // namespace
 
 // Only the four-lane (AVX) path parks.
-__attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b,
-                                                         int32_t frames, const float* inA, float* const* outA,
-                                                         const float* inB, float* const* outB) {
+__attribute__((target("avx"))) bool FilterMoogSI_c::Park(PairBatch& batch, int32_t frames) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
-  const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  FilterMoogSI_c& a = *batch.filter[2];
+  FilterMoogSI_c& b = *batch.filter[3];
   batch.frames = frames;
   batch.filter[0] = &a;
   batch.filter[1] = &b;
-  batch.out[0][0] = outA[0];
-  batch.out[0][1] = outA[1];
-  batch.out[1][0] = outB[0];
-  batch.out[1][1] = outB[1];
-  CopyRuns(batch.in[0], inA, frames);
-  CopyRuns(batch.in[1], inB, frames);
+  batch.out[0][0] = batch.out[2][0];
+  batch.out[0][1] = batch.out[2][1];
+  batch.out[1][0] = batch.out[3][0];
+  batch.out[1][1] = batch.out[3][1];
+  CopyRunsOfTwo(batch.in[0], batch.liveIn[0], batch.in[1], batch.liveIn[1], frames);
   // A table that stays as it is until the pair is rendered is read there.
   if ((a.pairRows_ & b.pairRows_ & kRowsKept) != 0 && IsPairTable(a, b)) {
     batch.parkedRows = a.cutoffStream_;
-    return;
+    batch.parkedHold = a.PairHold();
+    return true;
   }
   batch.parkedRows = batch.streams[0];
+  // A copy of the rows has no hold.
+  batch.parkedHold = nullptr;
+  // frames is at least 1.
+  const int32_t steps = static_cast<int32_t>((static_cast<uint32_t>(frames) + kStepFrames - 1) / kStepFrames);
   if (steps <= 8) {
     // Small pieces (up to 64 frames): one run per stream.
     const __m256i mask = FirstOfEight(steps);
@@ -1091,6 +1125,12 @@ __attribute__((target("avx"))) void FilterMoogSI_c::Park(PairBatch& batch, Filte
   } else {
     CopyPairRows(batch.streams, a, b, steps);
   }
+  return true;
+}
+
+__attribute__((noinline)) bool FilterMoogSI_c::FlushAndPark(PairBatch& batch, int32_t frames) {
+  FlushPairs(batch);
+  return Park(batch, frames);
 }
 
 // Out of line, so that Park of the usual piece needs no stack frame.
@@ -1148,11 +1188,15 @@ inline bool FilterMoogSI_c::MayPair() const {
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
-  frames = PieceFrames(frames);
+  // PieceFrames, with one test for the usual 1..kMaxFrames.
+  if (static_cast<uint32_t>(frames) - 1u >= static_cast<uint32_t>(kMaxFrames)) {
+    frames = PieceFrames(frames);
+    if (frames == 0) return false;
+  }
   // Two outputs, neither read by the other filter, both added to or both
   // stored (each filter's own bus pair is distinct, see MayPair; distinct
-  // outputs make distinct filters).
-  if (frames == 0 || !a.MayPair() || !b.MayPair() || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ ||
+  // outputs make distinct filters). Both flags in one test.
+  if (!(a.MayPair() & b.MayPair()) || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ ||
       b.busA_ == a.patchLinkA_ || a.pairStoresOutput_ != b.pairStoresOutput_)
     return false;
   // Inputs the buses hand out as they are, mono or empty, and outputs that
@@ -1162,51 +1206,70 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   const float* const inA = a.busA_->DirectMonoRead();
   const float* const inB = b.busA_->DirectMonoRead();
   if (inA == nullptr || inB == nullptr) return false;
+  // A batch pairs voices only where the four-lane loop runs, and only
+  // pairs that add (or store) alike over the same piece.
+  if (batch == nullptr || !UseVex()) return ProcessPairAlone(a, b, frames, inA, inB);
+  // Every call from here on is the last (a jump): the outputs are begun
+  // into the batch's lanes 2 and 3, and a pending recalculation is taken
+  // after both (it derives what only follows the parameters, which no
+  // output write reads).
+  if (!a.patchLinkA_->BeginDirectStereoWrite(&batch->out[2][0], &batch->out[2][1])) return false;
+  if (!b.patchLinkA_->BeginDirectStereoWrite(&batch->out[3][0], &batch->out[3][1]))
+    return RenderFirstAlone(a, b, frames, inA, batch->out[2]);
+  batch->filter[2] = &a;
+  batch->filter[3] = &b;
+  batch->liveIn[0] = inA;
+  batch->liveIn[1] = inB;
+  // A pending recalculation takes a way of its own, so that this one has
+  // no call to return from.
+  if (a.recalculateRequest_.load(std::memory_order_relaxed) || b.recalculateRequest_.load(std::memory_order_relaxed))
+    return RenderBatchAfterRequests(*batch, frames);
+  return RenderBatch(*batch, frames);
+}
+
+inline bool FilterMoogSI_c::RenderBatch(PairBatch& batch, int32_t frames) {
+  const FilterMoogSI_c& a = *batch.filter[2];
+  const FilterMoogSI_c& b = *batch.filter[3];
+  // The four-lane loop reads the other pair's streams in place, as their
+  // table's rows: a pair bound otherwise waits instead. The writes stay
+  // open until the pair is rendered.
+  FilterMoogSI_c* const parked = batch.filter[0];
+  if (parked == nullptr) return Park(batch, frames);
+  if (batch.frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_ || !IsPairTable(a, b))
+    return FlushAndPark(batch, frames);
+  // The four-lane loop reads the parked streams from the batch, settles
+  // its lanes and ends their writes itself.
+  if (a.pairStoresOutput_) return RenderLadderQuadAvx<variator::StoreOut>(batch, frames, &batch.out[2]);
+  return RenderLadderQuadAvx<variator::MixOut>(batch, frames, &batch.out[2]);
+}
+
+__attribute__((noinline)) bool FilterMoogSI_c::RenderBatchAfterRequests(PairBatch& batch, int32_t frames) {
+  batch.filter[2]->ApplyRecalculateRequest();
+  batch.filter[3]->ApplyRecalculateRequest();
+  return RenderBatch(batch, frames);
+}
+
+__attribute__((noinline)) bool FilterMoogSI_c::RenderFirstAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
+                                                                const float* inA, float* const* outA) {
+  // As a's Process would have done from its write on, then b's own.
+  a.ApplyRecalculateRequest();
+  a.RenderAlone(frames, inA, outA);
+  a.patchLinkA_->EndStereoWrite();
+  b.Process(frames);
+  return true;
+}
+
+__attribute__((noinline)) bool FilterMoogSI_c::ProcessPairAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
+                                                                const float* inA, const float* inB) {
   float* outA[2];
   float* outB[2];
   if (!a.patchLinkA_->BeginDirectStereoWrite(&outA[0], &outA[1])) return false;
+  if (!b.patchLinkA_->BeginDirectStereoWrite(&outB[0], &outB[1])) return RenderFirstAlone(a, b, frames, inA, outA);
   a.ApplyRecalculateRequest();
   b.ApplyRecalculateRequest();
-  if (!b.patchLinkA_->BeginDirectStereoWrite(&outB[0], &outB[1])) {
-    // As a's Process would have done from here, then b's own.
-    a.RenderAlone(frames, inA, outA);
-    a.patchLinkA_->EndStereoWrite();
-    b.Process(frames);
-    return true;
-  }
-  // A batch pairs voices only where the four-lane loop runs, and only
-  // pairs that add (or store) alike over the same piece.
-  if (batch != nullptr && UseVex()) {
-    // The four-lane loop reads the other pair's streams in place, as their
-    // table's rows: a pair bound otherwise waits instead.
-    FilterMoogSI_c* const parked = batch->filter[0];
-    if (parked != nullptr && (batch->frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_ ||
-                              !IsPairTable(a, b)))
-      FlushPairs(*batch);
-    if (batch->filter[0] == nullptr) {
-      // The writes stay open until the pair is rendered.
-      Park(*batch, a, b, frames, inA, outA, inB, outB);
-      return true;
-    }
-    // The four-lane loop reads the parked streams from the batch and
-    // settles its lanes itself.
-    if (a.pairStoresOutput_)
-      RenderLadderQuadAvx<variator::StoreOut>(*batch, a, b, frames, inA, outA, inB, outB);
-    else
-      RenderLadderQuadAvx<variator::MixOut>(*batch, a, b, frames, inA, outA, inB, outB);
-    // A parked write into a bus that a or b writes too (the buses all
-    // voices add into) ends with theirs: both were begun in place, and a
-    // second end of the same state changes nothing.
-    for (FilterMoogSI_c*& parkedFilter : batch->filter) {
-      InBuffer2_c* const out = parkedFilter->patchLinkA_;
-      if (out != a.patchLinkA_ && out != b.patchLinkA_) out->EndStereoWrite();
-      parkedFilter = nullptr;
-    }
-  } else {
-    RenderLadderPairOf(a, b, frames, inA, outA, inB, outB);
-    a.SettleLadder();
-    b.SettleLadder();
-  }
+  RenderLadderPairOf(a, b, frames, inA, outA, inB, outB);
+  a.SettleLadder();
+  b.SettleLadder();
   a.patchLinkA_->EndStereoWrite();
   b.patchLinkA_->EndStereoWrite();
   return true;

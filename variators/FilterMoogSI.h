@@ -113,11 +113,17 @@ class FilterMoogSI_c : public VariatorTone_c {
   struct PairBatch {
     static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
     static_assert(kSteps <= kPairRowStride);
-    // The parked pair (none: null).
-    FilterMoogSI_c* filter[2] = {};
-    float* out[2][2] = {};
+    // The parked pair (none: null) as lanes 0 and 1; lanes 2 and 3 hold
+    // the pair ProcessPair hands to Park or to the four-lane loop, outputs
+    // begun in place, so that neither call takes more than the batch.
+    FilterMoogSI_c* filter[4] = {};
+    float* out[4][2] = {};
+    const float* liveIn[2] = {};
     // The parked pair's streams as a table: its filters' own, or streams.
     const float* parkedRows = nullptr;
+    // The parked pair's hold where its rows are read in place (null
+    // otherwise, or without one).
+    const StreamHold* parkedHold = nullptr;
     int32_t frames = 0;
     // Per filter: input (whole lines, as the loop reads eight frames at a
     // time).
@@ -198,12 +204,29 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The pair loop for a's output policy and both responses.
   static void RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                  float* const* outA, const float* inB, float* const* outB);
-  // The batch's pair and a, b in one loop of four lanes (AVX).
+  // The batch's four lanes in one loop (AVX), their writes ended. True.
   template <class Out>
-  static void RenderLadderQuadAvx(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
-                                  const float* inA, float* const* outA, const float* inB, float* const* outB);
-  static void Park(PairBatch& batch, FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                   float* const* outA, const float* inB, float* const* outB);
+  static bool RenderLadderQuadAvx(PairBatch& batch, int32_t frames, float* const (*live)[2]);
+  // The four-lane loop's end: the writes of its lanes ended, the batch
+  // emptied. True.
+  static bool EndQuadWrites(PairBatch& batch);
+  // The batch's lanes 2 and 3 parked as its lanes 0 and 1. True.
+  static bool Park(PairBatch& batch, int32_t frames);
+  // ProcessPair's end with a batch: lanes 2 and 3 parked, or rendered with
+  // the parked pair. True.
+  static bool RenderBatch(PairBatch& batch, int32_t frames);
+  // RenderBatch after lanes 2 and 3 took their pending recalculations.
+  static bool RenderBatchAfterRequests(PairBatch& batch, int32_t frames);
+  // FlushPairs, then Park. True.
+  static bool FlushAndPark(PairBatch& batch, int32_t frames);
+  // ProcessPair's end where b's output takes no write in place: a renders
+  // alone into its begun output, b through Process. True.
+  static bool RenderFirstAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                               float* const* outA);
+  // ProcessPair without a batch (or without the four-lane loop), from the
+  // outputs' writes on.
+  static bool ProcessPairAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                               const float* inB);
   // The first steps of a's and b's streams into a pair table (Park's copies
   // of a piece of more than eight steps).
   static void CopyPairRows(float (*rows)[kPairRowStride], const FilterMoogSI_c& a, const FilterMoogSI_c& b,

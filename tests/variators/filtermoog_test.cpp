@@ -550,6 +550,42 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
   }
 }
 
+// A piece of no frames (or a count below that) pairs nothing, with or
+// without a batch, and leaves the filters and their buses as they were:
+// the pieces after it sound as the twins rendered alone, which never saw
+// it.
+TEST(MoogPairTest, EmptyPiecesPairNothing) {
+  MoogRig pairA(kRate), pairB(kRate), aloneA(kRate), aloneB(kRate);
+  for (MoogRig* r : {&pairA, &aloneA}) r->Start(FilterMoogSI_c::kLp24);
+  for (MoogRig* r : {&pairB, &aloneB}) r->Start(FilterMoogSI_c::kLp12);
+  FilterMoogSI_c::PairBatch batch;
+  for (const int32_t frames : {16, 0, 7, -5, 1, 0, 64}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    for (FilterMoogSI_c::PairBatch* b : {static_cast<FilterMoogSI_c::PairBatch*>(nullptr), &batch}) {
+      if (frames <= 0) {
+        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
+        ASSERT_EQ(batch.filter[0], nullptr);
+        continue;
+      }
+      const std::vector<float> x(static_cast<size_t>(frames), 0.3f);
+      for (MoogRig* r : {&pairA, &pairB, &aloneA, &aloneB}) {
+        WriteBus(r->in, {x.data()}, frames);
+        r->out.BeginBlock(frames);
+      }
+      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
+      FilterMoogSI_c::FlushPairs(batch);
+      aloneA.filter.Process(frames);
+      aloneB.filter.Process(frames);
+      const std::pair<MoogRig*, MoogRig*> kTwins[] = {{&pairA, &aloneA}, {&pairB, &aloneB}};
+      for (const auto& [paired, alone] : kTwins) {
+        const auto p = ReadBus(paired->out, frames), a = ReadBus(alone->out, frames);
+        ASSERT_GT(PeakAbs(a[0]), 0.0f);
+        for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]);
+      }
+    }
+  }
+}
+
 // How the paired filters' streams are bound: each its own arrays (as the
 // twins rendered alone), a voice's pair as the rows of one table (as a voice
 // binds them, read in place), so with the word that they stay while parked
@@ -809,6 +845,57 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
   }
 }
 
+// With a batch, a voice's pair takes other ways where it neither waits nor
+// runs four lanes wide as it is: a cutoff change waits to be derived (taken
+// before the pair renders, as each filter's own block takes it), or the
+// second voice's second output holds mono content and asks for a
+// conversion (its first filter renders alone, the second through Process,
+// the waiting pair waits on). The ways change piece by piece, pieces of 1,
+// 7, 16 and 64 frames: every filter must sound frame by frame as it does
+// alone, write nothing past the piece and end with the cutoff position it
+// has alone.
+TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
+  constexpr int32_t kPieces = 12;
+  constexpr int32_t kPast = 8;
+  constexpr float kMark = 1234.5f;
+  enum Way { kPlain, kCutoffMoved, kMonoOnLastOutput };
+  for (const int32_t frames : {1, 7, 16, 64}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    std::vector<std::unique_ptr<MoogRig>> paired, alone;
+    std::vector<PairTable> tables(2);
+    for (int32_t n = 0; n < 4; ++n) {
+      for (auto* list : {&paired, &alone}) {
+        list->push_back(std::make_unique<MoogRig>(kRate));
+        list->back()->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
+        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+      }
+      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
+      Load(*paired.back(), tables, Binding::kOneTableKept, n);
+    }
+    FilterMoogSI_c::PairBatch batch;
+    const std::vector<float> earlier(static_cast<size_t>(frames), 0.375f);
+    for (int32_t piece = 0; piece < kPieces; ++piece) {
+      const Way way = static_cast<Way>(piece % 3);
+      SCOPED_TRACE("piece " + std::to_string(piece) + " way " + std::to_string(way));
+      FeedSines(paired, alone, piece, frames, kPast, kMark);
+      for (auto* list : {&paired, &alone}) {
+        for (int32_t n = 0; n < 4; ++n) {
+          MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+          if (way == kCutoffMoved) rig.filter.SetInt(0, FilterMoogSI_c::kCutoff, 2000 + 1000 * piece + 100 * n);
+          if (way == kMonoOnLastOutput && n == 3) WriteBus(rig.out, {earlier.data()}, frames);
+        }
+      }
+      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+      FilterMoogSI_c::FlushPairs(batch);
+      for (auto& rig : alone) rig->filter.Process(frames);
+      ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
+      for (int32_t n = 0; n < 4; ++n)
+        ASSERT_EQ(paired[n]->filter.GetCutoffPosition(), alone[n]->filter.GetCutoffPosition()) << "filter " << n;
+    }
+  }
+}
+
 // Every lane of the four-lane loop (and of the pair loop) keeps its own
 // coefficients: here each filter's cutoff and resonance move at steps of
 // their own, inside pieces and between them, while the others hold, and one
@@ -946,7 +1033,8 @@ TEST(MoogPairTest, BrokenInputsAreClampedAsEachFilterAlone) {
 // Here each filter's three streams hold or move piece by piece, lane by
 // lane (all four lanes held, some, none), and a stream the hold does not
 // name carries a wrong value in its slot; the parked pair's table is read
-// in place or copied. Pieces of 1, 7, 16 and 64 frames: every filter must
+// in place or copied (and then rewritten, hold and all, before the pair
+// runs). Pieces of 1, 7, 16 and 64 frames: every filter must
 // sound frame by frame as it does alone, reading its own arrays, and write
 // nothing past the piece.
 TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
@@ -1003,7 +1091,19 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
           for (int32_t s = 0; s < 4; ++s) std::copy_n(t.rows[F::PairRow(n % 2, s)], kStreamValues, to[s]);
         }
         FeedSines(paired, alone, piece, frames, kPast, kMark);
-        RenderPairedAndAlone(paired, alone, frames, batch);
+        ASSERT_TRUE(F::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+        if (!kept) {
+          // What the first voice may do to its rows and hold once its pair
+          // waits without the word that they stay: the waiting pair reads
+          // its copy, never the hold of the rows written since.
+          HeldTable& t = tables[0];
+          for (auto& row : t.rows) std::fill(std::begin(row), std::end(row), 0.9f);
+          std::fill(std::begin(t.hold.value), std::end(t.hold.value), 0.9f);
+          t.hold.held = ~0u;
+        }
+        ASSERT_TRUE(F::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+        F::FlushPairs(batch);
+        for (auto& rig : alone) rig->filter.Process(frames);
         ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
         for (int32_t n = 0; n < 4; ++n)
           EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
