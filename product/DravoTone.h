@@ -267,14 +267,26 @@ class DravoTone_c : public Tone_c {
   // piece's values for its steps already; notes what the piece writes.
   bool Standing(int32_t steps, float bend, bool recordKept);
   void StepModulatorsBack();
+  // The audio half that the plain module set's (RenderAudio) is not: the
+  // switches read where the parameters moved, then RenderModules.
+  bool RenderAudioFully(int32_t frames);
   // The audio modules of a piece, by the module switches.
   bool RenderModules(int32_t frames);
+  // The saturations and the ladder pair of both paths.
+  void RenderLadderPaths(int32_t frames);
+  // The voice's finished answer after its modules, given the generators'.
+  bool Finished(bool generatorsFinished);
   // The module switches a piece reads (bits below, shifted by layer or
   // path): they lie on lines of the parameter set a piece reads nothing else
   // from, so they are read again only after a parameter write.
   static constexpr uint32_t kLayerSwitch = 1;
   static constexpr uint32_t kLayerPan51Switch = 1 << 4;
   static constexpr uint32_t kPathSwitch = 1 << 6;
+  // Beside the switches: layer 1 plays the oscillator and both paths the
+  // classic filter. With layer 1 alone, both paths and no 5.1 panner, the
+  // plain set (a sustained default note) that RenderAudio runs by name.
+  static constexpr uint32_t kPlainModules = 1 << 8;
+  static constexpr uint32_t kPlainSet = kLayerSwitch | kPathSwitch | (kPathSwitch << 1) | kPlainModules;
   static uint32_t ReadModuleSwitches(const Parameter_c* p);
   // The modules a piece runs by the switches: less the layers whose
   // generator would play nothing and report finished (each such layer's
@@ -306,13 +318,14 @@ class DravoTone_c : public Tone_c {
   // one until then), where the ladder pair may wait, and the module switches
   // as of a parameter write epoch (known while the note's set is the one
   // they were read from, which makes that set non-null), less the silent
-  // layers (known as long as the note and the rate).
+  // layers (known as long as the note and the rate), with the plain set's
+  // bit (kPlainModules).
   alignas(64) Generator_c* activeGenerator_[kLayers] = {};
   VariatorTone_c* activeFilter_[kPaths] = {};
   FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
   uint32_t modulesEpoch_ = 0;
   bool modulesKnown_ = false;
-  uint8_t moduleSwitches_ = 0;
+  uint16_t moduleSwitches_ = 0;
   // The voice's own control streams (its audio half reads them after the
   // control halves of the voices after it have written theirs), each
   // starting a cache line: the 8 values of a 64-frame piece and the spare

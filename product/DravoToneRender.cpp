@@ -102,14 +102,7 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
   if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
-    // By name: after the first call the compiler no longer knows the
-    // second's kind and would look its function up.
-    saturation_[0].Satur_c::Process(frames);
-    saturation_[1].Satur_c::Process(frames);
-    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
-      classicFilter_[0].Process(frames);
-      classicFilter_[1].Process(frames);
-    }
+    RenderLadderPaths(frames);
   } else {
     for (int32_t path = 0; path < kPaths; ++path) {
       if ((on & (kPathSwitch << path)) != 0) {
@@ -120,20 +113,52 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
       }
     }
   }
+  return Finished(finished);
+}
+
+inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
+  // By name: after the first call the compiler no longer knows the
+  // second's kind and would look its function up.
+  saturation_[0].Satur_c::Process(frames);
+  saturation_[1].Satur_c::Process(frames);
+  if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
+    classicFilter_[0].Process(frames);
+    classicFilter_[1].Process(frames);
+  }
+}
+
+inline bool DravoTone_c::Finished(bool generatorsFinished) {
   // A finished envelope holds its output at 0 (GoIdle): while the output
   // moves or stands elsewhere, the envelope's own line need not be fetched.
   const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
-  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
+  if (generatorsFinished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return generatorsFinished;
   return envelope_[kAmpEnv].IsFinished();
 }
 
 bool DravoTone_c::RenderAudio(int32_t frames) {
+  // The plain module set, known as of this epoch (see kPlainModules): its
+  // modules by name, without the walk over the switches and the look-ups.
+  if (moduleSwitches_ == kPlainSet && modulesKnown_ && parameter_epoch::Read() == modulesEpoch_) {
+    frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
+    const bool finished = oscillator_[0].RenderAs<OscAnalog4_c>(frames);
+    balance_[0].Pan_c::Process(frames);
+    RenderLadderPaths(frames);
+    return Finished(finished);
+  }
+  return RenderAudioFully(frames);
+}
+
+[[gnu::noinline]] bool DravoTone_c::RenderAudioFully(int32_t frames) {
   // Known switches were read from the note's set: no need to look at it.
   const uint32_t epoch = parameter_epoch::Read();
   if (!modulesKnown_ || epoch != modulesEpoch_) {
     const Parameter_c* p = noteGlobals_;
     if (p == nullptr) return true;
-    moduleSwitches_ = static_cast<uint8_t>(DropSilentLayers(ReadModuleSwitches(p)));
+    const uint32_t on = DropSilentLayers(ReadModuleSwitches(p));
+    // The modules chosen at note start, which clears modulesKnown_.
+    const bool plain = on == (kPlainSet & ~kPlainModules) && activeGenerator_[0] == &oscillator_[0] &&
+                       activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
+    moduleSwitches_ = static_cast<uint16_t>(on | (plain ? kPlainModules : 0));
     modulesEpoch_ = epoch;
     modulesKnown_ = true;
   }
