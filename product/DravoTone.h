@@ -266,6 +266,17 @@ class DravoTone_c : public Tone_c {
   // Whether the streams of the standing modulators (standBits_) hold this
   // piece's values for its steps already; notes what the piece writes.
   bool Standing(int32_t steps, float bend, bool recordKept);
+  // Of the standing outputs against standBits_: any bit that differs, and
+  // below zero where one's ticks run out before the piece's last step.
+  struct StandCheck {
+    uint64_t differ;
+    int32_t shortOf;
+  };
+  StandCheck CompareStanding(int32_t steps, float bend) const;
+  // The held note's step loop: a piece whose streams all stand and in
+  // which no modulator's segment ends before the last step as
+  // RunSteps<false> would run it, any other by RunSteps<false>.
+  void RunHeldSteps(int32_t steps, float bend);
   void StepModulatorsBack();
   // The audio half that the plain module set's (RenderAudio) is not: the
   // switches read where the parameters moved, then RenderModules.

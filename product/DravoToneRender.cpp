@@ -178,7 +178,8 @@ void DravoTone_c::RenderControl(int32_t frames) {
   if (routingKnown_ && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
     frameDebt_ = debt;
     const float wheel = *pitchWheel_;
-    RunSteps<false>(steps, wheel * (wheel >= 0.0f ? bendUp_ : bendDown_), true);
+    const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
+    RunHeldSteps(steps, bend);
     return;
   }
   RenderControlFully(p, frames);
@@ -498,24 +499,31 @@ inline float Lane(__m128 v) {
 
 // Inline: every piece without step routes asks, and the answer is a few
 // compares on lines the step loop reads anyway.
-inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
+inline DravoTone_c::StandCheck DravoTone_c::CompareStanding(int32_t steps, float bend) const {
   // Standing: no increment and no segment end before the piece's last step,
   // so each of these outputs has one value through the piece.
   const ModulatorOutput_c* const out[kStandingOutputs] = {&modulatorOutput_[kGenEnv1], &modulatorOutput_[kGenEnv2],
                                                           &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
-  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   // Value and increment read as one word against the value last written
   // and a zero increment: one compare asks both.
   static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
-  uint64_t differ = bits(bend) ^ standBits_[kStandingOutputs];
-  int32_t short_ = 0;
+  StandCheck check{std::bit_cast<uint32_t>(bend) ^ standBits_[kStandingOutputs], 0};
   for (int32_t i = 0; i < kStandingOutputs; ++i) {
     uint64_t word = 0;
     std::memcpy(&word, &out[i]->value, sizeof(word));
-    differ |= word ^ standBits_[i];
-    short_ |= out[i]->ticks - steps;
+    check.differ |= word ^ standBits_[i];
+    check.shortOf |= out[i]->ticks - steps;
   }
-  if (differ == 0 && short_ >= 0 && recordKept && steps <= standSteps_) return true;
+  return check;
+}
+
+inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
+  const StandCheck check = CompareStanding(steps, bend);
+  const int32_t short_ = check.shortOf;
+  if (check.differ == 0 && short_ >= 0 && recordKept && steps <= standSteps_) return true;
+  const ModulatorOutput_c* const out[kStandingOutputs] = {&modulatorOutput_[kGenEnv1], &modulatorOutput_[kGenEnv2],
+                                                          &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   uint32_t moving = 0;
   for (const ModulatorOutput_c* o : out) moving |= bits(o->increment);
   if (moving != 0 || short_ < 0) {
@@ -536,6 +544,57 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   const float pathGain = v[3] * r[kMainAmplitude];
   for (int32_t path = 0; path < kPaths; ++path) hold_.value[kStandGain[path]] = r[kPathAmplitude + path] * pathGain;
   return false;
+}
+
+void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
+  // The held streams hold the piece's steps and the standing ones stand
+  // (RunSteps<false> would leave both alone), and no modulator's segment
+  // ends before the last step: one run of steps. Anything else goes the
+  // general way, which asks all of it again. The fewest ticks of all
+  // outputs answer for the standing ones' too.
+  const StandCheck check = CompareStanding(steps, bend);
+  ModulatorOutput_c* const mod = modulatorOutput_;
+  int32_t first = mod[0].ticks;
+  for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
+  if (steps > heldSteps_ || check.differ != 0 || steps > standSteps_ || steps <= 0 || first < steps) {
+    RunSteps<false>(steps, bend, true);
+    return;
+  }
+  hold_.held = kHeldSlots | kStandSlots;
+  float(*const stream)[kStreamStride] = streams_;
+  const float* const r = record_;
+  float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
+  for (int32_t j = 0; j < steps;) {
+    // As RunSteps<false>: the filters are the classic ones (BlockValuesStand).
+    float scale[kPaths];
+    float cutoff[kPaths];
+    // Both read first: nothing but the one value waits out the second call.
+    const double control[kPaths] = {classicFilter_[0].FilterMoogSI_c::GetControlValue(0),
+                                    classicFilter_[1].FilterMoogSI_c::GetControlValue(0)};
+    for (int32_t path = 0; path < kPaths; ++path) {
+      base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control[path]);
+      const float target = envelopeInverted_[path] ? 0.0f : 1.0f;
+      scale[path] = (envelopeDepth_[path] + r[kPathEnvDepth + path]) * (target - base[path]);
+      cutoff[path] = r[kPathCutoff + path] + base[path];
+    }
+    const int32_t end = std::min(steps, j + kCutoffFollowSteps);
+    __m128 value[kModulatorQuads];
+    __m128 increment[kModulatorQuads];
+    LoadQuads(mod, value, increment);
+    for (; j < end; ++j) {
+      for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
+      stream[kStreamPathCutoff][j] = Lane<0>(value[1]) * scale[0] + cutoff[0];
+      stream[kStreamPathCutoff + 2][j] = Lane<1>(value[1]) * scale[1] + cutoff[1];
+    }
+    StoreQuads(mod, value, increment);
+  }
+  TickSteps(steps);
+  for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
+  const bool segmentEnds = first <= steps;
+  if (segmentEnds || !LfoSpeedsTold()) EndModulatorRun(segmentEnds);
+  baseCutoff_[0] = base[0];
+  baseCutoff_[1] = base[1];
+  stepIndex_ = steps;
 }
 
 template <bool kRouted>

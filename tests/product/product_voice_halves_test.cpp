@@ -165,11 +165,21 @@ class VoiceHalvesTest : public ProductFixture {
     return out;
   }
 
-  Rig Play(Way way, std::vector<std::vector<float>>& sound, bool plain) {
+  Rig Play(Way way, std::vector<std::vector<float>>& sound, bool plain, bool fastLfos) {
     Rig rig;
     rig.plain = plain;
     rig.dravo = Open(plain);
     if (rig.dravo == nullptr) return rig;
+    // fastLfos: the LFOs on and fast, their segments ending often, now and
+    // then right at a piece's last step; the filter envelopes heard and
+    // the filters' cutoffs moved.
+    for (int32_t k = 0; fastLfos && k < DravoTone_c::kLfos; ++k) {
+      AdvLFO_c& lfo = rig.dravo->GetVoicePart(0).GetLfo(k);
+      lfo.SetInt(0, AdvLFO_c::kOnOff, 1);
+      lfo.SetNormalised(0, AdvLFO_c::kFrequency, 0.55f + 0.1f * static_cast<float>(k));
+    }
+    for (int32_t path = 0; fastLfos && path < 2; ++path)
+      rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kEnvDepth[path], 0.9f);
     if (plain) {
       rig.outputs.assign(6, std::vector<float>(512, 0.0f));
       float* pointers[6];
@@ -185,6 +195,9 @@ class VoiceHalvesTest : public ProductFixture {
         if (piece != kSettingPieces[k]) continue;
         rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kMainVolume, kMainVolumes[k]);
         rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kPathPan[1], kPathPans[k]);
+        // The base cutoffs glide after their filters' cutoffs for many steps.
+        for (int32_t path = 0; fastLfos && path < 2; ++path)
+          rig.dravo->GetVoicePart(0).GetActiveFilter(path)->SetNormalised(0, FilterMoogSI_c::kCutoff, kPathPans[k]);
       }
       for (size_t k = 0; plain && k < std::size(kPlainSettingPieces); ++k) {
         if (piece != kPlainSettingPieces[k]) continue;
@@ -201,12 +214,12 @@ class VoiceHalvesTest : public ProductFixture {
   // The buses of two ways must match to the bit, piece by piece.
   // The same render played two ways sounds the same and ends at the same
   // piece; returns the second way's rig.
-  Rig ExpectWaysAlike(Way reference, Way tested, bool plain = false) {
+  Rig ExpectWaysAlike(Way reference, Way tested, bool plain = false, bool fastLfos = false) {
     std::vector<std::vector<float>> expected;
     std::vector<std::vector<float>> got;
-    const Rig a = Play(reference, expected, plain);
+    const Rig a = Play(reference, expected, plain, fastLfos);
     EXPECT_NE(a.dravo, nullptr);
-    Rig b = Play(tested, got, plain);
+    Rig b = Play(tested, got, plain, fastLfos);
     EXPECT_NE(b.dravo, nullptr);
     if (a.dravo == nullptr || b.dravo == nullptr) return b;
     EXPECT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
@@ -239,6 +252,8 @@ TEST_F(VoiceHalvesTest, VoicesInGroupedHalvesSoundAsVoicesRenderedWhole) {
 // settings moved between pieces reach both at the same piece.
 TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves));
+  // Its segments ending at any step, right at a piece's end included.
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, true));
 }
 
 // The plain module set's audio half (layer 1's oscillator, the ladder pair,
