@@ -201,7 +201,7 @@ class DravoTone_c : public Tone_c {
   VariatorTone_c* GetActiveFilter(int32_t path) const;
   // A record written from outside (tests) is derived afresh at the next piece.
   float* GetRecord() {
-    blockValuesKnown_ = false;
+    known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
     return record_;
   }
   float* GetSnapshot() { return snapshot_; }
@@ -363,10 +363,16 @@ class DravoTone_c : public Tone_c {
   float baseCutoff_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
   bool envelopeInverted_[kPaths] = {};
-  // Whether blockEpoch_, blockVolume_, blockPan_ and routingEpoch_ below
-  // hold (small, to fill the gap before the pointers).
-  bool blockValuesKnown_ = false;
-  bool routingKnown_ = false;
+  // Whether blockEpoch_, blockVolume_, blockPan_ (kBlockValuesKnown) and
+  // routingEpoch_ (kRoutingKnown) below hold, and whether both paths have
+  // the classic filter (set where the filters are chosen): one byte, which
+  // a held note's piece asks all of at once (small, to fill the gap before
+  // the pointers).
+  static constexpr uint8_t kBlockValuesKnown = 1;
+  static constexpr uint8_t kRoutingKnown = 2;
+  static constexpr uint8_t kClassicPaths = 4;
+  static constexpr uint8_t kHeldKnown = kBlockValuesKnown | kRoutingKnown | kClassicPaths;
+  uint8_t known_ = kClassicPaths;
   // Set at note start: the instrument-global set (null while the voice has
   // played no note with one) and what the voice reads of its instrument.
   const Parameter_c* noteGlobals_ = nullptr;

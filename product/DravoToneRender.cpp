@@ -175,7 +175,7 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const int32_t steps = (frames + 7) / 8;
   const int32_t debt = frameDebt_ + 8 * steps - frames;
   const uint32_t epoch = parameter_epoch::Read();
-  if (routingKnown_ && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
+  if (known_ == kHeldKnown && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
     frameDebt_ = debt;
     const float wheel = *pitchWheel_;
     const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
@@ -189,10 +189,10 @@ void DravoTone_c::RenderControl(int32_t frames) {
 [[gnu::noinline]] void DravoTone_c::RenderControlFully(const Parameter_c* p, int32_t frames) {
   // The modes follow parameters and the generators chosen at note start.
   const uint32_t epoch = parameter_epoch::Read();
-  if (!routingKnown_ || epoch != routingEpoch_) {
+  if ((known_ & kRoutingKnown) == 0 || epoch != routingEpoch_) {
     SetRoutingModes(p);
     routingEpoch_ = epoch;
-    routingKnown_ = true;
+    known_ |= kRoutingKnown;
   }
 
   const int32_t steps = (frames + 7) / 8;
@@ -262,7 +262,7 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   // The values follow parameters, the two controllers and what the note
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
-  const bool known = blockValuesKnown_ && !routed && parameter_epoch::Read() == blockEpoch_ &&
+  const bool known = (known_ & kBlockValuesKnown) != 0 && !routed && parameter_epoch::Read() == blockEpoch_ &&
                      std::bit_cast<uint32_t>(*volume_) == blockVolume_ && std::bit_cast<uint32_t>(*pan_) == blockPan_;
   if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
   RefreshBlockValues(p, routed, known);
@@ -270,11 +270,10 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
 }
 
 inline bool DravoTone_c::BlockValuesStand(uint32_t epoch) const {
-  // As SetBlockValues asks it, without routes; the all-type filter's values
-  // are read every piece.
-  return blockValuesKnown_ && epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
-         std::bit_cast<uint32_t>(*pan_) == blockPan_ && activeFilter_[0] == &classicFilter_[0] &&
-         activeFilter_[1] == &classicFilter_[1];
+  // As SetBlockValues asks it, without routes, the values known and both
+  // filters classic (the all-type filter's values are read every piece).
+  return epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
+         std::bit_cast<uint32_t>(*pan_) == blockPan_;
 }
 
 void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {
@@ -294,7 +293,7 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
     r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
   }
   if (known) return;
-  blockValuesKnown_ = !routed;
+  known_ = static_cast<uint8_t>(routed ? known_ & ~kBlockValuesKnown : known_ | kBlockValuesKnown);
   blockEpoch_ = epoch;
   blockVolume_ = std::bit_cast<uint32_t>(*volume_);
   blockPan_ = std::bit_cast<uint32_t>(*pan_);
@@ -565,7 +564,7 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   const float* const r = record_;
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
   for (int32_t j = 0; j < steps;) {
-    // As RunSteps<false>: the filters are the classic ones (BlockValuesStand).
+    // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
     float scale[kPaths];
     float cutoff[kPaths];
     // Both read first: nothing but the one value waits out the second call.

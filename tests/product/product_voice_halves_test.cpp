@@ -180,6 +180,9 @@ class VoiceHalvesTest : public ProductFixture {
     }
     for (int32_t path = 0; fastLfos && path < 2; ++path)
       rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kEnvDepth[path], 0.9f);
+    // And path 2 with the all-type filter, whose cutoff a held piece reads
+    // through its own call.
+    if (fastLfos) rig.dravo->GetGlobals().SetInt(0, dravo_glo::kPathKind[1], 1);
     if (plain) {
       rig.outputs.assign(6, std::vector<float>(512, 0.0f));
       float* pointers[6];
@@ -196,8 +199,11 @@ class VoiceHalvesTest : public ProductFixture {
         rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kMainVolume, kMainVolumes[k]);
         rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kPathPan[1], kPathPans[k]);
         // The base cutoffs glide after their filters' cutoffs for many steps.
-        for (int32_t path = 0; fastLfos && path < 2; ++path)
-          rig.dravo->GetVoicePart(0).GetActiveFilter(path)->SetNormalised(0, FilterMoogSI_c::kCutoff, kPathPans[k]);
+        if (fastLfos) {
+          DravoTone_c& owner = rig.dravo->GetVoicePart(0);
+          owner.GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, kPathPans[k]);
+          owner.GetActiveFilter(1)->SetNormalised(0, FilterFree_c::kCutoff, 1.0f - kPathPans[k]);
+        }
       }
       for (size_t k = 0; plain && k < std::size(kPlainSettingPieces); ++k) {
         if (piece != kPlainSettingPieces[k]) continue;
