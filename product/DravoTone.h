@@ -202,6 +202,7 @@ class DravoTone_c : public Tone_c {
   // A record written from outside (tests) is derived afresh at the next piece.
   float* GetRecord() {
     known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
+    lfoSpeedsTold_ = false;
     return record_;
   }
   float* GetSnapshot() { return snapshot_; }
@@ -373,6 +374,11 @@ class DravoTone_c : public Tone_c {
   static constexpr uint8_t kClassicPaths = 4;
   static constexpr uint8_t kHeldKnown = kBlockValuesKnown | kRoutingKnown | kClassicPaths;
   uint8_t known_ = kClassicPaths;
+  // Set where every LFO's speed is told (EndModulatorRun), cleared where
+  // the record's speeds or what was told may move (a piece of the general
+  // way, a note start, a record written from outside): while set,
+  // LfoSpeedsTold holds. Clear, a run merely asks again.
+  bool lfoSpeedsTold_ = false;
   // Set at note start: the instrument-global set (null while the voice has
   // played no note with one) and what the voice reads of its instrument.
   const Parameter_c* noteGlobals_ = nullptr;

@@ -188,6 +188,7 @@ void DravoTone_c::RenderControl(int32_t frames) {
 // Also where the held note's piece would go: the same steps, each asked.
 [[gnu::noinline]] void DravoTone_c::RenderControlFully(const Parameter_c* p, int32_t frames) {
   // The modes follow parameters and the generators chosen at note start.
+  lfoSpeedsTold_ = false;
   const uint32_t epoch = parameter_epoch::Read();
   if ((known_ & kRoutingKnown) == 0 || epoch != routingEpoch_) {
     SetRoutingModes(p);
@@ -589,8 +590,9 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   }
   TickSteps(steps);
   for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
+  // Told as the piece before left them: the record stands since.
   const bool segmentEnds = first <= steps;
-  if (segmentEnds || !LfoSpeedsTold()) EndModulatorRun(segmentEnds);
+  if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
   baseCutoff_[0] = base[0];
   baseCutoff_[1] = base[1];
   stepIndex_ = steps;
@@ -770,6 +772,7 @@ void DravoTone_c::EndModulatorRun(bool segmentEnds) {
     lfoSpeedTold_[k] = speed;
     lfoSpeedKnown_[k] = true;
   }
+  lfoSpeedsTold_ = true;
 }
 
 bool DravoTone_c::LfoSpeedsTold() const {

@@ -71,6 +71,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   RunLfosFree(p, *owner);
   // The LFOs' rate offsets are checked afresh with every note.
   std::fill(std::begin(lfoSpeedKnown_), std::end(lfoSpeedKnown_), false);
+  lfoSpeedsTold_ = false;
   BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
                  kAmountDestinations);
   ChooseModules(p);

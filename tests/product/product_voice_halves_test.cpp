@@ -156,6 +156,10 @@ class VoiceHalvesTest : public ProductFixture {
       if (v == kEndingVoice) std::erase(rig.sounding, v);
     }
     std::vector<float> out;
+    // The LFOs' rate offsets, heard only through routes, as state.
+    for (int32_t v : rig.sounding) {
+      for (int32_t k = 0; k < DravoTone_c::kLfos; ++k) out.push_back(d.GetVoicePart(v).GetLfo(k).GetRateOffset());
+    }
     for (int32_t bus : {dravo_graph::kEffBuf0, dravo_graph::kEffBuf1}) {
       InBuffer2_c& b = d.GetBus(bus);
       const int32_t extent = rig.plain ? Generator_c::kMaxFrames : frames;
@@ -192,7 +196,11 @@ class VoiceHalvesTest : public ProductFixture {
     OsLib_c::SeedRandom(4242);
     for (int32_t v = 0; v < kVoices - 1; ++v) Start(rig, v);
     for (int32_t piece = 0; piece < kPieces; ++piece) {
-      if (piece == kLatePiece) Start(rig, kLateVoice);
+      if (piece == kLatePiece) {
+        Start(rig, kLateVoice);
+        // A piece of no frames first: its steps tell the LFOs nothing.
+        if (fastLfos) sound.push_back(Piece(rig, piece, 0, way));
+      }
       if (piece == kReleasePiece) rig.dravo->GetVoicePart(kEndingVoice).FastRelease();
       for (size_t k = 0; k < std::size(kSettingPieces); ++k) {
         if (piece != kSettingPieces[k]) continue;
