@@ -333,20 +333,36 @@ void Tone_c::ApplyStepRoutes() {
   ApplyList(kStepMul);
 }
 
-void Tone_c::TickStepsAcross(int32_t steps) {
-  while (steps > 0) {
-    // TickControl acts only on a step that starts or ends on a multiple of
-    // 64; the steps between (the counter moves by 8) just count.
-    const int32_t phase = controlCounter_ % 64;
-    if (phase != 0) {
-      const int32_t quiet = std::min(steps, (64 - phase) / 8 - 1);
-      controlCounter_ = (controlCounter_ + 8 * quiet) % kCounterWrap;
-      steps -= quiet;
-      if (steps == 0) break;
-    }
-    TickControl();
-    --steps;
+inline void Tone_c::SmoothPressure() {
+  const float f = pressureSmoothing_;
+  float smoothed = (1.0f - f) * smoothedPressure_ + f * pressureSum_;
+  if (std::fabs(smoothed) < kPressureFloor) {
+    smoothed = 0.0f;
   }
+  smoothedPressure_ = smoothed;
+}
+
+void Tone_c::TickStepsAcross(int32_t steps) {
+  // The counter is a multiple of 8 from 0 up to below the wrap (StartVoice,
+  // TickControl, TickSteps): unsigned, "multiple of 64" asks no sign. Each
+  // turn takes the steps up to the one that ends on the next multiple of 64
+  // at once: TickControl acts only on the first of them (a step that starts
+  // on a multiple of 64) and the last; the steps between just count.
+  uint32_t counter = static_cast<uint32_t>(controlCounter_);
+  while (steps > 0) {
+    const uint32_t phase = counter % 64;
+    if (phase == 0) SmoothPressure();
+    const int32_t toEdge = static_cast<int32_t>((64 - phase) / 8);
+    if (steps < toEdge) {
+      counter += 8 * static_cast<uint32_t>(steps);
+      break;
+    }
+    steps -= toEdge;
+    controlCounter_ = static_cast<int32_t>((counter + 8 * static_cast<uint32_t>(toEdge)) % kCounterWrap);
+    if (instrument_ != nullptr) instrument_->VoiceControllerStep(voiceIndex_, this);
+    counter = static_cast<uint32_t>(controlCounter_);
+  }
+  controlCounter_ = static_cast<int32_t>(counter);
 }
 
 void Tone_c::RestoreFromSnapshot(RouteList list) {
@@ -359,14 +375,7 @@ void Tone_c::RestoreFromSnapshot(RouteList list) {
 }
 
 void Tone_c::TickControl() {
-  if (controlCounter_ % 64 == 0) {
-    const float f = pressureSmoothing_;
-    float smoothed = (1.0f - f) * smoothedPressure_ + f * pressureSum_;
-    if (std::fabs(smoothed) < kPressureFloor) {
-      smoothed = 0.0f;
-    }
-    smoothedPressure_ = smoothed;
-  }
+  if (controlCounter_ % 64 == 0) SmoothPressure();
   controlCounter_ = (controlCounter_ + 8) % kCounterWrap;
   if (controlCounter_ % 64 == 0 && instrument_ != nullptr) {
     instrument_->VoiceControllerStep(voiceIndex_, this);

@@ -143,6 +143,8 @@ class Tone_c : public ShellVoice_c {
   void RestoreFromSnapshot(RouteList list);
   // TickSteps where a step starts or ends on a multiple of 64 frames.
   void TickStepsAcross(int32_t steps);
+  // The pressure's smoothing step, taken every 64 frames.
+  void SmoothPressure();
   // Which of the block and step lists hold a route (bits kBlockLists,
   // kStepLists), noted when the lists are built: every piece asks, and the
   // lists' heads lie on lines the piece otherwise leaves alone.

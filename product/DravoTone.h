@@ -201,7 +201,8 @@ class DravoTone_c : public Tone_c {
   VariatorTone_c* GetActiveFilter(int32_t path) const;
   // A record written from outside (tests) is derived afresh at the next piece.
   float* GetRecord() {
-    blockValuesKnown_ = false;
+    known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
+    lfoSpeedsTold_ = false;
     return record_;
   }
   float* GetSnapshot() { return snapshot_; }
@@ -266,15 +267,38 @@ class DravoTone_c : public Tone_c {
   // Whether the streams of the standing modulators (standBits_) hold this
   // piece's values for its steps already; notes what the piece writes.
   bool Standing(int32_t steps, float bend, bool recordKept);
+  // Of the standing outputs against standBits_: any bit that differs, and
+  // below zero where one's ticks run out before the piece's last step.
+  struct StandCheck {
+    uint64_t differ;
+    int32_t shortOf;
+  };
+  StandCheck CompareStanding(int32_t steps, float bend) const;
+  // The held note's step loop: a piece whose streams all stand and in
+  // which no modulator's segment ends before the last step as
+  // RunSteps<false> would run it, any other by RunSteps<false>.
+  void RunHeldSteps(int32_t steps, float bend);
   void StepModulatorsBack();
+  // The audio half that the plain module set's (RenderAudio) is not: the
+  // switches read where the parameters moved, then RenderModules.
+  bool RenderAudioFully(int32_t frames);
   // The audio modules of a piece, by the module switches.
   bool RenderModules(int32_t frames);
+  // The saturations and the ladder pair of both paths.
+  void RenderLadderPaths(int32_t frames);
+  // The voice's finished answer after its modules, given the generators'.
+  bool Finished(bool generatorsFinished);
   // The module switches a piece reads (bits below, shifted by layer or
   // path): they lie on lines of the parameter set a piece reads nothing else
   // from, so they are read again only after a parameter write.
   static constexpr uint32_t kLayerSwitch = 1;
   static constexpr uint32_t kLayerPan51Switch = 1 << 4;
   static constexpr uint32_t kPathSwitch = 1 << 6;
+  // Beside the switches: layer 1 plays the oscillator and both paths the
+  // classic filter. With layer 1 alone, both paths and no 5.1 panner, the
+  // plain set (a sustained default note) that RenderAudio runs by name.
+  static constexpr uint32_t kPlainModules = 1 << 8;
+  static constexpr uint32_t kPlainSet = kLayerSwitch | kPathSwitch | (kPathSwitch << 1) | kPlainModules;
   static uint32_t ReadModuleSwitches(const Parameter_c* p);
   // The modules a piece runs by the switches: less the layers whose
   // generator would play nothing and report finished (each such layer's
@@ -306,13 +330,14 @@ class DravoTone_c : public Tone_c {
   // one until then), where the ladder pair may wait, and the module switches
   // as of a parameter write epoch (known while the note's set is the one
   // they were read from, which makes that set non-null), less the silent
-  // layers (known as long as the note and the rate).
+  // layers (known as long as the note and the rate), with the plain set's
+  // bit (kPlainModules).
   alignas(64) Generator_c* activeGenerator_[kLayers] = {};
   VariatorTone_c* activeFilter_[kPaths] = {};
   FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
   uint32_t modulesEpoch_ = 0;
   bool modulesKnown_ = false;
-  uint8_t moduleSwitches_ = 0;
+  uint16_t moduleSwitches_ = 0;
   // The voice's own control streams (its audio half reads them after the
   // control halves of the voices after it have written theirs), each
   // starting a cache line: the 8 values of a 64-frame piece and the spare
@@ -339,10 +364,21 @@ class DravoTone_c : public Tone_c {
   float baseCutoff_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
   bool envelopeInverted_[kPaths] = {};
-  // Whether blockEpoch_, blockVolume_, blockPan_ and routingEpoch_ below
-  // hold (small, to fill the gap before the pointers).
-  bool blockValuesKnown_ = false;
-  bool routingKnown_ = false;
+  // Whether blockEpoch_, blockVolume_, blockPan_ (kBlockValuesKnown) and
+  // routingEpoch_ (kRoutingKnown) below hold, and whether both paths have
+  // the classic filter (set where the filters are chosen): one byte, which
+  // a held note's piece asks all of at once (small, to fill the gap before
+  // the pointers).
+  static constexpr uint8_t kBlockValuesKnown = 1;
+  static constexpr uint8_t kRoutingKnown = 2;
+  static constexpr uint8_t kClassicPaths = 4;
+  static constexpr uint8_t kHeldKnown = kBlockValuesKnown | kRoutingKnown | kClassicPaths;
+  uint8_t known_ = kClassicPaths;
+  // Set where every LFO's speed is told (EndModulatorRun), cleared where
+  // the record's speeds or what was told may move (a piece of the general
+  // way, a note start, a record written from outside): while set,
+  // LfoSpeedsTold holds. Clear, a run merely asks again.
+  bool lfoSpeedsTold_ = false;
   // Set at note start: the instrument-global set (null while the voice has
   // played no note with one) and what the voice reads of its instrument.
   const Parameter_c* noteGlobals_ = nullptr;

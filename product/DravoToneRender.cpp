@@ -102,14 +102,7 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
   if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
-    // By name: after the first call the compiler no longer knows the
-    // second's kind and would look its function up.
-    saturation_[0].Satur_c::Process(frames);
-    saturation_[1].Satur_c::Process(frames);
-    if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
-      classicFilter_[0].Process(frames);
-      classicFilter_[1].Process(frames);
-    }
+    RenderLadderPaths(frames);
   } else {
     for (int32_t path = 0; path < kPaths; ++path) {
       if ((on & (kPathSwitch << path)) != 0) {
@@ -120,20 +113,52 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
       }
     }
   }
+  return Finished(finished);
+}
+
+inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
+  // By name: after the first call the compiler no longer knows the
+  // second's kind and would look its function up.
+  saturation_[0].Satur_c::Process(frames);
+  saturation_[1].Satur_c::Process(frames);
+  if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
+    classicFilter_[0].Process(frames);
+    classicFilter_[1].Process(frames);
+  }
+}
+
+inline bool DravoTone_c::Finished(bool generatorsFinished) {
   // A finished envelope holds its output at 0 (GoIdle): while the output
   // moves or stands elsewhere, the envelope's own line need not be fetched.
   const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
-  if (finished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return finished;
+  if (generatorsFinished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return generatorsFinished;
   return envelope_[kAmpEnv].IsFinished();
 }
 
 bool DravoTone_c::RenderAudio(int32_t frames) {
+  // The plain module set, known as of this epoch (see kPlainModules): its
+  // modules by name, without the walk over the switches and the look-ups.
+  if (moduleSwitches_ == kPlainSet && modulesKnown_ && parameter_epoch::Read() == modulesEpoch_) {
+    frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
+    const bool finished = oscillator_[0].RenderAs<OscAnalog4_c>(frames);
+    balance_[0].Pan_c::Process(frames);
+    RenderLadderPaths(frames);
+    return Finished(finished);
+  }
+  return RenderAudioFully(frames);
+}
+
+[[gnu::noinline]] bool DravoTone_c::RenderAudioFully(int32_t frames) {
   // Known switches were read from the note's set: no need to look at it.
   const uint32_t epoch = parameter_epoch::Read();
   if (!modulesKnown_ || epoch != modulesEpoch_) {
     const Parameter_c* p = noteGlobals_;
     if (p == nullptr) return true;
-    moduleSwitches_ = static_cast<uint8_t>(DropSilentLayers(ReadModuleSwitches(p)));
+    const uint32_t on = DropSilentLayers(ReadModuleSwitches(p));
+    // The modules chosen at note start, which clears modulesKnown_.
+    const bool plain = on == (kPlainSet & ~kPlainModules) && activeGenerator_[0] == &oscillator_[0] &&
+                       activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
+    moduleSwitches_ = static_cast<uint16_t>(on | (plain ? kPlainModules : 0));
     modulesEpoch_ = epoch;
     modulesKnown_ = true;
   }
@@ -150,10 +175,11 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const int32_t steps = (frames + 7) / 8;
   const int32_t debt = frameDebt_ + 8 * steps - frames;
   const uint32_t epoch = parameter_epoch::Read();
-  if (routingKnown_ && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
+  if (known_ == kHeldKnown && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
     frameDebt_ = debt;
     const float wheel = *pitchWheel_;
-    RunSteps<false>(steps, wheel * (wheel >= 0.0f ? bendUp_ : bendDown_), true);
+    const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
+    RunHeldSteps(steps, bend);
     return;
   }
   RenderControlFully(p, frames);
@@ -162,11 +188,12 @@ void DravoTone_c::RenderControl(int32_t frames) {
 // Also where the held note's piece would go: the same steps, each asked.
 [[gnu::noinline]] void DravoTone_c::RenderControlFully(const Parameter_c* p, int32_t frames) {
   // The modes follow parameters and the generators chosen at note start.
+  lfoSpeedsTold_ = false;
   const uint32_t epoch = parameter_epoch::Read();
-  if (!routingKnown_ || epoch != routingEpoch_) {
+  if ((known_ & kRoutingKnown) == 0 || epoch != routingEpoch_) {
     SetRoutingModes(p);
     routingEpoch_ = epoch;
-    routingKnown_ = true;
+    known_ |= kRoutingKnown;
   }
 
   const int32_t steps = (frames + 7) / 8;
@@ -236,7 +263,7 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   // The values follow parameters, the two controllers and what the note
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
-  const bool known = blockValuesKnown_ && !routed && parameter_epoch::Read() == blockEpoch_ &&
+  const bool known = (known_ & kBlockValuesKnown) != 0 && !routed && parameter_epoch::Read() == blockEpoch_ &&
                      std::bit_cast<uint32_t>(*volume_) == blockVolume_ && std::bit_cast<uint32_t>(*pan_) == blockPan_;
   if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
   RefreshBlockValues(p, routed, known);
@@ -244,11 +271,10 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
 }
 
 inline bool DravoTone_c::BlockValuesStand(uint32_t epoch) const {
-  // As SetBlockValues asks it, without routes; the all-type filter's values
-  // are read every piece.
-  return blockValuesKnown_ && epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
-         std::bit_cast<uint32_t>(*pan_) == blockPan_ && activeFilter_[0] == &classicFilter_[0] &&
-         activeFilter_[1] == &classicFilter_[1];
+  // As SetBlockValues asks it, without routes, the values known and both
+  // filters classic (the all-type filter's values are read every piece).
+  return epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
+         std::bit_cast<uint32_t>(*pan_) == blockPan_;
 }
 
 void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {
@@ -268,7 +294,7 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
     r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
   }
   if (known) return;
-  blockValuesKnown_ = !routed;
+  known_ = static_cast<uint8_t>(routed ? known_ & ~kBlockValuesKnown : known_ | kBlockValuesKnown);
   blockEpoch_ = epoch;
   blockVolume_ = std::bit_cast<uint32_t>(*volume_);
   blockPan_ = std::bit_cast<uint32_t>(*pan_);
@@ -473,24 +499,31 @@ inline float Lane(__m128 v) {
 
 // Inline: every piece without step routes asks, and the answer is a few
 // compares on lines the step loop reads anyway.
-inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
+inline DravoTone_c::StandCheck DravoTone_c::CompareStanding(int32_t steps, float bend) const {
   // Standing: no increment and no segment end before the piece's last step,
   // so each of these outputs has one value through the piece.
   const ModulatorOutput_c* const out[kStandingOutputs] = {&modulatorOutput_[kGenEnv1], &modulatorOutput_[kGenEnv2],
                                                           &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
-  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   // Value and increment read as one word against the value last written
   // and a zero increment: one compare asks both.
   static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
-  uint64_t differ = bits(bend) ^ standBits_[kStandingOutputs];
-  int32_t short_ = 0;
+  StandCheck check{std::bit_cast<uint32_t>(bend) ^ standBits_[kStandingOutputs], 0};
   for (int32_t i = 0; i < kStandingOutputs; ++i) {
     uint64_t word = 0;
     std::memcpy(&word, &out[i]->value, sizeof(word));
-    differ |= word ^ standBits_[i];
-    short_ |= out[i]->ticks - steps;
+    check.differ |= word ^ standBits_[i];
+    check.shortOf |= out[i]->ticks - steps;
   }
-  if (differ == 0 && short_ >= 0 && recordKept && steps <= standSteps_) return true;
+  return check;
+}
+
+inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
+  const StandCheck check = CompareStanding(steps, bend);
+  const int32_t short_ = check.shortOf;
+  if (check.differ == 0 && short_ >= 0 && recordKept && steps <= standSteps_) return true;
+  const ModulatorOutput_c* const out[kStandingOutputs] = {&modulatorOutput_[kGenEnv1], &modulatorOutput_[kGenEnv2],
+                                                          &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   uint32_t moving = 0;
   for (const ModulatorOutput_c* o : out) moving |= bits(o->increment);
   if (moving != 0 || short_ < 0) {
@@ -511,6 +544,58 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   const float pathGain = v[3] * r[kMainAmplitude];
   for (int32_t path = 0; path < kPaths; ++path) hold_.value[kStandGain[path]] = r[kPathAmplitude + path] * pathGain;
   return false;
+}
+
+void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
+  // The held streams hold the piece's steps and the standing ones stand
+  // (RunSteps<false> would leave both alone), and no modulator's segment
+  // ends before the last step: one run of steps. Anything else goes the
+  // general way, which asks all of it again. The fewest ticks of all
+  // outputs answer for the standing ones' too.
+  const StandCheck check = CompareStanding(steps, bend);
+  ModulatorOutput_c* const mod = modulatorOutput_;
+  int32_t first = mod[0].ticks;
+  for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
+  if (steps > heldSteps_ || check.differ != 0 || steps > standSteps_ || steps <= 0 || first < steps) {
+    RunSteps<false>(steps, bend, true);
+    return;
+  }
+  hold_.held = kHeldSlots | kStandSlots;
+  float(*const stream)[kStreamStride] = streams_;
+  const float* const r = record_;
+  float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
+  for (int32_t j = 0; j < steps;) {
+    // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
+    float scale[kPaths];
+    float cutoff[kPaths];
+    // Both read first: nothing but the one value waits out the second call.
+    const double control[kPaths] = {classicFilter_[0].FilterMoogSI_c::GetControlValue(0),
+                                    classicFilter_[1].FilterMoogSI_c::GetControlValue(0)};
+    for (int32_t path = 0; path < kPaths; ++path) {
+      base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control[path]);
+      const float target = envelopeInverted_[path] ? 0.0f : 1.0f;
+      scale[path] = (envelopeDepth_[path] + r[kPathEnvDepth + path]) * (target - base[path]);
+      cutoff[path] = r[kPathCutoff + path] + base[path];
+    }
+    const int32_t end = std::min(steps, j + kCutoffFollowSteps);
+    __m128 value[kModulatorQuads];
+    __m128 increment[kModulatorQuads];
+    LoadQuads(mod, value, increment);
+    for (; j < end; ++j) {
+      for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
+      stream[kStreamPathCutoff][j] = Lane<0>(value[1]) * scale[0] + cutoff[0];
+      stream[kStreamPathCutoff + 2][j] = Lane<1>(value[1]) * scale[1] + cutoff[1];
+    }
+    StoreQuads(mod, value, increment);
+  }
+  TickSteps(steps);
+  for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
+  // Told as the piece before left them: the record stands since.
+  const bool segmentEnds = first <= steps;
+  if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
+  baseCutoff_[0] = base[0];
+  baseCutoff_[1] = base[1];
+  stepIndex_ = steps;
 }
 
 template <bool kRouted>
@@ -687,6 +772,7 @@ void DravoTone_c::EndModulatorRun(bool segmentEnds) {
     lfoSpeedTold_[k] = speed;
     lfoSpeedKnown_[k] = true;
   }
+  lfoSpeedsTold_ = true;
 }
 
 bool DravoTone_c::LfoSpeedsTold() const {

@@ -55,8 +55,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   RegisterInstrumentSources(*owner);
 
   Tone_c::StartVoice(instrument, note, flag, legato);
-  blockValuesKnown_ = false;
-  routingKnown_ = false;
+  known_ &= static_cast<uint8_t>(~(kBlockValuesKnown | kRoutingKnown));
   modulesKnown_ = false;
   // The set is read by number up to the last global: a shorter one is none.
   const Parameter_c* p = instrumentParameterCount_ >= glo::kParameterCount
@@ -72,6 +71,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   RunLfosFree(p, *owner);
   // The LFOs' rate offsets are checked afresh with every note.
   std::fill(std::begin(lfoSpeedKnown_), std::end(lfoSpeedKnown_), false);
+  lfoSpeedsTold_ = false;
   BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
                  kAmountDestinations);
   ChooseModules(p);
@@ -134,6 +134,8 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
     if (kind == 0) activeFilter_[path] = &classicFilter_[path];
     if (kind == 1) activeFilter_[path] = &alltypeFilter_[path];
   }
+  const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
+  known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
   for (Generator_c* g : activeGenerator_) g->Activate();
   for (VariatorTone_c* f : activeFilter_) f->Activate();
 }

@@ -49,7 +49,15 @@ class FakeInstrument : public ToneInstrument_i {
     ++steps;
     lastVoice = voiceIndex;
     lastTone = voice;
+    // Where the voice's clock and pressure stood at each step.
+    if (voice != nullptr) seen.push_back({voice->GetControlCounter(), voice->GetSmoothedPressure()});
   }
+  struct Seen {
+    int32_t counter;
+    float smoothed;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
   float pressure = 0.0f;
   float sign = -1.0f;
   int32_t steps = 0;

@@ -498,30 +498,35 @@ TEST_F(ToneTest, ControlClockStepsControllersAndSmoothsPressure) {
 
 // A piece without step routes ticks its steps in one call: in pieces of any
 // length the clock steps the controllers and smooths the pressure at the
-// same steps as one tick at a time.
+// same steps as one tick at a time, the pressure moved between pieces.
 TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
   tone.SetSampleRate(44100.0f);
   Start();
-  tone.SetChannelPressure(1.0f);
   Tone_c single;
   FakeShell otherShell;
   RouteParameters otherParams;
   single.Bind(&otherShell, &otherParams, 5, nullptr, nullptr, 0, 0);
   single.SetSampleRate(44100.0f);
   single.StartVoice(0, NoteC_c(60, 100, 0), false, false);
-  single.SetChannelPressure(1.0f);
   // Then pieces of a 16-frame block from an even step: one in four ends on
-  // a multiple of 64.
-  const int32_t pieces[] = {1, 2, 7, 32, 3, 9, 16, 1, 31, 8, 5, 1, 2, 2, 2, 2, 2, 2, 2, 2};
+  // a multiple of 64; pieces of 1, 7, 16 and 64 frames' steps, pieces that
+  // end right on one and pieces across several.
+  const int32_t pieces[] = {1, 2, 7, 32, 3, 9, 16, 1, 31, 8, 5, 1, 2, 2, 2, 2, 2, 2, 2, 2, 6, 2, 8, 8, 1, 1, 14, 0};
+  int32_t n = 0;
   for (int32_t steps : pieces) {
+    const float pressure = static_cast<float>(n++ % 5) * 0.25f;
+    tone.SetChannelPressure(pressure);
+    single.SetChannelPressure(pressure);
     tone.TickSteps(steps);
     for (int32_t s = 0; s < steps; ++s) single.TickControl();
     EXPECT_EQ(tone.GetControlCounter(), single.GetControlCounter()) << steps;
     EXPECT_EQ(shell.instruments[0].steps, otherShell.instruments[0].steps) << steps;
     EXPECT_EQ(tone.GetSmoothedPressure(), single.GetSmoothedPressure()) << steps;
   }
-  // 132 steps: controllers stepped at every eighth, at 1056 frames 16 times.
-  EXPECT_EQ(shell.instruments[0].steps, 16);
+  // 172 steps: controllers stepped at every eighth, at 1376 frames 21 times.
+  EXPECT_EQ(shell.instruments[0].steps, 21);
+  EXPECT_TRUE(shell.instruments[0].seen == otherShell.instruments[0].seen) << "clock and pressure at each step";
+  EXPECT_GT(tone.GetSmoothedPressure(), 0.0f);
 }
 
 TEST_F(ToneTest, ExtremeInputsStayFinite) {

@@ -61,14 +61,22 @@ constexpr int32_t kSettingPieces[] = {3, 13, 22};
 constexpr float kMainVolumes[] = {0.3f, 0.9f, 0.6f};
 constexpr float kPathPans[] = {0.1f, 0.8f, 0.45f};
 
-// How a piece's voices render: each whole, in halves called by name, in
-// the halves the shell keeps for its voices (ShellVoice_c::Halves), or in
-// halves whose control half never takes the held note's way.
-enum class Way { kWhole, kHalves, kShellHalves, kGeneralControl };
+// Pieces before which the plain module set is left and taken again:
+// path 2 off, on, layer 1's 5.1 panner on, off.
+constexpr int32_t kPlainSettingPieces[] = {3, 13, 22, 30};
 
-// The control half without the held note's way.
+// How a piece's voices render: each whole, in halves called by name, in
+// the halves the shell keeps for its voices (ShellVoice_c::Halves), in
+// halves whose control half never takes the held note's way, or in halves
+// whose audio half never takes the plain module set's.
+enum class Way { kWhole, kHalves, kShellHalves, kGeneralControl, kGeneralAudio };
+
+// The halves without the held note's and the plain module set's ways.
 struct ControlPeek : DravoTone_c {
   static constexpr auto kControlFully = &ControlPeek::RenderControlFully;
+  static constexpr auto kAudioFully = &ControlPeek::RenderAudioFully;
+  static constexpr auto kSwitches = &ControlPeek::moduleSwitches_;
+  using DravoTone_c::kPlainSet;
 };
 
 class VoiceHalvesTest : public ProductFixture {
@@ -77,14 +85,22 @@ class VoiceHalvesTest : public ProductFixture {
     std::unique_ptr<Dravo_c> dravo;
     std::vector<int32_t> sounding;  // in the walk's order
     int32_t endedAt = -1;           // piece in which kEndingVoice finished
+    // Layer 1 alone (the plain module set) rather than every layer, and
+    // the buses compared whole rather than the piece's frames.
+    bool plain = false;
+    int32_t plainPieces = 0;  // voice pieces with the plain set known
+    int32_t voicePieces = 0;
+    // The host outputs the layers' 5.1 panners add into (plain only).
+    std::vector<std::vector<float>> outputs;
   };
 
-  std::unique_ptr<Dravo_c> Open() {
+  std::unique_ptr<Dravo_c> Open(bool plain) {
     auto dravo = OpenDravo(kRate, 256);
     if (dravo == nullptr) return nullptr;
     DravoGlo_c& g = dravo->GetGlobals();
-    // Every layer and both ladder paths, so the pairs batch across voices.
-    for (int32_t n = 0; n < 4; ++n) g.SetBool(0, dravo_glo::kLayerOn[n], true);
+    // Every layer (or the first alone) and both ladder paths, so the pairs
+    // batch across voices.
+    for (int32_t n = 0; n < 4; ++n) g.SetBool(0, dravo_glo::kLayerOn[n], n == 0 || !plain);
     for (int32_t p = 0; p < 2; ++p) g.SetBool(0, dravo_glo::kPathOn[p], true);
     return dravo;
   }
@@ -99,6 +115,7 @@ class VoiceHalvesTest : public ProductFixture {
   // The summed path buses (left and right of both) after it.
   static std::vector<float> Piece(Rig& rig, int32_t piece, int32_t frames, Way way) {
     Dravo_c& d = *rig.dravo;
+    if (rig.plain) d.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
     d.Parts().Link().BeginPieceBuses(frames);
     std::vector<int32_t> finished;
     auto audio = [&](int32_t v, bool finishedNow) {
@@ -111,6 +128,7 @@ class VoiceHalvesTest : public ProductFixture {
       if (const Parameter_c* p = voice.GetNoteGlobals()) (voice.*ControlPeek::kControlFully)(p, frames);
     };
     auto audioHalf = [&](DravoTone_c& voice) {
+      if (way == Way::kGeneralAudio) return (voice.*ControlPeek::kAudioFully)(frames);
       return way == Way::kShellHalves ? shellHalves.audio(voice, frames) : voice.RenderAudio(frames);
     };
     if (way != Way::kWhole) {
@@ -129,32 +147,77 @@ class VoiceHalvesTest : public ProductFixture {
       }
     }
     FilterMoogSI_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
+    for (int32_t v : rig.sounding)
+      rig.plainPieces += d.GetVoicePart(v).*ControlPeek::kSwitches == ControlPeek::kPlainSet;
+    rig.voicePieces += static_cast<int32_t>(rig.sounding.size());
     for (int32_t v : finished) {
       if (v == kEndingVoice && rig.endedAt < 0) rig.endedAt = piece;
       // Only the voice meant to end may; the others are held throughout.
       if (v == kEndingVoice) std::erase(rig.sounding, v);
     }
     std::vector<float> out;
+    // The LFOs' rate offsets, heard only through routes, as state.
+    for (int32_t v : rig.sounding) {
+      for (int32_t k = 0; k < DravoTone_c::kLfos; ++k) out.push_back(d.GetVoicePart(v).GetLfo(k).GetRateOffset());
+    }
     for (int32_t bus : {dravo_graph::kEffBuf0, dravo_graph::kEffBuf1}) {
       InBuffer2_c& b = d.GetBus(bus);
-      for (int32_t slot : {0, 2}) out.insert(out.end(), b.GetSlot(slot), b.GetSlot(slot) + frames);
+      const int32_t extent = rig.plain ? Generator_c::kMaxFrames : frames;
+      for (int32_t slot : {0, 2}) out.insert(out.end(), b.GetSlot(slot), b.GetSlot(slot) + extent);
     }
+    for (const std::vector<float>& o : rig.outputs) out.insert(out.end(), o.begin(), o.end());
     return out;
   }
 
-  Rig Play(Way way, std::vector<std::vector<float>>& sound) {
+  Rig Play(Way way, std::vector<std::vector<float>>& sound, bool plain, bool fastLfos) {
     Rig rig;
-    rig.dravo = Open();
+    rig.plain = plain;
+    rig.dravo = Open(plain);
     if (rig.dravo == nullptr) return rig;
+    // fastLfos: the LFOs on and fast, their segments ending often, now and
+    // then right at a piece's last step; the filter envelopes heard and
+    // the filters' cutoffs moved.
+    for (int32_t k = 0; fastLfos && k < DravoTone_c::kLfos; ++k) {
+      AdvLFO_c& lfo = rig.dravo->GetVoicePart(0).GetLfo(k);
+      lfo.SetInt(0, AdvLFO_c::kOnOff, 1);
+      lfo.SetNormalised(0, AdvLFO_c::kFrequency, 0.55f + 0.1f * static_cast<float>(k));
+    }
+    for (int32_t path = 0; fastLfos && path < 2; ++path)
+      rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kEnvDepth[path], 0.9f);
+    // And path 2 with the all-type filter, whose cutoff a held piece reads
+    // through its own call.
+    if (fastLfos) rig.dravo->GetGlobals().SetInt(0, dravo_glo::kPathKind[1], 1);
+    if (plain) {
+      rig.outputs.assign(6, std::vector<float>(512, 0.0f));
+      float* pointers[6];
+      for (size_t c = 0; c < 6; ++c) pointers[c] = rig.outputs[c].data();
+      rig.dravo->GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
+    }
     OsLib_c::SeedRandom(4242);
     for (int32_t v = 0; v < kVoices - 1; ++v) Start(rig, v);
     for (int32_t piece = 0; piece < kPieces; ++piece) {
-      if (piece == kLatePiece) Start(rig, kLateVoice);
+      if (piece == kLatePiece) {
+        Start(rig, kLateVoice);
+        // A piece of no frames first: its steps tell the LFOs nothing.
+        if (fastLfos) sound.push_back(Piece(rig, piece, 0, way));
+      }
       if (piece == kReleasePiece) rig.dravo->GetVoicePart(kEndingVoice).FastRelease();
       for (size_t k = 0; k < std::size(kSettingPieces); ++k) {
         if (piece != kSettingPieces[k]) continue;
         rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kMainVolume, kMainVolumes[k]);
         rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kPathPan[1], kPathPans[k]);
+        // The base cutoffs glide after their filters' cutoffs for many steps.
+        if (fastLfos) {
+          DravoTone_c& owner = rig.dravo->GetVoicePart(0);
+          owner.GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, kPathPans[k]);
+          owner.GetActiveFilter(1)->SetNormalised(0, FilterFree_c::kCutoff, 1.0f - kPathPans[k]);
+        }
+      }
+      for (size_t k = 0; plain && k < std::size(kPlainSettingPieces); ++k) {
+        if (piece != kPlainSettingPieces[k]) continue;
+        DravoGlo_c& g = rig.dravo->GetGlobals();
+        if (k < 2) g.SetBool(0, dravo_glo::kPathOn[1], k == 1);
+        if (k >= 2) g.SetBool(0, dravo_glo::kLayerPan51[0], k == 2);
       }
       const int32_t frames = kPieceFrames[piece % std::size(kPieceFrames)];
       sound.push_back(Piece(rig, piece, frames, way));
@@ -165,16 +228,17 @@ class VoiceHalvesTest : public ProductFixture {
   // The buses of two ways must match to the bit, piece by piece.
   // The same render played two ways sounds the same and ends at the same
   // piece; returns the second way's rig.
-  Rig ExpectWaysAlike(Way reference, Way tested) {
+  Rig ExpectWaysAlike(Way reference, Way tested, bool plain = false, bool fastLfos = false) {
     std::vector<std::vector<float>> expected;
     std::vector<std::vector<float>> got;
-    const Rig a = Play(reference, expected);
+    const Rig a = Play(reference, expected, plain, fastLfos);
     EXPECT_NE(a.dravo, nullptr);
-    Rig b = Play(tested, got);
+    Rig b = Play(tested, got, plain, fastLfos);
     EXPECT_NE(b.dravo, nullptr);
     if (a.dravo == nullptr || b.dravo == nullptr) return b;
     EXPECT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
     EXPECT_EQ(b.endedAt, a.endedAt);
+    EXPECT_EQ(b.plainPieces, a.plainPieces);
     ExpectSameSound(expected, got);
     return b;
   }
@@ -202,6 +266,19 @@ TEST_F(VoiceHalvesTest, VoicesInGroupedHalvesSoundAsVoicesRenderedWhole) {
 // settings moved between pieces reach both at the same piece.
 TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves));
+  // Its segments ending at any step, right at a piece's end included.
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, true));
+}
+
+// The plain module set's audio half (layer 1's oscillator, the ladder pair,
+// by name) sounds as the walk over the switches, the buses compared whole:
+// it writes nothing the walk does not. Path 2 and layer 1's 5.1 panner
+// switched off and on between pieces leave the plain set and take it again.
+TEST_F(VoiceHalvesTest, ThePlainModuleSetsAudioHalfSoundsAsTheGeneralOne) {
+  const Rig b = ExpectWaysAlike(Way::kGeneralAudio, Way::kHalves, true);
+  // 30 of the 48 pieces, the first three included.
+  EXPECT_GT(b.plainPieces, b.voicePieces / 2);
+  EXPECT_LT(b.plainPieces, b.voicePieces * 3 / 4);
 }
 
 // The halves the shell keeps are the voice's own, not the calls through its
@@ -247,7 +324,7 @@ class SilentLayerTest : public VoiceHalvesTest {
     wav_ = root_ + "/sine.wav";
     ASSERT_TRUE(wavetest::WriteWav16(wav_, {sine}, 44100));
     for (Side* side : {&general_, &skipping_}) {
-      side->dravo = Open();
+      side->dravo = Open(false);
       ASSERT_NE(side->dravo, nullptr);
       Dravo_c& d = *side->dravo;
       DravoGlo_c& g = d.GetGlobals();
