@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "framework/OpaqueAddress.h"
 #include "platform/os/Assert.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
@@ -43,11 +44,10 @@ namespace {
 
 // One channel of one stretch: four frames at a time, the rest one by one in
 // the lowest lane, the same products and sums as the scalar form. The tail
-// shares the hold's vectors, so a piece sets up no scalar constants.
-inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
-  const __m128 ga = _mm_set1_ps(gainA);
-  const __m128 gb = _mm_set1_ps(gainB);
-  const variator::HoldBounds* const bounds = variator::Bounds();
+// shares the hold's vectors, so a piece sets up no scalar constants. The
+// gains come as whole vectors.
+inline void PanLoop(const float* in, float* a, float* b, int32_t n, __m128 ga, __m128 gb,
+                    const variator::HoldBounds* bounds) {
   const int32_t groups = n & ~3;
   int32_t i = 0;
   for (; i < groups; i += 4) {
@@ -62,6 +62,10 @@ inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA,
   }
 }
 
+inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
+  PanLoop(in, a, b, n, _mm_set1_ps(gainA), _mm_set1_ps(gainB), variator::Bounds());
+}
+
 // B's share of a stream value: dsp::ClampFinite ((p + 1) / 2, 0.00001,
 // 0.99999) without branches. max hands a NaN on (its second operand), min
 // then gives the upper bound for it, as ClampFinite reads NaN. The value is
@@ -69,6 +73,33 @@ inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA,
 inline float ShareB(const float* pan) {
   const __m128 p = _mm_mul_ss(_mm_add_ss(_mm_load_ss(pan), _mm_set_ss(1.0f)), _mm_set_ss(0.5f));
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
+}
+
+// The hold's bounds and ShareB's constants as whole vectors behind one
+// address, so that the voice's piece reads them as operands.
+struct PieceConstants {
+  variator::HoldBounds bounds;
+  alignas(16) float one[4];
+  alignas(16) float half[4];
+  alignas(16) float low[4];
+  alignas(16) float high[4];
+};
+alignas(16) constexpr PieceConstants kPieceConstants = {variator::kHoldBounds,
+                                                        {1.0f, 1.0f, 1.0f, 1.0f},
+                                                        {0.5f, 0.5f, 0.5f, 0.5f},
+                                                        {0.00001f, 0.00001f, 0.00001f, 0.00001f},
+                                                        {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
+
+// The voice's piece at one stream value: ShareB in every lane, so that its
+// gains need no broadcast of their own; B's gain returned.
+inline float PanPiece(const float* in, float* a, float* b, int32_t n, const float* pan) {
+  const PieceConstants* const k = OpaqueAddress(&kPieceConstants);
+  const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_load1_ps(pan), _mm_load_ps(k->one)), _mm_load_ps(k->half));
+  // min first: it hands a NaN's place to the upper bound, as ShareB's max
+  // and min do, and takes both bounds as operands.
+  const __m128 gb = _mm_max_ps(_mm_min_ps(p, _mm_load_ps(k->high)), _mm_load_ps(k->low));
+  PanLoop(in, a, b, n, _mm_sub_ps(_mm_load_ps(k->one), gb), gb, &k->bounds);
+  return _mm_cvtss_f32(gb);
 }
 
 }  // namespace
@@ -143,19 +174,18 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
     for (int32_t s = last - 1; s > 0; --s)
       if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
   }
-  const float* const x = in->MonoContent();
+  // Mono content of the voice's own bus, told by one compare.
+  const float* const x = in->OwnedMonoContent();
   if (!x) return false;
   // Ended before they are written, as in ProcessMono, which a refusal here
   // leaves to take both outputs again: an open-ended write is the same
-  // pointer and state the second time.
-  float* const a = outA->OpenEndedMonoWrite();
-  if (!a) return false;
-  float* const b = outB->OpenEndedMonoWrite();
-  if (!b) return false;
-  const float gainB = ShareB(stream);
-  const float gainA = 1.0f - gainB;
-  PanStep(x, a, b, frames, gainA, gainB);
-  gainB_ = gainB;
+  // pointer and state the second time. An output fresh for the piece, the
+  // voice's case, is told by one compare.
+  float* a = outA->OpenEndedWriteOfEmpty();
+  if (!a && !(a = outA->OpenEndedMonoWrite())) return false;
+  float* b = outB->OpenEndedWriteOfEmpty();
+  if (!b && !(b = outB->OpenEndedMonoWrite())) return false;
+  gainB_ = PanPiece(x, a, b, frames, stream);
   return true;
 }
 

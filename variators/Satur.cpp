@@ -203,8 +203,11 @@ void Satur_c::Process(int32_t frames) {
   if (armed_.load(std::memory_order_relaxed) && frames > 0 && frames <= kMaxFrames) {
     InBuffer2_c* const bus = place_.bus;
     DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
-    if (bus->HasMonoContent()) {
-      if (float* y = bus->RewriteMono()) ScaleInPlace(y, frames);
+    // The voice's bus holding mono content, told by one compare; any other
+    // state, mono content of another kind among them, goes the general way,
+    // which scales that in place alike.
+    if (float* y = bus->RewriteOwnedMono()) {
+      ScaleInPlace(y, frames);
       return;
     }
   }
