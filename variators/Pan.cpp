@@ -154,16 +154,19 @@ void Pan_c::Process(int32_t frames) {
 }
 
 inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
-  if (frames <= 0 || frames > kMaxFrames || !ready_) return false;
+  DRAVO_ASSERT(readyRows_ == (ready_ ? holdLink_.rows : 0));
+  if (frames <= 0 || frames > kMaxFrames) return false;
   InBuffer2_c* const outA = patchLinkA_;
   InBuffer2_c* const outB = patchLinkB_;
   const float* stream = panStream_;
-  const HoldLink link = holdLink_;
-  if (link.rows != 0 && ((HoldLink::Of(stream, link.rows)->held >> link.slot) & 1) != 0) {
+  const int32_t rows = readyRows_;
+  const int32_t slot = holdLink_.slot;
+  if (rows != 0 && ((HoldLink::Of(stream, rows)->held >> slot) & 1) != 0) {
     // The voice's word that every step holds this value: the stream's own
     // line need not be fetched.
-    stream = HoldLink::Of(stream, link.rows)->value + link.slot;
+    stream = HoldLink::Of(stream, rows)->value + slot;
   } else {
+    if (!ready_) return false;
     // Equal bits give equal gains; a value the walk would split on (another
     // value, or a NaN that equals nothing) goes the general way.
     // The last step first: a piece of two steps, the small block's, then
