@@ -145,19 +145,17 @@ void Pan_c::Process(int32_t frames) {
   // before any set-up, as it is every other piece of a voice whose second
   // layer is silent.
   if (!in) return;
-  if (in->HasMonoContent()) {
-    if (ProcessVoicePiece(frames, in)) return;
-  } else if (!in->HasStereoContent()) {
+  if (const float* x = in->OwnedMonoContent()) {
+    if (ProcessVoicePiece(frames, x)) return;
+  } else if (!in->HasMonoContent() && !in->HasStereoContent()) {
     return;
   }
   ProcessAny(frames);
 }
 
-inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
+inline bool Pan_c::ProcessVoicePiece(int32_t frames, const float* x) {
   DRAVO_ASSERT(readyRows_ == (ready_ ? holdLink_.rows : 0));
   if (frames <= 0 || frames > kMaxFrames) return false;
-  InBuffer2_c* const outA = patchLinkA_;
-  InBuffer2_c* const outB = patchLinkB_;
   const float* stream = panStream_;
   const int32_t rows = readyRows_;
   const int32_t slot = holdLink_.slot;
@@ -177,13 +175,12 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
     for (int32_t s = last - 1; s > 0; --s)
       if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
   }
-  // Mono content of the voice's own bus, told by one compare.
-  const float* const x = in->OwnedMonoContent();
-  if (!x) return false;
   // Ended before they are written, as in ProcessMono, which a refusal here
   // leaves to take both outputs again: an open-ended write is the same
   // pointer and state the second time. An output fresh for the piece, the
   // voice's case, is told by one compare.
+  InBuffer2_c* const outA = patchLinkA_;
+  InBuffer2_c* const outB = patchLinkB_;
   float* a = outA->OpenEndedWriteOfEmpty();
   if (!a && !(a = outA->OpenEndedMonoWrite())) return false;
   float* b = outB->OpenEndedWriteOfEmpty();

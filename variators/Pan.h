@@ -45,10 +45,11 @@ class Pan_c : public VariatorTone_c {
   float GetGainB() const { return gainB_; }
 
  private:
-  // The voice's piece: mono content, outputs that take a mono write as it
-  // is, one stream value for the whole piece. False where any of that
-  // fails, having changed nothing a general piece would not change alike.
-  bool ProcessVoicePiece(int32_t frames, InBuffer2_c* in);
+  // The voice's piece: the mono content x of the voice's own bus, outputs
+  // that take a mono write as it is, one stream value for the whole piece.
+  // False where any of that fails, having changed nothing a general piece
+  // would not change alike.
+  bool ProcessVoicePiece(int32_t frames, const float* x);
   // Every piece ProcessVoicePiece does not take; out of line, so that the
   // voice's piece keeps a small frame.
   __attribute__((noinline)) void ProcessAny(int32_t frames);
