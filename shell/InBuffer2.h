@@ -367,10 +367,14 @@ class InBuffer2_c {
     if (p == nullptr) __builtin_unreachable();
     return p;
   }
+  // A flag's byte in FlagWord.
+  uintptr_t FlagAt(const bool* flag) const {
+    return reinterpret_cast<uintptr_t>(flag) - reinterpret_cast<uintptr_t>(&valid_);
+  }
   uint64_t FlagWord() const {
     static_assert(std::endian::native == std::endian::little);
-    DRAVO_ASSERT(&stereoScratchUsed_ - &valid_ == 7 && &usable_ - &valid_ == 1 && &external_ - &valid_ == 2 &&
-                 &monoContent_ - &valid_ == 3 && &stereoContent_ - &valid_ == 4 && &surroundContent_ - &valid_ == 5);
+    DRAVO_ASSERT(FlagAt(&usable_) == 1 && FlagAt(&external_) == 2 && FlagAt(&monoContent_) == 3 &&
+                 FlagAt(&stereoContent_) == 4 && FlagAt(&surroundContent_) == 5 && FlagAt(&stereoScratchUsed_) == 7);
     DRAVO_ASSERT(!valid_ || slot_[0]);
     uint64_t word;
     std::memcpy(&word, &valid_, sizeof word);
