@@ -42,19 +42,29 @@ void Pan_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
 
 namespace {
 
-// One channel of one stretch: four frames at a time, the rest one by one in
-// the lowest lane, the same products and sums as the scalar form. The tail
-// shares the hold's vectors, so a piece sets up no scalar constants. The
-// gains come as whole vectors.
+// One channel of one stretch (n > 0): four frames at a time, the rest one
+// by one in the lowest lane, the same products and sums as the scalar form.
+// A stretch of whole groups, the voice's piece nearly every time, runs them
+// to its end without counting or testing a tail. The tail shares the hold's
+// vectors, so a piece sets up no scalar constants. The gains come as whole
+// vectors.
 inline void PanLoop(const float* in, float* a, float* b, int32_t n, __m128 ga, __m128 gb,
                     const variator::HoldBounds* bounds) {
-  const int32_t groups = n & ~3;
-  int32_t i = 0;
-  for (; i < groups; i += 4) {
+  DRAVO_ASSERT(n > 0);
+  const auto group = [&](int32_t i) {
     const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), bounds);
     _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
     _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
+  };
+  int32_t i = 0;
+  if ((n & 3) == 0) {
+    do {
+      group(i);
+      i += 4;
+    } while (i != n);
+    return;
   }
+  for (const int32_t groups = n & ~3; i < groups; i += 4) group(i);
   for (; i < n; ++i) {
     const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i), bounds);
     _mm_store_ss(a + i, _mm_add_ss(_mm_load_ss(a + i), _mm_mul_ss(x, ga)));
