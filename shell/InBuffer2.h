@@ -26,7 +26,9 @@
 
 #include <xmmintrin.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/os/Assert.h"
 
@@ -260,6 +262,34 @@ class InBuffer2_c {
     return slot_[0] + writeOffset_;
   }
 
+  // The voice's own buses in the state a piece finds them in nearly every
+  // time, told by one compare of all eight flags (valid_ to
+  // stereoScratchUsed_) instead of a test per flag: each call gives null
+  // where the bus is in any other state, even one the call above it would
+  // take (an external bus, a scratch in use), and the caller then takes
+  // that call. A valid bus always has slot 0 (Validate), so none of them
+  // tests the pointer.
+  // MonoContent of an owned bus holding mono content.
+  const float* OwnedMonoContent() const {
+    if (FlagWord() != kOwnedMono) return nullptr;
+    return SlotZero();
+  }
+  // RewriteMono of an owned bus holding mono content.
+  float* RewriteOwnedMono() {
+    if (FlagWord() != kOwnedMono) return nullptr;
+    writeToScratch_ = false;
+    writeState_ = kWritten;
+    return SlotZero();
+  }
+  // OpenEndedMonoWrite of an owned bus holding no content.
+  float* OpenEndedWriteOfEmpty() {
+    if (FlagWord() != kOwnedEmpty) return nullptr;
+    writeToScratch_ = false;
+    writeState_ = kWritten;
+    monoContent_ = true;
+    return SlotZero();
+  }
+
   // destination[i] (+)= source[i] x gains[i / 8]: one gain per 8 frames, the
   // control-stream rate.
   virtual void MixWithGain(float* destination, const float* source, int32_t frames, const float* gains);
@@ -325,6 +355,31 @@ class InBuffer2_c {
     _mm_storeu_ps(to, _mm_loadu_ps(from));
     _mm_storeu_ps(to + 4, _mm_loadu_ps(from + 4));
   }
+  // FlagWord's values: byte i the i-th flag from valid_ in memory order
+  // (valid_, usable_, external_, monoContent_, then the other content and
+  // scratch flags), each 0 or 1.
+  static constexpr uint64_t kOwnedMono = 0x01'00'01'01;
+  static constexpr uint64_t kOwnedEmpty = 0x00'00'01'01;
+  // Slot 0 at the write offset of a valid bus, which is never null: the
+  // callers above need not test what they hand out.
+  float* SlotZero() const {
+    float* const p = slot_[0] + writeOffset_;
+    if (p == nullptr) __builtin_unreachable();
+    return p;
+  }
+  // A flag's byte in FlagWord.
+  uintptr_t FlagAt(const bool* flag) const {
+    return reinterpret_cast<uintptr_t>(flag) - reinterpret_cast<uintptr_t>(&valid_);
+  }
+  uint64_t FlagWord() const {
+    static_assert(std::endian::native == std::endian::little);
+    DRAVO_ASSERT(FlagAt(&usable_) == 1 && FlagAt(&external_) == 2 && FlagAt(&monoContent_) == 3 &&
+                 FlagAt(&stereoContent_) == 4 && FlagAt(&surroundContent_) == 5 && FlagAt(&stereoScratchUsed_) == 7);
+    DRAVO_ASSERT(!valid_ || slot_[0]);
+    uint64_t word;
+    std::memcpy(&word, &valid_, sizeof word);
+    return word;
+  }
   // The whole of each in-line call above.
   bool BeginMonoWriteFull(float** out, bool direct);
   bool BeginStereoWriteFull(float** left, float** right);
@@ -353,6 +408,8 @@ class InBuffer2_c {
   int32_t slotCount_ = 0;
   int32_t capacity_ = 0;
   int32_t writeState_ = kNotWritten;
+  // From valid_ to stereoScratchUsed_ one word of flags (FlagWord): keep
+  // them together and in this order.
   bool valid_ = false;
   bool usable_ = false;
   bool external_ = false;

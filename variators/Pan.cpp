@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "framework/OpaqueAddress.h"
 #include "platform/os/Assert.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
@@ -41,25 +42,38 @@ void Pan_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
 
 namespace {
 
-// One channel of one stretch: four frames at a time, the rest one by one in
-// the lowest lane, the same products and sums as the scalar form. The tail
-// shares the hold's vectors, so a piece sets up no scalar constants.
-inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
-  const __m128 ga = _mm_set1_ps(gainA);
-  const __m128 gb = _mm_set1_ps(gainB);
-  const variator::HoldBounds* const bounds = variator::Bounds();
-  const int32_t groups = n & ~3;
-  int32_t i = 0;
-  for (; i < groups; i += 4) {
+// One channel of one stretch (n > 0): four frames at a time, the rest one
+// by one in the lowest lane, the same products and sums as the scalar form.
+// A stretch of whole groups, the voice's piece nearly every time, runs them
+// to its end without counting or testing a tail. The tail shares the hold's
+// vectors, so a piece sets up no scalar constants. The gains come as whole
+// vectors.
+inline void PanLoop(const float* in, float* a, float* b, int32_t n, __m128 ga, __m128 gb,
+                    const variator::HoldBounds* bounds) {
+  DRAVO_ASSERT(n > 0);
+  const auto group = [&](int32_t i) {
     const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), bounds);
     _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
     _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
+  };
+  int32_t i = 0;
+  if ((n & 3) == 0) {
+    do {
+      group(i);
+      i += 4;
+    } while (i != n);
+    return;
   }
+  for (const int32_t groups = n & ~3; i < groups; i += 4) group(i);
   for (; i < n; ++i) {
     const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i), bounds);
     _mm_store_ss(a + i, _mm_add_ss(_mm_load_ss(a + i), _mm_mul_ss(x, ga)));
     _mm_store_ss(b + i, _mm_add_ss(_mm_load_ss(b + i), _mm_mul_ss(x, gb)));
   }
+}
+
+inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
+  PanLoop(in, a, b, n, _mm_set1_ps(gainA), _mm_set1_ps(gainB), variator::Bounds());
 }
 
 // B's share of a stream value: dsp::ClampFinite ((p + 1) / 2, 0.00001,
@@ -69,6 +83,33 @@ inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA,
 inline float ShareB(const float* pan) {
   const __m128 p = _mm_mul_ss(_mm_add_ss(_mm_load_ss(pan), _mm_set_ss(1.0f)), _mm_set_ss(0.5f));
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
+}
+
+// The hold's bounds and ShareB's constants as whole vectors behind one
+// address, so that the voice's piece reads them as operands.
+struct PieceConstants {
+  variator::HoldBounds bounds;
+  alignas(16) float one[4];
+  alignas(16) float half[4];
+  alignas(16) float low[4];
+  alignas(16) float high[4];
+};
+alignas(16) constexpr PieceConstants kPieceConstants = {variator::kHoldBounds,
+                                                        {1.0f, 1.0f, 1.0f, 1.0f},
+                                                        {0.5f, 0.5f, 0.5f, 0.5f},
+                                                        {0.00001f, 0.00001f, 0.00001f, 0.00001f},
+                                                        {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
+
+// The voice's piece at one stream value: ShareB in every lane, so that its
+// gains need no broadcast of their own; B's gain returned.
+inline float PanPiece(const float* in, float* a, float* b, int32_t n, const float* pan) {
+  const PieceConstants* const k = OpaqueAddress(&kPieceConstants);
+  const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_load1_ps(pan), _mm_load_ps(k->one)), _mm_load_ps(k->half));
+  // min first: it hands a NaN's place to the upper bound, as ShareB's max
+  // and min do, and takes both bounds as operands.
+  const __m128 gb = _mm_max_ps(_mm_min_ps(p, _mm_load_ps(k->high)), _mm_load_ps(k->low));
+  PanLoop(in, a, b, n, _mm_sub_ps(_mm_load_ps(k->one), gb), gb, &k->bounds);
+  return _mm_cvtss_f32(gb);
 }
 
 }  // namespace
@@ -114,25 +155,26 @@ void Pan_c::Process(int32_t frames) {
   // before any set-up, as it is every other piece of a voice whose second
   // layer is silent.
   if (!in) return;
-  if (in->HasMonoContent()) {
-    if (ProcessVoicePiece(frames, in)) return;
-  } else if (!in->HasStereoContent()) {
+  if (const float* x = in->OwnedMonoContent()) {
+    if (ProcessVoicePiece(frames, x)) return;
+  } else if (!in->HasMonoContent() && !in->HasStereoContent()) {
     return;
   }
   ProcessAny(frames);
 }
 
-inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
-  if (frames <= 0 || frames > kMaxFrames || !ready_) return false;
-  InBuffer2_c* const outA = patchLinkA_;
-  InBuffer2_c* const outB = patchLinkB_;
+inline bool Pan_c::ProcessVoicePiece(int32_t frames, const float* x) {
+  DRAVO_ASSERT(readyRows_ == (ready_ ? holdLink_.rows : 0));
+  if (frames <= 0 || frames > kMaxFrames) return false;
   const float* stream = panStream_;
-  const HoldLink link = holdLink_;
-  if (link.rows != 0 && ((HoldLink::Of(stream, link.rows)->held >> link.slot) & 1) != 0) {
+  const int32_t rows = readyRows_;
+  const int32_t slot = holdLink_.slot;
+  if (rows != 0 && ((HoldLink::Of(stream, rows)->held >> slot) & 1) != 0) {
     // The voice's word that every step holds this value: the stream's own
     // line need not be fetched.
-    stream = HoldLink::Of(stream, link.rows)->value + link.slot;
+    stream = HoldLink::Of(stream, rows)->value + slot;
   } else {
+    if (!ready_) return false;
     // Equal bits give equal gains; a value the walk would split on (another
     // value, or a NaN that equals nothing) goes the general way.
     // The last step first: a piece of two steps, the small block's, then
@@ -143,19 +185,17 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, InBuffer2_c* in) {
     for (int32_t s = last - 1; s > 0; --s)
       if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
   }
-  const float* const x = in->MonoContent();
-  if (!x) return false;
   // Ended before they are written, as in ProcessMono, which a refusal here
   // leaves to take both outputs again: an open-ended write is the same
-  // pointer and state the second time.
-  float* const a = outA->OpenEndedMonoWrite();
-  if (!a) return false;
-  float* const b = outB->OpenEndedMonoWrite();
-  if (!b) return false;
-  const float gainB = ShareB(stream);
-  const float gainA = 1.0f - gainB;
-  PanStep(x, a, b, frames, gainA, gainB);
-  gainB_ = gainB;
+  // pointer and state the second time. An output fresh for the piece, the
+  // voice's case, is told by one compare.
+  InBuffer2_c* const outA = patchLinkA_;
+  InBuffer2_c* const outB = patchLinkB_;
+  float* a = outA->OpenEndedWriteOfEmpty();
+  if (!a && !(a = outA->OpenEndedMonoWrite())) return false;
+  float* b = outB->OpenEndedWriteOfEmpty();
+  if (!b && !(b = outB->OpenEndedMonoWrite())) return false;
+  gainB_ = PanPiece(x, a, b, frames, stream);
   return true;
 }
 

@@ -36,16 +36,20 @@ class Pan_c : public VariatorTone_c {
   // Where the voice tells whether the bound stream holds one value through
   // a piece: slot of hold (StreamHold), which must lie a whole number of
   // rows after it (null: nowhere).
-  void SetStreamHold(const StreamHold* hold, int32_t slot) { holdLink_ = HoldLink::To(panStream_, hold, slot); }
+  void SetStreamHold(const StreamHold* hold, int32_t slot) {
+    holdLink_ = HoldLink::To(panStream_, hold, slot);
+    Ready();
+  }
   // The gains of the last stretch of the last piece (A's is 1 - B's).
   float GetGainA() const { return 1.0f - gainB_; }
   float GetGainB() const { return gainB_; }
 
  private:
-  // The voice's piece: mono content, outputs that take a mono write as it
-  // is, one stream value for the whole piece. False where any of that
-  // fails, having changed nothing a general piece would not change alike.
-  bool ProcessVoicePiece(int32_t frames, InBuffer2_c* in);
+  // The voice's piece: the mono content x of the voice's own bus, outputs
+  // that take a mono write as it is, one stream value for the whole piece.
+  // False where any of that fails, having changed nothing a general piece
+  // would not change alike.
+  bool ProcessVoicePiece(int32_t frames, const float* x);
   // Every piece ProcessVoicePiece does not take; out of line, so that the
   // voice's piece keeps a small frame.
   __attribute__((noinline)) void ProcessAny(int32_t frames);
@@ -57,8 +61,11 @@ class Pan_c : public VariatorTone_c {
   template <class Stretch>
   void ForEachStretch(int32_t frames, const Stretch& stretch);
 
-  // ready_ anew from what it stands for.
-  void Ready() { ready_ = panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_; }
+  // ready_ and readyRows_ anew from what they stand for.
+  void Ready() {
+    ready_ = panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_;
+    readyRows_ = ready_ ? holdLink_.rows : 0;
+  }
 
   const float* panStream_ = nullptr;
   // A stream, a note's parameters and both outputs: what every piece needs,
@@ -68,6 +75,9 @@ class Pan_c : public VariatorTone_c {
   bool ready_ = false;
   // In ready_'s padding: the voice's piece reads it with the stream pointer.
   HoldLink holdLink_;
+  // holdLink_.rows where ready_, else 0: a piece whose stream the hold
+  // speaks for tests one byte for both (the last byte of the padding).
+  uint8_t readyRows_ = 0;
   // A's gain is 1 minus this, bit for bit, so only B's is kept: the object
   // keeps its size and every module after it in the voice its place.
   float gainB_ = 0.0f;

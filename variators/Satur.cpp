@@ -58,11 +58,20 @@ alignas(16) constexpr PlainConstants kPlainConstants = {
     variator::kHoldBounds,
     {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
 
-// PlainGain<false> at b over samples it replaces, for the voice's piece:
-// the same products, the groups and the tail counted down, so a piece
-// spends less on its loop set-up.
+// PlainGain<false> at b over samples it replaces, for the voice's piece
+// (frames > 0): the same products, the groups and the tail counted down, so
+// a piece spends less on its loop set-up. A piece of whole groups, nearly
+// every one, runs them to its end without counting or testing a tail.
 inline void ScaleInPlace(float* y, int32_t frames) {
   const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
+  if ((frames & 3) == 0) {
+    float* const end = y + frames;
+    do {
+      _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
+      y += 4;
+    } while (y != end);
+    return;
+  }
   for (int32_t groups = frames >> 2; groups > 0; --groups, y += 4)
     _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
   for (int32_t tail = frames & 3; tail > 0; --tail, ++y)
@@ -203,8 +212,11 @@ void Satur_c::Process(int32_t frames) {
   if (armed_.load(std::memory_order_relaxed) && frames > 0 && frames <= kMaxFrames) {
     InBuffer2_c* const bus = place_.bus;
     DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
-    if (bus->HasMonoContent()) {
-      if (float* y = bus->RewriteMono()) ScaleInPlace(y, frames);
+    // The voice's bus holding mono content, told by one compare; any other
+    // state, mono content of another kind among them, goes the general way,
+    // which scales that in place alike.
+    if (float* y = bus->RewriteOwnedMono()) {
+      ScaleInPlace(y, frames);
       return;
     }
   }

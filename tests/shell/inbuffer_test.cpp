@@ -410,12 +410,13 @@ TEST(InBuffer2Mix, MixAndCopyFollowTheSourceLayout) {
 // ---- one-call writes -------------------------------------------------------
 
 // Twin buses for the one-call paths: every content state, with the write
-// offset inside and past the capacity.
+// offset inside and past the capacity, owned and on outside memory.
 constexpr int32_t kOneCallCapacity = 32;
 struct OneCallCase {
   int32_t channels;  // 0: never created
   Layout content;
   int32_t offset;
+  bool external = false;
 };
 constexpr OneCallCase kOneCallCases[] = {
     {0, kNone, 0},
@@ -432,12 +433,34 @@ constexpr OneCallCase kOneCallCases[] = {
     {2, kStereo, 16},
     {1, kMono, kOneCallCapacity},
     {2, kNone, kOneCallCapacity},
+    {1, kNone, 0, true},
+    {1, kMono, 0, true},
+    {2, kMono, 5, true},
+    {2, kStereo, 0, true},
 };
 
+std::string Describe(const OneCallCase& c) {
+  return std::string(Name(c.content)) + " on " + std::to_string(c.channels) + " channels at " +
+         std::to_string(c.offset) + (c.external ? ", outside memory" : "");
+}
+
 void PrepareTwins(const OneCallCase& c, InBuffer2_c& pair, InBuffer2_c& one, const std::string& what) {
+  // The outside memory of each twin's channels, alike in both.
+  static std::array<std::vector<float>, 2 * InBuffer2_c::kMaxChannels> host;
   for (InBuffer2_c* bus : {&pair, &one}) {
     if (c.channels == 0) continue;
-    bus->Create("b", kOneCallCapacity, c.channels, SilenceTemplate.data(), false, false);
+    if (c.external) {
+      float* pointers[InBuffer2_c::kMaxChannels] = {};
+      for (int32_t i = 0; i < InBuffer2_c::kMaxChannels; ++i) {
+        std::vector<float>& memory = host[static_cast<size_t>((bus == &one ? InBuffer2_c::kMaxChannels : 0) + i)];
+        memory.assign(static_cast<size_t>(kOneCallCapacity), 0.25f);
+        pointers[i] = memory.data();
+      }
+      bus->AttachExternal("b", kOneCallCapacity, c.channels, SilenceTemplate.data());
+      bus->SetChannelPointers(pointers);
+    } else {
+      bus->Create("b", kOneCallCapacity, c.channels, SilenceTemplate.data(), false, false);
+    }
     bus->BeginBlock(kFrames);
     bus->AdvanceOffset(c.offset);
     if (c.offset < kOneCallCapacity) {
@@ -463,20 +486,39 @@ void ExpectSameTwins(InBuffer2_c& pair, InBuffer2_c& one, const std::string& wha
 // buses in every content state, with the write offset moved inside and past
 // the capacity: each hands out the pair's pointer or null (the caller then
 // takes the pair), and after a write through it both buses hold the same
-// flags and samples.
+// flags and samples. The owned bus's forms take only an owned bus holding
+// mono content (rewrite) or none (open-ended).
 TEST(InBuffer2OneCall, MatchTheBeginEndPair) {
-  enum Call { kRewrite, kOpenEnded };
-  for (const Call call : {kRewrite, kOpenEnded}) {
+  enum Call { kRewrite, kOpenEnded, kRewriteOwned, kOpenEndedOfEmpty };
+  static const char* const kCallNames[] = {"rewrite", "open-ended", "owned rewrite", "open-ended of empty"};
+  for (const Call call : {kRewrite, kOpenEnded, kRewriteOwned, kOpenEndedOfEmpty}) {
     for (const OneCallCase& c : kOneCallCases) {
-      const std::string what = std::string(call == kRewrite ? "rewrite" : "open-ended") + " of " + Name(c.content) +
-                               " on " + std::to_string(c.channels) + " channels at " + std::to_string(c.offset);
+      const std::string what = std::string(kCallNames[call]) + " of " + Describe(c);
       InBuffer2_c pair, one;
       ASSERT_NO_FATAL_FAILURE(PrepareTwins(c, pair, one, what));
       float* p = nullptr;
       const bool opened = pair.BeginMonoWrite(&p, false);
       const bool direct = opened && p == pair.GetSlot(0) + pair.GetWriteOffset();
-      float* q = call == kRewrite ? one.RewriteMono() : one.OpenEndedMonoWrite();
-      const bool expectOne = direct && (call == kOpenEnded || c.content == kMono);
+      float* q = nullptr;
+      bool expectOne = false;
+      switch (call) {
+        case kRewrite:
+          q = one.RewriteMono();
+          expectOne = direct && c.content == kMono;
+          break;
+        case kOpenEnded:
+          q = one.OpenEndedMonoWrite();
+          expectOne = direct;
+          break;
+        case kRewriteOwned:
+          q = one.RewriteOwnedMono();
+          expectOne = direct && c.content == kMono && !c.external;
+          break;
+        case kOpenEndedOfEmpty:
+          q = one.OpenEndedWriteOfEmpty();
+          expectOne = direct && c.content == kNone && !c.external;
+          break;
+      }
       ASSERT_EQ(q != nullptr, expectOne) << what;
       if (q) {
         EXPECT_EQ(q, one.GetSlot(0) + one.GetWriteOffset()) << what;
@@ -508,8 +550,7 @@ TEST(InBuffer2OneCall, MatchTheBeginEndPair) {
 // after a write through it both buses hold the same flags and samples.
 TEST(InBuffer2OneCall, DirectQueriesMatchTheInLineCase) {
   for (const OneCallCase& c : kOneCallCases) {
-    const std::string what =
-        std::string(Name(c.content)) + " on " + std::to_string(c.channels) + " channels at " + std::to_string(c.offset);
+    const std::string what = Describe(c);
     InBuffer2_c pair, one;
     ASSERT_NO_FATAL_FAILURE(PrepareTwins(c, pair, one, what));
     // A read without down-mix takes the in-line case or refuses.
@@ -519,6 +560,12 @@ TEST(InBuffer2OneCall, DirectQueriesMatchTheInLineCase) {
     ASSERT_EQ(direct != nullptr, readable) << what;
     if (direct) {
       EXPECT_EQ(direct, one.GetSlot(0) + one.GetWriteOffset()) << what;
+    }
+    // The owned bus's read of mono content: the same pointer, or null.
+    const float* owned = one.OwnedMonoContent();
+    ASSERT_EQ(owned != nullptr, readable && c.content == kMono && !c.external) << what;
+    if (owned) {
+      EXPECT_EQ(owned, direct) << what;
     }
     // The write: in place only over no content or stereo content.
     const int32_t stateBefore = one.GetWriteState();

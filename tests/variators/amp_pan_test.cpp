@@ -493,49 +493,70 @@ TEST_P(PanVoicePieceTest, MatchesTheGeneralWalkBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, PanVoicePieceTest, ::testing::Values(1, 7, 16, 64));
 
+// A stream row as a voice keeps it, its hold a row after it.
+struct HeldRow {
+  alignas(64) float row[StreamHold::kRowStride] = {};
+  StreamHold hold;
+};
+
 // What a piece needs (a stream, a note's parameters, both outputs) is told
 // where each binding changes, not asked every piece: each binding taken away
 // and given back between pieces, by every call that can, the piece after it
-// divides into both outputs or leaves both untouched, past the piece too.
+// divides into both outputs or leaves both untouched, past the piece too;
+// with the stream read and with a hold that names it held (the hold's link
+// stays while an output is taken away).
 class PanBindingTest : public PanTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(PanBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
-  struct Step {
-    const char* name;
-    std::function<void()> change;
-    bool divides;
-  };
-  const Step steps[] = {
-      {"bound", [] {}, true},
-      {"output B unlinked", [&] { pan.SetPatchLinks(&a, nullptr); }, false},
-      {"both linked again", [&] { pan.SetPatchLinks(&a, &b); }, true},
-      {"output A unlinked for the note's set", [&] { pan.SetPatchLinksForSet(0, nullptr, &b); }, false},
-      {"another set linked", [&] { pan.SetPatchLinksForSet(1, &a, &b); }, false},
-      {"linked again for the note's set", [&] { pan.SetPatchLinksForSet(0, &a, &b); }, true},
-      {"stream unbound", [&] { pan.SetPanStream(nullptr); }, false},
-      {"stream bound again", [&] { pan.SetPanStream(pans); }, true},
-      {"another set linked while bound", [&] { pan.SetPatchLinksForSet(1, nullptr, nullptr); }, true},
-  };
-  const int32_t n = GetParam();
-  const float x = 0.5f;
-  const float gainB = 0.75f;  // pan 0.5: (0.5 + 1) / 2
-  for (float& p : pans) p = 0.5f;
-  const std::vector<float> input(kPiece, x);
-  for (const Step& step : steps) {
-    step.change();
-    WriteBus(in, {input.data()}, kPiece);
-    a.BeginBlock(kPiece);
-    b.BeginBlock(kPiece);
-    const auto before = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
-    pan.Process(n);
-    const auto after = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
-    const float gains[2] = {1.0f - gainB, gainB};
-    for (size_t c = 0; c < 2; ++c) {
-      for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
-        const bool inPiece = step.divides && i < static_cast<size_t>(n);
-        const float expected = inPiece ? before[c][i] + x * gains[c] : before[c][i];
-        ASSERT_EQ(std::bit_cast<uint32_t>(after[c][i]), std::bit_cast<uint32_t>(expected))
-            << step.name << ", output " << c << " frame " << i;
+  constexpr int32_t kSlot = 4;
+  HeldRow t;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held stream" : "stream read");
+    float* const stream = held ? t.row : pans;
+    const auto bind = [&] {
+      pan.SetPanStream(stream);
+      if (held) pan.SetStreamHold(&t.hold, kSlot);
+    };
+    struct Step {
+      const char* name;
+      std::function<void()> change;
+      bool divides;
+    };
+    const Step steps[] = {
+        {"bound", bind, true},
+        {"output B unlinked", [&] { pan.SetPatchLinks(&a, nullptr); }, false},
+        {"both linked again", [&] { pan.SetPatchLinks(&a, &b); }, true},
+        {"output A unlinked for the note's set", [&] { pan.SetPatchLinksForSet(0, nullptr, &b); }, false},
+        {"another set linked", [&] { pan.SetPatchLinksForSet(1, &a, &b); }, false},
+        {"linked again for the note's set", [&] { pan.SetPatchLinksForSet(0, &a, &b); }, true},
+        {"stream unbound", [&] { pan.SetPanStream(nullptr); }, false},
+        {"stream bound again", bind, true},
+        {"another set linked while bound", [&] { pan.SetPatchLinksForSet(1, nullptr, nullptr); }, true},
+    };
+    const int32_t n = GetParam();
+    const float x = 0.5f;
+    const float gainB = 0.75f;  // pan 0.5: (0.5 + 1) / 2
+    for (float& p : pans) p = 0.5f;
+    for (float& p : t.row) p = 0.5f;
+    t.hold.held = 1u << kSlot;
+    t.hold.value[kSlot] = 0.5f;
+    const std::vector<float> input(kPiece, x);
+    for (const Step& step : steps) {
+      step.change();
+      WriteBus(in, {input.data()}, kPiece);
+      a.BeginBlock(kPiece);
+      b.BeginBlock(kPiece);
+      const auto before = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
+      pan.Process(n);
+      const auto after = std::array{ReadBus(a, kPiece)[0], ReadBus(b, kPiece)[0]};
+      const float gains[2] = {1.0f - gainB, gainB};
+      for (size_t c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i) {
+          const bool inPiece = step.divides && i < static_cast<size_t>(n);
+          const float expected = inPiece ? before[c][i] + x * gains[c] : before[c][i];
+          ASSERT_EQ(std::bit_cast<uint32_t>(after[c][i]), std::bit_cast<uint32_t>(expected))
+              << step.name << ", output " << c << " frame " << i;
+        }
       }
     }
   }
@@ -564,11 +585,6 @@ class PanHoldTest : public ::testing::TestWithParam<int32_t> {
     Rig rig;
     InBuffer2_c in, a, b;
     Pan_c pan;
-  };
-  // A stream row as a voice keeps it, its hold a row after it.
-  struct HeldRow {
-    alignas(64) float row[StreamHold::kRowStride] = {};
-    StreamHold hold;
   };
 };
 
