@@ -15,9 +15,13 @@ int32_t VoiceDriver::NextVoiceOf(int32_t instrument) {
 }
 
 int32_t VoiceDriver::NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max) {
-  const int32_t n = notes_.NextVoicesOf(instrument, first, voices, max);
-  for (int32_t i = 0; i < n; ++i) tones[i] = voices_.Get(voices[i]);
-  return n;
+  // VoiceTable::Get in one pass with the walk, the table's fields in locals.
+  ShellVoice_c* const* objects = voices_.Slots();
+  const auto objectCount = static_cast<uint32_t>(voices_.Count());
+  return notes_.WalkGroup(instrument, first, max, [=](int32_t n, int32_t slot) {
+    voices[n] = slot;
+    tones[n] = static_cast<uint32_t>(slot) < objectCount ? objects[slot] : nullptr;
+  });
 }
 
 ShellVoice_c::Halves VoiceDriver::VoiceHalves() const {
