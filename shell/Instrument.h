@@ -51,6 +51,10 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // Voices of a piece rendered half by half: the control halves of this
   // many, then their audio halves (see RenderVoices).
   static constexpr int32_t kPhaseVoices = 8;
+  // Voices the walk hands out per call (RenderVoices): more than the
+  // product's 32, so one call covers a piece; no more, as the arrays sit on
+  // the audio thread's stack.
+  static constexpr int32_t kWalkVoices = 40;
   static constexpr int32_t kChannels = 16;
   static constexpr int32_t kKeys = 128;
   static constexpr int32_t kControllers = 5;

@@ -135,43 +135,48 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // control half leaves for its audio half in the data cache. The order of
   // the voices stays, in either half, so each voice sees the controller ramp
   // and every shared bus sums in the same order as voice by voice.
-  // The walk hands out a group at a time, with the voice objects where the
-  // shell has them; the walk's cursor moves on only, so freeing the group's
-  // voices below leaves the next group in place.
+  // The walk hands out the voices up to kWalkVoices at a time, with the
+  // voice objects where the shell has them: one call per piece where a call
+  // per group cost more than the group's own bookkeeping. A voice freed
+  // below is one the walk already handed out.
   // The halves are called as the shell names them, not through each voice's
   // function table: a piece need not read a voice's first line for them.
-  int32_t group[kPhaseVoices];
-  ShellVoice_c* tones[kPhaseVoices];
+  int32_t walk[kWalkVoices];
+  ShellVoice_c* tones[kWalkVoices];
   ModuleTable_c* const buses = shell_->GetVoiceBusTable();
   const ShellVoice_c::Halves halves = shell_->VoiceHalves();
   for (bool first = true;; first = false) {
-    const int32_t n = shell_->NextVoicesOf(index_, first, group, tones, kPhaseVoices);
-    if (n <= 0) break;
-    for (int32_t i = 0; i < n; ++i) {
-      currentVoice_ = group[i];
-      RestartControllerRamp();
-      if (tones[i])
-        halves.control(*tones[i], frames);
-      else
-        shell_->RenderVoiceControl(group[i], frames);
-    }
-    // The table's restart in line, unless the shell keeps its own: the
-    // test is made once per group, not once per voice.
-    if (buses) {
-      for (int32_t i = 0; i < n; ++i) {
-        currentVoice_ = group[i];
-        buses->BeginVoiceBuses(frames);
-        const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(group[i], frames);
-        if (finished) shell_->FreeVoice(group[i]);
+    const int32_t count = shell_->NextVoicesOf(index_, first, walk, tones, kWalkVoices);
+    for (int32_t from = 0; from < count; from += kPhaseVoices) {
+      const int32_t to = std::min(from + kPhaseVoices, count);
+      for (int32_t i = from; i < to; ++i) {
+        currentVoice_ = walk[i];
+        RestartControllerRamp();
+        if (tones[i])
+          halves.control(*tones[i], frames);
+        else
+          shell_->RenderVoiceControl(walk[i], frames);
       }
-    } else {
-      for (int32_t i = 0; i < n; ++i) {
-        currentVoice_ = group[i];
-        shell_->BeginVoiceBuses(frames);
-        const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(group[i], frames);
-        if (finished) shell_->FreeVoice(group[i]);
+      // The table's restart in line, unless the shell keeps its own: the
+      // test is made once per group, not once per voice.
+      if (buses) {
+        for (int32_t i = from; i < to; ++i) {
+          currentVoice_ = walk[i];
+          buses->BeginVoiceBuses(frames);
+          const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
+          if (finished) shell_->FreeVoice(walk[i]);
+        }
+      } else {
+        for (int32_t i = from; i < to; ++i) {
+          currentVoice_ = walk[i];
+          shell_->BeginVoiceBuses(frames);
+          const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
+          if (finished) shell_->FreeVoice(walk[i]);
+        }
       }
     }
+    // Fewer than asked for: the walk has ended.
+    if (count < kWalkVoices) break;
   }
 }
 

@@ -126,7 +126,7 @@ void ModuleTable_c::ConnectRowColumns(int32_t row, int32_t column, InBuffer2_c* 
     if (bus->ClearsPerPiece()) pieceBuses_[pieceBusCount_++] = bus;
     if (bus->ClearsPerVoice()) {
       voiceBuses_[voiceBusCount_++] = bus;
-      for (int32_t i = voiceBusCount_; i % 4 != 0; ++i) voiceBuses_[i] = bus;
+      for (int32_t i = voiceBusCount_; i % kVoiceBusRun != 0; ++i) voiceBuses_[i] = bus;
     }
   }
   if (row == -1) return;

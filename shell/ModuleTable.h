@@ -102,7 +102,8 @@ class ModuleTable_c {
     // would change nothing. A set-up call, an offset move or a new length
     // can come only between pieces, so the first voice of each restarts
     // them all. A voice writes a few of the buses; the list is padded (see
-    // voiceBuses_), so the test goes four buses at a time.
+    // voiceBuses_), so the test goes eight buses at a time (the product
+    // lists eight).
     if (frames != voiceFastFrames_) return RestartVoiceBusesFully(frames);
     int32_t i = 0;
     do {
@@ -110,7 +111,11 @@ class ModuleTable_c {
       RestartIfWritten(voiceBuses_[i + 1], frames);
       RestartIfWritten(voiceBuses_[i + 2], frames);
       RestartIfWritten(voiceBuses_[i + 3], frames);
-      i += 4;
+      RestartIfWritten(voiceBuses_[i + 4], frames);
+      RestartIfWritten(voiceBuses_[i + 5], frames);
+      RestartIfWritten(voiceBuses_[i + 6], frames);
+      RestartIfWritten(voiceBuses_[i + 7], frames);
+      i += kVoiceBusRun;
     } while (i < voiceBusCount_);
   }
 
@@ -153,8 +158,9 @@ class ModuleTable_c {
   // connected), so a restart visits no other bus.
   InBuffer2_c* pieceBuses_[kMaxSharedBuses] = {};
   int32_t pieceBusCount_ = 0;
-  // Padded to a multiple of 4 with the last bus listed: a bus restarted
-  // twice is left as restarted once.
+  // Padded to a multiple of kVoiceBusRun with the last bus listed: a bus
+  // restarted twice is left as restarted once.
+  static constexpr int32_t kVoiceBusRun = 8;
   InBuffer2_c* voiceBuses_[kMaxSharedBuses] = {};
   int32_t voiceBusCount_ = 0;
   // The piece's first voice restarts every voice bus (BeginVoiceBuses), the

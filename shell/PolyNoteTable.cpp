@@ -20,7 +20,10 @@ PolyNoteTable_c::PolyNoteTable_c(int32_t voiceCount) {
   }
   slotCount_ = voiceCount;
   slots_ = std::make_unique<VoiceSlot[]>(static_cast<size_t>(voiceCount));
-  walkOwners_ = std::make_unique<int32_t[]>(static_cast<size_t>(voiceCount));
+  // The group walk reads whole runs of kWalkRun; the padding never matches.
+  const int32_t padded = (voiceCount + kWalkRun - 1) / kWalkRun * kWalkRun;
+  walkOwners_ = std::make_unique<int32_t[]>(static_cast<size_t>(padded));
+  for (int32_t i = voiceCount; i < padded; ++i) walkOwners_[i] = kFreeSlot;
   Reset();
   ready_ = true;
 }
@@ -165,31 +168,7 @@ int32_t PolyNoteTable_c::NextVoiceOf(int32_t instrumentIndex, int32_t& note) {
 }
 
 int32_t PolyNoteTable_c::NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max) {
-  if (!ready_ || max <= 0 || instrumentIndex == kFreeSlot) {
-    return 0;
-  }
-  if (first) {
-    cursor_ = inUse_ == 0 ? kWalkFinished : -1;
-  }
-  if (cursor_ == kWalkFinished) {
-    return 0;
-  }
-  // In locals: the stores into voices could alias the members for all the
-  // compiler knows.
-  const int32_t count = slotCount_;
-  const int32_t* owners = walkOwners_.get();
-  int32_t n = 0;
-  for (int32_t i = cursor_ + 1; i < count; ++i) {
-    if (owners[i] == instrumentIndex) {
-      voices[n] = i;
-      if (++n == max) {
-        cursor_ = i;
-        return n;
-      }
-    }
-  }
-  cursor_ = kWalkFinished;
-  return n;
+  return WalkGroup(instrumentIndex, first, max, [voices](int32_t n, int32_t slot) { voices[n] = slot; });
 }
 
 bool PolyNoteTable_c::GetSlotNote(int32_t slot, NoteC_c& out) const {

@@ -13,6 +13,9 @@
 // Slot arguments out of range are ignored (null, false, outs -1): an error
 // code of -1 must never act on voice 0.
 
+#include <emmintrin.h>
+
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -60,6 +63,10 @@ class PolyNoteTable_c : public Tool_c {
   // from the last slot handed out, into voices. The count, fewer than max
   // only at the walk's end; the cursor stays as the single steps leave it.
   int32_t NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max);
+  // The same walk handing each slot to put(position in the group, slot),
+  // for a caller that keeps more per slot than its index.
+  template <class Put>
+  int32_t WalkGroup(int32_t instrumentIndex, bool first, int32_t max, Put put);
 
   // Copies key, velocity and channel; false (note untouched) for a bad slot.
   bool GetSlotNote(int32_t slot, NoteC_c& out) const;
@@ -93,7 +100,62 @@ class PolyNoteTable_c : public Tool_c {
   // reads these, a cache line for sixteen slots where the slots take ten.
   // Renewed wherever a slot's state or instrument changes.
   static constexpr int32_t kFreeSlot = INT32_MIN;
+  // Slots the walk compares at once; the owners are padded to a whole run.
+  static constexpr int32_t kWalkRun = 8;
   std::unique_ptr<int32_t[]> walkOwners_;
   int32_t inUse_ = 0;
   bool ready_ = false;
 };
+
+template <class Put>
+int32_t PolyNoteTable_c::WalkGroup(int32_t instrumentIndex, bool first, int32_t max, Put put) {
+  if (!ready_ || max <= 0 || instrumentIndex == kFreeSlot) {
+    return 0;
+  }
+  if (first) {
+    cursor_ = inUse_ == 0 ? kWalkFinished : -1;
+  }
+  if (cursor_ == kWalkFinished) {
+    return 0;
+  }
+  // In locals: the caller's stores could alias the members for all the
+  // compiler knows. The owners go a run at a time into a mask of the slots
+  // that match, so a slot costs a vector lane, not a test and a branch.
+  const int32_t count = slotCount_;
+  const int32_t* owners = walkOwners_.get();
+  const __m128i key = _mm_set1_epi32(instrumentIndex);
+  int32_t n = 0;
+  const int32_t from = cursor_ + 1;
+  for (int32_t base = from & ~(kWalkRun - 1); base < count; base += kWalkRun) {
+    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(owners + base)), key);
+    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(owners + base + 4)), key);
+    uint32_t match = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(low))) |
+                     static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(high))) << 4;
+    // Slots before the cursor's next one were handed out already.
+    if (base < from) match &= ~0u << (from - base);
+    // A run holds at most kWalkRun slots: with that much room left in the
+    // group, no slot of it needs the test for a full group.
+    if (max - n >= kWalkRun) {
+      int32_t slot = base;
+      for (; match != 0; match &= match - 1) {
+        slot = base + std::countr_zero(match);
+        put(n++, slot);
+      }
+      if (n == max) {
+        cursor_ = slot;
+        return n;
+      }
+      continue;
+    }
+    for (; match != 0; match &= match - 1) {
+      const int32_t slot = base + std::countr_zero(match);
+      put(n, slot);
+      if (++n == max) {
+        cursor_ = slot;
+        return n;
+      }
+    }
+  }
+  cursor_ = kWalkFinished;
+  return n;
+}

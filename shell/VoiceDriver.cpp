@@ -15,9 +15,20 @@ int32_t VoiceDriver::NextVoiceOf(int32_t instrument) {
 }
 
 int32_t VoiceDriver::NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max) {
-  const int32_t n = notes_.NextVoicesOf(instrument, first, voices, max);
-  for (int32_t i = 0; i < n; ++i) tones[i] = voices_.Get(voices[i]);
-  return n;
+  // VoiceTable::Get in one pass with the walk, the table's fields in locals;
+  // where every slot has its place in the voice table, without its test.
+  ShellVoice_c* const* objects = voices_.Slots();
+  const auto objectCount = static_cast<uint32_t>(voices_.Count());
+  if (objectCount >= static_cast<uint32_t>(notes_.GetSlotCount())) {
+    return notes_.WalkGroup(instrument, first, max, [=](int32_t n, int32_t slot) {
+      voices[n] = slot;
+      tones[n] = objects[slot];
+    });
+  }
+  return notes_.WalkGroup(instrument, first, max, [=](int32_t n, int32_t slot) {
+    voices[n] = slot;
+    tones[n] = static_cast<uint32_t>(slot) < objectCount ? objects[slot] : nullptr;
+  });
 }
 
 ShellVoice_c::Halves VoiceDriver::VoiceHalves() const {

@@ -30,6 +30,8 @@ class VoiceTable {
   // all name the same, else the calls through each voice's table.
   ShellVoice_c::Halves SharedHalves() const { return halves_; }
   int32_t Count() const { return slots_ ? count_ : 0; }
+  // The Count() slots, for a walk that reads many.
+  ShellVoice_c* const* Slots() const { return slots_.get(); }
   // Ignored outside the gains.
   void SetLayerGain(int32_t voice, float gain);
   // 0 outside the gains.

@@ -307,9 +307,6 @@ void MarkPastPiece(InBuffer2_c& bus, int32_t frames, float value) {
 // pieces of 1, 7, 16 and 64 frames and each bus written in turns by some
 // voices in its layouts and left alone by others.
 TEST_F(ModuleTableTest, VoicesOfAPieceRestartOnlyWhatTheyWrote) {
-  FakeModule m;
-  int32_t r = -1;
-  table.RegisterModuleRow(&r, &m, 0, 1, 0);
   struct Case {
     int32_t channels;
     const float* tmpl;
@@ -322,42 +319,52 @@ TEST_F(ModuleTableTest, VoicesOfAPieceRestartOnlyWhatTheyWrote) {
       {6,
        SilenceTemplate.data(),
        {PieceWrite::kSurround, PieceWrite::kNothing, PieceWrite::kMono, PieceWrite::kStereo}},
+      {1, SilenceTemplate.data(), {PieceWrite::kNothing, PieceWrite::kNothing, PieceWrite::kMono}},
   };
-  constexpr int32_t kBuses = 4;
-  InBuffer2_c listed[kBuses], twin[kBuses];
-  for (int32_t b = 0; b < kBuses; ++b) {
-    const Case& c = cases[b];
-    listed[b].Create("listed", 256, c.channels, c.tmpl, true, false);
-    twin[b].Create("twin", 256, c.channels, c.tmpl, true, false);
-    table.ConnectRowInput(r, &listed[b], false);
-  }
-  constexpr int32_t kVoices = 5;
-  float value = 1.0f;
-  int32_t turn = 0;
-  const int32_t pieces[] = {1, 7, 16, 16, 64, 64, 7, 7, 1, 1, 64};
-  for (size_t p = 0; p < std::size(pieces); ++p) {
-    const int32_t frames = pieces[p];
-    if (p % 2 == 1) {
-      for (int32_t b = 0; b < kBuses; ++b) {
-        listed[b].BeginBlock(frames + 5);
-        twin[b].BeginBlock(frames + 5);
-      }
+  // Lists shorter than, as long as and longer than the in-line restart's run
+  // of eight, the last bus of a list written by some voices.
+  constexpr int32_t kMaxBuses = 17;
+  for (const int32_t buses : {4, 8, 9, 13, kMaxBuses}) {
+    ModuleTable_c list;
+    FakeModule m;
+    int32_t r = -1;
+    list.RegisterModuleRow(&r, &m, 0, 1, 0);
+    InBuffer2_c listed[kMaxBuses], twin[kMaxBuses];
+    for (int32_t b = 0; b < buses; ++b) {
+      const Case& c = cases[static_cast<size_t>(b) % std::size(cases)];
+      listed[b].Create("listed", 256, c.channels, c.tmpl, true, false);
+      twin[b].Create("twin", 256, c.channels, c.tmpl, true, false);
+      list.ConnectRowInput(r, &listed[b], false);
     }
-    table.BeginPieceBuses(frames);
-    for (int32_t v = 0; v < kVoices; ++v, ++turn) {
-      table.BeginVoiceBuses(frames);
-      for (int32_t b = 0; b < kBuses; ++b) {
-        twin[b].BeginBlock(frames);
-        const std::string where = "piece " + std::to_string(p) + " of " + std::to_string(frames) + " voice " +
-                                  std::to_string(v) + " bus " + std::to_string(b);
-        ExpectSameBus(listed[b], twin[b], where);
-        const std::vector<PieceWrite>& writes = cases[b].writes;
-        const PieceWrite w = writes[static_cast<size_t>(turn) % writes.size()];
-        WriteFrames(listed[b], w, frames, value);
-        WriteFrames(twin[b], w, frames, value);
-        MarkPastPiece(listed[b], frames, -value);
-        MarkPastPiece(twin[b], frames, -value);
-        value += 1.0f;
+    constexpr int32_t kVoices = 5;
+    float value = 1.0f;
+    int32_t turn = 0;
+    const int32_t pieces[] = {1, 7, 16, 16, 64, 64, 7, 7, 1, 1, 64};
+    for (size_t p = 0; p < std::size(pieces); ++p) {
+      const int32_t frames = pieces[p];
+      if (p % 2 == 1) {
+        for (int32_t b = 0; b < buses; ++b) {
+          listed[b].BeginBlock(frames + 5);
+          twin[b].BeginBlock(frames + 5);
+        }
+      }
+      list.BeginPieceBuses(frames);
+      for (int32_t v = 0; v < kVoices; ++v, ++turn) {
+        list.BeginVoiceBuses(frames);
+        for (int32_t b = 0; b < buses; ++b) {
+          twin[b].BeginBlock(frames);
+          const std::string where = std::to_string(buses) + " buses, piece " + std::to_string(p) + " of " +
+                                    std::to_string(frames) + " voice " + std::to_string(v) + " bus " +
+                                    std::to_string(b);
+          ExpectSameBus(listed[b], twin[b], where);
+          const std::vector<PieceWrite>& writes = cases[static_cast<size_t>(b) % std::size(cases)].writes;
+          const PieceWrite w = writes[static_cast<size_t>(turn) % writes.size()];
+          WriteFrames(listed[b], w, frames, value);
+          WriteFrames(twin[b], w, frames, value);
+          MarkPastPiece(listed[b], frames, -value);
+          MarkPastPiece(twin[b], frames, -value);
+          value += 1.0f;
+        }
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/os/Clock.h"
@@ -331,6 +332,57 @@ TEST_F(PolyNoteTest, WalkVisitsOwnVoicesAndSurvivesFreeing) {
   EXPECT_EQ(t.FirstVoiceOf(0, note), PolyNoteTable_c::kWalkFinished);
   EXPECT_EQ(a.sounding, 0);
   EXPECT_EQ(b.sounding, 1);
+}
+
+// The group walk against the single steps: the same slots in the same order,
+// over slot counts on and off the walk's run of eight, ownership spread and
+// freed at random, groups that fill inside a run, at its end or across runs,
+// the handed-out voices freed before the next group or kept; and nothing
+// written past the group.
+TEST_F(PolyNoteTest, GroupWalkHandsOutWhatTheSingleStepsDo) {
+  constexpr int32_t kSentinel = -77;
+  std::mt19937 rng(20261215u);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  for (const int32_t slots : {1, 7, 8, 9, 16, 23, 37, 64}) {
+    for (const int32_t group : {1, 7, 8, 9, 16, 64}) {
+      for (int32_t round = 0; round < 12; ++round) {
+        PolyNoteTable_c t(slots);
+        FakeOwner owners[3];
+        // A full table, every slot of a random instrument, then some freed.
+        for (int32_t s = 0; s < slots; ++s) {
+          const int32_t inst = round == 0 ? 0 : pick(0, 2);
+          ASSERT_EQ(Play(t, inst, owners[inst], s % 120, 0, 10, -1, slots), s);
+        }
+        for (int32_t s = 0; s < slots; ++s)
+          if (round > 1 && pick(0, 3) == 0) t.FreeSlot(s);
+        const bool freeing = round % 2 == 1;
+        const std::string where =
+            std::to_string(slots) + " slots, group " + std::to_string(group) + ", round " + std::to_string(round);
+
+        std::vector<int32_t> steps;
+        int32_t note = 0;
+        for (int32_t s = t.FirstVoiceOf(0, note); s >= 0; s = t.NextVoiceOf(0, note)) steps.push_back(s);
+
+        std::vector<int32_t> walked;
+        std::vector<int32_t> out(static_cast<size_t>(group) + 8, kSentinel);
+        for (bool first = true;; first = false) {
+          std::fill(out.begin(), out.end(), kSentinel);
+          const int32_t n = t.NextVoicesOf(0, first, out.data(), group);
+          ASSERT_GE(n, 0) << where;
+          ASSERT_LE(n, group) << where;
+          for (size_t i = static_cast<size_t>(n); i < out.size(); ++i) ASSERT_EQ(out[i], kSentinel) << where;
+          for (int32_t i = 0; i < n; ++i) {
+            walked.push_back(out[static_cast<size_t>(i)]);
+            if (freeing) t.FreeSlot(out[static_cast<size_t>(i)]);
+          }
+          if (n < group) break;
+          ASSERT_LE(walked.size(), steps.size()) << where;
+        }
+        EXPECT_EQ(walked, steps) << where;
+        EXPECT_EQ(t.NextVoicesOf(0, false, out.data(), group), 0) << where << ": stays ended";
+      }
+    }
+  }
 }
 
 TEST_F(PolyNoteTest, ResetClearsSlotsAndOwnerCounts) {

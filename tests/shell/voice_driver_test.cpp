@@ -230,4 +230,37 @@ TEST_F(VoiceDriverTest, GroupWalkHandsOutTheSingleStepsVoices) {
   EXPECT_EQ(out[0], other);
 }
 
+// A voice table shorter than the note table (or none at all) names no
+// object for the slots past its end; one as long or longer names each
+// slot's own, in every group the walk hands out.
+TEST_F(VoiceDriverTest, GroupWalkNamesObjectsOnlyWhereTheVoiceTableReaches) {
+  for (int32_t k = 0; k < kVoices; ++k) ASSERT_GE(Play(0, 60 + k), 0);
+  for (const int32_t objects : {0, 3, kVoices, kVoices + 3}) {
+    if (objects == 0) {
+      voices_.Free();
+    } else {
+      ASSERT_TRUE(voices_.Allocate(objects));
+      for (int32_t v = 0; v < std::min(objects, kVoices); ++v) voices_.Set(v, &tones_[static_cast<size_t>(v)]);
+    }
+    for (const int32_t group : {1, 4, kVoices}) {
+      std::vector<int32_t> walked;
+      int32_t out[kVoices + 1];
+      ShellVoice_c* tones[kVoices + 1];
+      for (bool first = true;; first = false) {
+        std::fill(std::begin(tones), std::end(tones), &tones_[0]);
+        const int32_t n = driver_.NextVoicesOf(0, first, out, tones, group);
+        EXPECT_EQ(tones[group], &tones_[0]) << "nothing past the group";
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t v = out[i];
+          walked.push_back(v);
+          EXPECT_EQ(tones[i], v < objects ? &tones_[static_cast<size_t>(v)] : nullptr)
+              << objects << " objects, group " << group << ", voice " << v;
+        }
+        if (n < group) break;
+      }
+      EXPECT_EQ(walked.size(), static_cast<size_t>(kVoices)) << objects << " objects, group " << group;
+    }
+  }
+}
+
 }  // namespace voice_driver_test
