@@ -490,6 +490,16 @@ inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128
   }
 }
 
+// The classic filter's GetControlValue(0), in line: a held piece reads it
+// at every tenth step, and the calls would keep the loop's values on the
+// stack. A request raised since the filter last derived is taken here, as
+// the call takes it, before the cutoff is read.
+inline float ClassicCutoff(FilterMoogSI_c& filter) {
+  if (filter.GetCurrentParameters() == nullptr) return 0.0f;
+  filter.ApplyRecalculateRequest();
+  return filter.GetCutoffPosition();
+}
+
 template <int32_t kLane>
 inline float Lane(__m128 v) {
   return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
@@ -502,17 +512,18 @@ inline float Lane(__m128 v) {
 inline DravoTone_c::StandCheck DravoTone_c::CompareStanding(int32_t steps, float bend) const {
   // Standing: no increment and no segment end before the piece's last step,
   // so each of these outputs has one value through the piece.
-  const ModulatorOutput_c* const out[kStandingOutputs] = {&modulatorOutput_[kGenEnv1], &modulatorOutput_[kGenEnv2],
-                                                          &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
+  // Named by index: an array of their addresses would be kept on the stack.
+  constexpr int32_t kOut[kStandingOutputs] = {kGenEnv1, kGenEnv2, kGlideOutput, kAmpEnv};
   // Value and increment read as one word against the value last written
   // and a zero increment: one compare asks both.
   static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
   StandCheck check{std::bit_cast<uint32_t>(bend) ^ standBits_[kStandingOutputs], 0};
   for (int32_t i = 0; i < kStandingOutputs; ++i) {
+    const ModulatorOutput_c& out = modulatorOutput_[kOut[i]];
     uint64_t word = 0;
-    std::memcpy(&word, &out[i]->value, sizeof(word));
+    std::memcpy(&word, &out.value, sizeof(word));
     check.differ |= word ^ standBits_[i];
-    check.shortOf |= out[i]->ticks - steps;
+    check.shortOf |= out.ticks - steps;
   }
   return check;
 }
@@ -554,9 +565,13 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // outputs answer for the standing ones' too.
   const StandCheck check = CompareStanding(steps, bend);
   ModulatorOutput_c* const mod = modulatorOutput_;
+  if (steps > heldSteps_ || check.differ != 0 || steps > standSteps_ || steps <= 0) {
+    RunSteps<false>(steps, bend, true);
+    return;
+  }
   int32_t first = mod[0].ticks;
   for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
-  if (steps > heldSteps_ || check.differ != 0 || steps > standSteps_ || steps <= 0 || first < steps) {
+  if (first < steps) {
     RunSteps<false>(steps, bend, true);
     return;
   }
@@ -568,9 +583,7 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
     float scale[kPaths];
     float cutoff[kPaths];
-    // Both read first: nothing but the one value waits out the second call.
-    const double control[kPaths] = {classicFilter_[0].FilterMoogSI_c::GetControlValue(0),
-                                    classicFilter_[1].FilterMoogSI_c::GetControlValue(0)};
+    const double control[kPaths] = {ClassicCutoff(classicFilter_[0]), ClassicCutoff(classicFilter_[1])};
     for (int32_t path = 0; path < kPaths; ++path) {
       base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control[path]);
       const float target = envelopeInverted_[path] ? 0.0f : 1.0f;
