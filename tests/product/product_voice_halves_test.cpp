@@ -65,6 +65,12 @@ constexpr float kPathPans[] = {0.1f, 0.8f, 0.45f};
 // path 2 off, on, layer 1's 5.1 panner on, off.
 constexpr int32_t kPlainSettingPieces[] = {3, 13, 22, 30};
 
+// Pieces before which both ladder cutoffs move as if written right after
+// the voices read the parameters' epoch: the filters' requests wait for the
+// control halves, which see no parameter moved. The cutoffs.
+constexpr int32_t kLateCutoffPieces[] = {8, 17, 26, 36, 41};
+constexpr float kLateCutoffs[] = {0.35f, 0.8f, 0.55f, 0.2f, 0.65f};
+
 // How a piece's voices render: each whole, in halves called by name, in
 // the halves the shell keeps for its voices (ShellVoice_c::Halves), in
 // halves whose control half never takes the held note's way, or in halves
@@ -76,6 +82,8 @@ struct ControlPeek : DravoTone_c {
   static constexpr auto kControlFully = &ControlPeek::RenderControlFully;
   static constexpr auto kAudioFully = &ControlPeek::RenderAudioFully;
   static constexpr auto kSwitches = &ControlPeek::moduleSwitches_;
+  static constexpr auto kRoutingEpoch = &ControlPeek::routingEpoch_;
+  static constexpr auto kBlockEpoch = &ControlPeek::blockEpoch_;
   using DravoTone_c::kPlainSet;
 };
 
@@ -169,7 +177,7 @@ class VoiceHalvesTest : public ProductFixture {
     return out;
   }
 
-  Rig Play(Way way, std::vector<std::vector<float>>& sound, bool plain, bool fastLfos) {
+  Rig Play(Way way, std::vector<std::vector<float>>& sound, bool plain, bool fastLfos, bool lateCutoffs) {
     Rig rig;
     rig.plain = plain;
     rig.dravo = Open(plain);
@@ -213,6 +221,17 @@ class VoiceHalvesTest : public ProductFixture {
           owner.GetActiveFilter(1)->SetNormalised(0, FilterFree_c::kCutoff, 1.0f - kPathPans[k]);
         }
       }
+      for (size_t k = 0; lateCutoffs && k < std::size(kLateCutoffPieces); ++k) {
+        if (piece != kLateCutoffPieces[k]) continue;
+        DravoTone_c& owner = rig.dravo->GetVoicePart(0);
+        for (int32_t path = 0; path < 2; ++path)
+          owner.GetActiveFilter(path)->SetNormalised(0, FilterMoogSI_c::kCutoff, kLateCutoffs[k] + 0.1f * path);
+        for (int32_t v : rig.sounding) {
+          DravoTone_c& voice = rig.dravo->GetVoicePart(v);
+          voice.*ControlPeek::kRoutingEpoch = parameter_epoch::Read();
+          voice.*ControlPeek::kBlockEpoch = parameter_epoch::Read();
+        }
+      }
       for (size_t k = 0; plain && k < std::size(kPlainSettingPieces); ++k) {
         if (piece != kPlainSettingPieces[k]) continue;
         DravoGlo_c& g = rig.dravo->GetGlobals();
@@ -228,12 +247,12 @@ class VoiceHalvesTest : public ProductFixture {
   // The buses of two ways must match to the bit, piece by piece.
   // The same render played two ways sounds the same and ends at the same
   // piece; returns the second way's rig.
-  Rig ExpectWaysAlike(Way reference, Way tested, bool plain = false, bool fastLfos = false) {
+  Rig ExpectWaysAlike(Way reference, Way tested, bool plain = false, bool fastLfos = false, bool lateCutoffs = false) {
     std::vector<std::vector<float>> expected;
     std::vector<std::vector<float>> got;
-    const Rig a = Play(reference, expected, plain, fastLfos);
+    const Rig a = Play(reference, expected, plain, fastLfos, lateCutoffs);
     EXPECT_NE(a.dravo, nullptr);
-    Rig b = Play(tested, got, plain, fastLfos);
+    Rig b = Play(tested, got, plain, fastLfos, lateCutoffs);
     EXPECT_NE(b.dravo, nullptr);
     if (a.dravo == nullptr || b.dravo == nullptr) return b;
     EXPECT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
@@ -268,6 +287,9 @@ TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves));
   // Its segments ending at any step, right at a piece's end included.
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, true));
+  // Both paths' ladder cutoffs moved with their requests still waiting at
+  // the control half: a held piece takes them before it reads the cutoffs.
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, false, true));
 }
 
 // The plain module set's audio half (layer 1's oscillator, the ladder pair,
