@@ -55,6 +55,14 @@ constexpr double kConcertPitchTenths = 4400.0;
 }  // namespace
 
 namespace {
+// A piece's frames within 0 to Generator_c::kMaxFrames: one unsigned
+// compare on the way every piece takes, where the clamp takes seven.
+inline int32_t PieceFrames(int32_t frames) {
+  if (static_cast<uint32_t>(frames) <= static_cast<uint32_t>(Generator_c::kMaxFrames)) [[likely]]
+    return frames;
+  return frames < 0 ? 0 : Generator_c::kMaxFrames;
+}
+
 // The halves final in DravoTone_c, called without the voice's function table.
 void ControlHalf(ShellVoice_c& voice, int32_t frames) {
   static_cast<DravoTone_c&>(voice).DravoTone_c::RenderControl(frames);
@@ -130,8 +138,13 @@ inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
 inline bool DravoTone_c::Finished(bool generatorsFinished) {
   // A finished envelope holds its output at 0 (GoIdle): while the output
   // moves or stands elsewhere, the envelope's own line need not be fetched.
-  const ModulatorOutput_c& amplitude = modulatorOutput_[kAmpEnv];
-  if (generatorsFinished || amplitude.value != 0.0f || amplitude.increment != 0.0f) return generatorsFinished;
+  // Value and increment read as one word, their signs dropped: zero where
+  // both are zero, one test for the two float compares.
+  static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
+  constexpr uint64_t kMagnitudes = 0x7fffffff7fffffffull;
+  uint64_t word = 0;
+  std::memcpy(&word, &modulatorOutput_[kAmpEnv].value, sizeof(word));
+  if (generatorsFinished || (word & kMagnitudes) != 0) return generatorsFinished;
   return envelope_[kAmpEnv].IsFinished();
 }
 
@@ -139,7 +152,7 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
   // The plain module set, known as of this epoch (see kPlainModules): its
   // modules by name, without the walk over the switches and the look-ups.
   if (moduleSwitches_ == kPlainSet && modulesKnown_ && parameter_epoch::Read() == modulesEpoch_) {
-    frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
+    frames = PieceFrames(frames);
     const bool finished = oscillator_[0].RenderAs<OscAnalog4_c>(frames);
     balance_[0].Pan_c::Process(frames);
     RenderLadderPaths(frames);
@@ -168,7 +181,7 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
 void DravoTone_c::RenderControl(int32_t frames) {
   const Parameter_c* p = noteGlobals_;
   if (p == nullptr) return;
-  frames = std::clamp(frames, 0, Generator_c::kMaxFrames);
+  frames = PieceFrames(frames);
   // A held note's piece: modes and block values as the piece before left
   // them, no step to take back, no route. It calls nothing before the step
   // loop, so it saves no registers for calls it does not make.
