@@ -513,6 +513,14 @@ inline float ClassicCutoff(FilterMoogSI_c& filter) {
   return filter.GetCutoffPosition();
 }
 
+// Every output's segment goes on past `steps` steps from now.
+inline bool SegmentsGoOnPast(const ModulatorOutput_c* mod, int32_t steps) {
+  for (int32_t i = 0; i < T::kModulators; ++i) {
+    if (mod[i].ticks <= steps) return false;
+  }
+  return true;
+}
+
 template <int32_t kLane>
 inline float Lane(__m128 v) {
   return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
@@ -582,11 +590,17 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     RunSteps<false>(steps, bend, true);
     return;
   }
-  int32_t first = mod[0].ticks;
-  for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
-  if (first < steps) {
-    RunSteps<false>(steps, bend, true);
-    return;
+  // Most pieces find every segment going on past their last step: a
+  // compare for each, the fewest ticks asked only where one ends sooner.
+  bool segmentEnds = false;
+  if (!SegmentsGoOnPast(mod, steps)) {
+    int32_t first = mod[0].ticks;
+    for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
+    if (first < steps) {
+      RunSteps<false>(steps, bend, true);
+      return;
+    }
+    segmentEnds = true;
   }
   hold_.held = kHeldSlots | kStandSlots;
   float(*const stream)[kStreamStride] = streams_;
@@ -617,7 +631,6 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   TickSteps(steps);
   for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
   // Told as the piece before left them: the record stands since.
-  const bool segmentEnds = first <= steps;
   if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
   baseCutoff_[0] = base[0];
   baseCutoff_[1] = base[1];

@@ -70,6 +70,8 @@ constexpr int32_t kPlainSettingPieces[] = {3, 13, 22, 30};
 // control halves, which see no parameter moved. The cutoffs.
 constexpr int32_t kLateCutoffPieces[] = {8, 17, 26, 36, 41};
 constexpr float kLateCutoffs[] = {0.35f, 0.8f, 0.55f, 0.2f, 0.65f};
+// Pieces at whose last step one LFO's segment ends (with the late cutoffs).
+constexpr int32_t kSegmentEndPieces[] = {11, 19, 24, 33, 39, 44};
 
 // How a piece's voices render: each whole, in halves called by name, in
 // the halves the shell keeps for its voices (ShellVoice_c::Halves), in
@@ -164,9 +166,15 @@ class VoiceHalvesTest : public ProductFixture {
       if (v == kEndingVoice) std::erase(rig.sounding, v);
     }
     std::vector<float> out;
-    // The LFOs' rate offsets, heard only through routes, as state.
+    // The LFOs' rate offsets and the modulators' outputs, heard only
+    // through routes, as state.
     for (int32_t v : rig.sounding) {
-      for (int32_t k = 0; k < DravoTone_c::kLfos; ++k) out.push_back(d.GetVoicePart(v).GetLfo(k).GetRateOffset());
+      DravoTone_c& voice = d.GetVoicePart(v);
+      for (int32_t k = 0; k < DravoTone_c::kLfos; ++k) out.push_back(voice.GetLfo(k).GetRateOffset());
+      for (int32_t i = 0; i < DravoTone_c::kModulators; ++i) {
+        const ModulatorOutput_c& m = voice.GetModulatorOutput(i);
+        out.insert(out.end(), {m.value, m.increment, static_cast<float>(m.ticks)});
+      }
     }
     for (int32_t bus : {dravo_graph::kEffBuf0, dravo_graph::kEffBuf1}) {
       InBuffer2_c& b = d.GetBus(bus);
@@ -193,8 +201,10 @@ class VoiceHalvesTest : public ProductFixture {
     for (int32_t path = 0; fastLfos && path < 2; ++path)
       rig.dravo->GetGlobals().SetNormalised(0, dravo_glo::kEnvDepth[path], 0.9f);
     // And path 2 with the all-type filter, whose cutoff a held piece reads
-    // through its own call.
-    if (fastLfos) rig.dravo->GetGlobals().SetInt(0, dravo_glo::kPathKind[1], 1);
+    // through its own call, unless the ladders' cutoffs move late: then
+    // both paths keep the ladder, and held pieces see segments end.
+    const bool allType = fastLfos && !lateCutoffs;
+    if (allType) rig.dravo->GetGlobals().SetInt(0, dravo_glo::kPathKind[1], 1);
     if (plain) {
       rig.outputs.assign(6, std::vector<float>(512, 0.0f));
       float* pointers[6];
@@ -218,7 +228,8 @@ class VoiceHalvesTest : public ProductFixture {
         if (fastLfos) {
           DravoTone_c& owner = rig.dravo->GetVoicePart(0);
           owner.GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, kPathPans[k]);
-          owner.GetActiveFilter(1)->SetNormalised(0, FilterFree_c::kCutoff, 1.0f - kPathPans[k]);
+          const int32_t cutoff2 = allType ? int32_t{FilterFree_c::kCutoff} : int32_t{FilterMoogSI_c::kCutoff};
+          owner.GetActiveFilter(1)->SetNormalised(0, cutoff2, 1.0f - kPathPans[k]);
         }
       }
       for (size_t k = 0; lateCutoffs && k < std::size(kLateCutoffPieces); ++k) {
@@ -230,6 +241,14 @@ class VoiceHalvesTest : public ProductFixture {
           DravoTone_c& voice = rig.dravo->GetVoicePart(v);
           voice.*ControlPeek::kRoutingEpoch = parameter_epoch::Read();
           voice.*ControlPeek::kBlockEpoch = parameter_epoch::Read();
+        }
+      }
+      for (size_t k = 0; lateCutoffs && k < std::size(kSegmentEndPieces); ++k) {
+        if (piece != kSegmentEndPieces[k]) continue;
+        const int32_t steps = (kPieceFrames[piece % std::size(kPieceFrames)] + 7) / 8;
+        for (int32_t v : rig.sounding) {
+          const int32_t lfo = DravoTone_c::kFirstLfoOutput + static_cast<int32_t>(k) % DravoTone_c::kLfos;
+          rig.dravo->GetVoicePart(v).GetModulatorOutput(lfo).ticks = steps;
         }
       }
       for (size_t k = 0; plain && k < std::size(kPlainSettingPieces); ++k) {
@@ -289,7 +308,8 @@ TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, true));
   // Both paths' ladder cutoffs moved with their requests still waiting at
   // the control half: a held piece takes them before it reads the cutoffs.
-  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, false, true));
+  // The LFOs fast, their segments ending at a held piece's last step too.
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, true, true));
 }
 
 // The plain module set's audio half (layer 1's oscillator, the ladder pair,
