@@ -606,7 +606,9 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   float(*const stream)[kStreamStride] = streams_;
   const float* const r = record_;
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
-  for (int32_t j = 0; j < steps;) {
+  // At least one step (steps > 0 above): the loops ask at their ends only.
+  int32_t j = 0;
+  do {
     // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
     float scale[kPaths];
     float cutoff[kPaths];
@@ -621,13 +623,13 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     __m128 value[kModulatorQuads];
     __m128 increment[kModulatorQuads];
     LoadQuads(mod, value, increment);
-    for (; j < end; ++j) {
+    do {
       for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
       stream[kStreamPathCutoff][j] = Lane<0>(value[1]) * scale[0] + cutoff[0];
       stream[kStreamPathCutoff + 2][j] = Lane<1>(value[1]) * scale[1] + cutoff[1];
-    }
+    } while (++j < end);
     StoreQuads(mod, value, increment);
-  }
+  } while (j < steps);
   TickSteps(steps);
   for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
   // Told as the piece before left them: the record stands since.
