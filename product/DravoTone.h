@@ -274,6 +274,8 @@ class DravoTone_c : public Tone_c {
     int32_t shortOf;
   };
   StandCheck CompareStanding(int32_t steps, float bend) const;
+  // No bit of the standing outputs and the bend differs from standBits_.
+  bool StandsAsBefore(float bend) const;
   // The held note's step loop: a piece whose streams all stand and in
   // which no modulator's segment ends before the last step as
   // RunSteps<false> would run it, any other by RunSteps<false>.

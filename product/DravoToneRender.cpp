@@ -549,6 +549,19 @@ inline DravoTone_c::StandCheck DravoTone_c::CompareStanding(int32_t steps, float
   return check;
 }
 
+// CompareStanding's bits one output at a time, leaving at the first that
+// differs: a compare each rather than gathering them all.
+inline bool DravoTone_c::StandsAsBefore(float bend) const {
+  if (std::bit_cast<uint32_t>(bend) != standBits_[kStandingOutputs]) return false;
+  constexpr int32_t kOut[kStandingOutputs] = {kGenEnv1, kGenEnv2, kGlideOutput, kAmpEnv};
+  for (int32_t i = 0; i < kStandingOutputs; ++i) {
+    uint64_t word = 0;
+    std::memcpy(&word, &modulatorOutput_[kOut[i]].value, sizeof(word));
+    if (word != standBits_[i]) return false;
+  }
+  return true;
+}
+
 inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   const StandCheck check = CompareStanding(steps, bend);
   const int32_t short_ = check.shortOf;
@@ -584,9 +597,8 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // ends before the last step: one run of steps. Anything else goes the
   // general way, which asks all of it again. The fewest ticks of all
   // outputs answer for the standing ones' too.
-  const StandCheck check = CompareStanding(steps, bend);
   ModulatorOutput_c* const mod = modulatorOutput_;
-  if (steps > heldSteps_ || check.differ != 0 || steps > standSteps_ || steps <= 0) {
+  if (steps > heldSteps_ || !StandsAsBefore(bend) || steps > standSteps_ || steps <= 0) {
     RunSteps<false>(steps, bend, true);
     return;
   }
