@@ -598,7 +598,9 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // general way, which asks all of it again. The fewest ticks of all
   // outputs answer for the standing ones' too.
   ModulatorOutput_c* const mod = modulatorOutput_;
-  if (steps > heldSteps_ || !StandsAsBefore(bend) || steps > standSteps_ || steps <= 0) {
+  // 1 to standSteps_ steps (never below 0): one unsigned compare.
+  const bool stepsStand = static_cast<uint32_t>(steps - 1) < static_cast<uint32_t>(standSteps_);
+  if (steps > heldSteps_ || !StandsAsBefore(bend) || !stepsStand) {
     RunSteps<false>(steps, bend, true);
     return;
   }
