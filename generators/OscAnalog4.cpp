@@ -220,7 +220,7 @@ struct Motion {
         input(r.input),
         frame(r.frame),
         left(r.left) {}
-  // Without FM the rate stays at the 1 the piece began with.
+  // Without FM the rate is not read (CopyState::rate).
   template <int kInput, class R>
   void Store(R& r) const {
     r.s->phase = phase;
@@ -380,7 +380,13 @@ inline void EdgeKernel(R& r) {
   }
   r.s->edgePosition = position;
   m.Store<kInput>(r);
-  if (changed) SegmentChange<kInput>(r, x);
+  if (changed) {
+    SegmentChange<kInput>(r, x);
+  } else if constexpr (kInput != Generator_c::kRateMod) {
+    // The segment change this edge owes falls to the next piece, which
+    // with FM divides by the rate: the 1 of a piece without it.
+    if (m.phase >= 1.0) r.s->rate = 1.0f;
+  }
 }
 
 }  // namespace
@@ -636,7 +642,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   const float* input = nullptr;
   const int32_t mode = inputMode == kNoInput ? kNoInput : OpenModulationInput(&input, nullptr);
   r.input = input;
-  if (mode != kRateMod) r.s->rate = 1.0f;
   switch (mode) {
     case kRateMod:
       RenderRun<Generator_c::kRateMod, false>(r);

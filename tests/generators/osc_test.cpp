@@ -683,6 +683,49 @@ TEST_F(OscModulationTest, FmEdgesStartAcrossTheWholeFrame) {
   }
 }
 
+// At a pitch whose segments are shorter than their edges, a piece can end
+// in an edge past its segment's end, owing the next piece the segment
+// change; with FM that change divides by the rate, and after a piece
+// without FM by 1, not by the FM rate of a piece before that. Modes moved
+// between pieces of 1, 7, 16 and 64 frames (FM at half rate frozen on its
+// last frame, so that it never ends owing one; none; AM at unity), against
+// a twin playing FM at rate 1 where the other has none or AM: the same
+// wave, but for the rounding of the plain kernels' 8-frame runs.
+TEST(OscModulation, APieceWithoutFmOwingASegmentChangeHandsOnARateOf1) {
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    Rig rig;
+    Rig twinRig;
+    OscAnalog4_c osc;
+    OscAnalog4_c twin;
+    rig.Bind(osc);
+    twinRig.Bind(twin);
+    for (OscAnalog4_c* o : {&osc, &twin}) {
+      o->BuildEdgeTable();
+      o->NoteOn(0, Note_c(120, 100), false, false);
+    }
+    bool fm = false;
+    for (Rig* r : {&rig, &twinRig})
+      r->fillInput = [&fm](float* in, int32_t n) {
+        if (!fm) return;  // unity
+        for (int32_t i = 0; i < n; ++i) in[i] -= i + 1 < n ? 0.5f : 1.0f;
+      };
+    int32_t owed = 0;
+    for (int32_t n = 0; n < 600; ++n) {
+      SCOPED_TRACE(n);
+      const int32_t kind = n % 3;
+      osc.SetInputMode(kind == 0 ? Generator_c::kRateMod : kind == 1 ? Generator_c::kNoInput : Generator_c::kAmpMod);
+      twin.SetInputMode(Generator_c::kRateMod);
+      fm = kind == 0;
+      const std::vector<float> a = rig.Render(osc, piece, piece);
+      const std::vector<float> b = twinRig.Render(twin, piece, piece);
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-4f) << "frame " << i;
+      if (kind == 2 && osc.GetRunningState().phase >= 1.0) ++owed;
+    }
+    EXPECT_GT(owed, 5) << "pieces without FM before one with it, owing it a segment change";
+  }
+}
+
 TEST_F(OscModulationTest, AnOscillatorModulatesTheNextLayer) {
   // Layer 1: a square at 110 Hz with amplitude 1 into the cross-modulation
   // bus, so the carrier runs at double rate half the time and stands still
