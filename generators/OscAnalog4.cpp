@@ -109,10 +109,6 @@ __attribute__((always_inline)) inline void FullTick(R& r) {
   r.aux += r.step;
 }
 
-// FullTick for values held in a StreamHold: amplitude and auxiliary value
-// clamped together (dsp::ClampSample four at a time, NaN as 0). One load
-// takes the word before the amplitude too, which lies in the hold
-// whatever the slot.
 // The signal limits as vectors, read where they are used through an
 // address the optimiser cannot see into: where it sees the values it
 // broadcasts each anew, two instructions every piece.
@@ -120,6 +116,10 @@ alignas(16) constexpr float kSignalLimits[2][4] = {
     {-dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit},
     {dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit}};
 
+// FullTick for values held in a StreamHold: amplitude and auxiliary value
+// clamped together (dsp::ClampSample four at a time, NaN as 0). One load
+// takes the word before the amplitude too, which lies in the hold
+// whatever the slot.
 template <class R>
 __attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold, int32_t slot) {
   const __m128 v =
