@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "framework/DspUtil.h"
+#include "framework/OpaqueAddress.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
 #include "platform/os/Assert.h"
@@ -108,6 +109,13 @@ __attribute__((always_inline)) inline void FullTick(R& r) {
   r.aux += r.step;
 }
 
+// The signal limits as vectors, read where they are used through an
+// address the optimiser cannot see into: where it sees the values it
+// broadcasts each anew, two instructions every piece.
+alignas(16) constexpr float kSignalLimits[2][4] = {
+    {-dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit},
+    {dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit}};
+
 // FullTick for values held in a StreamHold: amplitude and auxiliary value
 // clamped together (dsp::ClampSample four at a time, NaN as 0). One load
 // takes the word before the amplitude too, which lies in the hold
@@ -116,8 +124,9 @@ template <class R>
 __attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold, int32_t slot) {
   const __m128 v =
       _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(hold.value + slot) - sizeof(float)));
-  const __m128 c = _mm_and_ps(
-      _mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit)));
+  const float(*const limits)[4] = OpaqueAddress(kSignalLimits);
+  const __m128 c =
+      _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, _mm_load_ps(limits[0])), _mm_load_ps(limits[1])));
   r.gain = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)));
   const float pitch = hold.value[slot + 1];
   if (!(pitch == r.s->tickPitch)) {
@@ -211,11 +220,12 @@ struct Motion {
         input(r.input),
         frame(r.frame),
         left(r.left) {}
-  template <class R>
+  // Without FM the rate is not read (CopyState::rate).
+  template <int kInput, class R>
   void Store(R& r) const {
     r.s->phase = phase;
     r.s->level = level;
-    r.s->rate = rate;
+    if constexpr (kInput == Generator_c::kRateMod) r.s->rate = rate;
     r.out = out;
     r.input = input;
     r.frame = frame;
@@ -345,7 +355,7 @@ inline void RampKernel(R& r) {
     else
       RampFrames<kInput>(m, r.gain, n);
   }
-  m.Store(r);
+  m.Store<kInput>(r);
   if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
 }
 
@@ -369,8 +379,14 @@ inline void EdgeKernel(R& r) {
     Emit<kInput, kHeld>(r, m, v);
   }
   r.s->edgePosition = position;
-  m.Store(r);
-  if (changed) SegmentChange<kInput>(r, x);
+  m.Store<kInput>(r);
+  if (changed) {
+    SegmentChange<kInput>(r, x);
+  } else if constexpr (kInput != Generator_c::kRateMod) {
+    // The segment change this edge owes falls to the next piece, which
+    // with FM divides by the rate: the 1 of a piece without it.
+    if (m.phase >= 1.0) r.s->rate = 1.0f;
+  }
 }
 
 }  // namespace
@@ -570,12 +586,17 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   if (inputMode < kNoInput || inputMode > kAmpMod) return false;
   // The voice's bus takes the write without conversion and hands it out
   // ended, which saves the end's second pass over the bus flags; any other
-  // bus takes the Begin/End pair.
+  // bus takes the Begin/End pair. A piece nearly always finds its bus owned
+  // and empty, told by one compare of its flags.
   InBuffer2_c* const bus = patchLinkA_;
-  float* out = bus ? bus->OpenEndedMonoWrite() : nullptr;
-  const bool ended = out != nullptr;
-  if (!ended) out = OpenMonoOutput();
-  if (!out) return false;
+  float* out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr;
+  bool ended = true;
+  if (!out) {
+    out = bus ? bus->OpenEndedMonoWrite() : nullptr;
+    ended = out != nullptr;
+    if (!ended) out = OpenMonoOutput();
+    if (!out) return false;
+  }
   Run r;
   r.s = &running_;
   r.amp = ampStream_;
@@ -621,7 +642,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   const float* input = nullptr;
   const int32_t mode = inputMode == kNoInput ? kNoInput : OpenModulationInput(&input, nullptr);
   r.input = input;
-  if (mode != kRateMod) r.s->rate = 1.0f;
   switch (mode) {
     case kRateMod:
       RenderRun<Generator_c::kRateMod, false>(r);

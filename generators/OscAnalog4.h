@@ -56,7 +56,10 @@ class OscAnalog4_c : public Generator_c {
     double phase = 0.0;       // 0..1 within the current segment
     double increment = 1.0;   // phase step per frame in this segment
     double pulseWidth = 1.0;  // q
-    float rate = 1.0f;        // r: last clamped FM input, else 1
+    // r: the last clamped FM input. Read only by an FM segment change, of
+    // the kernel that stored it or, owed by the piece before, at a piece's
+    // start: 1 where a piece without FM left it owed.
+    float rate = 1.0f;
     float level = 0.0f;
     float slope = 0.0f;
     int32_t edgePosition = 0;  // 32 or more while an edge plays

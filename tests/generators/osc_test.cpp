@@ -652,6 +652,80 @@ TEST_F(OscModulationTest, FmFromAPreviousLayerScalesThePlaybackRate) {
   EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(out, 44100.0) / 660.0), 0.0, 15.0);
 }
 
+// An FM segment start places its edge by how far the last step, scaled by
+// the rate, went past the segment's end: at half rate that excess spans the
+// whole scaled step, so the edges start at sub-frame points across the
+// whole frame, not only in the half an unscaled step would leave them. The
+// edge position an edge still playing at a piece's end shows, over pieces
+// of 1, 7, 16 and 64 frames.
+TEST_F(OscModulationTest, FmEdgesStartAcrossTheWholeFrame) {
+  carrier.SetInputMode(Generator_c::kRateMod);
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] -= 0.5f;  // factor 0.5
+  };
+  constexpr int32_t kStep = OscAnalog4_c::kEdgeStep;
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    int32_t lowest = kStep;
+    int32_t highest = -1;
+    int32_t seen = 0;
+    for (int32_t done = 0; done < 88200; done += piece) {
+      rig.Render(carrier, piece, piece);
+      const int32_t position = carrier.GetRunningState().edgePosition;
+      if (position < kStep) continue;
+      lowest = std::min(lowest, position % kStep);
+      highest = std::max(highest, position % kStep);
+      ++seen;
+    }
+    EXPECT_GT(seen, 10);
+    EXPECT_LT(lowest, kStep / 3);
+    EXPECT_GT(highest, 2 * kStep / 3);
+  }
+}
+
+// At a pitch whose segments are shorter than their edges, a piece can end
+// in an edge past its segment's end, owing the next piece the segment
+// change; with FM that change divides by the rate, and after a piece
+// without FM by 1, not by the FM rate of a piece before that. Modes moved
+// between pieces of 1, 7, 16 and 64 frames (FM at half rate frozen on its
+// last frame, so that it never ends owing one; none; AM at unity), against
+// a twin playing FM at rate 1 where the other has none or AM: the same
+// wave, but for the rounding of the plain kernels' 8-frame runs.
+TEST(OscModulation, APieceWithoutFmOwingASegmentChangeHandsOnARateOf1) {
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    Rig rig;
+    Rig twinRig;
+    OscAnalog4_c osc;
+    OscAnalog4_c twin;
+    rig.Bind(osc);
+    twinRig.Bind(twin);
+    for (OscAnalog4_c* o : {&osc, &twin}) {
+      o->BuildEdgeTable();
+      o->NoteOn(0, Note_c(120, 100), false, false);
+    }
+    bool fm = false;
+    for (Rig* r : {&rig, &twinRig})
+      r->fillInput = [&fm](float* in, int32_t n) {
+        if (!fm) return;  // unity
+        for (int32_t i = 0; i < n; ++i) in[i] -= i + 1 < n ? 0.5f : 1.0f;
+      };
+    int32_t owed = 0;
+    for (int32_t n = 0; n < 600; ++n) {
+      SCOPED_TRACE(n);
+      const int32_t kind = n % 3;
+      osc.SetInputMode(kind == 0 ? Generator_c::kRateMod : kind == 1 ? Generator_c::kNoInput : Generator_c::kAmpMod);
+      twin.SetInputMode(Generator_c::kRateMod);
+      fm = kind == 0;
+      const std::vector<float> a = rig.Render(osc, piece, piece);
+      const std::vector<float> b = twinRig.Render(twin, piece, piece);
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-4f) << "frame " << i;
+      if (kind == 2 && osc.GetRunningState().phase >= 1.0) ++owed;
+    }
+    EXPECT_GT(owed, 5) << "pieces without FM before one with it, owing it a segment change";
+  }
+}
+
 TEST_F(OscModulationTest, AnOscillatorModulatesTheNextLayer) {
   // Layer 1: a square at 110 Hz with amplitude 1 into the cross-modulation
   // bus, so the carrier runs at double rate half the time and stands still
@@ -806,6 +880,63 @@ TEST(OscRouting, ABusHoldingStereoContentHearsTheWaveOfAMonoBusOnBothChannels) {
       for (OscRig* r : {&mono, &stereo})
         for (const int32_t slot : {0, 2})
           for (int32_t i = n; i < r->out.GetCapacity(); ++i) ASSERT_EQ(r->out.GetSlot(slot)[i], kMark) << i;
+      ++step;
+    }
+  }
+  EXPECT_GT(peak, 0.5f) << "the wave was heard";
+}
+
+// The voice's bus nearly always reaches the oscillator empty; one a
+// previous writer left holding mono content takes the wave added to that
+// content instead. Piece by piece at 1, 7, 16 and 64 frames, the pulse
+// width moved between pieces, against a twin on an empty bus: the content
+// plus the same wave, the write ended, and nothing past the piece.
+TEST(OscRouting, ABusHoldingMonoContentAddsTheWaveToIt) {
+  constexpr float kMark = 12345.0f;
+  OscRig empty;
+  OscRig written;
+  for (OscRig* r : {&empty, &written}) {
+    r->Set(OscAnalog4_c::kWaveform, 30);
+    r->Play(76);
+  }
+  float peak = 0.0f;
+  int32_t step = 0;
+  for (int32_t round = 0; round < 3; ++round) {
+    for (const int32_t n : {1, 7, 16, 64}) {
+      SCOPED_TRACE(testing::Message() << "piece " << step << " of " << n << " frames");
+      if (step == 5) {
+        for (OscRig* r : {&empty, &written}) {
+          r->Set(OscAnalog4_c::kPulseWidth, 30);
+          r->osc.Recalculate(2, 0, OscAnalog4_c::kPulseWidth);
+        }
+      }
+      for (OscRig* r : {&empty, &written}) {
+        r->out.BeginBlock(n);
+        for (int32_t i = n; i < r->out.GetCapacity(); ++i) r->out.GetSlot(0)[i] = kMark;
+      }
+      float* content = nullptr;
+      ASSERT_TRUE(written.out.BeginMonoWrite(&content, false));
+      for (int32_t i = 0; i < n; ++i) content[i] += 0.125f * static_cast<float>(i % 5) - 0.25f;
+      written.out.EndMonoWrite();
+      ASSERT_TRUE(written.out.HasMonoContent());
+      const std::vector<float> before(content, content + n);
+      const std::vector<float> silence(empty.out.GetSlot(0), empty.out.GetSlot(0) + n);
+      empty.osc.Render(n);
+      written.osc.Render(n);
+      for (OscRig* r : {&empty, &written}) {
+        EXPECT_EQ(r->out.GetWriteState(), InBuffer2_c::kWritten);
+        ASSERT_TRUE(r->out.HasMonoContent());
+        for (int32_t i = n; i < r->out.GetCapacity(); ++i) ASSERT_EQ(r->out.GetSlot(0)[i], kMark) << i;
+      }
+      float* wave = nullptr;
+      float* sum = nullptr;
+      ASSERT_TRUE(empty.out.GetMonoRead(&wave, false));
+      ASSERT_TRUE(written.out.GetMonoRead(&sum, false));
+      for (int32_t i = 0; i < n; ++i) {
+        const float heard = wave[i] - silence[static_cast<size_t>(i)];
+        ASSERT_NEAR(sum[i], before[static_cast<size_t>(i)] + heard, 1e-6f) << "frame " << i;
+        peak = std::max(peak, std::fabs(heard));
+      }
       ++step;
     }
   }
