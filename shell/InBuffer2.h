@@ -111,8 +111,10 @@ class InBuffer2_c {
     }
     RestartOutOfLine(frames);
   }
-  // Restart, kept out of line for the calls above.
-  void RestartOutOfLine(int32_t frames);
+  // Restart, kept out of line for the calls above (also where a unity build
+  // could take it in: the table's walk then tests a bus's write state
+  // without keeping it for the full restart).
+  __attribute__((noinline)) void RestartOutOfLine(int32_t frames);
   virtual void MixFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
   virtual void CopyFrom(InBuffer2_c* source, int32_t frames, bool asStereo, const float* gains);
   virtual bool AdvanceOffset(int32_t frames);
@@ -317,6 +319,16 @@ class InBuffer2_c {
   int32_t GetCapacity() const { return capacity_; }
   int32_t GetSlotCount() const { return slotCount_; }
   int32_t GetWriteState() const { return writeState_; }
+  // GetWriteState() != kNotWritten, told by the state's low byte (every
+  // state fits in it): one compare with memory, where the whole state takes
+  // a load and a test, for the table's walk over the voice buses.
+  bool IsWritten() const {
+    static_assert(std::endian::native == std::endian::little && kWritten < 256);
+    DRAVO_ASSERT(writeState_ >= kNotWritten && writeState_ <= kWritten);
+    unsigned char low;
+    std::memcpy(&low, &writeState_, 1);
+    return low != 0;
+  }
   int32_t GetBlockFrames() const { return blockFrames_; }
   int32_t GetUsedFrames() const { return usedFrames_; }
   int32_t GetWriteOffset() const { return writeOffset_; }

@@ -161,6 +161,7 @@ void ModuleTable_c::BeginPieceBuses(int32_t frames) {
   for (int32_t i = 0; i < pieceBusCount_; ++i) pieceBuses_[i]->Restart(frames);
   voiceRestartDue_ = true;
   voiceFastFrames_ = -1;
+  voiceRunFrames_ = -1;
 }
 
 void ModuleTable_c::RestartVoiceBusesFully(int32_t frames) {
@@ -177,7 +178,9 @@ void ModuleTable_c::RestartVoiceBusesFully(int32_t frames) {
   }
   voiceRestartDue_ = false;
   voiceFrames_ = frames;
-  voiceFastFrames_ = fast ? frames : -1;
+  const bool oneRun = voiceBusCount_ <= kVoiceBusRun;
+  voiceFastFrames_ = fast && !oneRun ? frames : -1;
+  voiceRunFrames_ = fast && oneRun ? frames : -1;
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {

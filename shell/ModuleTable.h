@@ -103,7 +103,8 @@ class ModuleTable_c {
     // can come only between pieces, so the first voice of each restarts
     // them all. A voice writes a few of the buses; the list is padded (see
     // voiceBuses_), so the test goes eight buses at a time (the product
-    // lists eight).
+    // lists eight: a list of one run takes it without the loop).
+    if (frames == voiceRunFrames_) return RestartVoiceRun(frames);
     if (frames != voiceFastFrames_) return RestartVoiceBusesFully(frames);
     int32_t i = 0;
     do {
@@ -142,7 +143,19 @@ class ModuleTable_c {
   // cache lines of code.
   __attribute__((noinline)) void RestartVoiceBusesFully(int32_t frames);
   static void RestartIfWritten(InBuffer2_c* bus, int32_t frames) {
-    if (bus->GetWriteState() != InBuffer2_c::kNotWritten) bus->RestartWritten(frames);
+    if (bus->IsWritten()) bus->RestartWritten(frames);
+  }
+  // The in-line restart of a list of one run (the product's eight voice
+  // buses): no loop, each pointer at a fixed place in the table.
+  void RestartVoiceRun(int32_t frames) const {
+    RestartIfWritten(voiceBuses_[0], frames);
+    RestartIfWritten(voiceBuses_[1], frames);
+    RestartIfWritten(voiceBuses_[2], frames);
+    RestartIfWritten(voiceBuses_[3], frames);
+    RestartIfWritten(voiceBuses_[4], frames);
+    RestartIfWritten(voiceBuses_[5], frames);
+    RestartIfWritten(voiceBuses_[6], frames);
+    RestartIfWritten(voiceBuses_[7], frames);
   }
   void BindModule(ModuleRow& r, Part_c* module);
   int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
@@ -173,6 +186,9 @@ class ModuleTable_c {
   // restart done, at least one bus listed); -1 while the next voice needs
   // the full one.
   int32_t voiceFastFrames_ = -1;
+  // As voiceFastFrames_, for a list of one run (RestartVoiceRun): the two
+  // are never both set.
+  int32_t voiceRunFrames_ = -1;
 };
 
 // A bounds-checked int32 array (the product's map from module id to row).

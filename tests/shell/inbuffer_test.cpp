@@ -355,6 +355,74 @@ TEST(InBuffer2Restart, NextVoiceReadsTheTemplateAndItsOwnSums) {
 }
 
 // A piece longer than the template repeats it, as BeginBlock's fill does.
+// The table's walk asks IsWritten where it asked for the write state: the
+// two must agree in every state a voice can leave a bus in, open writes of
+// each layout among them, and after the restart that follows.
+TEST(InBuffer2Restart, IsWrittenFollowsTheWriteState) {
+  enum class Step {
+    kNothing,
+    kRead,
+    kOpenMono,
+    kOpenStereo,
+    kOpenSurround,
+    kMono,
+    kStereo,
+    kSurround,
+    kMonoOverStereo
+  };
+  const Step steps[] = {Step::kNothing, Step::kRead,   Step::kOpenMono, Step::kOpenStereo,    Step::kOpenSurround,
+                        Step::kMono,    Step::kStereo, Step::kSurround, Step::kMonoOverStereo};
+  for (const int32_t frames : {1, 7, 16, 64}) {
+    for (const Step step : steps) {
+      InBuffer2_c bus;
+      bus.Create("bus", 256, 6, SilenceTemplate.data(), true, false);
+      bus.BeginBlock(frames);
+      float* p[6] = {};
+      switch (step) {
+        case Step::kRead:
+          bus.GetMonoRead(&p[0], true);
+          break;
+        case Step::kOpenMono:
+          bus.BeginMonoWrite(&p[0], false);
+          break;
+        case Step::kOpenStereo:
+          bus.BeginStereoWrite(&p[0], &p[1]);
+          break;
+        case Step::kOpenSurround:
+          bus.BeginSurroundWrite(p);
+          break;
+        case Step::kMono:
+          bus.BeginMonoWrite(&p[0], false);
+          bus.EndMonoWrite();
+          break;
+        case Step::kStereo:
+          bus.BeginStereoWrite(&p[0], &p[1]);
+          bus.EndStereoWrite();
+          break;
+        case Step::kSurround:
+          bus.BeginSurroundWrite(p);
+          bus.EndSurroundWrite();
+          break;
+        case Step::kMonoOverStereo:
+          bus.BeginStereoWrite(&p[0], &p[1]);
+          bus.EndStereoWrite();
+          bus.BeginMonoWrite(&p[0], false);
+          bus.EndMonoWrite();
+          break;
+        case Step::kNothing:
+          break;
+      }
+      const std::string what = "piece " + std::to_string(frames) + " step " + std::to_string(static_cast<int>(step));
+      const bool opened = step != Step::kNothing && step != Step::kRead;
+      EXPECT_EQ(bus.GetWriteState() != InBuffer2_c::kNotWritten, opened) << what;
+      EXPECT_EQ(bus.IsWritten(), opened) << what;
+      bus.Restart(frames);
+      EXPECT_EQ(bus.GetWriteState(), InBuffer2_c::kNotWritten) << what;
+      EXPECT_FALSE(bus.IsWritten()) << what;
+    }
+  }
+}
+
 TEST(InBuffer2Restart, PieceLongerThanTheTemplateRepeatsIt) {
   InBuffer2_c bus;
   bus.Create("v", 600, 1, SilenceTemplate.data(), true, false);

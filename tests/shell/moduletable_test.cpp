@@ -209,7 +209,18 @@ TEST_F(ModuleTableTest, PieceAndVoiceRestartsFollowTheBusFlags) {
 }
 
 // What a piece leaves in a voice bus before the next voice's restart.
-enum class PieceWrite { kNothing, kMono, kStereo, kSurround, kMonoIntoStereo, kReadOnly };
+// The last two begin a write the voice never ends (the bus keeps an open
+// write state and no new content).
+enum class PieceWrite {
+  kNothing,
+  kMono,
+  kStereo,
+  kSurround,
+  kMonoIntoStereo,
+  kReadOnly,
+  kMonoLeftOpen,
+  kStereoLeftOpen
+};
 
 void WriteFrames(InBuffer2_c& bus, PieceWrite what, int32_t frames, float value) {
   float* p[6] = {};
@@ -236,6 +247,15 @@ void WriteFrames(InBuffer2_c& bus, PieceWrite what, int32_t frames, float value)
       break;
     case PieceWrite::kReadOnly:
       bus.GetMonoRead(&p[0], true);
+      break;
+    case PieceWrite::kMonoLeftOpen:
+      if (bus.BeginMonoWrite(&p[0], false)) std::fill(p[0], p[0] + frames, value);
+      break;
+    case PieceWrite::kStereoLeftOpen:
+      if (bus.BeginStereoWrite(&p[0], &p[1])) {
+        std::fill(p[0], p[0] + frames, value);
+        std::fill(p[1], p[1] + frames, -value);
+      }
       break;
     case PieceWrite::kNothing:
       break;
@@ -320,11 +340,13 @@ TEST_F(ModuleTableTest, VoicesOfAPieceRestartOnlyWhatTheyWrote) {
        SilenceTemplate.data(),
        {PieceWrite::kSurround, PieceWrite::kNothing, PieceWrite::kMono, PieceWrite::kStereo}},
       {1, SilenceTemplate.data(), {PieceWrite::kNothing, PieceWrite::kNothing, PieceWrite::kMono}},
+      {2, SilenceTemplate.data(), {PieceWrite::kMonoLeftOpen, PieceWrite::kNothing, PieceWrite::kStereoLeftOpen}},
+      {1, UnityTable.data(), {PieceWrite::kNothing, PieceWrite::kMonoLeftOpen, PieceWrite::kMono}},
   };
   // Lists shorter than, as long as and longer than the in-line restart's run
   // of eight, the last bus of a list written by some voices.
   constexpr int32_t kMaxBuses = 17;
-  for (const int32_t buses : {4, 8, 9, 13, kMaxBuses}) {
+  for (const int32_t buses : {4, 7, 8, 9, 13, kMaxBuses}) {
     ModuleTable_c list;
     FakeModule m;
     int32_t r = -1;
@@ -439,6 +461,8 @@ TEST(BusRestart, LeavesEveryKindOfBusAsBeginBlock) {
 // The write a bus of that many channels takes in place of w (modules write
 // only layouts their bus takes).
 PieceWrite Fitting(PieceWrite w, int32_t channels) {
+  if (channels == 1 && (w == PieceWrite::kMonoLeftOpen || w == PieceWrite::kStereoLeftOpen))
+    return PieceWrite::kMonoLeftOpen;
   if (channels == 1 && w != PieceWrite::kNothing && w != PieceWrite::kReadOnly) return PieceWrite::kMono;
   if (channels == 2 && w == PieceWrite::kSurround) return PieceWrite::kStereo;
   return w;
@@ -486,9 +510,11 @@ TEST(BusRestart, WrittenBusLeftAsBeginBlock) {
 // each voice's restart as a twin begun afresh.
 TEST_F(ModuleTableTest, VoiceRestartsOverListsOfAnyLength) {
   FakeModule m;
-  const PieceWrite turns[] = {PieceWrite::kMono,     PieceWrite::kNothing, PieceWrite::kMono,
-                              PieceWrite::kStereo,   PieceWrite::kMono,    PieceWrite::kReadOnly,
-                              PieceWrite::kSurround, PieceWrite::kMono,    PieceWrite::kMonoIntoStereo};
+  const PieceWrite turns[] = {PieceWrite::kMono,          PieceWrite::kNothing, PieceWrite::kMono,
+                              PieceWrite::kStereo,        PieceWrite::kMono,    PieceWrite::kReadOnly,
+                              PieceWrite::kSurround,      PieceWrite::kMono,    PieceWrite::kMonoIntoStereo,
+                              PieceWrite::kMonoLeftOpen,  PieceWrite::kNothing, PieceWrite::kMono,
+                              PieceWrite::kStereoLeftOpen};
   for (int32_t count = 1; count <= 9; ++count) {
     ModuleTable_c list{&shell};
     int32_t r = -1;
