@@ -662,6 +662,13 @@ QUAD_INLINE __m128 ClampFinite4(__m128 x, float lo, float hi, float ifNan) {
   return _mm_blendv_ps(held, _mm_set1_ps(ifNan), _mm_cmpunord_ps(x, x));
 }
 
+// ClampFinite4 with 0 for not a number: the mask clears those lanes, where
+// a blend would take a zero register and the compiler a second compare.
+QUAD_INLINE __m128 ClampFiniteOrZero4(__m128 x, float lo, float hi) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(lo)), _mm_set1_ps(hi));
+  return _mm_andnot_ps(_mm_cmpunord_ps(x, x), held);
+}
+
 // Stream s's value at step of each lane: lanes 0, 1 from the parked pair's
 // table, lanes 2, 3 from the other's (see kPairRowStride).
 QUAD_INLINE __m128 GatherRows(const float* parked, const float* live, int32_t s, int32_t step) {
@@ -834,7 +841,7 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   // Lane::Step's clamps (and the gain factor), the same held or gathered.
 #define QUAD_RESONANCE(x) ClampFinite4(x, kLadderResonanceLow, kLadderResonanceHigh, kLadderResonanceHigh)
 #define QUAD_TARGET(x) \
-  _mm_mul_ps(ClampFinite4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f), _mm_set1_ps(kGain))
+  _mm_mul_ps(ClampFiniteOrZero4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit), _mm_set1_ps(kGain))
   __m128 heldResonance = _mm_setzero_ps(), heldTarget = _mm_setzero_ps(), heldPan = _mm_setzero_ps();
   if (held) {
     HeldLanes(*parkedHold, *liveHold, heldResonance, heldTarget, heldPan);
