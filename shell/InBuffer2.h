@@ -148,9 +148,12 @@ class InBuffer2_c {
   // BeginStereoWrite's in-line case alone: false, with nothing begun, where
   // BeginStereoWrite would take the full form (a caller that pairs two
   // writes refuses the pair before either begins).
+  // A usable bus is valid and so has slot 0 (SlotZero): only slot 2 is
+  // tested.
   bool BeginDirectStereoWrite(float** left, float** right) {
-    if (!usable_ || channels_ < 2 || monoContent_ || surroundContent_ || !slot_[0] || !slot_[2]) return false;
-    *left = slot_[0] + writeOffset_;
+    DRAVO_ASSERT(!valid_ || slot_[0]);
+    if (!usable_ || channels_ < 2 || monoContent_ || surroundContent_ || !slot_[2]) return false;
+    *left = SlotZero();
     *right = slot_[2] + writeOffset_;
     writeToScratch_ = false;
     writeState_ = kStereoOpen;
@@ -186,8 +189,9 @@ class InBuffer2_c {
   // where GetMonoRead would take the full form (stereo or surround content,
   // an unusable bus).
   const float* DirectMonoRead() const {
-    if (!usable_ || stereoContent_ || surroundContent_ || !slot_[0]) return nullptr;
-    return slot_[0] + writeOffset_;
+    DRAVO_ASSERT(!valid_ || slot_[0]);
+    if (!usable_ || stereoContent_ || surroundContent_) return nullptr;
+    return SlotZero();
   }
   virtual bool GetStereoRead(float** left, float** right);
   // GetStereoRead of a bus holding stereo content, in line (an effect's
