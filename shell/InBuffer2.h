@@ -152,7 +152,7 @@ class InBuffer2_c {
   // tested.
   bool BeginDirectStereoWrite(float** left, float** right) {
     DRAVO_ASSERT(!valid_ || slot_[0]);
-    if (!usable_ || channels_ < 2 || monoContent_ || surroundContent_ || !slot_[2]) return false;
+    if (!usable_ || channels_ < 2 || (ContentFlags() & (kMonoFlag | kSurroundFlag)) != 0 || !slot_[2]) return false;
     *left = SlotZero();
     *right = slot_[2] + writeOffset_;
     writeToScratch_ = false;
@@ -190,7 +190,7 @@ class InBuffer2_c {
   // an unusable bus).
   const float* DirectMonoRead() const {
     DRAVO_ASSERT(!valid_ || slot_[0]);
-    if (!usable_ || stereoContent_ || surroundContent_) return nullptr;
+    if (!usable_ || (ContentFlags() & (kStereoFlag | kSurroundFlag)) != 0) return nullptr;
     return SlotZero();
   }
   virtual bool GetStereoRead(float** left, float** right);
@@ -370,6 +370,19 @@ class InBuffer2_c {
     float* const p = slot_[0] + writeOffset_;
     if (p == nullptr) __builtin_unreachable();
     return p;
+  }
+  // Bytes 2 to 5 of FlagWord (external_ and the three content flags) as one
+  // word, so that a test of any of them is one instruction.
+  static constexpr uint32_t kMonoFlag = 0xFFu << 8;
+  static constexpr uint32_t kStereoFlag = 0xFFu << 16;
+  static constexpr uint32_t kSurroundFlag = 0xFFu << 24;
+  uint32_t ContentFlags() const {
+    static_assert(std::endian::native == std::endian::little);
+    DRAVO_ASSERT(FlagAt(&monoContent_) == FlagAt(&external_) + 1 && FlagAt(&stereoContent_) == FlagAt(&external_) + 2 &&
+                 FlagAt(&surroundContent_) == FlagAt(&external_) + 3);
+    uint32_t word;
+    std::memcpy(&word, &external_, sizeof word);
+    return word;
   }
   // A flag's byte in FlagWord.
   uintptr_t FlagAt(const bool* flag) const {
