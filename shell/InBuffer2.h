@@ -213,15 +213,22 @@ class InBuffer2_c {
     EndMonoWriteFull();
   }
   void EndStereoWrite() {
-    if (valid_ && !writeToScratch_) {
-      writeState_ = kWritten;
-      if (!(stereoContent_ || surroundContent_)) {
-        monoContent_ = false;
-        stereoContent_ = true;
-      }
+    if (EndsStereoWriteInLine()) {
+      EndStereoWriteInLine();
       return;
     }
     EndStereoWriteFull();
+  }
+  // EndStereoWrite's in-line case, for a caller that ends several writes
+  // and asks first whether all of them take it (no call left among them).
+  bool EndsStereoWriteInLine() const { return valid_ && !writeToScratch_; }
+  void EndStereoWriteInLine() {
+    DRAVO_ASSERT(EndsStereoWriteInLine());
+    writeState_ = kWritten;
+    if (!(stereoContent_ || surroundContent_)) {
+      monoContent_ = false;
+      stereoContent_ = true;
+    }
   }
   // In line and not virtual: the effect panners end a surround write on
   // the output bus every piece, and no bus ends it otherwise.

@@ -1003,11 +1003,25 @@ bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
   // second end of the same state changes nothing.
   InBuffer2_c* const outA = batch.filter[2]->patchLinkA_;
   InBuffer2_c* const outB = batch.filter[3]->patchLinkA_;
-  for (int32_t n = 0; n < 2; ++n) {
-    InBuffer2_c* const out = batch.filter[n]->patchLinkA_;
-    if (out != outA && out != outB) out->EndStereoWrite();
-    batch.filter[n] = nullptr;
+  InBuffer2_c* const out0 = batch.filter[0]->patchLinkA_;
+  InBuffer2_c* const out1 = batch.filter[1]->patchLinkA_;
+  batch.filter[0] = nullptr;
+  batch.filter[1] = nullptr;
+  // The usual end, the parked pair writing where a and b do, in line with
+  // no call: no register to keep across one.
+  if ((out0 == outA || out0 == outB) && (out1 == outA || out1 == outB) && outA->EndsStereoWriteInLine() &&
+      outB->EndsStereoWriteInLine()) {
+    outA->EndStereoWriteInLine();
+    outB->EndStereoWriteInLine();
+    return true;
   }
+  return EndQuadWritesOf(out0, out1, outA, outB);
+}
+
+__attribute__((noinline)) bool FilterMoogSI_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1,
+                                                               InBuffer2_c* outA, InBuffer2_c* outB) {
+  if (out0 != outA && out0 != outB) out0->EndStereoWrite();
+  if (out1 != outA && out1 != outB) out1->EndStereoWrite();
   outA->EndStereoWrite();
   outB->EndStereoWrite();
   return true;
