@@ -1053,6 +1053,8 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
   constexpr float kWrong = 0.25f;  // a plausible value no stream carries
+  const float kBroken[4] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 1e9f};
   for (const bool kept : {true, false}) {
     for (const int32_t frames : {1, 7, 16, 64}) {
       SCOPED_TRACE(std::to_string(frames) + (kept ? " frames, kept" : " frames, copied"));
@@ -1088,6 +1090,10 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
               const float base = 0.15f + 0.1f * static_cast<float>(n) + 0.05f * static_cast<float>(s + piece % 5);
               const float v = moves ? base + 0.02f * static_cast<float>(i % 4) : base;
               t.rows[r][i] = s == F::kPairPan ? 2.0f * v - 1.0f : v;
+              // In pieces 2 and 10 every held stream of a lane carries a
+              // value of its own out of range or not a number, which the
+              // held way must clamp as the rows' way does.
+              if (named && piece % 8 == 2) t.rows[r][i] = kBroken[(n + s) % 4];
             }
             t.hold.value[r] = named ? t.rows[r][0] : kWrong;
             if (named) t.hold.held |= 1u << r;
