@@ -1018,8 +1018,8 @@ bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
   return EndQuadWritesOf(out0, out1, outA, outB);
 }
 
-__attribute__((noinline)) bool FilterMoogSI_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1,
-                                                               InBuffer2_c* outA, InBuffer2_c* outB) {
+__attribute__((noinline)) bool FilterMoogSI_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA,
+                                                               InBuffer2_c* outB) {
   if (out0 != outA && out0 != outB) out0->EndStereoWrite();
   if (out1 != outA && out1 != outB) out1->EndStereoWrite();
   outA->EndStereoWrite();
