@@ -150,9 +150,12 @@ class InBuffer2_c {
   // BeginStereoWrite's in-line case alone: false, with nothing begun, where
   // BeginStereoWrite would take the full form (a caller that pairs two
   // writes refuses the pair before either begins).
+  // A usable bus is valid and so has slot 0 (SlotZero): only slot 2 is
+  // tested.
   bool BeginDirectStereoWrite(float** left, float** right) {
-    if (!usable_ || channels_ < 2 || monoContent_ || surroundContent_ || !slot_[0] || !slot_[2]) return false;
-    *left = slot_[0] + writeOffset_;
+    DRAVO_ASSERT(!valid_ || slot_[0]);
+    if (!usable_ || channels_ < 2 || (ContentFlags() & (kMonoFlag | kSurroundFlag)) != 0 || !slot_[2]) return false;
+    *left = SlotZero();
     *right = slot_[2] + writeOffset_;
     writeToScratch_ = false;
     writeState_ = kStereoOpen;
@@ -188,8 +191,9 @@ class InBuffer2_c {
   // where GetMonoRead would take the full form (stereo or surround content,
   // an unusable bus).
   const float* DirectMonoRead() const {
-    if (!usable_ || stereoContent_ || surroundContent_ || !slot_[0]) return nullptr;
-    return slot_[0] + writeOffset_;
+    DRAVO_ASSERT(!valid_ || slot_[0]);
+    if (!usable_ || (ContentFlags() & (kStereoFlag | kSurroundFlag)) != 0) return nullptr;
+    return SlotZero();
   }
   virtual bool GetStereoRead(float** left, float** right);
   // GetStereoRead of a bus holding stereo content, in line (an effect's
@@ -211,15 +215,22 @@ class InBuffer2_c {
     EndMonoWriteFull();
   }
   void EndStereoWrite() {
-    if (valid_ && !writeToScratch_) {
-      writeState_ = kWritten;
-      if (!(stereoContent_ || surroundContent_)) {
-        monoContent_ = false;
-        stereoContent_ = true;
-      }
+    if (EndsStereoWriteInLine()) {
+      EndStereoWriteInLine();
       return;
     }
     EndStereoWriteFull();
+  }
+  // EndStereoWrite's in-line case, for a caller that ends several writes
+  // and asks first whether all of them take it (no call left among them).
+  bool EndsStereoWriteInLine() const { return valid_ && !writeToScratch_; }
+  void EndStereoWriteInLine() {
+    DRAVO_ASSERT(EndsStereoWriteInLine());
+    writeState_ = kWritten;
+    if (!(stereoContent_ || surroundContent_)) {
+      monoContent_ = false;
+      stereoContent_ = true;
+    }
   }
   // In line and not virtual: the effect panners end a surround write on
   // the output bus every piece, and no bus ends it otherwise.
@@ -378,6 +389,19 @@ class InBuffer2_c {
     float* const p = slot_[0] + writeOffset_;
     if (p == nullptr) __builtin_unreachable();
     return p;
+  }
+  // Bytes 2 to 5 of FlagWord (external_ and the three content flags) as one
+  // word, so that a test of any of them is one instruction.
+  static constexpr uint32_t kMonoFlag = 0xFFu << 8;
+  static constexpr uint32_t kStereoFlag = 0xFFu << 16;
+  static constexpr uint32_t kSurroundFlag = 0xFFu << 24;
+  uint32_t ContentFlags() const {
+    static_assert(std::endian::native == std::endian::little);
+    DRAVO_ASSERT(FlagAt(&monoContent_) == FlagAt(&external_) + 1 && FlagAt(&stereoContent_) == FlagAt(&external_) + 2 &&
+                 FlagAt(&surroundContent_) == FlagAt(&external_) + 3);
+    uint32_t word;
+    std::memcpy(&word, &external_, sizeof word);
+    return word;
   }
   // A flag's byte in FlagWord.
   uintptr_t FlagAt(const bool* flag) const {

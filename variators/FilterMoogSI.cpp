@@ -662,6 +662,13 @@ QUAD_INLINE __m128 ClampFinite4(__m128 x, float lo, float hi, float ifNan) {
   return _mm_blendv_ps(held, _mm_set1_ps(ifNan), _mm_cmpunord_ps(x, x));
 }
 
+// ClampFinite4 with 0 for not a number: the mask clears those lanes, where
+// a blend would take a zero register and the compiler a second compare.
+QUAD_INLINE __m128 ClampFiniteOrZero4(__m128 x, float lo, float hi) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(lo)), _mm_set1_ps(hi));
+  return _mm_andnot_ps(_mm_cmpunord_ps(x, x), held);
+}
+
 // Stream s's value at step of each lane: lanes 0, 1 from the parked pair's
 // table, lanes 2, 3 from the other's (see kPairRowStride).
 QUAD_INLINE __m128 GatherRows(const float* parked, const float* live, int32_t s, int32_t step) {
@@ -834,7 +841,7 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   // Lane::Step's clamps (and the gain factor), the same held or gathered.
 #define QUAD_RESONANCE(x) ClampFinite4(x, kLadderResonanceLow, kLadderResonanceHigh, kLadderResonanceHigh)
 #define QUAD_TARGET(x) \
-  _mm_mul_ps(ClampFinite4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f), _mm_set1_ps(kGain))
+  _mm_mul_ps(ClampFiniteOrZero4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit), _mm_set1_ps(kGain))
   __m128 heldResonance = _mm_setzero_ps(), heldTarget = _mm_setzero_ps(), heldPan = _mm_setzero_ps();
   if (held) {
     HeldLanes(*parkedHold, *liveHold, heldResonance, heldTarget, heldPan);
@@ -854,14 +861,15 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
   static_assert(offsetof(FilterMoogSI_c, panState_) == offsetof(FilterMoogSI_c, gain_) + sizeof(float));
 #pragma GCC diagnostic pop
-  const auto gainPanOf = [&](int32_t j) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f[j]->gain_)));
+  const auto gainPanOf = [&](int32_t j, int32_t k) {
+    // Lane j's gain and pan, then lane k's: two loads into the halves.
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f[j]->gain_)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&f[k]->gain_));
   };
-  // Lanes 0, 1: gain 0, gain 1, pan 0, pan 1; lanes 2, 3 so.
-  const __m128 gainPanLow = _mm_unpacklo_ps(gainPanOf(0), gainPanOf(1));
-  const __m128 gainPanHigh = _mm_unpacklo_ps(gainPanOf(2), gainPanOf(3));
-  __m128 gain = _mm_movelh_ps(gainPanLow, gainPanHigh);
-  __m128 pan = _mm_movehl_ps(gainPanHigh, gainPanLow);
+  const __m128 gainPan01 = gainPanOf(0, 1);
+  const __m128 gainPan23 = gainPanOf(2, 3);
+  __m128 gain = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(2, 0, 2, 0));
+  __m128 pan = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(3, 1, 3, 1));
   __m128 increment = _mm_setzero_ps();
   s.keep = _mm256_set1_pd(LadderEngine<true>::kDcKeep);
   s.follow = _mm256_set1_pd(LadderEngine<true>::kDcFollow);
@@ -876,8 +884,12 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
   // a paired lane's response is kLp12 (-1, every bit set) or kLp24 (0), so
   // the response itself is the lane's choice.
   static_assert(kLp12 == -1 && kLp24 == 0);
-  const __m128 twoPoles =
-      _mm_castsi128_ps(_mm_set_epi32(f[3]->response_, f[2]->response_, f[1]->response_, f[0]->response_));
+  // The four bytes inserted straight from the filters, then widened.
+  __m128i responses = _mm_cvtsi32_si128(static_cast<uint8_t>(f[0]->response_));
+  responses = _mm_insert_epi8(responses, f[1]->response_, 1);
+  responses = _mm_insert_epi8(responses, f[2]->response_, 2);
+  responses = _mm_insert_epi8(responses, f[3]->response_, 3);
+  const __m128 twoPoles = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     // A held note keeps its coefficients (LadderEngine::Step).
     const __m128 c = ClampFinite4(GatherRows(parkedRows, liveRows, kPairCutoff, step), kLadderCutoffLow, 1.0f, 1.0f);
@@ -958,12 +970,12 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::RenderLadderQuadAvx(PairBatc
                                         _mm256_and_pd(SettleLanes(s.y2), SettleLanes(s.y3)));
   const int finite = _mm256_movemask_pd(_mm256_and_pd(finiteY, _mm256_and_pd(SettleLanes(s.e), SettleLanes(s.dc))));
   // Gain 0, pan 0, gain 1, pan 1, then lanes 2 and 3 so.
-  const __m128i gainPanBackLow = _mm_castps_si128(_mm_unpacklo_ps(gain, pan));
-  const __m128i gainPanBackHigh = _mm_castps_si128(_mm_unpackhi_ps(gain, pan));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[0]->gain_), gainPanBackLow);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[1]->gain_), _mm_unpackhi_epi64(gainPanBackLow, gainPanBackLow));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[2]->gain_), gainPanBackHigh);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&f[3]->gain_), _mm_unpackhi_epi64(gainPanBackHigh, gainPanBackHigh));
+  const __m128 gainPanBackLow = _mm_unpacklo_ps(gain, pan);
+  const __m128 gainPanBackHigh = _mm_unpackhi_ps(gain, pan);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&f[0]->gain_), gainPanBackLow);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&f[1]->gain_), gainPanBackLow);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&f[2]->gain_), gainPanBackHigh);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&f[3]->gain_), gainPanBackHigh);
   // The lanes' memory back into their records, turned as it was read.
   {
     __m256d y[4] = {s.y0, s.y1, s.y2, s.y3};
@@ -991,11 +1003,25 @@ bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
   // second end of the same state changes nothing.
   InBuffer2_c* const outA = batch.filter[2]->patchLinkA_;
   InBuffer2_c* const outB = batch.filter[3]->patchLinkA_;
-  for (int32_t n = 0; n < 2; ++n) {
-    InBuffer2_c* const out = batch.filter[n]->patchLinkA_;
-    if (out != outA && out != outB) out->EndStereoWrite();
-    batch.filter[n] = nullptr;
+  InBuffer2_c* const out0 = batch.filter[0]->patchLinkA_;
+  InBuffer2_c* const out1 = batch.filter[1]->patchLinkA_;
+  batch.filter[0] = nullptr;
+  batch.filter[1] = nullptr;
+  // The usual end, the parked pair writing where a and b do, in line with
+  // no call: no register to keep across one.
+  if ((out0 == outA || out0 == outB) && (out1 == outA || out1 == outB) && outA->EndsStereoWriteInLine() &&
+      outB->EndsStereoWriteInLine()) {
+    outA->EndStereoWriteInLine();
+    outB->EndStereoWriteInLine();
+    return true;
   }
+  return EndQuadWritesOf(out0, out1, outA, outB);
+}
+
+__attribute__((noinline)) bool FilterMoogSI_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA,
+                                                               InBuffer2_c* outB) {
+  if (out0 != outA && out0 != outB) out0->EndStereoWrite();
+  if (out1 != outA && out1 != outB) out1->EndStereoWrite();
   outA->EndStereoWrite();
   outB->EndStereoWrite();
   return true;

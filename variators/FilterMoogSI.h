@@ -210,6 +210,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The four-lane loop's end: the writes of its lanes ended, the batch
   // emptied. True.
   static bool EndQuadWrites(PairBatch& batch);
+  // The whole end of writes into the buses out0, out1 (the parked pair's)
+  // and outA, outB (a's and b's). True.
+  static bool EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA, InBuffer2_c* outB);
   // The batch's lanes 2 and 3 parked as its lanes 0 and 1. True.
   static bool Park(PairBatch& batch, int32_t frames);
   // ProcessPair's end with a batch: lanes 2 and 3 parked, or rendered with

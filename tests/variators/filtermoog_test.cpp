@@ -799,16 +799,21 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
 }
 
 // Two voices' pairs through a batch into the buses all voices add into (the
-// first filter of each voice into one, the second into another), or each
-// filter into a bus of its own: every bus must hold what the filters alone
-// leave, and be left written, with the content they leave, at every piece
-// size.
+// first filter of each voice into one, the second into another), each
+// filter into a bus of its own, or only the first filters sharing one: every
+// bus must hold what the filters alone leave, and be left written, with the
+// content they leave, at every piece size.
 TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
-  for (const bool shared : {true, false}) {
+  enum Sharing { kShared, kOwn, kFirstShared };
+  static const char* const kSharingNames[] = {"shared buses, ", "own buses, ", "first filters' bus shared, "};
+  for (const Sharing sharing : {kShared, kOwn, kFirstShared}) {
+    // Filter n's bus is another's: the second voice adds into the first's.
+    const auto sharesBus = [sharing](int32_t n) {
+      return n >= 2 && (sharing == kShared || (sharing == kFirstShared && n == 2));
+    };
     for (const Binding binding : {Binding::kOwnArrays, Binding::kOneTable}) {
       for (const int32_t frames : {1, 7, 16, 64}) {
-        SCOPED_TRACE(std::string(shared ? "shared buses, " : "own buses, ") + std::to_string(frames) + " frames, " +
-                     BindingName(binding));
+        SCOPED_TRACE(std::string(kSharingNames[sharing]) + std::to_string(frames) + " frames, " + BindingName(binding));
         std::vector<std::unique_ptr<MoogRig>> paired, alone;
         std::vector<PairTable> tables(4);
         for (int32_t n = 0; n < 4; ++n) {
@@ -817,8 +822,7 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
             MoogRig& rig = *list->back();
             rig.Fill(0.4f + 0.1f * static_cast<float>(n), 0.5f);
             rig.Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-            // The second voice adds into the first voice's buses.
-            if (shared && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n - 2)]->out, nullptr);
+            if (sharesBus(n)) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n - 2)]->out, nullptr);
           }
           Bind(*paired.back(), tables, binding, n);
           Load(*paired.back(), tables, binding, n);
@@ -828,7 +832,8 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
           SCOPED_TRACE("piece " + std::to_string(piece));
           FeedSines(paired, alone, piece, frames);
           RenderPairedAndAlone(paired, alone, frames, batch);
-          for (int32_t n = 0; n < (shared ? 2 : 4); ++n) {
+          for (int32_t n = 0; n < 4; ++n) {
+            if (sharesBus(n)) continue;
             InBuffer2_c& p = paired[static_cast<size_t>(n)]->out;
             InBuffer2_c& a = alone[static_cast<size_t>(n)]->out;
             EXPECT_EQ(p.GetWriteState(), InBuffer2_c::kWritten) << "bus " << n;
@@ -1048,6 +1053,8 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
   constexpr float kWrong = 0.25f;  // a plausible value no stream carries
+  const float kBroken[4] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 1e9f};
   for (const bool kept : {true, false}) {
     for (const int32_t frames : {1, 7, 16, 64}) {
       SCOPED_TRACE(std::to_string(frames) + (kept ? " frames, kept" : " frames, copied"));
@@ -1083,6 +1090,10 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
               const float base = 0.15f + 0.1f * static_cast<float>(n) + 0.05f * static_cast<float>(s + piece % 5);
               const float v = moves ? base + 0.02f * static_cast<float>(i % 4) : base;
               t.rows[r][i] = s == F::kPairPan ? 2.0f * v - 1.0f : v;
+              // In pieces 2 and 10 every held stream of a lane carries a
+              // value of its own out of range or not a number, which the
+              // held way must clamp as the rows' way does.
+              if (named && piece % 8 == 2) t.rows[r][i] = kBroken[(n + s) % 4];
             }
             t.hold.value[r] = named ? t.rows[r][0] : kWrong;
             if (named) t.hold.held |= 1u << r;
