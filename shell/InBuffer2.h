@@ -334,7 +334,7 @@ class InBuffer2_c {
   // state fits in it): one compare with memory, where the whole state takes
   // a load and a test, for the table's walk over the voice buses.
   bool IsWritten() const {
-    static_assert(std::endian::native == std::endian::little && kWritten < 256);
+    static_assert(std::endian::native == std::endian::little && kNotWritten == 0 && kWritten < 256);
     DRAVO_ASSERT(writeState_ >= kNotWritten && writeState_ <= kWritten);
     unsigned char low;
     std::memcpy(&low, &writeState_, 1);
