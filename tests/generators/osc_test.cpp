@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -31,6 +32,20 @@ class OscRig : public Rig {
 
   OscAnalog4_c osc;
 };
+
+// What a piece leaves for the next of a held note, field by field: two
+// oscillators rendered two ways must leave the same.
+void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
+  const OscAnalog4_c::CopyState& x = a.GetRunningState();
+  const OscAnalog4_c::CopyState& y = b.GetRunningState();
+  ASSERT_EQ(x.pulseWidth, y.pulseWidth);
+  ASSERT_EQ(x.phase, y.phase);
+  ASSERT_EQ(x.level, y.level);
+  ASSERT_EQ(x.modIncrement, y.modIncrement);
+  ASSERT_EQ(x.firstIncrement, y.firstIncrement);
+  ASSERT_EQ(x.secondIncrement, y.secondIncrement);
+  ASSERT_EQ(x.secondSegment, y.secondSegment);
+}
 
 // Index of the lowest value in signal[from, to).
 size_t ArgMin(const std::vector<float>& signal, size_t from, size_t to) {
@@ -415,14 +430,7 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
       const std::vector<float> b = twin.Run(piece, piece);
       ASSERT_EQ(a.size(), b.size());
       for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
-      const OscAnalog4_c::CopyState& x = held.osc.GetRunningState();
-      const OscAnalog4_c::CopyState& y = twin.osc.GetRunningState();
-      ASSERT_EQ(x.pulseWidth, y.pulseWidth);
-      ASSERT_EQ(x.phase, y.phase);
-      ASSERT_EQ(x.modIncrement, y.modIncrement);
-      ASSERT_EQ(x.firstIncrement, y.firstIncrement);
-      ASSERT_EQ(x.secondIncrement, y.secondIncrement);
-      ASSERT_EQ(x.secondSegment, y.secondSegment);
+      ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(held.osc, twin.osc));
     }
   }
 }
@@ -485,14 +493,7 @@ TEST(OscHold, HeldValuesOutOfRangeClampAsTheirRows) {
         for (int32_t i = 0; i < piece; ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
         for (OscRig* rig : {&held, &twin})
           for (int32_t i = piece; i < rig->out.GetCapacity(); ++i) ASSERT_EQ(rig->out.GetSlot(0)[i], kMark) << i;
-        const OscAnalog4_c::CopyState& x = held.osc.GetRunningState();
-        const OscAnalog4_c::CopyState& y = twin.osc.GetRunningState();
-        ASSERT_EQ(x.pulseWidth, y.pulseWidth);
-        ASSERT_EQ(x.phase, y.phase);
-        ASSERT_EQ(x.level, y.level);
-        ASSERT_EQ(x.modIncrement, y.modIncrement);
-        ASSERT_EQ(x.firstIncrement, y.firstIncrement);
-        ASSERT_EQ(x.secondIncrement, y.secondIncrement);
+        ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(held.osc, twin.osc));
       }
     }
   }
@@ -824,65 +825,78 @@ TEST(OscRouting, AnOutputMovedBetweenPiecesIsHeardOnTheNewBusAtOnce) {
   }
 }
 
+// Two rigs played at key, pieces of 1, 7, 16 and 64 frames three times
+// over, the pulse width moved to pulseWidth before the sixth: each piece
+// begins both outputs and marks the given slots past the piece, then
+// piece(n) renders and compares, then the marks must stand.
+template <class Piece>
+void MarkedPieces(OscRig& a, OscRig& b, int32_t waveform, int32_t key, int32_t pulseWidth,
+                  std::initializer_list<int32_t> slots, Piece piece) {
+  constexpr float kMark = 12345.0f;
+  for (OscRig* r : {&a, &b}) {
+    r->Set(OscAnalog4_c::kWaveform, waveform);
+    r->Play(key);
+  }
+  int32_t step = 0;
+  for (int32_t round = 0; round < 3; ++round) {
+    for (const int32_t n : {1, 7, 16, 64}) {
+      SCOPED_TRACE(testing::Message() << "piece " << step << " of " << n << " frames");
+      if (step == 5) {
+        for (OscRig* r : {&a, &b}) {
+          r->Set(OscAnalog4_c::kPulseWidth, pulseWidth);
+          r->osc.Recalculate(2, 0, OscAnalog4_c::kPulseWidth);
+        }
+      }
+      for (OscRig* r : {&a, &b}) {
+        r->out.BeginBlock(n);
+        for (const int32_t slot : slots)
+          for (int32_t i = n; i < r->out.GetCapacity(); ++i) r->out.GetSlot(slot)[i] = kMark;
+      }
+      piece(n);
+      if (testing::Test::HasFatalFailure()) return;
+      for (OscRig* r : {&a, &b})
+        for (const int32_t slot : slots)
+          for (int32_t i = n; i < r->out.GetCapacity(); ++i) ASSERT_EQ(r->out.GetSlot(slot)[i], kMark) << i;
+      ++step;
+    }
+  }
+}
+
 // The voice's mono bus hands the oscillator its write ended at once; a bus
 // that already holds stereo content takes the wave through its own mono
 // write instead, which adds it to both channels. Piece by piece at 1, 7, 16
 // and 64 frames, the pulse width moved between pieces, both must carry the
 // same wave, each with its write ended, and nothing past the piece.
 TEST(OscRouting, ABusHoldingStereoContentHearsTheWaveOfAMonoBusOnBothChannels) {
-  constexpr float kMark = 12345.0f;
   constexpr float kLeft = 0.25f;
   constexpr float kRight = -0.5f;
   OscRig mono;
   OscRig stereo;
-  for (OscRig* r : {&mono, &stereo}) {
-    r->Set(OscAnalog4_c::kWaveform, 70);
-    r->Play(81);
-  }
   float peak = 0.0f;
-  int32_t step = 0;
-  for (int32_t round = 0; round < 3; ++round) {
-    for (const int32_t n : {1, 7, 16, 64}) {
-      SCOPED_TRACE(testing::Message() << "piece " << step << " of " << n << " frames");
-      if (step == 5) {
-        for (OscRig* r : {&mono, &stereo}) {
-          r->Set(OscAnalog4_c::kPulseWidth, 40);
-          r->osc.Recalculate(2, 0, OscAnalog4_c::kPulseWidth);
-        }
-      }
-      for (OscRig* r : {&mono, &stereo}) {
-        r->out.BeginBlock(n);
-        for (const int32_t slot : {0, 2})
-          for (int32_t i = n; i < r->out.GetCapacity(); ++i) r->out.GetSlot(slot)[i] = kMark;
-      }
-      float* left = nullptr;
-      float* right = nullptr;
-      ASSERT_TRUE(stereo.out.BeginStereoWrite(&left, &right));
-      for (int32_t i = 0; i < n; ++i) {
-        left[i] += kLeft;
-        right[i] += kRight;
-      }
-      stereo.out.EndStereoWrite();
-      mono.osc.Render(n);
-      stereo.osc.Render(n);
-      EXPECT_EQ(mono.out.GetWriteState(), InBuffer2_c::kWritten);
-      EXPECT_EQ(stereo.out.GetWriteState(), InBuffer2_c::kWritten);
-      ASSERT_TRUE(mono.out.HasMonoContent());
-      ASSERT_TRUE(stereo.out.HasStereoContent());
-      float* wave = nullptr;
-      ASSERT_TRUE(mono.out.GetMonoRead(&wave, false));
-      ASSERT_TRUE(stereo.out.GetStereoRead(&left, &right));
-      for (int32_t i = 0; i < n; ++i) {
-        ASSERT_NEAR(left[i], kLeft + wave[i], 1e-6f) << "frame " << i;
-        ASSERT_NEAR(right[i], kRight + wave[i], 1e-6f) << "frame " << i;
-        peak = std::max(peak, std::fabs(wave[i]));
-      }
-      for (OscRig* r : {&mono, &stereo})
-        for (const int32_t slot : {0, 2})
-          for (int32_t i = n; i < r->out.GetCapacity(); ++i) ASSERT_EQ(r->out.GetSlot(slot)[i], kMark) << i;
-      ++step;
+  MarkedPieces(mono, stereo, 70, 81, 40, {0, 2}, [&](int32_t n) {
+    float* left = nullptr;
+    float* right = nullptr;
+    ASSERT_TRUE(stereo.out.BeginStereoWrite(&left, &right));
+    for (int32_t i = 0; i < n; ++i) {
+      left[i] += kLeft;
+      right[i] += kRight;
     }
-  }
+    stereo.out.EndStereoWrite();
+    mono.osc.Render(n);
+    stereo.osc.Render(n);
+    EXPECT_EQ(mono.out.GetWriteState(), InBuffer2_c::kWritten);
+    EXPECT_EQ(stereo.out.GetWriteState(), InBuffer2_c::kWritten);
+    ASSERT_TRUE(mono.out.HasMonoContent());
+    ASSERT_TRUE(stereo.out.HasStereoContent());
+    float* wave = nullptr;
+    ASSERT_TRUE(mono.out.GetMonoRead(&wave, false));
+    ASSERT_TRUE(stereo.out.GetStereoRead(&left, &right));
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(left[i], kLeft + wave[i], 1e-6f) << "frame " << i;
+      ASSERT_NEAR(right[i], kRight + wave[i], 1e-6f) << "frame " << i;
+      peak = std::max(peak, std::fabs(wave[i]));
+    }
+  });
   EXPECT_GT(peak, 0.5f) << "the wave was heard";
 }
 
@@ -892,54 +906,33 @@ TEST(OscRouting, ABusHoldingStereoContentHearsTheWaveOfAMonoBusOnBothChannels) {
 // width moved between pieces, against a twin on an empty bus: the content
 // plus the same wave, the write ended, and nothing past the piece.
 TEST(OscRouting, ABusHoldingMonoContentAddsTheWaveToIt) {
-  constexpr float kMark = 12345.0f;
   OscRig empty;
   OscRig written;
-  for (OscRig* r : {&empty, &written}) {
-    r->Set(OscAnalog4_c::kWaveform, 30);
-    r->Play(76);
-  }
   float peak = 0.0f;
-  int32_t step = 0;
-  for (int32_t round = 0; round < 3; ++round) {
-    for (const int32_t n : {1, 7, 16, 64}) {
-      SCOPED_TRACE(testing::Message() << "piece " << step << " of " << n << " frames");
-      if (step == 5) {
-        for (OscRig* r : {&empty, &written}) {
-          r->Set(OscAnalog4_c::kPulseWidth, 30);
-          r->osc.Recalculate(2, 0, OscAnalog4_c::kPulseWidth);
-        }
-      }
-      for (OscRig* r : {&empty, &written}) {
-        r->out.BeginBlock(n);
-        for (int32_t i = n; i < r->out.GetCapacity(); ++i) r->out.GetSlot(0)[i] = kMark;
-      }
-      float* content = nullptr;
-      ASSERT_TRUE(written.out.BeginMonoWrite(&content, false));
-      for (int32_t i = 0; i < n; ++i) content[i] += 0.125f * static_cast<float>(i % 5) - 0.25f;
-      written.out.EndMonoWrite();
-      ASSERT_TRUE(written.out.HasMonoContent());
-      const std::vector<float> before(content, content + n);
-      const std::vector<float> silence(empty.out.GetSlot(0), empty.out.GetSlot(0) + n);
-      empty.osc.Render(n);
-      written.osc.Render(n);
-      for (OscRig* r : {&empty, &written}) {
-        EXPECT_EQ(r->out.GetWriteState(), InBuffer2_c::kWritten);
-        ASSERT_TRUE(r->out.HasMonoContent());
-        for (int32_t i = n; i < r->out.GetCapacity(); ++i) ASSERT_EQ(r->out.GetSlot(0)[i], kMark) << i;
-      }
-      float* wave = nullptr;
-      float* sum = nullptr;
-      ASSERT_TRUE(empty.out.GetMonoRead(&wave, false));
-      ASSERT_TRUE(written.out.GetMonoRead(&sum, false));
-      for (int32_t i = 0; i < n; ++i) {
-        const float heard = wave[i] - silence[static_cast<size_t>(i)];
-        ASSERT_NEAR(sum[i], before[static_cast<size_t>(i)] + heard, 1e-6f) << "frame " << i;
-        peak = std::max(peak, std::fabs(heard));
-      }
-      ++step;
+  MarkedPieces(empty, written, 30, 76, 30, {0}, [&](int32_t n) {
+    float* content = nullptr;
+    ASSERT_TRUE(written.out.BeginMonoWrite(&content, false));
+    for (int32_t i = 0; i < n; ++i) content[i] += 0.125f * static_cast<float>(i % 5) - 0.25f;
+    written.out.EndMonoWrite();
+    ASSERT_TRUE(written.out.HasMonoContent());
+    const std::vector<float> before(content, content + n);
+    const std::vector<float> silence(empty.out.GetSlot(0), empty.out.GetSlot(0) + n);
+    empty.osc.Render(n);
+    written.osc.Render(n);
+    for (OscRig* r : {&empty, &written}) {
+      EXPECT_EQ(r->out.GetWriteState(), InBuffer2_c::kWritten);
+      ASSERT_TRUE(r->out.HasMonoContent());
     }
-  }
+    float* wave = nullptr;
+    float* sum = nullptr;
+    ASSERT_TRUE(empty.out.GetMonoRead(&wave, false));
+    ASSERT_TRUE(written.out.GetMonoRead(&sum, false));
+    for (int32_t i = 0; i < n; ++i) {
+      const float heard = wave[i] - silence[static_cast<size_t>(i)];
+      ASSERT_NEAR(sum[i], before[static_cast<size_t>(i)] + heard, 1e-6f) << "frame " << i;
+      peak = std::max(peak, std::fabs(heard));
+    }
+  });
   EXPECT_GT(peak, 0.5f) << "the wave was heard";
 }
 

@@ -637,6 +637,22 @@ void Load(Rig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) 
   for (int32_t s = 0; s < 4; ++s) std::copy_n(from[s], kStreamValues, BoundRow(tables, binding, n, s));
 }
 
+// Four ladders started alternately as 24 and 12 dB with the given
+// resonance, each with a twin rendered alone; the paired ones bound and
+// loaded as their voice's table, kept while parked.
+void StartKeptFour(std::vector<std::unique_ptr<MoogRig>>& paired, std::vector<std::unique_ptr<MoogRig>>& alone,
+                   std::vector<PairTable>& tables, float resonance) {
+  for (int32_t n = 0; n < 4; ++n) {
+    for (auto* list : {&paired, &alone}) {
+      list->push_back(std::make_unique<MoogRig>(kRate));
+      list->back()->Fill(0.4f + 0.1f * static_cast<float>(n), resonance);
+      list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+    }
+    Bind(*paired.back(), tables, Binding::kOneTableKept, n);
+    Load(*paired.back(), tables, Binding::kOneTableKept, n);
+  }
+}
+
 // The pair path keeps its own copy of whether a filter overwrites its
 // output: pairs of storing filters must overwrite what the bus held (one
 // voice or two through a batch, either loop, the four-lane one where bound
@@ -868,15 +884,7 @@ TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(2);
-    for (int32_t n = 0; n < 4; ++n) {
-      for (auto* list : {&paired, &alone}) {
-        list->push_back(std::make_unique<MoogRig>(kRate));
-        list->back()->Fill(0.4f + 0.1f * static_cast<float>(n), 0.6f);
-        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-      }
-      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
-      Load(*paired.back(), tables, Binding::kOneTableKept, n);
-    }
+    StartKeptFour(paired, alone, tables, 0.6f);
     FilterMoogSI_c::PairBatch batch;
     const std::vector<float> earlier(static_cast<size_t>(frames), 0.375f);
     for (int32_t piece = 0; piece < kPieces; ++piece) {
@@ -998,15 +1006,7 @@ TEST(MoogPairTest, BrokenInputsAreClampedAsEachFilterAlone) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(2);
-    for (int32_t n = 0; n < 4; ++n) {
-      for (auto* list : {&paired, &alone}) {
-        list->push_back(std::make_unique<MoogRig>(kRate));
-        list->back()->Fill(0.4f + 0.1f * static_cast<float>(n), 0.7f);
-        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-      }
-      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
-      Load(*paired.back(), tables, Binding::kOneTableKept, n);
-    }
+    StartKeptFour(paired, alone, tables, 0.7f);
     FilterMoogSI_c::PairBatch batch;
     std::vector<float> x(static_cast<size_t>(frames));
     int32_t clock = 0;
