@@ -503,16 +503,6 @@ inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128
   }
 }
 
-// The classic filter's GetControlValue(0), in line: a held piece reads it
-// at every tenth step, and the calls would keep the loop's values on the
-// stack. A request raised since the filter last derived is taken here, as
-// the call takes it, before the cutoff is read.
-inline float ClassicCutoff(FilterMoogSI_c& filter) {
-  if (filter.GetCurrentParameters() == nullptr) return 0.0f;
-  filter.ApplyRecalculateRequest();
-  return filter.GetCutoffPosition();
-}
-
 // Every output's segment goes on past `steps` steps from now.
 inline bool SegmentsGoOnPast(const ModulatorOutput_c* mod, int32_t steps) {
   for (int32_t i = 0; i < T::kModulators; ++i) {
@@ -626,7 +616,7 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
     float scale[kPaths];
     float cutoff[kPaths];
-    const double control[kPaths] = {ClassicCutoff(classicFilter_[0]), ClassicCutoff(classicFilter_[1])};
+    const double control[kPaths] = {classicFilter_[0].CutoffControl(), classicFilter_[1].CutoffControl()};
     for (int32_t path = 0; path < kPaths; ++path) {
       base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control[path]);
       const float target = envelopeInverted_[path] ? 0.0f : 1.0f;

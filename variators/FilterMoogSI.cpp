@@ -299,12 +299,8 @@ float FilterMoogSI_c::GetControlValue(int32_t which) {
   // The voice asks for all three every piece: only the cutoff is derived,
   // so only its read takes a pending recalculation (a later read or the
   // filter's own block takes it otherwise, from the same parameters).
+  if (which == 0) return CutoffControl();
   if (!currentParameters_) return 0.0f;
-  if (which == 0) {
-    // The voice reads the cutoff ahead of the filter's block, from the same set.
-    ApplyRecalculateRequest();
-    return cutoffPosition_;
-  }
   return which == 1 ? currentParameters_[kResonance].GetReal() * 0.01f : 0.0f;
 }
 

@@ -81,6 +81,14 @@ class FilterMoogSI_c : public VariatorTone_c {
   int32_t GetTypeId() override;
   // 0: cutoff position, 1: "Resonance" x 0.01; 0 otherwise and without a set.
   float GetControlValue(int32_t which) override;
+  // GetControlValue(0) in line, for a caller that knows the filter's kind
+  // (a held voice's piece reads it between its steps).
+  float CutoffControl() {
+    if (!currentParameters_) return 0.0f;
+    // The voice reads the cutoff ahead of the filter's block, from the same set.
+    ApplyRecalculateRequest();
+    return cutoffPosition_;
+  }
   void ParameterChanged(int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   // Ready with all four streams bound and a sample rate above 22000.
