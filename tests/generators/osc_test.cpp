@@ -389,6 +389,32 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
   }
 }
 
+// A rig reading its three streams from rows with a hold naming them at
+// slot, all held, and a twin reading its own arrays, both playing key.
+struct HeldTwins {
+  HeldTwins(int32_t key, int32_t slot) : slot(slot) {
+    for (OscRig* rig : {&held, &twin}) rig->Play(key);
+    held.osc.SetControlStreams(rows[0], rows[1], rows[2]);
+    held.osc.SetStreamHold(&hold, slot);
+    hold.held = 7u << slot;
+  }
+  // A piece's amplitude, pitch and auxiliary value into the held rows, the
+  // hold and the twin's arrays alike.
+  void Put(const float (&values)[3]) {
+    float* const own[3] = {twin.streams.amplitude, twin.streams.pitch, twin.streams.aux};
+    for (int32_t k = 0; k < 3; ++k) {
+      std::fill_n(rows[k], Generator_c::kStreamValues, values[k]);
+      std::fill_n(own[k], Generator_c::kStreamValues, values[k]);
+      hold.value[slot + k] = values[k];
+    }
+  }
+
+  OscRig held, twin;
+  alignas(64) float rows[3][StreamHold::kRowStride] = {};
+  StreamHold hold;
+  int32_t slot;
+};
+
 // With all three streams held, only a piece's first tick reads them; the
 // others put back the unfolded pulse width a cycle start between them
 // replaced with its folded one. Against a twin reading its own arrays, at a
@@ -397,30 +423,17 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
 // pieces of 1, 7, 16 and 64 frames: the same output and the same running
 // state after every piece, to the bit.
 TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
-  struct HeldRows {
-    alignas(64) float rows[3][StreamHold::kRowStride] = {};
-    StreamHold hold;
-  };
-  constexpr int32_t kSlot = 2;
   for (const int32_t piece : {1, 7, 16, 64}) {
     SCOPED_TRACE(piece);
-    OscRig held, twin;
-    HeldRows t;
-    for (OscRig* rig : {&held, &twin}) rig->Play(100);
-    held.osc.SetControlStreams(t.rows[0], t.rows[1], t.rows[2]);
-    held.osc.SetStreamHold(&t.hold, kSlot);
-    t.hold.held = 7u << kSlot;
-    float* const own[3] = {twin.streams.amplitude, twin.streams.pitch, twin.streams.aux};
+    HeldTwins t(100, 2);
+    OscRig& held = t.held;
+    OscRig& twin = t.twin;
     for (int32_t n = 0; n < 40; ++n) {
       SCOPED_TRACE("piece " + std::to_string(n));
       // Auxiliary values above 0 push the unfolded width past 1.
       const float values[3] = {0.4f + 0.05f * static_cast<float>(n % 3), 0.01f * static_cast<float>(n % 4),
                                n % 5 == 4 ? -0.2f : 0.1f + 0.15f * static_cast<float>(n % 5)};
-      for (int32_t k = 0; k < 3; ++k) {
-        std::fill_n(t.rows[k], Generator_c::kStreamValues, values[k]);
-        std::fill_n(own[k], Generator_c::kStreamValues, values[k]);
-        t.hold.value[kSlot + k] = values[k];
-      }
+      t.Put(values);
       if (n % 7 == 6)
         for (OscRig* rig : {&held, &twin}) {
           rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 60 : 100);
@@ -444,10 +457,6 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
 // them: the same output and running state to the bit, and nothing written
 // past the piece.
 TEST(OscHold, HeldValuesOutOfRangeClampAsTheirRows) {
-  struct HeldRows {
-    alignas(64) float rows[3][StreamHold::kRowStride] = {};
-    StreamHold hold;
-  };
   constexpr float kMark = 12345.0f;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -459,22 +468,13 @@ TEST(OscHold, HeldValuesOutOfRangeClampAsTheirRows) {
   for (const int32_t slot : {0, StreamHold::kSlots - 3}) {
     for (const int32_t piece : {1, 7, 16, 64}) {
       SCOPED_TRACE(testing::Message() << "slot " << slot << ", pieces of " << piece);
-      OscRig held, twin;
-      HeldRows t;
-      for (OscRig* rig : {&held, &twin}) rig->Play(64);
-      held.osc.SetControlStreams(t.rows[0], t.rows[1], t.rows[2]);
-      held.osc.SetStreamHold(&t.hold, slot);
-      t.hold.held = 7u << slot;
+      HeldTwins t(64, slot);
+      OscRig& held = t.held;
+      OscRig& twin = t.twin;
       if (slot > 0) t.hold.value[slot - 1] = kNan;
-      float* const own[3] = {twin.streams.amplitude, twin.streams.pitch, twin.streams.aux};
       for (int32_t n = 0; n < 3 * kKinds; ++n) {
         SCOPED_TRACE("piece " + std::to_string(n));
-        for (int32_t k = 0; k < 3; ++k) {
-          const float v = values[n % kKinds][k];
-          std::fill_n(t.rows[k], Generator_c::kStreamValues, v);
-          std::fill_n(own[k], Generator_c::kStreamValues, v);
-          t.hold.value[slot + k] = v;
-        }
+        t.Put(values[n % kKinds]);
         for (OscRig* rig : {&held, &twin}) {
           if (n % 5 == 4) {
             rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 30 : 90);
