@@ -109,9 +109,10 @@ void Sustain(benchmark::State& state, const char* library, bool heaviest) {
   for (auto& i : inputs) in.push_back(i.data());
   vsthost::EventBlock events(kVoices);
   for (int v = 0; v < kVoices; ++v) {
-    // Two octaves and more, spread so that no two voices share a key.
+    // Two octaves and more, spread so that no two voices share a key; all
+    // start on the first frame, so every later piece is a whole block.
     const uint8_t on[3] = {0x90, static_cast<uint8_t>(36 + v * 2), 100};
-    events.AddMidi(v, on, 3);
+    events.AddMidi(0, on, 3);
   }
   plugin->SendEvents(events.Events());
   // Past every attack: half a second.
