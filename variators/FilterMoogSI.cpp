@@ -343,8 +343,9 @@ void FilterMoogSI_c::CheckReady() {
 void FilterMoogSI_c::RenewPairReady() {
   static_assert(kLp12 == -1 && kLp24 == 0);
   // The response is taken at a note start; only the ladders (-1, 0) pair.
-  pairReady_ = currentParameters_ && ready_ && static_cast<uint8_t>(response_ + 1) <= 1 && busA_ && patchLinkA_ &&
-               busA_ != patchLinkA_;
+  const bool ready = currentParameters_ && ready_ && static_cast<uint8_t>(response_ + 1) <= 1 && busA_ && patchLinkA_ &&
+                     busA_ != patchLinkA_;
+  pairWay_ = !ready ? 0 : pairStoresOutput_ ? kPairStores : kPairAdds;
 }
 
 void FilterMoogSI_c::SetBusA(InBuffer2_c* bus) {
@@ -1004,9 +1005,11 @@ bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
   batch.filter[0] = nullptr;
   batch.filter[1] = nullptr;
   // The usual end, the parked pair writing where a and b do, in line with
-  // no call: no register to keep across one.
-  if ((out0 == outA || out0 == outB) && (out1 == outA || out1 == outB) && outA->EndsStereoWriteInLine() &&
-      outB->EndsStereoWriteInLine()) {
+  // no call: no register to keep across one. a's and b's writes were begun
+  // in place (BeginDirectStereoWrite: a usable bus, so a valid one, no
+  // scratch) and nothing wrote these buses since, so both take the in-line
+  // end.
+  if ((out0 == outA || out0 == outB) && (out1 == outA || out1 == outB)) {
     outA->EndStereoWriteInLine();
     outB->EndStereoWriteInLine();
     return true;
@@ -1111,15 +1114,9 @@ __attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* t
 // Only the four-lane (AVX) path parks.
 __attribute__((target("avx"))) bool FilterMoogSI_c::Park(PairBatch& batch, int32_t frames) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
-  FilterMoogSI_c& a = *batch.filter[2];
-  FilterMoogSI_c& b = *batch.filter[3];
+  const FilterMoogSI_c& a = *batch.filter[0];
+  const FilterMoogSI_c& b = *batch.filter[1];
   batch.frames = frames;
-  batch.filter[0] = &a;
-  batch.filter[1] = &b;
-  batch.out[0][0] = batch.out[2][0];
-  batch.out[0][1] = batch.out[2][1];
-  batch.out[1][0] = batch.out[3][0];
-  batch.out[1][1] = batch.out[3][1];
   CopyRunsOfTwo(batch.in[0], batch.liveIn[0], batch.in[1], batch.liveIn[1], frames);
   // A table that stays as it is until the pair is rendered is read there.
   if ((a.pairRows_ & b.pairRows_ & kRowsKept) != 0 && IsPairTable(a, b)) {
@@ -1152,6 +1149,13 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::Park(PairBatch& batch, int32
 
 __attribute__((noinline)) bool FilterMoogSI_c::FlushAndPark(PairBatch& batch, int32_t frames) {
   FlushPairs(batch);
+  // The pair was begun as lanes 2 and 3; it waits as lanes 0 and 1.
+  batch.filter[0] = batch.filter[2];
+  batch.filter[1] = batch.filter[3];
+  batch.out[0][0] = batch.out[2][0];
+  batch.out[0][1] = batch.out[2][1];
+  batch.out[1][0] = batch.out[3][0];
+  batch.out[1][1] = batch.out[3][1];
   return Park(batch, frames);
 }
 
@@ -1203,10 +1207,11 @@ void FilterMoogSI_c::FlushPairs(PairBatch& batch) {
       batch, [&] { RenderLadderPairOf(c, d, batch.frames, batch.in[0], batch.out[0], batch.in[1], batch.out[1]); });
 }
 
-inline bool FilterMoogSI_c::MayPair() const {
-  DRAVO_ASSERT(pairReady_ == (currentParameters_ && ready_ && (response_ == kLp12 || response_ == kLp24) && busA_ &&
-                              patchLinkA_ && busA_ != patchLinkA_));
-  return pairReady_;
+inline uint8_t FilterMoogSI_c::PairWay() const {
+  DRAVO_ASSERT((pairWay_ != 0) == (currentParameters_ && ready_ && (response_ == kLp12 || response_ == kLp24) &&
+                                   busA_ && patchLinkA_ && busA_ != patchLinkA_));
+  DRAVO_ASSERT(pairWay_ == 0 || pairWay_ == (pairStoresOutput_ ? kPairStores : kPairAdds));
+  return pairWay_;
 }
 
 bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch) {
@@ -1216,10 +1221,12 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
     if (frames == 0) return false;
   }
   // Two outputs, neither read by the other filter, both added to or both
-  // stored (each filter's own bus pair is distinct, see MayPair; distinct
-  // outputs make distinct filters). Both flags in one test.
-  if (!(a.MayPair() & b.MayPair()) || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ ||
-      b.busA_ == a.patchLinkA_ || a.pairStoresOutput_ != b.pairStoresOutput_)
+  // stored (each filter's own bus pair is distinct, see PairWay; distinct
+  // outputs make distinct filters). Both flags and the output policies in
+  // one test.
+  const uint8_t way = a.PairWay();
+  if (way == 0 || way != b.PairWay() || a.patchLinkA_ == b.patchLinkA_ || a.busA_ == b.patchLinkA_ ||
+      b.busA_ == a.patchLinkA_)
     return false;
   // Inputs the buses hand out as they are, mono or empty, and outputs that
   // take a stereo write in place; every other case goes through Process,
@@ -1232,32 +1239,41 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   // pairs that add (or store) alike over the same piece.
   if (batch == nullptr || !UseVex()) return ProcessPairAlone(a, b, frames, inA, inB);
   // Every call from here on is the last (a jump): the outputs are begun
-  // into the batch's lanes 2 and 3, and a pending recalculation is taken
-  // after both (it derives what only follows the parameters, which no
-  // output write reads).
-  if (!a.patchLinkA_->BeginDirectStereoWrite(&batch->out[2][0], &batch->out[2][1])) return false;
-  if (!b.patchLinkA_->BeginDirectStereoWrite(&batch->out[3][0], &batch->out[3][1]))
-    return RenderFirstAlone(a, b, frames, inA, batch->out[2]);
-  batch->filter[2] = &a;
-  batch->filter[3] = &b;
-  batch->liveIn[0] = inA;
-  batch->liveIn[1] = inB;
+  // into the batch's lanes (0 and 1 where nothing waits, so that the pair
+  // parks where it is; 2 and 3 otherwise), and a pending recalculation is
+  // taken after both (it derives what only follows the parameters, which
+  // no output write reads).
+  if (batch->filter[0] == nullptr) return BeginInBatch<0>(a, b, frames, inA, inB, *batch);
+  return BeginInBatch<2>(a, b, frames, inA, inB, *batch);
+}
+
+template <int32_t kLane>
+__attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                        int32_t frames, const float* inA,
+                                                                        const float* inB, PairBatch& batch) {
+  if (!a.patchLinkA_->BeginDirectStereoWrite(&batch.out[kLane][0], &batch.out[kLane][1])) return false;
+  if (!b.patchLinkA_->BeginDirectStereoWrite(&batch.out[kLane + 1][0], &batch.out[kLane + 1][1]))
+    return RenderFirstAlone(a, b, frames, inA, batch.out[kLane]);
+  batch.filter[kLane] = &a;
+  batch.filter[kLane + 1] = &b;
+  batch.liveIn[0] = inA;
+  batch.liveIn[1] = inB;
   // A pending recalculation takes a way of its own, so that this one has
   // no call to return from.
   if (a.recalculateRequest_.load(std::memory_order_relaxed) || b.recalculateRequest_.load(std::memory_order_relaxed))
-    return RenderBatchAfterRequests(*batch, frames);
-  return RenderBatch(*batch, frames);
+    return RenderBatchAfterRequests(batch, frames, kLane);
+  if constexpr (kLane == 0) return Park(batch, frames);
+  return RenderBatch(batch, frames);
 }
 
-inline bool FilterMoogSI_c::RenderBatch(PairBatch& batch, int32_t frames) {
+__attribute__((noinline)) bool FilterMoogSI_c::RenderBatch(PairBatch& batch, int32_t frames) {
+  const FilterMoogSI_c& parked = *batch.filter[0];
   const FilterMoogSI_c& a = *batch.filter[2];
   const FilterMoogSI_c& b = *batch.filter[3];
   // The four-lane loop reads the other pair's streams in place, as their
   // table's rows: a pair bound otherwise waits instead. The writes stay
   // open until the pair is rendered.
-  FilterMoogSI_c* const parked = batch.filter[0];
-  if (parked == nullptr) return Park(batch, frames);
-  if (batch.frames != frames || parked->pairStoresOutput_ != a.pairStoresOutput_ || !IsPairTable(a, b))
+  if (batch.frames != frames || parked.pairStoresOutput_ != a.pairStoresOutput_ || !IsPairTable(a, b))
     return FlushAndPark(batch, frames);
   // The four-lane loop reads the parked streams from the batch, settles
   // its lanes and ends their writes itself.
@@ -1265,10 +1281,11 @@ inline bool FilterMoogSI_c::RenderBatch(PairBatch& batch, int32_t frames) {
   return RenderLadderQuadAvx<variator::MixOut>(batch, frames, &batch.out[2]);
 }
 
-__attribute__((noinline)) bool FilterMoogSI_c::RenderBatchAfterRequests(PairBatch& batch, int32_t frames) {
-  batch.filter[2]->ApplyRecalculateRequest();
-  batch.filter[3]->ApplyRecalculateRequest();
-  return RenderBatch(batch, frames);
+__attribute__((noinline)) bool FilterMoogSI_c::RenderBatchAfterRequests(PairBatch& batch, int32_t frames,
+                                                                        int32_t lane) {
+  batch.filter[lane]->ApplyRecalculateRequest();
+  batch.filter[lane + 1]->ApplyRecalculateRequest();
+  return lane == 0 ? Park(batch, frames) : RenderBatch(batch, frames);
 }
 
 __attribute__((noinline)) bool FilterMoogSI_c::RenderFirstAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,

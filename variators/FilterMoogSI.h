@@ -93,7 +93,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   void StartNote(int32_t set, Note_c note, bool flag) override;
   // Ready with all four streams bound and a sample rate above 22000.
   void CheckReady() override;
-  // The bus links, with the pair path's flag renewed (see pairReady_).
+  // The bus links, with the pair path's flag renewed (see pairWay_).
   void SetBusA(InBuffer2_c* bus) override;
   void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
   void SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) override;
@@ -121,9 +121,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   struct PairBatch {
     static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
     static_assert(kSteps <= kPairRowStride);
-    // The parked pair (none: null) as lanes 0 and 1; lanes 2 and 3 hold
-    // the pair ProcessPair hands to Park or to the four-lane loop, outputs
-    // begun in place, so that neither call takes more than the batch.
+    // The parked pair (none: null) as lanes 0 and 1; ProcessPair begins a
+    // pair's outputs in place as lanes 0 and 1 where none waits (the pair
+    // then parks where it is), as lanes 2 and 3 for the four-lane loop
+    // otherwise, so that neither call takes more than the batch.
     FilterMoogSI_c* filter[4] = {};
     float* out[4][2] = {};
     const float* liveIn[2] = {};
@@ -221,14 +222,21 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The whole end of writes into the buses out0, out1 (the parked pair's)
   // and outA, outB (a's and b's). True.
   static bool EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA, InBuffer2_c* outB);
-  // The batch's lanes 2 and 3 parked as its lanes 0 and 1. True.
+  // The pair begun as the batch's lanes 0 and 1 left waiting there. True.
   static bool Park(PairBatch& batch, int32_t frames);
-  // ProcessPair's end with a batch: lanes 2 and 3 parked, or rendered with
-  // the parked pair. True.
+  // ProcessPair's end with a batch: the outputs begun as lanes kLane and
+  // kLane + 1, then the pair parked (kLane 0: none waits) or rendered with
+  // the parked one.
+  template <int32_t kLane>
+  static bool BeginInBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, const float* inB,
+                           PairBatch& batch);
+  // The pair begun as lanes 2 and 3 rendered with the parked one, or parked
+  // after it where they do not run together. True.
   static bool RenderBatch(PairBatch& batch, int32_t frames);
-  // RenderBatch after lanes 2 and 3 took their pending recalculations.
-  static bool RenderBatchAfterRequests(PairBatch& batch, int32_t frames);
-  // FlushPairs, then Park. True.
+  // Park (lane 0) or RenderBatch (lane 2) after the pair begun as lanes
+  // lane and lane + 1 took its pending recalculations.
+  static bool RenderBatchAfterRequests(PairBatch& batch, int32_t frames, int32_t lane);
+  // FlushPairs, then lanes 2 and 3 moved to lanes 0 and 1 and parked. True.
   static bool FlushAndPark(PairBatch& batch, int32_t frames);
   // ProcessPair's end where b's output takes no write in place: a renders
   // alone into its begun output, b through Process. True.
@@ -249,8 +257,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   template <class Fn>
   static void WithParkedStreams(PairBatch& batch, Fn&& fn);
   // Bound and ready, a ladder reading one bus and writing another: what the
-  // pair path asks of each filter on its own.
-  bool MayPair() const;
+  // pair path asks of each filter on its own, as its output policy's way
+  // (kPairAdds, kPairStores), 0 where it may not pair.
+  uint8_t PairWay() const;
   void RenewPairReady();
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
@@ -285,11 +294,14 @@ class FilterMoogSI_c : public VariatorTone_c {
   // pair path asks for first.
   bool pairStoresOutput_ = false;
   // currentParameters_ && ready_ && a ladder response, with an input and
-  // another output bus linked: what MayPair asks of the filter's own state,
-  // in one flag on the pair path's line. Renewed wherever one of them
-  // changes (CheckReady, StartNote, SetupParameters, the bus links); the
-  // buses' content is asked afresh.
-  RelaxedAtomic<bool> pairReady_{false};
+  // another output bus linked: what PairWay asks of the filter's own state,
+  // in one byte on the pair path's line, which also tells the output
+  // policy (two filters pair where their bytes are equal and not 0).
+  // Renewed wherever one of them changes (CheckReady, StartNote,
+  // SetupParameters, the bus links); the buses' content is asked afresh.
+  static constexpr uint8_t kPairAdds = 1;
+  static constexpr uint8_t kPairStores = 2;
+  RelaxedAtomic<uint8_t> pairWay_{0};
   // In kRowsOf, 1 + n where the streams lie as filter n's rows of a pair
   // table whose first row is 2n rows before cutoffStream_ (see
   // kPairRowStride), 0 otherwise; kRowsKept (KeepStreamsWhileParked).
