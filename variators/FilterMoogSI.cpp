@@ -1112,10 +1112,10 @@ __attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* t
 }  // namespace
 
 // Only the four-lane (AVX) path parks.
-__attribute__((target("avx"))) bool FilterMoogSI_c::Park(PairBatch& batch, int32_t frames) {
+__attribute__((target("avx"))) bool FilterMoogSI_c::Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b,
+                                                          int32_t frames, PairBatch& batch) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
-  const FilterMoogSI_c& a = *batch.filter[0];
-  const FilterMoogSI_c& b = *batch.filter[1];
+  DRAVO_ASSERT(batch.filter[0] == &a && batch.filter[1] == &b);
   batch.frames = frames;
   CopyRunsOfTwo(batch.in[0], batch.liveIn[0], batch.in[1], batch.liveIn[1], frames);
   // A table that stays as it is until the pair is rendered is read there.
@@ -1147,7 +1147,8 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::Park(PairBatch& batch, int32
   return true;
 }
 
-__attribute__((noinline)) bool FilterMoogSI_c::FlushAndPark(PairBatch& batch, int32_t frames) {
+__attribute__((noinline)) bool FilterMoogSI_c::FlushAndPark(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
+                                                           PairBatch& batch) {
   FlushPairs(batch);
   // The pair was begun as lanes 2 and 3; it waits as lanes 0 and 1.
   batch.filter[0] = batch.filter[2];
@@ -1156,7 +1157,7 @@ __attribute__((noinline)) bool FilterMoogSI_c::FlushAndPark(PairBatch& batch, in
   batch.out[0][1] = batch.out[2][1];
   batch.out[1][0] = batch.out[3][0];
   batch.out[1][1] = batch.out[3][1];
-  return Park(batch, frames);
+  return Park(a, b, frames, batch);
 }
 
 // Out of line, so that Park of the usual piece needs no stack frame.
@@ -1261,31 +1262,32 @@ __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMo
   // A pending recalculation takes a way of its own, so that this one has
   // no call to return from.
   if (a.recalculateRequest_.load(std::memory_order_relaxed) || b.recalculateRequest_.load(std::memory_order_relaxed))
-    return RenderBatchAfterRequests(batch, frames, kLane);
-  if constexpr (kLane == 0) return Park(batch, frames);
-  return RenderBatch(batch, frames);
+    return RenderBatchAfterRequests(a, b, frames, batch, kLane);
+  if constexpr (kLane == 0) return Park(a, b, frames, batch);
+  return RenderBatch(a, b, frames, batch);
 }
 
-__attribute__((noinline)) bool FilterMoogSI_c::RenderBatch(PairBatch& batch, int32_t frames) {
+__attribute__((noinline)) bool FilterMoogSI_c::RenderBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
+                                                          PairBatch& batch) {
+  DRAVO_ASSERT(batch.filter[2] == &a && batch.filter[3] == &b);
   const FilterMoogSI_c& parked = *batch.filter[0];
-  const FilterMoogSI_c& a = *batch.filter[2];
-  const FilterMoogSI_c& b = *batch.filter[3];
   // The four-lane loop reads the other pair's streams in place, as their
   // table's rows: a pair bound otherwise waits instead. The writes stay
   // open until the pair is rendered.
   if (batch.frames != frames || parked.pairStoresOutput_ != a.pairStoresOutput_ || !IsPairTable(a, b))
-    return FlushAndPark(batch, frames);
+    return FlushAndPark(a, b, frames, batch);
   // The four-lane loop reads the parked streams from the batch, settles
   // its lanes and ends their writes itself.
   if (a.pairStoresOutput_) return RenderLadderQuadAvx<variator::StoreOut>(batch, frames, &batch.out[2]);
   return RenderLadderQuadAvx<variator::MixOut>(batch, frames, &batch.out[2]);
 }
 
-__attribute__((noinline)) bool FilterMoogSI_c::RenderBatchAfterRequests(PairBatch& batch, int32_t frames,
+__attribute__((noinline)) bool FilterMoogSI_c::RenderBatchAfterRequests(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                        int32_t frames, PairBatch& batch,
                                                                         int32_t lane) {
-  batch.filter[lane]->ApplyRecalculateRequest();
-  batch.filter[lane + 1]->ApplyRecalculateRequest();
-  return lane == 0 ? Park(batch, frames) : RenderBatch(batch, frames);
+  a.ApplyRecalculateRequest();
+  b.ApplyRecalculateRequest();
+  return lane == 0 ? Park(a, b, frames, batch) : RenderBatch(a, b, frames, batch);
 }
 
 __attribute__((noinline)) bool FilterMoogSI_c::RenderFirstAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,

@@ -222,22 +222,25 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The whole end of writes into the buses out0, out1 (the parked pair's)
   // and outA, outB (a's and b's). True.
   static bool EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA, InBuffer2_c* outB);
-  // The pair begun as the batch's lanes 0 and 1 left waiting there. True.
-  static bool Park(PairBatch& batch, int32_t frames);
+  // The pair a, b begun as the batch's lanes 0 and 1 left waiting there.
+  // True. (Here and below the arguments lie where ProcessPair has its own,
+  // so that its jump here moves none.)
+  static bool Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames, PairBatch& batch);
   // ProcessPair's end with a batch: the outputs begun as lanes kLane and
   // kLane + 1, then the pair parked (kLane 0: none waits) or rendered with
   // the parked one.
   template <int32_t kLane>
   static bool BeginInBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, const float* inB,
                            PairBatch& batch);
-  // The pair begun as lanes 2 and 3 rendered with the parked one, or parked
-  // after it where they do not run together. True.
-  static bool RenderBatch(PairBatch& batch, int32_t frames);
-  // Park (lane 0) or RenderBatch (lane 2) after the pair begun as lanes
-  // lane and lane + 1 took its pending recalculations.
-  static bool RenderBatchAfterRequests(PairBatch& batch, int32_t frames, int32_t lane);
+  // The pair a, b begun as lanes 2 and 3 rendered with the parked one, or
+  // parked after it where they do not run together. True.
+  static bool RenderBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch& batch);
+  // Park (lane 0) or RenderBatch (lane 2) after the pair a, b begun as
+  // lanes lane and lane + 1 took its pending recalculations.
+  static bool RenderBatchAfterRequests(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch& batch,
+                                       int32_t lane);
   // FlushPairs, then lanes 2 and 3 moved to lanes 0 and 1 and parked. True.
-  static bool FlushAndPark(PairBatch& batch, int32_t frames);
+  static bool FlushAndPark(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch& batch);
   // ProcessPair's end where b's output takes no write in place: a renders
   // alone into its begun output, b through Process. True.
   static bool RenderFirstAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
