@@ -1094,13 +1094,22 @@ __attribute__((target("avx"), always_inline)) inline void CopyRuns(float* to, co
   if (i < count) _mm256_storeu_ps(to + i, _mm256_maskload_ps(from + i, FirstOfEight(count - i)));
 }
 
-// CopyRuns of two arrays of the same count in one loop: one count to keep.
+// CopyRuns of two arrays of the same count in one loop: one count to keep,
+// and two runs of each per round, then one run left.
 __attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* toA, const float* fromA, float* toB,
                                                                         const float* fromB, int32_t count) {
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  const auto run = [&](int32_t i) __attribute__((target("avx"), always_inline)) {
     _mm256_storeu_ps(toA + i, _mm256_loadu_ps(fromA + i));
     _mm256_storeu_ps(toB + i, _mm256_loadu_ps(fromB + i));
+  };
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    run(i);
+    run(i + 8);
+  }
+  if (i + 8 <= count) {
+    run(i);
+    i += 8;
   }
   if (i < count) {
     const __m256i mask = FirstOfEight(count - i);
@@ -1113,7 +1122,7 @@ __attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* t
 
 // Only the four-lane (AVX) path parks.
 __attribute__((target("avx"))) bool FilterMoogSI_c::Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b,
-                                                          int32_t frames, PairBatch& batch) {
+                                                         int32_t frames, PairBatch& batch) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
   DRAVO_ASSERT(batch.filter[0] == &a && batch.filter[1] == &b);
   batch.frames = frames;
@@ -1148,7 +1157,7 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::Park(const FilterMoogSI_c& a
 }
 
 __attribute__((noinline)) bool FilterMoogSI_c::FlushAndPark(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
-                                                           PairBatch& batch) {
+                                                            PairBatch& batch) {
   FlushPairs(batch);
   // The pair was begun as lanes 2 and 3; it waits as lanes 0 and 1.
   batch.filter[0] = batch.filter[2];
@@ -1268,7 +1277,7 @@ __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMo
 }
 
 __attribute__((noinline)) bool FilterMoogSI_c::RenderBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
-                                                          PairBatch& batch) {
+                                                           PairBatch& batch) {
   DRAVO_ASSERT(batch.filter[2] == &a && batch.filter[3] == &b);
   const FilterMoogSI_c& parked = *batch.filter[0];
   // The four-lane loop reads the other pair's streams in place, as their
