@@ -637,12 +637,12 @@ void Load(Rig& rig, std::vector<PairTable>& tables, Binding binding, int32_t n) 
   for (int32_t s = 0; s < 4; ++s) std::copy_n(from[s], kStreamValues, BoundRow(tables, binding, n, s));
 }
 
-// Four ladders started alternately as 24 and 12 dB with the given
-// resonance, each with a twin rendered alone; the paired ones bound and
-// loaded as their voice's table, kept while parked.
+// count (four unless told) ladders started alternately as 24 and 12 dB with
+// the given resonance, each with a twin rendered alone; the paired ones bound
+// and loaded as their voice's table, kept while parked.
 void StartKeptFour(std::vector<std::unique_ptr<MoogRig>>& paired, std::vector<std::unique_ptr<MoogRig>>& alone,
-                   std::vector<PairTable>& tables, float resonance) {
-  for (int32_t n = 0; n < 4; ++n) {
+                   std::vector<PairTable>& tables, float resonance, int32_t count = 4) {
+  for (int32_t n = 0; n < count; ++n) {
     for (auto* list : {&paired, &alone}) {
       list->push_back(std::make_unique<MoogRig>(kRate));
       list->back()->Fill(0.4f + 0.1f * static_cast<float>(n), resonance);
@@ -905,6 +905,90 @@ TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
       ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
       for (int32_t n = 0; n < 4; ++n)
         ASSERT_EQ(paired[n]->filter.GetCutoffPosition(), alone[n]->filter.GetCutoffPosition()) << "filter " << n;
+    }
+  }
+}
+
+// A batch takes each voice's pair where it finds room: the first pair of a
+// piece waits where its writes were begun, the next runs with it four lanes
+// wide, a third waits again for the flush; a pair that cannot run with the
+// waiting one (a piece of another length) has that one rendered first and
+// waits in its place; a pending cutoff change is taken whichever lanes the
+// pair was begun in; and a pair whose second output asks for a conversion
+// renders alone, leaving a waiting pair waiting and an empty batch empty.
+// Three voices take these ways in turns (every way of the first two voices
+// meets every way of the other), with their streams moved piece by piece,
+// at pieces of 1, 7, 16 and 64 frames: every filter must sound frame by
+// frame as it does alone, write nothing past its piece and end with the
+// cutoff position it has alone, and the flush must leave the batch empty.
+TEST(MoogPairTest, ThreeVoicesTakeEveryWayThroughOneBatch) {
+  constexpr int32_t kVoices = 3;
+  constexpr int32_t kFilters = 2 * kVoices;
+  constexpr int32_t kPieces = 16;
+  constexpr int32_t kPast = 8;
+  constexpr float kMark = 1234.5f;
+  enum Way { kPlain, kCutoffMoved, kMonoOnSecondOutput, kOtherLength, kWays };
+  // Voice v's way changes every kEvery[v] pieces.
+  constexpr int32_t kEvery[kVoices] = {1, 4, 2};
+  for (const int32_t frames : {1, 7, 16, 64}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    std::vector<std::unique_ptr<MoogRig>> paired, alone;
+    std::vector<PairTable> tables(kVoices);
+    StartKeptFour(paired, alone, tables, 0.6f, kFilters);
+    FilterMoogSI_c::PairBatch batch;
+    // Room for either length.
+    std::vector<float> x(static_cast<size_t>(std::max(frames, 7)));
+    const std::vector<float> earlier(x.size(), 0.375f);
+    for (int32_t piece = 0; piece < kPieces; ++piece) {
+      SCOPED_TRACE("piece " + std::to_string(piece));
+      Way way[kVoices];
+      int32_t length[kVoices];
+      for (int32_t v = 0; v < kVoices; ++v) {
+        way[v] = static_cast<Way>((piece / kEvery[v]) % kWays);
+        length[v] = way[v] == kOtherLength ? (frames == 1 ? 7 : frames - 1) : frames;
+      }
+      for (int32_t n = 0; n < kFilters; ++n) {
+        const int32_t v = n / 2;
+        for (int32_t i = 0; i < length[v]; ++i)
+          x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
+        for (auto* list : {&paired, &alone}) {
+          MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+          rig.Fill(0.4f + 0.05f * static_cast<float>(n + piece % 5), 0.3f + 0.1f * static_cast<float>(piece % 4));
+          WriteBus(rig.in, {x.data()}, length[v]);
+          rig.out.BeginBlock(length[v]);
+          for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + length[v], kPast, kMark);
+          if (way[v] == kCutoffMoved) rig.filter.SetInt(0, FilterMoogSI_c::kCutoff, 2000 + 700 * piece + 100 * n);
+          if (way[v] == kMonoOnSecondOutput && n % 2 == 1) WriteBus(rig.out, {earlier.data()}, length[v]);
+        }
+        Load(*paired[static_cast<size_t>(n)], tables, Binding::kOneTableKept, n);
+      }
+      for (int32_t v = 0; v < kVoices; ++v) {
+        const bool waited = batch.filter[0] != nullptr;
+        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, length[v], &batch))
+            << "voice " << v;
+        if (way[v] == kMonoOnSecondOutput) {
+          ASSERT_EQ(batch.filter[0] != nullptr, waited) << "voice " << v << " rendered alone";
+        }
+      }
+      FilterMoogSI_c::FlushPairs(batch);
+      ASSERT_EQ(batch.filter[0], nullptr);
+      for (int32_t n = 0; n < kFilters; ++n) {
+        const int32_t frames = length[n / 2];
+        alone[static_cast<size_t>(n)]->filter.Process(frames);
+        const auto p = ReadBus(paired[static_cast<size_t>(n)]->out, frames);
+        const auto a = ReadBus(alone[static_cast<size_t>(n)]->out, frames);
+        ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
+        for (size_t ch : {0u, 1u}) {
+          for (int32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
+                << "filter " << n << " channel " << ch << " frame " << i;
+        }
+        for (int32_t slot : {0, 2}) {
+          const float* after = paired[static_cast<size_t>(n)]->out.GetSlot(slot) + frames;
+          for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(after[i], kMark) << "filter " << n << " past " << i;
+        }
+        ASSERT_EQ(paired[n]->filter.GetCutoffPosition(), alone[n]->filter.GetCutoffPosition()) << "filter " << n;
+      }
     }
   }
 }
