@@ -1128,7 +1128,14 @@ __attribute__((target("avx"))) bool FilterMoogSI_c::Park(const FilterMoogSI_c& a
   batch.frames = frames;
   CopyRunsOfTwo(batch.in[0], batch.liveIn[0], batch.in[1], batch.liveIn[1], frames);
   // A table that stays as it is until the pair is rendered is read there.
-  if ((a.pairRows_ & b.pairRows_ & kRowsKept) != 0 && IsPairTable(a, b)) {
+  // Both kept, as rows 0 and 1 of a table (IsPairTable's flags), in one
+  // test of both bytes.
+  constexpr uint32_t kKeptRows = kRowsKept | kRowsOf;
+  constexpr uint32_t kKeptPair = (kRowsKept | 1) | (kRowsKept | 2) << 8;
+  if (((a.pairRows_ & kKeptRows) | (b.pairRows_ & kKeptRows) << 8) == kKeptPair &&
+      reinterpret_cast<uintptr_t>(b.cutoffStream_) - reinterpret_cast<uintptr_t>(a.cutoffStream_) ==
+          static_cast<uintptr_t>(PairRow(1, kPairCutoff)) * kPairRowStride * sizeof(float)) {
+    DRAVO_ASSERT(IsPairTable(a, b));
     batch.parkedRows = a.cutoffStream_;
     batch.parkedHold = a.PairHold();
     return true;
