@@ -1252,16 +1252,18 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   const float* const inA = a.busA_->DirectMonoRead();
   const float* const inB = b.busA_->DirectMonoRead();
   if (inA == nullptr || inB == nullptr) return false;
-  // A batch pairs voices only where the four-lane loop runs, and only
+  // A batch pairs voices only where the four-lane loop runs (a pair waits
+  // only where it ran when the pair parked, which it still may), and only
   // pairs that add (or store) alike over the same piece.
-  if (batch == nullptr || !UseVex()) return ProcessPairAlone(a, b, frames, inA, inB);
+  if (batch == nullptr) return ProcessPairAlone(a, b, frames, inA, inB);
   // Every call from here on is the last (a jump): the outputs are begun
   // into the batch's lanes (0 and 1 where nothing waits, so that the pair
   // parks where it is; 2 and 3 otherwise), and a pending recalculation is
   // taken after both (it derives what only follows the parameters, which
   // no output write reads).
-  if (batch->filter[0] == nullptr) return BeginInBatch<0>(a, b, frames, inA, inB, *batch);
-  return BeginInBatch<2>(a, b, frames, inA, inB, *batch);
+  if (batch->filter[0] != nullptr) return BeginInBatch<2>(a, b, frames, inA, inB, *batch);
+  if (!UseVex()) return ProcessPairAlone(a, b, frames, inA, inB);
+  return BeginInBatch<0>(a, b, frames, inA, inB, *batch);
 }
 
 template <int32_t kLane>

@@ -151,8 +151,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   static void FlushPairs(PairBatch& batch);
   // The pair loop has a copy for processors with VEX encodings, taken when
   // the processor has them, and the four-lane loop one for AVX; true keeps
-  // every pair on the SSE2 baseline copy and renders a batch pair by pair,
-  // so a processor with AVX runs the other copies too (tests run both).
+  // every pair on the SSE2 baseline copy and renders a batch pair by pair
+  // (a pair that waits already is still joined four lanes wide), so a
+  // processor with AVX runs the other copies too (tests run both).
   static void UseBaselinePairLoop(bool baseline);
 
   // Bound once by the voice.
