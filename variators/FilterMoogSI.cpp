@@ -1122,11 +1122,12 @@ __attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* t
 
 // Only the four-lane (AVX) path parks.
 __attribute__((target("avx"))) bool FilterMoogSI_c::Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b,
-                                                         int32_t frames, PairBatch& batch) {
+                                                         int32_t frames, PairBatch& batch, const float* inA,
+                                                         const float* inB) {
   static_assert(PairBatch::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
   DRAVO_ASSERT(batch.filter[0] == &a && batch.filter[1] == &b);
   batch.frames = frames;
-  CopyRunsOfTwo(batch.in[0], batch.liveIn[0], batch.in[1], batch.liveIn[1], frames);
+  CopyRunsOfTwo(batch.in[0], inA, batch.in[1], inB, frames);
   // A table that stays as it is until the pair is rendered is read there.
   // Both kept, as rows 0 and 1 of a table (IsPairTable's flags), in one
   // test of both bytes.
@@ -1173,7 +1174,7 @@ __attribute__((noinline)) bool FilterMoogSI_c::FlushAndPark(FilterMoogSI_c& a, F
   batch.out[0][1] = batch.out[2][1];
   batch.out[1][0] = batch.out[3][0];
   batch.out[1][1] = batch.out[3][1];
-  return Park(a, b, frames, batch);
+  return Park(a, b, frames, batch, batch.liveIn[0], batch.liveIn[1]);
 }
 
 // Out of line, so that Park of the usual piece needs no stack frame.
@@ -1275,13 +1276,18 @@ __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMo
     return RenderFirstAlone(a, b, frames, inA, batch.out[kLane]);
   batch.filter[kLane] = &a;
   batch.filter[kLane + 1] = &b;
-  batch.liveIn[0] = inA;
-  batch.liveIn[1] = inB;
+  // Park takes the inputs as they are (it copies them at once); the
+  // four-lane loop and the way below read them from the batch.
+  const bool requests =
+      a.recalculateRequest_.load(std::memory_order_relaxed) || b.recalculateRequest_.load(std::memory_order_relaxed);
+  if (kLane != 0 || requests) {
+    batch.liveIn[0] = inA;
+    batch.liveIn[1] = inB;
+  }
   // A pending recalculation takes a way of its own, so that this one has
   // no call to return from.
-  if (a.recalculateRequest_.load(std::memory_order_relaxed) || b.recalculateRequest_.load(std::memory_order_relaxed))
-    return RenderBatchAfterRequests(a, b, frames, batch, kLane);
-  if constexpr (kLane == 0) return Park(a, b, frames, batch);
+  if (requests) return RenderBatchAfterRequests(a, b, frames, batch, kLane);
+  if constexpr (kLane == 0) return Park(a, b, frames, batch, inA, inB);
   return RenderBatch(a, b, frames, batch);
 }
 
@@ -1305,7 +1311,7 @@ __attribute__((noinline)) bool FilterMoogSI_c::RenderBatchAfterRequests(FilterMo
                                                                         int32_t lane) {
   a.ApplyRecalculateRequest();
   b.ApplyRecalculateRequest();
-  return lane == 0 ? Park(a, b, frames, batch) : RenderBatch(a, b, frames, batch);
+  return lane == 0 ? Park(a, b, frames, batch, batch.liveIn[0], batch.liveIn[1]) : RenderBatch(a, b, frames, batch);
 }
 
 __attribute__((noinline)) bool FilterMoogSI_c::RenderFirstAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
