@@ -226,8 +226,8 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The pair a, b begun as the batch's lanes 0 and 1 left waiting there,
   // with a copy of its inputs inA, inB. True. (Here and below the arguments
   // lie where ProcessPair has its own, so that its jump here moves none.)
-  static bool Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames, PairBatch& batch,
-                   const float* inA, const float* inB);
+  static bool Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames, PairBatch& batch, const float* inA,
+                   const float* inB);
   // ProcessPair's end with a batch: the outputs begun as lanes kLane and
   // kLane + 1, then the pair parked (kLane 0: none waits) or rendered with
   // the parked one.
