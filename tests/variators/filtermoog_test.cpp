@@ -915,21 +915,23 @@ TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
 // waiting one (a piece of another length) has that one rendered first and
 // waits in its place; a pending cutoff change is taken whichever lanes the
 // pair was begun in; and a pair whose second output asks for a conversion
-// renders alone, leaving a waiting pair waiting and an empty batch empty.
-// Three voices take these ways in turns (every way of the first two voices
-// meets every way of the other), with their streams moved piece by piece,
+// renders alone, leaving a waiting pair waiting and an empty batch empty;
+// with the baseline loop asked for, a pair joins one that waits already,
+// and one that finds none renders at once. Three voices take these ways in
+// turns (every way of the first two voices meets every way of the other),
+// with their streams moved piece by piece,
 // at pieces of 1, 7, 16 and 64 frames: every filter must sound frame by
 // frame as it does alone, write nothing past its piece and end with the
 // cutoff position it has alone, and the flush must leave the batch empty.
 TEST(MoogPairTest, ThreeVoicesTakeEveryWayThroughOneBatch) {
   constexpr int32_t kVoices = 3;
   constexpr int32_t kFilters = 2 * kVoices;
-  constexpr int32_t kPieces = 16;
+  constexpr int32_t kPieces = 25;
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
-  enum Way { kPlain, kCutoffMoved, kMonoOnSecondOutput, kOtherLength, kWays };
+  enum Way { kPlain, kCutoffMoved, kMonoOnSecondOutput, kOtherLength, kBaselineLoop, kWays };
   // Voice v's way changes every kEvery[v] pieces.
-  constexpr int32_t kEvery[kVoices] = {1, 4, 2};
+  constexpr int32_t kEvery[kVoices] = {1, kWays, 2};
   for (const int32_t frames : {1, 7, 16, 64}) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
@@ -964,8 +966,14 @@ TEST(MoogPairTest, ThreeVoicesTakeEveryWayThroughOneBatch) {
       }
       for (int32_t v = 0; v < kVoices; ++v) {
         const bool waited = batch.filter[0] != nullptr;
-        ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, length[v], &batch))
-            << "voice " << v;
+        {
+          const BaselineOnly loop(way[v] == kBaselineLoop);
+          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, length[v], &batch))
+              << "voice " << v;
+        }
+        if (way[v] == kBaselineLoop && !waited) {
+          ASSERT_EQ(batch.filter[0], nullptr) << "voice " << v << " rendered at once";
+        }
         if (way[v] == kMonoOnSecondOutput) {
           ASSERT_EQ(batch.filter[0] != nullptr, waited) << "voice " << v << " rendered alone";
         }
@@ -1133,7 +1141,7 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
     StreamHold hold;
   };
   static_assert(offsetof(HeldTable, hold) == sizeof(float) * F::kPairRows * F::kPairRowStride);
-  constexpr int32_t kPieces = 16;
+  constexpr int32_t kPieces = 25;
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
   constexpr float kWrong = 0.25f;  // a plausible value no stream carries
