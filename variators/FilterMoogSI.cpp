@@ -1004,12 +1004,12 @@ bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
   InBuffer2_c* const out1 = batch.filter[1]->patchLinkA_;
   batch.filter[0] = nullptr;
   batch.filter[1] = nullptr;
-  // The usual end, the parked pair writing where a and b do, in line with
-  // no call: no register to keep across one. a's and b's writes were begun
+  // The usual end, the parked pair's first and second filters writing
+  // where a and b do, in line with no call: no register to keep across one. a's and b's writes were begun
   // in place (BeginDirectStereoWrite: a usable bus, so a valid one, no
   // scratch) and nothing wrote these buses since, so both take the in-line
   // end.
-  if ((out0 == outA || out0 == outB) && (out1 == outA || out1 == outB)) {
+  if (out0 == outA && out1 == outB) {
     outA->EndStereoWriteInLine();
     outB->EndStereoWriteInLine();
     return true;
@@ -1278,8 +1278,9 @@ __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMo
   batch.filter[kLane + 1] = &b;
   // Park takes the inputs as they are (it copies them at once); the
   // four-lane loop and the way below read them from the batch.
+  // Both flags read, then one test.
   const bool requests =
-      a.recalculateRequest_.load(std::memory_order_relaxed) || b.recalculateRequest_.load(std::memory_order_relaxed);
+      a.recalculateRequest_.load(std::memory_order_relaxed) | b.recalculateRequest_.load(std::memory_order_relaxed);
   if (kLane != 0 || requests) {
     batch.liveIn[0] = inA;
     batch.liveIn[1] = inB;
