@@ -1005,10 +1005,10 @@ bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
   batch.filter[0] = nullptr;
   batch.filter[1] = nullptr;
   // The usual end, the parked pair's first and second filters writing
-  // where a and b do, in line with no call: no register to keep across one. a's and b's writes were begun
-  // in place (BeginDirectStereoWrite: a usable bus, so a valid one, no
-  // scratch) and nothing wrote these buses since, so both take the in-line
-  // end.
+  // where a and b do, in line with no call: no register to keep across
+  // one. a's and b's writes were begun in place (BeginDirectStereoWrite: a
+  // usable bus, so a valid one, no scratch) and nothing wrote these buses
+  // since, so both take the in-line end.
   if (out0 == outA && out1 == outB) {
     outA->EndStereoWriteInLine();
     outB->EndStereoWriteInLine();
@@ -1276,11 +1276,11 @@ __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMo
     return RenderFirstAlone(a, b, frames, inA, batch.out[kLane]);
   batch.filter[kLane] = &a;
   batch.filter[kLane + 1] = &b;
-  // Park takes the inputs as they are (it copies them at once); the
-  // four-lane loop and the way below read them from the batch.
   // Both flags read, then one test.
   const bool requests =
       a.recalculateRequest_.load(std::memory_order_relaxed) | b.recalculateRequest_.load(std::memory_order_relaxed);
+  // Park takes the inputs as they are (it copies them at once); the
+  // four-lane loop and the way below read them from the batch.
   if (kLane != 0 || requests) {
     batch.liveIn[0] = inA;
     batch.liveIn[1] = inB;
