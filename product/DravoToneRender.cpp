@@ -503,6 +503,48 @@ inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128
   }
 }
 
+// The outputs a held piece steps (see RunHeldSteps), four to a vector: the
+// filter envelopes first (lanes 0 and 1, the cutoffs' own), then the
+// modulation envelopes, and the LFOs. The standing outputs are left out.
+constexpr int32_t kHeldQuads = 2;
+constexpr int32_t kHeldQuad[kHeldQuads][4] = {{T::kFilEnv1, T::kFilEnv2, T::kModEnv1, T::kModEnv2},
+                                              {T::kFirstLfoOutput, T::kFirstLfoOutput + 1, T::kFirstLfoOutput + 2,
+                                               T::kFirstLfoOutput + 3}};
+static_assert(T::kModEnv1 == 2 && T::kModEnv2 == 3 && T::kFilEnv1 == 4 && T::kFilEnv2 == 5);
+
+inline void LoadHeldQuads(const ModulatorOutput_c* mod, __m128* value, __m128* increment) {
+  for (int32_t k = 0; k < kHeldQuads; ++k) {
+    const int32_t* const q = kHeldQuad[k];
+    const __m128 low = _mm_unpacklo_ps(PairOf(mod[q[0]]), PairOf(mod[q[1]]));
+    const __m128 high = _mm_unpacklo_ps(PairOf(mod[q[2]]), PairOf(mod[q[3]]));
+    value[k] = _mm_movelh_ps(low, high);
+    increment[k] = _mm_movehl_ps(high, low);
+  }
+}
+
+inline void StoreHeldQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment) {
+  mod = OpaqueAddress(mod);
+  for (int32_t k = 0; k < kHeldQuads; ++k) {
+    const int32_t* const q = kHeldQuad[k];
+    const __m128 low = _mm_unpacklo_ps(value[k], increment[k]);
+    const __m128 high = _mm_unpackhi_ps(value[k], increment[k]);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&mod[q[0]].value), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&mod[q[1]].value), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&mod[q[2]].value), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&mod[q[3]].value), high);
+  }
+}
+
+// A standing output's value is taken as it is, not added its zero
+// increment: exact only for a value that adding +0 leaves alone whatever
+// the rounding and denormal modes (+0 or a normal number), which Standing
+// asks before an output may stand.
+inline bool KeepsItsBitsPlusZero(float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint32_t exponent = bits & 0x7f800000u;
+  return bits == 0 || (exponent != 0 && exponent != 0x7f800000u);
+}
+
 // Every output's segment goes on past `steps` steps from now.
 inline bool SegmentsGoOnPast(const ModulatorOutput_c* mod, int32_t steps) {
   for (int32_t i = 0; i < T::kModulators; ++i) {
@@ -560,8 +602,12 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
                                                           &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
   auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   uint32_t moving = 0;
-  for (const ModulatorOutput_c* o : out) moving |= bits(o->increment);
-  if (moving != 0 || short_ < 0) {
+  bool kept = true;
+  for (const ModulatorOutput_c* o : out) {
+    moving |= bits(o->increment);
+    kept = kept && KeepsItsBitsPlusZero(o->value);
+  }
+  if (moving != 0 || short_ < 0 || !kept) {
     standSteps_ = 0;
     return false;
   }
@@ -624,15 +670,17 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
       cutoff[path] = r[kPathCutoff + path] + base[path];
     }
     const int32_t end = std::min(steps, j + kCutoffFollowSteps);
-    __m128 value[kModulatorQuads];
-    __m128 increment[kModulatorQuads];
-    LoadQuads(mod, value, increment);
+    // The standing outputs have no increment, and their values keep their
+    // bits through an add of zero (Standing): left as they are.
+    __m128 value[kHeldQuads];
+    __m128 increment[kHeldQuads];
+    LoadHeldQuads(mod, value, increment);
     do {
-      for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
-      stream[kStreamPathCutoff][j] = Lane<0>(value[1]) * scale[0] + cutoff[0];
-      stream[kStreamPathCutoff + 2][j] = Lane<1>(value[1]) * scale[1] + cutoff[1];
+      for (int32_t k = 0; k < kHeldQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
+      stream[kStreamPathCutoff][j] = Lane<0>(value[0]) * scale[0] + cutoff[0];
+      stream[kStreamPathCutoff + 2][j] = Lane<1>(value[0]) * scale[1] + cutoff[1];
     } while (++j < end);
-    StoreQuads(mod, value, increment);
+    StoreHeldQuads(mod, value, increment);
   } while (j < steps);
   TickSteps(steps);
   for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
