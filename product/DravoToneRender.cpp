@@ -545,12 +545,25 @@ inline bool KeepsItsBitsPlusZero(float value) {
   return bits == 0 || (exponent != 0 && exponent != 0x7f800000u);
 }
 
-// Every output's segment goes on past `steps` steps from now.
-inline bool SegmentsGoOnPast(const ModulatorOutput_c* mod, int32_t steps) {
-  for (int32_t i = 0; i < T::kModulators; ++i) {
-    if (mod[i].ticks <= steps) return false;
-  }
-  return true;
+// ticks -= steps; true where the ticks ran out within them (ticks <= steps
+// before). The subtraction's own flags answer: one instruction and its
+// branch per output, where the compiler loads, subtracts, stores and tests.
+inline bool CountDown(int32_t& ticks, int32_t steps) {
+  bool ranOut;
+  asm("subl %2, %0" : "+m"(ticks), "=@ccle"(ranOut) : "r"(steps));
+  return ranOut;
+}
+
+// The rest of CountDown's outputs (from `first` on) counted down too; true
+// where no segment ends before the last of the steps. Otherwise every
+// output's count is taken back: the general way counts again.
+[[gnu::noinline]] bool CountRestDown(ModulatorOutput_c* mod, int32_t first, int32_t steps) {
+  for (int32_t i = first; i < T::kModulators; ++i) mod[i].ticks -= steps;
+  bool short_ = false;
+  for (int32_t i = 0; i < T::kModulators; ++i) short_ = short_ || mod[i].ticks < 0;
+  if (!short_) return true;
+  for (int32_t i = 0; i < T::kModulators; ++i) mod[i].ticks += steps;
+  return false;
 }
 
 template <int32_t kLane>
@@ -634,31 +647,34 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // general way, which asks all of it again. The fewest ticks of all
   // outputs answer for the standing ones' too.
   ModulatorOutput_c* const mod = modulatorOutput_;
-  // 1 to standSteps_ steps (never below 0): one unsigned compare.
+  // 1 to standSteps_ steps (never below 0): one unsigned compare. The held
+  // streams hold at least as many steps as the standing ones (RunSteps).
+  DRAVO_ASSERT(standSteps_ <= heldSteps_);
   const bool stepsStand = static_cast<uint32_t>(steps - 1) < static_cast<uint32_t>(standSteps_);
-  if (steps > heldSteps_ || !StandsAsBefore(bend) || !stepsStand) {
+  if (!StandsAsBefore(bend) || !stepsStand) {
     RunSteps<false>(steps, bend, true);
     return;
   }
-  // Most pieces find every segment going on past their last step: a
-  // compare for each, the fewest ticks asked only where one ends sooner.
+  // The ticks counted down first, each asked on the way: most pieces find
+  // every segment going on past their last step. Where one ends sooner the
+  // count is taken back and the piece goes the general way.
   bool segmentEnds = false;
-  if (!SegmentsGoOnPast(mod, steps)) {
-    int32_t first = mod[0].ticks;
-    for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
-    if (first < steps) {
-      RunSteps<false>(steps, bend, true);
-      return;
+  for (int32_t i = 0; i < kModulators; ++i) {
+    if (CountDown(mod[i].ticks, steps)) [[unlikely]] {
+      if (!CountRestDown(mod, i + 1, steps)) {
+        RunSteps<false>(steps, bend, true);
+        return;
+      }
+      segmentEnds = true;
+      break;
     }
-    segmentEnds = true;
   }
   hold_.held = kHeldSlots | kStandSlots;
   float(*const stream)[kStreamStride] = streams_;
   const float* const r = record_;
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
   // At least one step (steps > 0 above): the loops ask at their ends only.
-  int32_t j = 0;
-  do {
+  for (int32_t j = 0;;) {
     // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
     float scale[kPaths];
     float cutoff[kPaths];
@@ -675,15 +691,17 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     __m128 value[kHeldQuads];
     __m128 increment[kHeldQuads];
     LoadHeldQuads(mod, value, increment);
+    int32_t step = j;
     do {
       for (int32_t k = 0; k < kHeldQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
-      stream[kStreamPathCutoff][j] = Lane<0>(value[0]) * scale[0] + cutoff[0];
-      stream[kStreamPathCutoff + 2][j] = Lane<1>(value[0]) * scale[1] + cutoff[1];
-    } while (++j < end);
+      stream[kStreamPathCutoff][step] = Lane<0>(value[0]) * scale[0] + cutoff[0];
+      stream[kStreamPathCutoff + 2][step] = Lane<1>(value[0]) * scale[1] + cutoff[1];
+    } while (++step < end);
     StoreHeldQuads(mod, value, increment);
-  } while (j < steps);
+    if (end == steps) break;
+    j = end;
+  }
   TickSteps(steps);
-  for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
   // Told as the piece before left them: the record stands since.
   if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
   baseCutoff_[0] = base[0];
