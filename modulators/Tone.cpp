@@ -287,6 +287,7 @@ void Tone_c::NotePieceLists() {
   auto holds = [this](RouteList list) { return lists_[listStart_[list]].source != nullptr; };
   pieceLists_ = static_cast<uint8_t>((holds(kBlockAdd) || holds(kBlockMul) ? kBlockLists : 0) |
                                      (holds(kStepAdd) || holds(kStepMul) ? kStepLists : 0));
+  PieceListsChanged();
 }
 
 void Tone_c::ApplyList(RouteList list) {

@@ -151,6 +151,9 @@ class Tone_c : public ShellVoice_c {
   static constexpr uint8_t kBlockLists = 1;
   static constexpr uint8_t kStepLists = 2;
   void NotePieceLists();
+  // Told after NotePieceLists, for what a voice keeps as derived without
+  // the lists' routes.
+  virtual void PieceListsChanged() {}
 
   struct Destination {
     float* target;

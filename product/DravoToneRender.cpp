@@ -188,7 +188,10 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const int32_t steps = (frames + 7) / 8;
   const int32_t debt = frameDebt_ + 8 * steps - frames;
   const uint32_t epoch = parameter_epoch::Read();
-  if (known_ == kHeldKnown && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
+  // Block values known were derived without piece routes (the lists built
+  // since tell PieceListsChanged).
+  DRAVO_ASSERT((known_ & kBlockValuesKnown) == 0 || !HasPieceRoutes());
+  if (known_ == kHeldKnown && epoch == routingEpoch_ && debt <= 8 && BlockValuesStand(epoch)) {
     frameDebt_ = debt;
     const float wheel = *pitchWheel_;
     const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
@@ -272,12 +275,21 @@ void DravoTone_c::FindBlockParameters() {
   tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
+// Both controllers as one word: one compare.
+inline bool DravoTone_c::ControlsAsBefore() const {
+  uint64_t now = 0;
+  uint64_t before = 0;
+  std::memcpy(&now, controls_, sizeof(now));
+  std::memcpy(&before, blockControls_, sizeof(before));
+  return now == before;
+}
+
 bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   // The values follow parameters, the two controllers and what the note
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
-  const bool known = (known_ & kBlockValuesKnown) != 0 && !routed && parameter_epoch::Read() == blockEpoch_ &&
-                     std::bit_cast<uint32_t>(*volume_) == blockVolume_ && std::bit_cast<uint32_t>(*pan_) == blockPan_;
+  const bool known =
+      (known_ & kBlockValuesKnown) != 0 && !routed && parameter_epoch::Read() == blockEpoch_ && ControlsAsBefore();
   if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
   RefreshBlockValues(p, routed, known);
   return false;
@@ -286,8 +298,7 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
 inline bool DravoTone_c::BlockValuesStand(uint32_t epoch) const {
   // As SetBlockValues asks it, without routes, the values known and both
   // filters classic (the all-type filter's values are read every piece).
-  return epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
-         std::bit_cast<uint32_t>(*pan_) == blockPan_;
+  return epoch == blockEpoch_ && ControlsAsBefore();
 }
 
 void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {
@@ -309,8 +320,7 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
   if (known) return;
   known_ = static_cast<uint8_t>(routed ? known_ & ~kBlockValuesKnown : known_ | kBlockValuesKnown);
   blockEpoch_ = epoch;
-  blockVolume_ = std::bit_cast<uint32_t>(*volume_);
-  blockPan_ = std::bit_cast<uint32_t>(*pan_);
+  std::memcpy(blockControls_, controls_, sizeof(blockControls_));
   DeriveBlockValues(p, routed);
 }
 
@@ -342,7 +352,7 @@ void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
     r[kLayerBalance + n] = static_cast<float>(pan) * 0.01f + s[kSpreadBalance + n];
   }
 
-  const float pan = *pan_;
+  const float pan = controls_[1];
   r[kPathPan] = std::clamp(pan + p[glo::kPathPan[0]].GetReal() + s[kSpreadFilterPan], -1.0f, 1.0f);
   r[kPathPan + 1] = std::clamp(pan - s[kSpreadFilterPan] + p[glo::kPathPan[1]].GetReal(), -1.0f, 1.0f);
   for (int32_t path = 0; path < kPaths; ++path) {
@@ -359,7 +369,7 @@ void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
   for (int32_t i = kSpare; i < kSampleStart; ++i) r[i] = 0.0f;
 
   // The instrument keeps controller 7 as value / 127 - 1.
-  if (p[glo::kOldVolumeSwitch].IsOn()) r[kMainAmplitude] *= *volume_ + 1.0f;
+  if (p[glo::kOldVolumeSwitch].IsOn()) r[kMainAmplitude] *= controls_[0] + 1.0f;
   const float velocity = velocityCurved_;
   r[kMainAmplitude] *= p[glo::kVelocityToVolume].GetReal() * velocity + 1.0f;
   for (int32_t path = 0; path < kPaths; ++path) {

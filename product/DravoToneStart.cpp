@@ -109,8 +109,8 @@ void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
     SetModSource(kArpeggiatorSource, withSeq->GetStepValuePtr(), false, false);
   }
   pitchWheel_ = &controllers[Instrument_c::kPitchBend];
-  volume_ = instrument.GetVolumePtr();
-  pan_ = instrument.GetPanPtr();
+  controls_ = instrument.GetVolumePtr();
+  DRAVO_ASSERT(instrument.GetPanPtr() == controls_ + 1);
 }
 
 void DravoTone_c::RunLfosFree(const Parameter_c* p, const Instrument_c& instrument) {
