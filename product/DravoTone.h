@@ -369,7 +369,8 @@ class DravoTone_c : public Tone_c {
   int32_t heldSteps_ = 0;
   float baseCutoff_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
-  bool envelopeInverted_[kPaths] = {};
+  // Where each filter envelope takes the cutoff: 0 inverted, else 1.
+  float envelopeTarget_[kPaths] = {};
   // Whether blockEpoch_ and blockControls_ (kBlockValuesKnown: derived
   // without piece routes, and the route lists built since) and
   // routingEpoch_ (kRoutingKnown) below hold, and whether both paths have

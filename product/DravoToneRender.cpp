@@ -691,8 +691,7 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     const double control[kPaths] = {classicFilter_[0].CutoffControl(), classicFilter_[1].CutoffControl()};
     for (int32_t path = 0; path < kPaths; ++path) {
       base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control[path]);
-      const float target = envelopeInverted_[path] ? 0.0f : 1.0f;
-      scale[path] = (envelopeDepth_[path] + r[kPathEnvDepth + path]) * (target - base[path]);
+      scale[path] = (envelopeDepth_[path] + r[kPathEnvDepth + path]) * (envelopeTarget_[path] - base[path]);
       cutoff[path] = r[kPathCutoff + path] + base[path];
     }
     const int32_t end = std::min(steps, j + kCutoffFollowSteps);
@@ -725,7 +724,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // voice rather than through the table, one cache line fewer to fetch.
   float(*const stream)[kStreamStride] = streams_;
   ModulatorOutput_c* const mod = modulatorOutput_;
-  const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
+  const float target[kPaths] = {envelopeTarget_[0], envelopeTarget_[1]};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
   const float* const r = record_;
