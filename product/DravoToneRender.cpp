@@ -710,12 +710,12 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     if (end == steps) break;
     j = end;
   }
-  TickSteps(steps);
-  // Told as the piece before left them: the record stands since.
-  if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
   baseCutoff_[0] = base[0];
   baseCutoff_[1] = base[1];
   stepIndex_ = steps;
+  TickSteps(steps);
+  // Told as the piece before left them: the record stands since.
+  if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
 }
 
 template <bool kRouted>
