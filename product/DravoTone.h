@@ -373,7 +373,8 @@ class DravoTone_c : public Tone_c {
   float envelopeTarget_[kPaths] = {};
   // Whether blockEpoch_ and blockControls_ (kBlockValuesKnown: derived
   // without piece routes, and the route lists built since) and
-  // routingEpoch_ (kRoutingKnown) below hold, and whether both paths have
+  // routingEpoch_ (kRoutingKnown: also equal to blockEpoch_, RenderControlFully)
+  // below hold, and whether both paths have
   // the classic filter (set where the filters are chosen): one byte, which
   // a held note's piece asks all of at once (small, to fill the gap before
   // the pointers).

@@ -179,8 +179,6 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
 }
 
 void DravoTone_c::RenderControl(int32_t frames) {
-  const Parameter_c* p = noteGlobals_;
-  if (p == nullptr) return;
   frames = PieceFrames(frames);
   // A held note's piece: modes and block values as the piece before left
   // them, no step to take back, no route. It calls nothing before the step
@@ -188,16 +186,21 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const int32_t steps = (frames + 7) / 8;
   const int32_t debt = frameDebt_ + 8 * steps - frames;
   const uint32_t epoch = parameter_epoch::Read();
-  // Block values known were derived without piece routes (the lists built
-  // since tell PieceListsChanged).
-  DRAVO_ASSERT((known_ & kBlockValuesKnown) == 0 || !HasPieceRoutes());
-  if (known_ == kHeldKnown && epoch == routingEpoch_ && debt <= 8 && BlockValuesStand(epoch)) {
+  // Block values known were derived by a piece of the note's set (a note
+  // start forgets them) without piece routes (the lists built since tell
+  // PieceListsChanged). The routing modes known were set at the block
+  // values' epoch (RenderControlFully): one epoch answers for both.
+  DRAVO_ASSERT((known_ & kBlockValuesKnown) == 0 || (!HasPieceRoutes() && noteGlobals_ != nullptr));
+  DRAVO_ASSERT((known_ & kRoutingKnown) == 0 || (known_ & kBlockValuesKnown) == 0 || routingEpoch_ == blockEpoch_);
+  if (known_ == kHeldKnown && debt <= 8 && BlockValuesStand(epoch)) {
     frameDebt_ = debt;
     const float wheel = *pitchWheel_;
     const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
     RunHeldSteps(steps, bend);
     return;
   }
+  const Parameter_c* p = noteGlobals_;
+  if (p == nullptr) return;
   RenderControlFully(p, frames);
 }
 
@@ -228,6 +231,8 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const bool routed = HasPieceRoutes();
   const bool recordKept = SetBlockValues(p, routed);
   if (routed) ApplyBlockRoutes(HasStepRoutes());
+  // The held note's piece asks the block values' epoch for both.
+  if (routingEpoch_ != blockEpoch_) known_ &= static_cast<uint8_t>(~kRoutingKnown);
   RunControlSteps(steps, bend, recordKept);
 }
 
@@ -517,9 +522,9 @@ inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128
 // filter envelopes first (lanes 0 and 1, the cutoffs' own), then the
 // modulation envelopes, and the LFOs. The standing outputs are left out.
 constexpr int32_t kHeldQuads = 2;
-constexpr int32_t kHeldQuad[kHeldQuads][4] = {{T::kFilEnv1, T::kFilEnv2, T::kModEnv1, T::kModEnv2},
-                                              {T::kFirstLfoOutput, T::kFirstLfoOutput + 1, T::kFirstLfoOutput + 2,
-                                               T::kFirstLfoOutput + 3}};
+constexpr int32_t kHeldQuad[kHeldQuads][4] = {
+    {T::kFilEnv1, T::kFilEnv2, T::kModEnv1, T::kModEnv2},
+    {T::kFirstLfoOutput, T::kFirstLfoOutput + 1, T::kFirstLfoOutput + 2, T::kFirstLfoOutput + 3}};
 static_assert(T::kModEnv1 == 2 && T::kModEnv2 == 3 && T::kFilEnv1 == 4 && T::kFilEnv2 == 5);
 
 inline void LoadHeldQuads(const ModulatorOutput_c* mod, __m128* value, __m128* increment) {

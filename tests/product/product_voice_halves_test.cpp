@@ -79,9 +79,9 @@ struct ShortSegment {
   int32_t piece;
   int32_t output;
 };
-constexpr ShortSegment kShortSegments[] = {{12, DravoTone_c::kGenEnv1},   {14, DravoTone_c::kFilEnv2},
+constexpr ShortSegment kShortSegments[] = {{12, DravoTone_c::kGenEnv1},     {14, DravoTone_c::kFilEnv2},
                                            {20, DravoTone_c::kGlideOutput}, {27, DravoTone_c::kAmpEnv},
-                                           {32, DravoTone_c::kModEnv1},    {37, DravoTone_c::kModulators - 1}};
+                                           {32, DravoTone_c::kModEnv1},     {37, DravoTone_c::kModulators - 1}};
 
 // Standing outputs written between pieces with values that an add of zero
 // does not keep bit for bit: -0 (becomes +0) and, where denormals are
@@ -283,7 +283,8 @@ class VoiceHalvesTest : public ProductFixture {
         for (int32_t v : rig.sounding) rig.dravo->GetVoicePart(v).GetModulatorOutput(s.output).ticks = steps - 1;
       }
       const int32_t write = (piece - kFirstStandingWritePiece) / kStandingWritePieces;
-      if (standingWrites && piece >= kFirstStandingWritePiece && write < static_cast<int32_t>(std::size(kStandingWrites))) {
+      if (standingWrites && piece >= kFirstStandingWritePiece &&
+          write < static_cast<int32_t>(std::size(kStandingWrites))) {
         const StandingWrite& w = kStandingWrites[write];
         for (int32_t v : rig.sounding) {
           ModulatorOutput_c& out = rig.dravo->GetVoicePart(v).GetModulatorOutput(w.output);
