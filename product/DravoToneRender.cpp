@@ -581,6 +581,11 @@ inline bool CountDown(int32_t& ticks, int32_t steps) {
   return false;
 }
 
+// Two floats from p as lanes 0 and 1, the others zero.
+inline __m128 TwoOf(const float* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
 template <int32_t kLane>
 inline float Lane(__m128 v) {
   return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
@@ -687,18 +692,20 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   hold_.held = kHeldSlots | kStandSlots;
   float(*const stream)[kStreamStride] = streams_;
   const float* const r = record_;
-  float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
+  // Both paths side by side, lanes 0 and 1 (the others zero): lane by lane
+  // the operations RunSteps<false> takes one path at a time.
+  __m128 base = TwoOf(baseCutoff_);
   // At least one step (steps > 0 above): the loops ask at their ends only.
   for (int32_t j = 0;;) {
     // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
-    float scale[kPaths];
-    float cutoff[kPaths];
-    const double control[kPaths] = {classicFilter_[0].CutoffControl(), classicFilter_[1].CutoffControl()};
-    for (int32_t path = 0; path < kPaths; ++path) {
-      base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control[path]);
-      scale[path] = (envelopeDepth_[path] + r[kPathEnvDepth + path]) * (envelopeTarget_[path] - base[path]);
-      cutoff[path] = r[kPathCutoff + path] + base[path];
-    }
+    const float control0 = classicFilter_[0].CutoffControl();
+    const float control1 = classicFilter_[1].CutoffControl();
+    const __m128 control = _mm_unpacklo_ps(_mm_set_ss(control0), _mm_set_ss(control1));
+    base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kCutoffKeep), _mm_cvtps_pd(base)),
+                                   _mm_mul_pd(_mm_set1_pd(1.0 - kCutoffKeep), _mm_cvtps_pd(control))));
+    const __m128 depth = _mm_add_ps(TwoOf(envelopeDepth_), TwoOf(r + kPathEnvDepth));
+    const __m128 scale = _mm_mul_ps(depth, _mm_sub_ps(TwoOf(envelopeTarget_), base));
+    const __m128 cutoff = _mm_add_ps(TwoOf(r + kPathCutoff), base);
     const int32_t end = std::min(steps, j + kCutoffFollowSteps);
     // The standing outputs have no increment, and their values keep their
     // bits through an add of zero (Standing): left as they are.
@@ -708,15 +715,16 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     int32_t step = j;
     do {
       for (int32_t k = 0; k < kHeldQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
-      stream[kStreamPathCutoff][step] = Lane<0>(value[0]) * scale[0] + cutoff[0];
-      stream[kStreamPathCutoff + 2][step] = Lane<1>(value[0]) * scale[1] + cutoff[1];
+      // The filter envelopes, lanes 0 and 1 as the paths.
+      const __m128 cutoffs = _mm_add_ps(_mm_mul_ps(value[0], scale), cutoff);
+      stream[kStreamPathCutoff][step] = _mm_cvtss_f32(cutoffs);
+      stream[kStreamPathCutoff + 2][step] = Lane<1>(cutoffs);
     } while (++step < end);
     StoreHeldQuads(mod, value, increment);
     if (end == steps) break;
     j = end;
   }
-  baseCutoff_[0] = base[0];
-  baseCutoff_[1] = base[1];
+  _mm_storel_pi(reinterpret_cast<__m64*>(baseCutoff_), base);
   stepIndex_ = steps;
   TickSteps(steps);
   // Told as the piece before left them: the record stands since.
