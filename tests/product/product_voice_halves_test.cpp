@@ -200,6 +200,12 @@ class VoiceHalvesTest : public ProductFixture {
         const ModulatorOutput_c& m = voice.GetModulatorOutput(i);
         out.insert(out.end(), {m.value, m.increment, static_cast<float>(m.ticks)});
       }
+      // The voice's control streams, the piece's steps of each.
+      const int32_t steps = (frames + 7) / 8;
+      for (int32_t entry = 0; entry < VoiceBusTable::kEntries; ++entry) {
+        const float* row = voice.GetBusTable().Get(entry);
+        if (row != nullptr) out.insert(out.end(), row, row + steps);
+      }
     }
     for (int32_t bus : {dravo_graph::kEffBuf0, dravo_graph::kEffBuf1}) {
       InBuffer2_c& b = d.GetBus(bus);
