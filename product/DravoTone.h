@@ -282,6 +282,10 @@ class DravoTone_c : public Tone_c {
   // which no modulator's segment ends before the last step as
   // RunSteps<false> would run it, any other by RunSteps<false>.
   void RunHeldSteps(int32_t steps, float bend);
+  // One run of a held piece's steps, first to end (at most one follow of
+  // the filters' cutoffs apart), and the runs of a longer piece.
+  void RunHeldFollow(int32_t first, int32_t end);
+  void RunHeldFollows(int32_t steps);
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
   void PieceListsChanged() override { known_ &= static_cast<uint8_t>(~kBlockValuesKnown); }
@@ -372,7 +376,7 @@ class DravoTone_c : public Tone_c {
   // Where each filter envelope takes the cutoff: 0 inverted, else 1.
   float envelopeTarget_[kPaths] = {};
   // Whether blockEpoch_ and blockControls_ (kBlockValuesKnown: derived
-  // without piece routes, and the route lists built since) and
+  // without piece routes, and no route lists built since) and
   // routingEpoch_ (kRoutingKnown: also equal to blockEpoch_, RenderControlFully)
   // below hold, and whether both paths have
   // the classic filter (set where the filters are chosen): one byte, which

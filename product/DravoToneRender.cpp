@@ -690,45 +690,53 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     }
   }
   hold_.held = kHeldSlots | kStandSlots;
-  float(*const stream)[kStreamStride] = streams_;
-  const float* const r = record_;
-  // Both paths side by side, lanes 0 and 1 (the others zero): lane by lane
-  // the operations RunSteps<false> takes one path at a time.
-  __m128 base = TwoOf(baseCutoff_);
-  // At least one step (steps > 0 above): the loops ask at their ends only.
-  for (int32_t j = 0;;) {
-    // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
-    const float control0 = classicFilter_[0].CutoffControl();
-    const float control1 = classicFilter_[1].CutoffControl();
-    const __m128 control = _mm_unpacklo_ps(_mm_set_ss(control0), _mm_set_ss(control1));
-    base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kCutoffKeep), _mm_cvtps_pd(base)),
-                                   _mm_mul_pd(_mm_set1_pd(1.0 - kCutoffKeep), _mm_cvtps_pd(control))));
-    const __m128 depth = _mm_add_ps(TwoOf(envelopeDepth_), TwoOf(r + kPathEnvDepth));
-    const __m128 scale = _mm_mul_ps(depth, _mm_sub_ps(TwoOf(envelopeTarget_), base));
-    const __m128 cutoff = _mm_add_ps(TwoOf(r + kPathCutoff), base);
-    const int32_t end = std::min(steps, j + kCutoffFollowSteps);
-    // The standing outputs have no increment, and their values keep their
-    // bits through an add of zero (Standing): left as they are.
-    __m128 value[kHeldQuads];
-    __m128 increment[kHeldQuads];
-    LoadHeldQuads(mod, value, increment);
-    int32_t step = j;
-    do {
-      for (int32_t k = 0; k < kHeldQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
-      // The filter envelopes, lanes 0 and 1 as the paths.
-      const __m128 cutoffs = _mm_add_ps(_mm_mul_ps(value[0], scale), cutoff);
-      stream[kStreamPathCutoff][step] = _mm_cvtss_f32(cutoffs);
-      stream[kStreamPathCutoff + 2][step] = Lane<1>(cutoffs);
-    } while (++step < end);
-    StoreHeldQuads(mod, value, increment);
-    if (end == steps) break;
-    j = end;
+  // At least one step (steps > 0 above). Pieces up to 80 frames follow the
+  // filters once: no loop over the follows around theirs.
+  if (steps <= kCutoffFollowSteps) [[likely]] {
+    RunHeldFollow(0, steps);
+  } else {
+    RunHeldFollows(steps);
   }
-  _mm_storel_pi(reinterpret_cast<__m64*>(baseCutoff_), base);
   stepIndex_ = steps;
   TickSteps(steps);
   // Told as the piece before left them: the record stands since.
   if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
+}
+
+inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
+  float(*const stream)[kStreamStride] = streams_;
+  const float* const r = record_;
+  // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
+  const float control0 = classicFilter_[0].CutoffControl();
+  const float control1 = classicFilter_[1].CutoffControl();
+  // Both paths side by side, lanes 0 and 1 (the others zero): lane by lane
+  // the operations RunSteps<false> takes one path at a time.
+  const __m128 control = _mm_unpacklo_ps(_mm_set_ss(control0), _mm_set_ss(control1));
+  const __m128 base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kCutoffKeep), _mm_cvtps_pd(TwoOf(baseCutoff_))),
+                                              _mm_mul_pd(_mm_set1_pd(1.0 - kCutoffKeep), _mm_cvtps_pd(control))));
+  _mm_storel_pi(reinterpret_cast<__m64*>(baseCutoff_), base);
+  const __m128 depth = _mm_add_ps(TwoOf(envelopeDepth_), TwoOf(r + kPathEnvDepth));
+  const __m128 scale = _mm_mul_ps(depth, _mm_sub_ps(TwoOf(envelopeTarget_), base));
+  const __m128 cutoff = _mm_add_ps(TwoOf(r + kPathCutoff), base);
+  // The standing outputs have no increment, and their values keep their
+  // bits through an add of zero (Standing): left as they are.
+  ModulatorOutput_c* const mod = modulatorOutput_;
+  __m128 value[kHeldQuads];
+  __m128 increment[kHeldQuads];
+  LoadHeldQuads(mod, value, increment);
+  int32_t step = first;
+  do {
+    for (int32_t k = 0; k < kHeldQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
+    // The filter envelopes, lanes 0 and 1 as the paths.
+    const __m128 cutoffs = _mm_add_ps(_mm_mul_ps(value[0], scale), cutoff);
+    stream[kStreamPathCutoff][step] = _mm_cvtss_f32(cutoffs);
+    stream[kStreamPathCutoff + 2][step] = Lane<1>(cutoffs);
+  } while (++step < end);
+  StoreHeldQuads(mod, value, increment);
+}
+
+[[gnu::noinline]] void DravoTone_c::RunHeldFollows(int32_t steps) {
+  for (int32_t j = 0; j < steps; j += kCutoffFollowSteps) RunHeldFollow(j, std::min(steps, j + kCutoffFollowSteps));
 }
 
 template <bool kRouted>
