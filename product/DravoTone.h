@@ -376,12 +376,11 @@ class DravoTone_c : public Tone_c {
   // Where each filter envelope takes the cutoff: 0 inverted, else 1.
   float envelopeTarget_[kPaths] = {};
   // Whether blockEpoch_ and blockControls_ (kBlockValuesKnown: derived
-  // without piece routes, and no route lists built since) and
-  // routingEpoch_ (kRoutingKnown: also equal to blockEpoch_, RenderControlFully)
-  // below hold, and whether both paths have
-  // the classic filter (set where the filters are chosen): one byte, which
-  // a held note's piece asks all of at once (small, to fill the gap before
-  // the pointers).
+  // without piece routes, no route lists built since) and routingEpoch_
+  // (kRoutingKnown: equal to blockEpoch_ too, RenderControlFully) below
+  // hold, and whether both paths have the classic filter (set where the
+  // filters are chosen): one byte, which a held note's piece asks all of at
+  // once (small, to fill the gap before the pointers).
   static constexpr uint8_t kBlockValuesKnown = 1;
   static constexpr uint8_t kRoutingKnown = 2;
   static constexpr uint8_t kClassicPaths = 4;
