@@ -1,6 +1,7 @@
 #include "modulators/Tone.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -287,6 +288,7 @@ void Tone_c::NotePieceLists() {
   auto holds = [this](RouteList list) { return lists_[listStart_[list]].source != nullptr; };
   pieceLists_ = static_cast<uint8_t>((holds(kBlockAdd) || holds(kBlockMul) ? kBlockLists : 0) |
                                      (holds(kStepAdd) || holds(kStepMul) ? kStepLists : 0));
+  PieceListsChanged();
 }
 
 void Tone_c::ApplyList(RouteList list) {
@@ -334,6 +336,13 @@ void Tone_c::ApplyStepRoutes() {
 }
 
 inline void Tone_c::SmoothPressure() {
+  // Without pressure (both values zero, of either sign) the smoothing gives
+  // +0, its factors being finite (SetSampleRate): no arithmetic for a note
+  // nobody presses.
+  if (((std::bit_cast<uint32_t>(pressureSum_) | std::bit_cast<uint32_t>(smoothedPressure_)) << 1) == 0) {
+    smoothedPressure_ = 0.0f;
+    return;
+  }
   const float f = pressureSmoothing_;
   float smoothed = (1.0f - f) * smoothedPressure_ + f * pressureSum_;
   if (std::fabs(smoothed) < kPressureFloor) {

@@ -96,8 +96,10 @@ class Tone_c : public ShellVoice_c {
   void TickSteps(int32_t steps) {
     // Steps that neither start nor end on a multiple of 64 frames only
     // count: most pieces of a small block lie between two such steps.
-    const int32_t phase = controlCounter_ & 63;
-    if (phase != 0 && steps >= 0 && steps <= (64 - phase) / 8 - 1) {
+    // The last step ends before the edge; counted in 64 bits, so that a
+    // negative count lies far beyond it.
+    const uint32_t phase = static_cast<uint32_t>(controlCounter_) & 63;
+    if (phase != 0 && phase + 8 * uint64_t{static_cast<uint32_t>(steps)} <= 64 - 8) {
       controlCounter_ += 8 * steps;
       return;
     }
@@ -151,6 +153,9 @@ class Tone_c : public ShellVoice_c {
   static constexpr uint8_t kBlockLists = 1;
   static constexpr uint8_t kStepLists = 2;
   void NotePieceLists();
+  // Told after NotePieceLists, for what a voice keeps as derived without
+  // the lists' routes.
+  virtual void PieceListsChanged() {}
 
   struct Destination {
     float* target;

@@ -249,6 +249,8 @@ class DravoTone_c : public Tone_c {
   // The record holds this piece's block values, the parameters last read at
   // epoch, and no route moved it: SetBlockValues leaves it as it is.
   bool BlockValuesStand(uint32_t epoch) const;
+  // The volume and pan controllers read as blockControls_ holds them.
+  bool ControlsAsBefore() const;
   // known: the block values are those the record holds.
   void RefreshBlockValues(const Parameter_c* p, bool routed, bool known);
   void DeriveBlockValues(const Parameter_c* p, bool routed);
@@ -280,7 +282,13 @@ class DravoTone_c : public Tone_c {
   // which no modulator's segment ends before the last step as
   // RunSteps<false> would run it, any other by RunSteps<false>.
   void RunHeldSteps(int32_t steps, float bend);
+  // One run of a held piece's steps, first to end (at most one follow of
+  // the filters' cutoffs apart), and the runs of a longer piece.
+  void RunHeldFollow(int32_t first, int32_t end);
+  void RunHeldFollows(int32_t steps);
   void StepModulatorsBack();
+  // The block values are derived afresh after the route lists change.
+  void PieceListsChanged() override { known_ &= static_cast<uint8_t>(~kBlockValuesKnown); }
   // The audio half that the plain module set's (RenderAudio) is not: the
   // switches read where the parameters moved, then RenderModules.
   bool RenderAudioFully(int32_t frames);
@@ -365,12 +373,14 @@ class DravoTone_c : public Tone_c {
   int32_t heldSteps_ = 0;
   float baseCutoff_[kPaths] = {};
   float envelopeDepth_[kPaths] = {};
-  bool envelopeInverted_[kPaths] = {};
-  // Whether blockEpoch_, blockVolume_, blockPan_ (kBlockValuesKnown) and
-  // routingEpoch_ (kRoutingKnown) below hold, and whether both paths have
-  // the classic filter (set where the filters are chosen): one byte, which
-  // a held note's piece asks all of at once (small, to fill the gap before
-  // the pointers).
+  // Where each filter envelope takes the cutoff: 0 inverted, else 1.
+  float envelopeTarget_[kPaths] = {};
+  // Whether blockEpoch_ and blockControls_ (kBlockValuesKnown: derived
+  // without piece routes, no route lists built since) and routingEpoch_
+  // (kRoutingKnown: equal to blockEpoch_ too, RenderControlFully) below
+  // hold, and whether both paths have the classic filter (set where the
+  // filters are chosen): one byte, which a held note's piece asks all of at
+  // once (small, to fill the gap before the pointers).
   static constexpr uint8_t kBlockValuesKnown = 1;
   static constexpr uint8_t kRoutingKnown = 2;
   static constexpr uint8_t kClassicPaths = 4;
@@ -384,9 +394,10 @@ class DravoTone_c : public Tone_c {
   // Set at note start: the instrument-global set (null while the voice has
   // played no note with one) and what the voice reads of its instrument.
   const Parameter_c* noteGlobals_ = nullptr;
-  const float* pitchWheel_ = &zero_;
-  const float* volume_ = &zero_;
-  const float* pan_ = &zero_;
+  const float* pitchWheel_ = zeros_;
+  // The instrument's volume and pan controllers, one after the other: a
+  // piece compares both as one word.
+  const float* controls_ = zeros_;
   // The LFO speed each LFO's rate offset was last set from or checked
   // against (valid where known): an unchanged speed needs no check, which
   // spares a visit to the LFO objects every piece.
@@ -397,8 +408,7 @@ class DravoTone_c : public Tone_c {
   // parameters' write epoch and the instrument's volume and pan controllers.
   // A sustained note finds them unchanged piece after piece.
   uint32_t blockEpoch_ = 0;
-  uint32_t blockVolume_ = 0;
-  uint32_t blockPan_ = 0;
+  uint32_t blockControls_[2] = {};
   // The parameters' write epoch the routing modes were last set at (known
   // while the note's generators are those they were set for).
   uint32_t routingEpoch_ = 0;
@@ -428,7 +438,8 @@ class DravoTone_c : public Tone_c {
   const Generator_c* modeTold_[kLayers] = {};
   int32_t modeToldValue_[2] = {};
   float spread_[kSpreadFields] = {};
-  float zero_ = 0.0f;
+  // What the controllers read before a note gives them (controls_ two).
+  float zeros_[2] = {};
   // Looked up at note start, read when the block values are derived: the
   // spread switch of each layer's generator kinds (oscillator, time
   // sampler, wavetable) and each balance pan. The sets are fixed once

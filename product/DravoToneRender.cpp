@@ -179,8 +179,6 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
 }
 
 void DravoTone_c::RenderControl(int32_t frames) {
-  const Parameter_c* p = noteGlobals_;
-  if (p == nullptr) return;
   frames = PieceFrames(frames);
   // A held note's piece: modes and block values as the piece before left
   // them, no step to take back, no route. It calls nothing before the step
@@ -188,13 +186,21 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const int32_t steps = (frames + 7) / 8;
   const int32_t debt = frameDebt_ + 8 * steps - frames;
   const uint32_t epoch = parameter_epoch::Read();
-  if (known_ == kHeldKnown && epoch == routingEpoch_ && debt <= 8 && !HasPieceRoutes() && BlockValuesStand(epoch)) {
+  // Block values known were derived by a piece of the note's set (a note
+  // start forgets them) without piece routes (the lists built since tell
+  // PieceListsChanged). The routing modes known were set at the block
+  // values' epoch (RenderControlFully): one epoch answers for both.
+  DRAVO_ASSERT((known_ & kBlockValuesKnown) == 0 || (!HasPieceRoutes() && noteGlobals_ != nullptr));
+  DRAVO_ASSERT((known_ & kRoutingKnown) == 0 || (known_ & kBlockValuesKnown) == 0 || routingEpoch_ == blockEpoch_);
+  if (known_ == kHeldKnown && debt <= 8 && BlockValuesStand(epoch)) {
     frameDebt_ = debt;
     const float wheel = *pitchWheel_;
     const float bend = wheel * (wheel >= 0.0f ? bendUp_ : bendDown_);
     RunHeldSteps(steps, bend);
     return;
   }
+  const Parameter_c* p = noteGlobals_;
+  if (p == nullptr) return;
   RenderControlFully(p, frames);
 }
 
@@ -225,6 +231,8 @@ void DravoTone_c::RenderControl(int32_t frames) {
   const bool routed = HasPieceRoutes();
   const bool recordKept = SetBlockValues(p, routed);
   if (routed) ApplyBlockRoutes(HasStepRoutes());
+  // The held note's piece asks the block values' epoch for both.
+  if (routingEpoch_ != blockEpoch_) known_ &= static_cast<uint8_t>(~kRoutingKnown);
   RunControlSteps(steps, bend, recordKept);
 }
 
@@ -272,12 +280,21 @@ void DravoTone_c::FindBlockParameters() {
   tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
+// Both controllers as one word: one compare.
+inline bool DravoTone_c::ControlsAsBefore() const {
+  uint64_t now = 0;
+  uint64_t before = 0;
+  std::memcpy(&now, controls_, sizeof(now));
+  std::memcpy(&before, blockControls_, sizeof(before));
+  return now == before;
+}
+
 bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   // The values follow parameters, the two controllers and what the note
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
-  const bool known = (known_ & kBlockValuesKnown) != 0 && !routed && parameter_epoch::Read() == blockEpoch_ &&
-                     std::bit_cast<uint32_t>(*volume_) == blockVolume_ && std::bit_cast<uint32_t>(*pan_) == blockPan_;
+  const bool known =
+      (known_ & kBlockValuesKnown) != 0 && !routed && parameter_epoch::Read() == blockEpoch_ && ControlsAsBefore();
   if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
   RefreshBlockValues(p, routed, known);
   return false;
@@ -286,8 +303,7 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
 inline bool DravoTone_c::BlockValuesStand(uint32_t epoch) const {
   // As SetBlockValues asks it, without routes, the values known and both
   // filters classic (the all-type filter's values are read every piece).
-  return epoch == blockEpoch_ && std::bit_cast<uint32_t>(*volume_) == blockVolume_ &&
-         std::bit_cast<uint32_t>(*pan_) == blockPan_;
+  return epoch == blockEpoch_ && ControlsAsBefore();
 }
 
 void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool known) {
@@ -309,8 +325,7 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
   if (known) return;
   known_ = static_cast<uint8_t>(routed ? known_ & ~kBlockValuesKnown : known_ | kBlockValuesKnown);
   blockEpoch_ = epoch;
-  blockVolume_ = std::bit_cast<uint32_t>(*volume_);
-  blockPan_ = std::bit_cast<uint32_t>(*pan_);
+  std::memcpy(blockControls_, controls_, sizeof(blockControls_));
   DeriveBlockValues(p, routed);
 }
 
@@ -342,7 +357,7 @@ void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
     r[kLayerBalance + n] = static_cast<float>(pan) * 0.01f + s[kSpreadBalance + n];
   }
 
-  const float pan = *pan_;
+  const float pan = controls_[1];
   r[kPathPan] = std::clamp(pan + p[glo::kPathPan[0]].GetReal() + s[kSpreadFilterPan], -1.0f, 1.0f);
   r[kPathPan + 1] = std::clamp(pan - s[kSpreadFilterPan] + p[glo::kPathPan[1]].GetReal(), -1.0f, 1.0f);
   for (int32_t path = 0; path < kPaths; ++path) {
@@ -359,7 +374,7 @@ void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
   for (int32_t i = kSpare; i < kSampleStart; ++i) r[i] = 0.0f;
 
   // The instrument keeps controller 7 as value / 127 - 1.
-  if (p[glo::kOldVolumeSwitch].IsOn()) r[kMainAmplitude] *= *volume_ + 1.0f;
+  if (p[glo::kOldVolumeSwitch].IsOn()) r[kMainAmplitude] *= controls_[0] + 1.0f;
   const float velocity = velocityCurved_;
   r[kMainAmplitude] *= p[glo::kVelocityToVolume].GetReal() * velocity + 1.0f;
   for (int32_t path = 0; path < kPaths; ++path) {
@@ -503,12 +518,72 @@ inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128
   }
 }
 
-// Every output's segment goes on past `steps` steps from now.
-inline bool SegmentsGoOnPast(const ModulatorOutput_c* mod, int32_t steps) {
-  for (int32_t i = 0; i < T::kModulators; ++i) {
-    if (mod[i].ticks <= steps) return false;
+// The outputs a held piece steps (see RunHeldSteps), four to a vector: the
+// filter envelopes first (lanes 0 and 1, the cutoffs' own), then the
+// modulation envelopes, and the LFOs. The standing outputs are left out.
+constexpr int32_t kHeldQuads = 2;
+constexpr int32_t kHeldQuad[kHeldQuads][4] = {
+    {T::kFilEnv1, T::kFilEnv2, T::kModEnv1, T::kModEnv2},
+    {T::kFirstLfoOutput, T::kFirstLfoOutput + 1, T::kFirstLfoOutput + 2, T::kFirstLfoOutput + 3}};
+static_assert(T::kModEnv1 == 2 && T::kModEnv2 == 3 && T::kFilEnv1 == 4 && T::kFilEnv2 == 5);
+
+inline void LoadHeldQuads(const ModulatorOutput_c* mod, __m128* value, __m128* increment) {
+  for (int32_t k = 0; k < kHeldQuads; ++k) {
+    const int32_t* const q = kHeldQuad[k];
+    const __m128 low = _mm_unpacklo_ps(PairOf(mod[q[0]]), PairOf(mod[q[1]]));
+    const __m128 high = _mm_unpacklo_ps(PairOf(mod[q[2]]), PairOf(mod[q[3]]));
+    value[k] = _mm_movelh_ps(low, high);
+    increment[k] = _mm_movehl_ps(high, low);
   }
-  return true;
+}
+
+inline void StoreHeldQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment) {
+  mod = OpaqueAddress(mod);
+  for (int32_t k = 0; k < kHeldQuads; ++k) {
+    const int32_t* const q = kHeldQuad[k];
+    const __m128 low = _mm_unpacklo_ps(value[k], increment[k]);
+    const __m128 high = _mm_unpackhi_ps(value[k], increment[k]);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&mod[q[0]].value), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&mod[q[1]].value), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&mod[q[2]].value), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&mod[q[3]].value), high);
+  }
+}
+
+// A standing output's value is taken as it is, not added its zero
+// increment: exact only for a value that adding +0 leaves alone whatever
+// the rounding and denormal modes (+0 or a normal number), which Standing
+// asks before an output may stand.
+inline bool KeepsItsBitsPlusZero(float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint32_t exponent = bits & 0x7f800000u;
+  return bits == 0 || (exponent != 0 && exponent != 0x7f800000u);
+}
+
+// ticks -= steps; true where the ticks ran out within them (ticks <= steps
+// before). The subtraction's own flags answer: one instruction and its
+// branch per output, where the compiler loads, subtracts, stores and tests.
+inline bool CountDown(int32_t& ticks, int32_t steps) {
+  bool ranOut;
+  asm("subl %2, %0" : "+m"(ticks), "=@ccle"(ranOut) : "r"(steps));
+  return ranOut;
+}
+
+// The rest of CountDown's outputs (from `first` on) counted down too; true
+// where no segment ends before the last of the steps. Otherwise every
+// output's count is taken back: the general way counts again.
+[[gnu::noinline]] bool CountRestDown(ModulatorOutput_c* mod, int32_t first, int32_t steps) {
+  for (int32_t i = first; i < T::kModulators; ++i) mod[i].ticks -= steps;
+  bool short_ = false;
+  for (int32_t i = 0; i < T::kModulators; ++i) short_ = short_ || mod[i].ticks < 0;
+  if (!short_) return true;
+  for (int32_t i = 0; i < T::kModulators; ++i) mod[i].ticks += steps;
+  return false;
+}
+
+// Two floats from p as lanes 0 and 1, the others zero.
+inline __m128 TwoOf(const float* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
 template <int32_t kLane>
@@ -560,8 +635,12 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
                                                           &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
   auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   uint32_t moving = 0;
-  for (const ModulatorOutput_c* o : out) moving |= bits(o->increment);
-  if (moving != 0 || short_ < 0) {
+  bool kept = true;
+  for (const ModulatorOutput_c* o : out) {
+    moving |= bits(o->increment);
+    kept = kept && KeepsItsBitsPlusZero(o->value);
+  }
+  if (moving != 0 || short_ < 0 || !kept) {
     standSteps_ = 0;
     return false;
   }
@@ -588,59 +667,76 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // general way, which asks all of it again. The fewest ticks of all
   // outputs answer for the standing ones' too.
   ModulatorOutput_c* const mod = modulatorOutput_;
-  // 1 to standSteps_ steps (never below 0): one unsigned compare.
+  // 1 to standSteps_ steps (never below 0): one unsigned compare. The held
+  // streams hold at least as many steps as the standing ones (RunSteps).
+  DRAVO_ASSERT(standSteps_ <= heldSteps_);
   const bool stepsStand = static_cast<uint32_t>(steps - 1) < static_cast<uint32_t>(standSteps_);
-  if (steps > heldSteps_ || !StandsAsBefore(bend) || !stepsStand) {
+  if (!StandsAsBefore(bend) || !stepsStand) {
     RunSteps<false>(steps, bend, true);
     return;
   }
-  // Most pieces find every segment going on past their last step: a
-  // compare for each, the fewest ticks asked only where one ends sooner.
+  // The ticks counted down first, each asked on the way: most pieces find
+  // every segment going on past their last step. Where one ends sooner the
+  // count is taken back and the piece goes the general way.
   bool segmentEnds = false;
-  if (!SegmentsGoOnPast(mod, steps)) {
-    int32_t first = mod[0].ticks;
-    for (int32_t i = 1; i < kModulators; ++i) first = std::min(first, mod[i].ticks);
-    if (first < steps) {
-      RunSteps<false>(steps, bend, true);
-      return;
+  for (int32_t i = 0; i < kModulators; ++i) {
+    if (CountDown(mod[i].ticks, steps)) [[unlikely]] {
+      if (!CountRestDown(mod, i + 1, steps)) {
+        RunSteps<false>(steps, bend, true);
+        return;
+      }
+      segmentEnds = true;
+      break;
     }
-    segmentEnds = true;
   }
   hold_.held = kHeldSlots | kStandSlots;
-  float(*const stream)[kStreamStride] = streams_;
-  const float* const r = record_;
-  float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
-  // At least one step (steps > 0 above): the loops ask at their ends only.
-  int32_t j = 0;
-  do {
-    // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
-    float scale[kPaths];
-    float cutoff[kPaths];
-    const double control[kPaths] = {classicFilter_[0].CutoffControl(), classicFilter_[1].CutoffControl()};
-    for (int32_t path = 0; path < kPaths; ++path) {
-      base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control[path]);
-      const float target = envelopeInverted_[path] ? 0.0f : 1.0f;
-      scale[path] = (envelopeDepth_[path] + r[kPathEnvDepth + path]) * (target - base[path]);
-      cutoff[path] = r[kPathCutoff + path] + base[path];
-    }
-    const int32_t end = std::min(steps, j + kCutoffFollowSteps);
-    __m128 value[kModulatorQuads];
-    __m128 increment[kModulatorQuads];
-    LoadQuads(mod, value, increment);
-    do {
-      for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
-      stream[kStreamPathCutoff][j] = Lane<0>(value[1]) * scale[0] + cutoff[0];
-      stream[kStreamPathCutoff + 2][j] = Lane<1>(value[1]) * scale[1] + cutoff[1];
-    } while (++j < end);
-    StoreQuads(mod, value, increment);
-  } while (j < steps);
+  // At least one step (steps > 0 above). Pieces up to 80 frames follow the
+  // filters once: no loop over the follows around theirs.
+  if (steps <= kCutoffFollowSteps) [[likely]] {
+    RunHeldFollow(0, steps);
+  } else {
+    RunHeldFollows(steps);
+  }
+  stepIndex_ = steps;
   TickSteps(steps);
-  for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= steps;
   // Told as the piece before left them: the record stands since.
   if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
-  baseCutoff_[0] = base[0];
-  baseCutoff_[1] = base[1];
-  stepIndex_ = steps;
+}
+
+inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
+  float(*const stream)[kStreamStride] = streams_;
+  const float* const r = record_;
+  // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
+  const float control0 = classicFilter_[0].CutoffControl();
+  const float control1 = classicFilter_[1].CutoffControl();
+  // Both paths side by side, lanes 0 and 1 (the others zero): lane by lane
+  // the operations RunSteps<false> takes one path at a time.
+  const __m128 control = _mm_unpacklo_ps(_mm_set_ss(control0), _mm_set_ss(control1));
+  const __m128 base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kCutoffKeep), _mm_cvtps_pd(TwoOf(baseCutoff_))),
+                                              _mm_mul_pd(_mm_set1_pd(1.0 - kCutoffKeep), _mm_cvtps_pd(control))));
+  _mm_storel_pi(reinterpret_cast<__m64*>(baseCutoff_), base);
+  const __m128 depth = _mm_add_ps(TwoOf(envelopeDepth_), TwoOf(r + kPathEnvDepth));
+  const __m128 scale = _mm_mul_ps(depth, _mm_sub_ps(TwoOf(envelopeTarget_), base));
+  const __m128 cutoff = _mm_add_ps(TwoOf(r + kPathCutoff), base);
+  // The standing outputs have no increment, and their values keep their
+  // bits through an add of zero (Standing): left as they are.
+  ModulatorOutput_c* const mod = modulatorOutput_;
+  __m128 value[kHeldQuads];
+  __m128 increment[kHeldQuads];
+  LoadHeldQuads(mod, value, increment);
+  int32_t step = first;
+  do {
+    for (int32_t k = 0; k < kHeldQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
+    // The filter envelopes, lanes 0 and 1 as the paths.
+    const __m128 cutoffs = _mm_add_ps(_mm_mul_ps(value[0], scale), cutoff);
+    stream[kStreamPathCutoff][step] = _mm_cvtss_f32(cutoffs);
+    stream[kStreamPathCutoff + 2][step] = Lane<1>(cutoffs);
+  } while (++step < end);
+  StoreHeldQuads(mod, value, increment);
+}
+
+[[gnu::noinline]] void DravoTone_c::RunHeldFollows(int32_t steps) {
+  for (int32_t j = 0; j < steps; j += kCutoffFollowSteps) RunHeldFollow(j, std::min(steps, j + kCutoffFollowSteps));
 }
 
 template <bool kRouted>
@@ -649,7 +745,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // voice rather than through the table, one cache line fewer to fetch.
   float(*const stream)[kStreamStride] = streams_;
   ModulatorOutput_c* const mod = modulatorOutput_;
-  const float target[kPaths] = {envelopeInverted_[0] ? 0.0f : 1.0f, envelopeInverted_[1] ? 0.0f : 1.0f};
+  const float target[kPaths] = {envelopeTarget_[0], envelopeTarget_[1]};
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
   const float* const r = record_;

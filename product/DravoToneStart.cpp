@@ -79,7 +79,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   DrawAnalogSpread(p[glo::kExactness].GetReal());
   for (int32_t path = 0; path < kPaths; ++path) {
     baseCutoff_[path] = activeFilter_[path]->GetControlValue(0);
-    envelopeInverted_[path] = p[glo::kEnvInvert[path]].IsOn();
+    envelopeTarget_[path] = p[glo::kEnvInvert[path]].IsOn() ? 0.0f : 1.0f;
     envelopeDepth_[path] = p[glo::kEnvDepth[path]].GetReal();
   }
   record_[kSampleStart] = 0.0f;
@@ -109,8 +109,8 @@ void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
     SetModSource(kArpeggiatorSource, withSeq->GetStepValuePtr(), false, false);
   }
   pitchWheel_ = &controllers[Instrument_c::kPitchBend];
-  volume_ = instrument.GetVolumePtr();
-  pan_ = instrument.GetPanPtr();
+  controls_ = instrument.GetVolumePtr();
+  DRAVO_ASSERT(instrument.GetPanPtr() == controls_ + 1);
 }
 
 void DravoTone_c::RunLfosFree(const Parameter_c* p, const Instrument_c& instrument) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -510,8 +512,9 @@ TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
   single.StartVoice(0, NoteC_c(60, 100, 0), false, false);
   // Then pieces of a 16-frame block from an even step: one in four ends on
   // a multiple of 64; pieces of 1, 7, 16 and 64 frames' steps, pieces that
-  // end right on one and pieces across several.
-  const int32_t pieces[] = {1, 2, 7, 32, 3, 9, 16, 1, 31, 8, 5, 1, 2, 2, 2, 2, 2, 2, 2, 2, 6, 2, 8, 8, 1, 1, 14, 0};
+  // end right on one and pieces across several; a negative count (between
+  // edges, where the one compare answers) ticks nothing.
+  const int32_t pieces[] = {1, 2, 7, 32, 3, -1, 9, 16, 1, 31, 8, 5, 1, 2, 2, 2, 2, 2, 2, 2, 2, 6, 2, 8, 8, 1, 1, 14, 0};
   int32_t n = 0;
   for (int32_t steps : pieces) {
     const float pressure = static_cast<float>(n++ % 5) * 0.25f;
@@ -527,6 +530,44 @@ TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
   EXPECT_EQ(shell.instruments[0].steps, 21);
   EXPECT_TRUE(shell.instruments[0].seen == otherShell.instruments[0].seen) << "clock and pressure at each step";
   EXPECT_GT(tone.GetSmoothedPressure(), 0.0f);
+}
+
+// The smoothing step against its definition, s = (1 - f) s + f p, held at
+// exactly 0 below 1e-15, worked out here in double: pressure pressed,
+// released to zero of either sign, pressed again, in pieces of 1, 7, 16
+// and 64 frames' steps. A note nobody presses skips the arithmetic; it must
+// land where the arithmetic would, +0 included.
+TEST_F(ToneTest, PressureSmoothingFollowsItsDefinitionThroughZero) {
+  tone.SetSampleRate(44100.0f);
+  shell.instruments[0].pressure = 0.0f;
+  Start();
+  const double f = tone.GetPressureSmoothing();
+  double expected = 0.0;
+  int32_t counter = tone.GetControlCounter();
+  const int32_t pieceSteps[] = {1, 7, 16, 64};
+  const float pressures[] = {0.0f, -0.0f, 0.5f, 0.0f, 1.0e-20f, -0.0f, 0.25f, -0.0f};
+  int32_t n = 0;
+  int32_t zeros = 0;
+  for (float pressure : pressures) {
+    tone.SetChannelPressure(pressure);
+    for (int32_t round = 0; round < 40; ++round) {
+      const int32_t steps = pieceSteps[n++ % 4];
+      // A smoothing step where a control step starts on a multiple of 64 frames.
+      for (int32_t s = 0; s < steps; ++s, counter += 8) {
+        if (counter % 64 != 0) continue;
+        expected = static_cast<float>((1.0 - f) * expected + f * static_cast<double>(tone.GetPressureSum()));
+        if (std::fabs(expected) < 1e-15) expected = 0.0;
+      }
+      tone.TickSteps(steps);
+      const float smoothed = tone.GetSmoothedPressure();
+      ASSERT_NEAR(smoothed, expected, 1e-4 * std::fabs(expected)) << pressure << ", round " << round;
+      if (expected == 0.0) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(smoothed), 0u) << pressure << ", round " << round;
+        ++zeros;
+      }
+    }
+  }
+  EXPECT_GE(zeros, 80) << "pieces that end without pressure";
 }
 
 TEST_F(ToneTest, ExtremeInputsStayFinite) {

@@ -745,6 +745,35 @@ TEST_F(VoiceRenderTest, ARouteAmountMovedDuringTheNoteActsAtTheNextPiece) {
   }
 }
 
+// Route lists built again while a note sounds (as its start builds them)
+// act from the very next piece: a held note's piece, whose block values
+// were derived without routes, must not take them as standing. The route's
+// parameters are written pieces before, so only the lists are new.
+TEST_F(VoiceRenderTest, RouteListsBuiltAgainDuringTheNoteActAtTheNextPiece) {
+  Set(glo::kExactness, 100);  // no analog spread
+  const int32_t pitch = DravoTone_c::kStreamLayer + 1;
+  auto build = [this] {
+    Voice().BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, 32, DravoTone_c::kPlayedRoutes, 4);
+  };
+  for (int32_t frames : {1, 7, 16, 64}) {
+    SCOPED_TRACE(frames);
+    Start();
+    Voice().Render(256);
+    const float still = Stream(pitch);
+    SetRoute(1, kConstant, 0.25, kMainPitch);
+    for (int32_t i = 0; i < 3; ++i) Voice().Render(frames);
+    EXPECT_EQ(Stream(pitch), still) << "the note's lists hold no route";
+    build();
+    Voice().Render(frames);
+    EXPECT_NEAR(Stream(pitch) - still, 0.25f, 1e-5f);
+    SetRoute(1, -1, 0.0, -1);
+    for (int32_t i = 0; i < 3; ++i) Voice().Render(frames);
+    build();
+    Voice().Render(frames);
+    EXPECT_NEAR(Stream(pitch), still, 1e-6f);
+  }
+}
+
 // The voice asks an LFO about its speed only when the speed moved: a speed
 // route moved while the note sounds still reaches the LFO at the next piece,
 // each time.

@@ -72,6 +72,31 @@ constexpr int32_t kLateCutoffPieces[] = {8, 17, 26, 36, 41};
 constexpr float kLateCutoffs[] = {0.35f, 0.8f, 0.55f, 0.2f, 0.65f};
 // Pieces at whose last step one LFO's segment ends (with the late cutoffs).
 constexpr int32_t kSegmentEndPieces[] = {11, 19, 24, 33, 39, 44};
+// Pieces before whose last step one output's segment ends (with the late
+// cutoffs): a held piece that has counted some outputs' ticks down already
+// must take its count back. The outputs, the first and the last included.
+struct ShortSegment {
+  int32_t piece;
+  int32_t output;
+};
+constexpr ShortSegment kShortSegments[] = {{12, DravoTone_c::kGenEnv1},     {14, DravoTone_c::kFilEnv2},
+                                           {20, DravoTone_c::kGlideOutput}, {27, DravoTone_c::kAmpEnv},
+                                           {32, DravoTone_c::kModEnv1},     {37, DravoTone_c::kModulators - 1}};
+
+// Standing outputs written between pieces with values that an add of zero
+// does not keep bit for bit: -0 (becomes +0) and, where denormals are
+// flushed, a denormal. Written before each piece of a stretch, so that a
+// value the piece before took as standing comes back.
+struct StandingWrite {
+  int32_t output;
+  float value;
+};
+constexpr StandingWrite kStandingWrites[] = {{DravoTone_c::kGenEnv1, -0.0f},
+                                             {DravoTone_c::kGenEnv2, 1.0e-40f},
+                                             {DravoTone_c::kGlideOutput, -0.0f},
+                                             {DravoTone_c::kAmpEnv, -0.0f}};
+constexpr int32_t kFirstStandingWritePiece = 28;
+constexpr int32_t kStandingWritePieces = 4;  // per output
 
 // How a piece's voices render: each whole, in halves called by name, in
 // the halves the shell keeps for its voices (ShellVoice_c::Halves), in
@@ -175,6 +200,12 @@ class VoiceHalvesTest : public ProductFixture {
         const ModulatorOutput_c& m = voice.GetModulatorOutput(i);
         out.insert(out.end(), {m.value, m.increment, static_cast<float>(m.ticks)});
       }
+      // The voice's control streams, the piece's steps of each.
+      const int32_t steps = (frames + 7) / 8;
+      for (int32_t entry = 0; entry < VoiceBusTable::kEntries; ++entry) {
+        const float* row = voice.GetBusTable().Get(entry);
+        if (row != nullptr) out.insert(out.end(), row, row + steps);
+      }
     }
     for (int32_t bus : {dravo_graph::kEffBuf0, dravo_graph::kEffBuf1}) {
       InBuffer2_c& b = d.GetBus(bus);
@@ -185,7 +216,8 @@ class VoiceHalvesTest : public ProductFixture {
     return out;
   }
 
-  Rig Play(Way way, std::vector<std::vector<float>>& sound, bool plain, bool fastLfos, bool lateCutoffs) {
+  Rig Play(Way way, std::vector<std::vector<float>>& sound, bool plain, bool fastLfos, bool lateCutoffs,
+           bool standingWrites = false) {
     Rig rig;
     rig.plain = plain;
     rig.dravo = Open(plain);
@@ -251,6 +283,21 @@ class VoiceHalvesTest : public ProductFixture {
           rig.dravo->GetVoicePart(v).GetModulatorOutput(lfo).ticks = steps;
         }
       }
+      for (const ShortSegment& s : kShortSegments) {
+        if (!lateCutoffs || piece != s.piece) continue;
+        const int32_t steps = (kPieceFrames[piece % std::size(kPieceFrames)] + 7) / 8;
+        for (int32_t v : rig.sounding) rig.dravo->GetVoicePart(v).GetModulatorOutput(s.output).ticks = steps - 1;
+      }
+      const int32_t write = (piece - kFirstStandingWritePiece) / kStandingWritePieces;
+      if (standingWrites && piece >= kFirstStandingWritePiece &&
+          write < static_cast<int32_t>(std::size(kStandingWrites))) {
+        const StandingWrite& w = kStandingWrites[write];
+        for (int32_t v : rig.sounding) {
+          ModulatorOutput_c& out = rig.dravo->GetVoicePart(v).GetModulatorOutput(w.output);
+          // Only a standing output: one that moves is stepped either way.
+          if (out.increment == 0.0f) out.value = w.value;
+        }
+      }
       for (size_t k = 0; plain && k < std::size(kPlainSettingPieces); ++k) {
         if (piece != kPlainSettingPieces[k]) continue;
         DravoGlo_c& g = rig.dravo->GetGlobals();
@@ -266,12 +313,13 @@ class VoiceHalvesTest : public ProductFixture {
   // The buses of two ways must match to the bit, piece by piece.
   // The same render played two ways sounds the same and ends at the same
   // piece; returns the second way's rig.
-  Rig ExpectWaysAlike(Way reference, Way tested, bool plain = false, bool fastLfos = false, bool lateCutoffs = false) {
+  Rig ExpectWaysAlike(Way reference, Way tested, bool plain = false, bool fastLfos = false, bool lateCutoffs = false,
+                      bool standingWrites = false) {
     std::vector<std::vector<float>> expected;
     std::vector<std::vector<float>> got;
-    const Rig a = Play(reference, expected, plain, fastLfos, lateCutoffs);
+    const Rig a = Play(reference, expected, plain, fastLfos, lateCutoffs, standingWrites);
     EXPECT_NE(a.dravo, nullptr);
-    Rig b = Play(tested, got, plain, fastLfos, lateCutoffs);
+    Rig b = Play(tested, got, plain, fastLfos, lateCutoffs, standingWrites);
     EXPECT_NE(b.dravo, nullptr);
     if (a.dravo == nullptr || b.dravo == nullptr) return b;
     EXPECT_GT(a.endedAt, kReleasePiece) << "the released voice ends within the render";
@@ -288,7 +336,9 @@ class VoiceHalvesTest : public ProductFixture {
       SCOPED_TRACE(piece);
       ASSERT_EQ(b[piece].size(), a[piece].size());
       for (size_t i = 0; i < a[piece].size(); ++i) {
-        ASSERT_EQ(b[piece][i], a[piece][i]) << "sample " << i;
+        // Bit for bit: the sign of a zero too.
+        ASSERT_EQ(std::bit_cast<uint32_t>(b[piece][i]), std::bit_cast<uint32_t>(a[piece][i]))
+            << "sample " << i << ": " << b[piece][i] << " against " << a[piece][i];
         peak = std::max(peak, std::abs(a[piece][i]));
       }
     }
@@ -310,6 +360,14 @@ TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
   // the control half: a held piece takes them before it reads the cutoffs.
   // The LFOs fast, their segments ending at a held piece's last step too.
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, true, true, true));
+}
+
+// A held piece leaves the standing outputs as they are rather than adding
+// their zero increments: only values that such an add keeps bit for bit may
+// stand. Standing outputs written with -0 and a denormal between pieces of
+// 1 to 256 frames must end each piece as the general way leaves them.
+TEST_F(VoiceHalvesTest, AHeldNotesStandingOutputsEndAsTheGeneralOnes) {
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, false, false, false, true));
 }
 
 // The plain module set's audio half (layer 1's oscillator, the ladder pair,
