@@ -60,20 +60,9 @@ struct OscAnalog4_c::Run {
   // How far the stream pointers move per tick: 1, or 0 where they point at
   // values held through the piece.
   ptrdiff_t step;
-  // With held values every tick makes what the piece's first made of them,
-  // and only its unfolded pulse width can have been overwritten since (by a
-  // cycle start): the first tick is made whole, the others put this back.
-  double heldPulse;
   double morph;
   double pulseSetting;
   float gain;
-  // The last cycle start's inputs (increment, unfolded pulse width) and what
-  // it made of them, for the same reason: a held note repeats them.
-  double cycleIncrement;
-  double cyclePulse;
-  double cycleFolded;
-  double cycleFirst;
-  double cycleSecond;
   int32_t frame;
   int32_t left;
 };
@@ -92,6 +81,23 @@ inline double ModulatedIncrement(float pitch, double base) {
 }
 
 template <class R>
+inline void NewPitch(R& r, float pitch) {
+  r.s->tickPitch = pitch;
+  r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
+  r.s->cycleMade = false;
+}
+
+// A held note's tick finds the width it made before: the next cycle start
+// then keeps its increments.
+template <class R>
+__attribute__((always_inline)) inline void SetPulseWidth(R& r, double q) {
+  if (!(q == r.s->pulseWidth)) {
+    r.s->pulseWidth = q;
+    r.s->cycleMade = false;
+  }
+}
+
+template <class R>
 __attribute__((always_inline)) inline void FullTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp);
   r.amp += r.step;
@@ -101,11 +107,8 @@ __attribute__((always_inline)) inline void FullTick(R& r) {
   // the dearest part of a tick: the copy keeps what it last made of a value
   // (CopyState::tickPitch). NaN never equals itself, so it is converted
   // every time.
-  if (!(pitch == r.s->tickPitch)) {
-    r.s->tickPitch = pitch;
-    r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
-  }
-  r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux)) * 0.95 + r.pulseSetting;
+  if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
+  SetPulseWidth(r, static_cast<double>(dsp::ClampSample(*r.aux)) * 0.95 + r.pulseSetting);
   r.aux += r.step;
 }
 
@@ -129,20 +132,15 @@ __attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold
       _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, _mm_load_ps(limits[0])), _mm_load_ps(limits[1])));
   r.gain = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)));
   const float pitch = hold.value[slot + 1];
-  if (!(pitch == r.s->tickPitch)) {
-    r.s->tickPitch = pitch;
-    r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
-  }
+  if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   const float aux = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
-  r.s->pulseWidth = static_cast<double>(aux) * 0.95 + r.pulseSetting;
+  SetPulseWidth(r, static_cast<double>(aux) * 0.95 + r.pulseSetting);
 }
 
+// With held values every tick makes what the piece's first made of them.
 template <bool kHeld, class R>
 inline void Tick(R& r) {
-  if constexpr (kHeld)
-    r.s->pulseWidth = r.heldPulse;
-  else
-    FullTick(r);
+  if constexpr (!kHeld) FullTick(r);
 }
 
 inline float FmRate(float x) {
@@ -178,16 +176,12 @@ __attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
   s.phase -= 1.0;
   if (!s.secondSegment) {
     // A new cycle: pitch and pulse-width modulation take effect here.
-    if (!(s.modIncrement == r.cycleIncrement && s.pulseWidth == r.cyclePulse)) {
-      r.cycleIncrement = s.modIncrement;
-      r.cyclePulse = s.pulseWidth;
-      r.cycleFolded = FoldPulse(s.pulseWidth, s.modIncrement);
-      r.cycleFirst = s.modIncrement / r.cycleFolded;
-      r.cycleSecond = s.modIncrement / (2.0 - r.cycleFolded);
+    if (!s.cycleMade) {
+      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
+      s.firstIncrement = s.modIncrement / q;
+      s.secondIncrement = s.modIncrement / (2.0 - q);
+      s.cycleMade = true;
     }
-    s.pulseWidth = r.cycleFolded;
-    s.firstIncrement = r.cycleFirst;
-    s.secondIncrement = r.cycleSecond;
   }
   const double oldIncrement = s.increment;
   s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
@@ -489,6 +483,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
   running_.increment = 1.0;
   running_.rate = 1.0f;
   running_.secondSegment = false;
+  running_.cycleMade = false;
   for (int32_t c = 0; c < kCopies; ++c) {
     CopyState& s = saved_[c];
     s.phase = static_cast<double>(OsLib_c::RandomUnit() * randomSpan * 2.0f);
@@ -498,6 +493,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
     s.modIncrement = 1.0;
     s.tickPitch = std::numeric_limits<float>::quiet_NaN();
     s.secondSegment = false;
+    s.cycleMade = false;
     needsStart_[c] = true;
   }
 }
@@ -526,9 +522,11 @@ void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIn
   const double g = ModulatedIncrement(pitch, baseIncrement);
   s.modIncrement = g;
   s.tickPitch = std::numeric_limits<float>::quiet_NaN();
-  s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_, g);
-  s.firstIncrement = g / s.pulseWidth;
-  s.secondIncrement = g / (2.0 - s.pulseWidth);
+  s.pulseWidth = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+  const double q = FoldPulse(s.pulseWidth, g);
+  s.firstIncrement = g / q;
+  s.secondIncrement = g / (2.0 - q);
+  s.cycleMade = true;
   // A random start phase of 1 or more starts in the second segment.
   if (s.phase >= 1.0) {
     s.phase -= 1.0;
@@ -623,11 +621,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.morph = morph_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
-  // NaN never matches: the first cycle start of the piece makes the other
-  // cycle fields before anything reads them (any start value does; one
-  // already in a register costs nothing).
-  r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
-  r.cyclePulse = r.cycleFolded = r.cycleFirst = r.cycleSecond = r.pulseSetting;
   r.frame = 0;
   r.left = frames;
   r.out = out;
@@ -651,12 +644,11 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       break;
     default:
       // The held note's common case: its first tick (at frame 0) made here,
-      // the kernels' ticks then only restore its pulse width. Not where the
-      // last piece ended in an edge past its segment's end: the segment
-      // change that frame 0 owes comes before its tick.
+      // the kernels' ticks then have nothing to do. Not where the last piece
+      // ended in an edge past its segment's end: the segment change that
+      // frame 0 owes comes before its tick.
       if (held && !(r.s->edgePosition >= kEdgeStep && r.s->phase >= 1.0)) {
         HeldTick(r, *held, link.slot);
-        r.heldPulse = r.s->pulseWidth;
         RenderRun<Generator_c::kNoInput, true>(r);
       } else {
         RenderRun<Generator_c::kNoInput, false>(r);

@@ -53,9 +53,11 @@ class OscAnalog4_c : public Generator_c {
   // every piece reads or writes comes first (up to secondSegment), what only
   // a segment change or a new pitch value reads last.
   struct CopyState {
-    double phase = 0.0;       // 0..1 within the current segment
-    double increment = 1.0;   // phase step per frame in this segment
-    double pulseWidth = 1.0;  // q
+    double phase = 0.0;      // 0..1 within the current segment
+    double increment = 1.0;  // phase step per frame in this segment
+    // q unfolded, as the last tick made it: a cycle start folds it for its
+    // increments and leaves it (the fold of a folded width is that width).
+    double pulseWidth = 1.0;
     // r: the last clamped FM input. Read only by an FM segment change, of
     // the kernel that stored it or, owed by the piece before, at a piece's
     // start: 1 where a piece without FM left it owed.
@@ -68,6 +70,10 @@ class OscAnalog4_c : public Generator_c {
     // equal) once the base increments or modIncrement are set otherwise.
     float tickPitch = std::numeric_limits<float>::quiet_NaN();
     bool secondSegment = false;
+    // firstIncrement and secondIncrement are what a cycle start makes of
+    // modIncrement and pulseWidth as they stand: a held note's cycle start
+    // keeps them, from piece to piece. Cleared wherever either changes.
+    bool cycleMade = false;
     double modIncrement = 1.0;  // g: base increment after pitch modulation
     double firstIncrement = 1.0;
     double secondIncrement = 1.0;

@@ -499,6 +499,67 @@ TEST(OscHold, HeldValuesOutOfRangeClampAsTheirRows) {
   }
 }
 
+// The pulse width a cycle start uses, by the rule written out: reflected
+// into 0.05..1, then held between twice the increment (at least 0.05) and 1.
+double FoldedWidth(double q, double g) {
+  if (q > 1.0) q = 2.0 - q;
+  if (q < 0.05) q = 0.1 - q;
+  return std::min(std::max(q, std::clamp(2.0 * g, 0.05, 1.0)), 1.0);
+}
+
+// A copy whose state says its increments are made keeps them through its
+// next cycle start: they must be what the width and the pitch it holds now
+// make. Checked after every piece of a held note and of its twin reading
+// its own arrays, at a pitch with a cycle start every few pieces, the held
+// values, the pulse setting, the note and the spread moved between pieces
+// of 1, 7, 16 and 64 frames; a change that failed to unmake the increments
+// would show here before the next cycle start repaired it.
+TEST(OscHold, KeptCycleIncrementsAreThoseOfTheWidthAndPitchAsTheyStand) {
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    HeldTwins t(96, 3);
+    int32_t made = 0;
+    int32_t unmade = 0;
+    for (int32_t n = 0; n < 60; ++n) {
+      SCOPED_TRACE("piece " + std::to_string(n));
+      // Every value stands for several pieces, then one of them moves.
+      const int32_t k = n / 3;
+      const float values[3] = {0.6f, k % 5 == 2 ? 0.02f : 0.0f, k % 4 == 1 ? 0.3f : k % 4 == 3 ? -1.02f : 0.1f};
+      t.Put(values);
+      for (OscRig* rig : {&t.held, &t.twin}) {
+        if (n % 11 == 10) {
+          rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 100);
+          rig->osc.Recalculate(2, 0, -1);
+        }
+        if (n == 25) rig->Play(90);
+        if (n == 40 || n == 50) {
+          rig->Set(OscAnalog4_c::kSpread, n == 40 ? 1500 : 0);
+          rig->osc.Recalculate(2, 0, -1);
+        }
+      }
+      const std::vector<float> a = t.held.Run(piece, piece);
+      const std::vector<float> b = t.twin.Run(piece, piece);
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+      for (const OscRig* rig : {&t.held, &t.twin}) {
+        std::vector<OscAnalog4_c::CopyState> states{rig->osc.GetRunningState()};
+        for (int32_t c = 0; c < 5; ++c) states.push_back(rig->osc.GetSavedState(c));
+        for (const OscAnalog4_c::CopyState& s : states) {
+          if (!s.cycleMade) {
+            ++unmade;
+            continue;
+          }
+          ++made;
+          const double q = FoldedWidth(s.pulseWidth, s.modIncrement);
+          ASSERT_EQ(s.firstIncrement, s.modIncrement / q);
+          ASSERT_EQ(s.secondIncrement, s.modIncrement / (2.0 - q));
+        }
+      }
+    }
+    EXPECT_GT(made, 0);
+    EXPECT_GT(unmade, 0);
+  }
+}
+
 // A held note's ticks keep what they made of its pitch value from piece to
 // piece: a retuning between two pieces (the spread moves every copy but the
 // first) must reach the very next tick, as if the note had started with it.
