@@ -57,9 +57,6 @@ struct OscAnalog4_c::Run {
   // Read where it lies, only when a tick finds a new pitch value: a held
   // piece does not touch its line.
   const double* baseIncrement;
-  // How far the stream pointers move per tick: 1, or 0 where they point at
-  // values held through the piece.
-  ptrdiff_t step;
   double morph;
   double pulseSetting;
   float gain;
@@ -100,16 +97,16 @@ __attribute__((always_inline)) inline void SetPulseWidth(R& r, double q) {
 template <class R>
 __attribute__((always_inline)) inline void FullTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp);
-  r.amp += r.step;
+  ++r.amp;
   const float pitch = *r.pitch;
-  r.pitch += r.step;
+  ++r.pitch;
   // A held note's pitch stream repeats one value, and the octave curve is
   // the dearest part of a tick: the copy keeps what it last made of a value
   // (CopyState::tickPitch). NaN never equals itself, so it is converted
   // every time.
   if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   SetPulseWidth(r, static_cast<double>(dsp::ClampSample(*r.aux)) * 0.95 + r.pulseSetting);
-  r.aux += r.step;
+  ++r.aux;
 }
 
 // The signal limits as vectors, read where they are used through an
@@ -600,22 +597,6 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.amp = ampStream_;
   r.pitch = pitchStream_;
   r.aux = auxStream_;
-  r.step = 1;
-  // Where the voice says all three streams hold one value through the
-  // piece, the ticks read those values from its hold: their own lines need
-  // not be fetched (the streams of 32 voices do not stay in the data cache).
-  const HoldLink link = holdLink_;
-  const StreamHold* held = nullptr;
-  if (link.rows != 0) {
-    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
-    if (((hold->held >> link.slot) & 7) == 7) {
-      held = hold;
-      r.amp = hold->value + link.slot;
-      r.pitch = r.amp + 1;
-      r.aux = r.amp + 2;
-      r.step = 0;
-    }
-  }
   r.edge = edgeTable_;
   r.baseIncrement = &baseIncrement_[copy];
   r.morph = morph_;
@@ -642,18 +623,26 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
     case kAmpMod:
       RenderRun<Generator_c::kAmpMod, false>(r);
       break;
-    default:
-      // The held note's common case: its first tick (at frame 0) made here,
-      // the kernels' ticks then have nothing to do. Not where the last piece
-      // ended in an edge past its segment's end: the segment change that
-      // frame 0 owes comes before its tick.
-      if (held && !(r.s->edgePosition >= kEdgeStep && r.s->phase >= 1.0)) {
-        HeldTick(r, *held, link.slot);
-        RenderRun<Generator_c::kNoInput, true>(r);
-      } else {
-        RenderRun<Generator_c::kNoInput, false>(r);
+    default: {
+      // Where the voice says all three streams hold one value through the
+      // piece, the piece's first tick (at frame 0) reads the values from its
+      // hold, and the kernels' ticks then have nothing to do: the streams'
+      // own lines need not be fetched (the streams of 32 voices do not stay
+      // in the data cache). Not where the last piece ended in an edge past
+      // its segment's end: the segment change that frame 0 owes comes before
+      // its tick, and the ticks read the streams, which hold the same values.
+      const HoldLink link = holdLink_;
+      if (link.rows != 0) {
+        const StreamHold& hold = *HoldLink::Of(ampStream_, link.rows);
+        if (((hold.held >> link.slot) & 7) == 7 && !(r.s->edgePosition >= kEdgeStep && r.s->phase >= 1.0)) {
+          HeldTick(r, hold, link.slot);
+          RenderRun<Generator_c::kNoInput, true>(r);
+          break;
+        }
       }
+      RenderRun<Generator_c::kNoInput, false>(r);
       break;
+    }
   }
   if (!ended) CloseMonoOutput();
   return false;
