@@ -122,13 +122,13 @@ alignas(16) constexpr float kSignalLimits[2][4] = {
 // whatever the slot.
 template <class R>
 __attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold, int32_t slot) {
-  const __m128 v =
-      _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(hold.value + slot) - sizeof(float)));
+  const float* const values = hold.value + slot;
+  const __m128 v = _mm_loadu_ps(values - 1);
   const float(*const limits)[4] = OpaqueAddress(kSignalLimits);
   const __m128 c =
       _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, _mm_load_ps(limits[0])), _mm_load_ps(limits[1])));
   r.gain = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)));
-  const float pitch = hold.value[slot + 1];
+  const float pitch = values[1];
   if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   const float aux = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
   SetPulseWidth(r, static_cast<double>(aux) * 0.95 + r.pulseSetting);
