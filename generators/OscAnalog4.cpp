@@ -121,8 +121,7 @@ alignas(16) constexpr float kSignalLimits[2][4] = {
 // takes the word before the amplitude too, which lies in the hold
 // whatever the slot.
 template <class R>
-__attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold, int32_t slot) {
-  const float* const values = hold.value + slot;
+__attribute__((always_inline)) inline void HeldTick(R& r, const float* values, double pulseSetting) {
   const __m128 v = _mm_loadu_ps(values - 1);
   const float(*const limits)[4] = OpaqueAddress(kSignalLimits);
   const __m128 c =
@@ -131,7 +130,7 @@ __attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold
   const float pitch = values[1];
   if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   const float aux = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
-  SetPulseWidth(r, static_cast<double>(aux) * 0.95 + r.pulseSetting);
+  SetPulseWidth(r, static_cast<double>(aux) * 0.95 + pulseSetting);
 }
 
 // With held values every tick makes what the piece's first made of them.
@@ -455,6 +454,12 @@ void OscAnalog4_c::BuildEdgeTable() {
 void OscAnalog4_c::CheckReady() {
   Part_c::CheckReady();
   ready_ = ready_ && ampStream_ && pitchStream_ && auxStream_ && currentParameters_ && sampleRate_ > kMinSampleRate;
+  plain_ = ready_ && inputMode_ == kNoInput;
+}
+
+void OscAnalog4_c::SetInputMode(int32_t mode) {
+  Generator_c::SetInputMode(mode);
+  plain_ = ready_ && inputMode_ == kNoInput;
 }
 
 void OscAnalog4_c::SetBaseIncrements() {
@@ -481,6 +486,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
   running_.rate = 1.0f;
   running_.secondSegment = false;
   running_.cycleMade = false;
+  needsStart_ = (1u << kCopies) - 1;
   for (int32_t c = 0; c < kCopies; ++c) {
     CopyState& s = saved_[c];
     s.phase = static_cast<double>(OsLib_c::RandomUnit() * randomSpan * 2.0f);
@@ -491,7 +497,6 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
     s.tickPitch = std::numeric_limits<float>::quiet_NaN();
     s.secondSegment = false;
     s.cycleMade = false;
-    needsStart_[c] = true;
   }
 }
 
@@ -565,7 +570,7 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
 
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
-  if (needsStart_[1] != needsStart_[0]) saved_[0] = running_;
+  if (((needsStart_ >> 1) ^ needsStart_) & 1) saved_[0] = running_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
     RenderCopy(frames, c);
@@ -575,14 +580,35 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
 }
 
 bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
+  // A held note's piece: copy 0 without input, its start made, the voice
+  // saying all three streams hold one value through the piece (its hold),
+  // the voice's bus owned and empty. Told here without a register to save,
+  // and rendered where the held kernel is the only one; every other piece
+  // goes on to the general render.
+  if (plain_ && copy == 0 && frames > 0 && (needsStart_ & 1) == 0) {
+    const HoldLink link = holdLink_;
+    if (link.rows != 0) {
+      const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+      // Not where the last piece ended in an edge past its segment's end:
+      // the segment change that frame 0 owes comes before its tick.
+      if (((hold->held >> link.slot) & 7) == 7 && !(running_.edgePosition >= kEdgeStep && running_.phase >= 1.0)) {
+        InBuffer2_c* const bus = patchLinkA_;
+        if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr)
+          return RenderHeld(frames, out, hold->value + link.slot);
+      }
+    }
+  }
+  return RenderAny(frames, copy);
+}
+
+bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   // Read once: the bus writes below could alias it.
   const int32_t inputMode = inputMode_;
   if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
   if (inputMode < kNoInput || inputMode > kAmpMod) return false;
   // The voice's bus takes the write without conversion and hands it out
   // ended, which saves the end's second pass over the bus flags; any other
-  // bus takes the Begin/End pair. A piece nearly always finds its bus owned
-  // and empty, told by one compare of its flags.
+  // bus takes the Begin/End pair.
   InBuffer2_c* const bus = patchLinkA_;
   float* out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr;
   bool ended = true;
@@ -605,10 +631,10 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.frame = 0;
   r.left = frames;
   r.out = out;
-  if (needsStart_[copy]) {
+  if ((needsStart_ >> copy) & 1) {
     // The piece's first tick sets the gain before any frame plays.
     StartCopy(running_, r.pitch[0], r.aux[0], baseIncrement_[copy]);
-    needsStart_[copy] = false;
+    needsStart_ &= static_cast<uint8_t>(~(1u << copy));
   }
   // An input bus that cannot be read as mono counts as no input. Through
   // a local: the input's address handed out would keep the whole run in
@@ -623,27 +649,28 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
     case kAmpMod:
       RenderRun<Generator_c::kAmpMod, false>(r);
       break;
-    default: {
-      // Where the voice says all three streams hold one value through the
-      // piece, the piece's first tick (at frame 0) reads the values from its
-      // hold, and the kernels' ticks then have nothing to do: the streams'
-      // own lines need not be fetched (the streams of 32 voices do not stay
-      // in the data cache). Not where the last piece ended in an edge past
-      // its segment's end: the segment change that frame 0 owes comes before
-      // its tick, and the ticks read the streams, which hold the same values.
-      const HoldLink link = holdLink_;
-      if (link.rows != 0) {
-        const StreamHold& hold = *HoldLink::Of(ampStream_, link.rows);
-        if (((hold.held >> link.slot) & 7) == 7 && !(r.s->edgePosition >= kEdgeStep && r.s->phase >= 1.0)) {
-          HeldTick(r, hold, link.slot);
-          RenderRun<Generator_c::kNoInput, true>(r);
-          break;
-        }
-      }
+    default:
       RenderRun<Generator_c::kNoInput, false>(r);
       break;
-    }
   }
   if (!ended) CloseMonoOutput();
+  return false;
+}
+
+bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held) {
+  Run r;
+  r.s = &running_;
+  r.edge = edgeTable_;
+  r.baseIncrement = &baseIncrement_[0];
+  r.morph = morph_;
+  r.frame = 0;
+  r.left = frames;
+  r.out = out;
+  r.input = nullptr;
+  // The piece's first tick (at frame 0) reads the values from the hold, and
+  // the kernels' ticks then have nothing to do: the streams' own lines need
+  // not be fetched (the streams of 32 voices do not stay in the data cache).
+  HeldTick(r, held, pulseSetting_);
+  RenderRun<Generator_c::kNoInput, true>(r);
   return false;
 }

@@ -90,6 +90,7 @@ class OscAnalog4_c : public Generator_c {
   void CheckReady() override;
   bool RenderSpread(int32_t frames, float spread) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
+  void SetInputMode(int32_t mode) override;
 
   // Where the voice tells which of the streams bound now hold one value
   // through a piece: slots slot, slot + 1, slot + 2 of hold for amplitude,
@@ -119,10 +120,15 @@ class OscAnalog4_c : public Generator_c {
 
  private:
   struct Run;
-  // kHeld: the streams hold their values through the piece (Run::step 0)
-  // and the piece's first tick is made.
+  // kHeld: the streams hold their values through the piece and the piece's
+  // first tick is made (RenderHeld): the later ticks have nothing to do.
   template <int kInput, bool kHeld>
   void RenderRun(Run& run);
+  // RenderCopy's held piece (values: the amplitude's slot of the hold), the
+  // output open.
+  __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values);
+  // RenderCopy's every other piece.
+  __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
   void StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const;
@@ -132,7 +138,12 @@ class OscAnalog4_c : public Generator_c {
   // only a segment change or a new pitch value reads; the copies' saved
   // states, read only with Spread, last. A piece without a segment change
   // or a new pitch value so touches one cache line past the generator's.
-  bool needsStart_[kCopies] = {true, true, true, true, true};
+  // Bit c: copy c starts afresh at its next piece.
+  uint8_t needsStart_ = (1u << kCopies) - 1;
+  // ready_ and no input mode, told where either changes (CheckReady,
+  // SetInputMode): a piece of copy 0 tests one byte for both, on the line
+  // it reads anyway.
+  bool plain_ = false;
   // In the flags' padding (SetStreamHold).
   HoldLink holdLink_;
   // Shared by all oscillators, read-only (BuildEdgeTable).
