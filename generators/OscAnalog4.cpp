@@ -454,12 +454,17 @@ void OscAnalog4_c::BuildEdgeTable() {
 void OscAnalog4_c::CheckReady() {
   Part_c::CheckReady();
   ready_ = ready_ && ampStream_ && pitchStream_ && auxStream_ && currentParameters_ && sampleRate_ > kMinSampleRate;
-  plain_ = ready_ && inputMode_ == kNoInput;
+  SetPlain();
+}
+
+void OscAnalog4_c::SetPlain() {
+  const bool plain = ready_ && inputMode_ == kNoInput;
+  pieceFlags_ = static_cast<uint8_t>(plain ? pieceFlags_ & ~kNotPlain : pieceFlags_ | kNotPlain);
 }
 
 void OscAnalog4_c::SetInputMode(int32_t mode) {
   Generator_c::SetInputMode(mode);
-  plain_ = ready_ && inputMode_ == kNoInput;
+  SetPlain();
 }
 
 void OscAnalog4_c::SetBaseIncrements() {
@@ -486,7 +491,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
   running_.rate = 1.0f;
   running_.secondSegment = false;
   running_.cycleMade = false;
-  needsStart_ = (1u << kCopies) - 1;
+  pieceFlags_ |= (1u << kCopies) - 1;
   for (int32_t c = 0; c < kCopies; ++c) {
     CopyState& s = saved_[c];
     s.phase = static_cast<double>(OsLib_c::RandomUnit() * randomSpan * 2.0f);
@@ -570,7 +575,7 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
 
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
-  if (((needsStart_ >> 1) ^ needsStart_) & 1) saved_[0] = running_;
+  if (((pieceFlags_ >> 1) ^ pieceFlags_) & 1) saved_[0] = running_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
     RenderCopy(frames, c);
@@ -585,7 +590,7 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   // the voice's bus owned and empty. Told here without a register to save,
   // and rendered where the held kernel is the only one; every other piece
   // goes on to the general render.
-  if (plain_ && copy == 0 && frames > 0 && (needsStart_ & 1) == 0) {
+  if ((pieceFlags_ & (kNotPlain | 1)) == 0 && copy == 0 && frames > 0) {
     const HoldLink link = holdLink_;
     if (link.rows != 0) {
       const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
@@ -631,10 +636,10 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   r.frame = 0;
   r.left = frames;
   r.out = out;
-  if ((needsStart_ >> copy) & 1) {
+  if ((pieceFlags_ >> copy) & 1) {
     // The piece's first tick sets the gain before any frame plays.
     StartCopy(running_, r.pitch[0], r.aux[0], baseIncrement_[copy]);
-    needsStart_ &= static_cast<uint8_t>(~(1u << copy));
+    pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
   }
   // An input bus that cannot be read as mono counts as no input. Through
   // a local: the input's address handed out would keep the whole run in

@@ -132,19 +132,23 @@ class OscAnalog4_c : public Generator_c {
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
   void StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const;
+  // kNotPlain anew from ready_ and the input mode.
+  void SetPlain();
 
   // What every piece reads first, right after the generator's own such
-  // fields (the start flags fill the generator's tail padding), then what
-  // only a segment change or a new pitch value reads; the copies' saved
-  // states, read only with Spread, last. A piece without a segment change
-  // or a new pitch value so touches one cache line past the generator's.
-  // Bit c: copy c starts afresh at its next piece.
-  uint8_t needsStart_ = (1u << kCopies) - 1;
-  // ready_ and no input mode, told where either changes (CheckReady,
-  // SetInputMode): a piece of copy 0 tests one byte for both, on the line
-  // it reads anyway.
-  bool plain_ = false;
-  // In the flags' padding (SetStreamHold).
+  // fields (the piece flags and the hold link fill the generator's tail
+  // padding), then what only a segment change or a new pitch value reads;
+  // the copies' saved states, read only with Spread, last. A piece without a
+  // segment change or a new pitch value so touches one cache line past the
+  // generator's.
+  //
+  // What keeps a piece from the held piece's path, in one byte that a piece
+  // of copy 0 tests at once: bit c, copy c starts afresh at its next piece;
+  // kNotPlain, not ready_ or an input mode set (told where either changes:
+  // CheckReady, SetInputMode).
+  static constexpr uint8_t kNotPlain = 0x80;
+  uint8_t pieceFlags_ = kNotPlain | ((1u << kCopies) - 1);
+  // In the padding after the flags (SetStreamHold).
   HoldLink holdLink_;
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
