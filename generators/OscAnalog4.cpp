@@ -57,23 +57,9 @@ struct OscAnalog4_c::Run {
   // Read where it lies, only when a tick finds a new pitch value: a held
   // piece does not touch its line.
   const double* baseIncrement;
-  // How far the stream pointers move per tick: 1, or 0 where they point at
-  // values held through the piece.
-  ptrdiff_t step;
-  // With held values every tick makes what the piece's first made of them,
-  // and only its unfolded pulse width can have been overwritten since (by a
-  // cycle start): the first tick is made whole, the others put this back.
-  double heldPulse;
   double morph;
   double pulseSetting;
   float gain;
-  // The last cycle start's inputs (increment, unfolded pulse width) and what
-  // it made of them, for the same reason: a held note repeats them.
-  double cycleIncrement;
-  double cyclePulse;
-  double cycleFolded;
-  double cycleFirst;
-  double cycleSecond;
   int32_t frame;
   int32_t left;
 };
@@ -92,21 +78,35 @@ inline double ModulatedIncrement(float pitch, double base) {
 }
 
 template <class R>
+inline void NewPitch(R& r, float pitch) {
+  r.s->tickPitch = pitch;
+  r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
+  r.s->cycleMade = false;
+}
+
+// A held note's tick finds the width it made before: the next cycle start
+// then keeps its increments.
+template <class R>
+__attribute__((always_inline)) inline void SetPulseWidth(R& r, double q) {
+  if (!(q == r.s->pulseWidth)) {
+    r.s->pulseWidth = q;
+    r.s->cycleMade = false;
+  }
+}
+
+template <class R>
 __attribute__((always_inline)) inline void FullTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp);
-  r.amp += r.step;
+  ++r.amp;
   const float pitch = *r.pitch;
-  r.pitch += r.step;
+  ++r.pitch;
   // A held note's pitch stream repeats one value, and the octave curve is
   // the dearest part of a tick: the copy keeps what it last made of a value
   // (CopyState::tickPitch). NaN never equals itself, so it is converted
   // every time.
-  if (!(pitch == r.s->tickPitch)) {
-    r.s->tickPitch = pitch;
-    r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
-  }
-  r.s->pulseWidth = static_cast<double>(dsp::ClampSample(*r.aux)) * 0.95 + r.pulseSetting;
-  r.aux += r.step;
+  if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
+  SetPulseWidth(r, static_cast<double>(dsp::ClampSample(*r.aux)) * 0.95 + r.pulseSetting);
+  ++r.aux;
 }
 
 // The signal limits as vectors, read where they are used through an
@@ -121,28 +121,22 @@ alignas(16) constexpr float kSignalLimits[2][4] = {
 // takes the word before the amplitude too, which lies in the hold
 // whatever the slot.
 template <class R>
-__attribute__((always_inline)) inline void HeldTick(R& r, const StreamHold& hold, int32_t slot) {
-  const __m128 v =
-      _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(hold.value + slot) - sizeof(float)));
+__attribute__((always_inline)) inline void HeldTick(R& r, const float* values, double pulseSetting) {
+  const __m128 v = _mm_loadu_ps(values - 1);
   const float(*const limits)[4] = OpaqueAddress(kSignalLimits);
   const __m128 c =
       _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, _mm_load_ps(limits[0])), _mm_load_ps(limits[1])));
   r.gain = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)));
-  const float pitch = hold.value[slot + 1];
-  if (!(pitch == r.s->tickPitch)) {
-    r.s->tickPitch = pitch;
-    r.s->modIncrement = ModulatedIncrement(pitch, *r.baseIncrement);
-  }
+  const float pitch = values[1];
+  if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   const float aux = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
-  r.s->pulseWidth = static_cast<double>(aux) * 0.95 + r.pulseSetting;
+  SetPulseWidth(r, static_cast<double>(aux) * 0.95 + pulseSetting);
 }
 
+// With held values every tick makes what the piece's first made of them.
 template <bool kHeld, class R>
 inline void Tick(R& r) {
-  if constexpr (kHeld)
-    r.s->pulseWidth = r.heldPulse;
-  else
-    FullTick(r);
+  if constexpr (!kHeld) FullTick(r);
 }
 
 inline float FmRate(float x) {
@@ -178,16 +172,12 @@ __attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
   s.phase -= 1.0;
   if (!s.secondSegment) {
     // A new cycle: pitch and pulse-width modulation take effect here.
-    if (!(s.modIncrement == r.cycleIncrement && s.pulseWidth == r.cyclePulse)) {
-      r.cycleIncrement = s.modIncrement;
-      r.cyclePulse = s.pulseWidth;
-      r.cycleFolded = FoldPulse(s.pulseWidth, s.modIncrement);
-      r.cycleFirst = s.modIncrement / r.cycleFolded;
-      r.cycleSecond = s.modIncrement / (2.0 - r.cycleFolded);
+    if (!s.cycleMade) {
+      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
+      s.firstIncrement = s.modIncrement / q;
+      s.secondIncrement = s.modIncrement / (2.0 - q);
+      s.cycleMade = true;
     }
-    s.pulseWidth = r.cycleFolded;
-    s.firstIncrement = r.cycleFirst;
-    s.secondIncrement = r.cycleSecond;
   }
   const double oldIncrement = s.increment;
   s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
@@ -464,6 +454,17 @@ void OscAnalog4_c::BuildEdgeTable() {
 void OscAnalog4_c::CheckReady() {
   Part_c::CheckReady();
   ready_ = ready_ && ampStream_ && pitchStream_ && auxStream_ && currentParameters_ && sampleRate_ > kMinSampleRate;
+  SetPlain();
+}
+
+void OscAnalog4_c::SetPlain() {
+  const bool plain = ready_ && inputMode_ == kNoInput;
+  pieceFlags_ = static_cast<uint8_t>(plain ? pieceFlags_ & ~kNotPlain : pieceFlags_ | kNotPlain);
+}
+
+void OscAnalog4_c::SetInputMode(int32_t mode) {
+  Generator_c::SetInputMode(mode);
+  SetPlain();
 }
 
 void OscAnalog4_c::SetBaseIncrements() {
@@ -489,6 +490,8 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
   running_.increment = 1.0;
   running_.rate = 1.0f;
   running_.secondSegment = false;
+  running_.cycleMade = false;
+  pieceFlags_ |= (1u << kCopies) - 1;
   for (int32_t c = 0; c < kCopies; ++c) {
     CopyState& s = saved_[c];
     s.phase = static_cast<double>(OsLib_c::RandomUnit() * randomSpan * 2.0f);
@@ -498,7 +501,7 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
     s.modIncrement = 1.0;
     s.tickPitch = std::numeric_limits<float>::quiet_NaN();
     s.secondSegment = false;
-    needsStart_[c] = true;
+    s.cycleMade = false;
   }
 }
 
@@ -526,9 +529,11 @@ void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIn
   const double g = ModulatedIncrement(pitch, baseIncrement);
   s.modIncrement = g;
   s.tickPitch = std::numeric_limits<float>::quiet_NaN();
-  s.pulseWidth = FoldPulse(static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_, g);
-  s.firstIncrement = g / s.pulseWidth;
-  s.secondIncrement = g / (2.0 - s.pulseWidth);
+  s.pulseWidth = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+  const double q = FoldPulse(s.pulseWidth, g);
+  s.firstIncrement = g / q;
+  s.secondIncrement = g / (2.0 - q);
+  s.cycleMade = true;
   // A random start phase of 1 or more starts in the second segment.
   if (s.phase >= 1.0) {
     s.phase -= 1.0;
@@ -570,7 +575,7 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
 
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
-  if (needsStart_[1] != needsStart_[0]) saved_[0] = running_;
+  if (((pieceFlags_ >> 1) ^ pieceFlags_) & 1) saved_[0] = running_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
     RenderCopy(frames, c);
@@ -580,14 +585,35 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
 }
 
 bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
+  // A held note's piece: copy 0 without input, its start made, the voice
+  // saying all three streams hold one value through the piece (its hold),
+  // the voice's bus owned and empty. Told here without a register to save,
+  // and rendered where the held kernel is the only one; every other piece
+  // goes on to the general render.
+  if ((pieceFlags_ & (kNotPlain | 1)) == 0 && copy == 0 && frames > 0) {
+    const HoldLink link = holdLink_;
+    if (link.rows != 0) {
+      const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+      // Not where the last piece ended in an edge past its segment's end:
+      // the segment change that frame 0 owes comes before its tick.
+      if (((hold->held >> link.slot) & 7) == 7 && !(running_.edgePosition >= kEdgeStep && running_.phase >= 1.0)) {
+        InBuffer2_c* const bus = patchLinkA_;
+        if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr)
+          return RenderHeld(frames, out, hold->value + link.slot);
+      }
+    }
+  }
+  return RenderAny(frames, copy);
+}
+
+bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   // Read once: the bus writes below could alias it.
   const int32_t inputMode = inputMode_;
   if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
   if (inputMode < kNoInput || inputMode > kAmpMod) return false;
   // The voice's bus takes the write without conversion and hands it out
   // ended, which saves the end's second pass over the bus flags; any other
-  // bus takes the Begin/End pair. A piece nearly always finds its bus owned
-  // and empty, told by one compare of its flags.
+  // bus takes the Begin/End pair.
   InBuffer2_c* const bus = patchLinkA_;
   float* out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr;
   bool ended = true;
@@ -602,39 +628,18 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   r.amp = ampStream_;
   r.pitch = pitchStream_;
   r.aux = auxStream_;
-  r.step = 1;
-  // Where the voice says all three streams hold one value through the
-  // piece, the ticks read those values from its hold: their own lines need
-  // not be fetched (the streams of 32 voices do not stay in the data cache).
-  const HoldLink link = holdLink_;
-  const StreamHold* held = nullptr;
-  if (link.rows != 0) {
-    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
-    if (((hold->held >> link.slot) & 7) == 7) {
-      held = hold;
-      r.amp = hold->value + link.slot;
-      r.pitch = r.amp + 1;
-      r.aux = r.amp + 2;
-      r.step = 0;
-    }
-  }
   r.edge = edgeTable_;
   r.baseIncrement = &baseIncrement_[copy];
   r.morph = morph_;
   r.pulseSetting = pulseSetting_;
   r.gain = 0.0f;
-  // NaN never matches: the first cycle start of the piece makes the other
-  // cycle fields before anything reads them (any start value does; one
-  // already in a register costs nothing).
-  r.cycleIncrement = std::numeric_limits<double>::quiet_NaN();
-  r.cyclePulse = r.cycleFolded = r.cycleFirst = r.cycleSecond = r.pulseSetting;
   r.frame = 0;
   r.left = frames;
   r.out = out;
-  if (needsStart_[copy]) {
+  if ((pieceFlags_ >> copy) & 1) {
     // The piece's first tick sets the gain before any frame plays.
     StartCopy(running_, r.pitch[0], r.aux[0], baseIncrement_[copy]);
-    needsStart_[copy] = false;
+    pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
   }
   // An input bus that cannot be read as mono counts as no input. Through
   // a local: the input's address handed out would keep the whole run in
@@ -650,19 +655,27 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kAmpMod, false>(r);
       break;
     default:
-      // The held note's common case: its first tick (at frame 0) made here,
-      // the kernels' ticks then only restore its pulse width. Not where the
-      // last piece ended in an edge past its segment's end: the segment
-      // change that frame 0 owes comes before its tick.
-      if (held && !(r.s->edgePosition >= kEdgeStep && r.s->phase >= 1.0)) {
-        HeldTick(r, *held, link.slot);
-        r.heldPulse = r.s->pulseWidth;
-        RenderRun<Generator_c::kNoInput, true>(r);
-      } else {
-        RenderRun<Generator_c::kNoInput, false>(r);
-      }
+      RenderRun<Generator_c::kNoInput, false>(r);
       break;
   }
   if (!ended) CloseMonoOutput();
+  return false;
+}
+
+bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held) {
+  Run r;
+  r.s = &running_;
+  r.edge = edgeTable_;
+  r.baseIncrement = &baseIncrement_[0];
+  r.morph = morph_;
+  r.frame = 0;
+  r.left = frames;
+  r.out = out;
+  r.input = nullptr;
+  // The piece's first tick (at frame 0) reads the values from the hold, and
+  // the kernels' ticks then have nothing to do: the streams' own lines need
+  // not be fetched (the streams of 32 voices do not stay in the data cache).
+  HeldTick(r, held, pulseSetting_);
+  RenderRun<Generator_c::kNoInput, true>(r);
   return false;
 }

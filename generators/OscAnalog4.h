@@ -53,9 +53,11 @@ class OscAnalog4_c : public Generator_c {
   // every piece reads or writes comes first (up to secondSegment), what only
   // a segment change or a new pitch value reads last.
   struct CopyState {
-    double phase = 0.0;       // 0..1 within the current segment
-    double increment = 1.0;   // phase step per frame in this segment
-    double pulseWidth = 1.0;  // q
+    double phase = 0.0;      // 0..1 within the current segment
+    double increment = 1.0;  // phase step per frame in this segment
+    // q unfolded, as the last tick made it: a cycle start folds it for its
+    // increments and leaves it (the fold of a folded width is that width).
+    double pulseWidth = 1.0;
     // r: the last clamped FM input. Read only by an FM segment change, of
     // the kernel that stored it or, owed by the piece before, at a piece's
     // start: 1 where a piece without FM left it owed.
@@ -68,6 +70,10 @@ class OscAnalog4_c : public Generator_c {
     // equal) once the base increments or modIncrement are set otherwise.
     float tickPitch = std::numeric_limits<float>::quiet_NaN();
     bool secondSegment = false;
+    // firstIncrement and secondIncrement are what a cycle start makes of
+    // modIncrement and pulseWidth as they stand: a held note's cycle start
+    // keeps them, from piece to piece. Cleared wherever either changes.
+    bool cycleMade = false;
     double modIncrement = 1.0;  // g: base increment after pitch modulation
     double firstIncrement = 1.0;
     double secondIncrement = 1.0;
@@ -84,6 +90,7 @@ class OscAnalog4_c : public Generator_c {
   void CheckReady() override;
   bool RenderSpread(int32_t frames, float spread) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
+  void SetInputMode(int32_t mode) override;
 
   // Where the voice tells which of the streams bound now hold one value
   // through a piece: slots slot, slot + 1, slot + 2 of hold for amplitude,
@@ -113,21 +120,35 @@ class OscAnalog4_c : public Generator_c {
 
  private:
   struct Run;
-  // kHeld: the streams hold their values through the piece (Run::step 0)
-  // and the piece's first tick is made.
+  // kHeld: the streams hold their values through the piece and the piece's
+  // first tick is made (RenderHeld): the later ticks have nothing to do.
   template <int kInput, bool kHeld>
   void RenderRun(Run& run);
+  // RenderCopy's held piece (values: the amplitude's slot of the hold), the
+  // output open.
+  __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values);
+  // RenderCopy's every other piece.
+  __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
   void StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const;
+  // kNotPlain anew from ready_ and the input mode.
+  void SetPlain();
 
   // What every piece reads first, right after the generator's own such
-  // fields (the start flags fill the generator's tail padding), then what
-  // only a segment change or a new pitch value reads; the copies' saved
-  // states, read only with Spread, last. A piece without a segment change
-  // or a new pitch value so touches one cache line past the generator's.
-  bool needsStart_[kCopies] = {true, true, true, true, true};
-  // In the flags' padding (SetStreamHold).
+  // fields (the piece flags and the hold link fill the generator's tail
+  // padding), then what only a segment change or a new pitch value reads;
+  // the copies' saved states, read only with Spread, last. A piece without a
+  // segment change or a new pitch value so touches one cache line past the
+  // generator's.
+  //
+  // What keeps a piece from the held piece's path, in one byte that a piece
+  // of copy 0 tests at once: bit c, copy c starts afresh at its next piece;
+  // kNotPlain, not ready_ or an input mode set (told where either changes:
+  // CheckReady, SetInputMode).
+  static constexpr uint8_t kNotPlain = 0x80;
+  uint8_t pieceFlags_ = kNotPlain | ((1u << kCopies) - 1);
+  // In the padding after the flags (SetStreamHold).
   HoldLink holdLink_;
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;

@@ -448,6 +448,41 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
   }
 }
 
+// Any copy can be rendered on its own into an empty bus (RenderCopy); each
+// keeps its own detuning and start with its streams held. Against a twin
+// reading its own arrays, every copy in turn, pieces of 1, 7, 16 and 64
+// frames with the held values and the spread moved between them: the same
+// output to the bit.
+TEST(OscHold, ACopyRenderedOnItsOwnKeepsItsDetuningWithHeldStreams) {
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    HeldTwins t(62, 7);
+    for (OscRig* rig : {&t.held, &t.twin}) {
+      rig->Set(OscAnalog4_c::kSpread, 3000);
+      rig->Play(62);
+    }
+    for (int32_t n = 0; n < 30; ++n) {
+      const int32_t copy = n % Generator_c::kCopies;
+      SCOPED_TRACE(testing::Message() << "piece " << n << ", copy " << copy);
+      const float values[3] = {0.7f, 0.03f * static_cast<float>(n / 10), -0.1f};
+      t.Put(values);
+      for (OscRig* rig : {&t.held, &t.twin}) {
+        if (n == 17) {
+          rig->Set(OscAnalog4_c::kSpread, 4500);
+          rig->osc.Recalculate(2, 0, -1);
+        }
+        rig->out.BeginBlock(piece);
+        rig->osc.RenderCopy(piece, copy);
+      }
+      float* a = nullptr;
+      float* b = nullptr;
+      ASSERT_TRUE(t.held.out.GetMonoRead(&a, false));
+      ASSERT_TRUE(t.twin.out.GetMonoRead(&b, false));
+      for (int32_t i = 0; i < piece; ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+    }
+  }
+}
+
 // The held piece's first tick clamps the hold's values itself (NaN as 0,
 // the infinities and runaway values at the signal limit), reading them at
 // the first and the last slot a hold can name, with the hold's word before
@@ -496,6 +531,67 @@ TEST(OscHold, HeldValuesOutOfRangeClampAsTheirRows) {
         ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(held.osc, twin.osc));
       }
     }
+  }
+}
+
+// The pulse width a cycle start uses, by the rule written out: reflected
+// into 0.05..1, then held between twice the increment (at least 0.05) and 1.
+double FoldedWidth(double q, double g) {
+  if (q > 1.0) q = 2.0 - q;
+  if (q < 0.05) q = 0.1 - q;
+  return std::min(std::max(q, std::clamp(2.0 * g, 0.05, 1.0)), 1.0);
+}
+
+// A copy whose state says its increments are made keeps them through its
+// next cycle start: they must be what the width and the pitch it holds now
+// make. Checked after every piece of a held note and of its twin reading
+// its own arrays, at a pitch with a cycle start every few pieces, the held
+// values, the pulse setting, the note and the spread moved between pieces
+// of 1, 7, 16 and 64 frames; a change that failed to unmake the increments
+// would show here before the next cycle start repaired it.
+TEST(OscHold, KeptCycleIncrementsAreThoseOfTheWidthAndPitchAsTheyStand) {
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    HeldTwins t(96, 3);
+    int32_t made = 0;
+    int32_t unmade = 0;
+    for (int32_t n = 0; n < 60; ++n) {
+      SCOPED_TRACE("piece " + std::to_string(n));
+      // Every value stands for several pieces, then one of them moves.
+      const int32_t k = n / 3;
+      const float values[3] = {0.6f, k % 5 == 2 ? 0.02f : 0.0f, k % 4 == 1 ? 0.3f : k % 4 == 3 ? -1.02f : 0.1f};
+      t.Put(values);
+      for (OscRig* rig : {&t.held, &t.twin}) {
+        if (n % 11 == 10) {
+          rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 100);
+          rig->osc.Recalculate(2, 0, -1);
+        }
+        if (n == 25) rig->Play(90);
+        if (n == 40 || n == 50) {
+          rig->Set(OscAnalog4_c::kSpread, n == 40 ? 1500 : 0);
+          rig->osc.Recalculate(2, 0, -1);
+        }
+      }
+      const std::vector<float> a = t.held.Run(piece, piece);
+      const std::vector<float> b = t.twin.Run(piece, piece);
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+      for (const OscRig* rig : {&t.held, &t.twin}) {
+        std::vector<OscAnalog4_c::CopyState> states{rig->osc.GetRunningState()};
+        for (int32_t c = 0; c < 5; ++c) states.push_back(rig->osc.GetSavedState(c));
+        for (const OscAnalog4_c::CopyState& s : states) {
+          if (!s.cycleMade) {
+            ++unmade;
+            continue;
+          }
+          ++made;
+          const double q = FoldedWidth(s.pulseWidth, s.modIncrement);
+          ASSERT_EQ(s.firstIncrement, s.modIncrement / q);
+          ASSERT_EQ(s.secondIncrement, s.modIncrement / (2.0 - q));
+        }
+      }
+    }
+    EXPECT_GT(made, 0);
+    EXPECT_GT(unmade, 0);
   }
 }
 
@@ -795,6 +891,49 @@ TEST_F(OscModulationTest, AnInputBusThatIsNotMonoCountsAsNoInput) {
   for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(am[i], plain[i], 1e-5f) << i;
 }
 
+// A held note whose layer is switched between no input, AM and FM from
+// piece to piece (the voice sets the mode before each piece): a piece with
+// a modulating input never takes the held piece's kernel, one without it
+// does again. Against a twin reading its own arrays, both fed the same
+// input, pieces of 1, 7, 16 and 64 frames with the held values moved
+// between them: the same output to the bit and nothing past the piece.
+TEST(OscModulation, AHeldNoteFollowsItsInputModeFromPieceToPiece) {
+  constexpr float kMark = 12345.0f;
+  constexpr int32_t kModes[] = {Generator_c::kNoInput, Generator_c::kAmpMod,  Generator_c::kNoInput,
+                                Generator_c::kRateMod, Generator_c::kRateMod, Generator_c::kNoInput};
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    HeldTwins t(69, 5);
+    float moved = 0.0f;
+    for (int32_t n = 0; n < 36; ++n) {
+      SCOPED_TRACE("piece " + std::to_string(n));
+      const float values[3] = {0.5f + 0.1f * static_cast<float>(n / 6 % 2), 0.01f * static_cast<float>(n / 12), 0.2f};
+      t.Put(values);
+      const int32_t mode = kModes[n % std::size(kModes)];
+      for (OscRig* rig : {&t.held, &t.twin}) {
+        rig->osc.SetInputMode(mode);
+        rig->xmod.BeginBlock(piece);
+        float* in = nullptr;
+        ASSERT_TRUE(rig->xmod.BeginMonoWrite(&in, false));
+        for (int32_t i = 0; i < piece; ++i) in[i] += 0.6f * std::sin(0.3f * static_cast<float>(n * piece + i)) - 0.5f;
+        rig->xmod.EndMonoWrite();
+        rig->out.BeginBlock(piece);
+        for (int32_t i = piece; i < rig->out.GetCapacity(); ++i) rig->out.GetSlot(0)[i] = kMark;
+        rig->osc.Render(piece);
+      }
+      float* a = nullptr;
+      float* b = nullptr;
+      ASSERT_TRUE(t.held.out.GetMonoRead(&a, false));
+      ASSERT_TRUE(t.twin.out.GetMonoRead(&b, false));
+      for (int32_t i = 0; i < piece; ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+      for (const OscRig* rig : {&t.held, &t.twin})
+        for (int32_t i = piece; i < rig->out.GetCapacity(); ++i) ASSERT_EQ(rig->out.GetSlot(0)[i], kMark) << i;
+      if (mode == Generator_c::kAmpMod) moved = std::max(moved, std::fabs(a[0] - t.held.osc.GetRunningState().level));
+    }
+    EXPECT_GT(moved, 0.01f) << "the input was heard";
+  }
+}
+
 // The voice's routes can move a generator's output to another bus between
 // two pieces (a layer switched from Mix to AM): the very next piece, even a
 // single frame, goes to the new bus and nothing more to the old one, and
@@ -930,6 +1069,48 @@ TEST(OscRouting, ABusHoldingMonoContentAddsTheWaveToIt) {
     for (int32_t i = 0; i < n; ++i) {
       const float heard = wave[i] - silence[static_cast<size_t>(i)];
       ASSERT_NEAR(sum[i], before[static_cast<size_t>(i)] + heard, 1e-6f) << "frame " << i;
+      peak = std::max(peak, std::fabs(heard));
+    }
+  });
+  EXPECT_GT(peak, 0.5f) << "the wave was heard";
+}
+
+// A held note's piece finds the voice's bus owned and empty nearly always;
+// one that holds content a previous writer left takes the wave through
+// the general path. Against a twin reading its own arrays on an empty bus,
+// held values moved and content left on every other piece, pieces of 1,
+// 7, 16 and 64 frames with the pulse width moved between them: the content
+// plus the twin's wave, the write ended, nothing past the piece.
+TEST(OscRouting, AHeldNoteOnABusHoldingContentAddsTheWaveToIt) {
+  HeldTwins t(71, 0);
+  int32_t step = 0;
+  float peak = 0.0f;
+  MarkedPieces(t.held, t.twin, 60, 71, 35, {0}, [&](int32_t n) {
+    const float values[3] = {0.8f - 0.1f * static_cast<float>(step / 3 % 2), 0.02f * static_cast<float>(step / 4),
+                             0.3f};
+    t.Put(values);
+    if (step++ % 2 == 1) {
+      float* content = nullptr;
+      ASSERT_TRUE(t.held.out.BeginMonoWrite(&content, false));
+      for (int32_t i = 0; i < n; ++i) content[i] += 0.25f - 0.125f * static_cast<float>(i % 3);
+      t.held.out.EndMonoWrite();
+    }
+    const std::vector<float> before(t.held.out.GetSlot(0), t.held.out.GetSlot(0) + n);
+    const std::vector<float> silence(t.twin.out.GetSlot(0), t.twin.out.GetSlot(0) + n);
+    t.held.osc.Render(n);
+    t.twin.osc.Render(n);
+    for (OscRig* r : {&t.held, &t.twin}) {
+      EXPECT_EQ(r->out.GetWriteState(), InBuffer2_c::kWritten);
+      ASSERT_TRUE(r->out.HasMonoContent());
+    }
+    float* sum = nullptr;
+    float* wave = nullptr;
+    ASSERT_TRUE(t.held.out.GetMonoRead(&sum, false));
+    ASSERT_TRUE(t.twin.out.GetMonoRead(&wave, false));
+    for (int32_t i = 0; i < n; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      const float heard = wave[i] - silence[k];
+      ASSERT_NEAR(sum[i], before[k] + heard, 1e-6f) << "frame " << i;
       peak = std::max(peak, std::fabs(heard));
     }
   });
