@@ -127,7 +127,7 @@ bool Pan_c::ProcessVoicePiece(int32_t frames, const float* x) {
     for (int32_t s = last - 1; s > 0; --s)
       if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
   }
-  return ProcessHeldPiece(frames, x, stream);
+  return ProcessHeldPiece<false>(frames, x, stream);
 }
 
 void Pan_c::ProcessAny(int32_t frames) {

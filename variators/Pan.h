@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstdint>
 
 #include "framework/OpaqueAddress.h"
@@ -63,9 +64,10 @@ class Pan_c : public VariatorTone_c {
   // False where any of that fails, having changed nothing a general piece
   // would not change alike.
   bool ProcessVoicePiece(int32_t frames, const float* x);
-  // The voice's piece where the stream's hold speaks for the piece (value:
-  // the hold's copy of the stream value), the same test and result as
-  // ProcessVoicePiece's.
+  // The voice's piece at one stream value (value: the stream's or its
+  // hold's), from the outputs on ProcessVoicePiece's test and result; Whole:
+  // frames is pan_detail::WholeGroups.
+  template <bool Whole>
   bool ProcessHeldPiece(int32_t frames, const float* x, const float* value);
   // Every piece but the held one Process takes in line; out of line, so that
   // the caller keeps a small frame.
@@ -161,16 +163,39 @@ alignas(16) inline constexpr PieceConstants kPieceConstants = {variator::kHoldBo
                                                                {0.00001f, 0.00001f, 0.00001f, 0.00001f},
                                                                {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
 
+// 4, 8, .. kMaxFrames frames, told by one compare: frames - 4 rotated so
+// that a remainder lands in the top bits.
+inline bool WholeGroups(int32_t frames) {
+  constexpr int32_t kMax = VariatorBase_c::kMaxFrames;
+  static_assert(kMax % 4 == 0);
+  return std::rotr(static_cast<uint32_t>(frames) - 4u, 2) <= static_cast<uint32_t>(kMax - 4) / 4;
+}
+
 // The voice's piece at one stream value: B's share, dsp::ClampFinite ((p +
 // 1) / 2, 0.00001, 0.99999) with a NaN at the upper bound, in every lane, so
-// that its gains need no broadcast of their own; B's gain returned.
+// that its gains need no broadcast of their own; B's gain returned. Whole:
+// n is WholeGroups, and the piece runs its groups to the end without
+// counting or testing a tail.
+template <bool Whole>
 inline float PanPiece(const float* in, float* a, float* b, int32_t n, const float* pan) {
   const PieceConstants* const k = OpaqueAddress(&kPieceConstants);
   const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_load1_ps(pan), _mm_load_ps(k->one)), _mm_load_ps(k->half));
   // min first: it hands a NaN's place to the upper bound, and takes both
   // bounds as operands.
   const __m128 gb = _mm_max_ps(_mm_min_ps(p, _mm_load_ps(k->high)), _mm_load_ps(k->low));
-  PanLoop(in, a, b, n, _mm_sub_ps(_mm_load_ps(k->one), gb), gb, &k->bounds);
+  const __m128 ga = _mm_sub_ps(_mm_load_ps(k->one), gb);
+  if constexpr (Whole) {
+    DRAVO_ASSERT(WholeGroups(n));
+    int32_t i = 0;
+    do {
+      const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), &k->bounds);
+      _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
+      _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
+      i += 4;
+    } while (i != n);
+  } else {
+    PanLoop(in, a, b, n, ga, gb, &k->bounds);
+  }
   return _mm_cvtss_f32(gb);
 }
 
@@ -178,17 +203,18 @@ inline float PanPiece(const float* in, float* a, float* b, int32_t n, const floa
 
 inline void Pan_c::Process(int32_t frames) {
   DRAVO_ASSERT(ready_ == (panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_));
-  // The held piece: the hold's word against the slot's bit, which is set
-  // only where a piece may run and the input bus is bound.
-  if (const uint32_t mask = heldMask_; mask != 0 && (Hold()->held & mask) != 0) {
+  // The held piece of whole groups: the hold's word against the slot's bit,
+  // which is set only where a piece may run and the input bus is bound.
+  if (const uint32_t mask = heldMask_; mask != 0 && (Hold()->held & mask) != 0 && pan_detail::WholeGroups(frames)) {
     const float* const value = reinterpret_cast<const float*>(reinterpret_cast<const char*>(panStream_) + valueOffset_);
-    if (const float* x = busA_->OwnedMonoContent(); x && ProcessHeldPiece(frames, x, value)) return;
+    if (const float* x = busA_->OwnedMonoContent(); x && ProcessHeldPiece<true>(frames, x, value)) return;
   }
   ProcessOther(frames);
 }
 
+template <bool Whole>
 inline bool Pan_c::ProcessHeldPiece(int32_t frames, const float* x, const float* value) {
-  if (frames <= 0 || frames > kMaxFrames) return false;
+  if (!Whole && (frames <= 0 || frames > kMaxFrames)) return false;
   // Ended before they are written, as in ProcessMono, which a refusal here
   // leaves to take both outputs again: an open-ended write is the same
   // pointer and state the second time. An output fresh for the piece, the
@@ -199,6 +225,6 @@ inline bool Pan_c::ProcessHeldPiece(int32_t frames, const float* x, const float*
   if (!a && !(a = outA->OpenEndedMonoWrite())) return false;
   float* b = outB->OpenEndedWriteOfEmpty();
   if (!b && !(b = outB->OpenEndedMonoWrite())) return false;
-  gainB_ = pan_detail::PanPiece(x, a, b, frames, value);
+  gainB_ = pan_detail::PanPiece<Whole>(x, a, b, frames, value);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "framework/OpaqueAddress.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -43,6 +44,16 @@ void PlainGain(float b, const float* in, float* out, int32_t frames) {
     if constexpr (Add) y = _mm_add_ss(_mm_load_ss(out + i), y);
     _mm_store_ss(out + i, y);
   }
+}
+
+// The plain gain in place for any piece (frames > 0), the groups and the
+// tail counted down, so that a piece spends little on its loop set-up.
+void ScaleInPlaceUneven(float* y, int32_t frames) {
+  const satur_detail::PlainConstants* const k = OpaqueAddress(&satur_detail::kPlainConstants);
+  for (int32_t groups = frames >> 2; groups > 0; --groups, y += 4)
+    _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
+  for (int32_t tail = frames & 3; tail > 0; --tail, ++y)
+    _mm_store_ss(y, _mm_mul_ss(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_load_ss(y), &k->bounds)));
 }
 
 // In place: each sample replaced. Otherwise: added through the policy.
@@ -169,6 +180,14 @@ void Satur_c::Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_
 }
 
 void Satur_c::ProcessAny(int32_t frames) {
+  // The voice's piece of a length Process does not take in line: the same
+  // in place, the groups and the tail counted down.
+  if (armed_.load(std::memory_order_relaxed) && frames > 0 && frames <= kMaxFrames) {
+    if (float* y = place_.bus->RewriteOwnedMono()) {
+      ScaleInPlaceUneven(y, frames);
+      return;
+    }
+  }
   frames = PieceFrames(frames);
   InBuffer2_c* in = busA_;
   InBuffer2_c* out = patchLinkA_;

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "framework/OpaqueAddress.h"
@@ -97,38 +98,38 @@ alignas(16) inline constexpr PlainConstants kPlainConstants = {
     variator::kHoldBounds,
     {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
 
-// The plain gain over samples it replaces, for the voice's piece (frames >
-// 0): the same clamp and product as the general way's, the groups and the
-// tail counted down, so a piece spends less on its loop set-up. A piece of
-// whole groups, nearly every one, runs them to its end without counting or
-// testing a tail.
+// 4, 8, .. kMaxFrames frames, told by one compare: frames - 4 rotated so
+// that a remainder lands in the top bits.
+inline bool WholeGroups(int32_t frames) {
+  constexpr int32_t kMax = VariatorBase_c::kMaxFrames;
+  static_assert(kMax % 4 == 0);
+  return std::rotr(static_cast<uint32_t>(frames) - 4u, 2) <= static_cast<uint32_t>(kMax - 4) / 4;
+}
+
+// The plain gain over samples it replaces, for the voice's piece (frames
+// WholeGroups): the same clamp and product as the general way's, run to
+// the piece's end without counting or testing a tail.
 inline void ScaleInPlace(float* y, int32_t frames) {
   const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
-  if ((frames & 3) == 0) {
-    float* const end = y + frames;
-    do {
-      _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
-      y += 4;
-    } while (y != end);
-    return;
-  }
-  for (int32_t groups = frames >> 2; groups > 0; --groups, y += 4)
+  // Unsigned, as frames > 0: the width the pointer takes comes free.
+  float* const end = y + static_cast<uint32_t>(frames);
+  do {
     _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
-  for (int32_t tail = frames & 3; tail > 0; --tail, ++y)
-    _mm_store_ss(y, _mm_mul_ss(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_load_ss(y), &k->bounds)));
+    y += 4;
+  } while (y != end);
 }
 
 }  // namespace satur_detail
 
 inline void Satur_c::Process(int32_t frames) {
-  // The voice's piece, every time: in place on mono content at 0 %. It is
-  // told before anything else and runs without the general way's set-up
-  // (a voice-piece of 16 frames spent more on that than on its samples);
-  // everything else goes the general way, which does the same for this case
-  // and arms this one where it may run.
+  // The voice's piece, every time: in place on mono content at 0 %, a
+  // whole number of groups. It is told before anything else and runs
+  // without the general way's set-up (a voice-piece of 16 frames spent more
+  // on that than on its samples); everything else goes the general way,
+  // which does the same for this case and arms this one where it may run.
   static_assert(satur_detail::kPlainConstants.gain[0] == kPlainB && satur_detail::kPlainConstants.gain[1] == kPlainB &&
                 satur_detail::kPlainConstants.gain[2] == kPlainB && satur_detail::kPlainConstants.gain[3] == kPlainB);
-  if (armed_.load(std::memory_order_relaxed) && frames > 0 && frames <= kMaxFrames) {
+  if (armed_.load(std::memory_order_relaxed) && satur_detail::WholeGroups(frames)) {
     InBuffer2_c* const bus = place_.bus;
     DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
     // The voice's bus holding mono content, told by one compare; any other
