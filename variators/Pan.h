@@ -205,9 +205,11 @@ inline void Pan_c::Process(int32_t frames) {
   DRAVO_ASSERT(ready_ == (panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_));
   // The held piece of whole groups: the hold's word against the slot's bit,
   // which is set only where a piece may run and the input bus is bound.
-  if (const uint32_t mask = heldMask_; mask != 0 && (Hold()->held & mask) != 0 && pan_detail::WholeGroups(frames)) {
+  if (const uint32_t mask = heldMask_; mask != 0 && (Hold()->held & mask) != 0 && pan_detail::WholeGroups(frames))
+      [[likely]] {
     const float* const value = reinterpret_cast<const float*>(reinterpret_cast<const char*>(panStream_) + valueOffset_);
-    if (const float* x = busA_->OwnedMonoContent(); x && ProcessHeldPiece<true>(frames, x, value)) return;
+    if (const float* x = busA_->OwnedMonoContent(); x && ProcessHeldPiece<true>(frames, x, value)) [[likely]]
+      return;
   }
   ProcessOther(frames);
 }

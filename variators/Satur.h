@@ -129,13 +129,13 @@ inline void Satur_c::Process(int32_t frames) {
   // which does the same for this case and arms this one where it may run.
   static_assert(satur_detail::kPlainConstants.gain[0] == kPlainB && satur_detail::kPlainConstants.gain[1] == kPlainB &&
                 satur_detail::kPlainConstants.gain[2] == kPlainB && satur_detail::kPlainConstants.gain[3] == kPlainB);
-  if (armed_.load(std::memory_order_relaxed) && satur_detail::WholeGroups(frames)) {
+  if (armed_.load(std::memory_order_relaxed) && satur_detail::WholeGroups(frames)) [[likely]] {
     InBuffer2_c* const bus = place_.bus;
     DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
     // The voice's bus holding mono content, told by one compare; any other
     // state, mono content of another kind among them, goes the general way,
     // which scales that in place alike.
-    if (float* y = bus->RewriteOwnedMono()) {
+    if (float* y = bus->RewriteOwnedMono()) [[likely]] {
       satur_detail::ScaleInPlace(y, frames);
       return;
     }
