@@ -108,15 +108,15 @@ inline bool WholeGroups(int32_t frames) {
 
 // The plain gain over samples it replaces, for the voice's piece (frames
 // WholeGroups): the same clamp and product as the general way's, run to
-// the piece's end without counting or testing a tail.
+// the piece's end without testing a tail. Counted by an index against the
+// length, which needs no end pointer set up first.
 inline void ScaleInPlace(float* y, int32_t frames) {
   const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
-  // Unsigned, as frames > 0: the width the pointer takes comes free.
-  float* const end = y + static_cast<uint32_t>(frames);
+  int32_t i = 0;
   do {
-    _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
-    y += 4;
-  } while (y != end);
+    _mm_storeu_ps(y + i, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y + i), &k->bounds)));
+    i += 4;
+  } while (i != frames);
 }
 
 }  // namespace satur_detail
