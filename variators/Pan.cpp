@@ -4,8 +4,6 @@
 
 #include <bit>
 
-#include "framework/OpaqueAddress.h"
-#include "platform/os/Assert.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -30,6 +28,11 @@ void Pan_c::StartNote(int32_t set, Note_c note, bool flag) {
   Ready();
 }
 
+void Pan_c::SetBusA(InBuffer2_c* bus) {
+  VariatorTone_c::SetBusA(bus);
+  Ready();
+}
+
 void Pan_c::SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) {
   VariatorTone_c::SetPatchLinks(a, b);
   Ready();
@@ -42,38 +45,8 @@ void Pan_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
 
 namespace {
 
-// One channel of one stretch (n > 0): four frames at a time, the rest one
-// by one in the lowest lane, the same products and sums as the scalar form.
-// A stretch of whole groups, the voice's piece nearly every time, runs them
-// to its end without counting or testing a tail. The tail shares the hold's
-// vectors, so a piece sets up no scalar constants. The gains come as whole
-// vectors.
-inline void PanLoop(const float* in, float* a, float* b, int32_t n, __m128 ga, __m128 gb,
-                    const variator::HoldBounds* bounds) {
-  DRAVO_ASSERT(n > 0);
-  const auto group = [&](int32_t i) {
-    const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), bounds);
-    _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_mul_ps(x, ga)));
-    _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_mul_ps(x, gb)));
-  };
-  int32_t i = 0;
-  if ((n & 3) == 0) {
-    do {
-      group(i);
-      i += 4;
-    } while (i != n);
-    return;
-  }
-  for (const int32_t groups = n & ~3; i < groups; i += 4) group(i);
-  for (; i < n; ++i) {
-    const __m128 x = variator::HoldSamples4(_mm_load_ss(in + i), bounds);
-    _mm_store_ss(a + i, _mm_add_ss(_mm_load_ss(a + i), _mm_mul_ss(x, ga)));
-    _mm_store_ss(b + i, _mm_add_ss(_mm_load_ss(b + i), _mm_mul_ss(x, gb)));
-  }
-}
-
 inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA, float gainB) {
-  PanLoop(in, a, b, n, _mm_set1_ps(gainA), _mm_set1_ps(gainB), variator::Bounds());
+  pan_detail::PanLoop(in, a, b, n, _mm_set1_ps(gainA), _mm_set1_ps(gainB), variator::Bounds());
 }
 
 // B's share of a stream value: dsp::ClampFinite ((p + 1) / 2, 0.00001,
@@ -83,33 +56,6 @@ inline void PanStep(const float* in, float* a, float* b, int32_t n, float gainA,
 inline float ShareB(const float* pan) {
   const __m128 p = _mm_mul_ss(_mm_add_ss(_mm_load_ss(pan), _mm_set_ss(1.0f)), _mm_set_ss(0.5f));
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
-}
-
-// The hold's bounds and ShareB's constants as whole vectors behind one
-// address, so that the voice's piece reads them as operands.
-struct PieceConstants {
-  variator::HoldBounds bounds;
-  alignas(16) float one[4];
-  alignas(16) float half[4];
-  alignas(16) float low[4];
-  alignas(16) float high[4];
-};
-alignas(16) constexpr PieceConstants kPieceConstants = {variator::kHoldBounds,
-                                                        {1.0f, 1.0f, 1.0f, 1.0f},
-                                                        {0.5f, 0.5f, 0.5f, 0.5f},
-                                                        {0.00001f, 0.00001f, 0.00001f, 0.00001f},
-                                                        {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
-
-// The voice's piece at one stream value: ShareB in every lane, so that its
-// gains need no broadcast of their own; B's gain returned.
-inline float PanPiece(const float* in, float* a, float* b, int32_t n, const float* pan) {
-  const PieceConstants* const k = OpaqueAddress(&kPieceConstants);
-  const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_load1_ps(pan), _mm_load_ps(k->one)), _mm_load_ps(k->half));
-  // min first: it hands a NaN's place to the upper bound, as ShareB's max
-  // and min do, and takes both bounds as operands.
-  const __m128 gb = _mm_max_ps(_mm_min_ps(p, _mm_load_ps(k->high)), _mm_load_ps(k->low));
-  PanLoop(in, a, b, n, _mm_sub_ps(_mm_load_ps(k->one), gb), gb, &k->bounds);
-  return _mm_cvtss_f32(gb);
 }
 
 }  // namespace
@@ -148,8 +94,7 @@ void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
   gainB_ = gainB;
 }
 
-void Pan_c::Process(int32_t frames) {
-  DRAVO_ASSERT(ready_ == (panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_));
+void Pan_c::ProcessOther(int32_t frames) {
   InBuffer2_c* in = busA_;
   // A layer that wrote nothing in this piece leaves nothing to divide: said
   // before any set-up, as it is every other piece of a voice whose second
@@ -163,16 +108,13 @@ void Pan_c::Process(int32_t frames) {
   ProcessAny(frames);
 }
 
-inline bool Pan_c::ProcessVoicePiece(int32_t frames, const float* x) {
-  DRAVO_ASSERT(readyRows_ == (ready_ ? holdLink_.rows : 0));
+bool Pan_c::ProcessVoicePiece(int32_t frames, const float* x) {
   if (frames <= 0 || frames > kMaxFrames) return false;
   const float* stream = panStream_;
-  const int32_t rows = readyRows_;
-  const int32_t slot = holdLink_.slot;
-  if (rows != 0 && ((HoldLink::Of(stream, rows)->held >> slot) & 1) != 0) {
+  if (heldMask_ != 0 && (Hold()->held & heldMask_) != 0) {
     // The voice's word that every step holds this value: the stream's own
     // line need not be fetched.
-    stream = HoldLink::Of(stream, rows)->value + slot;
+    stream = reinterpret_cast<const float*>(reinterpret_cast<const char*>(stream) + valueOffset_);
   } else {
     if (!ready_) return false;
     // Equal bits give equal gains; a value the walk would split on (another
@@ -185,18 +127,7 @@ inline bool Pan_c::ProcessVoicePiece(int32_t frames, const float* x) {
     for (int32_t s = last - 1; s > 0; --s)
       if (std::bit_cast<uint32_t>(stream[s]) != first) return false;
   }
-  // Ended before they are written, as in ProcessMono, which a refusal here
-  // leaves to take both outputs again: an open-ended write is the same
-  // pointer and state the second time. An output fresh for the piece, the
-  // voice's case, is told by one compare.
-  InBuffer2_c* const outA = patchLinkA_;
-  InBuffer2_c* const outB = patchLinkB_;
-  float* a = outA->OpenEndedWriteOfEmpty();
-  if (!a && !(a = outA->OpenEndedMonoWrite())) return false;
-  float* b = outB->OpenEndedWriteOfEmpty();
-  if (!b && !(b = outB->OpenEndedMonoWrite())) return false;
-  gainB_ = PanPiece(x, a, b, frames, stream);
-  return true;
+  return ProcessHeldPiece<false>(frames, x, stream);
 }
 
 void Pan_c::ProcessAny(int32_t frames) {

@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "framework/OpaqueAddress.h"
-#include "platform/os/Assert.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -47,31 +46,10 @@ void PlainGain(float b, const float* in, float* out, int32_t frames) {
   }
 }
 
-// The hold's bounds and the gain at 0 % as whole vectors behind one
-// address: the voice's piece reads the gain as an operand instead of
-// broadcasting it every piece.
-struct PlainConstants {
-  variator::HoldBounds bounds;
-  alignas(16) float gain[4];
-};
-alignas(16) constexpr PlainConstants kPlainConstants = {
-    variator::kHoldBounds,
-    {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
-
-// PlainGain<false> at b over samples it replaces, for the voice's piece
-// (frames > 0): the same products, the groups and the tail counted down, so
-// a piece spends less on its loop set-up. A piece of whole groups, nearly
-// every one, runs them to its end without counting or testing a tail.
-inline void ScaleInPlace(float* y, int32_t frames) {
-  const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
-  if ((frames & 3) == 0) {
-    float* const end = y + frames;
-    do {
-      _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
-      y += 4;
-    } while (y != end);
-    return;
-  }
+// The plain gain in place for any piece (frames > 0), the groups and the
+// tail counted down, so that a piece spends little on its loop set-up.
+void ScaleInPlaceUneven(float* y, int32_t frames) {
+  const satur_detail::PlainConstants* const k = OpaqueAddress(&satur_detail::kPlainConstants);
   for (int32_t groups = frames >> 2; groups > 0; --groups, y += 4)
     _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
   for (int32_t tail = frames & 3; tail > 0; --tail, ++y)
@@ -201,29 +179,15 @@ void Satur_c::Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_
   }
 }
 
-void Satur_c::Process(int32_t frames) {
-  // The voice's piece, every time: in place on mono content at 0 %. It is
-  // told before anything else and runs without the general way's set-up
-  // (a voice-piece of 16 frames spent more on that than on its samples);
-  // everything else goes the general way, which does the same for this case
-  // and arms this one where it may run.
-  static_assert(kPlainConstants.gain[0] == kPlainB && kPlainConstants.gain[1] == kPlainB &&
-                kPlainConstants.gain[2] == kPlainB && kPlainConstants.gain[3] == kPlainB);
+void Satur_c::ProcessAny(int32_t frames) {
+  // The voice's piece of a length Process does not take in line: the same
+  // in place, the groups and the tail counted down.
   if (armed_.load(std::memory_order_relaxed) && frames > 0 && frames <= kMaxFrames) {
-    InBuffer2_c* const bus = place_.bus;
-    DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
-    // The voice's bus holding mono content, told by one compare; any other
-    // state, mono content of another kind among them, goes the general way,
-    // which scales that in place alike.
-    if (float* y = bus->RewriteOwnedMono()) {
-      ScaleInPlace(y, frames);
+    if (float* y = place_.bus->RewriteOwnedMono()) {
+      ScaleInPlaceUneven(y, frames);
       return;
     }
   }
-  ProcessAny(frames);
-}
-
-void Satur_c::ProcessAny(int32_t frames) {
   frames = PieceFrames(frames);
   InBuffer2_c* in = busA_;
   InBuffer2_c* out = patchLinkA_;

@@ -9,9 +9,15 @@
 // Where the input and output are the same bus the curve replaces the samples
 // in place; otherwise the result is added into the output (output policy).
 
+#include <emmintrin.h>
+
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
+#include "framework/OpaqueAddress.h"
+#include "platform/os/Assert.h"
+#include "variators/SampleHold4.h"
 #include "variators/SaturParameters.h"
 #include "variators/VariatorTone.h"
 
@@ -23,6 +29,9 @@ class Satur_c : public VariatorTone_c {
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   float GetControlValue(int32_t which) override;
+  // In line (below): the voice calls it by name twice a piece, and its common
+  // case is a few loads and a short loop, where the call and the checks the
+  // caller has already made cost as much.
   void Process(int32_t frames) override;
   // The base's work, then the voice's piece told anew.
   void SetBusA(InBuffer2_c* bus) override;
@@ -75,3 +84,61 @@ class Satur_c : public VariatorTone_c {
     InBuffer2_c* bus;
   } place_{{0.0f, kPlainB}};
 };
+
+namespace satur_detail {
+
+// The hold's bounds and the gain at 0 % as whole vectors behind one
+// address: the voice's piece reads the gain as an operand instead of
+// broadcasting it every piece.
+struct PlainConstants {
+  variator::HoldBounds bounds;
+  alignas(16) float gain[4];
+};
+alignas(16) inline constexpr PlainConstants kPlainConstants = {
+    variator::kHoldBounds,
+    {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
+
+// 4, 8, .. kMaxFrames frames, told by one compare: frames - 4 rotated so
+// that a remainder lands in the top bits.
+inline bool WholeGroups(int32_t frames) {
+  constexpr int32_t kMax = VariatorBase_c::kMaxFrames;
+  static_assert(kMax % 4 == 0);
+  return std::rotr(static_cast<uint32_t>(frames) - 4u, 2) <= static_cast<uint32_t>(kMax - 4) / 4;
+}
+
+// The plain gain over samples it replaces, for the voice's piece (frames
+// WholeGroups): the same clamp and product as the general way's, run to
+// the piece's end without testing a tail. Counted by an index against the
+// length, which needs no end pointer set up first.
+inline void ScaleInPlace(float* y, int32_t frames) {
+  const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
+  int32_t i = 0;
+  do {
+    _mm_storeu_ps(y + i, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y + i), &k->bounds)));
+    i += 4;
+  } while (i != frames);
+}
+
+}  // namespace satur_detail
+
+inline void Satur_c::Process(int32_t frames) {
+  // The voice's piece, every time: in place on mono content at 0 %, a
+  // whole number of groups. It is told before anything else and runs
+  // without the general way's set-up (a voice-piece of 16 frames spent more
+  // on that than on its samples); everything else goes the general way,
+  // which does the same for this case and arms this one where it may run.
+  static_assert(satur_detail::kPlainConstants.gain[0] == kPlainB && satur_detail::kPlainConstants.gain[1] == kPlainB &&
+                satur_detail::kPlainConstants.gain[2] == kPlainB && satur_detail::kPlainConstants.gain[3] == kPlainB);
+  if (armed_.load(std::memory_order_relaxed) && satur_detail::WholeGroups(frames)) [[likely]] {
+    InBuffer2_c* const bus = place_.bus;
+    DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
+    // The voice's bus holding mono content, told by one compare; any other
+    // state, mono content of another kind among them, goes the general way,
+    // which scales that in place alike.
+    if (float* y = bus->RewriteOwnedMono()) [[likely]] {
+      satur_detail::ScaleInPlace(y, frames);
+      return;
+    }
+  }
+  ProcessAny(frames);
+}

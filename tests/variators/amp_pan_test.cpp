@@ -9,6 +9,7 @@
 #include <bit>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -504,7 +505,7 @@ struct HeldRow {
 // and given back between pieces, by every call that can, the piece after it
 // divides into both outputs or leaves both untouched, past the piece too;
 // with the stream read and with a hold that names it held (the hold's link
-// stays while an output is taken away).
+// stays while an output or the input is taken away).
 class PanBindingTest : public PanTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(PanBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
@@ -531,6 +532,8 @@ TEST_P(PanBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
         {"linked again for the note's set", [&] { pan.SetPatchLinksForSet(0, &a, &b); }, true},
         {"stream unbound", [&] { pan.SetPanStream(nullptr); }, false},
         {"stream bound again", bind, true},
+        {"input unbound", [&] { pan.SetBusA(nullptr); }, false},
+        {"input bound again", [&] { pan.SetBusA(&in); }, true},
         {"another set linked while bound", [&] { pan.SetPatchLinksForSet(1, nullptr, nullptr); }, true},
     };
     const int32_t n = GetParam();
@@ -562,16 +565,17 @@ TEST_P(PanBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PieceLengths, PanBindingTest, ::testing::Values(1, 7, 16, 64));
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PanBindingTest, ::testing::Values(1, 4, 7, 12, 16, 64, 256));
 
 // A voice tells its balance panner, through the stream hold right after its
 // stream rows, when the balance stream holds one value through the piece;
 // the panner then reads that value instead of the row. Against a twin
 // reading its own array of the same values, piece by piece: held values
 // that change, a moving stream and a standing one the hold does not name
-// (its slot carries a wrong value then), the stream bound anew (which
-// forgets the hold until told again), stereo content: both outputs must
-// match to the bit, past the piece too.
+// (its slot carries a wrong value then, and every other slot is named held
+// with a wrong value), the stream bound anew (which forgets the hold until
+// told again), stereo content: both outputs must match to the bit, past the
+// piece too.
 class PanHoldTest : public ::testing::TestWithParam<int32_t> {
  protected:
   struct Side {
@@ -606,7 +610,10 @@ TEST_P(PanHoldTest, AHeldBalanceSoundsAsItsRow) {
     for (int32_t i = 0; i < kStreamValues; ++i)
       t.row[i] = kind == 1 ? value + 0.05f * static_cast<float>(i % 3) : value;
     const bool named = kind == 0 || kind == 3;
-    t.hold.held = named ? 1u << kSlot : 0;
+    // Every other slot held at a wrong value: a panner that read another
+    // slot's bit or value would sound wrong.
+    for (int32_t s = 0; s < StreamHold::kSlots; ++s) t.hold.value[s] = kWrong;
+    t.hold.held = named ? 1u << kSlot : ((1u << StreamHold::kSlots) - 1) & ~(1u << kSlot);
     t.hold.value[kSlot] = named ? value : kWrong;
     if (piece == 7) held.pan.SetPanStream(t.row);  // forgets the hold: the row is read
     if (piece == 9) held.pan.SetStreamHold(&t.hold, kSlot);
@@ -638,7 +645,63 @@ TEST_P(PanHoldTest, AHeldBalanceSoundsAsItsRow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PieceLengths, PanHoldTest, ::testing::Values(1, 7, 16, 64));
+INSTANTIATE_TEST_SUITE_P(PieceLengths, PanHoldTest, ::testing::Values(1, 4, 7, 12, 16, 64, 252, 256));
+
+// Lengths no piece has (none, negative, beyond the largest piece): the held
+// panner against its twin reading the row, which takes the general way,
+// bit for bit on both outputs up to the spare floats behind the largest
+// piece; nothing at all for none or a negative length, the largest piece
+// for more.
+TEST(PanPieceLengthTest, LengthsNoPieceHasGoTheGeneralWay) {
+  constexpr int32_t kSlot = 2;
+  struct Side {
+    Side() {
+      MakeBus(in, "XModBuf0", 2);
+      MakeBus(a, "PanBuf0", 2);
+      MakeBus(b, "PanBuf1", 2);
+      rig.Add(pan, &in, &a, &b);
+      pan.NoteOn(0, Note_c(60, 100), false, false);
+    }
+    Rig rig;
+    InBuffer2_c in, a, b;
+    Pan_c pan;
+  };
+  Side held, twin;
+  HeldRow t;
+  float own[kStreamValues] = {};
+  for (int32_t i = 0; i < kStreamValues; ++i) t.row[i] = own[i] = -0.35f;
+  t.hold.held = 1u << kSlot;
+  t.hold.value[kSlot] = -0.35f;
+  held.pan.SetPanStream(t.row);
+  held.pan.SetStreamHold(&t.hold, kSlot);
+  twin.pan.SetPanStream(own);
+  // The spare floats behind the largest piece count as part of the bus.
+  constexpr int32_t kReach = kPiece + InBuffer2_c::kSpare;
+  std::vector<float> x(kPiece);
+  for (int32_t i = 0; i < kPiece; ++i) x[static_cast<size_t>(i)] = 0.8f - 0.011f * static_cast<float>(i % 97);
+  const int32_t lengths[] = {0, -4, -1, kPiece + 1, kPiece + 4, kPiece + 8, 2 * kPiece, INT32_MAX, INT32_MIN};
+  for (const int32_t frames : lengths) {
+    SCOPED_TRACE("frames " + std::to_string(frames));
+    for (Side* side : {&held, &twin}) {
+      WriteBus(side->in, {x.data()}, kPiece);
+      side->a.BeginBlock(kPiece);
+      side->b.BeginBlock(kPiece);
+      for (InBuffer2_c* out : {&side->a, &side->b})
+        for (int32_t i = kPiece; i < kReach; ++i) out->GetSlot(0)[i] = 7.0f;
+      side->pan.Process(frames);
+    }
+    for (InBuffer2_c Side::*bus : {&Side::a, &Side::b}) {
+      const float* h = (held.*bus).GetSlot(0);
+      const float* w = (twin.*bus).GetSlot(0);
+      const bool any = frames > 0;
+      EXPECT_EQ((held.*bus).GetWriteState(), (twin.*bus).GetWriteState());
+      EXPECT_EQ(any, (twin.*bus).GetWriteState() != InBuffer2_c::kNotWritten);
+      for (int32_t i = 0; i < kReach; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(h[i]), std::bit_cast<uint32_t>(w[i])) << "frame " << i;
+      EXPECT_EQ(w[kPiece], 7.0f) << "behind the largest piece";
+    }
+  }
+}
 
 // A panner set up after its note has no parameters until the next note.
 TEST_F(PanTest, ParametersSetUpAfterTheNoteWaitForTheNextNote) {

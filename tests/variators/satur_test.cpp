@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -306,7 +307,42 @@ TEST_P(SaturVoicePieceTest, MatchesTheGeneralWayBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturVoicePieceTest, ::testing::Values(1, 7, 16, 64));
+INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturVoicePieceTest, ::testing::Values(1, 3, 4, 7, 12, 16, 64, 252, 255, 256));
+
+// Lengths no piece has (none, negative, beyond the largest piece): the
+// voice's saturation against the general way (a pending request for the
+// same curve before each piece), bit for bit on the bus up to the spare
+// floats behind the largest piece: nothing at all for none or a negative
+// length, the largest piece for more.
+TEST_F(SaturTest, LengthsNoPieceHasGoTheGeneralWay) {
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  satur.SetInt(0, satur_parameters::kIntense, 0);
+  satur.NoteOn(0, Note_c(60, 100), false, false);
+  satur.SetPatchLinks(&in, nullptr);
+  constexpr int32_t kReach = kPiece + InBuffer2_c::kSpare;
+  std::vector<float> x(kPiece);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 0.29f * static_cast<float>(i % 11) - 1.3f;
+  const auto piece = [&](int32_t frames, bool general) {
+    WriteBus(in, {x.data()}, kPiece);
+    for (int32_t i = kPiece; i < kReach; ++i) in.GetSlot(0)[i] = 7.0f;
+    if (general) satur.Recalculate(kRecalcUpdate, -1, -1);
+    satur.Process(frames);
+    return std::vector<float>(in.GetSlot(0), in.GetSlot(0) + kReach);
+  };
+  const int32_t lengths[] = {0, -4, -1, kPiece + 1, kPiece + 4, kPiece + 8, 2 * kPiece, INT32_MAX, INT32_MIN};
+  for (const int32_t frames : lengths) {
+    SCOPED_TRACE("frames " + std::to_string(frames));
+    const auto voice = piece(frames, false);
+    const auto general = piece(frames, true);
+    for (size_t i = 0; i < voice.size(); ++i) {
+      ASSERT_EQ(bits(voice[i]), bits(general[i])) << "frame " << i;
+      const bool inside = frames > 0 && i < static_cast<size_t>(kPiece);
+      if (!inside) {
+        ASSERT_EQ(bits(voice[i]), bits(i < x.size() ? x[i] : 7.0f)) << "untouched, frame " << i;
+      }
+    }
+  }
+}
 
 // Whether a piece takes the voice's way is told where the links, the note,
 // the curve or a recalculation change, not asked every piece: a saturation
@@ -409,7 +445,7 @@ TEST_P(SaturBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturBindingTest, ::testing::Values(1, 7, 16, 64));
+INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturBindingTest, ::testing::Values(1, 4, 7, 12, 16, 64, 256));
 
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
