@@ -104,7 +104,8 @@ void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
 }
 
 template <bool kStereo>
-void Pan51_c::PlainKernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
+__attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, const float* inLeft,
+                                                                const float* inRight, float* const* out) {
   // The inputs are scaled into local rows first and each channel is then
   // added in a loop of its own: with eight host pointers in one loop the
   // compiler cannot prove them apart and stays scalar. Each sample sees the
@@ -233,7 +234,8 @@ void Pan51_c::Kernel(int32_t frames, const float* inLeft, const float* inRight, 
 }
 
 template <int32_t kVariant>
-void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
+__attribute__((always_inline)) inline void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft,
+                                                              const float* inRight, float* const* out) {
   if constexpr (kVariant == kPlain) {
     if (stereo)
       PlainKernel<true>(frames, inLeft, inRight, out);
