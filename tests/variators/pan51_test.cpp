@@ -347,8 +347,8 @@ TEST_F(Pan51Test, PlainPannerAddsEachFrameAsAFrameByFrameSumWould) {
               want += (rightSide ? xr : xl) * channelGain[c];
           }
           ASSERT_EQ(y[c].size(), static_cast<size_t>(n + kPast));
-          ASSERT_EQ(y[c][f], want) << (stereo ? "stereo" : "mono") << " piece " << n << " frame " << i
-                                         << " channel " << c;
+          ASSERT_EQ(y[c][f], want) << (stereo ? "stereo" : "mono") << " piece " << n << " frame " << i << " channel "
+                                   << c;
         }
       }
     }
