@@ -86,7 +86,15 @@ class CmdBuffer_c {
   template <class Fn>
   int Drain(Fn&& fn) {
     int ends[kMaxLanes + 1];
-    for (int r = 0; r <= laneCount_; ++r) ends[r] = RingOf(r).write.load(std::memory_order_acquire);
+    bool queued = false;
+    for (int r = 0; r <= laneCount_; ++r) {
+      Ring& ring = RingOf(r);
+      ends[r] = ring.write.load(std::memory_order_acquire);
+      queued = queued || ends[r] != ring.read.load(std::memory_order_relaxed);
+    }
+    // Nearly every audio block finds every ring empty: it then sets up no
+    // record and makes no second pass over the rings.
+    if (!queued) return 0;
     HoldData_c record;
     int count = 0;
     while (PopUntil(&record, ends)) {

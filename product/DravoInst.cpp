@@ -176,11 +176,13 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   const uint32_t on = switches_.Read(globals_);
   const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;
   if (input) RunPathPanners(on, frames);
-  VariatorInst_c* slot[kSlots];
-  for (int32_t s = 0; s < kSlots; ++s) {
-    slot[s] = slots_[s].load(std::memory_order_acquire);
-    if (slot[s] == nullptr) return;
-  }
+  // Read once each, and tested together: a loop kept them in memory.
+  static_assert(kSlots == 6);
+  VariatorInst_c* const slot[kSlots] = {
+      slots_[0].load(std::memory_order_acquire), slots_[1].load(std::memory_order_acquire),
+      slots_[2].load(std::memory_order_acquire), slots_[3].load(std::memory_order_acquire),
+      slots_[4].load(std::memory_order_acquire), slots_[5].load(std::memory_order_acquire)};
+  if (!slot[0] || !slot[1] || !slot[2] || !slot[3] || !slot[4] || !slot[5]) return;
   SetVoiceStarted(input);
   const bool a = RunInputSlot(on, 0, slot[0], effect0_, input, frames);
   // The effect panners are Pan51_c themselves: called directly, a piece

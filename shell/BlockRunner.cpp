@@ -15,23 +15,6 @@ BlockRunner::BlockRunner(AudioGate& gate, AudioPorts& ports, MidiRouter& midi, A
                          const void* owner, BlockRunnerHooks_i& hooks)
     : gate_(gate), ports_(ports), midi_(midi), audioThread_(audioThread), owner_(owner), hooks_(hooks) {}
 
-void BlockRunner::Replacing(float** inputs, float** outputs, int32_t frames) {
-  if (frames <= 0) return;
-  audioThread_.Record();
-  AudioSideScope audioSide(owner_);
-  ports_.SelectInputs(inputs);
-  ports_.ClearOutputs(outputs, frames);
-  Run(outputs, frames);
-}
-
-void BlockRunner::Accumulating(float** inputs, float** outputs, int32_t frames) {
-  if (frames <= 0) return;
-  audioThread_.Record();
-  AudioSideScope audioSide(owner_);
-  ports_.SelectInputs(inputs);
-  Run(outputs, frames);
-}
-
 void BlockRunner::Run(float** outputs, int32_t frames) {
   // Raises in-process before it reads can-process; leaves either way.
   if (!gate_.Enter()) {
@@ -66,6 +49,23 @@ void BlockRunner::Run(float** outputs, int32_t frames) {
   hostBlockFrames_ = 0;
   pieceStart_ = 0;
   gate_.Leave();
+}
+
+void BlockRunner::Replacing(float** inputs, float** outputs, int32_t frames) {
+  if (frames <= 0) return;
+  audioThread_.Record();
+  AudioSideScope audioSide(owner_);
+  ports_.SelectInputs(inputs);
+  ports_.ClearOutputs(outputs, frames);
+  Run(outputs, frames);
+}
+
+void BlockRunner::Accumulating(float** inputs, float** outputs, int32_t frames) {
+  if (frames <= 0) return;
+  audioThread_.Record();
+  AudioSideScope audioSide(owner_);
+  ports_.SelectInputs(inputs);
+  Run(outputs, frames);
 }
 
 int32_t BlockRunner::Intake(VstEvents* events) {

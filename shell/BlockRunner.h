@@ -74,7 +74,8 @@ class BlockRunner {
   int32_t PieceStart() const { return pieceStart_; }
 
  private:
-  void Run(float** outputs, int32_t frames);
+  // In line in both entries: its frame and the call cost more than the copy.
+  __attribute__((always_inline)) inline void Run(float** outputs, int32_t frames);
 
   AudioGate& gate_;
   AudioPorts& ports_;

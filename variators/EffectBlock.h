@@ -27,6 +27,25 @@ struct EffectBlock {
 bool BeginEffectBlock(InBuffer2_c* input, InBuffer2_c* output, EffectBlock& block);
 void EndEffectBlock(InBuffer2_c* output);
 
+// BeginEffectBlock in line for the case every effect of a sounding section
+// meets each piece (stereo content in, an output that takes a stereo write
+// as it is): a few flag tests where the call and its frame cost more than
+// the test. Every other case goes to BeginEffectBlock, which the reads tried
+// here leave as they found it.
+inline bool BeginEffectBlockInLine(InBuffer2_c* input, InBuffer2_c* output, EffectBlock& block) {
+  if (input != nullptr && output != nullptr) {
+    float* left;
+    float* right;
+    if (input->StereoContentRead(&left, &right) && output->BeginDirectStereoWrite(&block.outLeft, &block.outRight)) {
+      block.inLeft = left;
+      block.inRight = right;
+      block.stereoInput = true;
+      return true;
+    }
+  }
+  return BeginEffectBlock(input, output, block);
+}
+
 // The block as every effect runs it: nothing unless the part is active (its
 // busy flag held for the whole block) and ready, at least one frame is asked
 // for and both buses open; then the coefficients asked for since the last
@@ -39,7 +58,7 @@ void RunEffectBlock(Part_c& part, InBuffer2_c* input, InBuffer2_c* output, int32
   // The whole block runs on one derived set (Part.h).
   part.ApplyRecalculateRequest();
   EffectBlock block;
-  if (!BeginEffectBlock(input, output, block)) return;
+  if (!BeginEffectBlockInLine(input, output, block)) return;
   render(frames, block);
   EndEffectBlock(output);
 }

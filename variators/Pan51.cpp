@@ -1,5 +1,7 @@
 #include "variators/Pan51.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,29 @@ float SideGain(float share, float overall) {
 
 float Floor(float gain) {
   return gain < Pan51_c::kGainFloor ? 0.0f : gain;
+}
+
+// dsp::ClampSample of four samples: NaN reads as 0, the rest is held to the
+// signal limit.
+inline __m128 ClampSamples(__m128 x) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
+  return _mm_and_ps(held, _mm_cmpord_ps(x, x));
+}
+
+// to[i] += row[i] x gain for the first `whole` frames, a multiple of 4; row
+// 16-byte aligned.
+inline void AddScaled(float* to, const float* row, float gain, int32_t whole) {
+  const __m128 g = _mm_set1_ps(gain);
+  for (int32_t i = 0; i < whole; i += 4)
+    _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_load_ps(row + i), g)));
+}
+
+// to[i] += row[i] x gain x second, the products in that order.
+inline void AddScaledTwice(float* to, const float* row, float gain, float second, int32_t whole) {
+  const __m128 g = _mm_set1_ps(gain);
+  const __m128 h = _mm_set1_ps(second);
+  for (int32_t i = 0; i < whole; i += 4)
+    _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_mul_ps(_mm_load_ps(row + i), g), h)));
 }
 
 }  // namespace
@@ -79,44 +104,75 @@ void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
 }
 
 template <bool kStereo>
-void Pan51_c::PlainKernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
+__attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, const float* inLeft,
+                                                                const float* inRight, float* const* out) {
   // The inputs are scaled into local rows first and each channel is then
   // added in a loop of its own: with eight host pointers in one loop the
   // compiler cannot prove them apart and stays scalar. Each sample sees the
   // same operations in the same order, and a read of a row always precedes
-  // the writes of its frames, so even overlapping buses sum as before.
+  // the writes of its frames, so even overlapping buses sum as before. The
+  // loops are written in four-float steps: the compiler's own vector loops
+  // set up their alias checks and remainders for each of the eight, which
+  // costs more than a short piece's samples.
   const Gains g = gains_;
   const float in = inputGain_;
   const float halfLfe = g.lfe * 0.5f;
-  float xl[kStageFrames];
-  float xr[kStageFrames];
+  // Stereo: the centre and the LFE take the sum, the left row stands for
+  // both sides of a mono input.
+  alignas(16) float xl[kStageFrames];
+  alignas(16) float xr[kStageFrames];
+  alignas(16) float sum[kStageFrames];
   for (int32_t done = 0; done < frames; done += kStageFrames) {
     const int32_t n = std::min(frames - done, kStageFrames);
+    const int32_t whole = n & ~3;
     if constexpr (kStereo) {
-      for (int32_t i = 0; i < n; ++i) {
+      for (int32_t i = 0; i < whole; i += 4) {
+        const __m128 a = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i)));
+        const __m128 b = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inRight + done + i)));
+        _mm_store_ps(xl + i, a);
+        _mm_store_ps(xr + i, b);
+        _mm_store_ps(sum + i, _mm_add_ps(a, b));
+      }
+      for (int32_t i = whole; i < n; ++i) {
         xl[i] = in * dsp::ClampSample(inLeft[done + i]);
         xr[i] = in * dsp::ClampSample(inRight[done + i]);
+        sum[i] = xl[i] + xr[i];
       }
     } else {
-      for (int32_t i = 0; i < n; ++i) xl[i] = in * dsp::ClampSample(inLeft[done + i]);
+      for (int32_t i = 0; i < whole; i += 4)
+        _mm_store_ps(xl + i, _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i))));
+      for (int32_t i = whole; i < n; ++i) xl[i] = in * dsp::ClampSample(inLeft[done + i]);
     }
     const float* right = kStereo ? xr : xl;
-    float* l = out[kL] + done;
-    float* r = out[kR] + done;
-    float* c = out[kC] + done;
-    float* lfe = out[kLfe] + done;
-    float* ls = out[kLS] + done;
-    float* rs = out[kRS] + done;
-    for (int32_t i = 0; i < n; ++i) l[i] += xl[i] * g.l;
-    for (int32_t i = 0; i < n; ++i) r[i] += right[i] * g.r;
-    for (int32_t i = 0; i < n; ++i) ls[i] += xl[i] * g.ls;
-    for (int32_t i = 0; i < n; ++i) rs[i] += right[i] * g.rs;
+    float* const l = out[kL] + done;
+    float* const r = out[kR] + done;
+    float* const c = out[kC] + done;
+    float* const lfe = out[kLfe] + done;
+    float* const ls = out[kLS] + done;
+    float* const rs = out[kRS] + done;
+    AddScaled(l, xl, g.l, whole);
+    AddScaled(r, right, g.r, whole);
+    AddScaled(ls, xl, g.ls, whole);
+    AddScaled(rs, right, g.rs, whole);
     if constexpr (kStereo) {
-      for (int32_t i = 0; i < n; ++i) c[i] += (xl[i] + xr[i]) * g.c * 0.5f;
-      for (int32_t i = 0; i < n; ++i) lfe[i] += (xl[i] + xr[i]) * halfLfe;
+      AddScaledTwice(c, sum, g.c, 0.5f, whole);
+      AddScaled(lfe, sum, halfLfe, whole);
     } else {
-      for (int32_t i = 0; i < n; ++i) c[i] += xl[i] * g.c;
-      for (int32_t i = 0; i < n; ++i) lfe[i] += xl[i] * g.lfe;
+      AddScaled(c, xl, g.c, whole);
+      AddScaled(lfe, xl, g.lfe, whole);
+    }
+    // The frames past the last four, in the same channel order.
+    if (whole == n) continue;
+    for (int32_t i = whole; i < n; ++i) l[i] += xl[i] * g.l;
+    for (int32_t i = whole; i < n; ++i) r[i] += right[i] * g.r;
+    for (int32_t i = whole; i < n; ++i) ls[i] += xl[i] * g.ls;
+    for (int32_t i = whole; i < n; ++i) rs[i] += right[i] * g.rs;
+    if constexpr (kStereo) {
+      for (int32_t i = whole; i < n; ++i) c[i] += sum[i] * g.c * 0.5f;
+      for (int32_t i = whole; i < n; ++i) lfe[i] += sum[i] * halfLfe;
+    } else {
+      for (int32_t i = whole; i < n; ++i) c[i] += xl[i] * g.c;
+      for (int32_t i = whole; i < n; ++i) lfe[i] += xl[i] * g.lfe;
     }
   }
 }
@@ -178,7 +234,8 @@ void Pan51_c::Kernel(int32_t frames, const float* inLeft, const float* inRight, 
 }
 
 template <int32_t kVariant>
-void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
+__attribute__((always_inline)) inline void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft,
+                                                              const float* inRight, float* const* out) {
   if constexpr (kVariant == kPlain) {
     if (stereo)
       PlainKernel<true>(frames, inLeft, inRight, out);

@@ -357,6 +357,30 @@ TEST_F(CmdBufferLane, ADrainTakesOnlyWhatEveryRingHeldWhenItStarted) {
   EXPECT_EQ(PopAll(q).size(), 4u);
 }
 
+// A drain that finds nothing queued returns before it looks for a record:
+// one record in any single ring alone, a wrapped shared ring or a lane,
+// must still be found, and an emptied queue must give nothing.
+TEST_F(CmdBufferLane, ADrainFindsARecordWhicheverRingAloneHoldsIt) {
+  for (int side : {-1, 0, 1}) {
+    CmdBuffer_c q(4, nullptr, 2);
+    // Move every ring's indices off their start, through a wrap.
+    for (int16_t i = 0; i < 6; ++i) {
+      const HoldData_c r = Rec('W', 0, i);
+      ASSERT_TRUE(q.Push(&r, CmdBuffer_c::kAppend));
+      ASSERT_TRUE(q.PushFromLane(0, &r, CmdBuffer_c::kAppend));
+      ASSERT_TRUE(q.PushFromLane(1, &r, CmdBuffer_c::kAppend));
+      ASSERT_EQ(q.Drain([](const HoldData_c&) {}), 3);
+    }
+    ASSERT_EQ(q.Drain([](const HoldData_c&) { ADD_FAILURE() << "empty queue handed a record"; }), 0);
+    const HoldData_c r = Rec('E', 0, 42);
+    ASSERT_TRUE(side < 0 ? q.Push(&r, CmdBuffer_c::kAppend) : q.PushFromLane(side, &r, CmdBuffer_c::kAppend));
+    std::vector<int> seen;
+    EXPECT_EQ(q.Drain([&](const HoldData_c& got) { seen.push_back(got.b); }), 1) << "ring " << side;
+    EXPECT_EQ(seen, (std::vector<int>{42})) << "ring " << side;
+    EXPECT_EQ(q.Drain([](const HoldData_c&) {}), 0) << "ring " << side;
+  }
+}
+
 struct ModeCase {
   const char* name;
   int mode;

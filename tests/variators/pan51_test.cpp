@@ -289,7 +289,8 @@ namespace {
 // piece gets its gain times the clamped, input-scaled sample added to what
 // the bus held, and the frames after the piece keep their marks. Pieces of
 // 1 to 100 frames (past the kernel's staging rows), settings moved between
-// pieces, out-of-range and not-a-number input.
+// pieces, out-of-range and not-a-number input. The sum takes the kernel's
+// operations in their order, so the two agree to the bit.
 float Clamped(float x) {
   if (std::isnan(x)) return 0.0f;
   return x > 10000.0f ? 10000.0f : (x < -10000.0f ? -10000.0f : x);
@@ -346,8 +347,8 @@ TEST_F(Pan51Test, PlainPannerAddsEachFrameAsAFrameByFrameSumWould) {
               want += (rightSide ? xr : xl) * channelGain[c];
           }
           ASSERT_EQ(y[c].size(), static_cast<size_t>(n + kPast));
-          ASSERT_FLOAT_EQ(y[c][f], want) << (stereo ? "stereo" : "mono") << " piece " << n << " frame " << i
-                                         << " channel " << c;
+          ASSERT_EQ(y[c][f], want) << (stereo ? "stereo" : "mono") << " piece " << n << " frame " << i << " channel "
+                                   << c;
         }
       }
     }
