@@ -141,6 +141,8 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // below is one the walk already handed out.
   // The halves are called as the shell names them, not through each voice's
   // function table: a piece need not read a voice's first line for them.
+  // A group whose voices all came with their objects (as the product's
+  // always do) takes its audio halves without asking each for its object.
   int32_t walk[kWalkVoices];
   ShellVoice_c* tones[kWalkVoices];
   ModuleTable_c* const buses = shell_->GetVoiceBusTable();
@@ -149,27 +151,29 @@ void Instrument_c::RenderVoices(int32_t frames) {
     const int32_t count = shell_->NextVoicesOf(index_, first, walk, tones, kWalkVoices);
     for (int32_t from = 0; from < count; from += kPhaseVoices) {
       const int32_t to = std::min(from + kPhaseVoices, count);
+      bool objects = true;
       for (int32_t i = from; i < to; ++i) {
-        currentVoice_ = walk[i];
         RestartControllerRamp();
-        if (tones[i])
+        if (tones[i]) [[likely]] {
           halves.control(*tones[i], frames);
-        else
+        } else {
+          objects = false;
           shell_->RenderVoiceControl(walk[i], frames);
+        }
       }
       // The table's restart in line, unless the shell keeps its own: the
       // test is made once per group, not once per voice.
-      if (buses) {
+      if (buses && objects) [[likely]] {
         for (int32_t i = from; i < to; ++i) {
-          currentVoice_ = walk[i];
           buses->BeginVoiceBuses(frames);
-          const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
-          if (finished) shell_->FreeVoice(walk[i]);
+          if (halves.audio(*tones[i], frames)) shell_->FreeVoice(walk[i]);
         }
       } else {
         for (int32_t i = from; i < to; ++i) {
-          currentVoice_ = walk[i];
-          shell_->BeginVoiceBuses(frames);
+          if (buses)
+            buses->BeginVoiceBuses(frames);
+          else
+            shell_->BeginVoiceBuses(frames);
           const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
           if (finished) shell_->FreeVoice(walk[i]);
         }
