@@ -152,7 +152,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
     for (int32_t from = 0; from < count; from += kPhaseVoices) {
       const int32_t to = std::min(from + kPhaseVoices, count);
       bool objects = true;
-      for (int32_t i = from; i < to; ++i) {
+      const auto control = [&](int32_t i) {
         RestartControllerRamp();
         if (tones[i]) [[likely]] {
           halves.control(*tones[i], frames);
@@ -160,6 +160,14 @@ void Instrument_c::RenderVoices(int32_t frames) {
           objects = false;
           shell_->RenderVoiceControl(walk[i], frames);
         }
+      };
+      // A whole group's control halves one after the other, without the
+      // loop's count between them.
+      if (to - from == kPhaseVoices) {
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < kPhaseVoices; ++k) control(from + k);
+      } else {
+        for (int32_t i = from; i < to; ++i) control(i);
       }
       // The table's restart in line, unless the shell keeps its own: the
       // test is made once per group, not once per voice.
