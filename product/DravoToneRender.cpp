@@ -76,7 +76,7 @@ void ControlHalf(ShellVoice_c& voice, int32_t frames) {
   static_cast<DravoTone_c&>(voice).DravoTone_c::RenderControl(frames);
 }
 
-bool AudioHalf(ShellVoice_c& voice, int32_t frames) {
+[[gnu::flatten]] bool AudioHalf(ShellVoice_c& voice, int32_t frames) {
   return static_cast<DravoTone_c&>(voice).DravoTone_c::RenderAudio(frames);
 }
 }  // namespace
