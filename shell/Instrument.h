@@ -286,6 +286,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // Controller segments (13, 25).
   float segment_[kControllers][kSegmentSlots] = {};
   int32_t segmentIndex_ = 0;
+  // The shell's voice halves, taken each piece (RenderVoices).
+  ShellVoice_c::Halves halves_ = ShellVoice_c::ByTable();
   int32_t segmentCount_ = 0;
   // The ramp's coefficients and the rate (2 / rate) they were taken from
   // (the constructor takes them from the rate it starts with).

@@ -141,12 +141,14 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // below is one the walk already handed out.
   // The halves are called as the shell names them, not through each voice's
   // function table: a piece need not read a voice's first line for them.
+  // They are kept in the instrument, whose address the walk holds anyway:
+  // each call reads its function from there, with no register of its own.
   // A group whose voices all came with their objects (as the product's
   // always do) takes its audio halves without asking each for its object.
   int32_t walk[kWalkVoices];
   ShellVoice_c* tones[kWalkVoices];
   ModuleTable_c* const buses = shell_->GetVoiceBusTable();
-  const ShellVoice_c::Halves halves = shell_->VoiceHalves();
+  halves_ = shell_->VoiceHalves();
   for (bool first = true;; first = false) {
     const int32_t count = shell_->NextVoicesOf(index_, first, walk, tones, kWalkVoices);
     for (int32_t from = 0; from < count; from += kPhaseVoices) {
@@ -155,7 +157,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
       const auto control = [&](int32_t i) {
         RestartControllerRamp();
         if (tones[i]) [[likely]] {
-          halves.control(*tones[i], frames);
+          halves_.control(*tones[i], frames);
         } else {
           objects = false;
           shell_->RenderVoiceControl(walk[i], frames);
@@ -174,7 +176,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
       if (buses && objects) [[likely]] {
         for (int32_t i = from; i < to; ++i) {
           buses->BeginVoiceBuses(frames);
-          if (halves.audio(*tones[i], frames)) shell_->FreeVoice(walk[i]);
+          if (halves_.audio(*tones[i], frames)) shell_->FreeVoice(walk[i]);
         }
       } else {
         for (int32_t i = from; i < to; ++i) {
@@ -182,7 +184,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
             buses->BeginVoiceBuses(frames);
           else
             shell_->BeginVoiceBuses(frames);
-          const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
+          const bool finished = tones[i] ? halves_.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
           if (finished) shell_->FreeVoice(walk[i]);
         }
       }
