@@ -157,9 +157,12 @@ inline bool DravoTone_c::Finished(bool generatorsFinished) {
   // both are zero, one test for the two float compares.
   static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
   constexpr uint64_t kMagnitudes = 0x7fffffff7fffffffull;
+  if (generatorsFinished) [[unlikely]]
+    return true;
   uint64_t word = 0;
   std::memcpy(&word, &modulatorOutput_[kAmpEnv].value, sizeof(word));
-  if (generatorsFinished || (word & kMagnitudes) != 0) return generatorsFinished;
+  if ((word & kMagnitudes) != 0) [[likely]]
+    return false;
   return envelope_[kAmpEnv].IsFinished();
 }
 
