@@ -219,14 +219,15 @@ class Dravo_c : public Synth, public ImportOwner_i {
   char presetFolder_[kPathSize] = {};
   DravoGlo_c globals_;
   Disk_c disk_;
-  InBuffer2_c busesA_[kBusesPerGroup];
+  // One array: the voice buses (the first eight, DravoGraphTables.h) side
+  // by side, which the voices' restart reads from the first alone.
+  InBuffer2_c buses_[2 * kBusesPerGroup];
   bool presetLoading_ = false;
   // The program of the running load landed: its samples move to its folder.
   bool relocateSamples_ = false;
   int32_t displayedZone_[kLoopLayers] = {};
   // Read by the editor's sample displays while a reaction may re-point it.
   std::atomic<WaveSample_c*> displayedZoneSample_[kLoopLayers] = {};
-  InBuffer2_c busesB_[kBusesPerGroup];
 
   std::atomic<bool> stereoOutput_{false};
   // Per instance, so queries from several instances never write shared records.

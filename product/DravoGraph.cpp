@@ -36,8 +36,7 @@ const float* TemplateOf(dravo_graph::Template fill) {
 }  // namespace
 
 InBuffer2_c& Dravo_c::GetBus(int32_t bus) {
-  const int32_t b = std::clamp(bus, 0, 2 * kBusesPerGroup - 1);
-  return b < kBusesPerGroup ? busesA_[b] : busesB_[b - kBusesPerGroup];
+  return buses_[std::clamp(bus, 0, 2 * kBusesPerGroup - 1)];
 }
 
 Part_c* Dravo_c::GraphModule(int32_t graphId) {

@@ -63,12 +63,20 @@ inline int32_t PieceFrames(int32_t frames) {
   return frames < 0 ? 0 : Generator_c::kMaxFrames;
 }
 
+// The voice's address as if new to the compiler, at the point of a module's
+// call: the module's address is then taken there, from the voice, and not
+// kept from before the calls ahead of it in a register each call must save.
+template <class T>
+inline void Fresh(T*& p) {
+  asm volatile("" : "+r"(p));
+}
+
 // The halves final in DravoTone_c, called without the voice's function table.
 void ControlHalf(ShellVoice_c& voice, int32_t frames) {
   static_cast<DravoTone_c&>(voice).DravoTone_c::RenderControl(frames);
 }
 
-bool AudioHalf(ShellVoice_c& voice, int32_t frames) {
+[[gnu::flatten]] bool AudioHalf(ShellVoice_c& voice, int32_t frames) {
   return static_cast<DravoTone_c&>(voice).DravoTone_c::RenderAudio(frames);
 }
 }  // namespace
@@ -126,12 +134,19 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
 
 inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
   // By name: after the first call the compiler no longer knows the
-  // second's kind and would look its function up.
-  saturation_[0].Satur_c::Process(frames);
-  saturation_[1].Satur_c::Process(frames);
-  if (!FilterMoogSI_c::ProcessPair(classicFilter_[0], classicFilter_[1], frames, ladderBatch_)) {
-    classicFilter_[0].Process(frames);
-    classicFilter_[1].Process(frames);
+  // second's kind and would look its function up. Each module found from
+  // the voice just before its call (Fresh).
+  DravoTone_c* voice = this;
+  Fresh(voice);
+  voice->saturation_[0].Satur_c::Process(frames);
+  Fresh(voice);
+  voice->saturation_[1].Satur_c::Process(frames);
+  Fresh(voice);
+  if (!FilterMoogSI_c::ProcessPair(voice->classicFilter_[0], voice->classicFilter_[1], frames, voice->ladderBatch_)) {
+    Fresh(voice);
+    voice->classicFilter_[0].Process(frames);
+    Fresh(voice);
+    voice->classicFilter_[1].Process(frames);
   }
 }
 
@@ -142,9 +157,12 @@ inline bool DravoTone_c::Finished(bool generatorsFinished) {
   // both are zero, one test for the two float compares.
   static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
   constexpr uint64_t kMagnitudes = 0x7fffffff7fffffffull;
+  if (generatorsFinished) [[unlikely]]
+    return true;
   uint64_t word = 0;
   std::memcpy(&word, &modulatorOutput_[kAmpEnv].value, sizeof(word));
-  if (generatorsFinished || (word & kMagnitudes) != 0) return generatorsFinished;
+  if ((word & kMagnitudes) != 0) [[likely]]
+    return false;
   return envelope_[kAmpEnv].IsFinished();
 }
 
@@ -153,10 +171,15 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
   // modules by name, without the walk over the switches and the look-ups.
   if (moduleSwitches_ == kPlainSet && modulesKnown_ && parameter_epoch::Read() == modulesEpoch_) {
     frames = PieceFrames(frames);
-    const bool finished = oscillator_[0].RenderAs<OscAnalog4_c>(frames);
-    balance_[0].Pan_c::Process(frames);
-    RenderLadderPaths(frames);
-    return Finished(finished);
+    // Whether the voice finished, asked before the modules after the
+    // generator: they do not touch the amplifier envelope, and the answer
+    // then need not wait in a register of its own beside the voice's.
+    const bool finished = Finished(oscillator_[0].RenderAs<OscAnalog4_c>(frames));
+    DravoTone_c* voice = this;
+    Fresh(voice);
+    voice->balance_[0].Pan_c::Process(frames);
+    voice->RenderLadderPaths(frames);
+    return finished;
   }
   return RenderAudioFully(frames);
 }

@@ -202,7 +202,6 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // all it takes within the block, so between blocks this is everything
   // waiting).
   int32_t GetEventCount() const { return static_cast<int32_t>(inbox_.Size()); }
-  int32_t GetCurrentVoice() const { return currentVoice_; }
   int32_t GetFrameOffset() const { return frameOffset_; }
   int32_t GetParameterNumber() const { return parameterNumber_; }
   double GetSyncPhase(int32_t i) const {
@@ -287,6 +286,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // Controller segments (13, 25).
   float segment_[kControllers][kSegmentSlots] = {};
   int32_t segmentIndex_ = 0;
+  // The shell's voice halves, taken each piece (RenderVoices).
+  ShellVoice_c::Halves halves_ = ShellVoice_c::ByTable();
   int32_t segmentCount_ = 0;
   // The ramp's coefficients and the rate (2 / rate) they were taken from
   // (the constructor takes them from the rate it starts with).
@@ -314,7 +315,6 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   std::atomic<bool> receiveAftertouch_{true};
   std::atomic<bool> receiveSustain_{true};
   std::atomic<int32_t> transpose_{0};
-  int32_t currentVoice_ = -1;
   std::atomic<int32_t> polyphony_{1};
   std::atomic<bool> mono_{true};
   // Key table of incoming keys, mono mode only (23).

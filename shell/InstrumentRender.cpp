@@ -141,36 +141,50 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // below is one the walk already handed out.
   // The halves are called as the shell names them, not through each voice's
   // function table: a piece need not read a voice's first line for them.
+  // They are kept in the instrument, whose address the walk holds anyway:
+  // each call reads its function from there, with no register of its own.
+  // A group whose voices all came with their objects (as the product's
+  // always do) takes its audio halves without asking each for its object.
   int32_t walk[kWalkVoices];
   ShellVoice_c* tones[kWalkVoices];
   ModuleTable_c* const buses = shell_->GetVoiceBusTable();
-  const ShellVoice_c::Halves halves = shell_->VoiceHalves();
+  halves_ = shell_->VoiceHalves();
   for (bool first = true;; first = false) {
     const int32_t count = shell_->NextVoicesOf(index_, first, walk, tones, kWalkVoices);
     for (int32_t from = 0; from < count; from += kPhaseVoices) {
       const int32_t to = std::min(from + kPhaseVoices, count);
-      for (int32_t i = from; i < to; ++i) {
-        currentVoice_ = walk[i];
+      bool objects = true;
+      const auto control = [&](int32_t i) {
         RestartControllerRamp();
-        if (tones[i])
-          halves.control(*tones[i], frames);
-        else
+        if (tones[i]) [[likely]] {
+          halves_.control(*tones[i], frames);
+        } else {
+          objects = false;
           shell_->RenderVoiceControl(walk[i], frames);
+        }
+      };
+      // A whole group's control halves one after the other, without the
+      // loop's count between them.
+      if (to - from == kPhaseVoices) {
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < kPhaseVoices; ++k) control(from + k);
+      } else {
+        for (int32_t i = from; i < to; ++i) control(i);
       }
       // The table's restart in line, unless the shell keeps its own: the
       // test is made once per group, not once per voice.
-      if (buses) {
+      if (buses && objects) [[likely]] {
         for (int32_t i = from; i < to; ++i) {
-          currentVoice_ = walk[i];
           buses->BeginVoiceBuses(frames);
-          const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
-          if (finished) shell_->FreeVoice(walk[i]);
+          if (halves_.audio(*tones[i], frames)) shell_->FreeVoice(walk[i]);
         }
       } else {
         for (int32_t i = from; i < to; ++i) {
-          currentVoice_ = walk[i];
-          shell_->BeginVoiceBuses(frames);
-          const bool finished = tones[i] ? halves.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
+          if (buses)
+            buses->BeginVoiceBuses(frames);
+          else
+            shell_->BeginVoiceBuses(frames);
+          const bool finished = tones[i] ? halves_.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
           if (finished) shell_->FreeVoice(walk[i]);
         }
       }

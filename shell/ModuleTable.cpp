@@ -1,6 +1,8 @@
 #include "shell/ModuleTable.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "framework/ParaSet.h"
@@ -127,6 +129,7 @@ void ModuleTable_c::ConnectRowColumns(int32_t row, int32_t column, InBuffer2_c* 
     if (bus->ClearsPerVoice()) {
       voiceBuses_[voiceBusCount_++] = bus;
       for (int32_t i = voiceBusCount_; i % kVoiceBusRun != 0; ++i) voiceBuses_[i] = bus;
+      voiceBusArray_ = FindVoiceBusArray();
     }
   }
   if (row == -1) return;
@@ -178,9 +181,25 @@ void ModuleTable_c::RestartVoiceBusesFully(int32_t frames) {
   }
   voiceRestartDue_ = false;
   voiceFrames_ = frames;
-  const bool oneRun = voiceBusCount_ <= kVoiceBusRun;
-  voiceFastFrames_ = fast && !oneRun ? frames : -1;
-  voiceRunFrames_ = fast && oneRun ? frames : -1;
+  const bool oneArray = voiceBusArray_ != nullptr;
+  voiceFastFrames_ = fast && !oneArray ? frames : -1;
+  voiceRunFrames_ = fast && oneArray ? frames : -1;
+}
+
+InBuffer2_c* ModuleTable_c::FindVoiceBusArray() const {
+  if (voiceBusCount_ != kVoiceBusRun) return nullptr;
+  // By address: buses apart by whole objects, eight places taken once each.
+  uintptr_t first = reinterpret_cast<uintptr_t>(voiceBuses_[0]);
+  for (int32_t i = 1; i < kVoiceBusRun; ++i) first = std::min(first, reinterpret_cast<uintptr_t>(voiceBuses_[i]));
+  uint32_t places = 0;
+  for (int32_t i = 0; i < kVoiceBusRun; ++i) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(voiceBuses_[i]) - first;
+    if (offset % sizeof(InBuffer2_c) != 0 || offset / sizeof(InBuffer2_c) >= kVoiceBusRun) return nullptr;
+    places |= 1u << (offset / sizeof(InBuffer2_c));
+  }
+  if (places != (1u << kVoiceBusRun) - 1) return nullptr;
+  for (int32_t i = 0;; ++i)
+    if (reinterpret_cast<uintptr_t>(voiceBuses_[i]) == first) return voiceBuses_[i];
 }
 
 const ModuleRow* ModuleTable_c::GetRow(int32_t row) const {

@@ -145,18 +145,23 @@ class ModuleTable_c {
   static void RestartIfWritten(InBuffer2_c* bus, int32_t frames) {
     if (bus->IsWritten()) bus->RestartWritten(frames);
   }
-  // The in-line restart of a list of one run (the product's eight voice
-  // buses): no loop, each pointer at a fixed place in the table.
+  // The in-line restart of a list of one run whose buses are the eight of
+  // one array (the product's voice buses): no loop, each bus at a fixed
+  // place from the array's first, without a pointer of its own to load.
   void RestartVoiceRun(int32_t frames) const {
-    RestartIfWritten(voiceBuses_[0], frames);
-    RestartIfWritten(voiceBuses_[1], frames);
-    RestartIfWritten(voiceBuses_[2], frames);
-    RestartIfWritten(voiceBuses_[3], frames);
-    RestartIfWritten(voiceBuses_[4], frames);
-    RestartIfWritten(voiceBuses_[5], frames);
-    RestartIfWritten(voiceBuses_[6], frames);
-    RestartIfWritten(voiceBuses_[7], frames);
+    InBuffer2_c* const bus = voiceBusArray_;
+    RestartIfWritten(bus, frames);
+    RestartIfWritten(bus + 1, frames);
+    RestartIfWritten(bus + 2, frames);
+    RestartIfWritten(bus + 3, frames);
+    RestartIfWritten(bus + 4, frames);
+    RestartIfWritten(bus + 5, frames);
+    RestartIfWritten(bus + 6, frames);
+    RestartIfWritten(bus + 7, frames);
   }
+  // The first of an array whose kVoiceBusRun buses, in any order, are the
+  // listed voice buses; null for any other list.
+  InBuffer2_c* FindVoiceBusArray() const;
   void BindModule(ModuleRow& r, Part_c* module);
   int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
                 std::unique_ptr<Part_c*[]> modules);
@@ -186,9 +191,11 @@ class ModuleTable_c {
   // restart done, at least one bus listed); -1 while the next voice needs
   // the full one.
   int32_t voiceFastFrames_ = -1;
-  // As voiceFastFrames_, for a list of one run (RestartVoiceRun): the two
+  // As voiceFastFrames_, for a list of one array (RestartVoiceRun): the two
   // are never both set.
   int32_t voiceRunFrames_ = -1;
+  // FindVoiceBusArray's, taken as each bus is listed.
+  InBuffer2_c* voiceBusArray_ = nullptr;
 };
 
 // A bounds-checked int32 array (the product's map from module id to row).

@@ -168,7 +168,11 @@ int32_t PolyNoteTable_c::NextVoiceOf(int32_t instrumentIndex, int32_t& note) {
 }
 
 int32_t PolyNoteTable_c::NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max) {
-  return WalkGroup(instrumentIndex, first, max, [voices](int32_t n, int32_t slot) { voices[n] = slot; });
+  return WalkGroup(
+      instrumentIndex, first, max, [voices](int32_t n, int32_t slot) { voices[n] = slot; },
+      [voices](int32_t n, int32_t base) {
+        for (int32_t k = 0; k < kWalkRun; ++k) voices[n + k] = base + k;
+      });
 }
 
 bool PolyNoteTable_c::GetSlotNote(int32_t slot, NoteC_c& out) const {

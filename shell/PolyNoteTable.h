@@ -64,9 +64,12 @@ class PolyNoteTable_c : public Tool_c {
   // only at the walk's end; the cursor stays as the single steps leave it.
   int32_t NextVoicesOf(int32_t instrumentIndex, bool first, int32_t* voices, int32_t max);
   // The same walk handing each slot to put(position in the group, slot),
-  // for a caller that keeps more per slot than its index.
-  template <class Put>
-  int32_t WalkGroup(int32_t instrumentIndex, bool first, int32_t max, Put put);
+  // for a caller that keeps more per slot than its index; a run of kWalkRun
+  // slots all in the walk, where the group has room for all of them, goes to
+  // putRun(position of the first, first slot) as one.
+  static constexpr int32_t kWalkRun = 8;
+  template <class Put, class PutRun>
+  int32_t WalkGroup(int32_t instrumentIndex, bool first, int32_t max, Put put, PutRun putRun);
 
   // Copies key, velocity and channel; false (note untouched) for a bad slot.
   bool GetSlotNote(int32_t slot, NoteC_c& out) const;
@@ -100,15 +103,15 @@ class PolyNoteTable_c : public Tool_c {
   // reads these, a cache line for sixteen slots where the slots take ten.
   // Renewed wherever a slot's state or instrument changes.
   static constexpr int32_t kFreeSlot = INT32_MIN;
-  // Slots the walk compares at once; the owners are padded to a whole run.
-  static constexpr int32_t kWalkRun = 8;
+  // The owners are padded to a whole kWalkRun, the slots the walk compares
+  // at once.
   std::unique_ptr<int32_t[]> walkOwners_;
   int32_t inUse_ = 0;
   bool ready_ = false;
 };
 
-template <class Put>
-int32_t PolyNoteTable_c::WalkGroup(int32_t instrumentIndex, bool first, int32_t max, Put put) {
+template <class Put, class PutRun>
+int32_t PolyNoteTable_c::WalkGroup(int32_t instrumentIndex, bool first, int32_t max, Put put, PutRun putRun) {
   if (!ready_ || max <= 0 || instrumentIndex == kFreeSlot) {
     return 0;
   }
@@ -136,6 +139,17 @@ int32_t PolyNoteTable_c::WalkGroup(int32_t instrumentIndex, bool first, int32_t 
     // A run holds at most kWalkRun slots: with that much room left in the
     // group, no slot of it needs the test for a full group.
     if (max - n >= kWalkRun) {
+      // Every slot of the run in the walk, as with many voices sounding:
+      // handed out as one, without a slot's bit at a time.
+      if (match == (1u << kWalkRun) - 1) {
+        putRun(n, base);
+        n += kWalkRun;
+        if (n == max) {
+          cursor_ = base + kWalkRun - 1;
+          return n;
+        }
+        continue;
+      }
       int32_t slot = base;
       for (; match != 0; match &= match - 1) {
         slot = base + std::countr_zero(match);

@@ -1,5 +1,9 @@
 #include "shell/VoiceDriver.h"
 
+#include <emmintrin.h>
+
+#include <cstring>
+
 #include "shell/EditorNotices.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/VoiceTable.h"
@@ -19,15 +23,30 @@ int32_t VoiceDriver::NextVoicesOf(int32_t instrument, bool first, int32_t* voice
   // where every slot has its place in the voice table, without its test.
   ShellVoice_c* const* objects = voices_.Slots();
   const auto objectCount = static_cast<uint32_t>(voices_.Count());
+  constexpr int32_t kRun = PolyNoteTable_c::kWalkRun;
+  static_assert(kRun == 8);
   if (objectCount >= static_cast<uint32_t>(notes_.GetSlotCount())) {
-    return notes_.WalkGroup(instrument, first, max, [=](int32_t n, int32_t slot) {
-      voices[n] = slot;
-      tones[n] = objects[slot];
-    });
+    return notes_.WalkGroup(
+        instrument, first, max,
+        [=](int32_t n, int32_t slot) {
+          voices[n] = slot;
+          tones[n] = objects[slot];
+        },
+        // A whole run: its slots count up from the first, its objects lie
+        // side by side in the voice table.
+        [=](int32_t n, int32_t base) {
+          const __m128i from = _mm_set1_epi32(base);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(voices + n), _mm_add_epi32(from, _mm_setr_epi32(0, 1, 2, 3)));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(voices + n + 4), _mm_add_epi32(from, _mm_setr_epi32(4, 5, 6, 7)));
+          std::memcpy(tones + n, objects + base, kRun * sizeof(ShellVoice_c*));
+        });
   }
-  return notes_.WalkGroup(instrument, first, max, [=](int32_t n, int32_t slot) {
+  const auto put = [=](int32_t n, int32_t slot) {
     voices[n] = slot;
     tones[n] = static_cast<uint32_t>(slot) < objectCount ? objects[slot] : nullptr;
+  };
+  return notes_.WalkGroup(instrument, first, max, put, [=](int32_t n, int32_t base) {
+    for (int32_t k = 0; k < kRun; ++k) put(n + k, base + k);
   });
 }
 

@@ -298,7 +298,7 @@ class VoiceHalvesTest : public ProductFixture {
           if (out.increment == 0.0f) out.value = w.value;
         }
       }
-      for (size_t k = 0; plain && k < std::size(kPlainSettingPieces); ++k) {
+      for (size_t k = 0; plain && !plainThroughout_ && k < std::size(kPlainSettingPieces); ++k) {
         if (piece != kPlainSettingPieces[k]) continue;
         DravoGlo_c& g = rig.dravo->GetGlobals();
         if (k < 2) g.SetBool(0, dravo_glo::kPathOn[1], k == 1);
@@ -309,6 +309,9 @@ class VoiceHalvesTest : public ProductFixture {
     }
     return rig;
   }
+
+  // The plain rig keeps the plain module set throughout (no switch moved).
+  bool plainThroughout_ = false;
 
   // The buses of two ways must match to the bit, piece by piece.
   // The same render played two ways sounds the same and ends at the same
@@ -379,6 +382,16 @@ TEST_F(VoiceHalvesTest, ThePlainModuleSetsAudioHalfSoundsAsTheGeneralOne) {
   // 30 of the 48 pieces, the first three included.
   EXPECT_GT(b.plainPieces, b.voicePieces / 2);
   EXPECT_LT(b.plainPieces, b.voicePieces * 3 / 4);
+}
+
+// A voice ending while the plain module set is known ends in the same piece
+// as through the walk over the switches, its buses and the others' alike:
+// the plain set's audio half asks whether the voice finished before the
+// modules after the generator, which do not touch the envelope.
+TEST_F(VoiceHalvesTest, AVoiceEndingInThePlainModuleSetEndsAsInTheGeneralOne) {
+  plainThroughout_ = true;
+  const Rig b = ExpectWaysAlike(Way::kGeneralAudio, Way::kHalves, true);
+  EXPECT_EQ(b.plainPieces, b.voicePieces) << "every piece in the plain set";
 }
 
 // The halves the shell keeps are the voice's own, not the calls through its

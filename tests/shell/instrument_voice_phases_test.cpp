@@ -5,9 +5,13 @@
 // slot's place, and a freed voice is not rendered again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/ModuleTable.h"
+#include "shell/SharedTables.h"
 #include "tests/shell/instrument_fake.h"
 
 namespace {
@@ -182,6 +186,131 @@ TEST(InstrumentVoiceObjects, RenderAndFreeAsTheCallsByIndex) {
   EXPECT_EQ(shell.objectCalls, 2 * ((count + 1) / 2)) << "both halves of every even voice through its object";
   // An even and an odd voice end, one in each group.
   EndOneInEachGroup(shell, ins, all, 16);
+}
+
+// A shell whose voices write the voice buses of a module table: every
+// voice must find each of them as restarted, whether the instrument restarts
+// the table's buses in line (the table named, every voice with its object:
+// the buses of one array or apart), voice by voice with the objects missing
+// for some, or through the shell (no table named).
+class BusShell : public FakeInstrumentShell {
+ public:
+  enum class Way { kTableArray, kTableApart, kTableSomeObjects, kShell };
+  static constexpr int32_t kBuses = 8;
+
+  class Voice : public ShellVoice_c {
+   public:
+    void StartVoice(int32_t, NoteC_c, bool, bool) override {}
+    bool Render(int32_t) override {
+      ADD_FAILURE() << "the instrument renders in halves";
+      return false;
+    }
+    void RenderControl(int32_t frames) override { shell->RenderVoiceControl(index, frames); }
+    bool RenderAudio(int32_t frames) override { return shell->RenderVoiceAudio(index, frames); }
+    void SetPolyPressure(float) override {}
+    void SetChannelPressure(float) override {}
+    void FastRelease() override {}
+    BusShell* shell = nullptr;
+    int32_t index = -1;
+  };
+
+  explicit BusShell(Way way) : way_(way) {
+    for (int32_t v = 0; v < kVoices; ++v) {
+      objects_[v].shell = this;
+      objects_[v].index = v;
+    }
+    // Listed out of order, one stereo bus among them.
+    for (const int32_t b : {5, 0, 3, 7, 1, 6, 2, 4}) {
+      InBuffer2_c* bus = &array_[b];
+      if (way == Way::kTableApart) {
+        apart_[b] = std::make_unique<InBuffer2_c>();
+        bus = apart_[b].get();
+      }
+      bus->Create("voice", 256, b == 6 ? 2 : 1, SilenceTemplate.data(), true, false);
+      buses_[b] = bus;
+      table_.ConnectRowColumns(-1, -1, bus, false);
+    }
+  }
+  ModuleTable_c* GetVoiceBusTable() override { return way_ == Way::kShell ? nullptr : &table_; }
+  int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* found, ShellVoice_c** tones, int32_t max) override {
+    const int32_t n = InstrumentShell_i::NextVoicesOf(instrument, first, found, tones, max);
+    for (int32_t i = 0; i < n; ++i)
+      tones[i] = way_ != Way::kTableSomeObjects || found[i] % 3 != 1 ? &objects_[found[i]] : nullptr;
+    return n;
+  }
+  void BeginPieceBuses(int32_t frames) override {
+    FakeInstrumentShell::BeginPieceBuses(frames);
+    table_.BeginPieceBuses(frames);
+    ++piece_;
+  }
+  void BeginVoiceBuses(int32_t frames) override {
+    FakeInstrumentShell::BeginVoiceBuses(frames);
+    table_.BeginVoiceBuses(frames);
+  }
+  bool RenderVoiceAudio(int32_t voice, int32_t frames) override {
+    // Every bus as begun afresh: nothing written, the template's frames.
+    for (int32_t b = 0; b < kBuses; ++b) {
+      const InBuffer2_c& bus = *buses_[b];
+      const float* left = bus.GetSlot(0);
+      const bool fresh = bus.GetWriteState() == InBuffer2_c::kNotWritten && !bus.HasContent() &&
+                         bus.GetBlockFrames() == frames && std::equal(left, left + frames, SilenceTemplate.data());
+      if (!fresh) voiceLog.push_back("unrestarted bus " + std::to_string(b) + " for " + std::to_string(voice));
+    }
+    // Then a few of them written, which ones turning with voice and piece.
+    for (int32_t b = 0; b < kBuses; ++b) {
+      if ((b + voice + piece_) % 3 == 0) continue;
+      float* p = nullptr;
+      if (buses_[b]->BeginMonoWrite(&p, false)) std::fill(p, p + frames, 0.5f + static_cast<float>(voice));
+      buses_[b]->EndMonoWrite();
+    }
+    return FakeInstrumentShell::RenderVoiceAudio(voice, frames);
+  }
+
+ private:
+  Way way_;
+  Voice objects_[kVoices];
+  ModuleTable_c table_;
+  InBuffer2_c array_[kBuses];
+  std::unique_ptr<InBuffer2_c> apart_[kBuses];
+  InBuffer2_c* buses_[kBuses] = {};
+  int32_t piece_ = 0;
+};
+
+// Each way renders the same voices in the same order, halves and frees (the
+// shell's own restarts aside), every voice finding its buses restarted:
+// pieces of 1, 7, 16 and 64 frames, a full group and a part one, voices
+// started and ending between pieces.
+TEST(InstrumentVoiceBuses, EveryWayRestartsThemForEachVoiceAndKeepsTheOrder) {
+  using Way = BusShell::Way;
+  std::vector<std::string> logs[4];
+  for (const Way way : {Way::kShell, Way::kTableArray, Way::kTableApart, Way::kTableSomeObjects}) {
+    BusShell shell(way);
+    ListeningInstrument ins;
+    shell.owner = &ins;
+    shell.voiceLength = -1;
+    ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
+    int32_t key = 40;
+    int32_t piece = 0;
+    for (const int32_t frames : {16, 1, 64, 7, 16, 64, 7, 1, 64, 16, 16, 64, 7, 64}) {
+      // Voices start between pieces, up to a full group and a part one.
+      for (int32_t k = 0; k < (piece % 3 == 0 ? 4 : 1); ++k) QueueBytes(ins, 0, 0x90, static_cast<uint8_t>(key++), 100);
+      // And some end within one.
+      if (piece % 4 == 2) {
+        for (FakeVoice& v : shell.voices)
+          if (v.used && v.note.key % 3 == 0) v.framesToFinish = 20;
+      }
+      shell.voiceLog.push_back("piece " + std::to_string(frames));
+      ins.Process(frames);
+      ++piece;
+    }
+    std::erase(shell.voiceLog, std::string("b"));
+    EXPECT_GT(shell.freed, 0);
+    for (const std::string& entry : shell.voiceLog)
+      EXPECT_EQ(entry.find("unrestarted"), std::string::npos) << "way " << static_cast<int>(way) << ": " << entry;
+    logs[static_cast<int>(way)] = shell.voiceLog;
+  }
+  for (const Way way : {Way::kTableArray, Way::kTableApart, Way::kTableSomeObjects})
+    EXPECT_EQ(logs[static_cast<int>(way)], logs[static_cast<int>(Way::kShell)]) << "way " << static_cast<int>(way);
 }
 
 }  // namespace

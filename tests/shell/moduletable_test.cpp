@@ -556,6 +556,76 @@ TEST_F(ModuleTableTest, VoiceRestartsOverListsOfAnyLength) {
   }
 }
 
+// The voices' restart reads eight voice buses from the first of one array
+// when the list is just those eight, in whatever order they were listed;
+// any other eight (a gap among them, a place outside) keep their pointers.
+// Voices write listed buses and one of the array left off the list: after
+// each voice's restart every listed bus reads as a twin begun afresh, and
+// the unlisted one keeps what was written into it, through pieces of 1, 7,
+// 16 and 64 frames.
+TEST_F(ModuleTableTest, VoiceRestartsTakeTheArrayOnlyWhereTheListIsIt) {
+  struct Layout {
+    const char* name;
+    std::vector<int32_t> places;  // listed places of an array of kArray buses
+  };
+  constexpr int32_t kArray = 10;
+  const Layout layouts[] = {
+      {"one array out of order", {3, 0, 7, 1, 6, 2, 5, 4}},
+      {"one array from its second", {8, 1, 2, 3, 4, 5, 6, 7}},
+      {"a gap at the end", {0, 1, 2, 3, 4, 5, 6, 8}},
+      {"a gap at the start", {9, 2, 3, 4, 5, 6, 7, 8}},
+      {"nine", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+  };
+  FakeModule m;
+  for (const Layout& layout : layouts) {
+    ModuleTable_c list;
+    int32_t r = -1;
+    list.RegisterModuleRow(&r, &m, 0, 1, 0);
+    InBuffer2_c buses[kArray], twin[kArray];
+    std::vector<bool> listed(kArray, false);
+    for (int32_t b = 0; b < kArray; ++b) {
+      const int32_t channels = b % 3 == 2 ? 2 : 1;
+      buses[b].Create("bus", 256, channels, SilenceTemplate.data(), true, false);
+      twin[b].Create("twin", 256, channels, SilenceTemplate.data(), true, false);
+    }
+    for (const int32_t place : layout.places) {
+      list.ConnectRowInput(r, &buses[place], false);
+      listed[static_cast<size_t>(place)] = true;
+    }
+    const auto unlisted = static_cast<int32_t>(std::find(listed.begin(), listed.end(), false) - listed.begin());
+    float value = 1.0f;
+    int32_t turn = 0;
+    for (const int32_t frames : {16, 64, 7, 16, 1, 64, 64, 9}) {
+      list.BeginPieceBuses(frames);
+      // The unlisted bus begins with the piece, as its own owner would.
+      buses[unlisted].BeginBlock(frames);
+      for (int32_t v = 0; v < 5; ++v, ++turn) {
+        list.BeginVoiceBuses(frames);
+        for (int32_t b = 0; b < kArray; ++b) {
+          const std::string where = std::string(layout.name) + ", piece of " + std::to_string(frames) + ", voice " +
+                                    std::to_string(v) + ", bus " + std::to_string(b);
+          if (b == unlisted) {
+            if (v > 0) {
+              EXPECT_TRUE(buses[b].HasMonoContent()) << where << ": left alone";
+              EXPECT_EQ(buses[b].GetSlot(0)[0], value - 1.0f) << where << ": left alone";
+            }
+          } else if (listed[static_cast<size_t>(b)]) {
+            twin[b].BeginBlock(frames);
+            ExpectSameBus(buses[b], twin[b], where);
+          }
+          // Each voice writes the unlisted bus and some of the listed.
+          if (b == unlisted || (b + turn) % 3 != 0) {
+            const PieceWrite w = b != unlisted && b % 3 == 2 && turn % 2 == 0 ? PieceWrite::kStereo : PieceWrite::kMono;
+            WriteFrames(buses[b], w, frames, value);
+            if (b != unlisted) WriteFrames(twin[b], w, frames, value);
+          }
+        }
+        value += 1.0f;
+      }
+    }
+  }
+}
+
 TEST_F(ModuleTableTest, TempoReachesEveryModule) {
   FakeModule a, b, c;
   int32_t r0 = -1, r1 = -1;

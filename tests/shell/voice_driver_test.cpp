@@ -263,4 +263,90 @@ TEST_F(VoiceDriverTest, GroupWalkNamesObjectsOnlyWhereTheVoiceTableReaches) {
   }
 }
 
+// Enough slots for whole runs of the walk (eight slots side by side).
+class VoiceDriverRunsTest : public ::testing::Test, public VoiceDriverHooks_i {
+ protected:
+  static constexpr int32_t kSlots = 29;
+  static constexpr int32_t kInstruments = 2;
+
+  void UpdateNotesOn(int32_t) override {}
+  void ReleaseHeldNote(int32_t, const NoteC_c&) override {}
+
+  std::atomic<int32_t> edit_{0};
+  ParameterMap map_{1, 1, kInstruments, edit_};
+  EditorNotices notices_{map_};
+  PolyNoteTable_c notes_{kSlots};
+  VoiceTable voices_;
+  std::vector<Voice> tones_ = std::vector<Voice>(kSlots + 8);
+  std::vector<Owner> owners_ = std::vector<Owner>(kInstruments);
+  VoiceDriver driver_{notes_, voices_, notices_, kInstruments, *this};
+};
+
+// A run of eight slots all in the walk goes out as one, its objects copied
+// side by side. With runs full, partly full and of the other instrument,
+// voice tables as long as the slots, longer and shorter, groups of any size
+// and voices freed between groups, the walk must hand out the single
+// steps' voices, each with its own object (none past the voice table), and
+// write nothing past the group.
+TEST_F(VoiceDriverRunsTest, WholeRunsHandOutTheSingleStepsVoicesAndObjects) {
+  struct Pattern {
+    const char* name;
+    bool (*mine)(int32_t slot);  // instrument 0's slot, else instrument 1's
+  };
+  const Pattern patterns[] = {
+      {"every slot", [](int32_t) { return true; }},
+      {"all but one", [](int32_t s) { return s != 13; }},
+      {"a run of the other", [](int32_t s) { return s < 8 || s >= 16; }},
+      {"every other", [](int32_t s) { return s % 2 == 0; }},
+      {"from the fourth", [](int32_t s) { return s >= 3; }},
+  };
+  constexpr int32_t kSentinel = -5;
+  for (const Pattern& pattern : patterns) {
+    for (const int32_t objects : {kSlots, kSlots + 8, 20}) {
+      for (const int32_t group : {1, 7, 8, 9, 16, 40}) {
+        for (const bool freeing : {false, true}) {
+          notes_.Reset();
+          ASSERT_TRUE(voices_.Allocate(objects));
+          for (int32_t v = 0; v < objects; ++v) voices_.Set(v, &tones_[static_cast<size_t>(v)]);
+          for (int32_t s = 0; s < kSlots; ++s) {
+            const int32_t instrument = pattern.mine(s) ? 0 : 1;
+            bool takenOver = false;
+            ASSERT_EQ(notes_.Allocate(instrument, &owners_[static_cast<size_t>(instrument)], kSlots,
+                                      NoteC_c(30 + s, 100, 0), takenOver),
+                      s);
+          }
+          const std::string where = std::string(pattern.name) + ", " + std::to_string(objects) + " objects, group " +
+                                    std::to_string(group) + (freeing ? ", freeing" : "");
+          std::vector<int32_t> steps;
+          for (int32_t v = driver_.FirstVoiceOf(0); v >= 0; v = driver_.NextVoiceOf(0)) steps.push_back(v);
+
+          std::vector<int32_t> walked;
+          std::vector<int32_t> out(static_cast<size_t>(group) + 8);
+          std::vector<ShellVoice_c*> tones(static_cast<size_t>(group) + 8);
+          for (bool first = true;; first = false) {
+            std::fill(out.begin(), out.end(), kSentinel);
+            std::fill(tones.begin(), tones.end(), &tones_.back());
+            const int32_t n = driver_.NextVoicesOf(0, first, out.data(), tones.data(), group);
+            ASSERT_LE(n, group) << where;
+            for (size_t i = static_cast<size_t>(n); i < out.size(); ++i) {
+              ASSERT_EQ(out[i], kSentinel) << where << ": nothing past the group";
+              ASSERT_EQ(tones[i], &tones_.back()) << where << ": nothing past the group";
+            }
+            for (int32_t i = 0; i < n; ++i) {
+              const int32_t v = out[static_cast<size_t>(i)];
+              walked.push_back(v);
+              EXPECT_EQ(tones[static_cast<size_t>(i)], v < objects ? &tones_[static_cast<size_t>(v)] : nullptr)
+                  << where << ", voice " << v;
+              if (freeing) driver_.FreeVoice(v);
+            }
+            if (n < group) break;
+            ASSERT_LE(walked.size(), steps.size()) << where << ": the walk ends";
+          }
+          EXPECT_EQ(walked, steps) << where;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace voice_driver_test
