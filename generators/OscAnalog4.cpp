@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <emmintrin.h>
 #include <limits>
 
@@ -116,21 +117,27 @@ alignas(16) constexpr float kSignalLimits[2][4] = {
     {-dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit},
     {dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit}};
 
-// FullTick for values held in a StreamHold: amplitude and auxiliary value
-// clamped together (dsp::ClampSample four at a time, NaN as 0). One load
-// takes the word before the amplitude too, which lies in the hold
-// whatever the slot.
+// FullTick for values held in a StreamHold, the amplitude clamped as
+// dsp::ClampSample does (NaN as 0). The pitch and the auxiliary value's
+// bits that the state's last tick made its increment and width of
+// (auxBits: OscAnalog4_c::tickAuxBits_) leave nothing to make.
 template <class R>
-__attribute__((always_inline)) inline void HeldTick(R& r, const float* values, double pulseSetting) {
+__attribute__((always_inline)) inline void HeldTick(R& r, const float* values, double pulseSetting, uint32_t& auxBits) {
+  // Four at a time: one load takes the word before the amplitude too,
+  // which lies in the hold whatever the slot, and the auxiliary value.
   const __m128 v = _mm_loadu_ps(values - 1);
   const float(*const limits)[4] = OpaqueAddress(kSignalLimits);
   const __m128 c =
       _mm_and_ps(_mm_cmpord_ps(v, v), _mm_min_ps(_mm_max_ps(v, _mm_load_ps(limits[0])), _mm_load_ps(limits[1])));
   r.gain = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)));
   const float pitch = values[1];
+  uint32_t bits;
+  std::memcpy(&bits, values + 2, sizeof bits);
+  if (__builtin_expect(pitch == r.s->tickPitch && bits == auxBits, 1)) return;
   if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   const float aux = _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
   SetPulseWidth(r, static_cast<double>(aux) * 0.95 + pulseSetting);
+  auxBits = bits;
 }
 
 // With held values every tick makes what the piece's first made of them.
@@ -564,13 +571,17 @@ void OscAnalog4_c::RenderRun(Run& r) {
 
 void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
   holdLink_ = {};
+  pieceFlags_ |= kNoHold;
   constexpr int32_t kRow = StreamHold::kRowStride;
   if (ampStream_ == nullptr || pitchStream_ != ampStream_ + kRow || auxStream_ != ampStream_ + 2 * kRow ||
       slot > StreamHold::kSlots - 3)
     return;
   const HoldLink link = HoldLink::To(ampStream_, hold, slot);
   // The hold lies past all three streams.
-  if (link.rows > 2) holdLink_ = link;
+  if (link.rows > 2) {
+    holdLink_ = link;
+    pieceFlags_ &= static_cast<uint8_t>(~kNoHold);
+  }
 }
 
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
@@ -590,17 +601,15 @@ bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   // the voice's bus owned and empty. Told here without a register to save,
   // and rendered where the held kernel is the only one; every other piece
   // goes on to the general render.
-  if ((pieceFlags_ & (kNotPlain | 1)) == 0 && copy == 0 && frames > 0) {
+  if ((pieceFlags_ & (kNotPlain | kNoHold | 1)) == 0 && copy == 0 && frames > 0) {
     const HoldLink link = holdLink_;
-    if (link.rows != 0) {
-      const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
-      // Not where the last piece ended in an edge past its segment's end:
-      // the segment change that frame 0 owes comes before its tick.
-      if (((hold->held >> link.slot) & 7) == 7 && !(running_.edgePosition >= kEdgeStep && running_.phase >= 1.0)) {
-        InBuffer2_c* const bus = patchLinkA_;
-        if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr)
-          return RenderHeld(frames, out, hold->value + link.slot);
-      }
+    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+    // Not where the last piece ended in an edge past its segment's end:
+    // the segment change that frame 0 owes comes before its tick.
+    if (((hold->held >> link.slot) & 7) == 7 && !(running_.edgePosition >= kEdgeStep && running_.phase >= 1.0)) {
+      InBuffer2_c* const bus = patchLinkA_;
+      if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr)
+        return RenderHeld(frames, out, hold->value + link.slot);
     }
   }
   return RenderAny(frames, copy);
@@ -659,10 +668,15 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
       break;
   }
   if (!ended) CloseMonoOutput();
+  // Frame 0 ticked, so the last tick's auxiliary value lies just before
+  // where the stream stands.
+  std::memcpy(&tickAuxBits_, r.aux - 1, sizeof tickAuxBits_);
   return false;
 }
 
 bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held) {
+  DRAVO_ASSERT(frames > 0);
+  if (frames <= 0) __builtin_unreachable();
   Run r;
   r.s = &running_;
   r.edge = edgeTable_;
@@ -675,7 +689,7 @@ bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held) {
   // The piece's first tick (at frame 0) reads the values from the hold, and
   // the kernels' ticks then have nothing to do: the streams' own lines need
   // not be fetched (the streams of 32 voices do not stay in the data cache).
-  HeldTick(r, held, pulseSetting_);
+  HeldTick(r, held, pulseSetting_, tickAuxBits_);
   RenderRun<Generator_c::kNoInput, true>(r);
   return false;
 }

@@ -113,7 +113,10 @@ class OscAnalog4_c : public Generator_c {
 
  protected:
   // A hold found from the former streams would lead anywhere from new ones.
-  void ControlStreamsRebound() override { holdLink_ = {}; }
+  void ControlStreamsRebound() override {
+    holdLink_ = {};
+    pieceFlags_ |= kNoHold;
+  }
   // Pulse width, morph and spread of the current set, and the copies' base
   // increments from them and the note's frequency.
   void DeriveFromParameters() override;
@@ -145,11 +148,19 @@ class OscAnalog4_c : public Generator_c {
   // What keeps a piece from the held piece's path, in one byte that a piece
   // of copy 0 tests at once: bit c, copy c starts afresh at its next piece;
   // kNotPlain, not ready_ or an input mode set (told where either changes:
-  // CheckReady, SetInputMode).
+  // CheckReady, SetInputMode); kNoHold, no hold link (SetStreamHold,
+  // ControlStreamsRebound).
   static constexpr uint8_t kNotPlain = 0x80;
-  uint8_t pieceFlags_ = kNotPlain | ((1u << kCopies) - 1);
+  static constexpr uint8_t kNoHold = 0x40;
+  uint8_t pieceFlags_ = kNotPlain | kNoHold | ((1u << kCopies) - 1);
   // In the padding after the flags (SetStreamHold).
   HoldLink holdLink_;
+  // The bits of the auxiliary value the running state's last tick made its
+  // pulse width of, with pulseSetting_ as it stands, wherever its tickPitch
+  // is a number (all paths that set either keep it so): a held tick whose
+  // pitch and auxiliary value are those it finds has nothing to make. In
+  // the padding before the edge table.
+  uint32_t tickAuxBits_ = 0;
   // Shared by all oscillators, read-only (BuildEdgeTable).
   const float* edgeTable_ = nullptr;
   double pulseSetting_ = 1.0;  // p
