@@ -595,26 +595,6 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   return false;
 }
 
-bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
-  // A held note's piece: copy 0 without input, its start made, the voice
-  // saying all three streams hold one value through the piece (its hold),
-  // the voice's bus owned and empty. Told here without a register to save,
-  // and rendered where the held kernel is the only one; every other piece
-  // goes on to the general render.
-  if ((pieceFlags_ & (kNotPlain | kNoHold | 1)) == 0 && copy == 0 && frames > 0) {
-    const HoldLink link = holdLink_;
-    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
-    // Not where the last piece ended in an edge past its segment's end:
-    // the segment change that frame 0 owes comes before its tick.
-    if (((hold->held >> link.slot) & 7) == 7 && !(running_.edgePosition >= kEdgeStep && running_.phase >= 1.0)) {
-      InBuffer2_c* const bus = patchLinkA_;
-      if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr)
-        return RenderHeld(frames, out, hold->value + link.slot);
-    }
-  }
-  return RenderAny(frames, copy);
-}
-
 bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   // Read once: the bus writes below could alias it.
   const int32_t inputMode = inputMode_;

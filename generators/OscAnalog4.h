@@ -23,6 +23,7 @@
 
 #include "generators/Generator.h"
 #include "shell/ControlStream.h"
+#include "shell/InBuffer2.h"
 
 class OscAnalog4_c : public Generator_c {
  public:
@@ -173,3 +174,24 @@ class OscAnalog4_c : public Generator_c {
   // in the cache lines.
   [[maybe_unused]] char layoutReserve_[16] = {};
 };
+
+// In line: the voice's call by name then tests a held note's piece where it
+// stands, with the copy it passes known.
+inline bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
+  // A held note's piece: copy 0 without input, its start made, the voice
+  // saying all three streams hold one value through the piece (its hold),
+  // the voice's bus owned and empty. Rendered where the held kernel is the
+  // only one; every other piece goes on to the general render.
+  if ((pieceFlags_ & (kNotPlain | kNoHold | 1)) == 0 && copy == 0 && frames > 0) {
+    const HoldLink link = holdLink_;
+    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+    // Not where the last piece ended in an edge past its segment's end:
+    // the segment change that frame 0 owes comes before its tick.
+    if (((hold->held >> link.slot) & 7) == 7 && !(running_.edgePosition >= kEdgeStep && running_.phase >= 1.0)) {
+      InBuffer2_c* const bus = patchLinkA_;
+      if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr)
+        return RenderHeld(frames, out, hold->value + link.slot);
+    }
+  }
+  return RenderAny(frames, copy);
+}

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -592,6 +594,91 @@ TEST(OscHold, KeptCycleIncrementsAreThoseOfTheWidthAndPitchAsTheyStand) {
     }
     EXPECT_GT(made, 0);
     EXPECT_GT(unmade, 0);
+  }
+}
+
+// Streams bound anew leave the hold found from the former ones, whatever
+// the new rows hold where a hold would lie: rows moving within each piece,
+// their first words looking like a hold naming all three (low bits set),
+// against a twin reading its own arrays of the same values, pieces of 1, 7,
+// 16 and 64 frames: the same output to the bit.
+TEST(OscHold, StreamsBoundAnewLeaveTheFormerHold) {
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    HeldTwins t(70, 0);
+    t.Put({0.5f, 0.0f, 0.1f});
+    t.held.Run(piece, piece);
+    t.twin.Run(piece, piece);
+    alignas(64) float rows[3][StreamHold::kRowStride] = {};
+    float* const own[3] = {t.twin.streams.amplitude, t.twin.streams.pitch, t.twin.streams.aux};
+    for (int32_t k = 0; k < 3; ++k)
+      for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
+        float v = (k == 0 ? 0.5f : k == 1 ? 0.01f : -0.2f) + 0.03f * static_cast<float>(i % 5);
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits |= 7u;
+        std::memcpy(&v, &bits, sizeof bits);
+        rows[k][i] = own[k][i] = v;
+      }
+    t.held.osc.SetControlStreams(rows[0], rows[1], rows[2]);
+    for (int32_t n = 0; n < 6; ++n) {
+      SCOPED_TRACE("piece " + std::to_string(n));
+      const std::vector<float> a = t.held.Run(piece, piece);
+      const std::vector<float> b = t.twin.Run(piece, piece);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+    }
+  }
+}
+
+// A held piece whose pitch and auxiliary value are those the running
+// state's last tick made its increment and width of makes nothing anew; a
+// piece between them on the general path (the auxiliary value not named,
+// moving or standing at another value) ticks on its own values, and the
+// held piece after it must not take the width it left for the held
+// value's. Against a twin reading its own arrays, pieces of 1, 7, 16 and 64
+// frames: the same output and running state after every piece, to the bit;
+// auxiliary values that are equal but not alike in their bits (0 and -0),
+// and one that is not a number, included.
+TEST(OscHold, AHeldPieceAfterOneOnItsRowsTakesTheWidthOfItsOwnValue) {
+  const float zero = 0.0f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // The auxiliary value per piece and whether the hold names it (the rows
+  // carry it; a moving row when not named and marked so).
+  struct Step {
+    float aux;
+    bool named;
+    bool moves;
+  };
+  const Step steps[] = {{0.4f, true, false},  {-0.6f, false, false}, {0.4f, true, false},  {0.4f, false, true},
+                        {0.4f, true, false},  {zero, true, false},   {-zero, true, false}, {0.3f, false, false},
+                        {-zero, true, false}, {nan, true, false},    {0.2f, false, false}, {nan, true, false},
+                        {nan, false, true},   {0.4f, true, false},   {0.4f, true, false},  {-0.9f, false, false},
+                        {0.4f, true, false}};
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(piece);
+    HeldTwins t(96, 5);
+    float* const own = t.twin.streams.aux;
+    int32_t n = 0;
+    for (int32_t round = 0; round < 3; ++round)
+      for (const Step& step : steps) {
+        SCOPED_TRACE("piece " + std::to_string(n++));
+        t.Put({0.5f, 0.01f, step.aux});
+        if (!step.named) {
+          t.hold.held = 3u << t.slot;
+          t.hold.value[t.slot + 2] = 0.9f;  // what no stream carries here
+          if (step.moves)
+            for (int32_t i = 0; i < Generator_c::kStreamValues; ++i)
+              t.rows[2][i] = own[i] = -0.5f + 0.1f * static_cast<float>(i % 7);
+        } else {
+          t.hold.held = 7u << t.slot;
+        }
+        const std::vector<float> a = t.held.Run(piece, piece);
+        const std::vector<float> b = t.twin.Run(piece, piece);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+        ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(t.held.osc, t.twin.osc));
+      }
   }
 }
 
