@@ -122,7 +122,8 @@ alignas(16) constexpr float kSignalLimits[2][4] = {
 // bits that the state's last tick made its increment and width of
 // (auxBits: OscAnalog4_c::tickAuxBits_) leave nothing to make.
 template <class R>
-__attribute__((always_inline)) inline void HeldTick(R& r, const float* values, double pulseSetting, uint32_t& auxBits) {
+__attribute__((always_inline)) inline void HeldTick(R& r, const float* values, const double& pulseSetting,
+                                                    uint32_t& auxBits) {
   // Four at a time: one load takes the word before the amplitude too,
   // which lies in the hold whatever the slot, and the auxiliary value.
   const __m128 v = _mm_loadu_ps(values - 1);
