@@ -33,6 +33,9 @@ class Satur_c : public VariatorTone_c {
   // case is a few loads and a short loop, where the call and the checks the
   // caller has already made cost as much.
   void Process(int32_t frames) override;
+  // Process of a piece the caller has found WholeGroups: the voice asks
+  // once for its panner and saturations.
+  void ProcessWhole(int32_t frames);
   // The base's work, then the voice's piece told anew.
   void SetBusA(InBuffer2_c* bus) override;
   void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
@@ -98,12 +101,8 @@ alignas(16) inline constexpr PlainConstants kPlainConstants = {
     variator::kHoldBounds,
     {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
 
-// 4, 8, .. kMaxFrames frames, told by one compare: frames - 4 rotated so
-// that a remainder lands in the top bits.
 inline bool WholeGroups(int32_t frames) {
-  constexpr int32_t kMax = VariatorBase_c::kMaxFrames;
-  static_assert(kMax % 4 == 0);
-  return std::rotr(static_cast<uint32_t>(frames) - 4u, 2) <= static_cast<uint32_t>(kMax - 4) / 4;
+  return VariatorBase_c::WholeGroups(frames);
 }
 
 // The plain gain over samples it replaces, for the voice's piece (frames
@@ -121,7 +120,7 @@ inline void ScaleInPlace(float* y, int32_t frames) {
 
 }  // namespace satur_detail
 
-inline void Satur_c::Process(int32_t frames) {
+inline void Satur_c::ProcessWhole(int32_t frames) {
   // The voice's piece, every time: in place on mono content at 0 %, a
   // whole number of groups. It is told before anything else and runs
   // without the general way's set-up (a voice-piece of 16 frames spent more
@@ -129,7 +128,8 @@ inline void Satur_c::Process(int32_t frames) {
   // which does the same for this case and arms this one where it may run.
   static_assert(satur_detail::kPlainConstants.gain[0] == kPlainB && satur_detail::kPlainConstants.gain[1] == kPlainB &&
                 satur_detail::kPlainConstants.gain[2] == kPlainB && satur_detail::kPlainConstants.gain[3] == kPlainB);
-  if (armed_.load(std::memory_order_relaxed) && satur_detail::WholeGroups(frames)) [[likely]] {
+  DRAVO_ASSERT(WholeGroups(frames));
+  if (armed_.load(std::memory_order_relaxed)) [[likely]] {
     InBuffer2_c* const bus = place_.bus;
     DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
     // The voice's bus holding mono content, told by one compare; any other
@@ -140,5 +140,11 @@ inline void Satur_c::Process(int32_t frames) {
       return;
     }
   }
+  ProcessAny(frames);
+}
+
+inline void Satur_c::Process(int32_t frames) {
+  if (satur_detail::WholeGroups(frames)) [[likely]]
+    return ProcessWhole(frames);
   ProcessAny(frames);
 }
