@@ -140,9 +140,7 @@ inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
   DravoTone_c* voice = this;
   Fresh(voice);
   if constexpr (Whole) {
-    voice->saturation_[0].Satur_c::ProcessWhole(frames);
-    Fresh(voice);
-    voice->saturation_[1].Satur_c::ProcessWhole(frames);
+    Satur_c::ProcessWholePair(voice->saturation_[0], voice->saturation_[1], frames);
   } else {
     voice->saturation_[0].Satur_c::Process(frames);
     Fresh(voice);

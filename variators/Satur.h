@@ -36,6 +36,9 @@ class Satur_c : public VariatorTone_c {
   // Process of a piece the caller has found WholeGroups: the voice asks
   // once for its panner and saturations.
   void ProcessWhole(int32_t frames);
+  // first.ProcessWhole, then second's, on their own buses: the voice's two
+  // paths. Where both take the voice's piece, their samples go in one loop.
+  static void ProcessWholePair(Satur_c& first, Satur_c& second, int32_t frames);
   // The base's work, then the voice's piece told anew.
   void SetBusA(InBuffer2_c* bus) override;
   void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
@@ -118,7 +121,40 @@ inline void ScaleInPlace(float* y, int32_t frames) {
   } while (i != frames);
 }
 
+// ScaleInPlace of y, then of z, in one loop: each sample's result is its
+// own, so a group of z after the same group of y is what z after all of y
+// gives, unless the two overlap in part (never: each path has its own bus).
+inline void ScaleInPlacePair(float* y, float* z, int32_t frames) {
+  DRAVO_ASSERT(y == z || y + frames <= z || z + frames <= y);
+  const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
+  int32_t i = 0;
+  do {
+    _mm_storeu_ps(y + i, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y + i), &k->bounds)));
+    _mm_storeu_ps(z + i, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(z + i), &k->bounds)));
+    i += 4;
+  } while (i != frames);
+}
+
 }  // namespace satur_detail
+
+inline void Satur_c::ProcessWholePair(Satur_c& first, Satur_c& second, int32_t frames) {
+  DRAVO_ASSERT(WholeGroups(frames));
+  if (first.armed_.load(std::memory_order_relaxed) && second.armed_.load(std::memory_order_relaxed)) [[likely]] {
+    DRAVO_ASSERT(first.holdsBus_ && second.holdsBus_);
+    if (float* y = first.place_.bus->RewriteOwnedMono()) [[likely]] {
+      if (float* z = second.place_.bus->RewriteOwnedMono()) [[likely]] {
+        satur_detail::ScaleInPlacePair(y, z, frames);
+        return;
+      }
+      // first's write is ended: its samples alone, then second the general
+      // way.
+      satur_detail::ScaleInPlace(y, frames);
+      return second.ProcessAny(frames);
+    }
+  }
+  first.ProcessWhole(frames);
+  second.ProcessWhole(frames);
+}
 
 inline void Satur_c::ProcessWhole(int32_t frames) {
   // The voice's piece, every time: in place on mono content at 0 %, a
