@@ -140,7 +140,7 @@ inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
   DravoTone_c* voice = this;
   Fresh(voice);
   if constexpr (Whole) {
-    Satur_c::ProcessWholePair(voice->saturation_[0], voice->saturation_[1], frames);
+    Satur_c::ProcessWholePair(voice->saturation_, frames);
   } else {
     voice->saturation_[0].Satur_c::Process(frames);
     Fresh(voice);

@@ -36,9 +36,14 @@ class Satur_c : public VariatorTone_c {
   // Process of a piece the caller has found WholeGroups: the voice asks
   // once for its panner and saturations.
   void ProcessWhole(int32_t frames);
-  // first.ProcessWhole, then second's, on their own buses: the voice's two
-  // paths. Where both take the voice's piece, their samples go in one loop.
-  static void ProcessWholePair(Satur_c& first, Satur_c& second, int32_t frames);
+  // pair[0].ProcessWhole, then pair[1]'s, on their own buses: the voice's
+  // two paths. Where both take the voice's piece, their samples go in one
+  // loop.
+  static void ProcessWholePair(Satur_c* pair, int32_t frames);
+  // ProcessWholePair's other cases: one after the other. A write the pair
+  // ended already is taken again alike (the same flags, the same pointer).
+  // Out of line, so that the caller keeps no address for it.
+  __attribute__((noinline)) static void ProcessWholeApart(Satur_c* pair, int32_t frames);
   // The base's work, then the voice's piece told anew.
   void SetBusA(InBuffer2_c* bus) override;
   void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
@@ -137,23 +142,20 @@ inline void ScaleInPlacePair(float* y, float* z, int32_t frames) {
 
 }  // namespace satur_detail
 
-inline void Satur_c::ProcessWholePair(Satur_c& first, Satur_c& second, int32_t frames) {
+inline void Satur_c::ProcessWholePair(Satur_c* pair, int32_t frames) {
   DRAVO_ASSERT(WholeGroups(frames));
+  Satur_c& first = pair[0];
+  Satur_c& second = pair[1];
   if (first.armed_.load(std::memory_order_relaxed) && second.armed_.load(std::memory_order_relaxed)) [[likely]] {
     DRAVO_ASSERT(first.holdsBus_ && second.holdsBus_);
-    if (float* y = first.place_.bus->RewriteOwnedMono()) [[likely]] {
-      if (float* z = second.place_.bus->RewriteOwnedMono()) [[likely]] {
-        satur_detail::ScaleInPlacePair(y, z, frames);
-        return;
-      }
-      // first's write is ended: its samples alone, then second the general
-      // way.
-      satur_detail::ScaleInPlace(y, frames);
-      return second.ProcessAny(frames);
+    float* const y = first.place_.bus->RewriteOwnedMono();
+    float* const z = y ? second.place_.bus->RewriteOwnedMono() : nullptr;
+    if (z) [[likely]] {
+      satur_detail::ScaleInPlacePair(y, z, frames);
+      return;
     }
   }
-  first.ProcessWhole(frames);
-  second.ProcessWhole(frames);
+  ProcessWholeApart(pair, frames);
 }
 
 inline void Satur_c::ProcessWhole(int32_t frames) {
