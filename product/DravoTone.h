@@ -294,7 +294,9 @@ class DravoTone_c : public Tone_c {
   bool RenderAudioFully(int32_t frames);
   // The audio modules of a piece, by the module switches.
   bool RenderModules(int32_t frames);
-  // The saturations and the ladder pair of both paths.
+  // The saturations and the ladder pair of both paths; Whole: frames is
+  // VariatorBase_c::WholeGroups, asked by the caller.
+  template <bool Whole>
   void RenderLadderPaths(int32_t frames);
   // The voice's finished answer after its modules, given the generators'.
   bool Finished(bool generatorsFinished);
@@ -345,9 +347,18 @@ class DravoTone_c : public Tone_c {
   alignas(64) Generator_c* activeGenerator_[kLayers] = {};
   VariatorTone_c* activeFilter_[kPaths] = {};
   FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
+  // The epoch, the known flag and the switches form one word (PlainWord),
+  // the byte between them kept 0: the plain set's test is one compare.
   uint32_t modulesEpoch_ = 0;
   bool modulesKnown_ = false;
+  uint8_t modulesSpare_ = 0;
   uint16_t moduleSwitches_ = 0;
+  // The word of the three above, and its value where the plain set is known
+  // as of the epoch read.
+  uint64_t ModulesWord() const;
+  static constexpr uint64_t PlainWord(uint32_t epoch) {
+    return epoch | (uint64_t{1} << 32) | (uint64_t{kPlainSet} << 48);
+  }
   // The voice's own control streams (its audio half reads them after the
   // control halves of the voices after it have written theirs), each
   // starting a cache line: the 8 values of a 64-frame piece and the spare

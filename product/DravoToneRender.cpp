@@ -118,7 +118,7 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   constexpr uint32_t kBothPaths = kPathSwitch | (kPathSwitch << 1);
   if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
-    RenderLadderPaths(frames);
+    RenderLadderPaths<false>(frames);
   } else {
     for (int32_t path = 0; path < kPaths; ++path) {
       if ((on & (kPathSwitch << path)) != 0) {
@@ -132,15 +132,20 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   return Finished(finished);
 }
 
+template <bool Whole>
 inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
   // By name: after the first call the compiler no longer knows the
   // second's kind and would look its function up. Each module found from
   // the voice just before its call (Fresh).
   DravoTone_c* voice = this;
   Fresh(voice);
-  voice->saturation_[0].Satur_c::Process(frames);
-  Fresh(voice);
-  voice->saturation_[1].Satur_c::Process(frames);
+  if constexpr (Whole) {
+    Satur_c::ProcessWholePair(voice->saturation_, frames);
+  } else {
+    voice->saturation_[0].Satur_c::Process(frames);
+    Fresh(voice);
+    voice->saturation_[1].Satur_c::Process(frames);
+  }
   Fresh(voice);
   if (!FilterMoogSI_c::ProcessPair(voice->classicFilter_[0], voice->classicFilter_[1], frames, voice->ladderBatch_)) {
     Fresh(voice);
@@ -166,19 +171,35 @@ inline bool DravoTone_c::Finished(bool generatorsFinished) {
   return envelope_[kAmpEnv].IsFinished();
 }
 
+inline uint64_t DravoTone_c::ModulesWord() const {
+  static_assert(std::endian::native == std::endian::little);
+  const auto at = [this](const void* member) {
+    return reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&modulesEpoch_);
+  };
+  DRAVO_ASSERT(at(&modulesKnown_) == 4 && at(&modulesSpare_) == 5 && at(&moduleSwitches_) == 6 && modulesSpare_ == 0);
+  uint64_t word = 0;
+  std::memcpy(&word, &modulesEpoch_, sizeof(word));
+  return word;
+}
+
 bool DravoTone_c::RenderAudio(int32_t frames) {
-  // The plain module set, known as of this epoch (see kPlainModules): its
-  // modules by name, without the walk over the switches and the look-ups.
-  if (moduleSwitches_ == kPlainSet && modulesKnown_ && parameter_epoch::Read() == modulesEpoch_) {
-    frames = PieceFrames(frames);
+  // The plain module set, known as of this epoch (see kPlainModules), in a
+  // piece of whole groups: its modules by name, without the walk over the
+  // switches and the look-ups, and the panner and saturations without a
+  // length test each. Any other piece of the plain set takes the same
+  // modules the general way.
+  if (ModulesWord() == PlainWord(parameter_epoch::Read()) && VariatorBase_c::WholeGroups(frames)) [[likely]] {
+    // What the test implies, told to the compiler: the generator's own
+    // clamp of the length then costs nothing.
+    if (static_cast<uint32_t>(frames) > static_cast<uint32_t>(Generator_c::kMaxFrames)) __builtin_unreachable();
     // Whether the voice finished, asked before the modules after the
     // generator: they do not touch the amplifier envelope, and the answer
     // then need not wait in a register of its own beside the voice's.
     const bool finished = Finished(oscillator_[0].RenderAs<OscAnalog4_c>(frames));
     DravoTone_c* voice = this;
     Fresh(voice);
-    voice->balance_[0].Pan_c::Process(frames);
-    voice->RenderLadderPaths(frames);
+    voice->balance_[0].Pan_c::ProcessWhole(frames);
+    voice->RenderLadderPaths<true>(frames);
     return finished;
   }
   return RenderAudioFully(frames);

@@ -31,6 +31,9 @@ class Pan_c : public VariatorTone_c {
   // case, a held stream value on the voice's own buses, costs little more
   // than the call and the checks the caller has already made.
   void Process(int32_t frames) override;
+  // Process of a piece the caller has found WholeGroups: the voice asks
+  // once for its panner and saturations.
+  void ProcessWhole(int32_t frames);
   // The base's work, then whether a piece may run (ready_, heldMask_).
   void StartNote(int32_t set, Note_c note, bool flag) override;
   void SetBusA(InBuffer2_c* bus) override;
@@ -163,12 +166,8 @@ alignas(16) inline constexpr PieceConstants kPieceConstants = {variator::kHoldBo
                                                                {0.00001f, 0.00001f, 0.00001f, 0.00001f},
                                                                {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
 
-// 4, 8, .. kMaxFrames frames, told by one compare: frames - 4 rotated so
-// that a remainder lands in the top bits.
 inline bool WholeGroups(int32_t frames) {
-  constexpr int32_t kMax = VariatorBase_c::kMaxFrames;
-  static_assert(kMax % 4 == 0);
-  return std::rotr(static_cast<uint32_t>(frames) - 4u, 2) <= static_cast<uint32_t>(kMax - 4) / 4;
+  return VariatorBase_c::WholeGroups(frames);
 }
 
 // The voice's piece at one stream value: B's share, dsp::ClampFinite ((p +
@@ -201,16 +200,22 @@ inline float PanPiece(const float* in, float* a, float* b, int32_t n, const floa
 
 }  // namespace pan_detail
 
-inline void Pan_c::Process(int32_t frames) {
+inline void Pan_c::ProcessWhole(int32_t frames) {
   DRAVO_ASSERT(ready_ == (panStream_ && currentParameters_ && patchLinkA_ && patchLinkB_));
-  // The held piece of whole groups: the hold's word against the slot's bit,
-  // which is set only where a piece may run and the input bus is bound.
-  if (const uint32_t mask = heldMask_; mask != 0 && (Hold()->held & mask) != 0 && pan_detail::WholeGroups(frames))
-      [[likely]] {
+  DRAVO_ASSERT(WholeGroups(frames));
+  // The held piece: the hold's word against the slot's bit, which is set
+  // only where a piece may run and the input bus is bound.
+  if (const uint32_t mask = heldMask_; mask != 0 && (Hold()->held & mask) != 0) [[likely]] {
     const float* const value = reinterpret_cast<const float*>(reinterpret_cast<const char*>(panStream_) + valueOffset_);
     if (const float* x = busA_->OwnedMonoContent(); x && ProcessHeldPiece<true>(frames, x, value)) [[likely]]
       return;
   }
+  ProcessOther(frames);
+}
+
+inline void Pan_c::Process(int32_t frames) {
+  if (WholeGroups(frames)) [[likely]]
+    return ProcessWhole(frames);
   ProcessOther(frames);
 }
 

@@ -179,6 +179,11 @@ void Satur_c::Run(const Shaper& curve, InBuffer2_c* in, InBuffer2_c* out, int32_
   }
 }
 
+void Satur_c::ProcessWholeApart(Satur_c* pair, int32_t frames) {
+  pair[0].ProcessWhole(frames);
+  pair[1].ProcessWhole(frames);
+}
+
 void Satur_c::ProcessAny(int32_t frames) {
   // The voice's piece of a length Process does not take in line: the same
   // in place, the groups and the tail counted down.

@@ -33,6 +33,17 @@ class Satur_c : public VariatorTone_c {
   // case is a few loads and a short loop, where the call and the checks the
   // caller has already made cost as much.
   void Process(int32_t frames) override;
+  // Process of a piece the caller has found WholeGroups: the voice asks
+  // once for its panner and saturations.
+  void ProcessWhole(int32_t frames);
+  // pair[0].ProcessWhole, then pair[1]'s, on their own buses: the voice's
+  // two paths. Where both take the voice's piece, their samples go in one
+  // loop.
+  static void ProcessWholePair(Satur_c* pair, int32_t frames);
+  // ProcessWholePair's other cases: one after the other. A write the pair
+  // ended already is taken again alike (the same flags, the same pointer).
+  // Out of line, so that the caller keeps no address for it.
+  __attribute__((noinline)) static void ProcessWholeApart(Satur_c* pair, int32_t frames);
   // The base's work, then the voice's piece told anew.
   void SetBusA(InBuffer2_c* bus) override;
   void SetPatchLinks(InBuffer2_c* a, InBuffer2_c* b) override;
@@ -98,12 +109,8 @@ alignas(16) inline constexpr PlainConstants kPlainConstants = {
     variator::kHoldBounds,
     {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
 
-// 4, 8, .. kMaxFrames frames, told by one compare: frames - 4 rotated so
-// that a remainder lands in the top bits.
 inline bool WholeGroups(int32_t frames) {
-  constexpr int32_t kMax = VariatorBase_c::kMaxFrames;
-  static_assert(kMax % 4 == 0);
-  return std::rotr(static_cast<uint32_t>(frames) - 4u, 2) <= static_cast<uint32_t>(kMax - 4) / 4;
+  return VariatorBase_c::WholeGroups(frames);
 }
 
 // The plain gain over samples it replaces, for the voice's piece (frames
@@ -119,9 +126,39 @@ inline void ScaleInPlace(float* y, int32_t frames) {
   } while (i != frames);
 }
 
+// ScaleInPlace of y, then of z, in one loop: each sample's result is its
+// own, so a group of z after the same group of y is what z after all of y
+// gives, unless the two overlap in part (never: each path has its own bus).
+inline void ScaleInPlacePair(float* y, float* z, int32_t frames) {
+  DRAVO_ASSERT(y == z || y + frames <= z || z + frames <= y);
+  const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
+  int32_t i = 0;
+  do {
+    _mm_storeu_ps(y + i, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y + i), &k->bounds)));
+    _mm_storeu_ps(z + i, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(z + i), &k->bounds)));
+    i += 4;
+  } while (i != frames);
+}
+
 }  // namespace satur_detail
 
-inline void Satur_c::Process(int32_t frames) {
+inline void Satur_c::ProcessWholePair(Satur_c* pair, int32_t frames) {
+  DRAVO_ASSERT(WholeGroups(frames));
+  Satur_c& first = pair[0];
+  Satur_c& second = pair[1];
+  if (first.armed_.load(std::memory_order_relaxed) && second.armed_.load(std::memory_order_relaxed)) [[likely]] {
+    DRAVO_ASSERT(first.holdsBus_ && second.holdsBus_);
+    float* const y = first.place_.bus->RewriteOwnedMono();
+    float* const z = y ? second.place_.bus->RewriteOwnedMono() : nullptr;
+    if (z) [[likely]] {
+      satur_detail::ScaleInPlacePair(y, z, frames);
+      return;
+    }
+  }
+  ProcessWholeApart(pair, frames);
+}
+
+inline void Satur_c::ProcessWhole(int32_t frames) {
   // The voice's piece, every time: in place on mono content at 0 %, a
   // whole number of groups. It is told before anything else and runs
   // without the general way's set-up (a voice-piece of 16 frames spent more
@@ -129,7 +166,8 @@ inline void Satur_c::Process(int32_t frames) {
   // which does the same for this case and arms this one where it may run.
   static_assert(satur_detail::kPlainConstants.gain[0] == kPlainB && satur_detail::kPlainConstants.gain[1] == kPlainB &&
                 satur_detail::kPlainConstants.gain[2] == kPlainB && satur_detail::kPlainConstants.gain[3] == kPlainB);
-  if (armed_.load(std::memory_order_relaxed) && satur_detail::WholeGroups(frames)) [[likely]] {
+  DRAVO_ASSERT(WholeGroups(frames));
+  if (armed_.load(std::memory_order_relaxed)) [[likely]] {
     InBuffer2_c* const bus = place_.bus;
     DRAVO_ASSERT(holdsBus_ && bus == busA_ && bus == patchLinkA_ && currentParameters_);
     // The voice's bus holding mono content, told by one compare; any other
@@ -140,5 +178,11 @@ inline void Satur_c::Process(int32_t frames) {
       return;
     }
   }
+  ProcessAny(frames);
+}
+
+inline void Satur_c::Process(int32_t frames) {
+  if (satur_detail::WholeGroups(frames)) [[likely]]
+    return ProcessWhole(frames);
   ProcessAny(frames);
 }

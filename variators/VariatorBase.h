@@ -45,6 +45,7 @@
 // Audio thread only, except set-up (binding, parameters) before audio runs.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "framework/Part.h"
@@ -110,6 +111,14 @@ class VariatorBase_c : public Part_c {
 
   // frames held to 0..kMaxFrames: what a kernel may render of one call.
   static int32_t PieceFrames(int32_t frames) { return std::clamp(frames, 0, kMaxFrames); }
+  // 4, 8, .. kMaxFrames frames, told by one compare: frames - 4 rotated so
+  // that a remainder lands in the top bits. The voice's pieces nearly always
+  // are, and the modules' in-line pieces take nothing else: a caller running
+  // several of them asks once (their ProcessWhole).
+  static bool WholeGroups(int32_t frames) {
+    static_assert(kMaxFrames % 4 == 0);
+    return std::rotr(static_cast<uint32_t>(frames) - 4u, 2) <= static_cast<uint32_t>(kMaxFrames - 4) / 4;
+  }
 
  protected:
   // The pending reset request, cleared on reading.

@@ -447,6 +447,119 @@ TEST_P(SaturBindingTest, EveryPieceFollowsTheBindingsAsTheyStandNow) {
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturBindingTest, ::testing::Values(1, 4, 7, 12, 16, 64, 256));
 
+// The voice's two saturations in one loop (ProcessWholePair) against each
+// one the general way (a twin pair, a pending request before each piece),
+// in pieces of whole groups, with either or both taken off the voice's way
+// between pieces (stereo content on its bus, its output moved, 25 %, a
+// request pending), bit for bit on all four channels of both buses and
+// nothing past the piece touched. Pieces of no whole groups never take the
+// pair (the voice's audio half; VoiceHalvesTest).
+class SaturPairTest : public ::testing::TestWithParam<int32_t> {
+ protected:
+  struct Pair {
+    InBuffer2_c bus[2], other;
+    Satur_c satur[2];
+  };
+  void SetUp() override {
+    for (Pair* pair : {&subject, &twin}) {
+      MakeBus(pair->other, "FilBuf2", 2);
+      for (int32_t k = 0; k < 2; ++k) {
+        MakeBus(pair->bus[k], k == 0 ? "FilBuf0" : "FilBuf1", 2);
+        rig.Add(pair->satur[k], &pair->bus[k], &pair->bus[k]);
+        pair->satur[k].SetInt(0, satur_parameters::kIntense, 0);
+        pair->satur[k].NoteOn(0, Note_c(60, 100), false, false);
+      }
+    }
+  }
+
+  Rig rig;
+  Pair subject, twin;
+};
+
+TEST_P(SaturPairTest, BothInOneLoopSoundAsEachTheGeneralWay) {
+  struct Step {
+    const char* name;
+    // Which saturation the change takes (2: both), whether its bus then
+    // holds stereo content, and the change itself.
+    int32_t which;
+    bool stereo;
+    std::function<void(Pair&, int32_t)> change;
+  };
+  const auto none = [](Pair&, int32_t) {};
+  const auto intense = [](Pair& p, int32_t k, int32_t value) {
+    p.satur[k].SetInt(0, satur_parameters::kIntense, value);
+    p.satur[k].Recalculate(kRecalcParameter, 0, satur_parameters::kIntense);
+  };
+  const Step steps[] = {
+      {"both at 0 %", 2, false, none},
+      {"the first's bus stereo", 0, true, none},
+      {"the second's bus stereo", 1, true, none},
+      {"both at 0 % again", 2, false, none},
+      {"the first's output moved", 0, false, [](Pair& p, int32_t) { p.satur[0].SetPatchLinks(&p.other, nullptr); }},
+      {"the first's output back", 0, false, [](Pair& p, int32_t) { p.satur[0].SetPatchLinks(&p.bus[0], nullptr); }},
+      {"the second at 25 %", 1, false, [&](Pair& p, int32_t k) { intense(p, k, 25); }},
+      {"the second at 0 %", 1, false, [&](Pair& p, int32_t k) { intense(p, k, 0); }},
+      {"a request pending at the first", 0, false,
+       [](Pair& p, int32_t k) { p.satur[k].Recalculate(kRecalcUpdate, -1, -1); }},
+      {"both at 25 %", 2, false, [&](Pair& p, int32_t k) { intense(p, k, 25); }},
+      {"both at 0 % by a note", 2, false,
+       [](Pair& p, int32_t k) {
+         p.satur[k].SetInt(0, satur_parameters::kIntense, 0);
+         p.satur[k].NoteOn(0, Note_c(60, 100), false, false);
+       }},
+      {"both at 0 % at last", 2, false, none},
+  };
+  const int32_t n = GetParam();
+  ASSERT_TRUE(VariatorBase_c::WholeGroups(n));
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  std::vector<float> x[2] = {std::vector<float>(kPiece), std::vector<float>(kPiece)};
+  int32_t round = 0;
+  for (const Step& step : steps) {
+    ++round;
+    for (size_t k = 0; k < 2; ++k) {
+      for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i)
+        x[k][i] = 0.37f * static_cast<float>((i * 7 + k * 5 + static_cast<size_t>(round)) % 13) - 2.1f;
+      x[k][static_cast<size_t>(round % n)] = round % 2 == 0 ? kNaN : -0.0f;
+      x[k][static_cast<size_t>(n - 1)] = k == 0 ? kInf : -3e9f;
+    }
+    std::array<std::array<std::array<std::vector<float>, 6>, 2>, 2> buses;
+    for (Pair* pair : {&subject, &twin}) {
+      for (int32_t k = 0; k < 2; ++k) {
+        const bool taken = step.which == 2 || step.which == k;
+        if (taken) step.change(*pair, k);
+        const bool stereo = taken && step.stereo;
+        if (stereo) {
+          WriteBus(pair->bus[k], {x[k].data(), x[1 - k].data()}, kPiece);
+        } else {
+          WriteBus(pair->bus[k], {x[k].data()}, kPiece);
+        }
+        if (pair == &twin) pair->satur[k].Recalculate(kRecalcUpdate, -1, -1);
+      }
+      if (pair == &subject) {
+        Satur_c::ProcessWholePair(pair->satur, n);
+      } else {
+        pair->satur[0].Process(n);
+        pair->satur[1].Process(n);
+      }
+      for (int32_t k = 0; k < 2; ++k) buses[pair == &twin][k] = ReadBus(pair->bus[k], kPiece);
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      for (size_t c = 0; c < 6; ++c) {
+        ASSERT_EQ(buses[0][k][c].size(), buses[1][k][c].size());
+        for (size_t i = 0; i < buses[0][k][c].size(); ++i) {
+          ASSERT_EQ(bits(buses[0][k][c][i]), bits(buses[1][k][c][i]))
+              << step.name << ", bus " << k << ", channel " << c << ", frame " << i;
+          if (c == 0 && i >= static_cast<size_t>(n)) {
+            ASSERT_EQ(bits(buses[0][k][c][i]), bits(x[k][i])) << step.name << ", past the piece, bus " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturPairTest, ::testing::Values(4, 16, 64, 252, 256));
+
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
   satur.SetInt(0, satur_parameters::kIntense, 0);
