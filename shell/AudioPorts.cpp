@@ -39,6 +39,14 @@ void PrefillSilence(float* buffer, int32_t frames) {
   const float even = SilenceTemplate[0];
   const float odd = SilenceTemplate[1];
   int32_t k = 0;
+  // Eight at a time: two vector stores per pass, half the loop's count.
+  for (; k + 8 <= frames; k += 8) {
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 8; j += 2) {
+      buffer[k + j] = even;
+      buffer[k + j + 1] = odd;
+    }
+  }
   for (; k + 2 <= frames; k += 2) {
     buffer[k] = even;
     buffer[k + 1] = odd;
