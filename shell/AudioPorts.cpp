@@ -24,36 +24,6 @@ char NameChar(const char* name, size_t i) {
   return length > i ? name[i] : ' ';
 }
 
-// The silence template's two alternating values, stored in place: every
-// block prefills all outputs, and a copy of the template came out as a
-// string move, whose start-up costs more than a short block's few lines.
-constexpr bool Alternates(const SharedTable& table) {
-  for (size_t i = 2; i < table.size(); ++i) {
-    if (table[i] != table[i - 2]) return false;
-  }
-  return true;
-}
-static_assert(Alternates(SilenceTemplate) && kSharedTableSize % 2 == 0);
-
-void PrefillSilence(float* buffer, int32_t frames) {
-  const float even = SilenceTemplate[0];
-  const float odd = SilenceTemplate[1];
-  int32_t k = 0;
-  // Eight at a time: two vector stores per pass, half the loop's count.
-  for (; k + 8 <= frames; k += 8) {
-#pragma GCC unroll 4
-    for (int32_t j = 0; j < 8; j += 2) {
-      buffer[k + j] = even;
-      buffer[k + j + 1] = odd;
-    }
-  }
-  for (; k + 2 <= frames; k += 2) {
-    buffer[k] = even;
-    buffer[k + 1] = odd;
-  }
-  if (k < frames) buffer[k] = even;
-}
-
 }  // namespace
 
 AudioPorts::AudioPorts(AudioPortHooks_i& hooks, const SynthConfig& config, const HostIdentity& host,
@@ -158,7 +128,7 @@ void AudioPorts::ClearOutputs(float** outputs, int32_t frames) {
   const int32_t count = layout_.Count();
   for (int32_t i = 0; i < count; ++i) {
     if (outputs[i] == nullptr) break;
-    PrefillSilence(outputs[i], frames);
+    FillSilence(outputs[i], frames);
   }
 }
 
