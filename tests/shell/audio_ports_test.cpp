@@ -3,6 +3,7 @@
 // product when buffers move, and the inputs of a block rendered in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -12,6 +13,7 @@
 #include "shell/AudioPorts.h"
 #include "shell/HostIdentity.h"
 #include "shell/OutputLayout.h"
+#include "shell/SharedTables.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
 #include "tests/shell/shell_part_fakes.h"
@@ -118,6 +120,34 @@ TEST(AudioPortsTest, FirstBufferCheckProbesOnceAndMovedBuffersReachTheProduct) {
   EXPECT_EQ(synth.probes, 2) << "a restored project probes again";
   // Silent to a listener (the prefill may keep denormals out with a tiny offset).
   for (float x : left) EXPECT_LT(std::fabs(x), 1e-6f);
+}
+
+TEST(AudioPortsTest, PrefillCopiesTheSilenceTemplateOverExactlyTheBlock) {
+  // The template is the independent reference: frame k of every output holds
+  // its element k modulo 256, frames past the block keep their mark, and
+  // the outputs after a null one are left alone.
+  FakeSynth synth;
+  synth.connected = {0, 1, 2, 3, 4};
+  synth.ports.SetOutputLayout(2, 1, 0);
+  constexpr int32_t kRoom = 600;
+  constexpr float kMark = 9.0f;
+  std::vector<std::vector<float>> buffers(5, std::vector<float>(kRoom));
+  for (const bool nullFourth : {false, true}) {
+    for (const int32_t frames : {1, 7, 16, 64, 255, 256, 300, 513}) {
+      for (auto& b : buffers) std::fill(b.begin(), b.end(), kMark);
+      std::vector<float*> outputs;
+      for (auto& b : buffers) outputs.push_back(b.data());
+      if (nullFourth) outputs[3] = nullptr;
+      synth.ports.ClearOutputs(outputs.data(), frames);
+      for (int32_t o = 0; o < 5; ++o) {
+        const bool cleared = !nullFourth || o < 3;
+        for (int32_t k = 0; k < kRoom; ++k) {
+          const float expected = cleared && k < frames ? SilenceTemplate[static_cast<size_t>(k) % 256] : kMark;
+          ASSERT_EQ(buffers[o][k], expected) << "output " << o << " frame " << k << " of " << frames;
+        }
+      }
+    }
+  }
 }
 
 TEST(AudioPortsTest, TrackedBuffersFollowTheHostAndTheActiveCount) {
