@@ -470,4 +470,45 @@ class InBuffer2_c {
   int32_t ownedCapacity_ = 0;
   // The open mono or stereo write was handed the scratch (merge at its end).
   bool writeToScratch_ = false;
+
+ public:
+  // ---- a ladder pair's four buses, asked at once ----
+  // The state a voice's filter pair finds its buses in nearly every piece:
+  // two owned inputs holding mono content, two owned outputs of two
+  // channels or more holding stereo content, told by one compare of each
+  // bus's flags (FlagWord) where DirectMonoRead and BeginDirectStereoWrite
+  // test flag by flag. False for any other state, even one those calls
+  // take; the caller then takes them.
+  static bool MonoInStereoOut(const InBuffer2_c& inA, const InBuffer2_c& inB, const InBuffer2_c& outA,
+                              const InBuffer2_c& outB) {
+    constexpr uint64_t kNotStereo = ~(kOwnedStereo ^ kOwnedEmpty);
+    return inA.FlagWord() == kOwnedMono && inB.FlagWord() == kOwnedMono &&
+           (outA.FlagWord() & kNotStereo) == kOwnedEmpty && (outB.FlagWord() & kNotStereo) == kOwnedEmpty &&
+           outA.channels_ >= 2 && outB.channels_ >= 2;
+  }
+  // DirectMonoRead of an input MonoInStereoOut accepted.
+  const float* ReadOfOwnedMono() const {
+    DRAVO_ASSERT(FlagWord() == kOwnedMono);
+    return SlotZero();
+  }
+  // BeginDirectStereoWrite of an output MonoInStereoOut accepted.
+  void BeginWriteOfOwnedStereo(float** left, float** right) {
+    DRAVO_ASSERT((FlagWord() == kOwnedStereo || FlagWord() == kOwnedEmpty) && channels_ >= 2 && slot_[2]);
+    const int32_t o = writeOffset_;
+    *left = slot_[0] + o;
+    *right = slot_[2] + o;
+    writeToScratch_ = false;
+    writeState_ = kStereoOpen;
+  }
+  // EndStereoWrite of a write BeginDirectStereoWrite (or the call above)
+  // began, with nothing written to the bus since: the begin left neither
+  // mono nor surround content and no scratch, so the end is two stores.
+  void EndWriteBegunInPlace() {
+    DRAVO_ASSERT(EndsStereoWriteInLine() && !monoContent_ && !surroundContent_);
+    writeState_ = kWritten;
+    stereoContent_ = true;
+  }
+
+ private:
+  static constexpr uint64_t kOwnedStereo = 0x01'00'00'01'01;
 };

@@ -1010,8 +1010,8 @@ bool FilterMoogSI_c::EndQuadWrites(PairBatch& batch) {
   // usable bus, so a valid one, no scratch) and nothing wrote these buses
   // since, so both take the in-line end.
   if (out0 == outA && out1 == outB) {
-    outA->EndStereoWriteInLine();
-    outB->EndStereoWriteInLine();
+    outA->EndWriteBegunInPlace();
+    outB->EndWriteBegunInPlace();
     return true;
   }
   return EndQuadWritesOf(out0, out1, outA, outB);
@@ -1250,9 +1250,19 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   // take a stereo write in place; every other case goes through Process,
   // which renders the same. The reads change nothing, and no output is an
   // input of the pair, so they may come first.
+  const bool inPlace = InBuffer2_c::MonoInStereoOut(*a.busA_, *b.busA_, *a.patchLinkA_, *b.patchLinkA_);
+  if (inPlace) [[likely]]
+    return ProcessPairOf<true>(a, b, frames, a.busA_->ReadOfOwnedMono(), b.busA_->ReadOfOwnedMono(), batch);
   const float* const inA = a.busA_->DirectMonoRead();
   const float* const inB = b.busA_->DirectMonoRead();
   if (inA == nullptr || inB == nullptr) return false;
+  return ProcessPairOf<false>(a, b, frames, inA, inB, batch);
+}
+
+template <bool kInPlace>
+__attribute__((always_inline)) inline bool FilterMoogSI_c::ProcessPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                         int32_t frames, const float* inA,
+                                                                         const float* inB, PairBatch* batch) {
   // A batch pairs voices only where the four-lane loop runs (a pair waits
   // only where it ran when the pair parked, which it still may), and only
   // pairs that add (or store) alike over the same piece.
@@ -1262,18 +1272,23 @@ bool FilterMoogSI_c::ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t f
   // parks where it is; 2 and 3 otherwise), and a pending recalculation is
   // taken after both (it derives what only follows the parameters, which
   // no output write reads).
-  if (batch->filter[0] != nullptr) return BeginInBatch<2>(a, b, frames, inA, inB, *batch);
+  if (batch->filter[0] != nullptr) return BeginInBatch<2, kInPlace>(a, b, frames, inA, inB, *batch);
   if (!UseVex()) return ProcessPairAlone(a, b, frames, inA, inB);
-  return BeginInBatch<0>(a, b, frames, inA, inB, *batch);
+  return BeginInBatch<0, kInPlace>(a, b, frames, inA, inB, *batch);
 }
 
-template <int32_t kLane>
+template <int32_t kLane, bool kInPlace>
 __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMoogSI_c& a, FilterMoogSI_c& b,
                                                                         int32_t frames, const float* inA,
                                                                         const float* inB, PairBatch& batch) {
-  if (!a.patchLinkA_->BeginDirectStereoWrite(&batch.out[kLane][0], &batch.out[kLane][1])) return false;
-  if (!b.patchLinkA_->BeginDirectStereoWrite(&batch.out[kLane + 1][0], &batch.out[kLane + 1][1]))
-    return RenderFirstAlone(a, b, frames, inA, batch.out[kLane]);
+  if constexpr (kInPlace) {
+    a.patchLinkA_->BeginWriteOfOwnedStereo(&batch.out[kLane][0], &batch.out[kLane][1]);
+    b.patchLinkA_->BeginWriteOfOwnedStereo(&batch.out[kLane + 1][0], &batch.out[kLane + 1][1]);
+  } else {
+    if (!a.patchLinkA_->BeginDirectStereoWrite(&batch.out[kLane][0], &batch.out[kLane][1])) return false;
+    if (!b.patchLinkA_->BeginDirectStereoWrite(&batch.out[kLane + 1][0], &batch.out[kLane + 1][1]))
+      return RenderFirstAlone(a, b, frames, inA, batch.out[kLane]);
+  }
   batch.filter[kLane] = &a;
   batch.filter[kLane + 1] = &b;
   // Both flags read, then one test.

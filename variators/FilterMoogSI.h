@@ -228,10 +228,16 @@ class FilterMoogSI_c : public VariatorTone_c {
   // lie where ProcessPair has its own, so that its jump here moves none.)
   static bool Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames, PairBatch& batch, const float* inA,
                    const float* inB);
+  // ProcessPair after its inputs were read; kInPlace: the four buses in the
+  // state InBuffer2_c::MonoInStereoOut accepts, so the outputs begin with
+  // no test.
+  template <bool kInPlace>
+  __attribute__((always_inline)) static bool ProcessPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
+                                                           const float* inA, const float* inB, PairBatch* batch);
   // ProcessPair's end with a batch: the outputs begun as lanes kLane and
   // kLane + 1, then the pair parked (kLane 0: none waits) or rendered with
   // the parked one.
-  template <int32_t kLane>
+  template <int32_t kLane, bool kInPlace>
   static bool BeginInBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, const float* inB,
                            PairBatch& batch);
   // The pair a, b begun as lanes 2 and 3 rendered with the parked one, or

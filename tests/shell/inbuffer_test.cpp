@@ -1098,3 +1098,96 @@ TEST(InBuffer2Write, DirectSurroundWriteMatchesTheFullWrite) {
     }
   }
 }
+
+// ---- a ladder pair's four buses at once --------------------------------------
+
+// An owned bus in the state a voice's filter pair finds it in (mono input,
+// stereo output), the three buses MonoInStereoOut asks with the one under
+// test.
+void PrepareUsual(InBuffer2_c& bus, Layout content) {
+  bus.Create("u", kOneCallCapacity, 2, SilenceTemplate.data(), false, false);
+  bus.BeginBlock(kFrames);
+  ASSERT_TRUE(Write(bus, content, 2.0f));
+}
+
+// MonoInStereoOut with each of its four buses in every content state (the
+// others in the usual one), against the in-line calls it stands for: it
+// accepts exactly the owned, usable inputs holding mono content and the
+// owned, usable stereo outputs holding no content or stereo content, and
+// where it accepts, its reads and its write begun and ended in place leave
+// the bus as DirectMonoRead, BeginDirectStereoWrite and EndStereoWrite do.
+TEST(InBuffer2OneCall, PairOfFourMatchesTheDirectCalls) {
+  for (int32_t position = 0; position < 4; ++position) {
+    const bool input = position < 2;
+    for (const OneCallCase& c : kOneCallCases) {
+      const std::string what =
+          std::string(input ? "input " : "output ") + std::to_string(position) + ", " + Describe(c);
+      InBuffer2_c pair, one;
+      ASSERT_NO_FATAL_FAILURE(PrepareTwins(c, pair, one, what));
+      InBuffer2_c usual[4];
+      const InBuffer2_c* buses[4];
+      for (int32_t i = 0; i < 4; ++i) {
+        ASSERT_NO_FATAL_FAILURE(PrepareUsual(usual[i], i < 2 ? kMono : kStereo));
+        buses[i] = &usual[i];
+      }
+      ASSERT_TRUE(InBuffer2_c::MonoInStereoOut(*buses[0], *buses[1], *buses[2], *buses[3])) << what;
+      buses[position] = &one;
+      const bool accepted = InBuffer2_c::MonoInStereoOut(*buses[0], *buses[1], *buses[2], *buses[3]);
+      const bool inside = c.channels > 0 && c.offset < kOneCallCapacity && !c.external;
+      const bool expected =
+          inside && (input ? c.content == kMono : c.channels >= 2 && (c.content == kNone || c.content == kStereo));
+      ASSERT_EQ(accepted, expected) << what;
+      if (!accepted) continue;
+      if (input) {
+        EXPECT_EQ(pair.DirectMonoRead(), pair.GetSlot(0) + pair.GetWriteOffset()) << what;
+        EXPECT_EQ(one.ReadOfOwnedMono(), one.GetSlot(0) + one.GetWriteOffset()) << what;
+      } else {
+        float* p[2] = {};
+        float* q[2] = {nullptr, nullptr};
+        ASSERT_TRUE(pair.BeginDirectStereoWrite(&p[0], &p[1])) << what;
+        one.BeginWriteOfOwnedStereo(&q[0], &q[1]);
+        EXPECT_EQ(q[0], one.GetSlot(0) + one.GetWriteOffset()) << what;
+        EXPECT_EQ(q[1], one.GetSlot(2) + one.GetWriteOffset()) << what;
+        ASSERT_NO_FATAL_FAILURE(ExpectSameTwins(pair, one, what));
+        for (int32_t side = 0; side < 2; ++side)
+          for (int32_t i = 0; i < kFrames; ++i) {
+            p[side][i] += 5.0f + static_cast<float>(side);
+            q[side][i] += 5.0f + static_cast<float>(side);
+          }
+        pair.EndStereoWrite();
+        one.EndWriteBegunInPlace();
+      }
+      ASSERT_NO_FATAL_FAILURE(ExpectSameTwins(pair, one, what));
+    }
+  }
+}
+
+// EndWriteBegunInPlace against EndStereoWrite after BeginDirectStereoWrite,
+// on twin buses in every content state it begins in (outside memory too).
+TEST(InBuffer2OneCall, EndBegunInPlaceMatchesEndStereoWrite) {
+  int32_t begun = 0;
+  for (const OneCallCase& c : kOneCallCases) {
+    const std::string what = Describe(c);
+    InBuffer2_c pair, one;
+    ASSERT_NO_FATAL_FAILURE(PrepareTwins(c, pair, one, what));
+    float* p[2] = {};
+    float* q[2] = {};
+    const bool opened = pair.BeginDirectStereoWrite(&p[0], &p[1]);
+    ASSERT_EQ(one.BeginDirectStereoWrite(&q[0], &q[1]), opened) << what;
+    if (!opened) continue;
+    ++begun;
+    for (int32_t side = 0; side < 2; ++side)
+      for (int32_t i = 0; i < kFrames; ++i) {
+        p[side][i] = 7.0f - static_cast<float>(side);
+        q[side][i] = 7.0f - static_cast<float>(side);
+      }
+    pair.EndStereoWrite();
+    one.EndWriteBegunInPlace();
+    ASSERT_NO_FATAL_FAILURE(ExpectSameTwins(pair, one, what));
+    // A later mono write converts the same content.
+    ASSERT_TRUE(Write(pair, kMono, 3.0f)) << what;
+    ASSERT_TRUE(Write(one, kMono, 3.0f)) << what;
+    ASSERT_NO_FATAL_FAILURE(ExpectSameTwins(pair, one, what));
+  }
+  EXPECT_GE(begun, 4);
+}
