@@ -576,20 +576,23 @@ INSTANTIATE_TEST_SUITE_P(PieceLengths, PanBindingTest, ::testing::Values(1, 4, 7
 // with a wrong value), the stream bound anew (which forgets the hold until
 // told again), stereo content: both outputs must match to the bit, past the
 // piece too.
+// A balance panner sounding a note, its input and both outputs bound.
+struct PanSide {
+  PanSide() {
+    MakeBus(in, "XModBuf0", 2);
+    MakeBus(a, "PanBuf0", 2);
+    MakeBus(b, "PanBuf1", 2);
+    rig.Add(pan, &in, &a, &b);
+    pan.NoteOn(0, Note_c(60, 100), false, false);
+  }
+  Rig rig;
+  InBuffer2_c in, a, b;
+  Pan_c pan;
+};
+
 class PanHoldTest : public ::testing::TestWithParam<int32_t> {
  protected:
-  struct Side {
-    Side() {
-      MakeBus(in, "XModBuf0", 2);
-      MakeBus(a, "PanBuf0", 2);
-      MakeBus(b, "PanBuf1", 2);
-      rig.Add(pan, &in, &a, &b);
-      pan.NoteOn(0, Note_c(60, 100), false, false);
-    }
-    Rig rig;
-    InBuffer2_c in, a, b;
-    Pan_c pan;
-  };
+  using Side = PanSide;
 };
 
 TEST_P(PanHoldTest, AHeldBalanceSoundsAsItsRow) {
@@ -654,18 +657,7 @@ INSTANTIATE_TEST_SUITE_P(PieceLengths, PanHoldTest, ::testing::Values(1, 4, 7, 1
 // for more.
 TEST(PanPieceLengthTest, LengthsNoPieceHasGoTheGeneralWay) {
   constexpr int32_t kSlot = 2;
-  struct Side {
-    Side() {
-      MakeBus(in, "XModBuf0", 2);
-      MakeBus(a, "PanBuf0", 2);
-      MakeBus(b, "PanBuf1", 2);
-      rig.Add(pan, &in, &a, &b);
-      pan.NoteOn(0, Note_c(60, 100), false, false);
-    }
-    Rig rig;
-    InBuffer2_c in, a, b;
-    Pan_c pan;
-  };
+  using Side = PanSide;
   Side held, twin;
   HeldRow t;
   float own[kStreamValues] = {};

@@ -395,24 +395,28 @@ void FeedSines(Rigs& paired, Rigs& alone, int32_t piece, int32_t frames, int32_t
   }
 }
 
-// Each of four paired filters sounds frame by frame as its twin alone, and
-// the past values of its output slots (past of them marked with mark
-// before the piece) are left alone.
+// Paired filter n sounds frame by frame as its twin alone for frames, and
+// the past values of its output slots (past of them marked with mark before
+// the piece) are left alone.
+template <class Rigs>
+void ExpectFilterAsAlone(Rigs& paired, Rigs& alone, size_t n, int32_t frames, int32_t past = 0, float mark = 0.0f) {
+  const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
+  ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
+  for (size_t ch : {0u, 1u}) {
+    for (int32_t i = 0; i < frames; ++i)
+      ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
+          << "filter " << n << " channel " << ch << " frame " << i;
+  }
+  for (int32_t slot : {0, 2}) {
+    const float* after = paired[n]->out.GetSlot(slot) + frames;
+    for (int32_t i = 0; i < past; ++i) ASSERT_EQ(after[i], mark) << "filter " << n << " past " << i;
+  }
+}
+
+// Each of four paired filters sounds as its twin alone (ExpectFilterAsAlone).
 template <class Rigs>
 void ExpectPairedAsAlone(Rigs& paired, Rigs& alone, int32_t frames, int32_t past = 0, float mark = 0.0f) {
-  for (int32_t n = 0; n < 4; ++n) {
-    const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
-    ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
-    for (size_t ch : {0u, 1u}) {
-      for (int32_t i = 0; i < frames; ++i)
-        ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
-            << "filter " << n << " channel " << ch << " frame " << i;
-    }
-    for (int32_t slot : {0, 2}) {
-      const float* after = paired[n]->out.GetSlot(slot) + frames;
-      for (int32_t i = 0; i < past; ++i) ASSERT_EQ(after[i], mark) << "filter " << n << " past " << i;
-    }
-  }
+  for (size_t n = 0; n < 4; ++n) ASSERT_NO_FATAL_FAILURE(ExpectFilterAsAlone(paired, alone, n, frames, past, mark));
 }
 
 // While it lives, pairs run on the SSE2 baseline copy, pair by pair: a case
@@ -983,18 +987,7 @@ TEST(MoogPairTest, ThreeVoicesTakeEveryWayThroughOneBatch) {
       for (int32_t n = 0; n < kFilters; ++n) {
         const int32_t frames = length[n / 2];
         alone[static_cast<size_t>(n)]->filter.Process(frames);
-        const auto p = ReadBus(paired[static_cast<size_t>(n)]->out, frames);
-        const auto a = ReadBus(alone[static_cast<size_t>(n)]->out, frames);
-        ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
-        for (size_t ch : {0u, 1u}) {
-          for (int32_t i = 0; i < frames; ++i)
-            ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
-                << "filter " << n << " channel " << ch << " frame " << i;
-        }
-        for (int32_t slot : {0, 2}) {
-          const float* after = paired[static_cast<size_t>(n)]->out.GetSlot(slot) + frames;
-          for (int32_t i = 0; i < kPast; ++i) ASSERT_EQ(after[i], kMark) << "filter " << n << " past " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectFilterAsAlone(paired, alone, static_cast<size_t>(n), frames, kPast, kMark));
         ASSERT_EQ(paired[n]->filter.GetCutoffPosition(), alone[n]->filter.GetCutoffPosition()) << "filter " << n;
       }
     }
