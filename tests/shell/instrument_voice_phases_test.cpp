@@ -102,18 +102,27 @@ TEST_F(InstrumentVoicePhases, AVoiceStartedInsideTheBlockJoinsTheWalkFromItsFram
   EXPECT_EQ(shell.voiceFrames, (std::vector<int32_t>{1, 1, 100, 100, 100}));
 }
 
+// A voice object the instrument may only render in halves; what the halves
+// do is its owner's.
+class HalvesVoice : public ShellVoice_c {
+ public:
+  void StartVoice(int32_t, NoteC_c, bool, bool) override {}
+  bool Render(int32_t) override {
+    ADD_FAILURE() << "the instrument renders in halves";
+    return false;
+  }
+  void SetPolyPressure(float) override {}
+  void SetChannelPressure(float) override {}
+  void FastRelease() override {}
+};
+
 // A shell that hands the instrument voice objects for the even slots and
 // leaves the odd ones to the calls by index: the walk must render, in the
 // same order and halves, and free just what the calls by index alone do.
 class ObjectShell : public FakeInstrumentShell {
  public:
-  class Voice : public ShellVoice_c {
+  class Voice : public HalvesVoice {
    public:
-    void StartVoice(int32_t, NoteC_c, bool, bool) override {}
-    bool Render(int32_t) override {
-      ADD_FAILURE() << "the instrument renders in halves";
-      return false;
-    }
     void RenderControl(int32_t frames) override {
       ++shell->objectCalls;
       shell->FakeInstrumentShell::RenderVoiceControl(index, frames);
@@ -122,9 +131,6 @@ class ObjectShell : public FakeInstrumentShell {
       ++shell->objectCalls;
       return shell->FakeInstrumentShell::RenderVoiceAudio(index, frames);
     }
-    void SetPolyPressure(float) override {}
-    void SetChannelPressure(float) override {}
-    void FastRelease() override {}
     ObjectShell* shell = nullptr;
     int32_t index = -1;
   };
@@ -198,18 +204,10 @@ class BusShell : public FakeInstrumentShell {
   enum class Way { kTableArray, kTableApart, kTableSomeObjects, kShell };
   static constexpr int32_t kBuses = 8;
 
-  class Voice : public ShellVoice_c {
+  class Voice : public HalvesVoice {
    public:
-    void StartVoice(int32_t, NoteC_c, bool, bool) override {}
-    bool Render(int32_t) override {
-      ADD_FAILURE() << "the instrument renders in halves";
-      return false;
-    }
     void RenderControl(int32_t frames) override { shell->RenderVoiceControl(index, frames); }
     bool RenderAudio(int32_t frames) override { return shell->RenderVoiceAudio(index, frames); }
-    void SetPolyPressure(float) override {}
-    void SetChannelPressure(float) override {}
-    void FastRelease() override {}
     BusShell* shell = nullptr;
     int32_t index = -1;
   };
