@@ -10,3 +10,12 @@ inline T* OpaqueAddress(T* p) {
   asm("" : "+r"(p));
   return p;
 }
+
+// The same, asked anew at every use: two uses of one address are not
+// merged, so a value reached through it is taken there and not kept in a
+// register (one each call between them must save) from an earlier use.
+template <class T>
+inline T* FreshAddress(T* p) {
+  asm volatile("" : "+r"(p));
+  return p;
+}

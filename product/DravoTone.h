@@ -429,6 +429,7 @@ class DravoTone_c : public Tone_c {
   // values (kStandingOutputs order): a sustained note finds all unchanged
   // and rewrites none of the eight lines.
   static constexpr int32_t kStandingOutputs = 4;
+  static constexpr int32_t kStandingOutput[kStandingOutputs] = {kGenEnv1, kGenEnv2, kGlideOutput, kAmpEnv};
   uint32_t standBits_[kStandingOutputs + 1] = {};
   int32_t standSteps_ = 0;
   ModulatorOutput_c modulatorOutput_[kModulators];

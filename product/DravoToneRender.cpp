@@ -63,14 +63,6 @@ inline int32_t PieceFrames(int32_t frames) {
   return frames < 0 ? 0 : Generator_c::kMaxFrames;
 }
 
-// The voice's address as if new to the compiler, at the point of a module's
-// call: the module's address is then taken there, from the voice, and not
-// kept from before the calls ahead of it in a register each call must save.
-template <class T>
-inline void Fresh(T*& p) {
-  asm volatile("" : "+r"(p));
-}
-
 // The halves final in DravoTone_c, called without the voice's function table.
 void ControlHalf(ShellVoice_c& voice, int32_t frames) {
   static_cast<DravoTone_c&>(voice).DravoTone_c::RenderControl(frames);
@@ -136,21 +128,21 @@ template <bool Whole>
 inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
   // By name: after the first call the compiler no longer knows the
   // second's kind and would look its function up. Each module found from
-  // the voice just before its call (Fresh).
+  // the voice just before its call (FreshAddress).
   DravoTone_c* voice = this;
-  Fresh(voice);
+  voice = FreshAddress(voice);
   if constexpr (Whole) {
     Satur_c::ProcessWholePair(voice->saturation_, frames);
   } else {
     voice->saturation_[0].Satur_c::Process(frames);
-    Fresh(voice);
+    voice = FreshAddress(voice);
     voice->saturation_[1].Satur_c::Process(frames);
   }
-  Fresh(voice);
+  voice = FreshAddress(voice);
   if (!FilterMoogSI_c::ProcessPair(voice->classicFilter_[0], voice->classicFilter_[1], frames, voice->ladderBatch_)) {
-    Fresh(voice);
+    voice = FreshAddress(voice);
     voice->classicFilter_[0].Process(frames);
-    Fresh(voice);
+    voice = FreshAddress(voice);
     voice->classicFilter_[1].Process(frames);
   }
 }
@@ -197,7 +189,7 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
     // then need not wait in a register of its own beside the voice's.
     const bool finished = Finished(oscillator_[0].RenderAs<OscAnalog4_c>(frames));
     DravoTone_c* voice = this;
-    Fresh(voice);
+    voice = FreshAddress(voice);
     voice->balance_[0].Pan_c::ProcessWhole(frames);
     voice->RenderLadderPaths<true>(frames);
     return finished;
@@ -642,14 +634,14 @@ inline float Lane(__m128 v) {
 inline DravoTone_c::StandCheck DravoTone_c::CompareStanding(int32_t steps, float bend) const {
   // Standing: no increment and no segment end before the piece's last step,
   // so each of these outputs has one value through the piece.
-  // Named by index: an array of their addresses would be kept on the stack.
-  constexpr int32_t kOut[kStandingOutputs] = {kGenEnv1, kGenEnv2, kGlideOutput, kAmpEnv};
+  // Named by index (kStandingOutput): an array of their addresses would be
+  // kept on the stack.
   // Value and increment read as one word against the value last written
   // and a zero increment: one compare asks both.
   static_assert(offsetof(ModulatorOutput_c, increment) == offsetof(ModulatorOutput_c, value) + 4);
   StandCheck check{std::bit_cast<uint32_t>(bend) ^ standBits_[kStandingOutputs], 0};
   for (int32_t i = 0; i < kStandingOutputs; ++i) {
-    const ModulatorOutput_c& out = modulatorOutput_[kOut[i]];
+    const ModulatorOutput_c& out = modulatorOutput_[kStandingOutput[i]];
     uint64_t word = 0;
     std::memcpy(&word, &out.value, sizeof(word));
     check.differ |= word ^ standBits_[i];
@@ -662,10 +654,9 @@ inline DravoTone_c::StandCheck DravoTone_c::CompareStanding(int32_t steps, float
 // differs: a compare each rather than gathering them all.
 inline bool DravoTone_c::StandsAsBefore(float bend) const {
   if (std::bit_cast<uint32_t>(bend) != standBits_[kStandingOutputs]) return false;
-  constexpr int32_t kOut[kStandingOutputs] = {kGenEnv1, kGenEnv2, kGlideOutput, kAmpEnv};
   for (int32_t i = 0; i < kStandingOutputs; ++i) {
     uint64_t word = 0;
-    std::memcpy(&word, &modulatorOutput_[kOut[i]].value, sizeof(word));
+    std::memcpy(&word, &modulatorOutput_[kStandingOutput[i]].value, sizeof(word));
     if (word != standBits_[i]) return false;
   }
   return true;
@@ -675,8 +666,8 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   const StandCheck check = CompareStanding(steps, bend);
   const int32_t short_ = check.shortOf;
   if (check.differ == 0 && short_ >= 0 && recordKept && steps <= standSteps_) return true;
-  const ModulatorOutput_c* const out[kStandingOutputs] = {&modulatorOutput_[kGenEnv1], &modulatorOutput_[kGenEnv2],
-                                                          &modulatorOutput_[kGlideOutput], &modulatorOutput_[kAmpEnv]};
+  const ModulatorOutput_c* out[kStandingOutputs];
+  for (int32_t i = 0; i < kStandingOutputs; ++i) out[i] = &modulatorOutput_[kStandingOutput[i]];
   auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   uint32_t moving = 0;
   bool kept = true;
