@@ -69,7 +69,7 @@ class Pan_c : public VariatorTone_c {
   bool ProcessVoicePiece(int32_t frames, const float* x);
   // The voice's piece at one stream value (value: the stream's or its
   // hold's), from the outputs on ProcessVoicePiece's test and result; Whole:
-  // frames is pan_detail::WholeGroups.
+  // frames is WholeGroups.
   template <bool Whole>
   bool ProcessHeldPiece(int32_t frames, const float* x, const float* value);
   // Every piece but the held one Process takes in line; out of line, so that
@@ -166,10 +166,6 @@ alignas(16) inline constexpr PieceConstants kPieceConstants = {variator::kHoldBo
                                                                {0.00001f, 0.00001f, 0.00001f, 0.00001f},
                                                                {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
 
-inline bool WholeGroups(int32_t frames) {
-  return VariatorBase_c::WholeGroups(frames);
-}
-
 // The voice's piece at one stream value: B's share, dsp::ClampFinite ((p +
 // 1) / 2, 0.00001, 0.99999) with a NaN at the upper bound, in every lane, so
 // that its gains need no broadcast of their own; B's gain returned. Whole:
@@ -184,7 +180,7 @@ inline float PanPiece(const float* in, float* a, float* b, int32_t n, const floa
   const __m128 gb = _mm_max_ps(_mm_min_ps(p, _mm_load_ps(k->high)), _mm_load_ps(k->low));
   const __m128 ga = _mm_sub_ps(_mm_load_ps(k->one), gb);
   if constexpr (Whole) {
-    DRAVO_ASSERT(WholeGroups(n));
+    DRAVO_ASSERT(VariatorBase_c::WholeGroups(n));
     int32_t i = 0;
     do {
       const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), &k->bounds);

@@ -109,10 +109,6 @@ alignas(16) inline constexpr PlainConstants kPlainConstants = {
     variator::kHoldBounds,
     {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
 
-inline bool WholeGroups(int32_t frames) {
-  return VariatorBase_c::WholeGroups(frames);
-}
-
 // The plain gain over samples it replaces, for the voice's piece (frames
 // WholeGroups): the same clamp and product as the general way's, run to
 // the piece's end without testing a tail. Counted by an index against the
@@ -182,7 +178,7 @@ inline void Satur_c::ProcessWhole(int32_t frames) {
 }
 
 inline void Satur_c::Process(int32_t frames) {
-  if (satur_detail::WholeGroups(frames)) [[likely]]
+  if (WholeGroups(frames)) [[likely]]
     return ProcessWhole(frames);
   ProcessAny(frames);
 }
