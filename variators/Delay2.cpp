@@ -52,6 +52,16 @@ inline double GlideSpeed(const TickConstants& k, double target, double position)
   return std::clamp(((target - position) * k.eighth - k.one) * k.glideStep + k.one, k.slowest, k.fastest);
 }
 
+// Frames of the next block whose lines a block asks the cache for.
+constexpr int32_t kPrefetchFrames = 256;
+
+// Entries a tap at `speed` reads over `frames` frames, the interpolation's
+// neighbour included; a speed past the glide's fastest (or not a number)
+// counts as the fastest.
+inline int32_t TapReach(double speed, int32_t frames) {
+  return static_cast<int32_t>(std::min(4.0, speed) * static_cast<double>(frames)) + 2;
+}
+
 }  // namespace
 
 Delay2_c::Delay2_c() : LineEffect_c(kMinRate) {
@@ -291,6 +301,18 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   }
 
   taps_ = {w, posL, posR, speedL, speedR};
+  // Before the next block reaches here its voices have pushed the lines far
+  // out of the cache, and its reads would wait for them one after another;
+  // asked for now, all at once, they are nearer by then. The next block is taken to be as long
+  // as this one and the taps to keep their speeds: a glide speeds up by
+  // 0.15 % of its gap per tick, so only a new time (up to 4x at once) runs
+  // past the lines asked for, for a block. Longer blocks ask for their
+  // start only: the hardware follows a run by then.
+  const int32_t ahead = std::min(frames, kPrefetchFrames);
+  variator::PrefetchRing<1>(line, mask, w, ahead);
+  // Up to the entry after the last read, which the interpolation takes.
+  variator::PrefetchRing<0>(line, mask, dsp::FloorToInt(posL), TapReach(speedL, ahead));
+  variator::PrefetchRing<0>(line, mask, dsp::FloorToInt(posR), TapReach(speedR, ahead));
   lfoPhase_ = phase;
   partialTicks_ = partial;
   lowState_ = dsp::FlushDenormal(low);

@@ -62,6 +62,18 @@ struct TapPair {
   }
 };
 
+// Asks the cache for the lines of the ring `line` (mask + 1 floats) that
+// hold the `count` (at least 1) entries from `from` on, wrapped into the
+// ring. kWrite: for a write. Only a hint: a count that turns out wrong
+// costs time, never a sample.
+template <int32_t kWrite>
+inline void PrefetchRing(const float* line, int32_t mask, int32_t from, int32_t count) {
+  constexpr int32_t kLineFloats = 16;
+  for (int32_t k = 0; k < count; k += kLineFloats) __builtin_prefetch(&line[(from + k) & mask], kWrite, 3);
+  // The steps above may end one line short of the last entry.
+  __builtin_prefetch(&line[(from + count - 1) & mask], kWrite, 3);
+}
+
 }  // namespace variator
 
 template <int32_t N>
