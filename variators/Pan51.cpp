@@ -34,6 +34,7 @@ inline __m128 ClampSamples(__m128 x) {
 // 16-byte aligned.
 inline void AddScaled(float* to, const float* row, float gain, int32_t whole) {
   const __m128 g = _mm_set1_ps(gain);
+#pragma GCC unroll 1
   for (int32_t i = 0; i < whole; i += 4)
     _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_load_ps(row + i), g)));
 }
@@ -42,8 +43,43 @@ inline void AddScaled(float* to, const float* row, float gain, int32_t whole) {
 inline void AddScaledTwice(float* to, const float* row, float gain, float second, int32_t whole) {
   const __m128 g = _mm_set1_ps(gain);
   const __m128 h = _mm_set1_ps(second);
+#pragma GCC unroll 1
   for (int32_t i = 0; i < whole; i += 4)
     _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_mul_ps(_mm_load_ps(row + i), g), h)));
+}
+
+// A stage's frames past its last four (host blocks nearly always are
+// multiples of four), out of line: unrolled and vectorised in place they
+// made the panner's common path span several times the code lines it runs.
+// The staging of the inputs and the additions, in the vector loops' order.
+template <bool kStereo>
+__attribute__((noinline, cold)) void StageTail(float in, const float* inLeft, const float* inRight, float* xl,
+                                               float* xr, float* sum, int32_t whole, int32_t n) {
+  for (int32_t i = whole; i < n; ++i) {
+    xl[i] = in * dsp::ClampSample(inLeft[i]);
+    if constexpr (kStereo) {
+      xr[i] = in * dsp::ClampSample(inRight[i]);
+      sum[i] = xl[i] + xr[i];
+    }
+  }
+}
+
+template <bool kStereo>
+__attribute__((noinline, cold)) void AddTail(const Pan51_c::Gains& g, const float* xl, const float* right,
+                                             const float* sum, float* l, float* r, float* c, float* lfe, float* ls,
+                                             float* rs, int32_t whole, int32_t n) {
+  const float halfLfe = g.lfe * 0.5f;
+  for (int32_t i = whole; i < n; ++i) l[i] += xl[i] * g.l;
+  for (int32_t i = whole; i < n; ++i) r[i] += right[i] * g.r;
+  for (int32_t i = whole; i < n; ++i) ls[i] += xl[i] * g.ls;
+  for (int32_t i = whole; i < n; ++i) rs[i] += right[i] * g.rs;
+  if constexpr (kStereo) {
+    for (int32_t i = whole; i < n; ++i) c[i] += sum[i] * g.c * 0.5f;
+    for (int32_t i = whole; i < n; ++i) lfe[i] += sum[i] * halfLfe;
+  } else {
+    for (int32_t i = whole; i < n; ++i) c[i] += xl[i] * g.c;
+    for (int32_t i = whole; i < n; ++i) lfe[i] += xl[i] * g.lfe;
+  }
 }
 
 }  // namespace
@@ -126,6 +162,7 @@ __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, 
     const int32_t n = std::min(frames - done, kStageFrames);
     const int32_t whole = n & ~3;
     if constexpr (kStereo) {
+#pragma GCC unroll 1
       for (int32_t i = 0; i < whole; i += 4) {
         const __m128 a = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i)));
         const __m128 b = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inRight + done + i)));
@@ -133,16 +170,12 @@ __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, 
         _mm_store_ps(xr + i, b);
         _mm_store_ps(sum + i, _mm_add_ps(a, b));
       }
-      for (int32_t i = whole; i < n; ++i) {
-        xl[i] = in * dsp::ClampSample(inLeft[done + i]);
-        xr[i] = in * dsp::ClampSample(inRight[done + i]);
-        sum[i] = xl[i] + xr[i];
-      }
     } else {
+#pragma GCC unroll 1
       for (int32_t i = 0; i < whole; i += 4)
         _mm_store_ps(xl + i, _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i))));
-      for (int32_t i = whole; i < n; ++i) xl[i] = in * dsp::ClampSample(inLeft[done + i]);
     }
+    if (whole != n) StageTail<kStereo>(in, inLeft + done, inRight + done, xl, xr, sum, whole, n);
     const float* right = kStereo ? xr : xl;
     float* const l = out[kL] + done;
     float* const r = out[kR] + done;
@@ -161,19 +194,7 @@ __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, 
       AddScaled(c, xl, g.c, whole);
       AddScaled(lfe, xl, g.lfe, whole);
     }
-    // The frames past the last four, in the same channel order.
-    if (whole == n) continue;
-    for (int32_t i = whole; i < n; ++i) l[i] += xl[i] * g.l;
-    for (int32_t i = whole; i < n; ++i) r[i] += right[i] * g.r;
-    for (int32_t i = whole; i < n; ++i) ls[i] += xl[i] * g.ls;
-    for (int32_t i = whole; i < n; ++i) rs[i] += right[i] * g.rs;
-    if constexpr (kStereo) {
-      for (int32_t i = whole; i < n; ++i) c[i] += sum[i] * g.c * 0.5f;
-      for (int32_t i = whole; i < n; ++i) lfe[i] += sum[i] * halfLfe;
-    } else {
-      for (int32_t i = whole; i < n; ++i) c[i] += xl[i] * g.c;
-      for (int32_t i = whole; i < n; ++i) lfe[i] += xl[i] * g.lfe;
-    }
+    if (whole != n) AddTail<kStereo>(g, xl, right, sum, l, r, c, lfe, ls, rs, whole, n);
   }
 }
 
