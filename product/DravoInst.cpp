@@ -1,6 +1,7 @@
 #include "product/DravoInst.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/os/Assert.h"
 #include "platform/os/AudioThreadMark.h"
@@ -25,6 +26,17 @@ static_assert(DravoSwitches::kSlots == DravoInst_c::kSlots);
 // The note that starts (and so binds) every effect module once.
 constexpr int32_t kStartKey = 60;
 constexpr int32_t kStartVelocity = 100;
+
+// The lines of `bytes` (at least 1) bytes from `p` on, asked for writing.
+void PrefetchBytes(const void* p, size_t bytes) {
+  const auto* const b = static_cast<const char*>(p);
+  for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(b + i, 1, 3);
+  __builtin_prefetch(b + bytes - 1, 1, 3);
+}
+
+// What a piece reads of a slot's module without knowing its type: the base's
+// fields and a delay's own.
+constexpr size_t kModuleBytes = 384;
 
 }  // namespace
 
@@ -168,12 +180,34 @@ bool DravoInst_c::RunInputSlot(uint32_t switches, int32_t slot, VariatorInst_c* 
   return input;
 }
 
+void DravoInst_c::PrefetchSection(uint32_t switches) const {
+  PrefetchBytes(&effectPanners_,
+                reinterpret_cast<const char*>(&output_ + 1) - reinterpret_cast<const char*>(&effectPanners_));
+  for (const Pan51_c* panner : pathPanners_) {
+    if (panner != nullptr) PrefetchBytes(panner, sizeof(Pan51_c));
+  }
+  for (int32_t s = 0; s < kSlots; ++s) {
+    const VariatorInst_c* module = slots_[s].load(std::memory_order_relaxed);
+    if (module != nullptr && DravoSwitches::Has(switches, DravoSwitches::kSlotOn + s))
+      PrefetchBytes(module, kModuleBytes);
+  }
+  for (const InBuffer2_c* bus : {effect0_, effect1_, effectX_, output_}) {
+    if (bus != nullptr) PrefetchBytes(bus, sizeof(InBuffer2_c));
+  }
+}
+
 void DravoInst_c::RenderEffects(int32_t frames) {
+  // Without the global set (its allocation failed) the section stays silent.
+  const uint32_t on = globals_ != nullptr ? switches_.Read(globals_) : 0;
+  // The voices have pushed the section's lines far out of the cache, and its
+  // modules would wait for them one after another (each block's handshake
+  // is a locked store, which lets no later read ahead of it): asked for
+  // all at once first, they arrive together. Their buses' samples are left
+  // to come as they are read: asked for too, they made the piece slower.
+  if (globals_ != nullptr) PrefetchSection(on);
   // The path buses are complete once no voice's ladders wait any more.
   FilterMoogSI_c::FlushPairs(ladderBatch_);
-  // Without the global set (its allocation failed) the section stays silent.
   if (globals_ == nullptr) return;
-  const uint32_t on = switches_.Read(globals_);
   const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;
   if (input) RunPathPanners(on, frames);
   // Read once each, and tested together: a loop kept them in memory.

@@ -95,6 +95,10 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   // slot switched on in the block acts as off until the idle side has
   // activated its module (allocated its lines).
   static bool SlotRuns(uint32_t switches, int32_t slot, const VariatorInst_c* module);
+  // Asks the cache for the section's own fields, the panners, the modules
+  // of the slots that are on and the section's buses (their state, not
+  // their samples).
+  void PrefetchSection(uint32_t switches) const;
   // Slot 0 or 1: the slot's module runs, or its bus passes through.
   bool RunInputSlot(uint32_t switches, int32_t slot, VariatorInst_c* module, InBuffer2_c* bus, bool input,
                     int32_t frames);
