@@ -303,11 +303,12 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   taps_ = {w, posL, posR, speedL, speedR};
   // Before the next block reaches here its voices have pushed the lines far
   // out of the cache, and its reads would wait for them one after another;
-  // asked for now, all at once, they are nearer by then. The next block is taken to be as long
-  // as this one and the taps to keep their speeds: a glide speeds up by
-  // 0.15 % of its gap per tick, so only a new time (up to 4x at once) runs
-  // past the lines asked for, for a block. Longer blocks ask for their
-  // start only: the hardware follows a run by then.
+  // asked for now, all at once, they are nearer by then. The next block is
+  // taken to be as long as this one and the taps to keep their speeds: a
+  // glide moves its speed by 0.15 % of its gap per tick, so only a new time
+  // (the speed jumps, up to 4x) outruns the lines asked for, for a block or
+  // so. Longer blocks ask for their first kPrefetchFrames: the hardware's
+  // own prefetch follows a run by then.
   const int32_t ahead = std::min(frames, kPrefetchFrames);
   variator::PrefetchRing<1>(line, mask, w, ahead);
   // Up to the entry after the last read, which the interpolation takes.
