@@ -286,6 +286,12 @@ class DravoTone_c : public Tone_c {
   // the filters' cutoffs apart), and the runs of a longer piece.
   void RunHeldFollow(int32_t first, int32_t end);
   void RunHeldFollows(int32_t steps);
+  // The rest of a held piece where a segment ends within it (the ticks
+  // counted down before output next), and where the piece follows the
+  // filters more than once or an LFO speed is not told (segmentEnds: some
+  // modulator's ticks ran out).
+  void RunHeldStepsEnding(int32_t next, int32_t steps, float bend);
+  void RunHeldStepsOn(int32_t steps, bool segmentEnds);
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
   void PieceListsChanged() override { known_ &= static_cast<uint8_t>(~kBlockValuesKnown); }

@@ -700,7 +700,9 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // (RunSteps<false> would leave both alone), and no modulator's segment
   // ends before the last step: one run of steps. Anything else goes the
   // general way, which asks all of it again. The fewest ticks of all
-  // outputs answer for the standing ones' too.
+  // outputs answer for the standing ones' too. Every call it makes is its
+  // last act (the rarer ways out of line): it keeps nothing across a call,
+  // so it saves no registers.
   ModulatorOutput_c* const mod = modulatorOutput_;
   // 1 to standSteps_ steps (never below 0): one unsigned compare. The held
   // streams hold at least as many steps as the standing ones (RunSteps).
@@ -711,27 +713,49 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     return;
   }
   // The ticks counted down first, each asked on the way: most pieces find
-  // every segment going on past their last step. Where one ends sooner the
-  // count is taken back and the piece goes the general way.
-  bool segmentEnds = false;
+  // every segment going on past their last step.
   for (int32_t i = 0; i < kModulators; ++i) {
     if (CountDown(mod[i].ticks, steps)) [[unlikely]] {
-      if (!CountRestDown(mod, i + 1, steps)) {
-        RunSteps<false>(steps, bend, true);
-        return;
-      }
-      segmentEnds = true;
-      break;
+      RunHeldStepsEnding(i + 1, steps, bend);
+      return;
     }
   }
-  hold_.held = kHeldSlots | kStandSlots;
-  // At least one step (steps > 0 above). Pieces up to 80 frames follow the
-  // filters once: no loop over the follows around theirs.
-  if (steps <= kCutoffFollowSteps) [[likely]] {
-    RunHeldFollow(0, steps);
-  } else {
-    RunHeldFollows(steps);
+  // Pieces up to 80 frames follow the filters once, and most find every
+  // LFO speed told: the rest go on out of line.
+  if (steps > kCutoffFollowSteps || !lfoSpeedsTold_) [[unlikely]] {
+    RunHeldStepsOn(steps, false);
+    return;
   }
+  hold_.held = kHeldSlots | kStandSlots;
+  RunHeldFollow(0, steps);
+  stepIndex_ = steps;
+  // TickSteps for 1 or more steps on a counter that is a multiple of 8:
+  // neither the first step starts nor the last ends on a multiple of 64
+  // where the counter just before the first and the last step's end lie in
+  // one run of 64.
+  const uint32_t counter = static_cast<uint32_t>(controlCounter_);
+  const uint32_t end = counter + 8 * static_cast<uint32_t>(steps);
+  if (((counter - 1) ^ end) < 64) [[likely]] {
+    controlCounter_ = static_cast<int32_t>(end);
+    return;
+  }
+  TickStepsAcross(steps);
+}
+
+[[gnu::noinline]] void DravoTone_c::RunHeldStepsEnding(int32_t next, int32_t steps, float bend) {
+  // Some segment ends within the piece: the others counted down too, and
+  // where one ends before the last step the count is taken back and the
+  // piece goes the general way.
+  if (!CountRestDown(modulatorOutput_, next, steps)) {
+    RunSteps<false>(steps, bend, true);
+    return;
+  }
+  RunHeldStepsOn(steps, true);
+}
+
+[[gnu::noinline]] void DravoTone_c::RunHeldStepsOn(int32_t steps, bool segmentEnds) {
+  hold_.held = kHeldSlots | kStandSlots;
+  RunHeldFollows(steps);
   stepIndex_ = steps;
   TickSteps(steps);
   // Told as the piece before left them: the record stands since.
@@ -770,7 +794,7 @@ inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
   StoreHeldQuads(mod, value, increment);
 }
 
-[[gnu::noinline]] void DravoTone_c::RunHeldFollows(int32_t steps) {
+inline void DravoTone_c::RunHeldFollows(int32_t steps) {
   for (int32_t j = 0; j < steps; j += kCutoffFollowSteps) RunHeldFollow(j, std::min(steps, j + kCutoffFollowSteps));
 }
 
