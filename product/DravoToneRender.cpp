@@ -729,17 +729,7 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   hold_.held = kHeldSlots | kStandSlots;
   RunHeldFollow(0, steps);
   stepIndex_ = steps;
-  // TickSteps for 1 or more steps on a counter that is a multiple of 8:
-  // neither the first step starts nor the last ends on a multiple of 64
-  // where the counter just before the first and the last step's end lie in
-  // one run of 64.
-  const uint32_t counter = static_cast<uint32_t>(controlCounter_);
-  const uint32_t end = counter + 8 * static_cast<uint32_t>(steps);
-  if (((counter - 1) ^ end) < 64) [[likely]] {
-    controlCounter_ = static_cast<int32_t>(end);
-    return;
-  }
-  TickStepsAcross(steps);
+  TickSteps(steps);
 }
 
 [[gnu::noinline]] void DravoTone_c::RunHeldStepsEnding(int32_t next, int32_t steps, float bend) {
