@@ -98,6 +98,14 @@ constexpr StandingWrite kStandingWrites[] = {{DravoTone_c::kGenEnv1, -0.0f},
 constexpr int32_t kFirstStandingWritePiece = 28;
 constexpr int32_t kStandingWritePieces = 4;  // per output
 
+// Pieces before which every voice's record takes new LFO speeds with its
+// block values standing, the told flag cleared as any move of the speeds
+// clears it: two before the modulators stand, then pieces of 7 to 64 frames
+// no longer than the piece before, which held pieces take. The speeds
+// (LFO 1; each next one 0.1 higher).
+constexpr int32_t kLfoSpeedPieces[] = {10, 17, 24, 30, 33, 37, 41, 46};
+constexpr float kLfoSpeeds[] = {0.4f, -0.3f, 0.15f, -0.45f, 0.25f, 0.05f, -0.2f, 0.35f};
+
 // How a piece's voices render: each whole, in halves called by name, in
 // the halves the shell keeps for its voices (ShellVoice_c::Halves), in
 // halves whose control half never takes the held note's way, or in halves
@@ -111,6 +119,8 @@ struct ControlPeek : DravoTone_c {
   static constexpr auto kSwitches = &ControlPeek::moduleSwitches_;
   static constexpr auto kRoutingEpoch = &ControlPeek::routingEpoch_;
   static constexpr auto kBlockEpoch = &ControlPeek::blockEpoch_;
+  static constexpr auto kRecord = &ControlPeek::record_;
+  static constexpr auto kLfoSpeedsTold = &ControlPeek::lfoSpeedsTold_;
   using DravoTone_c::kPlainSet;
 };
 
@@ -304,14 +314,36 @@ class VoiceHalvesTest : public ProductFixture {
         if (k < 2) g.SetBool(0, dravo_glo::kPathOn[1], k == 1);
         if (k >= 2) g.SetBool(0, dravo_glo::kLayerPan51[0], k == 2);
       }
+      float speed = 0.0f;
+      bool speedsMoved = false;
+      for (size_t k = 0; lfoSpeedWrites_ && k < std::size(kLfoSpeedPieces); ++k) {
+        if (piece != kLfoSpeedPieces[k]) continue;
+        speed = kLfoSpeeds[k];
+        speedsMoved = true;
+        for (int32_t v : rig.sounding) {
+          DravoTone_c& voice = rig.dravo->GetVoicePart(v);
+          for (int32_t lfo = 0; lfo < DravoTone_c::kLfos; ++lfo)
+            (voice.*ControlPeek::kRecord)[DravoTone_c::kLfoSpeed + lfo] = speed + 0.1f * static_cast<float>(lfo);
+          voice.*ControlPeek::kLfoSpeedsTold = false;
+        }
+      }
       const int32_t frames = kPieceFrames[piece % std::size(kPieceFrames)];
       sound.push_back(Piece(rig, piece, frames, way));
+      for (int32_t v : rig.sounding) {
+        for (int32_t lfo = 0; speedsMoved && lfo < DravoTone_c::kLfos; ++lfo) {
+          const float told = Modulator_c::SanitiseRateOffset(speed + 0.1f * static_cast<float>(lfo));
+          EXPECT_EQ(rig.dravo->GetVoicePart(v).GetLfo(lfo).GetRateOffset(), told)
+              << "piece " << piece << ", voice " << v << ", LFO " << lfo;
+        }
+      }
     }
     return rig;
   }
 
   // The plain rig keeps the plain module set throughout (no switch moved).
   bool plainThroughout_ = false;
+  // The voices' records take new LFO speeds between pieces (kLfoSpeedPieces).
+  bool lfoSpeedWrites_ = false;
 
   // The buses of two ways must match to the bit, piece by piece.
   // The same render played two ways sounds the same and ends at the same
@@ -371,6 +403,14 @@ TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
 // 1 to 256 frames must end each piece as the general way leaves them.
 TEST_F(VoiceHalvesTest, AHeldNotesStandingOutputsEndAsTheGeneralOnes) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, false, false, false, true));
+}
+
+// LFO speeds moved in a record whose block values stand reach the LFOs at
+// the very next piece, a held one (which trusts a flag for the speeds told
+// rather than asking each) as a general one: the moved speeds clear it.
+TEST_F(VoiceHalvesTest, AHeldNotesControlHalfTellsMovedLfoSpeedsAsTheGeneralOne) {
+  lfoSpeedWrites_ = true;
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves));
 }
 
 // The plain module set's audio half (layer 1's oscillator, the ladder pair,
