@@ -721,13 +721,15 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     }
   }
   // Pieces up to 80 frames follow the filters once, and most find every
-  // LFO speed told: the rest go on out of line.
-  if (steps > kCutoffFollowSteps || !lfoSpeedsTold_) [[unlikely]] {
+  // LFO speed told and neither filter with a recalculation to apply before
+  // its cutoff is read (a call): the rest go on out of line.
+  if (steps > kCutoffFollowSteps || !lfoSpeedsTold_ || !classicFilter_[0].CutoffSettled() ||
+      !classicFilter_[1].CutoffSettled()) [[unlikely]] {
     RunHeldStepsOn(steps, false);
     return;
   }
   hold_.held = kHeldSlots | kStandSlots;
-  RunHeldFollow(0, steps);
+  RunHeldFollow<true>(0, steps);
   stepIndex_ = steps;
   TickSteps(steps);
 }
@@ -752,12 +754,14 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
 }
 
+template <bool kSettled>
 inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
   float(*const stream)[kStreamStride] = streams_;
   const float* const r = record_;
-  // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
-  const float control0 = classicFilter_[0].CutoffControl();
-  const float control1 = classicFilter_[1].CutoffControl();
+  // As RunSteps<false>: the filters are the classic ones (kClassicPaths),
+  // settled ones (CutoffSettled) read without the call.
+  const float control0 = kSettled ? classicFilter_[0].GetCutoffPosition() : classicFilter_[0].CutoffControl();
+  const float control1 = kSettled ? classicFilter_[1].GetCutoffPosition() : classicFilter_[1].CutoffControl();
   // Both paths side by side, lanes 0 and 1 (the others zero): lane by lane
   // the operations RunSteps<false> takes one path at a time.
   const __m128 control = _mm_unpacklo_ps(_mm_set_ss(control0), _mm_set_ss(control1));
@@ -785,7 +789,8 @@ inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
 }
 
 inline void DravoTone_c::RunHeldFollows(int32_t steps) {
-  for (int32_t j = 0; j < steps; j += kCutoffFollowSteps) RunHeldFollow(j, std::min(steps, j + kCutoffFollowSteps));
+  for (int32_t j = 0; j < steps; j += kCutoffFollowSteps)
+    RunHeldFollow<false>(j, std::min(steps, j + kCutoffFollowSteps));
 }
 
 template <bool kRouted>
