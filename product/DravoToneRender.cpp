@@ -36,6 +36,8 @@ namespace glo = dravo_glo;
 // own cutoff knob glides in rather than jumping at every step.
 constexpr int32_t kCutoffFollowSteps = 10;
 constexpr double kCutoffKeep = 0.98;
+// Its factors for two paths side by side: the base's, then the control's.
+alignas(16) constexpr double kCutoffFactors[4] = {kCutoffKeep, kCutoffKeep, 1.0 - kCutoffKeep, 1.0 - kCutoffKeep};
 
 // The layer-pair switches: "Gen0 Routing" for layers 1-2, "Gen2 Routing" for 3-4.
 constexpr int32_t kRoutingParameter[2] = {glo::kGen0Routing, glo::kGen2Routing};
@@ -765,8 +767,12 @@ inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
   // Both paths side by side, lanes 0 and 1 (the others zero): lane by lane
   // the operations RunSteps<false> takes one path at a time.
   const __m128 control = _mm_unpacklo_ps(_mm_set_ss(control0), _mm_set_ss(control1));
-  const __m128 base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kCutoffKeep), _mm_cvtps_pd(TwoOf(baseCutoff_))),
-                                              _mm_mul_pd(_mm_set1_pd(1.0 - kCutoffKeep), _mm_cvtps_pd(control))));
+  // The factors read from memory by their multiplies, through an address
+  // the compiler cannot see through: a broadcast of each it rebuilt would
+  // take two instructions.
+  const double* const factors = OpaqueAddress(kCutoffFactors);
+  const __m128 base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_load_pd(factors), _mm_cvtps_pd(TwoOf(baseCutoff_))),
+                                              _mm_mul_pd(_mm_load_pd(factors + 2), _mm_cvtps_pd(control))));
   _mm_storel_pi(reinterpret_cast<__m64*>(baseCutoff_), base);
   const __m128 depth = _mm_add_ps(TwoOf(envelopeDepth_), TwoOf(r + kPathEnvDepth));
   const __m128 scale = _mm_mul_ps(depth, _mm_sub_ps(TwoOf(envelopeTarget_), base));
