@@ -352,6 +352,28 @@ inline void Tone_c::SmoothPressure() {
 }
 
 void Tone_c::TickStepsAcross(int32_t steps) {
+  // Most pieces that reach a multiple of 64 reach one (blocks up to 64
+  // frames): it takes no loop, and the controller step, the last act, is a
+  // tail call, so that nothing is saved around it. The counter is a
+  // multiple of 8 (TickStepsOver).
+  const uint32_t counter = static_cast<uint32_t>(controlCounter_);
+  const uint32_t phase = counter % 64;
+  const uint32_t toEdge = (64 - phase) / 8;
+  // 1 to toEdge steps: one unsigned compare.
+  if (static_cast<uint32_t>(steps - 1) >= toEdge) [[unlikely]] {
+    TickStepsOver(steps);
+    return;
+  }
+  if (phase == 0) SmoothPressure();
+  if (static_cast<uint32_t>(steps) < toEdge) {
+    controlCounter_ = static_cast<int32_t>(counter + 8 * static_cast<uint32_t>(steps));
+    return;
+  }
+  controlCounter_ = static_cast<int32_t>((counter + 8 * toEdge) % kCounterWrap);
+  if (instrument_ != nullptr) instrument_->VoiceControllerStep(voiceIndex_, this);
+}
+
+void Tone_c::TickStepsOver(int32_t steps) {
   // The counter is a multiple of 8 from 0 up to below the wrap (StartVoice,
   // TickControl, TickSteps): unsigned, "multiple of 64" asks no sign. Each
   // turn takes the steps up to the one that ends on the next multiple of 64

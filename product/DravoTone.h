@@ -294,6 +294,8 @@ class DravoTone_c : public Tone_c {
   // is not settled (segmentEnds: some modulator's ticks ran out).
   void RunHeldStepsEnding(int32_t next, int32_t steps, float bend);
   void RunHeldStepsOn(int32_t steps, bool segmentEnds);
+  // TickSteps for a run that may be long.
+  void TickMany(int32_t steps);
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
   void PieceListsChanged() override { known_ &= static_cast<uint8_t>(~kBlockValuesKnown); }

@@ -751,7 +751,7 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   hold_.held = kHeldSlots | kStandSlots;
   RunHeldFollows(steps);
   stepIndex_ = steps;
-  TickSteps(steps);
+  TickMany(steps);
   // Told as the piece before left them: the record stands since.
   if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
 }
@@ -792,6 +792,16 @@ inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
     stream[kStreamPathCutoff + 2][step] = Lane<1>(cutoffs);
   } while (++step < end);
   StoreHeldQuads(mod, value, increment);
+}
+
+inline void DravoTone_c::TickMany(int32_t steps) {
+  // More than 8 steps reach past a multiple of 64 frames, which
+  // TickStepsOver takes at once: the other ways would ask first.
+  if (steps > 8) {
+    TickStepsOver(steps);
+  } else {
+    TickSteps(steps);
+  }
 }
 
 inline void DravoTone_c::RunHeldFollows(int32_t steps) {
@@ -932,7 +942,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       }
       for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     }
-    if constexpr (!kRouted) TickSteps(m);
+    if constexpr (!kRouted) TickMany(m);
     for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
     // A segment ends where a modulator's ticks run out: only the first to
     // run out can, and only when the run reaches it.
