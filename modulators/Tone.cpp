@@ -358,18 +358,20 @@ void Tone_c::TickStepsAcross(int32_t steps) {
   // multiple of 8 (TickStepsOver).
   const uint32_t counter = static_cast<uint32_t>(controlCounter_);
   const uint32_t phase = counter % 64;
-  const uint32_t toEdge = (64 - phase) / 8;
-  // 1 to toEdge steps: one unsigned compare.
-  if (static_cast<uint32_t>(steps - 1) >= toEdge) [[unlikely]] {
+  // Where the last step starts, from the last multiple of 64: 1 or more
+  // steps up to the one that ends on the next, one unsigned compare (in 64
+  // bits, so that a count below 1 lies far beyond).
+  const uint64_t lastStep = phase + 8 * uint64_t{static_cast<uint32_t>(steps - 1)};
+  if (lastStep > 64 - 8) [[unlikely]] {
     TickStepsOver(steps);
     return;
   }
   if (phase == 0) SmoothPressure();
-  if (static_cast<uint32_t>(steps) < toEdge) {
+  if (lastStep < 64 - 8) {
     controlCounter_ = static_cast<int32_t>(counter + 8 * static_cast<uint32_t>(steps));
     return;
   }
-  controlCounter_ = static_cast<int32_t>((counter + 8 * toEdge) % kCounterWrap);
+  controlCounter_ = static_cast<int32_t>((counter - phase + 64) % kCounterWrap);
   if (instrument_ != nullptr) instrument_->VoiceControllerStep(voiceIndex_, this);
 }
 
