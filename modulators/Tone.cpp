@@ -352,6 +352,30 @@ inline void Tone_c::SmoothPressure() {
 }
 
 void Tone_c::TickStepsAcross(int32_t steps) {
+  // Most pieces that reach a multiple of 64 reach one (blocks up to 64
+  // frames): it takes no loop, and the controller step, the last act, is a
+  // tail call, so that nothing is saved around it. The counter is a
+  // multiple of 8 (TickStepsOver).
+  const uint32_t counter = static_cast<uint32_t>(controlCounter_);
+  const uint32_t phase = counter % 64;
+  // Where the last step starts, from the last multiple of 64: 1 or more
+  // steps up to the one that ends on the next, one unsigned compare (in 64
+  // bits, so that a count below 1 lies far beyond).
+  const uint64_t lastStep = phase + 8 * uint64_t{static_cast<uint32_t>(steps - 1)};
+  if (lastStep > 64 - 8) [[unlikely]] {
+    TickStepsOver(steps);
+    return;
+  }
+  if (phase == 0) SmoothPressure();
+  if (lastStep < 64 - 8) {
+    controlCounter_ = static_cast<int32_t>(counter + 8 * static_cast<uint32_t>(steps));
+    return;
+  }
+  controlCounter_ = static_cast<int32_t>((counter - phase + 64) % kCounterWrap);
+  if (instrument_ != nullptr) instrument_->VoiceControllerStep(voiceIndex_, this);
+}
+
+void Tone_c::TickStepsOver(int32_t steps) {
   // The counter is a multiple of 8 from 0 up to below the wrap (StartVoice,
   // TickControl, TickSteps): unsigned, "multiple of 64" asks no sign. Each
   // turn takes the steps up to the one that ends on the next multiple of 64

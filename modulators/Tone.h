@@ -143,8 +143,12 @@ class Tone_c : public ShellVoice_c {
   // Puts back the snapshot's value of every destination of one step list
   // that lies in the live record.
   void RestoreFromSnapshot(RouteList list);
-  // TickSteps where a step starts or ends on a multiple of 64 frames.
+  // TickSteps where a step starts or ends on a multiple of 64 frames: a
+  // piece of 1 step up to the one that ends on the next such multiple here
+  // (its calls its last acts), any other count by TickStepsOver, which
+  // takes any.
   void TickStepsAcross(int32_t steps);
+  void TickStepsOver(int32_t steps);
   // The pressure's smoothing step, taken every 64 frames.
   void SmoothPressure();
   // Which of the block and step lists hold a route (bits kBlockLists,

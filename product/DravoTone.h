@@ -283,9 +283,19 @@ class DravoTone_c : public Tone_c {
   // RunSteps<false> would run it, any other by RunSteps<false>.
   void RunHeldSteps(int32_t steps, float bend);
   // One run of a held piece's steps, first to end (at most one follow of
-  // the filters' cutoffs apart), and the runs of a longer piece.
+  // the filters' cutoffs apart; kSettled: both filters' CutoffSettled),
+  // and the runs of a longer piece.
+  template <bool kSettled>
   void RunHeldFollow(int32_t first, int32_t end);
   void RunHeldFollows(int32_t steps);
+  // The rest of a held piece where a segment ends within it (the ticks
+  // counted down before output next), and where the piece follows the
+  // filters more than once, an LFO speed is not told or a filter's cutoff
+  // is not settled (segmentEnds: some modulator's ticks ran out).
+  void RunHeldStepsEnding(int32_t next, int32_t steps, float bend);
+  void RunHeldStepsOn(int32_t steps, bool segmentEnds);
+  // TickSteps for a run that may be long.
+  void TickMany(int32_t steps);
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
   void PieceListsChanged() override { known_ &= static_cast<uint8_t>(~kBlockValuesKnown); }

@@ -36,6 +36,8 @@ namespace glo = dravo_glo;
 // own cutoff knob glides in rather than jumping at every step.
 constexpr int32_t kCutoffFollowSteps = 10;
 constexpr double kCutoffKeep = 0.98;
+// Its factors for two paths side by side: the base's, then the control's.
+alignas(16) constexpr double kCutoffFactors[4] = {kCutoffKeep, kCutoffKeep, 1.0 - kCutoffKeep, 1.0 - kCutoffKeep};
 
 // The layer-pair switches: "Gen0 Routing" for layers 1-2, "Gen2 Routing" for 3-4.
 constexpr int32_t kRoutingParameter[2] = {glo::kGen0Routing, glo::kGen2Routing};
@@ -700,7 +702,9 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // (RunSteps<false> would leave both alone), and no modulator's segment
   // ends before the last step: one run of steps. Anything else goes the
   // general way, which asks all of it again. The fewest ticks of all
-  // outputs answer for the standing ones' too.
+  // outputs answer for the standing ones' too. Every call it makes is its
+  // last act (the rarer ways out of line): it keeps nothing across a call,
+  // so it saves no registers.
   ModulatorOutput_c* const mod = modulatorOutput_;
   // 1 to standSteps_ steps (never below 0): one unsigned compare. The held
   // streams hold at least as many steps as the standing ones (RunSteps).
@@ -711,44 +715,64 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
     return;
   }
   // The ticks counted down first, each asked on the way: most pieces find
-  // every segment going on past their last step. Where one ends sooner the
-  // count is taken back and the piece goes the general way.
-  bool segmentEnds = false;
+  // every segment going on past their last step.
   for (int32_t i = 0; i < kModulators; ++i) {
     if (CountDown(mod[i].ticks, steps)) [[unlikely]] {
-      if (!CountRestDown(mod, i + 1, steps)) {
-        RunSteps<false>(steps, bend, true);
-        return;
-      }
-      segmentEnds = true;
-      break;
+      RunHeldStepsEnding(i + 1, steps, bend);
+      return;
     }
   }
-  hold_.held = kHeldSlots | kStandSlots;
-  // At least one step (steps > 0 above). Pieces up to 80 frames follow the
-  // filters once: no loop over the follows around theirs.
-  if (steps <= kCutoffFollowSteps) [[likely]] {
-    RunHeldFollow(0, steps);
-  } else {
-    RunHeldFollows(steps);
+  // Pieces up to 80 frames follow the filters once, and most find every
+  // LFO speed told and neither filter with a recalculation to apply before
+  // its cutoff is read (a call): the rest go on out of line.
+  if (steps > kCutoffFollowSteps || !lfoSpeedsTold_ || !classicFilter_[0].CutoffSettled() ||
+      !classicFilter_[1].CutoffSettled()) [[unlikely]] {
+    RunHeldStepsOn(steps, false);
+    return;
   }
+  hold_.held = kHeldSlots | kStandSlots;
+  RunHeldFollow<true>(0, steps);
   stepIndex_ = steps;
   TickSteps(steps);
+}
+
+[[gnu::noinline]] void DravoTone_c::RunHeldStepsEnding(int32_t next, int32_t steps, float bend) {
+  // Some segment ends within the piece: the others counted down too, and
+  // where one ends before the last step the count is taken back and the
+  // piece goes the general way.
+  if (!CountRestDown(modulatorOutput_, next, steps)) {
+    RunSteps<false>(steps, bend, true);
+    return;
+  }
+  RunHeldStepsOn(steps, true);
+}
+
+[[gnu::noinline]] void DravoTone_c::RunHeldStepsOn(int32_t steps, bool segmentEnds) {
+  hold_.held = kHeldSlots | kStandSlots;
+  RunHeldFollows(steps);
+  stepIndex_ = steps;
+  TickMany(steps);
   // Told as the piece before left them: the record stands since.
   if (segmentEnds || !lfoSpeedsTold_) EndModulatorRun(segmentEnds);
 }
 
+template <bool kSettled>
 inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
   float(*const stream)[kStreamStride] = streams_;
   const float* const r = record_;
-  // As RunSteps<false>: the filters are the classic ones (kClassicPaths).
-  const float control0 = classicFilter_[0].CutoffControl();
-  const float control1 = classicFilter_[1].CutoffControl();
+  // As RunSteps<false>: the filters are the classic ones (kClassicPaths),
+  // settled ones (CutoffSettled) read without the call.
+  const float control0 = kSettled ? classicFilter_[0].GetCutoffPosition() : classicFilter_[0].CutoffControl();
+  const float control1 = kSettled ? classicFilter_[1].GetCutoffPosition() : classicFilter_[1].CutoffControl();
   // Both paths side by side, lanes 0 and 1 (the others zero): lane by lane
   // the operations RunSteps<false> takes one path at a time.
   const __m128 control = _mm_unpacklo_ps(_mm_set_ss(control0), _mm_set_ss(control1));
-  const __m128 base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kCutoffKeep), _mm_cvtps_pd(TwoOf(baseCutoff_))),
-                                              _mm_mul_pd(_mm_set1_pd(1.0 - kCutoffKeep), _mm_cvtps_pd(control))));
+  // The factors read from memory by their multiplies, through an address
+  // the compiler cannot see through: a broadcast of each it rebuilt would
+  // take two instructions.
+  const double* const factors = OpaqueAddress(kCutoffFactors);
+  const __m128 base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_load_pd(factors), _mm_cvtps_pd(TwoOf(baseCutoff_))),
+                                              _mm_mul_pd(_mm_load_pd(factors + 2), _mm_cvtps_pd(control))));
   _mm_storel_pi(reinterpret_cast<__m64*>(baseCutoff_), base);
   const __m128 depth = _mm_add_ps(TwoOf(envelopeDepth_), TwoOf(r + kPathEnvDepth));
   const __m128 scale = _mm_mul_ps(depth, _mm_sub_ps(TwoOf(envelopeTarget_), base));
@@ -770,8 +794,19 @@ inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
   StoreHeldQuads(mod, value, increment);
 }
 
-[[gnu::noinline]] void DravoTone_c::RunHeldFollows(int32_t steps) {
-  for (int32_t j = 0; j < steps; j += kCutoffFollowSteps) RunHeldFollow(j, std::min(steps, j + kCutoffFollowSteps));
+inline void DravoTone_c::TickMany(int32_t steps) {
+  // More than 8 steps reach past a multiple of 64 frames, which
+  // TickStepsOver takes at once: the other ways would ask first.
+  if (steps > 8) {
+    TickStepsOver(steps);
+  } else {
+    TickSteps(steps);
+  }
+}
+
+inline void DravoTone_c::RunHeldFollows(int32_t steps) {
+  for (int32_t j = 0; j < steps; j += kCutoffFollowSteps)
+    RunHeldFollow<false>(j, std::min(steps, j + kCutoffFollowSteps));
 }
 
 template <bool kRouted>
@@ -907,7 +942,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       }
       for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
     }
-    if constexpr (!kRouted) TickSteps(m);
+    if constexpr (!kRouted) TickMany(m);
     for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
     // A segment ends where a modulator's ticks run out: only the first to
     // run out can, and only when the run reaches it.

@@ -89,6 +89,12 @@ class FilterMoogSI_c : public VariatorTone_c {
     ApplyRecalculateRequest();
     return cutoffPosition_;
   }
+  // Whether CutoffControl has nothing to apply first: a set bound and no
+  // recalculation pending. Its value is then GetCutoffPosition, read
+  // without the call (and the registers a caller saves around it).
+  bool CutoffSettled() const {
+    return currentParameters_ != nullptr && !recalculateRequest_.load(std::memory_order_relaxed);
+  }
   void ParameterChanged(int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   // Ready with all four streams bound and a sample rate above 22000.

@@ -512,9 +512,10 @@ TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
   single.StartVoice(0, NoteC_c(60, 100, 0), false, false);
   // Then pieces of a 16-frame block from an even step: one in four ends on
   // a multiple of 64; pieces of 1, 7, 16 and 64 frames' steps, pieces that
-  // end right on one and pieces across several; a negative count (between
-  // edges, where the one compare answers) ticks nothing.
-  const int32_t pieces[] = {1, 2, 7, 32, 3, -1, 9, 16, 1, 31, 8, 5, 1, 2, 2, 2, 2, 2, 2, 2, 2, 6, 2, 8, 8, 1, 1, 14, 0};
+  // end right on one, one step past one and across several; a negative
+  // count (between edges, where the one compare answers) ticks nothing.
+  const int32_t pieces[] = {1, 2, 7, 32, 3, -1, 9, 16, 1, 31, 8, 5,  1, 2, 2, 2,
+                            2, 2, 2, 2,  2, 6,  2, 8,  8, 1,  1, 14, 5, 7, 9, 0};
   int32_t n = 0;
   for (int32_t steps : pieces) {
     const float pressure = static_cast<float>(n++ % 5) * 0.25f;
@@ -526,8 +527,8 @@ TEST_F(ToneTest, TickingAPieceAtOnceMatchesTickingEachStep) {
     EXPECT_EQ(shell.instruments[0].steps, otherShell.instruments[0].steps) << steps;
     EXPECT_EQ(tone.GetSmoothedPressure(), single.GetSmoothedPressure()) << steps;
   }
-  // 172 steps: controllers stepped at every eighth, at 1376 frames 21 times.
-  EXPECT_EQ(shell.instruments[0].steps, 21);
+  // 193 steps: controllers stepped at every eighth, at 1544 frames 24 times.
+  EXPECT_EQ(shell.instruments[0].steps, 24);
   EXPECT_TRUE(shell.instruments[0].seen == otherShell.instruments[0].seen) << "clock and pressure at each step";
   EXPECT_GT(tone.GetSmoothedPressure(), 0.0f);
 }

@@ -98,6 +98,28 @@ constexpr StandingWrite kStandingWrites[] = {{DravoTone_c::kGenEnv1, -0.0f},
 constexpr int32_t kFirstStandingWritePiece = 28;
 constexpr int32_t kStandingWritePieces = 4;  // per output
 
+// Pieces before which every voice's record takes new LFO speeds with its
+// block values standing, the told flag cleared as any move of the speeds
+// clears it: two before the modulators stand, then pieces of 7 to 64 frames
+// no longer than the piece before, which held pieces take. The speeds
+// (LFO 1; each next one 0.1 higher).
+constexpr int32_t kLfoSpeedPieces[] = {10, 17, 24, 30, 33, 37, 41, 46};
+constexpr float kLfoSpeeds[] = {0.4f, -0.3f, 0.15f, -0.45f, 0.25f, 0.05f, -0.2f, 0.35f};
+
+// Pieces before which both ladders' settings move as the late cutoffs do,
+// their requests waiting for the control halves: pieces of 1, 7, 16 and 64
+// frames (kLadderPieceFrames) that held pieces take, a resonance moved
+// alone included. The normalised values, or -1 where the setting stays.
+struct LadderMove {
+  int32_t piece;
+  float cutoff;
+  float resonance;
+};
+constexpr int32_t kLadderPieceFrames[] = {64, 16, 1, 64, 7, 7, 64, 1, 256};
+constexpr LadderMove kLadderMoves[] = {{28, 0.3f, -1.0f}, {31, 0.7f, 0.6f},   {34, 0.45f, -1.0f},
+                                       {36, -1.0f, 0.2f}, {37, 0.6f, 0.35f},  {40, 0.25f, -1.0f},
+                                       {43, 0.55f, 0.1f}, {45, 0.35f, -1.0f}, {46, -1.0f, 0.5f}};
+
 // How a piece's voices render: each whole, in halves called by name, in
 // the halves the shell keeps for its voices (ShellVoice_c::Halves), in
 // halves whose control half never takes the held note's way, or in halves
@@ -111,6 +133,8 @@ struct ControlPeek : DravoTone_c {
   static constexpr auto kSwitches = &ControlPeek::moduleSwitches_;
   static constexpr auto kRoutingEpoch = &ControlPeek::routingEpoch_;
   static constexpr auto kBlockEpoch = &ControlPeek::blockEpoch_;
+  static constexpr auto kRecord = &ControlPeek::record_;
+  static constexpr auto kLfoSpeedsTold = &ControlPeek::lfoSpeedsTold_;
   using DravoTone_c::kPlainSet;
 };
 
@@ -277,7 +301,7 @@ class VoiceHalvesTest : public ProductFixture {
       }
       for (size_t k = 0; lateCutoffs && k < std::size(kSegmentEndPieces); ++k) {
         if (piece != kSegmentEndPieces[k]) continue;
-        const int32_t steps = (kPieceFrames[piece % std::size(kPieceFrames)] + 7) / 8;
+        const int32_t steps = (Frames(piece) + 7) / 8;
         for (int32_t v : rig.sounding) {
           const int32_t lfo = DravoTone_c::kFirstLfoOutput + static_cast<int32_t>(k) % DravoTone_c::kLfos;
           rig.dravo->GetVoicePart(v).GetModulatorOutput(lfo).ticks = steps;
@@ -285,7 +309,7 @@ class VoiceHalvesTest : public ProductFixture {
       }
       for (const ShortSegment& s : kShortSegments) {
         if (!lateCutoffs || piece != s.piece) continue;
-        const int32_t steps = (kPieceFrames[piece % std::size(kPieceFrames)] + 7) / 8;
+        const int32_t steps = (Frames(piece) + 7) / 8;
         for (int32_t v : rig.sounding) rig.dravo->GetVoicePart(v).GetModulatorOutput(s.output).ticks = steps - 1;
       }
       const int32_t write = (piece - kFirstStandingWritePiece) / kStandingWritePieces;
@@ -304,14 +328,56 @@ class VoiceHalvesTest : public ProductFixture {
         if (k < 2) g.SetBool(0, dravo_glo::kPathOn[1], k == 1);
         if (k >= 2) g.SetBool(0, dravo_glo::kLayerPan51[0], k == 2);
       }
-      const int32_t frames = kPieceFrames[piece % std::size(kPieceFrames)];
+      for (const LadderMove& m : kLadderMoves) {
+        if (!lateLadderMoves_ || piece != m.piece) continue;
+        DravoTone_c& owner = rig.dravo->GetVoicePart(0);
+        for (int32_t path = 0; path < 2; ++path) {
+          Part_c* const ladder = owner.GetActiveFilter(path);
+          const float shift = 0.1f * static_cast<float>(path);
+          if (m.cutoff >= 0.0f) ladder->SetNormalised(0, FilterMoogSI_c::kCutoff, m.cutoff + shift);
+          if (m.resonance >= 0.0f) ladder->SetNormalised(0, FilterMoogSI_c::kResonance, m.resonance + shift);
+        }
+        for (int32_t v : rig.sounding) {
+          DravoTone_c& voice = rig.dravo->GetVoicePart(v);
+          voice.*ControlPeek::kRoutingEpoch = parameter_epoch::Read();
+          voice.*ControlPeek::kBlockEpoch = parameter_epoch::Read();
+        }
+      }
+      float speed = 0.0f;
+      bool speedsMoved = false;
+      for (size_t k = 0; lfoSpeedWrites_ && k < std::size(kLfoSpeedPieces); ++k) {
+        if (piece != kLfoSpeedPieces[k]) continue;
+        speed = kLfoSpeeds[k];
+        speedsMoved = true;
+        for (int32_t v : rig.sounding) {
+          DravoTone_c& voice = rig.dravo->GetVoicePart(v);
+          for (int32_t lfo = 0; lfo < DravoTone_c::kLfos; ++lfo)
+            (voice.*ControlPeek::kRecord)[DravoTone_c::kLfoSpeed + lfo] = speed + 0.1f * static_cast<float>(lfo);
+          voice.*ControlPeek::kLfoSpeedsTold = false;
+        }
+      }
+      const int32_t frames = Frames(piece);
       sound.push_back(Piece(rig, piece, frames, way));
+      for (int32_t v : rig.sounding) {
+        for (int32_t lfo = 0; speedsMoved && lfo < DravoTone_c::kLfos; ++lfo) {
+          const float told = Modulator_c::SanitiseRateOffset(speed + 0.1f * static_cast<float>(lfo));
+          EXPECT_EQ(rig.dravo->GetVoicePart(v).GetLfo(lfo).GetRateOffset(), told)
+              << "piece " << piece << ", voice " << v << ", LFO " << lfo;
+        }
+      }
     }
     return rig;
   }
 
   // The plain rig keeps the plain module set throughout (no switch moved).
   bool plainThroughout_ = false;
+  // The voices' records take new LFO speeds between pieces (kLfoSpeedPieces).
+  bool lfoSpeedWrites_ = false;
+  // Both ladders' settings move late between pieces (kLadderMoves).
+  bool lateLadderMoves_ = false;
+  // The pieces' lengths, in turn.
+  std::vector<int32_t> pieceFrames_{std::begin(kPieceFrames), std::end(kPieceFrames)};
+  int32_t Frames(int32_t piece) const { return pieceFrames_[static_cast<size_t>(piece) % pieceFrames_.size()]; }
 
   // The buses of two ways must match to the bit, piece by piece.
   // The same render played two ways sounds the same and ends at the same
@@ -371,6 +437,25 @@ TEST_F(VoiceHalvesTest, AHeldNotesControlHalfSoundsAsTheGeneralOne) {
 // 1 to 256 frames must end each piece as the general way leaves them.
 TEST_F(VoiceHalvesTest, AHeldNotesStandingOutputsEndAsTheGeneralOnes) {
   ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves, false, false, false, true));
+}
+
+// LFO speeds moved in a record whose block values stand reach the LFOs at
+// the very next piece, a held one (which trusts a flag for the speeds told
+// rather than asking each) as a general one: the moved speeds clear it.
+TEST_F(VoiceHalvesTest, AHeldNotesControlHalfTellsMovedLfoSpeedsAsTheGeneralOne) {
+  lfoSpeedWrites_ = true;
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves));
+}
+
+// A held piece reads the ladders' cutoffs without a call where no
+// recalculation waits: one that does (a cutoff, a resonance or both moved
+// with the requests still waiting at the control half) is applied before
+// the cutoff is read, as the general way applies it, on held pieces of 1,
+// 7, 16 and 64 frames.
+TEST_F(VoiceHalvesTest, AHeldPieceAppliesAWaitingLadderRecalculationBeforeItReadsTheCutoff) {
+  pieceFrames_.assign(std::begin(kLadderPieceFrames), std::end(kLadderPieceFrames));
+  lateLadderMoves_ = true;
+  ASSERT_NO_FATAL_FAILURE(ExpectWaysAlike(Way::kGeneralControl, Way::kHalves));
 }
 
 // The plain module set's audio half (layer 1's oscillator, the ladder pair,
