@@ -188,6 +188,7 @@ class DravoTone_c : public Tone_c {
   bool RenderAudio(int32_t frames) final;
   // The halves above, called by name.
   Halves GetHalves() const override;
+  const AudioLines* GetAudioLines() const override;  // DravoTonePrefetch.cpp
   // The routes that act once per note: sample starts and stage times.
   void ApplyModulationMatrix();
 

@@ -1,8 +1,11 @@
 // Instrument_c: the block walk over the event list, pieces of at most 256
 // frames under the render locks, controller smoothing in 64-frame segments,
 // and the tempo-synced phases.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "shell/InBuffer2.h"
 #include "shell/Instrument.h"
@@ -17,6 +20,14 @@ constexpr double kPhaseRunningIncrement = 1e-11;
 // crawls into denormals while it settles on 0.
 constexpr float kSettleDistance = 1e-9f;
 constexpr float kDefaultRate = 44100.0f;
+
+// The lines a voice's audio half starts reading, fetched into the
+// first-level cache while the voice before it renders. Only prefetched:
+// an address off the voice (a slot without an object) costs nothing.
+inline void FetchAudioLines(const ShellVoice_c* voice, const ShellVoice_c::AudioLines& lines) {
+  const auto base = reinterpret_cast<uintptr_t>(voice);
+  for (const uint32_t offset : lines.offset) _mm_prefetch(reinterpret_cast<const char*>(base + offset), _MM_HINT_T0);
+}
 }  // namespace
 
 void Instrument_c::Resume() {
@@ -174,8 +185,12 @@ void Instrument_c::RenderVoices(int32_t frames) {
       // The table's restart in line, unless the shell keeps its own: the
       // test is made once per group, not once per voice.
       if (buses && objects) [[likely]] {
+        // The next voice's lines while this one renders: fetched any
+        // earlier (with the control halves) they cost more than they save.
+        const ShellVoice_c::AudioLines* const lines = halves_.lines;
         for (int32_t i = from; i < to; ++i) {
           buses->BeginVoiceBuses(frames);
+          if (lines != nullptr && i + 1 < count) FetchAudioLines(tones[i + 1], *lines);
           if (halves_.audio(*tones[i], frames)) shell_->FreeVoice(walk[i]);
         }
       } else {

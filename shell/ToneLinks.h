@@ -36,6 +36,18 @@ class ShellVoice_c : public PartGroup_c {
   virtual void SetPolyPressure(float p) = 0;
   virtual void SetChannelPressure(float p) = 0;
 
+  // Where a piece's audio half starts reading in the voice (byte offsets
+  // from the object's start, one per cache line): a driver may fetch the
+  // next voice's while one voice's audio half runs, as 32 voices' lines do
+  // not stay in the first-level cache from one piece to the next. Fixed per
+  // class: offsets, not addresses, so nothing a note start or a module
+  // change does can leave them pointing elsewhere, and a driver only ever
+  // prefetches them (never reads through them).
+  static constexpr int32_t kAudioLines = 11;
+  struct AudioLines {
+    uint32_t offset[kAudioLines];
+  };
+
   // The two halves as plain functions, for a driver that calls them for
   // many voices: a call through a voice's function table reads the object's
   // first line, which a voice may keep clear of what a piece reads. Asked
@@ -44,9 +56,13 @@ class ShellVoice_c : public PartGroup_c {
   struct Halves {
     void (*control)(ShellVoice_c& voice, int32_t frames);
     bool (*audio)(ShellVoice_c& voice, int32_t frames);
+    // The lines of every voice that names these halves; null for none.
+    const AudioLines* lines = nullptr;
     bool operator==(const Halves&) const = default;
   };
   virtual Halves GetHalves() const { return ByTable(); }
+  // The class's AudioLines, for the halves it names (GetHalves); null for none.
+  virtual const AudioLines* GetAudioLines() const { return nullptr; }
   // Halves that call the voice's virtual halves: right for any voice.
   static Halves ByTable();
 };

@@ -50,8 +50,23 @@ int32_t VoiceDriver::NextVoicesOf(int32_t instrument, bool first, int32_t* voice
   });
 }
 
-ShellVoice_c::Halves VoiceDriver::VoiceHalves() const {
-  return voices_.SharedHalves();
+ShellVoice_c::Halves VoiceDriver::VoiceHalves() {
+  ShellVoice_c::Halves halves = voices_.SharedHalves();
+  // Asked once per piece: the voice's function table (its first line) is
+  // read only when the halves moved. The calls through each voice's table
+  // name no class, so no lines.
+  if (halves != linesOf_) [[unlikely]] {
+    linesOf_ = halves;
+    lines_ = nullptr;
+    for (int32_t v = 0; v < voices_.Count() && halves != ShellVoice_c::ByTable(); ++v) {
+      if (const ShellVoice_c* voice = voices_.Get(v)) {
+        lines_ = voice->GetAudioLines();
+        break;
+      }
+    }
+  }
+  halves.lines = lines_;
+  return halves;
 }
 
 int32_t VoiceDriver::FindVoice(int32_t instrument, int32_t key, int32_t channel) const {

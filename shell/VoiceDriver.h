@@ -49,8 +49,9 @@ class VoiceDriver {
   // The walk a group at a time (InstrumentShell_i::NextVoicesOf), with each
   // slot's voice object (null for a slot without one).
   int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max);
-  // The halves every voice object of the walk shares (VoiceTable::SharedHalves).
-  ShellVoice_c::Halves VoiceHalves() const;
+  // The halves every voice object of the walk shares (VoiceTable::SharedHalves),
+  // with their class's lines (ShellVoice_c::GetAudioLines).
+  ShellVoice_c::Halves VoiceHalves();
   int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) const;
   // Which voice plays which note.
   PolyNoteTable_c& NoteTable() { return notes_; }
@@ -85,4 +86,8 @@ class VoiceDriver {
   const EditorNotices& notices_;
   const int32_t instruments_;
   VoiceDriverHooks_i& hooks_;
+  // The lines of the halves last handed out, asked of a voice only when the
+  // halves change: halves of their own name one class, whose lines they are.
+  ShellVoice_c::Halves linesOf_ = ShellVoice_c::ByTable();
+  const ShellVoice_c::AudioLines* lines_ = nullptr;
 };

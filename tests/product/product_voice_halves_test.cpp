@@ -487,6 +487,26 @@ TEST_F(VoiceHalvesTest, VoicesThroughTheShellsHalvesSoundAsVoicesRenderedWhole) 
   EXPECT_NE(b.dravo->Parts().Link().VoiceHalves(), ShellVoice_c::ByTable()) << "the voices name their halves";
 }
 
+// The lines the shell fetches ahead of each voice's audio half reach it
+// with the halves, and each names a line of its own inside the voice,
+// past its first (which a piece never reads): a table run past the object
+// or onto one line twice would fetch for nothing.
+TEST_F(VoiceHalvesTest, TheShellFetchesDistinctLinesInsideEachVoice) {
+  auto dravo = OpenDravo(kRate, 256);
+  ASSERT_NE(dravo, nullptr);
+  const ShellVoice_c::AudioLines* lines = dravo->Parts().Link().VoiceHalves().lines;
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines, dravo->GetVoicePart(Dravo_c::kVoices - 1).GetAudioLines()) << "one table for every voice";
+  std::vector<uint32_t> seen;
+  for (const uint32_t offset : lines->offset) {
+    EXPECT_GE(offset, 64u);
+    EXPECT_LT(offset, sizeof(DravoTone_c));
+    seen.push_back(offset / 64);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a line named twice";
+}
+
 namespace glo = dravo_glo;
 
 // Graph id of voice 0's time sampler of layer 2 (its set is every voice's).

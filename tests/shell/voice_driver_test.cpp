@@ -165,6 +165,56 @@ TEST_F(VoiceDriverTest, EachHalfReachesTheVoiceAndAVoiceWithoutHalvesRendersWhol
   EXPECT_EQ(halved.halves, (std::vector<std::string>{"control 16", "audio 16"}));
 }
 
+// A kind of voice with halves of its own and, unless Lines is 0, lines of
+// its own (a distinct table per kind).
+template <int32_t Lines>
+class LinedVoice : public Voice {
+ public:
+  Halves GetHalves() const override { return {&Control, &Audio}; }
+  const AudioLines* GetAudioLines() const override { return Lines != 0 ? &kLines : nullptr; }
+  static void Control(ShellVoice_c&, int32_t) {}
+  static bool Audio(ShellVoice_c&, int32_t) { return false; }
+  static constexpr AudioLines kLines = {{Lines, Lines + 64}};
+};
+
+// The halves handed out carry the lines of the one kind that names them,
+// asked again whenever the voices set change the halves: a kind's lines
+// never reach the voices of another kind, nor voices that go through their
+// own tables.
+TEST_F(VoiceDriverTest, HalvesCarryTheLinesOfTheOneKindThatNamesThem) {
+  LinedVoice<128> a[2];
+  LinedVoice<256> b;
+  LinedVoice<0> none;
+  struct Case {
+    const char* name;
+    std::vector<ShellVoice_c*> set;  // into slots 0, 1, ... after a fresh Allocate
+    const ShellVoice_c::AudioLines* lines;
+  };
+  const Case cases[] = {
+      {"one kind", {&a[0], &a[1]}, &LinedVoice<128>::kLines},
+      {"another kind", {&b}, &LinedVoice<256>::kLines},
+      {"the first slots empty", {nullptr, nullptr, &a[1]}, &LinedVoice<128>::kLines},
+      {"a kind without lines", {&none}, nullptr},
+      {"two kinds", {&a[0], &b}, nullptr},
+      {"the table's defaults", {&tones_[0]}, nullptr},
+      {"the first kind again", {&a[1], &a[0]}, &LinedVoice<128>::kLines},
+      {"no voice", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    voices_.Free();
+    ASSERT_TRUE(voices_.Allocate(kVoices));
+    for (size_t v = 0; v < c.set.size(); ++v) voices_.Set(static_cast<int32_t>(v), c.set[v]);
+    // Twice: the second answer comes from what the first asked.
+    for (int32_t piece = 0; piece < 2; ++piece) {
+      const ShellVoice_c::Halves halves = driver_.VoiceHalves();
+      EXPECT_EQ(halves.lines, c.lines) << "piece " << piece;
+      EXPECT_EQ(halves.control, voices_.SharedHalves().control);
+      EXPECT_EQ(halves.audio, voices_.SharedHalves().audio);
+    }
+  }
+}
+
 // The walk a group at a time must hand out what the single steps do, in
 // their order, with each slot's voice object (null for a slot without one),
 // whatever the group size, over released and killed voices, a slot stolen
