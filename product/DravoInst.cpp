@@ -185,6 +185,9 @@ bool DravoInst_c::RunInputSlot(uint32_t switches, int32_t slot, VariatorInst_c* 
 }
 
 void DravoInst_c::PrefetchSection(uint32_t switches) const {
+  // The section's fields from the effect panners to the output bus, in the
+  // order the class declares them.
+  DRAVO_ASSERT(reinterpret_cast<const char*>(&output_) > reinterpret_cast<const char*>(&effectPanners_));
   PrefetchBytes(&effectPanners_,
                 reinterpret_cast<const char*>(&output_ + 1) - reinterpret_cast<const char*>(&effectPanners_));
   for (const Pan51_c* panner : pathPanners_) {
