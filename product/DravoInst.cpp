@@ -34,6 +34,10 @@ void PrefetchBytes(const void* p, size_t bytes) {
   __builtin_prefetch(b + bytes - 1, 1, 3);
 }
 
+// Sounding voices from which on the voices' own lines push the section's
+// out of the nearest cache (a voice's piece touches about 2.6 KB).
+constexpr int32_t kPrefetchVoices = 8;
+
 // What a piece reads of a slot's module without knowing its type: the base's
 // fields and a delay's own.
 constexpr size_t kModuleBytes = 384;
@@ -181,6 +185,9 @@ bool DravoInst_c::RunInputSlot(uint32_t switches, int32_t slot, VariatorInst_c* 
 }
 
 void DravoInst_c::PrefetchSection(uint32_t switches) const {
+  // The section's fields from the effect panners to the output bus, in the
+  // order the class declares them.
+  DRAVO_ASSERT(reinterpret_cast<const char*>(&output_) > reinterpret_cast<const char*>(&effectPanners_));
   PrefetchBytes(&effectPanners_,
                 reinterpret_cast<const char*>(&output_ + 1) - reinterpret_cast<const char*>(&effectPanners_));
   for (const Pan51_c* panner : pathPanners_) {
@@ -204,7 +211,9 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   // is a locked store, which lets no later read ahead of it): asked for
   // all at once first, they arrive together. Their buses' samples are left
   // to come as they are read: asked for too, they made the piece slower.
-  if (globals_ != nullptr) PrefetchSection(on);
+  // A few voices leave the lines in the nearest cache, where asking only
+  // costs.
+  if (globals_ != nullptr && GetSoundingVoices() >= kPrefetchVoices) PrefetchSection(on);
   // The path buses are complete once no voice's ladders wait any more.
   FilterMoogSI_c::FlushPairs(ladderBatch_);
   if (globals_ == nullptr) return;

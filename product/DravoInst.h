@@ -106,6 +106,8 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   DravoRack_c<false> rack0_;
   DravoRack_c<false> rack1_;
   DravoRack_c<true> rackX_;
+  // From here to output_ what the section reads each piece (PrefetchSection
+  // asks for the lines in between).
   Pan51_c effectPanners_[kEffectPanners];
   std::atomic<VariatorInst_c*> slots_[kSlots] = {};
   Parameter_c* globals_ = nullptr;
