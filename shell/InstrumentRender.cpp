@@ -1,8 +1,6 @@
 // Instrument_c: the block walk over the event list, pieces of at most 256
 // frames under the render locks, controller smoothing in 64-frame segments,
 // and the tempo-synced phases.
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +24,7 @@ constexpr float kDefaultRate = 44100.0f;
 // an address off the voice (a slot without an object) costs nothing.
 inline void FetchAudioLines(const ShellVoice_c* voice, const ShellVoice_c::AudioLines& lines) {
   const auto base = reinterpret_cast<uintptr_t>(voice);
-  for (const uint32_t offset : lines.offset) _mm_prefetch(reinterpret_cast<const char*>(base + offset), _MM_HINT_T0);
+  for (const uint32_t offset : lines.offset) __builtin_prefetch(reinterpret_cast<const char*>(base + offset), 0, 3);
 }
 }  // namespace
 
