@@ -40,7 +40,10 @@ void Instrument_c::Process(int32_t frames) {
 void Instrument_c::ProcessWithEvents(int32_t frames) {
   if (!shell_) return;
   const int32_t n = std::max(frames, 0);
-  RunPendingWork();
+  // The exchange that takes the work is a locked instruction: only made
+  // when a look shows work waiting (work asked for after the look waits for
+  // the next block, as it would had it come after the exchange).
+  if (pendingWork_.load(std::memory_order_acquire) != 0) RunPendingWork();
   TakeHandedIn();
   if (!active_.load(std::memory_order_relaxed) && eventCount_ == 0 && !alwaysProcess_) return;
 
@@ -73,8 +76,11 @@ void Instrument_c::RenderFrames(int32_t frames) {
 void Instrument_c::RenderLocked(int32_t frames) {
   if (frames <= 0) return;
   // A busy lock A silences the instrument, but offsets, inputs and phases
-  // still move so later pieces of the block land where they belong.
-  const bool haveA = renderLockA_.TryEnter();
+  // still move so later pieces of the block land where they belong. An
+  // instrument with nothing active renders no more with its locks than
+  // without (its pieces only move the same phases, offsets and inputs), so
+  // it leaves them, and their locked instructions, alone.
+  const bool haveA = (active_.load(std::memory_order_relaxed) || !shell_) && renderLockA_.TryEnter();
   const bool haveB = haveA && renderLockB_.TryEnter();
   int32_t left = frames;
   while (left > kMaxPieceFrames) {

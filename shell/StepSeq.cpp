@@ -73,7 +73,11 @@ void StepSeq_c::Reset() {
 }
 
 void StepSeq_c::ServiceRequests() {
-  const uint32_t r = requests_.exchange(0, std::memory_order_acq_rel);
+  // The exchange is a locked instruction: made only when a look finds a
+  // request (one made after the look waits for the next call, as it would
+  // had it come after the exchange).
+  const uint32_t r =
+      requests_.load(std::memory_order_acquire) != 0 ? requests_.exchange(0, std::memory_order_acq_rel) : 0;
   if (r != 0) {
     const bool runningOnNote = framesIntoStep_ >= 0 && StepVelocity(currentStep_) != StepSeqPatternText::kRest;
     const bool modeStop = (r & kRequestModeStop) || ((r & kRequestModeStopIfRunning) && runningOnNote);
