@@ -3,8 +3,6 @@
 // p is outputs 2p, 2p + 1), then the mono outputs.
 #include "shell/AudioPorts.h"
 
-#include <xmmintrin.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -24,28 +22,6 @@ char NameChar(const char* name, size_t i) {
   if (name == nullptr) return ' ';
   const size_t length = strnlen(name, i + 1);
   return length > i ? name[i] : ' ';
-}
-
-// The template repeats every four floats, so one register holds all of it.
-constexpr bool TemplateRepeatsByFour() {
-  for (size_t i = 4; i < SilenceTemplate.size(); ++i)
-    if (SilenceTemplate[i] != SilenceTemplate[i % 4]) return false;
-  return true;
-}
-static_assert(TemplateRepeatsByFour() && kSharedTableSize % 4 == 0);
-
-// What FillSilence writes, as plain stores of one register: a string copy
-// per host buffer costs more to start than a short block takes to store.
-void StoreSilence(float* buffer, int32_t frames, __m128 pattern) {
-  int32_t i = 0;
-  for (; i + 16 <= frames; i += 16) {
-    _mm_storeu_ps(buffer + i, pattern);
-    _mm_storeu_ps(buffer + i + 4, pattern);
-    _mm_storeu_ps(buffer + i + 8, pattern);
-    _mm_storeu_ps(buffer + i + 12, pattern);
-  }
-  for (; i + 4 <= frames; i += 4) _mm_storeu_ps(buffer + i, pattern);
-  for (; i < frames; ++i) buffer[i] = SilenceTemplate[static_cast<size_t>(i % 4)];
 }
 
 }  // namespace
@@ -150,10 +126,9 @@ void AudioPorts::ClearOutputs(float** outputs, int32_t frames) {
   ProbeOnce();
   if (outputs == nullptr) return;
   const int32_t count = layout_.Count();
-  const __m128 pattern = _mm_loadu_ps(SilenceTemplate.data());
   for (int32_t i = 0; i < count; ++i) {
     if (outputs[i] == nullptr) break;
-    StoreSilence(outputs[i], frames, pattern);
+    FillSilence(outputs[i], frames);
   }
 }
 

@@ -36,6 +36,6 @@ constexpr SharedTable MakeSilence() {
 inline constexpr SharedTable UnityTable = shared_tables::MakeUnity();
 inline constexpr SharedTable SilenceTemplate = shared_tables::MakeSilence();
 
-// Fills frames samples from SilenceTemplate, in runs of 256; nothing for a
-// null buffer or frames <= 0.
+// Fills frames samples with SilenceTemplate's pattern from its first element
+// on (it repeats every four floats); nothing for a null buffer or frames <= 0.
 void FillSilence(float* buffer, int32_t frames);
