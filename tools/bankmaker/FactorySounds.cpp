@@ -103,12 +103,15 @@ bool Level(const Sound& sound, const FactorySamples& samples, Measured& result) 
 }  // namespace
 
 bool MakeFactoryBanks(const std::string& dataFolder, const std::string& scratch) {
+  // Saving below works in each bank folder, so a relative argument is taken
+  // from where the program started.
+  const fs::path data = fs::absolute(dataFolder);
   const std::string sources = scratch + "/sources";
   fs::create_directories(sources);
   const FactorySamples samples = MakeSamples(sources);
   bool ok = true;
   for (const Bank& bank : Banks()) {
-    const std::string folder = dataFolder + "/Velmot 3 Banks/" + bank.name;
+    const fs::path folder = data / "Velmot 3 Banks" / bank.name;
     fs::create_directories(folder);
     for (const Sound& sound : bank.sounds) {
       Measured m;
@@ -124,7 +127,12 @@ bool MakeFactoryBanks(const std::string& dataFolder, const std::string& scratch)
       sound.make(program);
       instrument.Set(kMainVolume, m.mainDb);
       instrument.SetIndexText(kProgramName, sound.name);
-      instrument.Save(folder + "/" + sound.name + ".fxp");
+      // Saved from inside the bank folder, the preset names its samples
+      // relative to itself ("./Metal Tine.Q9X"): a loaded preset looks for
+      // its samples beside it by file name, so the bank plays wherever it is
+      // installed and names no folder of the build tree.
+      fs::current_path(folder);
+      instrument.Save(std::string("./") + sound.name + ".fxp");
       std::printf("%-24s main %5.1f dB  peak %5.1f dBFS  %s  | %s\n", sound.name, m.mainDb, m.meter.peakDb,
                   m.meter.Summary().c_str(), sound.shows);
     }
