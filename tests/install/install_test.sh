@@ -3,7 +3,8 @@
 # home, data and settings are temporary folders, checks what landed and
 # that a second install changes nothing, then uninstalls and checks that
 # exactly the installed files went: the user's own preset, a factory preset
-# the user changed and the settings value that was there before stay.
+# the user changed, a factory sample a preset of the user's plays and the
+# settings value that was there before stay.
 set -euo pipefail
 src=$1
 build=$2
@@ -26,7 +27,7 @@ printf 'Other=1\nDravoData=/old/place\nLast=2\n' >"$settings"
 echo "the user's own" >"$bank/My Pad.fxp"
 
 run() {
-  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DRAVO_SETTINGS_MACHINE_FILE HOME="$home" \
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DRAVO_SETTINGS_MACHINE_FILE -u LXVST_PATH HOME="$home" \
     DRAVO_SETTINGS_FILE="$settings" "$src/scripts/install" --user --from "$build" "$@"
 }
 
@@ -45,11 +46,34 @@ check "every made file is installed" test "$same" -eq "$(find "$made" -type f | 
 check "the user's preset is untouched" grep -qx "the user's own" "$bank/My Pad.fxp"
 check "DravoData names the data folder" grep -qx "DravoData=$data" "$settings"
 check "the other settings stay in place" test "$(sed -n '1p;3p' "$settings" | tr '\n' ' ')" = "Other=1 Last=2 "
-check "the host setting is printed" grep -qx "  LXVST_PATH=$home/.lxvst" <<<"$out"
+hint=$(sed -n 's/^  LXVST_PATH=//p' <<<"$out")
+check "the host setting puts ~/.lxvst first" test "${hint%%:*}" = "$home/.lxvst"
+for folder in /usr/lib/lxvst /usr/local/lib/lxvst /usr/lib/vst; do
+  check "the host setting keeps $folder" grep -q ":$folder\(:\|$\)" <<<"$hint"
+done
+check "no installed preset names the build or source tree" \
+  test -z "$(grep -l -a -F -e "$build" -e "$src" -r "$data" --include='*.fxp')"
 
 manifest=$(cat "$data/.installed")
 run >/dev/null
 check "a second install changes nothing" test "$manifest" = "$(cat "$data/.installed")"
+
+# The peak of the start-up program (the first preset of the bank) playing
+# the host's phrase, in dBFS.
+start_up_peak() {
+  local wav="$root/start-up.wav"
+  HOME="$home" DRAVO_SETTINGS_FILE="$root/play-settings" XDG_DATA_HOME="$root/nowhere" \
+    "$build/tools/vsthost/vsthost" render "$build/product/Velmot3-Stereo.so" -o "$wav" >/dev/null 2>&1 || return 1
+  sox "$wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { m = $3 } /^Minimum amplitude/ { if (-$3 > m) m = -$3 }
+    END { print (m > 0) ? int(20 * log(m) / log(10)) : -999 }'
+}
+# A sound of the user's saved beside the factory presets, first in the bank
+# so an instance starts with it: it plays the factory tine sample, whose
+# copy is shared (a save keeps the copy already in the folder).
+cp "$bank/14 Kalimba Dreams.fxp" "$bank/00 My Kalimba.fxp"
+printf 'DravoData=%s\n' "$data" >"$root/play-settings"
+before=$(start_up_peak)
+check "the user's sound plays before uninstall ($before dBFS)" test "$before" -gt -40
 
 changed="$bank/02 Warm Analog Strings.fxp"
 check "the preset to change is installed" test -f "$changed"
@@ -58,7 +82,11 @@ run --uninstall
 check "the libraries are gone" test ! -e "$home/.lxvst"
 check "the user's preset stays" grep -qx "the user's own" "$bank/My Pad.fxp"
 check "the changed factory preset stays" grep -q "edited" "$changed"
-check "only those two files stay" test "$(find "$data" -type f | wc -l)" -eq 2
+check "the tine sample the user's sound plays stays" test -f "$bank/Metal Tine.Q9X"
+printf 'DravoData=%s\n' "$data" >"$root/play-settings"
+after=$(start_up_peak)
+check "the user's sound still plays after uninstall ($after dBFS)" test "$after" -gt $((before - 3))
+check "only those four files stay" test "$(find "$data" -type f | wc -l)" -eq 4
 check "the earlier DravoData is back" test "$(cat "$settings")" = "$(printf 'Other=1\nDravoData=/old/place\nLast=2')"
 
 # Without a settings file to begin with, uninstall leaves none behind.
