@@ -108,6 +108,12 @@ TEST_F(VsthostOutput, EveryMistakeIsOneLineAndLeavesTheFolderAsItWas) {
   if (!root) {
     ASSERT_EQ(mkdir(dir_.File("locked").c_str(), 0555), 0);
   }
+  // Root may replace a file without write permission, as its shell does.
+  toolstest::WriteBytes(dir_.File("kept.wav"), {'k', 'e', 'p', 't'});
+  ASSERT_EQ(chmod(dir_.File("kept.wav").c_str(), 0444), 0);
+  // The plug-in a case loads lives in the folder, where a render could overwrite it.
+  fs::copy_file(TESTPLUG_PATH, dir_.File("plug.so"));
+  const std::string own = dir_.File("plug.so");
   const std::string plug = TESTPLUG_PATH;
   const std::string out = dir_.File("old.wav");
   const struct {
@@ -136,6 +142,11 @@ TEST_F(VsthostOutput, EveryMistakeIsOneLineAndLeavesTheFolderAsItWas) {
       {"output a full device", {plug, "-o", dir_.File("full"), "--tail", "0.1"}, ": disk full", !haveDevice},
       {"chunk saved over the MIDI file", {plug, "-o", out, "--midi", dir_.File("a4.mid"), "--save-chunk",
                                           dir_.File("a4.mid")}, "is the MIDI file", false},
+      {"output is the plug-in", {own, "-o", dir_.File("./plug.so")}, "is the plug-in", false},
+      {"chunk saved over the plug-in", {own, "-o", out, "--save-chunk", own}, "is the plug-in", false},
+      {"output and saved chunk on one new path", {plug, "-o", dir_.File("new.wav"), "--save-chunk",
+                                                  dir_.File("folder/../new.wav")}, "is the chunk file", false},
+      {"output without write permission", {plug, "-o", dir_.File("kept.wav")}, ": permission denied", root},
       // The file size limit stops the temporary halfway through.
       {"output beyond the file size limit", {plug, "-o", out, "--tail", "30"}, ": file too large", false, true},
   };

@@ -90,9 +90,30 @@ void RemoveTemporariesOnInterrupt() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool SameExistingFile(const std::string& a, const std::string& b) {
+namespace {
+
+// The path a file has, or would get once made: its folder resolved (links,
+// "..", "."), then its name. Empty when the folder cannot be resolved.
+std::string Resolved(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  std::string resolved;
+  if (real != nullptr) {
+    resolved = real;
+  } else if ((real = ::realpath(Folder(path).c_str(), nullptr)) != nullptr) {
+    resolved = std::string(real) + "/" + BaseName(path);
+  }
+  std::free(real);
+  return resolved;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const std::string ra = Resolved(a);
+  return !ra.empty() && ra == Resolved(b);
 }
 
 OutputFile::~OutputFile() {
@@ -133,6 +154,12 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
         return false;
       }
       return true;
+    }
+    // The rename would replace a file the user may not write, which a
+    // shell's redirection refuses: so does the render.
+    if (::access(path.c_str(), W_OK) != 0) {
+      error = Failure(errno);
+      return false;
     }
     // A link is followed: its target gets the new content, the link stays.
     if (char* real = ::realpath(path.c_str(), nullptr)) {

@@ -50,7 +50,8 @@ std::string WriteFailureReason(int err);
 // sets process-wide signal dispositions.
 void RemoveTemporariesOnInterrupt();
 
-// Whether two paths name the same existing file (any spelling, links).
-bool SameExistingFile(const std::string& a, const std::string& b);
+// Whether two paths name the same file (any spelling, links), also one that
+// does not exist yet: two outputs on one new path would replace each other.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace vsthost

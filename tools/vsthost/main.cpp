@@ -220,15 +220,18 @@ int RunRender(const std::vector<std::string>& args) {
   if (settings.inputToneHz >= settings.sampleRate / 2)
     return Fail("render: --input-tone must stay below half the sample rate");
   if (const std::string why = CheckRenderSettings(settings); !why.empty()) return Fail("render: " + why);
-  // A render must never overwrite what it reads.
+  // A render must never overwrite what it reads, nor its two outputs each other.
   const std::pair<const std::string*, const char*> inputs[] = {
-      {&midi, "MIDI file"}, {&loadChunk, "chunk file"}, {&saveChunk, "chunk file"}};
+      {&path, "plug-in"}, {&midi, "MIDI file"}, {&loadChunk, "chunk file"}, {&saveChunk, "chunk file"}};
   for (const auto& [input, kind] : inputs) {
-    if (!input->empty() && SameExistingFile(output, *input))
+    if (!input->empty() && SameFile(output, *input))
       return Fail("render: the output " + output + " is the " + kind + " " + *input);
   }
-  if (!saveChunk.empty() && !midi.empty() && SameExistingFile(saveChunk, midi))
-    return Fail("render: the chunk file " + saveChunk + " is the MIDI file " + midi);
+  const std::pair<const std::string*, const char*> readBySave[] = {{&path, "plug-in"}, {&midi, "MIDI file"}};
+  for (const auto& [input, kind] : readBySave) {
+    if (!saveChunk.empty() && !input->empty() && SameFile(saveChunk, *input))
+      return Fail("render: the chunk file " + saveChunk + " is the " + kind + " " + *input);
+  }
 
   RemoveTemporariesOnInterrupt();
   std::string error;
