@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/product/library_player_support.h"
+#include "tools/vsthost/WavFile.h"
 
 namespace {
 
@@ -275,6 +276,65 @@ TEST_F(InstalledBank, MidiProgramChangesLoadWhatHostProgramChangesLoad) {
     EXPECT_LT(host.Distance(midi), kDifferentDb);
     EXPECT_GT(host.Distance(first), kDifferentDb);
   }
+}
+
+// What the test host renders: the built-in phrase through the library, its
+// outputs summed. Empty when the render failed.
+std::vector<float> HostRender(const std::string& library, const std::string& env,
+                              const std::vector<std::string>& options, const std::string& wav) {
+  std::string command = env + " '" + BUILD_DIR + "/tools/vsthost/vsthost' render '" + library +
+                        "' -o '" + wav + "' --rate " + std::to_string(static_cast<int>(LibraryPlayer::kRate));
+  for (const std::string& o : options) command += " " + o;
+  command += " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  vsthost::WavData data;
+  std::string error;
+  if (!vsthost::ReadWav(wav, data, error) || data.channels.empty()) return {};
+  std::vector<float> mono(data.channels[0].size(), 0.0f);
+  for (const auto& channel : data.channels) {
+    for (size_t i = 0; i < mono.size() && i < channel.size(); ++i) mono[i] += channel[i];
+  }
+  return mono;
+}
+
+double LevelDb(const std::vector<float>& s, double fromSeconds, double seconds) {
+  const auto from = static_cast<size_t>(fromSeconds * LibraryPlayer::kRate);
+  const auto to = std::min(s.size(), from + static_cast<size_t>(seconds * LibraryPlayer::kRate));
+  double sum = 0.0;
+  for (size_t i = from; i < to; ++i) sum += double{s[i]} * s[i];
+  return 10.0 * std::log10(std::max(sum / static_cast<double>(std::max<size_t>(to - from, 1)), 1e-24));
+}
+
+// vsthost render --program N plays program N from its first frame: the
+// same level in the first 50 ms and the same sound as an instance that
+// starts with that preset (a bank of it alone), and not the first program.
+TEST_F(InstalledBank, HostRendersTheProgramAskedForFromTheFirstFrame) {
+  const std::vector<std::string> presets = PresetNames();
+  constexpr size_t kProgram = 13;  // a struck tine: loud at once, unlike the slow first pad
+  ASSERT_GT(presets.size(), kProgram);
+  const std::string installed = home_ + "/.local/share/Quarnel/Velmot3/" + kBank;
+  const std::string alone = root_ + "/alone";
+  fs::create_directories(alone + "/" + kBank);
+  for (const auto& e : fs::directory_iterator(installed)) {
+    if (e.path().extension() != ".fxp" || e.path().stem() == presets[kProgram])
+      fs::copy_file(e.path(), alone + "/" + kBank + "/" + e.path().filename().string());
+  }
+  std::ofstream(root_ + "/alone-settings") << "DravoData=" << alone << "\n";
+
+  const std::vector<float> first = HostRender(Library("Stereo"), "", {}, root_ + "/first.wav");
+  const std::vector<float> asked =
+      HostRender(Library("Stereo"), "", {"--program", std::to_string(kProgram)}, root_ + "/asked.wav");
+  const std::vector<float> own =
+      HostRender(Library("Stereo"), "DRAVO_SETTINGS_FILE='" + root_ + "/alone-settings'", {}, root_ + "/own.wav");
+  ASSERT_FALSE(asked.empty());
+  ASSERT_FALSE(own.empty());
+  ASSERT_FALSE(first.empty());
+  const double askedDb = LevelDb(asked, 0.0, 0.05);
+  const double ownDb = LevelDb(own, 0.0, 0.05);
+  EXPECT_NEAR(askedDb, ownDb, 1.5);
+  EXPECT_GT(std::fabs(LevelDb(first, 0.0, 0.05) - ownDb), 6.0) << "the first program must sound unlike it";
+  EXPECT_LT(Listen(asked).Distance(Listen(own)), kDifferentDb);
+  EXPECT_GT(Listen(first).Distance(Listen(own)), kDifferentDb);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "tools/vsthost/EventBlock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace vsthost {
@@ -13,6 +15,35 @@ void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings) {
   plugin.Open();
   plugin.SetSampleRate(settings.sampleRate);
   plugin.SetBlockSize(settings.blockSize);
+}
+
+bool SelectProgram(PluginInstance& plugin, VstInt32 program, int waitMs, std::string& error) {
+  // A host's idle period.
+  constexpr auto kIdlePeriod = std::chrono::milliseconds(25);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  // Resumed, as a host has it before it plays: a plug-in may load what it
+  // starts with there, which would replace a program chosen before.
+  plugin.Resume();
+  struct SuspendAfter {
+    PluginInstance& plugin;
+    ~SuspendAfter() { plugin.Suspend(); }
+  } suspendAfter{plugin};
+  for (;;) {
+    plugin.Dispatch(effBeginSetProgram);
+    plugin.Dispatch(effSetProgram, 0, program);
+    plugin.Dispatch(effEndSetProgram);
+    // The idle call runs what the change posted; only then does the number
+    // read back say whether the plug-in took it.
+    plugin.Dispatch(effIdle);
+    const VstIntPtr now = plugin.Dispatch(effGetProgram);
+    if (now == program) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = "the plug-in stays on program " + std::to_string(now) + " instead of " + std::to_string(program) +
+              " after " + std::to_string(waitMs) + " ms of idle calls";
+      return false;
+    }
+    std::this_thread::sleep_for(kIdlePeriod);
+  }
 }
 
 std::string CheckRenderSettings(const RenderSettings& settings) {

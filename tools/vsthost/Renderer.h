@@ -35,6 +35,15 @@ struct RenderReport {
 // effOpen, sample rate and block size: what comes before programs and chunks.
 void PrepareInstance(PluginInstance& plugin, const RenderSettings& settings);
 
+// Selects the program and makes sure it is in place before the first block
+// (resumed for the selection, suspended again after): a plug-in may load
+// it on its idle side, and may keep the program it has
+// for a while after loading a bank (hosts send a program change right after
+// restoring one). The host asks again at each idle round, as a host that
+// keeps calling idle does, until the program reads back or waitMs passed;
+// then error says which program the plug-in stays on.
+bool SelectProgram(PluginInstance& plugin, VstInt32 program, int waitMs, std::string& error);
+
 // Why settings cannot be rendered: a rate that is not a whole number of
 // hertz in range (the WAV header holds whole hertz, and it must be the rate
 // the plug-in ran at), a block size out of range. Empty when they can.

@@ -48,6 +48,10 @@ void WriteAll(int fd, const std::string& text) {
 // The largest state chunk our plug-ins write (a whole bank); a chunk file
 // beyond it is not one of theirs.
 constexpr std::size_t kMaxChunkFileBytes = 4000000;
+// Longer than a plug-in keeps its program after loading a bank (a second or
+// a second and a half), short enough that a plug-in that never takes the
+// program fails soon.
+constexpr int kProgramWaitMs = 3000;
 
 constexpr const char* kUsage =
     "usage: vsthost <command> [options] <plugin.so>\n"
@@ -77,7 +81,8 @@ constexpr const char* kRenderHelp =
     "  --rate HZ             sample rate, a whole number of hertz (default 44100); the WAV file\n"
     "                        carries it\n"
     "  --block N             block size in frames (default 512)\n"
-    "  --program N           select program N before rendering\n"
+    "  --program N           play program N from the first frame: idle calls until the plug-in\n"
+    "                        has it in place (at most 3 s), else the render fails\n"
     "  --load-chunk FILE     load a state chunk before rendering (a regular file of at most 4000000\n"
     "                        bytes); a chunk the plug-in refuses fails the render\n"
     "  --save-chunk FILE     save the state chunk after rendering\n"
@@ -266,9 +271,8 @@ int RunRender(const std::vector<std::string>& args) {
   if (program >= 0) {
     if (program >= plugin->NumPrograms())
       return Fail("render: the plug-in has " + std::to_string(plugin->NumPrograms()) + " programs");
-    plugin->Dispatch(effBeginSetProgram);
-    plugin->Dispatch(effSetProgram, 0, program);
-    plugin->Dispatch(effEndSetProgram);
+    // The render plays the program asked for from its first frame.
+    if (!SelectProgram(*plugin, static_cast<VstInt32>(program), kProgramWaitMs, error)) return Fail("render: " + error);
   }
   if (!loadChunk.empty()) {
     if ((plugin->Flags() & effFlagsProgramChunks) == 0) return Fail("render: the plug-in does not use chunks");
