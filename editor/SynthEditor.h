@@ -155,10 +155,11 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   void AddSlider(int32_t slot, CCoord x, CCoord y, CCoord width, CCoord height, CCoord travelX, CCoord travelY,
                  CCoord travelWidth, CCoord travelHeight, CBitmap* handle, CBitmap* background,
                  CViewContainer* container);
-  // types: null-terminated patterns ("*.fxp", ...); mode 0 load, 1 save.
+  // types: null-terminated patterns ("*.fxp", ...); mode 0 load, 1 save;
+  // startFolder: where the dialog starts without a usable remembered folder.
   void AddFileDialogButton(CViewContainer* container, int32_t slot, const char* title, const char* description,
                            const char* const* types, const char* valueName, int32_t mode, CCoord x, CCoord y,
-                           CCoord width, CCoord height);
+                           CCoord width, CCoord height, const char* startFolder = nullptr);
   void BindControl(CControlZu* control, int32_t slot, CViewContainer* container);
   // One control for several parameters: entry i gets tag slots[i].
   void BindMultiParameterControl(CControlZu* control, const int32_t* slots, int32_t count, CViewContainer* container);

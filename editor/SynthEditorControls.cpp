@@ -532,7 +532,8 @@ void SynthEditor_c::AddSlider(int32_t slot, CCoord x, CCoord y, CCoord width, CC
 
 void SynthEditor_c::AddFileDialogButton(CViewContainer* container, int32_t slot, const char* title,
                                         const char* description, const char* const* types, const char* valueName,
-                                        int32_t mode, CCoord x, CCoord y, CCoord width, CCoord height) {
+                                        int32_t mode, CCoord x, CCoord y, CCoord width, CCoord height,
+                                        const char* startFolder) {
   EditorEngine_i* engine = engine_.load();
   if (engine == nullptr || container == nullptr || table_ == nullptr || controlSlots_ < 1) return;
   slot = ClampSlot(slot);
@@ -546,6 +547,7 @@ void SynthEditor_c::AddFileDialogButton(CViewContainer* container, int32_t slot,
     dialog->mode = mode == 1 ? FileDialog_c::kModeSave : FileDialog_c::kModeOpen;
     button->SetPatterns(types);
     dialog->SetRegistryValueName(valueName);
+    dialog->SetDefaultFolder(startFolder);
   }
   BindControl(button, slot, container);
 }

@@ -1,5 +1,7 @@
 #include "framework/FileDialog.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/os/OsLib.h"
@@ -53,6 +55,10 @@ FileDialogRequest FileDialog_c::MakeRequest() const {
     Disk_c::NormalizeSeparators(stored);
     if (pathops::IsFolder(stored)) request.startFolder = stored;
   }
+  const bool unwritable = mode == kModeSave && !request.startFolder.empty() &&
+                          ::access(request.startFolder.c_str(), W_OK) != 0;
+  if ((request.startFolder.empty() || unwritable) && pathops::IsFolder(defaultFolder_.c_str()))
+    request.startFolder = defaultFolder_;
   return request;
 }
 

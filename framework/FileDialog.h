@@ -30,6 +30,11 @@ class FileDialog_c {
   // Null leaves the name; an empty name means the default "FileDialog".
   virtual void SetRegistryValueName(const char* name);
 
+  // Where the dialog starts without a remembered folder, and a save dialog
+  // also when the user may not write the remembered one (a folder installed
+  // for every user). Copied; null or empty: none.
+  void SetDefaultFolder(const char* folder) { defaultFolder_ = folder != nullptr ? folder : ""; }
+
   // first = list[0], further = the rest (null-terminated); null clears both.
   void SetPatterns(const char* const* list);
 
@@ -49,6 +54,7 @@ class FileDialog_c {
   bool AcceptChoice(const std::string& chosen, const FileDialogRequest& request);
 
   std::string valueName_;
+  std::string defaultFolder_;
   char lastFolder_[kPathSize] = {};
   char result_[kPathSize] = {};
   FileDialogOwner_i* owner_;

@@ -38,16 +38,36 @@ void FileList_c::Clear() {
   count_ = 0;
 }
 
+void FileList_c::JoinFolders(const char* first, const char* second) {
+  const bool both = first != nullptr && first[0] != 0 && second != nullptr && second[0] != 0;
+  joined_[0] = both ? first : "";
+  joined_[1] = both ? second : "";
+}
+
 void FileList_c::Build(const char* folder, bool subfolders) {
   if (capacity_ == 0 || folder == nullptr || folder[0] == 0) return;
   Clear();
-  if (!CopyText(folder_, folder, kPathSize)) {
+  // A joined folder lists the pair, the first one as the list's folder.
+  const bool join = !joined_[0].empty() && (pathops::EqualNoCase(folder, joined_[0].c_str()) ||
+                                            pathops::EqualNoCase(folder, joined_[1].c_str()));
+  const char* own = join ? joined_[0].c_str() : folder;
+  if (!CopyText(folder_, own, kPathSize)) {
     folder_[0] = 0;  // a cut folder would list another folder's names
     return;
   }
+  Collect(folder_, subfolders, false);
+  if (join && !pathops::EqualNoCase(joined_[0].c_str(), joined_[1].c_str()))
+    Collect(joined_[1].c_str(), subfolders, true);
+  if (addLayer_) {
+    Entry& entry = entries_[static_cast<size_t>(count_++)];
+    entry.real = kLayerEntry;
+    entry.shown = kLayerEntry;
+  }
+}
 
+void FileList_c::Collect(const char* folder, bool subfolders, bool other) {
   std::vector<std::string> names;
-  pathops::ListFolder(folder_, subfolders, extensions_, names);
+  pathops::ListFolder(folder, subfolders, extensions_, names);
 
   // With the "Layer" entry the names leave it a place inside the capacity.
   const int32_t room = addLayer_ ? capacity_ - 1 : capacity_;
@@ -58,15 +78,11 @@ void FileList_c::Build(const char* folder, bool subfolders) {
     Entry& entry = entries_[static_cast<size_t>(count_++)];
     entry.real = name;
     entry.shown = name;
+    if (other) entry.folder = folder;
     if (HasExtensions()) {
       const size_t dot = name.rfind('.');
       if (dot != std::string::npos && dot > 0) entry.shown.resize(dot);
     }
-  }
-  if (addLayer_) {
-    Entry& entry = entries_[static_cast<size_t>(count_++)];
-    entry.real = kLayerEntry;
-    entry.shown = kLayerEntry;
   }
 }
 
@@ -80,8 +96,8 @@ int32_t FileList_c::FindIndexOf(const char* path, bool folderFlag) {
   char realSought[kPathSize];
   char shownSought[kPathSize];
   if (!Disk_c::GetFolder(path, folder, kPathSize)) return -3;
+  char parent[kPathSize] = {};
   if (folderFlag) {
-    char parent[kPathSize];
     if (!Disk_c::GetFolder(folder, parent, kPathSize) || !Disk_c::GetFileName(folder, realSought, kPathSize)) return -3;
     CopyText(shownSought, realSought, kPathSize);
     Build(parent, true);
@@ -91,9 +107,12 @@ int32_t FileList_c::FindIndexOf(const char* path, bool folderFlag) {
     Build(folder, false);
   }
 
+  // Of two joined folders' entries only those of the sought path's folder count.
+  const char* sought = folderFlag ? parent : folder;
   int32_t found = -3;
   for (int32_t i = 0; i < count_; ++i) {
     const Entry& entry = entries_[static_cast<size_t>(i)];
+    if (!pathops::EqualNoCase(FolderOf(entry), sought)) continue;
     if (pathops::EqualNoCase(entry.real.c_str(), realSought) || pathops::EqualNoCase(entry.shown.c_str(), shownSought))
       found = i;
   }
@@ -109,6 +128,7 @@ const char* FileList_c::GetItemName(int32_t index) const {
 
 const char* FileList_c::GetItemPath(int32_t index) {
   if (index < 0 || index >= capacity_ || entries_.empty() || folder_[0] == 0 || index >= count_) return nullptr;
-  if (!pathops::JoinPath(folder_, entries_[static_cast<size_t>(index)].real.c_str(), path_, kPathSize)) return nullptr;
+  const Entry& entry = entries_[static_cast<size_t>(index)];
+  if (!pathops::JoinPath(FolderOf(entry), entry.real.c_str(), path_, kPathSize)) return nullptr;
   return path_;
 }

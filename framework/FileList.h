@@ -4,6 +4,10 @@
 // Each entry keeps the name it shows (without its extension when the list has
 // extensions) and the real file name on disk, so "X.FXP" shows as "X" and its
 // path still names the file that exists. Empty entries show the placeholder.
+//
+// Two folders may be joined (the factory banks and the user's own): building
+// either lists the first's entries, then the second's, each entry keeping
+// the folder it lies in.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,8 @@ class FileList_c {
   // Rebuilds the list from folder's files with a listed extension, or from its
   // subfolders. A subfolder named "z patterns arp" is never listed.
   void Build(const char* folder, bool subfolders);
+  // Joins two folders, or, with a null or empty one, undoes the join.
+  void JoinFolders(const char* first, const char* second);
   // Index of the path's file (or, with folderFlag, of the path's folder among
   // its parent's subfolders), rebuilding the list for it. -1 null path, -2 no
   // table, -3 not found, -4 empty path.
@@ -53,7 +59,13 @@ class FileList_c {
   struct Entry {
     std::string shown;
     std::string real;
+    std::string folder;  // empty: the list's folder
   };
+
+  // Adds the folder's names to the entries; other: the entries keep the
+  // folder (it is not the list's own).
+  void Collect(const char* folder, bool subfolders, bool other);
+  const char* FolderOf(const Entry& entry) const { return entry.folder.empty() ? folder_ : entry.folder.c_str(); }
 
   bool HasExtensions() const { return extensions_[0] != nullptr; }
 
@@ -67,4 +79,5 @@ class FileList_c {
   int32_t count_ = 0;
   const char* extensions_[kMaxExtensions + 1] = {};
   bool addLayer_ = false;
+  std::string joined_[2];
 };

@@ -1,4 +1,5 @@
 #include "product/Dravo.h"
+#include "product/editor/DravoUserBank.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -178,11 +179,16 @@ void Dravo_c::GetStartupBankPath(char* path, int32_t size) {
   if (!OsLib_c::ReadRegistryString(name, path, size) || path[0] == 0) {
     if (!pathops::GetUserDataFolder(path, size) || !Disk_c::AppendPathPart(path, kDataFolderName, size)) path[0] = 0;
   }
-  Disk_c::AppendPathPart(path, "Velmot 3 Banks", size);
+  Disk_c::AppendPathPart(path, dravo_user_bank::kBanksFolder, size);
   Disk_c::AppendPathPart(path, "Ambient Sounds", size);
 }
 
 void Dravo_c::LoadStartupBank() {
+  // The user's own bank is there from the first start, listed beside the
+  // factory bank, which may lie where only root writes.
+  char mine[kPathSize];
+  dravo_user_bank::Make(mine, kPathSize);
+  if (dravo_user_bank::GetRoot(mine, kPathSize)) Parts().Presets().SetUserBankRoot(mine);
   char path[kPathSize];
   GetStartupBankPath(path, kPathSize);
   if (Parts().Life().IsBankOrPresetLoaded()) {

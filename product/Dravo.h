@@ -32,6 +32,7 @@
 #include "product/DravoGlo.h"
 #include "product/DravoInst.h"
 #include "product/DravoTone.h"
+#include "product/editor/DravoUserBank.h"
 #include "shell/InBuffer2.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"
@@ -133,7 +134,7 @@ class Dravo_c : public Synth, public ImportOwner_i {
   // program is already in place; either way its programs are listed.
   void LoadStartupBank() override;
   // The product's folder in the user's data folder.
-  static constexpr const char* kDataFolderName = "Velmot3";
+  static constexpr const char* kDataFolderName = dravo_user_bank::kDataFolderName;
 
   // Set once the instance renders stereo; never cleared for its lifetime.
   bool IsStereoOutput() const { return stereoOutput_.load(); }

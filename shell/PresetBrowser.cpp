@@ -23,6 +23,7 @@ void PresetBrowser::Init(int32_t instruments) {
     if (banks_) banks_[i].Init(kPathSize, kPlaceholder, nullptr, false);
     if (programs_) programs_[i].Init(kPathSize, kPlaceholder, kPresetExtensions, false);
   }
+  JoinRoots();
 }
 
 FileList_c* PresetBrowser::BankList(int32_t instrument) {
@@ -39,6 +40,17 @@ void PresetBrowser::TakeRootFrom(const char* presetPath) {
   if (presetPath == nullptr) return;
   char folder[kPathSize];
   if (Disk_c::GetFolder(presetPath, folder, sizeof folder)) Disk_c::GetFolder(folder, root_, sizeof root_);
+  JoinRoots();
+}
+
+void PresetBrowser::SetUserRoot(const char* folder) {
+  if (folder == nullptr || !CopyWhole(userRoot_, sizeof userRoot_, folder)) userRoot_[0] = 0;
+  JoinRoots();
+}
+
+void PresetBrowser::JoinRoots() {
+  if (!banks_) return;
+  for (int32_t i = 0; i < instruments_; ++i) banks_[static_cast<size_t>(i)].JoinFolders(root_, userRoot_);
 }
 
 void PresetBrowser::Rebase(char* path, int32_t size) const {
@@ -46,10 +58,13 @@ void PresetBrowser::Rebase(char* path, int32_t size) const {
   char folder[kPathSize];
   char bank[kPathSize];
   char file[kPathSize];
+  char root[kPathSize];
   if (!Disk_c::GetFolder(path, folder, sizeof folder) || !Disk_c::GetFileName(folder, bank, sizeof bank) ||
-      !Disk_c::GetFileName(path, file, sizeof file)) {
+      !Disk_c::GetFileName(path, file, sizeof file) || !Disk_c::GetFolder(folder, root, sizeof root)) {
     return;
   }
+  // The user's own banks are where they are.
+  if (userRoot_[0] != 0 && pathops::EqualNoCase(root, userRoot_)) return;
   char rebased[kPathSize];
   if (!CopyWhole(rebased, sizeof rebased, root_) || !Disk_c::AppendPathPart(rebased, bank, sizeof rebased) ||
       !Disk_c::AppendPathPart(rebased, file, sizeof rebased)) {

@@ -7,6 +7,10 @@
 // so a bank made elsewhere finds its presets here. Paths that do not fit
 // are refused, never cut.
 //
+// A user root (the user's own banks, where the preset root may be a
+// system-wide folder the user cannot write) joins the preset root: the bank
+// lists show the banks of both, and a path under it is never rebased.
+//
 // Also the per-instance path buffers the shell hands out, so two instances
 // never share one. Main thread and idle side only.
 
@@ -29,6 +33,8 @@ class PresetBrowser {
   // The root becomes the folder two levels above the preset file.
   void TakeRootFrom(const char* presetPath);
   const char* Root() const { return root_; }
+  void SetUserRoot(const char* folder);
+  const char* UserRoot() const { return userRoot_; }
   // Rebuilds the path under the root (its bank folder and file name kept); a
   // path that would not fit, or no root, leaves it as it was. size: of path.
   void Rebase(char* path, int32_t size) const;
@@ -47,6 +53,9 @@ class PresetBrowser {
   int32_t instruments_ = 0;
   std::unique_ptr<FileList_c[]> banks_;
   std::unique_ptr<FileList_c[]> programs_;
+  void JoinRoots();
+
   char root_[kPathSize] = {};
+  char userRoot_[kPathSize] = {};
   char defaultPath_[kPathSize] = {};
 };

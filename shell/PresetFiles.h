@@ -71,6 +71,8 @@ class PresetFiles {
   void SetDefaultPresetPath(const char* path);
   const char* GetDefaultPresetPath(const char* path, bool keep);
   void RebasePresetPath(char* path, int32_t size) { browser_.Rebase(path, size); }
+  // The folder of the user's own banks, listed beside the preset root's.
+  void SetUserBankRoot(const char* folder) { browser_.SetUserRoot(folder); }
   void LocateInstrumentPreset(int32_t instrument, const char* path);
   // After a bank chunk landed: each instrument finds its preset again.
   void AfterBankLoaded();

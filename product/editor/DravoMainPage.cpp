@@ -14,8 +14,10 @@
 #include "controls/CKeyboard2.h"
 #include "controls/CXYZu.h"
 #include "editor/CModulFrameZu.h"
+#include "framework/Disk.h"
 #include "product/editor/DravoMapIndex.h"
 #include "product/editor/DravoEditor.h"
+#include "product/editor/DravoUserBank.h"
 #include "platform/gui/CBitmap.h"
 
 namespace {
@@ -111,8 +113,11 @@ void DravoEditor_c::AddPresetButtons(CViewContainer* frame) {
   AddFileDialogButton(frame, kPresetLoadPath, "Import Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 0, 59,
                       228, 38, 15);
   AddTouchArea(frame, kNextProgram, kNextProgramCommand, -1, 0, 97, 228, 38, 15, false);
+  // SAVE starts in the user's own bank, which the user can always write.
+  char mine[kPathSize];
+  const bool haveMine = dravo_user_bank::Make(mine, kPathSize);
   AddFileDialogButton(frame, kPresetSavePath, "Export Sound Program", "Standard FXP format", kPresetTypes, "VelmotPresets", 1, 135,
-                      228, 38, 15);
+                      228, 38, 15, haveMine ? mine : nullptr);
 }
 
 void DravoEditor_c::AddLevelPad(CViewContainer* frame, int32_t xSlot, int32_t ySlot, CCoord x, CCoord y, CCoord size,

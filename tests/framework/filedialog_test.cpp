@@ -3,6 +3,9 @@
 // settings store (redirected to a temp folder).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -155,6 +158,46 @@ TEST_F(FileDialogs, RememberedFolderThatIsGoneOrFromWindowsIsNotOffered) {
   ASSERT_EQ(2u, chooser_.requests.size());
   EXPECT_EQ("", chooser_.requests[0].startFolder);
   EXPECT_EQ("", chooser_.requests[1].startFolder);
+}
+
+// Saving starts where the user may write: the default folder (the user's
+// own bank) without a remembered folder, or instead of a remembered one the
+// user may not write (a bank installed for every user). A writable
+// remembered folder, and any for opening, keeps its place.
+TEST_F(FileDialogs, SaveStartsInTheDefaultFolderUnlessTheRememberedOneIsWritable) {
+  const std::string mine = dir_.MakeDir("mine");
+  const std::string factory = dir_.MakeDir("factory");
+  const std::string other = dir_.MakeDir("other");
+  const bool root = geteuid() == 0;  // root may write anywhere
+  if (!root) {
+    ASSERT_EQ(chmod(factory.c_str(), 0555), 0);
+  }
+  const struct {
+    const char* what;
+    std::string remembered;
+    int32_t mode;
+    std::string expected;
+  } cases[] = {
+      {"save, nothing remembered", "", FileDialog_c::kModeSave, mine},
+      {"save, remembered folder gone", dir_.Path("gone"), FileDialog_c::kModeSave, mine},
+      {"save, remembered folder writable", other, FileDialog_c::kModeSave, other},
+      {"save, remembered folder not writable", factory, FileDialog_c::kModeSave, root ? factory : mine},
+      {"open, remembered folder not writable", factory, FileDialog_c::kModeOpen, factory},
+      {"open, nothing remembered", "", FileDialog_c::kModeOpen, mine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OsLib_c::WriteRegistryString("VelmotPresets", c.remembered.c_str());
+    FileDialog_c dialog(&owner_);
+    dialog.SetRegistryValueName("VelmotPresets");
+    dialog.SetDefaultFolder(mine.c_str());
+    dialog.mode = c.mode;
+    chooser_.requests.clear();
+    dialog.Run();
+    ASSERT_EQ(1u, chooser_.requests.size());
+    EXPECT_EQ(c.expected, chooser_.requests[0].startFolder);
+  }
+  chmod(factory.c_str(), 0755);
 }
 
 TEST_F(FileDialogs, SaveOverExistingFileAsks) {

@@ -122,6 +122,44 @@ TEST_F(FileLists, FindIndexOfFileAndFolder) {
   EXPECT_EQ(-3, presets_.FindIndexOf("C:\\Presets\\Bass\\one.fxp", false));
 }
 
+// The factory banks joined with the user's own: either folder lists the
+// pair, first's banks first, every path naming its own folder; a bank of
+// the same name in both is found in the folder it was sought in.
+TEST_F(FileLists, JoinedFoldersListBothAndFindEachInItsOwn) {
+  const std::string factory = dir_.MakeDir("factory");
+  const std::string user = dir_.MakeDir("user");
+  dir_.MakeDir("factory/Ambient Sounds");
+  dir_.MakeDir("factory/Shared");
+  dir_.MakeDir("user/My Sounds");
+  dir_.MakeDir("user/Shared");
+  folders_.JoinFolders(factory.c_str(), user.c_str());
+  for (const std::string& from : {factory, user}) {
+    SCOPED_TRACE(from);
+    folders_.Build(from.c_str(), true);
+    ASSERT_EQ(4, folders_.GetCount());
+    const char* const names[] = {"Ambient Sounds", "Shared", "My Sounds", "Shared"};
+    const std::string paths[] = {dir_.Path("factory/Ambient Sounds"), dir_.Path("factory/Shared"),
+                                 dir_.Path("user/My Sounds"), dir_.Path("user/Shared")};
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_STREQ(names[i], folders_.GetItemName(i)) << i;
+      EXPECT_EQ(paths[i], folders_.GetItemPath(i)) << i;
+    }
+  }
+  EXPECT_EQ(2, folders_.FindIndexOf(dir_.Path("user/My Sounds/a.fxp").c_str(), true));
+  EXPECT_EQ(3, folders_.FindIndexOf(dir_.Path("user/Shared/a.fxp").c_str(), true));
+  EXPECT_EQ(1, folders_.FindIndexOf(dir_.Path("factory/Shared/a.fxp").c_str(), true));
+  // Another folder lists alone; undone, the join lists one folder again.
+  folders_.Build(dir_.Path("user/My Sounds").c_str(), true);
+  EXPECT_EQ(0, folders_.GetCount());
+  folders_.JoinFolders(factory.c_str(), nullptr);
+  folders_.Build(user.c_str(), true);
+  EXPECT_EQ(2, folders_.GetCount());
+  // One folder joined with itself lists its banks once.
+  folders_.JoinFolders(user.c_str(), user.c_str());
+  folders_.Build(user.c_str(), true);
+  EXPECT_EQ(2, folders_.GetCount());
+}
+
 TEST_F(FileLists, BeforeInitAndWithLayer) {
   FileList_c list;
   EXPECT_STREQ("", list.GetItemName(0));

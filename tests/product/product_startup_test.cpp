@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 
+#include "framework/FileList.h"
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "shell/LifeCycleState.h"
+#include "shell/PresetFiles.h"
 #include "shell/SynthParts.h"
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
@@ -136,6 +138,37 @@ TEST_F(StartupTest, TheSettingsValueNamesTheDataFolder) {
   // A host that asks for names before it resumes gets the bank's.
   EXPECT_EQ(ProgramName(*dravo, 0), "Installed Sound");
   EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 6);
+}
+
+// A factory bank installed for every user sits where the user may not
+// write: the user's own bank is made in the user's data folder at start-up
+// and listed after the factory bank; a preset saved there loads from the
+// bank menu, and the menu still lists both banks with it chosen.
+TEST_F(StartupTest, TheUsersOwnBankIsMadeAndListedBesideTheFactoryBank) {
+  MakeBank(root_ + "/system/" + kBankPath, {{"Installed Sound", 6}});
+  ASSERT_TRUE(OsLib_c::WriteRegistryString("DravoData", (root_ + "/system").c_str()));
+  const std::string mine = root_ + "/data/Quarnel/Velmot3/Velmot 3 Banks/My Sounds";
+  ASSERT_FALSE(fs::exists(mine));
+  auto dravo = Open();
+  dravo->resume();
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 6);
+  ASSERT_TRUE(fs::is_directory(mine));
+
+  FileList_c* banks = dravo->Parts().Presets().GetBankList(0);
+  ASSERT_NE(banks, nullptr);
+  ASSERT_GE(banks->FindIndexOf((root_ + "/system/" + kBankPath + "/Installed Sound.fxp").c_str(), true), 0);
+  ASSERT_EQ(banks->GetCount(), 2);
+  EXPECT_STREQ(banks->GetItemName(0), "Ambient Sounds");
+  EXPECT_STREQ(banks->GetItemName(1), "My Sounds");
+
+  dravo->GetGlobals().SetInt(0, kVoices, 3);
+  dravo->SavePresetFile(0, (mine + "/Mine.fxp").c_str());
+  dravo->GetGlobals().SetInt(0, kVoices, 9);
+  dravo->Parts().Presets().SelectBank(0, 1);
+  EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 3);
+  EXPECT_EQ(ProgramName(*dravo, 0), "Mine");
+  EXPECT_EQ(banks->FindIndexOf((mine + "/Mine.fxp").c_str(), true), 1);
+  EXPECT_EQ(banks->GetCount(), 2);
 }
 
 TEST_F(StartupTest, AProgramTheHostRestoredStaysWhenItAsksForNamesAfterwards) {
