@@ -23,12 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 useradd --no-create-home --home-dir "$root/home" --shell /bin/sh "$name"
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/checks.sh"
 
 tree="$root/tree"
 mkdir -p "$root/home" "$tree/scripts" "$tree/prebuilt"

@@ -10,12 +10,7 @@ src=$1
 build=$2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/checks.sh"
 
 home="$root/home"
 settings="$root/config/settings"
