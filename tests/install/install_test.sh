@@ -66,6 +66,12 @@ start_up_peak() {
 # so an instance starts with it: it plays the factory tine sample, whose
 # copy is shared (a save keeps the copy already in the folder).
 cp "$bank/14 Kalimba Dreams.fxp" "$bank/00 My Kalimba.fxp"
+# A sound of the user's in a bank of its own, with its own copy of the choir:
+# the factory copy is not the one it plays.
+mine="$data/Velmot 3 Banks/My Sounds"
+mkdir -p "$mine"
+cp "$bank/03 Choir of Ghosts.fxp" "$mine/Mine.fxp"
+cp "$bank/Choir Aah.Q9X" "$mine/"
 printf 'DravoData=%s\n' "$data" >"$root/play-settings"
 before=$(start_up_peak)
 check "the user's sound plays before uninstall ($before dBFS)" test "$before" -gt -40
@@ -81,7 +87,8 @@ check "the tine sample the user's sound plays stays" test -f "$bank/Metal Tine.Q
 printf 'DravoData=%s\n' "$data" >"$root/play-settings"
 after=$(start_up_peak)
 check "the user's sound still plays after uninstall ($after dBFS)" test "$after" -gt $((before - 3))
-check "only those four files stay" test "$(find "$data" -type f | wc -l)" -eq 4
+check "the choir a sound in another bank has a copy of goes" test ! -e "$bank/Choir Aah.Q9X"
+check "only those six files stay" test "$(find "$data" -type f | wc -l)" -eq 6
 check "the earlier DravoData is back" test "$(cat "$settings")" = "$(printf 'Other=1\nDravoData=/old/place\nLast=2')"
 
 # Without a settings file to begin with, uninstall leaves none behind.
