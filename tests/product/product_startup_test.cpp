@@ -28,6 +28,7 @@
 #include "shell/SysGlo.h"
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
+#include "tests/support/TextSink.h"
 
 namespace product_test {
 namespace {
@@ -147,16 +148,6 @@ TEST_F(StartupTest, TheSettingsValueNamesTheDataFolder) {
   EXPECT_EQ(dravo->GetGlobals().GetInt(0, kVoices), 6);
 }
 
-class CountingSink : public platform::MessageSink {
- public:
-  int ErrorBox(const char*, const char* text) override {
-    texts.emplace_back(text);
-    return 1;
-  }
-  bool AskYesNo(const char*, const char*) override { return false; }
-  std::vector<std::string> texts;
-};
-
 // The user's settings path holds what no settings file should be: the
 // plug-in still opens at once (checked in a child process, whose alarm ends
 // a hang instead of the test run), reads what it can (the machine's value,
@@ -207,7 +198,7 @@ TEST_F(StartupTest, ASettingsPathThatIsAFifoAFolderOrReadOnlyNeitherHoldsTheOpen
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    CountingSink sink;
+    testsupport::TextSink sink;
     platform::MessageSink* previous = platform::SetMessageSink(&sink);
     {
       auto dravo = Open();

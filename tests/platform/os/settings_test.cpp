@@ -12,6 +12,7 @@
 #include "platform/os/MessageSink.h"
 #include "platform/os/SettingsStore.h"
 #include "settings_fixture.h"
+#include "tests/support/TextSink.h"
 
 using platform::ParseSettings;
 using platform::SettingsStore;
@@ -118,16 +119,6 @@ TEST_F(SettingsStoreTest, MissingFilesAndRefusedArguments) {
   EXPECT_FALSE(SettingsStore::Write("name", nullptr));
 }
 
-class CountingSink : public platform::MessageSink {
- public:
-  int ErrorBox(const char*, const char* text) override {
-    texts.emplace_back(text);
-    return 1;
-  }
-  bool AskYesNo(const char*, const char*) override { return false; }
-  std::vector<std::string> texts;
-};
-
 // True when the read and the write of the store, in a child process, both
 // return within a few seconds; a hang ends the child by its alarm instead of
 // holding the test run.
@@ -179,7 +170,7 @@ TEST_F(SettingsStoreTest, AFifoAFolderOrAReadOnlyFileIsLeftAsItIsWithOneMessage)
 
     ASSERT_TRUE(ReadAndWriteReturn());
 
-    CountingSink sink;
+    testsupport::TextSink sink;
     platform::MessageSink* previous = platform::SetMessageSink(&sink);
     std::string out;
     ASSERT_TRUE(SettingsStore::Read("name", out));
