@@ -111,7 +111,9 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
         break;
       }
       case kLoopSampler:
-        if (n < kLoopLayers && multisamples_[n].GetParaSet() != nullptr) multisamples_[n].SaveZoneSamples(folder, &failure);
+        if (n < kLoopLayers && multisamples_[n].GetParaSet() != nullptr) {
+          multisamples_[n].SaveZoneSamples(folder, &failure);
+        }
         break;
       default:
         break;
@@ -121,7 +123,8 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
   // lies now, outside the preset's folder, and lose it once the folder moves:
   // it is not written, and whatever file the path held stays as it was.
   if (!failure.empty()) {
-    const std::string text = "The sample could not be copied beside the preset, so the preset was not saved:\n" + failure;
+    const std::string text =
+        "The sample could not be copied beside the preset, so the preset was not saved:\n" + failure;
     OsLib_c::ErrorBox(kSaveFailed, text.c_str());
     return;
   }

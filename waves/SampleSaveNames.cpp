@@ -53,7 +53,9 @@ std::string Save(const std::string& source, const char* folder, const char* exte
   if (!copy.Begin(first)) return Failed(source, failure, Reason(copy.Error(), "the copy cannot be created there"));
   const int32_t written = write(copy.Disk());
   if (written == samplefile::rawwrite::kNoData) return {};
-  if (written <= 0) return Failed(source, failure, Reason(copy.Disk().Error(), "the sample cannot be written as a copy"));
+  if (written <= 0) {
+    return Failed(source, failure, Reason(copy.Disk().Error(), "the sample cannot be written as a copy"));
+  }
   if (!copy.Finish()) return Failed(source, failure, Reason(copy.Error(), "the copy could not be written whole"));
 
   std::vector<std::string> entries;

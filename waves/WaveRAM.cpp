@@ -221,8 +221,8 @@ bool WaveRAM_c::SaveSampleRawFloat(const char* folder, std::string* failure) {
   GetTextString(0, kFilename, path);
   if (path.empty() || !sample_.HasData()) return false;
   // A copy that was not written leaves the reference on the sound's own file.
-  const std::string target =
-      samplecopy::Save(path, folder, "Q9X", [this](Disk_c& disk) { return sample_.SaveRawFloatTo(disk); }, failure);
+  const std::string target = samplecopy::Save(
+      path, folder, "Q9X", [this](Disk_c& disk) { return sample_.SaveRawFloatTo(disk); }, failure);
   if (target.empty()) return false;
   StoreFilename(target.c_str());
   return true;

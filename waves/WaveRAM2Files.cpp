@@ -41,8 +41,8 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder, std::string* failure) {
     WaveSample_c& s = zones_[z];
     const char* extension = s.integrated_ ? "Q9X" : "Q9W";
     std::string why;
-    const std::string target =
-        samplecopy::Save(source, folder, extension, [&s](Disk_c& disk) { return s.SaveRawFloatTo(disk); }, &why);
+    const std::string target = samplecopy::Save(
+        source, folder, extension, [&s](Disk_c& disk) { return s.SaveRawFloatTo(disk); }, &why);
     if (target.empty()) {
       allWritten = false;  // the zone keeps the file it came from
       if (why.empty()) continue;

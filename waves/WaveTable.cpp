@@ -171,8 +171,8 @@ bool WaveTable_c::SaveSampleRawFloat(const char* folder, std::string* failure) {
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
   // A copy that was not written leaves the reference on the source's own file.
-  const std::string saved =
-      samplecopy::Save(path, folder, "Q9W", [this](Disk_c& disk) { return source_.SaveRawFloatTo(disk); }, failure);
+  const std::string saved = samplecopy::Save(
+      path, folder, "Q9W", [this](Disk_c& disk) { return source_.SaveRawFloatTo(disk); }, failure);
   if (saved.empty()) return false;
   paraSet_->SetText(0, kFilename, saved.c_str());
   return true;

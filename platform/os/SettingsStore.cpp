@@ -10,9 +10,9 @@
 // skipped, is carried over byte for byte, so a line written by another tool or
 // damaged by hand is still there for its owner after we save. A settings file
 // that is a symbolic link is written through to its target, and the file keeps
-// its permission bits. A read-only file, or anything but a regular file in its
-// place (a FIFO, a folder), is never read or replaced: the writes fail and
-// the user is told once per file and process.
+// its permission bits. A read-only file is read but never replaced, and
+// anything but a regular file in its place (a FIFO, a folder) is neither read
+// nor replaced: the writes fail and the user is told once per file and process.
 
 #include "platform/os/SettingsStore.h"
 
@@ -268,8 +268,9 @@ class FileLock {
 enum class Outcome { kWritten, kFailed, kNotAFile, kReadOnly };
 
 // What lies at the target: kWritten when nothing is in the way of a write
-// (no file yet, or one we may replace), else why we must leave it as it is. A file without any write permission is
-// read-only for the superuser too: someone made it so on purpose.
+// (no file yet, or one we may replace), else why we must leave it as it is.
+// A file without any write permission is read-only for the superuser too:
+// someone made it so on purpose.
 Outcome LookAtTarget(const std::string& target) {
   struct stat info {};
   if (lstat(target.c_str(), &info) != 0) return errno == ENOENT ? Outcome::kWritten : Outcome::kFailed;

@@ -212,10 +212,10 @@ TEST_F(NoteFreqTest, OverLongNoteLinesAreRefusedAndLongCommentsIgnored) {
       {"319 characters at the end", next + noteLine(319, "7000"), true, raised},
       {"318 characters, CR LF", noteLine(318, "7000") + "\r\n" + next, true, raised},
       {"320 characters, cut inside the cents", noteLine(320, "70005") + "\n" + next, false, 0.0f},
-      {"a tail that reads as a note line",
-       noteLine(319, "7000") + std::string(400, ' ') + "note 69 = 7000\n" + next, false, 0.0f},
-      {"a long comment whose tail reads as a note line",
-       "; " + std::string(400, 'c') + "note 69 = 7000\n" + next, true, 0.0f},
+      {"a tail that reads as a note line", noteLine(319, "7000") + std::string(400, ' ') + "note 69 = 7000\n" + next,
+       false, 0.0f},
+      {"a long comment whose tail reads as a note line", "; " + std::string(400, 'c') + "note 69 = 7000\n" + next, true,
+       0.0f},
   };
   int file = 0;
   for (const auto& c : kCases) {

@@ -270,9 +270,9 @@ TEST(AiffDecode, RatesOutsideWhatASampleCanHaveAreRefused) {
     long double rate;
     int32_t expected;  // 0: refused
   } kCases[] = {
-      {44100.0L, 44100},  {1.0L, 1},      {48000.75L, 48000}, {2559999.0L, 2559999}, {1e-300L, 0},
-      {0.5L, 0},          {0.0L, 0},      {-44100.0L, 0},     {2560000.0L, 0},       {4294967296.0L, 0},
-      {1e300L, 0},        {std::numeric_limits<long double>::infinity(), 0},
+      {44100.0L, 44100}, {1.0L, 1},          {48000.75L, 48000}, {2559999.0L, 2559999},
+      {1e-300L, 0},      {0.5L, 0},          {0.0L, 0},          {-44100.0L, 0},
+      {2560000.0L, 0},   {4294967296.0L, 0}, {1e300L, 0},        {std::numeric_limits<long double>::infinity(), 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(static_cast<double>(c.rate));
