@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +44,13 @@ bool Disk_c::FileExists(const char* path) {
 
 bool Disk_c::Open(const char* path, const char* mode, bool mustExist) {
   Close();
+  error_ = 0;
   if (path == nullptr || Length(path) > static_cast<size_t>(kMaxOpenPathLength)) return false;
   // fopen would open a folder for reading on Linux; only regular files count.
   if (mustExist && !pathops::IsRegularFile(path)) return false;
   file_ = std::fopen(path, mode);
   writeFailed_ = false;
+  if (file_ == nullptr) error_ = errno;
   return file_ != nullptr;
 }
 
@@ -67,6 +70,7 @@ bool Disk_c::Close() {
   if (file_ == nullptr) return true;
   const bool streamError = std::ferror(file_) != 0;
   const bool closeFailed = std::fclose(file_) != 0;
+  if (closeFailed && error_ == 0) error_ = errno;
   file_ = nullptr;
   const bool ok = !streamError && !closeFailed && !writeFailed_;
   writeFailed_ = false;
@@ -102,6 +106,7 @@ int32_t Disk_c::WriteBytes(const void* buffer, int32_t count) {
   if (file_ == nullptr || buffer == nullptr) return -1;
   if (count <= 0) return 0;
   if (std::fwrite(buffer, 1, static_cast<size_t>(count), file_) != static_cast<size_t>(count)) {
+    if (!writeFailed_ && error_ == 0) error_ = errno;
     writeFailed_ = true;
     return -2;
   }

@@ -38,6 +38,10 @@ class Disk_c : public Tool_c {
   // file that did not reach the disk is not taken as saved. True when no file
   // was open.
   bool Close();
+  // The system's error number of the first failure of the last open, write
+  // or close since the file was opened (kept after the close); 0 when none
+  // was seen or the system gave none.
+  int Error() const { return error_; }
   bool IsOpen() const { return file_ != nullptr; }
   // The open stream for readers that seek; null when none.
   FILE* GetFile() const { return file_; }
@@ -109,5 +113,6 @@ class Disk_c : public Tool_c {
 
   FILE* file_ = nullptr;
   bool writeFailed_ = false;
+  int error_ = 0;
   char result_[kPathSize] = {};
 };

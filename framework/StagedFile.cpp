@@ -58,6 +58,7 @@ StagedFile_c::~StagedFile_c() {
 
 bool StagedFile_c::Begin(const char* target) {
   Discard();
+  error_ = 0;
   if (target == nullptr || target[0] == 0) return false;
   // Beside the file the target stands for, so the final rename stays on
   // its file system.
@@ -68,13 +69,17 @@ bool StagedFile_c::Begin(const char* target) {
   path += kTemporaryName;
   if (path.size() > static_cast<size_t>(kMaxOpenPathLength)) return false;
   const int fd = ::mkstemp(path.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   // mkstemp makes the file private; what we write is an ordinary document.
   (void)::fchmod(fd, 0644);
   ::close(fd);
   temporary_ = path;
   finished_ = false;
   if (!disk_.OpenWrite(temporary_.c_str())) {
+    error_ = disk_.Error();
     Discard();
     return false;
   }
@@ -83,7 +88,13 @@ bool StagedFile_c::Begin(const char* target) {
 
 bool StagedFile_c::Finish() {
   if (temporary_.empty()) return false;
-  const bool ok = disk_.Close() && SyncFile(temporary_.c_str());
+  bool ok = disk_.Close();
+  if (!ok) {
+    error_ = disk_.Error();
+  } else if (!SyncFile(temporary_.c_str())) {
+    error_ = errno;
+    ok = false;
+  }
   if (!ok) {
     Discard();
     return false;
@@ -116,13 +127,19 @@ bool StagedFile_c::PlaceIfFree(const char* path, bool* taken) {
   }
   // File systems without hard links: look, then move (a name taken in
   // between by another program would be replaced; nothing of ours races).
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    error_ = errno;
+    return false;
+  }
   struct stat info {};
   if (::lstat(path, &info) == 0 || errno != ENOENT) {
     *taken = true;
     return false;
   }
-  if (::rename(temporary_.c_str(), path) != 0) return false;
+  if (::rename(temporary_.c_str(), path) != 0) {
+    error_ = errno;
+    return false;
+  }
   temporary_.clear();
   finished_ = false;
   return true;

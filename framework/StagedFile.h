@@ -44,9 +44,14 @@ class StagedFile_c {
   bool Matches(const char* path) const;
   // Removes the temporary file now.
   void Discard();
+  // The system's error number of the last step that failed (creating,
+  // writing, closing, flushing or placing the file); 0 when none failed or
+  // the system gave none.
+  int Error() const { return error_; }
 
  private:
   Disk_c disk_;
   std::string temporary_;
   bool finished_ = false;
+  int error_ = 0;
 };

@@ -91,35 +91,43 @@ void Dravo_c::SavePresetFile(int32_t instrument, const char* path) {
   if (!Disk_c::GetFolder(target.c_str(), folder, kPathSize)) folder[0] = 0;
 
   const int32_t set = std::clamp(instrument, 0, Parts().Config().instruments - 1);
-  bool allWritten = true;
-  for (int32_t n = 0; n < kLayers && folder[0] != 0; ++n) {
+  // Why the first copy that was due could not be made; a sample that is not
+  // loaded has nothing to copy and keeps its reference without a word.
+  std::string failure;
+  for (int32_t n = 0; n < kLayers && folder[0] != 0 && failure.empty(); ++n) {
     switch (globals_.GetInt(set, kLayerType[n])) {
       case kTimeSampler: {
         WaveRAM_c& store = timeSamples_[n];
         std::string name;
         if (store.GetParaSet() != nullptr) store.GetTextString(0, WaveRAM_c::kFilename, name);
-        if (!name.empty() && !store.SaveSampleRawFloat(folder)) allWritten = false;
+        if (!name.empty()) store.SaveSampleRawFloat(folder, &failure);
         break;
       }
       case kWavetable: {
         WaveTable_c& store = wavetables_[n];
         std::string name;
         if (store.GetParaSet() != nullptr) store.GetTextString(0, WaveTable_c::kFilename, name);
-        if (!name.empty() && !store.SaveSampleRawFloat(folder)) allWritten = false;
+        if (!name.empty()) store.SaveSampleRawFloat(folder, &failure);
         break;
       }
       case kLoopSampler:
-        if (n < kLoopLayers && multisamples_[n].GetParaSet() != nullptr && !multisamples_[n].SaveZoneSamples(folder)) {
-          allWritten = false;
+        if (n < kLoopLayers && multisamples_[n].GetParaSet() != nullptr) {
+          multisamples_[n].SaveZoneSamples(folder, &failure);
         }
         break;
       default:
         break;
     }
   }
-  // A copy that could not be written leaves its reference on the original
-  // file; the preset is still written and names that one.
-  if (!allWritten) OsLib_c::ErrorBox(kSaveFailed, folder);
+  // A preset written without one of its copies would name the sample where it
+  // lies now, outside the preset's folder, and lose it once the folder moves:
+  // it is not written, and whatever file the path held stays as it was.
+  if (!failure.empty()) {
+    const std::string text =
+        "The sample could not be copied beside the preset, so the preset was not saved:\n" + failure;
+    OsLib_c::ErrorBox(kSaveFailed, text.c_str());
+    return;
+  }
   Synth::SavePresetFile(instrument, target.c_str());
 }
 

@@ -12,8 +12,10 @@
 // when the change came from the block or under a parameter lock.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "generators/SamWT.h"
+#include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoMapTable.h"
@@ -164,11 +166,20 @@ void Dravo_c::ImportSoundFont(const Change& c) {
     char path[kPathSize];
     ReadPath(*this, globals_, c.set, c.number, path, kPathSize);
     WaveRAM2_c& part = multisamples_[j];
-    // The part's single set takes the file; its zones are emptied first, so
-    // an unreadable file leaves them empty rather than half replaced.
+    // The part's single set takes the file, its zones emptied first so no
+    // zone of the old set stays among the new ones. An empty path only empties
+    // them; a file that cannot be imported changes nothing and says why.
+    const auto empty = [&part] {
+      if (part.GetParaSet() != nullptr) part.ClearZones(0);
+    };
     InterSF2_c importer(this, &part, 0);
-    if (part.GetParaSet() != nullptr) part.ClearZones(0);
-    importer.ImportFile(path);
+    std::string failure;
+    if (path[0] == 0) {
+      empty();
+    } else if (!importer.ImportChecked(path, empty, &failure)) {
+      const std::string text = std::string(path) + ": " + failure;
+      OsLib_c::ErrorBox("File Error - Load failed", text.c_str());
+    }
     RefreshEditor();
     RequestDisplayUpdate();
   }

@@ -28,8 +28,8 @@ class NoteFreqTable_c : public Part_c, public TuningLink_c {
     kLoadCommand = 4,
     kCount = 5,
   };
-  // Lines are read into a buffer of this size (longer lines are judged by
-  // their first kLineBufferSize - 1 characters).
+  // Lines are read into a buffer of this size; a note line longer than
+  // kLineBufferSize - 1 characters is refused, a longer comment ignored.
   static constexpr int32_t kLineBufferSize = 320;
   // Frequencies a table entry may hold; anything else is refused.
   static constexpr double kMinFrequency = 0.001;

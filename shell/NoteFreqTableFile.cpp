@@ -80,21 +80,56 @@ NoteFreqTable_c::LineKind NoteFreqTable_c::ParseLine(const char* line, int32_t* 
   return LineKind::Accepted;
 }
 
-// Applies line pieces to a table. A piece that filled the whole buffer is the
-// start of an over-long line: the rest of that line is not read as new lines.
+// Applies line pieces to a table. A piece that filled the whole buffer is
+// held until the next one tells whether its line ended there (the next piece
+// is empty: only the line end was left) or goes on. A line that goes on is
+// longer than a line may be: its cut head would read as another value (the
+// digits after the cut are lost), so a note line is refused whole, a
+// comment stays ignored, and the rest of the line is not read as new lines.
 struct NoteFreqTable_c::LineFeed {
   float* table;
   bool allAccepted = true;
   bool continuing = false;
   bool first = true;
+  bool held = false;
+  char heldText[kLineBufferSize] = {};
 
   void Piece(const char* text, int32_t n) {
-    const bool skip = continuing;
-    continuing = (n >= kLineBufferSize - 1);
     // Editors that save UTF-8 may put a byte-order mark before the first line.
     if (first && std::strncmp(text, kByteOrderMark, sizeof kByteOrderMark - 1) == 0) text += sizeof kByteOrderMark - 1;
     first = false;
-    if (skip) return;
+    const bool filled = n >= kLineBufferSize - 1;
+    if (held) {
+      held = false;
+      continuing = filled;
+      if (n == 0) {
+        Apply(heldText);
+      } else if (ParseLine(heldText, nullptr, nullptr) != LineKind::Ignored) {
+        allAccepted = false;
+      }
+      return;
+    }
+    if (continuing) {
+      continuing = filled;
+      return;
+    }
+    if (filled) {
+      const size_t length = std::min(std::strlen(text), static_cast<size_t>(kLineBufferSize - 1));
+      std::memcpy(heldText, text, length);
+      heldText[length] = 0;
+      held = true;
+      return;
+    }
+    Apply(text);
+  }
+
+  // The input ended: a held piece was a whole line.
+  void Finish() {
+    if (held) Apply(heldText);
+    held = false;
+  }
+
+  void Apply(const char* text) {
     int32_t note = 0;
     float frequency = 0.0f;
     switch (ParseLine(text, &note, &frequency)) {
@@ -119,6 +154,7 @@ bool NoteFreqTable_c::LoadTunFile(const char* path) {
   char line[kLineBufferSize];
   for (int32_t n; (n = disk.ReadLine(line, kLineBufferSize)) >= 0;) feed.Piece(line, n);
   disk.Close();
+  feed.Finish();
   return feed.allAccepted;
 }
 
@@ -143,5 +179,6 @@ bool NoteFreqTable_c::LoadTunData(const char* data, size_t size) {
     if (n > 0 && line[n - 1] == '\n') line[--n] = 0;
     feed.Piece(line, static_cast<int32_t>(n));
   }
+  feed.Finish();
   return feed.allAccepted;
 }

@@ -25,6 +25,7 @@
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
+#include "shell/SynthThreadState.h"
 #include "framework/CmdBuffer.h"
 #include "shell/CommandPost.h"
 #include "shell/SignalGraph.h"
@@ -123,14 +124,31 @@ void PresetFiles::SelectInstrumentProgram(int32_t instrument, int32_t program) {
   if (program >= list->GetCount()) return;
   ParaSet_c* set = synth_.Parts().GetSynGloIns().GetParaSet();
   if (set == nullptr) return;
+  // Files are never read on the audio side or under a value lock: the choice
+  // comes back on the idle side.
+  if (MustDeferFileWorkOf(&synth_)) {
+    synth_.Parts().Post().PostIdleCommand(IdleQueueCommand::kInstrumentProgram, static_cast<int16_t>(instrument),
+                                          static_cast<int16_t>(program), nullptr, nullptr, CmdBuffer_c::kAppend);
+    return;
+  }
+  const char* item = list->GetItemPath(program);
+  const std::string path(item != nullptr ? item : "");
+  // The file decides: a preset that does not load moves nothing, so the
+  // instrument keeps its program and path and the host (which may have
+  // moved its number already) reads the program that still plays.
+  if (path.empty() || synth_.LoadPresetFile(instrument, path.c_str()) == 0) {
+    OsLib_c::ErrorBox("Load Error", "This preset could not be loaded!");
+    hooks_.SetHostProgram(synth_.Parts().GetSynGloIns().GetInt(instrument, SynGloIns_c::kProgram));
+    synth_.RequestDisplayUpdate();
+    return;
+  }
   {
+    // The load located its file already; the number chosen stands even where
+    // the lists would find an equal name first.
     const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
     set->SetInt(instrument, SynGloIns_c::kProgram, program);
-    const char* path = list->GetItemPath(program);
-    set->SetText(instrument, SynGloIns_c::kPresetLoadPath, path != nullptr ? path : "");
   }
   hooks_.SetHostProgram(program);
-  synth_.OnParameterChanged(instrument, &synth_.Parts().GetSynGloIns(), SynGloIns_c::kPresetLoadPath);
   synth_.RequestDisplayUpdate();
 }
 

@@ -3,11 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/os/OsLib.h"
-#include "platform/os/SettingsStore.h"
 
 namespace {
 
@@ -84,7 +82,6 @@ SysGloBase_c::~SysGloBase_c() = default;
 bool SysGloBase_c::LoadFromRegistry() {
   if (!paraSet_ || !paraSet_->GetSet(0) || valueName_[0] == 0) return false;
 
-  bool read = false;
   std::vector<char> text(static_cast<size_t>(OsLib_c::kHexTextLimit) + 1);
   uint8_t* block = nullptr;
   int32_t length = 0;
@@ -93,20 +90,14 @@ bool SysGloBase_c::LoadFromRegistry() {
     if (IsSoundBlock(block, length, *paraSet_)) {
       paraSet_->ReadChunk(block, length, 0);
       loaded_ = true;
-      read = true;
     }
     std::free(block);
   }
-  // A value of the user's own that we cannot read may be another version's
-  // or hand-mended: it is kept for its owner rather than replaced (the
-  // machine-wide fallback is never written, so only the user's counts).
-  std::string stored;
-  keepStored_ = !read && platform::SettingsStore::ReadUser(valueName_, stored);
   return loaded_.load();
 }
 
 bool SysGloBase_c::StoreInRegistry() {
-  if (!paraSet_ || valueName_[0] == 0 || keepStored_.load()) return false;
+  if (!paraSet_ || valueName_[0] == 0) return false;
   const int32_t size = paraSet_->GetChunkSize(0);
   if (size <= 0) return false;
   std::vector<uint8_t> block(static_cast<size_t>(size));

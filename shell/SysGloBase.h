@@ -7,7 +7,8 @@
 // The stored value is outside input: a block that is not a whole, well-formed
 // block of this part's own type is refused and changes nothing; records after
 // the ones this set has (a later version's) are ignored. A stored value that
-// cannot be read is left in the store: changes then live in memory only.
+// cannot be read is replaced by the next change: kept, it would stop every
+// later setting (the last preset among them) from being stored at all.
 
 #include <atomic>
 #include <cstdint>
@@ -28,9 +29,6 @@ class SysGloBase_c : public Part_c {
   // was there and sound. False without a parameter set.
   bool LoadFromRegistry();
   bool IsLoaded() const { return loaded_.load(); }
-  // The user's stored value was there but could not be read at the last
-  // load, so it is not overwritten.
-  bool KeepsStoredValue() const { return keepStored_.load(); }
   // Loads first when never loaded, then reports, then stores set 0.
   void ParameterChanged(int32_t set, int32_t index) override;
 
@@ -38,11 +36,9 @@ class SysGloBase_c : public Part_c {
   const char* GetValueName() const { return valueName_; }
 
  protected:
-  // Writes set 0 as hex text under the value name; false when it could not
-  // or must not (an unreadable stored value is kept).
+  // Writes set 0 as hex text under the value name; false when it could not.
   bool StoreInRegistry();
 
   char valueName_[kValueNameSize] = {};
   std::atomic<bool> loaded_{false};
-  std::atomic<bool> keepStored_{false};
 };

@@ -94,16 +94,19 @@ int32_t ReadComm(ByteSource& s, const AiffChunks& chunks, Comm& c) {
   if (c.channels == 0) return kZeroChannels;
   if (!detail::ReadU32(s, v, 2, true, c.frames)) return aiff::kNoFrameCount;
   if (!detail::ReadU16(s, v, 6, true, c.bits)) return aiff::kNoBits;
-  // Rate from the 80-bit extended value: only the low byte of the exponent
-  // and the upper 32 mantissa bits count, which covers every integer rate.
+  // Rate from the 80-bit extended value: sign, a 15-bit exponent biased by
+  // 16383 and a mantissa whose top bit stands for 1. The rate is its whole
+  // part, which the upper 32 mantissa bits hold for every rate a sample can
+  // have; a negative rate, one below 1 Hz or one above that is refused.
   uint16_t exponent = 0;
   uint32_t mantissa = 0;
   uint32_t lower = 0;
   if (!detail::ReadU16(s, v, 8, true, exponent)) return aiff::kNoRateExponent;
   if (!detail::ReadU32(s, v, 10, true, mantissa)) return aiff::kNoRateMantissa;
-  const int e = std::clamp(exponent & 0xFF, 1, 30);
-  const uint32_t rate = mantissa >> (30 - e);
-  if (rate == 0 || rate > INT32_MAX) return kBadRate;
+  const int power = (exponent & 0x7FFF) - 16383;
+  if ((exponent & 0x8000) != 0 || power < 0 || power > 31) return kBadRate;
+  const uint32_t rate = mantissa >> (31 - power);
+  if (rate == 0 || rate > static_cast<uint32_t>(kMaxSampleRate)) return kBadRate;
   c.rate = static_cast<int32_t>(rate);
 
   detail::Encoding& enc = c.encoding;

@@ -1,8 +1,12 @@
 #include "waves/InterSF2.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/os/Lock.h"
@@ -10,25 +14,94 @@
 
 InterSF2_c::~InterSF2_c() = default;
 
-void InterSF2_c::ReadOpenFile() {
+namespace {
+
+std::string SystemMessage(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace
+
+bool InterSF2_c::ReadOpen(std::vector<uint8_t>& bytes, std::string* failure) {
+  bytes.clear();
   FILE* f = disk_.GetFile();
-  if (f == nullptr || std::fseek(f, 0, SEEK_END) != 0) return;
+  if (f == nullptr || std::fseek(f, 0, SEEK_END) != 0) {
+    *failure = SystemMessage(errno);
+    return false;
+  }
   const long size = std::ftell(f);
-  if (size <= 0 || size > kMaxFileBytes || std::fseek(f, 0, SEEK_SET) != 0) return;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size <= 0) {
+    *failure = "the file is empty";
+    return false;
+  }
+  if (size > kMaxFileBytes) {
+    *failure = "the file is too large";
+    return false;
+  }
+  if (std::fseek(f, 0, SEEK_SET) != 0) {
+    *failure = SystemMessage(errno);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
   // A file that ends early is read as far as it goes.
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  ImportBytes(bytes.data(), got);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  if (std::ferror(f) != 0) {
+    *failure = SystemMessage(errno);
+    return false;
+  }
+  return true;
+}
+
+void InterSF2_c::ReadOpenFile() {
+  std::vector<uint8_t> bytes;
+  std::string failure;
+  if (ReadOpen(bytes, &failure)) ImportBytes(bytes.data(), bytes.size());
 }
 
 void InterSF2_c::ImportBytes(const uint8_t* data, size_t size) {
   sf2::File file;
   if (!sf2::Parse(data, size, file) || file.zones.empty()) return;
+  Apply(file);
+}
+
+void InterSF2_c::Apply(const sf2::File& file) {
   BuildZones(file);
   if (owner_ != nullptr) {
     const ImportedEnvelope envelope = sf2::EnvelopeOf(file.zones[0]);
     owner_->ApplyImportedEnvelope(set_, &envelope);
   }
+}
+
+bool InterSF2_c::ImportChecked(const char* path, const std::function<void()>& beforeBuild, std::string* failure) {
+  std::string why;
+  std::vector<uint8_t> bytes;
+  struct stat info {};
+  bool read = false;
+  if (path == nullptr || path[0] == 0) {
+    why = "no file was named";
+  } else if (::stat(path, &info) != 0) {
+    why = SystemMessage(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    why = "it is not a file";
+  } else if (!disk_.OpenRead(path)) {
+    why = disk_.Error() != 0 ? SystemMessage(disk_.Error()) : "the file cannot be opened";
+  } else {
+    read = ReadOpen(bytes, &why);
+    disk_.Close();
+  }
+  sf2::File file;
+  if (read && !sf2::Parse(bytes.data(), bytes.size(), file)) {
+    why = "it is not a SoundFont 2 file";
+  } else if (read && file.zones.empty()) {
+    why = "it holds no instrument zone";
+  } else if (read) {
+    if (beforeBuild) beforeBuild();
+    Apply(file);
+    return true;
+  }
+  if (failure != nullptr) *failure = why;
+  return false;
 }
 
 void InterSF2_c::BuildZones(const sf2::File& file) {

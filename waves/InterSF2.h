@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "framework/Inter.h"
 #include "waves/Sf2Reader.h"
@@ -28,12 +31,22 @@ class InterSF2_c : public Inter_c {
   // The import of bytes already in memory (ReadOpenFile reads the file, then
   // this); also the entry of the fuzz target.
   void ImportBytes(const uint8_t* data, size_t size);
+  // The import as a user asks for it: the file is read and parsed first, and
+  // only one that gives zones reaches the part, after beforeBuild (the owner
+  // empties the part's zones there). False, with the part untouched and the
+  // reason in *failure (the system's message where the system gave one), when
+  // the file cannot be read, is no SoundFont 2 file or holds no zone.
+  bool ImportChecked(const char* path, const std::function<void()>& beforeBuild, std::string* failure);
 
   // Builds the part's zones from the import zones.
   void BuildZones(const sf2::File& file);
 
  private:
   void BuildZone(int32_t zone, const sf2::ImportZone& z, const sf2::File& file);
+  // The zones, then the first zone's envelope to the owner.
+  void Apply(const sf2::File& file);
+  // disk_'s open file whole; false with the reason when it cannot be.
+  bool ReadOpen(std::vector<uint8_t>& bytes, std::string* failure);
 
   WaveRAM2_c* part_;
   int32_t set_;

@@ -15,7 +15,8 @@ constexpr uint64_t kHeaderBytes = 40;
 // d0 is one byte: 256 x 1,000,000 data bytes no longer fit.
 constexpr int64_t kMaxDataBytes = 256000000 - 1;
 // r0 is one byte: 256 x 10,000 Hz no longer fit.
-constexpr int32_t kMaxRate = 2560000 - 1;
+constexpr int32_t kMaxRate = kMaxSampleRate;
+static_assert(kMaxRate / 10000 <= 255);
 
 }  // namespace
 

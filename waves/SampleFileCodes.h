@@ -7,12 +7,17 @@
 
 namespace samplefile {
 
+// The highest rate a sample can have: the raw float copy a preset save
+// writes holds no more (its rate is stored as base-100 digits, the top one a
+// byte).
+constexpr int32_t kMaxSampleRate = 2560000 - 1;
+
 // Shared by every reader.
 constexpr int32_t kNotOpen = -5;
 constexpr int32_t kUnknownType = -2;     // path of no known kind
 constexpr int32_t kNoFrames = -3;        // the file decodes to no frames
 constexpr int32_t kZeroChannels = -106;  // a channel count of 0 is refused
-constexpr int32_t kBadRate = -115;       // a sample rate of 0 or less (or above int32)
+constexpr int32_t kBadRate = -115;       // a sample rate of 0 or less (or above int32; AIFF: above kMaxSampleRate)
 constexpr int32_t kNoMemory1 = -162;
 constexpr int32_t kNoMemory2 = -164;
 constexpr int32_t kShortMono = -170;  // data shorter than declared (or none)

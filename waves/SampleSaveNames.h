@@ -23,8 +23,11 @@ namespace samplecopy {
 using Writer = std::function<int32_t(Disk_c&)>;
 
 // The path of the copy of source in folder, or an empty text when no copy
-// could be written (no name fits, the folder cannot be written, the writer
-// failed).
-std::string Save(const std::string& source, const char* folder, const char* extension, const Writer& write);
+// was made. Then *failure (when given) holds "<source>: <why>" for the user
+// (the system's own message where the system gave one: a full disk, a folder
+// that cannot be written), or stays empty when there was nothing to copy
+// (the writer answers samplefile::rawwrite::kNoData: the sample is not loaded).
+std::string Save(const std::string& source, const char* folder, const char* extension, const Writer& write,
+                 std::string* failure = nullptr);
 
 }  // namespace samplecopy

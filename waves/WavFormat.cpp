@@ -123,8 +123,11 @@ int32_t ReadSmpl(ByteSource& s, const ChunkView& c, DecodedSample& out) {
     uint32_t end = 0;
     if (!detail::ReadU32(s, c, 44, false, start)) return wav::kNoLoopStart;
     if (!detail::ReadU32(s, c, 48, false, end)) return wav::kNoLoopEnd;
-    out.loopStart = Saturate(start);
-    out.loopEnd = Saturate(end);
+    // The two points bound one region whichever way a writer stored them;
+    // kept reversed, the loop would end before it starts. Ordered, it loops
+    // that region (dropping it would lose a loop the file does describe).
+    out.loopStart = Saturate(std::min(start, end));
+    out.loopEnd = Saturate(std::max(start, end));
     out.hasLoopStart = out.hasLoopEnd = true;
   }
   out.loopFromFile = true;

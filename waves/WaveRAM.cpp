@@ -214,14 +214,15 @@ bool WaveRAM_c::StepSampleFile(bool forward, int32_t set) {
   return true;
 }
 
-bool WaveRAM_c::SaveSampleRawFloat(const char* folder) {
+bool WaveRAM_c::SaveSampleRawFloat(const char* folder, std::string* failure) {
+  if (failure != nullptr) failure->clear();
   if (!paraSet_ || folder == nullptr || folder[0] == 0) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty() || !sample_.HasData()) return false;
   // A copy that was not written leaves the reference on the sound's own file.
-  const std::string target =
-      samplecopy::Save(path, folder, "Q9X", [this](Disk_c& disk) { return sample_.SaveRawFloatTo(disk); });
+  const std::string target = samplecopy::Save(
+      path, folder, "Q9X", [this](Disk_c& disk) { return sample_.SaveRawFloatTo(disk); }, failure);
   if (target.empty()) return false;
   StoreFilename(target.c_str());
   return true;

@@ -67,8 +67,10 @@ class WaveRAM_c : public WaveBase_c {
   // Writes the sample into folder as raw float (Q9X: the slot holds its
   // running sum) and points "Filename" there, without reloading, when the
   // write succeeded; false otherwise (or when there is nothing to write).
-  // The copy never replaces another file (samplecopy::Save).
-  bool SaveSampleRawFloat(const char* folder);
+  // The copy never replaces another file (samplecopy::Save). *failure (when
+  // given) receives why a copy that was due could not be made, and stays
+  // empty when there was nothing to copy.
+  bool SaveSampleRawFloat(const char* folder, std::string* failure = nullptr);
   // Points "Filename" into folder (or its sibling "Samples") and reloads.
   void RelocateSample(const char* folder);
   int32_t GetStartFrame();

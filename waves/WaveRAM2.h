@@ -118,8 +118,10 @@ class WaveRAM2_c : public WaveBase_c {
   // integrated data) and points its "Filename" there when the write
   // succeeded. A copy never replaces another file: distinct data whose
   // names collide get distinct files ("name_2", ..., samplecopy::Save).
-  // True when every zone with a file name was written.
-  bool SaveZoneSamples(const char* folder);
+  // True when every zone with a file name was written. A copy that was due
+  // and failed stops the walk; *failure (when given) then tells which and
+  // why, as samplecopy::Save does.
+  bool SaveZoneSamples(const char* folder, std::string* failure = nullptr);
   // Points each zone's "Filename" into folder (or its sibling "Samples") and
   // reloads it.
   void RelocateSamples(const char* folder);

@@ -29,7 +29,8 @@ void WaveRAM2_c::ClearZones(int32_t set) {
 
 // ---- saving --------------------------------------------------------------------
 
-bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
+bool WaveRAM2_c::SaveZoneSamples(const char* folder, std::string* failure) {
+  if (failure != nullptr) failure->clear();
   if (folder == nullptr || folder[0] == 0 || !paraSet_) return false;
   Disk_c::CreateFolder(folder);  // may exist already
   bool allWritten = true;
@@ -39,11 +40,14 @@ bool WaveRAM2_c::SaveZoneSamples(const char* folder) {
     if (source.empty()) continue;
     WaveSample_c& s = zones_[z];
     const char* extension = s.integrated_ ? "Q9X" : "Q9W";
-    const std::string target =
-        samplecopy::Save(source, folder, extension, [&s](Disk_c& disk) { return s.SaveRawFloatTo(disk); });
+    std::string why;
+    const std::string target = samplecopy::Save(
+        source, folder, extension, [&s](Disk_c& disk) { return s.SaveRawFloatTo(disk); }, &why);
     if (target.empty()) {
       allWritten = false;  // the zone keeps the file it came from
-      continue;
+      if (why.empty()) continue;
+      if (failure != nullptr) *failure = why;
+      return false;
     }
     StoreZoneText(z, kFilename, target.c_str());
   }

@@ -164,14 +164,15 @@ float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
   return result;
 }
 
-bool WaveTable_c::SaveSampleRawFloat(const char* folder) {
+bool WaveTable_c::SaveSampleRawFloat(const char* folder, std::string* failure) {
+  if (failure != nullptr) failure->clear();
   if (!paraSet_ || folder == nullptr || folder[0] == 0) return false;
   std::string path;
   GetTextString(0, kFilename, path);
   if (path.empty()) return false;
   // A copy that was not written leaves the reference on the source's own file.
-  const std::string saved =
-      samplecopy::Save(path, folder, "Q9W", [this](Disk_c& disk) { return source_.SaveRawFloatTo(disk); });
+  const std::string saved = samplecopy::Save(
+      path, folder, "Q9W", [this](Disk_c& disk) { return source_.SaveRawFloatTo(disk); }, failure);
   if (saved.empty()) return false;
   paraSet_->SetText(0, kFilename, saved.c_str());
   return true;

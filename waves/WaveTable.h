@@ -69,8 +69,10 @@ class WaveTable_c : public WaveBase_c {
   float ExportTrimmedSample(int32_t set, const char* path);
   // Writes the source into folder as Q9W and points "Filename" there when the
   // write succeeded; false otherwise (or when there is nothing to write).
-  // The copy never replaces another file (samplecopy::Save).
-  bool SaveSampleRawFloat(const char* folder);
+  // The copy never replaces another file (samplecopy::Save). *failure (when
+  // given) receives why a copy that was due could not be made, and stays
+  // empty when there was nothing to copy.
+  bool SaveSampleRawFloat(const char* folder, std::string* failure = nullptr);
   // Points "Filename" into folder (or its sibling "Samples") and reloads.
   void RelocateSample(const char* folder);
 

@@ -10,7 +10,9 @@
 // skipped, is carried over byte for byte, so a line written by another tool or
 // damaged by hand is still there for its owner after we save. A settings file
 // that is a symbolic link is written through to its target, and the file keeps
-// its permission bits.
+// its permission bits. A read-only file is read but never replaced, and
+// anything but a regular file in its place (a FIFO, a folder) is neither read
+// nor replaced: the writes fail and the user is told once per file and process.
 
 #include "platform/os/SettingsStore.h"
 
@@ -24,7 +26,10 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <unordered_map>
+
+#include "platform/os/MessageSink.h"
 
 namespace platform {
 
@@ -101,12 +106,19 @@ std::string HomeFolder() {
 }
 
 // Reads the whole file; false when it exists but cannot be read (a missing
-// file is an empty one).
+// file is an empty one). Only a regular file is read: the open never waits
+// (a FIFO in the file's place would hold the plug-in's open for good), and
+// what it found is looked at before a byte is read.
 bool ReadFileBytes(const std::string& path, std::string& out, bool& tooLarge) {
   out.clear();
   tooLarge = false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
   char chunk[65536];
   bool ok = true;
   for (;;) {
@@ -231,7 +243,8 @@ std::mutex gWriteMutex;
 
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+  explicit FileLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644)) {
     if (fd_ < 0) return;
     while (flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -251,6 +264,67 @@ class FileLock {
  private:
   int fd_;
 };
+
+enum class Outcome { kWritten, kFailed, kNotAFile, kReadOnly };
+
+// What lies at the target: kWritten when nothing is in the way of a write
+// (no file yet, or one we may replace), else why we must leave it as it is.
+// A file without any write permission is read-only for the superuser too:
+// someone made it so on purpose.
+Outcome LookAtTarget(const std::string& target) {
+  struct stat info {};
+  if (lstat(target.c_str(), &info) != 0) return errno == ENOENT ? Outcome::kWritten : Outcome::kFailed;
+  if (!S_ISREG(info.st_mode)) return Outcome::kNotAFile;
+  if ((info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return Outcome::kReadOnly;
+  return Outcome::kWritten;
+}
+
+Outcome WriteLocked(const std::string& target, const char* name, const char* text) {
+  const Outcome found = LookAtTarget(target);
+  if (found != Outcome::kWritten) return found;
+  std::string bytes;
+  bool tooLarge = false;
+  // Never replace a file we could not read whole: that would drop its values.
+  if (!ReadFileBytes(target, bytes, tooLarge) || tooLarge) return Outcome::kFailed;
+  const std::string out = RewriteSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name, text);
+
+  mode_t mode = 0644;
+  bool keepMode = false;
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0) {
+    mode = info.st_mode & 0777;
+    keepMode = true;
+  }
+  // Beside the target, so the rename stays on its file system.
+  const std::string temp = target + ".tmp." + std::to_string(getpid());
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return Outcome::kFailed;
+  // The creation mode passed the umask; an existing file keeps its own bits.
+  bool written = !keepMode || fchmod(fd, mode) == 0;
+  // fsync before the rename, so a crash leaves the old or the new file, never an empty one.
+  written = written && WriteAll(fd, out) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+    unlink(temp.c_str());
+    return Outcome::kFailed;
+  }
+  return Outcome::kWritten;
+}
+
+// The files whose refusal was already shown: a settings change comes with
+// many writes, and one box per file and process is enough. Under gWriteMutex.
+std::set<std::string> gReported;
+
+void Report(Outcome outcome, const std::string& target) {
+  const std::string text =
+      target +
+      (outcome == Outcome::kReadOnly
+           ? " is read-only, so settings such as the last preset and the folders are not kept. Make it writable to "
+             "keep them."
+           : " is not a regular file, so settings such as the last preset and the folders are not kept. Put a file "
+             "in its place to keep them.");
+  CurrentMessageSink()->ErrorBox("Settings not saved", text.c_str());
+}
 
 }  // namespace
 
@@ -359,39 +433,19 @@ bool SettingsStore::Write(const char* name, const char* text) {
   const std::string path = UserPath();
   if (path.empty() || !MakeFolders(path)) return false;
 
-  std::lock_guard<std::mutex> processLock(gWriteMutex);
-  FileLock fileLock(path + ".lock");
-  if (!fileLock.Held()) return false;
-
+  Outcome outcome = Outcome::kFailed;
   std::string target;
-  if (!ResolveLinks(path, target)) return false;
-  std::string bytes;
-  bool tooLarge = false;
-  // Never replace a file we could not read whole: that would drop its values.
-  if (!ReadFileBytes(target, bytes, tooLarge) || tooLarge) return false;
-  const std::string out = RewriteSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name, text);
-
-  mode_t mode = 0644;
-  bool keepMode = false;
-  struct stat info {};
-  if (stat(target.c_str(), &info) == 0) {
-    mode = info.st_mode & 0777;
-    keepMode = true;
+  bool report = false;
+  {
+    std::lock_guard<std::mutex> processLock(gWriteMutex);
+    FileLock fileLock(path + ".lock");
+    if (!fileLock.Held() || !ResolveLinks(path, target)) return false;
+    outcome = WriteLocked(target, name, text);
+    report = (outcome == Outcome::kReadOnly || outcome == Outcome::kNotAFile) && gReported.insert(target).second;
   }
-  // Beside the target, so the rename stays on its file system.
-  const std::string temp = target + ".tmp." + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  // The creation mode passed the umask; an existing file keeps its own bits.
-  bool written = !keepMode || fchmod(fd, mode) == 0;
-  // fsync before the rename, so a crash leaves the old or the new file, never an empty one.
-  written = written && WriteAll(fd, out) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // Shown with no lock held: a dialog waits for the user, and may store a setting itself.
+  if (report) Report(outcome, target);
+  return outcome == Outcome::kWritten;
 }
 
 }  // namespace platform

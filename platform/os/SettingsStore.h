@@ -7,7 +7,9 @@
 // Writes go to the user file only; each is a read-modify-write under a
 // process lock and an flock on "<file>.lock", finished by an atomic rename,
 // so concurrent writers in several threads or processes lose no value. A
-// write replaces one line and keeps every other line as it was.
+// write replaces one line and keeps every other line as it was. Only regular
+// files are read, and opening one never waits; a read-only settings file is
+// left as it is, with one message through the message sink.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +48,8 @@ class SettingsStore {
   static bool ReadMachine(const char* name, std::string& out);
 
   // Stores the value in the user file, creating its folder when missing.
-  // Null or empty names and null texts are refused.
+  // Null or empty names and null texts are refused; so is a write to a
+  // read-only file or to anything but a regular file (told once per file).
   static bool Write(const char* name, const char* text);
 
   // The paths in use now (empty when no home folder can be found).

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -257,17 +261,15 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLosesNothing) {
   ASSERT_EQ(before.size(), 2u);
 
   // A sample of the same name far bigger than the disk: its copy cannot be
-  // written, so the program keeps naming the original.
+  // written, so the program keeps naming the original and the preset, which
+  // would name a file outside its folder, is not written either.
   const std::string big = Wav("y", "Choir.wav", 200000);
   dravo->GetTimeSampleStore(0).SetText(0, WaveRAM_c::kFilename, big.c_str());
   dravo->SavePresetFile(0, (disk_ + "/Small.fxp").c_str());
-  EXPECT_FALSE(sink.boxes.empty());
+  ASSERT_EQ(sink.boxes.size(), 1u);
+  EXPECT_NE(sink.boxes[0].find(big + ": " + std::strerror(ENOSPC)), std::string::npos) << sink.boxes[0];
   EXPECT_EQ(Name(dravo->GetTimeSampleStore(0), WaveRAM_c::kFilename), big);
-  // The preset itself fitted and names the original; the old copy is whole.
-  auto after = Contents();
-  ASSERT_EQ(after.size(), 2u);
-  EXPECT_EQ(after[0], before[0]);  // Choir.Q9X
-  EXPECT_NE(after[1], before[1]);  // Small.fxp, now naming the original
+  EXPECT_EQ(Contents(), before);
 
   // Filled to the last byte: neither the preset nor its copy changes.
   ASSERT_GT(dravo->LoadPresetFile(0, (disk_ + "/Small.fxp").c_str()), 0);
@@ -287,7 +289,104 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLosesNothing) {
   fs::remove(disk_ + "/filler");
   auto fresh = Open();
   ASSERT_GT(fresh->LoadPresetFile(0, (disk_ + "/Small.fxp").c_str()), 0);
-  EXPECT_EQ(fresh->GetTimeSampleStore(0).GetSample().frameCount_, 200000);
+  EXPECT_EQ(fresh->GetTimeSampleStore(0).GetSample().frameCount_, 1000);
+}
+
+// The limit on the size of a file this process may write stands in for a
+// full disk where mounting one is not allowed. It lasts for one save and is
+// lifted again (the process goes on running the other cases).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = old_;
+    lower.rlim_cur = bytes;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  rlimit old_{};
+  void (*previous_)(int) = SIG_DFL;
+  bool set_ = false;
+};
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  char buf[4096];
+  for (size_t n; f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  return bytes;
+}
+
+// Each kind of store whose copy cannot be written: the preset saved before
+// stays byte for byte, the program keeps naming the sample where it lies, no
+// copy or temporary file appears, and the message names the sample and the
+// system's reason.
+TEST_F(PresetsTest, ASampleCopyThatFailsKeepsTheSavedPresetAndSaysWhichAndWhy) {
+  struct Kind {
+    const char* what;
+    int32_t layer;
+    int32_t type;
+    std::function<Part_c&(Dravo_c&)> store;
+    int32_t filename;
+  };
+  const Kind kKinds[] = {
+      {"time sampler", 0, kTimeSampler, [](Dravo_c& d) -> Part_c& { return d.GetTimeSampleStore(0); },
+       WaveRAM_c::kFilename},
+      {"wavetable", 1, kWavetable, [](Dravo_c& d) -> Part_c& { return d.GetWavetableStore(1); },
+       WaveTable_c::kFilename},
+      {"loop sampler zone", 0, kLoopSampler, [](Dravo_c& d) -> Part_c& { return d.GetMultisampleStore(0); },
+       WaveRAM2_c::ZoneParam(0, WaveRAM2_c::kFilename)},
+  };
+  dravo->GetMultisampleStore(0).SetLoadFiles(true);
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.what);
+    const std::string folder = Dir(std::string("limited-") + std::to_string(k.type));
+    auto& globals = dravo->GetGlobals();
+    for (int32_t n = 0; n < Dravo_c::kLayers; ++n) globals.SetInt(0, kLayerType[n], kOscillator);
+    globals.SetInt(0, kLayerType[k.layer], k.type);
+    Part_c& store = k.store(*dravo);
+    store.SetText(0, k.filename, Wav("small", "Tone.wav", 1000).c_str());
+    const std::string preset = folder + "/Kept.fxp";
+    sink.boxes.clear();
+    dravo->SavePresetFile(0, preset.c_str());
+    ASSERT_TRUE(sink.boxes.empty()) << sink.boxes.front();
+    const std::string saved = FileBytes(preset);
+    ASSERT_FALSE(saved.empty());
+    const auto listed = [&folder] {
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> filesBefore = listed();
+
+    // A sample whose copy (400 KB) is far over the limit; the preset (tens of KB) is not.
+    const std::string big = Wav("big", "Long.wav", 100000);
+    store.SetText(0, k.filename, big.c_str());
+    {
+      FileSizeLimit limit(128 * 1024);
+      ASSERT_TRUE(limit.Set());
+      dravo->SavePresetFile(0, preset.c_str());
+    }
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].rfind("File Error - Save failed|", 0), 0u) << sink.boxes[0];
+    EXPECT_NE(sink.boxes[0].find(big + ": " + std::strerror(EFBIG)), std::string::npos) << sink.boxes[0];
+    EXPECT_EQ(FileBytes(preset), saved);
+    EXPECT_EQ(listed(), filesBefore);
+    EXPECT_EQ(Name(store, k.filename), big);
+    store.SetText(0, k.filename, "");
+  }
 }
 
 TEST_F(PresetsTest, FailedLoadKeepsTheCurrentProgramsSamplesWhereTheyAre) {

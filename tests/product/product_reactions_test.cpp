@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -560,6 +562,41 @@ TEST_F(ReactionTest, SoundFontPathReplacesThePartsZones) {
   G().SetText(0, kImportSf2Path[0], path.c_str());
   ChangeAll();
   EXPECT_EQ(dravo->GetMultisampleStore(0).GetZone(5).frameCount_, 700);
+}
+
+// A SoundFont that cannot be imported: the part keeps the zones it had, and
+// one message names the file and why (the system's message where it gave one).
+TEST_F(ReactionTest, ASoundFontThatCannotBeImportedKeepsTheZonesAndSaysWhy) {
+  using namespace sf2test;
+  Sf2Layout noZones;
+  noZones.samples = {{"Lone", 0, 1000, 100, 900, 44100, 48, 0}};
+  const std::string empty = root_ + "/empty.sf2";
+  const std::string wave = root_ + "/wave.sf2";
+  const std::string bare = root_ + "/bare.sf2";
+  ASSERT_TRUE(wavetest::WriteBytes(empty, ""));
+  ASSERT_TRUE(wavetest::WriteBytes(wave, "RIFF\x04\x00\x00\x00WAVE"));
+  ASSERT_TRUE(wavetest::WriteBytes(bare, Build(noZones)));
+  const struct {
+    std::string path;
+    std::string why;
+  } kCases[] = {
+      {root_ + "/missing.sf2", std::strerror(ENOENT)},
+      {root_, "not a file"},
+      {empty, "empty"},
+      {wave, "not a SoundFont 2 file"},
+      {bare, "no instrument zone"},
+  };
+  WaveRAM2_c& part = dravo->GetMultisampleStore(1);
+  LoadZone(1, 5, 700);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    sink.boxes.clear();
+    ChangeText(&G(), kImportSf2Path[1], c.path);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].rfind("File Error - Load failed|" + c.path + ": ", 0), 0u) << sink.boxes[0];
+    EXPECT_NE(sink.boxes[0].find(c.why), std::string::npos) << sink.boxes[0];
+    EXPECT_EQ(part.GetZone(5).frameCount_, 700);
+  }
 }
 
 // ---- Module menus -------------------------------------------------------------------

@@ -5,22 +5,32 @@
 // block on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/FileList.h"
+#include "platform/os/MessageSink.h"
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "shell/LifeCycleState.h"
 #include "shell/PresetFiles.h"
 #include "shell/SynthParts.h"
+#include "shell/SysGlo.h"
 #include "tests/product/library_player_support.h"
 #include "tests/product/product_support.h"
+#include "tests/support/TextSink.h"
 
 namespace product_test {
 namespace {
@@ -169,6 +179,77 @@ TEST_F(StartupTest, TheUsersOwnBankIsMadeAndListedBesideTheFactoryBank) {
   EXPECT_EQ(ProgramName(*dravo, 0), "Mine");
   EXPECT_EQ(banks->FindIndexOf((mine + "/Mine.fxp").c_str(), true), 1);
   EXPECT_EQ(banks->GetCount(), 2);
+}
+
+// The user's settings path holds what no settings file should be: the
+// plug-in still opens at once (checked in a child process, whose alarm ends
+// a hang instead of the test run), reads what it can (the machine's value,
+// or the read-only file's own), changes nothing there, and says so once.
+TEST_F(StartupTest, ASettingsPathThatIsAFifoAFolderOrReadOnlyNeitherHoldsTheOpenNorIsReplaced) {
+  MakeBank(root_ + "/elsewhere/" + kBankPath, {{"Installed Sound", 6}});
+  const std::string userFile = root_ + "/user/settings";
+  const std::string line = "DravoData=" + root_ + "/elsewhere\n";
+  fs::create_directories(root_ + "/machine");
+  {
+    std::ofstream machine(root_ + "/machine/settings", std::ios::binary);
+    machine << line;
+  }
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } kCases[] = {
+      {"fifo", [&] { ASSERT_EQ(mkfifo(userFile.c_str(), 0644), 0); }},
+      {"folder", [&] { fs::create_directories(userFile); }},
+      {"read-only file",
+       [&] {
+         {
+           std::ofstream user(userFile, std::ios::binary);
+           user << "# kept as it is\n" << line;
+         }
+         fs::permissions(userFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ + "/user");
+    fs::create_directories(root_ + "/user");
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(lstat(userFile.c_str(), &before), 0);
+
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      auto dravo = Open();
+      dravo->resume();
+      // A change of a system setting stores it.
+      dravo->Parts().GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, false);
+      _exit(ProgramName(*dravo, 0) == "Installed Sound" ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    testsupport::TextSink sink;
+    platform::MessageSink* previous = platform::SetMessageSink(&sink);
+    {
+      auto dravo = Open();
+      EXPECT_EQ(ProgramName(*dravo, 0), "Installed Sound");
+      dravo->Parts().GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, false);
+      dravo->Parts().GetSysGlo().SetBool(0, SysGlo_c::kPadVelocity, true);
+    }
+    platform::SetMessageSink(previous);
+    // Once per file and process: earlier cases named other kinds of file at
+    // the same path, so this process may have told already.
+    EXPECT_LE(sink.texts.size(), 1u);
+    for (const std::string& t : sink.texts) EXPECT_NE(t.find(userFile), std::string::npos) << t;
+    struct stat after {};
+    ASSERT_EQ(lstat(userFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+  }
 }
 
 TEST_F(StartupTest, AProgramTheHostRestoredStaysWhenItAsksForNamesAfterwards) {

@@ -188,17 +188,55 @@ TEST_F(NoteFreqTest, AFileThatDoesNotOpenIsAFailureAndChangesNothing) {
   EXPECT_FALSE(bare.LoadTunData("note 1 = 100", 12));
 }
 
-TEST_F(NoteFreqTest, OverLongLinesAreJudgedByTheirStartOnly) {
-  // A comment longer than the line buffer whose tail reads like a note line.
-  std::string comment = "; " + std::string(400, 'c') + "note 69 = 7000\n";
-  const float before = F(69);
-  EXPECT_TRUE(Load(comment + "note 70 = 6900\n"));
-  EXPECT_EQ(F(69), before);
-  EXPECT_NEAR(F(70), 440.0f, 1e-3f);
-  // The file reader cuts the same way.
-  const std::string path = WriteFile("long.tun", comment);
-  EXPECT_TRUE(table_.LoadTunFile(path.c_str()));
-  EXPECT_EQ(F(69), before);
+// A line of up to 319 characters is read whole, whatever its line end; a
+// note line any longer is refused (its head, cut inside the digits, would
+// read as another pitch) and a longer comment stays a comment. Its tail is
+// never read as a line of its own. Text in memory and the file reader agree.
+TEST_F(NoteFreqTest, OverLongNoteLinesAreRefusedAndLongCommentsIgnored) {
+  // "note 69 = " then blanks, then the cents: the line has length characters.
+  const auto noteLine = [](size_t length, const std::string& cents) {
+    return "note 69 = " + std::string(length - 10 - cents.size(), ' ') + cents;
+  };
+  // 7000 cents from note 0: note 69 a semitone above 440 Hz.
+  const float raised = 466.1638f;
+  // Read in every case, after the long line or before it: note 71's pitch on note 70.
+  const std::string next = "note 70 = 7100\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool accepted;
+    float note69;  // 0: unchanged
+  } kCases[] = {
+      {"319 characters", noteLine(319, "7000") + "\n" + next, true, raised},
+      {"319 characters, CR LF", noteLine(319, "7000") + "\r\n" + next, true, raised},
+      {"319 characters at the end", next + noteLine(319, "7000"), true, raised},
+      {"318 characters, CR LF", noteLine(318, "7000") + "\r\n" + next, true, raised},
+      {"320 characters, cut inside the cents", noteLine(320, "70005") + "\n" + next, false, 0.0f},
+      {"a tail that reads as a note line", noteLine(319, "7000") + std::string(400, ' ') + "note 69 = 7000\n" + next,
+       false, 0.0f},
+      {"a long comment whose tail reads as a note line", "; " + std::string(400, 'c') + "note 69 = 7000\n" + next, true,
+       0.0f},
+  };
+  int file = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "file" : "memory");
+      table_.SetPresetTuning();
+      const float before = F(69);
+      ASSERT_NEAR(before, 440.0f, 1e-3f);
+      const bool accepted =
+          fromFile ? table_.LoadTunFile(WriteFile("long" + std::to_string(++file) + ".tun", c.text).c_str())
+                   : Load(c.text);
+      EXPECT_EQ(accepted, c.accepted);
+      if (c.note69 == 0.0f) {
+        EXPECT_EQ(F(69), before);
+      } else {
+        EXPECT_NEAR(F(69), c.note69, 1e-2f);
+      }
+      EXPECT_NEAR(F(70), 493.8833f, 1e-2f);
+    }
+  }
 }
 
 TEST_F(NoteFreqTest, NineteenToneTableIsAnalysed) {

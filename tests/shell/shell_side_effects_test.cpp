@@ -36,6 +36,7 @@
 #include "shell/SysGlo.h"
 #include "tests/shell/mapsynth_support.h"
 #include "tests/shell/shell_part_fakes.h"
+#include "tests/support/TextSink.h"
 
 namespace shell_side_effects_test {
 namespace {
@@ -77,16 +78,6 @@ class RecordingOwner : public SideEffectsHooks_i {
   int32_t loadResult = 1;
   int32_t hostProgram = -1;
   std::vector<std::string> calls;
-};
-
-class CountingBoxes : public platform::MessageSink {
- public:
-  int ErrorBox(const char*, const char* text) override {
-    texts.emplace_back(text);
-    return 1;
-  }
-  bool AskYesNo(const char*, const char*) override { return false; }
-  std::vector<std::string> texts;
 };
 
 class ShellSideEffectsTest : public ::testing::Test {
@@ -144,7 +135,7 @@ class ShellSideEffectsTest : public ::testing::Test {
                             edit_,
                             &owner_,
                             owner_};
-  CountingBoxes boxes_;
+  testsupport::TextSink boxes_;
   platform::MessageSink* previousSink_ = nullptr;
 };
 

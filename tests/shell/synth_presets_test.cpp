@@ -260,6 +260,62 @@ TEST_F(PresetTest, ProgramsAndBanksAreTheFilesAndFoldersOfThePresetRoot) {
   EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(1, SynGloIns_c::kBank), 0);
 }
 
+// A program whose file no longer loads, picked by MIDI or by the host: the
+// instrument keeps the program it plays, and the host reads that program's
+// number and name again; the user is told.
+TEST_F(PresetTest, APresetThatIsRefusedMovesNeitherTheProgramNorTheHostsNumber) {
+  platform::SetClockSource(&TestClock);
+  const std::string root = MakeBanks();
+  WriteFile(root + "/Bank A/b.fxp", {'b', 'r', 'o', 'k', 'e', 'n'});
+  auto synth = MakeChunk();
+  ASSERT_GT(synth->Parts().Presets().LoadPresetPath((root + "/Bank A").c_str(), false), 0);
+  ASSERT_EQ(Level(*synth, 0), 10);
+  const std::string loadPath = synth->Parts().SideEffects().GetInstrumentPresetPath(0);
+  const auto expectStill = [&] {
+    EXPECT_EQ(ProgramOf(*synth, 0), 0);
+    EXPECT_EQ(Level(*synth, 0), 10);
+    EXPECT_EQ(synth->getProgram(), 0);
+    char name[64];
+    std::memset(name, 'X', sizeof name);
+    synth->getProgramName(name);
+    EXPECT_STREQ(name, "a");
+    EXPECT_EQ(synth->Parts().SideEffects().GetInstrumentPresetPath(0), loadPath);
+    std::lock_guard<std::mutex> hold(sink_.lock);
+    ASSERT_EQ(sink_.boxes.size(), 1u);
+    EXPECT_NE(sink_.boxes[0].find("could not be loaded"), std::string::npos) << sink_.boxes[0];
+    sink_.boxes.clear();
+  };
+  ClearBoxes();
+  {
+    SCOPED_TRACE("MIDI program change");
+    synth_test::Outputs out(2, 64);
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof event;
+    event.midiData[0] = static_cast<char>(0xC0);
+    event.midiData[1] = 1;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&event);
+    synth->processEvents(&events);
+    synth->processReplacing(nullptr, out.Pointers(), 64);
+    synth->fxIdle();
+    expectStill();
+  }
+  {
+    SCOPED_TRACE("host");
+    synth->setProgram(1);
+    synth->fxIdle();
+    expectStill();
+  }
+  // A program that loads still moves both.
+  synth->setProgram(2);
+  synth->fxIdle();
+  EXPECT_EQ(ProgramOf(*synth, 0), 2);
+  EXPECT_EQ(synth->getProgram(), 2);
+  EXPECT_EQ(Level(*synth, 0), 30);
+}
+
 TEST_F(PresetTest, ProgramChangeRightAfterABankKeepsTheBanksPrograms) {
   platform::SetClockSource(&TestClock);
   const std::string root = MakeBanks();

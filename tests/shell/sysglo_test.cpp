@@ -208,24 +208,35 @@ TEST_F(SysGloTest, ADamagedStoredValueChangesNothing) {
        })},
       {"header only, cut", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
   };
-  // Each is refused at load, and a change made afterwards lives in memory
-  // only: the value it could not read stays in the store for its owner.
-  auto expectRefusedAndKept = [&](const std::string& stored) {
+  // Each is refused at load and changes nothing; the next change replaces
+  // it, so the settings are kept again from then on (a value left as it was
+  // would stop every later setting from being stored), and the other values
+  // of the file stay.
+  auto expectRefusedThenReplaced = [&]() {
+    ASSERT_TRUE(OsLib_c::WriteRegistryString("Foreign", "kept"));
     SysGlo_c glo("Dravo");
     SetUpPart(glo);
     EXPECT_FALSE(glo.LoadFromRegistry());
     EXPECT_FALSE(glo.IsLoaded());
-    EXPECT_TRUE(glo.KeepsStoredValue());
     EXPECT_TRUE(glo.GetBool(0, SysGlo_c::kJumpToSaveDir));
     EXPECT_EQ(TextOf(glo, SysGlo_c::kDefaultPresetPath), "");
+    glo.SetText(0, SysGlo_c::kDefaultPresetPath, "/after/Damage.fxp");
     glo.SetBool(0, SysGlo_c::kPadVelocity, false);
-    EXPECT_FALSE(glo.GetBool(0, SysGlo_c::kPadVelocity));
-    EXPECT_EQ(Stored(), stored);
+
+    SysGlo_c next("Dravo");
+    SetUpPart(next);
+    EXPECT_TRUE(next.LoadFromRegistry());
+    EXPECT_EQ(TextOf(next, SysGlo_c::kDefaultPresetPath), "/after/Damage.fxp");
+    EXPECT_FALSE(next.GetBool(0, SysGlo_c::kPadVelocity));
+    EXPECT_TRUE(next.GetBool(0, SysGlo_c::kJumpToSaveDir));
+    std::vector<char> foreign(16);
+    ASSERT_TRUE(OsLib_c::ReadRegistryString("Foreign", foreign.data(), static_cast<int>(foreign.size())));
+    EXPECT_STREQ(foreign.data(), "kept");
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StoreBlock(c.block);
-    expectRefusedAndKept(Stored());
+    expectRefusedThenReplaced();
   }
   for (const char* text : {"", "ABC",
                            "Z1"
@@ -233,14 +244,14 @@ TEST_F(SysGloTest, ADamagedStoredValueChangesNothing) {
                            "not hex at all", "0g"}) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(OsLib_c::WriteRegistryString(kValueName, text));
-    expectRefusedAndKept(text);
+    expectRefusedThenReplaced();
   }
   // A valid value with one hex digit spoiled is refused too.
   StoreBlock(good);
   std::string spoiled = Stored();
   spoiled[spoiled.size() - 1] = 'Q';
   ASSERT_TRUE(OsLib_c::WriteRegistryString(kValueName, spoiled.c_str()));
-  expectRefusedAndKept(spoiled);
+  expectRefusedThenReplaced();
 }
 
 // The scenario that lost a user's data path: a later version stored more
@@ -263,7 +274,6 @@ TEST_F(SysGloTest, ALongerBlockOfALaterSetLoadsWhatThisSetHas) {
     SysGlo_c glo("Dravo");
     SetUpPart(glo);
     EXPECT_TRUE(glo.LoadFromRegistry());
-    EXPECT_FALSE(glo.KeepsStoredValue());
     EXPECT_EQ(TextOf(glo, SysGlo_c::kDataPath), "/home/u/Velmot data");
     EXPECT_EQ(glo.GetInt(0, SysGlo_c::kFontColor), 2);
     glo.SetText(0, SysGlo_c::kVersionText, "Velmot3 - 5.1 Surround");
@@ -285,7 +295,6 @@ TEST_F(SysGloTest, AnUnreadableMachineValueDoesNotStopTheUsersChanges) {
   SysGlo_c glo("Dravo");
   SetUpPart(glo);
   EXPECT_FALSE(glo.LoadFromRegistry());
-  EXPECT_FALSE(glo.KeepsStoredValue());
   glo.SetBool(0, SysGlo_c::kPadVelocity, false);
   SysGlo_c next("Dravo");
   SetUpPart(next);

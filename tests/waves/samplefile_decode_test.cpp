@@ -2,9 +2,11 @@
 // choice of reader by path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "tests/waves/samplefile_support.h"
 #include "waves/SampleFileFormat.h"
@@ -147,6 +149,24 @@ TEST(WavLoops, SmplSetsLoopAndALaterPlayListChangesNothing) {
   EXPECT_EQ(s.loopEnd, 5000);
 }
 
+// A loop stored end first bounds the same region: it is read in order.
+TEST(WavLoops, ASmplLoopStoredEndFirstIsReadInOrder) {
+  const struct {
+    uint32_t start, end;
+    int32_t loopStart, loopEnd;
+  } kCases[] = {{5000, 1000, 1000, 5000}, {1000, 5000, 1000, 5000}, {0xFFFFFFFFu, 2, 2, INT32_MAX}, {7, 7, 7, 7}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+    const Bytes file = MonoWav16(std::vector<int16_t>(6000, 1), {Chunk("smpl", SmplBody(1, c.start, c.end), false)});
+    DecodedSample s;
+    s.loopStart = s.loopEnd = -1;
+    ASSERT_EQ(ReadWav(file.data(), file.size(), s), 6000);
+    EXPECT_TRUE(s.loopFromFile);
+    EXPECT_EQ(s.loopStart, c.loopStart);
+    EXPECT_EQ(s.loopEnd, c.loopEnd);
+  }
+}
+
 TEST(WavLoops, PlayListLoopsThroughTheCueTableUntilSmplOverrides) {
   DecodedSample s;
   const Bytes listOnly = MonoWav16(std::vector<int16_t>(100, 1), {Chunk("cue ", CueBody({{3, 10}, {4, 20}}), false),
@@ -230,6 +250,48 @@ TEST(AiffDecode, RateFromTheExtendedValue) {
   const Bytes half = Form("AIFF", {Chunk("COMM", comm, true), Chunk("SSND", SsndBody(BigEndian16({1, 2})), true)});
   ASSERT_EQ(ReadAiff(half.data(), half.size(), s), 2);
   EXPECT_EQ(s.sampleRate, 22050);
+}
+
+// The rate field as a writer stores it: the machine's own 80-bit extended
+// number, big-endian (x86 keeps long double in that format, little-endian).
+Bytes RateBytes(long double rate) {
+  static_assert(std::numeric_limits<long double>::digits == 64, "80-bit extended long double");
+  uint8_t le[sizeof(long double)] = {};
+  std::memcpy(le, &rate, sizeof rate);
+  Bytes be;
+  for (int i = 9; i >= 0; --i) be.push_back(le[i]);
+  return be;
+}
+
+// Rates a sample can have (1 Hz to 2,559,999 Hz, whole part taken) are read;
+// every other extended value is refused, with nothing decoded.
+TEST(AiffDecode, RatesOutsideWhatASampleCanHaveAreRefused) {
+  const struct {
+    long double rate;
+    int32_t expected;  // 0: refused
+  } kCases[] = {
+      {44100.0L, 44100}, {1.0L, 1},          {48000.75L, 48000}, {2559999.0L, 2559999},
+      {1e-300L, 0},      {0.5L, 0},          {0.0L, 0},          {-44100.0L, 0},
+      {2560000.0L, 0},   {4294967296.0L, 0}, {1e300L, 0},        {std::numeric_limits<long double>::infinity(), 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<double>(c.rate));
+    Bytes comm = CommBody(1, 2, 16, 44100, nullptr);
+    const Bytes rate = RateBytes(c.rate);
+    std::copy(rate.begin(), rate.end(), comm.begin() + 8);
+    const Bytes file =
+        Form("AIFF", {Chunk("COMM", comm, true), Chunk("SSND", SsndBody(BigEndian16({0x7FFF, -32768})), true)});
+    DecodedSample s;
+    s.sampleRate = -1;
+    const int32_t result = ReadAiff(file.data(), file.size(), s);
+    if (c.expected != 0) {
+      EXPECT_EQ(result, 2);
+      EXPECT_EQ(s.sampleRate, c.expected);
+    } else {
+      EXPECT_EQ(result, kBadRate);
+      EXPECT_TRUE(s.channel[0].empty());
+    }
+  }
 }
 
 struct CompressionCase {

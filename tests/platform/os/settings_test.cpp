@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/os/MessageSink.h"
 #include "platform/os/SettingsStore.h"
 #include "settings_fixture.h"
+#include "tests/support/TextSink.h"
 
 using platform::ParseSettings;
 using platform::SettingsStore;
@@ -114,14 +119,76 @@ TEST_F(SettingsStoreTest, MissingFilesAndRefusedArguments) {
   EXPECT_FALSE(SettingsStore::Write("name", nullptr));
 }
 
-TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
-  // The user path is a folder: reading it fails, so writing must not clobber it.
-  ASSERT_EQ(mkdir((root_ + "/user").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(userFile_.c_str(), 0755), 0);
-  EXPECT_FALSE(SettingsStore::Write("name", "value"));
-  struct stat info {};
-  ASSERT_EQ(stat(userFile_.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
+// True when the read and the write of the store, in a child process, both
+// return within a few seconds; a hang ends the child by its alarm instead of
+// holding the test run.
+bool ReadAndWriteReturn() {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(5);
+    std::string out;
+    SettingsStore::Read("name", out);
+    SettingsStore::Write("name", "new");
+    _exit(0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a user's settings path can hold besides a file we may replace: the
+// store never waits on it, never replaces it, still reads the machine's
+// value where it cannot read the user's, and says once that settings are
+// not kept.
+TEST_F(SettingsStoreTest, AFifoAFolderOrAReadOnlyFileIsLeftAsItIsWithOneMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    // The user's own value is still read (a read-only file is a file).
+    bool userReadable;
+  };
+  const Case kCases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false},
+      {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, false},
+      {"read-only file",
+       [this](const std::string& p) {
+         WriteUserFile("# by hand\nname=user\n");
+         ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+       },
+       true},
+  };
+  WriteMachineFile("name=machine\n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // A fresh user path per case: the message is shown once per file.
+    userFile_ = root_ + "/user-" + c.what + "/settings";
+    setenv("DRAVO_SETTINGS_FILE", userFile_.c_str(), 1);
+    ASSERT_EQ(mkdir((root_ + "/user-" + c.what).c_str(), 0755), 0);
+    c.make(userFile_);
+    struct stat before {};
+    ASSERT_EQ(lstat(userFile_.c_str(), &before), 0);
+    const std::string bytesBefore = S_ISREG(before.st_mode) ? ReadUserFile() : "";
+
+    ASSERT_TRUE(ReadAndWriteReturn());
+
+    testsupport::TextSink sink;
+    platform::MessageSink* previous = platform::SetMessageSink(&sink);
+    std::string out;
+    ASSERT_TRUE(SettingsStore::Read("name", out));
+    EXPECT_EQ(out, c.userReadable ? "user" : "machine");
+    EXPECT_FALSE(SettingsStore::Write("name", "new"));
+    EXPECT_FALSE(SettingsStore::Write("other", "value"));
+    platform::SetMessageSink(previous);
+    ASSERT_EQ(sink.texts.size(), 1u);
+    EXPECT_NE(sink.texts[0].find(userFile_), std::string::npos) << sink.texts[0];
+
+    struct stat after {};
+    ASSERT_EQ(lstat(userFile_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(ReadUserFile(), bytesBefore);
+    }
+  }
 }
 
 TEST(SettingsParse, DuplicateNamesKeepTheLastValueAtTheFirstPlace) {
