@@ -89,11 +89,9 @@ void MainPage(cairo_t* cr) {
   Key(cr, 59, 228, 38, 15, "LOAD");
   Key(cr, 97, 228, 38, 15, ">");
   Key(cr, 135, 228, 38, 15, "SAVE");
-  static const char* const kEffects[] = {"FX 3", "FX 4", "FX 5", "FX 6", "FX 1"};
-  static const int kEffectX[] = {250, 336, 422, 508, 612};
-  for (int i = 0; i < 5; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
-  // Effect slot 2's knob sits low in its picture: its name stands beside it.
-  TextLeft(cr, "FX 2", 726, 262, 7, kDim, true);
+  static const char* const kEffects[] = {"FX 3", "FX 4", "FX 5", "FX 6", "FX 1", "FX 2"};
+  static const int kEffectX[] = {250, 336, 422, 508, 612, 702};
+  for (int i = 0; i < 6; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
 }
 
 void GeneratorPage(cairo_t* cr, const char* title, const char* upper, const char* lower) {
@@ -111,6 +109,9 @@ void FilterPage(cairo_t* cr) {
              {496, 149, 199, 129, nullptr}});
   PadFrame(cr, 67, 45, 60);
   PadFrame(cr, 67, 183, 60);
+  // Each filter's copy, paste and init menu.
+  MenuKey(cr, 16, 112, 35, 16, "EDIT");
+  MenuKey(cr, 16, 250, 35, 16, "EDIT");
   // The tracking knobs write their value in a dark colour on a light plate
   // (where their value labels lie), under their meter's needle.
   for (const int y : {120, 258}) FillRect(cr, 432, y, 36, 10, {222, 218, 198});
@@ -141,6 +142,11 @@ void ModulationPage(cairo_t* cr) {
              {458, 146, 290, 118, nullptr},
              {4, 150, 54, 136, nullptr}});
   TextLeft(cr, "ENV", 20, 16, 9, kTeal, true);
+  // The copy, paste and init menus of the LFO, the envelope and the step
+  // sequencer.
+  MenuKey(cr, 515, 17, 60, 16, "EDIT");
+  MenuKey(cr, 8, 134, 105, 16, "EDIT");
+  MenuKey(cr, 306, 150, 109, 16, "EDIT STEPS");
   TextLeft(cr, "MATRIX", 460, 277, 8, kTeal, true);
   static const char* const kColumns[] = {"SOURCE", "AMOUNT", "DESTINATION"};
   static const int kColumnX[] = {500, 585, 670};
@@ -198,6 +204,9 @@ void KeysArea(cairo_t* cr) {
   Well(cr, 56, 32, 652, 97);
   TextCentred(cr, "LEARN", 28, 48, 7, kDim, true);
   TextCentred(cr, "CHORD", 734, 48, 7, kDim, true);
+  // Under each switch the key of its mode menu.
+  MenuKey(cr, 13, 76, 31, 16, nullptr);
+  MenuKey(cr, 719, 76, 31, 19, nullptr);
 }
 
 // A file row's small keys: previous, load and next together, unload apart,
@@ -228,12 +237,11 @@ void SampleFileRow(cairo_t* cr, double y, double nameWidth, double frameWidth) {
 void GeneratorPanel(cairo_t* cr, int type, const char* name, bool lower) {
   Panel(cr, 0, 0, 636, 145);
   const double shift = lower ? -7 : 0;
-  if (!lower) {
-    TextLeft(cr, name, 12, 12, 9, kTeal, true);
-    FillRect(cr, 10, 22, 616, 1, kPanelEdge);
-  } else {
-    TextLeft(cr, name, 12, type == 3 ? 129 : 125, 9, kTeal, true);
-  }
+  // The type name opens the type menu: its mark follows the name.
+  const double nameY = !lower ? 12 : (type == 3 ? 129 : 125);
+  TextLeft(cr, name, 12, nameY, 9, kTeal, true);
+  MenuMark(cr, 12 + TextWidth(cr, name, 9, true) + 7, nameY, kTeal);
+  if (!lower) FillRect(cr, 10, 22, 616, 1, kPanelEdge);
   if (type == 1) SampleFileRow(cr, 28 + shift, 188, 55);
   if (type == 2) SampleFileRow(cr, 28 + shift, 200, 45);
   if (type == 3) {

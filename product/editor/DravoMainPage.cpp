@@ -95,9 +95,12 @@ struct EffectColumn {
   CCoord typeX;
 };
 
+// The wet knobs take the shared slots' style: the filters' large styles (4
+// and 5) have boxes that reach over the type names above them and into each
+// other, so each redraw of a knob would erase a name.
 constexpr EffectColumn kOwnEffects[] = {
-    {kFxWetMain, 4, 612, kFxOnOff, dravoart::kLargeSwitch1, 589, kMainEffectTypes, 580},
-    {kFxWetMain + 1, 5, 702, kFxOnOff + 1, dravoart::kLargeSwitch2, 679, kMainEffectTypes + 1, 670},
+    {kFxWetMain, 2, 612, kFxOnOff, dravoart::kLargeSwitch1, 589, kMainEffectTypes, 580},
+    {kFxWetMain + 1, 2, 702, kFxOnOff + 1, dravoart::kLargeSwitch2, 679, kMainEffectTypes + 1, 670},
 };
 
 constexpr const char* kPresetTypes[] = {"*.fxp", nullptr};
