@@ -80,6 +80,13 @@ void MainPage(cairo_t* cr) {
   // The level pads' frames.
   static const int kPads[][2] = {{46, 35}, {266, 35}, {46, 102}, {266, 102}, {511, 35}, {511, 102}};
   for (const auto& p : kPads) PadFrame(cr, p[0], p[1], 40);
+  // The pads' axes: level or resonance up the left side, balance or cutoff
+  // along the foot at the right.
+  for (int i = 0; i < 6; ++i) {
+    const bool filter = i >= 4;
+    TextCentred(cr, filter ? "RES" : "VOL", kPads[i][0] - 14, kPads[i][1] + 20, 6, kDim, true);
+    TextCentred(cr, filter ? "CUT" : "BAL", kPads[i][0] + 32, kPads[i][1] + 47, 6, kDim, true);
+  }
   Key(cr, 161, 74, 29, 14, "1+2");
   Key(cr, 161, 89, 29, 14, "3+4");
   Key(cr, 406, 74, 30, 30, "FIL");
@@ -94,9 +101,13 @@ void MainPage(cairo_t* cr) {
   for (int i = 0; i < 6; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
 }
 
+// The upper generator's switch sits at the end of its heading, above its
+// well; the lower one's inside its well, at the foot.
 void GeneratorPage(cairo_t* cr, const char* title, const char* upper, const char* lower) {
   PageBase(cr, kPageHeight, title);
-  Wells(cr, {{6, 12, 114, 128, upper}, {6, 157, 114, 128, lower}});
+  Heading(cr, upper, 8, 15, 52);
+  Well(cr, 6, 26, 114, 114);
+  Wells(cr, {{6, 157, 114, 128, lower}});
 }
 
 void FilterPage(cairo_t* cr) {
@@ -109,6 +120,12 @@ void FilterPage(cairo_t* cr) {
              {496, 149, 199, 129, nullptr}});
   PadFrame(cr, 67, 45, 60);
   PadFrame(cr, 67, 183, 60);
+  // Beside the knobs, where their pictures leave room.
+  for (const int dy : {0, 138}) {
+    TextLeft(cr, "CUTOFF", 144, 36 + dy, 7, kDim, true);
+    TextLeft(cr, "RESO", 144, 118 + dy, 7, kDim, true);
+    TextCentred(cr, "ENV DEPTH", 450, 16 + dy, 7, kDim, true);
+  }
   // Each filter's copy, paste and init menu.
   MenuKey(cr, 16, 112, 35, 16, "EDIT");
   MenuKey(cr, 16, 250, 35, 16, "EDIT");
@@ -126,8 +143,11 @@ void EffectsPage(cairo_t* cr) {
   // above the upper panels, below the lower ones.
   for (int i = 0; i < 6; ++i) {
     const bool lower = kY[i] > 100;
-    Heading(cr, kSlots[i], kX[i] + 2, lower ? kY[i] + 123 : kY[i] - 16, 221 - 4);
+    // No rule: the type menu's name stands on this row.
+    TextLeft(cr, kSlots[i], kX[i] + 2, lower ? kY[i] + 123 : kY[i] - 16, 9, kTeal, true);
     Well(cr, kX[i] - 1, kY[i] - 1, 223, 112);
+    // The wet level's drawbar beside the panel.
+    TextCentred(cr, "WET", kX[i] + 231, kY[i] + 7, 7, kDim, true);
   }
 }
 
@@ -142,6 +162,8 @@ void ModulationPage(cairo_t* cr) {
              {458, 146, 290, 118, nullptr},
              {4, 150, 54, 136, nullptr}});
   TextLeft(cr, "ENV", 20, 16, 9, kTeal, true);
+  // Above the pitch-wheel and volume-controller keys.
+  TextCentred(cr, "MIDI CONTROL", 640, 9, 7, kDim, true);
   // The copy, paste and init menus of the LFO, the envelope and the step
   // sequencer.
   MenuKey(cr, 515, 17, 60, 16, "EDIT");
@@ -176,7 +198,9 @@ void PartsArea(cairo_t* cr) {
   Heading(cr, "5.1 MIX", 8, 8, 490);
   static const char* const kSources[] = {"GEN 1", "GEN 2", "FIL 1", "FIL 2", "FX 1", "FX 4", "FX 6"};
   static const char* const kColumns[] = {"VOLUME", "LEFT-RIGHT", "FRONT-REAR", "CENTRE", "LFE"};
-  for (int k = 0; k < 7; ++k) TextLeft(cr, kSources[k], 40, 24 + 15 * k, 8, kCaption, true);
+  // Centred on the row between the source's switch (14 pixels from y - 1)
+  // and its sliders' handles.
+  for (int k = 0; k < 7; ++k) TextLeft(cr, kSources[k], 40, 29 + 15 * k, 8, kCaption, true);
   for (int c = 0; c < 5; ++c) {
     const int x = 117 + 79 * c;
     TextCentred(cr, kColumns[c], x + 36, 15, 7, kDim, true);

@@ -139,6 +139,8 @@ void DravoEditor_c::BuildMainPage(CViewContainer* frame) {
   AddOnOffButton(frame, kGlideMode, 382, 112, GetArt(dravoart::kGlideModes), false);
   AddPlusMinusDisplay(frame, kGlideBend, 398, 140, false);
   AddOnOffButton(frame, kGlideTimeRate, 434, 115, GetArt(dravoart::kTimeRateKey), false);
+  AddCaption(frame, "Time", CRect(444, 41, 472, 52));
+  AddCaption(frame, "Bend", CRect(398, 156, 454, 166), kCenterText);
   for (const KnobWithSwitch& k : kSectionKnobs) {
     AddKnob(k.style, frame, k.knobSlot, k.centreX, k.centreY, 0, GetTextColour());
     // The switch joins after its knob, so it is drawn (and pressed) over it.
