@@ -162,7 +162,8 @@ void DravoEditor_c::BuildMainPage(CViewContainer* frame) {
   for (const PageLink& link : kPageLinks) {
     AddTouchArea(frame, link.slot, kMainShowPageCommand, -1, link.page, link.x, link.y, link.width, link.height, false);
   }
-  AddPlusMinusDisplay(frame, kVoices, 21, 262, false);
+  // Wide: "mono" would run under the plus key of the narrow form.
+  AddPlusMinusDisplay(frame, kVoices, 21, 262, true);
   AddPlusMinusDisplay(frame, kPrecision, 110, 262, false);
   for (const Pad& p : kPads) AddLevelPad(frame, p.xSlot, p.ySlot, p.x, p.y, kPadSize, p.second);
 }

@@ -73,6 +73,7 @@ TEST_P(PageVariant, EveryTextReadsWholeInsideItsPanel) {
     for (int32_t k = 0; k < 5; ++k) engine.texts[first + k] = "10.000";
   }
   for (const int32_t slot : {114, 115, 348, 349, 350}) engine.texts[slot] = "20000";
+  engine.texts[961] = "mono";  // "Voices"' widest entry
   ASSERT_TRUE(Open());
   Idle();
   Idle();
@@ -95,6 +96,16 @@ TEST_P(PageVariant, EveryTextReadsWholeInsideItsPanel) {
   pagereading::ExpectReadable(frame, {&pixels, w, h}, GetParam().name);
   pagereading::ExpectNoCaptionUnderControls(frame, GetParam().name);
   pagereading::ExpectMenusShown(frame, {&pixels, w, h}, GetParam().name);
+  // A plus/minus display's value fits its text zone, clear of its keys.
+  std::vector<pagereading::Placed> values;
+  pagereading::Collect(frame, CPoint(0, 0), values);
+  for (const pagereading::Placed& v : values) {
+    const auto* display = dynamic_cast<CPlusMinusDisplay*>(v.view);
+    if (display == nullptr) continue;
+    EXPECT_LE(pagereading::TextWidth(display->GetDisplayText(), kNormalFontSmall), display->GetTextRect().width())
+        << GetParam().name << ": \"" << display->GetDisplayText() << "\" runs out of "
+        << pagereading::Describe(v.view, v.rect);
+  }
   // A generator's tuning values say what they tune: each has a caption of
   // its panel beside it or right above it.
   if (std::string(GetParam().name).rfind("gen", 0) != 0) return;
