@@ -211,6 +211,12 @@ void CMenuWithSub::setFontColor(const CColor& colour) {
   for (int32_t i = 0; i < submenuCount_; ++i) submenus_[i]->setFontColor(colour);
 }
 
+// The submenu that holds the current entry draws in this menu's place.
+void CMenuWithSub::setTextInset(CCoord left, CCoord right) {
+  CMenuSimple::setTextInset(left, right);
+  for (int32_t i = 0; i < submenuCount_; ++i) submenus_[i]->setTextInset(left, right);
+}
+
 void CMenuWithSub::setHoriAlign(CHoriTxtAlign align) {
   menuAlign_ = align;
   CMenuSimple::setHoriAlign(align);

@@ -56,9 +56,9 @@ void CParamDisplay::drawText(CDrawContext* context, const char* text, const CRec
 }
 
 CRect CParamDisplay::textArea() const {
-  constexpr CCoord kMargin = 3;
-  if (!framed() || size_.width() <= 2 * kMargin) return size_;
-  return CRect(size_.left + kMargin, size_.top, size_.right - kMargin, size_.bottom);
+  const CCoord margin = framed() ? 3 : 0;
+  const CCoord left = size_.left + margin + insetLeft_, right = size_.right - margin - insetRight_;
+  return left < right ? CRect(left, size_.top, right, size_.bottom) : size_;
 }
 
 void CParamDisplay::draw(CDrawContext* context) {

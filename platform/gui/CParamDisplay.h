@@ -29,6 +29,13 @@ class CParamDisplay : public CControl {
   virtual void setFrameColor(const CColor& colour);
   CColor getFrameColor() const { return frameColour_; }
   virtual void setHoriAlign(CHoriTxtAlign align);
+  // Columns at either side the text keeps clear of (a menu's arrow drawn in
+  // its background).
+  virtual void setTextInset(CCoord left, CCoord right) {
+    insetLeft_ = left;
+    insetRight_ = right;
+    setDirty();
+  }
   CHoriTxtAlign getHoriAlign() const { return align_; }
   virtual void setTxtFace(int32_t face) {
     face_ = face;
@@ -64,4 +71,6 @@ class CParamDisplay : public CControl {
   CHoriTxtAlign align_ = kCenterText;
   int32_t style_;
   CPoint backOffset_;
+  CCoord insetLeft_ = 0;
+  CCoord insetRight_ = 0;
 };

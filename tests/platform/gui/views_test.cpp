@@ -228,8 +228,9 @@ TEST_F(FrameFixture, TextFieldEscapeAndUnchangedTextSendNothing) {
 }
 
 // A framed field's text keeps off the frame: no ink in the two columns
-// inside each side's line, however the text is aligned or long.
-TEST_F(FrameFixture, FramedTextKeepsAMarginInsideItsFrame) {
+// inside each side's line, however the text is aligned or long; and off an
+// inset the display was given.
+TEST_F(FrameFixture, TextKeepsOffItsFrameAndItsInsets) {
   const CRect box(10, 10, 90, 30);
   for (const CHoriTxtAlign align : {kLeftText, kRightText}) {
     for (const char* text : {"Wide", "WWWWWWWWWWWWWWWWWWWWWWWW"}) {
@@ -249,6 +250,24 @@ TEST_F(FrameFixture, FramedTextKeepsAMarginInsideItsFrame) {
       frame->removeView(field);
     }
   }
+  // An inset (a menu's arrow) is kept clear as well, framed or not.
+  auto* menu = new CTextEdit(box, nullptr, 5, "WWWWWWWWWWWWWWWWWWWWWWWW");
+  menu->setFont(kNormalFont);
+  menu->setFontColor(kWhiteCColor);
+  menu->setBackColor(kBlackCColor);
+  menu->setStyle(kNoFrame);
+  menu->setTextInset(0, 12);
+  frame->addView(menu);
+  frame->update();
+  bool inked = false;
+  for (CCoord x = box.left; x < box.right; ++x) {
+    for (CCoord y = box.top; y < box.bottom; ++y) {
+      const bool ink = !SameColour(at(x, y), kBlackCColor);
+      EXPECT_FALSE(ink && x >= box.right - 12) << x << "," << y;
+      inked = inked || ink;
+    }
+  }
+  EXPECT_TRUE(inked);
 }
 
 TEST_F(FrameFixture, TextFieldKeepsItsLimit) {
