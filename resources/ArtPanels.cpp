@@ -279,6 +279,9 @@ void GeneratorPanel(cairo_t* cr, int type, const char* name, bool lower) {
     FileKey(cr, 417, fileRow, 14, 11, "+");
     FileKey(cr, 431, fileRow, 14, 11, ">");
     FileKey(cr, 620, fileRow, 14, 11, "\u00d7");
+    // Over the zone rows' number columns: key range, velocity range, volume.
+    static const char* const kColumns[] = {"K-LO", "K-HI", "V-LO", "V-HI", "VOL"};
+    for (int c = 0; c < 5; ++c) TextCentred(cr, kColumns[c], 122 + 21 * c, lower ? 6 : 28, 6, kDim, true);
   }
 }
 

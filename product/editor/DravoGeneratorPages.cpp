@@ -330,8 +330,10 @@ void DravoEditor_c::BuildLoopSamplerPanel(CViewContainer* frame, int32_t g) {
   for (int32_t z = 0; z < 8; ++z) {
     const int32_t e = kZoneRows + kZoneRowsPerSampler * g + z;
     const CCoord y = first + 12 * z;
-    auto* label = new (std::nothrow)
-        CLabelZu(CRect(19, y, 111, y + 10), this, e, frame->getBackground(), kNormalFont, GetTextColour(), kLeftText);
+    // The small font fits the row's ten pixels; the name ends a few pixels
+    // before the first number column, in an ellipsis when it is longer.
+    auto* label = new (std::nothrow) CLabelZu(CRect(19, y, 108, y + 10), this, e, frame->getBackground(),
+                                              kNormalFontSmall, GetTextColour(), kLeftText);
     if (label != nullptr) {
       label->setMouseEnabled(false);
       BindControl(label, e, frame);
