@@ -157,7 +157,6 @@ inline void ExpectReadable(CViewContainer* window, const Picture& picture, const
   }
 }
 
-
 // A caption box: a label no knob owns, or a text display (a menu showing its
 // choice). Value labels may lie over their own knob and are judged by
 // ExpectReadable.
@@ -170,26 +169,17 @@ inline bool IsCaptionBox(const CView* v) {
 
 // No caption box on the page overlaps another control's box, wherever the
 // two sit in the frame tree: a control's redraw repaints its whole box, so
-// anything under it is erased. Exceptions are pairs described as
-// "caption text|other's type" or "caption text|*".
-inline void ExpectNoCaptionUnderControls(CViewContainer* window, const std::string& where,
-                                         const std::vector<std::string>& exceptions = {}) {
+// anything under it is erased. Labels that show nothing are no boxes to
+// keep clear of.
+inline void ExpectNoCaptionUnderControls(CViewContainer* window, const std::string& where) {
   std::vector<Placed> shown;
   Collect(window, CPoint(0, 0), shown);
   for (const Placed& p : shown) {
     if (!IsCaptionBox(p.view)) continue;
     for (const Placed& q : shown) {
       if (q.view == p.view || dynamic_cast<CControl*>(q.view) == nullptr || !Overlap(p.rect, q.rect)) continue;
-      // A value label over its own knob, or a display with its own value.
-      const auto* qLabel = dynamic_cast<const CLabelZu*>(q.view);
-      if (qLabel != nullptr && qLabel->GetDisplayText()[0] == 0) continue;
-      const auto* pLabel = dynamic_cast<const CLabelZu*>(p.view);
-      const std::string text = pLabel != nullptr ? pLabel->GetDisplayText() : std::string("(menu)");
-      bool excepted = false;
-      for (const std::string& e : exceptions) {
-        excepted = excepted || e == text + "|*" || e == text + "|" + typeid(*q.view).name();
-      }
-      if (excepted) continue;
+      const auto* label = dynamic_cast<const CLabelZu*>(q.view);
+      if (label != nullptr && label->GetDisplayText()[0] == 0) continue;
       ADD_FAILURE() << where << ": " << Describe(p.view, p.rect) << " overlaps " << Describe(q.view, q.rect);
     }
   }
