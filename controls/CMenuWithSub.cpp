@@ -103,6 +103,7 @@ void CMenuWithSub::AddSubmenuEntry(int32_t& index, int32_t count, int32_t length
     return;
   }
   submenu->setHoriAlign(menuAlign_);
+  submenu->setTextInset(insetLeft_, insetRight_);
   while (index < count) {
     if (submenuText) {
       AddListEntry(submenu, index, index - first, length + 1);
