@@ -65,7 +65,17 @@ void CKnobZu::draw(CDrawContext* context) {
 }
 
 float CKnobZu::ValueFromDrag(const CPoint& point, bool fine) {
+  if (horizontalBar_) return ValueFromBarDrag(point, fine);
   return circular_ ? ValueFromAngle(point) : ValueFromVerticalDrag(point, fine);
+}
+
+float CKnobZu::ValueFromBarDrag(const CPoint& point, bool fine) {
+  const float c = inverted_ ? 1.0f - GetEditedValue() : GetEditedValue();
+  const float k = fine ? 10.0f : 1.0f;
+  const auto width = static_cast<float>(std::max<CCoord>(size_.width(), 1));
+  const float across = static_cast<float>(point.h - previousPoint_.h) / (k * width);
+  const float up = static_cast<float>(previousPoint_.v - point.v) / (k * dragRange_) * 0.5f;
+  return std::clamp(c + across + up, 0.0f, 1.0f);
 }
 
 float CKnobZu::ValueFromAngle(const CPoint& point) {

@@ -7,6 +7,11 @@
 // bottom is refused unless the knob is endless) or linear (vertical travel:
 // 240 pixels cover the range, ten times that with Shift; ScaleDragRange
 // changes it). An endless knob wraps around instead of stopping at the ends.
+//
+// A knob drawn as a horizontal bar looks like a slider and is dragged like
+// one in either mode: the bar's own width of rightward travel covers the
+// range (the handle keeps up with the pointer), and vertical travel still
+// counts as in the linear mode, so a user of either habit is answered.
 #pragma once
 
 #include "controls/CControlZu.h"
@@ -31,6 +36,10 @@ class CKnobZu : public CControlZu {
   virtual void ScaleDragRange(float factor);
   virtual float ValueFromAngle(const CPoint& point);
   virtual float ValueFromVerticalDrag(const CPoint& point, bool fine);
+  float ValueFromBarDrag(const CPoint& point, bool fine);
+
+  void SetHorizontalBar(bool bar) { horizontalBar_ = bar; }
+  bool IsHorizontalBar() const { return horizontalBar_; }
 
   void SetEndless(bool endless) { endless_ = endless; }
   bool IsEndless() const { return endless_; }
@@ -46,6 +55,7 @@ class CKnobZu : public CControlZu {
   CBitmap* handle_;
   float dragRange_ = kInitialDragRange;
   bool endless_;
+  bool horizontalBar_ = false;
   float angleRange_;
   float angleScale_;
   float startOffset_;

@@ -103,6 +103,7 @@ void CMenuWithSub::AddSubmenuEntry(int32_t& index, int32_t count, int32_t length
     return;
   }
   submenu->setHoriAlign(menuAlign_);
+  submenu->setTextInset(insetLeft_, insetRight_);
   while (index < count) {
     if (submenuText) {
       AddListEntry(submenu, index, index - first, length + 1);
@@ -209,6 +210,12 @@ void CMenuWithSub::setFontColor(const CColor& colour) {
   menuFontColour_ = colour;
   CMenuSimple::setFontColor(colour);
   for (int32_t i = 0; i < submenuCount_; ++i) submenus_[i]->setFontColor(colour);
+}
+
+// The submenu that holds the current entry draws in this menu's place.
+void CMenuWithSub::setTextInset(CCoord left, CCoord right) {
+  CMenuSimple::setTextInset(left, right);
+  for (int32_t i = 0; i < submenuCount_; ++i) submenus_[i]->setTextInset(left, right);
 }
 
 void CMenuWithSub::setHoriAlign(CHoriTxtAlign align) {

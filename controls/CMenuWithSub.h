@@ -34,6 +34,7 @@ class CMenuWithSub : public CMenuSimple, public CControlListenerZu {
   float getValue() const override;
   void setFontColor(const CColor& colour) override;
   void setHoriAlign(CHoriTxtAlign align) override;
+  void setTextInset(CCoord left, CCoord right) override;
   void SetNormalizedValue(float value) override;
   void AddListEntry(COptionMenu* target, int32_t index, int32_t position, int32_t offset) override;
   void AddEntryAt(COptionMenu* target, int32_t index, int32_t position) override;

@@ -81,8 +81,12 @@ void CStepSeqZu::draw(CDrawContext* context) {
       CCoord x = size_.left + gap_ + i * pitch;
       const CCoord y = size_.top + j * height;
       if (markers_) {
-        marker_->draw(context, CRect(x, y, x + markerWidth, y + markerHeight),
-                      CPoint(0, step == current ? 0 : markerHeight));
+        // On the background, not over the marker drawn before: its soft
+        // edges would add up to a square.
+        const CRect place(x, y, x + markerWidth, y + markerHeight);
+        fieldBackground_->draw(context, place,
+                               CPoint(origin_.h - size_.left + place.left, origin_.v - size_.top + place.top));
+        marker_->draw(context, place, CPoint(0, step == current ? 0 : markerHeight));
         x += markerWidth;
       }
       char texts[2][8] = {};

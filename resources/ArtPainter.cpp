@@ -97,15 +97,39 @@ void TextLeft(cairo_t* cr, const char* text, double x, double cy, double size, R
   Text(cr, text, x, cy, size, c, bold, false);
 }
 
-void Heading(cairo_t* cr, const char* text, double x, double y, double width) {
-  TextLeft(cr, text, x, y, 9, kTeal, true);
+double TextWidth(cairo_t* cr, const char* text, double size, bool bold) {
   cairo_save(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 9);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text, &extents);
   cairo_restore(cr);
-  const double start = x + extents.x_advance + 6;
+  return extents.x_advance;
+}
+
+void MenuMark(cairo_t* cr, double cx, double cy, Rgb c) {
+  cairo_move_to(cr, cx - 3.5, cy - 2);
+  cairo_line_to(cr, cx + 3.5, cy - 2);
+  cairo_line_to(cr, cx, cy + 2);
+  cairo_close_path(cr);
+  SetColour(cr, c);
+  cairo_fill(cr);
+}
+
+void MenuKey(cairo_t* cr, double x, double y, double w, double h, const char* caption) {
+  Panel(cr, x, y, w, h, kPanelLight);
+  if (caption == nullptr) {
+    MenuMark(cr, x + w / 2.0, y + h / 2.0);
+    return;
+  }
+  TextLeft(cr, caption, x + 4, y + h / 2.0, 7, kCaption, true);
+  MenuMark(cr, x + w - 7, y + h / 2.0);
+}
+
+void Heading(cairo_t* cr, const char* text, double x, double y, double width) {
+  TextLeft(cr, text, x, y, 9, kTeal, true);
+  const double start = x + TextWidth(cr, text, 9, true) + 6;
   if (start < x + width) FillRect(cr, start, std::round(y), x + width - start, 1, kPanelEdge);
 }
 

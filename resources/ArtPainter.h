@@ -47,6 +47,14 @@ void Gradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb 
 // Text centred on (cx, cy) or starting at x; size in pixels, bold optional.
 void TextCentred(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb c, bool bold = false);
 void TextLeft(cairo_t* cr, const char* text, double x, double cy, double size, Rgb c, bool bold = false);
+// The advance of a text in the sans-serif face at a size.
+double TextWidth(cairo_t* cr, const char* text, double size, bool bold = false);
+// The mark that tells a menu from a caption or a key: a small triangle
+// pointing down, centred on (cx, cy).
+void MenuMark(cairo_t* cr, double cx, double cy, Rgb c = kCaption);
+// A key that opens a menu: a raised key with an optional caption at the
+// left and the menu mark at the right (alone, centred, without caption).
+void MenuKey(cairo_t* cr, double x, double y, double w, double h, const char* caption);
 // A section heading: caption and a thin rule after it.
 void Heading(cairo_t* cr, const char* text, double x, double y, double width);
 // An LED dot.

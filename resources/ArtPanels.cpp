@@ -80,6 +80,13 @@ void MainPage(cairo_t* cr) {
   // The level pads' frames.
   static const int kPads[][2] = {{46, 35}, {266, 35}, {46, 102}, {266, 102}, {511, 35}, {511, 102}};
   for (const auto& p : kPads) PadFrame(cr, p[0], p[1], 40);
+  // The pads' axes: level or resonance up the left side, balance or cutoff
+  // along the foot at the right.
+  for (int i = 0; i < 6; ++i) {
+    const bool filter = i >= 4;
+    TextCentred(cr, filter ? "RES" : "VOL", kPads[i][0] - 14, kPads[i][1] + 20, 6, kDim, true);
+    TextCentred(cr, filter ? "CUT" : "BAL", kPads[i][0] + 32, kPads[i][1] + 47, 6, kDim, true);
+  }
   Key(cr, 161, 74, 29, 14, "1+2");
   Key(cr, 161, 89, 29, 14, "3+4");
   Key(cr, 406, 74, 30, 30, "FIL");
@@ -89,16 +96,18 @@ void MainPage(cairo_t* cr) {
   Key(cr, 59, 228, 38, 15, "LOAD");
   Key(cr, 97, 228, 38, 15, ">");
   Key(cr, 135, 228, 38, 15, "SAVE");
-  static const char* const kEffects[] = {"FX 3", "FX 4", "FX 5", "FX 6", "FX 1"};
-  static const int kEffectX[] = {250, 336, 422, 508, 612};
-  for (int i = 0; i < 5; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
-  // Effect slot 2's knob sits low in its picture: its name stands beside it.
-  TextLeft(cr, "FX 2", 726, 262, 7, kDim, true);
+  static const char* const kEffects[] = {"FX 3", "FX 4", "FX 5", "FX 6", "FX 1", "FX 2"};
+  static const int kEffectX[] = {250, 336, 422, 508, 612, 702};
+  for (int i = 0; i < 6; ++i) TextCentred(cr, kEffects[i], kEffectX[i], 278, 7, kDim, true);
 }
 
+// The upper generator's switch sits at the end of its heading, above its
+// well; the lower one's inside its well, at the foot.
 void GeneratorPage(cairo_t* cr, const char* title, const char* upper, const char* lower) {
   PageBase(cr, kPageHeight, title);
-  Wells(cr, {{6, 12, 114, 128, upper}, {6, 157, 114, 128, lower}});
+  Heading(cr, upper, 8, 15, 52);
+  Well(cr, 6, 26, 114, 114);
+  Wells(cr, {{6, 157, 114, 128, lower}});
 }
 
 void FilterPage(cairo_t* cr) {
@@ -111,6 +120,15 @@ void FilterPage(cairo_t* cr) {
              {496, 149, 199, 129, nullptr}});
   PadFrame(cr, 67, 45, 60);
   PadFrame(cr, 67, 183, 60);
+  // Beside the knobs, where their pictures leave room.
+  for (const int dy : {0, 138}) {
+    TextLeft(cr, "CUTOFF", 144, 36 + dy, 7, kDim, true);
+    TextLeft(cr, "RESO", 144, 118 + dy, 7, kDim, true);
+    TextCentred(cr, "ENV DEPTH", 450, 16 + dy, 7, kDim, true);
+  }
+  // Each filter's copy, paste and init menu.
+  MenuKey(cr, 16, 112, 35, 16, "EDIT");
+  MenuKey(cr, 16, 250, 35, 16, "EDIT");
   // The tracking knobs write their value in a dark colour on a light plate
   // (where their value labels lie), under their meter's needle.
   for (const int y : {120, 258}) FillRect(cr, 432, y, 36, 10, {222, 218, 198});
@@ -125,8 +143,11 @@ void EffectsPage(cairo_t* cr) {
   // above the upper panels, below the lower ones.
   for (int i = 0; i < 6; ++i) {
     const bool lower = kY[i] > 100;
-    Heading(cr, kSlots[i], kX[i] + 2, lower ? kY[i] + 123 : kY[i] - 16, 221 - 4);
+    // No rule: the type menu's name stands on this row.
+    TextLeft(cr, kSlots[i], kX[i] + 2, lower ? kY[i] + 123 : kY[i] - 16, 9, kTeal, true);
     Well(cr, kX[i] - 1, kY[i] - 1, 223, 112);
+    // The wet level's drawbar beside the panel.
+    TextCentred(cr, "WET", kX[i] + 231, kY[i] + 7, 7, kDim, true);
   }
 }
 
@@ -141,6 +162,13 @@ void ModulationPage(cairo_t* cr) {
              {458, 146, 290, 118, nullptr},
              {4, 150, 54, 136, nullptr}});
   TextLeft(cr, "ENV", 20, 16, 9, kTeal, true);
+  // Above the pitch-wheel and volume-controller keys.
+  TextCentred(cr, "MIDI CONTROL", 640, 9, 7, kDim, true);
+  // The copy, paste and init menus of the LFO, the envelope and the step
+  // sequencer.
+  MenuKey(cr, 515, 17, 60, 16, "EDIT");
+  MenuKey(cr, 8, 134, 105, 16, "EDIT");
+  MenuKey(cr, 306, 150, 109, 16, "EDIT STEPS");
   TextLeft(cr, "MATRIX", 460, 277, 8, kTeal, true);
   static const char* const kColumns[] = {"SOURCE", "AMOUNT", "DESTINATION"};
   static const int kColumnX[] = {500, 585, 670};
@@ -170,7 +198,9 @@ void PartsArea(cairo_t* cr) {
   Heading(cr, "5.1 MIX", 8, 8, 490);
   static const char* const kSources[] = {"GEN 1", "GEN 2", "FIL 1", "FIL 2", "FX 1", "FX 4", "FX 6"};
   static const char* const kColumns[] = {"VOLUME", "LEFT-RIGHT", "FRONT-REAR", "CENTRE", "LFE"};
-  for (int k = 0; k < 7; ++k) TextLeft(cr, kSources[k], 40, 24 + 15 * k, 8, kCaption, true);
+  // Centred on the row between the source's switch (14 pixels from y - 1)
+  // and its sliders' handles.
+  for (int k = 0; k < 7; ++k) TextLeft(cr, kSources[k], 40, 29 + 15 * k, 8, kCaption, true);
   for (int c = 0; c < 5; ++c) {
     const int x = 117 + 79 * c;
     TextCentred(cr, kColumns[c], x + 36, 15, 7, kDim, true);
@@ -198,6 +228,9 @@ void KeysArea(cairo_t* cr) {
   Well(cr, 56, 32, 652, 97);
   TextCentred(cr, "LEARN", 28, 48, 7, kDim, true);
   TextCentred(cr, "CHORD", 734, 48, 7, kDim, true);
+  // Under each switch the key of its mode menu.
+  MenuKey(cr, 13, 76, 31, 16, nullptr);
+  MenuKey(cr, 719, 76, 31, 19, nullptr);
 }
 
 // A file row's small keys: previous, load and next together, unload apart,
@@ -228,12 +261,11 @@ void SampleFileRow(cairo_t* cr, double y, double nameWidth, double frameWidth) {
 void GeneratorPanel(cairo_t* cr, int type, const char* name, bool lower) {
   Panel(cr, 0, 0, 636, 145);
   const double shift = lower ? -7 : 0;
-  if (!lower) {
-    TextLeft(cr, name, 12, 12, 9, kTeal, true);
-    FillRect(cr, 10, 22, 616, 1, kPanelEdge);
-  } else {
-    TextLeft(cr, name, 12, type == 3 ? 129 : 125, 9, kTeal, true);
-  }
+  // The type name opens the type menu: its mark follows the name.
+  const double nameY = !lower ? 12 : (type == 3 ? 129 : 125);
+  TextLeft(cr, name, 12, nameY, 9, kTeal, true);
+  MenuMark(cr, 12 + TextWidth(cr, name, 9, true) + 7, nameY, kTeal);
+  if (!lower) FillRect(cr, 10, 22, 616, 1, kPanelEdge);
   if (type == 1) SampleFileRow(cr, 28 + shift, 188, 55);
   if (type == 2) SampleFileRow(cr, 28 + shift, 200, 45);
   if (type == 3) {
@@ -247,6 +279,9 @@ void GeneratorPanel(cairo_t* cr, int type, const char* name, bool lower) {
     FileKey(cr, 417, fileRow, 14, 11, "+");
     FileKey(cr, 431, fileRow, 14, 11, ">");
     FileKey(cr, 620, fileRow, 14, 11, "\u00d7");
+    // Over the zone rows' number columns: key range, velocity range, volume.
+    static const char* const kColumns[] = {"K-LO", "K-HI", "V-LO", "V-HI", "VOL"};
+    for (int c = 0; c < 5; ++c) TextCentred(cr, kColumns[c], 122 + 21 * c, lower ? 6 : 28, 6, kDim, true);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/gui/CDrawContext.h"
 
 #include <cmath>
+#include <string>
 
 #include "platform/gui/CFrame.h"
 #include "platform/gui/FramePlatform.h"
@@ -151,6 +152,13 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
   cairo_font_extents(cairo_, &font);
   cairo_text_extents_t extents;
   cairo_text_extents(cairo_, text, &extents);
+  std::string shortened;
+  if (extents.x_advance > rect.width()) {
+    shortened = FittedText(text, rect.width());
+    text = shortened.c_str();
+    cairo_text_extents(cairo_, text, &extents);
+    align = kLeftText;
+  }
   double x = rect.left;
   if (align == kCenterText) {
     x = rect.left + (rect.width() - extents.x_advance) / 2.0;
@@ -162,6 +170,23 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
   cairo_move_to(cairo_, std::floor(x), std::floor(baseline));
   cairo_show_text(cairo_, text);
   cairo_restore(cairo_);
+}
+
+// Cut on whole UTF-8 characters: the longest start that fits with the
+// ellipsis after it.
+std::string CDrawContext::FittedText(const char* text, CCoord width) {
+  static constexpr char kEllipsis[] = "\u2026";
+  std::string fitted(text);
+  while (!fitted.empty()) {
+    // The last character: its continuation bytes, then its first byte.
+    while ((static_cast<unsigned char>(fitted.back()) & 0xC0) == 0x80 && fitted.size() > 1) fitted.pop_back();
+    fitted.pop_back();
+    const std::string candidate = fitted + kEllipsis;
+    cairo_text_extents_t extents;
+    cairo_text_extents(cairo_, candidate.c_str(), &extents);
+    if (extents.x_advance <= width) return candidate;
+  }
+  return kEllipsis;
 }
 
 CCoord CDrawContext::getStringWidth(const char* text) {

@@ -18,6 +18,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/GuiTypes.h"
 
@@ -66,7 +67,10 @@ class CDrawContext {
   void drawEllipse(const CRect& rect, CDrawStyle style = kDrawStroked);
   void drawPoint(const CPoint& point, const CColor& colour);
   // Opaque fills the rectangle with the fill colour first. The text is cut
-  // at the rectangle's edges.
+  // at the rectangle's edges; a text wider than its rectangle keeps its
+  // start (a program's number, a name's first word) and ends in an ellipsis
+  // where it is cut, whatever the alignment, so a reader sees both what it
+  // is and that it goes on.
   void drawString(const char* text, const CRect& rect, bool opaque = false, CHoriTxtAlign align = kCenterText);
   CCoord getStringWidth(const char* text);
 
@@ -89,6 +93,7 @@ class CDrawContext {
   void setSourceColour(const CColor& colour);
   void applyFont();
   void strokeLine(const CPoint& from, const CPoint& to);
+  std::string FittedText(const char* text, CCoord width);
   FramePlatform_i* platform();
 
   CFrame* frame_;

@@ -41,7 +41,7 @@ void CParamDisplay::drawBack(CDrawContext* context) {
     context->setFillColor(backColour_);
     context->fillRect(size_);
   }
-  if (!transparent_ && (style_ & kNoFrame) == 0) {
+  if (framed()) {
     context->setFrameColor(frameColour_);
     context->setLineWidth(1);
     context->drawRect(size_);
@@ -55,13 +55,19 @@ void CParamDisplay::drawText(CDrawContext* context, const char* text, const CRec
   context->drawString(text, rect, false, align_);
 }
 
+CRect CParamDisplay::textArea() const {
+  const CCoord margin = framed() ? 3 : 0;
+  const CCoord left = size_.left + margin + insetLeft_, right = size_.right - margin - insetRight_;
+  return left < right ? CRect(left, size_.top, right, size_.bottom) : size_;
+}
+
 void CParamDisplay::draw(CDrawContext* context) {
   if ((style_ & kNoDrawStyle) == 0) {
     drawBack(context);
     char text[320];
     text[0] = 0;
     getDisplayText(text, sizeof(text));
-    drawText(context, text, size_);
+    drawText(context, text, textArea());
   }
   setDirty(false);
 }

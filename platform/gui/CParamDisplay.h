@@ -4,8 +4,8 @@
 // Drawing: the background bitmap from the background offset, or the back
 // colour unless the display is transparent; the text in the font, font colour
 // and alignment; a frame in the frame colour unless the style has kNoFrame
-// or the display is transparent. The style kNoDrawStyle draws nothing and
-// kNoTextStyle no text.
+// or the display is transparent (the text then keeps a margin off it). The
+// style kNoDrawStyle draws nothing and kNoTextStyle no text.
 #pragma once
 
 #include "platform/gui/CControl.h"
@@ -29,6 +29,13 @@ class CParamDisplay : public CControl {
   virtual void setFrameColor(const CColor& colour);
   CColor getFrameColor() const { return frameColour_; }
   virtual void setHoriAlign(CHoriTxtAlign align);
+  // Columns at either side the text keeps clear of (a menu's arrow drawn in
+  // its background).
+  virtual void setTextInset(CCoord left, CCoord right) {
+    insetLeft_ = left;
+    insetRight_ = right;
+    setDirty();
+  }
   CHoriTxtAlign getHoriAlign() const { return align_; }
   virtual void setTxtFace(int32_t face) {
     face_ = face;
@@ -51,6 +58,10 @@ class CParamDisplay : public CControl {
   virtual void getDisplayText(char* text, int32_t size) const;
   void drawBack(CDrawContext* context);
   void drawText(CDrawContext* context, const char* text, const CRect& rect);
+  // Where the text goes: inside a drawn frame, a margin keeps it off the
+  // frame's lines.
+  CRect textArea() const;
+  bool framed() const { return !transparent_ && (style_ & kNoFrame) == 0; }
 
   int32_t font_ = kSystemFont;
   int32_t face_ = kNormalFace;
@@ -60,4 +71,6 @@ class CParamDisplay : public CControl {
   CHoriTxtAlign align_ = kCenterText;
   int32_t style_;
   CPoint backOffset_;
+  CCoord insetLeft_ = 0;
+  CCoord insetRight_ = 0;
 };

@@ -34,9 +34,10 @@ void CTextEdit::draw(CDrawContext* context) {
   if (!editing_) return;
   // The caret after the text.
   context->setFont(font_, 0, face_);
-  CCoord x = size_.left + context->getStringWidth(text_);
-  if (align_ == kCenterText) x = size_.left + (size_.width() + context->getStringWidth(text_)) / 2;
-  if (align_ == kRightText) x = size_.right - 2;
+  const CRect area = textArea();
+  CCoord x = area.left + context->getStringWidth(text_);
+  if (align_ == kCenterText) x = area.left + (area.width() + context->getStringWidth(text_)) / 2;
+  if (align_ == kRightText) x = area.right - 2;
   context->setFrameColor(fontColour_);
   context->drawLine(CPoint(x + 1, size_.top + 2), CPoint(x + 1, size_.bottom - 3));
 }

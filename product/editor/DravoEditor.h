@@ -161,6 +161,7 @@ class DravoEditor_c : public SynthEditor_c {
     int32_t nextCommand;
     int32_t unloadSlot;
     int32_t unloadCommand;
+    const char* unloadCaption;
     int32_t nameSlot;
     CCoord nameWidth;
     int32_t exportSlot;

@@ -133,6 +133,7 @@ void DravoEditor_c::AddSmallKnob(CViewContainer* frame, int32_t slot, CCoord x, 
                                           GetArt(dravoart::kSmallKnob), 33, kKnobTurn, 0.0f);
   if (knob == nullptr) return;
   knob->SetTransparent(true);
+  knob->SetHorizontalBar(true);
   edit->BindModDepthControl(knob, ClampSlot(slot), this, GetEngine(), frame);
 }
 

@@ -7,8 +7,10 @@
 
 #include "editor/CModulFrameZu.h"
 #include "product/editor/DravoEditor.h"
+#include "editor/ControlSlot.h"
 #include "editor/Edit.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/CParamDisplay.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ struct PanelRow {
 constexpr CCoord RowY(int32_t row) {
   return 10 + 13 * row;
 }
+
+// The panels' menu pictures end in an arrow this wide.
+constexpr CCoord kMenuArrow = 8;
 
 constexpr PanelRow Sync(int32_t row, const char* caption, int32_t slot, int32_t menu) {
   return {row, caption, slot, RowKind::kKnob, Extra::kSyncMenu, menu, 177, -1, dravoart::kSyncMenu};
@@ -151,6 +156,15 @@ static_assert(DravoEditor_c::kRacks == kRackRun);
 
 namespace {
 
+// A menu on a picture with an arrow: its text keeps clear of the arrow.
+void AddArrowMenu(DravoEditor_c& editor, CViewContainer* frame, int32_t art, int32_t slot, CCoord x, CCoord y) {
+  editor.AddBitmapMenuPlain(frame, editor.GetTextColour(), editor.GetArt(art), slot, x, y, true, true);
+  const ControlSlot* entry = editor.GetControlSlot(editor.ClampSlot(slot));
+  if (auto* menu = entry != nullptr ? dynamic_cast<CParamDisplay*>(entry->special) : nullptr) {
+    menu->setTextInset(0, kMenuArrow);
+  }
+}
+
 void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, const PanelTable& table) {
   if (frame == nullptr) return;
   rack = std::clamp(rack, 0, DravoEditor_c::kRacks - 1);
@@ -175,7 +189,7 @@ void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, cons
         continue;
       case RowKind::kChoice:
         editor.AddCaption(frame, row.caption, CRect(12, y, 67, y + 11));
-        editor.AddBitmapMenuPlain(frame, text, editor.GetArt(dravoart::kModeMenu), slot, 74, y, true, true);
+        AddArrowMenu(editor, frame, dravoart::kModeMenu, slot, 74, y);
         continue;
       case RowKind::kKnob:
         break;
@@ -187,8 +201,7 @@ void BuildPanel(DravoEditor_c& editor, CViewContainer* frame, int32_t rack, cons
     switch (row.extra) {
       case Extra::kSyncMenu:
       case Extra::kModeMenu:
-        editor.AddBitmapMenuPlain(frame, text, editor.GetArt(row.extraBitmap), row.extraSlot + rack, row.extraX, extraY,
-                                  true, true);
+        AddArrowMenu(editor, frame, row.extraBitmap, row.extraSlot + rack, row.extraX, extraY);
         break;
       case Extra::kSwitch:
         editor.AddOnOffButton(frame, row.extraSlot + rack, row.extraX, extraY, editor.GetArt(row.extraBitmap), false);

@@ -130,6 +130,10 @@ void DravoEditor_c::BuildPanelHeader(CViewContainer* frame, int32_t firstGenerat
     AddKnob(1, frame, kGenBalance + g, 43, top + 108, 0, GetTextColour());
     AddCaption(frame, "Volume", CRect(46, top + 42, 100, top + 53));
     AddCaption(frame, "Balance", CRect(23, top + 127, 75, top + 138));
+    // The generator's switch: at the upper heading's end, at the foot of
+    // the lower column, captioned where each has room.
+    AddCaption(frame, "On", k == 0 ? CRect(64, 10, 88, 21) : CRect(90, 253, 125, 264),
+               k == 0 ? kRightText : kCenterText);
   }
   InitEdit(kFileIoGenerators);
 }
@@ -170,6 +174,11 @@ void DravoEditor_c::AddSampleFileRow(CViewContainer* frame, const SampleFileRow&
                       "VelmotExportSamples", 1, 562, y + 4, 10, 10);
   AddValueDisplay(frame, row.startSlot, 330, y + 22, row.frameWidth, 12, GetTextColour());
   AddValueDisplay(frame, row.endSlot, 336 + row.frameWidth, y + 22, row.frameWidth, 12, GetTextColour());
+  // What the two frames and the two keys at the row's end are.
+  const CCoord rangeLeft = 342 + 2 * row.frameWidth;
+  AddCaption(frame, "Range", CRect(rangeLeft, y + 22, rangeLeft + 40, y + 34));
+  AddCaption(frame, row.unloadCaption, CRect(510, y + 21, 554, y + 32), kRightText);
+  AddCaption(frame, "Trim", CRect(560, y + 21, 586, y + 32), kLeftText);
 }
 
 void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
@@ -193,6 +202,7 @@ void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
                           .nextCommand = kNextSample,
                           .unloadSlot = kTimeSampleUnload + g,
                           .unloadCommand = kUnloadSample,
+                          .unloadCaption = "Unload",
                           .nameSlot = kTimeSampleName + g,
                           .nameWidth = 188,
                           .exportSlot = kTimeSampleExport + g,
@@ -207,7 +217,8 @@ void DravoEditor_c::BuildTimeSamplerPanel(CViewContainer* frame, int32_t g) {
                                           {"Spread", 280, 130, 320},
                                           {"Time Trk", 325, 130, 375},
                                           {"Rev", 416, 120, 440},
-                                          {"Loop", 441, 120, 465}};
+                                          {"Loop", 441, 120, 465},
+                                          {"Key Track", 466, 120, 518}};
   AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
   AddGeneratorName(*this, frame, g);
 }
@@ -231,6 +242,7 @@ void DravoEditor_c::BuildWavetablePanel(CViewContainer* frame, int32_t g) {
                           .nextCommand = kNextTable,
                           .unloadSlot = kWavetableSine + g,
                           .unloadCommand = kSineTable,
+                          .unloadCaption = "Sine",
                           .nameSlot = kWavetableShownName + g,
                           .nameWidth = 200,
                           .exportSlot = kWavetableExport + g,
@@ -242,7 +254,7 @@ void DravoEditor_c::BuildWavetablePanel(CViewContainer* frame, int32_t g) {
   AddSampleFileRow(frame, row, 28 + d);
   AddTuningCaptions(*this, frame, kTuning, 4, 78, 38 + d);
   static constexpr Caption kCaptions[] = {
-      {"Ride", 182, 135, 218, 10}, {"Spread", 280, 130, 320}, {"Ride Trk", 325, 130, 375}};
+      {"Ride", 182, 135, 218, 10}, {"Spread", 280, 130, 320}, {"Ride Trk", 325, 130, 375}, {"Key Track", 416, 120, 468}};
   AddCaptions(*this, frame, kCaptions, std::size(kCaptions), d);
   AddGeneratorName(*this, frame, g);
 }
@@ -318,8 +330,10 @@ void DravoEditor_c::BuildLoopSamplerPanel(CViewContainer* frame, int32_t g) {
   for (int32_t z = 0; z < 8; ++z) {
     const int32_t e = kZoneRows + kZoneRowsPerSampler * g + z;
     const CCoord y = first + 12 * z;
-    auto* label = new (std::nothrow)
-        CLabelZu(CRect(19, y, 111, y + 10), this, e, frame->getBackground(), kNormalFont, GetTextColour(), kLeftText);
+    // The small font fits the row's ten pixels; the name ends a few pixels
+    // before the first number column, in an ellipsis when it is longer.
+    auto* label = new (std::nothrow) CLabelZu(CRect(19, y, 108, y + 10), this, e, frame->getBackground(),
+                                              kNormalFontSmall, GetTextColour(), kLeftText);
     if (label != nullptr) {
       label->setMouseEnabled(false);
       BindControl(label, e, frame);

@@ -97,9 +97,12 @@ struct EffectColumn {
   CCoord typeX;
 };
 
+// The wet knobs take the shared slots' style: the filters' large styles (4
+// and 5) have boxes that reach over the type names above them and into each
+// other, so each redraw of a knob would erase a name.
 constexpr EffectColumn kOwnEffects[] = {
-    {kFxWetMain, 4, 612, kFxOnOff, dravoart::kLargeSwitch1, 589, kMainEffectTypes, 580},
-    {kFxWetMain + 1, 5, 702, kFxOnOff + 1, dravoart::kLargeSwitch2, 679, kMainEffectTypes + 1, 670},
+    {kFxWetMain, 2, 612, kFxOnOff, dravoart::kLargeSwitch1, 589, kMainEffectTypes, 580},
+    {kFxWetMain + 1, 2, 702, kFxOnOff + 1, dravoart::kLargeSwitch2, 679, kMainEffectTypes + 1, 670},
 };
 
 constexpr const char* kPresetTypes[] = {"*.fxp", nullptr};
@@ -141,6 +144,8 @@ void DravoEditor_c::BuildMainPage(CViewContainer* frame) {
   AddOnOffButton(frame, kGlideMode, 382, 112, GetArt(dravoart::kGlideModes), false);
   AddPlusMinusDisplay(frame, kGlideBend, 398, 140, false);
   AddOnOffButton(frame, kGlideTimeRate, 434, 115, GetArt(dravoart::kTimeRateKey), false);
+  AddCaption(frame, "Time", CRect(444, 41, 472, 52));
+  AddCaption(frame, "Bend", CRect(398, 156, 454, 166), kCenterText);
   for (const KnobWithSwitch& k : kSectionKnobs) {
     AddKnob(k.style, frame, k.knobSlot, k.centreX, k.centreY, 0, GetTextColour());
     // The switch joins after its knob, so it is drawn (and pressed) over it.
@@ -162,7 +167,8 @@ void DravoEditor_c::BuildMainPage(CViewContainer* frame) {
   for (const PageLink& link : kPageLinks) {
     AddTouchArea(frame, link.slot, kMainShowPageCommand, -1, link.page, link.x, link.y, link.width, link.height, false);
   }
-  AddPlusMinusDisplay(frame, kVoices, 21, 262, false);
+  // Wide: "mono" would run under the plus key of the narrow form.
+  AddPlusMinusDisplay(frame, kVoices, 21, 262, true);
   AddPlusMinusDisplay(frame, kPrecision, 110, 262, false);
   for (const Pad& p : kPads) AddLevelPad(frame, p.xSlot, p.ySlot, p.x, p.y, kPadSize, p.second);
 }

@@ -89,11 +89,15 @@ void DravoEditor_c::BuildStepSequencerPanel(CViewContainer* frame) {
                 {kStepSwing, 364, 203, "Swing"},
                 {kStepVelocity, 324, 246, "Velocity"},
                 {kStepLength, 364, 246, "Length"}};
+  // One size for the four, the one the widest fits: its descenders keep
+  // within the ten rows between a knob and the one below.
+  const int32_t font = CaptionFont("Velocity", 40);
   for (const auto& k : kKnobs) {
     AddKnob(0, frame, k.slot, k.x, k.y, 0, GetTextColour());
-    AddCaption(frame, k.caption, CRect(k.x - 20, k.y + 17, k.x + 20, k.y + 27), kCenterText);
+    AddCaption(frame, k.caption, CRect(k.x - 20, k.y + 17, k.x + 20, k.y + 27), kCenterText, font);
   }
   AddRadioButtons(frame, kStepOctaves, 400, 196, 1, 4, GetArt(dravoart::kOctaves), true);
+  AddCaption(frame, "Oct", CRect(418, 198, 442, 209));
 }
 
 void DravoEditor_c::BuildModulationRows(CViewContainer* frame) {

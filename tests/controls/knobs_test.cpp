@@ -137,6 +137,40 @@ TEST_F(KnobFixture, CircularDragFollowsThePointerUnlessLockedToLinear) {
   EXPECT_TRUE(Sent().empty());
 }
 
+// A bar-shaped knob 80 pixels wide, dragged as a slider in either knob mode.
+struct BarCase {
+  const char* name;
+  bool circular;
+  float start;
+  CPoint to;  // from (40, 40)
+  int32_t buttons;
+  float expected;
+};
+
+class KnobBar : public KnobFixture, public testing::WithParamInterface<BarCase> {};
+
+TEST_P(KnobBar, HorizontalTravelMovesABarLikeASlider) {
+  const BarCase& c = GetParam();
+  knob->setViewSize(CRect(0, 35, 80, 46));
+  knob->SetHorizontalBar(true);
+  knob->SetCircularMode(c.circular);
+  knob->SetValueByTag(kTag, c.start);
+  Drag(CPoint(40, 40), c.to, c.buttons);
+  ASSERT_FALSE(Sent().empty());
+  EXPECT_NEAR(Sent().back(), c.expected, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, KnobBar,
+    testing::Values(BarCase{"RightwardsRaisesByTheShareOfTheWidth", true, 0.25f, CPoint(60, 40), kLButton, 0.5f},
+                    BarCase{"LeftwardsLowers", true, 0.5f, CPoint(20, 40), kLButton, 0.25f},
+                    BarCase{"TheWholeWidthCoversTheRangeInTheLinearMode", false, 0.0f, CPoint(120, 40), kLButton, 1.0f},
+                    BarCase{"ClampedAtZero", true, 0.1f, CPoint(0, 40), kLButton, 0.0f},
+                    BarCase{"ShiftIsTenTimesFiner", true, 0.0f, CPoint(120, 40), kLButton | kShift, 0.1f},
+                    // Vertical travel keeps the linear scale: 240 pixels.
+                    BarCase{"UpwardsStillRaises", true, 0.0f, CPoint(40, -20), kLButton, 0.25f}),
+    [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
+
 TEST_F(FrameFixture, FrameKnobShowsTheFrameOfItsValue) {
   auto* knob = new CMIKnob(CRect(30, 30, 30 + kKnobSize, 30 + kKnobSize), &listener, kTag, art.Get(kPageId),
                            art.Get(kKnobStripId), kKnobFrames, 300.0f, 0.0f);

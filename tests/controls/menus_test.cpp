@@ -268,6 +268,27 @@ TEST_F(MenuPopup, DrawFlagDecidesWhetherTheCurrentEntryIsDrawn) {
   EXPECT_EQ(inked(CRect(10, 40, 110, 52)), 0);
 }
 
+// An inset given to the menu (its picture's arrow) holds for the submenu
+// that draws the current entry in its place, also one a rebuild makes.
+TEST_F(MenuPopup, TheTextInsetHoldsForTheSubmenusOfEveryRebuild) {
+  Build();
+  frame->setBackgroundColor(kBlackCColor);
+  menu->setTextInset(0, 80);
+  menu->Rebuild();
+  menu->SetNormalizedValue(1.0f / 3.0f);  // drawn by the submenu
+  ASSERT_NE(menu->GetOwner(menu->GetCurrentListIndex()), menu);
+  frame->update();
+  int inside = 0, beyond = 0;
+  for (CCoord y = 10; y < 22; ++y) {
+    for (CCoord x = 10; x < 110; ++x) {
+      if (guitest::SameColour(gui::PixelAt(frame->getBuffer(), x, y), kBlackCColor)) continue;
+      ++(x < 30 ? inside : beyond);
+    }
+  }
+  EXPECT_GT(inside, 5);
+  EXPECT_EQ(beyond, 0);
+}
+
 TEST(MenuWithSub, MoreEntriesThanTheTablesStaySafe) {
   ListEngine engine;
   std::vector<std::string> entries;

@@ -128,6 +128,32 @@ TEST_F(GridFixture, InitialPatternLightsTheFirstSixteenStepsAndStepZerosMarker) 
   EXPECT_TRUE(ShowsText(CRect(o.h, o.v, o.h + kFieldWidth, o.v + kRow), "100"));
 }
 
+// A marker with soft (half transparent) pixels looks the same after any
+// number of redraws: each is drawn on the background, not on the last one.
+TEST_F(GridFixture, SoftMarkersKeepTheirLookOverRedraws) {
+  cairo_surface_t* soft = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kMarker, 24);
+  cairo_t* cr = cairo_create(soft);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.4);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  auto* softMarker = new CBitmap(soft);
+  frame->removeView(grid);
+  grid = new CStepSeqZu(kGridRect, &listener, kTag, field, softMarker, kText, 4, 8, kGap, false, true, true, true);
+  frame->addView(grid);
+  const CPoint o = FieldOrigin(3);
+  grid->SetDisplayText(Pattern(0, 16).c_str());
+  frame->update();
+  const CColor first = gui::PixelAt(frame->getBuffer(), o.h - kMarker + 3, o.v + 5);
+  EXPECT_GT(first.red, 60);
+  for (int edit = 1; edit <= 6; ++edit) {
+    grid->SetDisplayText(Pattern(0, 16, 60, 100 + edit).c_str());
+    grid->setDirty();
+    frame->update();
+  }
+  EXPECT_EQ(gui::PixelAt(frame->getBuffer(), o.h - kMarker + 3, o.v + 5), first);
+  softMarker->forget();
+}
+
 TEST_F(GridFixture, FieldTextsForRestsTiesAndSmallValues) {
   Make(true, true);
   std::string p = Pattern(0, 128);

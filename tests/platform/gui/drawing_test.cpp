@@ -2,6 +2,9 @@
 // whole pixels, text inside its rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cairo.h>
 
 #include "platform/gui/CBitmap.h"
@@ -218,6 +221,61 @@ TEST(DrawContext, TextInksInsideItsRectangleOnly) {
     }
   }
   EXPECT_GT(inside, 20);
+}
+
+// The columns of a box that hold ink.
+std::vector<bool> InkedColumns(Canvas& canvas, const CRect& box) {
+  std::vector<bool> inked(static_cast<size_t>(box.width()), false);
+  for (CCoord x = box.left; x < box.right; ++x) {
+    for (CCoord y = box.top; y < box.bottom; ++y) {
+      if (!SameColour(canvas.at(x, y), kMarker)) inked[static_cast<size_t>(x - box.left)] = true;
+    }
+  }
+  return inked;
+}
+
+// A text too wide for its box, in any alignment, starts at the box's left
+// as its first word alone would and ends inside the box (an ellipsis, not
+// a glyph cut in half); one that fits keeps its alignment.
+TEST(DrawContext, TooLongTextKeepsItsStartAndEndsInsideTheBox) {
+  const CRect box(10, 4, 70, 20);
+  const char* const kLong = "12 A very long program name";
+  for (const CHoriTxtAlign align : {kLeftText, kCenterText, kRightText}) {
+    Canvas alone(80, 24);
+    CDrawContext first(nullptr, alone.get());
+    first.setFontColor(kWhiteCColor);
+    first.setFont(kNormalFontSmall);
+    first.drawString("12", box, false, kLeftText);
+    Canvas canvas(80, 24);
+    CDrawContext context(nullptr, canvas.get());
+    context.setFontColor(kWhiteCColor);
+    context.setFont(kNormalFontSmall);
+    const CCoord numberWidth = context.getStringWidth("12");
+    context.drawString(kLong, box, false, align);
+    const std::vector<bool> expected = InkedColumns(alone, box), inked = InkedColumns(canvas, box);
+    for (CCoord x = 0; x < numberWidth; ++x) EXPECT_EQ(inked[x], expected[x]) << "align " << align << " column " << x;
+    EXPECT_FALSE(inked.back()) << "align " << align;
+    EXPECT_TRUE(std::find(inked.begin() + numberWidth + 4, inked.end(), true) != inked.end()) << "align " << align;
+  }
+  // Characters of several bytes are cut whole: the text still draws.
+  Canvas accents(80, 24);
+  CDrawContext context(nullptr, accents.get());
+  context.setFontColor(kWhiteCColor);
+  context.setFont(kNormalFontSmall);
+  context.drawString("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", CRect(10, 4, 40, 20), false,
+                     kCenterText);
+  const std::vector<bool> inked = InkedColumns(accents, CRect(10, 4, 40, 20));
+  EXPECT_TRUE(inked[1] || inked[2]);
+  // A text that fits stays centred: as much room on either side.
+  Canvas fits(80, 24);
+  CDrawContext centred(nullptr, fits.get());
+  centred.setFontColor(kWhiteCColor);
+  centred.setFont(kNormalFontSmall);
+  centred.drawString("OK", box, false, kCenterText);
+  const std::vector<bool> ok = InkedColumns(fits, box);
+  const auto left = std::find(ok.begin(), ok.end(), true) - ok.begin();
+  const auto right = std::find(ok.rbegin(), ok.rend(), true) - ok.rbegin();
+  EXPECT_NEAR(left, right, 2);
 }
 
 TEST(DrawContext, OffsetMovesDrawingAndMouseSpace) {

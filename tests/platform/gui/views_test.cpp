@@ -227,6 +227,49 @@ TEST_F(FrameFixture, TextFieldEscapeAndUnchangedTextSendNothing) {
   EXPECT_EQ(listener.changes, 0);
 }
 
+// A framed field's text keeps off the frame: no ink in the two columns
+// inside each side's line, however the text is aligned or long; and off an
+// inset the display was given.
+TEST_F(FrameFixture, TextKeepsOffItsFrameAndItsInsets) {
+  const CRect box(10, 10, 90, 30);
+  for (const CHoriTxtAlign align : {kLeftText, kRightText}) {
+    for (const char* text : {"Wide", "WWWWWWWWWWWWWWWWWWWWWWWW"}) {
+      auto* field = new CTextEdit(box, nullptr, 5, text);
+      field->setFont(kNormalFont);
+      field->setFontColor(kWhiteCColor);
+      field->setBackColor(kBlackCColor);
+      field->setFrameColor(kRedCColor);
+      field->setHoriAlign(align);
+      frame->addView(field);
+      frame->update();
+      for (const CCoord x : {box.left + 1, box.left + 2, box.right - 3, box.right - 2}) {
+        for (CCoord y = box.top + 1; y < box.bottom - 1; ++y) {
+          EXPECT_TRUE(SameColour(at(x, y), kBlackCColor)) << text << " align " << align << " at " << x << "," << y;
+        }
+      }
+      frame->removeView(field);
+    }
+  }
+  // An inset (a menu's arrow) is kept clear as well, framed or not.
+  auto* menu = new CTextEdit(box, nullptr, 5, "WWWWWWWWWWWWWWWWWWWWWWWW");
+  menu->setFont(kNormalFont);
+  menu->setFontColor(kWhiteCColor);
+  menu->setBackColor(kBlackCColor);
+  menu->setStyle(kNoFrame);
+  menu->setTextInset(0, 12);
+  frame->addView(menu);
+  frame->update();
+  bool inked = false;
+  for (CCoord x = box.left; x < box.right; ++x) {
+    for (CCoord y = box.top; y < box.bottom; ++y) {
+      const bool ink = !SameColour(at(x, y), kBlackCColor);
+      EXPECT_FALSE(ink && x >= box.right - 12) << x << "," << y;
+      inked = inked || ink;
+    }
+  }
+  EXPECT_TRUE(inked);
+}
+
 TEST_F(FrameFixture, TextFieldKeepsItsLimit) {
   auto* field = new CTextEdit(CRect(10, 10, 90, 30), nullptr, 5, std::string(400, 'a').c_str());
   frame->addView(field);

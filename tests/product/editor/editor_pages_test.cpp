@@ -1,6 +1,7 @@
 // Every page and every panel the pages swap in, drawn off-screen on the fake
 // engine and read as a person would: captions inside their panels and clear
-// of the controls, texts whole and readable, every generator's tuning value
+// of every control (whose redraw would erase them), texts whole and
+// readable, every menu marked as one, every generator's tuning value
 // captioned. The pictures are written for review (to $DRAVO_SCREENSHOT_DIR,
 // else the build's screenshots folder).
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ TEST_P(PageVariant, EveryTextReadsWholeInsideItsPanel) {
     for (int32_t k = 0; k < 5; ++k) engine.texts[first + k] = "10.000";
   }
   for (const int32_t slot : {114, 115, 348, 349, 350}) engine.texts[slot] = "20000";
+  engine.texts[961] = "mono";  // "Voices"' widest entry
   ASSERT_TRUE(Open());
   Idle();
   Idle();
@@ -92,6 +94,18 @@ TEST_P(PageVariant, EveryTextReadsWholeInsideItsPanel) {
   const std::string path = PictureFolder() + "/offscreen-" + GetParam().name + ".png";
   EXPECT_EQ(cairo_surface_write_to_png(buffer, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
   pagereading::ExpectReadable(frame, {&pixels, w, h}, GetParam().name);
+  pagereading::ExpectNoCaptionUnderControls(frame, GetParam().name);
+  pagereading::ExpectMenusShown(frame, {&pixels, w, h}, GetParam().name);
+  // A plus/minus display's value fits its text zone, clear of its keys.
+  std::vector<pagereading::Placed> values;
+  pagereading::Collect(frame, CPoint(0, 0), values);
+  for (const pagereading::Placed& v : values) {
+    const auto* display = dynamic_cast<CPlusMinusDisplay*>(v.view);
+    if (display == nullptr) continue;
+    EXPECT_LE(pagereading::TextWidth(display->GetDisplayText(), kNormalFontSmall), display->GetTextRect().width())
+        << GetParam().name << ": \"" << display->GetDisplayText() << "\" runs out of "
+        << pagereading::Describe(v.view, v.rect);
+  }
   // A generator's tuning values say what they tune: each has a caption of
   // its panel beside it or right above it.
   if (std::string(GetParam().name).rfind("gen", 0) != 0) return;

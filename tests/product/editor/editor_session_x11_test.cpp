@@ -39,13 +39,14 @@ using x11user::Screen;
 
 constexpr int kCycles = 20;
 
-// A control to drag on a page: its host parameter and its centre in the
-// window.
+// A control to drag on a page: its host parameter, its centre in the
+// window, and whether it is a bar dragged along as a slider is.
 struct Gesture {
   int page;
   int32_t parameter;
   int x;
   int y;
+  bool slider = false;
 };
 
 // One per page; the volume in the strip below the pages stands for the setup
@@ -57,7 +58,7 @@ constexpr Gesture kGestures[kPages] = {
     {3, 110, 35, kPageTop + 70},          // filter 1 saturation
     {4, 492, 251, kPageTop + 80},         // effect slot 1 wet drawbar
     {5, 193, 388 + 100, kPageTop + 107},  // LFO 1 frequency
-    {6, 134, 535, 338},                   // main volume
+    {6, 134, 535, 338, true},             // main volume
 };
 constexpr int32_t kEffect1Type = 213;
 constexpr int kEffect1MenuX = 111 + 63;
@@ -105,8 +106,15 @@ TEST_F(EditorSession, EveryPageShowsEveryGestureAutomatesAndEffectPanelsFollowTh
         };
         waitFor([&] { return heard.BeginEditCount() > begins; });
         // Away from the end the value is nearer to (up raises it), and
-        // across: a change in either knob mode.
-        for (int step = 1; step <= 6; ++step) user.MoveTo(g.x - 12 + 6 * step, g.y - direction * 7 * step);
+        // across: a change in either knob mode. A bar is dragged along
+        // alone (rightwards raises it).
+        for (int step = 1; step <= 6; ++step) {
+          if (g.slider) {
+            user.MoveTo(g.x + direction * 6 * step, g.y);
+          } else {
+            user.MoveTo(g.x - 12 + 6 * step, g.y - direction * 7 * step);
+          }
+        }
         waitFor([&] { return !heard.Automation().empty(); });
         user.Button(1, false);
         released.store(true);

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "controls/CLabelZu.h"
+#include "controls/CMenuSimple.h"
 #include "editor/Edit.h"
 #include "platform/gui/CControl.h"
+#include "platform/gui/CParamDisplay.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CViewContainer.h"
 
@@ -152,6 +154,48 @@ inline void ExpectReadable(CViewContainer* window, const Picture& picture, const
     EXPECT_GE(text.contrast, kReadableContrast) << name << " is hard to read";
     EXPECT_LE(TextWidth(label->GetDisplayText(), label->GetFont()), p.rect.width())
         << name << " runs out of its rectangle";
+  }
+}
+
+// A caption box: a label no knob owns, or a text display (a menu showing its
+// choice). Value labels may lie over their own knob and are judged by
+// ExpectReadable.
+inline bool IsCaptionBox(const CView* v) {
+  if (const auto* label = dynamic_cast<const CLabelZu*>(v)) {
+    return label->GetDisplayText()[0] != 0 && dynamic_cast<Edit*>(label->getListener()) == nullptr;
+  }
+  return dynamic_cast<const CParamDisplay*>(v) != nullptr;
+}
+
+// No caption box on the page overlaps another control's box, wherever the
+// two sit in the frame tree: a control's redraw repaints its whole box, so
+// anything under it is erased. Labels that show nothing are no boxes to
+// keep clear of.
+inline void ExpectNoCaptionUnderControls(CViewContainer* window, const std::string& where) {
+  std::vector<Placed> shown;
+  Collect(window, CPoint(0, 0), shown);
+  for (const Placed& p : shown) {
+    if (!IsCaptionBox(p.view)) continue;
+    for (const Placed& q : shown) {
+      if (q.view == p.view || dynamic_cast<CControl*>(q.view) == nullptr || !Overlap(p.rect, q.rect)) continue;
+      const auto* label = dynamic_cast<const CLabelZu*>(q.view);
+      if (label != nullptr && label->GetDisplayText()[0] == 0) continue;
+      ADD_FAILURE() << where << ": " << Describe(p.view, p.rect) << " overlaps " << Describe(q.view, q.rect);
+    }
+  }
+}
+
+// A menu that does not write its choice is a click zone on the page's
+// picture: the picture marks it as a menu, clearly set off from the box's
+// background, or nobody finds it.
+inline void ExpectMenusShown(CViewContainer* window, const Picture& picture, const std::string& where) {
+  std::vector<Placed> shown;
+  Collect(window, CPoint(0, 0), shown);
+  for (const Placed& p : shown) {
+    const auto* menu = dynamic_cast<const CMenuSimple*>(p.view);
+    if (menu == nullptr || menu->GetDrawFlag()) continue;
+    EXPECT_GE(Measure(picture, p.rect).contrast, kReadableContrast)
+        << where << ": " << Describe(p.view, p.rect) << " shows nothing that marks it as a menu";
   }
 }
 
