@@ -1,6 +1,7 @@
 #include "product/DravoGraphTables.h"
 #include "shell/InBuffer2.h"
 #include "shell/LifeCycleState.h"
+#include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 
@@ -130,6 +131,15 @@ void ExpectBusesAlike(Dravo_c& x, Dravo_c& y) {
         ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(c[i])) << "slot " << slot << " frame " << i;
     }
   }
+}
+
+VstInt32 GlobalHostIndex(Dravo_c& dravo, int32_t number) {
+  const ParameterMap& map = dravo.Parts().GetParameterMap();
+  for (int32_t m = 0; m < dravo.Parts().Config().hostParameters; ++m) {
+    const ParameterMap::Target t = map.Lookup(m);
+    if (t.owner == &dravo.GetGlobals() && t.number == number) return m;
+  }
+  return -1;
 }
 
 }  // namespace product_test

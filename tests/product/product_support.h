@@ -46,6 +46,10 @@ VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
 // A product object made and opened as a host does before its first resume.
 std::unique_ptr<Dravo_c> OpenDravo(float sampleRate, int32_t blockSize);
 
+// The host parameter that sets the global part's parameter number; -1 when
+// none does.
+VstInt32 GlobalHostIndex(Dravo_c& dravo, int32_t number);
+
 // Every bus of two products alike: content flags, write state, capacity and
 // every sample a bus can hold, bit for bit (fatal failures; wrap the call in
 // ASSERT_NO_FATAL_FAILURE).
