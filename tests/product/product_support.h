@@ -13,6 +13,7 @@
 
 #include "platform/vst/VstInterface.h"
 #include "product/Dravo.h"
+#include "tests/product/sound_bands_support.h"
 
 namespace product_test {
 
@@ -38,9 +39,6 @@ class OneMidiEvent {
   VstEvents events_{};
 };
 
-// Magnitude of one frequency in a stretch of a signal (Goertzel, Hann
-// window), normalised by the stretch's length.
-double LevelAt(const std::vector<float>& signal, double sampleRate, std::size_t from, std::size_t length, double hz);
 VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
 // A product object made and opened as a host does before its first resume.
