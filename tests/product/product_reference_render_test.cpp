@@ -22,13 +22,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
+#include "shell/PresetFile.h"
 #include "tests/product/product_support.h"
 #include "tests/product/sound_bands_support.h"
 #include "tests/waves/waveram_test_support.h"
@@ -64,16 +64,12 @@ fs::path ReferenceFile(const std::string& name) {
   return fs::path(__FILE__).parent_path() / "reference" / (name + ".f32");
 }
 
-// The program chunk of a preset file as the bank saves it (an "FPCh"
-// program); empty when the file is not one.
+// The program chunk of a preset file; empty when the file is not one.
 std::string PresetChunk(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  constexpr size_t kHeader = 60;
-  if (bytes.size() < kHeader || bytes.compare(0, 4, "CcnK") != 0 || bytes.compare(8, 4, "FPCh") != 0) return {};
-  size_t size = 0;
-  for (size_t i = kHeader - 4; i < kHeader; ++i) size = size << 8 | static_cast<unsigned char>(bytes[i]);
-  return size == bytes.size() - kHeader ? bytes.substr(kHeader) : std::string();
+  std::vector<uint8_t> chunk;
+  const auto any = [](void*, int32_t) { return true; };
+  if (presetfile::Read(file.c_str(), any, nullptr, chunk) != presetfile::Result::kOk) return {};
+  return std::string(chunk.begin(), chunk.end());
 }
 
 // The sum of both channels of an interleaved stereo render.
