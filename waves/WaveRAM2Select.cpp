@@ -70,8 +70,10 @@ void WaveRAM2_c::SelectZones(int32_t, const Note_c& note, SampleSelection& selec
     // The group's ranges are the leader's; the member plays its own sample.
     const int32_t m = members > 1 ? PickAlternate(leader, members) : leader;
     WaveSample_c& zone = zones_[m];
-    // A zone being loaded or edited is skipped, as the sampler would skip it.
-    if (!zone.lock_.TryEnter()) continue;
+    // A zone that never held a sample is passed by without its lock (most
+    // of the 64 match every key and velocity); one being loaded or edited
+    // is skipped, as the sampler would skip it.
+    if (!zone.MayHoldData() || !zone.lock_.TryEnter()) continue;
     if (zone.HasData()) {
       const double frequency = std::pow(2.0, ZoneInt(m, kRoot) / 12.0) * kKeyZeroHz;
       zone.rootFrequency_ = static_cast<float>(frequency);
