@@ -236,17 +236,22 @@ void NoteOn(benchmark::State& state, const char* library, const Program* program
   player.Plugin().Suspend();
 }
 
-// The thread's processor seconds per frame of 32 held voices of a program
-// in blocks of 256, after a short warm-up: enough to rank the programs.
+// The thread's processor seconds for a tenth of a second of 32 held voices
+// of a program in blocks of 256, after a short warm-up; the least of three
+// tries, so a busy moment of the machine does not rank the programs.
 double QuickCost(const char* library, const Program& program) {
   std::string error;
   Player player;
   if (!player.Start(library, &program, 256, error)) return 0.0;
   player.Chord();
   player.Blocks(0.25);
-  const double start = bench::ThreadSeconds();
-  player.Blocks(0.25);
-  return bench::ThreadSeconds() - start;
+  double least = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double start = bench::ThreadSeconds();
+    player.Blocks(0.1);
+    least = std::min(least, bench::ThreadSeconds() - start);
+  }
+  return least;
 }
 
 struct Build {
