@@ -94,8 +94,8 @@ std::vector<double> Heard(const std::vector<float>& stereo) {
   const double loudest = *std::max_element(levels.begin(), levels.end());
   for (double level : levels) heard.push_back(std::max(level - loudest, kLevelFloorDb));
   for (const auto& stretch : kBandStretches) {
-    std::vector<double> bands = ThirdOctaveBandsDb(mono, kRate, static_cast<size_t>(stretch[0]),
-                                                   static_cast<size_t>(stretch[1]));
+    std::vector<double> bands =
+        ThirdOctaveBandsDb(mono, kRate, static_cast<size_t>(stretch[0]), static_cast<size_t>(stretch[1]));
     const double top = *std::max_element(bands.begin(), bands.end());
     for (double band : bands) heard.push_back(std::max(band - top, kBandFloorDb));
   }
