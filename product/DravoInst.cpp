@@ -133,16 +133,21 @@ void DravoInst_c::AssignSlots() {
   if (globals_ == nullptr) return;
   LockGuard_c guard(slotLock_);
   VariatorInst_c* next[kSlots];
+  const VariatorInst_c* old[kSlots];
   bool on[kSlots];
   for (int32_t s = 0; s < kSlots; ++s) {
     next[s] = GetRack(std::min(s, 2)).Module(globals_[dravo_glo::kSlotType[s]].GetInt());
+    old[s] = slots_[s].load();
     on[s] = IsOn(dravo_glo::kSlotOn[s]);
   }
-  // A module is active while a slot that is on uses it (slots 2 to 5 share
-  // rack X); a slot that is off passes its signal by and holds no lines.
+  // A module gets its lines once a slot that is on uses it (slots 2 to 5
+  // share rack X) and keeps them while that slot keeps its type: a slot
+  // switched off freezes its effect, and back on it goes on from the same
+  // lines at the block that reads the switch. A type that was never on in
+  // its slot holds no lines.
   auto wanted = [&](const VariatorInst_c* m) {
     for (int32_t s = 0; s < kSlots; ++s) {
-      if (on[s] && next[s] == m) return true;
+      if (next[s] == m && (on[s] || (old[s] == m && m->IsActive()))) return true;
     }
     return false;
   };
@@ -158,6 +163,11 @@ void DravoInst_c::AssignSlots() {
       if (m != nullptr && m->IsActive() && !wanted(m)) m->Deactivate();
     }
   }
+}
+
+bool DravoInst_c::SlotHasLines(int32_t slot) const {
+  const VariatorInst_c* module = GetSlotModule(slot);
+  return module != nullptr && module->IsActive();
 }
 
 bool DravoInst_c::IsOn(int32_t index) const {

@@ -20,13 +20,17 @@
 // parameters are shared by all voices, and the panner is linear) once per
 // piece on the summed buses instead, so each voice is heard once.
 //
-// Only the modules of slots that are on are active and hold delay lines.
-// Slot changes (AssignSlots) run off the audio thread (a type or switch moved
-// there is taken over on the idle side): a module joining a slot that is on
-// is activated first (its lines allocated while no slot points at it), then
-// the slot pointers change (atomic stores), then a module that no slot that
-// is on uses is deactivated (Part_c::Deactivate waits while the audio thread
-// is inside it, then its lines are freed). The old effect sounds until the
+// A module is active and holds its lines from the time a slot that is on
+// uses it until no slot holds its type any more; a type that was never on
+// holds none. Switching a slot whose module is active takes effect at the
+// block that reads the switch: off freezes the effect, on resumes it.
+// Slot changes (AssignSlots) run off the audio thread (a type moved there, or
+// a slot switched on whose module has no lines, is taken over on the idle
+// side): a module joining a slot that is on is activated first (its lines
+// allocated while no slot points at it), then the slot pointers change
+// (atomic stores), then a module that no slot holds is deactivated
+// (Part_c::Deactivate waits while the audio thread is inside it, then its
+// lines are freed). The old effect sounds until the
 // pointers change; the audio thread reads each pointer once per piece and
 // only ever processes active modules (the effects' own handshake), so it
 // never sees a half-built or freed effect.
@@ -80,6 +84,9 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   InBuffer2_c* GetBlockListenerB(int32_t j) override;
 
   VariatorInst_c* GetSlotModule(int32_t slot) const;
+  // Whether the slot's module is active (holds its lines), so switching the
+  // slot on needs no allocation.
+  bool SlotHasLines(int32_t slot) const;
   DravoRackBase_c& GetRack(int32_t rack);
   Pan51_c& GetEffectPanner(int32_t i);
   Parameter_c* GetGlobalParameters() const { return globals_; }
@@ -92,8 +99,8 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   // switches: the piece's DravoSwitches bits.
   void RunPathPanners(uint32_t switches, int32_t frames);
   // Whether the slot's module runs: the slot is on and the module active. A
-  // slot switched on in the block acts as off until the idle side has
-  // activated its module (allocated its lines).
+  // slot switched on in the block whose module has no lines acts as off
+  // until the idle side has activated the module (allocated its lines).
   static bool SlotRuns(uint32_t switches, int32_t slot, const VariatorInst_c* module);
   // Asks the cache for the section's own fields, the panners, the modules
   // of the slots that are on and the section's buses (their state, not

@@ -71,8 +71,10 @@ int32_t RackXSelector(int32_t number) {
   return -1;
 }
 
-bool IsSlotSwitch(int32_t number) {
-  return std::find(std::begin(kSlotOn), std::end(kSlotOn), number) != std::end(kSlotOn);
+// The slot (0..5) whose switch is parameter number, -1 for any other.
+int32_t SwitchedSlot(int32_t number) {
+  const auto* found = std::find(std::begin(kSlotOn), std::end(kSlotOn), number);
+  return found != std::end(kSlotOn) ? static_cast<int32_t>(found - std::begin(kSlotOn)) : -1;
 }
 
 }  // namespace
@@ -193,7 +195,11 @@ void Dravo_c::ReactToEffectSlots(int32_t set, Part_c* part, int32_t number) {
   const bool all = number == -1 && (part == nullptr || part == &globals_);
   if ((!all && part != &globals_) || set != instrument_.GetIndex()) return;
   const int32_t kept = all ? dravo_fx::kRackXSlots - 1 : RackXSelector(number);
-  if (kept >= 0 || number == kSlotType[0] || number == kSlotType[1] || IsSlotSwitch(number)) {
+  // A slot switched off keeps its lines, and one switched on whose module
+  // holds them needs nothing more: the block reads the switch.
+  const int32_t switched = all ? -1 : SwitchedSlot(number);
+  const bool needsLines = switched >= 0 && globals_.GetBool(set, number) && !instrument_.SlotHasLines(switched);
+  if (kept >= 0 || number == kSlotType[0] || number == kSlotType[1] || needsLines) {
     // A newly chosen or switched-on effect allocates its lines when it is
     // activated: a type or switch moved on the audio side (a controller, host
     // automation) is taken over on the idle side, under the parameter lock;

@@ -505,11 +505,17 @@ inline void Split(Pair v, double& a, double& b) {
 // The ladders' memory, lane by lane in vectors V of doubles (SSE2's pair or
 // AVX's four), and one sample of all of them: LadderEngine::Tick per lane.
 // Vectors are passed by reference only: AVX's would otherwise change the
-// calling convention of the baseline target. AVX's clamp is called as a
-// built-in, which the compiler warns of in a function of the baseline
-// target; the four-lane Tick is only ever inlined into an AVX function.
+// calling convention of the baseline target, which the compiler warns of;
+// the four-lane Tick is only ever inlined into an AVX function.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+// AVX's clamp of the four-lane Tick. Its built-ins need a function of AVX's
+// target, which Tick is not: called (not forced inline) from Tick, it is
+// inlined once Tick is inlined into an AVX function.
+__attribute__((target("avx"))) inline void ClampQuad(__m256d& v, const __m256d& low, const __m256d& high) {
+  v = _mm256_min_pd(high, _mm256_max_pd(low, v));
+}
+
 template <class V>
 struct LadderChain {
   // x: the clamped input / 8; q: coefficients lane by lane (LadderTerms).
@@ -532,7 +538,7 @@ struct LadderChain {
     if constexpr (sizeof(V) == 16)
       clip = _mm_min_pd(root2, _mm_max_pd(negativeRoot2, clip));
     else
-      clip = __builtin_ia32_minpd256(root2, __builtin_ia32_maxpd256(negativeRoot2, clip));
+      ClampQuad(clip, negativeRoot2, root2);
     y3 = clip - (clip * clip) * (clip * sixth);
   }
 
@@ -1292,8 +1298,8 @@ __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMo
   batch.filter[kLane] = &a;
   batch.filter[kLane + 1] = &b;
   // Both flags read, then one test.
-  const bool requests =
-      a.recalculateRequest_.load(std::memory_order_relaxed) | b.recalculateRequest_.load(std::memory_order_relaxed);
+  const bool requests = (static_cast<int32_t>(a.recalculateRequest_.load(std::memory_order_relaxed)) |
+                         static_cast<int32_t>(b.recalculateRequest_.load(std::memory_order_relaxed))) != 0;
   // Park takes the inputs as they are (it copies them at once); the
   // four-lane loop and the way below read them from the batch.
   if (kLane != 0 || requests) {

@@ -51,21 +51,29 @@ void WaveRAM2_c::SelectZones(int32_t, const Note_c& note, SampleSelection& selec
   int32_t velocityLow[kMaxSelected] = {};
   int32_t velocityHigh[kMaxSelected] = {};
   int32_t count = 0;
+  // The ranges straight from set 0's array: through the part's calls each
+  // of the four or five fields of every zone cost a call and its range
+  // checks, at every note.
+  const Parameter_c* const p = GetSetParameters(0);
+  if (p == nullptr || paraSet_->GetCount() < ZoneParam(kZoneCount, 0)) return;
+  const auto field = [p](int32_t zone, int32_t f) -> const Parameter_c& { return p[ZoneParam(zone, f)]; };
 
   for (int32_t b = 0; b < kZoneCount && count < kMaxSelected;) {
-    const int32_t lo = ZoneInt(b, kZoneLo);
-    const int32_t hi = ZoneInt(b, kZoneHi);
-    const int32_t vlo = ZoneInt(b, kVeloLo);
-    const int32_t vhi = ZoneInt(b, kVeloHi);
-    const int32_t members = (b + 1 < kZoneCount && GetBool(0, ZoneParam(b + 1, kAlterne))) ? CountAlternates(b) : 1;
+    const int32_t lo = field(b, kZoneLo).GetInt();
+    const int32_t hi = field(b, kZoneHi).GetInt();
+    const int32_t vlo = field(b, kVeloLo).GetInt();
+    const int32_t vhi = field(b, kVeloHi).GetInt();
+    const int32_t members = (b + 1 < kZoneCount && field(b + 1, kAlterne).IsOn()) ? CountAlternates(b) : 1;
     const int32_t leader = b;
     b += members;
     if (key < lo || key > hi || velocity < vlo || velocity > vhi) continue;
     // The group's ranges are the leader's; the member plays its own sample.
     const int32_t m = members > 1 ? PickAlternate(leader, members) : leader;
     WaveSample_c& zone = zones_[m];
-    // A zone being loaded or edited is skipped, as the sampler would skip it.
-    if (!zone.lock_.TryEnter()) continue;
+    // A zone that never held a sample is passed by without its lock (most
+    // of the 64 match every key and velocity); one being loaded or edited
+    // is skipped, as the sampler would skip it.
+    if (!zone.MayHoldData() || !zone.lock_.TryEnter()) continue;
     if (zone.HasData()) {
       const double frequency = std::pow(2.0, ZoneInt(m, kRoot) / 12.0) * kKeyZeroHz;
       zone.rootFrequency_ = static_cast<float>(frequency);

@@ -82,6 +82,7 @@ void WaveSample_c::ReleaseBorrowed() {
 void WaveSample_c::TakeFormatFrom(const WaveSample_c& other) {
   channelCount_ = other.channelCount_;
   sampleRate_ = other.sampleRate_;
+  if (other.data1_ != nullptr) MarkMayHoldData();
   data1_ = other.data1_;
   data2_ = other.data2_;
   rootPeriod_ = other.rootPeriod_;
@@ -110,6 +111,7 @@ bool WaveSample_c::CopyFrom(const WaveSample_c& other) {
     return false;
   }
   TakeFormatFrom(other);
+  MarkMayHoldData();
   data1_ = first;
   data2_ = second;
   if (!second && channelCount_ > 1) channelCount_ = 1;
@@ -340,6 +342,7 @@ void WaveSample_c::MakePrivateCopy() {
     return;
   }
   if (source) source->UnlinkBorrower(this);
+  MarkMayHoldData();
   data1_ = first;
   data2_ = second;
   info_.SetOwn();

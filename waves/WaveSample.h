@@ -19,6 +19,7 @@
 // share notices first and may move them in its own order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/os/Lock.h"
@@ -37,6 +38,11 @@ class WaveSample_c : public WaveBase_c {
   // one is left to its lender); true when there was a channel array.
   bool Clear();
   bool HasData() const { return frameCount_ > 0 && data1_ != nullptr; }
+  // False only for a sample that never held data, which a player may then
+  // pass by without taking its lock (the mark is set, once for good, before
+  // the first data is there; tests that set data1_ themselves set it too).
+  bool MayHoldData() const { return mayHoldData_.load(std::memory_order_acquire); }
+  void MarkMayHoldData() { mayHoldData_.store(true, std::memory_order_release); }
   // A private copy of another sample's data and format fields (this sample
   // cleared first). Zone, loop, gain and play fields are copied too. False
   // (and empty) when the other holds no data or memory runs out.
@@ -107,6 +113,7 @@ class WaveSample_c : public WaveBase_c {
 
   // --- fields the stores write and the generators read (see the top) ---
   Lock_c lock_;
+  std::atomic<bool> mayHoldData_{false};
   SampleInfo_c info_;
   uint16_t channelCount_ = 0;
   int16_t bitsPerSample_ = 0;

@@ -44,6 +44,7 @@ int32_t Install(WaveSample_c& sample, const samplefile::DecodedSample& decoded) 
       return samplefile::kNoMemory2;
     }
   }
+  sample.MarkMayHoldData();
   sample.data1_ = first;
   sample.data2_ = second;
   sample.frameCount_ = frames;

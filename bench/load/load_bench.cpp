@@ -8,6 +8,8 @@
 // Load: dlopen and the instance made (create), open with rate and block
 // size, resume and the first block of 256 frames at 48 kHz (first_block).
 // The benchmark's time is the child's whole load; the counters split it.
+// Times are the loading thread's processor time: a busy machine adds what
+// other processes run to any wall clock.
 //
 // Memory: resident set of the child after the first instance has played
 // its first block (process_MB, the program itself included), what that
@@ -25,7 +27,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ThreadClock.h"
 #include "tools/vsthost/PluginInstance.h"
 
 namespace {
@@ -53,8 +55,9 @@ struct LoadFigures {
   bool ok = false;
 };
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+// Processor seconds of this thread since `from` (a ThreadSeconds reading).
+double Seconds(double from) {
+  return bench::ThreadSeconds() - from;
 }
 
 double HeapMb() {
@@ -76,11 +79,11 @@ double ResidentMb() {
 bool StartInstance(const std::shared_ptr<vsthost::PluginLibrary>& library,
                    std::vector<std::unique_ptr<vsthost::PluginInstance>>& instances, LoadFigures* figures) {
   std::string error;
-  auto t = std::chrono::steady_clock::now();
+  double t = bench::ThreadSeconds();
   auto instance = vsthost::PluginInstance::Create(library, error);
   if (!instance) return false;
   if (figures != nullptr) figures->create = Seconds(t);
-  t = std::chrono::steady_clock::now();
+  t = bench::ThreadSeconds();
   instance->Open();
   instance->SetSampleRate(kRate);
   instance->SetBlockSize(kBlock);
@@ -92,7 +95,7 @@ bool StartInstance(const std::shared_ptr<vsthost::PluginLibrary>& library,
   for (auto& b : buffers) outputs.push_back(b.data());
   std::vector<std::vector<float>> inputBuffers(2, std::vector<float>(kBlock));
   std::vector<float*> inputs{inputBuffers[0].data(), inputBuffers[1].data()};
-  t = std::chrono::steady_clock::now();
+  t = bench::ThreadSeconds();
   instance->Process(inputs.data(), outputs.data(), kBlock);
   if (figures != nullptr) figures->firstBlock = Seconds(t);
   instances.push_back(std::move(instance));
@@ -102,7 +105,7 @@ bool StartInstance(const std::shared_ptr<vsthost::PluginLibrary>& library,
 LoadFigures LoadInChild(const std::string& path, bool memory) {
   LoadFigures figures;
   const double before = ResidentMb();
-  auto t = std::chrono::steady_clock::now();
+  double t = bench::ThreadSeconds();
   std::string error;
   auto library = vsthost::PluginLibrary::Open(path, error);
   if (!library) return figures;
@@ -233,10 +236,15 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(gSettings);
   setenv("DRAVO_SETTINGS_FILE", (gSettings / "user").c_str(), 1);
   setenv("DRAVO_SETTINGS_MACHINE_FILE", (gSettings / "machine").c_str(), 1);
-  // The peer keeps files under the home folder: one of the benchmark's own.
-  std::filesystem::create_directories(gSettings / "home");
+  // The peer keeps files under the home folder: one of the benchmark's own,
+  // with the data and settings folders it writes to made, so its load is
+  // timed on its ordinary path (without them it takes its error path).
+  std::filesystem::create_directories(gSettings / "home" / ".local" / "share");
+  std::filesystem::create_directories(gSettings / "home" / ".config");
+  std::filesystem::create_directories(gSettings / "data");
   setenv("HOME", (gSettings / "home").c_str(), 1);
   setenv("XDG_DATA_HOME", (gSettings / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (gSettings / "home" / ".config").c_str(), 1);
   std::atexit(RemoveSettings);
   Register("Surround", SURROUND_PATH);
   Register("Stereo", STEREO_PATH);

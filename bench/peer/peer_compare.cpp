@@ -12,8 +12,6 @@
 // it shows what smaller blocks cost. --voices (0..32) holds fewer keys: the
 // cost of small blocks at several voice counts parts what each voice adds
 // from what every block costs.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,16 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/ThreadClock.h"
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/PluginInstance.h"
 
 namespace {
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 struct Player {
   std::unique_ptr<vsthost::PluginInstance> plugin;

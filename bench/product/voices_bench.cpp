@@ -1,143 +1,308 @@
-// 32 voices sustaining at 48 kHz, through the built library's VST entry
-// points: (a) the program an instance starts with, in blocks of 16, 64 and
-// 256 (the argument), (b) the heaviest one a host can set up (all four
-// layers, both filter paths, six distinct effects in every rack's six
-// slots) in blocks of 256. The figures are ns_per_frame and
-// ns_per_voice_frame; level is the last block's RMS, so a silent (and so
-// cheap) render shows as such.
-#include "tools/vsthost/EventBlock.h"
-#include "tools/vsthost/Renderer.h"
-
+// The instrument through the built library's VST entry points at 48 kHz, as
+// a host runs it, for the program an instance starts with and for the
+// heaviest factory program (the one whose 32 held voices cost most, found
+// when the benchmark starts; its name is the benchmark's label):
+//   Sustain     32 voices held, in blocks of 16, 64 and 256 (the argument)
+//               (the heaviest in blocks of 256); ns_per_frame and
+//               ns_per_voice_frame; level is the last block's RMS, so a
+//               silent (and so cheap) render shows as such.
+//   Automation  the same 32 voices in blocks of 256 with one parameter
+//               write per block ("Filter 1 Cutoff" moving slowly), to the
+//               playing instance (same) or to a second, silent instance of
+//               the library (other).
+//   NoteOn      32 note-ons in one block of 64 frames: the block's time
+//               once warm (the chord struck again after the last one was
+//               silenced; us_per_note_on is the block over 32), and
+//               first_chord_us, the first chord after the instance's load.
+//               Every factory program has one.
+// All times are the benchmark thread's processor time: a busy machine adds
+// what other processes run to any wall clock.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/ThreadClock.h"
+#include "shell/PresetFile.h"
+#include "tools/vsthost/EventBlock.h"
+#include "tools/vsthost/Renderer.h"
+
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr double kRate = 48000.0;
 constexpr int kVoices = 32;
+constexpr VstInt32 kChordBlock = 64;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+// A program the benchmarks play: none is the one an instance starts with.
+struct Program {
+  std::string name;
+  std::string chunk;
+};
 
-// Sets every host parameter named `name` to value.
-void SetNamed(vsthost::PluginInstance& plugin, const std::string& name, float value) {
-  for (VstInt32 i = 0; i < plugin.NumParams(); ++i) {
-    if (plugin.Text(effGetParamName, i) == name) plugin.SetParameter(i, value);
+// The factory bank's programs (as the build made them), in their order;
+// none when the bank was not made.
+std::vector<Program> FactoryPrograms() {
+  std::vector<fs::path> files;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(FACTORY_BANK_DIR, ignored)) {
+    if (entry.path().extension() == ".fxp") files.push_back(entry.path());
   }
-}
-
-// Effect slots 1..6 of every rack get six different types: the first six
-// the type list shows.
-void SixDistinctEffects(vsthost::PluginInstance& plugin) {
-  std::vector<std::string> seen;
-  float value = 0.0f;
-  for (int slot = 1; slot <= 6; ++slot) {
-    const std::string name = "Effect " + std::to_string(slot) + " Type";
-    for (VstInt32 i = 0; i < plugin.NumParams(); ++i) {
-      if (plugin.Text(effGetParamName, i) != name) continue;
-      for (; value <= 1.0f; value += 1.0f / 11.0f) {
-        plugin.SetParameter(i, value);
-        const std::string shown = Lower(plugin.Text(effGetParamDisplay, i));
-        if (std::find(seen.begin(), seen.end(), shown) == seen.end()) {
-          seen.push_back(shown);
-          break;
-        }
-      }
-      break;
-    }
-    SetNamed(plugin, name, value);
-    SetNamed(plugin, "Effect " + std::to_string(slot) + " Operation", 1.0f);
+  std::sort(files.begin(), files.end());
+  std::vector<Program> programs;
+  const auto any = [](void*, int32_t) { return true; };
+  for (const fs::path& file : files) {
+    std::vector<uint8_t> chunk;
+    if (presetfile::Read(file.c_str(), any, nullptr, chunk) != presetfile::Result::kOk) continue;
+    programs.push_back({file.stem().string(), std::string(chunk.begin(), chunk.end())});
   }
-}
-
-void MakeHeaviest(vsthost::PluginInstance& plugin) {
-  for (int layer = 1; layer <= 4; ++layer) SetNamed(plugin, "Osc " + std::to_string(layer) + " Operation", 1.0f);
-  SetNamed(plugin, "Filter 0 On/Off", 1.0f);
-  SetNamed(plugin, "Filter 1 On/Off", 1.0f);
-  SixDistinctEffects(plugin);
+  return programs;
 }
 
 // Instances keep their settings in a folder of the benchmark's own.
-std::filesystem::path gSettings;
+fs::path gSettings;
 
 void RemoveSettings() {
   std::error_code ignored;
-  std::filesystem::remove_all(gSettings, ignored);
+  fs::remove_all(gSettings, ignored);
 }
 
 void UseOwnSettings() {
-  if (!gSettings.empty()) return;
-  gSettings = std::filesystem::temp_directory_path() / ("bench-product-" + std::to_string(getpid()));
-  std::filesystem::create_directories(gSettings);
+  gSettings = fs::temp_directory_path() / ("bench-product-" + std::to_string(getpid()));
+  fs::create_directories(gSettings);
   setenv("DRAVO_SETTINGS_FILE", (gSettings / "user").c_str(), 1);
   setenv("DRAVO_SETTINGS_MACHINE_FILE", (gSettings / "machine").c_str(), 1);
   std::atexit(RemoveSettings);
 }
 
-void Sustain(benchmark::State& state, const char* library, bool heaviest) {
-  UseOwnSettings();
+// One instance, prepared and resumed with its program, with buffers for
+// blocks of `block` frames.
+class Player {
+ public:
+  bool Start(const char* library, const Program* program, VstInt32 block, std::string& error) {
+    plugin_ = vsthost::PluginInstance::Load(library, error);
+    if (!plugin_) return false;
+    vsthost::RenderSettings settings;
+    settings.sampleRate = kRate;
+    settings.blockSize = block;
+    vsthost::PrepareInstance(*plugin_, settings);
+    if (program != nullptr && plugin_->SetChunk(true, program->chunk) <= 0) {
+      error = "the program " + program->name + " does not load";
+      return false;
+    }
+    plugin_->Resume();
+    block_ = block;
+    outputs_.assign(static_cast<std::size_t>(plugin_->NumOutputs()), std::vector<float>(block));
+    inputs_.assign(2, std::vector<float>(block));
+    for (auto& o : outputs_) out_.push_back(o.data());
+    for (auto& i : inputs_) in_.push_back(i.data());
+    return true;
+  }
+  vsthost::PluginInstance& Plugin() { return *plugin_; }
+  void Block() {
+    plugin_->Process(in_.data(), out_.data(), block_);
+    benchmark::DoNotOptimize(outputs_[0].data());
+  }
+  void Blocks(double seconds) {
+    for (int b = 0; b < static_cast<int>(kRate * seconds) / block_; ++b) Block();
+  }
+  // The 32 keys at frame 0 of the next block: two octaves and more, spread
+  // so that no two voices share a key.
+  void Chord() {
+    vsthost::EventBlock events(kVoices);
+    for (int v = 0; v < kVoices; ++v) {
+      const uint8_t on[3] = {0x90, static_cast<uint8_t>(36 + v * 2), 100};
+      events.AddMidi(0, on, 3);
+    }
+    plugin_->SendEvents(events.Events());
+  }
+  // All sound off, all notes off, then blocks until the outputs are silent
+  // or a quarter of a second has passed (an effect's tail may ring on; the
+  // voices have ended long before).
+  void Silence() {
+    vsthost::EventBlock events(2);
+    const uint8_t soundOff[3] = {0xB0, 120, 0};
+    const uint8_t notesOff[3] = {0xB0, 123, 0};
+    events.AddMidi(0, soundOff, 3);
+    events.AddMidi(0, notesOff, 3);
+    plugin_->SendEvents(events.Events());
+    for (int b = 0; b < static_cast<int>(0.25 * kRate) / block_ && Level() > 1e-6; ++b) Block();
+  }
+  // RMS of the last block over every output.
+  double Level() const {
+    double sum = 0;
+    for (const auto& o : outputs_) {
+      for (float v : o) sum += static_cast<double>(v) * v;
+    }
+    return std::sqrt(sum / static_cast<double>(outputs_.size() * static_cast<std::size_t>(block_)));
+  }
+  // The first host parameter named `name`, -1 when there is none.
+  VstInt32 Parameter(const std::string& name) {
+    for (VstInt32 i = 0; i < plugin_->NumParams(); ++i) {
+      if (plugin_->Text(effGetParamName, i) == name) return i;
+    }
+    return -1;
+  }
+
+ private:
+  std::unique_ptr<vsthost::PluginInstance> plugin_;
+  VstInt32 block_ = 0;
+  std::vector<std::vector<float>> outputs_;
+  std::vector<std::vector<float>> inputs_;
+  std::vector<float*> out_;
+  std::vector<float*> in_;
+};
+
+enum class Write { kNone, kSame, kOther };
+
+constexpr const char* kAutomated = "Filter 1 Cutoff";
+
+void Sustain(benchmark::State& state, const char* library, const Program* program, Write write) {
   const auto block = static_cast<VstInt32>(state.range(0));
   std::string error;
-  auto plugin = vsthost::PluginInstance::Load(library, error);
-  if (!plugin) {
+  Player player;
+  if (!player.Start(library, program, block, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  vsthost::RenderSettings settings;
-  settings.sampleRate = kRate;
-  settings.blockSize = block;
-  vsthost::PrepareInstance(*plugin, settings);
-  if (heaviest) MakeHeaviest(*plugin);
-  plugin->Resume();
-
-  std::vector<std::vector<float>> outputs(static_cast<std::size_t>(plugin->NumOutputs()), std::vector<float>(block));
-  std::vector<std::vector<float>> inputs(2, std::vector<float>(block));
-  std::vector<float*> out, in;
-  for (auto& o : outputs) out.push_back(o.data());
-  for (auto& i : inputs) in.push_back(i.data());
-  vsthost::EventBlock events(kVoices);
-  for (int v = 0; v < kVoices; ++v) {
-    // Two octaves and more, spread so that no two voices share a key; all
-    // start on the first frame, so every later piece is a whole block.
-    const uint8_t on[3] = {0x90, static_cast<uint8_t>(36 + v * 2), 100};
-    events.AddMidi(0, on, 3);
+  if (program != nullptr) state.SetLabel(program->name);
+  Player other;
+  if (write == Write::kOther && !other.Start(library, nullptr, block, error)) {
+    state.SkipWithError(error.c_str());
+    return;
   }
-  plugin->SendEvents(events.Events());
+  Player& written = write == Write::kOther ? other : player;
+  const VstInt32 parameter = write == Write::kNone ? -1 : written.Parameter(kAutomated);
+  if (write != Write::kNone && parameter < 0) {
+    state.SkipWithError("no parameter to automate");
+    return;
+  }
+  const float base = parameter >= 0 ? written.Plugin().GetParameter(parameter) : 0.0f;
+  player.Chord();
   // Past every attack: half a second.
-  for (int b = 0; b < static_cast<int>(kRate / 2) / block; ++b) plugin->Process(in.data(), out.data(), block);
-
-  const auto start = std::chrono::steady_clock::now();
+  player.Blocks(0.5);
+  int64_t b = 0;
+  const double start = bench::ThreadSeconds();
   for (auto _ : state) {
-    plugin->Process(in.data(), out.data(), block);
-    benchmark::DoNotOptimize(outputs[0].data());
+    if (parameter >= 0) {
+      // A slow sweep around the program's own value, one cycle in 256 blocks.
+      const double phase = 6.283185307179586 * static_cast<double>(b++ % 256) / 256.0;
+      written.Plugin().SetParameter(parameter,
+                                    std::clamp(base + 0.05f * static_cast<float>(std::sin(phase)), 0.0f, 1.0f));
+    }
+    player.Block();
   }
-  const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-  state.counters["ns_per_frame"] = elapsed.count() / (static_cast<double>(state.iterations()) * block);
+  const double elapsed = bench::ThreadSeconds() - start;
+  state.counters["ns_per_frame"] = 1e9 * elapsed / (static_cast<double>(state.iterations()) * block);
   state.counters["ns_per_voice_frame"] = state.counters["ns_per_frame"] / kVoices;
-  double sum = 0;
-  for (const auto& o : outputs) {
-    for (float v : o) sum += static_cast<double>(v) * v;
-  }
-  state.counters["level"] = std::sqrt(sum / static_cast<double>(outputs.size() * block));
-  plugin->Suspend();
+  state.counters["level"] = player.Level();
+  player.Plugin().Suspend();
 }
 
-BENCHMARK_CAPTURE(Sustain, default_surround, SURROUND_PATH, false)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sustain, heaviest_surround, SURROUND_PATH, true)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sustain, default_stereo, STEREO_PATH, false)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sustain, heaviest_stereo, STEREO_PATH, true)->Arg(256)->Unit(benchmark::kMicrosecond);
+void NoteOn(benchmark::State& state, const char* library, const Program* program) {
+  std::string error;
+  Player player;
+  if (!player.Start(library, program, kChordBlock, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (program != nullptr) state.SetLabel(program->name);
+  // A host runs a block before the first note arrives.
+  player.Block();
+  player.Chord();
+  double t = bench::ThreadSeconds();
+  player.Block();
+  state.counters["first_chord_us"] = 1e6 * (bench::ThreadSeconds() - t);
+  player.Silence();
+  double chords = 0.0;
+  for (auto _ : state) {
+    player.Chord();
+    t = bench::ThreadSeconds();
+    player.Block();
+    const double seconds = bench::ThreadSeconds() - t;
+    state.SetIterationTime(seconds);
+    chords += seconds;
+    player.Silence();
+  }
+  state.counters["us_per_note_on"] = 1e6 * chords / (static_cast<double>(state.iterations()) * kVoices);
+  player.Plugin().Suspend();
+}
+
+// The thread's processor seconds for a tenth of a second of 32 held voices
+// of a program in blocks of 256, after a short warm-up; the least of three
+// tries, so a busy moment of the machine does not rank the programs.
+double QuickCost(const char* library, const Program& program) {
+  std::string error;
+  Player player;
+  if (!player.Start(library, &program, 256, error)) return 0.0;
+  player.Chord();
+  player.Blocks(0.25);
+  double least = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double start = bench::ThreadSeconds();
+    player.Blocks(0.1);
+    least = std::min(least, bench::ThreadSeconds() - start);
+  }
+  return least;
+}
+
+struct Build {
+  const char* name;
+  const char* library;
+};
 
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  UseOwnSettings();
+  static const std::vector<Program> factory = FactoryPrograms();
+  const Build builds[] = {{"surround", SURROUND_PATH}, {"stereo", STEREO_PATH}};
+  const Program* heaviest = nullptr;
+  double cost = 0.0;
+  for (const Program& program : factory) {
+    const double c = QuickCost(STEREO_PATH, program);
+    if (c > cost) {
+      cost = c;
+      heaviest = &program;
+    }
+  }
+  for (const Build& build : builds) {
+    const std::string b = build.name;
+    benchmark::RegisterBenchmark(("Sustain/default_" + b).c_str(), Sustain, build.library, nullptr, Write::kNone)
+        ->Arg(16)
+        ->Arg(64)
+        ->Arg(256)
+        ->Unit(benchmark::kMicrosecond);
+    if (heaviest != nullptr) {
+      benchmark::RegisterBenchmark(("Sustain/heaviest_" + b).c_str(), Sustain, build.library, heaviest, Write::kNone)
+          ->Arg(256)
+          ->Unit(benchmark::kMicrosecond);
+    }
+    for (const auto& [name, write] : {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther}}) {
+      benchmark::RegisterBenchmark(("Automation/default_" + b + "/" + name).c_str(), Sustain, build.library, nullptr,
+                                   write)
+          ->Arg(256)
+          ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark(("NoteOn/default_" + b).c_str(), NoteOn, build.library, nullptr)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    for (const Program& program : factory) {
+      benchmark::RegisterBenchmark(("NoteOn/" + program.name + "_" + b).c_str(), NoteOn, build.library, &program)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

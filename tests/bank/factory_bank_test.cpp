@@ -20,6 +20,7 @@
 
 #include "tests/product/library_player_support.h"
 #include "tools/vsthost/WavFile.h"
+#include "tests/product/sound_bands_support.h"
 
 namespace {
 
@@ -59,30 +60,11 @@ struct Fingerprint {
 constexpr double kLevelFloorDb = -60.0;
 constexpr double kBandFloorDb = -40.0;
 
-// Power of one frequency in a stretch of the signal (Goertzel, Hann window).
-double PowerAt(const std::vector<float>& s, size_t from, size_t length, double hz) {
-  const double coeff = 2.0 * std::cos(2.0 * M_PI * hz / LibraryPlayer::kRate);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = 0; i < length && from + i < s.size(); ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(length - 1));
-    const double s0 = w * s[from + i] + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2) / (static_cast<double>(length) * length);
-}
-
-// Third-octave bands from 50 Hz to 16 kHz over a stretch, each the mean
-// power at three frequencies across it, relative to the loudest band.
+// Third-octave bands over a stretch relative to the loudest band.
 std::vector<double> Bands(const std::vector<float>& s, double fromSeconds, double seconds) {
   const auto from = static_cast<size_t>(fromSeconds * LibraryPlayer::kRate);
   const auto length = static_cast<size_t>(seconds * LibraryPlayer::kRate);
-  std::vector<double> bands;
-  for (double low = 50.0; low < 16000.0; low *= std::cbrt(2.0)) {
-    double power = 0.0;
-    for (double step : {1.0, 1.08, 1.17}) power += PowerAt(s, from, length, low * step);
-    bands.push_back(10.0 * std::log10(std::max(power / 3.0, 1e-20)));
-  }
+  std::vector<double> bands = product_test::ThirdOctaveBandsDb(s, LibraryPlayer::kRate, from, length);
   const double loudest = *std::max_element(bands.begin(), bands.end());
   for (double& b : bands) b = std::max(b - loudest, kBandFloorDb);
   return bands;

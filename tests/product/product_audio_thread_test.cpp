@@ -1,7 +1,7 @@
 // Host automation that arrives on the audio thread, between blocks, in the
-// product: an effect type set or a slot switched on there needs its effect's
-// lines, which are allocated on the idle side; until the host's next idle
-// call the slot keeps its old effect, running, or stays off.
+// product: an effect type set or a slot switched on there whose effect has
+// no lines yet needs them allocated on the idle side; until the host's next
+// idle call the slot keeps its old effect, running, or stays off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +10,6 @@
 
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "shell/ParameterMap.h"
-#include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 #include "variators/DelayPingPong.h"
 
@@ -34,14 +32,7 @@ class AudioThreadAutomationTest : public OpenedProductFixture {
   // One block on this test's thread, which thereby plays the instance.
   void Block() { dravo->processReplacing(nullptr, pointers_.data(), kFrames); }
   // The host parameter that sets the global part's parameter number.
-  VstInt32 HostIndexOf(int32_t number) {
-    const ParameterMap& map = dravo->Parts().GetParameterMap();
-    for (int32_t m = 0; m < dravo->Parts().Config().hostParameters; ++m) {
-      const ParameterMap::Target t = map.Lookup(m);
-      if (t.owner == &dravo->GetGlobals() && t.number == number) return m;
-    }
-    return -1;
-  }
+  VstInt32 HostIndexOf(int32_t number) { return GlobalHostIndex(*dravo, number); }
   DravoInst_c& Inst() { return dravo->GetInstrumentPart(); }
   void IdlePass() {
     std::thread main([this] { dravo->fxIdle(); });
@@ -104,8 +95,8 @@ TEST_F(AudioThreadAutomationTest, AnEffectTypeIsSwappedInOnTheIdleSideWhileTheOl
 
 // A rack-X slot switched on in the block: its effect holds no lines before,
 // and it stays off (its module inactive, the signal passing by) until the
-// idle side has activated the module; switched off, the module lets its
-// lines go on the idle side.
+// idle side has activated the module; switched off, the module keeps its
+// lines (its type stays), so switched on again it needs no idle pass.
 TEST_F(AudioThreadAutomationTest, ASlotSwitchedOnInTheBlockStartsOnTheIdleSide) {
   const int32_t slot = 3;
   ASSERT_EQ(dravo->GetGlobals().GetInt(0, dravo_glo::kSlotOn[slot]), 0) << "off in the starting program";
@@ -125,11 +116,16 @@ TEST_F(AudioThreadAutomationTest, ASlotSwitchedOnInTheBlockStartsOnTheIdleSide) 
   EXPECT_TRUE(module->IsActive());
   EXPECT_GT(module->GetLineFrames(), 0);
   Block();
+  const int32_t frames = module->GetLineFrames();
   dravo->setParameter(index, 0.0f);
   Block();
   IdlePass();
-  EXPECT_FALSE(module->IsActive());
-  EXPECT_EQ(module->GetLineFrames(), 0);
+  EXPECT_TRUE(module->IsActive()) << "a slot switched off keeps its effect's lines";
+  EXPECT_EQ(module->GetLineFrames(), frames);
+  dravo->setParameter(index, 1.0f);
+  Block();
+  EXPECT_TRUE(module->IsActive());
+  EXPECT_EQ(module->GetLineFrames(), frames);
 }
 
 }  // namespace

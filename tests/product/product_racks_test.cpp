@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "product/Dravo.h"
+#include "product/DravoEffectTypes.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
 #include "product/DravoSwitches.h"
@@ -355,19 +358,21 @@ int32_t LineFrames(VariatorInst_c* module) {
 
 // An instance pays for the effects its slots that are on use and for no
 // other: only those are active and hold delay lines; a type change allocates
-// for the new type and frees the old one's, a slot switched on or off does
-// the same for its type, a rate change re-allocates only what is in use.
+// for the new type and frees the old one's, a slot switched on allocates for
+// its type, which keeps its lines while the slot is off and holds it, a rate
+// change re-allocates only what is in use.
 TEST_F(RackTest, OnlyTheTypesInUseHoldLines) {
   DravoGlo_c& g = dravo->GetGlobals();
-  auto expectInUseOnly = [&](const char* when) {
+  // kept: a module of a slot switched off that still holds its type.
+  auto expectInUseOnly = [&](const char* when, const VariatorInst_c* kept = nullptr) {
     for (int32_t rack = 0; rack < 3; ++rack) {
       for (int32_t type = 0; type < dravo_glo::kEffectTypes; ++type) {
-        bool used = false;
+        VariatorInst_c* module = Inst().GetRack(rack).Module(type);
+        bool used = module == kept;
         for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) {
           used = used || (std::min(s, 2) == rack && g.GetInt(0, dravo_glo::kSlotType[s]) == type &&
                           g.GetInt(0, dravo_glo::kSlotOn[s]) != 0);
         }
-        VariatorInst_c* module = Inst().GetRack(rack).Module(type);
         EXPECT_EQ(module->IsActive(), used) << when << ": rack " << rack << " type " << type;
         const int32_t frames = LineFrames(module);
         if (frames >= 0) {
@@ -394,12 +399,25 @@ TEST_F(RackTest, OnlyTheTypesInUseHoldLines) {
   const int32_t pingPongSlot = 3;
   ASSERT_EQ(g.GetInt(0, dravo_glo::kSlotType[pingPongSlot]), dravo_glo::kPingPong) << "the starting program's X1";
   ASSERT_EQ(pingPongX->GetLineFrames(), 0) << "X1 is off";
-  for (int32_t on : {1, 0, 1}) {
-    g.SetInt(0, dravo_glo::kSlotOn[pingPongSlot], on);
-    dravo->OnParameterChanged(0, &g, dravo_glo::kSlotOn[pingPongSlot]);
-    expectInUseOnly(on != 0 ? "X1 switched on" : "X1 switched off");
-    EXPECT_EQ(pingPongX->GetLineFrames() > 0, on != 0);
+  auto change = [&](int32_t index, int32_t value) {
+    g.SetInt(0, index, value);
+    dravo->OnParameterChanged(0, &g, index);
+  };
+  for (int32_t on : {1, 0, 1, 0}) {
+    change(dravo_glo::kSlotOn[pingPongSlot], on);
+    expectInUseOnly(on != 0 ? "X1 switched on" : "X1 switched off", pingPongX);
+    EXPECT_GT(pingPongX->GetLineFrames(), 0);
   }
+  // A type no rack-X slot holds, so the others keep theirs.
+  int32_t unused = 0;
+  const auto held = [&](int32_t type) {
+    return std::any_of(std::begin(dravo_fx::kRackXType), std::end(dravo_fx::kRackXType),
+                       [&](int32_t index) { return g.GetInt(0, index) == type; });
+  };
+  while (held(unused)) ++unused;
+  change(dravo_glo::kSlotType[pingPongSlot], unused);
+  expectInUseOnly("X1 off, on a type of its own");
+  EXPECT_EQ(pingPongX->GetLineFrames(), 0) << "the type the slot left lets its lines go";
   EXPECT_GT(Peak(RenderPathOne({Sine(0.5f, 8.0f)})), 0.1f) << "the voices are heard";
 }
 
@@ -553,6 +571,68 @@ class RackSoundTest : public RackTest {
 
   int64_t frame_ = 0;
 };
+
+// The frame from which on s first reaches half of level, from `from` up to
+// `to`; -1 when it never does.
+int64_t FirstReaching(const std::vector<float>& s, size_t from, size_t to, float level) {
+  for (size_t i = from; i < std::min(to, s.size()); ++i) {
+    if (std::fabs(s[i]) >= 0.5f * level) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+// A delay slot switched off and on again as host automation in the blocks
+// of a held note, with the host's idle passes in between: off, the effect
+// stands still; on, its echoes go on from the line it froze, at the block
+// that reads the switch, and a later click echoes one delay time after it.
+TEST_F(RackSoundTest, ADelaySwitchedOffAndOnGoesOnFromItsFrozenLine) {
+  constexpr int64_t kDelayFrames = 4410;  // 100 ms at 44.1 kHz
+  constexpr int64_t kOffAt = 2048;
+  constexpr int64_t kOnAt = 5120;
+  constexpr int64_t kLaterClick = 12288;
+  constexpr float kClick = 0.5f;
+  // This thread plays the instance: a host call on it is audio-thread work.
+  dravo->resume();
+  float* pointers[6];
+  for (int32_t c = 0; c < 6; ++c) pointers[c] = outputs[c].data();
+  dravo->processReplacing(nullptr, pointers, kFrames);
+  Out().SetChannelPointers(pointers);
+  Select(0, dravo_glo::kDelay, true);
+  VariatorInst_c& fx = *Inst().GetSlotModule(0);
+  fx.SetInt(0, Delay2_c::kTime, static_cast<int32_t>(kDelayFrames * 10000 / 44100));  // in 0.1 ms
+  fx.SetInt(0, Delay2_c::kFeed, 0);
+  fx.SetInt(0, Delay2_c::kModDepth, 0);
+  Inst().SetSlotMix(1.0f, 0);
+  fx.Recalculate(1, 0, -1);
+  const VstInt32 onOff = GlobalHostIndex(*dravo, dravo_glo::kSlotOn[0]);
+  ASSERT_GE(onOff, 0);
+  const auto idlePass = [this] {
+    std::thread main([this] { dravo->fxIdle(); });
+    main.join();
+  };
+  // Eight-frame clicks on a held note's otherwise silent input.
+  const Source clicks = [](int64_t n, float* l, float* r) {
+    *l = *r = (n < 8 || (n >= kLaterClick && n < kLaterClick + 8)) ? kClick : 0.0f;
+  };
+  Take take = Stream(clicks, static_cast<int32_t>(kOffAt / kFrames));
+  const auto more = [&](int64_t until) {
+    const Take t = Stream(clicks, static_cast<int32_t>((until - frame_) / kFrames));
+    take.left.insert(take.left.end(), t.left.begin(), t.left.end());
+  };
+  dravo->setParameter(onOff, 0.0f);
+  more(kOffAt + 4 * kFrames);
+  idlePass();
+  more(kOnAt);
+  dravo->setParameter(onOff, 1.0f);
+  more(kOnAt + kFrames);
+  idlePass();
+  more(kLaterClick + 2 * kDelayFrames);
+  const int64_t frozen = kOnAt - kOffAt;
+  EXPECT_EQ(FirstReaching(take.left, 64, kLaterClick, kClick), kDelayFrames + frozen)
+      << "the first click's echo, held back by the time the slot was off";
+  EXPECT_EQ(FirstReaching(take.left, kLaterClick + 64, take.left.size(), kClick), kLaterClick + kDelayFrames)
+      << "the later click's echo";
+}
 
 struct SoundCase {
   const char* name;

@@ -6,6 +6,12 @@
 // Each block size has its own reference: a block's start is where the voice
 // takes its per-block values, so blocks of 16, 64 and 256 differ slightly.
 //
+// An FM program (the factory bank's "24 FM Growl Bass", stored as the bank
+// saves it) is judged as a listener hears it instead: its edges move where a
+// rounding flips, so two renders part sample by sample while they sound
+// alike. Its third-octave bands early and late in the hold and its level
+// window by window must stay within kHeardLimitDb of the stored render.
+//
 // The stored renders were made before the voice and filter were rearranged
 // for speed; rewrite them (DRAVO_WRITE_REFERENCE=1) only for a change that is
 // meant to be heard.
@@ -18,11 +24,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
+#include "shell/PresetFile.h"
 #include "tests/product/product_support.h"
+#include "tests/product/sound_bands_support.h"
 #include "tests/waves/waveram_test_support.h"
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/PluginInstance.h"
@@ -41,10 +50,57 @@ constexpr int kFrames = 16384;
 constexpr int kReleaseFrame = 10240;
 constexpr int kCutoffFrame = 5120;
 constexpr double kLimitDb = -90.0;
+constexpr double kHeardLimitDb = 1.0;
+// The level windows, and the stretches whose bands are compared: early in
+// the hold, late in it (after the cutoff moved) and in the release.
+constexpr int kLevelWindow = 1024;
+constexpr int kBandStretches[][2] = {{1024, 4096}, {6144, 4096}, {kReleaseFrame, 4096}};
+// Windows and bands this far below the loudest count as one floor, so the
+// noise of a quiet one does not decide.
+constexpr double kLevelFloorDb = -60.0;
+constexpr double kBandFloorDb = -40.0;
 
 // Interleaved stereo, 32-bit float in the machine's byte order.
 fs::path ReferenceFile(const std::string& name) {
   return fs::path(__FILE__).parent_path() / "reference" / (name + ".f32");
+}
+
+// The program chunk of a preset file; empty when the file is not one.
+std::string PresetChunk(const fs::path& file) {
+  std::vector<uint8_t> chunk;
+  const auto any = [](void*, int32_t) { return true; };
+  if (presetfile::Read(file.c_str(), any, nullptr, chunk) != presetfile::Result::kOk) return {};
+  return std::string(chunk.begin(), chunk.end());
+}
+
+// The sum of both channels of an interleaved stereo render.
+std::vector<float> Mono(const std::vector<float>& stereo) {
+  std::vector<float> mono(stereo.size() / 2);
+  for (size_t i = 0; i < mono.size(); ++i) mono[i] = stereo[2 * i] + stereo[2 * i + 1];
+  return mono;
+}
+
+// What a listener compares of two renders: the level of each window and the
+// bands of each stretch, in decibels below the loudest, floored.
+std::vector<double> Heard(const std::vector<float>& stereo) {
+  const std::vector<float> mono = Mono(stereo);
+  std::vector<double> heard;
+  std::vector<double> levels;
+  for (size_t from = 0; from + kLevelWindow <= mono.size(); from += kLevelWindow) {
+    double sum = 0.0;
+    for (size_t i = from; i < from + kLevelWindow; ++i) sum += static_cast<double>(mono[i]) * mono[i];
+    levels.push_back(10.0 * std::log10(std::max(sum / kLevelWindow, 1e-20)));
+  }
+  const double loudest = *std::max_element(levels.begin(), levels.end());
+  for (double level : levels) heard.push_back(std::max(level - loudest, kLevelFloorDb));
+  for (const auto& stretch : kBandStretches) {
+    std::vector<double> bands =
+        ThirdOctaveBandsDb(mono, kRate, static_cast<size_t>(stretch[0]), static_cast<size_t>(stretch[1]));
+    const double top = *std::max_element(bands.begin(), bands.end());
+    for (double band : bands) heard.push_back(std::max(band - top, kBandFloorDb));
+  }
+  heard.push_back(loudest);
+  return heard;
 }
 
 // Every host parameter whose name is `name`.
@@ -171,26 +227,40 @@ class ReferenceRenderTest : public ProductFixture {
     return sound;
   }
 
-  // Writes the reference when asked to; otherwise compares with it.
-  void Check(const std::string& name, const std::vector<float>& sound) {
+  // Writes the reference when asked to and answers nothing; otherwise
+  // answers the stored render (fatal failure when it is missing or short).
+  std::vector<float> Reference(const std::string& name, const std::vector<float>& sound) {
     const fs::path file = ReferenceFile(name);
     if (std::getenv("DRAVO_WRITE_REFERENCE") != nullptr) {
       fs::create_directories(file.parent_path());
       std::ofstream out(file, std::ios::binary);
       out.write(reinterpret_cast<const char*>(sound.data()),
                 static_cast<std::streamsize>(sound.size() * sizeof(float)));
-      ASSERT_TRUE(out.good());
-      return;
+      EXPECT_TRUE(out.good());
+      return {};
     }
     std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
+    EXPECT_TRUE(in.good()) << file;
     std::vector<float> reference(sound.size());
     in.read(reinterpret_cast<char*>(reference.data()), static_cast<std::streamsize>(reference.size() * sizeof(float)));
-    ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(reference.size() * sizeof(float))) << file;
+    EXPECT_EQ(in.gcount(), static_cast<std::streamsize>(reference.size() * sizeof(float))) << file;
+    for (float x : sound) {
+      if (!std::isfinite(x)) {
+        ADD_FAILURE() << name << ": a sample that is not finite";
+        return {};
+      }
+    }
+    return in.gcount() == static_cast<std::streamsize>(reference.size() * sizeof(float)) ? reference
+                                                                                         : std::vector<float>();
+  }
+
+  // The render matches the stored one to within kLimitDb.
+  void Check(const std::string& name, const std::vector<float>& sound) {
+    const std::vector<float> reference = Reference(name, sound);
+    if (reference.empty()) return;
     double level = 0.0;
     double difference = 0.0;
     for (std::size_t i = 0; i < sound.size(); ++i) {
-      ASSERT_TRUE(std::isfinite(sound[i])) << "sample " << i;
       level += static_cast<double>(reference[i]) * reference[i];
       const double d = static_cast<double>(sound[i]) - reference[i];
       difference += d * d;
@@ -200,6 +270,22 @@ class ReferenceRenderTest : public ProductFixture {
     const double db = 10.0 * std::log10(std::max(difference, 1e-30) / level);
     RecordProperty(name + "_difference_db", std::to_string(db));
     EXPECT_LT(db, kLimitDb) << name;
+  }
+
+  // The render sounds like the stored one: each level window and band
+  // within kHeardLimitDb.
+  void CheckHeard(const std::string& name, const std::vector<float>& sound) {
+    const std::vector<float> reference = Reference(name, sound);
+    if (reference.empty()) return;
+    const std::vector<double> expected = Heard(reference);
+    const std::vector<double> heard = Heard(sound);
+    ASSERT_GT(expected.back(), 20.0 * std::log10(0.01)) << name << ": a silent reference would match anything";
+    double worst = 0.0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+      worst = std::max(worst, std::fabs(heard[i] - expected[i]));
+      EXPECT_NEAR(heard[i], expected[i], kHeardLimitDb) << name << ": feature " << i;
+    }
+    RecordProperty(name + "_heard_difference_db", std::to_string(worst));
   }
 };
 
@@ -221,6 +307,27 @@ TEST_F(ReferenceRenderTest, AHeavyProgramSoundsAsBefore) {
     MakeHeavy(*plugin);
     const std::vector<float> sound = Render(*plugin, block);
     Check("heavy_" + std::to_string(block), sound);
+  }
+}
+
+TEST_F(ReferenceRenderTest, AnFmProgramSoundsAsBefore) {
+  const std::string chunk = PresetChunk(ReferenceFile("fm_growl_bass").replace_extension(".fxp"));
+  ASSERT_FALSE(chunk.empty());
+  for (VstInt32 block : {256, 64}) {
+    SCOPED_TRACE(block);
+    // The library's random numbers are each thread's own and start alike on
+    // a new thread: played on one, the program's random starts do not
+    // depend on what earlier tests drew on this thread.
+    std::vector<float> sound;
+    std::thread player([&] {
+      auto plugin = Load(block);
+      ASSERT_TRUE(plugin);
+      ASSERT_GT(plugin->SetChunk(true, chunk), 0);
+      sound = Render(*plugin, block);
+    });
+    player.join();
+    ASSERT_FALSE(sound.empty());
+    CheckHeard("fm_growl_bass_" + std::to_string(block), sound);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "product/DravoGraphTables.h"
 #include "shell/InBuffer2.h"
 #include "shell/LifeCycleState.h"
+#include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 
@@ -9,9 +10,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,20 +58,6 @@ OneMidiEvent::OneMidiEvent(uint8_t status, uint8_t data1, uint8_t data2) {
   event_.midiData[2] = static_cast<char>(data2);
   events_.numEvents = 1;
   events_.events[0] = reinterpret_cast<VstEvent*>(&event_);
-}
-
-double LevelAt(const std::vector<float>& signal, double sampleRate, std::size_t from, std::size_t length, double hz) {
-  if (length < 2) return 0.0;
-  const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * hz / sampleRate);
-  double s1 = 0.0, s2 = 0.0;
-  for (std::size_t i = 0; i < length && from + i < signal.size(); ++i) {
-    const double w =
-        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length - 1));
-    const double s0 = w * signal[from + i] + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / static_cast<double>(length);
 }
 
 void ProductFixture::SetUp() {
@@ -130,6 +115,15 @@ void ExpectBusesAlike(Dravo_c& x, Dravo_c& y) {
         ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(c[i])) << "slot " << slot << " frame " << i;
     }
   }
+}
+
+VstInt32 GlobalHostIndex(Dravo_c& dravo, int32_t number) {
+  const ParameterMap& map = dravo.Parts().GetParameterMap();
+  for (int32_t m = 0; m < dravo.Parts().Config().hostParameters; ++m) {
+    const ParameterMap::Target t = map.Lookup(m);
+    if (t.owner == &dravo.GetGlobals() && t.number == number) return m;
+  }
+  return -1;
 }
 
 }  // namespace product_test

@@ -13,6 +13,7 @@
 
 #include "platform/vst/VstInterface.h"
 #include "product/Dravo.h"
+#include "tests/product/sound_bands_support.h"
 
 namespace product_test {
 
@@ -38,13 +39,14 @@ class OneMidiEvent {
   VstEvents events_{};
 };
 
-// Magnitude of one frequency in a stretch of a signal (Goertzel, Hann
-// window), normalised by the stretch's length.
-double LevelAt(const std::vector<float>& signal, double sampleRate, std::size_t from, std::size_t length, double hz);
 VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
 // A product object made and opened as a host does before its first resume.
 std::unique_ptr<Dravo_c> OpenDravo(float sampleRate, int32_t blockSize);
+
+// The host parameter that sets the global part's parameter number; -1 when
+// none does.
+VstInt32 GlobalHostIndex(Dravo_c& dravo, int32_t number);
 
 // Every bus of two products alike: content flags, write state, capacity and
 // every sample a bus can hold, bit for bit (fatal failures; wrap the call in

@@ -339,9 +339,21 @@ TEST_F(WaveRAM2Test, EndFrameClampedAndSnapped) {
   EXPECT_GE(Get(0, Z::kLoopStartFrame), start);  // the loop follows the start
 }
 
+// However a zone came by its data (loaded, borrowed, handed over, copied
+// from its lender), it plays: every zone holds the whole key and velocity
+// range, so a note selects exactly the zones that hold data.
 TEST_F(WaveRAM2Test, SameFileSharedAndHandedOverOnReverse) {
+  const auto expectHoldersPlay = [this](const char* when) {
+    std::vector<int> holders;
+    for (int z = 0; z < Z::kZoneCount; ++z) {
+      if (part.GetZone(z).HasData()) holders.push_back(z);
+    }
+    EXPECT_FALSE(holders.empty()) << when;
+    EXPECT_EQ(Select(60, 100), holders) << when;
+  };
   const std::string path = MakeWav("a.wav");
   for (int z : {3, 5, 9}) Load(z, path);
+  expectHoldersPlay("loaded and borrowed");
   WaveSample_c& z3 = part.GetZone(3);
   WaveSample_c& z5 = part.GetZone(5);
   WaveSample_c& z9 = part.GetZone(9);
@@ -360,12 +372,14 @@ TEST_F(WaveRAM2Test, SameFileSharedAndHandedOverOnReverse) {
   EXPECT_EQ(z9.data1_, z5.data1_);
   EXPECT_NE(z5.data1_, z3.data1_);
   EXPECT_EQ(std::vector<float>(z5.data1_, z5.data1_ + z5.frameCount_), before);
+  expectHoldersPlay("handed over on reverse");
 
   // Clearing the new lender leaves its borrower a copy of its own.
   Load(5, "");
   EXPECT_FALSE(z5.HasData());
   EXPECT_TRUE(z9.info_.IsOwn());
   EXPECT_EQ(std::vector<float>(z9.data1_, z9.data1_ + z9.frameCount_), before);
+  expectHoldersPlay("the borrower's own copy");
 }
 
 // Reversing twice restores the data, and a reversed zone saves unreversed.
