@@ -183,6 +183,8 @@ void BankChunk::Read(const void* data, int32_t bytes, int32_t firstProgram, int3
         const ModuleRow* r = table_.GetRow(row);
         if (r != nullptr && r->sharedSet != nullptr && r->chunkId == block.id && r->indexKey == block.index) {
           r->sharedSet->ReadChunk(block.data, block.size, 0);
+          const bool programRow = r->storageKind == kStorePerProgram || r->storageKind == kStorePerEffectProgram;
+          if (programRow && row >= ProgramChunks::kFirstProductRow) landing.BareProgramBlockLanded(r->storageKind);
         }
       }
     }

@@ -48,6 +48,10 @@ class BankChunk {
     // The whole set was replaced.
     virtual void TuningLanded() = 0;
     virtual void AssignmentsLanded() = 0;
+    // A block of a program row (kind kStorePerProgram or
+    // kStorePerEffectProgram) came bare, not inside "PROG" or "FXPG": it was
+    // read into set 0 of its row, whose program has not been applied yet.
+    virtual void BareProgramBlockLanded(int32_t kind) = 0;
   };
 
   // The stored slots first..last of each kind a bank carries.
