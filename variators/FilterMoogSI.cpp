@@ -531,8 +531,17 @@ struct LadderChain {
     V clip = a3 - q.feed3 * y3;
     if constexpr (sizeof(V) == 16)
       clip = _mm_min_pd(root2, _mm_max_pd(negativeRoot2, clip));
-    else
+    else {
+#if defined(__clang__)
+      // Clang wants the instructions' target on this function itself, not
+      // only on the AVX functions it is inlined into: the same lane rule
+      // (the second operand when either is not a number) as compares.
+      clip = negativeRoot2 > clip ? negativeRoot2 : clip;
+      clip = root2 < clip ? root2 : clip;
+#else
       clip = __builtin_ia32_minpd256(root2, __builtin_ia32_maxpd256(negativeRoot2, clip));
+#endif
+    }
     y3 = clip - (clip * clip) * (clip * sixth);
   }
 
@@ -1292,8 +1301,8 @@ __attribute__((always_inline)) inline bool FilterMoogSI_c::BeginInBatch(FilterMo
   batch.filter[kLane] = &a;
   batch.filter[kLane + 1] = &b;
   // Both flags read, then one test.
-  const bool requests =
-      a.recalculateRequest_.load(std::memory_order_relaxed) | b.recalculateRequest_.load(std::memory_order_relaxed);
+  const bool requests = (static_cast<int>(a.recalculateRequest_.load(std::memory_order_relaxed)) |
+                         static_cast<int>(b.recalculateRequest_.load(std::memory_order_relaxed))) != 0;
   // Park takes the inputs as they are (it copies them at once); the
   // four-lane loop and the way below read them from the batch.
   if (kLane != 0 || requests) {
