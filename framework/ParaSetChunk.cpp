@@ -177,7 +177,7 @@ int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
     switch (type) {
       case ParamType::List:
       case ParamType::Text: {
-        if (bytes == 4) break;  // no text: the default stays
+        if (GetInt32(in + pos) == 0) break;  // no text: the default stays
         const char* text = reinterpret_cast<const char*>(in + pos + 4);
         if (type == ParamType::List)
           p.SelectByText(text);
