@@ -196,8 +196,9 @@ TEST_F(ChunkRecordsTest, DamageInsideARecordRefusesTheChunkWholeWithItsMessage) 
       {"NameCountPastTheBlock", true, withWord(program, name, 0x7FFFFFFCu), syg2Message},
       {"NameCountNegative", true, withWord(program, name, 0xFFFFFFFCu), syg2Message},
       {"NameCountLeast", true, withWord(program, name, 0x80000000u), syg2Message},
-      // The next block's bytes follow: still past this one.
-      {"NameCountIntoTheNextBlock", true, withWord(program, name, globalsSize - kHeader - 4 + 4), syg2Message},
+      // One word more than the block holds after the count: the next
+      // block's header would end the text.
+      {"NameCountIntoTheNextBlock", true, withWord(program, name, globalsSize - kHeader - 4), syg2Message},
       {"NameWithoutTerminator", true, unterminated(program, name), syg2Message},
       {"BankNameCountPastTheBlock", false, withWord(bank, bankName, 0x7FFFFFFCu), progMessage},
       {"BankNameCountNegative", false, withWord(bank, bankName, 0xFFFFFFFCu), progMessage},
