@@ -8,8 +8,10 @@
 // Texts are written whole, whatever their length (no fixed work buffer), and
 // the size is reckoned the same way. Bytes are assembled one by one, so buffers
 // need no alignment. Blocks come from hosts and files: the reader never looks
-// past the byte count it is given, and a record that cannot be right ends the data.
+// past the byte count it is given, and a record that cannot be right ends the data
+// (IsParaSetBlockSound finds such a record before anything is read).
 #include "framework/ParaSet.h"
+#include "framework/ParaSetCheck.h"
 
 #include <bit>
 #include <cstring>
@@ -48,6 +50,33 @@ const char* RecordText(const Parameter_c& p, char* work, int32_t workSize) {
 
 // Entry texts are at most 31 characters (list widths are 1..31).
 constexpr int32_t kEntryWorkSize = 32;
+
+// Bytes of the record at pos (end: the whole words of the block) of a
+// parameter of this type; -1 when it cannot be right: a negative count, a
+// count past the block, a text without its terminator. A count of 0 is a
+// record without text or elements (the parameter keeps its default): the
+// layout allows it, though our writer never makes one. A text count that is
+// not a whole number of words advances by its whole words, as it always did.
+int64_t RecordBytes(ParamType type, const uint8_t* in, size_t pos, size_t end) {
+  switch (type) {
+    case ParamType::List:
+    case ParamType::Text: {
+      const int32_t n = GetInt32(in + pos);
+      if (n < 0 || static_cast<size_t>(n) > end - pos - 4) return -1;
+      if (n > 0 && !std::memchr(in + pos + 4, 0, static_cast<size_t>(n))) return -1;
+      return 4 + static_cast<int64_t>(n / 4) * 4;
+    }
+    case ParamType::FloatArray: {
+      const int32_t c = GetInt32(in + pos);
+      if (c < 0 || static_cast<size_t>(c) > (end - pos - 4) / 4) return -1;
+      return 4 + 4 * static_cast<int64_t>(c);
+    }
+    case ParamType::Transient:
+      return 0;
+    default:
+      return 4;
+  }
+}
 
 }  // namespace
 
@@ -142,38 +171,46 @@ int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
     const ParamType type = p.GetType();
     // A damaged record is detected before the parameter is reset, so it and
     // every parameter after it keep their values.
+    const int64_t bytes = RecordBytes(type, in, pos, end);
+    if (bytes < 0) return byteCount;
+    p.ResetToDefault();
     switch (type) {
       case ParamType::List:
       case ParamType::Text: {
-        const int32_t n = GetInt32(in + pos);
-        if (n < 1 || static_cast<size_t>(n) > end - pos - 4) return byteCount;
+        if (GetInt32(in + pos) == 0) break;  // no text: the default stays
         const char* text = reinterpret_cast<const char*>(in + pos + 4);
-        if (!std::memchr(text, 0, static_cast<size_t>(n))) return byteCount;
-        p.ResetToDefault();
         if (type == ParamType::List)
           p.SelectByText(text);
         else
           p.SetText(text);
-        pos += 4 + static_cast<size_t>(n / 4) * 4;
         break;
       }
-      case ParamType::FloatArray: {
-        const int32_t c = GetInt32(in + pos);
-        if (c < 1 || static_cast<size_t>(c) > (end - pos - 4) / 4) return byteCount;
-        p.ResetToDefault();
-        pos += 4;
-        for (int32_t k = 0; k < c; ++k, pos += 4) p.SetArrayValue(k, std::bit_cast<float>(GetWord(in + pos)));
+      case ParamType::FloatArray:
+        for (int32_t k = 0; k < (bytes - 4) / 4; ++k) {
+          p.SetArrayValue(k, std::bit_cast<float>(GetWord(in + pos + 4 + 4 * static_cast<size_t>(k))));
+        }
         break;
-      }
       case ParamType::Transient:
-        p.ResetToDefault();
         break;
       default:
-        p.ResetToDefault();
         p.SetInt(GetInt32(in + pos));
-        pos += 4;
         break;
     }
+    pos += static_cast<size_t>(bytes);
   }
   return byteCount;
+}
+
+bool IsParaSetBlockSound(const ParaSet_c& set, const void* data, int32_t byteCount) {
+  const Parameter_c* params = set.GetSet(0);
+  if (!params || !data || byteCount <= 0) return true;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  const size_t end = static_cast<size_t>(byteCount) / 4 * 4;
+  size_t pos = 12;
+  for (int32_t i = 0; i < set.GetCount() && pos + 4 <= end; ++i) {
+    const int64_t bytes = RecordBytes(params[i].GetType(), in, pos, end);
+    if (bytes < 0) return false;
+    pos += static_cast<size_t>(bytes);
+  }
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/ParaSet.h"
+#include "framework/ParaSetCheck.h"
 #include "framework/Part.h"
 
 namespace {
@@ -125,15 +126,22 @@ bool BankChunk::Check(const void* data, int32_t bytes, int32_t firstProgram, int
               !programs_.FindBadBlock(block.data + kHeader, block.size - kHeader, kStorePerEffectProgram, accept,
                                       &inner);
     } else if (block.id == kInstrumentSettingsId) {
-      sound = SetOf(parts_.perInstrument) != nullptr && index + firstProgram < programSlots_;
+      sound = SetOf(parts_.perInstrument) != nullptr && index + firstProgram < programSlots_ &&
+              IsParaSetBlockSound(*SetOf(parts_.perInstrument), block.data, block.size);
     } else if (block.id == kTuningId || block.id == kAssignmentsId) {
-      sound = index == 0;
+      const ParaSet_c* set = SetOf(block.id == kTuningId ? parts_.tuning : parts_.assignments);
+      sound = index == 0 && (set == nullptr || IsParaSetBlockSound(*set, block.data, block.size));
     } else if (block.id != kMidiId) {
-      sound = false;
-      for (int32_t row = 0; row < table_.GetRowCount() && !sound; ++row) {
+      // Every row the block lands in reads it: each must find it sound.
+      bool found = false;
+      for (int32_t row = 0; row < table_.GetRowCount() && sound; ++row) {
         const ModuleRow* r = table_.GetRow(row);
-        sound = r != nullptr && r->sharedSet != nullptr && r->chunkId == block.id && r->indexKey == block.index;
+        if (r != nullptr && r->sharedSet != nullptr && r->chunkId == block.id && r->indexKey == block.index) {
+          found = true;
+          sound = IsParaSetBlockSound(*r->sharedSet, block.data, block.size);
+        }
       }
+      sound = sound && found;
     }
     if (!sound) {
       *bad = block;
@@ -175,6 +183,8 @@ void BankChunk::Read(const void* data, int32_t bytes, int32_t firstProgram, int3
         const ModuleRow* r = table_.GetRow(row);
         if (r != nullptr && r->sharedSet != nullptr && r->chunkId == block.id && r->indexKey == block.index) {
           r->sharedSet->ReadChunk(block.data, block.size, 0);
+          const bool programRow = r->storageKind == kStorePerProgram || r->storageKind == kStorePerEffectProgram;
+          if (programRow && row >= ProgramChunks::kFirstProductRow) landing.BareProgramBlockLanded(r->storageKind);
         }
       }
     }

@@ -8,8 +8,9 @@
 //
 // A chunk from the host is outside input: Check reads it whole (every block
 // header against the bytes there, every id against the rows, every slot
-// against the tables, the programs inside it too) so that the owner can
-// refuse a damaged or foreign chunk before anything changes.
+// against the tables, every record against its set, the programs inside it
+// too) so that the owner can refuse a damaged or foreign chunk before
+// anything changes.
 //
 // Also the buffer every chunk is handed out in: made at the first use, then
 // kept, so the host may read it after the call that filled it returned.
@@ -47,6 +48,10 @@ class BankChunk {
     // The whole set was replaced.
     virtual void TuningLanded() = 0;
     virtual void AssignmentsLanded() = 0;
+    // A block of a program row (kind kStorePerProgram or
+    // kStorePerEffectProgram) came bare, not inside "PROG" or "FXPG": it was
+    // read into set 0 of its row, whose program has not been applied yet.
+    virtual void BareProgramBlockLanded(int32_t kind) = 0;
   };
 
   // The stored slots first..last of each kind a bank carries.

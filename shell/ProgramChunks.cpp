@@ -1,6 +1,7 @@
 #include "shell/ProgramChunks.h"
 
 #include "framework/ParaSet.h"
+#include "framework/ParaSetCheck.h"
 
 bool ProgramChunks::Init(int32_t programSlots, int32_t effectProgramSlots) {
   if (programs_.Init(programSlots) && effectPrograms_.Init(effectProgramSlots)) return true;
@@ -30,7 +31,14 @@ bool ProgramChunks::FindBadBlock(const void* data, int32_t bytes, int32_t kind, 
   for (;;) {
     const ChunkWalk::Step step = walk.Next(&block);
     if (step == ChunkWalk::kEnd) return false;
-    if (step == ChunkWalk::kBroken || (FindRow(kind, block.id, block.index) < 0 && !(accept && accept(block.id)))) {
+    if (step == ChunkWalk::kBroken) {
+      *bad = block;
+      return true;
+    }
+    const int32_t row = FindRow(kind, block.id, block.index);
+    const bool sound = row >= 0 ? IsParaSetBlockSound(*table_.GetRow(row)->sharedSet, block.data, block.size)
+                                : accept && accept(block.id);
+    if (!sound) {
       *bad = block;
       return true;
     }

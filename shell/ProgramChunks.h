@@ -35,8 +35,9 @@ class ProgramChunks {
 
   // The first product row of the kind whose chunk id and key match; -1.
   int32_t FindRow(int32_t kind, int32_t id, int32_t index) const;
-  // The first block of a run that cannot be read (cut, or of an id no row of
-  // the kind has and accept refuses); false when the run is sound.
+  // The first block of a run that cannot be read (cut, holding a damaged
+  // record, or of an id no row of the kind has and accept refuses); false
+  // when the run is sound.
   bool FindBadBlock(const void* data, int32_t bytes, int32_t kind, const AcceptUnknown& accept, ChunkBlock* bad) const;
   // The slot's block becomes the rows' sets of the slot; empty when a row of
   // the kind has no set yet or the block would reach kLimit.

@@ -49,6 +49,9 @@ class ProgramSide {
                          int32_t lastEffect, bool withSettings, bool withSingleRows, bool withTuning);
   // The byte count given, 0 for a chunk refused whole (its message shown).
   int32_t ReadBankChunk(const void* data, int32_t bytes, int32_t firstProgram, int32_t firstEffect, bool skipTables);
+  // Slot 0's program of the kind, read from bare blocks of a bank, stored and
+  // applied as a program load.
+  void SettleBareProgram(int32_t kind);
   // When a bank chunk last landed (hosts send a program change right after).
   uint32_t LastBankLoadMs() const { return lastBankLoadMs_.load(); }
 

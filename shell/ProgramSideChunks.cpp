@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
@@ -49,11 +50,14 @@ class SynthLanding : public BankChunk::Landing_i {
   // derived again before any note.
   void TuningLanded() override { tuning_.ParameterChanged(0, -1); }
   void AssignmentsLanded() override { assignments_.DropInvalidAssignments(); }
+  void BareProgramBlockLanded(int32_t kind) override { bare_[kind == kStorePerProgram ? 0 : 1] = true; }
+  bool BareLanded(int32_t kind) const { return bare_[kind == kStorePerProgram ? 0 : 1]; }
 
  private:
   ProgramSide& programs_;
   NoteFreqTable_c& tuning_;
   ECS2_c& assignments_;
+  bool bare_[2] = {false, false};
 };
 
 }  // namespace
@@ -150,7 +154,22 @@ int32_t ProgramSide::ReadBankChunk(const void* data, int32_t bytes, int32_t firs
   }
   SynthLanding landing(*this, synth_.Parts().GetNoteFreqTable(), synth_.Parts().GetControllerTable());
   bank_.Read(data, bytes, firstProgram, firstEffect, skipTables, landing);
+  for (const int32_t kind : {kStorePerProgram, kStorePerEffectProgram}) {
+    if (landing.BareLanded(kind)) SettleBareProgram(kind);
+  }
   hooks_.SettleAfterBank();
   synth_.UpdateCanProcess();
   return bytes;
+}
+
+void ProgramSide::SettleBareProgram(int32_t kind) {
+  // Bare blocks landed in set 0 of their rows: that is slot 0's program,
+  // which lands as a program load does (stored, applied, activated), so the
+  // bank sounds as its own saved chunk does when loaded.
+  if (chunks_.Store(kind).Count() <= 0) return;
+  CaptureProgramData(0, kind);
+  const ProgramStore_c& store = chunks_.Store(kind);
+  if (store.Size(0) <= 0 || store.Data(0) == nullptr) return;
+  const std::vector<uint8_t> program(store.Data(0), store.Data(0) + store.Size(0));
+  StoreProgramData(0, kind, program.data(), static_cast<int32_t>(program.size()));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ParaSet.h"
+#include "framework/ParaSetCheck.h"
 
 namespace {
 
@@ -296,14 +297,12 @@ struct DamageCase {
 
 TEST_F(ParaSetChunkReadTest, DamagedRecordsEndTheData) {
   const DamageCase cases[] = {
-      {"list count zero", kList, Word(0), 1},
       {"list count negative", kList, Word(0xFFFFFFF8u), 1},
       {"list count beyond the end", kList, Word(1000), 1},
       {"list count one word beyond the end", kList, Word(static_cast<uint32_t>(block.size() - kList - 4 + 4)), 1},
       {"list text without terminator", kList, Join({Word(4), Text("Sqr ", 4)}), 1},
       {"text count huge", kText, Word(0x7FFFFFFFu), 2},
       {"text without terminator within its size", kText, Join({Word(4), Text("abcd", 4)}), 2},
-      {"array count zero", kArray, Word(0), 3},
       {"array count negative", kArray, Word(0x80000000u), 3},
       {"array count beyond the end", kArray, Word(100), 3},
   };
@@ -329,6 +328,48 @@ TEST_F(ParaSetChunkReadTest, DamagedRecordsEndTheData) {
       EXPECT_EQ(p1[3].GetArrayValue(0), 9.0f) << c.what;
     }
   }
+}
+
+TEST_F(ParaSetChunkReadTest, DamagedRecordsMakeTheBlockUnsound) {
+  EXPECT_TRUE(IsParaSetBlockSound(ps, block.data(), static_cast<int32_t>(block.size())));
+  // Older (shorter) and newer (longer) layouts are sound.
+  EXPECT_TRUE(IsParaSetBlockSound(ps, block.data(), static_cast<int32_t>(kDecibel)));
+  const Bytes longer = Join({block, Word(7), Word(8)});
+  EXPECT_TRUE(IsParaSetBlockSound(ps, longer.data(), static_cast<int32_t>(longer.size())));
+  const DamageCase cases[] = {
+      {"list count negative", kList, Word(0xFFFFFFFCu), 1},
+      {"list count least", kList, Word(0x80000000u), 1},
+      {"list count past the block", kList, Word(0x7FFFFFFCu), 1},
+      {"list count one word past the block", kList, Word(static_cast<uint32_t>(block.size() - kList)), 1},
+      {"list text without terminator", kList, Join({Word(4), Text("Sqr ", 4)}), 1},
+      {"text without terminator", kText, Join({Word(4), Text("abcd", 4)}), 2},
+      {"array count past the block", kArray, Word(0x40000000u), 3},
+      {"array count negative", kArray, Word(0xFFFFFFFFu), 3},
+  };
+  for (const DamageCase& c : cases) {
+    Bytes b = block;
+    std::memcpy(b.data() + c.offset, c.bytes.data(), c.bytes.size());
+    EXPECT_FALSE(IsParaSetBlockSound(ps, b.data(), static_cast<int32_t>(b.size()))) << c.what;
+  }
+}
+
+TEST_F(ParaSetChunkReadTest, RecordsOfCountZeroKeepTheDefaultAndTheRestIsRead) {
+  // The layout allows a text or array record without content: its count
+  // word alone, the parameter at its default.
+  const Bytes b = Join({Header(0), Word(300), Word(0), Word(0), Word(0), Word(static_cast<uint32_t>(-301)), Word(1),
+                        Word(static_cast<uint32_t>(-17))});
+  ASSERT_TRUE(IsParaSetBlockSound(ps, b.data(), static_cast<int32_t>(b.size())));
+  Read(marker);
+  EXPECT_EQ(Read(b), static_cast<int32_t>(b.size()));
+  EXPECT_EQ(ps.GetInt(1, 0), 300);
+  EXPECT_EQ(ps.GetInt(1, 1), 0);
+  std::string text;
+  ps.GetTextString(1, 2, text);
+  EXPECT_EQ(text, "init.wav");
+  EXPECT_EQ(ps.GetSet(1)[3].GetArrayValue(0), 0.0f);
+  EXPECT_EQ(ps.GetInt(1, 4), -301);
+  EXPECT_TRUE(ps.GetBool(1, 5));
+  EXPECT_EQ(ps.GetInt(1, 6), -17);
 }
 
 TEST_F(ParaSetChunkReadTest, OddTextSizesStayInsideTheBlock) {

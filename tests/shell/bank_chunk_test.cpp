@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,8 +34,10 @@ class Recorder : public BankChunk::Landing_i {
   void EffectProgramLanded(int32_t slot, const void* data, int32_t bytes) override { Keep(1, slot, data, bytes); }
   void TuningLanded() override { ++tunings; }
   void AssignmentsLanded() override { ++assignments; }
+  void BareProgramBlockLanded(int32_t kind) override { bareKinds.push_back(kind); }
 
   std::vector<Landed> programs;
+  std::vector<int32_t> bareKinds;
   int32_t tunings = 0;
   int32_t assignments = 0;
 
@@ -176,6 +180,39 @@ TEST_F(BankChunkTest, ProgramsFromAnOffsetLandThereAndSlotsBeyondTheTableArePass
   std::vector<int32_t> slots;
   for (const Landed& l : landing.programs) slots.push_back(l.slot);
   EXPECT_EQ(slots, (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(BankChunkTest, BareProgramBlocksLandInSetZeroAndAreReportedByKind) {
+  first_.GetParaSet()->SetInt(0, kVersion, 1500);
+  CaptureAll();
+  auto run = [&](int32_t kind) {
+    const ProgramStore_c& store = chunks_.Store(kind);
+    return std::vector<uint8_t>(store.Data(0), store.Data(0) + store.Size(0));
+  };
+  const auto singles = WriteAll(bank_.Clamp(0, -1, 0, -1), true, true, false);
+  ASSERT_FALSE(singles.empty());
+  first_.GetParaSet()->SetInt(0, kVersion, 1);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bank;
+    std::vector<int32_t> kinds;
+  };
+  const Case cases[] = {
+      {"settings and single rows", singles, {}},
+      {"a program's blocks", run(kStorePerProgram), {kStorePerProgram}},
+      {"an effect program's blocks", run(kStorePerEffectProgram), {kStorePerEffectProgram}},
+  };
+  for (const Case& c : cases) {
+    ChunkBlock bad;
+    ASSERT_TRUE(Sound(c.bank, &bad)) << c.name;
+    Recorder landing;
+    bank_.Read(c.bank.data(), static_cast<int32_t>(c.bank.size()), 0, 0, false, landing);
+    std::vector<int32_t> kinds = landing.bareKinds;
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    EXPECT_EQ(kinds, c.kinds) << c.name;
+    EXPECT_TRUE(landing.programs.empty()) << c.name;
+  }
+  EXPECT_EQ(first_.GetParaSet()->GetInt(0, kVersion), 1500);
 }
 
 TEST_F(BankChunkTest, CheckRefusesWhatCannotBeReadAndNamesTheBlock) {

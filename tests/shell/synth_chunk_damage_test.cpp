@@ -33,6 +33,11 @@ std::vector<uint8_t> WithSizeWord(std::vector<uint8_t> block, uint32_t size) {
   return block;
 }
 
+std::vector<uint8_t> WithWordAt(std::vector<uint8_t> bytes, size_t offset, uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(word >> (8 * i));
+  return bytes;
+}
+
 void BigWord(std::vector<uint8_t>& out, uint32_t w) {
   for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
 }
@@ -89,6 +94,16 @@ TEST_F(ChunkDamageTest, DamagedChunksAreRefusedWithTheirMessageAndChangeNothing)
     int32_t level;    // instrument 0's Level after a load
   };
   const std::string pastTheEnd = "Bank Load Error|format mismatch SYG0 Order 0 Size " + std::to_string(bank.size() + 4);
+  // In `good`, the shape record's count word lies at 16, the label's at 28
+  // and the label's terminator at 31.
+  constexpr size_t kShapeCount = 16, kLabelCount = 28, kLabelEnd = 31;
+  std::vector<uint8_t> unterminated = good;
+  unterminated[kLabelEnd] = 'x';
+  std::vector<uint8_t> emptyLabel;
+  Word(emptyLabel, 73);
+  TextRecord(emptyLabel, "Saw ");
+  Word(emptyLabel, 0);
+  const std::vector<uint8_t> damagedProgram = MakeBlock("PROG", 1, WithWordAt(good, kLabelCount, 0xFFFFFFFCu));
   const Case cases[] = {
       // Programs without a whole block: they used to pass as a program of defaults.
       {"OneByte", true, Bytes({'Y'}), "Load Error|format mismatch ???Y Order 0", 0},
@@ -110,6 +125,17 @@ TEST_F(ChunkDamageTest, DamagedChunksAreRefusedWithTheirMessageAndChangeNothing)
       {"ZeroHeaderThenData", true, Join({good, std::vector<uint8_t>(12, 0), Bytes({5, 0, 0, 0})}),
        "Load Error|format mismatch ???? Order 0", 0},
       {"ZeroSlack", true, Join({good, std::vector<uint8_t>(12, 0)}), {}, 73},
+      // Damage inside a record of a block whose size word is right.
+      {"LabelCountPastTheBlock", true, WithWordAt(good, kLabelCount, 0x7FFFFFFCu),
+       "Load Error|format mismatch TINY Order 0", 0},
+      {"LabelCountNegative", true, WithWordAt(good, kLabelCount, 0xFFFFFFFCu), "Load Error|format mismatch TINY Order 0",
+       0},
+      {"LabelCountLeast", true, WithWordAt(good, kLabelCount, 0x80000000u), "Load Error|format mismatch TINY Order 0", 0},
+      {"LabelWithoutTerminator", true, unterminated, "Load Error|format mismatch TINY Order 0", 0},
+      {"ShapeCountPastTheBlock", true, WithWordAt(good, kShapeCount, 0x7FFFFFFCu),
+       "Load Error|format mismatch TINY Order 0", 0},
+      // A record of count 0 holds no text: the label keeps its default.
+      {"LabelCountZero", true, MakeBlock("TINY", 0, emptyLabel), {}, 73},
       {"ShortZeroSlack", true, Join({good, std::vector<uint8_t>(3, 0)}), {}, 73},
       // Banks.
       {"BankOneByte", false, Bytes({1}), "Bank Load Error|format mismatch ???? Order 0 Size 1", 0},
@@ -121,6 +147,8 @@ TEST_F(ChunkDamageTest, DamagedChunksAreRefusedWithTheirMessageAndChangeNothing)
       {"BankCutInLaterHeader", false, Join({bank, Head(good, 8)}),
        "Bank Load Error|format mismatch TINY Order 0 Size 8", 0},
       {"BankZeroSlack", false, Join({bank, std::vector<uint8_t>(16, 0)}), {}, 61},
+      {"BankProgramWithDamagedRecord", false, Join({bank, damagedProgram}),
+       "Bank Load Error|format mismatch PROG Order 1 Size " + std::to_string(damagedProgram.size()), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,6 +282,31 @@ TEST_F(TuningChunkTest, DamagedTableInABankIsRepairedAndSavedBackRepaired) {
   EXPECT_NEAR(EntryAt(saved, offset, 69), 440.0f, 0.01f);
   EXPECT_NEAR(EntryAt(saved, offset, 128), 13289.75f, 0.05f);
   EXPECT_EQ(EntryAt(saved, offset, 60), 300.0f);
+}
+
+TEST_F(TuningChunkTest, DamagedTableCountRefusesTheBankWhole) {
+  auto source = MakeChunk();
+  source->One().SetInt(0, 0, 640);
+  const std::vector<uint8_t> bank = Save(*source, false);
+  const size_t offset = TableOffset(bank, source->Parts().GetNoteFreqTable().GetFrequencyTable());
+  ASSERT_GT(offset, 4u);
+  // The table's element count is the word before its first entry.
+  ASSERT_EQ(ReadWord(bank.data() + offset - 4), 129u);
+  for (const uint32_t count : {0x40000000u, 0xFFFFFFFFu, 0x80000000u}) {
+    SCOPED_TRACE(count);
+    std::vector<uint8_t> damaged = bank;
+    for (int i = 0; i < 4; ++i) damaged[offset - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
+    auto target = MakeChunk();
+    target->One().SetInt(0, 0, 3);
+    const std::vector<uint8_t> before = Save(*target, false);
+    ClearBoxes();
+    EXPECT_EQ(Load(*target, damaged, false), 0);
+    const std::vector<std::string> boxes = BoxesAfterIdle(*target);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Bank Load Error|format mismatch TUN0 Order 0 Size ", 0), 0u) << boxes[0];
+    EXPECT_EQ(Save(*target, false), before);
+    EXPECT_EQ(target->One().GetInt(0, 0), 3);
+  }
 }
 
 TEST_F(TuningChunkTest, BankLoadsTheTuningFileItNamesAndDerivesTheOctave) {
