@@ -142,10 +142,10 @@ std::vector<uint8_t> ChunkOf(Synth& synth, bool preset) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The settings store of the machine is never read or written.
-  setenv("DRAVO_SETTINGS_FILE", "/nonexistent/dravo-fuzz/user", 1);
-  setenv("DRAVO_SETTINGS_MACHINE_FILE", "/nonexistent/dravo-fuzz/machine", 1);
+  setenv("DRAVO_SETTINGS_FILE", "/dev/null/dravo-fuzz/user", 1);
+  setenv("DRAVO_SETTINGS_MACHINE_FILE", "/dev/null/dravo-fuzz/machine", 1);
   // Nor is a start-up bank of the machine's loaded.
-  setenv("XDG_DATA_HOME", "/nonexistent/dravo-fuzz/data", 1);
+  setenv("XDG_DATA_HOME", "/dev/null/dravo-fuzz/data", 1);
   static QuietSink sink;
   platform::SetMessageSink(&sink);
   gProduct = new Product();

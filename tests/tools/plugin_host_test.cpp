@@ -28,7 +28,7 @@ TEST(PluginLoader, RefusesWithAOneLineReason) {
     const char* fault;
     const char* reason;
   } cases[] = {
-      {"/nonexistent/plug.so", "", "cannot open"},
+      {"/dev/null/plug.so", "", "cannot open"},
       {NOENTRY_PATH, "", "no VSTPluginMain or main export"},
       {BADPLUG_PATH, "magic", "bad effect magic"},
       {BADPLUG_PATH, "null", "returned no effect"},

@@ -517,7 +517,7 @@ TEST(SampleFilePath, ReaderChosenByTheEndOfThePath) {
   EXPECT_EQ(KindFromPath(nullptr), FileKind::kNone);
   DecodedSample s;
   EXPECT_EQ(ReadSampleFile("x.aifc", s), kUnknownType);
-  EXPECT_EQ(ReadSampleFile("/nonexistent/x.wav", s), kNotOpen);
+  EXPECT_EQ(ReadSampleFile("/dev/null/x.wav", s), kNotOpen);
   std::string tooLong(400, 'a');
   tooLong.append(".wav");
   EXPECT_EQ(ReadSampleFile(tooLong.c_str(), s), kNotOpen);

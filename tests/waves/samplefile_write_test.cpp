@@ -125,7 +125,7 @@ TEST(SampleWrite, RefusesWhatItCannotWriteCorrectly) {
   EXPECT_EQ(WriteWav(path.c_str(), one, nullptr, 1, 1, 0), wavwrite::kBadRate);
   EXPECT_EQ(WriteWav(path.c_str(), one, one, 2, INT32_MAX, 44100), wavwrite::kTooLarge);
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(WriteWav("/nonexistent/x.wav", one, nullptr, 1, 1, 44100), kNotOpen);
+  EXPECT_EQ(WriteWav("/dev/null/x.wav", one, nullptr, 1, 1, 44100), kNotOpen);
 
   EXPECT_EQ(WriteRawFloat(path.c_str(), nullptr, nullptr, 1, 1, 44100), rawwrite::kNoData);
   EXPECT_EQ(WriteRawFloat(path.c_str(), one, nullptr, 2, 1, 44100), rawwrite::kNoSecond);
