@@ -94,7 +94,7 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   bool onKeyUp(VstKeyCode& key) override;
   bool onWheel(float distance) override;
   bool setKnobMode(VstInt32 mode) override;
-  void viewRemoved(CView* view) override;
+  void viewRemoved(CView* view, bool released) override;
   void beginEdit(VstInt32 index) override;
   void endEdit(VstInt32 index) override;
 
