@@ -171,7 +171,7 @@ TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   // window of its own as an editor's.
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 220, 460, 360, 0, 0, 0);
+  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 120, 660, 440, 0, 0, 0);
   const Window editor = XCreateSimpleWindow(display, host, 10, 10, 200, 100, 0, 0, 0);
   XMapWindow(display, host);
   XMapWindow(display, editor);
@@ -196,8 +196,8 @@ TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   const x11user::ShownWindow chooser = watcher.WaitForTitled("Load Preset");
   ASSERT_TRUE(chooser.ok());
   // Centred across the host window, a third of the spare height below its top.
-  EXPECT_EQ(chooser.x, 300 + (460 - chooser.width) / 2);
-  EXPECT_EQ(chooser.y, 220 + (360 - chooser.height) / 3);
+  EXPECT_EQ(chooser.x, 100 + (660 - chooser.width) / 2);
+  EXPECT_EQ(chooser.y, 120 + (440 - chooser.height) / 3);
   Window transientFor = 0;
   EXPECT_NE(XGetTransientForHint(display, chooser.window, &transientFor), 0);
   EXPECT_EQ(transientFor, host);
