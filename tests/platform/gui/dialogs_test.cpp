@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,20 @@ TEST(MessageBox, TextIsBrokenAtLineEndsAndLongLines) {
   EXPECT_EQ(static_cast<int32_t>(endless.Lines().size()), MessageBoxModel::kMaxLines);
   MessageBoxModel none(nullptr, nullptr, true);
   EXPECT_TRUE(none.Lines().empty());
+  // Words stay whole: each line ends with a whole word and none starts with
+  // a space.
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i % 10) + " ";
+  MessageBoxModel wrapped("c", words.c_str(), false);
+  ASSERT_GT(wrapped.Lines().size(), 1u);
+  std::string joined;
+  for (const std::string& line : wrapped.Lines()) {
+    EXPECT_LE(line.size(), MessageBoxModel::kLineChars);
+    EXPECT_NE(line.front(), ' ');
+    EXPECT_EQ(line.back() == ' ' || std::isdigit(static_cast<unsigned char>(line.back())), true) << line;
+    joined += line + " ";
+  }
+  EXPECT_EQ(joined.substr(0, words.size() - 1), words.substr(0, words.size() - 1));
 }
 
 struct AnswerCase {
