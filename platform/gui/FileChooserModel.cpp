@@ -44,7 +44,7 @@ std::string Trimmed(std::string path) {
 
 constexpr CColor kPlaceShown{210, 220, 240, 255};
 constexpr CColor kScrollTrack{220, 220, 220, 255};
-constexpr CColor kScrollHandleInk{150, 150, 150, 255};
+constexpr CColor kScrollHandleInk{110, 110, 110, 255};
 constexpr CColor kStatusInk{170, 0, 0, 255};
 
 }  // namespace

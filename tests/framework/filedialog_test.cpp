@@ -157,6 +157,47 @@ TEST_F(FileDialogs, RememberedFolderThatIsGoneOrFromWindowsIsNotOffered) {
   EXPECT_EQ("", chooser_.requests[1].startFolder);
 }
 
+// The file a dialog is about decides where it opens: its folder (or the
+// folder it names), before the remembered one; a work path that is gone
+// leaves the remembered folder.
+TEST_F(FileDialogs, TheWorksFolderComesBeforeTheRememberedOne) {
+  const std::string remembered = dir_.MakeDir("Remembered");
+  const std::string bank = dir_.MakeDir("Bank");
+  const std::string pad = dir_.Touch("Bank/Pad.fxp");
+  OsLib_c::WriteRegistryString("VelmotPresets", remembered.c_str());
+  const struct {
+    std::string work;
+    std::string start;
+  } cases[] = {
+      {pad, bank},
+      {bank, bank},
+      {bank + "/", bank + "/"},
+      {dir_.Path("Gone/Pad.fxp"), remembered},
+      {"", remembered},
+  };
+  FileDialog_c dialog(&owner_);
+  dialog.SetRegistryValueName("VelmotPresets");
+  for (const auto& c : cases) {
+    dialog.workPath = c.work;
+    dialog.Run();
+    ASSERT_FALSE(chooser_.requests.empty());
+    EXPECT_EQ(chooser_.requests.back().startFolder, c.start) << c.work;
+  }
+}
+
+TEST_F(FileDialogs, ThePlacesSourceGivesEveryRequestItsPlaces) {
+  FileDialog_c dialog(&owner_);
+  dialog.Run();
+  FileDialog_c::SetPlacesSource([] { return std::vector<FileDialogRequest::Place>{{"Banks", "/banks"}}; });
+  dialog.Run();
+  FileDialog_c::SetPlacesSource(nullptr);
+  ASSERT_EQ(chooser_.requests.size(), 2u);
+  EXPECT_TRUE(chooser_.requests[0].places.empty());
+  ASSERT_EQ(chooser_.requests[1].places.size(), 1u);
+  EXPECT_EQ(chooser_.requests[1].places[0].name, "Banks");
+  EXPECT_EQ(chooser_.requests[1].places[0].folder, "/banks");
+}
+
 TEST_F(FileDialogs, SaveOverExistingFileAsks) {
   const std::string existing = dir_.Touch("Lead.fxp");
   FileDialog_c dialog(&owner_);
