@@ -697,6 +697,14 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
   loadThrough(kZoneLoadButton, samples, sampleTypes, "tone.wav", kZoneNameLabel);
   EXPECT_GT(Peak(PlayNote(60)), 0.1f);
   SaveScreenshot("editor-loop-sampler.png");
+
+  // The time sampler's chooser opens beside its sample (since the export,
+  // the trimmed copy), not in the folder samples were last chosen from (the
+  // file's row lies past the end of that folder's list).
+  ASSERT_TRUE(wavetest::WriteWav16(exports + "/zz tone.wav", {wavetest::Sine(44100, 200.0, 0.5f)}, 44100));
+  RememberFolder("DravoSamples", tables);
+  chooseType(kTimeSampler);
+  loadThrough(kSampleLoadButton, exports, sampleTypes, "zz tone.wav", kSampleNameLabel);
   plugin.Dispatch(effEditClose);
 }
 
