@@ -85,25 +85,32 @@ FileDialogRequest Request(FileDialogRequest::Mode mode, const std::string& folde
   return request;
 }
 
+// The chooser titled `title` once it shows and is drawn (and so holds the
+// keyboard); not ok() when it does not.
+ShownWindow DrawnChooser(WindowWatcher& watcher, const char* title) {
+  const ShownWindow dialog = watcher.WaitForTitled(title);
+  if (!dialog.ok()) {
+    ADD_FAILURE() << "no chooser \"" << title << "\"";
+    return dialog;
+  }
+  if (!x11user::WaitUntilDrawn(dialog, 2, 2, x11user::Rgb(gui::kDialogBack))) {
+    ADD_FAILURE() << "the chooser is not drawn";
+    return ShownWindow{};
+  }
+  return dialog;
+}
+
 // In the chooser titled `title` (shown as the request says), picks the file
 // `name` (its row, then the default button); when saving, types `name` into
 // the name field instead. False when no chooser showed or the file is not
 // listed.
 bool Choose(FakeInput& user, WindowWatcher& watcher, const char* title, const FileDialogRequest& request,
             const std::string& name) {
-  const ShownWindow dialog = watcher.WaitForTitled(title);
-  if (!dialog.ok()) {
-    ADD_FAILURE() << "no chooser \"" << title << "\"";
-    return false;
-  }
+  const ShownWindow dialog = DrawnChooser(watcher, title);
+  if (!dialog.ok()) return false;
   const FileChooserModel layout(request);
   if (dialog.width != layout.Width() || dialog.height != layout.Height()) {
     ADD_FAILURE() << "the chooser is " << dialog.width << " x " << dialog.height;
-  }
-  // Drawn, and so holding the keyboard.
-  if (!x11user::WaitUntilDrawn(dialog, 2, 2, x11user::Rgb(gui::kDialogBack))) {
-    ADD_FAILURE() << "the chooser is not drawn";
-    return false;
   }
   if (request.mode == FileDialogRequest::kSave) {
     // The pointer rests on the dialog, which has the keyboard once it shows.
@@ -274,6 +281,10 @@ class EditorFiles : public x11user::EditorSessionFixture {
     Block({{0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value)}});
     Block({});
   }
+  // Whether the program in place is the one of this main volume.
+  std::function<bool()> Loaded(float volume) {
+    return [this, volume] { return std::fabs(plugin_->GetParameter(kMainVolume) - volume) < 1e-4f; };
+  }
   // Pixels of a rectangle of the editor's window.
   std::vector<uint32_t> Pixels(const Area& a) { return screen_->Grab(a.x, a.y, a.w, a.h); }
 
@@ -341,10 +352,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   WritePreset(pads + "/Bells.fxp", id, "Bells", bells.second);
   WritePreset(keys + "/Organ.fxp", id, "Organ", organ.second);
   RememberFolder("VelmotPresets", keys);
-  // A preset is in place when the main volume is its.
-  auto loaded = [&](float volume) {
-    return [&plugin, volume] { return std::fabs(plugin.GetParameter(kMainVolume) - volume) < 1e-4f; };
-  };
+  auto loaded = [&](float volume) { return Loaded(volume); };
 
   OpenOnPage(0);
   // Nothing loaded yet: each browser menu offers only its placeholder, and
@@ -461,9 +469,7 @@ TEST_F(EditorFiles, AFreshUserInstallsBanksAreReachedAndExtendedWithTheMouse) {
   // A new instance starts on the factory bank's first preset.
   ASSERT_NO_FATAL_FAILURE(ReloadPlugin());
   vsthost::PluginInstance& fresh = *plugin_;
-  auto loaded = [&](float volume) {
-    return [&fresh, volume] { return std::fabs(fresh.GetParameter(kMainVolume) - volume) < 1e-4f; };
-  };
+  auto loaded = [&](float volume) { return Loaded(volume); };
   EXPECT_TRUE(loaded(volumes[0])());
   OpenOnPage(0);
 
@@ -472,9 +478,8 @@ TEST_F(EditorFiles, AFreshUserInstallsBanksAreReachedAndExtendedWithTheMouse) {
   ASSERT_TRUE(Act(
       [&] {
         user.Click(kLoadButton.x, kLoadButton.y);
-        const ShownWindow chooser = watcher.WaitForTitled("Import Sound Program");
+        const ShownWindow chooser = DrawnChooser(watcher, "Import Sound Program");
         ASSERT_TRUE(chooser.ok());
-        ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, x11user::Rgb(gui::kDialogBack)));
         FileChooserModel layout(request(FileDialogRequest::kOpen, "/"));
         ASSERT_EQ(layout.Places().size(), 4u);
         ClickIn(user, chooser, layout.PlaceRect(static_cast<int32_t>(layout.Places().size()) - 1));
@@ -508,9 +513,8 @@ TEST_F(EditorFiles, AFreshUserInstallsBanksAreReachedAndExtendedWithTheMouse) {
   ASSERT_TRUE(Act(
       [&] {
         user.Click(kSaveButton.x, kSaveButton.y);
-        const ShownWindow chooser = watcher.WaitForTitled("Export Sound Program");
+        const ShownWindow chooser = DrawnChooser(watcher, "Export Sound Program");
         ASSERT_TRUE(chooser.ok());
-        ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, x11user::Rgb(gui::kDialogBack)));
         const FileChooserModel layout(request(FileDialogRequest::kSave, "/"));
         ClickIn(user, chooser, layout.PlaceRect(kBanksPlace));
         ClickIn(user, chooser, layout.NewFolderButton());
@@ -528,9 +532,8 @@ TEST_F(EditorFiles, AFreshUserInstallsBanksAreReachedAndExtendedWithTheMouse) {
   ASSERT_TRUE(Act(
       [&] {
         user.Click(kLoadButton.x, kLoadButton.y);
-        const ShownWindow chooser = watcher.WaitForTitled("Import Sound Program");
+        const ShownWindow chooser = DrawnChooser(watcher, "Import Sound Program");
         ASSERT_TRUE(chooser.ok());
-        ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, x11user::Rgb(gui::kDialogBack)));
         const FileChooserModel layout(request(FileDialogRequest::kOpen, banks + "/My Bank"));
         ASSERT_EQ(layout.Entries().size(), 2u);
         ClickIn(user, chooser, layout.RowRect(1));
