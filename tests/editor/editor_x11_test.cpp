@@ -25,6 +25,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/X11Dialogs.h"
+#include "platform/gui/X11Platform.h"
 #include "platform/os/FileDialogBackend.h"
 #include "platform/os/MessageSink.h"
 #include "tests/editor/editor_test_support.h"
@@ -205,6 +206,41 @@ TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, 0xECECEC));
   user.Key(XK_Escape);
   EXPECT_EQ(chosen.get(), "cancelled");
+  XDestroyWindow(display, host);
+  XCloseDisplay(display);
+}
+
+// A message box has no owner of its own: it opens over the editor window the
+// asking thread opened, not in the screen's middle.
+TEST_F(X11Fixture, AMessageBoxOpensOverTheEditorOfItsThread) {
+  x11user::FakeInput user;
+  if (!user.ok()) GTEST_SKIP() << "the X test extension's library is not installed";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 120, 660, 440, 0, 0, 0);
+  XMapWindow(display, host);
+  XSync(display, False);
+  gui::InstallX11Dialogs();
+  x11user::WindowWatcher watcher;
+  ASSERT_TRUE(watcher.ok());
+  // The editor's thread: its frame's window, then the box.
+  std::promise<void> asked;
+  auto answered = std::async(std::launch::async, [&] {
+    FramePlatform_i* frame =
+        gui::CreateX11Platform(reinterpret_cast<void*>(static_cast<uintptr_t>(host)), CRect(0, 0, 200, 100));
+    asked.set_value();
+    const bool yes = frame != nullptr && platform::CurrentMessageSink()->AskYesNo("Replace it?", "Replace");
+    delete frame;
+    return yes;
+  });
+  asked.get_future().wait();
+  const x11user::ShownWindow box = watcher.WaitForTitled("Replace");
+  ASSERT_TRUE(box.ok());
+  EXPECT_EQ(box.x, 100 + (660 - box.width) / 2);
+  EXPECT_EQ(box.y, 120 + (440 - box.height) / 3);
+  ASSERT_TRUE(x11user::WaitUntilDrawn(box, 2, 2, 0xECECEC));
+  user.Key(XK_Return);
+  EXPECT_TRUE(answered.get());
   XDestroyWindow(display, host);
   XCloseDisplay(display);
 }

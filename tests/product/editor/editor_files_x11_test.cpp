@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -637,8 +638,11 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
   SaveScreenshot("editor-time-sampler.png");
 
   // A file that is not read: a box over the editor says so (and why), and
-  // the row shows the emptied slot.
+  // the row shows the emptied slot. While the box waits, the editor shows
+  // itself again where the chooser lay (no hole of black around the box).
   ASSERT_TRUE(wavetest::WriteBytes(samples + "/wide.wav", wavetest::ExtensibleWavHeader()));
+  const size_t blackBefore = BlackPixels();
+  bool repainted = false;
   ASSERT_TRUE(Act(
       [&] {
         user.Click(kSampleLoadButton.x, kSampleLoadButton.y);
@@ -650,11 +654,26 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
         EXPECT_GE(box.y, 0);
         EXPECT_LE(box.y + box.height, kHeight);
         ASSERT_TRUE(x11user::WaitUntilDrawn(box, 2, 2, x11user::Rgb(gui::kDialogBack)));
+        Screen eye;
+        auto blackAroundBox = [&] {
+          const std::vector<uint32_t> shown = eye.Grab(0, 0, kWidth, kHeight);
+          size_t black = 0;
+          for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+              const bool onBox = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+              black += !onBox && shown[static_cast<size_t>(y * kWidth + x)] == 0u ? 1 : 0;
+            }
+          }
+          return black;
+        };
+        const auto guard = std::chrono::steady_clock::now() + x11user::kGuard;
+        while (!repainted && std::chrono::steady_clock::now() < guard) repainted = blackAroundBox() <= blackBefore;
         SaveScreenshot("editor-sample-load-failed.png");
         user.Key(XK_Return);
         watcher.WaitForGone(box.window);
       },
       [&] { return Pixels(kSampleNameLabel) == noSample; }));
+  EXPECT_TRUE(repainted) << "the editor stays black where the chooser lay";
   loadThrough(kSampleLoadButton, samples, sampleTypes, "tone.wav", kSampleNameLabel);
 
   // Export: a cancelled chooser writes nothing; a named file is a WAV file
