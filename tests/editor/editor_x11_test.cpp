@@ -163,16 +163,29 @@ TEST_F(X11Fixture, QuestionsAndFileChoicesOpenWindowsOfOurOwn) {
   EXPECT_EQ(chosen.get(), dir.Path("a.mod"));
 }
 
+// A host window away from the screen's middle (800 x 600).
+constexpr int kHostX = 100, kHostY = 120, kHostWidth = 660, kHostHeight = 440;
+
+Window MakeHostWindow(Display* display) {
+  return XCreateSimpleWindow(display, DefaultRootWindow(display), kHostX, kHostY, kHostWidth, kHostHeight, 0, 0, 0);
+}
+
+// A dialog over that host: centred across it, a third of the spare height
+// below its top.
+void ExpectOverHost(const x11user::ShownWindow& dialog) {
+  EXPECT_EQ(dialog.x, kHostX + (kHostWidth - dialog.width) / 2);
+  EXPECT_EQ(dialog.y, kHostY + (kHostHeight - dialog.height) / 3);
+}
+
 // A file dialog's owner names the window it belongs to (an editor's): the
 // chooser opens over that window's top-level window and is kept above it.
 TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   x11user::FakeInput user;
   if (!user.ok()) GTEST_SKIP() << "the X test extension's library is not installed";
-  // A host window away from the screen's middle (800 x 600), with a child
-  // window of its own as an editor's.
+  // The host, with a child window of its own as an editor's.
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 120, 660, 440, 0, 0, 0);
+  const Window host = MakeHostWindow(display);
   const Window editor = XCreateSimpleWindow(display, host, 10, 10, 200, 100, 0, 0, 0);
   XMapWindow(display, host);
   XMapWindow(display, editor);
@@ -196,9 +209,7 @@ TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   });
   const x11user::ShownWindow chooser = watcher.WaitForTitled("Load Preset");
   ASSERT_TRUE(chooser.ok());
-  // Centred across the host window, a third of the spare height below its top.
-  EXPECT_EQ(chooser.x, 100 + (660 - chooser.width) / 2);
-  EXPECT_EQ(chooser.y, 120 + (440 - chooser.height) / 3);
+  ExpectOverHost(chooser);
   Window transientFor = 0;
   EXPECT_NE(XGetTransientForHint(display, chooser.window, &transientFor), 0);
   EXPECT_EQ(transientFor, host);
@@ -217,7 +228,7 @@ TEST_F(X11Fixture, AMessageBoxOpensOverTheEditorOfItsThread) {
   if (!user.ok()) GTEST_SKIP() << "the X test extension's library is not installed";
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 120, 660, 440, 0, 0, 0);
+  const Window host = MakeHostWindow(display);
   XMapWindow(display, host);
   XSync(display, False);
   gui::InstallX11Dialogs();
@@ -236,8 +247,7 @@ TEST_F(X11Fixture, AMessageBoxOpensOverTheEditorOfItsThread) {
   asked.get_future().wait();
   const x11user::ShownWindow box = watcher.WaitForTitled("Replace");
   ASSERT_TRUE(box.ok());
-  EXPECT_EQ(box.x, 100 + (660 - box.width) / 2);
-  EXPECT_EQ(box.y, 120 + (440 - box.height) / 3);
+  ExpectOverHost(box);
   ASSERT_TRUE(x11user::WaitUntilDrawn(box, 2, 2, 0xECECEC));
   user.Key(XK_Return);
   EXPECT_TRUE(answered.get());
