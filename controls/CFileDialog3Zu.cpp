@@ -22,6 +22,7 @@ void CFileDialog3Zu::SetPatterns(const char* const* list) {
 
 void CFileDialog3Zu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
   if (dialog_ == nullptr) return;
+  dialog_->workPath = workSource_ != nullptr ? workSource_->FileWorkPath(getTag()) : std::string();
   const char* path = dialog_->Run();
   if (path == nullptr || path[0] == 0) return;
   textValue_ = path;

@@ -4,10 +4,21 @@
 // folder to its settings value.
 #pragma once
 
+#include <string>
+
 #include "controls/CControlZu.h"
 #include "framework/FileDialog.h"
 
 class EditorEngine_i;
+
+// Where the file a button works on lies (a loaded preset, a sample), so its
+// chooser opens beside it.
+class FileWorkSource_i {
+ public:
+  virtual ~FileWorkSource_i() = default;
+  // The file's (or its folder's) path for the button of slot; empty for none.
+  virtual std::string FileWorkPath(int32_t slot) = 0;
+};
 
 class CFileDialog3Zu : public CControlZu {
  public:
@@ -21,8 +32,11 @@ class CFileDialog3Zu : public CControlZu {
   // Copies up to FileDialog_c::kMaxPatterns patterns of a null-terminated
   // list (the texts stay the caller's).
   void SetPatterns(const char* const* list);
+  // Asked before each run; null: the remembered folder only.
+  void SetWorkSource(FileWorkSource_i* source) { workSource_ = source; }
 
  private:
   FileDialog_c* dialog_ = nullptr;
+  FileWorkSource_i* workSource_ = nullptr;
   const char* patterns_[FileDialog_c::kMaxPatterns + 1] = {};
 };

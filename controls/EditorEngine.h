@@ -56,6 +56,10 @@ class EditorEngine_i {
   virtual void GetParameterDisplayText(int32_t index, char* text, int32_t capacity) {
     if (text != nullptr && capacity > 0) text[0] = 0;
   }
+  // The value's stored text (a path whole), at most capacity - 1 characters.
+  virtual void GetParameterText(int32_t index, char* text, int32_t capacity) {
+    if (text != nullptr && capacity > 0) text[0] = 0;
+  }
 
   // Changes made in the editor. Host parameters (0 .. GetHostParameterCount
   // - 1) reach the host as automation; the others only the engine.

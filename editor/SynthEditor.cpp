@@ -251,9 +251,13 @@ bool SynthEditor_c::setKnobMode(VstInt32 mode) {
   return true;
 }
 
-void SynthEditor_c::viewRemoved(CView* view) {
+void SynthEditor_c::viewRemoved(CView* view, bool released) {
   if (IsInside(lastHovered_, view)) lastHovered_ = nullptr;
   if (IsInside(lastSending_, view)) lastSending_ = nullptr;
+  // A page or area switch only detaches the panel that holds a note display:
+  // the display lives on and shows the engine's notes again when its panel
+  // comes back, so only a release lets go of it.
+  if (!released) return;
   for (auto& slot : noteDisplays_) {
     if (!IsInside(dynamic_cast<CView*>(slot.load()), view)) continue;
     // The engine may be showing a note on it right now.

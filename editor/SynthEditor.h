@@ -47,6 +47,7 @@
 #include <initializer_list>
 
 #include "controls/CControlListenerZu.h"
+#include "controls/CFileDialog3Zu.h"
 #include "controls/EditorEngine.h"
 #include "controls/NoteDisplay.h"
 #include "editor/ControlSlot.h"
@@ -64,7 +65,7 @@ class CModulFrameZu;
 class CView;
 class CViewContainer;
 
-class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public EditorLink_i {
+class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public EditorLink_i, public FileWorkSource_i {
  public:
   static constexpr int32_t kMaxControlSlots = 8192;
   static constexpr int32_t kHoverThreshold = 25;
@@ -94,7 +95,7 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   bool onKeyUp(VstKeyCode& key) override;
   bool onWheel(float distance) override;
   bool setKnobMode(VstInt32 mode) override;
-  void viewRemoved(CView* view) override;
+  void viewRemoved(CView* view, bool released) override;
   void beginEdit(VstInt32 index) override;
   void endEdit(VstInt32 index) override;
 
@@ -160,6 +161,10 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   void AddFileDialogButton(CViewContainer* container, int32_t slot, const char* title, const char* description,
                            const char* const* types, const char* valueName, int32_t mode, CCoord x, CCoord y,
                            CCoord width, CCoord height, const char* startFolder = nullptr);
+  // FileWorkSource_i: none here; a product names the file of each button.
+  std::string FileWorkPath(int32_t slot) override { return {}; }
+  // A slot's stored text (a path whole); empty without an engine.
+  std::string SlotText(int32_t slot);
   void BindControl(CControlZu* control, int32_t slot, CViewContainer* container);
   // One control for several parameters: entry i gets tag slots[i].
   void BindMultiParameterControl(CControlZu* control, const int32_t* slots, int32_t count, CViewContainer* container);

@@ -530,6 +530,14 @@ void SynthEditor_c::AddSlider(int32_t slot, CCoord x, CCoord y, CCoord width, CC
   if (slider != nullptr) BindControl(slider, slot, container);
 }
 
+std::string SynthEditor_c::SlotText(int32_t slot) {
+  EditorEngine_i* engine = engine_.load();
+  if (engine == nullptr || table_ == nullptr || controlSlots_ < 1) return {};
+  char text[kPathSize] = {};
+  engine->GetParameterText(table_->map[ClampSlot(slot)], text, kPathSize);
+  return text;
+}
+
 void SynthEditor_c::AddFileDialogButton(CViewContainer* container, int32_t slot, const char* title,
                                         const char* description, const char* const* types, const char* valueName,
                                         int32_t mode, CCoord x, CCoord y, CCoord width, CCoord height,
@@ -541,6 +549,7 @@ void SynthEditor_c::AddFileDialogButton(CViewContainer* container, int32_t slot,
   if (button == nullptr) return;
   button->SetTextValued(true);
   button->SetKeepText(true);
+  button->SetWorkSource(this);
   if (FileDialog_c* dialog = button->GetDialog()) {
     if (title != nullptr) dialog->title = title;
     if (description != nullptr) dialog->description = description;

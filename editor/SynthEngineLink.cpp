@@ -120,6 +120,12 @@ void SynthEngineLink_c::GetParameterDisplayText(int32_t index, char* text, int32
   if (IsMapped(index)) synth_.GetParameterDisplayText(index, text, capacity);
 }
 
+void SynthEngineLink_c::GetParameterText(int32_t index, char* text, int32_t capacity) {
+  if (text == nullptr || capacity <= 0) return;
+  text[0] = 0;
+  if (IsMapped(index)) synth_.GetParameterText(index, text, capacity);
+}
+
 void SynthEngineLink_c::StepParameter(int32_t index, int32_t direction) {
   if (IsMapped(index)) synth_.StepParameter(index, direction);
 }

@@ -52,6 +52,7 @@ class SynthEngineLink_c final : public EditorEngine_i {
   float GetParameterCurve(int32_t index) override;
   int32_t GetParameterType(int32_t index) override;
   void GetParameterDisplayText(int32_t index, char* text, int32_t capacity) override;
+  void GetParameterText(int32_t index, char* text, int32_t capacity) override;
   void StepParameter(int32_t index, int32_t direction) override;
   void SetParameterFromText(int32_t index, const char* text) override;
   void ParameterClicked(int32_t index, bool rightButton) override;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/os/OsLib.h"
@@ -11,11 +12,17 @@ namespace {
 constexpr const char* kDefaultValueName = "FileDialog";
 constexpr const char* kOverwriteQuestion = "Overwrite existing file ?";
 
+std::atomic<FileDialog_c::PlacesSource> gPlacesSource{nullptr};
+
 const char* OrEmpty(const char* text) {
   return text != nullptr ? text : "";
 }
 
 }  // namespace
+
+void FileDialog_c::SetPlacesSource(PlacesSource source) {
+  gPlacesSource.store(source);
+}
 
 FileDialog_c::FileDialog_c(FileDialogOwner_i* owner) : valueName_(kDefaultValueName), owner_(owner) {}
 
@@ -48,13 +55,30 @@ FileDialogRequest FileDialog_c::MakeRequest() const {
   const size_t length = std::strlen(firstPattern);
   if (length > 2 && std::strpbrk(firstPattern + 2, "*?") == nullptr) request.defaultExtension = firstPattern + 2;
 
-  // A remembered folder may come from another machine or have been removed
-  // since; the chooser then starts where it likes.
+  if (const PlacesSource places = gPlacesSource.load()) request.places = places();
+
+  // The work's folder first. A remembered folder may come from another
+  // machine or have been removed since; the chooser then starts where it
+  // likes.
+  char work[kPathSize] = {};
+  char folder[kPathSize] = {};
+  if (!workPath.empty() && CopyText(work, workPath.c_str(), kPathSize)) {
+    Disk_c::NormalizeSeparators(work);
+    if (pathops::IsFolder(work)) {
+      CopyText(folder, work, kPathSize);
+    } else if (!Disk_c::GetFolder(work, folder, kPathSize)) {
+      folder[0] = 0;
+    }
+    if (folder[0] != 0 && pathops::IsFolder(folder)) request.startFolder = folder;
+  }
   char stored[kPathSize] = {};
-  if (OsLib_c::ReadRegistryString(valueName_.c_str(), stored, kPathSize) && stored[0] != 0) {
+  if (request.startFolder.empty() && OsLib_c::ReadRegistryString(valueName_.c_str(), stored, kPathSize) &&
+      stored[0] != 0) {
     Disk_c::NormalizeSeparators(stored);
     if (pathops::IsFolder(stored)) request.startFolder = stored;
   }
+  // Saving starts where the user may write: a work or remembered folder
+  // installed for every user gives way to the default (the user's own bank).
   const bool unwritable = mode == kModeSave && !request.startFolder.empty() &&
                           ::access(request.startFolder.c_str(), W_OK) != 0;
   if ((request.startFolder.empty() || unwritable) && pathops::IsFolder(defaultFolder_.c_str()))

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/Disk.h"
 #include "platform/os/FileDialogBackend.h"
@@ -48,6 +49,15 @@ class FileDialog_c {
   int32_t mode = kModeOpen;
   const char* firstPattern = "*.*";
   const char* const* furtherPatterns = nullptr;
+  // The file (or folder) the dialog is about, a loaded preset or sample: the
+  // chooser opens in its folder, else where this kind of file was chosen
+  // last.
+  std::string workPath;
+
+  // The product's places the chooser offers (its banks, the user's own bank
+  // folder), asked for on each run; null: none. Process-wide.
+  using PlacesSource = std::vector<FileDialogRequest::Place> (*)();
+  static void SetPlacesSource(PlacesSource source);
 
  private:
   FileDialogRequest MakeRequest() const;

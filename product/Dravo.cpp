@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "product/editor/DravoEditor.h"
 #include "editor/SynthEngineLink.h"
+#include "framework/FileDialog.h"
+#include "framework/PathOps.h"
 #include "product/DravoBuild.h"
 #include "product/DravoGraphTables.h"
 #include "shell/InstrumentSlots.h"
@@ -28,6 +31,44 @@ constexpr VstInt32 kSurroundSpeakers[Dravo_c::kSurroundOutputs] = {kSpeakerL,   
 
 }  // namespace
 
+namespace {
+
+// The user's own data folder of the product: where a per-user install puts
+// its banks and where the user keeps their own.
+bool UserProductFolder(char* path, int32_t size) {
+  return pathops::GetUserDataFolder(path, size) && Disk_c::AppendPathPart(path, Dravo_c::kDataFolderName, size);
+}
+
+// The data folder: the settings value, else the one an installer gives this
+// user; with no home folder at all the path stays empty.
+void DataFolder(const char* internalName, char* path, int32_t size) {
+  path[0] = 0;
+  char name[kPathSize];
+  std::snprintf(name, sizeof name, "%sData", internalName);
+  if (!OsLib_c::ReadRegistryString(name, path, size) || path[0] == 0) {
+    if (!UserProductFolder(path, size)) path[0] = 0;
+  }
+}
+
+// The chooser's places: the data folder's banks and the user's own folder.
+std::vector<FileDialogRequest::Place> ChooserPlaces() {
+  std::vector<FileDialogRequest::Place> places;
+  char path[kPathSize];
+  DataFolder(Dravo_c::kInternalName, path, kPathSize);
+  if (path[0] != 0) {
+    char banks[kPathSize];
+    CopyText(banks, path, kPathSize);
+    const bool inBanks = Disk_c::AppendPathPart(banks, dravo_user_bank::kBanksFolder, kPathSize) && pathops::IsFolder(banks);
+    places.push_back({"Banks", inBanks ? banks : path});
+  }
+  if (UserProductFolder(path, kPathSize) && pathops::IsFolder(path) && (places.empty() || places[0].folder != path)) {
+    places.push_back({"User", path});
+  }
+  return places;
+}
+
+}  // namespace
+
 SynthConfig Dravo_c::MakeConfig() {
   SynthConfig c;
   c.programSlots = 1;
@@ -44,7 +85,7 @@ SynthConfig Dravo_c::MakeConfig() {
   c.productName = "Velmot3";
   c.acceptedFormats = "QRNE,QRNM,QRNC,Vmt3,Dwk3,V2m3,D2k3";
   c.versionText = "3.6.1b";
-  c.internalName = "Dravo";
+  c.internalName = kInternalName;
   c.hostAutomation = true;
   return c;
 }
@@ -56,6 +97,7 @@ Dravo_c::Dravo_c(audioMasterCallback audioMaster) : Synth(audioMaster, MakeConfi
   Parts().Life().NestConstruction();
   setUniqueID(dravo_build::kUniqueId);
   presetLoading_ = false;
+  FileDialog_c::SetPlacesSource(&ChooserPlaces);
   CreateEditor();
   // The layout and the counter below never depend on the editor: a headless
   // instance needs its outputs as much, and a counter left raised would mark
@@ -170,15 +212,7 @@ void Dravo_c::ProcessBlock(int32_t frames) {
 
 void Dravo_c::GetStartupBankPath(char* path, int32_t size) {
   if (path == nullptr || size <= 0) return;
-  path[0] = 0;
-  char name[kPathSize];
-  std::snprintf(name, sizeof name, "%sData", Parts().Config().internalName);
-  // Without the value (or with an empty one) the data folder is the one an
-  // installer gives this user; with no home folder at all the path stays
-  // empty and nothing is appended to it.
-  if (!OsLib_c::ReadRegistryString(name, path, size) || path[0] == 0) {
-    if (!pathops::GetUserDataFolder(path, size) || !Disk_c::AppendPathPart(path, kDataFolderName, size)) path[0] = 0;
-  }
+  DataFolder(Parts().Config().internalName, path, size);
   Disk_c::AppendPathPart(path, dravo_user_bank::kBanksFolder, size);
   Disk_c::AppendPathPart(path, "Ambient Sounds", size);
 }

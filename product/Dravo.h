@@ -135,6 +135,8 @@ class Dravo_c : public Synth, public ImportOwner_i {
   void LoadStartupBank() override;
   // The product's folder in the user's data folder.
   static constexpr const char* kDataFolderName = dravo_user_bank::kDataFolderName;
+  // The name its settings values begin with ("DravoData").
+  static constexpr const char* kInternalName = "Dravo";
 
   // Set once the instance renders stereo; never cleared for its lifetime.
   bool IsStereoOutput() const { return stereoOutput_.load(); }

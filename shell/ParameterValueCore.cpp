@@ -152,6 +152,14 @@ bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text
 }
 
 void ParameterValueCore::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length) {
+  ReadText(hostIndex, text, length, true);
+}
+
+void ParameterValueCore::GetParameterText(int32_t hostIndex, char* text, int32_t length) {
+  ReadText(hostIndex, text, length, false);
+}
+
+void ParameterValueCore::ReadText(int32_t hostIndex, char* text, int32_t length, bool display) {
   if (text == nullptr || length <= 0) return;
   const int32_t m = hostIndex % config_.stride;
   const EPAS_c* entry = map_.GetEntry(m);
@@ -174,7 +182,11 @@ void ParameterValueCore::GetParameterDisplayText(int32_t hostIndex, char* text, 
       lock->Enter();
     }
   }
-  target.owner->GetDisplay(set, target.number, text, std::min(length, HostIdentity::kTextSize));
+  if (display) {
+    target.owner->GetDisplay(set, target.number, text, std::min(length, HostIdentity::kTextSize));
+  } else {
+    target.owner->GetText(set, target.number, text, length);
+  }
   if (lock != nullptr) lock->Leave();
 }
 

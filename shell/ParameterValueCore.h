@@ -98,6 +98,9 @@ class ParameterValueCore {
   // set's parameter lock; on the audio thread the lock is only tried, and a
   // busy one leaves the text empty.
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
+  // The same value's stored text (a path whole where the display shows only
+  // its file name).
+  void GetParameterText(int32_t hostIndex, char* text, int32_t length);
   // 0 before open or for an index outside the map; counts as a host call.
   float GetParameterValue(int32_t mapIndex);
   // Runs the reactions to a change of set s again, as a change of that set
@@ -108,6 +111,7 @@ class ParameterValueCore {
   void VoidWaitingChanges();
 
  private:
+  void ReadText(int32_t hostIndex, char* text, int32_t length, bool display);
   enum class ChangeRun { kRan, kBusy, kNoSet };
 
   template <typename Work>

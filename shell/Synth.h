@@ -141,6 +141,8 @@ class Synth : public AudioEffectX {
   void StepParameter(int32_t mapIndex, int32_t direction);
   virtual void SetParameterFromText(int32_t mapIndex, const char* text);
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
+  // The stored text (a whole path); empty before open.
+  void GetParameterText(int32_t hostIndex, char* text, int32_t length);
 
   // --- Editor notices and keys (SynthNotices.cpp): kept as hooks ------------------
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);

@@ -33,6 +33,7 @@ constexpr int32_t kChunksEnded = -60;  // no "fmt " and "data" before the end
 constexpr int32_t kNoChunkSize = -70;
 constexpr int32_t kNoFormatTag = -80;
 constexpr int32_t kBadFormatTag = -90;
+constexpr int32_t kExtensibleTag = -91;  // format tag 0xFFFE, which is not read
 constexpr int32_t kNoChannels = -100;
 constexpr int32_t kTooManyChannels = -105;
 constexpr int32_t kNoRate = -110;

@@ -40,6 +40,7 @@ int32_t ReadFmt(ByteSource& s, const ChunkView& c, WavFormat& f) {
   uint32_t rate = 0;
   uint32_t byteRate = 0;
   if (!detail::ReadU16(s, c, 0, false, f.tag)) return wav::kNoFormatTag;
+  if (f.tag == 0xFFFE) return wav::kExtensibleTag;
   if (f.tag != 1 && f.tag != 3) return wav::kBadFormatTag;
   if (!detail::ReadU16(s, c, 2, false, f.channels)) return wav::kNoChannels;
   if (f.channels > 2) return wav::kTooManyChannels;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/SafeDivide.h"
+#include "waves/SampleLoadFailure.h"
 #include "waves/SampleRelocation.h"
 #include "waves/SampleSaveNames.h"
 
@@ -127,7 +128,9 @@ void WaveRAM_c::HandleFilename() {
     UpdatePlayWindow();
     Handle(kReverse);
   } else {
-    OsLib_c::ErrorBox(kLoadFailed, path.c_str());
+    // The panel shows the slot as it is, empty; the box names the file.
+    StoreFilename("");
+    OsLib_c::ErrorBox(kLoadFailed, samplefile::LoadFailureText(path, sample_.LoadResult()).c_str());
   }
 }
 
@@ -273,7 +276,8 @@ float WaveRAM_c::ExportTrimmedSample(int32_t set, const char* path) {
     // The old window would point past the end of the shorter sample.
     UpdatePlayWindow();
   } else {
-    OsLib_c::ErrorBox(kLoadFailed, path);
+    StoreFilename("");
+    OsLib_c::ErrorBox(kLoadFailed, samplefile::LoadFailureText(path, sample_.LoadResult()).c_str());
   }
   return result;
 }

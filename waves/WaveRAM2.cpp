@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "waves/SampleLoadFailure.h"
+
 namespace {
 const char* const kZoneLoadFailed = "File Error - Load failed";
 // "Alt Mode" entries, 7 characters each.
@@ -274,7 +276,11 @@ void WaveRAM2_c::HandleFilename(int32_t zone, bool all) {
   if (all) loopFromFile_ = false;
   const bool ok = LoadZone(0, zone, path.c_str());
   loopFromFile_ = loopFromFile;
-  if (!ok) OsLib_c::ErrorBox(kZoneLoadFailed, path.c_str());
+  if (!ok) {
+    // The zone is empty and its row shows no name; the box names the file.
+    StoreZoneText(zone, kFilename, "");
+    OsLib_c::ErrorBox(kZoneLoadFailed, samplefile::LoadFailureText(path, zones_[zone].LoadResult()).c_str());
+  }
   SendSummary();
 }
 

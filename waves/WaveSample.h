@@ -69,6 +69,8 @@ class WaveSample_c : public WaveBase_c {
   // "q9x" (data marked integrated), "aif", "aiff". On failure the sample is
   // left empty.
   bool LoadFile(const char* path);
+  // What the last LoadFile read: its frame count or the reader's negative code.
+  int32_t LoadResult() const { return loadResult_; }
   // Frame count read, or a negative error code; the sample is empty on failure.
   int32_t ReadWav(const char* path);
   int32_t ReadAiff(const char* path);
@@ -145,6 +147,7 @@ class WaveSample_c : public WaveBase_c {
   int32_t cueCount_ = 0;
 
  private:
+  int32_t loadResult_ = 0;
   // Reversal body shared by Reverse and ReverseIntegrated.
   void ReverseChannels(bool integrated);
   // Gives every listed borrower the arrays: the first a copy (it becomes the

@@ -79,6 +79,7 @@ int32_t ReadInto(WaveSample_c& sample, const char* path, Reader reader) {
 bool WaveSample_c::LoadFile(const char* path) {
   LockGuard_c guard(lock_);
   const int32_t frames = ReadInto(*this, path, samplefile::ReadSampleFile);
+  loadResult_ = frames;
   reversed_ = false;
   if (frames <= 0) return false;
   info_.SetName(path);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/SafeDivide.h"
+#include "waves/SampleLoadFailure.h"
 #include "waves/SampleRelocation.h"
 #include "waves/SampleSaveNames.h"
 
@@ -73,6 +74,11 @@ void WaveTable_c::ResetToSine(int32_t set) {
   sourceLength_ = 1.0f;
 }
 
+// The previous waves play on; the box names the file and why it was not read.
+void WaveTable_c::ReportLoadFailure(const std::string& path) {
+  OsLib_c::ErrorBox(kTableLoadFailed, samplefile::LoadFailureText(path, source_.LoadResult()).c_str());
+}
+
 bool WaveTable_c::LoadSource(int32_t set, const char* path) {
   if (!paraSet_ || path == nullptr) return false;
   // Waves of its own are allocated here, off the audio thread, before any
@@ -113,7 +119,7 @@ void WaveTable_c::ParameterChanged(int32_t set, int32_t index) {
       if (path.empty()) {
         ResetToSine(set);
       } else if (loadFiles_ && !LoadSource(set, path.c_str())) {
-        OsLib_c::ErrorBox(kTableLoadFailed, path.c_str());
+        ReportLoadFailure(path);
       }
     }
     if (all || index == kStartFrame) {
@@ -160,7 +166,7 @@ float WaveTable_c::ExportTrimmedSample(int32_t set, const char* path) {
   paraSet_->SetText(0, kFilename, path);
   paraSet_->SetNormalised(0, kStartFrame, 0.0f);
   paraSet_->SetNormalised(0, kEndFrame, 1.0f);
-  if (!LoadSource(0, path)) OsLib_c::ErrorBox(kTableLoadFailed, path);
+  if (!LoadSource(0, path)) ReportLoadFailure(path);
   return result;
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "framework/Disk.h"
 #include "framework/RelaxedAtomic.h"
@@ -58,6 +59,7 @@ class WaveTable_c : public WaveBase_c {
   // Loads the source (mono, normalised) and rebuilds the waves; on failure
   // the waves stay as they were.
   bool LoadSource(int32_t set, const char* path);
+  void ReportLoadFailure(const std::string& path);
   // Rebuilds from the window of the set's parameters; nothing without a source.
   void RebuildTables(int32_t set);
   // Builds the waves from frames start..end of the source at the root key.

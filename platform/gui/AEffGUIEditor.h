@@ -68,8 +68,9 @@ class AEffGUIEditor : public AEffEditor {
   // The work of one idle pass inside a gesture: idle, then a redraw.
   virtual void doIdleStuff();
   // A view left its container (the frame tells); editors forget pointers
-  // into it here.
-  virtual void viewRemoved(CView* view) {}
+  // into it here. released: the container let go of its reference too, so
+  // the view may be gone; otherwise it lives on, detached (a hidden panel).
+  virtual void viewRemoved(CView* view, bool released) {}
 
   CFrame* getFrame() const { return frame_; }
   static int32_t getKnobMode() { return knobMode_.load(); }

@@ -116,8 +116,8 @@ void CFrame::endEdit(int32_t tag) {
   if (editor_ != nullptr) editor_->endEdit(tag);
 }
 
-void CFrame::viewRemoved(CView* view) {
-  if (editor_ != nullptr) editor_->viewRemoved(view);
+void CFrame::viewRemoved(CView* view, bool released) {
+  if (editor_ != nullptr) editor_->viewRemoved(view, released);
   // The focus view may lie anywhere inside the removed view.
   for (CView* v = focusView_; v != nullptr; v = v->getParentView()) {
     if (v == view) {

@@ -59,7 +59,7 @@ class CFrame : public CViewContainer {
   void beginEdit(int32_t tag);
   void endEdit(int32_t tag);
   // A view left its container: the frame forgets it as focus.
-  void viewRemoved(CView* view);
+  void viewRemoved(CView* view, bool released);
 
  private:
   bool makeBuffer(CCoord width, CCoord height);

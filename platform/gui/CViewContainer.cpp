@@ -50,7 +50,7 @@ bool CViewContainer::removeView(CView* view, bool withForget) {
   (node->next != nullptr ? node->next->previous : tail_) = node->previous;
   --count_;
   delete node;
-  if (frame_ != nullptr) frame_->viewRemoved(view);
+  if (frame_ != nullptr) frame_->viewRemoved(view, withForget);
   view->removed(this);
   // What lay under the view shows again.
   setDirty();

@@ -27,10 +27,23 @@ MessageBoxModel::MessageBoxModel(const char* caption, const char* text, bool yes
   std::string line;
   for (const char* p = text != nullptr ? text : ""; *p != 0 && static_cast<int32_t>(lines_.size()) < kMaxLines; ++p) {
     if (*p == '\r') continue;
-    if (*p == '\n' || line.size() >= kLineChars) {
+    if (*p == '\n') {
       lines_.push_back(line);
       line.clear();
-      if (*p == '\n') continue;
+      continue;
+    }
+    if (line.size() >= kLineChars) {
+      // A long line breaks after its last word that fits; a word longer
+      // than a line breaks where the line is full.
+      const size_t space = line.find_last_of(' ');
+      if (space != std::string::npos && space > 0) {
+        lines_.push_back(line.substr(0, space));
+        line.erase(0, space + 1);
+      } else {
+        lines_.push_back(line);
+        line.clear();
+      }
+      if (*p == ' ' && line.empty()) continue;
     }
     line += *p;
   }

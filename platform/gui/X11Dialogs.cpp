@@ -6,6 +6,8 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "platform/gui/MessageBoxModel.h"
 #include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
+#include "platform/gui/X11Platform.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileDialogBackend.h"
 #include "platform/os/MessageSink.h"
@@ -26,6 +29,9 @@
 namespace gui {
 
 namespace {
+
+// How often a waiting dialog lets the editor under it repaint.
+constexpr int kRepaintPollMs = 20;
 
 std::mutex& DialogLock() {
   static std::mutex lock;
@@ -90,7 +96,8 @@ class DialogWindow {
     const int x = std::clamp(areaX + (areaW - w) / 2, 0, std::max(0, DisplayWidth(display_, screen) - w));
     const int y = std::clamp(areaY + (areaH - h) / 3, 0, std::max(0, DisplayHeight(display_, screen) - h));
     XSetWindowAttributes attributes{};
-    attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask | StructureNotifyMask;
     window_ =
         XCreateWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
                       0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &attributes);
@@ -126,6 +133,14 @@ class DialogWindow {
     bool pressed = false;
     CPoint lastPoint;
     while (!model_.Done()) {
+      // The editor under the dialog shows itself again where the dialog
+      // uncovered it, while the dialog waits for the user.
+      if (XPending(display_) == 0) {
+        RepaintFramesOfThisThread();
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        poll(&fd, 1, kRepaintPollMs);
+        if (XPending(display_) == 0) continue;
+      }
       XEvent event;
       XNextEvent(display_, &event);
       switch (event.type) {
@@ -135,6 +150,11 @@ class DialogWindow {
           if (event.xexpose.count == 0) Paint(model_, image_, target_);
           break;
         case ButtonPress: {
+          if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
+            model_.OnWheel(event.xbutton.button == Button4 ? 1 : -1);
+            Paint(model_, image_, target_);
+            break;
+          }
           if (event.xbutton.button != Button1 && event.xbutton.button != Button3) break;
           const CPoint where(event.xbutton.x, event.xbutton.y);
           const uint32_t now = platform::NowMs();
@@ -146,6 +166,18 @@ class DialogWindow {
           Paint(model_, image_, target_);
           break;
         }
+        case MotionNotify:
+          // Only the latest place of a drag matters.
+          while (XCheckTypedWindowEvent(display_, window_, MotionNotify, &event)) {
+          }
+          if ((event.xmotion.state & Button1Mask) == 0) break;
+          model_.OnDrag(CPoint(event.xmotion.x, event.xmotion.y));
+          Paint(model_, image_, target_);
+          break;
+        case ButtonRelease:
+          if (event.xbutton.button != Button1) break;
+          model_.OnRelease();
+          break;
         case KeyPress: {
           VstKeyCode key{};
           if (!TranslateKey(event.xkey, key)) break;
@@ -207,12 +239,12 @@ class X11MessageSink final : public platform::MessageSink {
 
   int ErrorBox(const char* caption, const char* text) override {
     MessageBoxModel model(caption, text, false);
-    if (!RunDialogWindow(model)) return previous->ErrorBox(caption, text);
+    if (!RunDialogWindow(model, FrameWindowOfThisThread())) return previous->ErrorBox(caption, text);
     return 1;
   }
   bool AskYesNo(const char* text, const char* caption) override {
     MessageBoxModel model(caption, text, true);
-    if (!RunDialogWindow(model)) return previous->AskYesNo(text, caption);
+    if (!RunDialogWindow(model, FrameWindowOfThisThread())) return previous->AskYesNo(text, caption);
     return model.Answer();
   }
 };
@@ -224,6 +256,7 @@ class X11FileChooser final : public FileDialogBackend {
   bool Choose(const FileDialogRequest& request, std::string& chosen) override {
     FileChooserModel model(request);
     void* parent = request.owner != nullptr ? request.owner->GetDialogParentWindow() : nullptr;
+    if (parent == nullptr) parent = FrameWindowOfThisThread();
     if (!RunDialogWindow(model, parent)) return previous->Choose(request, chosen);
     chosen = model.Chosen();
     return !chosen.empty();

@@ -5,8 +5,12 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "platform/gui/CFrame.h"
 #include "platform/gui/X11ErrorTrap.h"
@@ -78,6 +82,9 @@ class X11Platform final : public FramePlatform_i {
   PopupWindow_i* CreatePopup(const CRect& rect) override;
   void TakeKeyboardFocus() override;
   void* GetSystemHandle() override { return reinterpret_cast<void*>(window_); }
+  // Shows the last presented picture where the window was uncovered.
+  void RepaintExposed();
+  bool MadeOn(std::thread::id thread) const { return thread_ == thread; }
 
  private:
   bool QueryPointer(CPoint* where, unsigned int* mask);
@@ -87,6 +94,9 @@ class X11Platform final : public FramePlatform_i {
   Window window_ = 0;
   Visual* visual_ = nullptr;
   cairo_surface_t* target_ = nullptr;
+  // The frame's picture as last presented (a reference of ours).
+  cairo_surface_t* shown_ = nullptr;
+  std::thread::id thread_ = std::this_thread::get_id();
   CCoord width_ = 0;
   CCoord height_ = 0;
   uint32_t lastQuery_ = 0;
@@ -95,7 +105,23 @@ class X11Platform final : public FramePlatform_i {
   int popupCount_ = 0;
 };
 
+// The frames of the process, for the dialogs that run while an editor waits.
+std::mutex& FramesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<X11Platform*>& Frames() {
+  static std::vector<X11Platform*> frames;
+  return frames;
+}
+
 X11Platform::~X11Platform() {
+  {
+    std::lock_guard<std::mutex> guard(FramesLock());
+    auto& frames = Frames();
+    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+  }
+  if (shown_ != nullptr) cairo_surface_destroy(shown_);
   if (target_ != nullptr) cairo_surface_destroy(target_);
   if (display_ != nullptr) {
     if (window_ != 0) XDestroyWindow(display_, window_);
@@ -127,7 +153,18 @@ bool X11Platform::Create(Window parent, const CRect& size) {
   XMapWindow(display_, window_);
   if (trap.Failed()) return false;
   target_ = cairo_xlib_surface_create(display_, window_, visual_, width_, height_);
-  return cairo_surface_status(target_) == CAIRO_STATUS_SUCCESS;
+  if (cairo_surface_status(target_) != CAIRO_STATUS_SUCCESS) return false;
+  std::lock_guard<std::mutex> guard(FramesLock());
+  Frames().push_back(this);
+  return true;
+}
+
+void X11Platform::RepaintExposed() {
+  XEvent event;
+  while (XCheckTypedWindowEvent(display_, window_, Expose, &event)) {
+    const XExposeEvent& e = event.xexpose;
+    if (shown_ != nullptr) Present(shown_, CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+  }
 }
 
 bool X11Platform::QueryPointer(CPoint* where, unsigned int* mask) {
@@ -191,7 +228,9 @@ bool X11Platform::WaitDoubleClick() {
 bool X11Platform::CancelRequested() {
   XEvent event;
   bool cancel = false;
-  // The first popup holds the keyboard grab; the popups redraw when uncovered.
+  // The first popup holds the keyboard grab; the popups and the frame redraw
+  // when uncovered.
+  RepaintExposed();
   for (int i = 0; i < popupCount_; ++i) {
     while (XCheckWindowEvent(display_, popups_[i]->GetWindow(), ExposureMask | KeyPressMask, &event)) {
       if (event.type == Expose) {
@@ -252,6 +291,11 @@ void X11Platform::PumpEvents(CFrame& frame) {
 
 void X11Platform::Present(cairo_surface_t* buffer, const CRect& area) {
   if (target_ == nullptr || buffer == nullptr || area.isEmpty()) return;
+  if (buffer != shown_) {
+    cairo_surface_reference(buffer);
+    if (shown_ != nullptr) cairo_surface_destroy(shown_);
+    shown_ = buffer;
+  }
   cairo_t* cr = cairo_create(target_);
   cairo_rectangle(cr, area.left, area.top, area.width(), area.height());
   cairo_clip(cr);
@@ -385,6 +429,22 @@ FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size) {
     return nullptr;
   }
   return platform;
+}
+
+void RepaintFramesOfThisThread() {
+  std::lock_guard<std::mutex> guard(FramesLock());
+  for (X11Platform* frame : Frames()) {
+    if (frame->MadeOn(std::this_thread::get_id())) frame->RepaintExposed();
+  }
+}
+
+void* FrameWindowOfThisThread() {
+  std::lock_guard<std::mutex> guard(FramesLock());
+  const auto& frames = Frames();
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    if ((*it)->MadeOn(std::this_thread::get_id())) return (*it)->GetSystemHandle();
+  }
+  return nullptr;
 }
 
 bool X11DisplayAvailable() {

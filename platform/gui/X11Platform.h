@@ -21,4 +21,12 @@ FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size);
 // Whether a display can be reached at all ($DISPLAY set and answering).
 bool X11DisplayAvailable();
 
+// While a modal dialog of ours runs on a thread, the frames that thread made
+// show their pictures again where the dialog uncovered them (their other
+// events wait for the editor's idle).
+void RepaintFramesOfThisThread();
+// The window of the frame this thread opened last, or null: the window a
+// message box without an owner is shown over.
+void* FrameWindowOfThisThread();
+
 }  // namespace gui

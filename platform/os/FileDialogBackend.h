@@ -17,6 +17,11 @@ class FileDialogOwner_i {
 
 struct FileDialogRequest {
   enum Mode { kOpen = 0, kSave = 1, kFolder = 2 };
+  // A folder the chooser offers beside its list, by a short name.
+  struct Place {
+    std::string name;
+    std::string folder;
+  };
 
   Mode mode = kOpen;
   const char* title = "";
@@ -27,6 +32,9 @@ struct FileDialogRequest {
   std::string defaultExtension;
   // An existing folder to start in; empty when none is remembered.
   std::string startFolder;
+  // The product's own places (its banks, the user's bank); the chooser adds
+  // home and the root and leaves out folders that do not exist.
+  std::vector<Place> places;
   FileDialogOwner_i* owner = nullptr;
 };
 

@@ -72,6 +72,8 @@ class DravoEditor_c : public SynthEditor_c {
   void FlipFrame(int32_t instrument) override;
   void UpdateAllControls() override;
   void UpdateControl(int32_t slot, bool applyRules) override;
+  // Where a file button's chooser opens (DravoFileWork.cpp).
+  std::string FileWorkPath(int32_t slot) override;
 
   // --- Factories (DravoEditorFactories.cpp) -------------------------------------
   void AddParameterLabel(CViewContainer* frame, int32_t slot, CCoord x, CCoord y, CCoord width, CCoord height);

@@ -25,6 +25,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/X11Dialogs.h"
+#include "platform/gui/X11Platform.h"
 #include "platform/os/FileDialogBackend.h"
 #include "platform/os/MessageSink.h"
 #include "tests/editor/editor_test_support.h"
@@ -162,16 +163,29 @@ TEST_F(X11Fixture, QuestionsAndFileChoicesOpenWindowsOfOurOwn) {
   EXPECT_EQ(chosen.get(), dir.Path("a.mod"));
 }
 
+// A host window away from the screen's middle (800 x 600).
+constexpr int kHostX = 100, kHostY = 120, kHostWidth = 660, kHostHeight = 440;
+
+Window MakeHostWindow(Display* display) {
+  return XCreateSimpleWindow(display, DefaultRootWindow(display), kHostX, kHostY, kHostWidth, kHostHeight, 0, 0, 0);
+}
+
+// A dialog over that host: centred across it, a third of the spare height
+// below its top.
+void ExpectOverHost(const x11user::ShownWindow& dialog) {
+  EXPECT_EQ(dialog.x, kHostX + (kHostWidth - dialog.width) / 2);
+  EXPECT_EQ(dialog.y, kHostY + (kHostHeight - dialog.height) / 3);
+}
+
 // A file dialog's owner names the window it belongs to (an editor's): the
 // chooser opens over that window's top-level window and is kept above it.
 TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   x11user::FakeInput user;
   if (!user.ok()) GTEST_SKIP() << "the X test extension's library is not installed";
-  // A host window away from the screen's middle (800 x 600), with a child
-  // window of its own as an editor's.
+  // The host, with a child window of its own as an editor's.
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 220, 460, 360, 0, 0, 0);
+  const Window host = MakeHostWindow(display);
   const Window editor = XCreateSimpleWindow(display, host, 10, 10, 200, 100, 0, 0, 0);
   XMapWindow(display, host);
   XMapWindow(display, editor);
@@ -195,9 +209,7 @@ TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   });
   const x11user::ShownWindow chooser = watcher.WaitForTitled("Load Preset");
   ASSERT_TRUE(chooser.ok());
-  // Centred across the host window, a third of the spare height below its top.
-  EXPECT_EQ(chooser.x, 300 + (460 - chooser.width) / 2);
-  EXPECT_EQ(chooser.y, 220 + (360 - chooser.height) / 3);
+  ExpectOverHost(chooser);
   Window transientFor = 0;
   EXPECT_NE(XGetTransientForHint(display, chooser.window, &transientFor), 0);
   EXPECT_EQ(transientFor, host);
@@ -205,6 +217,40 @@ TEST_F(X11Fixture, AFileChooserOpensOverItsOwnersWindow) {
   ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, 0xECECEC));
   user.Key(XK_Escape);
   EXPECT_EQ(chosen.get(), "cancelled");
+  XDestroyWindow(display, host);
+  XCloseDisplay(display);
+}
+
+// A message box has no owner of its own: it opens over the editor window the
+// asking thread opened, not in the screen's middle.
+TEST_F(X11Fixture, AMessageBoxOpensOverTheEditorOfItsThread) {
+  x11user::FakeInput user;
+  if (!user.ok()) GTEST_SKIP() << "the X test extension's library is not installed";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window host = MakeHostWindow(display);
+  XMapWindow(display, host);
+  XSync(display, False);
+  gui::InstallX11Dialogs();
+  x11user::WindowWatcher watcher;
+  ASSERT_TRUE(watcher.ok());
+  // The editor's thread: its frame's window, then the box.
+  std::promise<void> asked;
+  auto answered = std::async(std::launch::async, [&] {
+    FramePlatform_i* frame =
+        gui::CreateX11Platform(reinterpret_cast<void*>(static_cast<uintptr_t>(host)), CRect(0, 0, 200, 100));
+    asked.set_value();
+    const bool yes = frame != nullptr && platform::CurrentMessageSink()->AskYesNo("Replace it?", "Replace");
+    delete frame;
+    return yes;
+  });
+  asked.get_future().wait();
+  const x11user::ShownWindow box = watcher.WaitForTitled("Replace");
+  ASSERT_TRUE(box.ok());
+  ExpectOverHost(box);
+  ASSERT_TRUE(x11user::WaitUntilDrawn(box, 2, 2, 0xECECEC));
+  user.Key(XK_Return);
+  EXPECT_TRUE(answered.get());
   XDestroyWindow(display, host);
   XCloseDisplay(display);
 }

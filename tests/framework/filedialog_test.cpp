@@ -162,8 +162,8 @@ TEST_F(FileDialogs, RememberedFolderThatIsGoneOrFromWindowsIsNotOffered) {
 
 // Saving starts where the user may write: the default folder (the user's
 // own bank) without a remembered folder, or instead of a remembered one the
-// user may not write (a bank installed for every user). A writable
-// remembered folder, and any for opening, keeps its place.
+// user may not write (a bank installed for every user), remembered or the
+// work's own. A writable folder, and any for opening, keeps its place.
 TEST_F(FileDialogs, SaveStartsInTheDefaultFolderUnlessTheRememberedOneIsWritable) {
   const std::string mine = dir_.MakeDir("mine");
   const std::string factory = dir_.MakeDir("factory");
@@ -177,6 +177,7 @@ TEST_F(FileDialogs, SaveStartsInTheDefaultFolderUnlessTheRememberedOneIsWritable
     std::string remembered;
     int32_t mode;
     std::string expected;
+    std::string work = {};
   } cases[] = {
       {"save, nothing remembered", "", FileDialog_c::kModeSave, mine},
       {"save, remembered folder gone", dir_.Path("gone"), FileDialog_c::kModeSave, mine},
@@ -184,6 +185,10 @@ TEST_F(FileDialogs, SaveStartsInTheDefaultFolderUnlessTheRememberedOneIsWritable
       {"save, remembered folder not writable", factory, FileDialog_c::kModeSave, root ? factory : mine},
       {"open, remembered folder not writable", factory, FileDialog_c::kModeOpen, factory},
       {"open, nothing remembered", "", FileDialog_c::kModeOpen, mine},
+      {"save beside a work file the user may not write", other, FileDialog_c::kModeSave, root ? factory : mine,
+       factory + "/Pad.fxp"},
+      {"open beside a work file the user may not write", other, FileDialog_c::kModeOpen, factory,
+       factory + "/Pad.fxp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,6 +196,7 @@ TEST_F(FileDialogs, SaveStartsInTheDefaultFolderUnlessTheRememberedOneIsWritable
     FileDialog_c dialog(&owner_);
     dialog.SetRegistryValueName("VelmotPresets");
     dialog.SetDefaultFolder(mine.c_str());
+    dialog.workPath = c.work;
     dialog.mode = c.mode;
     chooser_.requests.clear();
     dialog.Run();
@@ -198,6 +204,47 @@ TEST_F(FileDialogs, SaveStartsInTheDefaultFolderUnlessTheRememberedOneIsWritable
     EXPECT_EQ(c.expected, chooser_.requests[0].startFolder);
   }
   chmod(factory.c_str(), 0755);
+}
+
+// The file a dialog is about decides where it opens: its folder (or the
+// folder it names), before the remembered one; a work path that is gone
+// leaves the remembered folder.
+TEST_F(FileDialogs, TheWorksFolderComesBeforeTheRememberedOne) {
+  const std::string remembered = dir_.MakeDir("Remembered");
+  const std::string bank = dir_.MakeDir("Bank");
+  const std::string pad = dir_.Touch("Bank/Pad.fxp");
+  OsLib_c::WriteRegistryString("VelmotPresets", remembered.c_str());
+  const struct {
+    std::string work;
+    std::string start;
+  } cases[] = {
+      {pad, bank},
+      {bank, bank},
+      {bank + "/", bank + "/"},
+      {dir_.Path("Gone/Pad.fxp"), remembered},
+      {"", remembered},
+  };
+  FileDialog_c dialog(&owner_);
+  dialog.SetRegistryValueName("VelmotPresets");
+  for (const auto& c : cases) {
+    dialog.workPath = c.work;
+    dialog.Run();
+    ASSERT_FALSE(chooser_.requests.empty());
+    EXPECT_EQ(chooser_.requests.back().startFolder, c.start) << c.work;
+  }
+}
+
+TEST_F(FileDialogs, ThePlacesSourceGivesEveryRequestItsPlaces) {
+  FileDialog_c dialog(&owner_);
+  dialog.Run();
+  FileDialog_c::SetPlacesSource([] { return std::vector<FileDialogRequest::Place>{{"Banks", "/banks"}}; });
+  dialog.Run();
+  FileDialog_c::SetPlacesSource(nullptr);
+  ASSERT_EQ(chooser_.requests.size(), 2u);
+  EXPECT_TRUE(chooser_.requests[0].places.empty());
+  ASSERT_EQ(chooser_.requests[1].places.size(), 1u);
+  EXPECT_EQ(chooser_.requests[1].places[0].name, "Banks");
+  EXPECT_EQ(chooser_.requests[1].places[0].folder, "/banks");
 }
 
 TEST_F(FileDialogs, SaveOverExistingFileAsks) {

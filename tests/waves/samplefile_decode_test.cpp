@@ -93,7 +93,7 @@ TEST(WavDecode, RefusesFormatsItCannotRead) {
   Bytes shortFmt = FmtBody(1, 1, 44100, 16);
   shortFmt.resize(14);
   const FmtCase cases[] = {
-      {"extensible tag 0xFFFE", extensible, wav::kBadFormatTag},
+      {"extensible tag 0xFFFE", extensible, wav::kExtensibleTag},
       {"zero channels", FmtBody(1, 0, 44100, 16), kZeroChannels},
       {"three channels", FmtBody(1, 3, 44100, 16), wav::kTooManyChannels},
       {"rate 0", FmtBody(1, 1, 0, 16), kBadRate},

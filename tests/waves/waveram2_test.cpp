@@ -126,7 +126,10 @@ TEST_F(WaveRAM2Test, LoadPreparesZoneAndReportsFailure) {
   EXPECT_FALSE(z.HasData());
   ASSERT_EQ(sink.errors.size(), 1u);
   EXPECT_EQ(sink.errors[0].first, "File Error - Load failed");
-  EXPECT_EQ(sink.errors[0].second, missing);
+  EXPECT_EQ(sink.errors[0].second, missing + "\n\nThe file cannot be opened.");
+  std::string shown;
+  part.GetTextString(0, P(2, Z::kFilename), shown);
+  EXPECT_EQ(shown, "");
   EXPECT_EQ(link.calls, 2);
   EXPECT_EQ(link.last.maxSampleRate, 0);
 

@@ -82,16 +82,37 @@ TEST_F(WaveRAMTest, LoadPreparesARunningSumOfACentredFullScaleSignal) {
   EXPECT_NEAR(mean / static_cast<double>(x.size()), 0.0, 1e-3);
 }
 
-TEST_F(WaveRAMTest, FailedLoadShowsTheBoxAndLeavesTheSlotEmpty) {
-  Load(MakeWav("a.wav"));
-  ASSERT_EQ(slot.GetLoadedCount(), 1);
-  const std::string missing = dir.File("missing.wav");
-  Load(missing);
-  EXPECT_EQ(slot.GetLoadedCount(), 0);
-  EXPECT_FALSE(S().HasData());
-  ASSERT_EQ(sink.errors.size(), 1u);
-  EXPECT_EQ(sink.errors[0].first, "File Error - Load failed");
-  EXPECT_EQ(sink.errors[0].second, missing);
+// The box names the file and says why; the slot and its name are empty, so
+// the panel shows what plays.
+TEST_F(WaveRAMTest, FailedLoadShowsTheBoxWithItsReasonAndLeavesTheSlotEmpty) {
+  const struct {
+    const char* name;
+    std::string bytes;  // none: no file at all
+    const char* reason;
+  } cases[] = {
+      {"missing.wav", "", "cannot be opened"},
+      {"extensible.wav", wavetest::ExtensibleWavHeader(), "sox in.wav -t wavpcm -e floating-point -b 32 out.wav"},
+      {"notes.txt", "text", "Only WAV, AIFF and raw float"},
+      {"garbage.wav", "RIFX0000", "damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(MakeWav("a.wav"));
+    ASSERT_EQ(slot.GetLoadedCount(), 1);
+    const std::string path = dir.File(c.name);
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(wavetest::WriteBytes(path, c.bytes));
+    }
+    sink.errors.clear();
+    Load(path);
+    EXPECT_EQ(slot.GetLoadedCount(), 0);
+    EXPECT_FALSE(S().HasData());
+    EXPECT_EQ(Filename(), "");
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].first, "File Error - Load failed");
+    EXPECT_EQ(sink.errors[0].second.rfind(path + "\n\n", 0), 0u) << sink.errors[0].second;
+    EXPECT_NE(sink.errors[0].second.find(c.reason), std::string::npos) << sink.errors[0].second;
+  }
 }
 
 TEST_F(WaveRAMTest, LoadFilesOffOnlyDropsTheSample) {

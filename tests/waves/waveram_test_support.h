@@ -36,6 +36,23 @@ inline bool WriteBytes(const std::string& path, const std::string& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
+// The start of a WAV file in the extensible format (format tag 0xFFFE): a
+// 40-byte "fmt " chunk and no data.
+inline std::string ExtensibleWavHeader() {
+  std::string s = "RIFF";
+  Put32(s, 4 + 8 + 40);
+  s += "WAVEfmt ";
+  Put32(s, 40);
+  Put16(s, 0xFFFE);
+  Put16(s, 2);
+  Put32(s, 48000);
+  Put32(s, 48000 * 8);
+  Put16(s, 8);
+  Put16(s, 32);
+  s.append(24, '\0');
+  return s;
+}
+
 inline int16_t ToPcm16(float x) {
   if (x > 1.0f) x = 1.0f;
   if (x < -1.0f) x = -1.0f;

@@ -200,7 +200,7 @@ TEST_F(WaveTableTest, FailedLoadKeepsWaves) {
   Load(missing);
   ASSERT_EQ(sink.errors.size(), 1u);
   EXPECT_EQ(sink.errors[0].first, "File Error - Load failed");
-  EXPECT_EQ(sink.errors[0].second, missing);
+  EXPECT_EQ(sink.errors[0].second, missing + "\n\nThe file cannot be opened.");
   EXPECT_EQ(std::vector<float>(table.GetTables(), table.GetTables() + W::kWaveCount * W::kWavePoints), before);
 }
 

@@ -4,6 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/FileChooserModel.h"
 #include "platform/gui/MessageBoxModel.h"
@@ -36,6 +41,20 @@ TEST(MessageBox, TextIsBrokenAtLineEndsAndLongLines) {
   EXPECT_EQ(static_cast<int32_t>(endless.Lines().size()), MessageBoxModel::kMaxLines);
   MessageBoxModel none(nullptr, nullptr, true);
   EXPECT_TRUE(none.Lines().empty());
+  // Words stay whole: each line ends with a whole word and none starts with
+  // a space.
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i % 10) + " ";
+  MessageBoxModel wrapped("c", words.c_str(), false);
+  ASSERT_GT(wrapped.Lines().size(), 1u);
+  std::string joined;
+  for (const std::string& line : wrapped.Lines()) {
+    EXPECT_LE(line.size(), MessageBoxModel::kLineChars);
+    EXPECT_NE(line.front(), ' ');
+    EXPECT_EQ(line.back() == ' ' || std::isdigit(static_cast<unsigned char>(line.back())), true) << line;
+    joined += line + " ";
+  }
+  EXPECT_EQ(joined.substr(0, words.size() - 1), words.substr(0, words.size() - 1));
 }
 
 struct AnswerCase {
@@ -180,7 +199,6 @@ TEST_F(ChooserFixture, SaveAddsTheDefaultExtensionToATypedName) {
   FileChooserModel chooser(request);
   for (char c : std::string("newx")) chooser.OnKey(Key(c));
   chooser.OnKey(Key(0, VKEY_BACK));
-  chooser.OnKey(Key('/'));  // no folder parts in a name
   chooser.OnKey(Key(0, VKEY_RETURN));
   EXPECT_EQ(chooser.Chosen(), dir.Path("new.MOD"));
   FileChooserModel keeps(request);
@@ -208,6 +226,179 @@ TEST_F(ChooserFixture, AMissingStartFolderFallsBackToHome) {
   struct stat info;
   const bool homeExists = home != nullptr && stat(home, &info) == 0 && S_ISDIR(info.st_mode);
   EXPECT_EQ(chooser.Folder(), homeExists ? std::string(home) : std::string("/"));
+}
+
+// A folder of 40 presets: more rows than the list shows.
+struct LongFolder : ChooserFixture {
+  LongFolder() {
+    for (int i = 1; i <= 40; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "p%02d.mod", i);
+      dir.Touch(std::string("Sub/") + name);
+    }
+    request.startFolder = dir.Path("Sub");
+  }
+  // The row of entry index when it shows, else -1.
+  static int32_t ShownRow(const FileChooserModel& m, int32_t index) {
+    const int32_t row = index - m.Top();
+    return row >= 0 && row < FileChooserModel::kVisibleRows ? row : -1;
+  }
+};
+
+// Entries: "..", p01 .. p40, x.mod; the 37th preset is entry 37.
+TEST_F(LongFolder, TheWheelTheScrollBarAndPageKeysReachEveryRow) {
+  FileChooserModel wheel(request);
+  ASSERT_EQ(wheel.Entries().size(), 42u);
+  EXPECT_EQ(ShownRow(wheel, 37), -1);
+  for (int i = 0; i < 20; ++i) wheel.OnWheel(-1);
+  EXPECT_EQ(wheel.Top(), 42 - FileChooserModel::kVisibleRows);
+  wheel.OnPress(Centre(wheel.RowRect(37)), false);
+  EXPECT_EQ(wheel.Name(), "p37.mod");
+  wheel.OnWheel(100);
+  EXPECT_EQ(wheel.Top(), 0);
+
+  // A click below the handle pages down; a drag of the handle to the end
+  // shows the last rows; a click above it pages back.
+  FileChooserModel bar(request);
+  const CRect track = bar.ScrollBar();
+  CRect handle = bar.ScrollHandle();
+  ASSERT_FALSE(handle.isEmpty());
+  EXPECT_EQ(handle.top, track.top);
+  bar.OnPress(CPoint(Centre(track).h, track.bottom - 2), false);
+  EXPECT_EQ(bar.Top(), FileChooserModel::kVisibleRows - 1);
+  bar.OnPress(CPoint(Centre(track).h, track.top + 2), false);
+  EXPECT_EQ(bar.Top(), 0);
+  handle = bar.ScrollHandle();
+  bar.OnPress(Centre(handle), false);
+  bar.OnDrag(CPoint(Centre(handle).h, track.bottom + 50));
+  bar.OnRelease();
+  EXPECT_EQ(bar.Top(), 42 - FileChooserModel::kVisibleRows);
+  EXPECT_EQ(bar.ScrollHandle().bottom, track.bottom);
+  bar.OnDrag(CPoint(Centre(handle).h, track.top));  // released: no longer dragged
+  EXPECT_NE(bar.Top(), 0);
+
+  FileChooserModel keys(request);
+  keys.OnKey(Key(0, VKEY_PAGEDOWN));
+  keys.OnKey(Key(0, VKEY_NEXT));
+  EXPECT_EQ(keys.Selected(), 2 * (FileChooserModel::kVisibleRows - 1));
+  keys.OnKey(Key(0, VKEY_END));
+  EXPECT_EQ(keys.Selected(), 41);
+  EXPECT_NE(ShownRow(keys, 41), -1);
+  keys.OnKey(Key(0, VKEY_PAGEUP));
+  EXPECT_EQ(keys.Selected(), 41 - (FileChooserModel::kVisibleRows - 1));
+  keys.OnKey(Key(0, VKEY_HOME));
+  EXPECT_EQ(keys.Selected(), 0);
+  EXPECT_EQ(keys.Top(), 0);
+}
+
+TEST_F(ChooserFixture, PlacesShowTheirFoldersAndMissingOnesAreLeftOut) {
+  request.places = {{"Banks", dir.Path("Sub") + "/"}, {"User", dir.Path("gone")}};
+  FileChooserModel chooser(request);
+  ASSERT_GE(chooser.Places().size(), 2u);
+  EXPECT_EQ(chooser.Places()[0].name, "Banks");
+  EXPECT_EQ(chooser.Places().back().name, "Root");
+  for (const auto& place : chooser.Places()) EXPECT_NE(place.name, "User");
+  chooser.OnPress(Centre(chooser.PlaceRect(0)), false);
+  EXPECT_EQ(chooser.Folder(), dir.Path("Sub"));
+  chooser.OnPress(Centre(chooser.UpButton()), false);
+  EXPECT_EQ(chooser.Folder(), dir.Path());
+  chooser.OnPress(Centre(chooser.PlaceRect(static_cast<int32_t>(chooser.Places().size()) - 1)), false);
+  EXPECT_EQ(chooser.Folder(), "/");
+  EXPECT_EQ(Names(chooser).front() == "..", false);
+}
+
+TEST_F(ChooserFixture, TheHiddenSwitchShowsDotFolders) {
+  dir.MakeDir(".local/share");
+  FileChooserModel chooser(request);
+  auto listed = [&](const char* name) {
+    const auto names = Names(chooser);
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  EXPECT_FALSE(listed(".local"));
+  chooser.OnPress(Centre(chooser.HiddenSwitch()), false);
+  EXPECT_TRUE(chooser.ShowsHidden());
+  EXPECT_TRUE(listed(".local"));
+  EXPECT_TRUE(listed(".hidden.mod"));
+  chooser.OnPress(Centre(chooser.HiddenSwitch()), false);
+  EXPECT_FALSE(listed(".local"));
+}
+
+// The field takes a folder (entered) or a file (chosen), by name or path, in
+// every mode.
+TEST_F(ChooserFixture, ThePathFieldEntersFoldersAndChoosesFiles) {
+  auto type = [](FileChooserModel& m, const std::string& text) {
+    for (const char c : text) m.OnKey(Key(c));
+    m.OnKey(Key(0, VKEY_RETURN));
+  };
+  FileChooserModel open(request);
+  open.OnPress(Centre(open.PlaceRect(static_cast<int32_t>(open.Places().size()) - 1)), false);
+  type(open, dir.Path("Sub") + "/");
+  EXPECT_EQ(open.Folder(), dir.Path("Sub"));
+  EXPECT_FALSE(open.Done());
+  type(open, "x.mod");
+  EXPECT_EQ(open.Chosen(), dir.Path("Sub/x.mod"));
+
+  FileChooserModel missing(request);
+  type(missing, dir.Path("none.mod"));
+  EXPECT_FALSE(missing.Done());
+
+  request.mode = FileDialogRequest::kFolder;
+  FileChooserModel folder(request);
+  type(folder, "Sub");
+  EXPECT_EQ(folder.Chosen(), dir.Path("Sub"));
+}
+
+TEST_F(ChooserFixture, NewFolderMakesAFolderToSaveIn) {
+  request.mode = FileDialogRequest::kSave;
+  FileChooserModel chooser(request);
+  for (const char c : std::string("keep")) chooser.OnKey(Key(c));
+  chooser.OnPress(Centre(chooser.NewFolderButton()), false);
+  EXPECT_EQ(chooser.Name(), "");
+  // An existing name is refused with a reason, and the field stays.
+  for (const char c : std::string("Sub")) chooser.OnKey(Key(c));
+  chooser.OnKey(Key(0, VKEY_RETURN));
+  EXPECT_EQ(chooser.Folder(), dir.Path());
+  EXPECT_NE(chooser.Status().find("could not be made"), std::string::npos);
+  for (int i = 0; i < 3; ++i) chooser.OnKey(Key(0, VKEY_BACK));
+  for (const char c : std::string("My Bank")) chooser.OnKey(Key(c == ' ' ? 0 : c, c == ' ' ? VKEY_SPACE : 0));
+  chooser.OnPress(Centre(chooser.OkButton()), false);
+  EXPECT_EQ(chooser.Folder(), dir.Path("My Bank"));
+  struct stat info;
+  EXPECT_TRUE(stat(dir.Path("My Bank").c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+  EXPECT_EQ(chooser.Name(), "keep");
+  EXPECT_FALSE(chooser.Done());
+  chooser.OnKey(Key(0, VKEY_RETURN));
+  EXPECT_EQ(chooser.Chosen(), dir.Path("My Bank/keep.MOD"));
+
+  // Escape leaves naming a folder, not the chooser; only saving offers it.
+  FileChooserModel escaped(request);
+  escaped.OnPress(Centre(escaped.NewFolderButton()), false);
+  escaped.OnKey(Key(0, VKEY_ESCAPE));
+  EXPECT_FALSE(escaped.Done());
+  request.mode = FileDialogRequest::kOpen;
+  FileChooserModel open(request);
+  open.OnPress(Centre(open.NewFolderButton()), false);
+  for (const char c : std::string("Other")) open.OnKey(Key(c));
+  open.OnKey(Key(0, VKEY_RETURN));
+  EXPECT_FALSE(stat(dir.Path("Other").c_str(), &info) == 0);
+}
+
+TEST(ChooserPath, ALongPathIsShortenedOnTheLeft) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 20);
+  {
+    CDrawContext context(nullptr, surface);
+    context.setFont(kNormalFont);
+    const std::string shortPath = "/home";
+    EXPECT_EQ(FileChooserModel::ShortenedLeft(context, shortPath, 200), shortPath);
+    const std::string path = "/home/someone/.local/share/Quarnel/Velmot3/Velmot 3 Banks/Ambient Sounds";
+    const std::string shown = FileChooserModel::ShortenedLeft(context, path, 200);
+    EXPECT_EQ(shown.rfind("...", 0), 0u) << shown;
+    EXPECT_EQ(path.substr(path.size() - (shown.size() - 3)), shown.substr(3)) << shown;
+    EXPECT_NE(shown.find("Ambient Sounds"), std::string::npos) << shown;
+    EXPECT_LE(context.getStringWidth(shown.c_str()), 200);
+    EXPECT_GT(shown.size(), 10u);
+  }
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace

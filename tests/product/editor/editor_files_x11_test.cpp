@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -85,25 +86,32 @@ FileDialogRequest Request(FileDialogRequest::Mode mode, const std::string& folde
   return request;
 }
 
+// The chooser titled `title` once it shows and is drawn (and so holds the
+// keyboard); not ok() when it does not.
+ShownWindow DrawnChooser(WindowWatcher& watcher, const char* title) {
+  const ShownWindow dialog = watcher.WaitForTitled(title);
+  if (!dialog.ok()) {
+    ADD_FAILURE() << "no chooser \"" << title << "\"";
+    return dialog;
+  }
+  if (!x11user::WaitUntilDrawn(dialog, 2, 2, x11user::Rgb(gui::kDialogBack))) {
+    ADD_FAILURE() << "the chooser is not drawn";
+    return ShownWindow{};
+  }
+  return dialog;
+}
+
 // In the chooser titled `title` (shown as the request says), picks the file
 // `name` (its row, then the default button); when saving, types `name` into
 // the name field instead. False when no chooser showed or the file is not
 // listed.
 bool Choose(FakeInput& user, WindowWatcher& watcher, const char* title, const FileDialogRequest& request,
             const std::string& name) {
-  const ShownWindow dialog = watcher.WaitForTitled(title);
-  if (!dialog.ok()) {
-    ADD_FAILURE() << "no chooser \"" << title << "\"";
-    return false;
-  }
+  const ShownWindow dialog = DrawnChooser(watcher, title);
+  if (!dialog.ok()) return false;
   const FileChooserModel layout(request);
   if (dialog.width != layout.Width() || dialog.height != layout.Height()) {
     ADD_FAILURE() << "the chooser is " << dialog.width << " x " << dialog.height;
-  }
-  // Drawn, and so holding the keyboard.
-  if (!x11user::WaitUntilDrawn(dialog, 2, 2, x11user::Rgb(gui::kDialogBack))) {
-    ADD_FAILURE() << "the chooser is not drawn";
-    return false;
   }
   if (request.mode == FileDialogRequest::kSave) {
     // The pointer rests on the dialog, which has the keyboard once it shows.
@@ -205,6 +213,18 @@ class EditorFiles : public x11user::EditorSessionFixture {
     EditorSessionFixture::TearDown();
   }
 
+  // A new instance of the library in place of the first, as a host makes
+  // one after the user's files changed.
+  void ReloadPlugin() {
+    plugin_.reset();
+    std::string error;
+    plugin_ = vsthost::PluginInstance::Load(LibraryPath(), error);
+    ASSERT_TRUE(plugin_) << error;
+    plugin_->Open();
+    plugin_->SetSampleRate(kRate);
+    plugin_->SetBlockSize(kBlock);
+    plugin_->Resume();
+  }
   // Opens the editor in the host window and shows page `page`.
   void OpenOnPage(int page) {
     ASSERT_EQ(plugin_->Dispatch(effEditOpen, 0, 0, host_->handle()), 1);
@@ -261,6 +281,10 @@ class EditorFiles : public x11user::EditorSessionFixture {
   void SendController(int controller, int value) {
     Block({{0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value)}});
     Block({});
+  }
+  // Whether the program in place is the one of this main volume.
+  std::function<bool()> Loaded(float volume) {
+    return [this, volume] { return std::fabs(plugin_->GetParameter(kMainVolume) - volume) < 1e-4f; };
   }
   // Pixels of a rectangle of the editor's window.
   std::vector<uint32_t> Pixels(const Area& a) { return screen_->Grab(a.x, a.y, a.w, a.h); }
@@ -329,10 +353,7 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   WritePreset(pads + "/Bells.fxp", id, "Bells", bells.second);
   WritePreset(keys + "/Organ.fxp", id, "Organ", organ.second);
   RememberFolder("VelmotPresets", keys);
-  // A preset is in place when the main volume is its.
-  auto loaded = [&](float volume) {
-    return [&plugin, volume] { return std::fabs(plugin.GetParameter(kMainVolume) - volume) < 1e-4f; };
-  };
+  auto loaded = [&](float volume) { return Loaded(volume); };
 
   OpenOnPage(0);
   // Nothing loaded yet: each browser menu offers only its placeholder, and
@@ -408,6 +429,123 @@ TEST_F(EditorFiles, PresetButtonsAndTheBrowserMenusSaveListAndLoad) {
   EXPECT_TRUE(Pixels(field(3)) == before[3]);
   SaveScreenshot("editor-step-grid.png");
   plugin.Dispatch(effEditClose);
+}
+
+// A click on the middle of a rectangle of a dialog.
+void ClickIn(FakeInput& user, const ShownWindow& dialog, const CRect& r) {
+  user.Click(dialog.x + (r.left + r.right) / 2, dialog.y + (r.top + r.bottom) / 2);
+}
+
+// The chooser's places in a per-user install: the banks, the user's folder,
+// home and the root.
+constexpr int32_t kBanksPlace = 0;
+
+// As a per-user install leaves it: the factory banks in the user's data
+// folder, one bank of more presets than the chooser shows at once. Only the
+// mouse reaches the 37th; SAVE makes a bank folder of the user's own, and
+// LOAD opens there and takes the saved preset back.
+TEST_F(EditorFiles, AFreshUserInstallsBanksAreReachedAndExtendedWithTheMouse) {
+  FakeInput& user = *user_;
+  WindowWatcher& watcher = *watcher_;
+  vsthost::PluginInstance& plugin = *plugin_;
+  const VstInt32 id = plugin.Effect()->uniqueID;
+  const std::string banks = data_.MakeDir("Quarnel/Velmot3/Velmot 3 Banks");
+  const std::string ambient = data_.MakeDir("Quarnel/Velmot3/Velmot 3 Banks/Ambient Sounds");
+  data_.MakeDir("Quarnel/Velmot3/Velmot 3 Banks/Basses");
+  // The choosers as the product asks for them: with its places.
+  auto request = [&](FileDialogRequest::Mode mode, const std::string& folder) {
+    FileDialogRequest r = Request(mode, folder, {"*.fxp"});
+    r.places = {{"Banks", banks}, {"User", data_.Path("Quarnel/Velmot3")}};
+    return r;
+  };
+  constexpr int kPresets = 40;
+  std::vector<float> volumes;
+  for (int i = 1; i <= kPresets; ++i) {
+    plugin.SetParameter(kMainVolume, 0.1f + 0.02f * static_cast<float>(i));
+    volumes.push_back(plugin.GetParameter(kMainVolume));
+    char name[16];
+    std::snprintf(name, sizeof name, "Preset %02d", i);
+    WritePreset(ambient + "/" + name + ".fxp", id, name, plugin.GetChunk(true));
+  }
+  // A new instance starts on the factory bank's first preset.
+  ASSERT_NO_FATAL_FAILURE(ReloadPlugin());
+  vsthost::PluginInstance& fresh = *plugin_;
+  auto loaded = [&](float volume) { return Loaded(volume); };
+  EXPECT_TRUE(loaded(volumes[0])());
+  OpenOnPage(0);
+
+  // LOAD: from the root, the Banks place, a double click on the bank, the
+  // wheel down to the 37th preset, a click on it and Open.
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kLoadButton.x, kLoadButton.y);
+        const ShownWindow chooser = DrawnChooser(watcher, "Import Sound Program");
+        ASSERT_TRUE(chooser.ok());
+        FileChooserModel layout(request(FileDialogRequest::kOpen, "/"));
+        ASSERT_EQ(layout.Places().size(), 4u);
+        ClickIn(user, chooser, layout.PlaceRect(static_cast<int32_t>(layout.Places().size()) - 1));
+        ClickIn(user, chooser, layout.PlaceRect(kBanksPlace));
+        layout.Enter(banks);
+        // The enclosing folder, the two factory banks and the user's own.
+        ASSERT_EQ(layout.Entries().size(), 4u);
+        ASSERT_EQ(layout.Entries()[1].name, "Ambient Sounds");
+        ASSERT_EQ(layout.Entries()[3].name, "My Sounds");
+        ClickIn(user, chooser, layout.RowRect(1));
+        ClickIn(user, chooser, layout.RowRect(1));
+        layout.Enter(ambient);
+        ASSERT_EQ(layout.Entries()[37].name, "Preset 37.fxp");
+        const CRect list = layout.ListRect();
+        user.MoveTo(chooser.x + (list.left + list.right) / 2, chooser.y + (list.top + list.bottom) / 2);
+        while (layout.RowRect(37).bottom > list.bottom) {
+          user.Button(5, true);
+          user.Button(5, false);
+          layout.OnWheel(-1);
+        }
+        ClickIn(user, chooser, layout.RowRect(37));
+        ClickIn(user, chooser, layout.OkButton());
+        ASSERT_TRUE(watcher.WaitForGone(chooser.window));
+      },
+      loaded(volumes[36])));
+
+  // SAVE: in the Banks place a new folder, and the preset saved into it.
+  const float saved = 0.66f;
+  fresh.SetParameter(kMainVolume, saved);
+  const float savedVolume = fresh.GetParameter(kMainVolume);
+  const std::string mine = banks + "/My Bank/Mine.fxp";
+  struct stat info {};
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kSaveButton.x, kSaveButton.y);
+        const ShownWindow chooser = DrawnChooser(watcher, "Export Sound Program");
+        ASSERT_TRUE(chooser.ok());
+        const FileChooserModel layout(request(FileDialogRequest::kSave, "/"));
+        ClickIn(user, chooser, layout.PlaceRect(kBanksPlace));
+        ClickIn(user, chooser, layout.NewFolderButton());
+        user.Type("My Bank");
+        ClickIn(user, chooser, layout.OkButton());
+        user.Type("Mine");
+        ClickIn(user, chooser, layout.OkButton());
+        ASSERT_TRUE(watcher.WaitForGone(chooser.window));
+      },
+      [&] { return stat(mine.c_str(), &info) == 0; }));
+  EXPECT_EQ(FileBytes(mine).substr(0, 4), "CcnK");
+
+  // LOAD opens in the saved preset's bank: a click on it and Open.
+  fresh.SetParameter(kMainVolume, 0.1f);
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kLoadButton.x, kLoadButton.y);
+        const ShownWindow chooser = DrawnChooser(watcher, "Import Sound Program");
+        ASSERT_TRUE(chooser.ok());
+        const FileChooserModel layout(request(FileDialogRequest::kOpen, banks + "/My Bank"));
+        ASSERT_EQ(layout.Entries().size(), 2u);
+        ClickIn(user, chooser, layout.RowRect(1));
+        SaveScreenshot("editor-chooser-own-bank.png");
+        ClickIn(user, chooser, layout.OkButton());
+        ASSERT_TRUE(watcher.WaitForGone(chooser.window));
+      },
+      loaded(savedVolume)));
+  fresh.Dispatch(effEditClose);
 }
 
 // Generator 1's panel on the first generator page, as its type picks it.
@@ -496,9 +634,49 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
   EXPECT_LT(Peak(PlayNote(60)), 1e-4f);
 
   // Time sampler: the tone once loaded.
+  const std::vector<uint32_t> noSample = Pixels(kSampleNameLabel);
   loadThrough(kSampleLoadButton, samples, sampleTypes, "tone.wav", kSampleNameLabel);
   EXPECT_GT(Peak(PlayNote(60)), 0.1f);
   SaveScreenshot("editor-time-sampler.png");
+
+  // A file that is not read: a box over the editor says so (and why), and
+  // the row shows the emptied slot. While the box waits, the editor shows
+  // itself again where the chooser lay (no hole of black around the box).
+  ASSERT_TRUE(wavetest::WriteBytes(samples + "/wide.wav", wavetest::ExtensibleWavHeader()));
+  const size_t blackBefore = BlackPixels();
+  bool repainted = false;
+  ASSERT_TRUE(Act(
+      [&] {
+        user.Click(kSampleLoadButton.x, kSampleLoadButton.y);
+        Choose(user, watcher, "Load Sample", Request(FileDialogRequest::kOpen, samples, sampleTypes), "wide.wav");
+        const ShownWindow box = watcher.WaitForTitled("File Error - Load failed");
+        ASSERT_TRUE(box.ok());
+        EXPECT_GE(box.x, 0);
+        EXPECT_LE(box.x + box.width, kWidth);
+        EXPECT_GE(box.y, 0);
+        EXPECT_LE(box.y + box.height, kHeight);
+        ASSERT_TRUE(x11user::WaitUntilDrawn(box, 2, 2, x11user::Rgb(gui::kDialogBack)));
+        Screen eye;
+        auto blackAroundBox = [&] {
+          const std::vector<uint32_t> shown = eye.Grab(0, 0, kWidth, kHeight);
+          size_t black = 0;
+          for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+              const bool onBox = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+              black += !onBox && shown[static_cast<size_t>(y * kWidth + x)] == 0u ? 1 : 0;
+            }
+          }
+          return black;
+        };
+        const auto guard = std::chrono::steady_clock::now() + x11user::kGuard;
+        while (!repainted && std::chrono::steady_clock::now() < guard) repainted = blackAroundBox() <= blackBefore;
+        SaveScreenshot("editor-sample-load-failed.png");
+        user.Key(XK_Return);
+        watcher.WaitForGone(box.window);
+      },
+      [&] { return Pixels(kSampleNameLabel) == noSample; }));
+  EXPECT_TRUE(repainted) << "the editor stays black where the chooser lay";
+  loadThrough(kSampleLoadButton, samples, sampleTypes, "tone.wav", kSampleNameLabel);
 
   // Export: a cancelled chooser writes nothing; a named file is a WAV file
   // of the loaded sample.
@@ -543,6 +721,14 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
   loadThrough(kZoneLoadButton, samples, sampleTypes, "tone.wav", kZoneNameLabel);
   EXPECT_GT(Peak(PlayNote(60)), 0.1f);
   SaveScreenshot("editor-loop-sampler.png");
+
+  // The time sampler's chooser opens beside its sample (since the export,
+  // the trimmed copy), not in the folder samples were last chosen from (the
+  // file's row lies past the end of that folder's list).
+  ASSERT_TRUE(wavetest::WriteWav16(exports + "/zz tone.wav", {wavetest::Sine(44100, 200.0, 0.5f)}, 44100));
+  RememberFolder("DravoSamples", tables);
+  chooseType(kTimeSampler);
+  loadThrough(kSampleLoadButton, exports, sampleTypes, "zz tone.wav", kSampleNameLabel);
   plugin.Dispatch(effEditClose);
 }
 
@@ -727,16 +913,20 @@ TEST_F(EditorFiles, EffectTypeMenusOfTheMainPageFollowTheEngine) {
 }
 
 // The picture the README shows: the chooser of LOAD over the main page, in
-// a bank folder, one preset picked, written as a PNG (to
-// $DRAVO_SCREENSHOT_DIR, or the build's screenshots folder) and read back.
+// a bank folder of a per-user install, one preset picked, written as a PNG
+// (to $DRAVO_SCREENSHOT_DIR, or the build's screenshots folder) and read
+// back.
 TEST_F(EditorFiles, WritesAPictureOfTheChooser) {
   FakeInput& user = *user_;
   WindowWatcher& watcher = *watcher_;
   vsthost::PluginInstance& plugin = *plugin_;
-  const std::string bank = data_.MakeDir("Velmot 3 Banks/Ambient Sounds");
-  data_.MakeDir("Velmot 3 Banks/Basses");
-  data_.MakeDir("Velmot 3 Banks/Keys");
-  for (const char* name : {"Glass Pad", "Slow Strings", "Night Choir", "Wide Bells", "Drifting Saws", "Soft Pulse"}) {
+  const std::string bank = data_.MakeDir("Quarnel/Velmot3/Velmot 3 Banks/Ambient Sounds");
+  data_.MakeDir("Quarnel/Velmot3/Velmot 3 Banks/Basses");
+  data_.MakeDir("Quarnel/Velmot3/Velmot 3 Banks/Keys");
+  for (const char* name : {"Glass Pad", "Slow Strings", "Night Choir", "Wide Bells", "Drifting Saws", "Soft Pulse",
+                           "Airy Keys", "Cold Harbour", "Deep Field", "Dust Organ", "Evening Tide", "Faint Signal",
+                           "Hollow Voices", "Long Shadows", "Low Clouds", "Mist Strings", "Quiet Engine", "Rain Glass",
+                           "Sea Breath", "Still Water", "Thin Ice", "Warm Drone"}) {
     WritePreset(bank + "/" + name + ".fxp", plugin.Effect()->uniqueID, name, plugin.GetChunk(true));
   }
   RememberFolder("VelmotPresets", bank);
@@ -749,7 +939,7 @@ TEST_F(EditorFiles, WritesAPictureOfTheChooser) {
     const ShownWindow chooser = watcher.WaitForTitled("Import Sound Program");
     ASSERT_TRUE(chooser.ok());
     ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, 2, 2, x11user::Rgb(gui::kDialogBack)));
-    // "Night Choir": after "..", then the files in order.
+    // "Deep Field": after "..", then the files in order.
     const CRect row = layout.RowRect(3);
     user.Click(chooser.x + row.left + 40, chooser.y + (row.top + row.bottom) / 2);
     ASSERT_TRUE(x11user::WaitUntilDrawn(chooser, row.left + 2, row.top + 2, x11user::Rgb(gui::kDialogSelection)));

@@ -25,10 +25,12 @@
 #include "tests/framework/disk_test_util.h"
 #include "tests/platform/gui/XvfbHost.h"
 #include "tests/platform/gui/gui_test_support.h"
+#include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/PluginInstance.h"
 
 namespace {
 
+using x11user::ByHand;
 using x11user::FakeInput;
 using x11user::IdleUntil;
 using x11user::kHeight;
@@ -167,6 +169,97 @@ TEST_F(EditorSession, EveryPageShowsEveryGestureAutomatesAndEffectPanelsFollowTh
     }
     plugin->Dispatch(effEditClose);
   }
+  plugin->Suspend();
+}
+
+// A host's audio thread: one block after another, each with the MIDI
+// message handed over since the last one (three bytes in one word, 0 for
+// none).
+class AudioThread {
+ public:
+  explicit AudioThread(vsthost::PluginInstance& plugin) : plugin_(plugin) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~AudioThread() {
+    stop_.store(true);
+    thread_.join();
+  }
+  void Send(uint8_t status, uint8_t key, uint8_t velocity) {
+    pending_.store(static_cast<uint32_t>(status) << 16 | static_cast<uint32_t>(key) << 8 | velocity);
+  }
+
+ private:
+  void Run() {
+    constexpr VstInt32 kFrames = 256;
+    std::vector<std::vector<float>> buffers(static_cast<size_t>(plugin_.NumOutputs()),
+                                            std::vector<float>(static_cast<size_t>(kFrames)));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    while (!stop_.load()) {
+      vsthost::EventBlock events(1);
+      if (const uint32_t m = pending_.exchange(0); m != 0) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(m >> 16), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m)};
+        events.AddMidi(0, bytes, 3);
+      }
+      plugin_.SendEvents(events.Events());
+      plugin_.Process(nullptr, outputs.data(), kFrames);
+      std::this_thread::yield();
+    }
+  }
+
+  vsthost::PluginInstance& plugin_;
+  std::atomic<uint32_t> pending_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The keys area shows what sounds: after page and area switches, a note from
+// MIDI and one played by a click on a key each mark a key on the keyboard,
+// and the note's end clears it again.
+TEST_F(EditorSession, TheKeyboardShowsMidiNotesAndClickedKeysAfterSwitches) {
+  auto& plugin = plugin_;
+  plugin->SetSampleRate(48000.0);
+  plugin->SetBlockSize(256);
+  plugin->Resume();
+  ASSERT_EQ(plugin->Dispatch(effEditOpen, 0, 0, host_->handle()), 1);
+  for (const int page : {1, 3, 0}) {
+    ClickTab(page);
+    ASSERT_TRUE(IdleUntil(*plugin, [&] { return ShownPage(*screen_) == page; })) << page;
+  }
+  // The parts area, then the keys area, by their selectors.
+  for (const int x : {613 + 23, 613 + 69}) {
+    const std::vector<uint32_t> before = screen_->Grab(0, 348, kWidth, 129);
+    Click(x, 327 + 12);
+    ASSERT_TRUE(IdleUntil(*plugin, [&] { return screen_->Grab(0, 348, kWidth, 129) != before; })) << x;
+  }
+  // The keyboard's rectangle in the keys area.
+  constexpr int kKeysX = 58, kKeysY = 348 + 34, kKeysW = 648, kKeysH = 95;
+  auto keys = [&] { return screen_->Grab(kKeysX, kKeysY, kKeysW, kKeysH); };
+  for (int i = 0; i < 3; ++i) plugin->Dispatch(effEditIdle);
+  const std::vector<uint32_t> silent = keys();
+  {
+    AudioThread audio(*plugin);
+    audio.Send(0x90, 60, 100);
+    EXPECT_TRUE(IdleUntil(*plugin, [&] { return keys() != silent; })) << "a MIDI note shows no key";
+    audio.Send(0x80, 60, 0);
+    EXPECT_TRUE(IdleUntil(*plugin, [&] { return keys() == silent; })) << "the note's end leaves its key marked";
+
+    // A white key, held until the keyboard shows it, then let go.
+    std::atomic<bool> shown{false};
+    const bool released = ByHand(*plugin, *user_, [&] {
+      Screen eye(reinterpret_cast<Window>(host_->handle()));
+      user_->MoveTo(kKeysX + 300, kKeysY + 80);
+      user_->Button(1, true);
+      const auto guard = std::chrono::steady_clock::now() + x11user::kGuard;
+      while (!shown.load() && std::chrono::steady_clock::now() < guard) {
+        shown.store(eye.Grab(kKeysX, kKeysY, kKeysW, kKeysH) != silent);
+      }
+      user_->Button(1, false);
+    }, [&] { return keys() == silent; });
+    EXPECT_TRUE(shown.load()) << "a clicked key shows no note";
+    EXPECT_TRUE(released) << "the let-go key stays marked";
+  }
+  plugin->Dispatch(effEditClose);
   plugin->Suspend();
 }
 

@@ -49,6 +49,11 @@ class ProductEngine : public EditorEngine_i {
     std::snprintf(text, static_cast<size_t>(capacity), "%s", t.c_str());
   }
   int32_t GetHostParameterCount() override { return 602; }
+  void GetParameterText(int32_t index, char* text, int32_t capacity) override {
+    if (text == nullptr || capacity <= 0) return;
+    auto it = paths.find(index);
+    std::snprintf(text, static_cast<size_t>(capacity), "%s", it != paths.end() ? it->second.c_str() : "");
+  }
   void SetParameterAutomated(int32_t index, float value) override {
     automated.push_back({index, value});
     values[index] = value;
@@ -69,6 +74,8 @@ class ProductEngine : public EditorEngine_i {
   std::map<int32_t, int32_t> ints;
   std::map<int32_t, int32_t> maxima;
   std::map<int32_t, std::string> texts;
+  // Stored texts (whole paths) by map index.
+  std::map<int32_t, std::string> paths;
   std::vector<std::pair<int32_t, int32_t>> stored;
   std::vector<std::pair<int32_t, float>> automated;
   std::vector<std::pair<int32_t, std::string>> fromText;

@@ -388,6 +388,32 @@ struct Signature {
   const CView* parent;
 };
 
+// Each file button's chooser opens beside the file it is about: the path its
+// row's name entry stores; an export keeps its own remembered folder.
+TEST_F(OpenEditor, FileButtonsNameTheFileTheyWorkOn) {
+  ASSERT_TRUE(Open());
+  using namespace dravo_map;
+  const struct {
+    int32_t button;
+    int32_t pathEntry;  // -1: the button names no file
+  } cases[] = {
+      {kTimeSampleLoad, kTimeSampleName},         {kTimeSampleLoad + 3, kTimeSampleName + 3},
+      {kWavetableLoad + 1, kWavetableShownName + 1}, {kLoopLoad + 1, kLoopName + 1},
+      {kTuningLoad, kTuningFile},                 {kStartupPresetSet, kStartupPreset},
+      {kTimeSampleExport, -1},                    {kWavetableExport + 2, -1},
+  };
+  for (const auto& c : cases) {
+    engine.paths.clear();
+    if (c.pathEntry >= 0) engine.paths[c.pathEntry] = "/music/" + std::to_string(c.pathEntry) + ".wav";
+    const std::string expected = c.pathEntry >= 0 ? engine.paths[c.pathEntry] : "";
+    EXPECT_EQ(editor->FileWorkPath(c.button), expected) << c.button;
+  }
+  // Without a bank the preset buttons name nothing.
+  engine.paths.clear();
+  EXPECT_EQ(editor->FileWorkPath(kPresetLoadPath), "");
+  EXPECT_EQ(editor->FileWorkPath(kStartupPresetSet), "");
+}
+
 TEST_F(OpenEditor, ReopeningBuildsTheSameViewsAndBindings) {
   const int32_t slots[] = {141, 225, 227, 240, 282, 333, 420, 429, 603, 604};
   auto take = [&] {

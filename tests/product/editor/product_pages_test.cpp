@@ -115,15 +115,34 @@ TEST_F(OpenEditor, PageLinksSendThePageTheyLeadTo) {
   }
 }
 
-TEST_F(OpenEditor, TheKeyboardShowsTheEnginesNotes) {
+// Switching pages and lower areas detaches and re-attaches the panels; the
+// keyboard shows the engine's notes after each switch, on screen or not.
+TEST_F(OpenEditor, TheKeyboardShowsTheEnginesNotesAfterEverySwitch) {
   ASSERT_TRUE(Open());
   auto* keyboard = dynamic_cast<CKeyboard2*>(ControlOf(*editor, 608));
   ASSERT_NE(keyboard, nullptr);
-  EXPECT_FALSE(keyboard->GetKeyState(60) != 0);
-  editor->ShowNoteEvent(true, NoteC_c(60, 100, 0));
-  EXPECT_TRUE(keyboard->GetKeyState(60) != 0);
-  editor->ShowNoteEvent(true, NoteC_c(60, 0, 0));
-  EXPECT_FALSE(keyboard->GetKeyState(60) != 0);
+  const struct {
+    int32_t parameter;
+    int32_t value;
+    const char* what;
+  } switches[] = {{-1, 0, "as opened"},
+                  {DravoEditor_c::kLowerArea, 1, "keys area"},
+                  {DravoEditor_c::kLowerArea, 0, "parts area"},
+                  {DravoEditor_c::kLowerArea, 1, "keys area again"},
+                  {dravo_map::kEditPage, 3, "filter page"},
+                  {dravo_map::kEditPage, 0, "main page"}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.what);
+    if (s.parameter >= 0) {
+      engine.ints[s.parameter] = s.value;
+      editor->ApplyFrameSwitchRules(s.parameter);
+    }
+    EXPECT_FALSE(keyboard->GetKeyState(60) != 0);
+    editor->ShowNoteEvent(true, NoteC_c(60, 100, 0));
+    EXPECT_TRUE(keyboard->GetKeyState(60) != 0);
+    editor->ShowNoteEvent(true, NoteC_c(60, 0, 0));
+    EXPECT_FALSE(keyboard->GetKeyState(60) != 0);
+  }
 }
 
 // --- Reactions -------------------------------------------------------------------------
