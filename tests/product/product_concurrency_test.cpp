@@ -3,8 +3,11 @@
 // race a looping audio thread, then the instance is closed while the timer
 // may be mid-tick. And both libraries playing notes while the host's main
 // thread moves the parameters that the voices' and the effects' blocks read
-// through derived values, and a layer's routing. The thread sanitizer run
-// reports any overlap.
+// through derived values, and a layer's routing. Suspend and resume on the
+// host's main thread while another thread rewrites the gates' step patterns
+// (texts, freed and replaced on every change) through their parameters. The
+// thread sanitizer run reports any overlap, the address sanitizer run any
+// text read after it was freed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +136,59 @@ TEST_F(ProductRaceTest, HostMovesDerivedSettingsAndRoutingWhileNotesPlay) {
     audio.join();
     EXPECT_EQ(notFinite.load(), 0) << path;
     EXPECT_GT(lastPeak.load(), 0.01f) << path << ": the held notes sound after the changes";
+    p.reset();
+  }
+}
+
+// A resume applies the program's settings, which read the gates' step
+// patterns; a gate's pattern parameter set while its link is on rewrites the
+// other pattern (the same steps, or inverted), so the texts are freed and
+// replaced all the while.
+TEST_F(ProductRaceTest, ResumeRacesTheGatesTextChanges) {
+  constexpr int kCycles = 60;
+  const float kLinks[] = {0.5f, 1.0f};  // "link", "xlink"
+  for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
+    std::string error;
+    auto p = vsthost::PluginInstance::Load(path, error);
+    ASSERT_TRUE(p) << error;
+    p->Host().SetSupplyIdle(false);
+    p->Open();
+    p->SetSampleRate(48000.0);
+    p->SetBlockSize(256);
+    p->Resume();
+    std::vector<VstInt32> gates;
+    std::vector<VstInt32> links;
+    for (VstInt32 i = 0; i < p->NumParams(); ++i) {
+      const std::string name = p->Text(effGetParamName, i);
+      if (name.rfind("Gator ", 0) != 0) continue;
+      (name.find(" Link") != std::string::npos ? links : gates).push_back(i);
+    }
+    ASSERT_EQ(links.size(), 3u);
+    ASSERT_EQ(gates.size(), 12u);
+
+    std::atomic<int> cycles{0};
+    vsthost::PluginInstance& plugin = *p;
+    std::thread main([&] {
+      for (int c = 0; c < kCycles; ++c) {
+        plugin.Dispatch(effMainsChanged, 0, 0);
+        plugin.Dispatch(effMainsChanged, 0, 1);
+        plugin.Dispatch(effIdle);
+        cycles.fetch_add(1);
+      }
+    });
+    for (int change = 0; cycles.load() < kCycles; ++change) {
+      for (VstInt32 link : links) plugin.SetParameter(link, kLinks[change % 2]);
+      for (VstInt32 gate : gates) plugin.SetParameter(gate, static_cast<float>(change % 5) * 0.25f);
+    }
+    main.join();
+    // The patterns came through whole: sixteen steps each.
+    for (VstInt32 gate : gates) {
+      const std::string shown = p->Text(effGetParamDisplay, gate);
+      const std::string name = p->Text(effGetParamName, gate);
+      if (name.find("Left") == std::string::npos && name.find("Right") == std::string::npos) continue;
+      EXPECT_EQ(shown.find_first_not_of("01"), std::string::npos) << name << ": " << shown;
+      EXPECT_EQ(shown.size(), 16u) << name;
+    }
     p.reset();
   }
 }
