@@ -3,7 +3,10 @@
 // race a looping audio thread, then the instance is closed while the timer
 // may be mid-tick. And both libraries playing notes while the host's main
 // thread moves the parameters that the voices' and the effects' blocks read
-// through derived values, and a layer's routing. Suspend and resume on the
+// through derived values, and a layer's routing. A held note while another
+// thread writes values: the same ones (the render stays bit for bit the
+// single-threaded one) or new ones (no block dips below the quieter
+// setting). Suspend and resume on the
 // host's main thread while another thread rewrites the gates' step patterns
 // (texts, freed and replaced on every change) through their parameters. The
 // thread sanitizer run reports any overlap, the address sanitizer run any
@@ -13,8 +16,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/product/product_support.h"
@@ -137,6 +142,131 @@ TEST_F(ProductRaceTest, HostMovesDerivedSettingsAndRoutingWhileNotesPlay) {
     EXPECT_EQ(notFinite.load(), 0) << path;
     EXPECT_GT(lastPeak.load(), 0.01f) << path << ": the held notes sound after the changes";
     p.reset();
+  }
+}
+
+// A held note rendered block by block on an audio thread of its own while
+// `write` runs on this thread until the render ends; every output's
+// samples, in block order.
+class HeldNote {
+ public:
+  static constexpr VstInt32 kBlock = 256;
+  static constexpr int kBlocks = 320;
+
+  explicit HeldNote(const char* path) {
+    std::string error;
+    plugin_ = vsthost::PluginInstance::Load(path, error);
+    EXPECT_TRUE(plugin_) << error;
+    if (!plugin_) return;
+    plugin_->Open();
+    plugin_->SetSampleRate(48000.0);
+    plugin_->SetBlockSize(kBlock);
+    plugin_->Resume();
+  }
+  vsthost::PluginInstance* Plugin() { return plugin_.get(); }
+
+  template <class Write>
+  std::vector<float> Render(Write&& write) {
+    std::vector<float> out;
+    if (!plugin_) return out;
+    std::atomic<int> blocks{0};
+    std::atomic<bool> writing{false};
+    vsthost::PluginInstance& plugin = *plugin_;
+    // A thread of its own each time, as the single-threaded render's: the
+    // random numbers are per thread.
+    std::thread audio([&] {
+      std::vector<std::vector<float>> buffers(static_cast<size_t>(plugin.NumOutputs()), std::vector<float>(kBlock));
+      std::vector<float*> outputs;
+      for (auto& b : buffers) outputs.push_back(b.data());
+      vsthost::EventBlock keys(2);
+      const uint8_t on[3] = {0x90, 60, 100};
+      keys.AddMidi(0, on, sizeof on);
+      plugin.SendEvents(keys.Events());
+      for (int b = 0; b < kBlocks; ++b) {
+        // The writer runs before the second block and through all the rest.
+        while (b == 1 && !writing.load()) std::this_thread::yield();
+        plugin.Process(nullptr, outputs.data(), kBlock);
+        for (const auto& o : buffers) out.insert(out.end(), o.begin(), o.end());
+        blocks.fetch_add(1);
+      }
+    });
+    writing.store(true);
+    for (int n = 0; blocks.load() < kBlocks; ++n) write(plugin, n);
+    audio.join();
+    return out;
+  }
+
+  // Root mean square of each block over every output.
+  std::vector<double> BlockLevels(const std::vector<float>& rendered) const {
+    std::vector<double> levels;
+    const size_t block = static_cast<size_t>(kBlock) * static_cast<size_t>(plugin_->NumOutputs());
+    for (size_t at = 0; at + block <= rendered.size(); at += block) {
+      double sum = 0.0;
+      for (size_t i = at; i < at + block; ++i) sum += static_cast<double>(rendered[i]) * rendered[i];
+      levels.push_back(std::sqrt(sum / static_cast<double>(block)));
+    }
+    return levels;
+  }
+
+ private:
+  std::unique_ptr<vsthost::PluginInstance> plugin_;
+};
+
+TEST_F(ProductRaceTest, ValuesWrittenAgainLeaveAHeldNoteBitForBit) {
+  for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
+    SCOPED_TRACE(path);
+    HeldNote alone(path);
+    ASSERT_NE(alone.Plugin(), nullptr);
+    const std::vector<float> expected = alone.Render([](vsthost::PluginInstance&, int) {});
+    HeldNote raced(path);
+    ASSERT_NE(raced.Plugin(), nullptr);
+    std::vector<std::pair<VstInt32, float>> held;
+    for (const char* name : {"Main Volume", "Filter Cutoff", "Gen 1 Volume"}) {
+      const VstInt32 index = FindParameter(*raced.Plugin(), name);
+      ASSERT_GE(index, 0);
+      held.emplace_back(index, raced.Plugin()->GetParameter(index));
+    }
+    const std::vector<float> rendered = raced.Render([&held](vsthost::PluginInstance& plugin, int n) {
+      const auto& [index, value] = held[static_cast<size_t>(n) % held.size()];
+      plugin.SetParameter(index, value);
+    });
+    ASSERT_EQ(rendered.size(), expected.size());
+    const double level = raced.BlockLevels(expected).back();
+    EXPECT_GT(level, 0.01) << "the note is heard";
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i) differing += rendered[i] != expected[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "samples of " << expected.size();
+  }
+}
+
+TEST_F(ProductRaceTest, AVolumeMovedWhileANoteIsHeldNeverDipsBelowTheQuieterSetting) {
+  constexpr float kLoud = 0.8f;
+  constexpr float kQuiet = 0.7f;
+  // The note's attack is over by then.
+  constexpr size_t kSettled = 40;
+  for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
+    SCOPED_TRACE(path);
+    double quietest = 1e9;
+    for (float volume : {kLoud, kQuiet}) {
+      HeldNote alone(path);
+      ASSERT_NE(alone.Plugin(), nullptr);
+      alone.Plugin()->SetParameter(FindParameter(*alone.Plugin(), "Main Volume"), volume);
+      const std::vector<double> levels = alone.BlockLevels(alone.Render([](vsthost::PluginInstance&, int) {}));
+      quietest = std::min(quietest, *std::min_element(levels.begin() + kSettled, levels.end()));
+    }
+    ASSERT_GT(quietest, 0.005) << "the note is heard at both settings";
+    HeldNote raced(path);
+    ASSERT_NE(raced.Plugin(), nullptr);
+    const VstInt32 volume = FindParameter(*raced.Plugin(), "Main Volume");
+    raced.Plugin()->SetParameter(volume, kLoud);
+    // Runs of the same value with a move now and then, as automation plays.
+    const std::vector<double> levels =
+        raced.BlockLevels(raced.Render([volume](vsthost::PluginInstance& plugin, int n) {
+          plugin.SetParameter(volume, (n / 16) % 2 == 0 ? kLoud : kQuiet);
+        }));
+    for (size_t b = kSettled; b < levels.size(); ++b) {
+      EXPECT_GE(levels[b], quietest * 0.95) << "block " << b;
+    }
   }
 }
 
