@@ -149,11 +149,14 @@ int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
         if (n < 1 || static_cast<size_t>(n) > end - pos - 4) return byteCount;
         const char* text = reinterpret_cast<const char*>(in + pos + 4);
         if (!std::memchr(text, 0, static_cast<size_t>(n))) return byteCount;
-        p.ResetToDefault();
-        if (type == ParamType::List)
+        // A list entry the text does not name keeps the default; a text
+        // replaces the stored one at once, never passing through the default.
+        if (type == ParamType::List) {
+          p.ResetToDefault();
           p.SelectByText(text);
-        else
+        } else {
           p.SetText(text);
+        }
         pos += 4 + static_cast<size_t>(n / 4) * 4;
         break;
       }
@@ -169,7 +172,7 @@ int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
         p.ResetToDefault();
         break;
       default:
-        p.ResetToDefault();
+        // Stored once, final: a reader never sees the default pass by.
         p.SetInt(GetInt32(in + pos));
         pos += 4;
         break;
