@@ -31,16 +31,27 @@ namespace {
 
 using ProductRaceTest = ProductFixture;
 
+// A built library loaded, opened and resumed as a host starts it (one that
+// supplies no idle calls when hostIdle is false); null, with the test
+// failed, when it does not load.
+std::unique_ptr<vsthost::PluginInstance> Started(const char* path, double rate, VstInt32 block,
+                                                 bool hostIdle = true) {
+  std::string error;
+  auto p = vsthost::PluginInstance::Load(path, error);
+  EXPECT_TRUE(p) << error;
+  if (!p) return p;
+  if (!hostIdle) p->Host().SetSupplyIdle(false);
+  p->Open();
+  p->SetSampleRate(rate);
+  p->SetBlockSize(block);
+  p->Resume();
+  return p;
+}
+
 TEST_F(ProductRaceTest, LifeCycleRacesTheAudioThreadAndCloseStopsTheTimer) {
   for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
-    std::string error;
-    auto p = vsthost::PluginInstance::Load(path, error);
-    ASSERT_TRUE(p) << error;
-    p->Host().SetSupplyIdle(false);
-    p->Open();
-    p->SetSampleRate(44100.0);
-    p->SetBlockSize(128);
-    p->Resume();
+    auto p = Started(path, 44100.0, 128, false);
+    ASSERT_TRUE(p);
 
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
@@ -83,13 +94,8 @@ TEST_F(ProductRaceTest, HostMovesDerivedSettingsAndRoutingWhileNotesPlay) {
                                 "Filter Track",    "Delay 1 Time",     "Delay 1 Feedback", "Delay 1 Filter",
                                 "Delay 1 Rate",    "Delay 2 Filter"};
   for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
-    std::string error;
-    auto p = vsthost::PluginInstance::Load(path, error);
-    ASSERT_TRUE(p) << error;
-    p->Open();
-    p->SetSampleRate(44100.0);
-    p->SetBlockSize(256);
-    p->Resume();
+    auto p = Started(path, 44100.0, 256);
+    ASSERT_TRUE(p);
     std::vector<VstInt32> moved;
     for (const char* name : kMoved) moved.push_back(FindParameter(*p, name));
     ASSERT_TRUE(std::none_of(moved.begin(), moved.end(), [](VstInt32 i) { return i < 0; }));
@@ -153,16 +159,7 @@ class HeldNote {
   static constexpr VstInt32 kBlock = 256;
   static constexpr int kBlocks = 320;
 
-  explicit HeldNote(const char* path) {
-    std::string error;
-    plugin_ = vsthost::PluginInstance::Load(path, error);
-    EXPECT_TRUE(plugin_) << error;
-    if (!plugin_) return;
-    plugin_->Open();
-    plugin_->SetSampleRate(48000.0);
-    plugin_->SetBlockSize(kBlock);
-    plugin_->Resume();
-  }
+  explicit HeldNote(const char* path) : plugin_(Started(path, 48000.0, kBlock)) {}
   vsthost::PluginInstance* Plugin() { return plugin_.get(); }
 
   template <class Write>
@@ -278,14 +275,8 @@ TEST_F(ProductRaceTest, ResumeRacesTheGatesTextChanges) {
   constexpr int kCycles = 60;
   const float kLinks[] = {0.5f, 1.0f};  // "link", "xlink"
   for (const char* path : {SURROUND_PATH, STEREO_PATH}) {
-    std::string error;
-    auto p = vsthost::PluginInstance::Load(path, error);
-    ASSERT_TRUE(p) << error;
-    p->Host().SetSupplyIdle(false);
-    p->Open();
-    p->SetSampleRate(48000.0);
-    p->SetBlockSize(256);
-    p->Resume();
+    auto p = Started(path, 48000.0, 256, false);
+    ASSERT_TRUE(p);
     std::vector<VstInt32> gates;
     std::vector<VstInt32> links;
     for (VstInt32 i = 0; i < p->NumParams(); ++i) {

@@ -67,16 +67,20 @@ TEST(PanConcurrencyTest, ChangesOnAnotherThreadMeetNoteStartsWithoutARace) {
   MakeBus(out, "EffBufX", 6);
   Pan51_c pan;
   rig.Add(pan, &in, &out);
+  // A note on the set, then one piece of it.
+  const auto play = [&](int32_t set) {
+    const std::vector<float> x(kPiece, 0.5f);
+    pan.NoteOn(set, Note_c(60, 100), false, false);
+    WriteBus(in, {x.data()}, kPiece);
+    out.BeginBlock(kPiece);
+    pan.Process(kPiece);
+  };
   std::atomic<int32_t> notes{0};
   std::atomic<bool> stop{false};
   std::thread audio([&] {
-    std::vector<float> x(kPiece, 0.5f);
+    // Both sets in turn, so each start moves the set the change reads.
     for (int32_t n = 0; !stop.load(); ++n) {
-      // Both sets in turn, so each start moves the set the change reads.
-      pan.NoteOn(n % 2, Note_c(60, 100), false, false);
-      WriteBus(in, {x.data()}, kPiece);
-      out.BeginBlock(kPiece);
-      pan.Process(kPiece);
+      play(n % 2);
       notes.fetch_add(1);
     }
   });
@@ -90,11 +94,7 @@ TEST(PanConcurrencyTest, ChangesOnAnotherThreadMeetNoteStartsWithoutARace) {
   stop.store(true);
   audio.join();
   // Set 0 ends hard left: a note on it puts nothing on the right.
-  pan.NoteOn(0, Note_c(60, 100), false, false);
-  std::vector<float> x(kPiece, 0.5f);
-  WriteBus(in, {x.data()}, kPiece);
-  out.BeginBlock(kPiece);
-  pan.Process(kPiece);
+  play(0);
   EXPECT_GT(pan.GetGains().l, 0.1f);
   EXPECT_EQ(pan.GetGains().r, 0.0f);
 }
