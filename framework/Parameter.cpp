@@ -304,7 +304,8 @@ void Parameter_c::StoreInt(int32_t v) {
   const float normalised = CurveOfLinear(Linear(v, d.min, d.max), d.curve);
   const float real = SafeDivide(static_cast<float>(v), static_cast<float>(d.scale));
   float gain = 0.0f;
-  if (d.type == ParamType::Decibel) gain = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
+  if (d.type == ParamType::Decibel)
+    gain = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
   Publish(v, normalised, real, gain);
 }
 

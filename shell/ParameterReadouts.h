@@ -9,9 +9,10 @@
 //
 // Threads: the editor's thread or a host call (ParameterTouched follows
 // every editor change), holding every parameter lock (Synth::TouchReadouts):
-// a readout reads any part's value, texts included, and replaces texts; readouts are added while the product opens and
-// cleared when it closes. Lifetime: a part of its Synth (SynthParts), holding
-// references to the map and the settings texts, both older than it.
+// a readout reads any part's value, texts included, and replaces texts.
+// Readouts are added while the product opens and cleared when it closes.
+// Lifetime: a part of its Synth (SynthParts), holding references to the map
+// and the settings texts, both older than it.
 
 #include <cstddef>
 #include <cstdint>

@@ -185,8 +185,7 @@ void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) 
 }
 
 bool ParameterValueCore::RunAsInstrumentChange(int32_t instrument, void (*work)(void*), void* context) {
-  return RunAsChange(true, hooks_.ValueLockOf(kStorePerProgram, instrument), [&] { work(context); }) ==
-         ChangeRun::kRan;
+  return RunAsChange(true, hooks_.ValueLockOf(kStorePerProgram, instrument), [&] { work(context); }) == ChangeRun::kRan;
 }
 
 void ParameterValueCore::PostValueFeedback(int32_t set, int32_t mapIndex) {

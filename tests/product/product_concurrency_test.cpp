@@ -34,8 +34,7 @@ using ProductRaceTest = ProductFixture;
 // A built library loaded, opened and resumed as a host starts it (one that
 // supplies no idle calls when hostIdle is false); null, with the test
 // failed, when it does not load.
-std::unique_ptr<vsthost::PluginInstance> Started(const char* path, double rate, VstInt32 block,
-                                                 bool hostIdle = true) {
+std::unique_ptr<vsthost::PluginInstance> Started(const char* path, double rate, VstInt32 block, bool hostIdle = true) {
   std::string error;
   auto p = vsthost::PluginInstance::Load(path, error);
   EXPECT_TRUE(p) << error;
@@ -257,10 +256,9 @@ TEST_F(ProductRaceTest, AVolumeMovedWhileANoteIsHeldNeverDipsBelowTheQuieterSett
     const VstInt32 volume = FindParameter(*raced.Plugin(), "Main Volume");
     raced.Plugin()->SetParameter(volume, kLoud);
     // Runs of the same value with a move now and then, as automation plays.
-    const std::vector<double> levels =
-        raced.BlockLevels(raced.Render([volume](vsthost::PluginInstance& plugin, int n) {
-          plugin.SetParameter(volume, (n / 16) % 2 == 0 ? kLoud : kQuiet);
-        }));
+    const std::vector<double> levels = raced.BlockLevels(raced.Render([volume](vsthost::PluginInstance& plugin, int n) {
+      plugin.SetParameter(volume, (n / 16) % 2 == 0 ? kLoud : kQuiet);
+    }));
     for (size_t b = kSettled; b < levels.size(); ++b) {
       EXPECT_GE(levels[b], quietest * 0.95) << "block " << b;
     }
