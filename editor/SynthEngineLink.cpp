@@ -5,7 +5,6 @@
 #include "shell/EditorNotices.h"
 #include "shell/ParameterLocks.h"
 #include "shell/ParameterMap.h"
-#include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/PresetFiles.h"
 #include "shell/ShellSideEffects.h"
@@ -62,7 +61,7 @@ auto SynthEngineLink_c::UnderParameterLock(int32_t index, Read read) {
 }
 
 void SynthEngineLink_c::ParameterTouched(int32_t index) {
-  if (IsMapped(index)) synth_.Parts().Readouts().ParameterTouched(index);
+  if (IsMapped(index)) synth_.TouchReadouts(index);
 }
 
 float SynthEngineLink_c::GetParameterValue(int32_t index) {

@@ -169,16 +169,19 @@ int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
   for (int32_t i = 0; i < count_ && pos + 4 <= end; ++i) {
     Parameter_c& p = params[i];
     const ParamType type = p.GetType();
-    // A damaged record is detected before the parameter is reset, so it and
+    // A damaged record is detected before the parameter is touched, so it and
     // every parameter after it keep their values.
     const int64_t bytes = RecordBytes(type, in, pos, end);
     if (bytes < 0) return byteCount;
-    p.ResetToDefault();
     switch (type) {
       case ParamType::List:
       case ParamType::Text: {
-        if (GetInt32(in + pos) == 0) break;  // no text: the default stays
         const char* text = reinterpret_cast<const char*>(in + pos + 4);
+        // No text, or a list entry the text does not name, keeps the
+        // default; a text replaces the stored one at once, never passing
+        // through the default.
+        if (type == ParamType::List || GetInt32(in + pos) == 0) p.ResetToDefault();
+        if (GetInt32(in + pos) == 0) break;
         if (type == ParamType::List)
           p.SelectByText(text);
         else
@@ -186,13 +189,16 @@ int32_t ParaSet_c::ReadChunk(const void* data, int32_t byteCount, int32_t set) {
         break;
       }
       case ParamType::FloatArray:
+        p.ResetToDefault();
         for (int32_t k = 0; k < (bytes - 4) / 4; ++k) {
           p.SetArrayValue(k, std::bit_cast<float>(GetWord(in + pos + 4 + 4 * static_cast<size_t>(k))));
         }
         break;
       case ParamType::Transient:
+        p.ResetToDefault();
         break;
       default:
+        // Stored once, final: a reader never sees the default pass by.
         p.SetInt(GetInt32(in + pos));
         break;
     }

@@ -55,6 +55,16 @@ float DecibelGain(int32_t v) {
   return v < 0 ? 1.0f / result : result;
 }
 
+// Stores x unless the slot holds it already (bit for bit, so a NaN or a
+// signed zero still counts as a change); says whether it stored.
+template <class T>
+bool StoreIfMoved(RelaxedAtomic<T>& slot, T x) {
+  const T old = slot;
+  if (std::memcmp(&old, &x, sizeof(T)) == 0) return false;
+  slot = x;
+  return true;
+}
+
 int32_t SaturateToInt(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -87,6 +97,14 @@ void Parameter_c::FreeData() {
   data_ = g_sharedEmptyText;
 }
 
+void Parameter_c::ReplaceData(void* fresh) {
+  // The new storage goes in with one store, the old one is freed after it:
+  // the pointer never passes through the shared empty text on its way.
+  void* old = data_;
+  data_ = fresh ? fresh : g_sharedEmptyText;
+  if (old != g_sharedEmptyText) std::free(old);
+}
+
 void Parameter_c::ReleaseDescriptor() {
   if (descriptor_ && descriptor_->copiedFrom) delete descriptor_;
   descriptor_ = nullptr;
@@ -105,11 +123,7 @@ void Parameter_c::CopyFrom(const Parameter_c& src) {
   if (&src == this) return;
   ReleaseDescriptor();
   FreeData();
-  real_ = src.real_;
-  normalised_ = src.normalised_;
-  gain_ = src.gain_;
-  value_ = src.value_;
-  parameter_epoch::Bump();
+  Publish(src.value_, src.normalised_, src.real_, src.gain_);
   descriptor_ = src.descriptor_;
   // A private descriptor belongs to one parameter; the copy gets its own.
   if (src.HasPrivateDescriptor()) {
@@ -283,14 +297,24 @@ std::atomic<uint32_t> parameter_epoch::writes{0};
 void Parameter_c::StoreInt(int32_t v) {
   if (!descriptor_) return;
   const ParamDescriptor& d = *descriptor_;
-  value_ = v;
-  normalised_ = CurveOfLinear(Linear(v, d.min, d.max), d.curve);
-  real_ = SafeDivide(static_cast<float>(v), static_cast<float>(d.scale));
+  // Everything is derived before anything is stored, and each number is
+  // stored once, final, and only when it moves: the audio thread reads these
+  // while another thread writes them. A descriptor change (a range override)
+  // may move the derived numbers of an unchanged value, so those count too.
+  const float normalised = CurveOfLinear(Linear(v, d.min, d.max), d.curve);
+  const float real = SafeDivide(static_cast<float>(v), static_cast<float>(d.scale));
+  float gain = 0.0f;
   if (d.type == ParamType::Decibel)
-    gain_ = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
-  else
-    gain_ = 0.0f;
-  parameter_epoch::Bump();
+    gain = (v == d.min && d.flags.Test(kParamFlagMinusInfinity)) ? 0.0f : DecibelGain(v);
+  Publish(v, normalised, real, gain);
+}
+
+void Parameter_c::Publish(int32_t value, float normalised, float real, float gain) {
+  bool moved = StoreIfMoved(value_, value);
+  moved |= StoreIfMoved(normalised_, normalised);
+  moved |= StoreIfMoved(real_, real);
+  moved |= StoreIfMoved(gain_, gain);
+  if (moved) parameter_epoch::Bump();
 }
 
 void Parameter_c::SetInt(int32_t v) {
@@ -329,7 +353,9 @@ void Parameter_c::SetNormalised(float t) {
     const double c = static_cast<double>(d.curve);
     t = static_cast<float>((std::exp(c * static_cast<double>(t)) - 1.0) / (std::exp(c) - 1.0));
   }
-  StoreInt(d.min);
+  // The value is worked out first and stored once: a reader on another
+  // thread never sees the minimum pass by on the way to it.
+  int32_t value = d.min;
   if (d.min < d.max) {
     float v = static_cast<float>(static_cast<int64_t>(d.max) - d.min) * t + 0.1f + static_cast<float>(d.min);
     if (v < 0.0f) v -= 0.2f;
@@ -338,8 +364,9 @@ void Parameter_c::SetNormalised(float t) {
       v = 2147483520.0f;
     else if (v < -2147483648.0f)
       v = -2147483648.0f;
-    StoreInt(static_cast<int32_t>(v));
+    value = static_cast<int32_t>(v);
   }
+  StoreInt(value);
 }
 
 float Parameter_c::GetStep(int32_t direction) {

@@ -104,9 +104,13 @@ class Parameter_c {
  private:
   bool OwnsData() const;
   void FreeData();
+  // Puts fresh (the shared empty text when null) in place, then frees what it replaced.
+  void ReplaceData(void* fresh);
   bool MakePrivateDescriptor();
   int32_t MatchEntries(const char* list, const char* t, bool firstOccurrenceOnly) const;
   int32_t ArrayCount() const;
+  // Stores each number that moved, once; the write epoch moves only if one did.
+  void Publish(int32_t value, float normalised, float real, float gain);
 
   // Written by whichever thread changes the value, read by the audio thread
   // and the editor at the same time.

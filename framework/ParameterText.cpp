@@ -42,6 +42,9 @@ void Parameter_c::SetText(const char* t) {
     return;
   }
   if (descriptor_->type != ParamType::Text) return;
+  // The same text again changes nothing: its storage stays where it is.
+  const char* stored = static_cast<const char*>(data_);
+  if (std::strcmp(t ? t : "", stored) == 0) return;
   // Copy before freeing: t may be the stored text itself.
   char* copy = nullptr;
   if (t && t[0] != 0) {
@@ -49,8 +52,7 @@ void Parameter_c::SetText(const char* t) {
     copy = static_cast<char*>(std::malloc(n));
     if (copy) std::memcpy(copy, t, n);
   }
-  FreeData();
-  if (copy) data_ = copy;
+  ReplaceData(copy);
 }
 
 // Index of the entry of `list` that starts with t, or -1. With

@@ -222,10 +222,12 @@ void Part_c::Recalculate(int32_t, int32_t, int32_t) {
 }
 
 void Part_c::StartNote(int32_t set, Note_c note, bool) {
-  currentParameters_ = nullptr;
   int32_t s = std::clamp(set, 0, kMaxNoteSet);
   note.Clamp();
-  if (!paraSet_) return;
+  if (!paraSet_) {
+    currentParameters_ = nullptr;
+    return;
+  }
   // A set the group does not have would leave the part without parameters.
   if (s >= paraSet_->GetSets()) s = 0;
   currentSet_ = s;
@@ -236,6 +238,7 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
   const double u = static_cast<double>(static_cast<float>(note.velocity) * 0.031496f - 2.0f);
   const double p = ((0.000837907344980747 * u + 0.0155045803798573) * u + 0.173804692740267) * u + 1.0;
   velocityFactor_ = static_cast<float>(p * p * p * p);
+  // Stored once, final: a change on another thread reads which set plays.
   currentParameters_ = paraSet_->GetSet(s);
   if (!patchLinksSet_ && routeOnNote_ && shell_) shell_->RouteStartingPart(this, s);
   for (float& v : perNote_) v = 0.0f;

@@ -211,7 +211,9 @@ class Part_c : public PartGroup_c {
   InBuffer2_c* busB_ = nullptr;
   InBuffer2_c* patchLinkA_ = nullptr;
   InBuffer2_c* patchLinkB_ = nullptr;
-  Parameter_c* currentParameters_ = nullptr;
+  // Written at note start on the audio thread, read by parameter changes on
+  // whichever thread makes them.
+  RelaxedAtomic<Parameter_c*> currentParameters_{nullptr};
   // Set by the side that updates the part (a rate or tempo change, on the
   // audio thread too) and read by parameter changes on any thread.
   RelaxedAtomic<bool> ready_{false};

@@ -5,9 +5,13 @@
 // the free-running LFOs move: the product's reactions to a whole program run
 // as after a program load. Doing it again at a later resume changes nothing
 // while the settings stay the same: a slot that keeps its module is neither
-// deactivated nor activated.
+// deactivated nor activated. The reactions run as a change of the
+// instrument's values, under its parameter lock: they read its texts (the
+// gates' step patterns) and may rewrite them, while a host's change of those
+// texts on another thread frees and replaces them under that lock.
 #include "product/Dravo.h"
 #include "shell/LifeCycleState.h"
+#include "shell/ParameterValueCore.h"
 #include "shell/SynthParts.h"
 
 void Dravo_c::resume() {
@@ -17,5 +21,15 @@ void Dravo_c::resume() {
 }
 
 void Dravo_c::ApplyProgramSettings(int32_t instrument) {
-  ReactToChange(Change{instrument, nullptr, -1});
+  struct Reaction {
+    Dravo_c* self;
+    int32_t instrument;
+  } reaction{this, instrument};
+  Parts().ValueCore().RunAsInstrumentChange(
+      instrument,
+      [](void* r) {
+        const Reaction& what = *static_cast<Reaction*>(r);
+        what.self->ReactToChange(Change{what.instrument, nullptr, -1});
+      },
+      &reaction);
 }

@@ -8,11 +8,14 @@
 // thread, and a host call arriving on it is audio-thread work, in or out of
 // the block. Event intake alone does not make a thread the audio thread:
 // hosts may hand in events from elsewhere, and audio-thread work posts
-// through the block's own lane, which must keep one producer. Suspend ends
-// the audio and forgets the thread (a host may give the thread other work
-// then, and a finished thread's id may be handed to a new one); the next
-// block records it again. Until then no thread is the audio thread: nothing
-// plays yet, so a host call then is made as from any other thread.
+// through the block's own lane, which must keep one producer. Suspend and
+// resume keep the record: hosts apply a cycle's automation on the audio
+// thread before its block, the first cycle after resume included, so a call
+// there must not allocate, free or wait even before that block. The next
+// block on another thread takes the record over. A thread kept this way that
+// the host has given other work only makes its changes the audio thread's
+// way (tried locks, the idle side for what loads or allocates), and a thread
+// that never ran a block never finds its id there.
 //
 // A thread taken for the audio thread only tries locks and leaves loading
 // and allocating to the idle side, so its changes may come a little later;
@@ -35,7 +38,6 @@ class AudioThreadRecord {
     const std::thread::id self = std::this_thread::get_id();
     if (thread_.load(std::memory_order_relaxed) != self) thread_.store(self, std::memory_order_relaxed);
   }
-  void Forget() { thread_.store(std::thread::id{}, std::memory_order_relaxed); }
   // Whether the calling thread ran the last block.
   bool IsCurrent() const { return thread_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 

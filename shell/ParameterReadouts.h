@@ -8,9 +8,11 @@
 // names the parameter and redraws (ParameterReadoutsHooks_i).
 //
 // Threads: the editor's thread or a host call (ParameterTouched follows
-// every editor change); readouts are added while the product opens and
-// cleared when it closes. Lifetime: a part of its Synth (SynthParts), holding
-// references to the map and the settings texts, both older than it.
+// every editor change), holding every parameter lock (Synth::TouchReadouts):
+// a readout reads any part's value, texts included, and replaces texts.
+// Readouts are added while the product opens and cleared when it closes.
+// Lifetime: a part of its Synth (SynthParts), holding references to the map
+// and the settings texts, both older than it.
 
 #include <cstddef>
 #include <cstdint>

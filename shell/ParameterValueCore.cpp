@@ -196,6 +196,10 @@ void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) 
               [&] { hooks_.ReactToValue(kind, set, part, number); });
 }
 
+bool ParameterValueCore::RunAsInstrumentChange(int32_t instrument, void (*work)(void*), void* context) {
+  return RunAsChange(true, hooks_.ValueLockOf(kStorePerProgram, instrument), [&] { work(context); }) == ChangeRun::kRan;
+}
+
 void ParameterValueCore::PostValueFeedback(int32_t set, int32_t mapIndex) {
   // Feedback only while it is sent at all, and one record per parameter: a
   // burst of automation must not crowd other records out of the queue.

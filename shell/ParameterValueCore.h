@@ -106,6 +106,12 @@ class ParameterValueCore {
   // Runs the reactions to a change of set s again, as a change of that set
   // (under its parameter lock).
   void RunReaction(int32_t set, Part_c* part, int32_t number);
+  // Runs work(context) as a change of instrument `instrument`'s values made
+  // on this thread: under its parameter lock (only tried on the audio side),
+  // which the changes nested in it take no further, and with file work left
+  // to the idle side. False when there is no such instrument or its lock was
+  // busy on the audio side; work did not run then.
+  bool RunAsInstrumentChange(int32_t instrument, void (*work)(void*), void* context);
   // A load begins: audio-side changes still waiting for a busy lock are
   // older than it and void.
   void VoidWaitingChanges();

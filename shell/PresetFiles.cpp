@@ -242,20 +242,30 @@ void PresetFiles::SetInstrumentPresetPath(int32_t instrument, const char* text) 
       synth_.Parts().GetSynGloIns().GetParaSet() == nullptr) {
     return;
   }
+  const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, kStorePerProgram, instrument);
   synth_.Parts().GetSynGloIns().GetParaSet()->SetText(instrument, SynGloIns_c::kPresetLoadPath,
                                                       std::strcmp(text, "fault") == 0 ? "" : text);
 }
 
+// The system settings' set 0 counts as the first instrument's: a change of
+// it holds that instrument's parameter lock, and so does every reader of its
+// texts here.
 void PresetFiles::SetDefaultPresetPath(const char* path) {
   if (path == nullptr) return;
-  synth_.Parts().GetSysGlo().SetText(0, SysGlo_c::kDefaultPresetPath, path);
+  {
+    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, kStorePerProgram, 0);
+    synth_.Parts().GetSysGlo().SetText(0, SysGlo_c::kDefaultPresetPath, path);
+  }
   if (path[0] == 0) return;
   browser_.TakeRootFrom(path);
 }
 
 const char* PresetFiles::GetDefaultPresetPath(const char* path, bool keep) {
   char* defaultPath = browser_.DefaultPath();
-  synth_.Parts().GetSysGlo().GetText(0, SysGlo_c::kDefaultPresetPath, defaultPath, PresetBrowser::kPathSize);
+  {
+    const ParameterLocks values(synth_, ParameterLocks::Hold::kValues, kStorePerProgram, 0);
+    synth_.Parts().GetSysGlo().GetText(0, SysGlo_c::kDefaultPresetPath, defaultPath, PresetBrowser::kPathSize);
+  }
   if (defaultPath[0] == 0 || !keep) {
     if (path == nullptr) return nullptr;
     // A path that does not fit is refused, never cut.

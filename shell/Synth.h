@@ -143,6 +143,9 @@ class Synth : public AudioEffectX {
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
   // The stored text (a whole path); empty before open.
   void GetParameterText(int32_t hostIndex, char* text, int32_t length);
+  // Map index m is under the user's hand: its readouts are rewritten, under
+  // every parameter lock (they read the value of any part and write texts).
+  void TouchReadouts(int32_t mapIndex);
 
   // --- Editor notices and keys (SynthNotices.cpp): kept as hooks ------------------
   void UpdateEditorParametersOf(Part_c* owner, int32_t number, int32_t instrument, bool flag);

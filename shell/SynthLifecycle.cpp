@@ -180,8 +180,8 @@ void Synth::suspend() {
   if (!parts_->life_.IsOpened()) return;
   HostCallScope call(*this);
   GateScope gate(*this);
-  // No block runs from here on: no thread is the audio thread until one does.
-  parts_->audioThread_.Forget();
+  // The thread of the last block stays the audio thread (AudioThreadRecord.h):
+  // a host applies automation there before the first block after resume.
   if (!parts_->life_.IsOpened()) return;
   parts_->life_.SetActive(false);
   // The idle side swaps effects (and frees their lines) under the parameter

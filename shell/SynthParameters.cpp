@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "framework/Part.h"
+#include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 
@@ -141,7 +142,12 @@ void Synth::setParameterAutomated(VstInt32 index, float value) {
     setParameter(host, value);
   }
   parts_->sideEffects_.FollowEditInstrument(a, target.owner);
-  parts_->readouts_.ParameterTouched(a);
+  TouchReadouts(a);
+}
+
+void Synth::TouchReadouts(int32_t mapIndex) {
+  const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
+  parts_->readouts_.ParameterTouched(mapIndex);
 }
 
 void Synth::StepParameter(int32_t mapIndex, int32_t direction) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/Parameter.h"
+#include "framework/ParameterEpoch.h"
 #include "framework/SafeDivide.h"
 
 namespace {
@@ -375,3 +376,63 @@ TEST_F(ParameterTest, CopyFromIsDeep) {
 }
 
 }  // namespace
+
+namespace {
+
+// How far the process-wide write epoch moved during one call.
+template <class Call>
+uint32_t EpochMovesOf(Call&& call) {
+  const uint32_t before = parameter_epoch::Read();
+  call();
+  return parameter_epoch::Read() - before;
+}
+
+}  // namespace
+
+// A store of the value a parameter holds writes nothing, so a reader that
+// keeps what it derived while the epoch stands keeps it; a change is
+// published once, with no passing value (the minimum) before it.
+TEST_F(ParameterTest, AChangeMovesTheEpochOnceAndAnUnchangedValueNotAtAll) {
+  p.DefineDecibel("Volume", -60, 12, -30, true);
+  p.SetNormalised(0.75f);
+  const int32_t held = p.GetInt();
+  const float heldGain = p.GetGain();
+  struct Case {
+    const char* what;
+    void (*call)(Parameter_c&, float);
+    float argument;
+    uint32_t moves;
+  };
+  const Case cases[] = {
+      {"the same normalised value", [](Parameter_c& q, float t) { q.SetNormalised(t); }, 0.75f, 0u},
+      {"the same integer", [](Parameter_c& q, float) { q.SetInt(q.GetInt()); }, 0.0f, 0u},
+      {"the same value stored", [](Parameter_c& q, float) { q.StoreInt(q.GetInt()); }, 0.0f, 0u},
+      {"a new normalised value", [](Parameter_c& q, float t) { q.SetNormalised(t); }, 0.25f, 1u},
+      {"back again", [](Parameter_c& q, float t) { q.SetNormalised(t); }, 0.75f, 1u},
+      {"a new integer", [](Parameter_c& q, float) { q.AddInt(3); }, 0.0f, 1u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EpochMovesOf([&] { c.call(p, c.argument); }), c.moves) << c.what;
+  }
+  EXPECT_EQ(p.GetInt(), held + 3);
+  EXPECT_GT(p.GetGain(), heldGain);
+  // A range override that leaves the value where it is still moves its
+  // normalised position: that is a change.
+  const float before = p.GetNormalised();
+  EXPECT_EQ(EpochMovesOf([&] { p.SetMaxOverride(p.GetMax() - 10); }), 1u);
+  EXPECT_NE(p.GetNormalised(), before);
+}
+
+TEST_F(ParameterTest, TheSameTextAgainKeepsItsStorage) {
+  p.DefineText("Pattern", false, false, "1010");
+  const void* data = p.GetData();
+  p.SetText("1010");
+  EXPECT_EQ(p.GetData(), data);
+  p.SetText("0101");
+  EXPECT_STREQ(p.GetTextPointer(), "0101");
+  p.SetText("");
+  const void* empty = p.GetData();
+  p.SetText(nullptr);
+  EXPECT_EQ(p.GetData(), empty);
+  EXPECT_STREQ(p.GetTextPointer(), "");
+}

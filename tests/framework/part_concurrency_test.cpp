@@ -163,3 +163,35 @@ TEST(PartConcurrency, DeactivateDoesNotReturnWhileABlockIsRunning) {
   audio.join();
   EXPECT_FALSE(part.TryEnterProcessing());
 }
+
+// A value written on one thread while the audio thread reads it: the reader
+// sees the old value or the new one, never a passing one (the minimum, a
+// gain of 0) on the way, whether the writer repeats the value it holds or
+// moves it.
+TEST(PartConcurrency, AReaderSeesOnlyTheOldOrTheNewValueOfAChangingParameter) {
+  ParamDescriptor d;
+  Parameter_c volume;
+  volume.SetDescriptor(&d);
+  volume.DefineDecibel("Volume", -60, 12, -30, true);
+  constexpr float kLow = 0.6f;
+  constexpr float kHigh = 0.9f;
+  volume.SetNormalised(kLow);
+  const int32_t low = volume.GetInt();
+  volume.SetNormalised(kHigh);
+  const int32_t high = volume.GetInt();
+  ASSERT_NE(low, high);
+  std::atomic<long> passing{0};
+  race_test::BlockRace race([&] {
+    for (int32_t i = 0; i < 256; ++i) {
+      const int32_t v = volume.GetInt();
+      if ((v != low && v != high) || !(volume.GetGain() > 0.0f)) passing.fetch_add(1);
+    }
+  });
+  for (int32_t change = 0; change < 20000; ++change) {
+    // Runs of the same value, as a host's automation repeats it, then a move.
+    volume.SetNormalised(change % 8 < 4 ? kLow : kHigh);
+    if (change % 100 == 0) race.WaitBlocks(1);
+  }
+  EXPECT_GT(race.Stop(), 100);
+  EXPECT_EQ(passing.load(), 0);
+}

@@ -1,6 +1,7 @@
 // Host calls that arrive on the audio thread between blocks (automation
 // played there) are audio-thread work: the thread that ran the instance's
-// last block is its audio thread until suspend. There a
+// last block is its audio thread, through suspend and resume, until another
+// thread runs a block. There a
 // change never waits for the parameter lock (a busy lock makes it wait for
 // the next block, and a later change of the same value joins it), and work
 // that loads, stores a text or redraws the host's display goes to the idle
@@ -25,7 +26,7 @@ using AudioThreadCallTest = MapFixture;
 // Where a host's change of "Edit Ins" arrives decides when it is made: a
 // switch of the edit instrument redraws the editor and tells the host, so on
 // the audio thread it waits for the idle side.
-TEST_F(AudioThreadCallTest, TheThreadOfTheLastBlockIsTheAudioThreadUntilSuspend) {
+TEST_F(AudioThreadCallTest, TheThreadOfTheLastBlockIsTheAudioThreadUntilAnotherRunsOne) {
   struct Case {
     const char* caller;
     bool atOnce;
@@ -34,7 +35,8 @@ TEST_F(AudioThreadCallTest, TheThreadOfTheLastBlockIsTheAudioThreadUntilSuspend)
       {"a thread that never ran a block", true},
       {"the thread of the last block", false},
       {"a thread that only handed in events", true},
-      {"the block's thread after suspend", true},
+      {"the block's thread after suspend", false},
+      {"the block's thread after suspend and resume", false},
       {"the block's thread after another thread's block", true},
   };
   for (const Case& c : cases) {
@@ -42,8 +44,7 @@ TEST_F(AudioThreadCallTest, TheThreadOfTheLastBlockIsTheAudioThreadUntilSuspend)
     auto synth = MakeMap();
     const std::string caller = c.caller;
     std::thread host([&] {
-      if (caller == "the thread of the last block" || caller == "the block's thread after suspend" ||
-          caller == "the block's thread after another thread's block") {
+      if (caller != "a thread that never ran a block" && caller != "a thread that only handed in events") {
         Block(*synth, 32);
       }
       if (caller == "a thread that only handed in events") {
@@ -51,7 +52,12 @@ TEST_F(AudioThreadCallTest, TheThreadOfTheLastBlockIsTheAudioThreadUntilSuspend)
         list.Add(0, 0x90, 60, 100);
         synth->processEvents(list.Get());
       }
-      if (caller == "the block's thread after suspend") synth->suspend();
+      if (caller.find("after suspend") != std::string::npos) synth->suspend();
+      if (caller == "the block's thread after suspend and resume") {
+        // The host's main thread resumes, as hosts do.
+        std::thread main([&] { synth->resume(); });
+        main.join();
+      }
       if (caller == "the block's thread after another thread's block") {
         std::thread other([&] { Block(*synth, 32); });
         other.join();

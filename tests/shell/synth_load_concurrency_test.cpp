@@ -3,7 +3,9 @@
 // input off, render lock A and the parameter lock taken), loads inside loads
 // included, and leaves every other instrument alone. The audio thread never
 // waits for those locks: a display it reads while one is busy shows nothing,
-// and a new host tempo waits for a block that finds them free.
+// and a new host tempo waits for a block that finds them free. A text that
+// one thread replaces (an instrument's preset path) is read whole on another:
+// both hold the instrument's parameter lock.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +18,8 @@
 #include "platform/os/AudioThreadMark.h"
 #include "shell/AudioGate.h"
 #include "shell/HostTransport.h"
+#include "shell/PresetFiles.h"
+#include "shell/ShellSideEffects.h"
 #include "shell/SynthParts.h"
 #include "tests/shell/chunksynth_support.h"
 #include "tests/shell/lock_holder.h"
@@ -192,6 +196,35 @@ TEST_F(LoadHoldTest, OverlappingLoadsKeepTheInputClosedUntilTheLastEnds) {
   EXPECT_FALSE(open());
   ins.EnableEventInput(true);
   EXPECT_TRUE(open());
+}
+
+TEST_F(LoadHoldTest, AnInstrumentsPresetPathIsReadWholeWhileAnotherThreadReplacesIt) {
+  auto synth = MakeChunk();
+  const std::string paths[] = {"/presets/one.fxp", "/other presets/a longer name.fxp"};
+  ASSERT_NE(synth->Parts().SideEffects().GetInstrumentPresetPath(0), nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<long> reads{0};
+  std::atomic<long> torn{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const char* read = synth->Parts().SideEffects().GetInstrumentPresetPath(0);
+      const std::string path(read != nullptr ? read : "(none)");
+      if (!path.empty() && path != paths[0] && path != paths[1]) torn.fetch_add(1);
+      reads.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    synth->Parts().Presets().SetInstrumentPresetPath(0, paths[i % 2].c_str());
+    // Now and then the reader gets in between.
+    if (i % 100 == 0) {
+      const long before = reads.load();
+      while (reads.load() == before) std::this_thread::yield();
+    }
+  }
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(std::string(synth->Parts().SideEffects().GetInstrumentPresetPath(0)), paths[1]);
 }
 
 }  // namespace

@@ -200,6 +200,24 @@ class AudioThreadHost {
     return finite;
   }
 
+  // Automation the host applies on the audio thread at the head of a cycle,
+  // before that cycle's block.
+  void Automate(const std::vector<Automation>& automation) {
+    const rtcount::AudioThreadScope audioThread;
+    for (const Automation& a : automation) effect_->setParameter(effect_, a.index, a.value);
+  }
+
+  // Suspend and resume from the host's main thread, as most hosts make them.
+  void SuspendAndResumeOnAnotherThread() {
+    std::thread main([this] {
+      Dispatch(effStopProcess);
+      Dispatch(effMainsChanged, 0, 0);
+      Dispatch(effMainsChanged, 0, 1);
+      Dispatch(effStartProcess);
+    });
+    main.join();
+  }
+
   // The host's idle call from its main thread, as most hosts make it.
   void IdleOnAnotherThread() {
     std::thread main([this] { Dispatch(effIdle); });
@@ -395,6 +413,29 @@ TEST_P(AudioThread, AnEffectTypeSetOnTheAudioThreadIsHeardAfterTheNextIdlePass) 
   // The outputs' own floor (the +-1e-7 prefill) is 1e-14.
   EXPECT_LT(loudest[0], 1e-10) << "the equaliser leaves silence behind the note";
   EXPECT_GT(loudest[1], 1e-5) << "the delay's echoes ring on";
+}
+
+// After a resume the host applies its automation on the audio thread before
+// the first block: that thread is still the audio thread then, so every
+// parameter (effect types and texts included) set there takes nothing, and
+// neither does the block that follows.
+TEST_P(AudioThread, AutomationAfterResumeBeforeTheFirstBlockTakesNothing) {
+  AudioThreadHost host(GetParam());
+  ASSERT_NE(host.Effect(), nullptr) << dlerror();
+  host.Start();
+  ASSERT_TRUE(host.Block({Event(0, 0x90, 60, 100)}, {}));
+  ExpectNothingCounted("before the suspend");
+  const auto params = static_cast<VstInt32>(host.ParameterNames().size());
+  for (float value : {0.999f, 0.0f, 0.5f}) {
+    host.SuspendAndResumeOnAnotherThread();
+    std::vector<Automation> automation;
+    for (VstInt32 i = 0; i < params; ++i) automation.push_back({i, value});
+    host.Automate(automation);
+    ExpectNothingCounted(("every parameter to " + std::to_string(value) + " after resume").c_str());
+    ASSERT_TRUE(host.Block({Event(0, 0x90, 64, 100)}, {}));
+    ASSERT_TRUE(host.Block({}, {}));
+    ExpectNothingCounted(("the first blocks after resume, values at " + std::to_string(value)).c_str());
+  }
 }
 
 // A 5.1 library in a host that connects two outputs renders stereo from its
