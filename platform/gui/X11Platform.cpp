@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/gui/CFrame.h"
+#include "platform/gui/X11DisplayClose.h"
 #include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
 #include "platform/os/Clock.h"
@@ -96,11 +97,7 @@ class X11Platform final : public FramePlatform_i {
 };
 
 X11Platform::~X11Platform() {
-  if (target_ != nullptr) cairo_surface_destroy(target_);
-  if (display_ != nullptr) {
-    if (window_ != 0) XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
+  CloseDrawnDisplay(display_, window_, target_);
 }
 
 bool X11Platform::Create(Window parent, const CRect& size) {
