@@ -16,7 +16,9 @@
 // loading thread holds A for as long as it loads and switches the event
 // input off (EnableEventInput), which waits only for an event being applied
 // at that moment and leaves dropping the queued events and stopping the
-// voices to the audio thread, before it renders again.
+// voices to the audio thread, before it renders again. Of the events turned
+// away meanwhile, releases and program requests outlast the load
+// (LoadCarryOver): the audio thread applies them before the next event.
 //
 // Parameter-side setters (receive switches, polyphony, event input) never
 // touch the note state directly: they store atomics and leave work for the
@@ -37,6 +39,7 @@
 #include "framework/Part.h"
 #include "platform/os/Lock.h"
 #include "shell/InstrumentShell.h"
+#include "shell/LoadCarryOver.h"
 #include "shell/TimedMidiEvent.h"
 #include "shell/ToneLinks.h"
 #include "shell/VoiceSlot.h"
@@ -238,6 +241,12 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   void RequestWork(uint32_t bits) { pendingWork_.fetch_or(bits, std::memory_order_acq_rel); }
   // Runs the requested work; audio thread (or with the event lock held).
   void RunPendingWork();
+  // An event the input turns away: what of it must outlast the load is kept.
+  void KeepThroughLoad(const TimedMidiEvent& event);
+  // Audio thread, input open: what the last load kept, before any new event.
+  void ApplyKeptEvents();
+  // A program or bank asked for by MIDI, for the idle side to load.
+  void PostSelection(char code, int32_t value);
   // Moves the inbox into the sorted event list (audio thread).
   void TakeHandedIn();
   // Sorted insert after every event of an equal frame (audio thread).
@@ -302,6 +311,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // Event list (17, 19): the audio thread's own.
   TimedMidiEvent events_[kMaxEvents] = {};
   int32_t eventCount_ = 0;
+  // Events of the list before this index are applied (or being applied).
+  int32_t walked_ = 0;
   MpscRing<HandedEvent> inbox_{kMaxEvents};
   std::atomic<uint32_t> inputGeneration_{0};
   // Raised while the audio thread applies one event.
@@ -329,6 +340,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   int32_t parameterNumber_ = -1;
   std::atomic<bool> eventInput_{true};
   std::atomic<int32_t> inputHolds_{0};
+  // Releases and program requests that came while the input was held.
+  LoadCarryOver carryOver_;
   int32_t frameOffset_ = 0;
   std::atomic<uint32_t> pendingWork_{0};
 };
