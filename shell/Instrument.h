@@ -93,6 +93,10 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // outside 0.. are clamped to 0; a null message is skipped; beyond
   // kMaxEvents waiting events the new one is dropped.
   virtual void QueueMidiEvent(int32_t frame, const uint8_t* midi);
+  // Any thread, never blocks: an event dropped before it reached the
+  // instrument; what of it must outlast a load is kept (LoadCarryOver) and
+  // applied by the first block that takes events again.
+  void TurnAwayMidiEvent(const uint8_t* midi);
   virtual void RenderEffects(int32_t frames);
   virtual void ProcessWithEvents(int32_t frames);
   virtual void Process(int32_t frames);

@@ -84,7 +84,7 @@ void Instrument_c::ClearKeyTable() {
 void Instrument_c::QueueMidiEvent(int32_t frame, const uint8_t* midi) {
   if (!midi) return;
   if (!AcceptsEvents(std::memory_order_acquire)) {
-    carryOver_.Keep(midi[0], midi[1], midi[2]);
+    TurnAwayMidiEvent(midi);
     return;
   }
   // The block walk clamps the other end once it knows the block's length.
@@ -92,6 +92,10 @@ void Instrument_c::QueueMidiEvent(int32_t frame, const uint8_t* midi) {
   handed.event = TimedMidiEvent{std::max(frame, 0), midi[0], midi[1], midi[2]};
   handed.generation = inputGeneration_.load(std::memory_order_acquire);
   inbox_.Push(handed);
+}
+
+void Instrument_c::TurnAwayMidiEvent(const uint8_t* midi) {
+  if (midi) carryOver_.Keep(midi[0], midi[1], midi[2]);
 }
 
 void Instrument_c::TakeHandedIn() {
@@ -226,7 +230,7 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
     }
   } applying(*this);
   if (!AcceptsEvents(std::memory_order_seq_cst)) {
-    carryOver_.Keep(midi[0], midi[1], midi[2]);
+    TurnAwayMidiEvent(midi);
     return;
   }
   RunPendingWork();
