@@ -244,7 +244,10 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   };
   void RequestWork(uint32_t bits) { pendingWork_.fetch_or(bits, std::memory_order_acq_rel); }
   // Runs the requested work; audio thread (or with the event lock held).
-  void RunPendingWork();
+  // True when the work dropped the event list (a load began since).
+  bool RunPendingWork();
+  // Decodes and applies one message (HandleMidiMessage's body).
+  void ApplyMessage(const uint8_t* midi, bool testZone);
   // An event the input turns away: what of it must outlast the load is kept.
   void KeepThroughLoad(const TimedMidiEvent& event);
   // Audio thread, input open: what the last load kept, before any new event.

@@ -159,9 +159,9 @@ void Instrument_c::StopTakingEvents() {
   while (applying_.load(std::memory_order_seq_cst) > 0) std::this_thread::yield();
 }
 
-void Instrument_c::RunPendingWork() {
+bool Instrument_c::RunPendingWork() {
   const uint32_t work = pendingWork_.exchange(0, std::memory_order_acq_rel);
-  if (work == 0) return;
+  if (work == 0) return false;
   if (work & kPendingDropEvents) {
     // Only the events the walk has not reached: those before are applied.
     for (int32_t i = walked_; i < eventCount_; ++i) KeepThroughLoad(events_[i]);
@@ -176,6 +176,7 @@ void Instrument_c::RunPendingWork() {
       sustain_[ch] = false;
     }
   }
+  return (work & kPendingDropEvents) != 0;
 }
 
 void Instrument_c::KeepThroughLoad(const TimedMidiEvent& event) {
@@ -233,8 +234,15 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
     TurnAwayMidiEvent(midi);
     return;
   }
-  RunPendingWork();
-  if (carryOver_.Pending()) ApplyKeptEvents();
+  // Work that drops the list means a load began while this event waited in
+  // it, and ended: what the load kept is newer than this event.
+  const bool waitedThroughLoad = RunPendingWork();
+  if (!waitedThroughLoad && carryOver_.Pending()) ApplyKeptEvents();
+  ApplyMessage(midi, testZone);
+  if (waitedThroughLoad && carryOver_.Pending()) ApplyKeptEvents();
+}
+
+void Instrument_c::ApplyMessage(const uint8_t* midi, bool testZone) {
   const uint8_t status = midi[0];
   const int32_t s = status & 0xF0;
   const int32_t c = status & 0x0F;

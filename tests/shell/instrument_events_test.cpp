@@ -195,6 +195,22 @@ TEST_F(InstrumentEvents, ALoadBeginningInsideTheWalkKeepsTheReleasesItHadNotReac
   EXPECT_EQ(shell.posted, std::vector<std::string>{"M:0:9"});
 }
 
+// A load that begins and ends between two events of one walk: the event
+// the walk takes next was handed in before the load, what the load kept came
+// during it, so the kept release is the newer and has the last word.
+TEST_F(InstrumentEvents, WhatALoadKeptComesAfterAnEventThatWaitedThroughIt) {
+  shell.onNoteOn = [this] {
+    ins.HoldEventInput();
+    QueueBytes(ins, 0, 0xB0, 64, 0);
+    ins.ReleaseEventInput();
+  };
+  QueueBytes(ins, 1, 0x90, 60, 100);
+  QueueBytes(ins, 3, 0xB0, 64, 127);
+  Block(16);
+  shell.onNoteOn = nullptr;
+  EXPECT_FALSE(ins.IsSustainDown(0));
+}
+
 struct PieceCase {
   int32_t frames;
   std::vector<int32_t> pieces;
