@@ -88,12 +88,14 @@ int32_t BlockRunner::Intake(VstEvents* events) {
   platform::AudioThreadScope audioThread;
   // Same gate as the block: events arriving during resume or a rate change
   // are dropped.
-  if (gate_.Enter() && events != nullptr && events->numEvents > 0) {
-    if (midi_.InputOn()) {
+  const bool open = gate_.Enter();
+  if (events != nullptr && events->numEvents > 0) {
+    if (open && midi_.InputOn()) {
       hooks_.TakeHostEvents(events);
-    } else {
-      // A preset load has the input off: the events are dropped, but the
-      // instruments keep what of them must outlast the load.
+    } else if (open || gate_.TurningAway()) {
+      // A load has the input off, or the gate shut while it settles: the
+      // events are dropped, but the instruments keep what of them must
+      // outlast the load.
       ForEachMidiEvent(events, [this](int32_t, const uint8_t* bytes) {
         midi_.TurnAwayMidiEvent(bytes);
         return true;

@@ -198,6 +198,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   int32_t GetEndOutputChannel() const { return endOutput_; }
   int32_t GetTranspose() const { return transpose_.load(std::memory_order_relaxed); }
   bool IsEventInputEnabled() const { return eventInput_.load(std::memory_order_relaxed); }
+  // Something turned away is kept for the first block that takes events.
+  bool HasKeptEvents() const { return carryOver_.Pending(); }
   // The input is on and no load holds it.
   bool AcceptsEvents(std::memory_order order) const { return eventInput_.load(order) && inputHolds_.load(order) == 0; }
   bool GetReceiveModWheel() const { return receiveModWheel_.load(std::memory_order_relaxed); }
