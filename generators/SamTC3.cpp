@@ -7,6 +7,7 @@
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
 #include "generators/IntegralRead.h"
+#include "platform/os/Assert.h"
 #include "waves/WaveRAM.h"
 #include "waves/WaveSample.h"
 
@@ -281,8 +282,11 @@ bool SamTC3_c::Render(int32_t frames) {
   // What Generator_c::Render makes of a copy that finishes at once, every
   // copy: the request taken (it never selects a sample). The pitch factor
   // is 1 between renders already (every render puts it back), and storing
-  // it again would fetch one more line of every such voice each piece.
+  // it again would fetch one more line of every such voice each piece; a
+  // render that left it off 1 would detune the layer's next note, so the
+  // rule is checked where the store was left out.
   if (RendersNothing()) {
+    DRAVO_ASSERT(pitchFactor_ == 1.0f);
     ApplyRecalculateRequest();
     return mayFinish_;
   }

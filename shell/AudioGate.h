@@ -33,6 +33,12 @@ class AudioGate {
   // can-process = (no closer holds the gate) and ready; under the lock.
   void Publish(bool ready);
 
+  // Set around a closer that leaves the instruments as they are (the settle
+  // inside a bank load): the intake then hands them what of the events must
+  // outlast the load (BlockRunner::Intake) instead of dropping everything.
+  void SetTurningAway(bool on) { turningAway_.store(on); }
+  bool TurningAway() const { return turningAway_.load(); }
+
   Lock_c& Serial() { return serial_; }
   bool CanProcess() const { return canProcess_.load(); }
   int32_t InProcess() const { return inProcess_.load(); }
@@ -44,5 +50,6 @@ class AudioGate {
   std::atomic<bool> canProcess_{false};
   std::atomic<int32_t> closers_{0};
   std::atomic<int32_t> pollMs_{kDefaultPollMs};
+  std::atomic<bool> turningAway_{false};
   Lock_c serial_;
 };

@@ -68,16 +68,10 @@ void BlockRunner::Accumulating(float** inputs, float** outputs, int32_t frames) 
   Run(outputs, frames);
 }
 
-int32_t BlockRunner::Intake(VstEvents* events) {
-  platform::AudioThreadScope audioThread;
-  // Same gate as the block: events arriving during resume or a rate change
-  // are dropped.
-  if (gate_.Enter() && events != nullptr && events->numEvents > 0 && midi_.InputOn()) hooks_.TakeHostEvents(events);
-  gate_.Leave();
-  return 1;
-}
-
-void BlockRunner::TakeEvents(const VstEvents* events) {
+namespace {
+// Each MIDI event of a host list, with its bytes, until `take` answers false.
+template <class Take>
+void ForEachMidiEvent(const VstEvents* events, Take take) {
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
     // A host may leave holes in its list; other event types are not ours.
@@ -85,9 +79,36 @@ void BlockRunner::TakeEvents(const VstEvents* events) {
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     uint8_t bytes[4];
     for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>(midi->midiData[b]);
-    // Negative offsets play at the start of the next block; the block clamps the top.
-    if (!pending_.Add(midi->deltaFrames, bytes)) break;
+    if (!take(midi->deltaFrames, bytes)) break;
   }
+}
+}  // namespace
+
+int32_t BlockRunner::Intake(VstEvents* events) {
+  platform::AudioThreadScope audioThread;
+  // Same gate as the block: events arriving during resume or a rate change
+  // are dropped.
+  const bool open = gate_.Enter();
+  if (events != nullptr && events->numEvents > 0) {
+    if (open && midi_.InputOn()) {
+      hooks_.TakeHostEvents(events);
+    } else if (open || gate_.TurningAway()) {
+      // A load has the input off, or the gate shut while it settles: the
+      // events are dropped, but the instruments keep what of them must
+      // outlast the load.
+      ForEachMidiEvent(events, [this](int32_t, const uint8_t* bytes) {
+        midi_.TurnAwayMidiEvent(bytes);
+        return true;
+      });
+    }
+  }
+  gate_.Leave();
+  return 1;
+}
+
+void BlockRunner::TakeEvents(const VstEvents* events) {
+  // Negative offsets play at the start of the next block; the block clamps the top.
+  ForEachMidiEvent(events, [this](int32_t frame, const uint8_t* bytes) { return pending_.Add(frame, bytes); });
 }
 
 void BlockRunner::RoutePendingMidi(int32_t frames) {

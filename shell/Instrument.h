@@ -16,7 +16,9 @@
 // loading thread holds A for as long as it loads and switches the event
 // input off (EnableEventInput), which waits only for an event being applied
 // at that moment and leaves dropping the queued events and stopping the
-// voices to the audio thread, before it renders again.
+// voices to the audio thread, before it renders again. Of the events turned
+// away meanwhile, releases and program requests outlast the load
+// (LoadCarryOver): the audio thread applies them before the next event.
 //
 // Parameter-side setters (receive switches, polyphony, event input) never
 // touch the note state directly: they store atomics and leave work for the
@@ -37,6 +39,7 @@
 #include "framework/Part.h"
 #include "platform/os/Lock.h"
 #include "shell/InstrumentShell.h"
+#include "shell/LoadCarryOver.h"
 #include "shell/TimedMidiEvent.h"
 #include "shell/ToneLinks.h"
 #include "shell/VoiceSlot.h"
@@ -90,6 +93,10 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // outside 0.. are clamped to 0; a null message is skipped; beyond
   // kMaxEvents waiting events the new one is dropped.
   virtual void QueueMidiEvent(int32_t frame, const uint8_t* midi);
+  // Any thread, never blocks: an event dropped before it reached the
+  // instrument; what of it must outlast a load is kept (LoadCarryOver) and
+  // applied by the first block that takes events again.
+  void TurnAwayMidiEvent(const uint8_t* midi);
   virtual void RenderEffects(int32_t frames);
   virtual void ProcessWithEvents(int32_t frames);
   virtual void Process(int32_t frames);
@@ -191,6 +198,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   int32_t GetEndOutputChannel() const { return endOutput_; }
   int32_t GetTranspose() const { return transpose_.load(std::memory_order_relaxed); }
   bool IsEventInputEnabled() const { return eventInput_.load(std::memory_order_relaxed); }
+  // Something turned away is kept for the first block that takes events.
+  bool HasKeptEvents() const { return carryOver_.Pending(); }
   // The input is on and no load holds it.
   bool AcceptsEvents(std::memory_order order) const { return eventInput_.load(order) && inputHolds_.load(order) == 0; }
   bool GetReceiveModWheel() const { return receiveModWheel_.load(std::memory_order_relaxed); }
@@ -237,7 +246,16 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   };
   void RequestWork(uint32_t bits) { pendingWork_.fetch_or(bits, std::memory_order_acq_rel); }
   // Runs the requested work; audio thread (or with the event lock held).
-  void RunPendingWork();
+  // True when the work dropped the event list (a load began since).
+  bool RunPendingWork();
+  // Decodes and applies one message (HandleMidiMessage's body).
+  void ApplyMessage(const uint8_t* midi, bool testZone);
+  // An event the input turns away: what of it must outlast the load is kept.
+  void KeepThroughLoad(const TimedMidiEvent& event);
+  // Audio thread, input open: what the last load kept, before any new event.
+  void ApplyKeptEvents();
+  // A program or bank asked for by MIDI, for the idle side to load.
+  void PostSelection(char code, int32_t value);
   // Moves the inbox into the sorted event list (audio thread).
   void TakeHandedIn();
   // Sorted insert after every event of an equal frame (audio thread).
@@ -302,6 +320,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // Event list (17, 19): the audio thread's own.
   TimedMidiEvent events_[kMaxEvents] = {};
   int32_t eventCount_ = 0;
+  // Events of the list before this index are applied (or being applied).
+  int32_t walked_ = 0;
   MpscRing<HandedEvent> inbox_{kMaxEvents};
   std::atomic<uint32_t> inputGeneration_{0};
   // Raised while the audio thread applies one event.
@@ -329,6 +349,8 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   int32_t parameterNumber_ = -1;
   std::atomic<bool> eventInput_{true};
   std::atomic<int32_t> inputHolds_{0};
+  // Releases and program requests that came while the input was held.
+  LoadCarryOver carryOver_;
   int32_t frameOffset_ = 0;
   std::atomic<uint32_t> pendingWork_{0};
 };

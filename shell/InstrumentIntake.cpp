@@ -1,6 +1,7 @@
 // Instrument_c: construction, binding, the sorted event list and the decoding
 // of one MIDI message.
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <thread>
 
@@ -81,12 +82,20 @@ void Instrument_c::ClearKeyTable() {
 }
 
 void Instrument_c::QueueMidiEvent(int32_t frame, const uint8_t* midi) {
-  if (!midi || !AcceptsEvents(std::memory_order_acquire)) return;
+  if (!midi) return;
+  if (!AcceptsEvents(std::memory_order_acquire)) {
+    TurnAwayMidiEvent(midi);
+    return;
+  }
   // The block walk clamps the other end once it knows the block's length.
   HandedEvent handed;
   handed.event = TimedMidiEvent{std::max(frame, 0), midi[0], midi[1], midi[2]};
   handed.generation = inputGeneration_.load(std::memory_order_acquire);
   inbox_.Push(handed);
+}
+
+void Instrument_c::TurnAwayMidiEvent(const uint8_t* midi) {
+  if (midi) carryOver_.Keep(midi[0], midi[1], midi[2]);
 }
 
 void Instrument_c::TakeHandedIn() {
@@ -95,7 +104,11 @@ void Instrument_c::TakeHandedIn() {
   // Only what the list can hold: events handed in while this runs wait in
   // the inbox for the next block rather than being dropped.
   while (eventCount_ < kMaxEvents && inbox_.Pop(&handed)) {
-    if (handed.generation == generation) InsertEvent(handed.event);
+    if (handed.generation == generation) {
+      InsertEvent(handed.event);
+    } else {
+      KeepThroughLoad(handed.event);
+    }
   }
 }
 
@@ -146,10 +159,14 @@ void Instrument_c::StopTakingEvents() {
   while (applying_.load(std::memory_order_seq_cst) > 0) std::this_thread::yield();
 }
 
-void Instrument_c::RunPendingWork() {
+bool Instrument_c::RunPendingWork() {
   const uint32_t work = pendingWork_.exchange(0, std::memory_order_acq_rel);
-  if (work == 0) return;
-  if (work & kPendingDropEvents) eventCount_ = 0;
+  if (work == 0) return false;
+  if (work & kPendingDropEvents) {
+    // Only the events the walk has not reached: those before are applied.
+    for (int32_t i = walked_; i < eventCount_; ++i) KeepThroughLoad(events_[i]);
+    eventCount_ = 0;
+  }
   if ((work & kPendingStopVoices) && shell_) shell_->StopInstrumentVoices(index_);
   if (work & kPendingClearKeys) ClearKeyTable();
   if (work & kPendingModWheelOff) target_[kModWheel] = 0.0f;
@@ -159,6 +176,42 @@ void Instrument_c::RunPendingWork() {
       sustain_[ch] = false;
     }
   }
+  return (work & kPendingDropEvents) != 0;
+}
+
+void Instrument_c::KeepThroughLoad(const TimedMidiEvent& event) {
+  carryOver_.Keep(event.status, event.data1, event.data2);
+}
+
+void Instrument_c::ApplyKeptEvents() {
+  LoadCarryOver::Kept kept;
+  if (!carryOver_.Take(kept) || !shell_) return;
+  // Note-offs first, so a pedal that came up after them lets them go.
+  for (int32_t ch = 0; ch < kChannels; ++ch) {
+    for (int32_t w = 0; w < LoadCarryOver::kKeyWords; ++w) {
+      for (uint32_t bits = kept.noteOffs[ch][w]; bits != 0; bits &= bits - 1) {
+        NoteOff(NoteC_c(w * 32 + std::countr_zero(bits), 0, ch));
+      }
+    }
+  }
+  const bool sustainReceived = receiveSustain_.load(std::memory_order_relaxed);
+  for (int32_t ch = 0; ch < kChannels; ++ch) {
+    const uint32_t bit = 1u << ch;
+    if (kept.allNotesOff & bit) {
+      AllNotesOff(ch);
+    } else if ((kept.released & bit) && sustainReceived) {
+      SetSustain(ch, false);
+    }
+    if (kept.pedal[ch] != LoadCarryOver::kNone && sustainReceived) SetSustain(ch, kept.pedal[ch] != 0);
+  }
+  // The bank first, as a controller sends it, so the program lands in it.
+  if (kept.bank != LoadCarryOver::kNone) PostSelection(IdleQueueCommand::kMidiBank, kept.bank);
+  if (kept.program != LoadCarryOver::kNone) PostSelection(IdleQueueCommand::kMidiProgram, kept.program);
+}
+
+void Instrument_c::PostSelection(char code, int32_t value) {
+  shell_->PostIdleCommand(code, static_cast<int16_t>(index_), static_cast<int16_t>(value), nullptr, nullptr,
+                          CmdBuffer_c::kAppend);
 }
 
 void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
@@ -177,8 +230,19 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
       self.applying_.fetch_sub(1, std::memory_order_seq_cst);
     }
   } applying(*this);
-  if (!AcceptsEvents(std::memory_order_seq_cst)) return;
-  RunPendingWork();
+  if (!AcceptsEvents(std::memory_order_seq_cst)) {
+    TurnAwayMidiEvent(midi);
+    return;
+  }
+  // Work that drops the list means a load began while this event waited in
+  // it, and ended: what the load kept is newer than this event.
+  const bool waitedThroughLoad = RunPendingWork();
+  if (!waitedThroughLoad && carryOver_.Pending()) ApplyKeptEvents();
+  ApplyMessage(midi, testZone);
+  if (waitedThroughLoad && carryOver_.Pending()) ApplyKeptEvents();
+}
+
+void Instrument_c::ApplyMessage(const uint8_t* midi, bool testZone) {
   const uint8_t status = midi[0];
   const int32_t s = status & 0xF0;
   const int32_t c = status & 0x0F;
@@ -205,8 +269,7 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
       }
       break;
     case 0xC0:
-      shell_->PostIdleCommand(IdleQueueCommand::kMidiProgram, static_cast<int16_t>(index_), static_cast<int16_t>(d1),
-                              nullptr, nullptr, CmdBuffer_c::kAppend);
+      PostSelection(IdleQueueCommand::kMidiProgram, d1);
       break;
     case 0xD0:
       if (receiveAftertouch_.load(std::memory_order_relaxed)) SetChannelPressure(static_cast<float>(d1) * kInv127);
@@ -221,8 +284,7 @@ void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
       const int32_t controller = midi[1];  // unmasked: 123 and above are all-notes-off
       if (controller == 0) break;
       if (controller == 32) {
-        shell_->PostIdleCommand(IdleQueueCommand::kMidiBank, static_cast<int16_t>(index_), static_cast<int16_t>(d2),
-                                nullptr, nullptr, CmdBuffer_c::kAppend);
+        PostSelection(IdleQueueCommand::kMidiBank, d2);
       } else if (controller >= 123) {
         AllNotesOff(c);
       } else {

@@ -45,6 +45,8 @@ void Instrument_c::ProcessWithEvents(int32_t frames) {
   // the next block, as it would had it come after the exchange).
   if (pendingWork_.load(std::memory_order_acquire) != 0) RunPendingWork();
   TakeHandedIn();
+  // What a load turned away and must still happen goes before anything new.
+  if (carryOver_.Pending() && AcceptsEvents(std::memory_order_acquire)) ApplyKeptEvents();
   if (!active_.load(std::memory_order_relaxed) && eventCount_ == 0 && !alwaysProcess_) return;
 
   frameOffset_ = 0;
@@ -60,13 +62,14 @@ void Instrument_c::ProcessWithEvents(int32_t frames) {
       continue;
     }
     const uint8_t midi[3] = {event.status, event.data1, event.data2};
+    walked_ = ++i;
     HandleMidiMessage(midi, true);
-    ++i;
   }
   if (frameOffset_ < n) RenderFrames(n - frameOffset_);
   shell_->AdvanceInputPointers(-n);
   ResetListeners();
   eventCount_ = 0;
+  walked_ = 0;
 }
 
 void Instrument_c::RenderFrames(int32_t frames) {

@@ -13,17 +13,26 @@ int32_t MidiRouter::Clamp(int32_t instrument) const {
   return std::clamp(instrument, 0, std::max(instruments_ - 1, 0));
 }
 
-void MidiRouter::RouteMidiEvent(int32_t frame, const uint8_t midi[4]) {
+template <class Hand>
+void MidiRouter::ForEachListener(const uint8_t midi[4], Hand hand) {
   if (!table_) return;
   if (midi[0] >= 0xF0) {
-    if (Instrument_c* first = instruments_ > 0 ? table_[0] : nullptr) first->QueueMidiEvent(frame, midi);
+    if (Instrument_c* first = instruments_ > 0 ? table_[0] : nullptr) hand(*first);
     return;
   }
   const int32_t channel = midi[0] & 0x0F;
   for (int32_t i = 0; i < instruments_; ++i) {
     Instrument_c* instrument = table_[static_cast<size_t>(i)];
-    if (instrument != nullptr && AcceptsMidiChannel(channel, i)) instrument->QueueMidiEvent(frame, midi);
+    if (instrument != nullptr && AcceptsMidiChannel(channel, i)) hand(*instrument);
   }
+}
+
+void MidiRouter::RouteMidiEvent(int32_t frame, const uint8_t midi[4]) {
+  ForEachListener(midi, [&](Instrument_c& instrument) { instrument.QueueMidiEvent(frame, midi); });
+}
+
+void MidiRouter::TurnAwayMidiEvent(const uint8_t midi[4]) {
+  ForEachListener(midi, [&](Instrument_c& instrument) { instrument.TurnAwayMidiEvent(midi); });
 }
 
 bool MidiRouter::AcceptsMidiChannel(int32_t channel, int32_t instrument) const {

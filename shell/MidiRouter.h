@@ -32,12 +32,16 @@ class MidiRouter {
   // Hands one host event (its four bytes at a frame of the current piece) to
   // the instruments that hear it.
   void RouteMidiEvent(int32_t frame, const uint8_t midi[4]);
+  // An event the input turns away (SetInput): the instruments that would
+  // have heard it keep what of it must outlast the load (LoadCarryOver).
+  void TurnAwayMidiEvent(const uint8_t midi[4]);
   // Instrument index held to the table (negative gives 0), channel to 0..15.
   bool AcceptsMidiChannel(int32_t channel, int32_t instrument) const;
   // The channel filter, then the key and velocity zones.
   bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) const;
 
-  // Cleared by the product while it loads a preset file: host MIDI is dropped.
+  // Cleared by the product while it loads a preset file: host MIDI is
+  // dropped, all but what TurnAwayMidiEvent keeps.
   void SetInput(bool on) { input_.store(on); }
   bool InputOn() const { return input_.load(); }
 
@@ -52,6 +56,9 @@ class MidiRouter {
 
  private:
   int32_t Clamp(int32_t instrument) const;
+  // Each instrument that hears the event, in index order.
+  template <class Hand>
+  void ForEachListener(const uint8_t midi[4], Hand hand);
 
   SynGloIns_c& settings_;
   const int32_t instruments_;

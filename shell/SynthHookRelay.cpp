@@ -37,6 +37,9 @@ void SynthHookRelay::SettleAfterBank() {
   // reads are rebuilt.
   const bool settle = !parts_.life_.IsResumeRunning();
   if (settle) parts_.life_.SetResumeRunning(true);
+  // The bank's load holds every instrument: what it turns away while the
+  // gate is shut here is what it turns away before and after.
+  parts_.gate_.SetTurningAway(true);
   {
     GateScope gate(synth_);
     parts_.sideEffects_.SelectEditInstrument(parts_.synGlo_.GetInt(0, SynGlo_c::kEditIns));
@@ -45,6 +48,7 @@ void SynthHookRelay::SettleAfterBank() {
     for (int32_t i = 0; i < parts_.config_.instruments; ++i) soloed += parts_.synGloIns_.GetInt(i, SynGloIns_c::kSolo);
     parts_.soloMute_.SetSoloedCount(false, soloed);
   }
+  parts_.gate_.SetTurningAway(false);
   if (settle) parts_.life_.SetResumeRunning(false);
 }
 

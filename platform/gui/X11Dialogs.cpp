@@ -19,6 +19,7 @@
 #include "platform/gui/FileChooserModel.h"
 #include "platform/gui/FramePlatform.h"
 #include "platform/gui/MessageBoxModel.h"
+#include "platform/gui/X11DisplayClose.h"
 #include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
 #include "platform/gui/X11Platform.h"
@@ -74,12 +75,8 @@ class DialogWindow {
   // parent: the window the dialog belongs to (an editor's), or 0.
   DialogWindow(DialogModel_i& model, Window parent) : model_(model), parent_(parent) {}
   ~DialogWindow() {
-    if (target_ != nullptr) cairo_surface_destroy(target_);
     if (image_ != nullptr) cairo_surface_destroy(image_);
-    if (display_ != nullptr) {
-      if (window_ != 0) XDestroyWindow(display_, window_);
-      XCloseDisplay(display_);
-    }
+    CloseDrawnDisplay(display_, window_, target_);
   }
 
   bool Open() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/CFrame.h"
+#include "platform/gui/X11DisplayClose.h"
 #include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
 #include "platform/os/Clock.h"
@@ -121,12 +122,10 @@ X11Platform::~X11Platform() {
     auto& frames = Frames();
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
   }
+  // The buffer kept for repaints is an image surface: only the window's
+  // target draws through the connection's device.
   if (shown_ != nullptr) cairo_surface_destroy(shown_);
-  if (target_ != nullptr) cairo_surface_destroy(target_);
-  if (display_ != nullptr) {
-    if (window_ != 0) XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
+  CloseDrawnDisplay(display_, window_, target_);
 }
 
 bool X11Platform::Create(Window parent, const CRect& size) {

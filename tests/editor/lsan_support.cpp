@@ -1,4 +1,3 @@
 // Leak-checker settings of this test program: its editors run popups and
-// dialogs on an X server.
-#define DRAVO_XLIB_SHM_LEAKS
+// dialogs on an X server, and draw text.
 #include "tests/platform/gui/FontconfigLeaks.h"

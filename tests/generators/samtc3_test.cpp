@@ -148,6 +148,32 @@ TEST_F(TimeSamplerTest, AKeyOutsideTheSlotsZoneFinishesAtOnceInSilence) {
   EXPECT_LT(gen_test::Peak(out), 1e-6f);
 }
 
+// A note without a sample answers before any piece set-up and leaves the
+// pitch factor as the last piece with spread copies left it: that piece must
+// have put it back at 1, or the next note with a sample plays detuned.
+TEST_F(TimeSamplerTest, ANoteWithoutASampleAfterSpreadCopiesKeepsThePitchFactorAtOne) {
+  LoadSine(0.3);
+  Set(SamTC3_c::kSpread, 5000);
+  sampler.Recalculate(2, 0, -1);
+  Play(60);
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(testing::Message() << "piece of " << piece << " frames with a sample");
+    rig.Render(sampler, piece, piece);
+    EXPECT_EQ(sampler.GetPitchFactor(), 1.0f);
+    EXPECT_FALSE(rig.Finished().back());
+  }
+  slot.SetInt(0, WaveRAM_c::kZoneHigh, 50);
+  Play(60);
+  ASSERT_EQ(sampler.GetSelectedSample(), nullptr);
+  for (const int32_t piece : {1, 7, 16, 64}) {
+    SCOPED_TRACE(testing::Message() << "piece of " << piece << " frames without a sample");
+    const std::vector<float> out = rig.Render(sampler, piece, piece);
+    EXPECT_EQ(sampler.GetPitchFactor(), 1.0f);
+    EXPECT_TRUE(rig.Finished().back());
+    EXPECT_LT(gen_test::Peak(out), 1e-6f);
+  }
+}
+
 TEST_F(TimeSamplerTest, TheEndOfThePlayWindowIsTheEnd) {
   LoadSine(1.0);
   slot.SetInt(0, WaveRAM_c::kStartFrame, 250);  // 25.0 %

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,9 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
     gate_.Publish(open);
   }
 
-  // A host event list of note-ons (key, frame), in the host's layout.
-  void Hand(const std::vector<std::pair<int32_t, int32_t>>& notes) {
+  // A host event list of note-ons (or of another status) (key, frame), in
+  // the host's layout.
+  void Hand(const std::vector<std::pair<int32_t, int32_t>>& notes, uint8_t status = 0x90) {
     events_.assign(notes.size(), VstMidiEvent{});
     std::vector<VstEvent*> pointers;
     for (size_t i = 0; i < notes.size(); ++i) {
@@ -74,7 +76,7 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
       e.type = kVstMidiType;
       e.byteSize = sizeof(VstMidiEvent);
       e.deltaFrames = notes[i].second;
-      e.midiData[0] = static_cast<char>(0x90);
+      e.midiData[0] = static_cast<char>(status);
       e.midiData[1] = static_cast<char>(notes[i].first);
       e.midiData[2] = 100;
       pointers.push_back(reinterpret_cast<VstEvent*>(&e));
@@ -225,6 +227,47 @@ TEST_F(BlockRunnerTest, TheIntakeSkipsHolesAndForeignEventsAndStopsWhenFull) {
   ASSERT_EQ(pieces_.size(), 2u);
   EXPECT_EQ(static_cast<int32_t>(pieces_[1].heard.size()), BlockRunner::kPendingMidiCapacity);
 }
+
+// Where the intake sends a list: to the blocks while the gate is open and the
+// input on. With the input off (a preset load), or the gate shut by the
+// settle inside a bank load, the instruments keep its releases for after the
+// load; with the gate shut by anything else (a resume, a rate change) the
+// list is dropped whole.
+struct IntakeCase {
+  const char* name;
+  bool gateOpen;
+  bool inputOn;
+  bool turningAway;
+  bool taken;
+  bool kept;
+};
+
+void PrintTo(const IntakeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class IntakeTest : public BlockRunnerTest, public ::testing::WithParamInterface<IntakeCase> {};
+
+TEST_P(IntakeTest, ANoteOffReachesTheBlockTheInstrumentsOrNothing) {
+  const IntakeCase& c = GetParam();
+  OpenGate(c.gateOpen);
+  midi_.SetInput(c.inputOn);
+  gate_.SetTurningAway(c.turningAway);
+  Hand({{60, 0}}, 0x80);
+  gate_.SetTurningAway(false);
+  EXPECT_EQ(lists_, c.taken ? 1 : 0);
+  EXPECT_EQ(runner_.PendingCount(), c.taken ? 1 : 0);
+  EXPECT_EQ(instrument_.HasKeptEvents(), c.kept);
+  EXPECT_EQ(gate_.InProcess(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, IntakeTest,
+                         ::testing::Values(IntakeCase{"Open", true, true, false, true, false},
+                                           IntakeCase{"PresetLoad", true, false, false, false, true},
+                                           IntakeCase{"BankSettle", false, true, true, false, true},
+                                           IntakeCase{"Resume", false, true, false, false, false},
+                                           IntakeCase{"ResumeInputOff", false, false, false, false, false}),
+                         [](const ::testing::TestParamInfo<IntakeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace block_runner_test

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "tests/shell/instrument_fake.h"
@@ -94,6 +95,120 @@ TEST_F(InstrumentEvents, DisabledInputDropsQueuedAndNewEventsAndStopsVoices) {
   ASSERT_EQ(shell.CountCalls('N'), 2);
   EXPECT_EQ(shell.calls.back().key, 66);
   EXPECT_EQ(shell.stops, 1);
+}
+
+// What a load turns away and must not lose. The load holds the input
+// (HoldEventInput), as a program, bank or preset load does; what comes
+// meanwhile is dropped, except the releases and the program requests, which
+// the first block after the load applies. A note played after the load on
+// channel 0 then tells whether the pedal still holds it past its note-off.
+struct MidiBytes {
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+};
+struct LoadCase {
+  const char* name;
+  std::vector<MidiBytes> before;  // applied before the load
+  std::vector<MidiBytes> handed;  // handed in before the load, taken after it began
+  std::vector<MidiBytes> during;  // handed in while the load holds the input
+  bool pedalAfter;                // channel 0's pedal still holds notes after the load
+  std::vector<std::string> posted;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InstrumentLoads : public InstrumentEvents, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(InstrumentLoads, ReleasesAndProgramRequestsOutlastTheLoad) {
+  const LoadCase& c = GetParam();
+  for (const MidiBytes& m : c.before) QueueBytes(ins, 0, m.status, m.data1, m.data2);
+  Block(16);
+  for (const MidiBytes& m : c.handed) QueueBytes(ins, 0, m.status, m.data1, m.data2);
+  ins.HoldEventInput();
+  for (const MidiBytes& m : c.during) QueueBytes(ins, 0, m.status, m.data1, m.data2);
+  Block(16);
+  EXPECT_TRUE(shell.posted.empty()) << "nothing is asked for while the load lasts";
+  ins.ReleaseEventInput();
+  Block(16);
+  EXPECT_EQ(shell.posted, c.posted);
+  EXPECT_EQ(ins.IsSustainDown(0), c.pedalAfter);
+  QueueBytes(ins, 0, 0x90, 64, 100);
+  QueueBytes(ins, 8, 0x80, 64, 0);
+  Block(16);
+  ASSERT_EQ(shell.sounding, 1);
+  EXPECT_EQ(shell.voices[0].held, c.pedalAfter) << "the note after the load rings past its note-off";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, InstrumentLoads,
+    testing::Values(
+        LoadCase{"NoEventKeepsThePedalDown", {{0xB0, 64, 127}}, {}, {}, true, {}},
+        LoadCase{"PedalUp", {{0xB0, 64, 127}}, {}, {{0xB0, 64, 0}}, false, {}},
+        LoadCase{"PedalUpHandedInJustBefore", {{0xB0, 64, 127}}, {{0xB0, 64, 0}}, {}, false, {}},
+        LoadCase{"AllNotesOff", {{0xB0, 64, 127}}, {}, {{0xB0, 123, 0}}, false, {}},
+        LoadCase{"PedalUpAndDownAgain", {{0xB0, 64, 127}}, {}, {{0xB0, 64, 0}, {0xB0, 64, 100}}, true, {}},
+        LoadCase{"AllNotesOffThenPedalDown", {}, {}, {{0xB0, 123, 0}, {0xB0, 64, 127}}, true, {}},
+        LoadCase{"PedalUpOnAnotherChannel", {{0xB1, 64, 127}, {0xB0, 64, 127}}, {}, {{0xB1, 64, 0}}, true, {}},
+        LoadCase{"LastOfThreePrograms", {}, {}, {{0xC0, 23, 0}, {0xC0, 25, 0}, {0xC0, 24, 0}}, false, {"M:0:24"}},
+        LoadCase{"ProgramHandedInJustBefore", {}, {{0xC0, 7, 0}}, {}, false, {"M:0:7"}},
+        LoadCase{"BankThenProgram", {}, {}, {{0xB0, 32, 2}, {0xC0, 5, 0}}, false, {"N:0:2", "M:0:5"}},
+        LoadCase{"NotesAndControllersStayDropped", {}, {}, {{0x90, 60, 100}, {0xB0, 7, 127}}, false, {}}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// A key released during a load is released in the mono key table too: the
+// next key let go does not bring it back, with no note-off left to end it.
+TEST_F(InstrumentEvents, AMonoKeyReleasedDuringALoadDoesNotComeBack) {
+  ins.SetPolyphony(1);
+  QueueBytes(ins, 0, 0x90, 60, 100);
+  Block(16);
+  ins.HoldEventInput();
+  QueueBytes(ins, 0, 0x80, 60, 0);
+  Block(16);
+  ins.ReleaseEventInput();
+  QueueBytes(ins, 0, 0x90, 62, 100);
+  QueueBytes(ins, 8, 0x80, 62, 0);
+  Block(16);
+  int32_t startsOf60 = 0;
+  for (const NoteCall& call : shell.calls) startsOf60 += call.kind == 'N' && call.key == 60 ? 1 : 0;
+  EXPECT_EQ(startsOf60, 1);
+  EXPECT_EQ(ins.GetKeyStamp(60), Instrument_c::kNoStamp);
+}
+
+// A load that begins while the block walks its list: the events the walk
+// has not reached yet are turned away, and their releases kept.
+TEST_F(InstrumentEvents, ALoadBeginningInsideTheWalkKeepsTheReleasesItHadNotReached) {
+  QueueBytes(ins, 0, 0xB0, 64, 127);
+  Block(16);
+  shell.onNoteOn = [this] { ins.HoldEventInput(); };
+  QueueBytes(ins, 2, 0x90, 60, 100);
+  QueueBytes(ins, 4, 0xB0, 64, 0);
+  QueueBytes(ins, 6, 0xC0, 9, 0);
+  Block(16);
+  shell.onNoteOn = nullptr;
+  EXPECT_TRUE(ins.IsSustainDown(0));
+  ins.ReleaseEventInput();
+  Block(16);
+  EXPECT_FALSE(ins.IsSustainDown(0));
+  EXPECT_EQ(shell.posted, std::vector<std::string>{"M:0:9"});
+}
+
+// A load that begins and ends between two events of one walk: the event
+// the walk takes next was handed in before the load, what the load kept came
+// during it, so the kept release is the newer and has the last word.
+TEST_F(InstrumentEvents, WhatALoadKeptComesAfterAnEventThatWaitedThroughIt) {
+  shell.onNoteOn = [this] {
+    ins.HoldEventInput();
+    QueueBytes(ins, 0, 0xB0, 64, 0);
+    ins.ReleaseEventInput();
+  };
+  QueueBytes(ins, 1, 0x90, 60, 100);
+  QueueBytes(ins, 3, 0xB0, 64, 127);
+  Block(16);
+  shell.onNoteOn = nullptr;
+  EXPECT_FALSE(ins.IsSustainDown(0));
 }
 
 struct PieceCase {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ class FakeInstrumentShell : public InstrumentShell_i {
   int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override {
     (void)played;
     calls.push_back({'N', instrument, note.key, note.velocity, note.channel, Now()});
+    if (onNoteOn) onNoteOn();
     for (int32_t v = 0; v < kVoices; ++v) {
       if (voices[v].used) continue;
       voices[v] = FakeVoice{};
@@ -183,6 +185,8 @@ class FakeInstrumentShell : public InstrumentShell_i {
   }
 
   Instrument_c* owner = nullptr;
+  // Called at every note start, inside the instrument's event walk.
+  std::function<void()> onNoteOn;
   FakeVoice voices[kVoices];
   int32_t cursor = -1;
   int32_t sounding = 0;
