@@ -2,6 +2,8 @@
 
 #include <cairo-xlib.h>
 
+#include "platform/gui/X11ErrorTrap.h"
+
 namespace gui {
 
 namespace {
@@ -17,8 +19,12 @@ void CloseDrawnDisplay(Display* display, Window window, cairo_surface_t* target)
     // shared-memory image, once the server has answered; finishing the
     // device drops the ones still waiting. So: every answer first, then one
     // such image made and dropped, which frees them all.
+    // A server that refuses the shared memory (another machine, another
+    // memory namespace) answers with an error, which must not end the host.
+    XErrorTrap trap(display);
     XSync(display, False);
     cairo_surface_destroy(cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, kReapSide, kReapSide));
+    trap.Failed();
   }
   if (target != nullptr) cairo_surface_destroy(target);
   if (device != nullptr) {
