@@ -21,6 +21,9 @@
 
 #include "framework/OpaqueAddress.h"
 #include "framework/ParameterEpoch.h"
+#include "generators/OscAnalog4.h"
+#include "generators/SamTC3.h"
+#include "generators/SamWT.h"
 #include "platform/os/Assert.h"
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
@@ -49,7 +52,7 @@ constexpr float kSpreadCopiesScale = 0.45f;
 
 // Parameter that switches a generator's spread copies on, by generator type
 // (oscillator, time sampler, wavetable); the loop sampler has none.
-constexpr int32_t kSpreadParameter[3] = {12, 9, 8};
+constexpr int32_t kSpreadParameter[3] = {OscAnalog4_c::kSpread, SamTC3_c::kSpread, SamWT_c::kSpread};
 
 // "Glo Tune" in tenths of a hertz around 440 Hz.
 constexpr double kConcertPitchTenths = 4400.0;
