@@ -387,12 +387,4 @@ FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size) {
   return platform;
 }
 
-bool X11DisplayAvailable() {
-  if (std::getenv("DISPLAY") == nullptr) return false;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
-}
-
 }  // namespace gui

@@ -18,7 +18,4 @@ namespace gui {
 // display, without a parent window or when the window cannot be made.
 FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size);
 
-// Whether a display can be reached at all ($DISPLAY set and answering).
-bool X11DisplayAvailable();
-
 }  // namespace gui
