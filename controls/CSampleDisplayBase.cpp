@@ -34,14 +34,6 @@ CColor CSampleDisplayBase_c::GetColour(int32_t column) {
   return colour_;
 }
 
-float CSampleDisplayBase_c::GetColumnMinimum(int32_t column) const {
-  return column >= 0 && column < columns_ ? minima_[column] : 0.0f;
-}
-
-float CSampleDisplayBase_c::GetColumnMaximum(int32_t column) const {
-  return column >= 0 && column < columns_ ? maxima_[column] : 0.0f;
-}
-
 void CSampleDisplayBase_c::ColumnMinMax(const float* values, int32_t first, int32_t last, int32_t column) {
   if (values == nullptr || column < 0 || column >= columns_) return;
   float lo = 1.0f, hi = -1.0f;

@@ -33,8 +33,6 @@ class CSampleDisplayBase_c : public CControlZu {
   virtual void DrawWaveform(CDrawContext* context, const CRect& rect, bool join, bool dots);
 
   int32_t GetColumnCount() const { return columns_; }
-  float GetColumnMinimum(int32_t column) const;
-  float GetColumnMaximum(int32_t column) const;
 
  protected:
   float* minima_ = nullptr;

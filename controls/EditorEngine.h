@@ -76,7 +76,8 @@ class EditorEngine_i {
 
   virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) { return false; }
   virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
-  virtual int32_t GetHostId() { return 0; }
+  // Whether the host needs every control redrawn after a rule pass.
+  virtual bool HostNeedsWholeRedraw() { return false; }
   virtual int32_t GetEditInstrument() { return 0; }
   // The system settings' "Font Color" value.
   virtual int32_t GetFontColourSetting() { return 0; }

@@ -26,10 +26,6 @@ std::atomic<int64_t> gDecodeCount{0};
 
 }  // namespace
 
-Lock_c* GetLock() {
-  return gEditorBitmapLock;
-}
-
 bool AddEditor() {
   if (gEditorBitmapLock == nullptr) return false;
   LockGuard_c guard(*gEditorBitmapLock);

@@ -29,8 +29,6 @@ namespace EditorBitmapCache {
 
 constexpr int32_t kMaxResourceId = 600;
 
-// Null when the lock could not be made at load.
-Lock_c* GetLock();
 // A new editor: returns false (and counts nothing) without the lock.
 bool AddEditor();
 // An editor goes; the last one releases the bitmaps.

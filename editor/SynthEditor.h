@@ -79,8 +79,6 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   static constexpr int32_t kMaxRules = 256;
   static constexpr int32_t kDependencyCapacity = 128;
   static constexpr int32_t kDisplayTextSize = 320;
-  // The host whose display needs every control redrawn after a rule pass.
-  static constexpr int32_t kHostRedrawsAll = 6;
   // A file-list entry's value: index / 127.
   static constexpr float kFileListStep = 0.007874016f;
 

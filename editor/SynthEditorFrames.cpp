@@ -173,5 +173,5 @@ void SynthEditor_c::ApplyFrameSwitchRules(int32_t parameter) {
       OnFramesSwitched();
     }
   }
-  if (engine->GetHostId() == kHostRedrawsAll) RequestFullRefresh();
+  if (engine->HostNeedsWholeRedraw()) RequestFullRefresh();
 }

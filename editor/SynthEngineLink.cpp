@@ -145,8 +145,8 @@ int32_t SynthEngineLink_c::InstrumentForNote(const NoteC_c& note) {
   return synth_.InstrumentForNote(note);
 }
 
-int32_t SynthEngineLink_c::GetHostId() {
-  return synth_.GetHostId();
+bool SynthEngineLink_c::HostNeedsWholeRedraw() {
+  return synth_.Parts().Host().NeedsWholeEditorRedraw();
 }
 
 int32_t SynthEngineLink_c::GetEditInstrument() {

@@ -58,7 +58,7 @@ class SynthEngineLink_c final : public EditorEngine_i {
   void ParameterClicked(int32_t index, bool rightButton) override;
   bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) override;
   int32_t InstrumentForNote(const NoteC_c& note) override;
-  int32_t GetHostId() override;
+  bool HostNeedsWholeRedraw() override;
   int32_t GetEditInstrument() override;
   int32_t GetFontColourSetting() override;
   int32_t GetHostParameterCount() override;

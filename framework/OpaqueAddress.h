@@ -4,6 +4,7 @@
 // register: the compiler neither rebuilds the constants' values in
 // registers on every entry nor repeats a shared library's call to reach
 // the thread_local. It costs no instruction of its own.
+// Measured by bench_product Sustain/*, bench_generators BM_OscAnalog4.
 
 template <class T>
 inline T* OpaqueAddress(T* p) {
@@ -14,6 +15,7 @@ inline T* OpaqueAddress(T* p) {
 // The same, asked anew at every use: two uses of one address are not
 // merged, so a value reached through it is taken there and not kept in a
 // register (one each call between them must save) from an earlier use.
+// Measured by bench_product Sustain/*, bench_generators BM_OscAnalog4.
 template <class T>
 inline T* FreshAddress(T* p) {
   asm volatile("" : "+r"(p));

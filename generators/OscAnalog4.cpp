@@ -47,6 +47,7 @@ double FoldPulse(double q, double g) {
 // except the copy's state: the kernels move it into locals where it counts
 // (Motion), and a whole copy in and out each piece made the copy back load
 // what narrower stores had just written, a stall on every piece.
+// Measured by bench_generators BM_OscAnalog4.
 struct OscAnalog4_c::Run {
   CopyState* s;
   const float* amp;
@@ -113,6 +114,7 @@ __attribute__((always_inline)) inline void FullTick(R& r) {
 // The signal limits as vectors, read where they are used through an
 // address the optimiser cannot see into: where it sees the values it
 // broadcasts each anew, two instructions every piece.
+// Measured by bench_generators BM_OscAnalog4.
 alignas(16) constexpr float kSignalLimits[2][4] = {
     {-dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit, -dsp::kSignalLimit},
     {dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit, dsp::kSignalLimit}};
@@ -173,6 +175,7 @@ inline float EnterSegment(R& r) {
 // to the segment's level placed at the sub-frame point where it fell. In
 // line in each kernel: a call there spills the kernel's moving state, and
 // the inliner's choice shifts with unrelated changes to the class.
+// Measured by bench_generators BM_OscAnalog4.
 template <int kInput, class R>
 __attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
   auto& s = *r.s;
@@ -264,6 +267,7 @@ inline void Emit(R& r, Motion& m, float value) {
 // At most n frames of the ramp, while the phase is below 1, without a
 // tick between them: the moving state in registers (the output may alias
 // nothing it reads).
+// Measured by bench_generators BM_OscAnalog4.
 template <int kInput>
 inline void RampFrames(Motion& m, float gain, int32_t n) {
   float* out = m.out;
@@ -301,6 +305,7 @@ inline void RampFrames(Motion& m, float gain, int32_t n) {
 // values plus j steps, four frames to a register, the frames from the
 // segment end on masked out. Differs from stepping frame by frame only by
 // rounding, far below hearing.
+// Measured by bench_generators BM_OscAnalog4.
 template <int kInput>
 inline void RampTick(Motion& m, float gain) {
   const double phase = m.phase;

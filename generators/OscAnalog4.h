@@ -151,6 +151,7 @@ class OscAnalog4_c : public Generator_c {
   // kNotPlain, not ready_ or an input mode set (told where either changes:
   // CheckReady, SetInputMode); kNoHold, no hold link (SetStreamHold,
   // ControlStreamsRebound).
+  // Measured by bench_generators BM_OscAnalog4.
   static constexpr uint8_t kNotPlain = 0x80;
   static constexpr uint8_t kNoHold = 0x40;
   uint8_t pieceFlags_ = kNotPlain | kNoHold | ((1u << kCopies) - 1);
@@ -172,6 +173,7 @@ class OscAnalog4_c : public Generator_c {
   CopyState saved_[kCopies];
   // The object keeps its size: the voice's later modules keep their places
   // in the cache lines.
+  // Measured by bench_generators BM_OscAnalog4.
   [[maybe_unused]] char layoutReserve_[16] = {};
 };
 

@@ -66,15 +66,6 @@ void LFOSimp_c::InitSegmentTables() {
   for (uint8_t& r : random_) r = static_cast<uint8_t>(OsLib_c::Random() % 256);
 }
 
-const LFOSimp_c::Segment* LFOSimp_c::GetSegment(int32_t wave, int32_t index) {
-  if (wave < 0 || wave >= kWaveCount || index < 0 || index >= kMaxSegments) return nullptr;
-  return &kTables[wave][index];
-}
-
-int32_t LFOSimp_c::GetSegmentCount(int32_t wave) {
-  return wave >= 0 && wave < kWaveCount ? kCounts[wave] : 0;
-}
-
 int32_t LFOSimp_c::GetTypeId() {
   return ParaSet_c::MakeTypeId("ML02");
 }

@@ -93,8 +93,6 @@ class LFOSimp_c : public Modulator_c {
 
   // Cycle frequency in Hz of a set's parameters at the part's tempo.
   float RateHz(const Parameter_c* p) const;
-  static const Segment* GetSegment(int32_t wave, int32_t index);
-  static int32_t GetSegmentCount(int32_t wave);
   uint8_t GetRandom(int32_t i) const { return random_[i & (kRandomCount - 1)]; }
   double GetTickRemainder() const { return remainder_; }
 

@@ -143,14 +143,6 @@ void Tone_c::SetModSource(int32_t n, const float* value, bool blockRate, bool re
   sources_[n] = {value, blockRate, reserved};
 }
 
-int32_t Tone_c::RouteSource(int32_t route) const {
-  return (route >= 0 && route < builtRouteCount_) ? builtSources_[route] : -1;
-}
-
-int32_t Tone_c::RouteDestination(int32_t route) const {
-  return (route >= 0 && route < builtRouteCount_) ? builtDestinations_[route] : -1;
-}
-
 bool Tone_c::RouteSourceFlag(int32_t route, int32_t depth) const {
   if (depth > kMaxFlagDepth) {
     return true;

@@ -173,9 +173,6 @@ class Tone_c : public ShellVoice_c {
     bool reserved;
   };
 
-  // Route parameters of the current note, -1 = none (kept for RouteSourceFlag).
-  int32_t RouteSource(int32_t route) const;
-  int32_t RouteDestination(int32_t route) const;
   // RouteSourceFlag of every built route at one depth.
   void ComputeRouteFlags(int32_t depth, bool* flags) const;
 

@@ -252,8 +252,7 @@ bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties) 
   }
   if (index >= kSurroundOutputs) return false;
   properties->flags = kVstPinIsActive;
-  if (GetHostId() == kHostCubase) {
-    // These hosts place the pins by the arrangement, not by pair flags.
+  if (Parts().Host().PlacesPinsByArrangement()) {
     std::snprintf(properties->label, sizeof properties->label, "%s", Parts().Config().productName);
     properties->flags |= kVstPinUseSpeaker;
     properties->arrangementType = kSpeakerArr51;

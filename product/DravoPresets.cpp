@@ -188,7 +188,7 @@ void Dravo_c::ReloadSamples(int32_t instrument) {
   RefreshInstruments(0, Parts().Config().instruments);
   if (Parts().Programs().IsDisplayRefreshOn()) {
     RefreshEditor();
-    if (GetHostId() != 0) RequestDisplayUpdate();
+    if (!Parts().Host().SkipsDisplayUpdateAfterLoad()) RequestDisplayUpdate();
   }
 }
 

@@ -7,6 +7,7 @@
 // have pushed out by the time the section runs each piece.
 //
 // Audio thread only (the section's block); the set is read, never written.
+// Measured by bench_product Sustain/*.
 
 #include <cstdint>
 

@@ -374,6 +374,7 @@ class DravoTone_c : public Tone_c {
   // control halves of the voices after it have written theirs), each
   // starting a cache line: the 8 values of a 64-frame piece and the spare
   // ones lie on one line.
+  // Measured by bench_product Sustain/*.
   static constexpr int32_t kStreamStride = StreamHold::kRowStride;
   static_assert(kStreamStride >= ControlStreamPool::kValues && kStreamStride % 16 == 0);
   alignas(64) float streams_[VoiceBusTable::kEntries][kStreamStride] = {};

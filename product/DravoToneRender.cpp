@@ -21,6 +21,9 @@
 
 #include "framework/OpaqueAddress.h"
 #include "framework/ParameterEpoch.h"
+#include "generators/OscAnalog4.h"
+#include "generators/SamTC3.h"
+#include "generators/SamWT.h"
 #include "platform/os/Assert.h"
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
@@ -49,7 +52,7 @@ constexpr float kSpreadCopiesScale = 0.45f;
 
 // Parameter that switches a generator's spread copies on, by generator type
 // (oscillator, time sampler, wavetable); the loop sampler has none.
-constexpr int32_t kSpreadParameter[3] = {12, 9, 8};
+constexpr int32_t kSpreadParameter[3] = {OscAnalog4_c::kSpread, SamTC3_c::kSpread, SamWT_c::kSpread};
 
 // "Glo Tune" in tenths of a hertz around 440 Hz.
 constexpr double kConcertPitchTenths = 4400.0;
@@ -86,6 +89,7 @@ bool DravoTone_c::Render(int32_t frames) {
 
 // Inline: its one caller runs it every piece, and a call of its own would
 // save and restore six registers for it.
+// Measured by bench_product Sustain/*.
 inline bool DravoTone_c::RenderModules(int32_t frames) {
   const uint32_t on = moduleSwitches_;
   bool finished = true;
@@ -189,6 +193,7 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
     // Whether the voice finished, asked before the modules after the
     // generator: they do not touch the amplifier envelope, and the answer
     // then need not wait in a register of its own beside the voice's.
+    // Measured by bench_product Sustain/*.
     const bool finished = Finished(oscillator_[0].RenderAs<OscAnalog4_c>(frames));
     DravoTone_c* voice = this;
     voice = FreshAddress(voice);
@@ -221,6 +226,7 @@ void DravoTone_c::RenderControl(int32_t frames) {
   // A held note's piece: modes and block values as the piece before left
   // them, no step to take back, no route. It calls nothing before the step
   // loop, so it saves no registers for calls it does not make.
+  // Measured by bench_product Sustain/*.
   const int32_t steps = (frames + 7) / 8;
   const int32_t debt = frameDebt_ + 8 * steps - frames;
   const uint32_t epoch = parameter_epoch::Read();
@@ -601,6 +607,7 @@ inline bool KeepsItsBitsPlusZero(float value) {
 // ticks -= steps; true where the ticks ran out within them (ticks <= steps
 // before). The subtraction's own flags answer: one instruction and its
 // branch per output, where the compiler loads, subtracts, stores and tests.
+// Measured by bench_product Sustain/*.
 inline bool CountDown(int32_t& ticks, int32_t steps) {
   bool ranOut;
   asm("subl %2, %0" : "+m"(ticks), "=@ccle"(ranOut) : "r"(steps));
@@ -705,6 +712,7 @@ void DravoTone_c::RunHeldSteps(int32_t steps, float bend) {
   // outputs answer for the standing ones' too. Every call it makes is its
   // last act (the rarer ways out of line): it keeps nothing across a call,
   // so it saves no registers.
+  // Measured by bench_product Sustain/*.
   ModulatorOutput_c* const mod = modulatorOutput_;
   // 1 to standSteps_ steps (never below 0): one unsigned compare. The held
   // streams hold at least as many steps as the standing ones (RunSteps).
@@ -770,6 +778,7 @@ inline void DravoTone_c::RunHeldFollow(int32_t first, int32_t end) {
   // The factors read from memory by their multiplies, through an address
   // the compiler cannot see through: a broadcast of each it rebuilt would
   // take two instructions.
+  // Measured by bench_product Sustain/*.
   const double* const factors = OpaqueAddress(kCutoffFactors);
   const __m128 base = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_load_pd(factors), _mm_cvtps_pd(TwoOf(baseCutoff_))),
                                               _mm_mul_pd(_mm_load_pd(factors + 2), _mm_cvtps_pd(control))));
@@ -813,6 +822,7 @@ template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
   // voice rather than through the table, one cache line fewer to fetch.
+  // Measured by bench_product Sustain/*.
   float(*const stream)[kStreamStride] = streams_;
   ModulatorOutput_c* const mod = modulatorOutput_;
   const float target[kPaths] = {envelopeTarget_[0], envelopeTarget_[1]};
@@ -828,6 +838,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
     // A stream that holds the value for the piece's steps already is left
     // alone: each stream written costs a store miss. A record kept from the
     // piece before holds what the streams were last compared with.
+    // Measured by bench_product Sustain/*.
     __m128 now[kHeldVectors];
     GatherHeld(r, now);
     uint32_t changed = 0;

@@ -132,11 +132,3 @@ void AudioPatchBay_c::Clear() {
   fixedCount_ = 0;
   conditionalCount_ = 0;
 }
-
-const PatchRoute* AudioPatchBay_c::GetFixedRoute(int32_t i) const {
-  return i >= 0 && i < fixedCount_ ? &fixed_[i] : nullptr;
-}
-
-const PatchRoute* AudioPatchBay_c::GetConditionalRoute(int32_t i) const {
-  return i >= 0 && i < conditionalCount_ ? &conditional_[i] : nullptr;
-}

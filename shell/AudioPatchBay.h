@@ -72,9 +72,6 @@ class AudioPatchBay_c : public Tool_c {
   int32_t GetConditionalCount() const { return conditionalCount_; }
   int32_t GetFixedCapacity() const { return fixedCapacity_; }
   int32_t GetConditionalCapacity() const { return conditionalCapacity_; }
-  // Null outside the stored routes.
-  const PatchRoute* GetFixedRoute(int32_t i) const;
-  const PatchRoute* GetConditionalRoute(int32_t i) const;
 
  private:
   bool Holds(const PatchRoute& route, int32_t instrument) const;

@@ -84,7 +84,7 @@ bool AudioPorts::GetPinProperties(int32_t index, VstPinProperties* properties) c
 
 void AudioPorts::ProbeConnectedOutputs() {
   // These hosts report pins unreliably; the configured layout stays.
-  if (host_.Id() != kHostCubase) {
+  if (!host_.ReportsPinsUnreliably()) {
     const int32_t configuredPairs = layout_.Pairs();
     int32_t pairs = configuredPairs;
     int32_t mono = layout_.Mono();
@@ -144,7 +144,7 @@ void AudioPorts::SetBlockSize(int32_t frames) {
 
 void AudioPorts::SelectInputs(float** inputs) {
   if (layout_.Inputs() <= 0 || inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr) return;
-  if (host_.Id() == kHostFxTeleport) {
+  if (host_.PassesUnusableInputs()) {
     currentInputL_ = inputBufferL_.get();
     currentInputR_ = inputBufferR_.get();
   } else {

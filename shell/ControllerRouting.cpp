@@ -69,7 +69,7 @@ void ControllerRouting::SendControllerFeedback(int32_t instrument, int32_t mapIn
 
 void ControllerRouting::SendAllControllerFeedback() {
   ControllerAssignments_i* table = assignments_;
-  if (!life_.IsOpened() || host_.Id() == kHostCakewalk || FeedbackMode() == 0 || table == nullptr) return;
+  if (!life_.IsOpened() || host_.RefusesControllerFeedbackBurst() || FeedbackMode() == 0 || table == nullptr) return;
   ControllerAssignments_i::Binding binding;
   for (int32_t slot = 0; slot < kMaxSlots && table->GetAssignmentInfo(slot, &binding); ++slot) {
     SendControlChange(binding.channel, binding.key,

@@ -83,3 +83,43 @@ void HostIdentity::Detect(AudioEffectX& effect) {
   vendorVersion_ = effect.getHostVendorVersion();
   id_ = Classify(product_, vendor_, &vendorVersion_);
 }
+
+bool HostIdentity::SendsStaleValuesBeforeFirstBlock() const {
+  return id_ == kHostOrion || id_ == kHostSamplitude;
+}
+
+bool HostIdentity::RedrawsParametersOnlyWhenTold() const {
+  return id_ == kHostLive;
+}
+
+bool HostIdentity::ChangesProgramRightAfterOpen() const {
+  return id_ == kHostFruity;
+}
+
+bool HostIdentity::ReadsRightAfterQueuingChanges() const {
+  return id_ == kHostKore;
+}
+
+bool HostIdentity::RefusesControllerFeedbackBurst() const {
+  return id_ == kHostCakewalk;
+}
+
+bool HostIdentity::ReportsPinsUnreliably() const {
+  return id_ == kHostCubase;
+}
+
+bool HostIdentity::PlacesPinsByArrangement() const {
+  return id_ == kHostCubase;
+}
+
+bool HostIdentity::SkipsDisplayUpdateAfterLoad() const {
+  return id_ == kHostCubase;
+}
+
+bool HostIdentity::PassesUnusableInputs() const {
+  return id_ == kHostFxTeleport;
+}
+
+bool HostIdentity::NeedsWholeEditorRedraw() const {
+  return id_ == kHostFruity;
+}

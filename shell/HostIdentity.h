@@ -42,6 +42,29 @@ class HostIdentity {
   const char* Vendor() const { return vendor_; }
   int32_t VendorVersion() const { return vendorVersion_; }
 
+  // What a host does that the shell works around, one question per habit;
+  // only these compare host ids.
+  // Sends stale parameter values while it loads, until its first audio block.
+  bool SendsStaleValuesBeforeFirstBlock() const;
+  // Redraws its display of the parameters only when told, even after a text entry.
+  bool RedrawsParametersOnlyWhenTold() const;
+  // Sends a program change right after opening that would undo the bank's program.
+  bool ChangesProgramRightAfterOpen() const;
+  // Reads a chunk or a program name right after queuing program changes.
+  bool ReadsRightAfterQueuingChanges() const;
+  // Takes no burst of controller feedback.
+  bool RefusesControllerFeedbackBurst() const;
+  // Reports output pins unreliably: the configured layout stays.
+  bool ReportsPinsUnreliably() const;
+  // Places output pins by the speaker arrangement, not by pair flags.
+  bool PlacesPinsByArrangement() const;
+  // Needs no display update after a program or preset load.
+  bool SkipsDisplayUpdateAfterLoad() const;
+  // Passes input pointers the shell must not read: its own buffers stand in.
+  bool PassesUnusableInputs() const;
+  // Shows the editor right only when every control is redrawn after a rule pass.
+  bool NeedsWholeEditorRedraw() const;
+
   // The host id for a product and vendor text; "SingerSongWriter9" sets
   // *vendorVersion to 9.
   static int32_t Classify(const char* product, const char* vendor, int32_t* vendorVersion);

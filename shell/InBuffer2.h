@@ -101,6 +101,7 @@ class InBuffer2_c {
   // goes in whole 8-frame runs, two overlapping where the piece is no
   // multiple of 8 (the same template frames land where they already are),
   // which saves the tails' tests.
+  // Measured by bench_shell_bus BM_MixStereoPiece.
   void RestartWritten(int32_t frames) {
     DRAVO_ASSERT(frames >= 8 && blockFrames_ == frames);
     if (refillable_ && monoContent_) {
@@ -128,6 +129,7 @@ class InBuffer2_c {
   // bus's own channels, no conversion, no scratch) in line, a few tests and
   // stores where a call costs thirty instructions; everything else goes to
   // the full form, which they match exactly.
+  // Measured by bench_shell_bus BM_MixStereoPiece.
   bool BeginMonoWrite(float** out, bool direct) {
     if (out && usable_ && !direct && !stereoContent_ && !surroundContent_ && slot_[0]) {
       *out = slot_[0] + writeOffset_;
@@ -268,6 +270,7 @@ class InBuffer2_c {
   // content. The content flags exclude each other, so mono content leaves
   // nothing to convert, and ending the write first saves the second pass
   // over the same flags.
+  // Measured by bench_shell_bus BM_MonoIntoSurroundPiece.
   float* RewriteMono() {
     if (!usable_ || !monoContent_ || !slot_[0]) return nullptr;
     writeToScratch_ = false;
@@ -392,6 +395,7 @@ class InBuffer2_c {
   }
   // Bytes 2 to 5 of FlagWord (external_ and the three content flags) as one
   // word, so that a test of any of them is one instruction.
+  // Measured by bench_shell_bus BM_MixStereoPiece.
   static constexpr uint32_t kMonoFlag = 0xFFu << 8;
   static constexpr uint32_t kStereoFlag = 0xFFu << 16;
   static constexpr uint32_t kSurroundFlag = 0xFFu << 24;

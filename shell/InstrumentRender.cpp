@@ -43,6 +43,7 @@ void Instrument_c::ProcessWithEvents(int32_t frames) {
   // The exchange that takes the work is a locked instruction: only made
   // when a look shows work waiting (work asked for after the look waits for
   // the next block, as it would had it come after the exchange).
+  // Measured by bench_product Sustain/*.
   if (pendingWork_.load(std::memory_order_acquire) != 0) RunPendingWork();
   TakeHandedIn();
   // What a load turned away and must still happen goes before anything new.
@@ -83,6 +84,7 @@ void Instrument_c::RenderLocked(int32_t frames) {
   // instrument with nothing active renders no more with its locks than
   // without (its pieces only move the same phases, offsets and inputs), so
   // it leaves them, and their locked instructions, alone.
+  // Measured by bench_product Sustain/*.
   const bool haveA = (active_.load(std::memory_order_relaxed) || !shell_) && renderLockA_.TryEnter();
   const bool haveB = haveA && renderLockB_.TryEnter();
   int32_t left = frames;
@@ -163,6 +165,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // each call reads its function from there, with no register of its own.
   // A group whose voices all came with their objects (as the product's
   // always do) takes its audio halves without asking each for its object.
+  // Measured by bench_product Sustain/*.
   int32_t walk[kWalkVoices];
   ShellVoice_c* tones[kWalkVoices];
   ModuleTable_c* const buses = shell_->GetVoiceBusTable();

@@ -141,6 +141,7 @@ class ModuleTable_c {
   // Once per piece (and for pieces too short for the in-line refill): kept
   // out of line, so the per-voice restart that every voice runs stays a few
   // cache lines of code.
+  // Measured by bench_product Sustain/*.
   __attribute__((noinline)) void RestartVoiceBusesFully(int32_t frames);
   static void RestartIfWritten(InBuffer2_c* bus, int32_t frames) {
     if (bus->IsWritten()) bus->RestartWritten(frames);

@@ -102,6 +102,7 @@ class PolyNoteTable_c : public Tool_c {
   // Each slot's instrument while in use, kFreeSlot while free: the group walk
   // reads these, a cache line for sixteen slots where the slots take ten.
   // Renewed wherever a slot's state or instrument changes.
+  // Measured by bench_product NoteOn/*.
   static constexpr int32_t kFreeSlot = INT32_MIN;
   // The owners are padded to a whole kWalkRun, the slots the walk compares
   // at once.
@@ -124,6 +125,7 @@ int32_t PolyNoteTable_c::WalkGroup(int32_t instrumentIndex, bool first, int32_t 
   // In locals: the caller's stores could alias the members for all the
   // compiler knows. The owners go a run at a time into a mask of the slots
   // that match, so a slot costs a vector lane, not a test and a branch.
+  // Measured by bench_product NoteOn/*.
   const int32_t count = slotCount_;
   const int32_t* owners = walkOwners_.get();
   const __m128i key = _mm_set1_epi32(instrumentIndex);

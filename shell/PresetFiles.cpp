@@ -59,7 +59,7 @@ void PresetFiles::SetProgram(int32_t program) {
 
 void PresetFiles::GetProgramName(char* name) {
   if (!synth_.Parts().Life().IsOpened() || name == nullptr) return;
-  if (synth_.Parts().Host().Id() == kHostKore) synth_.ProcessIdleQueue();
+  if (synth_.Parts().Host().ReadsRightAfterQueuingChanges()) synth_.ProcessIdleQueue();
   synth_.getProgramNameIndexed(0, synth_.getProgram(), name);
 }
 
@@ -98,7 +98,7 @@ void PresetFiles::SetProgramName(const char* name) {
 void PresetFiles::ChangeProgram(int32_t program) {
   const uint32_t now = OsLib_c::GetTimeMs();
   if (now - synth_.Parts().Programs().LastBankLoadMs() < kAfterBankMs ||
-      (synth_.Parts().Host().Id() == kHostFruity && now - life_.OpenTimeMs() < kAfterOpenMs)) {
+      (synth_.Parts().Host().ChangesProgramRightAfterOpen() && now - life_.OpenTimeMs() < kAfterOpenMs)) {
     // The bank's program stays, and so does the number the host reads.
     hooks_.SetHostProgram(
         synth_.Parts().GetSynGloIns().GetInt(synth_.Parts().SideEffects().GetEditInstrument(), SynGloIns_c::kProgram));

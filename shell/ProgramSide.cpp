@@ -138,7 +138,7 @@ int32_t ProgramSide::StoreProgramData(int32_t slot, int32_t kind, const void* da
     if (displayRefresh_.load()) synth_.RefreshEditor();
   }
   // The host hears of it once the program is in and nothing is held.
-  if (displayRefresh_.load() && synth_.Parts().Host().Id() != kHostCubase) synth_.RequestDisplayUpdate();
+  if (displayRefresh_.load() && !synth_.Parts().Host().SkipsDisplayUpdateAfterLoad()) synth_.RequestDisplayUpdate();
   synth_.UpdateCanProcess();
   return bytes;
 }

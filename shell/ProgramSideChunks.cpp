@@ -66,7 +66,7 @@ int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
   if (!synth_.Parts().Life().IsOpened() || data == nullptr) return 0;
   const HostCallScope call(synth_);
   // This host saves right after queuing program changes; let them land first.
-  if (synth_.Parts().Host().Id() == kHostKore) synth_.ProcessIdleQueue();
+  if (synth_.Parts().Host().ReadsRightAfterQueuingChanges()) synth_.ProcessIdleQueue();
   // The sets are read whole (texts too) while no change or load writes them.
   const ParameterLocks values(synth_, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;

@@ -7,6 +7,7 @@
 namespace {
 
 // The template repeats every four floats, so one register holds all of it.
+// Measured by bench_shell_bus BM_ClearStereoPiece, BM_ClearSurroundPiece.
 constexpr bool TemplateRepeatsByFour() {
   for (size_t i = 4; i < SilenceTemplate.size(); ++i)
     if (SilenceTemplate[i] != SilenceTemplate[i % 4]) return false;
@@ -18,6 +19,7 @@ static_assert(TemplateRepeatsByFour() && kSharedTableSize % 4 == 0);
 
 // Plain stores of one register: a string copy per host buffer costs more
 // to start than a short block takes to store.
+// Measured by bench_shell_bus BM_ClearStereoPiece, BM_ClearSurroundPiece.
 void FillSilence(float* buffer, int32_t frames) {
   if (buffer == nullptr) return;
   const __m128 pattern = _mm_loadu_ps(SilenceTemplate.data());

@@ -77,10 +77,6 @@ int32_t StepSeqPatternText::GetLength() const {
   return Unbias(text_[1]);
 }
 
-void StepSeqPatternText::SetCurrentStep(int32_t step) {
-  text_[0] = HeaderByte(step);
-}
-
 void StepSeqPatternText::SetLength(int32_t length) {
   text_[1] = HeaderByte(length);
 }

@@ -41,7 +41,6 @@ class StepSeqPatternText {
   // Header fields, stored as value + 1; values are held to 0..kSteps.
   int32_t GetCurrentStep() const;
   int32_t GetLength() const;
-  void SetCurrentStep(int32_t step);
   void SetLength(int32_t length);
 
   // The default text (kTextLength characters and a terminator).

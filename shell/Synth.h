@@ -91,15 +91,15 @@ class Synth : public AudioEffectX {
   VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
 
   // --- Product interface: life cycle ----------------------------------------------
-  virtual void ReleaseResources();
-  virtual bool IsReady();
-  virtual void UpdateCanProcess();
+  void ReleaseResources();
+  bool IsReady();
+  void UpdateCanProcess();
   // The product writes its version display during open.
   virtual void UpdateVersionText() {}
   // Called by resume while nothing was loaded; the shell only marks it done.
   virtual void LoadStartupBank();
   // Every note stops and queued notes are cancelled.
-  virtual void ResetAllNotes();
+  void ResetAllNotes();
   // The host's block size changed (never on the audio thread): size buses here.
   virtual void OnBlockSizeChanged(int32_t frames) {}
   virtual void OnTimingChanged() {}
@@ -107,16 +107,16 @@ class Synth : public AudioEffectX {
   const char* GetPluginFolder();
 
   // --- Product interface: host, outputs, block, transport, redraws ---------------
-  // Kept as a hook: the host identity asks the host.
-  virtual void DetectHost();
-  virtual int32_t GetHostId();
+  // The host identity asks the host (construction and open).
+  void DetectHost();
+  int32_t GetHostId();
   // Kept as hooks: how many outputs the host really uses (first audio
   // block); the host's output buffers moved (the product re-points its bus).
   virtual void ProbeConnectedOutputs();
   virtual void OnOutputBuffersChanged() {}
   virtual void ProcessBlock(int32_t frames);
   // Start of every block: the host's tempo and transport (SynthTransport.cpp).
-  virtual void PollHostTransport();
+  void PollHostTransport();
   // Every module of every row takes the tempo; then OnTimingChanged.
   virtual void SetTempo(double bpm);
   // The host's transport started or stopped (hooks without effect here).
@@ -129,7 +129,7 @@ class Synth : public AudioEffectX {
   virtual void RenderInstruments(int32_t frames);
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
   virtual void TakeEvents(VstEvents* events);
-  virtual void RefreshEditor();
+  void RefreshEditor();
   virtual void RequestDisplayUpdate();
   // The product redraws what depends on an instrument's settings.
   virtual void RefreshInstrument(int32_t instrument) {}
@@ -139,7 +139,7 @@ class Synth : public AudioEffectX {
   // a text, a host index's display text (at most length - 1 characters) -------
   void setParameterAutomated(VstInt32 index, float value) override;
   void StepParameter(int32_t mapIndex, int32_t direction);
-  virtual void SetParameterFromText(int32_t mapIndex, const char* text);
+  void SetParameterFromText(int32_t mapIndex, const char* text);
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
   // The stored text (a whole path); empty before open.
   void GetParameterText(int32_t hostIndex, char* text, int32_t length);
@@ -162,9 +162,9 @@ class Synth : public AudioEffectX {
   virtual void InitInstrumentPrograms(int32_t first, int32_t end);
   // Where the sample of loop sampler n's shown zone is kept; null: none.
   virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
-  virtual void InitEffectParts(int32_t first, int32_t end) { RefreshEffectParts(first, end); }
+  void InitEffectParts(int32_t first, int32_t end) { RefreshEffectParts(first, end); }
   virtual void RefreshInstruments(int32_t first, int32_t end);
-  virtual void RefreshEffectParts(int32_t first, int32_t end);
+  void RefreshEffectParts(int32_t first, int32_t end);
   virtual void RefreshEffectPart(int32_t part) {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
@@ -198,13 +198,13 @@ class Synth : public AudioEffectX {
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
-  virtual void ProcessIdleQueue();
-  virtual void ProcessAudioCommand(const HoldData_c& record);
-  virtual void ProcessIdleCommand(HoldData_c& record);
+  void ProcessIdleQueue();
+  void ProcessAudioCommand(const HoldData_c& record);
+  void ProcessIdleCommand(HoldData_c& record);
   virtual void HandleAudioRecord(const HoldData_c& record);
   virtual void HandleProgramRecord(const HoldData_c& record);
   // The instrument that plays a note from the editor keyboard: its channel.
-  virtual int32_t InstrumentForNote(const NoteC_c& note);
+  int32_t InstrumentForNote(const NoteC_c& note);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
 
   // --- Instruments, mute and solo (InstrumentSlots, SoloMuteSwitches) ----------

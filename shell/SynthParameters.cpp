@@ -28,8 +28,7 @@ void WriteHostText(char* out, const char* text) {
 void Synth::setParameter(VstInt32 index, float value) {
   if (index < 0 || index % parts_->config_.stride >= parts_->config_.hostParameters) return;
   // These hosts send stale values while they load; the first block ends that.
-  if ((parts_->host_.Id() == kHostOrion || parts_->host_.Id() == kHostSamplitude) &&
-      parts_->life_.ProcessedSamples() == 0)
+  if (parts_->host_.SendsStaleValuesBeforeFirstBlock() && parts_->life_.ProcessedSamples() == 0)
     return;
   // Out-of-range values are clamped by the parameter; a value that is no
   // number at all would land on the minimum, so it changes nothing.
@@ -159,7 +158,7 @@ void Synth::StepParameter(int32_t mapIndex, int32_t direction) {
 void Synth::SetParameterFromText(int32_t mapIndex, const char* text) {
   if (text == nullptr) return;
   // This host redraws its display of the parameters only when told.
-  if (parts_->valueCore_.SetParameterFromText(mapIndex, text) && parts_->host_.Id() == kHostLive)
+  if (parts_->valueCore_.SetParameterFromText(mapIndex, text) && parts_->host_.RedrawsParametersOnlyWhenTold())
     RequestDisplayUpdate();
   parts_->sideEffects_.FollowEditInstrument(mapIndex, parts_->parameterMap_.Lookup(mapIndex).owner);
 }

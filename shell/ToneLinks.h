@@ -30,6 +30,7 @@ class ShellVoice_c : public PartGroup_c {
   // before it may run, in voice order; the halves together sound as Render.
   // A voice that keeps nothing of its own between them renders the whole
   // piece in the audio half.
+  // Measured by bench_product Sustain/*.
   virtual void RenderControl(int32_t /*frames*/) {}
   // True when the voice has finished.
   virtual bool RenderAudio(int32_t frames) { return Render(frames); }
@@ -43,6 +44,7 @@ class ShellVoice_c : public PartGroup_c {
   // class: offsets, not addresses, so nothing a note start or a module
   // change does can leave them pointing elsewhere, and a driver only ever
   // prefetches them (never reads through them).
+  // Measured by bench_product Sustain/*.
   static constexpr int32_t kAudioLines = 11;
   struct AudioLines {
     uint32_t offset[kAudioLines];

@@ -92,6 +92,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // Whether CutoffControl has nothing to apply first: a set bound and no
   // recalculation pending. Its value is then GetCutoffPosition, read
   // without the call (and the registers a caller saves around it).
+  // Measured by bench_variators BM_FilterMoogSI.
   bool CutoffSettled() const {
     return currentParameters_ != nullptr && !recalculateRequest_.load(std::memory_order_relaxed);
   }
@@ -124,6 +125,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // streams unless the voice keeps them, see KeepStreamsWhileParked) and
   // the pair's output buses, whose writes stay open until the pair has been
   // rendered.
+  // Measured by bench_variators BM_FilterMoogSIPair.
   struct PairBatch {
     static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
     static_assert(kSteps <= kPairRowStride);

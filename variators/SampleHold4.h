@@ -27,6 +27,7 @@ alignas(16) inline constexpr HoldBounds kHoldBounds = {
 // (four instructions a piece); through an address it cannot see into, a
 // loop reads them as memory operands and pays for the address alone. Take
 // it once before the loop and hand it to HoldSamples4.
+// Measured by bench_variators BM_Satur, BM_Pan.
 inline const HoldBounds* Bounds() {
   return OpaqueAddress(&kHoldBounds);
 }

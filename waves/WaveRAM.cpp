@@ -31,10 +31,9 @@ int32_t WaveRAM_c::GetTypeId() {
 }
 
 void WaveRAM_c::SetupParameters(ParaSet_c** shared, int32_t) {
-  if (shared && *shared == nullptr) *shared = paraSet_;
-  ParaSet_c* set = paraSet_;
-  if (set == nullptr || set->IsDefined()) return;
-  Parameter_c* p = set->GetSet(0);
+  // One set whatever the row stores: the set the constructor made is kept.
+  if (!AdoptParameterSet(shared, 1, kParameterCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
   if (p == nullptr) return;
   p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 300, 0);
   p[kInsIdx].DefineNumeric("InsIdx", "", 0.0f, 0, 1, 0, 0, 0);
@@ -55,7 +54,7 @@ void WaveRAM_c::SetupParameters(ParaSet_c** shared, int32_t) {
   p[kCmdClear].DefineOffOn("Cmd Clear", 0);
   p[kStartFrame].DefineNumeric("Start Frame", "%", 0.0f, 0, 990, 1, 0, 0);
   p[kEndFrame].DefineNumeric("End Frame", "%", 0.0f, 10, 1000, 1, 1000, 0);
-  set->CopyFirstSetToAll();
+  paraSet_->CopyFirstSetToAll();
 }
 
 // ---- sample life ---------------------------------------------------------------

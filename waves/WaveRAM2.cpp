@@ -42,10 +42,9 @@ int32_t WaveRAM2_c::GetTypeId() {
 }
 
 void WaveRAM2_c::SetupParameters(ParaSet_c** shared, int32_t) {
-  if (shared && *shared == nullptr) *shared = paraSet_;
-  ParaSet_c* set = paraSet_;
-  if (set == nullptr || set->IsDefined()) return;
-  Parameter_c* p = set->GetSet(0);
+  // One set whatever the row stores: the set the constructor made is kept.
+  if (!AdoptParameterSet(shared, 1, kParameterCount)) return;
+  Parameter_c* p = paraSet_->GetSet(0);
   if (p == nullptr) return;
   p[kVersion].DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 300, 0);
   p[kReserve00].DefineOffOn("Reserve00", 0);
@@ -80,7 +79,7 @@ void WaveRAM2_c::SetupParameters(ParaSet_c** shared, int32_t) {
     q[kDelay].DefineNumeric("Delay", "", 0.0f, 0, 999, 1, 0, 0);
   }
   p[kAltMode].DefineList("Alt Mode", "", kCycling, kRandomPlus, kAltModeWidth, kCycling, kAltModeEntries, nullptr);
-  set->CopyFirstSetToAll();
+  paraSet_->CopyFirstSetToAll();
 }
 
 void WaveRAM2_c::StoreZoneInt(int32_t zone, int32_t field, int32_t value) {

@@ -17,10 +17,6 @@ void CControl::setValue(float value) {
   setDirty();
 }
 
-void CControl::bounceValue() {
-  value_ = std::clamp(value_, min_, max_);
-}
-
 void CControl::beginEdit() {
   if (frame_ == nullptr) return;
   frame_->setFocusView(this);

@@ -43,8 +43,6 @@ class CControl : public CView {
   CControlListener* getListener() const { return listener_; }
   void setWheelInc(float value) { wheelInc_ = value; }
   float getWheelInc() const { return wheelInc_; }
-  // Keeps value inside min..max.
-  void bounceValue();
 
   // The frame becomes focused on this control, then the host is told that
   // the parameter of the tag is being edited.

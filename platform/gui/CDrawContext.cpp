@@ -113,25 +113,6 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
   cairo_restore(cairo_);
 }
 
-void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
-  if (cairo_ == nullptr || rect.isEmpty()) return;
-  cairo_save(cairo_);
-  cairo_translate(cairo_, rect.left + rect.width() / 2.0, rect.top + rect.height() / 2.0);
-  cairo_scale(cairo_, rect.width() / 2.0, rect.height() / 2.0);
-  cairo_arc(cairo_, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cairo_);
-  if (style != kDrawStroked) {
-    setSourceColour(fillColour_);
-    cairo_fill_preserve(cairo_);
-  }
-  if (style != kDrawFilled) {
-    setSourceColour(frameColour_);
-    cairo_set_line_width(cairo_, lineWidth_);
-    cairo_stroke_preserve(cairo_);
-  }
-  cairo_new_path(cairo_);
-}
-
 void CDrawContext::drawPoint(const CPoint& point, const CColor& colour) {
   if (cairo_ == nullptr) return;
   setSourceColour(colour);

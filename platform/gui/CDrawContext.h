@@ -64,7 +64,6 @@ class CDrawContext {
   void drawLine(const CPoint& from, const CPoint& to);
   void drawRect(const CRect& rect, CDrawStyle style = kDrawStroked);
   void fillRect(const CRect& rect);
-  void drawEllipse(const CRect& rect, CDrawStyle style = kDrawStroked);
   void drawPoint(const CPoint& point, const CColor& colour);
   // Opaque fills the rectangle with the fill colour first. The text is cut
   // at the rectangle's edges; a text wider than its rectangle keeps its

@@ -106,11 +106,6 @@ void CViewContainer::setBackgroundColor(const CColor& colour) {
   setDirty();
 }
 
-void CViewContainer::setBackgroundOffset(const CPoint& offset) {
-  backgroundOffset_ = offset;
-  setDirty();
-}
-
 void CViewContainer::drawBackgroundRect(CDrawContext* context, const CRect& rect) {
   if (background_ != nullptr) {
     CPoint offset(rect.left + backgroundOffset_.h, rect.top + backgroundOffset_.v);

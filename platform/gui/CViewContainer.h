@@ -35,7 +35,6 @@ class CViewContainer : public CView {
 
   void setBackgroundColor(const CColor& colour);
   CColor getBackgroundColor() const { return backgroundColour_; }
-  void setBackgroundOffset(const CPoint& offset);
   const CPoint& getBackgroundOffset() const { return backgroundOffset_; }
   // Paints the background under a rectangle given in container coordinates.
   virtual void drawBackgroundRect(CDrawContext* context, const CRect& rect);

@@ -446,12 +446,4 @@ void* FrameWindowOfThisThread() {
   return nullptr;
 }
 
-bool X11DisplayAvailable() {
-  if (std::getenv("DISPLAY") == nullptr) return false;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
-}
-
 }  // namespace gui

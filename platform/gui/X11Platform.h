@@ -18,9 +18,6 @@ namespace gui {
 // display, without a parent window or when the window cannot be made.
 FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size);
 
-// Whether a display can be reached at all ($DISPLAY set and answering).
-bool X11DisplayAvailable();
-
 // While a modal dialog of ours runs on a thread, the frames that thread made
 // show their pictures again where the dialog uncovered them (their other
 // events wait for the editor's idle).

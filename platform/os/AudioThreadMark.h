@@ -25,6 +25,7 @@ namespace detail {
 
 // The depth's address, kept in a register or on the stack: the compiler
 // would otherwise look the thread-local up again at the scope's end.
+// Measured by bench_product Sustain/default_16.
 inline int32_t* AudioDepth() {
   int32_t* depth = &tAudioDepth;
   asm("" : "+r"(depth));

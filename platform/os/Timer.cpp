@@ -189,14 +189,6 @@ int32_t Timer_c::PeriodMs() const {
   return state_->period.load();
 }
 
-void* Timer_c::UserData() const {
-  return state_->user.load();
-}
-
-TimerCallback Timer_c::Callback() const {
-  return state_->callback.load();
-}
-
 uintptr_t Timer_c::TimerId() const {
   return state_->timerId.load();
 }

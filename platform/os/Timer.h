@@ -46,8 +46,6 @@ class Timer_c : public Tool_c {
 
   bool IsRunning() const;
   int32_t PeriodMs() const;
-  void* UserData() const;
-  TimerCallback Callback() const;
   // Unique per timer; 0 until the first Start.
   uintptr_t TimerId() const;
 

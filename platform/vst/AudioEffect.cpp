@@ -100,22 +100,6 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
   callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-VstInt32 AudioEffect::getMasterVersion() {
-  return static_cast<VstInt32>(callHost(audioMasterVersion));
-}
-
-VstInt32 AudioEffect::getCurrentUniqueId() {
-  return static_cast<VstInt32>(callHost(audioMasterCurrentId));
-}
-
-void AudioEffect::masterIdle() {
-  callHost(audioMasterIdle);
-}
-
-bool AudioEffect::isInputConnected(VstInt32 index) {
-  return audioMaster != nullptr && callHost(audioMasterPinConnected, index, 0) == 0;
-}
-
 bool AudioEffect::isOutputConnected(VstInt32 index) {
   return audioMaster != nullptr && callHost(audioMasterPinConnected, index, 1) == 0;
 }

@@ -78,13 +78,9 @@ class AudioEffect {
   virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {}
 
   virtual VstInt32 getVendorVersion() { return 0; }
-  virtual VstInt32 getMasterVersion();
-  virtual VstInt32 getCurrentUniqueId();
-  virtual void masterIdle();
 
   // Answers of the host's pin query; audioMasterPinConnected answers 0 for
   // "connected". Without a host nothing counts as connected.
-  bool isInputConnected(VstInt32 index);
   bool isOutputConnected(VstInt32 index);
 
   void setUniqueID(VstInt32 iD) { cEffect.uniqueID = iD; }

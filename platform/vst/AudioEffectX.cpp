@@ -226,16 +226,8 @@ bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
   return events != nullptr && callHost(audioMasterProcessEvents, 0, 0, events) == 1;
 }
 
-bool AudioEffectX::ioChanged() {
-  return callHost(audioMasterIOChanged) != 0;
-}
-
 bool AudioEffectX::updateDisplay() {
   return callHost(audioMasterUpdateDisplay) != 0;
-}
-
-bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
-  return callHost(audioMasterSizeWindow, width, height) != 0;
 }
 
 VstInt32 AudioEffectX::canHostDo(const char* text) {
@@ -273,16 +265,4 @@ bool AudioEffectX::beginEdit(VstInt32 index) {
 
 bool AudioEffectX::endEdit(VstInt32 index) {
   return callHost(audioMasterEndEdit, index) != 0;
-}
-
-bool AudioEffectX::needIdle() {
-  return callHost(audioMasterNeedIdle) != 0;
-}
-
-VstInt32 AudioEffectX::getCurrentProcessLevel() {
-  return toInt32(callHost(audioMasterGetCurrentProcessLevel));
-}
-
-VstInt32 AudioEffectX::getAutomationState() {
-  return toInt32(callHost(audioMasterGetAutomationState));
 }

@@ -70,9 +70,7 @@ class AudioEffectX : public AudioEffect {
   // The host's time info, or null; valid until the next call.
   VstTimeInfo* getTimeInfo(VstInt32 filter);
   bool sendVstEventsToHost(VstEvents* events);
-  bool ioChanged();
   bool updateDisplay();
-  bool sizeWindow(VstInt32 width, VstInt32 height);
   // The host's raw answer: 1 yes, -1 no, 0 don't know.
   VstInt32 canHostDo(const char* text);
   // text must hold kVstMaxProductStrLen / kVstMaxVendorStrLen bytes; it is
@@ -82,7 +80,4 @@ class AudioEffectX : public AudioEffect {
   VstInt32 getHostVendorVersion();
   virtual bool beginEdit(VstInt32 index);
   virtual bool endEdit(VstInt32 index);
-  bool needIdle();
-  VstInt32 getCurrentProcessLevel();
-  VstInt32 getAutomationState();
 };

@@ -101,14 +101,14 @@ class SlotEngine : public EditorEngine_i {
     return false;
   }
   FileList_c* const* GetFileLists(bool synthWide, bool folders) override { return fileLists; }
-  int32_t GetHostId() override { return hostId; }
+  bool HostNeedsWholeRedraw() override { return wholeRedraw; }
 
   Range& RangeOf(int32_t i) { return ranges[i]; }
 
   Log log;
   EditEffect effect;
   int busy = 0;
-  int32_t hostId = 0;
+  bool wholeRedraw = false;
   std::map<int32_t, float> values;
   std::map<int32_t, int32_t> ints;
   std::map<int32_t, float> defaults;

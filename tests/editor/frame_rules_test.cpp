@@ -145,7 +145,7 @@ TEST_F(RulesFixture, AMissingFrameStopsTheSearchForTheShownOne) {
 TEST_F(RulesFixture, OneHostRedrawsEveryControlAfterEachApplication) {
   editor->ApplyFrameSwitchRules(kParameter);
   EXPECT_FALSE(editor->GetUpdateQueue().IsFullRefreshPending());
-  engine.hostId = SynthEditor_c::kHostRedrawsAll;
+  engine.wholeRedraw = true;
   editor->ApplyFrameSwitchRules(kParameter);
   EXPECT_TRUE(editor->GetUpdateQueue().IsFullRefreshPending());
 }

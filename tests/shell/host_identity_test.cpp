@@ -1,10 +1,13 @@
-// Host classification from the host's own texts, and the four-digit version
-// read from a version text.
+// Host classification from the host's own texts, the four-digit version
+// read from a version text, and the habits each host is known for.
 #include "shell/HostIdentity.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
+
+#include "platform/vst/AudioEffectX.h"
+#include "tests/shell/synth_support.h"
 
 namespace {
 
@@ -67,6 +70,68 @@ TEST(HostIdentityVersion, VersionTextsGiveFourDigitVersions) {
   };
   for (const auto& [text, version] : cases) {
     EXPECT_EQ(HostIdentity::VersionFromText(text), version) << (text != nullptr ? text : "(null)");
+  }
+}
+
+// An effect that only asks its host who it is.
+class Asker : public AudioEffectX {
+ public:
+  Asker() : AudioEffectX(&synth_test::HostCallback, 0, 0) {}
+  void processReplacing(float**, float**, VstInt32) override {}
+};
+
+HostIdentity Detected(const char* product) {
+  synth_test::FakeHost named;
+  named.product = product;
+  synth_test::InstallHost(&named);
+  Asker asker;
+  HostIdentity host;
+  host.Detect(asker);
+  synth_test::InstallHost(nullptr);
+  return host;
+}
+
+// Each host's habits, one letter per question of HostIdentity (in the order
+// of the columns below); '.' where the host does not have it.
+TEST(HostIdentityHabits, EachHostHasOnlyItsOwnHabits) {
+  struct Case {
+    int32_t id;
+    const char* product;
+    const char* habits;
+  };
+  // Columns: stale values before the first block, parameters redrawn only
+  // when told, program change right after open, reads right after queuing,
+  // refuses the feedback burst, unreliable pins, pins by arrangement, no
+  // display update after a load, unusable inputs, whole editor redraw.
+  const Case cases[] = {
+      {kHostCubase, "Cubase SX", ".....UAS.."},
+      {kHostProTools, "ProTools", ".........."},
+      {kHostLogic, "Logic Pro", ".........."},
+      {kHostOrion, "Orion Platinum", "S........."},
+      {kHostLive, "Live 8", ".L........"},
+      {kHostFruity, "Fruity Loops", "..P......W"},
+      {kHostMakingWaves, "Making Waves", ".........."},
+      {kHostMultitrack, "MultitrackStudio", ".........."},
+      {kHostSingerSongWriter, "SingerSongWriter", ".........."},
+      {kHostCakewalk, "Cakewalk", "....F....."},
+      {kHostSamplitude, "Samplitude", "S........."},
+      {kHostTracktion, "Tracktion", ".........."},
+      {kHostGarageBand, "GarageBand", ".........."},
+      {kHostReceptor, "Receptor", ".........."},
+      {kHostChainer, "Chainer", ".........."},
+      {kHostFxTeleport, "FX Teleport Server", "........X."},
+      {kHostKore, "Kore 2", "...R......"},
+      {kHostUnknown, "vsthost", ".........."},
+  };
+  for (const Case& c : cases) {
+    const HostIdentity host = Detected(c.product);
+    ASSERT_EQ(host.Id(), c.id) << c.product;
+    const bool asked[] = {host.SendsStaleValuesBeforeFirstBlock(), host.RedrawsParametersOnlyWhenTold(),
+                          host.ChangesProgramRightAfterOpen(),     host.ReadsRightAfterQueuingChanges(),
+                          host.RefusesControllerFeedbackBurst(),   host.ReportsPinsUnreliably(),
+                          host.PlacesPinsByArrangement(),          host.SkipsDisplayUpdateAfterLoad(),
+                          host.PassesUnusableInputs(),             host.NeedsWholeEditorRedraw()};
+    for (size_t q = 0; q < std::size(asked); ++q) EXPECT_EQ(asked[q], c.habits[q] != '.') << c.product << " question " << q;
   }
 }
 

@@ -146,7 +146,6 @@ TEST_F(PatchBayTest, ClearForgetsRoutesForARebuild) {
   bay.Clear();
   EXPECT_EQ(bay.GetFixedCount(), 0);
   EXPECT_EQ(bay.GetConditionalCount(), 0);
-  EXPECT_EQ(bay.GetFixedRoute(0), nullptr);
   EXPECT_EQ(voices[0].GetPatchLink(true), &fil0);
   for (FakeModule& v : voices) v.SetPatchLinks(nullptr, nullptr);
   EXPECT_EQ(bay.AddFixedRoute("voices", voiceRow, &fil1, nullptr, nullptr, -1, 0), 1);
@@ -174,7 +173,6 @@ TEST(PatchBayLimits, FullTableDropsTheRoute) {
       EXPECT_EQ(r, 700) << "the 701st is dropped";
   }
   EXPECT_EQ(bay.GetConditionalCount(), 700);
-  EXPECT_EQ(bay.GetConditionalRoute(700), nullptr);
 }
 
 TEST(PatchBayLimits, UnregisteredRowsAndInvalidBayAreIgnored) {

@@ -53,8 +53,6 @@ TEST(TimerConcurrency, CallsBackWithItsUserDataUntilStopped) {
   Probe probe;
   ASSERT_TRUE(timer.Start(Count, 25, &probe));
   EXPECT_TRUE(timer.IsRunning());
-  EXPECT_EQ(timer.UserData(), &probe);
-  EXPECT_EQ(timer.Callback(), &Count);
   const uintptr_t id = timer.TimerId();
   EXPECT_NE(id, 0u);
   ASSERT_TRUE(WaitUntil([&] { return probe.calls.load() >= 3; }));

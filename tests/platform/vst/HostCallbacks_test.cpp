@@ -66,24 +66,15 @@ TEST_F(HostCallbackTest, WrappersSendTheirOpcodes) {
   };
   const Case cases[] = {
       {"automate", [&] { effect.setParameterAutomated(3, 0.25f); }, audioMasterAutomate, 3, 0, nullptr, 0.25f},
-      {"version", [&] { effect.getMasterVersion(); }, audioMasterVersion, 0, 0, nullptr, 0},
-      {"current id", [&] { effect.getCurrentUniqueId(); }, audioMasterCurrentId, 0, 0, nullptr, 0},
-      {"idle", [&] { effect.masterIdle(); }, audioMasterIdle, 0, 0, nullptr, 0},
       {"output pin", [&] { effect.isOutputConnected(2); }, audioMasterPinConnected, 2, 1, nullptr, 0},
-      {"input pin", [&] { effect.isInputConnected(1); }, audioMasterPinConnected, 1, 0, nullptr, 0},
       {"want midi", [&] { effect.wantEvents(1); }, audioMasterWantMidi, 0, 1, nullptr, 0},
       {"time", [&] { effect.getTimeInfo(kVstTempoValid | kVstPpqPosValid); }, audioMasterGetTime, 0,
        kVstTempoValid | kVstPpqPosValid, nullptr, 0},
       {"events", [&] { effect.sendVstEventsToHost(&events); }, audioMasterProcessEvents, 0, 0, &events, 0},
-      {"io changed", [&] { effect.ioChanged(); }, audioMasterIOChanged, 0, 0, nullptr, 0},
       {"display", [&] { effect.updateDisplay(); }, audioMasterUpdateDisplay, 0, 0, nullptr, 0},
-      {"size window", [&] { effect.sizeWindow(300, 200); }, audioMasterSizeWindow, 300, 200, nullptr, 0},
       {"vendor version", [&] { effect.getHostVendorVersion(); }, audioMasterGetVendorVersion, 0, 0, nullptr, 0},
       {"begin edit", [&] { effect.beginEdit(4); }, audioMasterBeginEdit, 4, 0, nullptr, 0},
       {"end edit", [&] { effect.endEdit(5); }, audioMasterEndEdit, 5, 0, nullptr, 0},
-      {"need idle", [&] { effect.needIdle(); }, audioMasterNeedIdle, 0, 0, nullptr, 0},
-      {"process level", [&] { effect.getCurrentProcessLevel(); }, audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0},
-      {"automation state", [&] { effect.getAutomationState(); }, audioMasterGetAutomationState, 0, 0, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +110,6 @@ TEST_F(HostCallbackTest, WrappersSendTheirOpcodes) {
 TEST_F(HostCallbackTest, AnswersAreReadAsTheInterfaceDefines) {
   gAnswer = 0;  // "connected"
   EXPECT_TRUE(effect.isOutputConnected(0));
-  EXPECT_TRUE(effect.isInputConnected(0));
   gAnswer = 1;
   EXPECT_FALSE(effect.isOutputConnected(0));
   gAnswer = -1;
@@ -165,17 +155,11 @@ TEST(HostCallbacksWithoutHost, EveryWrapperAnswersNothing) {
   std::memset(text, '#', sizeof text);
   effect.setParameterAutomated(1, 0.5f);
   EXPECT_EQ(log, (CallLog{"setParameter 1 0.5"}));
-  EXPECT_EQ(effect.getMasterVersion(), 0);
-  EXPECT_EQ(effect.getCurrentUniqueId(), 0);
-  effect.masterIdle();
   EXPECT_FALSE(effect.isOutputConnected(0));
-  EXPECT_FALSE(effect.isInputConnected(0));
   effect.wantEvents();
   EXPECT_EQ(effect.getTimeInfo(0), nullptr);
   EXPECT_FALSE(effect.sendVstEventsToHost(&events));
-  EXPECT_FALSE(effect.ioChanged());
   EXPECT_FALSE(effect.updateDisplay());
-  EXPECT_FALSE(effect.sizeWindow(10, 10));
   EXPECT_EQ(effect.canHostDo("supplyIdle"), 0);
   EXPECT_EQ(effect.canHostDo(nullptr), 0);
   EXPECT_FALSE(effect.getHostProductString(text));
@@ -187,7 +171,4 @@ TEST(HostCallbacksWithoutHost, EveryWrapperAnswersNothing) {
   EXPECT_EQ(effect.getHostVendorVersion(), 0);
   EXPECT_FALSE(effect.beginEdit(0));
   EXPECT_FALSE(effect.endEdit(0));
-  EXPECT_FALSE(effect.needIdle());
-  EXPECT_EQ(effect.getCurrentProcessLevel(), 0);
-  EXPECT_EQ(effect.getAutomationState(), 0);
 }
