@@ -57,7 +57,7 @@ std::vector<FileDialogRequest::Place> ChooserPlaces() {
   DataFolder(Dravo_c::kInternalName, path, kPathSize);
   if (path[0] != 0) {
     char banks[kPathSize];
-    CopyText(banks, path, kPathSize);
+    ::CopyText(banks, path, kPathSize);
     const bool inBanks = Disk_c::AppendPathPart(banks, dravo_user_bank::kBanksFolder, kPathSize) && pathops::IsFolder(banks);
     places.push_back({"Banks", inBanks ? banks : path});
   }
