@@ -21,6 +21,10 @@
 // The cubic clipper's argument is held at its turning points (+-sqrt 2):
 // unclamped, a loud input drives the ladder to infinity within a few hundred
 // samples. State that turned non-finite is cleared at the end of the block.
+//
+// A voice's two ladders may also render side by side, and two voices' pairs
+// together (LadderBatch.h); every lane then gives the bits of this filter's
+// own render.
 
 #include <cstdint>
 #include <limits>
@@ -240,7 +244,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   double resonanceScale_ = 0.0;
   double feedback_ = 0.0;
 
-  // The responses' coefficient and sample work (FilterMoogSI.cpp).
+  // The responses' coefficient and sample work (FilterMoogEngines.h).
   struct BandEngine;
   struct HighEngine;
 };

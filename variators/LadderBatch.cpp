@@ -168,7 +168,7 @@ bool LadderBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, LadderBatc
     if (frames == 0) return false;
   }
   // Two outputs, neither read by the other filter, both added to or both
-  // stored (each filter's own bus pair is distinct, see PairWay; distinct
+  // stored (each filter's own bus pair is distinct, see WayOf; distinct
   // outputs make distinct filters). Both flags and the output policies in
   // one test.
   const uint8_t way = WayOf(a);
