@@ -42,7 +42,7 @@
 #include "product/DravoRack.h"
 #include "product/DravoSwitches.h"
 #include "shell/InstrumentWithSeq.h"
-#include "variators/FilterMoogSI.h"
+#include "variators/LadderBatch.h"
 #include "variators/Pan51.h"
 
 class DravoGlo_c;
@@ -92,7 +92,7 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   Parameter_c* GetGlobalParameters() const { return globals_; }
   // Where a voice's ladder pair waits for the next voice's (the voices
   // render one after another); the rest is rendered before the effects.
-  FilterMoogSI_c::PairBatch& GetLadderBatch() { return ladderBatch_; }
+  LadderBatch_c& GetLadderBatch() { return ladderBatch_; }
 
  private:
   bool IsOn(int32_t index) const;
@@ -127,5 +127,5 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   InBuffer2_c* output_ = nullptr;
   // Serialises slot assignments made from different threads.
   Lock_c slotLock_;
-  FilterMoogSI_c::PairBatch ladderBatch_;
+  LadderBatch_c ladderBatch_;
 };

@@ -53,6 +53,7 @@
 #include "variators/DistSimp2.h"
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
+#include "variators/LadderBatch.h"
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
@@ -217,7 +218,7 @@ class DravoTone_c : public Tone_c {
 
   // Where the voice's ladder pair may wait for the next voice's (null: it
   // never waits); whoever renders the voices flushes it after the last.
-  void SetLadderBatch(FilterMoogSI_c::PairBatch* batch) { ladderBatch_ = batch; }
+  void SetLadderBatch(LadderBatch_c* batch) { ladderBatch_ = batch; }
 
   // The 5.1 panners: layer 1 direct, layer 2 direct, path 1, path 2.
   Pan51_c& GetPan51(int32_t i);
@@ -357,7 +358,7 @@ class DravoTone_c : public Tone_c {
   // bit (kPlainModules).
   alignas(64) Generator_c* activeGenerator_[kLayers] = {};
   VariatorTone_c* activeFilter_[kPaths] = {};
-  FilterMoogSI_c::PairBatch* ladderBatch_ = nullptr;
+  LadderBatch_c* ladderBatch_ = nullptr;
   // The epoch, the known flag and the switches form one word (PlainWord),
   // the byte between them kept 0: the plain set's test is one compare.
   uint32_t modulesEpoch_ = 0;

@@ -21,6 +21,10 @@
 // The cubic clipper's argument is held at its turning points (+-sqrt 2):
 // unclamped, a loud input drives the ladder to infinity within a few hundred
 // samples. State that turned non-finite is cleared at the end of the block.
+//
+// A voice's two ladders may also render side by side, and two voices' pairs
+// together (LadderBatch.h); every lane then gives the bits of this filter's
+// own render.
 
 #include <cstdint>
 #include <limits>
@@ -117,53 +121,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The row of stream s of the pair's filter n (0, 1).
   static constexpr int32_t PairRow(int32_t n, int32_t s) { return s < kPairGain ? 2 * n + s : 2 * s + n; }
 
-  // A voice whose pair waits for the next voice's: with AVX the two pairs
-  // run in one loop of four lanes, so that one set of instructions carries
-  // four feedback chains (a pair alone is bound by its chain's latency).
-  // Owned by whoever renders the voices one after another; it keeps copies
-  // of what the next voice rewrites (the pair's input, and its control
-  // streams unless the voice keeps them, see KeepStreamsWhileParked) and
-  // the pair's output buses, whose writes stay open until the pair has been
-  // rendered.
-  // Measured by bench_variators BM_FilterMoogSIPair.
-  struct PairBatch {
-    static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
-    static_assert(kSteps <= kPairRowStride);
-    // The parked pair (none: null) as lanes 0 and 1; ProcessPair begins a
-    // pair's outputs in place as lanes 0 and 1 where none waits (the pair
-    // then parks where it is), as lanes 2 and 3 for the four-lane loop
-    // otherwise, so that neither call takes more than the batch.
-    FilterMoogSI_c* filter[4] = {};
-    float* out[4][2] = {};
-    const float* liveIn[2] = {};
-    // The parked pair's streams as a table: its filters' own, or streams.
-    const float* parkedRows = nullptr;
-    // The parked pair's hold where its rows are read in place (null
-    // otherwise, or without one).
-    const StreamHold* parkedHold = nullptr;
-    int32_t frames = 0;
-    // Per filter: input (whole lines, as the loop reads eight frames at a
-    // time).
-    alignas(64) float in[2][kMaxFrames] = {};
-    float streams[kPairRows][kPairRowStride] = {};
-  };
-
-  // A voice's two filter paths at once when both run a ladder on mono input
-  // into outputs the other does not read: the same result as a.Process then
-  // b.Process, in less time. False (nothing done) when they do not pair.
-  // With a batch, the pair may instead be parked there and rendered with
-  // the next voice's pair or by FlushPairs, which must run before anything
-  // reads the outputs.
-  static bool ProcessPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch* batch = nullptr);
-  // Renders a pair the batch still holds.
-  static void FlushPairs(PairBatch& batch);
-  // The pair loop has a copy for processors with VEX encodings, taken when
-  // the processor has them, and the four-lane loop one for AVX; true keeps
-  // every pair on the SSE2 baseline copy and renders a batch pair by pair
-  // (a pair that waits already is still joined four lanes wide), so a
-  // processor with AVX runs the other copies too (tests run both).
-  static void UseBaselinePairLoop(bool baseline);
-
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
   // Where the voice tells which of the pair table's streams hold one value
@@ -195,6 +152,9 @@ class FilterMoogSI_c : public VariatorTone_c {
  protected:
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
+  // The voices' ladders rendered two or four lanes wide read and write the
+  // filters' state as their own render does.
+  friend class LadderBatch_c;
   template <class Out, bool kStereo, class Engine>
   struct Lane;
   template <class Out, bool kStereo, class Engine>
@@ -207,78 +167,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr float kLadderResonanceHigh = 0.96f;
   // The ladder's coefficients for held stream values (LadderEngine::Step).
   void LadderCoefficients(Ladder& q, float cutoff, float resonance);
-  template <class Out, bool kFourA, bool kFourB>
-  static void RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                               float* const* outA, const float* inB, float* const* outB);
-  template <class Out, bool kFourA, bool kFourB>
-  static void RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                                       float* const* outA, const float* inB, float* const* outB);
-  template <class Out, bool kFourA, bool kFourB>
-  static void RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                                  float* const* outA, const float* inB, float* const* outB);
-  template <class Out, bool kFourA, bool kFourB>
-  static void RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                                 float* const* outA, const float* inB, float* const* outB);
-  // The pair loop for a's output policy and both responses.
-  static void RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                                 float* const* outA, const float* inB, float* const* outB);
-  // The batch's four lanes in one loop (AVX), their writes ended. True.
-  template <class Out>
-  static bool RenderLadderQuadAvx(PairBatch& batch, int32_t frames, float* const (*live)[2]);
-  // The four-lane loop's end: the writes of its lanes ended, the batch
-  // emptied. True.
-  static bool EndQuadWrites(PairBatch& batch);
-  // The whole end of writes into the buses out0, out1 (the parked pair's)
-  // and outA, outB (a's and b's). True.
-  static bool EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA, InBuffer2_c* outB);
-  // The pair a, b begun as the batch's lanes 0 and 1 left waiting there,
-  // with a copy of its inputs inA, inB. True. (Here and below the arguments
-  // lie where ProcessPair has its own, so that its jump here moves none.)
-  static bool Park(const FilterMoogSI_c& a, const FilterMoogSI_c& b, int32_t frames, PairBatch& batch, const float* inA,
-                   const float* inB);
-  // ProcessPair after its inputs were read; kInPlace: the four buses in the
-  // state InBuffer2_c::MonoInStereoOut accepts, so the outputs begin with
-  // no test.
-  template <bool kInPlace>
-  __attribute__((always_inline)) static bool ProcessPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames,
-                                                           const float* inA, const float* inB, PairBatch* batch);
-  // ProcessPair's end with a batch: the outputs begun as lanes kLane and
-  // kLane + 1, then the pair parked (kLane 0: none waits) or rendered with
-  // the parked one.
-  template <int32_t kLane, bool kInPlace>
-  static bool BeginInBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA, const float* inB,
-                           PairBatch& batch);
-  // The pair a, b begun as lanes 2 and 3 rendered with the parked one, or
-  // parked after it where they do not run together. True.
-  static bool RenderBatch(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch& batch);
-  // Park (lane 0) or RenderBatch (lane 2) after the pair a, b begun as
-  // lanes lane and lane + 1 took its pending recalculations.
-  static bool RenderBatchAfterRequests(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch& batch,
-                                       int32_t lane);
-  // FlushPairs, then lanes 2 and 3 moved to lanes 0 and 1 and parked. True.
-  static bool FlushAndPark(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, PairBatch& batch);
-  // ProcessPair's end where b's output takes no write in place: a renders
-  // alone into its begun output, b through Process. True.
-  static bool RenderFirstAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                               float* const* outA);
-  // ProcessPair without a batch (or without the four-lane loop), from the
-  // outputs' writes on.
-  static bool ProcessPairAlone(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
-                               const float* inB);
-  // The first steps of a's and b's streams into a pair table (Park's copies
-  // of a piece of more than eight steps).
-  static void CopyPairRows(float (*rows)[kPairRowStride], const FilterMoogSI_c& a, const FilterMoogSI_c& b,
-                           int32_t steps);
-  // a's and b's streams are the rows of one pair table.
-  static bool IsPairTable(const FilterMoogSI_c& a, const FilterMoogSI_c& b);
-  // Runs fn while the batch's filters read its copies of their streams,
-  // then settles them, ends their writes and empties the batch.
-  template <class Fn>
-  static void WithParkedStreams(PairBatch& batch, Fn&& fn);
-  // Bound and ready, a ladder reading one bus and writing another: what the
-  // pair path asks of each filter on its own, as its output policy's way
-  // (kPairAdds, kPairStores), 0 where it may not pair.
-  uint8_t PairWay() const;
   void RenewPairReady();
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);
@@ -313,7 +201,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // pair path asks for first.
   bool pairStoresOutput_ = false;
   // currentParameters_ && ready_ && a ladder response, with an input and
-  // another output bus linked: what PairWay asks of the filter's own state,
+  // another output bus linked: what LadderBatch_c asks of the filter's own state,
   // in one byte on the pair path's line, which also tells the output
   // policy (two filters pair where their bytes are equal and not 0).
   // Renewed wherever one of them changes (CheckReady, StartNote,
@@ -331,8 +219,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr int32_t kHoldShift = 3;
   static constexpr int32_t kMaxHoldRows = 255 >> kHoldShift;
   uint8_t pairRows_ = 0;
-  // The pair table's hold, null without one.
-  const StreamHold* PairHold() const;
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
   // The band-pass's gain compensation of its last step.
@@ -359,7 +245,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   double resonanceScale_ = 0.0;
   double feedback_ = 0.0;
 
-  // The responses' coefficient and sample work (FilterMoogSI.cpp).
+  // The responses' coefficient and sample work (FilterMoogEngines.h).
   struct BandEngine;
   struct HighEngine;
 };

@@ -15,6 +15,7 @@
 #include "variators/Amp.h"
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
+#include "variators/LadderBatch.h"
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
@@ -154,22 +155,22 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     filter[n].SetInt(0, FilterMoogSI_c::kType, n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
     b.Start();
   }
-  FilterMoogSI_c::UseBaselinePairLoop(mode == 1);
-  FilterMoogSI_c::PairBatch batch;
+  LadderBatch_c::UseBaselinePairLoop(mode == 1);
+  LadderBatch_c batch;
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
     for (int32_t v = 0; v < voices; ++v) {
       FilterMoogSI_c& a = filter[2 * v];
       FilterMoogSI_c& b = filter[2 * v + 1];
-      if (mode == 0 || !FilterMoogSI_c::ProcessPair(a, b, kPiece, mode == 3 ? &batch : nullptr)) {
+      if (mode == 0 || !LadderBatch_c::ProcessPair(a, b, kPiece, mode == 3 ? &batch : nullptr)) {
         a.Process(kPiece);
         b.Process(kPiece);
       }
     }
-    FilterMoogSI_c::FlushPairs(batch);
+    LadderBatch_c::FlushPairs(batch);
     benchmark::ClobberMemory();
   }
-  FilterMoogSI_c::UseBaselinePairLoop(false);
+  LadderBatch_c::UseBaselinePairLoop(false);
   state.counters["per_frame"] =
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -165,7 +165,7 @@ TEST_F(HeldStreamsTest, ReadersTakingTheHoldSoundAsReadersOfTheRows) {
         d.Parts().Link().BeginVoiceBuses(frames);
         d.GetVoicePart(v).Render(frames);
       }
-      FilterMoogSI_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
+      LadderBatch_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
     }
     ASSERT_NO_FATAL_FAILURE(ExpectAlike());
     if (piece < kWarmPieces) continue;

@@ -21,6 +21,7 @@
 #include "shell/ControlStream.h"
 #include "tests/variators/variator_support.h"
 #include "variators/FilterMoogSI.h"
+#include "variators/LadderBatch.h"
 
 namespace filtermoog_test {
 
@@ -370,10 +371,10 @@ TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
 // Runs four filters' piece as two pairs through one batch, and their twins'
 // piece each alone, for a comparison frame by frame.
 template <class Rigs>
-void RenderPairedAndAlone(Rigs& paired, Rigs& alone, int32_t frames, FilterMoogSI_c::PairBatch& batch) {
-  ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
-  ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
-  FilterMoogSI_c::FlushPairs(batch);
+void RenderPairedAndAlone(Rigs& paired, Rigs& alone, int32_t frames, LadderBatch_c& batch) {
+  ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+  ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+  LadderBatch_c::FlushPairs(batch);
   for (auto& rig : alone) rig->filter.Process(frames);
 }
 
@@ -422,8 +423,8 @@ void ExpectPairedAsAlone(Rigs& paired, Rigs& alone, int32_t frames, int32_t past
 // While it lives, pairs run on the SSE2 baseline copy, pair by pair: a case
 // run with and without it checks every copy this processor has.
 struct BaselineOnly {
-  explicit BaselineOnly(bool on) { FilterMoogSI_c::UseBaselinePairLoop(on); }
-  ~BaselineOnly() { FilterMoogSI_c::UseBaselinePairLoop(false); }
+  explicit BaselineOnly(bool on) { LadderBatch_c::UseBaselinePairLoop(on); }
+  ~BaselineOnly() { LadderBatch_c::UseBaselinePairLoop(false); }
   BaselineOnly(const BaselineOnly&) = delete;
   BaselineOnly& operator=(const BaselineOnly&) = delete;
 };
@@ -482,7 +483,7 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
           // What an earlier mono writer left in this output.
           if (c.monoOut == (sideA ? kMonoOutA : kMonoOutB)) WriteBus(r->out, {earlier.data()}, kFrames);
         }
-        const bool paired = FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, kFrames);
+        const bool paired = LadderBatch_c::ProcessPair(pairA.filter, pairB.filter, kFrames);
         ASSERT_EQ(paired, c.pairs);
         // A refused pair has written nothing: Process adds to the bus, and a
         // second sum would show below.
@@ -548,8 +549,8 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
         WriteBus(r->in, {x.data()}, frames);
         r->out.BeginBlock(frames);
       }
-      ASSERT_EQ(F::ProcessPair(a.filter, b.filter, frames), move.pairs);
-      ASSERT_EQ(F::ProcessPair(b.filter, a.filter, frames), move.pairs);
+      ASSERT_EQ(LadderBatch_c::ProcessPair(a.filter, b.filter, frames), move.pairs);
+      ASSERT_EQ(LadderBatch_c::ProcessPair(b.filter, a.filter, frames), move.pairs);
     }
   }
 }
@@ -562,13 +563,13 @@ TEST(MoogPairTest, EmptyPiecesPairNothing) {
   MoogRig pairA(kRate), pairB(kRate), aloneA(kRate), aloneB(kRate);
   for (MoogRig* r : {&pairA, &aloneA}) r->Start(FilterMoogSI_c::kLp24);
   for (MoogRig* r : {&pairB, &aloneB}) r->Start(FilterMoogSI_c::kLp12);
-  FilterMoogSI_c::PairBatch batch;
+  LadderBatch_c batch;
   for (const int32_t frames : {16, 0, 7, -5, 1, 0, 64}) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
-    for (FilterMoogSI_c::PairBatch* b : {static_cast<FilterMoogSI_c::PairBatch*>(nullptr), &batch}) {
+    for (LadderBatch_c* b : {static_cast<LadderBatch_c*>(nullptr), &batch}) {
       if (frames <= 0) {
-        ASSERT_FALSE(FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
-        ASSERT_EQ(batch.filter[0], nullptr);
+        ASSERT_FALSE(LadderBatch_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
+        ASSERT_FALSE(batch.Waiting());
         continue;
       }
       const std::vector<float> x(static_cast<size_t>(frames), 0.3f);
@@ -576,8 +577,8 @@ TEST(MoogPairTest, EmptyPiecesPairNothing) {
         WriteBus(r->in, {x.data()}, frames);
         r->out.BeginBlock(frames);
       }
-      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
-      FilterMoogSI_c::FlushPairs(batch);
+      ASSERT_TRUE(LadderBatch_c::ProcessPair(pairA.filter, pairB.filter, frames, b));
+      LadderBatch_c::FlushPairs(batch);
       aloneA.filter.Process(frames);
       aloneB.filter.Process(frames);
       const std::pair<MoogRig*, MoogRig*> kTwins[] = {{&pairA, &aloneA}, {&pairB, &aloneB}};
@@ -682,7 +683,7 @@ TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
         }
         MoogRig adding(kRate);
         adding.Start(FilterMoogSI_c::kLp24);
-        FilterMoogSI_c::PairBatch batch;
+        LadderBatch_c batch;
         std::vector<float> x(static_cast<size_t>(frames)), held(static_cast<size_t>(frames), 5.0f);
         for (int32_t piece = 0; piece < 6; ++piece) {
           for (int32_t i = 0; i < frames; ++i)
@@ -697,8 +698,8 @@ TEST(MoogPairTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
           }
           WriteBus(adding.in, {x.data()}, frames);
           adding.out.BeginBlock(frames);
-          ASSERT_FALSE(FilterMoogSI_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
-          ASSERT_FALSE(FilterMoogSI_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
+          ASSERT_FALSE(LadderBatch_c::ProcessPair(paired[0]->filter, adding.filter, frames, &batch));
+          ASSERT_FALSE(LadderBatch_c::ProcessPair(adding.filter, paired[0]->filter, frames, &batch));
           RenderPairedAndAlone(paired, alone, frames, batch);
           for (int32_t n = 0; n < 4; ++n) {
             const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
@@ -763,7 +764,7 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
           alone.back()->Start(kResponses[n]);
           Bind(*paired.back(), tables, binding, n);
         }
-        FilterMoogSI_c::PairBatch batch;
+        LadderBatch_c batch;
         std::vector<float> x[4], noise;
         for (int32_t piece = 0; piece < static_cast<int32_t>(std::size(kPieces)); ++piece) {
           const int32_t frames = kPieces[piece];
@@ -781,8 +782,8 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
             }
             Load(*paired[n], tables, binding, n);
           }
-          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
-          const bool parked = batch.filter[0] != nullptr;
+          ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+          const bool parked = batch.Waiting();
           ASSERT_EQ(parked, avx && !baseline);
           // What the next voice does to the buses and streams the first read.
           noise.resize(static_cast<size_t>(frames));
@@ -795,13 +796,13 @@ TEST(MoogPairTest, BatchedPairsSoundAsEachFilterAlone) {
             WriteBus(paired[n]->in, {noise.data()}, frames);
           }
           if (secondVoice) {
-            ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+            ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
           } else {
             paired[2]->filter.Process(frames);
             paired[3]->filter.Process(frames);
           }
-          FilterMoogSI_c::FlushPairs(batch);
-          EXPECT_EQ(batch.filter[0], nullptr);
+          LadderBatch_c::FlushPairs(batch);
+          EXPECT_FALSE(batch.Waiting());
           for (int32_t n = 0; n < 4; ++n) {
             alone[n]->filter.Process(frames);
             const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
@@ -847,7 +848,7 @@ TEST(MoogPairTest, BatchedPairsLeaveSharedAndOwnBusesAsEachFilterAlone) {
           Bind(*paired.back(), tables, binding, n);
           Load(*paired.back(), tables, binding, n);
         }
-        FilterMoogSI_c::PairBatch batch;
+        LadderBatch_c batch;
         for (int32_t piece = 0; piece < 6; ++piece) {
           SCOPED_TRACE("piece " + std::to_string(piece));
           FeedSines(paired, alone, piece, frames);
@@ -889,7 +890,7 @@ TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(2);
     StartKeptFour(paired, alone, tables, 0.6f);
-    FilterMoogSI_c::PairBatch batch;
+    LadderBatch_c batch;
     const std::vector<float> earlier(static_cast<size_t>(frames), 0.375f);
     for (int32_t piece = 0; piece < kPieces; ++piece) {
       const Way way = static_cast<Way>(piece % 3);
@@ -902,9 +903,9 @@ TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
           if (way == kMonoOnLastOutput && n == 3) WriteBus(rig.out, {earlier.data()}, frames);
         }
       }
-      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
-      ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
-      FilterMoogSI_c::FlushPairs(batch);
+      ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+      ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+      LadderBatch_c::FlushPairs(batch);
       for (auto& rig : alone) rig->filter.Process(frames);
       ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
       for (int32_t n = 0; n < 4; ++n)
@@ -941,7 +942,7 @@ TEST(MoogPairTest, ThreeVoicesTakeEveryWayThroughOneBatch) {
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(kVoices);
     StartKeptFour(paired, alone, tables, 0.6f, kFilters);
-    FilterMoogSI_c::PairBatch batch;
+    LadderBatch_c batch;
     // Room for either length.
     std::vector<float> x(static_cast<size_t>(std::max(frames, 7)));
     const std::vector<float> earlier(x.size(), 0.375f);
@@ -969,21 +970,21 @@ TEST(MoogPairTest, ThreeVoicesTakeEveryWayThroughOneBatch) {
         Load(*paired[static_cast<size_t>(n)], tables, Binding::kOneTableKept, n);
       }
       for (int32_t v = 0; v < kVoices; ++v) {
-        const bool waited = batch.filter[0] != nullptr;
+        const bool waited = batch.Waiting();
         {
           const BaselineOnly loop(way[v] == kBaselineLoop);
-          ASSERT_TRUE(FilterMoogSI_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, length[v], &batch))
+          ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, length[v], &batch))
               << "voice " << v;
         }
         if (way[v] == kBaselineLoop && !waited) {
-          ASSERT_EQ(batch.filter[0], nullptr) << "voice " << v << " rendered at once";
+          ASSERT_FALSE(batch.Waiting()) << "voice " << v << " rendered at once";
         }
         if (way[v] == kMonoOnSecondOutput) {
-          ASSERT_EQ(batch.filter[0] != nullptr, waited) << "voice " << v << " rendered alone";
+          ASSERT_EQ(batch.Waiting(), waited) << "voice " << v << " rendered alone";
         }
       }
-      FilterMoogSI_c::FlushPairs(batch);
-      ASSERT_EQ(batch.filter[0], nullptr);
+      LadderBatch_c::FlushPairs(batch);
+      ASSERT_FALSE(batch.Waiting());
       for (int32_t n = 0; n < kFilters; ++n) {
         const int32_t frames = length[n / 2];
         alone[static_cast<size_t>(n)]->filter.Process(frames);
@@ -1027,7 +1028,7 @@ TEST(MoogPairTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
           }
           Bind(*paired.back(), tables, binding, n);
         }
-        FilterMoogSI_c::PairBatch batch;
+        LadderBatch_c batch;
         int32_t clock = 0;  // frames rendered so far
         std::vector<float> x(kPiece);
         for (int32_t piece = 0; piece < kPieces; ++piece) {
@@ -1092,7 +1093,7 @@ TEST(MoogPairTest, BrokenInputsAreClampedAsEachFilterAlone) {
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(2);
     StartKeptFour(paired, alone, tables, 0.7f);
-    FilterMoogSI_c::PairBatch batch;
+    LadderBatch_c batch;
     std::vector<float> x(static_cast<size_t>(frames));
     int32_t clock = 0;
     for (int32_t piece = 0; piece < kPieces; ++piece) {
@@ -1157,7 +1158,7 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
         f.SetStreamHold(&tables[static_cast<size_t>(n / 2)].hold);
         f.KeepStreamsWhileParked(kept);
       }
-      FilterMoogSI_c::PairBatch batch;
+      LadderBatch_c batch;
       for (int32_t piece = 0; piece < kPieces; ++piece) {
         SCOPED_TRACE("piece " + std::to_string(piece));
         for (HeldTable& t : tables) t.hold.held = 0;
@@ -1187,7 +1188,7 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
           for (int32_t s = 0; s < 4; ++s) std::copy_n(t.rows[F::PairRow(n % 2, s)], kStreamValues, to[s]);
         }
         FeedSines(paired, alone, piece, frames, kPast, kMark);
-        ASSERT_TRUE(F::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
+        ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
         if (!kept) {
           // What the first voice may do to its rows and hold once its pair
           // waits without the word that they stay: the waiting pair reads
@@ -1197,8 +1198,8 @@ TEST(MoogPairTest, HeldStreamsSoundAsTheirRows) {
           std::fill(std::begin(t.hold.value), std::end(t.hold.value), 0.9f);
           t.hold.held = ~0u;
         }
-        ASSERT_TRUE(F::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
-        F::FlushPairs(batch);
+        ASSERT_TRUE(LadderBatch_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
+        LadderBatch_c::FlushPairs(batch);
         for (auto& rig : alone) rig->filter.Process(frames);
         ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
         for (int32_t n = 0; n < 4; ++n)

@@ -1,0 +1,246 @@
+#pragma once
+// The filter's engines and its one-filter render loop, shared by the
+// filter's own render (FilterMoogSI.cpp) and the voices' two-lane loop
+// (LadderPairLoop.cpp).
+//
+// Engines: Step runs once per 8 frames and sets the coefficients and the gain
+// factor of the response; Tick runs per frame and channel on that channel's
+// memory (a local copy); Advance runs once per frame after both channels.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "variators/FilterMoogSI.h"
+#include "variators/LadderKernel.h"
+
+// Four-pole ladder. The input enters at one eighth and the gain factor of 8
+// restores the level; the feedback is taken from the fourth pole whichever
+// pole is heard.
+template <bool kFourPoles>
+struct FilterMoogSI_c::LadderEngine {
+  explicit LadderEngine(FilterMoogSI_c& f) : filter(f), held(f.ladder_) { Expand(); }
+
+  // Held cutoff and resonance streams (a sustained note) keep their
+  // coefficients: the curve and the logarithm run only when either moves.
+  void Step(int32_t step) {
+    const float c = dsp::ClampFinite(filter.cutoffStream_[step], kLadderCutoffLow, 1.0f);
+    const float res = dsp::ClampFinite(filter.resonanceStream_[step], kLadderResonanceLow, kLadderResonanceHigh);
+    if (c == held.cutoff && res == held.resonance) return;
+    filter.LadderCoefficients(held, c, res);
+    Expand();
+  }
+
+  void Expand() { ladder::Expand(q, held.k, held.p, held.r, ladder::kDcKeep); }
+
+  // The kernel's sample step on this channel's memory (ladder::Chain).
+  float Tick(Channel& c, int32_t, float input) const {
+    ladder::Chain<double> s{
+        c.y[0],         c.y[1],        c.y[2],        c.y[3], c.e, c.dc, ladder::kDcKeep, ladder::kDcFollow,
+        ladder::kSixth, ladder::kTurn, -ladder::kTurn};
+    s.Tick(static_cast<double>(input) * 0.125, q);
+    c.y[0] = s.y0;
+    c.y[1] = s.y1;
+    c.y[2] = s.y2;
+    c.y[3] = s.y3;
+    c.e = s.e;
+    c.dc = s.dc;
+    return static_cast<float>(kFourPoles ? c.y[3] : c.y[1]);
+  }
+
+  void Advance() {}
+  void Finish() { filter.ladder_ = held; }
+
+  static constexpr float kGainFactor = 8.0f;
+  float GainFactor() const { return kGainFactor; }
+
+  FilterMoogSI_c& filter;
+  // Copies for the block, so that the frame loop reads them from registers.
+  Ladder held;
+  ladder::Terms<double> q;
+};
+
+// Four one-pole low-passes, three differences, one low-pass; the gain makes
+// up for the level the narrow band loses at low cutoffs.
+struct FilterMoogSI_c::BandEngine {
+  explicit BandEngine(FilterMoogSI_c& f) : filter(f) {}
+
+  void Step(int32_t step) {
+    const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
+    const double a = 8.0 * static_cast<double>(c) - 4.0;
+    // B^4 x 1/16: about 2^(8c - 8); the rate scale is not applied.
+    const double b = ((0.000837907344980747 * a + 0.0155045803798573) * a + 0.173804692740267) * a + 1.0;
+    k = static_cast<float>(b * b * b * b * 0.0625);
+    const float open = 1.0f - 0.9f * k;
+    compensation = open * open * 16.0f;
+    filter.cutoffCoefficient_ = k;
+    filter.bandCompensation_ = compensation;
+  }
+
+  float Tick(Channel& c, int32_t, float x) const {
+    float* s = c.s;
+    s[0] += k * (x - s[0]);
+    s[1] += k * (s[0] - s[1]);
+    s[2] += k * (s[1] - s[2]);
+    s[3] += k * (s[2] - s[3]);
+    const float a1 = s[3] - s[4];
+    s[4] += k * a1;
+    const float a2 = a1 - s[5];
+    s[5] += k * a2;
+    const float a3 = a2 - s[6];
+    s[6] += k * a3;
+    const float a4 = a3 - s[7];
+    s[7] += k * a4;
+    return s[7];
+  }
+
+  void Advance() {}
+  void Finish() {}
+  float GainFactor() const { return compensation; }
+
+  FilterMoogSI_c& filter;
+  float k = 0.0f;
+  float compensation = 16.0f;
+};
+
+// Two one-pole high-passes; their output, soft-limited, runs through a delay
+// line tuned to the cutoff and returns scaled by the resonance.
+struct FilterMoogSI_c::HighEngine {
+  explicit HighEngine(FilterMoogSI_c& f)
+      : filter(f), write(f.writeIndex_ & kDelayMask), read1(f.read1_), read2(f.read2_) {}
+
+  void Step(int32_t step) {
+    const float c = dsp::ClampFinite(filter.cutoffStream_[step], 0.000001f, 1.0f);
+    const double e = 10.0 * static_cast<double>(c) - 5.0;
+    const double poly = ((0.00082312050791077 * e + 0.0157739370387826) * e + 0.174502948013078) * e + 1.0;
+    fc = std::clamp(static_cast<float>(poly * poly * poly * poly * 0.03125) * filter.rateScale_, 0.002f, 1.0f);
+    res = dsp::ClampFinite(filter.resonanceStream_[step], 0.000001f, 1.0f);
+    float length = filter.delayFactor_ / fc + 1.55f;
+    // An unusable rate must not stall the halving.
+    if (!(length < 1e30f)) length = static_cast<float>(kDelayMask);
+    while (length > static_cast<float>(kDelayMask)) length *= 0.5f;
+    const auto whole = static_cast<int32_t>(length);
+    fraction = length - static_cast<float>(whole);
+    read1 = (write - whole) & kDelayMask;
+    read2 = (write - whole - 1) & kDelayMask;
+    filter.cutoffCoefficient_ = fc;
+    filter.resonance_ = res;
+    filter.delayFraction_ = fraction;
+  }
+
+  float Tick(Channel& c, int32_t channel, float x) const {
+    float* line = filter.lines_[channel];
+    float* s = c.s;
+    const float d = (1.0f - fraction) * line[read1] + fraction * line[read2];
+    const float a = x + res * d - s[0];
+    s[0] += fc * a;
+    const float y = a - s[1];
+    s[1] += fc * y;
+    line[write] = y / (y * y * 0.25f + 1.0f);
+    return y;
+  }
+
+  void Advance() {
+    write = (write + 1) & kDelayMask;
+    read1 = (read1 + 1) & kDelayMask;
+    read2 = (read2 + 1) & kDelayMask;
+  }
+
+  void Finish() {
+    filter.writeIndex_ = write;
+    filter.read1_ = read1;
+    filter.read2_ = read2;
+  }
+
+  static constexpr float kGainFactor = 0.5f;
+  float GainFactor() const { return kGainFactor; }
+
+  FilterMoogSI_c& filter;
+  int32_t write;
+  int32_t read1;
+  int32_t read2;
+  float fc = 0.002f;
+  float res = 0.0f;
+  float fraction = 0.0f;
+};
+
+// One filter's block: its engine, its memory, gain and position as locals
+// (written back by Finish), and the gain/pan stage per 8-frame step.
+template <class Out, bool kStereo, class Engine>
+struct FilterMoogSI_c::Lane {
+  Lane(FilterMoogSI_c& f, const float* inL, const float* inR, float* outL, float* outR)
+      : filter(f),
+        engine(f),
+        left(f.left_),
+        right(f.right_),
+        gain(f.gain_),
+        pan(f.panState_),
+        inLeft(inL),
+        inRight(inR),
+        outLeft(outL),
+        outRight(outR) {}
+
+  void Step(int32_t step) {
+    engine.Step(step);
+    pan = variator::SmoothPan(pan, filter.panStream_[step]);
+    const float target = variator::StreamGain(filter.gainStream_[step]) * engine.GainFactor();
+    increment = (target - gain) * 0.125f;
+    leftPan = 2.0f - pan;
+  }
+
+  void Frame(int32_t i) {
+    gain += increment;
+    const float yl = engine.Tick(left, 0, dsp::ClampSample(inLeft[i]));
+    const float yr = kStereo ? engine.Tick(right, 1, dsp::ClampSample(inRight[i])) : yl;
+    engine.Advance();
+    Out::Put(outLeft, leftPan * gain * yl);
+    Out::Put(outRight, pan * gain * yr);
+  }
+
+  // The gain/pan stage of a step's mono frames whose response came from
+  // elsewhere, every stride-th float of y.
+  void PutStep(int32_t n, const float* y, int32_t stride) {
+    for (int32_t i = 0; i < n; ++i) {
+      gain += increment;
+      Out::Put(outLeft, leftPan * gain * y[stride * i]);
+      Out::Put(outRight, pan * gain * y[stride * i]);
+    }
+  }
+
+  void Finish() {
+    engine.Finish();
+    filter.left_ = left;
+    filter.right_ = right;
+    filter.gain_ = gain;
+    filter.panState_ = pan;
+  }
+
+  FilterMoogSI_c& filter;
+  Engine engine;
+  Channel left;
+  Channel right;
+  float gain;
+  float pan;
+  // Set by every step before its frames.
+  float increment = 0.0f;
+  float leftPan = 1.0f;
+  const float* inLeft;
+  const float* inRight;
+  float* outLeft;
+  float* outRight;
+};
+
+template <class Out, bool kStereo, class Engine>
+void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft,
+                            float* outRight) {
+  Lane<Out, kStereo, Engine> lane(*this, inLeft, inRight, outLeft, outRight);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    lane.Step(step);
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) lane.Frame(i);
+  }
+  lane.Finish();
+}
+
+// Two ladders side by side, one in each lane of a pair of doubles (SSE2, the
+// baseline of every target; the compilers' vector arithmetic on it is plain
+// SSE2 without fused products): the same operations in the same order as

@@ -1,0 +1,118 @@
+#pragma once
+// The ladder's sample step, written once for every lane width: a double
+// (one filter), SSE2's pair of doubles (a voice's two paths) and AVX's four
+// (two voices' paths). Every width runs the same operations in the same
+// order with no fused products, so each lane rounds as the single filter
+// does and the three render loops give the same bits.
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace ladder {
+
+// The cubic clipper's factor, close to 1/6 but not it: the renders depend on
+// these exact bits in every lane width.
+constexpr double kSixth = 0.166666;
+// The clipper's turning points, +-sqrt 2.
+constexpr double kTurn = 1.4142135623730951;
+// The DC estimate follows the first pole's input by this share per sample.
+constexpr double kDcFollow = 0.0003;
+constexpr double kDcKeep = 1.0 - kDcFollow;
+
+// __m128d and __m256d without their may_alias, so that they can be template
+// arguments.
+typedef double Pair __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
+
+// The terms of the sample step, from the base coefficients k, p, r (lane by
+// lane): every pole's new value is a sum of the first pole's input and the
+// old poles, weighted by powers of p, and loses its share of the feedback
+// r p^(n+1) y[3] (with the fourth pole's own k y[3]).
+template <class V>
+struct Terms {
+  V k, p, r, rKept, p2, p3, p4, c1, c2, c3, feed0, feed1, feed2, feed3;
+};
+
+// Vectors are passed by reference only: AVX's would otherwise change the
+// calling convention of the baseline target, which the compiler warns of;
+// the four-lane forms are only ever inlined into AVX functions.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class V>
+__attribute__((always_inline)) inline void Expand(Terms<V>& q, const V& k, const V& p, const V& r, const V& keep) {
+  q.k = k;
+  q.p = p;
+  q.r = r;
+  q.rKept = r * keep;
+  q.p2 = p * p;
+  q.p3 = q.p2 * p;
+  q.p4 = q.p3 * p;
+  const V k1 = k * p;
+  const V k2 = k1 * p;
+  const V k3 = k2 * p;
+  q.c1 = p - k1;
+  q.c2 = q.p2 - k2;
+  q.c3 = q.p3 - k3;
+  q.feed0 = r * p;
+  q.feed1 = q.feed0 * p;
+  q.feed2 = q.feed1 * p;
+  q.feed3 = q.feed2 * p + k;
+}
+
+// The clipper's hold of x at low..high, with std::min/std::max's operand
+// order (a lane that is not a number stays so and the filter's settling
+// clears it).
+__attribute__((always_inline)) inline void Hold(double& x, const double& low, const double& high) {
+  x = std::min(std::max(x, low), high);
+}
+__attribute__((always_inline)) inline void Hold(Pair& x, const Pair& low, const Pair& high) {
+  x = _mm_min_pd(high, _mm_max_pd(low, x));
+}
+// Its built-ins need a function of AVX's target, which Chain::Tick is not:
+// called (not forced inline) from Tick, it is inlined once Tick is inlined
+// into an AVX function.
+__attribute__((target("avx"))) inline void Hold(Quad& x, const Quad& low, const Quad& high) {
+  x = _mm256_min_pd(high, _mm256_max_pd(low, x));
+}
+
+// The ladders' memory, lane by lane, and one sample of all of them. Per
+// pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the first
+// pole fed by v = input / 8 - dc - r y[3] and by the last sample's v, the
+// fourth clipped; dc follows v by kDcFollow per sample. The samples run one
+// after the other through the fourth pole's feedback, so that loop is kept
+// short: every pole is summed straight from the last sample's state (the
+// last v less the DC estimate kept as e, so the estimate is off the loop)
+// and subtracts its feedback share of y[3] last. The sums are the same as
+// pole after pole; only their rounding order differs.
+template <class V>
+struct Chain {
+  // x: the clamped input / 8; q: coefficients lane by lane.
+  template <class Q>
+  __attribute__((always_inline)) void Tick(const V& x, const Q& q) {
+    const V xe = x + e;
+    const V a0 = xe * q.p - q.k * y0;
+    const V a1 = (xe * q.p2 + y0 * q.c1) - q.k * y1;
+    const V a2 = (xe * q.p3 + y0 * q.c2) + (y1 * q.c1 - q.k * y2);
+    const V a3 = (y0 * q.c3 + y1 * q.c2) + (y2 * q.c1 + xe * q.p4);
+    const V u = x - dc;
+    // The next sample's v - dc: v (1 - kDcFollow) - dc, with v = u - r y[3].
+    e = (u * keep - dc) - q.rKept * y3;
+    dc = dc + (u - q.r * y3) * follow;
+    y0 = a0 - q.feed0 * y3;
+    y1 = a1 - q.feed1 * y3;
+    y2 = a2 - q.feed2 * y3;
+    V clip = a3 - q.feed3 * y3;
+    Hold(clip, negativeTurn, turn);
+    y3 = clip - (clip * clip) * (clip * sixth);
+  }
+
+  V y0, y1, y2, y3, e, dc;
+  // The constants above in every lane.
+  V keep, follow, sixth, turn, negativeTurn;
+};
+
+#pragma GCC diagnostic pop
+
+}  // namespace ladder

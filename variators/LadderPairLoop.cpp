@@ -1,0 +1,167 @@
+// The two-lane ladder loop: a voice's two ladder paths side by side, one in
+// each lane of a pair of doubles (SSE2, the baseline of every target; the
+// compilers' vector arithmetic on it is plain SSE2 without fused products):
+// the kernel's operations in the kernel's order, so each lane rounds as the
+// single filter does, while both feedback chains share one set of
+// instructions.
+
+#include <atomic>
+#include <limits>
+
+#include "variators/FilterMoogEngines.h"
+#include "variators/LadderBatch.h"
+#include "variators/LadderKernel.h"
+
+namespace {
+
+using ladder::Pair;
+
+inline Pair Both(double a, double b) {
+  return _mm_set_pd(b, a);
+}
+inline double First(Pair v) {
+  return _mm_cvtsd_f64(v);
+}
+inline double Second(Pair v) {
+  return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+inline void Split(Pair v, double& a, double& b) {
+  a = First(v);
+  b = Second(v);
+}
+
+}  // namespace
+
+template <class Out, bool kFourA, bool kFourB>
+__attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                           int32_t frames, const float* inA,
+                                                                           float* const* outA, const float* inB,
+                                                                           float* const* outB) {
+  using EngineA = Filter::LadderEngine<kFourA>;
+  using EngineB = Filter::LadderEngine<kFourB>;
+  Filter::Lane<Out, false, EngineA> la(a, inA, inA, outA[0], outA[1]);
+  Filter::Lane<Out, false, EngineB> lb(b, inB, inB, outB[0], outB[1]);
+  const Filter::Channel& ca = la.left;
+  const Filter::Channel& cb = lb.left;
+  const Pair turn = _mm_set1_pd(ladder::kTurn);
+  ladder::Chain<Pair> s{Both(ca.y[0], cb.y[0]),
+                        Both(ca.y[1], cb.y[1]),
+                        Both(ca.y[2], cb.y[2]),
+                        Both(ca.y[3], cb.y[3]),
+                        Both(ca.e, cb.e),
+                        Both(ca.dc, cb.dc),
+                        _mm_set1_pd(ladder::kDcKeep),
+                        _mm_set1_pd(ladder::kDcFollow),
+                        _mm_set1_pd(ladder::kSixth),
+                        turn,
+                        -turn};
+  const Pair eighth = _mm_set1_pd(0.125);
+  const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
+  const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
+  const Pair keep = _mm_set1_pd(ladder::kDcKeep);
+  ladder::Terms<Pair> q{};
+  // The cutoff and resonance q was formed for (none yet).
+  float loaded[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
+  // The step's responses, A and B side by side as floats.
+  alignas(16) float y[kStepFrames][2];
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    la.Step(step);
+    lb.Step(step);
+    // A held note keeps its coefficients (LadderEngine::Step).
+    const Filter::Ladder& qa = la.engine.held;
+    const Filter::Ladder& qb = lb.engine.held;
+    if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] && qb.resonance == loaded[3])) {
+      ladder::Expand(q, Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
+      loaded[0] = qa.cutoff;
+      loaded[1] = qa.resonance;
+      loaded[2] = qb.cutoff;
+      loaded[3] = qb.resonance;
+    }
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) {
+      // dsp::ClampSample of both inputs (exact in double: the limit is).
+      Pair x = Both(static_cast<double>(inA[i]), static_cast<double>(inB[i]));
+      x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
+      x = _mm_min_pd(limit, _mm_max_pd(negativeLimit, x)) * eighth;
+      s.Tick(x, q);
+      const Pair heard =
+          kFourA == kFourB ? (kFourA ? s.y3 : s.y1) : _mm_shuffle_pd(kFourA ? s.y3 : s.y1, kFourB ? s.y3 : s.y1, 2);
+      _mm_storel_pi(reinterpret_cast<__m64*>(y[i - start]), _mm_cvtpd_ps(heard));
+    }
+    la.PutStep(end - start, &y[0][0], 2);
+    lb.PutStep(end - start, &y[0][1], 2);
+  }
+  Filter::Channel& wa = la.left;
+  Filter::Channel& wb = lb.left;
+  Split(s.y0, wa.y[0], wb.y[0]);
+  Split(s.y1, wa.y[1], wb.y[1]);
+  Split(s.y2, wa.y[2], wb.y[2]);
+  Split(s.y3, wa.y[3], wb.y[3]);
+  Split(s.e, wa.e, wb.e);
+  Split(s.dc, wa.dc, wb.dc);
+  la.Finish();
+  lb.Finish();
+}
+
+// The pair loop twice: once for the SSE2 baseline and once with the
+// three-operand (VEX) encodings, which spare the register copies that
+// two-operand SSE2 needs and so most of the loop's instructions. Neither
+// fuses products, so both round alike.
+template <class Out, bool kFourA, bool kFourB>
+void LadderBatch_c::RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                             float* const* outA, const float* inB, float* const* outB) {
+  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
+template <class Out, bool kFourA, bool kFourB>
+__attribute__((target("avx"))) void LadderBatch_c::RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                       int32_t frames, const float* inA,
+                                                                       float* const* outA, const float* inB,
+                                                                       float* const* outB) {
+  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
+namespace {
+
+bool HasVexEncodings() {
+  // May run before the library's own start-up has read the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
+const bool kVexEncodings = HasVexEncodings();
+
+}  // namespace
+
+// kVexEncodings unless the baseline loop is asked for.
+std::atomic<bool> LadderBatch_c::vexPairLoop_{kVexEncodings};
+
+void LadderBatch_c::UseBaselinePairLoop(bool baseline) {
+  vexPairLoop_.store(kVexEncodings && !baseline, std::memory_order_relaxed);
+}
+
+template <class Out, bool kFourA, bool kFourB>
+void LadderBatch_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                       float* const* outA, const float* inB, float* const* outB) {
+  if (UseVex())
+    RenderLadderPairVex<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+  else
+    RenderLadderPairBaseline<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+}
+
+void LadderBatch_c::RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                       float* const* outA, const float* inB, float* const* outB) {
+  a.ForOutputPolicy([&](auto policy) {
+    using Out = decltype(policy);
+    const bool fourA = a.response_ == Filter::kLp24;
+    const bool fourB = b.response_ == Filter::kLp24;
+    if (fourA && fourB)
+      RenderLadderPairOn<Out, true, true>(a, b, frames, inA, outA, inB, outB);
+    else if (fourA)
+      RenderLadderPairOn<Out, true, false>(a, b, frames, inA, outA, inB, outB);
+    else if (fourB)
+      RenderLadderPairOn<Out, false, true>(a, b, frames, inA, outA, inB, outB);
+    else
+      RenderLadderPairOn<Out, false, false>(a, b, frames, inA, outA, inB, outB);
+  });
+}

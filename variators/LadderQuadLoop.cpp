@@ -1,0 +1,411 @@
+// The four-lane ladder loop: two voices' pairs in AVX's four lanes of
+// doubles, as fast per sample as one pair in two, since a pair alone leaves
+// the processor waiting on its chain. It runs the kernel of LadderKernel.h
+// (no fused products either), so every lane rounds as the single filter
+// does. The control step and the gain/pan stage run four lanes wide too, and
+// the inputs and outputs are turned between lanes and frames eight frames at
+// a time, so that little but the chains is left per frame.
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+
+#include "platform/os/Assert.h"
+#include "variators/FilterMoogEngines.h"
+#include "variators/LadderBatch.h"
+#include "variators/LadderKernel.h"
+
+namespace {
+
+using Doubles4 = ladder::Quad;
+
+}  // namespace
+
+// The per-step control work of the four lanes, four wide: the same clamps,
+// operations and order as LadderEngine::Step and Lane::Step, so each lane's
+// values are bit for bit the single filter's. Only inlined into AVX code.
+namespace {
+
+#define QUAD_INLINE __attribute__((target("avx"), always_inline)) inline
+
+// dsp::ClampFinite, lane by lane (max/min keep x where std::clamp does).
+QUAD_INLINE __m128 ClampFinite4(__m128 x, float lo, float hi, float ifNan) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(lo)), _mm_set1_ps(hi));
+  return _mm_blendv_ps(held, _mm_set1_ps(ifNan), _mm_cmpunord_ps(x, x));
+}
+
+// ClampFinite4 with 0 for not a number: the mask clears those lanes, where
+// a blend would take a zero register and the compiler a second compare.
+QUAD_INLINE __m128 ClampFiniteOrZero4(__m128 x, float lo, float hi) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(lo)), _mm_set1_ps(hi));
+  return _mm_andnot_ps(_mm_cmpunord_ps(x, x), held);
+}
+
+// Stream s's value at step of each lane: lanes 0, 1 from the parked pair's
+// table, lanes 2, 3 from the other's (see kPairRowStride).
+QUAD_INLINE __m128 GatherRows(const float* parked, const float* live, int32_t s, int32_t step) {
+  const int32_t first = FilterMoogSI_c::PairRow(0, s) * FilterMoogSI_c::kPairRowStride + step;
+  const int32_t second = FilterMoogSI_c::PairRow(1, s) * FilterMoogSI_c::kPairRowStride + step;
+  return _mm_set_ps(live[second], live[first], parked[second], parked[first]);
+}
+
+// The resonance, gain and pan of each lane from the pairs' holds (lanes 0, 1
+// from parked, 2, 3 from live): the values GatherRows would read at any
+// step where both holds say all of them hold.
+QUAD_INLINE void HeldLanes(const StreamHold& parked, const StreamHold& live, __m128& resonance, __m128& gain,
+                           __m128& pan) {
+  using F = FilterMoogSI_c;
+  static_assert(F::PairRow(0, F::kPairResonance) == 1 && F::PairRow(1, F::kPairResonance) == 3 &&
+                F::PairRow(1, F::kPairGain) == F::PairRow(0, F::kPairGain) + 1 &&
+                F::PairRow(1, F::kPairPan) == F::PairRow(0, F::kPairPan) + 1);
+  resonance = _mm_shuffle_ps(_mm_loadu_ps(parked.value), _mm_loadu_ps(live.value), _MM_SHUFFLE(3, 1, 3, 1));
+  constexpr int32_t kGain = F::PairRow(0, F::kPairGain);
+  constexpr int32_t kPan = F::PairRow(0, F::kPairPan);
+  // Two floats at a time through the unaligned 64-bit load.
+  const auto two = [](const float* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+  gain = _mm_castsi128_ps(_mm_unpacklo_epi64(two(parked.value + kGain), two(live.value + kGain)));
+  pan = _mm_castsi128_ps(_mm_unpacklo_epi64(two(parked.value + kPan), two(live.value + kPan)));
+}
+
+// variator::SmoothPan.
+QUAD_INLINE __m128 SmoothPan4(__m128 state, __m128 pan) {
+  const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_add_ps(pan, _mm_set1_ps(1.0f)), _mm_set1_ps(0.25f)),
+                              _mm_mul_ps(state, _mm_set1_ps(0.75f)));
+  return ClampFinite4(s, 0.00001f, 1.99999f, 0.00001f);
+}
+
+// Each half of four rows of eight transposed on its own: eight frames of
+// four lanes into four lanes' frames 0..3 | 4..7, or back.
+QUAD_INLINE void Transpose8(__m256 (&v)[4]) {
+  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
+  v[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  v[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  v[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// dsp::ClampSample (exact before the conversion to double: the limit is a
+// float). x is a number once masked, so the limits may be the second
+// operands, which an instruction can read from memory: no register is
+// taken for them.
+QUAD_INLINE __m256 ClampSample8(__m256 x) {
+  x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+  return _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
+}
+
+template <class Out>
+QUAD_INLINE void Put8(float* out, __m256 v) {
+  if constexpr (std::is_same_v<Out, variator::MixOut>)
+    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), v));
+  else
+    _mm256_storeu_ps(out, v);
+}
+
+// Left or right of a step's eight frames (lanes side by side) out lane by
+// lane.
+template <class Out>
+QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, const __m128 (&frame)[8]) {
+  __m256 v[4];
+  for (int32_t k = 0; k < 4; ++k) v[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(frame[k]), frame[k + 4], 1);
+  Transpose8(v);
+  for (int32_t j = 0; j < 4; ++j) Put8<Out>(out[j] + start, v[j]);
+}
+
+using Ladder = FilterMoogSI_c::Ladder;
+// A Ladder record is four doubles: k, p, r, then the cutoff and resonance it
+// was made for.
+static_assert(offsetof(Ladder, p) == offsetof(Ladder, k) + 8 && offsetof(Ladder, r) == offsetof(Ladder, k) + 16 &&
+              offsetof(Ladder, cutoff) == offsetof(Ladder, k) + 24 &&
+              offsetof(Ladder, resonance) == offsetof(Ladder, k) + 28 && sizeof(Ladder) == 32);
+
+// Four rows of four doubles into four columns, or back.
+QUAD_INLINE void Transpose4(__m256d& a, __m256d& b, __m256d& c, __m256d& d) {
+  const __m256d t0 = _mm256_unpacklo_pd(a, b);
+  const __m256d t1 = _mm256_unpackhi_pd(a, b);
+  const __m256d t2 = _mm256_unpacklo_pd(c, d);
+  const __m256d t3 = _mm256_unpackhi_pd(c, d);
+  a = _mm256_permute2f128_pd(t0, t2, 0x20);
+  b = _mm256_permute2f128_pd(t1, t3, 0x20);
+  c = _mm256_permute2f128_pd(t0, t2, 0x31);
+  d = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Two doubles of each row into two columns: rows 0 and 2, 1 and 3 loaded
+// side by side, so that one unpack within the halves makes each column.
+QUAD_INLINE void Columns2(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b) {
+  const __m256d even =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(row[0] + at)), _mm_loadu_pd(row[2] + at), 1);
+  const __m256d odd =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(row[1] + at)), _mm_loadu_pd(row[3] + at), 1);
+  a = _mm256_unpacklo_pd(even, odd);
+  b = _mm256_unpackhi_pd(even, odd);
+}
+
+QUAD_INLINE void Columns4(const double* const (&row)[4], int32_t at, Doubles4& a, Doubles4& b, Doubles4& c,
+                          Doubles4& d) {
+  Columns2(row, at, a, b);
+  Columns2(row, at + 2, c, d);
+}
+
+// The four lanes' Ladder records turned into columns: the base
+// coefficients, the terms formed from them, and the cutoff and resonance
+// they were made for.
+QUAD_INLINE void LoadLadders(FilterMoogSI_c::Ladder* const (&l)[4], const Doubles4& keep, ladder::Terms<Doubles4>& q,
+                             __m128& cutoff, __m128& resonance) {
+  const double* const row[4] = {&l[0]->k, &l[1]->k, &l[2]->k, &l[3]->k};
+  Doubles4 k, p, r, held;
+  Columns4(row, 0, k, p, r, held);
+  ladder::Expand(q, k, p, r, keep);
+  // held: lane by lane the cutoff, then the resonance.
+  const __m128 low = _mm256_castps256_ps128(_mm256_castpd_ps(held));
+  const __m128 high = _mm256_extractf128_ps(_mm256_castpd_ps(held), 1);
+  cutoff = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  resonance = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// A ladder lane's memory in a channel record: y1..y4, then e and dc.
+static_assert(offsetof(FilterMoogSI_c::Channel, e) == offsetof(FilterMoogSI_c::Channel, y) + 4 * sizeof(double) &&
+              offsetof(FilterMoogSI_c::Channel, dc) == offsetof(FilterMoogSI_c::Channel, y) + 5 * sizeof(double));
+
+// SettleLadder of four lanes' values: denormals flushed; the lanes that are
+// finite (every bit set) or not (none).
+QUAD_INLINE __m256d SettleLanes(Doubles4& v) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+  const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+  v = _mm256_andnot_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(static_cast<double>(dsp::kTiny)), _CMP_LT_OQ), v);
+  return _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ);
+}
+
+#undef QUAD_INLINE
+
+}  // namespace
+
+template <class Out>
+__attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBatch_c& batch, int32_t frames,
+                                                                       float* const (*live)[2]) {
+  using V = Doubles4;
+  Filter& a = *batch.filter_[2];
+  Filter& b = *batch.filter_[3];
+  Filter* const f[4] = {batch.filter_[0], batch.filter_[1], &a, &b};
+  const float* const in[4] = {batch.in_[0], batch.in_[1], batch.liveIn_[0], batch.liveIn_[1]};
+  float* const outLeft[4] = {batch.out_[0][0], batch.out_[1][0], live[0][0], live[1][0]};
+  float* const outRight[4] = {batch.out_[0][1], batch.out_[1][1], live[0][1], live[1][1]};
+  // The parked pair's streams are the batch's copies (what they were read
+  // from may have been rewritten since).
+  const float* const parkedRows = batch.parkedRows_;
+  DRAVO_ASSERT(IsPairTable(a, b));
+  const float* const liveRows = a.cutoffStream_;
+  // Streams that hold one value through the piece in all four lanes are
+  // read from the two voices' holds: a line each, rather than a row per
+  // stream and voice. The parked pair's hold is its own only while its
+  // rows are read in place (a copy of them has none).
+  constexpr uint32_t kHeldRows =
+      (1u << Filter::PairRow(0, Filter::kPairResonance)) | (1u << Filter::PairRow(1, Filter::kPairResonance)) |
+      (1u << Filter::PairRow(0, Filter::kPairGain)) | (1u << Filter::PairRow(1, Filter::kPairGain)) |
+      (1u << Filter::PairRow(0, Filter::kPairPan)) | (1u << Filter::PairRow(1, Filter::kPairPan));
+  const StreamHold* const liveHold = HoldOf(a);
+  const StreamHold* const parkedHold = batch.parkedHold_;
+  const bool held =
+      liveHold != nullptr && parkedHold != nullptr && (liveHold->held & parkedHold->held & kHeldRows) == kHeldRows;
+  constexpr float kGain = Filter::LadderEngine<true>::kGainFactor;
+  // Lane::Step's clamps (and the gain factor), the same held or gathered.
+#define QUAD_RESONANCE(x) \
+  ClampFinite4(x, Filter::kLadderResonanceLow, Filter::kLadderResonanceHigh, Filter::kLadderResonanceHigh)
+#define QUAD_TARGET(x) \
+  _mm_mul_ps(ClampFiniteOrZero4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit), _mm_set1_ps(kGain))
+  __m128 heldResonance = _mm_setzero_ps(), heldTarget = _mm_setzero_ps(), heldPan = _mm_setzero_ps();
+  if (held) {
+    HeldLanes(*parkedHold, *liveHold, heldResonance, heldTarget, heldPan);
+    heldResonance = QUAD_RESONANCE(heldResonance);
+    heldTarget = QUAD_TARGET(heldTarget);
+  }
+  ladder::Chain<V> s;
+  Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
+  {
+    const double* const memory[4] = {f[0]->left_.y, f[1]->left_.y, f[2]->left_.y, f[3]->left_.y};
+    Columns4(memory, 0, s.y0, s.y1, s.y2, s.y3);
+    Columns2(memory, 4, s.e, s.dc);
+  }
+  // A filter's gain and pan state side by side: one load and one store
+  // each per lane.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  static_assert(offsetof(Filter, panState_) == offsetof(Filter, gain_) + sizeof(float));
+#pragma GCC diagnostic pop
+  const auto gainPanOf = [&](int32_t j, int32_t k) {
+    // Lane j's gain and pan, then lane k's: two loads into the halves.
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f[j]->gain_)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&f[k]->gain_));
+  };
+  const __m128 gainPan01 = gainPanOf(0, 1);
+  const __m128 gainPan23 = gainPanOf(2, 3);
+  __m128 gain = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(2, 0, 2, 0));
+  __m128 pan = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(3, 1, 3, 1));
+  __m128 increment = _mm_setzero_ps();
+  s.keep = _mm256_set1_pd(ladder::kDcKeep);
+  s.follow = _mm256_set1_pd(ladder::kDcFollow);
+  s.sixth = _mm256_set1_pd(ladder::kSixth);
+  s.turn = _mm256_set1_pd(ladder::kTurn);
+  s.negativeTurn = _mm256_set1_pd(-ladder::kTurn);
+  const V eighth = _mm256_set1_pd(0.125);
+  ladder::Terms<V> q;
+  __m128 loadedCutoff, loadedResonance;
+  LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
+  // Lanes heard after their second pole take it, the others their fourth:
+  // a paired lane's response is Filter::kLp12 (-1, every bit set) or Filter::kLp24 (0), so
+  // the response itself is the lane's choice.
+  static_assert(Filter::kLp12 == -1 && Filter::kLp24 == 0);
+  // The four bytes inserted straight from the filters, then widened.
+  __m128i responses = _mm_cvtsi32_si128(static_cast<uint8_t>(f[0]->response_));
+  responses = _mm_insert_epi8(responses, f[1]->response_, 1);
+  responses = _mm_insert_epi8(responses, f[2]->response_, 2);
+  responses = _mm_insert_epi8(responses, f[3]->response_, 3);
+  const __m128 twoPoles = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    // A held note keeps its coefficients (Filter::LadderEngine::Step).
+    const __m128 c =
+        ClampFinite4(GatherRows(parkedRows, liveRows, Filter::kPairCutoff, step), Filter::kLadderCutoffLow, 1.0f, 1.0f);
+    __m128 r = heldResonance, panValue = heldPan, target = heldTarget;
+    if (!held) {
+      r = QUAD_RESONANCE(GatherRows(parkedRows, liveRows, Filter::kPairResonance, step));
+      panValue = GatherRows(parkedRows, liveRows, Filter::kPairPan, step);
+      target = QUAD_TARGET(GatherRows(parkedRows, liveRows, Filter::kPairGain, step));
+    }
+    // Every lane alike is the held note's way: one test per step.
+    const int same = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance)));
+    if (same != 15) {
+      const int moved = ~same & 15;
+      alignas(16) float cv[4], rv[4];
+      _mm_store_ps(cv, c);
+      _mm_store_ps(rv, r);
+      for (int32_t j = 0; j < 4; ++j)
+        if (moved & (1 << j)) f[j]->LadderCoefficients(f[j]->ladder_, cv[j], rv[j]);
+      LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
+    }
+    // The gain/pan stage (Lane::Step).
+    pan = SmoothPan4(pan, panValue);
+    increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
+    const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
+    const int32_t n = std::min(frames - start, kStepFrames);
+    // The step's inputs frame by frame (lanes side by side), and its
+    // outputs so.
+    __m128 x4[kStepFrames];
+    __m128 left[kStepFrames], right[kStepFrames];
+    // One frame of the four lanes (a macro: a lambda would not take the
+    // function's target).
+#define QUAD_TICK(i)                                                                        \
+  do {                                                                                      \
+    s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);                                             \
+    const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles); \
+    gain = _mm_add_ps(gain, increment);                                                     \
+    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);                                     \
+    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);                                        \
+  } while (false)
+    if (n == kStepFrames) {
+      __m256 v[4];
+      for (int32_t j = 0; j < 4; ++j) v[j] = ClampSample8(_mm256_loadu_ps(in[j] + start));
+      Transpose8(v);
+      for (int32_t k = 0; k < 4; ++k) {
+        x4[k] = _mm256_castps256_ps128(v[k]);
+        x4[k + 4] = _mm256_extractf128_ps(v[k], 1);
+      }
+      // A whole step in straight code: no count to keep per frame.
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < kStepFrames; ++i) QUAD_TICK(i);
+      // Lane after lane, as the filters alone add them into a bus the
+      // voices share (a bus's left and right are apart).
+      PutStep8<Out>(outLeft, start, left);
+      PutStep8<Out>(outRight, start, right);
+    } else {
+      for (int32_t i = 0; i < n; ++i)
+        x4[i] = _mm256_castps256_ps128(ClampSample8(_mm256_castps128_ps256(
+            _mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]))));
+      for (int32_t i = 0; i < n; ++i) QUAD_TICK(i);
+      for (int32_t j = 0; j < 4; ++j) {
+        float* l = outLeft[j] + start;
+        float* rr = outRight[j] + start;
+        for (int32_t i = 0; i < n; ++i) {
+          Out::Put(l, left[i][j]);
+          Out::Put(rr, right[i][j]);
+        }
+      }
+    }
+  }
+#undef QUAD_TICK
+#undef QUAD_RESONANCE
+#undef QUAD_TARGET
+  // SettleLadder of the four lanes at once: denormals flushed, a lane that
+  // turned non-finite cleared (a ladder has no delay lines to clear).
+  // Member by member: a list of pointers to the lanes' memory would keep
+  // all of it on the stack through the loop above.
+  const __m256d finiteY = _mm256_and_pd(_mm256_and_pd(SettleLanes(s.y0), SettleLanes(s.y1)),
+                                        _mm256_and_pd(SettleLanes(s.y2), SettleLanes(s.y3)));
+  const int finite = _mm256_movemask_pd(_mm256_and_pd(finiteY, _mm256_and_pd(SettleLanes(s.e), SettleLanes(s.dc))));
+  // Gain 0, pan 0, gain 1, pan 1, then lanes 2 and 3 so.
+  const __m128 gainPanBackLow = _mm_unpacklo_ps(gain, pan);
+  const __m128 gainPanBackHigh = _mm_unpackhi_ps(gain, pan);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&f[0]->gain_), gainPanBackLow);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&f[1]->gain_), gainPanBackLow);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&f[2]->gain_), gainPanBackHigh);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&f[3]->gain_), gainPanBackHigh);
+  // The lanes' memory back into their records, turned as it was read.
+  {
+    __m256d y[4] = {s.y0, s.y1, s.y2, s.y3};
+    Transpose4(y[0], y[1], y[2], y[3]);
+    const __m256d low = _mm256_unpacklo_pd(s.e, s.dc);
+    const __m256d high = _mm256_unpackhi_pd(s.e, s.dc);
+    const __m128d ed[4] = {_mm256_castpd256_pd128(low), _mm256_castpd256_pd128(high), _mm256_extractf128_pd(low, 1),
+                           _mm256_extractf128_pd(high, 1)};
+    for (int32_t j = 0; j < 4; ++j) {
+      _mm256_storeu_pd(f[j]->left_.y, y[j]);
+      _mm_storeu_pd(&f[j]->left_.e, ed[j]);
+    }
+  }
+  if (finite != 15) {
+    for (int32_t j = 0; j < 4; ++j) {
+      if (!(finite & (1 << j))) f[j]->ClearFilter();
+    }
+  }
+  return EndQuadWrites(batch);
+}
+
+bool LadderBatch_c::EndQuadWrites(LadderBatch_c& batch) {
+  // A parked write into a bus that a or b writes too (the buses all
+  // voices add into) ends with theirs: both were begun in place, and a
+  // second end of the same state changes nothing.
+  InBuffer2_c* const outA = batch.filter_[2]->patchLinkA_;
+  InBuffer2_c* const outB = batch.filter_[3]->patchLinkA_;
+  InBuffer2_c* const out0 = batch.filter_[0]->patchLinkA_;
+  InBuffer2_c* const out1 = batch.filter_[1]->patchLinkA_;
+  batch.filter_[0] = nullptr;
+  batch.filter_[1] = nullptr;
+  // The usual end, the parked pair's first and second filters writing
+  // where a and b do, in line with no call: no register to keep across
+  // one. a's and b's writes were begun in place (BeginDirectStereoWrite: a
+  // usable bus, so a valid one, no scratch) and nothing wrote these buses
+  // since, so both take the in-line end.
+  if (out0 == outA && out1 == outB) {
+    outA->EndWriteBegunInPlace();
+    outB->EndWriteBegunInPlace();
+    return true;
+  }
+  return EndQuadWritesOf(out0, out1, outA, outB);
+}
+
+__attribute__((noinline)) bool LadderBatch_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA,
+                                                              InBuffer2_c* outB) {
+  if (out0 != outA && out0 != outB) out0->EndStereoWrite();
+  if (out1 != outA && out1 != outB) out1->EndStereoWrite();
+  outA->EndStereoWrite();
+  outB->EndStereoWrite();
+  return true;
+}
+
+template bool LadderBatch_c::RenderLadderQuadAvx<variator::MixOut>(LadderBatch_c&, int32_t, float* const (*)[2]);
+template bool LadderBatch_c::RenderLadderQuadAvx<variator::StoreOut>(LadderBatch_c&, int32_t, float* const (*)[2]);
