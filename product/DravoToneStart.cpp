@@ -3,6 +3,7 @@
 // filter envelope settings, loop sampler start); everything continuous is
 // read again at every piece (DravoToneRender.cpp).
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/os/OsLib.h"
@@ -57,10 +58,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   Tone_c::StartVoice(instrument, note, flag, legato);
   known_ &= static_cast<uint8_t>(~(kBlockValuesKnown | kRoutingKnown));
   modulesKnown_ = false;
-  // The set is read by number up to the last global: a shorter one is none.
-  const Parameter_c* p = instrumentParameterCount_ >= glo::kParameterCount
-                             ? static_cast<const Parameter_c*>(instrumentParameters_)
-                             : nullptr;
+  const Parameter_c* p = NoteGlobals();
   noteGlobals_ = p;
   if (p == nullptr) return;
 
@@ -119,21 +117,71 @@ void DravoTone_c::RunLfosFree(const Parameter_c* p, const Instrument_c& instrume
   }
 }
 
-void DravoTone_c::ChooseModules(const Parameter_c* p) {
+const Parameter_c* DravoTone_c::NoteGlobals() const {
+  // The set is read by number up to the last global: a shorter one is none.
+  return instrumentParameterCount_ >= glo::kParameterCount ? static_cast<const Parameter_c*>(instrumentParameters_)
+                                                           : nullptr;
+}
+
+std::array<Generator_c*, 4> DravoTone_c::LayerKinds(int32_t layer) {
+  return {&oscillator_[layer], &timeSampler_[layer], &wavetable_[layer],
+          layer < kLoopLayers ? &loopSampler_[layer] : nullptr};
+}
+
+Generator_c* DravoTone_c::ChosenGenerator(const Parameter_c* p, int32_t layer) {
+  const std::array<Generator_c*, 4> kinds = LayerKinds(layer);
+  const int32_t type = p[glo::kLayerType[layer]].GetInt();
+  if (type >= 0 && type < static_cast<int32_t>(std::size(kinds)) && kinds[type] != nullptr) return kinds[type];
+  return activeGenerator_[layer];
+}
+
+VariatorTone_c* DravoTone_c::ChosenFilter(const Parameter_c* p, int32_t path) {
+  const int32_t kind = p[glo::kPathKind[path]].GetInt();
+  if (kind == 0) return &classicFilter_[path];
+  if (kind == 1) return &alltypeFilter_[path];
+  return activeFilter_[path];
+}
+
+void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool legato) {
+  const Parameter_c* p = NoteGlobals();
+  // A legato note starts every module as before: one the phrase switches to
+  // on the way keeps what the phrase's first note gave it.
+  if (legato || p == nullptr) {
+    Tone_c::StartModules(instrument, note, flag, legato);
+    return;
+  }
+  // The generators and filters the note does not play: half of the voice's
+  // note-on work (the loop sampler's zone choice, the wavetable's and the
+  // time sampler's starts), for modules whose next note starts them afresh.
+  const Part_c* idle[kLayers * 3 + kPaths];
+  int32_t idleCount = 0;
   for (int32_t n = 0; n < kLayers; ++n) {
-    Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n],
-                                  n < kLoopLayers ? &loopSampler_[n] : nullptr};
-    const int32_t type = p[glo::kLayerType[n]].GetInt();
-    // A value outside the list keeps the previous note's generator.
-    if (type >= 0 && type < static_cast<int32_t>(std::size(kinds)) && kinds[type] != nullptr) {
-      activeGenerator_[n] = kinds[type];
+    const Generator_c* chosen = ChosenGenerator(p, n);
+    for (const Generator_c* g : LayerKinds(n)) {
+      if (g != nullptr && g != chosen) idle[idleCount++] = g;
     }
   }
   for (int32_t path = 0; path < kPaths; ++path) {
-    const int32_t kind = p[glo::kPathKind[path]].GetInt();
-    if (kind == 0) activeFilter_[path] = &classicFilter_[path];
-    if (kind == 1) activeFilter_[path] = &alltypeFilter_[path];
+    const VariatorTone_c* chosen = ChosenFilter(p, path);
+    idle[idleCount++] = chosen == &classicFilter_[path] ? static_cast<const Part_c*>(&alltypeFilter_[path])
+                                                        : static_cast<const Part_c*>(&classicFilter_[path]);
   }
+  for (int32_t i = 0; i < childCount_; ++i) {
+    Part_c* child = children_[i];
+    if (child == nullptr || !child->IsActive()) continue;
+    if (std::find(idle, idle + idleCount, child) == idle + idleCount) {
+      child->NoteOn(instrument, note, flag, legato);
+      continue;
+    }
+    for (OscAnalog4_c& oscillator : oscillator_) {
+      if (child == &oscillator) oscillator.TakeNoteDraws();
+    }
+  }
+}
+
+void DravoTone_c::ChooseModules(const Parameter_c* p) {
+  for (int32_t n = 0; n < kLayers; ++n) activeGenerator_[n] = ChosenGenerator(p, n);
+  for (int32_t path = 0; path < kPaths; ++path) activeFilter_[path] = ChosenFilter(p, path);
   const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
   known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
   for (Generator_c* g : activeGenerator_) g->Activate();
