@@ -239,10 +239,6 @@ class DravoTone_c : public Tone_c {
   void StartModules(int32_t instrument, Note_c note, bool flag, bool legato) override;
   // The set's globals when the set reaches the last of them, else null.
   const Parameter_c* NoteGlobals() const;
-  // The generator and filter a note with these globals plays: a value
-  // outside the list keeps the previous note's.
-  Generator_c* ChosenGenerator(const Parameter_c* p, int32_t layer);
-  VariatorTone_c* ChosenFilter(const Parameter_c* p, int32_t path);
   // A layer's generators by type number (no loop sampler past kLoopLayers).
   std::array<Generator_c*, 4> LayerKinds(int32_t layer);
   void ChooseModules(const Parameter_c* p);

@@ -72,7 +72,8 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   lfoSpeedsTold_ = false;
   BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
                  kAmountDestinations);
-  ChooseModules(p);
+  // Any other note chose them as it started its modules.
+  if (legato) ChooseModules(p);
   FindBlockParameters();
   DrawAnalogSpread(p[glo::kExactness].GetReal());
   for (int32_t path = 0; path < kPaths; ++path) {
@@ -128,20 +129,6 @@ std::array<Generator_c*, 4> DravoTone_c::LayerKinds(int32_t layer) {
           layer < kLoopLayers ? &loopSampler_[layer] : nullptr};
 }
 
-Generator_c* DravoTone_c::ChosenGenerator(const Parameter_c* p, int32_t layer) {
-  const std::array<Generator_c*, 4> kinds = LayerKinds(layer);
-  const int32_t type = p[glo::kLayerType[layer]].GetInt();
-  if (type >= 0 && type < static_cast<int32_t>(std::size(kinds)) && kinds[type] != nullptr) return kinds[type];
-  return activeGenerator_[layer];
-}
-
-VariatorTone_c* DravoTone_c::ChosenFilter(const Parameter_c* p, int32_t path) {
-  const int32_t kind = p[glo::kPathKind[path]].GetInt();
-  if (kind == 0) return &classicFilter_[path];
-  if (kind == 1) return &alltypeFilter_[path];
-  return activeFilter_[path];
-}
-
 void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool legato) {
   const Parameter_c* p = NoteGlobals();
   // A legato note starts every module as before: one the phrase switches to
@@ -150,21 +137,22 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
     Tone_c::StartModules(instrument, note, flag, legato);
     return;
   }
-  // The generators and filters the note does not play: half of the voice's
-  // note-on work (the loop sampler's zone choice, the wavetable's and the
-  // time sampler's starts), for modules whose next note starts them afresh.
+  // The generators and filters the note does not play are passed by: their
+  // starts (the loop sampler's zone choice above all) were much of a note
+  // start's work, and the next note that plays one starts it afresh. The
+  // choice is read once, here, so what starts is what plays.
+  ChooseModules(p);
   const Part_c* idle[kLayers * 3 + kPaths];
   int32_t idleCount = 0;
   for (int32_t n = 0; n < kLayers; ++n) {
-    const Generator_c* chosen = ChosenGenerator(p, n);
     for (const Generator_c* g : LayerKinds(n)) {
-      if (g != nullptr && g != chosen) idle[idleCount++] = g;
+      if (g != nullptr && g != activeGenerator_[n]) idle[idleCount++] = g;
     }
   }
   for (int32_t path = 0; path < kPaths; ++path) {
-    const VariatorTone_c* chosen = ChosenFilter(p, path);
-    idle[idleCount++] = chosen == &classicFilter_[path] ? static_cast<const Part_c*>(&alltypeFilter_[path])
-                                                        : static_cast<const Part_c*>(&classicFilter_[path]);
+    idle[idleCount++] = activeFilter_[path] == &classicFilter_[path]
+                            ? static_cast<const Part_c*>(&alltypeFilter_[path])
+                            : static_cast<const Part_c*>(&classicFilter_[path]);
   }
   for (int32_t i = 0; i < childCount_; ++i) {
     Part_c* child = children_[i];
@@ -180,8 +168,19 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
 }
 
 void DravoTone_c::ChooseModules(const Parameter_c* p) {
-  for (int32_t n = 0; n < kLayers; ++n) activeGenerator_[n] = ChosenGenerator(p, n);
-  for (int32_t path = 0; path < kPaths; ++path) activeFilter_[path] = ChosenFilter(p, path);
+  for (int32_t n = 0; n < kLayers; ++n) {
+    const std::array<Generator_c*, 4> kinds = LayerKinds(n);
+    const int32_t type = p[glo::kLayerType[n]].GetInt();
+    // A value outside the list keeps the previous note's generator.
+    if (type >= 0 && type < static_cast<int32_t>(kinds.size()) && kinds[type] != nullptr) {
+      activeGenerator_[n] = kinds[type];
+    }
+  }
+  for (int32_t path = 0; path < kPaths; ++path) {
+    const int32_t kind = p[glo::kPathKind[path]].GetInt();
+    if (kind == 0) activeFilter_[path] = &classicFilter_[path];
+    if (kind == 1) activeFilter_[path] = &alltypeFilter_[path];
+  }
   const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
   known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
   for (Generator_c* g : activeGenerator_) g->Activate();
