@@ -518,6 +518,10 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
   }
 }
 
+void OscAnalog4_c::TakeNoteDraws() {
+  for (int32_t c = 0; c < kCopies; ++c) OsLib_c::RandomUnit();
+}
+
 void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   Part_c::NoteOn(set, note, flag, legato);
   CheckReady();

@@ -86,6 +86,10 @@ class OscAnalog4_c : public Generator_c {
   ~OscAnalog4_c() override;
 
   void NoteOn(int32_t set, Note_c note, bool flag, bool legato) override;
+  // For a note start that leaves this oscillator out: the random draws its
+  // start would take, so that every later draw on the thread (the played
+  // copies' phases, the voice's analog spread) stays the one it was.
+  void TakeNoteDraws();
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
   int32_t GetTypeId() override;
   void CheckReady() override;

@@ -100,7 +100,7 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
   }
 
   NoteC_c clamped(key, velocity, note.channel);
-  PartGroup_c::NoteOn(instrument, clamped, flag, legato);
+  StartModules(instrument, clamped, flag, legato);
 
   // Ranges in units of 48 semitones, the scale of the pitch streams.
   const float step = Finite(shell_->GetTuningStepSemitones(), 1.0f);
@@ -109,6 +109,10 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
   const float down = downSetting < 0.0f ? up : std::min(downSetting, 24.0f);
   bendUp_ = up / 48.0f * step;
   bendDown_ = down / 48.0f * step;
+}
+
+void Tone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool legato) {
+  PartGroup_c::NoteOn(instrument, note, flag, legato);
 }
 
 bool Tone_c::Render(int32_t /*frames*/) {

@@ -140,6 +140,9 @@ class Tone_c : public ShellVoice_c {
   float* GetRouteAmounts() { return routeAmounts_; }
 
  protected:
+  // The note start of the voice's modules (its active children, in order);
+  // a voice that knows which of them the note leaves silent may pass those by.
+  virtual void StartModules(int32_t instrument, Note_c note, bool flag, bool legato);
   // Puts back the snapshot's value of every destination of one step list
   // that lies in the live record.
   void RestoreFromSnapshot(RouteList list);

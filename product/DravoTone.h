@@ -37,6 +37,7 @@
 // DravoToneStart.cpp (note start), DravoToneRender.cpp (a piece).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "generators/OscAnalog4.h"
@@ -236,6 +237,11 @@ class DravoTone_c : public Tone_c {
   // Note start.
   void RegisterInstrumentSources(Instrument_c& instrument);
   void RunLfosFree(const Parameter_c* p, const Instrument_c& instrument);
+  void StartModules(int32_t instrument, Note_c note, bool flag, bool legato) override;
+  // The set's globals when the set reaches the last of them, else null.
+  const Parameter_c* NoteGlobals() const;
+  // A layer's generators by type number (no loop sampler past kLoopLayers).
+  std::array<Generator_c*, 4> LayerKinds(int32_t layer);
   void ChooseModules(const Parameter_c* p);
   void DrawAnalogSpread(float exactness);
   void StartLoopSamplers();

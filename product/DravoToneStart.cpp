@@ -3,6 +3,7 @@
 // filter envelope settings, loop sampler start); everything continuous is
 // read again at every piece (DravoToneRender.cpp).
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/os/OsLib.h"
@@ -57,10 +58,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   Tone_c::StartVoice(instrument, note, flag, legato);
   known_ &= static_cast<uint8_t>(~(kBlockValuesKnown | kRoutingKnown));
   modulesKnown_ = false;
-  // The set is read by number up to the last global: a shorter one is none.
-  const Parameter_c* p = instrumentParameterCount_ >= glo::kParameterCount
-                             ? static_cast<const Parameter_c*>(instrumentParameters_)
-                             : nullptr;
+  const Parameter_c* p = NoteGlobals();
   noteGlobals_ = p;
   if (p == nullptr) return;
 
@@ -74,7 +72,8 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   lfoSpeedsTold_ = false;
   BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
                  kAmountDestinations);
-  ChooseModules(p);
+  // Any other note chose them as it started its modules.
+  if (legato) ChooseModules(p);
   FindBlockParameters();
   DrawAnalogSpread(p[glo::kExactness].GetReal());
   for (int32_t path = 0; path < kPaths; ++path) {
@@ -119,13 +118,61 @@ void DravoTone_c::RunLfosFree(const Parameter_c* p, const Instrument_c& instrume
   }
 }
 
+const Parameter_c* DravoTone_c::NoteGlobals() const {
+  // The set is read by number up to the last global: a shorter one is none.
+  return instrumentParameterCount_ >= glo::kParameterCount ? static_cast<const Parameter_c*>(instrumentParameters_)
+                                                           : nullptr;
+}
+
+std::array<Generator_c*, 4> DravoTone_c::LayerKinds(int32_t layer) {
+  return {&oscillator_[layer], &timeSampler_[layer], &wavetable_[layer],
+          layer < kLoopLayers ? &loopSampler_[layer] : nullptr};
+}
+
+void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool legato) {
+  const Parameter_c* p = NoteGlobals();
+  // A legato note starts every module as before: one the phrase switches to
+  // on the way keeps what the phrase's first note gave it.
+  if (legato || p == nullptr) {
+    Tone_c::StartModules(instrument, note, flag, legato);
+    return;
+  }
+  // The generators and filters the note does not play are passed by: their
+  // starts (the loop sampler's zone choice above all) were much of a note
+  // start's work, and the next note that plays one starts it afresh. The
+  // choice is read once, here, so what starts is what plays.
+  ChooseModules(p);
+  const Part_c* idle[kLayers * 3 + kPaths];
+  int32_t idleCount = 0;
+  for (int32_t n = 0; n < kLayers; ++n) {
+    for (const Generator_c* g : LayerKinds(n)) {
+      if (g != nullptr && g != activeGenerator_[n]) idle[idleCount++] = g;
+    }
+  }
+  for (int32_t path = 0; path < kPaths; ++path) {
+    idle[idleCount++] = activeFilter_[path] == &classicFilter_[path]
+                            ? static_cast<const Part_c*>(&alltypeFilter_[path])
+                            : static_cast<const Part_c*>(&classicFilter_[path]);
+  }
+  for (int32_t i = 0; i < childCount_; ++i) {
+    Part_c* child = children_[i];
+    if (child == nullptr || !child->IsActive()) continue;
+    if (std::find(idle, idle + idleCount, child) == idle + idleCount) {
+      child->NoteOn(instrument, note, flag, legato);
+      continue;
+    }
+    for (OscAnalog4_c& oscillator : oscillator_) {
+      if (child == &oscillator) oscillator.TakeNoteDraws();
+    }
+  }
+}
+
 void DravoTone_c::ChooseModules(const Parameter_c* p) {
   for (int32_t n = 0; n < kLayers; ++n) {
-    Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n],
-                                  n < kLoopLayers ? &loopSampler_[n] : nullptr};
+    const std::array<Generator_c*, 4> kinds = LayerKinds(n);
     const int32_t type = p[glo::kLayerType[n]].GetInt();
     // A value outside the list keeps the previous note's generator.
-    if (type >= 0 && type < static_cast<int32_t>(std::size(kinds)) && kinds[type] != nullptr) {
+    if (type >= 0 && type < static_cast<int32_t>(kinds.size()) && kinds[type] != nullptr) {
       activeGenerator_[n] = kinds[type];
     }
   }

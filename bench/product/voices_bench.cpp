@@ -13,8 +13,11 @@
 //   NoteOn      32 note-ons in one block of 64 frames: the block's time
 //               once warm (the chord struck again after the last one was
 //               silenced; us_per_note_on is the block over 32), and
-//               first_chord_us, the first chord after the instance's load.
-//               Every factory program has one.
+//               first_chord_us, the first chord after the instance's load;
+//               after_us is the block that follows the warm chord (the same
+//               voices, no note start), so the chord's block less after_us
+//               is what starting the notes costs. Every factory program has
+//               one.
 // All times are the benchmark thread's processor time: a busy machine adds
 // what other processes run to any wall clock.
 #include <benchmark/benchmark.h>
@@ -223,6 +226,7 @@ void NoteOn(benchmark::State& state, const char* library, const Program* program
   state.counters["first_chord_us"] = 1e6 * (bench::ThreadSeconds() - t);
   player.Silence();
   double chords = 0.0;
+  double after = 0.0;
   for (auto _ : state) {
     player.Chord();
     t = bench::ThreadSeconds();
@@ -230,8 +234,12 @@ void NoteOn(benchmark::State& state, const char* library, const Program* program
     const double seconds = bench::ThreadSeconds() - t;
     state.SetIterationTime(seconds);
     chords += seconds;
+    t = bench::ThreadSeconds();
+    player.Block();
+    after += bench::ThreadSeconds() - t;
     player.Silence();
   }
+  state.counters["after_us"] = 1e6 * after / static_cast<double>(state.iterations());
   state.counters["us_per_note_on"] = 1e6 * chords / (static_cast<double>(state.iterations()) * kVoices);
   player.Plugin().Suspend();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "modulators/Tone.h"
+#include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "shell/LifeCycleState.h"
@@ -173,6 +174,35 @@ TEST_F(VoiceTest, AuxiliaryAndLoopStartRoutesAddUp) {
   voice.GetRecord()[DravoTone_c::kLayerAux] = 0.0f;
   voice.ApplyBlockRoutes();
   EXPECT_FLOAT_EQ(voice.GetRecord()[DravoTone_c::kLayerAux], 0.75f);
+}
+
+// A note start takes the same random draws whatever generator each layer
+// plays (a layer's oscillator takes its phase draws also when the layer
+// plays another type), so one layer's type never moves another's
+// free-running phases or the voice's analog spread; and each layer's chosen
+// generator has the note.
+TEST_F(VoiceTest, NoteStartDrawsAlikeForEveryLayerType) {
+  DravoTone_c& voice = dravo->GetVoicePart(3);
+  // Oscillator, time sampler, wavetable, loop sampler (layers 1 and 2 only).
+  const int32_t layerTypes[][4] = {{0, 0, 0, 0}, {2, 1, 2, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}, {3, 3, 2, 2}};
+  int drawAfter = -1;
+  int32_t key = 48;
+  for (const auto& types : layerTypes) {
+    SCOPED_TRACE(testing::Message() << types[0] << types[1] << types[2] << types[3]);
+    for (int32_t n = 0; n < 4; ++n) dravo->GetGlobals().SetInt(0, dravo_glo::kLayerType[n], types[n]);
+    ++key;
+    OsLib_c::SeedRandom(7);
+    voice.StartVoice(0, NoteC_c(key, 100, 0), false, false);
+    const int next = OsLib_c::Random();
+    if (drawAfter < 0) drawAfter = next;
+    EXPECT_EQ(next, drawAfter);
+    for (int32_t n = 0; n < 4; ++n) {
+      const Generator_c* played = voice.GetActiveGenerator(n);
+      EXPECT_EQ(played, voice.GraphModule(52 + 4 * types[n] + n)) << n;
+      EXPECT_TRUE(played->IsNoteActive()) << n;
+      EXPECT_EQ(played->GetNote().key, key) << n;
+    }
+  }
 }
 
 // The voice's own sources, each routed to the main pitch at amount 1: the
