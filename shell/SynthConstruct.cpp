@@ -48,7 +48,7 @@ Synth::Synth(audioMasterCallback hostCallback, const SynthConfig& config)
     parts_->presets_.Browser().Init(config.instruments);
   }
 
-  OsLib_c::SeedRandom(OsLib_c::GetTimeMs());
+  OsLib_c::SeedRandom(SynthParts::kConstructionRandomSeed);
   if (hostCallback != nullptr) {
     programsAreChunks(true);
     canProcessReplacing(true);

@@ -270,6 +270,7 @@ void SynthHookRelay::RetryWaitingChanges() {
 }
 
 void SynthHookRelay::RenderPiece(int32_t frames) {
+  platform::RandomLane::Scope lane(parts_.randomLane_);
   synth_.ProcessBlock(frames);
 }
 

@@ -23,6 +23,7 @@
 #include "framework/ModuleManager.h"
 #include "platform/os/Lock.h"
 #include "platform/os/OsLib.h"
+#include "platform/os/RandomLane.h"
 #include "shell/AudioGate.h"
 #include "shell/AudioPatchBay.h"
 #include "shell/AudioPorts.h"
@@ -70,6 +71,12 @@ class Synth;
 
 class SynthParts {
  public:
+  // Fixed, never the clock: the same build renders the same sound every run.
+  // Construction draws the modulators' random tables from the first; the
+  // block's lane starts at the second.
+  static constexpr uint32_t kConstructionRandomSeed = 1;
+  static constexpr uint32_t kBlockRandomStart = 0x2545F491u;
+
   SynthParts(const SynthConfig& config, Synth& synth);
   SynthParts(const SynthParts&) = delete;
   SynthParts& operator=(const SynthParts&) = delete;
@@ -167,6 +174,11 @@ class SynthParts {
   std::atomic<int32_t> editInstrument_{0};
   LifeCycleState life_;
   AudioGate gate_;
+  // The numbers notes draw in the block (start phases, spread, random
+  // orders): the instance's own, so a render repeats whichever thread runs it
+  // and whatever that thread drew before. Its start differs from the
+  // construction's seed, so notes do not replay the modulators' tables.
+  platform::RandomLane randomLane_{kBlockRandomStart};
   // Module rows of the settings parts, registered by open.
   int32_t synGloRow_ = -1;
   int32_t synGloInsRow_ = -1;

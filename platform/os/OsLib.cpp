@@ -37,6 +37,12 @@ void OsLib_c::SeedRandom(uint32_t seed) {
   tRandomState = seed;
 }
 
+uint32_t OsLib_c::ExchangeRandomState(uint32_t state) {
+  const uint32_t replaced = tRandomState;
+  tRandomState = state;
+  return replaced;
+}
+
 float OsLib_c::RandomUnit() {
   return static_cast<float>(Random()) * (1.0f / 32767.0f);
 }

@@ -16,6 +16,8 @@ class OsLib_c {
   // 0..32767.
   static int Random();
   static void SeedRandom(uint32_t seed);
+  // Installs state as the thread's and answers the state it replaces.
+  static uint32_t ExchangeRandomState(uint32_t state);
   // Random() / 32767: 0.0..1.0.
   static float RandomUnit();
 

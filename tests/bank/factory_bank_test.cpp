@@ -37,9 +37,8 @@ constexpr float kCeiling = 0.891f;
 // Quieter than this a listener would take the sound for silence.
 constexpr float kAudible = 0.01f;
 // Two sounds differ when some band or moment of them differs by more; two
-// renders of one sound stay closer. Free-running phases and noise, seeded
-// from the clock when an instance is made, move a render of one sound by up
-// to about 1.6 dB, while the factory programs lie 18 dB or more apart.
+// renders of one sound stay closer. The factory programs lie 18 dB or more
+// apart.
 constexpr double kDifferentDb = 3.0;
 constexpr int kProgramNameChars = 24;
 
@@ -238,6 +237,40 @@ TEST_F(InstalledBank, EveryProgramSoundsItsOwnWayUnderTheCeiling) {
     }
   }
   std::printf("the two most alike programs differ by %.1f dB\n", closest);
+}
+
+// The programs that draw random numbers (free-running detuned copies, a
+// sample-and-hold LFO, a random order) render the same samples every time on
+// one build: two instances made and played one after the other on this
+// thread, the second after another instance played its notes here, so
+// neither the clock nor what others drew on the thread may move a render.
+TEST_F(InstalledBank, ProgramsThatDrawRandomNumbersRenderTheSameEveryTime) {
+  for (int program : {1, 8, 19, 28, 29}) {
+    SCOPED_TRACE(program);
+    std::vector<float> renders[2];
+    for (std::vector<float>& render : renders) {
+      LibraryPlayer player(Library("Stereo").c_str());
+      ASSERT_TRUE(player.Ok());
+      SelectProgram(player, program);
+      if (&render == &renders[1]) {
+        LibraryPlayer neighbour(Library("Stereo").c_str());
+        ASSERT_TRUE(neighbour.Ok());
+        SelectProgram(neighbour, program);
+        for (int key : kChord) neighbour.NoteOn(key, kVelocity);
+        neighbour.Render(0.05);
+      }
+      for (int key : kChord) player.NoteOn(key, kVelocity);
+      render = player.Render(0.5);
+      for (int key : kChord) player.NoteOff(key);
+      const std::vector<float> tail = player.Render(0.2);
+      render.insert(render.end(), tail.begin(), tail.end());
+    }
+    ASSERT_GT(product_test::Peak(renders[0]), kAudible);
+    ASSERT_EQ(renders[0].size(), renders[1].size());
+    const auto parted = std::mismatch(renders[0].begin(), renders[0].end(), renders[1].begin());
+    EXPECT_TRUE(parted.first == renders[0].end())
+        << "the renders part at frame " << (parted.first - renders[0].begin());
+  }
 }
 
 // A MIDI program change loads the program the host's program change loads,

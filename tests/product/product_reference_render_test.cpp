@@ -24,7 +24,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "product/Dravo.h"
@@ -315,18 +314,12 @@ TEST_F(ReferenceRenderTest, AnFmProgramSoundsAsBefore) {
   ASSERT_FALSE(chunk.empty());
   for (VstInt32 block : {256, 64}) {
     SCOPED_TRACE(block);
-    // The library's random numbers are each thread's own and start alike on
-    // a new thread: played on one, the program's random starts do not
-    // depend on what earlier tests drew on this thread.
-    std::vector<float> sound;
-    std::thread player([&] {
-      auto plugin = Load(block);
-      ASSERT_TRUE(plugin);
-      ASSERT_GT(plugin->SetChunk(true, chunk), 0);
-      sound = Render(*plugin, block);
-    });
-    player.join();
-    ASSERT_FALSE(sound.empty());
+    // On the thread the earlier renders drew their random numbers on: an
+    // instance's own sequence must not care.
+    auto plugin = Load(block);
+    ASSERT_TRUE(plugin);
+    ASSERT_GT(plugin->SetChunk(true, chunk), 0);
+    const std::vector<float> sound = Render(*plugin, block);
     CheckHeard("fm_growl_bass_" + std::to_string(block), sound);
   }
 }
