@@ -67,6 +67,11 @@ void ProductFixture::SetUp() {
   root_ = pattern;
   setenv("DRAVO_SETTINGS_FILE", (root_ + "/user/settings").c_str(), 1);
   setenv("DRAVO_SETTINGS_MACHINE_FILE", (root_ + "/machine/settings").c_str(), 1);
+  // Nor the user's data folder: a bank installed there would replace the
+  // program an instance starts with, and the instance makes the user's own
+  // bank folder there.
+  if (const char* data = std::getenv("XDG_DATA_HOME")) dataHome_ = data;
+  setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
   InstallHost(&host_);
 }
 
@@ -74,6 +79,10 @@ void ProductFixture::TearDown() {
   InstallHost(nullptr);
   unsetenv("DRAVO_SETTINGS_FILE");
   unsetenv("DRAVO_SETTINGS_MACHINE_FILE");
+  if (dataHome_)
+    setenv("XDG_DATA_HOME", dataHome_->c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
   if (!root_.empty()) nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

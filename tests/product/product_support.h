@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ class ProductFixture : public ::testing::Test {
   void TearDown() override;
   std::string root_;
   ScriptedHost host_;
+
+ private:
+  // The data folder the test run had (none: nullopt), put back at the end.
+  std::optional<std::string> dataHome_;
 };
 
 // The product object opened as a host leaves it before its first resume.
