@@ -8,6 +8,7 @@
 // No lock of its own: writers serialise themselves, the audio thread only reads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,9 @@ class ParaSet_c {
   // Name and unit copies are at most 23 characters and a terminator.
   static constexpr int32_t kLabelSize = 24;
 
-  ParaSet_c(int32_t typeId, int32_t sets, int32_t count);
+  // writes: what the set's stores count in (an instance's counter,
+  // ParameterEpoch.h); null for a set of no instance.
+  ParaSet_c(int32_t typeId, int32_t sets, int32_t count, std::atomic<uint32_t>* writes = nullptr);
   virtual ~ParaSet_c();
   ParaSet_c(const ParaSet_c&) = delete;
   ParaSet_c& operator=(const ParaSet_c&) = delete;

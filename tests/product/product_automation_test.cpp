@@ -1,0 +1,143 @@
+// Automation while notes are held reaches the sound as it does with every
+// cache of the voices dropped. Two products play the same notes, and before
+// every third piece one parameter moves in both (main and layer volume, a
+// path's pan, a filter's cutoff, an LFO's speed, a layer's balance panner,
+// in turn). The general side also moves, before every piece, a route amount
+// no route uses, which its epoch counts: none of its voices keeps what it
+// derived, while the cached side's keep theirs between the writes. The
+// cached side's only other writes go to a third product, which must leave
+// its epoch where it was. After every piece every bus and host output must
+// match to the bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/ParameterEpoch.h"
+#include "platform/os/OsLib.h"
+#include "product/Dravo.h"
+#include "product/DravoGloIndex.h"
+#include "product/DravoGraphTables.h"
+#include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
+
+namespace product_test {
+namespace product_automation_test {
+namespace {
+
+namespace glo = dravo_glo;
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kVoices = 4;
+constexpr int32_t kPieces = 80;
+constexpr int32_t kWarmPieces = 8;  // of 256 frames, into the sustain
+constexpr int32_t kPieceFrames[] = {64, 16, 256, 7};
+// Graph id of voice 0's first balance panner.
+constexpr int32_t kBalance1Id = 80;
+// The amount of the last route, which has no source and no destination.
+constexpr int32_t kUnusedRouteAmount = glo::kModAmount + 9;
+
+struct Side {
+  std::unique_ptr<Dravo_c> dravo;
+  std::vector<std::vector<float>> outputs;
+};
+
+// One kind of automated parameter: its write of position t (0..1).
+struct Automated {
+  const char* what;
+  std::function<void(Dravo_c&, float)> write;
+};
+
+class AutomationTest : public ProductFixture {
+ protected:
+  void SetUp() override {
+    ProductFixture::SetUp();
+    for (Side* side : {&cached_, &general_, &neighbour_}) {
+      side->dravo = OpenDravo(kRate, 256);
+      ASSERT_NE(side->dravo, nullptr);
+      DravoGlo_c& g = side->dravo->GetGlobals();
+      for (int32_t n = 0; n < 2; ++n) {
+        g.SetInt(0, glo::kLayerType[n], glo::kOscillator);
+        g.SetBool(0, glo::kLayerOn[n], true);
+      }
+      for (int32_t p = 0; p < 2; ++p) g.SetBool(0, glo::kPathOn[p], true);
+      side->outputs.assign(6, std::vector<float>(512, 0.0f));
+      float* pointers[6];
+      for (int32_t c = 0; c < 6; ++c) pointers[c] = side->outputs[static_cast<size_t>(c)].data();
+      side->dravo->GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
+    }
+  }
+
+  static void RenderPiece(Dravo_c& d, int32_t frames) {
+    d.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
+    d.Parts().Link().BeginPieceBuses(frames);
+    for (int32_t v = 0; v < kVoices; ++v) {
+      d.Parts().Link().BeginVoiceBuses(frames);
+      d.GetVoicePart(v).Render(frames);
+    }
+    FilterMoogSI_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
+  }
+
+  void ExpectAlike() {
+    ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*cached_.dravo, *general_.dravo));
+    for (size_t c = 0; c < cached_.outputs.size(); ++c) {
+      for (size_t i = 0; i < cached_.outputs[c].size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(cached_.outputs[c][i]), std::bit_cast<uint32_t>(general_.outputs[c][i]))
+            << "output " << c << " frame " << i;
+    }
+  }
+
+  Side cached_;
+  Side general_;
+  Side neighbour_;
+};
+
+TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
+  const Automated kinds[] = {
+      {"main volume", [](Dravo_c& d, float t) { d.GetGlobals().SetNormalised(0, glo::kMainVolume, t); }},
+      {"layer volume", [](Dravo_c& d, float t) { d.GetGlobals().SetNormalised(0, glo::kLayerVolume[1], t); }},
+      {"path pan", [](Dravo_c& d, float t) { d.GetGlobals().SetNormalised(0, glo::kPathPan[0], t); }},
+      {"cutoff",
+       [](Dravo_c& d, float t) {
+         d.GetVoicePart(0).GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, 0.2f + 0.6f * t);
+       }},
+      {"LFO speed", [](Dravo_c& d, float t) { d.GetVoicePart(0).GetLfo(0).SetNormalised(0, AdvLFO_c::kFrequency, t); }},
+      {"balance", [](Dravo_c& d, float t) { d.GetVoicePart(0).GraphModule(kBalance1Id)->SetNormalised(0, Pan_c::kPan, t); }},
+  };
+  for (Side* side : {&cached_, &general_}) {
+    for (int32_t v = 0; v < kVoices; ++v) {
+      OsLib_c::SeedRandom(17 + static_cast<uint32_t>(v));
+      side->dravo->GetVoicePart(v).StartVoice(0, NoteC_c(45 + 7 * v, 100, 0), false, false);
+    }
+  }
+  const ParameterEpoch_c& epoch = cached_.dravo->Parts().Graph().ParameterEpoch();
+  for (int32_t piece = 0; piece < kPieces; ++piece) {
+    SCOPED_TRACE(testing::Message() << "piece " << piece);
+    // Drops every cache of the general side's voices.
+    general_.dravo->GetGlobals().SetNormalised(0, kUnusedRouteAmount, piece % 2 == 0 ? 0.25f : 0.75f);
+    if (piece >= kWarmPieces && piece % 3 == 0) {
+      const Automated& kind = kinds[static_cast<size_t>(piece / 3) % std::size(kinds)];
+      SCOPED_TRACE(kind.what);
+      // Slow moves, as a host's automation curve gives them.
+      const float t = 0.5f + 0.4f * std::sin(0.37f * static_cast<float>(piece));
+      kind.write(*cached_.dravo, t);
+      kind.write(*general_.dravo, t);
+      const uint32_t before = epoch.Read();
+      neighbour_.dravo->GetGlobals().SetNormalised(0, glo::kMainVolume, t);
+      neighbour_.dravo->GetVoicePart(0).GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, t);
+      ASSERT_EQ(epoch.Read(), before) << "a write to another instance";
+    }
+    const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
+    RenderPiece(*cached_.dravo, frames);
+    RenderPiece(*general_.dravo, frames);
+    ASSERT_NO_FATAL_FAILURE(ExpectAlike());
+  }
+}
+
+}  // namespace
+}  // namespace product_automation_test
+}  // namespace product_test
