@@ -2,12 +2,11 @@
 // cache of the voices dropped. Two products play the same notes, and before
 // every third piece one parameter moves in both (main and layer volume, a
 // path's pan, a filter's cutoff, an LFO's speed, a layer's balance panner,
-// in turn). The general side also moves, before every piece, a route amount
-// no route uses, which its epoch counts: none of its voices keeps what it
-// derived, while the cached side's keep theirs between the writes. The
-// cached side's only other writes go to a third product, which must leave
-// its epoch where it was. After every piece every bus and host output must
-// match to the bit.
+// in turn). The general side's voices forget, before every piece, all they
+// derived from parameters, while the cached side's keep it between the
+// writes, as long as their epoch says nothing moved. The cached side's only
+// other writes go to a third product, which must leave that epoch where it
+// was. After every piece every bus and host output must match to the bit.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -38,8 +37,6 @@ constexpr int32_t kWarmPieces = 8;  // of 256 frames, into the sustain
 constexpr int32_t kPieceFrames[] = {64, 16, 256, 7};
 // Graph id of voice 0's first balance panner.
 constexpr int32_t kBalance1Id = 80;
-// The amount of the last route, which has no source and no destination.
-constexpr int32_t kUnusedRouteAmount = glo::kModAmount + 9;
 
 struct Side {
   std::unique_ptr<Dravo_c> dravo;
@@ -54,6 +51,13 @@ struct Automated {
 
 class AutomationTest : public ProductFixture {
  protected:
+  struct Peek : DravoTone_c {
+    static constexpr auto kKnown = &Peek::known_;
+    static constexpr auto kModulesKnown = &Peek::modulesKnown_;
+    using DravoTone_c::kClassicPaths;
+    using DravoTone_c::kHeldKnown;
+  };
+
   void SetUp() override {
     ProductFixture::SetUp();
     for (Side* side : {&cached_, &general_, &neighbour_}) {
@@ -115,10 +119,14 @@ TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
     }
   }
   const ParameterEpoch_c& epoch = cached_.dravo->Parts().Graph().ParameterEpoch();
+  int32_t heldPieces = 0;
   for (int32_t piece = 0; piece < kPieces; ++piece) {
     SCOPED_TRACE(testing::Message() << "piece " << piece);
-    // Drops every cache of the general side's voices.
-    general_.dravo->GetGlobals().SetNormalised(0, kUnusedRouteAmount, piece % 2 == 0 ? 0.25f : 0.75f);
+    for (int32_t v = 0; v < kVoices; ++v) {
+      DravoTone_c& voice = general_.dravo->GetVoicePart(v);
+      voice.*Peek::kKnown &= Peek::kClassicPaths;
+      voice.*Peek::kModulesKnown = false;
+    }
     if (piece >= kWarmPieces && piece % 3 == 0) {
       const Automated& kind = kinds[static_cast<size_t>(piece / 3) % std::size(kinds)];
       SCOPED_TRACE(kind.what);
@@ -135,7 +143,10 @@ TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
     RenderPiece(*cached_.dravo, frames);
     RenderPiece(*general_.dravo, frames);
     ASSERT_NO_FATAL_FAILURE(ExpectAlike());
+    for (int32_t v = 0; v < kVoices; ++v) heldPieces += cached_.dravo->GetVoicePart(v).*Peek::kKnown == Peek::kHeldKnown;
   }
+  // The cached side kept what it derived for most pieces.
+  EXPECT_GT(heldPieces, kVoices * kPieces / 2);
 }
 
 }  // namespace
