@@ -28,6 +28,12 @@ ParaSet_c::~ParaSet_c() {
   delete[] setTable_;
 }
 
+void ParaSet_c::CountWritesIn(std::atomic<uint32_t>* writes) {
+  for (int32_t i = 0; descriptors_ && i < count_; ++i) descriptors_[i].writes = writes;
+  const int64_t total = parameters_ ? static_cast<int64_t>(sets_) * count_ : 0;
+  for (int64_t i = 0; i < total; ++i) parameters_[i].CountPrivateWritesIn(writes);
+}
+
 void ParaSet_c::BuildSetTable() {
   delete[] setTable_;
   setTable_ = nullptr;

@@ -70,6 +70,9 @@ class ParaSet_c {
   virtual int32_t WriteChunk(void* buffer, int32_t bufferBytes, int32_t set);
   // Reads a block into the set; returns byteCount (0 when not valid).
   virtual int32_t ReadChunk(const void* data, int32_t byteCount, int32_t set);
+  // Moves where every parameter of the set counts its writes (ParameterEpoch.h)
+  // to writes: only before any other thread reads or writes the set.
+  void CountWritesIn(std::atomic<uint32_t>* writes);
   virtual void SetLocked(bool b);
   virtual void BuildSetTable();
 

@@ -406,6 +406,10 @@ void Parameter_c::ResetToDefault() {
   }
 }
 
+void Parameter_c::CountPrivateWritesIn(std::atomic<uint32_t>* writes) {
+  if (HasPrivateDescriptor()) descriptor_->writes = writes;
+}
+
 bool Parameter_c::MakePrivateDescriptor() {
   if (descriptor_->copiedFrom) return true;
   ParamDescriptor* copy = new (std::nothrow) ParamDescriptor(*descriptor_);

@@ -2,14 +2,13 @@
 // cache of the voices dropped. Two products play the same notes, and before
 // every third piece one parameter moves in both (main and layer volume, a
 // path's pan, a filter's cutoff, an LFO's speed, a layer's balance panner,
-// in turn). The general side's voices forget, before every piece, all they
+// an effect's cutoff through the host, in turn). The general side's voices forget, before every piece, all they
 // derived from parameters, while the cached side's keep it between the
 // writes, as long as their epoch says nothing moved. The cached side's only
 // other writes go to a third product, which must leave that epoch where it
 // was. After every piece every bus and host output must match to the bit.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -37,6 +36,8 @@ constexpr int32_t kWarmPieces = 8;  // of 256 frames, into the sustain
 constexpr int32_t kPieceFrames[] = {64, 16, 256, 7};
 // Graph id of voice 0's first balance panner.
 constexpr int32_t kBalance1Id = 80;
+// Host parameter: the cutoff of rack 1's filter effect.
+constexpr VstInt32 kRackFilterCutoff = 300;
 
 struct Side {
   std::unique_ptr<Dravo_c> dravo;
@@ -69,30 +70,13 @@ class AutomationTest : public ProductFixture {
         g.SetBool(0, glo::kLayerOn[n], true);
       }
       for (int32_t p = 0; p < 2; ++p) g.SetBool(0, glo::kPathOn[p], true);
-      side->outputs.assign(6, std::vector<float>(512, 0.0f));
-      float* pointers[6];
-      for (int32_t c = 0; c < 6; ++c) pointers[c] = side->outputs[static_cast<size_t>(c)].data();
-      side->dravo->GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
+      side->outputs = AttachHostOutputs(*side->dravo);
     }
-  }
-
-  static void RenderPiece(Dravo_c& d, int32_t frames) {
-    d.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
-    d.Parts().Link().BeginPieceBuses(frames);
-    for (int32_t v = 0; v < kVoices; ++v) {
-      d.Parts().Link().BeginVoiceBuses(frames);
-      d.GetVoicePart(v).Render(frames);
-    }
-    FilterMoogSI_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
   }
 
   void ExpectAlike() {
     ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*cached_.dravo, *general_.dravo));
-    for (size_t c = 0; c < cached_.outputs.size(); ++c) {
-      for (size_t i = 0; i < cached_.outputs[c].size(); ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(cached_.outputs[c][i]), std::bit_cast<uint32_t>(general_.outputs[c][i]))
-            << "output " << c << " frame " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectHostOutputsAlike(cached_.outputs, general_.outputs));
   }
 
   Side cached_;
@@ -110,7 +94,9 @@ TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
          d.GetVoicePart(0).GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, 0.2f + 0.6f * t);
        }},
       {"LFO speed", [](Dravo_c& d, float t) { d.GetVoicePart(0).GetLfo(0).SetNormalised(0, AdvLFO_c::kFrequency, t); }},
-      {"balance", [](Dravo_c& d, float t) { d.GetVoicePart(0).GraphModule(kBalance1Id)->SetNormalised(0, Pan_c::kPan, t); }},
+      {"balance",
+       [](Dravo_c& d, float t) { d.GetVoicePart(0).GraphModule(kBalance1Id)->SetNormalised(0, Pan_c::kPan, t); }},
+      {"an effect's cutoff", [](Dravo_c& d, float t) { d.setParameter(kRackFilterCutoff, t); }},
   };
   for (Side* side : {&cached_, &general_}) {
     for (int32_t v = 0; v < kVoices; ++v) {
@@ -140,13 +126,45 @@ TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
       ASSERT_EQ(epoch.Read(), before) << "a write to another instance";
     }
     const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
-    RenderPiece(*cached_.dravo, frames);
-    RenderPiece(*general_.dravo, frames);
+    RenderVoicesPiece(*cached_.dravo, kVoices, frames);
+    RenderVoicesPiece(*general_.dravo, kVoices, frames);
     ASSERT_NO_FATAL_FAILURE(ExpectAlike());
-    for (int32_t v = 0; v < kVoices; ++v) heldPieces += cached_.dravo->GetVoicePart(v).*Peek::kKnown == Peek::kHeldKnown;
+    for (int32_t v = 0; v < kVoices; ++v)
+      heldPieces += cached_.dravo->GetVoicePart(v).*Peek::kKnown == Peek::kHeldKnown;
   }
   // The cached side kept what it derived for most pieces.
   EXPECT_GT(heldPieces, kVoices * kPieces / 2);
+}
+
+// A host write to an effect's own parameter lands, and leaves the epoch the
+// held notes keep their caches by; one to a parameter a voice or the
+// section's switches read moves it.
+TEST_F(AutomationTest, OnlyWritesTheHeldNotesReadMoveTheirEpoch) {
+  struct Case {
+    VstInt32 index;
+    const char* name;
+    bool moves;
+  };
+  const Case cases[] = {
+      {134, "Main Volume", true},
+      {593, "Filter 1 Cutoff", true},                 // the voices' ladder
+      {kRackFilterCutoff, "Filter 1 Cutoff", false},  // rack 1's filter effect
+      {225, "Delay 1 Time", false},
+      {252, "Chorus 1 Rate", false},
+  };
+  Dravo_c& d = *cached_.dravo;
+  const ParameterEpoch_c& epoch = d.Parts().Graph().ParameterEpoch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    char name[64] = {};
+    d.getParameterName(c.index, name);
+    ASSERT_STREQ(name, c.name);
+    const float target = d.getParameter(c.index) < 0.5f ? 0.8f : 0.2f;
+    const uint32_t before = epoch.Read();
+    d.setParameter(c.index, target);
+    EXPECT_NEAR(d.getParameter(c.index), target, 0.02f);
+    EXPECT_EQ(epoch.Read() != before, c.moves);
+  }
 }
 
 }  // namespace
