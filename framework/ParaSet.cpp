@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-ParaSet_c::ParaSet_c(int32_t typeId, int32_t sets, int32_t count)
+ParaSet_c::ParaSet_c(int32_t typeId, int32_t sets, int32_t count, std::atomic<uint32_t>* writes)
     : typeId_(typeId), count_(count < 0 ? 0 : count), sets_(sets < 0 ? 0 : sets) {
   const int64_t total = static_cast<int64_t>(sets_) * count_;
   if (total > 0 && total <= INT32_MAX) parameters_ = new (std::nothrow) Parameter_c[static_cast<size_t>(total)];
@@ -13,6 +13,7 @@ ParaSet_c::ParaSet_c(int32_t typeId, int32_t sets, int32_t count)
   valid_ = count_ > 0 && parameters_ && setTable_;
   if (count_ > 0) descriptors_ = new (std::nothrow) ParamDescriptor[static_cast<size_t>(count_)];
   if (!descriptors_) valid_ = false;
+  for (int32_t i = 0; descriptors_ && i < count_; ++i) descriptors_[i].writes = writes;
   if (valid_)
     for (int32_t i = 0; i < count_; ++i) parameters_[i].SetDescriptor(&descriptors_[i]);
 }
@@ -25,6 +26,12 @@ ParaSet_c::~ParaSet_c() {
   delete[] descriptors_;
   delete[] parameters_;
   delete[] setTable_;
+}
+
+void ParaSet_c::CountWritesIn(std::atomic<uint32_t>* writes) {
+  for (int32_t i = 0; descriptors_ && i < count_; ++i) descriptors_[i].writes = writes;
+  const int64_t total = parameters_ ? static_cast<int64_t>(sets_) * count_ : 0;
+  for (int64_t i = 0; i < total; ++i) parameters_[i].CountPrivateWritesIn(writes);
 }
 
 void ParaSet_c::BuildSetTable() {

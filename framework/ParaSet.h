@@ -8,6 +8,7 @@
 // No lock of its own: writers serialise themselves, the audio thread only reads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,9 @@ class ParaSet_c {
   // Name and unit copies are at most 23 characters and a terminator.
   static constexpr int32_t kLabelSize = 24;
 
-  ParaSet_c(int32_t typeId, int32_t sets, int32_t count);
+  // writes: what the set's stores count in (an instance's counter,
+  // ParameterEpoch.h); null for a set of no instance.
+  ParaSet_c(int32_t typeId, int32_t sets, int32_t count, std::atomic<uint32_t>* writes = nullptr);
   virtual ~ParaSet_c();
   ParaSet_c(const ParaSet_c&) = delete;
   ParaSet_c& operator=(const ParaSet_c&) = delete;
@@ -67,6 +70,9 @@ class ParaSet_c {
   virtual int32_t WriteChunk(void* buffer, int32_t bufferBytes, int32_t set);
   // Reads a block into the set; returns byteCount (0 when not valid).
   virtual int32_t ReadChunk(const void* data, int32_t byteCount, int32_t set);
+  // Moves where every parameter of the set counts its writes (ParameterEpoch.h)
+  // to writes: only before any other thread reads or writes the set.
+  void CountWritesIn(std::atomic<uint32_t>* writes);
   virtual void SetLocked(bool b);
   virtual void BuildSetTable();
 

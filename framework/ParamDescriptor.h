@@ -3,6 +3,7 @@
 // override gives one parameter a private copy (copiedFrom points at the shared one).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/Flags.h"
@@ -50,4 +51,7 @@ struct ParamDescriptor {
   int32_t scale = 1;       // 10^decimals where decimals are digits, else 1
   Flags_c flags;
   const ParamDescriptor* copiedFrom = nullptr;  // set only in a private copy
+  // The instance's count of writes (ParameterEpoch.h), fixed when the set is
+  // made and kept by private copies; null for a set of no instance.
+  std::atomic<uint32_t>* writes = nullptr;
 };

@@ -123,13 +123,14 @@ void Parameter_c::CopyFrom(const Parameter_c& src) {
   if (&src == this) return;
   ReleaseDescriptor();
   FreeData();
-  Publish(src.value_, src.normalised_, src.real_, src.gain_);
   descriptor_ = src.descriptor_;
   // A private descriptor belongs to one parameter; the copy gets its own.
   if (src.HasPrivateDescriptor()) {
     descriptor_ = new (std::nothrow) ParamDescriptor(*src.descriptor_);
     if (!descriptor_) descriptor_ = const_cast<ParamDescriptor*>(src.descriptor_->copiedFrom);
   }
+  // After the descriptor, whose instance counts the write.
+  Publish(src.value_, src.normalised_, src.real_, src.gain_);
   if (!src.OwnsData()) return;
   if (src.GetType() == ParamType::FloatArray) {
     size_t bytes = (static_cast<size_t>(src.ArrayCount()) + 1) * sizeof(float);
@@ -292,7 +293,7 @@ void Parameter_c::DefineFloatArray(const char* name, int32_t count) {
 
 // ---- values ----
 
-std::atomic<uint32_t> parameter_epoch::writes{0};
+std::atomic<uint32_t> parameter_epoch::unbound{0};
 
 void Parameter_c::StoreInt(int32_t v) {
   if (!descriptor_) return;
@@ -314,7 +315,7 @@ void Parameter_c::Publish(int32_t value, float normalised, float real, float gai
   moved |= StoreIfMoved(normalised_, normalised);
   moved |= StoreIfMoved(real_, real);
   moved |= StoreIfMoved(gain_, gain);
-  if (moved) parameter_epoch::Bump();
+  if (moved) parameter_epoch::Bump(descriptor_ != nullptr ? descriptor_->writes : nullptr);
 }
 
 void Parameter_c::SetInt(int32_t v) {
@@ -403,6 +404,10 @@ void Parameter_c::ResetToDefault() {
     int32_t n = ArrayCount();
     for (int32_t i = 0; i < n; ++i) a[i] = 0.0f;
   }
+}
+
+void Parameter_c::CountPrivateWritesIn(std::atomic<uint32_t>* writes) {
+  if (HasPrivateDescriptor()) descriptor_->writes = writes;
 }
 
 bool Parameter_c::MakePrivateDescriptor() {

@@ -100,6 +100,8 @@ class Parameter_c {
   const char* GetEntryText() const;
   const ParamDescriptor* GetDescriptor() const { return descriptor_; }
   bool HasPrivateDescriptor() const { return descriptor_ && descriptor_->copiedFrom; }
+  // Where a private descriptor counts this parameter's writes (ParaSet_c::CountWritesIn).
+  void CountPrivateWritesIn(std::atomic<uint32_t>* writes);
 
  private:
   bool OwnsData() const;

@@ -73,7 +73,8 @@ bool Part_c::AdoptParameterSet(ParaSet_c** shared, int32_t sets, int32_t count) 
     set = paraSet_;
     if (shared) *shared = set;
   } else if (!set) {
-    set = new ParaSet_c(GetTypeId(), sets, count);
+    // Its writes count in the instance of the shell it is bound to.
+    set = new ParaSet_c(GetTypeId(), sets, count, shell_ != nullptr ? shell_->ParameterWrites() : nullptr);
     if (shared) *shared = set;
     if (ownsSet_ && paraSet_ != set) delete paraSet_;
     ownsSet_ = true;

@@ -4,6 +4,7 @@
 // copies of a module); the tuning table implements TuningLink_c. Modules hold
 // only these interfaces, so the framework builds and tests without the shell.
 
+#include <atomic>
 #include <cstdint>
 
 class Part_c;
@@ -16,6 +17,9 @@ class ShellLink_c {
   virtual void RouteStartingPart(Part_c* part, int32_t set) = 0;
   // Runs the change on every other module sharing the part's parameter set.
   virtual void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) = 0;
+  // The instance's count of parameter writes its modules' sets are made with
+  // (ParameterEpoch.h); null: the sets count as bound to no instance.
+  virtual std::atomic<uint32_t>* ParameterWrites() { return nullptr; }
 };
 
 class TuningLink_c {

@@ -35,6 +35,26 @@ const float* TemplateOf(dravo_graph::Template fill) {
 
 }  // namespace
 
+void Dravo_c::CountRackWritesApart() {
+  // A set a rack shares with a voice's module, the global part or the
+  // system's globals keeps the instance's count.
+  auto readByVoices = [this](const ParaSet_c* set) {
+    if (set == globals_.GetParaSet() || set == Parts().GetSynGlo().GetParaSet()) return true;
+    for (const dravo_graph::Row& row : dravo_graph::Rows()) {
+      const Part_c* module = row.perVoice ? voices_[0].GraphModule(row.graphId) : nullptr;
+      if (module != nullptr && module->GetParaSet() == set) return true;
+    }
+    return false;
+  };
+  for (int32_t rack = 0; rack < 3; ++rack) {
+    for (int32_t id = 0; id < dravo_fx::kRackGraphIds; ++id) {
+      Part_c* module = GraphModule(kFirstRackId[rack] + id);
+      ParaSet_c* set = module != nullptr ? module->GetParaSet() : nullptr;
+      if (set != nullptr && !readByVoices(set)) set->CountWritesIn(&rackWrites_);
+    }
+  }
+}
+
 InBuffer2_c& Dravo_c::GetBus(int32_t bus) {
   return buses_[std::clamp(bus, 0, 2 * kBusesPerGroup - 1)];
 }
@@ -90,6 +110,8 @@ void Dravo_c::BuildSignalGraph() {
         Parts().Graph().SetModuleRowEntry(rows.Get(row.graphId), j, voices_[j].GraphModule(row.graphId));
     }
   }
+
+  CountRackWritesApart();
 
   const auto buses = dravo_graph::Buses();
   for (int32_t b = 0; b < static_cast<int32_t>(buses.size()); ++b) {

@@ -88,7 +88,7 @@ void DravoInst_c::StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals)
   Setup(synth != nullptr ? &synth->Parts().Link() : nullptr, index, kPolyphony, false);
   globals_ = globals != nullptr ? globals->GetSetParameters(index) : nullptr;
   // A new set may sit where an earlier one was: its switches are read afresh.
-  switches_ = DravoSwitches{};
+  switches_ = synth != nullptr ? DravoSwitches{synth->Parts().Graph().ParameterEpoch()} : DravoSwitches{};
   if (globals_ == nullptr) return;
   const Note_c start(kStartKey, kStartVelocity);
   for (int32_t c = 0; c < GetChildCount(); ++c) {

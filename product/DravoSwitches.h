@@ -2,7 +2,7 @@
 // DravoSwitches: the effect section's switches (six slots, three effect-bus
 // 5.1 panners, two filter paths and their 5.1 panners) as bits, read from
 // the global set again only once a parameter was written since the last
-// reading (the parameters' write epoch) or the set moved. The thirteen
+// reading (the instance's parameter write epoch) or the set moved. The thirteen
 // parameters lie on about a dozen cache lines, which the voices of a piece
 // have pushed out by the time the section runs each piece.
 //
@@ -25,11 +25,17 @@ class DravoSwitches {
   static constexpr int32_t kPathOn = 9;
   static constexpr int32_t kPathPan51 = 11;
 
+  // Bound to no instance, it keeps nothing: every Read reads the set.
+  DravoSwitches() = default;
+  // epoch: that of the instance the sets read belong to.
+  explicit DravoSwitches(const ParameterEpoch_c& epoch) : writes_(&epoch) {}
+
   // The switches of the set `globals` (not null) as they stand now.
   uint32_t Read(const Parameter_c* globals) {
     // The epoch before the values: a write landing in between moves it, so
     // the next piece reads again.
-    const uint32_t epoch = parameter_epoch::Read();
+    if (writes_ == nullptr) return ReadAll(globals);
+    const uint32_t epoch = writes_->Read();
     if (globals == from_ && epoch == epoch_) return bits_;
     bits_ = ReadAll(globals);
     epoch_ = epoch;
@@ -52,6 +58,7 @@ class DravoSwitches {
  private:
   static uint32_t On(const Parameter_c* globals, int32_t index) { return globals[index].IsOn() ? 1u : 0u; }
 
+  const ParameterEpoch_c* writes_ = nullptr;
   // The set the bits were read from (null: none read yet) and the epoch then.
   const Parameter_c* from_ = nullptr;
   uint32_t epoch_ = 0;

@@ -40,6 +40,7 @@
 #include <array>
 #include <cstdint>
 
+#include "framework/ParameterEpoch.h"
 #include "generators/OscAnalog4.h"
 #include "generators/SamLoop.h"
 #include "generators/SamTC3.h"
@@ -424,6 +425,9 @@ class DravoTone_c : public Tone_c {
   // Set at note start: the instrument-global set (null while the voice has
   // played no note with one) and what the voice reads of its instrument.
   const Parameter_c* noteGlobals_ = nullptr;
+  // The write epoch of the instance's sets (Attach), which every cache of
+  // the voice is kept against.
+  const ParameterEpoch_c* parameterEpoch_ = &ParameterEpoch_c::Unbound();
   const float* pitchWheel_ = zeros_;
   // The instrument's volume and pan controllers, one after the other: a
   // piece compares both as one word.

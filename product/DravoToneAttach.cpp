@@ -15,6 +15,7 @@ void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSet
        reinterpret_cast<uint8_t*>(record_), kSnapshotBytes, kAmountBytes);
   synth_ = shell;
   globals_ = globals;
+  parameterEpoch_ = &shell->Parts().Graph().ParameterEpoch();
 
   for (int32_t n = 0; n < kLayers; ++n) {
     const float* amplitude = busTable_.Get(kStreamLayer + 3 * n);

@@ -186,7 +186,7 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
   // switches and the look-ups, and the panner and saturations without a
   // length test each. Any other piece of the plain set takes the same
   // modules the general way.
-  if (ModulesWord() == PlainWord(parameter_epoch::Read()) && VariatorBase_c::WholeGroups(frames)) [[likely]] {
+  if (ModulesWord() == PlainWord(parameterEpoch_->Read()) && VariatorBase_c::WholeGroups(frames)) [[likely]] {
     // What the test implies, told to the compiler: the generator's own
     // clamp of the length then costs nothing.
     if (static_cast<uint32_t>(frames) > static_cast<uint32_t>(Generator_c::kMaxFrames)) __builtin_unreachable();
@@ -206,7 +206,7 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
 
 [[gnu::noinline]] bool DravoTone_c::RenderAudioFully(int32_t frames) {
   // Known switches were read from the note's set: no need to look at it.
-  const uint32_t epoch = parameter_epoch::Read();
+  const uint32_t epoch = parameterEpoch_->Read();
   if (!modulesKnown_ || epoch != modulesEpoch_) {
     const Parameter_c* p = noteGlobals_;
     if (p == nullptr) return true;
@@ -229,7 +229,7 @@ void DravoTone_c::RenderControl(int32_t frames) {
   // Measured by bench_product Sustain/*.
   const int32_t steps = (frames + 7) / 8;
   const int32_t debt = frameDebt_ + 8 * steps - frames;
-  const uint32_t epoch = parameter_epoch::Read();
+  const uint32_t epoch = parameterEpoch_->Read();
   // Block values known were derived by a piece of the note's set (a note
   // start forgets them) without piece routes (the lists built since tell
   // PieceListsChanged). The routing modes known were set at the block
@@ -252,7 +252,7 @@ void DravoTone_c::RenderControl(int32_t frames) {
 [[gnu::noinline]] void DravoTone_c::RenderControlFully(const Parameter_c* p, int32_t frames) {
   // The modes follow parameters and the generators chosen at note start.
   lfoSpeedsTold_ = false;
-  const uint32_t epoch = parameter_epoch::Read();
+  const uint32_t epoch = parameterEpoch_->Read();
   if ((known_ & kRoutingKnown) == 0 || epoch != routingEpoch_) {
     SetRoutingModes(p);
     routingEpoch_ = epoch;
@@ -338,7 +338,7 @@ bool DravoTone_c::SetBlockValues(const Parameter_c* p, bool routed) {
   // start fixed (spread, velocity, modules; StartVoice forgets the values).
   // Routes move the record after this: the next piece derives it afresh.
   const bool known =
-      (known_ & kBlockValuesKnown) != 0 && !routed && parameter_epoch::Read() == blockEpoch_ && ControlsAsBefore();
+      (known_ & kBlockValuesKnown) != 0 && !routed && parameterEpoch_->Read() == blockEpoch_ && ControlsAsBefore();
   if (known && activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1]) return true;
   RefreshBlockValues(p, routed, known);
   return false;
@@ -354,7 +354,7 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
   float* r = record_;
   const float* s = spread_;
   // Read before the values it stands for.
-  const uint32_t epoch = parameter_epoch::Read();
+  const uint32_t epoch = parameterEpoch_->Read();
   // The all-type filter's values come from its own state, which follows a
   // parameter write only after the write's epoch: read every piece. The
   // classic filter's resonance is its parameter's and its auxiliary value

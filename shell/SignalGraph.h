@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "framework/ParameterEpoch.h"
 #include "framework/ShellLink.h"
 #include "shell/FrameBitSets.h"
 
@@ -76,6 +77,9 @@ class SignalGraph final : public ShellLink_c {
   void RouteStartingPart(Part_c* part, int32_t set) override;
   // Recalculates every module of the part's row whose current set is set.
   void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) override;
+  std::atomic<uint32_t>* ParameterWrites() override { return parameterEpoch_.Counter(); }
+  // The write epoch of this instance's sets: what its held-note caches ask.
+  const ParameterEpoch_c& ParameterEpoch() const { return parameterEpoch_; }
 
  private:
   ModuleTable_c& table_;
@@ -85,4 +89,5 @@ class SignalGraph final : public ShellLink_c {
   const void* const owner_;
   const int32_t instruments_;
   FrameBitSets frameBitSets_;
+  ParameterEpoch_c parameterEpoch_;
 };

@@ -9,7 +9,9 @@
 //   Automation  the same 32 voices in blocks of 256 with one parameter
 //               write per block ("Filter 1 Cutoff" moving slowly), to the
 //               playing instance (same) or to a second, silent instance of
-//               the library (other).
+//               the library (other): the first parameter of that name, rack
+//               1's filter effect. voice writes the last of that name, the
+//               voices' own ladder cutoff, to the playing instance.
 //   NoteOn      32 note-ons in one block of 64 frames: the block's time
 //               once warm (the chord struck again after the last one was
 //               silenced; us_per_note_on is the block over 32), and
@@ -148,11 +150,15 @@ class Player {
     return std::sqrt(sum / static_cast<double>(outputs_.size() * static_cast<std::size_t>(block_)));
   }
   // The first host parameter named `name`, -1 when there is none.
-  VstInt32 Parameter(const std::string& name) {
+  // The first (or the last) parameter of the name; -1 when none has it.
+  VstInt32 Parameter(const std::string& name, bool last = false) {
+    VstInt32 found = -1;
     for (VstInt32 i = 0; i < plugin_->NumParams(); ++i) {
-      if (plugin_->Text(effGetParamName, i) == name) return i;
+      if (plugin_->Text(effGetParamName, i) != name) continue;
+      found = i;
+      if (!last) break;
     }
-    return -1;
+    return found;
   }
 
  private:
@@ -164,7 +170,7 @@ class Player {
   std::vector<float*> in_;
 };
 
-enum class Write { kNone, kSame, kOther };
+enum class Write { kNone, kSame, kOther, kVoice };
 
 constexpr const char* kAutomated = "Filter 1 Cutoff";
 
@@ -183,7 +189,7 @@ void Sustain(benchmark::State& state, const char* library, const Program* progra
     return;
   }
   Player& written = write == Write::kOther ? other : player;
-  const VstInt32 parameter = write == Write::kNone ? -1 : written.Parameter(kAutomated);
+  const VstInt32 parameter = write == Write::kNone ? -1 : written.Parameter(kAutomated, write == Write::kVoice);
   if (write != Write::kNone && parameter < 0) {
     state.SkipWithError("no parameter to automate");
     return;
@@ -295,7 +301,8 @@ int main(int argc, char** argv) {
           ->Arg(256)
           ->Unit(benchmark::kMicrosecond);
     }
-    for (const auto& [name, write] : {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther}}) {
+    for (const auto& [name, write] :
+         {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther}, std::pair{"voice", Write::kVoice}}) {
       benchmark::RegisterBenchmark(("Automation/default_" + b + "/" + name).c_str(), Sustain, build.library, nullptr,
                                    write)
           ->Arg(256)

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 
+#include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/ParameterEpoch.h"
 #include "framework/SafeDivide.h"
@@ -379,12 +381,12 @@ TEST_F(ParameterTest, CopyFromIsDeep) {
 
 namespace {
 
-// How far the process-wide write epoch moved during one call.
+// How far the epoch of sets bound to no instance moved during one call.
 template <class Call>
 uint32_t EpochMovesOf(Call&& call) {
-  const uint32_t before = parameter_epoch::Read();
+  const uint32_t before = ParameterEpoch_c::Unbound().Read();
   call();
-  return parameter_epoch::Read() - before;
+  return ParameterEpoch_c::Unbound().Read() - before;
 }
 
 }  // namespace
@@ -435,4 +437,40 @@ TEST_F(ParameterTest, TheSameTextAgainKeepsItsStorage) {
   p.SetText(nullptr);
   EXPECT_EQ(p.GetData(), empty);
   EXPECT_STREQ(p.GetTextPointer(), "");
+}
+
+// A set made for an instance counts its writes in that instance's epoch
+// alone: the epoch of another instance stands. Writes to a set of no
+// instance reach both, so no reader keeps what such a write changed.
+TEST(ParameterEpochTest, AWriteMovesTheEpochOfItsOwnInstanceOnly) {
+  ParameterEpoch_c mine;
+  ParameterEpoch_c other;
+  ParaSet_c set(ParaSet_c::MakeTypeId("TEST"), 2, 2, mine.Counter());
+  ParaSet_c loose(ParaSet_c::MakeTypeId("LOOS"), 1, 1);
+  set.GetParameter(0, 0)->DefineNumeric("Cutoff", "", 0.0f, 0, 100, 0, 10, 0);
+  set.GetParameter(0, 1)->DefineDecibel("Volume", -60, 12, -30, true);
+  set.CopyFirstSetToAll();
+  loose.GetParameter(0, 0)->DefineNumeric("Speed", "", 0.0f, 0, 100, 0, 10, 0);
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    uint32_t mineMoves;
+    uint32_t otherMoves;
+  };
+  const Case cases[] = {
+      {"a new value", [&] { set.SetInt(0, 0, 40); }, 1u, 0u},
+      {"the value it holds", [&] { set.SetInt(0, 0, 40); }, 0u, 0u},
+      {"a set other than the first", [&] { set.SetNormalised(1, 1, 0.9f); }, 1u, 0u},
+      {"a range override (a private descriptor)", [&] { set.SetMaxOverride(1, 0, 20); }, 1u, 0u},
+      {"a write through the private descriptor", [&] { set.SetInt(1, 0, 15); }, 1u, 0u},
+      {"the first set spread over the others", [&] { set.CopyFirstSetToAll(); }, 2u, 0u},
+      {"a set of no instance", [&] { loose.SetInt(0, 0, 70); }, 1u, 1u},
+  };
+  for (const Case& c : cases) {
+    const uint32_t mineBefore = mine.Read();
+    const uint32_t otherBefore = other.Read();
+    c.write();
+    EXPECT_EQ(mine.Read() - mineBefore, c.mineMoves) << c.what;
+    EXPECT_EQ(other.Read() - otherBefore, c.otherMoves) << c.what;
+  }
 }

@@ -11,7 +11,6 @@
 // piece every bus and host output must match to the bit.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -74,10 +73,7 @@ class HeldStreamsTest : public ProductFixture {
         g.SetBool(0, glo::kLayerOn[n], true);
       }
       for (int32_t p = 0; p < 2; ++p) g.SetBool(0, glo::kPathOn[p], true);
-      side->outputs.assign(6, std::vector<float>(512, 0.0f));
-      float* pointers[6];
-      for (int32_t c = 0; c < 6; ++c) pointers[c] = side->outputs[static_cast<size_t>(c)].data();
-      side->dravo->GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
+      side->outputs = AttachHostOutputs(*side->dravo);
     }
     // The twin's readers never learn of the hold: they read every row.
     for (int32_t v = 0; v < kVoices; ++v) {
@@ -92,11 +88,7 @@ class HeldStreamsTest : public ProductFixture {
 
   void ExpectAlike() {
     ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*holding_.dravo, *rows_.dravo));
-    for (size_t c = 0; c < holding_.outputs.size(); ++c) {
-      for (size_t i = 0; i < holding_.outputs[c].size(); ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(holding_.outputs[c][i]), std::bit_cast<uint32_t>(rows_.outputs[c][i]))
-            << "output " << c << " frame " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectHostOutputsAlike(holding_.outputs, rows_.outputs));
   }
 
   Side holding_;
@@ -157,16 +149,7 @@ TEST_F(HeldStreamsTest, ReadersTakingTheHoldSoundAsReadersOfTheRows) {
       e.act(*rows_.dravo);
     }
     const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
-    for (Side* side : {&holding_, &rows_}) {
-      Dravo_c& d = *side->dravo;
-      d.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
-      d.Parts().Link().BeginPieceBuses(frames);
-      for (int32_t v = 0; v < kVoices; ++v) {
-        d.Parts().Link().BeginVoiceBuses(frames);
-        d.GetVoicePart(v).Render(frames);
-      }
-      LadderBatch_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
-    }
+    for (Side* side : {&holding_, &rows_}) RenderVoicesPiece(*side->dravo, kVoices, frames);
     ASSERT_NO_FATAL_FAILURE(ExpectAlike());
     if (piece < kWarmPieces) continue;
     for (int32_t v = 0; v < kVoices; ++v) {

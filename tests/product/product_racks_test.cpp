@@ -19,6 +19,7 @@
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
 #include "product/DravoSwitches.h"
+#include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 #include "variators/Delay2.h"
 #include "variators/DelayPingPong.h"
@@ -149,7 +150,7 @@ TEST_F(RackTest, SwitchesFollowEveryWriteToTheirParameters) {
   }
   Parameter_c* g = Inst().GetGlobalParameters();
   ASSERT_NE(g, nullptr);
-  DravoSwitches kept;
+  DravoSwitches kept{dravo->Parts().Graph().ParameterEpoch()};
   uint32_t bits = kept.Read(g);
   for (const Switch& sw : all) EXPECT_EQ(DravoSwitches::Has(bits, sw.bit), g[sw.index].GetInt() != 0) << sw.index;
   for (const Switch& sw : all) {

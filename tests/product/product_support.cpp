@@ -3,6 +3,7 @@
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
+#include "variators/LadderBatch.h"
 #include "tests/product/product_support.h"
 
 #include <ftw.h>
@@ -104,6 +105,33 @@ void OpenedProductFixture::OpenProduct(float sampleRate, int32_t blockSize) {
 void OpenedProductFixture::TearDown() {
   dravo.reset();
   ProductFixture::TearDown();
+}
+
+std::vector<std::vector<float>> AttachHostOutputs(Dravo_c& dravo) {
+  std::vector<std::vector<float>> outputs(6, std::vector<float>(512, 0.0f));
+  float* pointers[6];
+  for (size_t c = 0; c < outputs.size(); ++c) pointers[c] = outputs[c].data();
+  dravo.GetBus(dravo_graph::kOutBuf).SetChannelPointers(pointers);
+  return outputs;
+}
+
+void RenderVoicesPiece(Dravo_c& dravo, int32_t voices, int32_t frames) {
+  dravo.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
+  dravo.Parts().Link().BeginPieceBuses(frames);
+  for (int32_t v = 0; v < voices; ++v) {
+    dravo.Parts().Link().BeginVoiceBuses(frames);
+    dravo.GetVoicePart(v).Render(frames);
+  }
+  LadderBatch_c::FlushPairs(dravo.GetInstrumentPart().GetLadderBatch());
+}
+
+void ExpectHostOutputsAlike(const std::vector<std::vector<float>>& x, const std::vector<std::vector<float>>& y) {
+  ASSERT_EQ(x.size(), y.size());
+  for (size_t c = 0; c < x.size(); ++c) {
+    ASSERT_EQ(x[c].size(), y[c].size());
+    for (size_t i = 0; i < x[c].size(); ++i)
+      ASSERT_EQ(std::bit_cast<uint32_t>(x[c][i]), std::bit_cast<uint32_t>(y[c][i])) << "output " << c << " frame " << i;
+  }
 }
 
 void ExpectBusesAlike(Dravo_c& x, Dravo_c& y) {

@@ -54,6 +54,15 @@ VstInt32 GlobalHostIndex(Dravo_c& dravo, int32_t number);
 // ASSERT_NO_FATAL_FAILURE).
 void ExpectBusesAlike(Dravo_c& x, Dravo_c& y);
 
+// Six host output channels of 512 frames, zeroed, given to the product's
+// output bus: a product rendered in process writes its host outputs there.
+std::vector<std::vector<float>> AttachHostOutputs(Dravo_c& dravo);
+// One piece of voices 0 to voices-1 rendered whole, one after another, into
+// the buses and host outputs (the ladder pairs flushed after the last).
+void RenderVoicesPiece(Dravo_c& dravo, int32_t voices, int32_t frames);
+// The host outputs of two products alike, bit for bit (fatal failures).
+void ExpectHostOutputsAlike(const std::vector<std::vector<float>>& x, const std::vector<std::vector<float>>& y);
+
 class ProductFixture : public ::testing::Test {
  protected:
   void SetUp() override;

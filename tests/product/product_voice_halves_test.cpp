@@ -295,8 +295,8 @@ class VoiceHalvesTest : public ProductFixture {
           owner.GetActiveFilter(path)->SetNormalised(0, FilterMoogSI_c::kCutoff, kLateCutoffs[k] + 0.1f * path);
         for (int32_t v : rig.sounding) {
           DravoTone_c& voice = rig.dravo->GetVoicePart(v);
-          voice.*ControlPeek::kRoutingEpoch = parameter_epoch::Read();
-          voice.*ControlPeek::kBlockEpoch = parameter_epoch::Read();
+          voice.*ControlPeek::kRoutingEpoch = rig.dravo->Parts().Graph().ParameterEpoch().Read();
+          voice.*ControlPeek::kBlockEpoch = rig.dravo->Parts().Graph().ParameterEpoch().Read();
         }
       }
       for (size_t k = 0; lateCutoffs && k < std::size(kSegmentEndPieces); ++k) {
@@ -339,8 +339,8 @@ class VoiceHalvesTest : public ProductFixture {
         }
         for (int32_t v : rig.sounding) {
           DravoTone_c& voice = rig.dravo->GetVoicePart(v);
-          voice.*ControlPeek::kRoutingEpoch = parameter_epoch::Read();
-          voice.*ControlPeek::kBlockEpoch = parameter_epoch::Read();
+          voice.*ControlPeek::kRoutingEpoch = rig.dravo->Parts().Graph().ParameterEpoch().Read();
+          voice.*ControlPeek::kBlockEpoch = rig.dravo->Parts().Graph().ParameterEpoch().Read();
         }
       }
       float speed = 0.0f;
@@ -572,7 +572,7 @@ class SilentLayerTest : public VoiceHalvesTest {
         if ((on & (Peek::kLayerSwitch << n)) == 0) on &= ~(Peek::kLayerPan51Switch << n);
       }
       v.*Peek::kSwitches = static_cast<uint8_t>(on);
-      v.*Peek::kEpoch = parameter_epoch::Read();
+      v.*Peek::kEpoch = side.dravo->Parts().Graph().ParameterEpoch().Read();
       v.*Peek::kKnown = true;
     }
     side.dravo->Parts().Link().BeginVoiceBuses(frames);

@@ -1,0 +1,172 @@
+// Automation while notes are held reaches the sound as it does with every
+// cache of the voices dropped. Two products play the same notes, and before
+// every third piece one parameter moves in both (main and layer volume, a
+// path's pan, a filter's cutoff, an LFO's speed, a layer's balance panner,
+// an effect's cutoff through the host, in turn). The general side's voices forget, before every piece, all they
+// derived from parameters, while the cached side's keep it between the
+// writes, as long as their epoch says nothing moved. The cached side's only
+// other writes go to a third product, which must leave that epoch where it
+// was. After every piece every bus and host output must match to the bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/ParameterEpoch.h"
+#include "platform/os/OsLib.h"
+#include "product/Dravo.h"
+#include "product/DravoGloIndex.h"
+#include "product/DravoGraphTables.h"
+#include "shell/SynthParts.h"
+#include "tests/product/product_support.h"
+
+namespace product_test {
+namespace product_automation_test {
+namespace {
+
+namespace glo = dravo_glo;
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kVoices = 4;
+constexpr int32_t kPieces = 80;
+constexpr int32_t kWarmPieces = 8;  // of 256 frames, into the sustain
+constexpr int32_t kPieceFrames[] = {64, 16, 256, 7};
+// Graph id of voice 0's first balance panner.
+constexpr int32_t kBalance1Id = 80;
+// Host parameter: the cutoff of rack 1's filter effect.
+constexpr VstInt32 kRackFilterCutoff = 300;
+
+struct Side {
+  std::unique_ptr<Dravo_c> dravo;
+  std::vector<std::vector<float>> outputs;
+};
+
+// One kind of automated parameter: its write of position t (0..1).
+struct Automated {
+  const char* what;
+  std::function<void(Dravo_c&, float)> write;
+};
+
+class AutomationTest : public ProductFixture {
+ protected:
+  struct Peek : DravoTone_c {
+    static constexpr auto kKnown = &Peek::known_;
+    static constexpr auto kModulesKnown = &Peek::modulesKnown_;
+    using DravoTone_c::kClassicPaths;
+    using DravoTone_c::kHeldKnown;
+  };
+
+  void SetUp() override {
+    ProductFixture::SetUp();
+    for (Side* side : {&cached_, &general_, &neighbour_}) {
+      side->dravo = OpenDravo(kRate, 256);
+      ASSERT_NE(side->dravo, nullptr);
+      DravoGlo_c& g = side->dravo->GetGlobals();
+      for (int32_t n = 0; n < 2; ++n) {
+        g.SetInt(0, glo::kLayerType[n], glo::kOscillator);
+        g.SetBool(0, glo::kLayerOn[n], true);
+      }
+      for (int32_t p = 0; p < 2; ++p) g.SetBool(0, glo::kPathOn[p], true);
+      side->outputs = AttachHostOutputs(*side->dravo);
+    }
+  }
+
+  void ExpectAlike() {
+    ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*cached_.dravo, *general_.dravo));
+    ASSERT_NO_FATAL_FAILURE(ExpectHostOutputsAlike(cached_.outputs, general_.outputs));
+  }
+
+  Side cached_;
+  Side general_;
+  Side neighbour_;
+};
+
+TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
+  const Automated kinds[] = {
+      {"main volume", [](Dravo_c& d, float t) { d.GetGlobals().SetNormalised(0, glo::kMainVolume, t); }},
+      {"layer volume", [](Dravo_c& d, float t) { d.GetGlobals().SetNormalised(0, glo::kLayerVolume[1], t); }},
+      {"path pan", [](Dravo_c& d, float t) { d.GetGlobals().SetNormalised(0, glo::kPathPan[0], t); }},
+      {"cutoff",
+       [](Dravo_c& d, float t) {
+         d.GetVoicePart(0).GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, 0.2f + 0.6f * t);
+       }},
+      {"LFO speed", [](Dravo_c& d, float t) { d.GetVoicePart(0).GetLfo(0).SetNormalised(0, AdvLFO_c::kFrequency, t); }},
+      {"balance",
+       [](Dravo_c& d, float t) { d.GetVoicePart(0).GraphModule(kBalance1Id)->SetNormalised(0, Pan_c::kPan, t); }},
+      {"an effect's cutoff", [](Dravo_c& d, float t) { d.setParameter(kRackFilterCutoff, t); }},
+  };
+  for (Side* side : {&cached_, &general_}) {
+    for (int32_t v = 0; v < kVoices; ++v) {
+      OsLib_c::SeedRandom(17 + static_cast<uint32_t>(v));
+      side->dravo->GetVoicePart(v).StartVoice(0, NoteC_c(45 + 7 * v, 100, 0), false, false);
+    }
+  }
+  const ParameterEpoch_c& epoch = cached_.dravo->Parts().Graph().ParameterEpoch();
+  int32_t heldPieces = 0;
+  for (int32_t piece = 0; piece < kPieces; ++piece) {
+    SCOPED_TRACE(testing::Message() << "piece " << piece);
+    for (int32_t v = 0; v < kVoices; ++v) {
+      DravoTone_c& voice = general_.dravo->GetVoicePart(v);
+      voice.*Peek::kKnown &= Peek::kClassicPaths;
+      voice.*Peek::kModulesKnown = false;
+    }
+    if (piece >= kWarmPieces && piece % 3 == 0) {
+      const Automated& kind = kinds[static_cast<size_t>(piece / 3) % std::size(kinds)];
+      SCOPED_TRACE(kind.what);
+      // Slow moves, as a host's automation curve gives them.
+      const float t = 0.5f + 0.4f * std::sin(0.37f * static_cast<float>(piece));
+      kind.write(*cached_.dravo, t);
+      kind.write(*general_.dravo, t);
+      const uint32_t before = epoch.Read();
+      neighbour_.dravo->GetGlobals().SetNormalised(0, glo::kMainVolume, t);
+      neighbour_.dravo->GetVoicePart(0).GetActiveFilter(0)->SetNormalised(0, FilterMoogSI_c::kCutoff, t);
+      ASSERT_EQ(epoch.Read(), before) << "a write to another instance";
+    }
+    const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
+    RenderVoicesPiece(*cached_.dravo, kVoices, frames);
+    RenderVoicesPiece(*general_.dravo, kVoices, frames);
+    ASSERT_NO_FATAL_FAILURE(ExpectAlike());
+    for (int32_t v = 0; v < kVoices; ++v)
+      heldPieces += cached_.dravo->GetVoicePart(v).*Peek::kKnown == Peek::kHeldKnown;
+  }
+  // The cached side kept what it derived for most pieces.
+  EXPECT_GT(heldPieces, kVoices * kPieces / 2);
+}
+
+// A host write to an effect's own parameter lands, and leaves the epoch the
+// held notes keep their caches by; one to a parameter a voice or the
+// section's switches read moves it.
+TEST_F(AutomationTest, OnlyWritesTheHeldNotesReadMoveTheirEpoch) {
+  struct Case {
+    VstInt32 index;
+    const char* name;
+    bool moves;
+  };
+  const Case cases[] = {
+      {134, "Main Volume", true},
+      {593, "Filter 1 Cutoff", true},                 // the voices' ladder
+      {kRackFilterCutoff, "Filter 1 Cutoff", false},  // rack 1's filter effect
+      {225, "Delay 1 Time", false},
+      {252, "Chorus 1 Rate", false},
+  };
+  Dravo_c& d = *cached_.dravo;
+  const ParameterEpoch_c& epoch = d.Parts().Graph().ParameterEpoch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    char name[64] = {};
+    d.getParameterName(c.index, name);
+    ASSERT_STREQ(name, c.name);
+    const float target = d.getParameter(c.index) < 0.5f ? 0.8f : 0.2f;
+    const uint32_t before = epoch.Read();
+    d.setParameter(c.index, target);
+    EXPECT_NEAR(d.getParameter(c.index), target, 0.02f);
+    EXPECT_EQ(epoch.Read() != before, c.moves);
+  }
+}
+
+}  // namespace
+}  // namespace product_automation_test
+}  // namespace product_test
