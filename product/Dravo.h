@@ -189,6 +189,9 @@ class Dravo_c : public Synth, public ImportOwner_i {
   void FollowFlangerInversion(const Change& c);
   // The effect slots follow their type parameters and their mix amounts.
   void ReactToEffectSlots(int32_t set, Part_c* part, int32_t number);
+  // Each slot's mix amount into the wet parameter of the module or modules
+  // behind it, for the instrument's set.
+  void ApplySlotMix(int32_t set, int32_t slot);
   void FollowFreeRunningLfos(const Change& c);
   // False when the global part has no set for the instrument: nothing after
   // it can run.

@@ -117,6 +117,10 @@ void Dravo_c::RefreshInstrument(int32_t instrument) {
     if (VariatorInst_c* chorus = instrument_.GetRack(rack).Module(kChorus)) chorus->SetInt(i, Chorus1_c::kMode, 1);
   }
   KeepEffectTypesDistinct(i, -1);
+  // The modules' wet levels are the slots' mix amounts: a module that folded
+  // an older level of its own while the program landed (after the reaction
+  // that set the mix) takes the mix again, as its next load would give it.
+  for (int32_t slot = 0; slot < DravoInst_c::kSlots; ++slot) ApplySlotMix(i, slot);
 }
 
 void Dravo_c::KeepEffectTypesDistinct(int32_t set, int32_t kept) {

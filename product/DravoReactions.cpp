@@ -214,10 +214,13 @@ void Dravo_c::ReactToEffectSlots(int32_t set, Part_c* part, int32_t number) {
   // A rack-X slot's mix lives in the module of its type: a type change
   // carries the four mixes to the modules now chosen.
   for (int32_t slot = 0; slot < DravoInst_c::kSlots; ++slot) {
-    if (all || number == kSlotMix[slot] || (kept >= 0 && slot >= 2)) {
-      instrument_.SetSlotMix(globals_.GetNormalised(set, kSlotMix[slot]), slot);
-    }
+    if (all || number == kSlotMix[slot] || (kept >= 0 && slot >= 2)) ApplySlotMix(set, slot);
   }
+}
+
+void Dravo_c::ApplySlotMix(int32_t set, int32_t slot) {
+  if (set != instrument_.GetIndex()) return;
+  instrument_.SetSlotMix(globals_.GetNormalised(set, kSlotMix[slot]), slot);
 }
 
 void Dravo_c::FollowFreeRunningLfos(const Change& c) {

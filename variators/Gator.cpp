@@ -102,7 +102,13 @@ void Gator_c::ParameterChanged(int32_t set, int32_t index) {
     if (link == kLinkInverse) InvertPattern(text);
     p[to].SetText(text);
   };
-  if (index == -1 || index == kPatternA) copy(kPatternA, kPatternB);
+  // Switching the link on links the patterns at once, pattern 1 leading as
+  // a load does: otherwise the gate would keep playing two patterns its
+  // saved state no longer holds, and the reloaded gate would sound
+  // otherwise. A text copy allocates, so on the audio thread the link waits
+  // for the next load.
+  const bool linkedNow = index == kLink && !platform::IsAudioThread();
+  if (index == -1 || index == kPatternA || linkedNow) copy(kPatternA, kPatternB);
   if (index == -1 || index == kPatternB) copy(kPatternB, kPatternA);
 }
 

@@ -16,7 +16,9 @@
 // (no sample rate yet) leaves the step lookup and the transport follow out.
 //
 // "Link" copies pattern 1 into pattern 2 ("link") or its inverse ("xlink")
-// and the other way round, through the parameters' own text setter.
+// and the other way round, through the parameters' own text setter; turning
+// the link on copies pattern 1 over at once (off the audio thread), so the
+// state a host saves is the one the gate plays and a load plays again.
 // Pattern texts shorter than 16 characters are padded with off steps, longer
 // ones cut (the fields hold 16 steps).
 //

@@ -5,7 +5,8 @@
 // under test. A damaged chunk is refused whole with the load error the
 // library shows without a display, and the program and the bank read back
 // byte for byte as before. A bank of bare program blocks sounds as its own
-// saved chunk does.
+// saved chunk does. A program's older reverb level loads as the reload
+// gives it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -289,6 +290,44 @@ TEST_F(ChunkRecordsTest, BankOfBareProgramBlocksSoundsAsItsOwnSavedChunk) {
   ASSERT_GT(savedLevel, 0.01f);
   EXPECT_GT(std::fabs(savedLevel / plainLevel - 1.0f), 0.1f);
   EXPECT_NEAR(bareLevel / savedLevel, 1.0f, 0.02f);
+}
+
+// The reverb of rack 1 inside the program of slot 0 that a bank wraps; its
+// first seven records are numbers: version, switch, the older wet level
+// (-1 in current programs), time, damping, predelay, then the wet level.
+size_t Rack1ReverbInBank(const std::string& bank) {
+  const size_t prog = FindBlock(bank, 0, bank.size(), "PROG", 0);
+  if (prog == std::string::npos) return prog;
+  return FindBlock(bank, prog + kHeader, prog + WordAt(bank, prog + 4), "VR01", 1);
+}
+constexpr size_t kReverbOldWet = kHeader + 2 * 4;
+constexpr size_t kReverbWet = kHeader + 6 * 4;
+
+// A program with the reverb's older wet level folds it while it lands, but
+// the module's wet level is its slot's mix amount, which every later load
+// sets: the first load already gives what the later ones give.
+TEST_F(ChunkRecordsTest, AnOlderReverbLevelLoadsAsItsSlotMixAndTheStateThenHolds) {
+  LibraryPlayer fresh(STEREO_PATH);
+  ASSERT_TRUE(fresh.Ok());
+  std::string bank = fresh.Plugin().GetChunk(false);
+  const size_t reverb = Rack1ReverbInBank(bank);
+  ASSERT_NE(reverb, std::string::npos);
+  ASSERT_EQ(WordAt(bank, reverb + kReverbOldWet), 0xFFFFFFFFu);
+  const uint32_t mix = WordAt(bank, reverb + kReverbWet);
+  for (uint32_t older : {5u, 50u, 100u}) {
+    SCOPED_TRACE(older);
+    PutWordAt(bank, reverb + kReverbOldWet, older);
+    LibraryPlayer player(STEREO_PATH);
+    ASSERT_TRUE(player.Ok());
+    ASSERT_EQ(player.Plugin().SetChunk(false, bank), static_cast<VstIntPtr>(bank.size()));
+    const std::string first = player.Plugin().GetChunk(false);
+    const size_t loaded = Rack1ReverbInBank(first);
+    ASSERT_NE(loaded, std::string::npos);
+    EXPECT_EQ(WordAt(first, loaded + kReverbOldWet), 0xFFFFFFFFu);
+    EXPECT_EQ(WordAt(first, loaded + kReverbWet), mix);
+    ASSERT_EQ(player.Plugin().SetChunk(false, first), static_cast<VstIntPtr>(first.size()));
+    EXPECT_EQ(player.Plugin().GetChunk(false), first);
+  }
 }
 
 }  // namespace

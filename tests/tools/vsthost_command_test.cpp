@@ -412,6 +412,7 @@ TEST(VsthostCommand, CheckFailsWithOneLineOnBadPlugins) {
       {"nan", "not finite"},
       {"denormal", "is denormal"},
       {"chunk", "bank chunk saved, loaded and saved again differs"},
+      {"unsettled", "a new instance's bank chunk saved, loaded and saved again differs"},
       {"crash", "crashed with signal"},
       {"magic", "bad effect magic"},
   };

@@ -131,6 +131,35 @@ TEST(GateLinkTest, XlinkWritesTheInverseIntoTheOtherPattern) {
   EXPECT_STREQ(r.fx.GetPattern(1), "1000100010001000");
 }
 
+// Switching the link on makes the patterns what a reload of the saved state
+// makes them, and the gate plays that at once; switching it off keeps them.
+TEST(GateLinkTest, TurningTheLinkOnLinksThePatternsAtOnce) {
+  struct Case {
+    Gator_c::LinkMode mode;
+    const char* second;
+  };
+  const Case cases[] = {{Gator_c::kLinkSame, "1111000011110000"}, {Gator_c::kLinkInverse, "0000111100001111"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EffectRig<GatorR_c> r;
+    r.Start();
+    r.fx.SetText(0, Gator_c::kPatternA, "1111000011110000");
+    r.fx.SetText(0, Gator_c::kPatternB, "1010101010101010");
+    r.Set(Gator_c::kLink, c.mode);
+    EXPECT_EQ(Text(r.fx, Gator_c::kPatternA), "1111000011110000");
+    EXPECT_EQ(Text(r.fx, Gator_c::kPatternB), c.second);
+    r.fx.Update();
+    r.TakeChanges();
+    EXPECT_STREQ(r.fx.GetPattern(1), c.second);
+    // A load announces every parameter: it finds nothing left to change.
+    r.fx.ParameterChanged(0, -1);
+    EXPECT_EQ(Text(r.fx, Gator_c::kPatternA), "1111000011110000");
+    EXPECT_EQ(Text(r.fx, Gator_c::kPatternB), c.second);
+    r.Set(Gator_c::kLink, Gator_c::kLinkOff);
+    EXPECT_EQ(Text(r.fx, Gator_c::kPatternB), c.second);
+  }
+}
+
 TEST(GateLinkTest, LinkCopiesOnlyTheSixteenSteps) {
   EffectRig<GatorR_c> r;
   r.Start();

@@ -1,5 +1,6 @@
 // State steps of the check battery: parameter values and texts that survive
-// a round trip, and state chunks that reload byte for byte.
+// a round trip, and state chunks that reload byte for byte (a new instance's
+// at once; an automated one from its first load on).
 #include "tools/vsthost/CheckSteps.h"
 
 #include <cmath>
@@ -86,6 +87,18 @@ std::string StepChunks(Context& c) {
   p->SetSampleRate(44100.0);
   p->SetBlockSize(512);
   p->Resume();
+  // A new instance is a state of the plug-in's own making: a host that saves
+  // it, reloads it and saves again must find the same bytes.
+  for (bool preset : {false, true}) {
+    const char* kind = preset ? "program chunk" : "bank chunk";
+    const std::string first = p->GetChunk(preset);
+    if (first.empty()) return std::string("the plug-in declares chunks but gives an empty ") + kind;
+    p->SetChunk(preset, first);
+    const std::string second = p->GetChunk(preset);
+    if (second != first)
+      return std::string("a new instance's ") + kind +
+             " saved, loaded and saved again differs: " + FirstDifference(first, second);
+  }
   // Move away from the defaults so that the chunk carries something.
   const VstInt32 params = p->NumParams();
   for (VstInt32 i = 0; i < params; ++i) p->SetParameter(i, std::uniform_real_distribution<float>(0.0f, 1.0f)(c.Rng()));
@@ -101,9 +114,11 @@ std::string StepChunks(Context& c) {
     std::string second = p->GetChunk(preset);
     if (second != first) {
       // A plug-in may apply rules of its own to a state it loads (a value
-      // its programs always override, one copied between linked values):
-      // shown, and from then on the state must hold.
-      c.Warn(std::string(kind) + " changes at its first load: " + FirstDifference(first, second));
+      // every program change sets, a live count a load resets) where the
+      // host's automation left another: shown, and from then on the state
+      // must hold.
+      c.Warn(std::string(kind) + " changes at its first load: " + FirstDifference(first, second) +
+             " (expected only where the plug-in's load rules override an automated value)");
       first = second;
       p->SetChunk(preset, first);
       second = p->GetChunk(preset);

@@ -5,7 +5,8 @@
 // picks one fault: nan, denormal, chunk, crash, text, zeroframes, magic, null,
 // automate (calls the host's automation from setParameter), chatty (prints
 // to standard output), settles (a loaded chunk always sets the second value
-// to 0.25, as a program rule would: the state changes at its first load only).
+// to 0.25, as a program rule would: the state changes at its first load only),
+// unsettled (the same rule with 0.75, which a new instance's state breaks).
 #include "platform/vst/VstInterface.h"
 
 #include <atomic>
@@ -18,7 +19,21 @@
 
 namespace {
 
-enum class Fault { None, Nan, Denormal, Chunk, Crash, Text, ZeroFrames, Magic, Null, Automate, Chatty, Settles };
+enum class Fault {
+  None,
+  Nan,
+  Denormal,
+  Chunk,
+  Crash,
+  Text,
+  ZeroFrames,
+  Magic,
+  Null,
+  Automate,
+  Chatty,
+  Settles,
+  Unsettled
+};
 
 Fault ReadFault() {
   const char* text = std::getenv("BADPLUG_FAULT");
@@ -34,6 +49,7 @@ Fault ReadFault() {
   if (f == "automate") return Fault::Automate;
   if (f == "chatty") return Fault::Chatty;
   if (f == "settles") return Fault::Settles;
+  if (f == "unsettled") return Fault::Unsettled;
   return Fault::None;
 }
 
@@ -154,6 +170,7 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
         p->params[i].store(v);
       }
       if (p->fault == Fault::Settles) p->params[1].store(0.25f);
+      if (p->fault == Fault::Unsettled) p->params[1].store(0.75f);
       return 1;
     case effProcessEvents: {
       const auto* events = static_cast<const VstEvents*>(ptr);
