@@ -193,8 +193,14 @@ class ReferenceRenderTest : public ProductFixture {
 
   // A chord struck at frame 0 and released at kReleaseFrame; the first
   // filter's cutoff moves at the middle of the hold. Interleaved stereo.
-  std::vector<float> Render(vsthost::PluginInstance& plugin, VstInt32 block) {
+  // With hostIdle the host makes an idle call before the first block and
+  // after every block, so the plug-in's idle-side work (an effect's lines)
+  // lands at a block the audio decides; without, no idle call comes, and a
+  // render slower than the plug-in's wait for one (a loaded machine) lets
+  // its own timer take that work at a moment the clock decides.
+  std::vector<float> Render(vsthost::PluginInstance& plugin, VstInt32 block, bool hostIdle = false) {
     plugin.Resume();
+    if (hostIdle) plugin.Dispatch(effIdle);
     std::vector<std::vector<float>> buffers(static_cast<std::size_t>(plugin.NumOutputs()),
                                             std::vector<float>(static_cast<std::size_t>(block)));
     std::vector<float*> outputs;
@@ -218,6 +224,7 @@ class ReferenceRenderTest : public ProductFixture {
       if (start == kCutoffFrame) SetNamed(plugin, "Filter 1 Cutoff", 0.55f);
       for (auto& b : buffers) std::fill(b.begin(), b.end(), std::nanf(""));
       plugin.Process(nullptr, outputs.data(), block);
+      if (hostIdle) plugin.Dispatch(effIdle);
       for (VstInt32 f = 0; f < block; ++f) {
         for (std::size_t c = 0; c < 2 && c < buffers.size(); ++c)
           sound.push_back(buffers[c][static_cast<std::size_t>(f)]);
@@ -319,7 +326,7 @@ TEST_F(ReferenceRenderTest, AnFmProgramSoundsAsBefore) {
     auto plugin = Load(block);
     ASSERT_TRUE(plugin);
     ASSERT_GT(plugin->SetChunk(true, chunk), 0);
-    const std::vector<float> sound = Render(*plugin, block);
+    const std::vector<float> sound = Render(*plugin, block, true);
     CheckHeard("fm_growl_bass_" + std::to_string(block), sound);
   }
 }
