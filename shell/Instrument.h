@@ -337,8 +337,12 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   std::atomic<int32_t> transpose_{0};
   std::atomic<int32_t> polyphony_{1};
   std::atomic<bool> mono_{true};
-  // Key table of incoming keys, mono mode only (23).
+  // Key table of incoming keys, mono mode only (23). A key's stamp is its
+  // place in the order the keys arrived, not a time: keys that arrive within
+  // one tick of a clock (a chord in one block) keep their order whatever
+  // the clock does, so the same input always restarts the same key.
   uint32_t keyStamp_[kKeys] = {};
+  uint32_t keyOrder_ = 0;
   NoteC_c keyNote_[kKeys];
   std::atomic<float> lastPressure_{0.0f};
   float target_[kControllers] = {};

@@ -9,7 +9,7 @@ namespace {
 // Highest sounding note; transposed notes fold back by octaves below it.
 constexpr int32_t kTopSoundingNote = 120;
 
-// Stamps are wrapping millisecond counts: a is later than b when the
+// Stamps are a wrapping count of arrivals: a is later than b when the
 // difference, read as signed, is positive.
 bool IsLater(uint32_t a, uint32_t b) {
   return static_cast<int32_t>(a - b) > 0;
@@ -49,7 +49,8 @@ int32_t Instrument_c::StartNote(const NoteC_c& note, const NoteC_c& played) {
     if (mono_.load(std::memory_order_relaxed)) {
       if (legato_.load(std::memory_order_relaxed)) velocity = GetLegatoVelocity(note);
       if (note.key >= 0 && note.key < kKeys) {
-        keyStamp_[note.key] = OsLib_c::GetTimeMs();
+        if (++keyOrder_ == kNoStamp) ++keyOrder_;
+        keyStamp_[note.key] = keyOrder_;
         keyNote_[note.key] = NoteC_c(n, velocity, note.channel);
       }
     }

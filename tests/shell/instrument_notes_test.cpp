@@ -162,16 +162,32 @@ TEST_F(InstrumentNotes, MonoRestartsTheEarlierKeyOnlyWhenTheNewestIsReleased) {
   EXPECT_EQ(shell.calls[0].key, 60);
 }
 
-TEST_F(InstrumentNotes, MonoStampsCompareAcrossTheClockWrap) {
+// Keys that arrive within one tick of the clock (a chord in one block) keep
+// the order they came in, whatever the clock did between them: releasing the
+// older key ends only it, releasing the newest restarts the older.
+TEST_F(InstrumentNotes, MonoKeysKeepTheirOrderWithinOneClockTick) {
   ins.SetPolyphony(1);
-  g_fakeNow = 0xFFFFFFF0u;
-  Note(50, 100);
-  g_fakeNow = 0x10;  // later, after the wrap
-  Note(52, 90);
-  shell.calls.clear();
-  Off(52);
-  ASSERT_EQ(shell.calls.size(), 2u);
-  EXPECT_EQ(shell.calls[0].key, 50);
+  for (const uint32_t second : {1000u, 1001u}) {
+    SCOPED_TRACE(second);
+    g_fakeNow = 1000;
+    Note(64, 100);
+    g_fakeNow = second;
+    Note(50, 90);
+    shell.calls.clear();
+    Off(64);  // the older key: nothing restarts
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].kind, 'F');
+    Off(50);
+
+    Note(64, 100);
+    Note(50, 90);
+    shell.calls.clear();
+    Off(50);  // the newest: the older sounds again
+    ASSERT_EQ(shell.calls.size(), 2u);
+    EXPECT_EQ(shell.calls[0].kind, 'N');
+    EXPECT_EQ(shell.calls[0].key, 64);
+    Off(64);
+  }
 }
 
 TEST_F(InstrumentNotes, LegatoTakesTheVelocityOfTheLowestHeldKey) {
