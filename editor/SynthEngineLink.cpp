@@ -3,6 +3,7 @@
 #include "editor/SynthEditor.h"
 #include "platform/gui/CFrame.h"
 #include "shell/EditorNotices.h"
+#include "shell/LifeCycleState.h"
 #include "shell/ParameterLocks.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterValueCore.h"
@@ -122,7 +123,9 @@ void SynthEngineLink_c::GetParameterDisplayText(int32_t index, char* text, int32
 void SynthEngineLink_c::GetParameterText(int32_t index, char* text, int32_t capacity) {
   if (text == nullptr || capacity <= 0) return;
   text[0] = 0;
-  if (IsMapped(index)) synth_.GetParameterText(index, text, capacity);
+  // The stored text (a whole path); empty before open.
+  if (IsMapped(index) && synth_.Parts().Life().IsOpened())
+    synth_.Parts().ValueCore().GetParameterText(index, text, capacity);
 }
 
 void SynthEngineLink_c::StepParameter(int32_t index, int32_t direction) {

@@ -141,8 +141,6 @@ class Synth : public AudioEffectX {
   void StepParameter(int32_t mapIndex, int32_t direction);
   void SetParameterFromText(int32_t mapIndex, const char* text);
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
-  // The stored text (a whole path); empty before open.
-  void GetParameterText(int32_t hostIndex, char* text, int32_t length);
   // Map index m is under the user's hand: its readouts are rewritten, under
   // every parameter lock (they read the value of any part and write texts).
   void TouchReadouts(int32_t mapIndex);

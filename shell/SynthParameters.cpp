@@ -105,12 +105,6 @@ void Synth::GetParameterDisplayText(int32_t hostIndex, char* text, int32_t lengt
   parts_->valueCore_.GetParameterDisplayText(hostIndex, text, length);
 }
 
-void Synth::GetParameterText(int32_t hostIndex, char* text, int32_t length) {
-  if (text == nullptr || length <= 0) return;
-  text[0] = 0;
-  if (parts_->life_.IsOpened()) parts_->valueCore_.GetParameterText(hostIndex, text, length);
-}
-
 bool Synth::beginEdit(VstInt32 index) {
   if (index < 0 || index % parts_->config_.stride >= parts_->config_.hostParameters) return false;
   return AudioEffectX::beginEdit(index);
