@@ -4,14 +4,17 @@
 // size, and their rounds alternate so that a busy machine slows both alike.
 // Loading, MIDI delivery and buffer handling stay outside the timed calls.
 //
-//   peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] [--voices N] A.so B.so
+//   peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] [--voices N]
+//                [--preset F.fxp] A.so B.so
 //
 // Prints, per plug-in, the median and the minimum ns per frame over the
 // rounds (each round renders S seconds), and the ratio A / B of both.
 // --block-b gives B a block size of its own: with A and B the same library
 // it shows what smaller blocks cost. --voices (0..32) holds fewer keys: the
 // cost of small blocks at several voice counts parts what each voice adds
-// from what every block costs.
+// from what every block costs. --preset F.fxp loads that program file into A
+// (as its program chunk, before resume), so each factory program can be held
+// against the same peer sound.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "bench/ThreadClock.h"
+#include "shell/PresetFile.h"
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/PluginInstance.h"
 
@@ -36,7 +40,7 @@ struct Player {
   std::vector<float*> in;
   std::vector<double> nsPerFrame;
 
-  bool Start(const std::string& path, double rate, VstInt32 block, int voices) {
+  bool Start(const std::string& path, double rate, VstInt32 block, int voices, const std::string& chunk) {
     std::string error;
     plugin = vsthost::PluginInstance::Load(path, error);
     if (!plugin) {
@@ -46,6 +50,10 @@ struct Player {
     plugin->Open();
     plugin->SetSampleRate(rate);
     plugin->SetBlockSize(block);
+    if (!chunk.empty() && plugin->SetChunk(true, chunk) <= 0) {
+      std::fprintf(stderr, "peer_compare: %s does not take the preset\n", path.c_str());
+      return false;
+    }
     plugin->Resume();
     outputs.assign(static_cast<std::size_t>(plugin->NumOutputs()), std::vector<float>(static_cast<std::size_t>(block)));
     inputs.assign(static_cast<std::size_t>(plugin->NumInputs()), std::vector<float>(static_cast<std::size_t>(block)));
@@ -81,7 +89,7 @@ double Median(std::vector<double> v) {
 int Usage() {
   std::fprintf(stderr,
                "usage: peer_compare [--rate HZ] [--block N] [--block-b N] [--rounds N] [--seconds S] [--voices N] "
-               "A.so B.so\n");
+               "[--preset F.fxp] A.so B.so\n");
   return 2;
 }
 
@@ -94,6 +102,7 @@ int main(int argc, char** argv) {
   int rounds = 15;
   double seconds = 2.0;
   int voices = 32;
+  std::string preset;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -110,6 +119,8 @@ int main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--voices" && hasValue) {
       voices = std::atoi(argv[++i]);
+    } else if (arg == "--preset" && hasValue) {
+      preset = argv[++i];
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -121,10 +132,20 @@ int main(int argc, char** argv) {
       !(seconds > 0.0) || voices < 0 || voices > 32)
     return Usage();
 
+  std::string chunk;
+  if (!preset.empty()) {
+    std::vector<uint8_t> bytes;
+    const auto any = [](void*, int32_t) { return true; };
+    if (presetfile::Read(preset.c_str(), any, nullptr, bytes) != presetfile::Result::kOk) {
+      std::fprintf(stderr, "peer_compare: %s is not a program file\n", preset.c_str());
+      return 1;
+    }
+    chunk.assign(bytes.begin(), bytes.end());
+  }
   const VstInt32 blockOf[2] = {block, blockB};
   Player players[2];
   for (int p = 0; p < 2; ++p) {
-    if (!players[p].Start(paths[static_cast<std::size_t>(p)], rate, blockOf[p], voices)) return 1;
+    if (!players[p].Start(paths[static_cast<std::size_t>(p)], rate, blockOf[p], voices, p == 0 ? chunk : std::string())) return 1;
   }
   // Past every attack before timing starts.
   for (int p = 0; p < 2; ++p) players[p].Render(std::max(1, static_cast<int>(0.5 * rate / blockOf[p])), blockOf[p]);
