@@ -19,14 +19,6 @@ int32_t ReadWord(const uint8_t* b) {
                               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }
 
-void WriteWord(uint8_t* b, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  b[0] = static_cast<uint8_t>(v);
-  b[1] = static_cast<uint8_t>(v >> 8);
-  b[2] = static_cast<uint8_t>(v >> 16);
-  b[3] = static_cast<uint8_t>(v >> 24);
-}
-
 int32_t CheckBlock(const uint8_t* data, size_t size, int32_t typeId) {
   if (data == nullptr || size < static_cast<size_t>(kHeaderBytes)) return 0;
   if (ReadWord(data) != typeId) return 0;

@@ -19,7 +19,6 @@ constexpr int32_t kMaxBlockBytes = 1 << 20;
 constexpr int32_t kHeaderBytes = 12;
 
 int32_t ReadWord(const uint8_t* bytes);
-void WriteWord(uint8_t* bytes, int32_t value);
 
 // The block's byte size when the data start a block of the given module class
 // that the data hold whole; 0 otherwise.

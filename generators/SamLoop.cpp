@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
@@ -366,15 +367,20 @@ bool SamLoop_c::PlayZone(Run& r) {
 
 namespace {
 
+// The input mode and the layout reach the player as types, so each pair
+// picks its own compiled copy of the zone loop.
+template <int kValue>
+using Fixed = std::integral_constant<int, kValue>;
+
 template <int kInput, class Play>
 bool ByLayout(int layout, Play&& play) {
   switch (layout) {
     case kStereo:
-      return play.template operator()<kInput, kStereo>();
+      return play(Fixed<kInput>{}, Fixed<kStereo>{});
     case kStereoToMono:
-      return play.template operator()<kInput, kStereoToMono>();
+      return play(Fixed<kInput>{}, Fixed<kStereoToMono>{});
     default:
-      return play.template operator()<kInput, kMono>();
+      return play(Fixed<kInput>{}, Fixed<kMono>{});
   }
 }
 
@@ -438,7 +444,7 @@ bool SamLoop_c::RenderZones(int32_t frames, int32_t copy, int32_t mode) {
     // An input bus that cannot be read as mono counts as no input.
     r.input = mode != Generator_c::kNoInput ? OpenMonoInput() : nullptr;
     const int input = r.input ? mode : Generator_c::kNoInput;
-    auto play = [this, &r]<int kIn, int kLayout>() { return PlayZone<kIn, kLayout>(r); };
+    auto play = [this, &r](auto in, auto shape) { return PlayZone<decltype(in)::value, decltype(shape)::value>(r); };
     bool playing;
     switch (input) {
       case Generator_c::kRateMod:

@@ -8,9 +8,11 @@
 #include "product/Dravo.h"
 #include "product/DravoGraphTables.h"
 #include "shell/AudioPorts.h"
+#include "shell/InstrumentLink.h"
 #include "shell/ModuleTable.h"
 #include "shell/SharedTables.h"
 #include "shell/SignalGraph.h"
+#include "shell/SynGlo.h"
 #include "shell/SynthParts.h"
 #include "shell/VoiceTable.h"
 
@@ -87,8 +89,9 @@ void Dravo_c::BuildSignalGraph() {
     stores.wavetables[n] = &wavetables_[n];
   }
   for (int32_t n = 0; n < kLoopLayers; ++n) stores.multisamples[n] = &multisamples_[n];
+  const DravoVoiceShell shell{this, &Parts().Link(), &Parts().Graph(), &Parts().GetSynGlo()};
   for (int32_t i = 0; i < kVoices; ++i) {
-    voices_[i].Attach(this, &globals_, &Parts().Graph().GetFrameBitSets(), i, stores);
+    voices_[i].Attach(&shell, &globals_, &Parts().Graph().GetFrameBitSets(), i, stores);
     voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());
     Parts().VoiceSlots().Set(i, &voices_[i]);
   }
@@ -140,7 +143,7 @@ void Dravo_c::BuildSignalGraph() {
   instrument_.SetBuses(&GetBus(dravo_graph::kEffBuf0), &GetBus(dravo_graph::kEffBuf1), &GetBus(dravo_graph::kEffBufX),
                        &GetBus(dravo_graph::kOutBuf));
   instrument_.SetPathPanners(&voices_[0].GetPan51(kPathPanner[0]), &voices_[0].GetPan51(kPathPanner[1]));
-  instrument_.StartEffects(this, 0, &globals_);
+  instrument_.StartEffects(&Parts().Link(), &Parts().Graph().ParameterEpoch(), 0, &globals_);
   // The slots take the effects of the settings in place now: without a
   // program ever loaded the instrument would otherwise stay silent.
   ReactToEffectSlots(0, nullptr, -1);

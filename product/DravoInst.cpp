@@ -7,9 +7,6 @@
 #include "platform/os/AudioThreadMark.h"
 #include "product/DravoGlo.h"
 #include "shell/InBuffer2.h"
-#include "shell/InstrumentLink.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
 
 namespace {
 
@@ -84,11 +81,12 @@ void DravoInst_c::SetPathPanners(Pan51_c* path1, Pan51_c* path2) {
   pathPanners_[1] = path2;
 }
 
-void DravoInst_c::StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals) {
-  Setup(synth != nullptr ? &synth->Parts().Link() : nullptr, index, kPolyphony, false);
+void DravoInst_c::StartEffects(InstrumentShell_i* shell, const ParameterEpoch_c* epoch, int32_t index,
+                               DravoGlo_c* globals) {
+  Setup(shell, index, kPolyphony, false);
   globals_ = globals != nullptr ? globals->GetSetParameters(index) : nullptr;
   // A new set may sit where an earlier one was: its switches are read afresh.
-  switches_ = synth != nullptr ? DravoSwitches{synth->Parts().Graph().ParameterEpoch()} : DravoSwitches{};
+  switches_ = epoch != nullptr ? DravoSwitches{*epoch} : DravoSwitches{};
   if (globals_ == nullptr) return;
   const Note_c start(kStartKey, kStartVelocity);
   for (int32_t c = 0; c < GetChildCount(); ++c) {

@@ -47,8 +47,9 @@
 
 class DravoGlo_c;
 class InBuffer2_c;
+class InstrumentShell_i;
+class ParameterEpoch_c;
 class Parameter_c;
-class Synth;
 
 // Final: the section's own calls (voice flags) then need no table look-up.
 class DravoInst_c final : public InstrumentWithSeq_c {
@@ -67,8 +68,9 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   void SetBuses(InBuffer2_c* effect0, InBuffer2_c* effect1, InBuffer2_c* effectX, InBuffer2_c* output);
   // Voice 0's filter-path 5.1 panners, run once per piece for all voices.
   void SetPathPanners(Pan51_c* path1, Pan51_c* path2);
-  // Binds the instrument and starts every effect module once, at open.
-  void StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals);
+  // Binds the instrument and starts every effect module once, at open; the
+  // epoch is that of the instance's sets, which the switches follow.
+  void StartEffects(InstrumentShell_i* shell, const ParameterEpoch_c* epoch, int32_t index, DravoGlo_c* globals);
 
   // The mix amount of a slot (normalised 0..1) to the wet parameter of the
   // module or modules behind it.

@@ -64,11 +64,24 @@ class DravoGlo_c;
 class FrameBitSets;
 class Instrument_c;
 class Generator_c;
+class SignalGraph;
+class SynGlo_c;
 class Synth;
+class ToneShell_i;
 class VariatorTone_c;
 class WaveRAM_c;
 class WaveRAM2_c;
 class WaveTable_c;
+
+// What the instance binds a voice to at open: itself (whose instruments the
+// notes belong to), the shell the voice plays through, the graph its
+// generators draw on, and the instance's settings, whose tune every note reads.
+struct DravoVoiceShell {
+  Synth* synth;
+  ToneShell_i* tone;
+  SignalGraph* graph;
+  SynGlo_c* settings;
+};
 
 // The sample and wave stores of the product object that a voice's
 // generators read, per layer.
@@ -177,7 +190,8 @@ class DravoTone_c : public Tone_c {
 
   // Binds the voice to the shell, the global part and the stores; the
   // stream table must be set first. Nothing without a shell.
-  void Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index, const DravoVoiceStores& stores);
+  void Attach(const DravoVoiceShell* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
+              const DravoVoiceStores& stores);
 
   // The shell's voice allocation: a note for this voice, then one render per
   // piece (at most 256 frames) until Render answers true.
@@ -466,6 +480,7 @@ class DravoTone_c : public Tone_c {
 
   float filterEnvelopeScale_[kPaths] = {};
   Synth* synth_ = nullptr;
+  SynGlo_c* settings_ = nullptr;
   DravoGlo_c* globals_ = nullptr;
   // Generator input mode of layer pair 1-2 and 3-4.
   int32_t routingMode_[2] = {};

@@ -2,26 +2,24 @@
 // and stores, the filters', amplifiers' and balance panners' streams.
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
-#include "shell/InstrumentLink.h"
 #include "shell/SharedTables.h"
 #include "shell/SignalGraph.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
 
-void DravoTone_c::Attach(Synth* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
+void DravoTone_c::Attach(const DravoVoiceShell* shell, DravoGlo_c* globals, FrameBitSets* bitSets, int32_t index,
                          const DravoVoiceStores& stores) {
   if (shell == nullptr) return;
-  Bind(&shell->Parts().Link(), globals, index, reinterpret_cast<uint8_t*>(snapshot_),
-       reinterpret_cast<uint8_t*>(record_), kSnapshotBytes, kAmountBytes);
-  synth_ = shell;
+  Bind(shell->tone, globals, index, reinterpret_cast<uint8_t*>(snapshot_), reinterpret_cast<uint8_t*>(record_),
+       kSnapshotBytes, kAmountBytes);
+  synth_ = shell->synth;
+  settings_ = shell->settings;
   globals_ = globals;
-  parameterEpoch_ = &shell->Parts().Graph().ParameterEpoch();
+  parameterEpoch_ = &shell->graph->ParameterEpoch();
 
   for (int32_t n = 0; n < kLayers; ++n) {
     const float* amplitude = busTable_.Get(kStreamLayer + 3 * n);
     const float* pitch = busTable_.Get(kStreamLayer + 3 * n + 1);
     const float* aux = busTable_.Get(kStreamLayer + 3 * n + 2);
-    oscillator_[n].AttachVoice(&shell->Parts().Graph(), bitSets);
+    oscillator_[n].AttachVoice(shell->graph, bitSets);
     oscillator_[n].SetControlStreams(amplitude, pitch, aux);
     if (amplitude == streams_[kStreamLayer + 3 * n])
       oscillator_[n].SetStreamHold(&hold_, HoldSlotOf(kStreamLayer + 3 * n));

@@ -28,8 +28,6 @@
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
 #include "shell/SynGlo.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
 
 namespace {
 
@@ -321,7 +319,7 @@ void DravoTone_c::FindBlockParameters() {
       spreadSwitch_[n][type] = kinds[type]->GetParameter(set, kSpreadParameter[type]);
     balancePan_[n] = balance_[n].GetParameter(set, Pan_c::kPan);
   }
-  tune_ = synth_ != nullptr ? synth_->Parts().GetSynGlo().GetParameter(0, SynGlo_c::kGloTune) : nullptr;
+  tune_ = settings_ != nullptr ? settings_->GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
 // Both controllers as one word: one compare.

@@ -73,7 +73,6 @@ struct FilterMoogSI_c::BandEngine {
     const float open = 1.0f - 0.9f * k;
     compensation = open * open * 16.0f;
     filter.cutoffCoefficient_ = k;
-    filter.bandCompensation_ = compensation;
   }
 
   float Tick(Channel& c, int32_t, float x) const {

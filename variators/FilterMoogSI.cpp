@@ -262,20 +262,6 @@ void FilterMoogSI_c::MixOutput(int32_t frames) {
   MixGainPan(frames, gainStream_, panStream_, &gain_, &panState_);
 }
 
-float FilterMoogSI_c::GetGainCompensation() const {
-  switch (response_) {
-    case kLp12:
-    case kLp24:
-      return LadderEngine<true>::kGainFactor;
-    case kBp24:
-      return bandCompensation_;
-    case kHp12:
-      return HighEngine::kGainFactor;
-    default:
-      return 0.0f;
-  }
-}
-
 void FilterMoogSI_c::ClearFilter() {
   left_ = Channel{};
   right_ = Channel{};

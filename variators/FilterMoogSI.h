@@ -144,9 +144,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   float GetDelayFraction() const { return delayFraction_; }
   int32_t GetDelayRead() const { return read1_; }
   int32_t GetDelayWrite() const { return writeIndex_; }
-  // The gain factor of the response: fixed for the ladders and the
-  // high-pass, following the cutoff for the band-pass.
-  float GetGainCompensation() const;
   float GetPanState() const { return panState_; }
 
  protected:
@@ -221,8 +218,6 @@ class FilterMoogSI_c : public VariatorTone_c {
   uint8_t pairRows_ = 0;
   float rateScale_ = 1.0f;
   float delayFactor_ = 0.0f;
-  // The band-pass's gain compensation of its last step.
-  float bandCompensation_ = 16.0f;
   Channel right_;
   // The high-pass delay lines (left, right), only read by the "HP 12 "
   // response, which clears them at its note start. They are allocated with

@@ -132,9 +132,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A word as module files store it: least significant byte first.
 std::string Word(int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
   std::string s(4, '\0');
-  modulefile::WriteWord(reinterpret_cast<uint8_t*>(s.data()), v);
+  for (int32_t b = 0; b < 4; ++b) s[static_cast<size_t>(b)] = static_cast<char>((u >> (8 * b)) & 0xFFu);
   return s;
 }
 

@@ -204,7 +204,6 @@ TEST(FilterMoogSITest, FullCutoffCoefficientsAt44k) {
   EXPECT_NEAR(r.filter.GetLadderK(), 0.99748, 1e-5);
   EXPECT_NEAR(r.filter.GetLadderP(), 0.99874, 1e-5);
   EXPECT_NEAR(r.filter.GetResonanceScale(), 0.75536, 1e-5);
-  EXPECT_FLOAT_EQ(r.filter.GetGainCompensation(), 8.0f);
 }
 
 struct RateCase {

@@ -127,6 +127,10 @@ std::string BankInstrument::Display(int32_t index) {
   return text;
 }
 
+int32_t BankInstrument::StoredInt(int32_t index) const {
+  return dravo_->Parts().GetParameterMap().GetParameterInt(index);
+}
+
 void BankInstrument::RenderBlocks(int32_t blocks) {
   AEffect* e = dravo_->getAeffect();
   const auto outputs = static_cast<size_t>(e->numOutputs);

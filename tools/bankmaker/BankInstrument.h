@@ -46,8 +46,9 @@ class BankInstrument {
   void SetIndex(int32_t index, double value);
   void SetIndexText(int32_t index, const char* text);
   void SetIndexEntry(int32_t index, const char* entry);
-  // What the parameter shows (for the log).
+  // What the parameter shows (for the log), and its stored integer.
   std::string Display(int32_t index);
+  int32_t StoredInt(int32_t index) const;
 
   // Plays the keys together at the velocity for holdSeconds, releases them
   // and renders tailSeconds more; answers the stereo peak (largest absolute

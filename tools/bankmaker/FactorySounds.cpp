@@ -7,8 +7,6 @@
 #include <memory>
 
 #include "platform/os/Clock.h"
-#include "shell/ParameterMap.h"
-#include "shell/SynthParts.h"
 #include "tools/bankmaker/FactoryList.h"
 #include "tools/bankmaker/SoundMeter.h"
 
@@ -75,7 +73,7 @@ Measured Play(const Sound& sound, const FactorySamples& samples, const double* m
     sound.make(program);
     program.Verify();
     if (mainDb != nullptr) instrument.Set(kMainVolume, *mainDb);
-    m.mainDb = instrument.Object().Parts().GetParameterMap().GetParameterInt(instrument.Index(kMainVolume)) / 5.0;
+    m.mainDb = instrument.StoredInt(instrument.Index(kMainVolume)) / 5.0;
     instrument.PlayChord(kChord, kVelocity, kHold, kTail);
     const double peakDb = 20.0 * std::log10(std::max(instrument.Peak(), 1e-9f));
     if (take == 0 || peakDb > m.meter.peakDb) {

@@ -18,7 +18,6 @@ constexpr int32_t kWavetableFile = 746;
 constexpr int32_t kRouteSource = 660;
 constexpr int32_t kRouteDestination = 670;
 constexpr int32_t kRouteAmount = 680;
-constexpr int32_t kPathLevel = 132;
 constexpr int32_t kArpPattern = 648;
 constexpr int32_t kArpMode = 649;
 constexpr int32_t kArpResolution = 650;
@@ -137,14 +136,6 @@ void SoundProgram::Alltype(int p, double morph, bool steep, double cutoff, doubl
   in_.Set("Filter Env-Depth", envDepth, p - 1);
 }
 
-void SoundProgram::PathOff(int p) {
-  in_.Set(Name("Fil %d OnOff", p).c_str(), 0);
-}
-
-void SoundProgram::PathLevel(int p, double db) {
-  in_.SetIndex(kPathLevel + p - 1, db);
-}
-
 void SoundProgram::Saturation(int p, double amount) {
   in_.Set(Name("Saturation %d", p).c_str(), amount);
 }
@@ -239,13 +230,6 @@ void SoundProgram::Arpeggio(const char* mode, const char* resolution, int octave
   pattern.SetLength(static_cast<int32_t>(velocities.size()));
   in_.SetIndex(kArpLength, static_cast<double>(velocities.size()));
   in_.SetIndexText(kArpPattern, pattern.GetText());
-}
-
-void SoundProgram::PlaceLayer(int n, double leftRight, double frontRear, double centreDb) {
-  in_.SetIndex(kPlacementSwitch + n - 1, 1);
-  in_.Set(Name("51 LR Gen %d", n).c_str(), leftRight);
-  in_.Set(Name("51 FR Gen %d", n).c_str(), frontRear);
-  in_.Set(Name("51 Cen Gen %d", n).c_str(), centreDb);
 }
 
 void SoundProgram::PlacePath(int p, double leftRight, double frontRear, double centreDb) {

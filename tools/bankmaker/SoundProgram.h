@@ -112,8 +112,6 @@ class SoundProgram {
   // cutoff, resonance (0..100), envelope depth (0..1) and key follow.
   void Classic(int p, const char* type, double cutoff, double resonance, double envDepth, double keyFollow = 0.0);
   void Alltype(int p, double morph, bool steep, double cutoff, double resonance, double envDepth);
-  void PathOff(int p);
-  void PathLevel(int p, double db);
   void Saturation(int p, double amount);
   void FilterEnvelope(int p, const Envelope& e);
   void AmpEnvelope(const Envelope& e);
@@ -146,9 +144,8 @@ class SoundProgram {
   void Arpeggio(const char* mode, const char* resolution, int octaves, int noteLength,
                 const std::vector<int>& velocities = {}, int playedVelocity = 0);
 
-  // 5.1: switches the layer panners, the path panners or the effect-bus
-  // panners on and places them (left -1..right 1, front -1..rear 1).
-  void PlaceLayer(int n, double leftRight, double frontRear, double centreDb = -60.0);
+  // 5.1: switches the path panners or the effect-bus panners on and places
+  // them (left -1..right 1, front -1..rear 1).
   void PlacePath(int p, double leftRight, double frontRear, double centreDb = -60.0);
   void PlaceEffects(int panner, double leftRight, double frontRear);
 

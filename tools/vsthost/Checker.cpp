@@ -65,12 +65,6 @@ void SendLine(int fd, char kind, const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> CheckStepNames() {
-  std::vector<std::string> names;
-  for (const NamedStep& s : kSteps) names.emplace_back(s.name);
-  return names;
-}
-
 CheckResult RunCheck(const std::string& path, const CheckOptions& options,
                      const std::function<void(const std::string&)>& onStep) {
   check::Context context(path, options);

@@ -26,9 +26,6 @@ struct CheckResult {
   std::vector<std::string> warnings;
 };
 
-// Step names in the order they run.
-std::vector<std::string> CheckStepNames();
-
 // In this process; onStep hears each step's name before it starts.
 CheckResult RunCheck(const std::string& path, const CheckOptions& options,
                      const std::function<void(const std::string&)>& onStep = {});

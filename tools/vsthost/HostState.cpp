@@ -146,16 +146,6 @@ std::size_t HostState::EndEditCount() const {
   return endEditCount_;
 }
 
-std::size_t HostState::IoChangedCount() const {
-  std::lock_guard lock(mutex_);
-  return ioChangedCount_;
-}
-
-std::size_t HostState::HostEventCount() const {
-  std::lock_guard lock(mutex_);
-  return hostEventCount_;
-}
-
 VstInt32 HostState::Outputs() const {
   std::lock_guard lock(mutex_);
   return outputs_;
@@ -170,7 +160,7 @@ void HostState::ClearRecords() {
   std::lock_guard lock(mutex_);
   automation_.clear();
   hostEvents_.clear();
-  automationCount_ = beginEditCount_ = endEditCount_ = ioChangedCount_ = hostEventCount_ = 0;
+  automationCount_ = beginEditCount_ = endEditCount_ = 0;
 }
 
 VstIntPtr HostState::AnswerCanDo(const char* text) const {
@@ -191,7 +181,6 @@ void HostState::RecordEvents(const VstEvents* events) {
   for (VstInt32 i = 0; i < count; ++i) {
     const VstEvent* event = events->events[i];
     if (event == nullptr) continue;
-    ++hostEventCount_;
     if (event->type != kVstMidiType || hostEvents_.size() >= kRecordCap) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     HostMidiRecord record{};
@@ -228,7 +217,6 @@ VstIntPtr HostState::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index, Vs
     case audioMasterUpdateDisplay:
       return 1;
     case audioMasterIOChanged:
-      ++ioChangedCount_;
       if (effect != nullptr) {
         inputs_ = effect->numInputs;
         outputs_ = effect->numOutputs;

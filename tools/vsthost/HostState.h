@@ -60,8 +60,6 @@ class HostState {
   std::size_t AutomationCount() const;
   std::size_t BeginEditCount() const;
   std::size_t EndEditCount() const;
-  std::size_t IoChangedCount() const;
-  std::size_t HostEventCount() const;
   VstInt32 Outputs() const;
   VstInt32 Inputs() const;
   void ClearRecords();
@@ -91,8 +89,6 @@ class HostState {
   std::size_t automationCount_ = 0;
   std::size_t beginEditCount_ = 0;
   std::size_t endEditCount_ = 0;
-  std::size_t ioChangedCount_ = 0;
-  std::size_t hostEventCount_ = 0;
 };
 
 // The callback handed to plug-ins. Calls made while an entry point runs (before
