@@ -1,6 +1,6 @@
 // The parts of one Synth (SynthParts.h): the members that need their
-// arguments at construction (the others are wired where they are declared),
-// the effect-part table as callers read it, and the Synth's instrument lookup.
+// arguments at construction (the others are wired where they are declared)
+// and the Synth's instrument lookup.
 #include "shell/SynthParts.h"
 
 #include "shell/Synth.h"
@@ -18,11 +18,6 @@ SynthParts::SynthParts(const SynthConfig& config, Synth& synth)
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
       idle_(&Synth::TimerTick, &synth),
       parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {}
-
-Instrument_c* SynthParts::GetEffectPart(int32_t index) const {
-  if (!effectPartTable_ || index < 0 || index >= config_.effectParts) return nullptr;
-  return effectPartTable_[static_cast<size_t>(index)];
-}
 
 Instrument_c* Synth::GetInstrument(int32_t instrument) const {
   return parts_->instruments_.Get(instrument);

@@ -36,6 +36,7 @@
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
 #include "shell/EditorNotices.h"
+#include "shell/EffectPartSlots.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleDispatch.h"
@@ -124,7 +125,8 @@ class SynthParts {
   InstrumentLink& Link() { return link_; }
   InstrumentSlots& Instruments() { return instruments_; }
   VoiceTable& VoiceSlots() { return voiceTable_; }
-  Instrument_c* GetEffectPart(int32_t index) const;
+  const EffectPartSlots& EffectParts() const { return effectParts_; }
+  Instrument_c* GetEffectPart(int32_t index) const { return effectParts_.Get(index); }
 
  private:
   friend class Synth;
@@ -193,6 +195,7 @@ class SynthParts {
   VoiceTable voiceTable_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
+  EffectPartSlots effectParts_{effectPartTable_, config_.effectParts};
 
   // The stored programs and the state chunks.
   ProgramSide programs_{
