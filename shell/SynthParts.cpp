@@ -17,7 +17,13 @@ SynthParts::SynthParts(const SynthConfig& config, Synth& synth)
       moduleTable_(&modules_),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
       idle_(&Synth::TimerTick, &synth),
-      parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {}
+      parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_),
+      programs_({config_, moduleTable_, synGlo_, synGloIns_, noteFreqTable_, ecs2_, loadLocks_, voiceTable_, post_,
+                 notices_, life_, ports_, host_, editInstrument_, presets_, &synth},
+                synth, relay_),
+      presets_({config_, sysGlo_, synGloIns_, graph_, programs_, loadLocks_, post_, notices_, parameterMap_, host_, life_,
+                sideEffects_, *synth.getAeffect(), &synth},
+               synth, relay_) {}
 
 Instrument_c* Synth::GetInstrument(int32_t instrument) const {
   return parts_->instruments_.Get(instrument);
