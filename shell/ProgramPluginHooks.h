@@ -4,7 +4,7 @@
 // redraw, react) and the Synth's own life-cycle steps a load takes (open,
 // the idle queue, can-process). The Synth implements both interfaces with
 // the very members a product overrides, so its overrides apply and no call
-// is relayed; a test may stand in for either side.
+// is relayed.
 //
 // Threads: those of the caller (the host's main thread or the idle side,
 // never the block).

@@ -179,6 +179,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   void getProgramName(char* name) override;
   bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override;
   void setProgramName(char* name) override;
+  // The number the host reads back as its program (getProgram).
   int32_t HostProgram() const override { return curProgram; }
   // The VST base's automation (the value set, the host told), not the
   // editor's own (setParameterAutomated here): a preset's marker change.
