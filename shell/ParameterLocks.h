@@ -35,7 +35,11 @@
 
 #include <cstdint>
 
+class AudioGate;
+class EffectPartSlots;
 class Instrument_c;
+class InstrumentSlots;
+class ParameterValueCore;
 class Synth;
 
 class ParameterLocks {
@@ -46,11 +50,23 @@ class ParameterLocks {
     kLoad,    // the event input off, the life-cycle lock, then render lock A and the parameter lock of each part
   };
 
+  // What the locks are taken on: the parts whose locks they are, the value
+  // core whose waiting changes a load voids, the gate whose life-cycle lock
+  // a load holds. Views of the Synth's parts, handed to those that load.
+  struct Parts {
+    const InstrumentSlots& instruments;
+    const EffectPartSlots& effects;
+    ParameterValueCore& values;
+    AudioGate& gate;
+  };
+
   // Instrument (kStorePerProgram) or effect part (kStorePerEffectProgram)
   // `index`. A kStoreSingle set (its own lock-free storage) or a part that
   // does not exist holds nothing.
+  ParameterLocks(const Parts& parts, Hold hold, int32_t kind, int32_t index);
   ParameterLocks(Synth& synth, Hold hold, int32_t kind, int32_t index);
   // Every instrument, then every effect part.
+  ParameterLocks(const Parts& parts, Hold hold);
   ParameterLocks(Synth& synth, Hold hold);
   ~ParameterLocks();
   ParameterLocks(const ParameterLocks&) = delete;
@@ -66,7 +82,10 @@ class ParameterLocks {
   // Leaves the locks of the first `count` parts of the range, last first.
   void Release(int32_t count);
 
-  Synth& synth_;
+  // The Synth's parts, for the callers that hold the Synth.
+  static Parts PartsOf(Synth& synth);
+
+  const Parts parts_;
   const Hold hold_;
   int32_t first_ = 0;
   int32_t end_ = 0;

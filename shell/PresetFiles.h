@@ -7,11 +7,16 @@
 // ("Program", "Bank", "Preset Load Path"); the host's program calls and the
 // idle commands 'I', 'J', 'K', 'M' and 'N' land here.
 //
-// The product's hooks (SavePresetFile, LoadPresetFile, GetProgramChunk,
-// OnDataFolderScanned, ...) are reached through the Synth's public
-// operations, so its overrides apply; what only the Synth's inside knows
-// comes through ProgramHooks_i, the life cycle's flags and open time through
-// LifeCycleState.
+// What it needs (Parts): the settings that hold the numbers and paths, the
+// rows a program name is written to, the program side a preset lands in,
+// the parts a load locks (ParameterLocks), the idle queue a choice is
+// deferred to, the editor's notices, the host's quirks and its marker
+// parameter, the life cycle's flags and open time, the edit instrument and
+// its preset path (ShellSideEffects), and the plug-in's record for the id a
+// preset file carries. The product's hooks (LoadPresetFile, GetProgramChunk,
+// LoadStartupBank, ...) and the program number the host reads come through
+// PresetFileHooks_i, which the Synth implements, so its overrides apply; the
+// number is set through ProgramHooks_i.
 //
 // Threads: the host's main thread and the idle side; the host's setProgram
 // only posts. Lifetime: a part of the Synth (SynthParts), made with it; the browser's
@@ -20,11 +25,22 @@
 #include <atomic>
 #include <cstdint>
 
+#include "shell/ParameterLocks.h"
 #include "shell/PresetBrowser.h"
 #include "shell/ProgramHooks.h"
+#include "shell/ProgramPluginHooks.h"
 
+class CommandPost;
+class EditorNotices;
+class HostIdentity;
 class LifeCycleState;
-class Synth;
+class ParameterMap;
+class ProgramSide;
+class ShellSideEffects;
+class SignalGraph;
+class SynGloIns_c;
+class SysGlo_c;
+struct AEffect;
 struct SynthConfig;
 
 class PresetFiles {
@@ -32,8 +48,27 @@ class PresetFiles {
   // VST 2.4 program names hold at most this many characters.
   static constexpr int32_t kProgramNameChars = 23;
 
-  PresetFiles(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, const SynthConfig& config)
-      : synth_(synth), hooks_(hooks), life_(life), config_(config) {}
+  struct Parts {
+    const SynthConfig& config;
+    SysGlo_c& sysGlo;
+    SynGloIns_c& synGloIns;
+    SignalGraph& graph;
+    ProgramSide& programs;
+    ParameterLocks::Parts locks;
+    CommandPost& post;
+    EditorNotices& notices;
+    const ParameterMap& parameterMap;
+    const HostIdentity& host;
+    LifeCycleState& life;
+    ShellSideEffects& sideEffects;
+    // The plug-in's VST record: its unique id goes into a saved preset.
+    const AEffect& effect;
+    // The key of the Synth's per-thread state (a name query is a host call).
+    const void* owner;
+  };
+
+  PresetFiles(const Parts& parts, PresetFileHooks_i& plugin, ProgramHooks_i& hooks)
+      : p_(parts), plugin_(plugin), hooks_(hooks) {}
   PresetFiles(const PresetFiles&) = delete;
   PresetFiles& operator=(const PresetFiles&) = delete;
 
@@ -81,10 +116,9 @@ class PresetFiles {
   // Tells the host that the state changed (the marker index moves).
   void MarkStateChanged();
 
-  Synth& synth_;
+  const Parts p_;
+  PresetFileHooks_i& plugin_;
   ProgramHooks_i& hooks_;
-  LifeCycleState& life_;
-  const SynthConfig& config_;
   PresetBrowser browser_;
   std::atomic<int32_t> currentBank_{0};
   // A program change right after a bank load only redraws; never re-entered.

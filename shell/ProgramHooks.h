@@ -1,11 +1,8 @@
 #pragma once
 // ProgramHooks_i: what the program side (ProgramSide) and the preset side
-// (PresetFiles) need of their Synth beyond its public face: the host's
-// program number and the settling after a bank. SynthHookRelay implements
-// it; a load counts as a host call of the Synth (HostCallScope); the
-// life-cycle flags a load sets and the output probe they are handed directly
-// (LifeCycleState, AudioPorts); everything else they reach through the Synth's public operations, so the
-// product's overrides still apply.
+// (PresetFiles) need of their plug-in besides its hooks (ProgramPluginHooks.h):
+// the host's program number set, and the settling after a bank, work across
+// parts. SynthHookRelay implements it.
 //
 // Threads: those of the caller (the host's main thread or the idle side).
 

@@ -24,15 +24,20 @@
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
 #include "shell/CommandPost.h"
+#include "shell/ECS2.h"
+#include "shell/EditorNotices.h"
+#include "shell/EffectPartSlots.h"
+#include "shell/HostIdentity.h"
 #include "shell/Instrument.h"
+#include "shell/InstrumentSlots.h"
+#include "shell/NoteFreqTable.h"
 #include "shell/ParameterLocks.h"
 #include "shell/ParameterValueCore.h"
 #include "shell/ProgramSide.h"
 #include "shell/QueueCommand.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
+#include "shell/SynthConfig.h"
 #include "shell/VoiceTable.h"
 
 namespace {
@@ -42,21 +47,18 @@ constexpr size_t kMessageBytes = 321;
 
 }  // namespace
 
-ProgramSide::ProgramSide(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, AudioPorts& ports,
-                         const SynthConfig& config, ModuleTable_c& table, const BankChunk::Parts& parts)
-    : synth_(synth),
+ProgramSide::ProgramSide(const Parts& parts, ProgramSideHooks_i& plugin, ProgramHooks_i& hooks)
+    : p_(parts),
+      plugin_(plugin),
       hooks_(hooks),
-      life_(life),
-      ports_(ports),
-      config_(config),
-      table_(table),
-      chunks_(table),
-      bank_(table, chunks_, parts, config.programSlots) {}
+      chunks_(parts.table),
+      bank_(parts.table, chunks_, {&parts.synGlo, &parts.synGloIns, &parts.tuning, &parts.assignments},
+            parts.config.programSlots) {}
 
 bool ProgramSide::CheckProgramRun(const void* data, int32_t bytes, int32_t kind) {
   ChunkBlock bad;
   if (!chunks_.FindBadBlock(
-          data, bytes, kind, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
+          data, bytes, kind, [this](int32_t id) { return plugin_.AcceptUnknownBlock(id); }, &bad)) {
     return true;
   }
   char id[5];
@@ -64,7 +66,7 @@ bool ProgramSide::CheckProgramRun(const void* data, int32_t bytes, int32_t kind)
   char text[kMessageBytes];
   std::snprintf(text, sizeof text, "format mismatch %s Order %ld", id, static_cast<long>(bad.index));
   // Shown by the idle side: this may run inside a host call or a bank load.
-  synth_.Parts().Post().PostErrorBox("Load Error", text);
+  p_.post.PostErrorBox("Load Error", text);
   return false;
 }
 
@@ -79,7 +81,7 @@ void ProgramSide::CaptureEffectProgram(int32_t slot) {
 }
 
 void ProgramSide::CaptureProgramData(int32_t slot, int32_t kind) {
-  if (kind == kStorePerProgram && !synth_.CanCaptureProgram(slot)) {
+  if (kind == kStorePerProgram && !plugin_.CanCaptureProgram(slot)) {
     chunks_.Store(kind).Clear(slot);
     return;
   }
@@ -106,17 +108,18 @@ int32_t ProgramSide::GetEffectProgramChunk(int32_t slot, void** data) {
 
 int32_t ProgramSide::SetProgramChunk(int32_t slot, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
-  if (slot < 0 || slot >= chunks_.Store(kStorePerProgram).Count() || synth_.GetInstrument(slot) == nullptr) return 0;
+  if (slot < 0 || slot >= chunks_.Store(kStorePerProgram).Count() || p_.locks.instruments.Get(slot) == nullptr)
+    return 0;
   if (!CheckProgramRun(data, bytes, kStorePerProgram)) return 0;
   return StoreProgramData(slot, kStorePerProgram, data, bytes);
 }
 
 int32_t ProgramSide::SetEffectProgramChunk(int32_t slot, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
-  Instrument_c* part = synth_.Parts().GetEffectPart(slot);
+  Instrument_c* part = p_.locks.effects.Get(slot);
   if (slot < 0 || slot >= chunks_.Store(kStorePerEffectProgram).Count() || part == nullptr) return 0;
   if (!CheckProgramRun(data, bytes, kStorePerEffectProgram)) return 0;
-  const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerEffectProgram, slot);
+  const ParameterLocks load(p_.locks, ParameterLocks::Hold::kLoad, kStorePerEffectProgram, slot);
   part->AllNotesOffAndReset();
   return StoreProgramData(slot, kStorePerEffectProgram, data, bytes);
 }
@@ -124,22 +127,22 @@ int32_t ProgramSide::SetEffectProgramChunk(int32_t slot, const void* data, int32
 int32_t ProgramSide::StoreProgramData(int32_t slot, int32_t kind, const void* data, int32_t bytes) {
   if (data == nullptr || bytes <= 0) return -1;
   {
-    const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kind, slot);
+    const ParameterLocks load(p_.locks, ParameterLocks::Hold::kLoad, kind, slot);
     if (!chunks_.Store(kind).Replace(slot, data, bytes)) return 0;
     if (kind == kStorePerProgram) {
       ApplyProgram(slot);
-      synth_.ActivateInstrumentProgram(slot);
-      synth_.RefreshInstrument(slot);
+      plugin_.ActivateInstrumentProgram(slot);
+      plugin_.RefreshInstrument(slot);
     } else {
       ApplyEffectProgram(slot);
       ActivateEffectProgram(slot);
-      synth_.RefreshEffectPart(slot);
+      plugin_.RefreshEffectPart(slot);
     }
-    if (displayRefresh_.load()) synth_.RefreshEditor();
+    if (displayRefresh_.load()) p_.notices.FullRefresh();
   }
   // The host hears of it once the program is in and nothing is held.
-  if (displayRefresh_.load() && !synth_.Parts().Host().SkipsDisplayUpdateAfterLoad()) synth_.RequestDisplayUpdate();
-  synth_.UpdateCanProcess();
+  if (displayRefresh_.load() && !p_.host.SkipsDisplayUpdateAfterLoad()) plugin_.RequestDisplayUpdate();
+  plugin_.UpdateCanProcess();
   return bytes;
 }
 
@@ -147,7 +150,7 @@ void ProgramSide::ApplyProgram(int32_t slot) {
   const int32_t count = chunks_.Store(kStorePerProgram).Count();
   if (count <= 0) return;
   const int32_t s = std::clamp(slot, 0, count - 1);
-  Instrument_c* instrument = s < config_.instruments ? synth_.GetInstrument(s) : nullptr;
+  Instrument_c* instrument = s < p_.config.instruments ? p_.locks.instruments.Get(s) : nullptr;
   if (instrument == nullptr) return;
   LockGuard_c render(instrument->GetRenderLockA());
   ReadProgramChunk(s, kStorePerProgram);
@@ -157,49 +160,48 @@ void ProgramSide::ApplyEffectProgram(int32_t slot) {
   const int32_t count = chunks_.Store(kStorePerEffectProgram).Count();
   if (count <= 0) return;
   const int32_t s = std::clamp(slot, 0, count - 1);
-  Instrument_c* part = synth_.Parts().GetEffectPart(s);
+  Instrument_c* part = p_.locks.effects.Get(s);
   if (part == nullptr) return;
   LockGuard_c render(part->GetRenderLockA());
   ReadProgramChunk(s, kStorePerEffectProgram);
 }
 
 void ProgramSide::ActivateInstrumentProgram(int32_t instrument) {
-  if (config_.instruments <= 0) return;
-  const int32_t i = std::clamp(instrument, 0, config_.instruments - 1);
-  synth_.OnParameterChanged(i, nullptr, -1);
-  synth_.Parts().GetSynGlo().ParameterChanged(i, -1);
-  synth_.Parts().GetSynGloIns().ParameterChanged(i, -1);
+  if (p_.config.instruments <= 0) return;
+  const int32_t i = std::clamp(instrument, 0, p_.config.instruments - 1);
+  plugin_.OnParameterChanged(i, nullptr, -1);
+  p_.synGlo.ParameterChanged(i, -1);
+  p_.synGloIns.ParameterChanged(i, -1);
   ApplyProgramToModules(i, kStorePerProgram);
-  if (ShellVoice_c* voice = synth_.Parts().VoiceSlots().Get(0)) voice->BroadcastParameterChanged(i);
-  if (Instrument_c* part = synth_.GetInstrument(i)) {
+  if (ShellVoice_c* voice = p_.voices.Get(0)) voice->BroadcastParameterChanged(i);
+  if (Instrument_c* part = p_.locks.instruments.Get(i)) {
     part->BroadcastParameterChanged(i);
-    synth_.RefreshEditor();
+    p_.notices.FullRefresh();
   }
 }
 
 void ProgramSide::ActivateEffectProgram(int32_t effectPart) {
-  if (config_.effectProgramSlots <= 0) return;
-  const int32_t e = std::clamp(effectPart, 0, config_.effectProgramSlots - 1);
-  synth_.OnEffectParameterChanged(e, nullptr, -1);
+  if (p_.config.effectProgramSlots <= 0) return;
+  const int32_t e = std::clamp(effectPart, 0, p_.config.effectProgramSlots - 1);
+  plugin_.OnEffectParameterChanged(e, nullptr, -1);
   ApplyProgramToModules(e, kStorePerEffectProgram);
-  if (Instrument_c* part = synth_.Parts().GetEffectPart(e)) {
+  if (Instrument_c* part = p_.locks.effects.Get(e)) {
     part->BroadcastParameterChanged(e);
-    synth_.RefreshEditor();
+    p_.notices.FullRefresh();
   }
 }
 
 void ProgramSide::ApplyProgramToModules(int32_t slot, int32_t kind) {
-  synth_.Parts().ValueCore().PropagateMirrors(-1, 0.0f);
-  synth_.Parts().Post().PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr,
-                                         CmdBuffer_c::kNewestWins);
-  for (int32_t row = 0; row < table_.GetRowCount(); ++row) {
-    const ModuleRow* r = table_.GetRow(row);
-    Part_c* first = table_.GetModule(row, 0);
+  p_.locks.values.PropagateMirrors(-1, 0.0f);
+  p_.post.PostAudioCommand(AudioQueueCommand::kControllerFeedback, -1, -1, nullptr, nullptr, CmdBuffer_c::kNewestWins);
+  for (int32_t row = 0; row < p_.table.GetRowCount(); ++row) {
+    const ModuleRow* r = p_.table.GetRow(row);
+    Part_c* first = p_.table.GetModule(row, 0);
     if (r == nullptr || r->storageKind != kind || first == nullptr) continue;
     first->PrepareReload();
     first->ParameterChanged(slot, -1);
-    for (int32_t column = 0; column < table_.GetColumnCount(row); ++column) {
-      Part_c* module = table_.GetModule(row, column);
+    for (int32_t column = 0; column < p_.table.GetColumnCount(row); ++column) {
+      Part_c* module = p_.table.GetModule(row, column);
       if (module != nullptr && module->GetCurrentSet() == slot && module->IsReady())
         module->Recalculate(kRecalcProgramLoad, slot, -1);
     }
@@ -211,18 +213,18 @@ void ProgramSide::ClearProgramData(int32_t slot, int32_t kind) {
   chunks_.ResetRows(slot, kind);
   ApplyProgramToModules(slot, kind);
   if (kind == kStorePerProgram) {
-    synth_.RefreshInstrument(slot);
+    plugin_.RefreshInstrument(slot);
   } else {
-    synth_.RefreshEffectPart(slot);
+    plugin_.RefreshEffectPart(slot);
   }
 }
 
 void ProgramSide::ResetModules() {
-  for (int32_t row = 0; row < table_.GetRowCount(); ++row) {
-    const ModuleRow* r = table_.GetRow(row);
-    Part_c* first = table_.GetModule(row, 0);
+  for (int32_t row = 0; row < p_.table.GetRowCount(); ++row) {
+    const ModuleRow* r = p_.table.GetRow(row);
+    Part_c* first = p_.table.GetModule(row, 0);
     if (r != nullptr && r->sharedSet != nullptr && first != nullptr) first->ResetParameters();
   }
-  synth_.InitInstrumentPrograms(0, config_.instruments);
-  synth_.InitEffectParts(0, config_.effectParts);
+  plugin_.InitInstrumentPrograms(0, p_.config.instruments);
+  plugin_.InitEffectParts(0, p_.config.effectParts);
 }

@@ -8,11 +8,15 @@
 // activation of the program in its instrument, the redraws and the host's
 // notice.
 //
-// The product's hooks (GetProgramChunk, ActivateInstrumentProgram,
-// RefreshInstrument, AcceptUnknownBlock, CanCaptureProgram, ...) are reached
-// through the Synth's public operations, so its overrides apply; what only
-// the Synth's inside knows comes through ProgramHooks_i. A load marks the
-// life cycle (LifeCycleState) and has the outputs probed again (AudioPorts).
+// What it needs (Parts): the module rows and the settings a bank carries,
+// the parts a load locks (ParameterLocks), the parts a program is activated
+// in (the settings, the value core, the first voice, the queues), the life
+// cycle's flags, the output probe, the host's quirks, the edit instrument,
+// the editor's refresh and the preset side a bank hands its paths to. The
+// product's hooks and the Synth's own steps (open, the idle queue) come
+// through ProgramSideHooks_i, which the Synth implements, so its overrides
+// apply; the host's program number and the settling after a bank through
+// ProgramHooks_i.
 //
 // Threads: the host's main thread or the idle side, never the block (see
 // ProgramSide.cpp and ProgramSideChunks.cpp for the locks). Lifetime: a
@@ -22,18 +26,48 @@
 #include <cstdint>
 
 #include "shell/BankChunk.h"
+#include "shell/ParameterLocks.h"
 #include "shell/ProgramChunks.h"
 #include "shell/ProgramHooks.h"
+#include "shell/ProgramPluginHooks.h"
 
 class AudioPorts;
+class CommandPost;
+class ECS2_c;
+class EditorNotices;
+class HostIdentity;
 class LifeCycleState;
-class Synth;
+class NoteFreqTable_c;
+class PresetFiles;
+class SynGlo_c;
+class SynGloIns_c;
+class VoiceTable;
 struct SynthConfig;
 
 class ProgramSide {
  public:
-  ProgramSide(Synth& synth, ProgramHooks_i& hooks, LifeCycleState& life, AudioPorts& ports, const SynthConfig& config,
-              ModuleTable_c& table, const BankChunk::Parts& parts);
+  struct Parts {
+    const SynthConfig& config;
+    ModuleTable_c& table;
+    // The settings rows a bank chunk writes and reads specially.
+    SynGlo_c& synGlo;
+    SynGloIns_c& synGloIns;
+    NoteFreqTable_c& tuning;
+    ECS2_c& assignments;
+    ParameterLocks::Parts locks;
+    VoiceTable& voices;
+    CommandPost& post;
+    EditorNotices& notices;
+    LifeCycleState& life;
+    AudioPorts& ports;
+    const HostIdentity& host;
+    const std::atomic<int32_t>& editInstrument;
+    PresetFiles& presets;
+    // The key of the Synth's per-thread state (a chunk call is a host call).
+    const void* owner;
+  };
+
+  ProgramSide(const Parts& parts, ProgramSideHooks_i& plugin, ProgramHooks_i& hooks);
   ProgramSide(const ProgramSide&) = delete;
   ProgramSide& operator=(const ProgramSide&) = delete;
 
@@ -88,12 +122,9 @@ class ProgramSide {
   void SetDisplayRefresh(bool on) { displayRefresh_.store(on); }
 
  private:
-  Synth& synth_;
+  const Parts p_;
+  ProgramSideHooks_i& plugin_;
   ProgramHooks_i& hooks_;
-  LifeCycleState& life_;
-  AudioPorts& ports_;
-  const SynthConfig& config_;
-  ModuleTable_c& table_;
   // Stored program blocks per program slot and per effect-program slot; the
   // bank layout and the buffer every chunk is handed out in.
   ProgramChunks chunks_;

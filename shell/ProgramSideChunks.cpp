@@ -17,19 +17,20 @@
 
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
+#include "platform/os/OsLib.h"
 #include "shell/AudioGate.h"
 #include "shell/AudioPorts.h"
 #include "shell/ECS2.h"
+#include "shell/HostIdentity.h"
 #include "shell/Instrument.h"
 #include "shell/LifeCycleState.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/ParameterLocks.h"
 #include "shell/PresetFiles.h"
 #include "shell/ProgramSide.h"
-#include "shell/ShellSideEffects.h"
 #include "shell/SynGloIns.h"
-#include "shell/Synth.h"
-#include "shell/SynthParts.h"
+#include "shell/SynthConfig.h"
+#include "shell/SynthScopes.h"
 
 namespace {
 
@@ -63,25 +64,25 @@ class SynthLanding : public BankChunk::Landing_i {
 }  // namespace
 
 int32_t ProgramSide::GetChunk(void** data, bool isPreset) {
-  if (!synth_.Parts().Life().IsOpened() || data == nullptr) return 0;
-  const HostCallScope call(synth_);
+  if (!p_.life.IsOpened() || data == nullptr) return 0;
+  const HostCallScope call(p_.life, p_.owner);
   // This host saves right after queuing program changes; let them land first.
-  if (synth_.Parts().Host().ReadsRightAfterQueuingChanges()) synth_.ProcessIdleQueue();
+  if (p_.host.ReadsRightAfterQueuingChanges()) plugin_.ProcessIdleQueue();
   // The sets are read whole (texts too) while no change or load writes them.
-  const ParameterLocks values(synth_, ParameterLocks::Hold::kValues);
+  const ParameterLocks values(p_.locks, ParameterLocks::Hold::kValues);
   int32_t bytes = 0;
   if (isPreset) {
     // The host reads the chunk after this call returns, perhaps after a load
     // on another thread has replaced the stored program: it gets a copy that
     // only the next getChunk replaces.
     void* stored = nullptr;
-    bytes = synth_.GetProgramChunk(synth_.Parts().SideEffects().GetEditInstrument(), &stored);
+    bytes = plugin_.GetProgramChunk(p_.editInstrument.load(), &stored);
     uint8_t* out = bytes > 0 && stored != nullptr && bytes < ProgramChunks::kLimit ? bank_.Buffer() : nullptr;
     if (out == nullptr) return 0;
     std::memcpy(out, stored, static_cast<size_t>(bytes));
     *data = out;
   } else {
-    bytes = WriteBankChunk(data, 0, config_.programSlots - 1, 0, config_.effectProgramSlots - 1, true, true, true);
+    bytes = WriteBankChunk(data, 0, p_.config.programSlots - 1, 0, p_.config.effectProgramSlots - 1, true, true, true);
   }
   return std::max(bytes, 0);
 }
@@ -97,30 +98,30 @@ int32_t ProgramSide::WriteBankChunk(void** data, int32_t firstProgram, int32_t l
 }
 
 int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
-  if (!synth_.Parts().Life().IsOpened()) {
+  if (!p_.life.IsOpened()) {
     // A host may restore its state before it opens the plug-in: the rows
     // the chunk is read into exist only once open has run.
-    LockGuard_c serial(synth_.Parts().Gate().Serial());
-    synth_.open();
+    LockGuard_c serial(p_.locks.gate.Serial());
+    plugin_.open();
   }
-  const HostCallScope call(synth_);
+  const HostCallScope call(p_.life, p_.owner);
   // Queued idle work (program changes) runs before the new state lands.
-  synth_.ProcessIdleQueue();
-  if (!synth_.Parts().Life().IsOpened() || data == nullptr || byteSize <= 0) return 0;
-  SynGloIns_c& perInstrument = synth_.Parts().GetSynGloIns();
+  plugin_.ProcessIdleQueue();
+  if (!p_.life.IsOpened() || data == nullptr || byteSize <= 0) return 0;
+  SynGloIns_c& perInstrument = p_.synGloIns;
   int32_t result = 0;
   if (isPreset) {
-    const int32_t edit = synth_.Parts().SideEffects().GetEditInstrument();
-    const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad, kStorePerProgram, edit);
+    const int32_t edit = p_.editInstrument.load();
+    const ParameterLocks load(p_.locks, ParameterLocks::Hold::kLoad, kStorePerProgram, edit);
     result = std::max(SetProgramChunk(edit, data, byteSize), 0);
     if (result > 0) {
       perInstrument.SetInt(edit, SynGloIns_c::kNotesOn, 0);
-      synth_.RefreshInstrument(edit);
+      plugin_.RefreshInstrument(edit);
     }
   } else {
     ChunkBlock bad;
     if (!bank_.Check(
-            data, byteSize, 0, 0, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
+            data, byteSize, 0, 0, [this](int32_t id) { return plugin_.AcceptUnknownBlock(id); }, &bad)) {
       char id[5];
       ChunkIdText(bad.id, id);
       char text[kChunkMessageBytes];
@@ -129,18 +130,18 @@ int32_t ProgramSide::SetChunk(void* data, int32_t byteSize, bool isPreset) {
       OsLib_c::ErrorBox("Bank Load Error", text);
     } else {
       // Every instrument takes its part of the bank at once: one load.
-      const ParameterLocks load(synth_, ParameterLocks::Hold::kLoad);
+      const ParameterLocks load(p_.locks, ParameterLocks::Hold::kLoad);
       ResetModules();
       result = ReadBankChunk(data, byteSize, 0, 0, false);
-      for (int32_t i = 0; i < config_.instruments; ++i) perInstrument.SetInt(i, SynGloIns_c::kNotesOn, 0);
-      synth_.Parts().Presets().AfterBankLoaded();
-      life_.MarkStartupLoaded();
-      synth_.RefreshInstruments(0, config_.programSlots);
-      synth_.RefreshEffectParts(0, config_.effectProgramSlots);
-      if (result > 0) ports_.ProbeAgain();
+      for (int32_t i = 0; i < p_.config.instruments; ++i) perInstrument.SetInt(i, SynGloIns_c::kNotesOn, 0);
+      p_.presets.AfterBankLoaded();
+      p_.life.MarkStartupLoaded();
+      plugin_.RefreshInstruments(0, p_.config.programSlots);
+      plugin_.RefreshEffectParts(0, p_.config.effectProgramSlots);
+      if (result > 0) p_.ports.ProbeAgain();
     }
   }
-  if (result > 0) life_.MarkBankOrPresetLoaded();
+  if (result > 0) p_.life.MarkBankOrPresetLoaded();
   lastBankLoadMs_.store(OsLib_c::GetTimeMs());
   return result;
 }
@@ -149,16 +150,17 @@ int32_t ProgramSide::ReadBankChunk(const void* data, int32_t bytes, int32_t firs
                                    bool skipTables) {
   ChunkBlock bad;
   if (!bank_.Check(
-          data, bytes, firstProgram, firstEffect, [this](int32_t id) { return synth_.AcceptUnknownBlock(id); }, &bad)) {
+          data, bytes, firstProgram, firstEffect, [this](int32_t id) { return plugin_.AcceptUnknownBlock(id); },
+          &bad)) {
     return 0;
   }
-  SynthLanding landing(*this, synth_.Parts().GetNoteFreqTable(), synth_.Parts().GetControllerTable());
+  SynthLanding landing(*this, p_.tuning, p_.assignments);
   bank_.Read(data, bytes, firstProgram, firstEffect, skipTables, landing);
   for (const int32_t kind : {kStorePerProgram, kStorePerEffectProgram}) {
     if (landing.BareLanded(kind)) SettleBareProgram(kind);
   }
   hooks_.SettleAfterBank();
-  synth_.UpdateCanProcess();
+  plugin_.UpdateCanProcess();
   return bytes;
 }
 

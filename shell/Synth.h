@@ -6,9 +6,11 @@
 // resume, suspend, close); the work is its parts'. The parts and their
 // wiring are SynthParts, held behind one pointer; callers reach a part as
 // Parts().X() (SynthParts.h is the table of contents of the shell). What a
-// part asks of the plug-in (the product's hooks, the VST calls)
-// SynthHookRelay answers, so no part reaches the Synth; instruments, voices
-// and arpeggiators get the InstrumentLink, modules the SignalGraph. Members
+// part asks of the plug-in (the product's hooks, the VST calls) it asks
+// through a narrow hooks interface, so no part holds the Synth: the program
+// and preset sides' (ProgramPluginHooks.h) the Synth implements with its own
+// hooks, the others' SynthHookRelay answers; instruments, voices and
+// arpeggiators get the InstrumentLink, modules the SignalGraph. Members
 // a product overrides or names as an entry point stay here ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
@@ -31,6 +33,7 @@
 
 #include "platform/vst/AudioEffectX.h"
 #include "shell/HostIdentity.h"
+#include "shell/ProgramPluginHooks.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
@@ -43,7 +46,7 @@ class Part_c;
 class SynthParts;
 class WaveSample_c;
 
-class Synth : public AudioEffectX {
+class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -93,11 +96,11 @@ class Synth : public AudioEffectX {
   // --- Product interface: life cycle ----------------------------------------------
   void ReleaseResources();
   bool IsReady();
-  void UpdateCanProcess();
+  void UpdateCanProcess() override;
   // The product writes its version display during open.
   virtual void UpdateVersionText() {}
   // Called by resume while nothing was loaded; the shell only marks it done.
-  virtual void LoadStartupBank();
+  void LoadStartupBank() override;
   // Every note stops and queued notes are cancelled.
   void ResetAllNotes();
   // The host's block size changed (never on the audio thread): size buses here.
@@ -130,9 +133,9 @@ class Synth : public AudioEffectX {
   // Events that passed the gate and the MIDI-input flag: kept for the next block.
   virtual void TakeEvents(VstEvents* events);
   void RefreshEditor();
-  virtual void RequestDisplayUpdate();
+  void RequestDisplayUpdate() override;
   // The product redraws what depends on an instrument's settings.
-  virtual void RefreshInstrument(int32_t instrument) {}
+  void RefreshInstrument(int32_t instrument) override {}
 
   // --- Editor-side parameter calls (SynthParameters.cpp): a change (host
   // automation, or quiet for "Solo", "Mute" and editor-only indices), a step,
@@ -153,21 +156,21 @@ class Synth : public AudioEffectX {
   // instrument and the global tuning; SynthSideEffects.cpp) ----------------------
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
-  virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
-  virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
+  void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
+  void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) override {}
   virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
   virtual bool IsFileParameter(const Part_c* part, int32_t number);
-  virtual void InitInstrumentPrograms(int32_t first, int32_t end);
+  void InitInstrumentPrograms(int32_t first, int32_t end) override;
   // Where the sample of loop sampler n's shown zone is kept; null: none.
   virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
-  void InitEffectParts(int32_t first, int32_t end) { RefreshEffectParts(first, end); }
-  virtual void RefreshInstruments(int32_t first, int32_t end);
-  void RefreshEffectParts(int32_t first, int32_t end);
-  virtual void RefreshEffectPart(int32_t part) {}
+  void InitEffectParts(int32_t first, int32_t end) override { RefreshEffectParts(first, end); }
+  void RefreshInstruments(int32_t first, int32_t end) override;
+  void RefreshEffectParts(int32_t first, int32_t end) override;
+  void RefreshEffectPart(int32_t part) override {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
   virtual void SavePresetFile(int32_t instrument, const char* path);
-  virtual int32_t LoadPresetFile(int32_t instrument, const char* path);
+  int32_t LoadPresetFile(int32_t instrument, const char* path) override;
   virtual void StepInstrumentProgram(int32_t instrument, bool up);
   virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
 
@@ -176,17 +179,22 @@ class Synth : public AudioEffectX {
   void getProgramName(char* name) override;
   bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override;
   void setProgramName(char* name) override;
+  // The number the host reads back as its program (getProgram).
+  int32_t HostProgram() const override { return curProgram; }
+  // The VST base's automation (the value set, the host told), not the
+  // editor's own (setParameterAutomated here): a preset's marker change.
+  void AutomateHostValue(int32_t hostIndex, float value) override;
   // Kept as a hook: a scanned data folder's first preset.
-  virtual void OnDataFolderScanned(const char* path) {}
+  void OnDataFolderScanned(const char* path) override {}
 
   // --- Stored programs and state chunks (ProgramSide) ---------------------------
   // Kept as hooks: the product captures its own, the loads' probes watch these.
-  virtual int32_t GetProgramChunk(int32_t slot, void** data);
-  virtual void ActivateInstrumentProgram(int32_t instrument);
+  int32_t GetProgramChunk(int32_t slot, void** data) override;
+  void ActivateInstrumentProgram(int32_t instrument) override;
   // Kept as hooks: whether a program block of an id no row has is skipped
   // silently; whether a program slot is captured (else stored empty).
-  virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
-  virtual bool CanCaptureProgram(int32_t slot) { return true; }
+  bool AcceptUnknownBlock(int32_t id) const override { return false; }
+  bool CanCaptureProgram(int32_t slot) override { return true; }
 
   // --- Controller table and routing (ECS2_c, ControllerRouting) -----------------
   // The product's factory bindings (ECS2_c::AssignController with add set);
@@ -196,7 +204,7 @@ class Synth : public AudioEffectX {
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
-  void ProcessIdleQueue();
+  void ProcessIdleQueue() override;
   void ProcessAudioCommand(const HoldData_c& record);
   void ProcessIdleCommand(HoldData_c& record);
   virtual void HandleAudioRecord(const HoldData_c& record);

@@ -1,6 +1,6 @@
 // The parts of one Synth (SynthParts.h): the members that need their
-// arguments at construction (the others are wired where they are declared),
-// the effect-part table as callers read it, and the Synth's instrument lookup.
+// arguments at construction (the others are wired where they are declared)
+// and the Synth's instrument lookup.
 #include "shell/SynthParts.h"
 
 #include "shell/Synth.h"
@@ -17,12 +17,13 @@ SynthParts::SynthParts(const SynthConfig& config, Synth& synth)
       moduleTable_(&modules_),
       patchBay_(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &moduleTable_),
       idle_(&Synth::TimerTick, &synth),
-      parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_) {}
-
-Instrument_c* SynthParts::GetEffectPart(int32_t index) const {
-  if (!effectPartTable_ || index < 0 || index >= config_.effectParts) return nullptr;
-  return effectPartTable_[static_cast<size_t>(index)];
-}
+      parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_),
+      programs_({config_, moduleTable_, synGlo_, synGloIns_, noteFreqTable_, ecs2_, loadLocks_, voiceTable_, post_,
+                 notices_, life_, ports_, host_, editInstrument_, presets_, &synth},
+                synth, relay_),
+      presets_({config_, sysGlo_, synGloIns_, graph_, programs_, loadLocks_, post_, notices_, parameterMap_, host_, life_,
+                sideEffects_, *synth.getAeffect(), &synth},
+               synth, relay_) {}
 
 Instrument_c* Synth::GetInstrument(int32_t instrument) const {
   return parts_->instruments_.Get(instrument);

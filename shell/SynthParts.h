@@ -36,6 +36,7 @@
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
 #include "shell/EditorNotices.h"
+#include "shell/EffectPartSlots.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleDispatch.h"
@@ -48,6 +49,7 @@
 #include "shell/ModuleTable.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/NotePath.h"
+#include "shell/ParameterLocks.h"
 #include "shell/ParameterMap.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
@@ -124,15 +126,17 @@ class SynthParts {
   InstrumentLink& Link() { return link_; }
   InstrumentSlots& Instruments() { return instruments_; }
   VoiceTable& VoiceSlots() { return voiceTable_; }
-  Instrument_c* GetEffectPart(int32_t index) const;
+  const EffectPartSlots& EffectParts() const { return effectParts_; }
+  Instrument_c* GetEffectPart(int32_t index) const { return effectParts_.Get(index); }
 
  private:
   friend class Synth;
   friend class SynthHookRelay;
 
   // The Synth itself is handed only as the key of its per-thread state, the
-  // timer's user and the program and preset sides' entry points; every hook
-  // a part calls goes through the relay, made before the parts it is handed to.
+  // timer's user and the program and preset sides' hooks (which it
+  // implements); every other hook a part calls goes through the relay, made
+  // before the parts it is handed to.
   Synth& synth_;
   SynthHookRelay relay_{synth_, *this};
   const SynthConfig config_;
@@ -193,10 +197,13 @@ class SynthParts {
   VoiceTable voiceTable_;
   std::unique_ptr<Instrument_c*[]> instrumentTable_;
   std::unique_ptr<Instrument_c*[]> effectPartTable_;
+  EffectPartSlots effectParts_{effectPartTable_, config_.effectParts};
+  // What a load or a multi-value read locks.
+  const ParameterLocks::Parts loadLocks_{instruments_, effectParts_, valueCore_, gate_};
 
-  // The stored programs and the state chunks.
-  ProgramSide programs_{
-      synth_, relay_, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
+  // The stored programs and the state chunks (made in SynthParts.cpp: their
+  // hooks are the Synth's own).
+  ProgramSide programs_;
 
   // What the engine tells the editor (through the product's link, if any);
   // the voices once placed; controllers in and out; what each command does.
@@ -220,7 +227,7 @@ class SynthParts {
 
   // The touched parameter's readouts; programs and banks as preset files.
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, relay_};
-  PresetFiles presets_{synth_, relay_, life_, config_};
+  PresetFiles presets_;
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
                                 {post_, controllers_, ports_, notices_},

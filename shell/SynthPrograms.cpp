@@ -59,6 +59,10 @@ void Synth::setProgramName(char* name) {
   parts_->presets_.SetProgramName(name);
 }
 
+void Synth::AutomateHostValue(int32_t hostIndex, float value) {
+  AudioEffectX::setParameterAutomated(hostIndex, value);
+}
+
 int32_t Synth::GetProgramChunk(int32_t slot, void** data) {
   return parts_->programs_.GetProgramChunk(slot, data);
 }

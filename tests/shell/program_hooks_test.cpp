@@ -1,5 +1,5 @@
-// The program side and the preset side reach into their Synth through its
-// hooks (ProgramHooks_i): a host's chunk and program-name calls count as host
+// The program side and the preset side reach their Synth only through its
+// hooks (ProgramPluginHooks.h): a host's chunk and program-name calls count as host
 // calls while the product's hooks run inside them and end balanced, and the
 // start-up content a host's early name query loads arrives without redraws.
 #include <gtest/gtest.h>
