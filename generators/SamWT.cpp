@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
@@ -14,6 +16,45 @@ constexpr int32_t kBlockPoints = SamWT_c::kWaves * SamWT_c::kPoints;
 constexpr double kCycle = SamWT_c::kPoints;
 // The ride moves once per control tick of 8 frames.
 constexpr double kTicksPerFrame = 0.125;
+constexpr int32_t kTick = 8;
+
+// The two waves a control tick blends.
+struct TickWaves {
+  int32_t first = 0;   // first point of wave w in the block
+  int32_t second = 0;  // first point of wave w + 1
+  float g = 0.0f;      // share of wave w + 1
+};
+
+// Four frames at phases p01 and p23, times gain: interpolated within the
+// cycle and between the two waves, one frame to a lane. The operations and
+// their order are those of a frame-by-frame loop, so the samples are the
+// same to the last bit.
+inline __m128 BlendQuad(const float* waves, const TickWaves& tick, __m128d p01, __m128d p23, float gain) {
+  const __m128i w01 = _mm_cvttpd_epi32(p01);
+  const __m128i w23 = _mm_cvttpd_epi32(p23);
+  const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(w01))),
+                                 _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(w23))));
+  alignas(16) int32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i),
+                  _mm_and_si128(_mm_unpacklo_epi64(w01, w23), _mm_set1_epi32(SamWT_c::kPoints - 1)));
+  // Point i + 1 runs on into the next wave of the block; the block itself
+  // is a ring, so the last point of wave 63 is followed by wave 0's first.
+  const auto read = [waves, &i](int32_t base, int32_t next) {
+    const auto point = [&](int32_t lane) { return waves[(base + i[lane] + next) & (kBlockPoints - 1)]; };
+    return _mm_setr_ps(point(0), point(1), point(2), point(3));
+  };
+  const __m128 notT = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+  const __m128 a = _mm_add_ps(_mm_mul_ps(notT, read(tick.first, 0)), _mm_mul_ps(t, read(tick.first, 1)));
+  const __m128 b = _mm_add_ps(_mm_mul_ps(notT, read(tick.second, 0)), _mm_mul_ps(t, read(tick.second, 1)));
+  const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - tick.g), a), _mm_mul_ps(_mm_set1_ps(tick.g), b));
+  return _mm_mul_ps(v, _mm_set1_ps(gain));
+}
+
+// dsp::ClampSample on four lanes: NaN as 0.
+inline __m128 ClampSamples(__m128 v) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
+  return _mm_and_ps(_mm_cmpord_ps(v, v), held);
+}
 
 }  // namespace
 
@@ -79,7 +120,7 @@ void SamWT_c::StartNote(int32_t set, Note_c note, bool flag) {
 
 double SamWT_c::WrapPosition(double u) {
   if (!std::isfinite(u)) return 0.0;
-  u = std::fmod(u, static_cast<double>(kWaves));
+  u = dsp::ExactFmod<kWaves>(u);
   if (u < 0.0) u += kWaves;
   // A tiny negative remainder plus 64 can round up to 64 itself.
   if (u >= kWaves) u -= kWaves;
@@ -99,41 +140,44 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
   const double rideStep = rideStep_;
   double p = phase_[copy];
   double e = ride_[copy];
-  double modIncrement = increment;
-  float gain = 0.0f;
-  float g = 0.0f;
-  int32_t first = 0;   // first point of wave w in the block
-  int32_t second = 0;  // first point of wave w2
-  for (int32_t n = 0; n < frames; ++n) {
-    if ((n & 7) == 0) {
-      e += rideStep;
-      gain = dsp::ClampSample(*amp++);
-      modIncrement = dsp::OctaveCurve(static_cast<double>(ClampPitch(*pitch++))) * increment;
-      const double u = WrapPosition(static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(kWaves)) + e);
-      const int32_t w = std::min(static_cast<int32_t>(u), kWaves - 1);
-      g = static_cast<float>(u - w);
-      first = w * kPoints;
-      second = ((w + 1) & (kWaves - 1)) * kPoints;
+  for (int32_t start = 0; start < frames; start += kTick) {
+    const int32_t count = std::min(kTick, frames - start);
+    e += rideStep;
+    const float gain = dsp::ClampSample(*amp++);
+    const double modIncrement = dsp::OctaveCurve(static_cast<double>(ClampPitch(*pitch++))) * increment;
+    const double u = WrapPosition(static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(kWaves)) + e);
+    const int32_t w = std::min(static_cast<int32_t>(u), kWaves - 1);
+    TickWaves tick;
+    tick.g = static_cast<float>(u - w);
+    tick.first = w * kPoints;
+    tick.second = ((w + 1) & (kWaves - 1)) * kPoints;
+    // The phase steps frame by frame as it always has; the reads and the
+    // blend run four frames at a time, the phases handed over in registers.
+    for (int32_t n = start; n < start + count; n += 4) {
+      double at[4];
+      for (int32_t k = 0; k < 4; ++k) {
+        at[k] = p;
+        if (n + k >= frames) continue;
+        if constexpr (kInput == Generator_c::kRateMod)
+          p += static_cast<double>(Generator_c::ClampRateFactor(input[n + k])) * modIncrement;
+        else
+          p += modIncrement;
+        // One subtraction is not enough when a step passes a whole cycle.
+        if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
+      }
+      __m128 y = BlendQuad(waves, tick, _mm_setr_pd(at[0], at[1]), _mm_setr_pd(at[2], at[3]), gain);
+      if (n + 4 <= frames) {
+        if constexpr (kInput == Generator_c::kAmpMod) y = _mm_mul_ps(y, ClampSamples(_mm_loadu_ps(input + n)));
+        _mm_storeu_ps(out + n, _mm_add_ps(_mm_loadu_ps(out + n), y));
+      } else {
+        alignas(16) float rest[4];
+        _mm_store_ps(rest, y);
+        for (int32_t k = 0; n + k < frames; ++k) {
+          if constexpr (kInput == Generator_c::kAmpMod) rest[k] *= dsp::ClampSample(input[n + k]);
+          out[n + k] += rest[k];
+        }
+      }
     }
-    const auto whole = static_cast<int32_t>(p);
-    const auto t = static_cast<float>(p - whole);
-    const int32_t i = whole & (kPoints - 1);
-    // Point i + 1 runs on into the next wave of the block; the block itself
-    // is a ring, so the last point of wave 63 is followed by wave 0's first.
-    const float a0 = waves[first + i];
-    const float a1 = waves[(first + i + 1) & (kBlockPoints - 1)];
-    const float b0 = waves[second + i];
-    const float b1 = waves[(second + i + 1) & (kBlockPoints - 1)];
-    const float v = (1.0f - g) * ((1.0f - t) * a0 + t * a1) + g * ((1.0f - t) * b0 + t * b1);
-    float y = v * gain;
-    if constexpr (kInput == Generator_c::kAmpMod) y *= dsp::ClampSample(input[n]);
-    out[n] += y;
-    if constexpr (kInput == Generator_c::kRateMod)
-      p += static_cast<double>(Generator_c::ClampRateFactor(input[n])) * modIncrement;
-    else
-      p += modIncrement;
-    // One subtraction is not enough when a step passes a whole cycle.
-    if (p >= kCycle) p = std::fmod(p, kCycle);
   }
   phase_[copy] = p;
   ride_[copy] = e;
