@@ -166,7 +166,8 @@ inline double ExactFmod(double x) {
   constexpr double m = kModulus;
   const double q = x * (1.0 / m);
   if (!(std::fabs(q) < 2147483648.0)) return std::fmod(x, m);
-  return x - static_cast<double>(static_cast<int32_t>(q)) * m;
+  // A zero remainder keeps x's sign, as fmod's does.
+  return std::copysign(x - static_cast<double>(static_cast<int32_t>(q)) * m, x);
 }
 
 // Flush-to-zero and denormals-are-zero for the length of a scope (an audio

@@ -25,10 +25,35 @@ struct TickWaves {
   float g = 0.0f;      // share of wave w + 1
 };
 
+// Points i and i + 1 of four frames: a pair a load. Only where point
+// i + 1 lies in the block without the ring's wrap.
+inline void ReadPairs(const float* wave, const int32_t* i, __m128& at, __m128& next) {
+  const auto pair = [wave](__m128 into, int32_t point, bool high) {
+    const auto* p = reinterpret_cast<const __m64*>(wave + point);
+    return high ? _mm_loadh_pi(into, p) : _mm_loadl_pi(into, p);
+  };
+  const __m128 low = pair(pair(_mm_setzero_ps(), i[0], false), i[1], true);
+  const __m128 high = pair(pair(_mm_setzero_ps(), i[2], false), i[3], true);
+  at = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  next = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// The same through the ring: point i + 1 runs on into the next wave of the
+// block, and the last point of wave 63 is followed by wave 0's first.
+inline void ReadRing(const float* waves, int32_t first, const int32_t* i, __m128& at, __m128& next) {
+  const auto read = [&](int32_t step) {
+    const auto point = [&](int32_t lane) { return waves[(first + i[lane] + step) & (kBlockPoints - 1)]; };
+    return _mm_setr_ps(point(0), point(1), point(2), point(3));
+  };
+  at = read(0);
+  next = read(1);
+}
+
 // Four frames at phases p01 and p23, times gain: interpolated within the
 // cycle and between the two waves, one frame to a lane. The operations and
 // their order are those of a frame-by-frame loop, so the samples are the
-// same to the last bit.
+// same to the last bit. kRing: a tick that reads wave 63.
+template <bool kRing>
 inline __m128 BlendQuad(const float* waves, const TickWaves& tick, __m128d p01, __m128d p23, float gain) {
   const __m128i w01 = _mm_cvttpd_epi32(p01);
   const __m128i w23 = _mm_cvttpd_epi32(p23);
@@ -37,15 +62,17 @@ inline __m128 BlendQuad(const float* waves, const TickWaves& tick, __m128d p01, 
   alignas(16) int32_t i[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(i),
                   _mm_and_si128(_mm_unpacklo_epi64(w01, w23), _mm_set1_epi32(SamWT_c::kPoints - 1)));
-  // Point i + 1 runs on into the next wave of the block; the block itself
-  // is a ring, so the last point of wave 63 is followed by wave 0's first.
-  const auto read = [waves, &i](int32_t base, int32_t next) {
-    const auto point = [&](int32_t lane) { return waves[(base + i[lane] + next) & (kBlockPoints - 1)]; };
-    return _mm_setr_ps(point(0), point(1), point(2), point(3));
-  };
+  __m128 a0, a1, b0, b1;
+  if constexpr (kRing) {
+    ReadRing(waves, tick.first, i, a0, a1);
+    ReadRing(waves, tick.second, i, b0, b1);
+  } else {
+    ReadPairs(waves + tick.first, i, a0, a1);
+    ReadPairs(waves + tick.second, i, b0, b1);
+  }
   const __m128 notT = _mm_sub_ps(_mm_set1_ps(1.0f), t);
-  const __m128 a = _mm_add_ps(_mm_mul_ps(notT, read(tick.first, 0)), _mm_mul_ps(t, read(tick.first, 1)));
-  const __m128 b = _mm_add_ps(_mm_mul_ps(notT, read(tick.second, 0)), _mm_mul_ps(t, read(tick.second, 1)));
+  const __m128 a = _mm_add_ps(_mm_mul_ps(notT, a0), _mm_mul_ps(t, a1));
+  const __m128 b = _mm_add_ps(_mm_mul_ps(notT, b0), _mm_mul_ps(t, b1));
   const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - tick.g), a), _mm_mul_ps(_mm_set1_ps(tick.g), b));
   return _mm_mul_ps(v, _mm_set1_ps(gain));
 }
@@ -151,6 +178,9 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
     tick.g = static_cast<float>(u - w);
     tick.first = w * kPoints;
     tick.second = ((w + 1) & (kWaves - 1)) * kPoints;
+    // Point 127 of wave 63 is followed by wave 0's first, not by the next
+    // point in memory.
+    const bool ring = w >= kWaves - 2;
     // The phase steps frame by frame as it always has; the reads and the
     // blend run four frames at a time, the phases handed over in registers.
     for (int32_t n = start; n < start + count; n += 4) {
@@ -165,7 +195,9 @@ void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input)
         // One subtraction is not enough when a step passes a whole cycle.
         if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
       }
-      __m128 y = BlendQuad(waves, tick, _mm_setr_pd(at[0], at[1]), _mm_setr_pd(at[2], at[3]), gain);
+      const __m128d p01 = _mm_setr_pd(at[0], at[1]);
+      const __m128d p23 = _mm_setr_pd(at[2], at[3]);
+      __m128 y = ring ? BlendQuad<true>(waves, tick, p01, p23, gain) : BlendQuad<false>(waves, tick, p01, p23, gain);
       if (n + 4 <= frames) {
         if constexpr (kInput == Generator_c::kAmpMod) y = _mm_mul_ps(y, ClampSamples(_mm_loadu_ps(input + n)));
         _mm_storeu_ps(out + n, _mm_add_ps(_mm_loadu_ps(out + n), y));
