@@ -23,6 +23,7 @@ struct TickWaves {
   int32_t first = 0;   // first point of wave w in the block
   int32_t second = 0;  // first point of wave w + 1
   float g = 0.0f;      // share of wave w + 1
+  bool ring = false;   // wave 63 is one of them
 };
 
 // Points i and i + 1 of four frames: a pair a load. Only where point
@@ -154,86 +155,126 @@ double SamWT_c::WrapPosition(double u) {
   return u;
 }
 
-template <int kInput>
-void SamWT_c::Play(int32_t copy, int32_t frames, float* out, const float* input) {
+template <int kInput, int kCount>
+void SamWT_c::Play(int32_t firstCopy, const float* factors, int32_t frames, float* out, const float* input) {
   // Taken afresh each block: a part that loads a source moves to waves of
   // its own, and a held note hears them as they are built.
   const float* waves = part_->GetTables();
   const float* amp = ampStream_;
   const float* pitch = pitchStream_;
   const float* offset = auxStream_;
-  // Each copy plays at its own spread factor.
-  const double increment = baseIncrement_ * static_cast<double>(pitchFactor_);
   const double rideStep = rideStep_;
-  double p = phase_[copy];
-  double e = ride_[copy];
+  // Each copy plays at its own spread factor. The copies' phases are chains
+  // of their own, run side by side so that one's steps fill the other's
+  // waits.
+  double increment[kCount];
+  double p[kCount];
+  double e[kCount];
+  for (int32_t c = 0; c < kCount; ++c) {
+    increment[c] = baseIncrement_ * static_cast<double>(factors[c]);
+    p[c] = phase_[firstCopy + c];
+    e[c] = ride_[firstCopy + c];
+  }
   for (int32_t start = 0; start < frames; start += kTick) {
-    const int32_t count = std::min(kTick, frames - start);
-    e += rideStep;
+    const int32_t end = std::min(start + kTick, frames);
     const float gain = dsp::ClampSample(*amp++);
-    const double modIncrement = dsp::OctaveCurve(static_cast<double>(ClampPitch(*pitch++))) * increment;
-    const double u = WrapPosition(static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(kWaves)) + e);
-    const int32_t w = std::min(static_cast<int32_t>(u), kWaves - 1);
-    TickWaves tick;
-    tick.g = static_cast<float>(u - w);
-    tick.first = w * kPoints;
-    tick.second = ((w + 1) & (kWaves - 1)) * kPoints;
-    // Point 127 of wave 63 is followed by wave 0's first, not by the next
-    // point in memory.
-    const bool ring = w >= kWaves - 2;
+    const double curve = dsp::OctaveCurve(static_cast<double>(ClampPitch(*pitch++)));
+    const double position = static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(kWaves));
+    double modIncrement[kCount];
+    TickWaves tick[kCount];
+    for (int32_t c = 0; c < kCount; ++c) {
+      e[c] += rideStep;
+      modIncrement[c] = curve * increment[c];
+      const double u = WrapPosition(position + e[c]);
+      const int32_t w = std::min(static_cast<int32_t>(u), kWaves - 1);
+      tick[c].g = static_cast<float>(u - w);
+      tick[c].first = w * kPoints;
+      tick[c].second = ((w + 1) & (kWaves - 1)) * kPoints;
+      // Point 127 of wave 63 is followed by wave 0's first, not by the next
+      // point in memory.
+      tick[c].ring = w >= kWaves - 2;
+    }
     // The phase steps frame by frame as it always has; the reads and the
     // blend run four frames at a time, the phases handed over in registers.
-    for (int32_t n = start; n < start + count; n += 4) {
-      double at[4];
-      for (int32_t k = 0; k < 4; ++k) {
-        at[k] = p;
-        if (n + k >= frames) continue;
-        if constexpr (kInput == Generator_c::kRateMod)
-          p += static_cast<double>(Generator_c::ClampRateFactor(input[n + k])) * modIncrement;
-        else
-          p += modIncrement;
-        // One subtraction is not enough when a step passes a whole cycle.
-        if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
+    for (int32_t n = start; n < end; n += 4) {
+      __m128 y[kCount];
+      for (int32_t c = 0; c < kCount; ++c) {
+        double at[4];
+        for (int32_t k = 0; k < 4; ++k) {
+          at[k] = p[c];
+          if (n + k >= frames) continue;
+          if constexpr (kInput == Generator_c::kRateMod)
+            p[c] += static_cast<double>(Generator_c::ClampRateFactor(input[n + k])) * modIncrement[c];
+          else
+            p[c] += modIncrement[c];
+          // One subtraction is not enough when a step passes a whole cycle.
+          if (p[c] >= kCycle) p[c] = dsp::ExactFmod<SamWT_c::kPoints>(p[c]);
+        }
+        const __m128d p01 = _mm_setr_pd(at[0], at[1]);
+        const __m128d p23 = _mm_setr_pd(at[2], at[3]);
+        y[c] = tick[c].ring ? BlendQuad<true>(waves, tick[c], p01, p23, gain)
+                            : BlendQuad<false>(waves, tick[c], p01, p23, gain);
       }
-      const __m128d p01 = _mm_setr_pd(at[0], at[1]);
-      const __m128d p23 = _mm_setr_pd(at[2], at[3]);
-      __m128 y = ring ? BlendQuad<true>(waves, tick, p01, p23, gain) : BlendQuad<false>(waves, tick, p01, p23, gain);
+      // Added copy after copy, as rendering them one by one adds them.
       if (n + 4 <= frames) {
-        if constexpr (kInput == Generator_c::kAmpMod) y = _mm_mul_ps(y, ClampSamples(_mm_loadu_ps(input + n)));
-        _mm_storeu_ps(out + n, _mm_add_ps(_mm_loadu_ps(out + n), y));
+        __m128 sum = _mm_loadu_ps(out + n);
+        const __m128 scale = kInput == Generator_c::kAmpMod ? ClampSamples(_mm_loadu_ps(input + n)) : __m128{};
+        for (int32_t c = 0; c < kCount; ++c)
+          sum = _mm_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm_mul_ps(y[c], scale) : y[c]);
+        _mm_storeu_ps(out + n, sum);
       } else {
-        alignas(16) float rest[4];
-        _mm_store_ps(rest, y);
-        for (int32_t k = 0; n + k < frames; ++k) {
-          if constexpr (kInput == Generator_c::kAmpMod) rest[k] *= dsp::ClampSample(input[n + k]);
-          out[n + k] += rest[k];
+        for (int32_t c = 0; c < kCount; ++c) {
+          alignas(16) float rest[4];
+          _mm_store_ps(rest, y[c]);
+          for (int32_t k = 0; n + k < frames; ++k) {
+            if constexpr (kInput == Generator_c::kAmpMod) rest[k] *= dsp::ClampSample(input[n + k]);
+            out[n + k] += rest[k];
+          }
         }
       }
     }
   }
-  phase_[copy] = p;
-  ride_[copy] = e;
+  for (int32_t c = 0; c < kCount; ++c) {
+    phase_[firstCopy + c] = p[c];
+    ride_[firstCopy + c] = e[c];
+  }
 }
 
-bool SamWT_c::RenderCopy(int32_t frames, int32_t copy) {
-  if (!waves_ || !ampStream_ || !pitchStream_ || !auxStream_ || copy < 0 || copy >= kCopies) return false;
-  if (!HasKnownInputMode()) return false;
-  frames = std::clamp(frames, 0, kMaxFrames);
+template <int kCount>
+void SamWT_c::PlayCopies(int32_t firstCopy, const float* factors, int32_t frames) {
   float* out = OpenMonoOutput();
-  if (!out) return false;
+  if (!out) return;
   const float* input = nullptr;
-  const int32_t mode = OpenInputForMode(&input, defaultInput_);
-  switch (mode) {
+  switch (OpenInputForMode(&input, defaultInput_)) {
     case kRateMod:
-      Play<Generator_c::kRateMod>(copy, frames, out, input);
+      Play<Generator_c::kRateMod, kCount>(firstCopy, factors, frames, out, input);
       break;
     case kAmpMod:
-      Play<Generator_c::kAmpMod>(copy, frames, out, input);
+      Play<Generator_c::kAmpMod, kCount>(firstCopy, factors, frames, out, input);
       break;
     default:
-      Play<Generator_c::kNoInput>(copy, frames, out, nullptr);
+      Play<Generator_c::kNoInput, kCount>(firstCopy, factors, frames, out, nullptr);
       break;
   }
   CloseMonoOutput();
+}
+
+bool SamWT_c::CanPlay() const {
+  return waves_ && ampStream_ && pitchStream_ && auxStream_ && HasKnownInputMode();
+}
+
+bool SamWT_c::RenderCopy(int32_t frames, int32_t copy) {
+  if (!CanPlay() || copy < 0 || copy >= kCopies) return false;
+  PlayCopies<1>(copy, &pitchFactor_, std::clamp(frames, 0, kMaxFrames));
+  return false;
+}
+
+bool SamWT_c::RenderSpread(int32_t frames, float spread) {
+  if (CanPlay()) {
+    float factors[kCopies];
+    for (int32_t c = 0; c < kCopies; ++c) factors[c] = SpreadFactor(c, spread);
+    PlayCopies<kCopies>(0, factors, std::clamp(frames, 0, kMaxFrames));
+  }
+  pitchFactor_ = 1.0f;
   return false;
 }

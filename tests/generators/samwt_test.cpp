@@ -258,6 +258,52 @@ TEST_F(WavetableTest, PiecesOfAnyLengthContinueThePhase) {
   }
 }
 
+// The generator as the base class renders a spread: one copy after another.
+class CopyByCopy : public SamWT_c {
+ public:
+  bool RenderSpread(int32_t frames, float spread) override { return Generator_c::RenderSpread(frames, spread); }
+};
+
+// The five copies in one pass sound as the copies one by one: each its own
+// detuning, phase and ride, the previous layer's AM and FM on each, at the
+// ring's end too, in pieces that end inside a tick.
+TEST(WavetableSpread, AllCopiesAtOnceSoundAsOneByOne) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    float offset;
+    int32_t piece;
+  };
+  for (const Case c : {Case{"plain", Generator_c::kNoInput, 0.2f, 256}, Case{"am", Generator_c::kAmpMod, 0.2f, 37},
+                       Case{"fm", Generator_c::kRateMod, 0.2f, 5}, Case{"ring", Generator_c::kNoInput, 0.97f, 256}}) {
+    std::vector<float> outputs[2];
+    for (int32_t way = 0; way < 2; ++way) {
+      Rig rig;
+      WaveTable_c table;
+      table.SetupParameters(nullptr, 1);
+      CopyByCopy byCopy;
+      SamWT_c together;
+      SamWT_c& gen = way == 0 ? together : byCopy;
+      rig.Bind(gen);
+      gen.SetWavetablePart(&table);
+      gen.SetDefaultInput(UnityTable.data());
+      gen.SetInt(0, SamWT_c::kSpread, 2500);
+      gen.SetInt(0, SamWT_c::kWaveRide, 3000);
+      gen.SetInputMode(c.mode);
+      rig.fillInput = [](float* in, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) in[i] += 0.3f + 0.001f * static_cast<float>(i);
+      };
+      rig.streams.Fill(0.6f, 0.05f, c.offset, 0.0f);
+      gen.NoteOn(0, Note_c(64, 100), false, false);
+      outputs[way] = rig.Render(gen, 2048, c.piece);
+    }
+    const float peak = gen_test::Peak(outputs[1]);
+    ASSERT_GT(peak, 0.5f) << c.name;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+      ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f * peak) << c.name << ", frame " << i;
+  }
+}
+
 TEST(WavetableSetUp, APartWithoutItsParameterSetGivesSilence) {
   Rig rig;
   WaveTable_c table;  // never set up
