@@ -15,8 +15,8 @@ namespace {
 constexpr int32_t kBlockPoints = SamWT_c::kWaves * SamWT_c::kPoints;
 constexpr double kCycle = SamWT_c::kPoints;
 // The ride moves once per control tick of 8 frames.
-constexpr double kTicksPerFrame = 0.125;
 constexpr int32_t kTick = 8;
+constexpr double kTicksPerFrame = 1.0 / kTick;
 
 // The two waves a control tick blends.
 struct TickWaves {
