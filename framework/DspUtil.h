@@ -156,6 +156,20 @@ inline double PositiveMod(double x, double m) {
   return r + m < m ? r + m : 0.0;
 }
 
+// std::fmod(x, kModulus) to the last bit, without the library call where
+// the quotient fits an int32: x / kModulus and the multiple are exact for a
+// power of two, and so is the subtraction, since fmod's remainder is itself
+// representable. Phases that pass their cycle pay this every few frames.
+template <int32_t kModulus>
+inline double ExactFmod(double x) {
+  static_assert(kModulus > 0 && (kModulus & (kModulus - 1)) == 0);
+  constexpr double m = kModulus;
+  const double q = x * (1.0 / m);
+  if (!(std::fabs(q) < 2147483648.0)) return std::fmod(x, m);
+  // A zero remainder keeps x's sign, as fmod's does.
+  return std::copysign(x - static_cast<double>(static_cast<int32_t>(q)) * m, x);
+}
+
 // Flush-to-zero and denormals-are-zero for the length of a scope (an audio
 // block), then the caller's floating-point state exactly as it was: the host
 // owns the thread and may rely on its own settings. Where the processor has

@@ -48,6 +48,8 @@ class SamWT_c : public Generator_c {
   int32_t GetTypeId() override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   bool RenderCopy(int32_t frames, int32_t copy) override;
+  // All copies in one pass, each as RenderCopy plays it.
+  bool RenderSpread(int32_t frames, float spread) override;
 
   void SetWavetablePart(WaveTable_c* part) { part_ = part; }
   void SetDefaultInput(const float* ones) { defaultInput_ = ones; }
@@ -66,8 +68,12 @@ class SamWT_c : public Generator_c {
   void DeriveFromParameters() override;
 
  private:
-  template <int kInput>
-  void Play(int32_t copy, int32_t frames, float* out, const float* input);
+  bool CanPlay() const;
+  // kCount copies from firstCopy, at the spread factors given.
+  template <int kCount>
+  void PlayCopies(int32_t firstCopy, const float* factors, int32_t frames);
+  template <int kInput, int kCount>
+  void Play(int32_t firstCopy, const float* factors, int32_t frames, float* out, const float* input);
 
   WaveTable_c* part_ = nullptr;
   const float* waves_ = nullptr;

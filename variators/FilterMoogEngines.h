@@ -96,6 +96,49 @@ struct FilterMoogSI_c::BandEngine {
   void Finish() {}
   float GainFactor() const { return compensation; }
 
+  // Tick over a whole block of one channel, into y. Frame by frame the eight
+  // stages form one chain, too long for the processor to overlap two frames
+  // of it; skewed, stage i works on frame t - i while stage i + 1 takes
+  // frame t - i - 1 from it, so all eight run at once, a register of four
+  // for stages 3..0 and one for 7..4 (lane order reversed: lane j of the
+  // first is stage 3 - j). Every stage runs Tick's operations in Tick's
+  // order, so the output is Tick's to the bit. perFrame holds k per frame
+  // with kSkew zeros before and after: a stage outside the block gets k = 0
+  // and keeps its state (finite inputs, so s + 0 (u - s) is s).
+  static constexpr int32_t kSkew = 7;
+  static void RunSkewed(float* s, const float* in, int32_t frames, const float* perFrame, float* y) {
+    // u: each stage's input; the first stage takes the block's input.
+    __m128 low = _mm_setr_ps(s[3], s[2], s[1], s[0]);
+    __m128 high = _mm_setr_ps(s[7], s[6], s[5], s[4]);
+    __m128 uLow = _mm_setr_ps(0.0f, 0.0f, 0.0f, frames > 0 ? dsp::ClampSample(in[0]) : 0.0f);
+    __m128 uHigh = _mm_setzero_ps();
+    for (int32_t t = 0; t < frames + kSkew; ++t) {
+      const __m128 kLow = _mm_loadu_ps(perFrame + t + kSkew - 3);
+      const __m128 kHigh = _mm_loadu_ps(perFrame + t);
+      const __m128 dLow = _mm_sub_ps(uLow, low);
+      const __m128 dHigh = _mm_sub_ps(uHigh, high);
+      low = _mm_add_ps(low, _mm_mul_ps(kLow, dLow));
+      high = _mm_add_ps(high, _mm_mul_ps(kHigh, dHigh));
+      // Stage 7 has finished frame t - 7.
+      if (t >= kSkew) y[t - kSkew] = _mm_cvtss_f32(high);
+      // Stages 1..4 take the new state of the stage before, 5..7 its
+      // difference; stage 0 the next frame.
+      const float next = t + 1 < frames ? dsp::ClampSample(in[t + 1]) : 0.0f;
+      const __m128 lowEnds = _mm_shuffle_ps(low, _mm_set1_ps(next), _MM_SHUFFLE(0, 0, 3, 3));
+      const __m128 highEnds = _mm_shuffle_ps(dHigh, low, _MM_SHUFFLE(0, 0, 3, 3));
+      uLow = _mm_shuffle_ps(low, lowEnds, _MM_SHUFFLE(2, 0, 2, 1));
+      uHigh = _mm_shuffle_ps(dHigh, highEnds, _MM_SHUFFLE(2, 0, 2, 1));
+    }
+    alignas(16) float l[4];
+    alignas(16) float h[4];
+    _mm_store_ps(l, low);
+    _mm_store_ps(h, high);
+    for (int32_t j = 0; j < 4; ++j) {
+      s[3 - j] = l[j];
+      s[7 - j] = h[j];
+    }
+  }
+
   FilterMoogSI_c& filter;
   float k = 0.0f;
   float compensation = 16.0f;
@@ -236,6 +279,27 @@ void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* in
     lane.Step(step);
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) lane.Frame(i);
+  }
+  lane.Finish();
+}
+
+template <class Out>
+void FilterMoogSI_c::RenderBandMono(int32_t frames, const float* in, float* outLeft, float* outRight) {
+  Lane<Out, false, BandEngine> lane(*this, in, in, outLeft, outRight);
+  constexpr int32_t kSkew = BandEngine::kSkew;
+  float perFrame[kSkew + kMaxFrames + kSkew];
+  float y[kMaxFrames];
+  frames = std::min(frames, kMaxFrames);
+  std::fill(perFrame, perFrame + kSkew, 0.0f);
+  std::fill(perFrame + kSkew + frames, perFrame + frames + 2 * kSkew, 0.0f);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    lane.engine.Step(step);
+    std::fill(perFrame + kSkew + start, perFrame + kSkew + variator::StepEnd(start, frames), lane.engine.k);
+  }
+  BandEngine::RunSkewed(lane.left.s, in, frames, perFrame, y);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    lane.Step(step);
+    lane.PutStep(variator::StepEnd(start, frames) - start, y + start, 1);
   }
   lane.Finish();
 }

@@ -17,7 +17,8 @@
 //   LadderQuadLoop.cpp      the four-lane loop (AVX).
 //
 // Only the paths that run the ladder kernel are bit-exact with each other;
-// the band-pass and high-pass responses run only in the one-filter loop.
+// the band-pass and high-pass responses run only in the one-filter loop (the
+// band-pass on mono input with its stages skewed, to the same bits).
 
 #include "variators/FilterMoogSI.h"
 
@@ -219,7 +220,10 @@ void FilterMoogSI_c::RenderResponse(int32_t frames, const float* inLeft, const f
       break;
     }
     case kBp24: {
-      Render<Out, kStereo, BandEngine>(frames, inLeft, inRight, outLeft, outRight);
+      if constexpr (kStereo)
+        Render<Out, kStereo, BandEngine>(frames, inLeft, inRight, outLeft, outRight);
+      else
+        RenderBandMono<Out>(frames, inLeft, outLeft, outRight);
       break;
     }
     case kHp12: {

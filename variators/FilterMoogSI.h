@@ -156,6 +156,9 @@ class FilterMoogSI_c : public VariatorTone_c {
   struct Lane;
   template <class Out, bool kStereo, class Engine>
   void Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+  // The band-pass on mono input: its eight stages run skewed across lanes.
+  template <class Out>
+  void RenderBandMono(int32_t frames, const float* in, float* outLeft, float* outRight);
   template <bool kFourPoles>
   struct LadderEngine;
   // The ladder's hold of its cutoff and resonance streams.

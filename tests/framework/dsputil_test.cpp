@@ -224,4 +224,23 @@ TEST(PositiveModTest, StaysOnTheGridForEitherSign) {
   }
 }
 
+// The phases that call it rely on the library's result to the last bit: a
+// sample at a wrap must not move when the call is left out.
+TEST(ExactFmodTest, AgreesWithTheLibraryToTheBit) {
+  const double values[] = {0.0,     -0.0,         127.999999999,   128.0,  128.0000001, 255.99999999999997,
+                           256.0,   1000.3,       -0.25,           -128.0, -300.7,      1.0e-310,
+                           -7.0e9,  6.0e11 + 0.5, 3.0e15,          1.0e300, std::nextafter(384.0, 0.0),
+                           std::nextafter(64.0, 128.0)};
+  for (const double x : values) {
+    const double want128 = std::fmod(x, 128.0);
+    const double want64 = std::fmod(x, 64.0);
+    const double got128 = dsp::ExactFmod<128>(x);
+    const double got64 = dsp::ExactFmod<64>(x);
+    EXPECT_EQ(got128, want128) << x;
+    EXPECT_EQ(got64, want64) << x;
+    EXPECT_EQ(std::signbit(got128), std::signbit(want128)) << x;
+  }
+  EXPECT_TRUE(std::isnan(dsp::ExactFmod<128>(std::numeric_limits<double>::infinity())));
+}
+
 }  // namespace

@@ -225,6 +225,85 @@ TEST_F(WavetableTest, AmAndFmFromThePreviousLayer) {
   EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(rig.Render(gen, kRate), kRate) / 660.0), 0.0, 0.1);
 }
 
+// Without the ride every tick sees the same values, so how a host cuts the
+// block must not be heard: each piece takes the phase on where the last one
+// left it, whatever its length against the 8-frame tick and the frames the
+// generator works on together. Near wave 63 the reads pass the ring.
+TEST_F(WavetableTest, PiecesOfAnyLengthContinueThePhase) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    int32_t spreadCents;
+    float offset;
+  };
+  Set(SamWT_c::kWaveRide, 0);
+  rig.fillInput = [](float* in, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) in[i] += 0.37f;
+  };
+  for (const Case c : {Case{"plain", Generator_c::kNoInput, 0, 0.3f}, Case{"fm", Generator_c::kRateMod, 0, 0.3f},
+                       Case{"am", Generator_c::kAmpMod, 0, 0.3f}, Case{"spread", Generator_c::kNoInput, 20, 0.3f},
+                       Case{"ring", Generator_c::kRateMod, 0, 62.6f / 64.0f}}) {
+    Set(SamWT_c::kSpread, c.spreadCents * 100);
+    gen.SetInputMode(c.mode);
+    rig.streams.Fill(0.8f, 0.1f, c.offset, 0.0f);
+    Play(81);
+    const std::vector<float> whole = rig.Render(gen, 1024);
+    ASSERT_GT(gen_test::Peak(whole), 0.5f) << c.name;
+    for (const int32_t piece : {1, 3, 6, 13, 100}) {
+      Play(81);
+      const std::vector<float> cut = rig.Render(gen, 1024, piece);
+      for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_NEAR(cut[i], whole[i], 1e-6f) << c.name << " pieces of " << piece << ", frame " << i;
+    }
+  }
+}
+
+// The generator as the base class renders a spread: one copy after another.
+class CopyByCopy : public SamWT_c {
+ public:
+  bool RenderSpread(int32_t frames, float spread) override { return Generator_c::RenderSpread(frames, spread); }
+};
+
+// The five copies in one pass sound as the copies one by one: each its own
+// detuning, phase and ride, the previous layer's AM and FM on each, at the
+// ring's end too, in pieces that end inside a tick.
+TEST(WavetableSpread, AllCopiesAtOnceSoundAsOneByOne) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    float offset;
+    int32_t piece;
+  };
+  for (const Case c : {Case{"plain", Generator_c::kNoInput, 0.2f, 256}, Case{"am", Generator_c::kAmpMod, 0.2f, 37},
+                       Case{"fm", Generator_c::kRateMod, 0.2f, 5}, Case{"ring", Generator_c::kNoInput, 0.97f, 256}}) {
+    std::vector<float> outputs[2];
+    for (int32_t way = 0; way < 2; ++way) {
+      Rig rig;
+      WaveTable_c table;
+      table.SetupParameters(nullptr, 1);
+      CopyByCopy byCopy;
+      SamWT_c together;
+      SamWT_c& gen = way == 0 ? together : byCopy;
+      rig.Bind(gen);
+      gen.SetWavetablePart(&table);
+      gen.SetDefaultInput(UnityTable.data());
+      gen.SetInt(0, SamWT_c::kSpread, 2500);
+      gen.SetInt(0, SamWT_c::kWaveRide, 3000);
+      gen.SetInputMode(c.mode);
+      rig.fillInput = [](float* in, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) in[i] += 0.3f + 0.001f * static_cast<float>(i);
+      };
+      rig.streams.Fill(0.6f, 0.05f, c.offset, 0.0f);
+      gen.NoteOn(0, Note_c(64, 100), false, false);
+      outputs[way] = rig.Render(gen, 2048, c.piece);
+    }
+    const float peak = gen_test::Peak(outputs[1]);
+    ASSERT_GT(peak, 0.5f) << c.name;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+      ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f * peak) << c.name << ", frame " << i;
+  }
+}
+
 TEST(WavetableSetUp, APartWithoutItsParameterSetGivesSilence) {
   Rig rig;
   WaveTable_c table;  // never set up

@@ -337,6 +337,27 @@ TEST(FilterMoogSITest, BandPassIgnoresTheResonanceStream) {
   EXPECT_GT(PeakAbs(outputs[0]), 0.05f);
 }
 
+// Mono input runs the band-pass a block at a time, stereo input frame by
+// frame: the same signal on both must sound the same, with the cutoff moving
+// at every step and pieces that end inside a step.
+TEST(FilterMoogSITest, BandPassSoundsAlikeFromMonoAndStereoInput) {
+  for (const int32_t piece : {256, 61, 8, 3}) {
+    std::vector<float> outputs[2];
+    for (int32_t stereo = 0; stereo < 2; ++stereo) {
+      MoogRig r(44100.0f);
+      for (int32_t i = 0; i < kStreamValues; ++i) r.cutoff[i] = 0.35f + 0.06f * static_cast<float>(i % 7);
+      r.Start(FilterMoogSI_c::kBp24);
+      r.drive.Render(3000, Sine(900.0, 0.7), stereo != 0, true, piece);
+      outputs[stereo] = r.drive.captured[0];
+    }
+    ASSERT_EQ(outputs[0].size(), outputs[1].size());
+    const float peak = PeakAbs(outputs[1]);
+    EXPECT_GT(peak, 0.05f) << piece;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+      ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f * peak) << "pieces of " << piece << ", frame " << i;
+  }
+}
+
 TEST(FilterMoogSITest, ControlValuesFollowCutoffChangesAtOnce) {
   MoogRig r(44100.0f);
   EXPECT_EQ(r.filter.GetControlValue(0), 0.0f) << "no current set before a note";
