@@ -1,7 +1,7 @@
 // InstrumentLink's forwards, and the few answers it puts together itself:
 // the bar position and arpeggiator timing from one reading of the host's
 // time information, the step sync asked of the other instruments, and the
-// settings a voice reads.
+// settings a voice reads at a note start.
 #include "shell/InstrumentLink.h"
 
 #include <cmath>
@@ -122,26 +122,17 @@ bool InstrumentLink::GetBarPosition(int32_t* barFrames, int32_t* position) {
   return bar.playing;
 }
 
-ToneInstrument_i* InstrumentLink::GetToneInstrument(int32_t instrument) {
-  return parts_.instruments.Get(instrument);
-}
-
-float InstrumentLink::GetVelocityCurve() {
-  return parts_.globals.GetNormalised(0, SynGlo_c::kVelCurve);
-}
-
-float InstrumentLink::GetBendUpSemitones(int32_t instrument) {
-  if (parts_.instruments.Count() <= 0) return 0.0f;
-  return static_cast<float>(parts_.settings.GetInt(parts_.instruments.Clamp(instrument), SynGloIns_c::kPitchBendUp));
-}
-
-float InstrumentLink::GetBendDownSemitones(int32_t instrument) {
-  if (parts_.instruments.Count() <= 0) return 0.0f;
-  return static_cast<float>(parts_.settings.GetInt(parts_.instruments.Clamp(instrument), SynGloIns_c::kPitchBendDown));
-}
-
-float InstrumentLink::GetTuningStepSemitones() {
-  return parts_.tuning.GetStepSize();
+ToneNoteSettings InstrumentLink::NoteSettings(int32_t instrument) {
+  ToneNoteSettings answer;
+  answer.instrument = parts_.instruments.Get(instrument);
+  answer.velocityCurve = parts_.globals.GetNormalised(0, SynGlo_c::kVelCurve);
+  if (parts_.instruments.Count() > 0) {
+    const int32_t held = parts_.instruments.Clamp(instrument);
+    answer.bendUpSemitones = static_cast<float>(parts_.settings.GetInt(held, SynGloIns_c::kPitchBendUp));
+    answer.bendDownSemitones = static_cast<float>(parts_.settings.GetInt(held, SynGloIns_c::kPitchBendDown));
+  }
+  answer.tuningStepSemitones = parts_.tuning.GetStepSize();
+  return answer;
 }
 
 void InstrumentLink::UpdateSequencerDisplay() {

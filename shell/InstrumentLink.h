@@ -104,11 +104,8 @@ class InstrumentLink final : public InstrumentShell_i, public ToneShell_i, publi
   SynGloIns_c& GetSynGloIns() override { return parts_.settings; }
 
   // --- ToneShell_i -------------------------------------------------------------
-  ToneInstrument_i* GetToneInstrument(int32_t instrument) override;
-  float GetVelocityCurve() override;
-  float GetBendUpSemitones(int32_t instrument) override;
-  float GetBendDownSemitones(int32_t instrument) override;
-  float GetTuningStepSemitones() override;
+  // The instrument held to the table; without instruments, no bend.
+  ToneNoteSettings NoteSettings(int32_t instrument) override;
 
   // --- StepSeqShell_i ------------------------------------------------------------
   void UpdateSequencerDisplay() override;

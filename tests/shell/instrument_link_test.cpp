@@ -32,17 +32,18 @@ TEST_F(InstrumentLinkTest, AVoicesQuestionsHoldTheInstrumentToTheTable) {
   };
   for (const Case& c : {Case{0, 0}, Case{2, 2}, Case{-4, 0}, Case{kInstruments + 6, kInstruments - 1}}) {
     SCOPED_TRACE(c.asked);
-    EXPECT_EQ(link.GetToneInstrument(c.asked), &synth->Instrument(c.answered));
-    EXPECT_EQ(link.GetBendUpSemitones(c.asked), static_cast<float>(2 + c.answered));
-    EXPECT_EQ(link.GetBendDownSemitones(c.asked), static_cast<float>(7 + c.answered));
+    const ToneNoteSettings s = link.NoteSettings(c.asked);
+    EXPECT_EQ(s.instrument, &synth->Instrument(c.answered));
+    EXPECT_EQ(s.bendUpSemitones, static_cast<float>(2 + c.answered));
+    EXPECT_EQ(s.bendDownSemitones, static_cast<float>(7 + c.answered));
+    // Equal temperament: a step of the tuning table is a semitone.
+    EXPECT_EQ(s.tuningStepSemitones, 1.0f);
   }
-  // Equal temperament: a step of the tuning table is a semitone.
-  EXPECT_EQ(link.GetTuningStepSemitones(), 1.0f);
   // The curve setting's ends.
   synth->Parts().GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 0.0f);
-  EXPECT_EQ(link.GetVelocityCurve(), 0.0f);
+  EXPECT_EQ(link.NoteSettings(1).velocityCurve, 0.0f);
   synth->Parts().GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 1.0f);
-  EXPECT_EQ(link.GetVelocityCurve(), 1.0f);
+  EXPECT_EQ(link.NoteSettings(1).velocityCurve, 1.0f);
 }
 
 TEST_F(InstrumentLinkTest, AnInstrumentsNoteReachesTheVoiceAndItsChokeTheOtherInstrument) {
