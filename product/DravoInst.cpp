@@ -7,7 +7,7 @@
 #include "platform/os/AudioThreadMark.h"
 #include "product/DravoGlo.h"
 #include "shell/InBuffer2.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 
@@ -85,7 +85,7 @@ void DravoInst_c::SetPathPanners(Pan51_c* path1, Pan51_c* path2) {
 }
 
 void DravoInst_c::StartEffects(Synth* synth, int32_t index, DravoGlo_c* globals) {
-  Setup(synth != nullptr ? &synth->Parts().Link() : nullptr, index, kPolyphony, false);
+  Setup(synth != nullptr ? synth->Parts().ForInstruments() : InstrumentShell{}, index, kPolyphony, false);
   globals_ = globals != nullptr ? globals->GetSetParameters(index) : nullptr;
   // A new set may sit where an earlier one was: its switches are read afresh.
   switches_ = synth != nullptr ? DravoSwitches{synth->Parts().Graph().ParameterEpoch()} : DravoSwitches{};

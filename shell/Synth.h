@@ -7,8 +7,9 @@
 // wiring are SynthParts, held behind one pointer; callers reach a part as
 // Parts().X() (SynthParts.h is the table of contents of the shell). What a
 // part asks of the plug-in (the product's hooks, the VST calls)
-// SynthHookRelay answers, so no part reaches the Synth; instruments, voices
-// and arpeggiators get the InstrumentLink, modules the SignalGraph. Members
+// SynthHookRelay answers, so no part reaches the Synth; instruments and
+// arpeggiators get the parts they call (SynthParts::ForInstruments), voices
+// the InstrumentLink, modules the SignalGraph. Members
 // a product overrides or names as an entry point stay here ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life

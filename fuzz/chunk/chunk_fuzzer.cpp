@@ -96,7 +96,7 @@ class Product : public Synth {
     if (!Parts().Life().IsOpened()) return;
     for (int32_t i = 0; i < 2; ++i) {
       Parts().Instruments().Set(i, instruments_[i]);
-      instruments_[i]->Setup(&Parts().Link(), i, 0, false);
+      instruments_[i]->Setup(Parts().ForInstruments(), i, 0, false);
     }
     int32_t row = -1;
     Parts().Graph().Table().RegisterModuleRow(&row, &program_, 0, 1, 0);

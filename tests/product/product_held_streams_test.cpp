@@ -21,7 +21,6 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
-#include "shell/InstrumentLink.h"
 #include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 

@@ -1,7 +1,7 @@
-// The link a Synth hands its instruments and voices, on the small playing
-// product: what a voice asks of it holds the instrument index to the table
-// as every shell call does, and a note an instrument hands it reaches the
-// voice table and the voice, its choke included.
+// What a Synth hands its instruments and voices, on the small playing
+// product: what a voice asks at a note start holds the instrument index to
+// the table as every shell call does, and a note an instrument hands the
+// shell reaches the voice table and the voice, its choke included.
 #include <vector>
 
 #include "shell/InstrumentLink.h"
@@ -50,21 +50,23 @@ TEST_F(InstrumentLinkTest, AnInstrumentsNoteReachesTheVoiceAndItsChokeTheOtherIn
   auto synth = MakeTone(kInstruments);
   // Instrument 1 chokes the next one.
   synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kChoke, 3);
-  InstrumentShell_i& link = synth->Parts().Link();
-  ASSERT_EQ(synth->Instrument(0).GetShell(), &link);
-  const int32_t victim = link.NoteOn(2, NoteC_c(50, 100, 0), NoteC_c(50, 100, 0));
+  const InstrumentShell& shell = synth->Instrument(0).GetShell();
+  ASSERT_TRUE(shell.Bound());
+  InstrumentNotes_i& notes = *shell.notes;
+  InstrumentVoices_i& voices = *shell.voices;
+  const int32_t victim = notes.NoteOn(2, NoteC_c(50, 100, 0), NoteC_c(50, 100, 0));
   ASSERT_GE(victim, 0);
   EXPECT_EQ(synth->Voice(victim).starts, 1);
   EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(2, SynGloIns_c::kNotesOn), 1);
 
-  link.TriggerNote(1, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
-  const int32_t voice = link.FindVoice(1, 62, 0);
+  notes.TriggerNote(1, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t voice = voices.FindVoice(1, 62, 0);
   ASSERT_GE(voice, 0);
   EXPECT_EQ(synth->Voice(voice).GetKey(), 62);
-  EXPECT_EQ(link.FindVoice(2, 50, 0), -1) << "the choked note no longer answers to its key";
+  EXPECT_EQ(voices.FindVoice(2, 50, 0), -1) << "the choked note no longer answers to its key";
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(victim)->state, kVoiceKilled);
 
-  link.NoteOff(1, NoteC_c(62, 0, 0));
+  notes.NoteOff(1, NoteC_c(62, 0, 0));
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
