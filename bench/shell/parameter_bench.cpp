@@ -9,7 +9,7 @@
 
 #include "framework/Part.h"
 #include "shell/Instrument.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"

@@ -17,7 +17,7 @@
 #include "product/Dravo.h"
 #include "platform/os/MessageSink.h"
 #include "shell/Instrument.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"

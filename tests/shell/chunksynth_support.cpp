@@ -1,5 +1,5 @@
 #include "shell/AudioGate.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"

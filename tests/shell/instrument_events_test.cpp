@@ -322,6 +322,10 @@ TEST_F(InstrumentEvents, TransportPositionIncludesTheFrameReached) {
 TEST(InstrumentUnbound, WithoutAShellNothingRunsAndNothingCrashes) {
   Instrument_c ins(0);
   EXPECT_EQ(ins.GetOutputChannelCount(), 1);
+  // A shell with no parts (a product made without a Synth) binds nothing.
+  ins.Setup(InstrumentShell{}, 0, 8, false);
+  EXPECT_FALSE(ins.GetShell().Bound());
+  EXPECT_EQ(ins.GetIndex(), -1);
   QueueBytes(ins, 0, 0x90, 60, 100);
   ins.Process(512);
   SendBytes(ins, 0x90, 60, 100);

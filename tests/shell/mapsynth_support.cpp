@@ -5,7 +5,7 @@
 
 #include "shell/AudioGate.h"
 #include "shell/EPAS.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"

@@ -7,7 +7,7 @@
 
 #include "shell/AudioGate.h"
 #include "shell/AudioPorts.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
