@@ -85,7 +85,7 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
 
   // --- Virtual operations, in order ----------------------------------------
   // Binds the instrument to the shell's parts it calls (the Synth hands
-  // SynthParts::InstrumentLinks()); an unbound shell leaves it unbound.
+  // SynthParts::ForInstruments()); an unbound shell leaves it unbound.
   virtual void Setup(const InstrumentShell& shell, int32_t index, int32_t maxPolyphony, bool directStart);
   virtual void AdvanceSyncPhases(int32_t frames);
   virtual bool GetTransportPosition(int32_t* barFrames, int32_t* position);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "framework/CmdBuffer.h"
+#include "platform/os/Assert.h"
 #include "shell/Instrument.h"
 #include "shell/QueueCommand.h"
 
@@ -31,6 +32,10 @@ Instrument_c::~Instrument_c() = default;
 
 void Instrument_c::Setup(const InstrumentShell& shell, int32_t index, int32_t maxPolyphony, bool directStart) {
   if (!shell.Bound()) return;
+  // A shell hands every part an instrument calls, or none.
+  DRAVO_ASSERT(shell.voices != nullptr && shell.buses != nullptr && shell.inputs != nullptr && shell.zones != nullptr &&
+               shell.messages != nullptr && shell.requests != nullptr && shell.clock != nullptr &&
+               shell.settings != nullptr);
   held_.reset();
   heldCapacity_ = 0;
   // The held list is 2n + 1 records; a silly n must not overflow it.
