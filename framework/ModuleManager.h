@@ -1,7 +1,8 @@
 // ModuleManager_c: one module's settings for one instrument saved to and
 // loaded from a module file (*.MOD), copied to a clipboard shared by every
 // plug-in instance of the process and pasted back, or reset. The shell owns
-// one and reaches it through RunFileCommand; the manager reaches the shell
+// one and reaches it through RunFileCommand (an arpeggiator through
+// ModuleFileCommands_i); the manager reaches the shell
 // through ModuleManagerShell_i.
 //
 // Load and paste share one apply path: event input off (the audio thread
@@ -17,13 +18,14 @@
 #include <vector>
 
 #include "framework/FileDialog.h"
+#include "framework/ModuleFileCommands.h"
 #include "framework/ModuleManagerShell.h"
 #include "framework/PathOps.h"
 
 class ParaSet_c;
 class Part_c;
 
-class ModuleManager_c {
+class ModuleManager_c : public ModuleFileCommands_i {
  public:
   enum Command : int32_t { kLoad = 0, kSave = 1, kCopy = 2, kPaste = 3, kReset = 4 };
   // The process-wide clipboard holds one block of at most this many bytes.
@@ -34,7 +36,7 @@ class ModuleManager_c {
   ModuleManager_c(const ModuleManager_c&) = delete;
   ModuleManager_c& operator=(const ModuleManager_c&) = delete;
 
-  void RunFileCommand(Part_c* part, int32_t instrument, int32_t command, const char* moduleName);
+  void RunFileCommand(Part_c* part, int32_t instrument, int32_t command, const char* moduleName) override;
   bool LoadModuleFile(Part_c* part, const char* path, int32_t instrument);
   // Reports a failed write with "File Error - Save failed" and the path.
   bool SaveModuleFile(Part_c* part, const char* path, int32_t instrument);

@@ -67,7 +67,8 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
     return;
   }
   instrumentIndex_ = instrument;
-  instrument_ = shell_->GetToneInstrument(instrument);
+  const ToneNoteSettings settings = shell_->NoteSettings(instrument);
+  instrument_ = settings.instrument;
   note_.key = note.key;
   note_.velocity = note.velocity;
   note_.channel = note.channel;
@@ -87,7 +88,7 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
   keySquared_ = static_cast<float>(std::clamp(std::fabs(keyLinear) * keyLinear * 2.0, -1.0, 1.0));
 
   const double m = velocity / 127.0;
-  const double t = std::clamp(static_cast<double>(Finite(shell_->GetVelocityCurve(), 0.0f)), 0.0, 1.0);
+  const double t = std::clamp(static_cast<double>(Finite(settings.velocityCurve, 0.0f)), 0.0, 1.0);
   velocityCurved_ = static_cast<float>((t * std::exp((velocity - 127) * 0.05) + (1.0 - t) * m) * 2.0 - 1.0);
   velocityLinear_ = static_cast<float>(m * 2.0 - 1.0);
 
@@ -103,9 +104,9 @@ void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato
   StartModules(instrument, clamped, flag, legato);
 
   // Ranges in units of 48 semitones, the scale of the pitch streams.
-  const float step = Finite(shell_->GetTuningStepSemitones(), 1.0f);
-  const float up = std::clamp(Finite(shell_->GetBendUpSemitones(instrument), 0.0f), 0.0f, 24.0f);
-  const float downSetting = Finite(shell_->GetBendDownSemitones(instrument), 0.0f);
+  const float step = Finite(settings.tuningStepSemitones, 1.0f);
+  const float up = std::clamp(Finite(settings.bendUpSemitones, 0.0f), 0.0f, 24.0f);
+  const float downSetting = Finite(settings.bendDownSemitones, 0.0f);
   const float down = downSetting < 0.0f ? up : std::min(downSetting, 24.0f);
   bendUp_ = up / 48.0f * step;
   bendDown_ = down / 48.0f * step;

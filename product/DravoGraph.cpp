@@ -143,7 +143,7 @@ void Dravo_c::BuildSignalGraph() {
   instrument_.SetBuses(&GetBus(dravo_graph::kEffBuf0), &GetBus(dravo_graph::kEffBuf1), &GetBus(dravo_graph::kEffBufX),
                        &GetBus(dravo_graph::kOutBuf));
   instrument_.SetPathPanners(&voices_[0].GetPan51(kPathPanner[0]), &voices_[0].GetPan51(kPathPanner[1]));
-  instrument_.StartEffects(&Parts().Link(), &Parts().Graph().ParameterEpoch(), 0, &globals_);
+  instrument_.StartEffects(Parts().ForInstruments(), &Parts().Graph().ParameterEpoch(), 0, &globals_);
   // The slots take the effects of the settings in place now: without a
   // program ever loaded the instrument would otherwise stay silent.
   ReactToEffectSlots(0, nullptr, -1);

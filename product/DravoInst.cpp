@@ -7,6 +7,7 @@
 #include "platform/os/AudioThreadMark.h"
 #include "product/DravoGlo.h"
 #include "shell/InBuffer2.h"
+#include "shell/InstrumentShell.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void DravoInst_c::SetPathPanners(Pan51_c* path1, Pan51_c* path2) {
   pathPanners_[1] = path2;
 }
 
-void DravoInst_c::StartEffects(InstrumentShell_i* shell, const ParameterEpoch_c* epoch, int32_t index,
+void DravoInst_c::StartEffects(const InstrumentShell& shell, const ParameterEpoch_c* epoch, int32_t index,
                                DravoGlo_c* globals) {
   Setup(shell, index, kPolyphony, false);
   globals_ = globals != nullptr ? globals->GetSetParameters(index) : nullptr;

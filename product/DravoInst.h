@@ -47,7 +47,7 @@
 
 class DravoGlo_c;
 class InBuffer2_c;
-class InstrumentShell_i;
+struct InstrumentShell;
 class ParameterEpoch_c;
 class Parameter_c;
 
@@ -70,7 +70,7 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   void SetPathPanners(Pan51_c* path1, Pan51_c* path2);
   // Binds the instrument and starts every effect module once, at open; the
   // epoch is that of the instance's sets, which the switches follow.
-  void StartEffects(InstrumentShell_i* shell, const ParameterEpoch_c* epoch, int32_t index, DravoGlo_c* globals);
+  void StartEffects(const InstrumentShell& shell, const ParameterEpoch_c* epoch, int32_t index, DravoGlo_c* globals);
 
   // The mix amount of a slot (normalised 0..1) to the wet parameter of the
   // module or modules behind it.

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "framework/ModuleManager.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
-#include "shell/InstrumentLink.h"
 #include "shell/ShellSideEffects.h"
 #include "shell/SynthParts.h"
 
@@ -69,5 +69,5 @@ void Dravo_c::HandleModuleMenu(int32_t set, Part_c* part, int32_t number) {
     Parts().SideEffects().PostParameterReaction(set, part, number);
     return;
   }
-  Parts().Link().RunModuleFileCommand(module, set, globals_.GetInt(set, number), name);
+  Parts().GetModuleManager().RunFileCommand(module, set, globals_.GetInt(set, number), name);
 }

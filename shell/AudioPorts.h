@@ -6,7 +6,8 @@
 // outputs the host really connects, each instrument's output channel from
 // its "Output Selection", the pin names, the prefill of the host's buffers,
 // the bus size (the host's announced block size), and the shell's own input
-// buffers with the running input pointers the instruments advance.
+// buffers with the running input pointers the instruments advance (they are
+// handed the ports as InstrumentInputs_i).
 //
 // What only the Synth knows (its product's hooks) comes through
 // AudioPortHooks_i, which SynthHookRelay implements; who the host is
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "shell/InstrumentShell.h"
 #include "shell/OutputLayout.h"
 
 class HostIdentity;
@@ -53,7 +55,7 @@ class AudioPortHooks_i {
   ~AudioPortHooks_i() = default;
 };
 
-class AudioPorts {
+class AudioPorts final : public InstrumentInputs_i {
  public:
   static constexpr int32_t kInitialBusFrames = 256;
 
@@ -106,7 +108,7 @@ class AudioPorts {
   // host that hands none the instruments may read (audio thread).
   void SelectInputs(float** inputs);
   // The running input pointers the instruments advance by each piece.
-  void AdvanceInputPointers(int32_t frames);
+  void AdvanceInputPointers(int32_t frames) override;
   float* CurrentInputLeft() const { return currentInputL_; }
   float* CurrentInputRight() const { return currentInputR_; }
   // An oversized block is rendered in pieces of the bus size: the host's

@@ -3,7 +3,8 @@
 // nothing before the first block has run; a note is held to MIDI's ranges
 // and, without "Pad Velocity", plays at full velocity; a value moved on the
 // audio side reaches the idle side bit for bit and in order; an error box
-// owns a copy of its text.
+// owns a copy of its text. Instruments post their idle work (a program or
+// bank MIDI asked for) through IdleRequests_i.
 //
 // Threads: any thread posts. Whether the caller does the owner's audio work
 // is read from its own thread state (SynthThreadState), and such a post goes
@@ -17,11 +18,12 @@
 
 #include "framework/Note.h"
 #include "shell/CommandQueues.h"
+#include "shell/InstrumentShell.h"
 #include "shell/LifeCycleState.h"
 
 class SysGlo_c;
 
-class CommandPost {
+class CommandPost final : public IdleRequests_i {
  public:
   // owner: the Synth whose thread state tells the audio side apart; stride:
   // host indices per instrument.
@@ -32,7 +34,7 @@ class CommandPost {
 
   // Builds a record (c = 0, no MIDI) and pushes it. Returns whether queued.
   bool PostCommand(bool toAudioQueue, char code, int16_t a, int16_t b, void* p1, void* p2, int mode);
-  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {
+  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override {
     return PostCommand(false, code, a, b, p1, p2, mode);
   }
   bool PostAudioCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) {

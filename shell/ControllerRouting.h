@@ -1,6 +1,7 @@
 #pragma once
 // ControllerRouting: MIDI controllers in both directions and the system
-// messages of the first instrument. Incoming controllers (after the
+// messages of the first instrument, which hands them over through
+// InstrumentMessages_i. Incoming controllers (after the
 // instrument's own handling) become parameter changes through the controller
 // assignments, four NRPN numbers step the edit instrument's program and bank,
 // and learning takes what moves. Outgoing, a change of an assigned parameter
@@ -23,6 +24,7 @@
 
 #include "framework/NRPN.h"
 #include "shell/ControllerAssignments.h"
+#include "shell/InstrumentShell.h"
 
 class DeferredChanges;
 class HostIdentity;
@@ -51,7 +53,7 @@ class ControllerRoutingHooks_i {
   virtual void ResetNotes() = 0;
 };
 
-class ControllerRouting {
+class ControllerRouting final : public InstrumentMessages_i {
  public:
   // NRPN numbers that step programs and banks, and the data value that fires them.
   static constexpr int32_t kNrpnProgramDown = 1024;
@@ -76,13 +78,13 @@ class ControllerRouting {
   int32_t FeedbackMode() const { return feedbackMode_.load(std::memory_order_relaxed); }
 
   // Incoming, from the first instrument.
-  void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value);
+  void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override;
   void ApplyControllerAssignments(int32_t channel, int32_t controller, int32_t value);
   // A data increment or decrement of an assigned parameter; false when its
   // lock was busy on the audio thread and nothing changed.
   bool StepAssignedParameter(int32_t slot, int32_t mapIndex, int32_t instrument, int32_t direction, float acceleration);
   // The status byte, or 0 after a system reset (which stops every note).
-  int32_t HandleSystemMessage(uint8_t status);
+  int32_t HandleSystemMessage(uint8_t status) override;
 
   // Outgoing, to the host.
   void SendControlChange(int32_t channel, int32_t controller, int32_t value);

@@ -1,7 +1,8 @@
 // EditorNotices: what the engine tells the editor. The editor is optional
 // (a headless instance has none), so every notice checks for it; a
 // parameter's notice also reaches the indices linked to it in the map, and
-// a changed module value reaches every map entry that shows it.
+// a changed module value reaches every map entry that shows it. The
+// arpeggiator shows its step through StepDisplay_i.
 //
 // Threads: notices come from any thread (the editor's update queue takes
 // writers from everywhere and only its GUI thread touches views); the link
@@ -13,10 +14,11 @@
 #include "framework/Note.h"
 #include "shell/EditorLink.h"
 #include "shell/ParameterMap.h"
+#include "shell/StepSeqShell.h"
 
 class Part_c;
 
-class EditorNotices {
+class EditorNotices final : public StepDisplay_i {
  public:
   explicit EditorNotices(const ParameterMap& map) : map_(map) {}
   EditorNotices(const EditorNotices&) = delete;
@@ -31,7 +33,7 @@ class EditorNotices {
   // entries fixed to it, and the edit-instrument entries when it is edited.
   void ParametersOf(const Part_c* owner, int32_t number, int32_t instrument, bool edited, bool flag) const;
   // The step sequencer's display entry, when the map has one.
-  void StepDisplay() const;
+  void StepDisplay() const override;
   void FullRefresh() const;
   void EditInstrument(int32_t instrument) const;
   void FlipFrame(int32_t instrument) const;

@@ -84,8 +84,9 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   using Part_c::StartNote;
 
   // --- Virtual operations, in order ----------------------------------------
-  // Binds the instrument to its shell (the Synth hands its InstrumentLink).
-  virtual void Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart);
+  // Binds the instrument to the shell's parts it calls (the Synth hands
+  // SynthParts::ForInstruments()); an unbound shell leaves it unbound.
+  virtual void Setup(const InstrumentShell& shell, int32_t index, int32_t maxPolyphony, bool directStart);
   virtual void AdvanceSyncPhases(int32_t frames);
   virtual bool GetTransportPosition(int32_t* barFrames, int32_t* position);
   virtual void AlignSyncPhases(const NoteC_c& note);
@@ -192,7 +193,7 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   bool IsAlwaysProcess() const { return alwaysProcess_; }
 
   int32_t GetIndex() const { return index_; }
-  InstrumentShell_i* GetShell() const { return shell_; }
+  const InstrumentShell& GetShell() const { return shell_; }
   int32_t GetOutputChannelCount() const { return outputChannels_; }
   int32_t GetFirstOutputChannel() const { return firstOutput_; }
   int32_t GetEndOutputChannel() const { return endOutput_; }
@@ -295,7 +296,9 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   std::atomic<double> phaseIncrement_[kSyncPhases] = {};
   std::atomic<bool> phasesRunning_{false};
   int32_t index_ = -1;
-  InstrumentShell_i* shell_ = nullptr;
+  // The shell's parts, held here rather than behind a pointer: a call reads
+  // its part from the instrument, whose address every walk holds.
+  InstrumentShell shell_;
   // Note-offs held by the sustain pedal (11).
   int32_t heldCount_ = 0;
   std::unique_ptr<NoteC_c[]> held_;

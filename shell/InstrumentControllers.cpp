@@ -26,10 +26,10 @@ void Instrument_c::ControlChange(int32_t channel, int32_t controller, int32_t va
       target_[kFoot] = d;
       return;
     case 6:
-      if (parameterPairState_ && parameterNumber_ == 0 && shell_) {
+      if (parameterPairState_ && parameterNumber_ == 0 && shell_.Bound()) {
         // The range belongs to this instrument: its own set, not the first one.
         const int32_t set = std::max(index_, 0);
-        SynGloIns_c& settings = shell_->GetSynGloIns();
+        SynGloIns_c& settings = *shell_.settings;
         settings.SetInt(set, SynGloIns_c::kPitchBendUp, v7);
         settings.SetInt(set, SynGloIns_c::kPitchBendDown, -1);  // "link"
       }
@@ -100,10 +100,10 @@ void Instrument_c::ReleaseSustainedNotes(int32_t channel) {
 void Instrument_c::SetChannelPressure(float pressure) {
   const float p = std::clamp(pressure, 0.0f, 1.0f);
   lastPressure_.store(p, std::memory_order_relaxed);
-  if (index_ < 0 || !shell_ || !receiveAftertouch_.load(std::memory_order_relaxed)) return;
+  if (index_ < 0 || !shell_.Bound() || !receiveAftertouch_.load(std::memory_order_relaxed)) return;
   pressure_.store(p, std::memory_order_relaxed);
-  for (int32_t v = shell_->FirstVoiceOf(index_); v >= 0; v = shell_->NextVoiceOf(index_)) {
-    shell_->SetVoiceChannelPressure(v, p);
+  for (int32_t v = shell_.voices->FirstVoiceOf(index_); v >= 0; v = shell_.voices->NextVoiceOf(index_)) {
+    shell_.voices->SetChannelPressure(v, p);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "framework/CmdBuffer.h"
+#include "platform/os/Assert.h"
 #include "shell/Instrument.h"
 #include "shell/QueueCommand.h"
 
@@ -29,8 +30,12 @@ Instrument_c::Instrument_c(int32_t outputChannels) {
 
 Instrument_c::~Instrument_c() = default;
 
-void Instrument_c::Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart) {
-  if (!shell) return;
+void Instrument_c::Setup(const InstrumentShell& shell, int32_t index, int32_t maxPolyphony, bool directStart) {
+  if (!shell.Bound()) return;
+  // A shell hands every part an instrument calls, or none.
+  DRAVO_ASSERT(shell.voices != nullptr && shell.buses != nullptr && shell.inputs != nullptr && shell.zones != nullptr &&
+               shell.messages != nullptr && shell.requests != nullptr && shell.clock != nullptr &&
+               shell.settings != nullptr);
   held_.reset();
   heldCapacity_ = 0;
   // The held list is 2n + 1 records; a silly n must not overflow it.
@@ -167,7 +172,7 @@ bool Instrument_c::RunPendingWork() {
     for (int32_t i = walked_; i < eventCount_; ++i) KeepThroughLoad(events_[i]);
     eventCount_ = 0;
   }
-  if ((work & kPendingStopVoices) && shell_) shell_->StopInstrumentVoices(index_);
+  if ((work & kPendingStopVoices) && shell_.Bound()) shell_.voices->StopInstrumentVoices(index_);
   if (work & kPendingClearKeys) ClearKeyTable();
   if (work & kPendingModWheelOff) target_[kModWheel] = 0.0f;
   if (work & kPendingReleaseSustain) {
@@ -185,7 +190,7 @@ void Instrument_c::KeepThroughLoad(const TimedMidiEvent& event) {
 
 void Instrument_c::ApplyKeptEvents() {
   LoadCarryOver::Kept kept;
-  if (!carryOver_.Take(kept) || !shell_) return;
+  if (!carryOver_.Take(kept) || !shell_.Bound()) return;
   // Note-offs first, so a pedal that came up after them lets them go.
   for (int32_t ch = 0; ch < kChannels; ++ch) {
     for (int32_t w = 0; w < LoadCarryOver::kKeyWords; ++w) {
@@ -210,12 +215,12 @@ void Instrument_c::ApplyKeptEvents() {
 }
 
 void Instrument_c::PostSelection(char code, int32_t value) {
-  shell_->PostIdleCommand(code, static_cast<int16_t>(index_), static_cast<int16_t>(value), nullptr, nullptr,
-                          CmdBuffer_c::kAppend);
+  shell_.requests->PostIdleCommand(code, static_cast<int16_t>(index_), static_cast<int16_t>(value), nullptr, nullptr,
+                                   CmdBuffer_c::kAppend);
 }
 
 void Instrument_c::HandleMidiMessage(const uint8_t* midi, bool testZone) {
-  if (!midi || !shell_) return;
+  if (!midi || !shell_.Bound()) return;
   // Raised before the input is read: a thread that switched the input off
   // and then saw nothing being applied knows no event of the old input runs.
   struct Applying {
@@ -256,7 +261,7 @@ void Instrument_c::ApplyMessage(const uint8_t* midi, bool testZone) {
       const NoteC_c note(d1, d2, c);
       if (s == 0x80 || d2 == 0) {
         NoteOff(note);
-      } else if (!testZone || shell_->IsNoteForInstrument(index_, note)) {
+      } else if (!testZone || shell_.zones->IsNoteForInstrument(index_, note)) {
         NoteOn(note);
       }
       break;
@@ -264,8 +269,8 @@ void Instrument_c::ApplyMessage(const uint8_t* midi, bool testZone) {
     case 0xA0:
       if (receiveAftertouch_.load(std::memory_order_relaxed)) {
         // Voices hold the key they sound, after transposition.
-        const int32_t voice = shell_->FindVoice(index_, SoundingKey(d1), c);
-        if (voice >= 0) shell_->SetVoicePolyPressure(voice, static_cast<float>(d2) * kInv127);
+        const int32_t voice = shell_.voices->FindVoice(index_, SoundingKey(d1), c);
+        if (voice >= 0) shell_.voices->SetPolyPressure(voice, static_cast<float>(d2) * kInv127);
       }
       break;
     case 0xC0:
@@ -288,13 +293,13 @@ void Instrument_c::ApplyMessage(const uint8_t* midi, bool testZone) {
       } else if (controller >= 123) {
         AllNotesOff(c);
       } else {
-        if (index_ == 0) shell_->HandleControllerInput(midi[0], midi[1], midi[2]);
+        if (index_ == 0) shell_.messages->HandleControllerInput(midi[0], midi[1], midi[2]);
         ControlChange(c, controller, midi[2]);
       }
       break;
     }
     case 0xF0:
-      shell_->HandleSystemMessage(midi[0], midi[1], midi[2]);
+      shell_.messages->HandleSystemMessage(midi[0]);
       break;
     default:
       break;

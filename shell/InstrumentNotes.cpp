@@ -34,7 +34,7 @@ void Instrument_c::NoteOff(const NoteC_c& note) {
 }
 
 int32_t Instrument_c::StartNote(const NoteC_c& note, const NoteC_c& played) {
-  if (!shell_) return -1;
+  if (!shell_.Bound()) return -1;
   if (!active_.load(std::memory_order_relaxed)) {
     active_.store(true, std::memory_order_relaxed);
     // No smoothing from values that went stale while the instrument slept.
@@ -44,7 +44,7 @@ int32_t Instrument_c::StartNote(const NoteC_c& note, const NoteC_c& played) {
   int32_t velocity = note.velocity;
   int32_t voice = -1;
   if (directStart_) {
-    shell_->TriggerNote(index_, NoteC_c(n, velocity, note.channel), played);
+    shell_.notes->TriggerNote(index_, NoteC_c(n, velocity, note.channel), played);
   } else {
     if (mono_.load(std::memory_order_relaxed)) {
       if (legato_.load(std::memory_order_relaxed)) velocity = GetLegatoVelocity(note);
@@ -54,23 +54,23 @@ int32_t Instrument_c::StartNote(const NoteC_c& note, const NoteC_c& played) {
         keyNote_[note.key] = NoteC_c(n, velocity, note.channel);
       }
     }
-    voice = shell_->NoteOn(index_, NoteC_c(n, velocity, note.channel), played);
+    voice = shell_.notes->NoteOn(index_, NoteC_c(n, velocity, note.channel), played);
   }
   alternatingSign_ = -alternatingSign_;
   return voice;
 }
 
 void Instrument_c::StopNote(const NoteC_c& note) {
-  if (!shell_) return;
+  if (!shell_.Bound()) return;
   if (mono_.load(std::memory_order_relaxed)) {
     MonoNoteOff(note);
     return;
   }
-  shell_->NoteOff(index_, NoteC_c(SoundingKey(note.key), note.velocity, note.channel));
+  shell_.notes->NoteOff(index_, NoteC_c(SoundingKey(note.key), note.velocity, note.channel));
 }
 
 void Instrument_c::MonoNoteOff(const NoteC_c& note) {
-  if (!shell_) return;
+  if (!shell_.Bound()) return;
   const int32_t k = note.key;
   const bool keyValid = k >= 0 && k < kKeys;
   // The most recent other held key; on equal stamps the lower key wins.
@@ -82,9 +82,9 @@ void Instrument_c::MonoNoteOff(const NoteC_c& note) {
   if (latest >= 0 && keyValid && keyStamp_[k] != kNoStamp && !IsLater(keyStamp_[latest], keyStamp_[k])) {
     // The released key was the newest: the one held before it sounds again.
     const NoteC_c again = keyNote_[latest];
-    shell_->NoteOn(index_, again, again);
+    shell_.notes->NoteOn(index_, again, again);
   }
-  shell_->NoteOff(index_, NoteC_c(SoundingKey(k), note.velocity, note.channel));
+  shell_.notes->NoteOff(index_, NoteC_c(SoundingKey(k), note.velocity, note.channel));
   ClearKey(note);
 }
 
@@ -102,8 +102,8 @@ void Instrument_c::ClearKey(const NoteC_c& note) {
 }
 
 void Instrument_c::AllNotesOff(int32_t channel) {
-  if (!shell_) return;
-  shell_->ReleaseInstrumentNotes(index_);
+  if (!shell_.Bound()) return;
+  shell_.voices->ReleaseInstrumentNotes(index_);
   if (channel >= kChannels) {
     for (int32_t ch = 0; ch < kChannels; ++ch) AllNotesOff(ch);
     return;

@@ -38,7 +38,7 @@ void Instrument_c::Process(int32_t frames) {
 }
 
 void Instrument_c::ProcessWithEvents(int32_t frames) {
-  if (!shell_) return;
+  if (!shell_.Bound()) return;
   const int32_t n = std::max(frames, 0);
   // The exchange that takes the work is a locked instruction: only made
   // when a look shows work waiting (work asked for after the look waits for
@@ -67,7 +67,7 @@ void Instrument_c::ProcessWithEvents(int32_t frames) {
     HandleMidiMessage(midi, true);
   }
   if (frameOffset_ < n) RenderFrames(n - frameOffset_);
-  shell_->AdvanceInputPointers(-n);
+  shell_.inputs->AdvanceInputPointers(-n);
   ResetListeners();
   eventCount_ = 0;
   walked_ = 0;
@@ -85,7 +85,7 @@ void Instrument_c::RenderLocked(int32_t frames) {
   // without (its pieces only move the same phases, offsets and inputs), so
   // it leaves them, and their locked instructions, alone.
   // Measured by bench_product Sustain/*.
-  const bool haveA = (active_.load(std::memory_order_relaxed) || !shell_) && renderLockA_.TryEnter();
+  const bool haveA = (active_.load(std::memory_order_relaxed) || !shell_.Bound()) && renderLockA_.TryEnter();
   const bool haveB = haveA && renderLockB_.TryEnter();
   int32_t left = frames;
   while (left > kMaxPieceFrames) {
@@ -105,7 +105,7 @@ void Instrument_c::StepPiece(int32_t frames, bool render) {
   } else if (phasesRunning_.load(std::memory_order_relaxed)) {
     AdvanceSyncPhases(frames);
   }
-  if (shell_) shell_->AdvanceInputPointers(frames);
+  if (shell_.Bound()) shell_.inputs->AdvanceInputPointers(frames);
   AdvanceListeners(frames);
 }
 
@@ -136,10 +136,10 @@ void Instrument_c::ResetListeners() {
 }
 
 void Instrument_c::RenderPiece(int32_t frames) {
-  if (!shell_) return;
+  if (!shell_.Bound()) return;
   if (active_.load(std::memory_order_relaxed)) {
     RampControllers(frames);
-    shell_->BeginPieceBuses(frames);
+    shell_.buses->BeginPieceBuses(frames);
     RenderVoices(frames);
     RenderEffects(frames);
     EndControllerRamp();
@@ -168,10 +168,10 @@ void Instrument_c::RenderVoices(int32_t frames) {
   // Measured by bench_product Sustain/*.
   int32_t walk[kWalkVoices];
   ShellVoice_c* tones[kWalkVoices];
-  ModuleTable_c* const buses = shell_->GetVoiceBusTable();
-  halves_ = shell_->VoiceHalves();
+  ModuleTable_c* const buses = shell_.buses->GetVoiceBusTable();
+  halves_ = shell_.voices->VoiceHalves();
   for (bool first = true;; first = false) {
-    const int32_t count = shell_->NextVoicesOf(index_, first, walk, tones, kWalkVoices);
+    const int32_t count = shell_.voices->NextVoicesOf(index_, first, walk, tones, kWalkVoices);
     for (int32_t from = 0; from < count; from += kPhaseVoices) {
       const int32_t to = std::min(from + kPhaseVoices, count);
       bool objects = true;
@@ -181,7 +181,7 @@ void Instrument_c::RenderVoices(int32_t frames) {
           halves_.control(*tones[i], frames);
         } else {
           objects = false;
-          shell_->RenderVoiceControl(walk[i], frames);
+          shell_.voices->RenderVoiceControl(walk[i], frames);
         }
       };
       // A whole group's control halves one after the other, without the
@@ -201,16 +201,17 @@ void Instrument_c::RenderVoices(int32_t frames) {
         for (int32_t i = from; i < to; ++i) {
           buses->BeginVoiceBuses(frames);
           if (lines != nullptr && i + 1 < count) FetchAudioLines(tones[i + 1], *lines);
-          if (halves_.audio(*tones[i], frames)) shell_->FreeVoice(walk[i]);
+          if (halves_.audio(*tones[i], frames)) shell_.voices->FreeVoice(walk[i]);
         }
       } else {
         for (int32_t i = from; i < to; ++i) {
           if (buses)
             buses->BeginVoiceBuses(frames);
           else
-            shell_->BeginVoiceBuses(frames);
-          const bool finished = tones[i] ? halves_.audio(*tones[i], frames) : shell_->RenderVoiceAudio(walk[i], frames);
-          if (finished) shell_->FreeVoice(walk[i]);
+            shell_.buses->BeginVoiceBuses(frames);
+          const bool finished =
+              tones[i] ? halves_.audio(*tones[i], frames) : shell_.voices->RenderVoiceAudio(walk[i], frames);
+          if (finished) shell_.voices->FreeVoice(walk[i]);
         }
       }
     }
@@ -305,10 +306,10 @@ void Instrument_c::AdvanceSyncPhases(int32_t frames) {
 }
 
 bool Instrument_c::GetTransportPosition(int32_t* barFrames, int32_t* position) {
-  if (!shell_) return false;
+  if (!shell_.Bound()) return false;
   int32_t bar = 0;
   int32_t pos = 0;
-  if (!shell_->GetBarPosition(&bar, &pos)) return false;
+  if (!shell_.clock->GetBarPosition(&bar, &pos)) return false;
   if (barFrames) *barFrames = bar;
   if (position) *position = pos + frameOffset_;
   return true;

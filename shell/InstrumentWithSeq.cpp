@@ -20,11 +20,10 @@ void InstrumentWithSeq_c::Reset() {
   Part_c::Reset();
 }
 
-void InstrumentWithSeq_c::Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart) {
+void InstrumentWithSeq_c::Setup(const InstrumentShell& shell, int32_t index, int32_t maxPolyphony, bool directStart) {
   Instrument_c::Setup(shell, index, maxPolyphony, directStart);
-  if (!shell) return;
-  seqShell_ = dynamic_cast<StepSeqShell_i*>(shell);
-  stepSeq_.SetSynth(seqShell_);
+  if (!shell.Bound()) return;
+  stepSeq_.SetSynth(shell.seq);
   stepSeq_.StartNote(index, kBindingNote, false);
   chordMem_.StartNote(index, kBindingNote, false);
 }
@@ -61,9 +60,9 @@ void InstrumentWithSeq_c::RenderFrames(int32_t frames) {
 }
 
 void InstrumentWithSeq_c::NoteOn(const NoteC_c& note) {
-  if (!shell_) return;
-  if (seqShell_) {
-    const StepSeqHostTiming timing = seqShell_->GetHostTiming();
+  if (!shell_.Bound()) return;
+  if (shell_.seq.clock != nullptr) {
+    const StepSeqHostTiming timing = shell_.seq.clock->GetHostTiming();
     if (timing.tempoValid) stepSeq_.SetTempo(timing.tempo);
     // The key comes this far into the block, so this far past the bar position.
     if (timing.positionValid) {

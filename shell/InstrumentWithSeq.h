@@ -24,8 +24,6 @@
 #include "shell/Instrument.h"
 #include "shell/StepSeq.h"
 
-class StepSeqShell_i;
-
 class InstrumentWithSeq_c : public Instrument_c {
  public:
   // The most steps a pattern of this instrument offers.
@@ -36,9 +34,10 @@ class InstrumentWithSeq_c : public Instrument_c {
 
   // The arpeggiator stops (back to step 1) before the group reset.
   void Reset() override;
-  // Binds the instrument, then the arpeggiator to the shell (when the shell
-  // offers StepSeqShell_i) and both modules to this instrument's set.
-  void Setup(InstrumentShell_i* shell, int32_t index, int32_t maxPolyphony, bool directStart) override;
+  // Binds the instrument, then the arpeggiator to the shell's arpeggiator
+  // parts (InstrumentShell::seq, null where the shell has none) and both
+  // modules to this instrument's set.
+  void Setup(const InstrumentShell& shell, int32_t index, int32_t maxPolyphony, bool directStart) override;
   float GetStepSyncOffset(bool earlier, int32_t resolution) override;
   // Every held note-off, of any channel, goes through the chord memory into
   // the arpeggiator.
@@ -58,8 +57,6 @@ class InstrumentWithSeq_c : public Instrument_c {
   void StopTakingEvents() override;
 
  private:
-  // The shell's arpeggiator services; null when the shell has none.
-  StepSeqShell_i* seqShell_ = nullptr;
   float stepValue_ = 0.0f;
   StepSeq_c stepSeq_;
   // Destroyed before the arpeggiator, as it was made after it.

@@ -5,6 +5,7 @@
 // filter ("InsChIdx": a channel, or 16 for all) accepts it, in index order.
 // The zone gains are ZoneFades' functions of the per-instrument settings.
 // The MIDI-input flag lets a product stop host MIDI while it loads a preset.
+// An instrument asks its zone test itself (InstrumentZones_i).
 //
 // Threads: routing and the zone queries run on the audio thread (inside the
 // block, or in a host call there) and allocate nothing; the input flag is an
@@ -18,11 +19,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "shell/InstrumentShell.h"
+
 class Instrument_c;
 class NoteC_c;
 class SynGloIns_c;
 
-class MidiRouter {
+class MidiRouter final : public InstrumentZones_i {
  public:
   MidiRouter(SynGloIns_c& settings, int32_t instruments, const std::unique_ptr<Instrument_c*[]>& table)
       : settings_(settings), instruments_(instruments), table_(table) {}
@@ -38,7 +41,7 @@ class MidiRouter {
   // Instrument index held to the table (negative gives 0), channel to 0..15.
   bool AcceptsMidiChannel(int32_t channel, int32_t instrument) const;
   // The channel filter, then the key and velocity zones.
-  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) const;
+  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) const override;
 
   // Cleared by the product while it loads a preset file: host MIDI is
   // dropped, all but what TurnAwayMidiEvent keeps.

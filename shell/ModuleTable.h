@@ -5,7 +5,7 @@
 // value set on one copy is the value of all. The row's chunk id and index key
 // name its block in the state chunk. The table also keeps the list of shared
 // buses that rows read from, which the instrument restarts before each piece
-// or voice.
+// or voice (it is handed the table as InstrumentBuses_i).
 //
 // The Synth owns one ModuleTable_c; its SignalGraph forwards RegisterModuleRow,
 // SetModuleRowEntry, BindModuleRow and ConnectRowInput to it, the Synth its
@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "shell/InBuffer2.h"
+#include "shell/InstrumentShell.h"
 
 class ParaSet_c;
 class Part_c;
@@ -64,7 +65,7 @@ struct ModuleRow {
   bool bound = false;
 };
 
-class ModuleTable_c {
+class ModuleTable_c final : public InstrumentBuses_i {
  public:
   static constexpr int32_t kMaxRows = 1024;
   static constexpr int32_t kMaxSharedBuses = 128;
@@ -94,8 +95,8 @@ class ModuleTable_c {
   void Clear();
 
   // Per piece / per voice restart of the listed buses that ask for it (audio thread).
-  void BeginPieceBuses(int32_t frames);
-  void BeginVoiceBuses(int32_t frames) {
+  void BeginPieceBuses(int32_t frames) override;
+  void BeginVoiceBuses(int32_t frames) override {
     // Between a piece's voices only the voices' writes touch a voice bus,
     // and a write leaves the write state: once the piece's first voice
     // restarted every bus, the next voice's restart of an unwritten one

@@ -4,7 +4,8 @@
 // played note, legato for a mono instrument), NoteOff releases the held one,
 // TriggerNote puts the instrument's choke rule (ChokeRule) around NoteOn and
 // ChokeInstrument kills what a choke silences. "NotesOn" of the instrument
-// follows every change. The voices once placed are VoiceDriver's; the bulk
+// follows every change. Instruments call it directly, as InstrumentNotes_i.
+// The voices once placed are VoiceDriver's; the bulk
 // releases come back here for each held note (VoiceDriverHooks_i).
 //
 // Threads: audio thread, inside the block while the instrument holds its
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 #include "framework/Note.h"
+#include "shell/InstrumentShell.h"
 #include "shell/VoiceDriver.h"
 
 class EditorNotices;
@@ -24,7 +26,7 @@ class PolyNoteTable_c;
 class SynGloIns_c;
 class VoiceTable;
 
-class NotePath final : public VoiceDriverHooks_i {
+class NotePath final : public VoiceDriverHooks_i, public InstrumentNotes_i {
  public:
   // What the path reads and writes; all outlive it.
   struct Parts {
@@ -43,10 +45,10 @@ class NotePath final : public VoiceDriverHooks_i {
 
   // note: the note to sound; played: key and velocity as they arrived (zone
   // gain). The voice, or -1 (muted instrument, no voice free or stealable).
-  int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played);
+  int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
   void StartVoice(int32_t instrument, int32_t voice, bool legatoRequest, const NoteC_c& note);
-  void NoteOff(int32_t instrument, const NoteC_c& note);
-  void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played);
+  void NoteOff(int32_t instrument, const NoteC_c& note) override;
+  void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
   // Every voice of the instrument neither free nor killed already.
   void ChokeInstrument(int32_t instrument);
 

@@ -39,7 +39,7 @@ StepSeq_c::StepSeq_c(Instrument_c* owner, int32_t maxSteps, float* stepValue)
 
 StepSeq_c::~StepSeq_c() = default;
 
-void StepSeq_c::SetSynth(StepSeqShell_i* shell) {
+void StepSeq_c::SetSynth(const StepSeqShell& shell) {
   shell_ = shell;
 }
 
@@ -87,7 +87,8 @@ void StepSeq_c::ServiceRequests() {
     if (modeStop && owner_) {
       // Then whatever else the instrument played in the old mode (keys passed
       // straight through) must not outlive the change.
-      if (InstrumentShell_i* shell = owner_->GetShell()) shell->ReleaseInstrumentNotes(owner_->GetIndex());
+      if (const InstrumentShell& shell = owner_->GetShell(); shell.Bound())
+        shell.voices->ReleaseInstrumentNotes(owner_->GetIndex());
     }
   }
   // A shorter pattern or fewer octaves take effect at once.
@@ -204,7 +205,7 @@ void StepSeq_c::Render(int32_t frames) {
   }
   int32_t n = std::max(frames, 0);
   while (n > 0) {
-    if (shell_ && framesIntoStep_ == 0) StartStep(mode);
+    if (shell_.Bound() && framesIntoStep_ == 0) StartStep(mode);
     const int32_t f = framesIntoStep_;
     if (f < 0) {
       RenderOwner(n);
@@ -266,8 +267,8 @@ void StepSeq_c::TimeStep() {
   const float swing = swing_.load(std::memory_order_relaxed);
   float length = m * (currentStep_ % 2 == 0 ? 1.0f + swing * 0.5f : 1.0f - swing * 0.5f);
   if (firstStep_) {
-    if (std::fabs(syncOffset_) < 0.001f && shell_ && owner_)
-      syncOffset_ = shell_->GetStepSyncFromOthers(owner_->GetIndex(), resolution);
+    if (std::fabs(syncOffset_) < 0.001f && shell_.Bound() && owner_)
+      syncOffset_ = shell_.clock->GetStepSyncFromOthers(owner_->GetIndex(), resolution);
     if (std::isfinite(syncOffset_)) length += syncOffset_;
     if (length < 0.0f) length += m;
     syncOffset_ = 0.0f;
@@ -330,7 +331,7 @@ void StepSeq_c::AdvanceStep(int32_t mode) {
 
 void StepSeq_c::ShowStep() {
   shownStep_.store(currentStep_, std::memory_order_relaxed);
-  if (shell_) shell_->UpdateSequencerDisplay();
+  if (shell_.display != nullptr) shell_.display->StepDisplay();
 }
 
 // --- Stop -----------------------------------------------------------------------------

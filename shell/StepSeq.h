@@ -41,10 +41,10 @@
 
 #include "framework/Note.h"
 #include "framework/Part.h"
+#include "shell/StepSeqShell.h"
 #include "shell/StepSeqPatternText.h"
 
 class Instrument_c;
-class StepSeqShell_i;
 
 // One held key.
 struct StepSeqHeldNote {
@@ -101,7 +101,9 @@ class StepSeq_c : public Part_c {
   StepSeq_c(Instrument_c* owner, int32_t maxSteps, float* stepValue = nullptr);
   ~StepSeq_c() override;
 
-  virtual void SetSynth(StepSeqShell_i* shell);
+  // The shell's parts the arpeggiator asks (unbound: it asks nothing and
+  // takes no parameter changes).
+  virtual void SetSynth(const StepSeqShell& shell);
   // The offset another instrument's pattern starting now should take to fall
   // on this one's grid (0 when off or when this one's steps are longer).
   // earlier: the asker renders after this instrument in the block.
@@ -198,7 +200,7 @@ class StepSeq_c : public Part_c {
   void PatchHeader(char* text, int32_t length) const;
 
   Instrument_c* owner_;
-  StepSeqShell_i* shell_ = nullptr;
+  StepSeqShell shell_;
   float* stepValue_;
   int32_t maxSteps_;
 

@@ -58,7 +58,7 @@ void StepSeq_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
 
 void StepSeq_c::Recalculate(int32_t /*reason*/, int32_t /*set*/, int32_t index) {
   Parameter_c* p = currentParameters_;
-  if (!p || !owner_ || !shell_) return;
+  if (!p || !owner_ || !shell_.Bound()) return;
   const int32_t before = mode_.load(std::memory_order_relaxed);
   const int32_t mode =
       std::clamp(p[kOpMode].GetInt(), static_cast<int32_t>(kModeOff), static_cast<int32_t>(kModeAsPlayed));
@@ -131,6 +131,6 @@ int32_t StepSeq_c::WriteChunk(void* buffer, int32_t bufferBytes, int32_t set) {
 
 void StepSeq_c::ParameterChanged(int32_t set, int32_t index) {
   Part_c::ParameterChanged(set, index);
-  if (index != kFileIO || !IsReady() || !shell_ || !paraSet_) return;
-  shell_->RunModuleFileCommand(this, set, paraSet_->GetInt(set, kFileIO), kModuleName);
+  if (index != kFileIO || !IsReady() || shell_.files == nullptr || !paraSet_) return;
+  shell_.files->RunFileCommand(this, set, paraSet_->GetInt(set, kFileIO), kModuleName);
 }

@@ -9,8 +9,9 @@
 // part asks of the plug-in (the product's hooks, the VST calls) it asks
 // through a narrow hooks interface, so no part holds the Synth: the program
 // and preset sides' (ProgramPluginHooks.h) the Synth implements with its own
-// hooks, the others' SynthHookRelay answers; instruments, voices and
-// arpeggiators get the InstrumentLink, modules the SignalGraph. Members
+// hooks, the others' SynthHookRelay answers; instruments and arpeggiators get
+// the parts they call (SynthParts::ForInstruments), voices the
+// InstrumentLink, modules the SignalGraph. Members
 // a product overrides or names as an entry point stay here ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life

@@ -121,8 +121,11 @@ class SynthParts {
   CommandPost& Post() { return post_; }
   MidiRouter& Midi() { return midi_; }
   SoloMuteSwitches& Solo() { return soloMute_; }
-  // The voices, the shell as instruments see it, the instrument and voice tables, an effect part (or null).
+  // The voices; the parts an instrument, its arpeggiator and a voice are
+  // handed (and the answers put together for them); the instrument and
+  // voice tables; an effect part (or null).
   VoiceDriver& Voices() { return voiceDriver_; }
+  const InstrumentShell& ForInstruments() const { return forInstruments_; }
   InstrumentLink& Link() { return link_; }
   InstrumentSlots& Instruments() { return instruments_; }
   VoiceTable& VoiceSlots() { return voiceTable_; }
@@ -218,12 +221,22 @@ class SynthParts {
   HostTransport transport_;
   SoloMuteSwitches soloMute_{synGloIns_};
 
-  // The note path, and the shell as instruments, voices and arpeggiators see it.
+  // The note path; the answers put together for instruments, voices and
+  // arpeggiators; the parts an instrument and its arpeggiator call.
   InstrumentSlots instruments_{instrumentTable_, config_.instruments};
   NotePath notePath_{
       {polyNoteTable_, voiceTable_, voiceDriver_, notices_, synGloIns_, midi_, instruments_, config_.voices}};
-  InstrumentLink link_{{notePath_, voiceDriver_, midi_, moduleTable_, ports_, controllers_, post_, synGlo_, synGloIns_,
-                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, relay_}};
+  InstrumentLink link_{{relay_, life_, blocks_, instruments_, synGlo_, synGloIns_, noteFreqTable_}};
+  const InstrumentShell forInstruments_{.notes = &notePath_,
+                                        .voices = &voiceDriver_,
+                                        .buses = &moduleTable_,
+                                        .inputs = &ports_,
+                                        .zones = &midi_,
+                                        .messages = &controllers_,
+                                        .requests = &post_,
+                                        .clock = &link_,
+                                        .settings = &synGloIns_,
+                                        .seq = {.clock = &link_, .display = &notices_, .files = &moduleManager_}};
 
   // The touched parameter's readouts; programs and banks as preset files.
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, relay_};

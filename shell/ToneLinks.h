@@ -4,7 +4,7 @@
 // the voice base Tone_c derives from) and what the voice base needs from the
 // shell and from the instrument of its note (ToneShell_i, ToneInstrument_i),
 // kept to a few calls so voices build and test without either. The shell's
-// InstrumentLink implements ToneShell_i, Instrument_c ToneInstrument_i.
+// InstrumentLink answers ToneShell_i, Instrument_c ToneInstrument_i.
 
 #include <cstdint>
 
@@ -83,18 +83,24 @@ class ToneInstrument_i {
   virtual Instrument_c* AsInstrument() { return nullptr; }
 };
 
+// What a note start reads of the shell, for the instrument of the note, in
+// one call: the voice asks it once per note.
+struct ToneNoteSettings {
+  // Instrument n held to the table (a negative n giving the first, one
+  // beyond the count the last); null only when the shell has no instrument.
+  ToneInstrument_i* instrument = nullptr;
+  // Normalised global "VelCurve" (0..1).
+  float velocityCurve = 0.0f;
+  // "Pitch Bend Up Amount" / "Pitch Bend Down Amount" of the instrument in
+  // semitones; a negative down amount means "link" (use the up amount).
+  float bendUpSemitones = 0.0f;
+  float bendDownSemitones = 0.0f;
+  // Semitones per step of the tuning table (1 for equal temperament).
+  float tuningStepSemitones = 1.0f;
+};
+
 class ToneShell_i {
  public:
   virtual ~ToneShell_i() = default;
-  // Instrument n, a negative n giving the first and one beyond the count the
-  // last; null only when the shell has no instrument.
-  virtual ToneInstrument_i* GetToneInstrument(int32_t n) = 0;
-  // Normalised global "VelCurve" (0..1).
-  virtual float GetVelocityCurve() = 0;
-  // "Pitch Bend Up Amount" / "Pitch Bend Down Amount" of instrument n in
-  // semitones; a negative down amount means "link" (use the up amount).
-  virtual float GetBendUpSemitones(int32_t n) = 0;
-  virtual float GetBendDownSemitones(int32_t n) = 0;
-  // Semitones per step of the tuning table (1 for equal temperament).
-  virtual float GetTuningStepSemitones() = 0;
+  virtual ToneNoteSettings NoteSettings(int32_t instrument) = 0;
 };

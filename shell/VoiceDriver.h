@@ -4,7 +4,8 @@
 // instrument's voices (the note table's cursor), finds a voice by key and
 // channel, frees and kills slots, renders a voice and hands it pressure, and
 // runs the bulk walks: stopping every voice of an instrument outright and
-// releasing the held notes of one instrument or of all.
+// releasing the held notes of one instrument or of all. Instruments call it
+// directly, as InstrumentVoices_i.
 //
 // The editor's keyboard hears of released and cleared notes (EditorNotices,
 // null-safe). What the note path knows (the "NotesOn" readout and its
@@ -18,6 +19,7 @@
 #include <cstdint>
 
 #include "framework/Note.h"
+#include "shell/InstrumentShell.h"
 #include "shell/ToneLinks.h"
 
 class EditorNotices;
@@ -35,7 +37,7 @@ class VoiceDriverHooks_i {
   ~VoiceDriverHooks_i() = default;
 };
 
-class VoiceDriver {
+class VoiceDriver final : public InstrumentVoices_i {
  public:
   VoiceDriver(PolyNoteTable_c& notes, const VoiceTable& voices, const EditorNotices& notices, int32_t instruments,
               VoiceDriverHooks_i& hooks)
@@ -44,36 +46,36 @@ class VoiceDriver {
   VoiceDriver& operator=(const VoiceDriver&) = delete;
 
   // The walk of an instrument's voices (PolyNoteTable_c's results).
-  int32_t FirstVoiceOf(int32_t instrument);
-  int32_t NextVoiceOf(int32_t instrument);
-  // The walk a group at a time (InstrumentShell_i::NextVoicesOf), with each
+  int32_t FirstVoiceOf(int32_t instrument) override;
+  int32_t NextVoiceOf(int32_t instrument) override;
+  // The walk a group at a time (InstrumentVoices_i::NextVoicesOf), with each
   // slot's voice object (null for a slot without one).
-  int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max);
+  int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* voices, ShellVoice_c** tones, int32_t max) override;
   // The halves every voice object of the walk shares (VoiceTable::SharedHalves),
   // with their class's lines (ShellVoice_c::GetAudioLines).
-  ShellVoice_c::Halves VoiceHalves();
-  int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) const;
+  ShellVoice_c::Halves VoiceHalves() override;
+  int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) const override;
   // Which voice plays which note.
   PolyNoteTable_c& NoteTable() { return notes_; }
 
   // The zone cross-fade gain of the voice's current note (1 with one instrument).
   float LayerGain(int32_t voice) const;
   // The voice has ended: its slot is free.
-  void FreeVoice(int32_t voice);
+  void FreeVoice(int32_t voice) override;
   // The slot ends in a fast release (a choke, a mute).
   void KillVoice(int32_t voice);
   // A piece of the voice in its two halves (ShellVoice_c::RenderControl and
   // RenderAudio); the audio half tells whether the voice has finished, and
   // a slot without a voice object has.
-  void RenderVoiceControl(int32_t voice, int32_t frames);
-  bool RenderVoiceAudio(int32_t voice, int32_t frames);
-  void SetChannelPressure(int32_t voice, float pressure);
-  void SetPolyPressure(int32_t voice, float pressure);
+  void RenderVoiceControl(int32_t voice, int32_t frames) override;
+  bool RenderVoiceAudio(int32_t voice, int32_t frames) override;
+  void SetChannelPressure(int32_t voice, float pressure) override;
+  void SetPolyPressure(int32_t voice, float pressure) override;
 
   // Every voice of the instrument, held or released, freed at once.
-  void StopInstrumentVoices(int32_t instrument);
+  void StopInstrumentVoices(int32_t instrument) override;
   // Every held note of the instrument released.
-  void ReleaseInstrumentNotes(int32_t instrument);
+  void ReleaseInstrumentNotes(int32_t instrument) override;
   // Every held note of every instrument released; the keyboard cleared.
   void ReleaseAllHeldNotes();
 

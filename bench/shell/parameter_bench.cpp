@@ -9,7 +9,7 @@
 
 #include "framework/Part.h"
 #include "shell/Instrument.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
@@ -55,7 +55,7 @@ class BenchSynth : public Synth {
     Synth::open();
     if (!Parts().Life().IsOpened()) return;
     Parts().Instruments().Set(0, &instrument_);
-    instrument_.Setup(&Parts().Link(), 0, 4, false);
+    instrument_.Setup(Parts().ForInstruments(), 0, 4, false);
     int32_t row = -1;
     Parts().Graph().Table().RegisterModuleRow(&row, &modules_[0], 0, kCopies, 0);
     for (int32_t c = 1; c < kCopies; ++c) Parts().Graph().Table().SetModuleRowEntry(row, c, &modules_[c]);

@@ -17,7 +17,7 @@
 #include "product/Dravo.h"
 #include "platform/os/MessageSink.h"
 #include "shell/Instrument.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
@@ -96,7 +96,7 @@ class Product : public Synth {
     if (!Parts().Life().IsOpened()) return;
     for (int32_t i = 0; i < 2; ++i) {
       Parts().Instruments().Set(i, instruments_[i]);
-      instruments_[i]->Setup(&Parts().Link(), i, 0, false);
+      instruments_[i]->Setup(Parts().ForInstruments(), i, 0, false);
     }
     int32_t row = -1;
     Parts().Graph().Table().RegisterModuleRow(&row, &program_, 0, 1, 0);

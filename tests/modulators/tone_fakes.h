@@ -2,6 +2,7 @@
 // of its note, and the instrument-global part holding the route parameters.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -68,15 +69,18 @@ class FakeInstrument : public ToneInstrument_i {
 class FakeShell : public ToneShell_i {
  public:
   FakeShell() : instruments(2) {}
-  ToneInstrument_i* GetToneInstrument(int32_t n) override {
-    if (instruments.empty()) return nullptr;
-    n = n < 0 ? 0 : (n >= static_cast<int32_t>(instruments.size()) ? static_cast<int32_t>(instruments.size()) - 1 : n);
-    return &instruments[static_cast<size_t>(n)];
+  ToneNoteSettings NoteSettings(int32_t n) override {
+    ToneNoteSettings s;
+    if (!instruments.empty()) {
+      const int32_t last = static_cast<int32_t>(instruments.size()) - 1;
+      s.instrument = &instruments[static_cast<size_t>(std::clamp(n, 0, last))];
+    }
+    s.velocityCurve = velocityCurve;
+    s.bendUpSemitones = bendUp;
+    s.bendDownSemitones = bendDown;
+    s.tuningStepSemitones = step;
+    return s;
   }
-  float GetVelocityCurve() override { return velocityCurve; }
-  float GetBendUpSemitones(int32_t) override { return bendUp; }
-  float GetBendDownSemitones(int32_t) override { return bendDown; }
-  float GetTuningStepSemitones() override { return step; }
 
   std::vector<FakeInstrument> instruments;
   float velocityCurve = 0.0f;

@@ -22,6 +22,7 @@
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
 #include "shell/InstrumentLink.h"
+#include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 
 namespace product_test {

@@ -205,18 +205,39 @@ TEST_F(DravoObjectTest, OpenAndCloseCycles) {
   }
 }
 
-// The instrument, its arpeggiator and every voice are handed the shell's
-// link, never the plug-in object itself.
-TEST_F(DravoObjectTest, InstrumentAndVoicesAreHandedTheLink) {
+// The instrument and its arpeggiator are handed the shell's part for each
+// job, every voice the shell's link, never the plug-in object itself.
+TEST_F(DravoObjectTest, InstrumentAndVoicesAreHandedTheShellsParts) {
   auto dravo = std::make_unique<Dravo_c>(&HostCallback);
   dravo->setSampleRate(44100.0f);
   dravo->setBlockSize(64);
   dravo->open();
   ASSERT_TRUE(dravo->Parts().Life().IsOpened());
-  InstrumentLink& link = dravo->Parts().Link();
-  InstrumentShell_i* shell = dravo->GetInstrumentPart().GetShell();
-  EXPECT_EQ(shell, static_cast<InstrumentShell_i*>(&link));
-  EXPECT_EQ(dynamic_cast<StepSeqShell_i*>(shell), static_cast<StepSeqShell_i*>(&link));
+  SynthParts& parts = dravo->Parts();
+  InstrumentLink& link = parts.Link();
+  const InstrumentShell& shell = dravo->GetInstrumentPart().GetShell();
+  const struct {
+    const char* job;
+    const void* handed;
+    const void* part;
+  } cases[] = {
+      {"notes", shell.notes, parts.ForInstruments().notes},
+      {"voices", shell.voices, static_cast<InstrumentVoices_i*>(&parts.Voices())},
+      {"buses", shell.buses, parts.ForInstruments().buses},
+      {"inputs", shell.inputs, static_cast<InstrumentInputs_i*>(&parts.Ports())},
+      {"zones", shell.zones, static_cast<InstrumentZones_i*>(&parts.Midi())},
+      {"messages", shell.messages, static_cast<InstrumentMessages_i*>(&parts.Controllers())},
+      {"requests", shell.requests, static_cast<IdleRequests_i*>(&parts.Post())},
+      {"clock", shell.clock, static_cast<InstrumentClock_i*>(&link)},
+      {"settings", shell.settings, &parts.GetSynGloIns()},
+      {"step clock", shell.seq.clock, static_cast<StepSeqClock_i*>(&link)},
+      {"step display", shell.seq.display, static_cast<const StepDisplay_i*>(&parts.Notices())},
+      {"module files", shell.seq.files, static_cast<ModuleFileCommands_i*>(&parts.GetModuleManager())},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(c.handed, nullptr) << c.job;
+    EXPECT_EQ(c.handed, c.part) << c.job;
+  }
   for (int32_t v : {0, 17, 31}) EXPECT_EQ(dravo->GetVoicePart(v).GetToneShell(), static_cast<ToneShell_i*>(&link)) << v;
   dravo->close();
 }

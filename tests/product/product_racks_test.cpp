@@ -261,7 +261,7 @@ TEST(RackBeforeItsSlots, LeavesFlagsAlone) {
   DravoGlo_c globals;
   ParaSet_c* cell = nullptr;
   globals.SetupParameters(&cell, 1);
-  inst->StartEffects(nullptr, nullptr, 0, &globals);
+  inst->StartEffects(InstrumentShell{}, nullptr, 0, &globals);
   ASSERT_NE(inst->GetGlobalParameters(), nullptr);
   for (int32_t s = 0; s < DravoInst_c::kSlots; ++s) ASSERT_EQ(inst->GetSlotModule(s), nullptr);
   for (bool rendering : {false, true}) {
@@ -279,7 +279,7 @@ TEST(RackBeforeItsSlots, LeavesFlagsAlone) {
 TEST(RackWithoutGlobals, StaysSilent) {
   auto inst = std::make_unique<DravoInst_c>();
   DravoGlo_c undefined;  // never bound: no parameter set
-  inst->StartEffects(nullptr, nullptr, 0, &undefined);
+  inst->StartEffects(InstrumentShell{}, nullptr, 0, &undefined);
   EXPECT_EQ(inst->GetGlobalParameters(), nullptr);
   inst->SetInstrumentActive(true);
   inst->RenderEffects(kFrames);

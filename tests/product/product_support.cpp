@@ -117,9 +117,9 @@ std::vector<std::vector<float>> AttachHostOutputs(Dravo_c& dravo) {
 
 void RenderVoicesPiece(Dravo_c& dravo, int32_t voices, int32_t frames) {
   dravo.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
-  dravo.Parts().Link().BeginPieceBuses(frames);
+  dravo.Parts().ForInstruments().buses->BeginPieceBuses(frames);
   for (int32_t v = 0; v < voices; ++v) {
-    dravo.Parts().Link().BeginVoiceBuses(frames);
+    dravo.Parts().ForInstruments().buses->BeginVoiceBuses(frames);
     dravo.GetVoicePart(v).Render(frames);
   }
   LadderBatch_c::FlushPairs(dravo.GetInstrumentPart().GetLadderBatch());

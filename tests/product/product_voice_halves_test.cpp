@@ -37,7 +37,7 @@
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
 #include "shell/Instrument.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 #include "tests/waves/waveram_test_support.h"
@@ -175,12 +175,12 @@ class VoiceHalvesTest : public ProductFixture {
   static std::vector<float> Piece(Rig& rig, int32_t piece, int32_t frames, Way way) {
     Dravo_c& d = *rig.dravo;
     if (rig.plain) d.GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
-    d.Parts().Link().BeginPieceBuses(frames);
+    d.Parts().ForInstruments().buses->BeginPieceBuses(frames);
     std::vector<int32_t> finished;
     auto audio = [&](int32_t v, bool finishedNow) {
       if (finishedNow) finished.push_back(v);
     };
-    const ShellVoice_c::Halves shellHalves = d.Parts().Link().VoiceHalves();
+    const ShellVoice_c::Halves shellHalves = d.Parts().Voices().VoiceHalves();
     auto control = [&](DravoTone_c& voice) {
       if (way == Way::kShellHalves) return shellHalves.control(voice, frames);
       if (way != Way::kGeneralControl) return voice.RenderControl(frames);
@@ -195,13 +195,13 @@ class VoiceHalvesTest : public ProductFixture {
         const size_t end = std::min(rig.sounding.size(), first + Instrument_c::kPhaseVoices);
         for (size_t i = first; i < end; ++i) control(d.GetVoicePart(rig.sounding[i]));
         for (size_t i = first; i < end; ++i) {
-          d.Parts().Link().BeginVoiceBuses(frames);
+          d.Parts().ForInstruments().buses->BeginVoiceBuses(frames);
           audio(rig.sounding[i], audioHalf(d.GetVoicePart(rig.sounding[i])));
         }
       }
     } else {
       for (int32_t v : rig.sounding) {
-        d.Parts().Link().BeginVoiceBuses(frames);
+        d.Parts().ForInstruments().buses->BeginVoiceBuses(frames);
         audio(v, d.GetVoicePart(v).Render(frames));
       }
     }
@@ -484,7 +484,7 @@ TEST_F(VoiceHalvesTest, AVoiceEndingInThePlainModuleSetEndsAsInTheGeneralOne) {
 TEST_F(VoiceHalvesTest, VoicesThroughTheShellsHalvesSoundAsVoicesRenderedWhole) {
   const Rig b = ExpectWaysAlike(Way::kWhole, Way::kShellHalves);
   ASSERT_NE(b.dravo, nullptr);
-  EXPECT_NE(b.dravo->Parts().Link().VoiceHalves(), ShellVoice_c::ByTable()) << "the voices name their halves";
+  EXPECT_NE(b.dravo->Parts().Voices().VoiceHalves(), ShellVoice_c::ByTable()) << "the voices name their halves";
 }
 
 // The lines the shell fetches ahead of each voice's audio half reach it
@@ -494,7 +494,7 @@ TEST_F(VoiceHalvesTest, VoicesThroughTheShellsHalvesSoundAsVoicesRenderedWhole) 
 TEST_F(VoiceHalvesTest, TheShellFetchesDistinctLinesInsideEachVoice) {
   auto dravo = OpenDravo(kRate, 256);
   ASSERT_NE(dravo, nullptr);
-  const ShellVoice_c::AudioLines* lines = dravo->Parts().Link().VoiceHalves().lines;
+  const ShellVoice_c::AudioLines* lines = dravo->Parts().Voices().VoiceHalves().lines;
   ASSERT_NE(lines, nullptr);
   EXPECT_EQ(lines, dravo->GetVoicePart(Dravo_c::kVoices - 1).GetAudioLines()) << "one table for every voice";
   std::vector<uint32_t> seen;
@@ -575,7 +575,7 @@ class SilentLayerTest : public VoiceHalvesTest {
       v.*Peek::kEpoch = side.dravo->Parts().Graph().ParameterEpoch().Read();
       v.*Peek::kKnown = true;
     }
-    side.dravo->Parts().Link().BeginVoiceBuses(frames);
+    side.dravo->Parts().ForInstruments().buses->BeginVoiceBuses(frames);
     return v.Render(frames);
   }
 
@@ -663,7 +663,7 @@ TEST_F(SilentLayerTest, ALayerLeftOutAsSilentSoundsAndEndsAsOneRunWhole) {
     const int32_t frames = kSilentPieceFrames[piece % std::size(kSilentPieceFrames)];
     for (Side* side : {&general_, &skipping_}) {
       side->dravo->GetBus(dravo_graph::kOutBuf).BeginBlock(frames);
-      side->dravo->Parts().Link().BeginPieceBuses(frames);
+      side->dravo->Parts().ForInstruments().buses->BeginPieceBuses(frames);
     }
     for (int32_t v : sounding) {
       SCOPED_TRACE(testing::Message() << "voice " << v << ", " << frames << " frames");

@@ -1,5 +1,5 @@
 #include "shell/AudioGate.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
@@ -64,7 +64,7 @@ void ChunkSynth::open() {
   Parts().Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
     Parts().Instruments().Set(i, instruments_[i].get());
-    instruments_[i]->Setup(&Parts().Link(), i, Parts().Config().voices, false);
+    instruments_[i]->Setup(Parts().ForInstruments(), i, Parts().Config().voices, false);
   }
   int32_t row = -1;
   Parts().Graph().Table().RegisterModuleRow(&row, &tiny_, kTinyKey, 1, 0);

@@ -19,7 +19,7 @@ TEST(InstrumentRenderLock, BusyLockAStillAppliesEventsAndKeepsOffsets) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = -1;
-  ins.Setup(&shell, 0, 8, false);
+  ins.Setup(shell.Links(), 0, 8, false);
   ins.SetSyncPhaseRate(0, 0.0005);
   QueueBytes(ins, 0, 0x90, 60, 100);
   QueueBytes(ins, 300, 0x90, 62, 100);
@@ -52,7 +52,7 @@ TEST(InstrumentRenderLock, BusyLockBDoesNotStopRendering) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = -1;
-  ins.Setup(&shell, 0, 8, false);
+  ins.Setup(shell.Links(), 0, 8, false);
   QueueBytes(ins, 0, 0x90, 60, 100);
   LockHolder holder(ins.GetRenderLockB());
   ins.Process(300);
@@ -67,7 +67,7 @@ TEST(InstrumentThreads, IntakeFromAnotherThreadDuringBlocks) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = 64;
-  ins.Setup(&shell, 0, 8, false);
+  ins.Setup(shell.Links(), 0, 8, false);
   constexpr int32_t kEvents = 2000;
   std::atomic<bool> done{false};
   std::thread producer([&] {
@@ -99,7 +99,7 @@ TEST(InstrumentThreads, StoppingVoicesFromALoadingThreadNeverRacesTheWalk) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = 200;
-  ins.Setup(&shell, 0, 8, false);
+  ins.Setup(shell.Links(), 0, 8, false);
   constexpr int32_t kSwitches = 200;
   std::atomic<bool> stop{false};
   std::atomic<long> blocks{0};
@@ -145,7 +145,7 @@ TEST(InstrumentThreads, SustainSwitchFromTheParameterSide) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = -1;
-  ins.Setup(&shell, 0, 8, false);
+  ins.Setup(shell.Links(), 0, 8, false);
   std::atomic<bool> stop{false};
   std::thread parameters([&] {
     for (int32_t i = 0; i < 500; ++i) {

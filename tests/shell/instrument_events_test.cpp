@@ -15,7 +15,7 @@ class InstrumentEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     shell.owner = &ins;
-    ins.Setup(&shell, 0, 8, false);
+    ins.Setup(shell.Links(), 0, 8, false);
   }
   void Block(int32_t frames) {
     ins.Process(frames);
@@ -253,7 +253,7 @@ TEST(InstrumentTiming, NotesLandOnTheirFrameAtAnyBlockSize) {
     FakeInstrumentShell shell;
     ListeningInstrument ins;
     shell.owner = &ins;
-    ins.Setup(&shell, 0, 8, false);
+    ins.Setup(shell.Links(), 0, 8, false);
     int32_t key = 20;
     for (int64_t start = 0; start < 3000; start += blockSize) {
       for (int64_t f : noteFrames) {
@@ -322,6 +322,10 @@ TEST_F(InstrumentEvents, TransportPositionIncludesTheFrameReached) {
 TEST(InstrumentUnbound, WithoutAShellNothingRunsAndNothingCrashes) {
   Instrument_c ins(0);
   EXPECT_EQ(ins.GetOutputChannelCount(), 1);
+  // A shell with no parts (a product made without a Synth) binds nothing.
+  ins.Setup(InstrumentShell{}, 0, 8, false);
+  EXPECT_FALSE(ins.GetShell().Bound());
+  EXPECT_EQ(ins.GetIndex(), -1);
   QueueBytes(ins, 0, 0x90, 60, 100);
   ins.Process(512);
   SendBytes(ins, 0x90, 60, 100);
@@ -341,7 +345,7 @@ TEST(InstrumentRobustness, RandomMidiKeepsStateFiniteAndBounded) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = 500;
-  ins.Setup(&shell, 0, 4, false);
+  ins.Setup(shell.Links(), 0, 4, false);
   uint32_t seed = 12345;
   auto next = [&seed]() {
     seed = seed * 1664525u + 1013904223u;

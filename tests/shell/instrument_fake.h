@@ -35,7 +35,14 @@ struct NoteCall {
   int64_t frame = -1;  // absolute frame when the call came
 };
 
-class FakeInstrumentShell : public InstrumentShell_i {
+class FakeInstrumentShell : public InstrumentNotes_i,
+                            public InstrumentVoices_i,
+                            public InstrumentBuses_i,
+                            public InstrumentInputs_i,
+                            public InstrumentZones_i,
+                            public InstrumentMessages_i,
+                            public IdleRequests_i,
+                            public InstrumentClock_i {
  public:
   // More than the instrument renders in one group of halves.
   static constexpr int32_t kVoices = 12;
@@ -44,6 +51,9 @@ class FakeInstrumentShell : public InstrumentShell_i {
     ParaSet_c* shared = nullptr;
     settings.SetupParameters(&shared, 4);
   }
+
+  // The fake in every part's place, with its settings; no arpeggiator parts.
+  InstrumentShell Links() { return {this, this, this, this, this, this, this, this, &settings, {}}; }
 
   // The test calls this after each block so note frames read absolute.
   void EndBlock(int32_t frames) { blockStart += frames; }
@@ -81,7 +91,7 @@ class FakeInstrumentShell : public InstrumentShell_i {
     (void)played;
     calls.push_back({'T', instrument, note.key, note.velocity, note.channel, Now()});
   }
-  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) override {
+  bool IsNoteForInstrument(int32_t instrument, const NoteC_c& note) const override {
     (void)instrument;
     return acceptChannel < 0 || note.channel == acceptChannel;
   }
@@ -128,7 +138,7 @@ class FakeInstrumentShell : public InstrumentShell_i {
     walking.store(false);
     return -2;
   }
-  int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) override {
+  int32_t FindVoice(int32_t instrument, int32_t key, int32_t channel) const override {
     for (int32_t v = 0; v < kVoices; ++v) {
       const FakeVoice& f = voices[v];
       if (f.used && f.instrument == instrument && f.note.key == key && f.note.channel == channel) return v;
@@ -147,8 +157,8 @@ class FakeInstrumentShell : public InstrumentShell_i {
     v.framesToFinish -= frames;
     return v.framesToFinish <= 0;
   }
-  void SetVoiceChannelPressure(int32_t voice, float pressure) override { voices[voice].channelPressure = pressure; }
-  void SetVoicePolyPressure(int32_t voice, float pressure) override { voices[voice].polyPressure = pressure; }
+  void SetChannelPressure(int32_t voice, float pressure) override { voices[voice].channelPressure = pressure; }
+  void SetPolyPressure(int32_t voice, float pressure) override { voices[voice].polyPressure = pressure; }
   void BeginPieceBuses(int32_t frames) override { pieces.push_back(frames); }
   void BeginVoiceBuses(int32_t frames) override {
     (void)frames;
@@ -165,9 +175,7 @@ class FakeInstrumentShell : public InstrumentShell_i {
   void HandleControllerInput(uint8_t status, uint8_t controller, uint8_t value) override {
     controllerInput.push_back((status << 16) | (controller << 8) | value);
   }
-  int32_t HandleSystemMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
-    (void)data1;
-    (void)data2;
+  int32_t HandleSystemMessage(uint8_t status) override {
     systemMessages.push_back(status);
     return status;
   }
@@ -176,7 +184,6 @@ class FakeInstrumentShell : public InstrumentShell_i {
     *pos = 1000;
     return transportPlays;
   }
-  SynGloIns_c& GetSynGloIns() override { return settings; }
 
   int32_t CountCalls(char kind) const {
     int32_t n = 0;

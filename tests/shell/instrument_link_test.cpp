@@ -1,7 +1,7 @@
-// The link a Synth hands its instruments and voices, on the small playing
-// product: what a voice asks of it holds the instrument index to the table
-// as every shell call does, and a note an instrument hands it reaches the
-// voice table and the voice, its choke included.
+// What a Synth hands its instruments and voices, on the small playing
+// product: what a voice asks at a note start holds the instrument index to
+// the table as every shell call does, and a note an instrument hands the
+// shell reaches the voice table and the voice, its choke included.
 #include <vector>
 
 #include "shell/InstrumentLink.h"
@@ -32,38 +32,41 @@ TEST_F(InstrumentLinkTest, AVoicesQuestionsHoldTheInstrumentToTheTable) {
   };
   for (const Case& c : {Case{0, 0}, Case{2, 2}, Case{-4, 0}, Case{kInstruments + 6, kInstruments - 1}}) {
     SCOPED_TRACE(c.asked);
-    EXPECT_EQ(link.GetToneInstrument(c.asked), &synth->Instrument(c.answered));
-    EXPECT_EQ(link.GetBendUpSemitones(c.asked), static_cast<float>(2 + c.answered));
-    EXPECT_EQ(link.GetBendDownSemitones(c.asked), static_cast<float>(7 + c.answered));
+    const ToneNoteSettings s = link.NoteSettings(c.asked);
+    EXPECT_EQ(s.instrument, &synth->Instrument(c.answered));
+    EXPECT_EQ(s.bendUpSemitones, static_cast<float>(2 + c.answered));
+    EXPECT_EQ(s.bendDownSemitones, static_cast<float>(7 + c.answered));
+    // Equal temperament: a step of the tuning table is a semitone.
+    EXPECT_EQ(s.tuningStepSemitones, 1.0f);
   }
-  // Equal temperament: a step of the tuning table is a semitone.
-  EXPECT_EQ(link.GetTuningStepSemitones(), 1.0f);
   // The curve setting's ends.
   synth->Parts().GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 0.0f);
-  EXPECT_EQ(link.GetVelocityCurve(), 0.0f);
+  EXPECT_EQ(link.NoteSettings(1).velocityCurve, 0.0f);
   synth->Parts().GetSynGlo().SetNormalised(0, SynGlo_c::kVelCurve, 1.0f);
-  EXPECT_EQ(link.GetVelocityCurve(), 1.0f);
+  EXPECT_EQ(link.NoteSettings(1).velocityCurve, 1.0f);
 }
 
 TEST_F(InstrumentLinkTest, AnInstrumentsNoteReachesTheVoiceAndItsChokeTheOtherInstrument) {
   auto synth = MakeTone(kInstruments);
   // Instrument 1 chokes the next one.
   synth->Parts().GetSynGloIns().SetInt(1, SynGloIns_c::kChoke, 3);
-  InstrumentShell_i& link = synth->Parts().Link();
-  ASSERT_EQ(synth->Instrument(0).GetShell(), &link);
-  const int32_t victim = link.NoteOn(2, NoteC_c(50, 100, 0), NoteC_c(50, 100, 0));
+  const InstrumentShell& shell = synth->Instrument(0).GetShell();
+  ASSERT_TRUE(shell.Bound());
+  InstrumentNotes_i& notes = *shell.notes;
+  InstrumentVoices_i& voices = *shell.voices;
+  const int32_t victim = notes.NoteOn(2, NoteC_c(50, 100, 0), NoteC_c(50, 100, 0));
   ASSERT_GE(victim, 0);
   EXPECT_EQ(synth->Voice(victim).starts, 1);
   EXPECT_EQ(synth->Parts().GetSynGloIns().GetInt(2, SynGloIns_c::kNotesOn), 1);
 
-  link.TriggerNote(1, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
-  const int32_t voice = link.FindVoice(1, 62, 0);
+  notes.TriggerNote(1, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t voice = voices.FindVoice(1, 62, 0);
   ASSERT_GE(voice, 0);
   EXPECT_EQ(synth->Voice(voice).GetKey(), 62);
-  EXPECT_EQ(link.FindVoice(2, 50, 0), -1) << "the choked note no longer answers to its key";
+  EXPECT_EQ(voices.FindVoice(2, 50, 0), -1) << "the choked note no longer answers to its key";
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(victim)->state, kVoiceKilled);
 
-  link.NoteOff(1, NoteC_c(62, 0, 0));
+  notes.NoteOff(1, NoteC_c(62, 0, 0));
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 

@@ -19,7 +19,7 @@ class InstrumentNotes : public ::testing::Test {
   void SetUp() override {
     previousClock_ = platform::SetClockSource(&FakeClock);
     shell.owner = &ins;
-    ins.Setup(&shell, 0, 8, false);
+    ins.Setup(shell.Links(), 0, 8, false);
   }
   void TearDown() override { platform::SetClockSource(previousClock_); }
   void Block(int32_t frames) {
@@ -78,7 +78,7 @@ TEST_F(InstrumentNotes, ZoneTestAppliesToQueuedNotesButNotToDirectOnes) {
 TEST_F(InstrumentNotes, DirectStartTriggersThroughTheShell) {
   FakeInstrumentShell direct;
   Instrument_c d(2);
-  d.Setup(&direct, 1, 4, true);
+  d.Setup(direct.Links(), 1, 4, true);
   const uint8_t on[3] = {0x90, 60, 90};
   d.HandleMidiMessage(on, false);
   ASSERT_EQ(direct.calls.size(), 1u);
@@ -282,7 +282,7 @@ TEST_F(InstrumentNotes, ControllerAndSystemMessagesGoWhereTheyBelong) {
   // Only the first instrument feeds the controller-learning side.
   FakeInstrumentShell second;
   Instrument_c other(2);
-  other.Setup(&second, 1, 4, false);
+  other.Setup(second.Links(), 1, 4, false);
   const uint8_t cc[3] = {0xB0, 1, 100};
   other.HandleMidiMessage(cc, true);
   EXPECT_TRUE(second.controllerInput.empty());
@@ -291,7 +291,7 @@ TEST_F(InstrumentNotes, ControllerAndSystemMessagesGoWhereTheyBelong) {
 TEST_F(InstrumentNotes, RegisteredParameterZeroSetsThisInstrumentsBendRange) {
   FakeInstrumentShell s;
   Instrument_c second(2);
-  second.Setup(&s, 2, 4, false);
+  second.Setup(s.Links(), 2, 4, false);
   auto send = [&second](uint8_t c, uint8_t v) {
     const uint8_t m[3] = {0xB0, c, v};
     second.HandleMidiMessage(m, true);

@@ -13,8 +13,15 @@
 namespace seq_test {
 namespace {
 
-// The instrument shell and the arpeggiator's shell in one, as the Synth is.
-class SeqInstrumentShell : public FakeInstrumentShell, public FakeSeqShell {};
+// The instrument's parts and the arpeggiator's, as the Synth hands both.
+class SeqInstrumentShell : public FakeInstrumentShell, public FakeSeqShell {
+ public:
+  InstrumentShell Links() {
+    InstrumentShell links = FakeInstrumentShell::Links();
+    links.seq = FakeSeqShell::Links();
+    return links;
+  }
+};
 
 class InstrumentWithSeq : public ::testing::Test {
  protected:
@@ -22,7 +29,7 @@ class InstrumentWithSeq : public ::testing::Test {
     ins.GetStepSeq().SetupParameters(nullptr, 2);
     ins.GetChordMem().SetupParameters(nullptr, 2);
     shell.owner = &ins;
-    ins.Setup(&shell, 1, 8, false);
+    ins.Setup(shell.Links(), 1, 8, false);
     ins.GetStepSeq().SetSampleRate(48000.0f);
     ins.GetChordMem().SetSampleRate(48000.0f);
   }

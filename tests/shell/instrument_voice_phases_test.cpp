@@ -74,7 +74,7 @@ class InstrumentVoicePhases : public ::testing::Test {
   void SetUp() override {
     shell.owner = &ins;
     shell.voiceLength = -1;
-    ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
+    ins.Setup(shell.Links(), 0, FakeInstrumentShell::kVoices, false);
   }
   FakeInstrumentShell shell;
   ListeningInstrument ins;
@@ -142,7 +142,7 @@ class ObjectShell : public FakeInstrumentShell {
     }
   }
   int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* found, ShellVoice_c** tones, int32_t max) override {
-    const int32_t n = InstrumentShell_i::NextVoicesOf(instrument, first, found, tones, max);
+    const int32_t n = InstrumentVoices_i::NextVoicesOf(instrument, first, found, tones, max);
     for (int32_t i = 0; i < n; ++i) tones[i] = found[i] % 2 == 0 ? &objects[found[i]] : nullptr;
     return n;
   }
@@ -173,7 +173,7 @@ TEST(InstrumentVoiceObjects, GoThroughTheShellsHalves) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = -1;
-  ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
+  ins.Setup(shell.Links(), 0, FakeInstrumentShell::kVoices, false);
   const std::vector<int32_t> all = StartAGroupAndThree(shell, ins);
   EXPECT_GT(shell.objectCalls, 0);
   EXPECT_EQ(HalvesShell::halvesCalls, shell.objectCalls) << "every object's half through the shell's halves";
@@ -186,7 +186,7 @@ TEST(InstrumentVoiceObjects, RenderAndFreeAsTheCallsByIndex) {
   ListeningInstrument ins;
   shell.owner = &ins;
   shell.voiceLength = -1;
-  ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
+  ins.Setup(shell.Links(), 0, FakeInstrumentShell::kVoices, false);
   const std::vector<int32_t> all = StartAGroupAndThree(shell, ins);
   const auto count = static_cast<int32_t>(all.size());
   EXPECT_EQ(shell.objectCalls, 2 * ((count + 1) / 2)) << "both halves of every even voice through its object";
@@ -231,7 +231,7 @@ class BusShell : public FakeInstrumentShell {
   }
   ModuleTable_c* GetVoiceBusTable() override { return way_ == Way::kShell ? nullptr : &table_; }
   int32_t NextVoicesOf(int32_t instrument, bool first, int32_t* found, ShellVoice_c** tones, int32_t max) override {
-    const int32_t n = InstrumentShell_i::NextVoicesOf(instrument, first, found, tones, max);
+    const int32_t n = InstrumentVoices_i::NextVoicesOf(instrument, first, found, tones, max);
     for (int32_t i = 0; i < n; ++i)
       tones[i] = way_ != Way::kTableSomeObjects || found[i] % 3 != 1 ? &objects_[found[i]] : nullptr;
     return n;
@@ -286,7 +286,7 @@ TEST(InstrumentVoiceBuses, EveryWayRestartsThemForEachVoiceAndKeepsTheOrder) {
     ListeningInstrument ins;
     shell.owner = &ins;
     shell.voiceLength = -1;
-    ins.Setup(&shell, 0, FakeInstrumentShell::kVoices, false);
+    ins.Setup(shell.Links(), 0, FakeInstrumentShell::kVoices, false);
     int32_t key = 40;
     int32_t piece = 0;
     for (const int32_t frames : {16, 1, 64, 7, 16, 64, 7, 1, 64, 16, 16, 64, 7, 64}) {

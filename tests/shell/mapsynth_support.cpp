@@ -5,7 +5,7 @@
 
 #include "shell/AudioGate.h"
 #include "shell/EPAS.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
@@ -174,7 +174,7 @@ void MapSynth::open() {
   Parts().Life().BeginConstruction();
   for (int32_t i = 0; i < kInstruments; ++i) {
     Parts().Instruments().Set(i, instruments_[i].get());
-    instruments_[i]->Setup(&Parts().Link(), i, Parts().Config().voices, false);
+    instruments_[i]->Setup(Parts().ForInstruments(), i, Parts().Config().voices, false);
   }
   Parts().Graph().Table().RegisterModuleRow(&valueRow_, &values_[0], 0, 3, 0);
   Parts().Graph().Table().SetModuleRowEntry(valueRow_, 1, &values_[1]);

@@ -62,7 +62,7 @@ class NotePathTest : public ::testing::Test {
     table_.reset(new Instrument_c*[kInstruments]);
     for (int32_t i = 0; i < kInstruments; ++i) {
       owners_[static_cast<size_t>(i)] = std::make_unique<ListeningInstrument>();
-      owners_[static_cast<size_t>(i)]->Setup(&ownerShell_, i, kVoices, false);
+      owners_[static_cast<size_t>(i)]->Setup(ownerShell_.Links(), i, kVoices, false);
       table_[static_cast<size_t>(i)] = owners_[static_cast<size_t>(i)].get();
     }
   }
@@ -163,7 +163,7 @@ TEST_F(NotePathTest, AMonoNoteGlidesOnlyWhenItTakesOverTheVoiceOfALegatoInstrume
   for (const Case& c : {Case{1, true, true}, Case{1, false, false}, Case{8, true, false}}) {
     SCOPED_TRACE(testing::Message() << c.polyphony << " " << c.legato);
     notes_.Reset();
-    Owner(0).Setup(&ownerShell_, 0, c.polyphony, false);
+    Owner(0).Setup(ownerShell_.Links(), 0, c.polyphony, false);
     Owner(0).SetLegato(c.legato);
     const int32_t first = Play(0, 60);
     ASSERT_GE(first, 0);

@@ -7,7 +7,7 @@
 
 #include "shell/AudioGate.h"
 #include "shell/AudioPorts.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentSlots.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ModuleTable.h"
@@ -130,7 +130,7 @@ void SeqSynth::open() {
   }
   for (int32_t i = 0; i < kInstruments; ++i) {
     Parts().Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
-    instruments_[static_cast<size_t>(i)]->Setup(&shell_, i, kVoices, false);
+    instruments_[static_cast<size_t>(i)]->Setup(shell_.Links(), i, kVoices, false);
   }
   for (int32_t v = 0; v < kVoices; ++v) Parts().VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());
 
@@ -162,8 +162,19 @@ void SeqSynth::ProcessBlock(int32_t frames) {
   rendered_ += frames;
 }
 
-InstrumentLink& NoteLogShell::Link() {
-  return synth_.Parts().Link();
+InstrumentShell NoteLogShell::Links() {
+  InstrumentShell links = synth_.Parts().ForInstruments();
+  links.notes = this;
+  links.voices = this;
+  return links;
+}
+
+InstrumentNotes_i& NoteLogShell::Notes() const {
+  return *synth_.Parts().ForInstruments().notes;
+}
+
+VoiceDriver& NoteLogShell::Voices() const {
+  return synth_.Parts().Voices();
 }
 
 void NoteLogShell::Log(bool on, int32_t instrument, const NoteC_c& note) {
@@ -172,17 +183,17 @@ void NoteLogShell::Log(bool on, int32_t instrument, const NoteC_c& note) {
 
 int32_t NoteLogShell::NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) {
   Log(true, instrument, note);
-  return Link().NoteOn(instrument, note, played);
+  return Notes().NoteOn(instrument, note, played);
 }
 
 void NoteLogShell::NoteOff(int32_t instrument, const NoteC_c& note) {
   Log(false, instrument, note);
-  Link().NoteOff(instrument, note);
+  Notes().NoteOff(instrument, note);
 }
 
 void NoteLogShell::TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) {
   Log(true, instrument, note);
-  Link().TriggerNote(instrument, note, played);
+  Notes().TriggerNote(instrument, note, played);
 }
 
 void NoteLogShell::ReleaseInstrumentNotes(int32_t instrument) {
@@ -194,7 +205,7 @@ void NoteLogShell::ReleaseInstrumentNotes(int32_t instrument) {
     NoteC_c note;
     if (table.GetHeldSlot(v, owner, key) && owner == instrument && table.GetSlotNote(v, note)) Log(false, owner, note);
   }
-  Link().ReleaseInstrumentNotes(instrument);
+  Voices().ReleaseInstrumentNotes(instrument);
 }
 
 int32_t SeqSynth::SoundingVoices() {

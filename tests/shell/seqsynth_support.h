@@ -12,7 +12,8 @@
 // where notes start and end is plain to hear. The product also logs every
 // note the instruments hand to the shell, with the frame it came on, so a
 // test can tell a note stopped twice or never: its instruments are handed a
-// logging shell (NoteLogShell) in front of the Synth's own link.
+// logging shell (NoteLogShell) in front of the Synth's note path and
+// voices.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,11 +24,13 @@
 #include <vector>
 
 #include "shell/InBuffer2.h"
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/InstrumentWithSeq.h"
 #include "shell/Synth.h"
 #include "tests/shell/synth_support.h"
 #include "tests/shell/tonesynth_support.h"
+
+class VoiceDriver;
 
 namespace seqsynth_test {
 
@@ -99,49 +102,35 @@ struct ShellNote {
 
 class SeqSynth;
 
-// The shell the instruments see: the Synth's link, with every note on and
-// off logged on its way in (a bulk release logs each held note it ends).
-class NoteLogShell final : public InstrumentShell_i, public StepSeqShell_i {
+// The notes and voices the instruments see: the Synth's own, with every
+// note on and off logged on its way in (a bulk release logs each held note
+// it ends); the instruments' other parts are the Synth's.
+class NoteLogShell final : public InstrumentNotes_i, public InstrumentVoices_i {
  public:
   explicit NoteLogShell(SeqSynth& synth) : synth_(synth) {}
+
+  // The Synth's parts with this in front of its notes and voices.
+  InstrumentShell Links();
 
   int32_t NoteOn(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
   void NoteOff(int32_t instrument, const NoteC_c& note) override;
   void TriggerNote(int32_t instrument, const NoteC_c& note, const NoteC_c& played) override;
   void ReleaseInstrumentNotes(int32_t instrument) override;
-  bool IsNoteForInstrument(int32_t i, const NoteC_c& note) override { return Link().IsNoteForInstrument(i, note); }
-  void FreeVoice(int32_t voice) override { Link().FreeVoice(voice); }
-  void StopInstrumentVoices(int32_t instrument) override { Link().StopInstrumentVoices(instrument); }
-  int32_t FirstVoiceOf(int32_t instrument) override { return Link().FirstVoiceOf(instrument); }
-  int32_t NextVoiceOf(int32_t instrument) override { return Link().NextVoiceOf(instrument); }
-  int32_t FindVoice(int32_t i, int32_t key, int32_t channel) override { return Link().FindVoice(i, key, channel); }
-  void RenderVoiceControl(int32_t voice, int32_t frames) override { Link().RenderVoiceControl(voice, frames); }
-  bool RenderVoiceAudio(int32_t voice, int32_t frames) override { return Link().RenderVoiceAudio(voice, frames); }
-  void SetVoiceChannelPressure(int32_t v, float p) override { Link().SetVoiceChannelPressure(v, p); }
-  void SetVoicePolyPressure(int32_t v, float p) override { Link().SetVoicePolyPressure(v, p); }
-  void BeginPieceBuses(int32_t frames) override { Link().BeginPieceBuses(frames); }
-  void BeginVoiceBuses(int32_t frames) override { Link().BeginVoiceBuses(frames); }
-  void AdvanceInputPointers(int32_t frames) override { Link().AdvanceInputPointers(frames); }
-  bool PostIdleCommand(char code, int16_t a, int16_t b, void* p1, void* p2, int mode) override {
-    return Link().PostIdleCommand(code, a, b, p1, p2, mode);
+  void FreeVoice(int32_t voice) override { Voices().FreeVoice(voice); }
+  void StopInstrumentVoices(int32_t instrument) override { Voices().StopInstrumentVoices(instrument); }
+  int32_t FirstVoiceOf(int32_t instrument) override { return Voices().FirstVoiceOf(instrument); }
+  int32_t NextVoiceOf(int32_t instrument) override { return Voices().NextVoiceOf(instrument); }
+  int32_t FindVoice(int32_t i, int32_t key, int32_t channel) const override {
+    return Voices().FindVoice(i, key, channel);
   }
-  void HandleControllerInput(uint8_t s, uint8_t c, uint8_t v) override { Link().HandleControllerInput(s, c, v); }
-  int32_t HandleSystemMessage(uint8_t s, uint8_t d1, uint8_t d2) override {
-    return Link().HandleSystemMessage(s, d1, d2);
-  }
-  bool GetBarPosition(int32_t* bar, int32_t* position) override { return Link().GetBarPosition(bar, position); }
-  SynGloIns_c& GetSynGloIns() override { return Link().GetSynGloIns(); }
-  void UpdateSequencerDisplay() override { Link().UpdateSequencerDisplay(); }
-  float GetStepSyncFromOthers(int32_t asking, int32_t resolution) override {
-    return Link().GetStepSyncFromOthers(asking, resolution);
-  }
-  StepSeqHostTiming GetHostTiming() override { return Link().GetHostTiming(); }
-  void RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* name) override {
-    Link().RunModuleFileCommand(part, set, command, name);
-  }
+  void RenderVoiceControl(int32_t voice, int32_t frames) override { Voices().RenderVoiceControl(voice, frames); }
+  bool RenderVoiceAudio(int32_t voice, int32_t frames) override { return Voices().RenderVoiceAudio(voice, frames); }
+  void SetChannelPressure(int32_t v, float p) override { Voices().SetChannelPressure(v, p); }
+  void SetPolyPressure(int32_t v, float p) override { Voices().SetPolyPressure(v, p); }
 
  private:
-  InstrumentLink& Link();
+  InstrumentNotes_i& Notes() const;
+  VoiceDriver& Voices() const;
   void Log(bool on, int32_t instrument, const NoteC_c& note);
 
   SeqSynth& synth_;

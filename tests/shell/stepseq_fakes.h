@@ -87,9 +87,11 @@ struct FileCommand {
   std::string name;
 };
 
-class FakeSeqShell : public StepSeqShell_i {
+class FakeSeqShell : public StepSeqClock_i, public StepDisplay_i, public ModuleFileCommands_i {
  public:
-  void UpdateSequencerDisplay() override { ++displayUpdates; }
+  StepSeqShell Links() { return {this, this, this}; }
+
+  void StepDisplay() const override { ++displayUpdates; }
   float GetStepSyncFromOthers(int32_t instrument, int32_t resolution) override {
     syncAsks.push_back({instrument, resolution});
     return syncAnswer;
@@ -98,11 +100,11 @@ class FakeSeqShell : public StepSeqShell_i {
     ++timingAsks;
     return timing;
   }
-  void RunModuleFileCommand(Part_c* part, int32_t set, int32_t command, const char* name) override {
+  void RunFileCommand(Part_c* part, int32_t set, int32_t command, const char* name) override {
     fileCommands.push_back({part, set, command, name ? name : ""});
   }
 
-  int32_t displayUpdates = 0;
+  mutable int32_t displayUpdates = 0;
   int32_t timingAsks = 0;
   StepSeqHostTiming timing;
   float syncAnswer = 0.0f;
@@ -116,9 +118,9 @@ class SeqRig {
  public:
   explicit SeqRig(float rate = 48000.0f, float bpm = 120.0f) : seq(&owner, 32, &stepValue) {
     shell.owner = &owner;
-    owner.Setup(&shell, 0, 8, false);
+    owner.Setup(shell.Links(), 0, 8, false);
     seq.SetupParameters(nullptr, 1);
-    seq.SetSynth(&seqShell);
+    seq.SetSynth(seqShell.Links());
     seq.StartNote(0, Note_c(60, 100), false);
     seq.SetTempo(bpm);
     seq.SetSampleRate(rate);

@@ -186,7 +186,7 @@ TEST(StepFileMenu, AChosenEntryRunsThatModuleFileCommand) {
   FakeSeqShell shell;
   StepSeq_c fresh(&owner, 32);
   fresh.SetupParameters(nullptr, 1);
-  fresh.SetSynth(&shell);
+  fresh.SetSynth(shell.Links());
   fresh.StartNote(0, Note_c(60, 100), false);
   fresh.SetInt(0, StepSeq_c::kFileIO, 1);
   EXPECT_TRUE(shell.fileCommands.empty());

@@ -251,7 +251,7 @@ TEST(StepSyncOffset, NoGridGivesNoOffsetAndStepsStayBounded) {
   FakeSeqShell seqShell;
   StepSeq_c seq(&owner, 32);
   seq.SetupParameters(nullptr, 1);
-  seq.SetSynth(&seqShell);
+  seq.SetSynth(seqShell.Links());
   seq.StartNote(0, Note_c(60, 100), false);
   seq.AlignToPosition(1234.0f);
   EXPECT_EQ(seq.GetSyncOffset(), 0.0f);

@@ -245,13 +245,13 @@ TEST_F(ControllerTest, ASystemResetEndsEveryNote) {
   Block(*synth, 32, {{0xB0, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}});
   ASSERT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 1);
   ASSERT_EQ(synth->InstrumentAt(1).GetHeldNoteOffCount(), 1);
-  EXPECT_EQ(synth->Parts().Link().HandleSystemMessage(0xF8, 0, 0), 0xF8);
+  EXPECT_EQ(synth->Parts().Controllers().HandleSystemMessage(0xF8), 0xF8);
   EXPECT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 1);
   Block(*synth, 32, {{0xFF, 0, 0}});
   EXPECT_EQ(synth->InstrumentAt(0).GetHeldNoteOffCount(), 0);
   EXPECT_EQ(synth->InstrumentAt(1).GetHeldNoteOffCount(), 0);
   EXPECT_FALSE(synth->InstrumentAt(0).IsSustainDown(0));
-  EXPECT_EQ(synth->Parts().Link().HandleSystemMessage(0xFF, 0, 0), 0);
+  EXPECT_EQ(synth->Parts().Controllers().HandleSystemMessage(0xFF), 0);
 }
 
 TEST_F(ControllerTest, TheHostsTempoAndTransportAreFollowedEveryBlock) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/InstrumentLink.h"
+#include "shell/InstrumentShell.h"
 #include "shell/MidiRouter.h"
 #include "shell/PolyNoteTable.h"
 #include "shell/SoloMuteSwitches.h"
@@ -126,7 +126,8 @@ TEST_F(SynthZoneTest, VoiceGainUsesThePlayedNoteAndOnlyWithSeveralInstruments) {
     auto synth = MakeTone(c.instruments);
     SetZone(*synth, 0, 0, 64);
     if (c.instruments > 1) SetZone(*synth, 1, 60, 127);
-    const int32_t voice = synth->Parts().Link().NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
+    const int32_t voice =
+        synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(c.sounding, 100, 0), NoteC_c(c.played, 100, 0));
     ASSERT_GE(voice, 0);
     EXPECT_FLOAT_EQ(synth->Parts().Voices().LayerGain(voice), c.gain);
   }
@@ -205,10 +206,10 @@ class SynthChokeTest : public ToneFixture {
     for (int32_t i = 0; i < instruments; ++i) {
       synth->Parts().GetSynGloIns().SetInt(i, SynGloIns_c::kChoke, modes[static_cast<size_t>(i)]);
       const NoteC_c note(40 + i, 100, 0);
-      EXPECT_GE(synth->Parts().Link().NoteOn(i, note, note), 0);
+      EXPECT_GE(synth->Parts().ForInstruments().notes->NoteOn(i, note, note), 0);
     }
     const NoteC_c note(90, 100, 0);
-    synth->Parts().Link().TriggerNote(trigger, note, note);
+    synth->Parts().ForInstruments().notes->TriggerNote(trigger, note, note);
     std::vector<bool> killed;
     for (int32_t i = 0; i < instruments; ++i) {
       const int32_t voice = synth->Parts().Voices().NoteTable().FindVoice(i, 40 + i, 16);
@@ -251,7 +252,7 @@ TEST_F(SynthChokeTest, KilledVoiceFadesAndIsFreed) {
   synth->Parts().GetSynGloIns().SetInt(0, SynGloIns_c::kChoke, 1);
   Play(*synth, 256, 256, {{0, 0x90, 60, 127}});
   const NoteC_c note(72, 127, 0);
-  synth->Parts().Link().TriggerNote(0, note, note);
+  synth->Parts().ForInstruments().notes->TriggerNote(0, note, note);
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 2);
   const auto out = Play(*synth, 512, 256, {});
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetInUseCount(), 1);
@@ -263,19 +264,19 @@ class SynthNoteTest : public ToneFixture {};
 TEST_F(SynthNoteTest, NoteOffOnChannelSixteenReleasesAnyChannel) {
   auto synth = MakeTone(1);
   const NoteC_c note(60, 100, 7);
-  const int32_t voice = synth->Parts().Link().NoteOn(0, note, note);
+  const int32_t voice = synth->Parts().ForInstruments().notes->NoteOn(0, note, note);
   ASSERT_GE(voice, 0);
-  synth->Parts().Link().NoteOff(0, NoteC_c(60, 0, 3));
+  synth->Parts().ForInstruments().notes->NoteOff(0, NoteC_c(60, 0, 3));
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(voice)->state, kVoiceHeld);
-  synth->Parts().Link().NoteOff(0, NoteC_c(60, 0, 16));
+  synth->Parts().ForInstruments().notes->NoteOff(0, NoteC_c(60, 0, 16));
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(voice)->state, kVoiceReleased);
 }
 
 TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
   auto synth = MakeTone(1);
   const auto notesOn = [&] { return synth->Parts().GetSynGloIns().GetInt(0, SynGloIns_c::kNotesOn); };
-  const int32_t a = synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->Parts().Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t a = synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(notesOn(), 2);
   synth->Parts().Voices().KillVoice(a);
   EXPECT_EQ(notesOn(), 2);  // a killed voice still sounds its fade
@@ -288,9 +289,9 @@ TEST_F(SynthNoteTest, NotesOnFollowsEveryChange) {
 
 TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrument) {
   auto synth = MakeTone(2);
-  const int32_t a = synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
-  const int32_t b = synth->Parts().Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
-  const int32_t c = synth->Parts().Link().NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  const int32_t a = synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t b = synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t c = synth->Parts().ForInstruments().notes->NoteOn(1, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   synth->Parts().Voices().KillVoice(b);
   synth->Parts().Voices().ReleaseInstrumentNotes(0);
   EXPECT_EQ(synth->Parts().Voices().NoteTable().GetSlot(a)->state, kVoiceReleased);
@@ -305,9 +306,9 @@ TEST_F(SynthNoteTest, ReleaseInstrumentNotesReleasesOnlyHeldVoicesOfThatInstrume
 TEST_F(SynthNoteTest, LastNoteOfTheChannelFollowsStarts) {
   auto synth = MakeTone(1);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), -1);
-  synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
+  synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(60, 100, 2), NoteC_c(60, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 60);
-  synth->Parts().Link().NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
+  synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(67, 100, 2), NoteC_c(67, 100, 2));
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(2), 67);
   EXPECT_EQ(synth->Instrument(0).GetChannelLastNote(3), -1);
 }
@@ -318,13 +319,13 @@ TEST_F(SynthNoteTest, LegatoNeedsMonoLegatoAndATakenOverVoice) {
   ToneInstrument& instrument = synth->Instrument(0);
   instrument.SetLegato(true);
   instrument.SetPolyphony(1);
-  const int32_t first = synth->Parts().Link().NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
+  const int32_t first = synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(60, 100, 0), NoteC_c(60, 100, 0));
   EXPECT_FALSE(synth->Voice(first).lastLegato);
-  const int32_t second = synth->Parts().Link().NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
+  const int32_t second = synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(62, 100, 0), NoteC_c(62, 100, 0));
   EXPECT_EQ(second, first);
   EXPECT_TRUE(synth->Voice(second).lastLegato);
   instrument.SetPolyphony(4);
-  const int32_t third = synth->Parts().Link().NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
+  const int32_t third = synth->Parts().ForInstruments().notes->NoteOn(0, NoteC_c(64, 100, 0), NoteC_c(64, 100, 0));
   EXPECT_FALSE(synth->Voice(third).lastLegato);
 }
 

@@ -133,7 +133,7 @@ void ToneSynth::open() {
   if (!Parts().Life().IsOpened()) return;
   for (int32_t i = 0; i < Parts().Config().instruments; ++i) {
     Parts().Instruments().Set(i, instruments_[static_cast<size_t>(i)].get());
-    instruments_[static_cast<size_t>(i)]->Setup(&Parts().Link(), i, Parts().Config().voices, false);
+    instruments_[static_cast<size_t>(i)]->Setup(Parts().ForInstruments(), i, Parts().Config().voices, false);
   }
   for (int32_t v = 0; v < Parts().Config().voices; ++v)
     Parts().VoiceSlots().Set(v, voices_[static_cast<size_t>(v)].get());

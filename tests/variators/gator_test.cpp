@@ -275,7 +275,7 @@ class GateTransportTest : public ::testing::Test {
  protected:
   GateTransportTest() : ins(kRate48) {
     shell.owner = &ins;
-    ins.Setup(&shell, 0, 8, false);
+    ins.Setup(shell.Links(), 0, 8, false);
     ins.gate.SetInt(0, Gator_c::kSmooth, 0);
     ins.gate.Update();
   }
@@ -395,7 +395,7 @@ TEST(GateStepLengthTest, NoStepLengthLeavesTheStepWorkOut) {
   TransportShell shell;
   GateInstrument ins(0.0f);
   shell.owner = &ins;
-  ins.Setup(&shell, 0, 8, false);
+  ins.Setup(shell.Links(), 0, 8, false);
   ASSERT_LE(ins.gate.GetStepFrames(), 0.0);
   shell.hostPosition = 12345;
   ins.Process(512);
