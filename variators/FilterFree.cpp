@@ -225,13 +225,12 @@ void FilterFree_c::Process(int32_t frames) {
   float* outLeft = nullptr;
   float* outRight = nullptr;
   if (!inLeft || !inRight || !out->BeginStereoWrite(&outLeft, &outRight)) return;
-  if (firstBlock_) {
-    // A fresh note starts from the streams' first values, not from a glide.
-    UpdateMorph(typeStream_[0]);
-    UpdateWeights();
-    d_ = CutoffTarget(cutoffStream_[0]);
-    firstBlock_ = false;
-  }
+  Render(frames, stereo, inLeft, inRight, outLeft, outRight);
+}
+
+void FilterFree_c::Render(int32_t frames, bool stereo, const float* inLeft, const float* inRight, float* outLeft,
+                          float* outRight) {
+  StartFromStreams();
   if (stereo) {
     if (slope24_)
       Kernel<true, true>(frames, inLeft, inRight, outLeft, outRight);
@@ -243,8 +242,17 @@ void FilterFree_c::Process(int32_t frames) {
     else
       Kernel<false, false>(frames, inLeft, inRight, outLeft, outRight);
   }
-  out->EndStereoWrite();
+  patchLinkA_->EndStereoWrite();
   SettleState();
+}
+
+void FilterFree_c::StartFromStreams() {
+  if (!firstBlock_) return;
+  // A fresh note starts from the streams' first values, not from a glide.
+  UpdateMorph(typeStream_[0]);
+  UpdateWeights();
+  d_ = CutoffTarget(cutoffStream_[0]);
+  firstBlock_ = false;
 }
 
 void FilterFree_c::ClearFilter() {
