@@ -132,7 +132,10 @@ float FilterFree_c::CutoffTarget(float cutoff) const {
 void FilterFree_c::UpdateMorph(float type) {
   // Types beyond +-5 would take the remainder below 0, off the circle.
   const float t = dsp::ClampFinite(type, -5.0f, 5.0f);
-  const float b = std::fmod(t * 2.0f + 10.0f, 4.0f);
+  // fmod (x, 4) of x in 0..20, exactly: the whole fours are exact and the
+  // remainder needs fewer bits than x has.
+  const float x = t * 2.0f + 10.0f;
+  const float b = x - 4.0f * static_cast<float>(static_cast<int32_t>(x * 0.25f));
   float p = morph_;
   // The glide takes the short way across the join between 4 and 0.
   if (b < 1.0f && p > 3.0f)
