@@ -322,6 +322,9 @@ struct PairSide {
   float cutoff, resonance, type, pan;
   int32_t slope;
   bool stereo;
+  // The output already holds mono content (another module's), which a
+  // stereo write cannot take in place.
+  bool outputHoldsMono = false;
 };
 
 struct PairCase {
@@ -329,7 +332,10 @@ struct PairCase {
   PairSide a, b;
   double amplitude;  // of the sine input; past the 24 dB bound where large
   int32_t piece;
-  bool pairs;  // false: ProcessPair refuses and leaves both filters as they were
+  // false: ProcessPair refuses and leaves both filters as they were; true
+  // where it renders both, in one loop or (an output it cannot write in
+  // place) one after the other.
+  bool pairs;
 };
 
 void PrintTo(const PairCase& c, std::ostream* os) {
@@ -369,7 +375,10 @@ TEST_P(FilterFreePairTest, PairGivesEachFilterItsOwnOutput) {
       WriteBus(r.in, {samples.data(), samples.data()}, c.piece);
     else
       WriteBus(r.in, {samples.data()}, c.piece);
-    r.out.BeginBlock(c.piece);
+    if (sides[side].outputHoldsMono)
+      WriteBus(r.out, {samples.data()}, c.piece);
+    else
+      r.out.BeginBlock(c.piece);
   };
   for (int64_t done = 0; done < 4 * kPiece; done += c.piece) {
     for (int32_t n = 0; n < 2; ++n) {
@@ -411,6 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
                                true},
                       PairCase{"OddPieces", {0.3f, 0.5f, 0.5f, 0.0f, 2, false}, {0.8f, 0.2f, -0.9f, 1.0f, 2, false},
                                0.5, 37, true},
+                      PairCase{"SecondOutputHoldsMono",
+                               {0.5f, 0.6f, -0.4f, 0.2f, 2, false},
+                               {0.7f, 0.3f, 0.3f, -0.5f, 2, false, true},
+                               0.5,
+                               kPiece,
+                               true},
                       PairCase{"SlopesDiffer", {0.5f, 0.5f, 0.0f, 0.0f, 1, false}, {0.5f, 0.5f, 0.0f, 0.0f, 2, false},
                                0.5, kPiece, false},
                       PairCase{"StereoInput", {0.5f, 0.5f, 0.0f, 0.0f, 2, false}, {0.5f, 0.5f, 0.0f, 0.0f, 2, true},
