@@ -115,6 +115,15 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
   if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &classicFilter_[0] &&
       activeFilter_[1] == &classicFilter_[1]) {
     RenderLadderPaths<false>(frames);
+  } else if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &alltypeFilter_[0] &&
+             activeFilter_[1] == &alltypeFilter_[1]) {
+    // The same for two alltype paths, side by side in one loop.
+    saturation_[0].Process(frames);
+    saturation_[1].Process(frames);
+    if (!FilterFree_c::ProcessPair(alltypeFilter_[0], alltypeFilter_[1], frames)) {
+      alltypeFilter_[0].Process(frames);
+      alltypeFilter_[1].Process(frames);
+    }
   } else {
     for (int32_t path = 0; path < kPaths; ++path) {
       if ((on & (kPathSwitch << path)) != 0) {

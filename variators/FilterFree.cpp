@@ -132,7 +132,10 @@ float FilterFree_c::CutoffTarget(float cutoff) const {
 void FilterFree_c::UpdateMorph(float type) {
   // Types beyond +-5 would take the remainder below 0, off the circle.
   const float t = dsp::ClampFinite(type, -5.0f, 5.0f);
-  const float b = std::fmod(t * 2.0f + 10.0f, 4.0f);
+  // fmod (x, 4) of x in 0..20, exactly: the whole fours are exact and the
+  // remainder needs fewer bits than x has.
+  const float x = t * 2.0f + 10.0f;
+  const float b = x - 4.0f * static_cast<float>(static_cast<int32_t>(x * 0.25f));
   float p = morph_;
   // The glide takes the short way across the join between 4 and 0.
   if (b < 1.0f && p > 3.0f)
@@ -225,13 +228,12 @@ void FilterFree_c::Process(int32_t frames) {
   float* outLeft = nullptr;
   float* outRight = nullptr;
   if (!inLeft || !inRight || !out->BeginStereoWrite(&outLeft, &outRight)) return;
-  if (firstBlock_) {
-    // A fresh note starts from the streams' first values, not from a glide.
-    UpdateMorph(typeStream_[0]);
-    UpdateWeights();
-    d_ = CutoffTarget(cutoffStream_[0]);
-    firstBlock_ = false;
-  }
+  Render(frames, stereo, inLeft, inRight, outLeft, outRight);
+}
+
+void FilterFree_c::Render(int32_t frames, bool stereo, const float* inLeft, const float* inRight, float* outLeft,
+                          float* outRight) {
+  StartFromStreams();
   if (stereo) {
     if (slope24_)
       Kernel<true, true>(frames, inLeft, inRight, outLeft, outRight);
@@ -243,8 +245,17 @@ void FilterFree_c::Process(int32_t frames) {
     else
       Kernel<false, false>(frames, inLeft, inRight, outLeft, outRight);
   }
-  out->EndStereoWrite();
+  patchLinkA_->EndStereoWrite();
   SettleState();
+}
+
+void FilterFree_c::StartFromStreams() {
+  if (!firstBlock_) return;
+  // A fresh note starts from the streams' first values, not from a glide.
+  UpdateMorph(typeStream_[0]);
+  UpdateWeights();
+  d_ = CutoffTarget(cutoffStream_[0]);
+  firstBlock_ = false;
 }
 
 void FilterFree_c::ClearFilter() {

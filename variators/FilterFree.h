@@ -42,6 +42,12 @@ class FilterFree_c : public VariatorTone_c {
   // Ready with all five streams bound and a sample rate above 22000.
   void CheckReady() override;
   void Process(int32_t frames) override;
+  // A voice's two filters at once where both read mono input into outputs
+  // neither reads (four distinct buses) with the same slope: the same
+  // result as a.Process then b.Process, in less time (one filter alone
+  // leaves the processor waiting on its feedback chain). False, with
+  // nothing done, where they do not pair.
+  static bool ProcessPair(FilterFree_c& a, FilterFree_c& b, int32_t frames);
 
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan, const float* type);
@@ -71,11 +77,22 @@ class FilterFree_c : public VariatorTone_c {
 
   // Coefficients for one step, from the streams' values at `step`.
   void UpdateStep(int32_t step);
+  // A fresh note's first block: cutoff and morph taken from the streams.
+  void StartFromStreams();
   void UpdateMorph(float type);
   void UpdateWeights();
   float CutoffTarget(float cutoff) const;
   template <bool kStereo, bool kSlope24>
   void Kernel(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+  // Process from its write on: the kernel, the end of the write, the
+  // settling of the state.
+  void Render(int32_t frames, bool stereo, const float* inLeft, const float* inRight, float* outLeft,
+              float* outRight);
+  // The pair's kernel (FilterFreePair.cpp): a in lane 0, b in lane 1, each
+  // lane the single mono kernel's operations in the same order.
+  template <bool kSlope24>
+  static void PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA, const float* inB,
+                         float* const* outA, float* const* outB);
   void ClearFilter();
   // Clears state that turned non-finite; flushes denormals.
   void SettleState();

@@ -124,6 +124,34 @@ void BM_FilterFree(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterFree)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1});
 
+// A voice's two alltype paths (mono input, as the factory programs play
+// them). args: slope (1: 12 dB, 2: 24 dB); 0 runs each filter alone, 1 the
+// pair loop. per_frame is one frame of both filters.
+void BM_FilterFreePair(benchmark::State& state) {
+  FilterFree_c filter[2];
+  std::vector<std::unique_ptr<Bench>> bench;
+  for (int32_t n = 0; n < 2; ++n) {
+    bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
+    Bench& b = *bench.back();
+    for (float& t : b.type) t = n == 0 ? -0.4f : 0.3f;
+    filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan, b.type);
+    filter[n].SetInt(0, FilterFree_c::kSlope, static_cast<int32_t>(state.range(0)));
+    b.Start();
+  }
+  const bool pair = state.range(1) != 0;
+  for (auto _ : state) {
+    for (auto& b : bench) b->BeginPiece();
+    if (!pair || !FilterFree_c::ProcessPair(filter[0], filter[1], kPiece)) {
+      filter[0].Process(kPiece);
+      filter[1].Process(kPiece);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_frame"] =
+      benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterFreePair)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1});
+
 // args: response (-1 LP 12, 0 LP 24, 1 BP 24, 2 HP 12), stereo input.
 void BM_FilterMoogSI(benchmark::State& state) {
   FilterMoogSI_c filter;

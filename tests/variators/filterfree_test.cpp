@@ -2,7 +2,8 @@
 // magnitude responses of the four responses and of a morph between two,
 // measured with sines against the transfer function of its recurrences;
 // cutoff scale and readiness by sample rate; the morph glide and its short
-// way across the join; the 24 dB stage's bound; note-start behaviour.
+// way across the join; the 24 dB stage's bound; note-start behaviour; a
+// voice's two filters rendered as a pair give each filter's own output.
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,121 @@ TEST(FilterFreeTest, ControlValuesComeFromTheParameters) {
   r.filter.NoteOn(0, Note_c(72, 100), false, false);
   EXPECT_NEAR(r.filter.GetControlValue(0), 1.0f - 2.0f / 8.0f, 1e-5f);
 }
+
+// A voice's two paths: one filter of the pair with its own streams and buses.
+struct PairSide {
+  float cutoff, resonance, type, pan;
+  int32_t slope;
+  bool stereo;
+  // The output already holds mono content (another module's), which a
+  // stereo write cannot take in place.
+  bool outputHoldsMono = false;
+};
+
+struct PairCase {
+  const char* name;
+  PairSide a, b;
+  double amplitude;  // of the sine input; past the 24 dB bound where large
+  int32_t piece;
+  // false: ProcessPair refuses and leaves both filters as they were; true
+  // where it renders both, in one loop or (an output it cannot write in
+  // place) one after the other.
+  bool pairs;
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FilterFreePairTest : public ::testing::TestWithParam<PairCase> {};
+
+// Each side set up twice: one rendered by Process, one through the pair.
+// The pair must give each filter the output it gives alone, piece after
+// piece (state, gain ramp and morph glide carried across pieces).
+TEST_P(FilterFreePairTest, PairGivesEachFilterItsOwnOutput) {
+  const PairCase& c = GetParam();
+  FilterFreeRig alone[2] = {FilterFreeRig(kRate), FilterFreeRig(kRate)};
+  FilterFreeRig paired[2] = {FilterFreeRig(kRate), FilterFreeRig(kRate)};
+  const PairSide sides[2] = {c.a, c.b};
+  for (int32_t n = 0; n < 2; ++n) {
+    for (FilterFreeRig* r : {&alone[n], &paired[n]}) {
+      r->Fill(sides[n].cutoff, sides[n].resonance, sides[n].type);
+      for (int32_t i = 0; i < kStreamValues; ++i) {
+        r->pan[i] = sides[n].pan;
+        r->gain[i] = 0.5f + 0.02f * static_cast<float>(i);
+      }
+      r->Start(sides[n].slope);
+    }
+  }
+  const auto input = [&](int32_t side, int64_t frame) {
+    // A damaged sample now and then: the input clamp must act alike.
+    if (frame % 997 == 500) return side == 0 ? kNaN : kInf;
+    const double w = side == 0 ? 0.031 : 0.047;
+    return static_cast<float>(c.amplitude * std::sin(w * static_cast<double>(frame)));
+  };
+  std::vector<float> samples(static_cast<size_t>(c.piece));
+  const auto begin = [&](FilterFreeRig& r, int32_t side, int64_t done) {
+    for (int32_t i = 0; i < c.piece; ++i) samples[static_cast<size_t>(i)] = input(side, done + i);
+    if (sides[side].stereo)
+      WriteBus(r.in, {samples.data(), samples.data()}, c.piece);
+    else
+      WriteBus(r.in, {samples.data()}, c.piece);
+    if (sides[side].outputHoldsMono)
+      WriteBus(r.out, {samples.data()}, c.piece);
+    else
+      r.out.BeginBlock(c.piece);
+  };
+  for (int64_t done = 0; done < 4 * kPiece; done += c.piece) {
+    for (int32_t n = 0; n < 2; ++n) {
+      begin(alone[n], n, done);
+      alone[n].filter.Process(c.piece);
+      begin(paired[n], n, done);
+    }
+    const bool took = FilterFree_c::ProcessPair(paired[0].filter, paired[1].filter, c.piece);
+    ASSERT_EQ(took, c.pairs) << "at frame " << done;
+    if (!took) {
+      paired[0].filter.Process(c.piece);
+      paired[1].filter.Process(c.piece);
+    }
+    for (int32_t n = 0; n < 2; ++n) {
+      const auto expected = ReadBus(alone[n].out, c.piece);
+      const auto got = ReadBus(paired[n].out, c.piece);
+      for (size_t ch = 0; ch < 2; ++ch) {
+        ASSERT_EQ(got[ch].size(), expected[ch].size());
+        for (size_t i = 0; i < got[ch].size(); ++i)
+          ASSERT_EQ(got[ch][i], expected[ch][i]) << "filter " << n << " channel " << ch << " frame " << done + i;
+      }
+    }
+  }
+  for (int32_t n = 0; n < 2; ++n) {
+    EXPECT_EQ(paired[n].filter.GetMorphPosition(), alone[n].filter.GetMorphPosition());
+    EXPECT_EQ(paired[n].filter.GetPanState(), alone[n].filter.GetPanState());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, FilterFreePairTest,
+    ::testing::Values(PairCase{"Slope12", {0.5f, 0.6f, -0.4f, 0.2f, 1, false}, {0.7f, 0.3f, 0.3f, -0.5f, 1, false},
+                               0.5, kPiece, true},
+                      PairCase{"Slope24PastItsBound",
+                               {0.6f, 1.0f, -1.0f, 0.0f, 2, false},
+                               {0.4f, 0.9f, 0.9f, 0.7f, 2, false},
+                               50.0,
+                               kPiece,
+                               true},
+                      PairCase{"OddPieces", {0.3f, 0.5f, 0.5f, 0.0f, 2, false}, {0.8f, 0.2f, -0.9f, 1.0f, 2, false},
+                               0.5, 37, true},
+                      PairCase{"SecondOutputHoldsMono",
+                               {0.5f, 0.6f, -0.4f, 0.2f, 2, false},
+                               {0.7f, 0.3f, 0.3f, -0.5f, 2, false, true},
+                               0.5,
+                               kPiece,
+                               true},
+                      PairCase{"SlopesDiffer", {0.5f, 0.5f, 0.0f, 0.0f, 1, false}, {0.5f, 0.5f, 0.0f, 0.0f, 2, false},
+                               0.5, kPiece, false},
+                      PairCase{"StereoInput", {0.5f, 0.5f, 0.0f, 0.0f, 2, false}, {0.5f, 0.5f, 0.0f, 0.0f, 2, true},
+                               0.5, kPiece, false}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
