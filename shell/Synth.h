@@ -101,7 +101,7 @@ class Synth : public AudioEffectX {
   // Every note stops and queued notes are cancelled.
   void ResetAllNotes();
   // The host's block size changed (never on the audio thread): size buses here.
-  virtual void OnBlockSizeChanged(int32_t frames) {}
+  virtual void OnBlockSizeChanged(int32_t /*frames*/) {}
   virtual void OnTimingChanged() {}
   // The folder of the plug-in library.
   const char* GetPluginFolder();
@@ -132,7 +132,7 @@ class Synth : public AudioEffectX {
   void RefreshEditor();
   virtual void RequestDisplayUpdate();
   // The product redraws what depends on an instrument's settings.
-  virtual void RefreshInstrument(int32_t instrument) {}
+  virtual void RefreshInstrument(int32_t /*instrument*/) {}
 
   // --- Editor-side parameter calls (SynthParameters.cpp): a change (host
   // automation, or quiet for "Solo", "Mute" and editor-only indices), a step,
@@ -154,22 +154,22 @@ class Synth : public AudioEffectX {
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
-  virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
+  virtual void OnEffectParameterChanged(int32_t /*effectPart*/, Part_c* /*part*/, int32_t /*number*/) {}
   virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
   virtual bool IsFileParameter(const Part_c* part, int32_t number);
   virtual void InitInstrumentPrograms(int32_t first, int32_t end);
   // Where the sample of loop sampler n's shown zone is kept; null: none.
-  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
+  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t /*loopSampler*/) { return nullptr; }
   void InitEffectParts(int32_t first, int32_t end) { RefreshEffectParts(first, end); }
   virtual void RefreshInstruments(int32_t first, int32_t end);
   void RefreshEffectParts(int32_t first, int32_t end);
-  virtual void RefreshEffectPart(int32_t part) {}
+  virtual void RefreshEffectPart(int32_t /*part*/) {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
   virtual void SavePresetFile(int32_t instrument, const char* path);
   virtual int32_t LoadPresetFile(int32_t instrument, const char* path);
   virtual void StepInstrumentProgram(int32_t instrument, bool up);
-  virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
+  virtual void AuditionNote(int32_t /*instrument*/, const NoteC_c& /*note*/) {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
   void setProgram(VstInt32 program) override;
@@ -177,7 +177,7 @@ class Synth : public AudioEffectX {
   bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override;
   void setProgramName(char* name) override;
   // Kept as a hook: a scanned data folder's first preset.
-  virtual void OnDataFolderScanned(const char* path) {}
+  virtual void OnDataFolderScanned(const char* /*path*/) {}
 
   // --- Stored programs and state chunks (ProgramSide) ---------------------------
   // Kept as hooks: the product captures its own, the loads' probes watch these.
@@ -185,15 +185,15 @@ class Synth : public AudioEffectX {
   virtual void ActivateInstrumentProgram(int32_t instrument);
   // Kept as hooks: whether a program block of an id no row has is skipped
   // silently; whether a program slot is captured (else stored empty).
-  virtual bool AcceptUnknownBlock(int32_t id) const { return false; }
-  virtual bool CanCaptureProgram(int32_t slot) { return true; }
+  virtual bool AcceptUnknownBlock(int32_t /*id*/) const { return false; }
+  virtual bool CanCaptureProgram(int32_t /*slot*/) { return true; }
 
   // --- Controller table and routing (ECS2_c, ControllerRouting) -----------------
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
   virtual void SetDefaultControllerAssignments() {}
   // Kept as a hook: whether feedback of map index m is inverted (false here).
-  virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
+  virtual bool IsParameterInverted(int32_t /*mapIndex*/) { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   void ProcessIdleQueue();
