@@ -81,7 +81,7 @@ bool C51Map::DragSource(const CPoint& point, int32_t index) {
   return std::fabs(x - ShownX(index)) > kMinMove || std::fabs(y - ShownY(index)) > kMinMove;
 }
 
-void C51Map::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void C51Map::mouse(CDrawContext* context, CPoint& /*where*/, int32_t buttons) {
   dragging_ = true;
   CommitShownValues();
   int32_t held = buttons != -1 ? buttons : context->getMouseButtons();

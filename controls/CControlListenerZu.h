@@ -7,6 +7,8 @@
 
 class CControlListenerZu : public CControlListener {
  public:
-  int32_t controlModifierClicked(CDrawContext* context, CControl* control, int32_t button) override { return 0; }
+  int32_t controlModifierClicked(CDrawContext* /*context*/, CControl* /*control*/, int32_t /*button*/) override {
+    return 0;
+  }
   virtual void ControlClicked(CDrawContext* context, CControl* control, bool rightButton) = 0;
 };

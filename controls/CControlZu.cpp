@@ -68,7 +68,7 @@ const ControlTagEntry* CControlZu::GetEntry(int32_t index) const {
   return index >= 0 && index < count_ ? &entries_[index] : nullptr;
 }
 
-void CControlZu::draw(CDrawContext* context) {
+void CControlZu::draw(CDrawContext* /*context*/) {
   for (int32_t i = 0; i < count_; ++i) entries_[i].drawn = entries_[i].shown;
   setDirty(false);
 }
@@ -215,7 +215,7 @@ void CControlZu::Pause(int32_t ms) {
   }
 }
 
-void CControlZu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CControlZu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t buttons) {
   if (tracking_) return;
   tracking_ = true;
   // The press's own buttons when the event carries them: a quick click may
@@ -303,7 +303,7 @@ void CControlZu::RunDrag(CDrawContext* context, int32_t held, CPoint point) {
   } while (ButtonDown(held));
 }
 
-bool CControlZu::onWheel(CDrawContext* context, const CPoint& where, float distance) {
+bool CControlZu::onWheel(CDrawContext* context, const CPoint& /*where*/, float distance) {
   if (kind_ == kKindPlain || kind_ == kKindNoWheel) return true;
   stepUp_ = distance > 0.0f;
   stepDown_ = distance < 0.0f;

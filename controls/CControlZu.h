@@ -55,7 +55,7 @@ class CControlZu : public CControl {
   // --- CControl ------------------------------------------------------------
   void draw(CDrawContext* context) override;
   void mouse(CDrawContext* context, CPoint& where, int32_t buttons = -1) override;
-  void setBackground(CBitmap* background) override {}
+  void setBackground(CBitmap* /*background*/) override {}
   CBitmap* getBackground() const override { return nullptr; }
   bool onWheel(CDrawContext* context, const CPoint& where, float distance) override;
   void setValue(float value) override;
@@ -83,8 +83,8 @@ class CControlZu : public CControl {
   virtual void OnMouseOver() {}
   virtual void OnMouseExit() {}
   virtual float ValueFromDrag(const CPoint& point, bool fine) { return ValueFromPoint(point, fine); }
-  virtual float ValueFromPoint(const CPoint& point, bool fine) { return 0.0f; }
-  virtual bool OnPress(const CPoint& point) { return false; }
+  virtual float ValueFromPoint(const CPoint& /*point*/, bool /*fine*/) { return 0.0f; }
+  virtual bool OnPress(const CPoint& /*point*/) { return false; }
   virtual void GetTextValue(const char** text) const;
   virtual void SetDisplayText(const char* text);
   virtual void SetFirstTag(int32_t tag) { SetTagAt(0, tag); }

@@ -33,7 +33,7 @@ void CDrawbarZu::draw(CDrawContext* context) {
   CControlZu::draw(context);
 }
 
-float CDrawbarZu::ValueFromPoint(const CPoint& point, bool fine) {
+float CDrawbarZu::ValueFromPoint(const CPoint& point, bool /*fine*/) {
   // Without travel only the two ends remain.
   if (travel_ <= 0) return point.v < trackTop_ ? 0.0f : 1.0f;
   return static_cast<float>(point.v - trackTop_) / static_cast<float>(trackBottom_ - trackTop_);

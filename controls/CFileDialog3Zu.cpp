@@ -20,7 +20,7 @@ void CFileDialog3Zu::SetPatterns(const char* const* list) {
   if (dialog_ != nullptr) dialog_->SetPatterns(n > 0 ? patterns_ : nullptr);
 }
 
-void CFileDialog3Zu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CFileDialog3Zu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t /*buttons*/) {
   if (dialog_ == nullptr) return;
   dialog_->workPath = workSource_ != nullptr ? workSource_->FileWorkPath(getTag()) : std::string();
   const char* path = dialog_->Run();

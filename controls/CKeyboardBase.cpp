@@ -37,7 +37,7 @@ void CKeyboardBase::Send(const Note_c& note) {
   engine_->HandleEditorCommand(kPlayCommand, GetTagAt(0), 0, &copy);
 }
 
-void CKeyboardBase::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CKeyboardBase::mouse(CDrawContext* context, CPoint& /*where*/, int32_t /*buttons*/) {
   if (context == nullptr || engine_ == nullptr) return;
   CommitShownValues();
   stepUp_ = stepDown_ = false;

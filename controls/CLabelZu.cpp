@@ -27,7 +27,7 @@ void CLabelZu::draw(CDrawContext* context) {
   CControlZu::draw(context);
 }
 
-void CLabelZu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CLabelZu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t /*buttons*/) {
   if (!getMouseEnabled() || count_ < 1) return;
   ReportEditedValue(context, 0, 1.0f - entries_[0].edited);
 }

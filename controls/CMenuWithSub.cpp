@@ -180,7 +180,7 @@ float CMenuWithSub::getValue() const {
   return valueTable_[current];
 }
 
-bool CMenuWithSub::onWheel(CDrawContext* context, const CPoint& where, float distance) {
+bool CMenuWithSub::onWheel(CDrawContext* context, const CPoint& /*where*/, float distance) {
   if (ShownCount() < 1) return true;
   if (distance > 0.0f) ++currentListIndex_;
   if (distance < 0.0f) --currentListIndex_;

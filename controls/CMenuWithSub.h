@@ -48,8 +48,8 @@ class CMenuWithSub : public CMenuSimple, public CControlListenerZu {
   virtual void BuildSubmenus(int32_t& index, int32_t count);
 
   // Submenu listener side: every notification is ignored.
-  void valueChanged(CDrawContext* context, CControl* control) override {}
-  void ControlClicked(CDrawContext* context, CControl* control, bool rightButton) override {}
+  void valueChanged(CDrawContext* /*context*/, CControl* /*control*/) override {}
+  void ControlClicked(CDrawContext* /*context*/, CControl* /*control*/, bool /*rightButton*/) override {}
 
   int32_t GetSubmenuCount() const { return submenuCount_; }
   CSubMenuZu* GetSubmenu(int32_t i) const { return i >= 0 && i < submenuCount_ ? submenus_[i] : nullptr; }

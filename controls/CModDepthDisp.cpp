@@ -75,7 +75,7 @@ float CModDepthDisp::ScaledDragValue(const CPoint& point) const {
   return pressValue_ - sign * static_cast<float>(e) / (200.0f * static_cast<float>(scale_));
 }
 
-float CModDepthDisp::ValueFromPoint(const CPoint& point, bool fine) {
+float CModDepthDisp::ValueFromPoint(const CPoint& point, bool /*fine*/) {
   restore_ = kNoRestore;
   return scale_ == 0 ? LinearDragValue(point) : ScaledDragValue(point);
 }

@@ -38,7 +38,7 @@ void COnOffBar::draw(CDrawContext* context) {
   }
 }
 
-void COnOffBar::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void COnOffBar::mouse(CDrawContext* context, CPoint& where, int32_t /*buttons*/) {
   CommitShownValues();
   stepUp_ = stepDown_ = false;
   if (work_ == nullptr || cells_ < 1) return;

@@ -33,7 +33,7 @@ void COnOffButtonZu::draw(CDrawContext* context) {
   }
 }
 
-void COnOffButtonZu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void COnOffButtonZu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t buttons) {
   CommitShownValues();
   stepUp_ = stepDown_ = false;
   if (frames_ < 2) return;

@@ -21,7 +21,7 @@ CRadioButtonZu::CRadioButtonZu(const CRect& size, CControlListenerZu* listener, 
 
 CRadioButtonZu::~CRadioButtonZu() = default;
 
-float CRadioButtonZu::ValueFromPoint(const CPoint& point, bool fine) {
+float CRadioButtonZu::ValueFromPoint(const CPoint& point, bool /*fine*/) {
   if (!size_.pointInside(point)) return GetEditedValue();
   // A group of one choice (or of cells too small to hit) has only value 0.
   if (choices_ < 2 || cellWidth_ <= 0 || cellHeight_ <= 0) return 0.0f;

@@ -30,7 +30,7 @@ void CSampleDisplayBase_c::SetValueByTag(int32_t tag, float value) {
   setDirty();
 }
 
-CColor CSampleDisplayBase_c::GetColour(int32_t column) {
+CColor CSampleDisplayBase_c::GetColour(int32_t /*column*/) {
   return colour_;
 }
 

@@ -233,7 +233,7 @@ int32_t CSampleDisplayDv_c::PickEntry(const CPoint& point, float at) const {
   return best;
 }
 
-void CSampleDisplayDv_c::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CSampleDisplayDv_c::mouse(CDrawContext* context, CPoint& /*where*/, int32_t buttons) {
   dragging_ = true;
   CommitShownValues();
   if (frameCount_ <= 0) {

@@ -56,7 +56,7 @@ void CScrollbarZu::setViewSize(const CRect& rect) {
   CControlZu::setViewSize(rect);
 }
 
-float CScrollbarZu::ValueFromPoint(const CPoint& point, bool fine) {
+float CScrollbarZu::ValueFromPoint(const CPoint& point, bool /*fine*/) {
   stepUp_ = stepDown_ = false;
   const Lengths l = GetLengths();
   if (l.free <= 0) return 0.0f;

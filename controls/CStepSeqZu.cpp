@@ -150,7 +150,7 @@ bool CStepSeqZu::onWheel(CDrawContext* context, const CPoint& where, float dista
   return true;
 }
 
-void CStepSeqZu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CStepSeqZu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t buttons) {
   if (!enabled_) return;
   int32_t held = buttons != -1 ? buttons : context->getMouseButtons();
   CPoint point;

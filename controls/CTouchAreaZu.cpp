@@ -20,7 +20,7 @@ void CTouchAreaZu::Fire() {
   if (engine_ != nullptr) engine_->HandleEditorCommand(command_, first_, second_, nullptr);
 }
 
-void CTouchAreaZu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CTouchAreaZu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t buttons) {
   if (!repeat_) {
     Fire();
     return;

@@ -61,7 +61,7 @@ void CXYZu::draw(CDrawContext* context) {
   }
 }
 
-void CXYZu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CXYZu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t /*buttons*/) {
   CommitShownValues();
   stepUp_ = stepDown_ = false;
   const int32_t tagX = GetTagAt(0);

@@ -35,46 +35,46 @@ class EditorEngine_i {
   virtual void EnterEditorCall() {}
   virtual void LeaveEditorCall() {}
 
-  virtual void ParameterTouched(int32_t index) {}
-  virtual float GetParameterValue(int32_t index) { return 0.0f; }
-  virtual int32_t GetParameterInt(int32_t index) { return 0; }
-  virtual void SetParameterInt(int32_t index, int32_t value) {}
-  virtual int32_t GetParameterMin(int32_t index) { return 0; }
-  virtual int32_t GetParameterMax(int32_t index) { return 0; }
+  virtual void ParameterTouched(int32_t /*index*/) {}
+  virtual float GetParameterValue(int32_t /*index*/) { return 0.0f; }
+  virtual int32_t GetParameterInt(int32_t /*index*/) { return 0; }
+  virtual void SetParameterInt(int32_t /*index*/, int32_t /*value*/) {}
+  virtual int32_t GetParameterMin(int32_t /*index*/) { return 0; }
+  virtual int32_t GetParameterMax(int32_t /*index*/) { return 0; }
   // For a list parameter: the width of one entry text.
-  virtual int16_t GetParameterDisplayMode(int32_t index) { return 0; }
+  virtual int16_t GetParameterDisplayMode(int32_t /*index*/) { return 0; }
   // The entry texts of a list parameter, one after the other without
   // terminators; null for an unmapped index.
-  virtual const char* GetParameterListText(int32_t index) { return nullptr; }
+  virtual const char* GetParameterListText(int32_t /*index*/) { return nullptr; }
 
   // The parameter's descriptor (integer range, default, curve factor, type).
-  virtual int32_t GetParameterDefault(int32_t index) { return 0; }
-  virtual float GetParameterDefaultNormalized(int32_t index) { return 0.0f; }
-  virtual float GetParameterCurve(int32_t index) { return 0.0f; }
-  virtual int32_t GetParameterType(int32_t index) { return 0; }
+  virtual int32_t GetParameterDefault(int32_t /*index*/) { return 0; }
+  virtual float GetParameterDefaultNormalized(int32_t /*index*/) { return 0.0f; }
+  virtual float GetParameterCurve(int32_t /*index*/) { return 0.0f; }
+  virtual int32_t GetParameterType(int32_t /*index*/) { return 0; }
   // The value as the user reads it, at most capacity - 1 characters.
-  virtual void GetParameterDisplayText(int32_t index, char* text, int32_t capacity) {
+  virtual void GetParameterDisplayText(int32_t /*index*/, char* text, int32_t capacity) {
     if (text != nullptr && capacity > 0) text[0] = 0;
   }
   // The value's stored text (a path whole), at most capacity - 1 characters.
-  virtual void GetParameterText(int32_t index, char* text, int32_t capacity) {
+  virtual void GetParameterText(int32_t /*index*/, char* text, int32_t capacity) {
     if (text != nullptr && capacity > 0) text[0] = 0;
   }
 
   // Changes made in the editor. Host parameters (0 .. GetHostParameterCount
   // - 1) reach the host as automation; the others only the engine.
   virtual int32_t GetHostParameterCount() { return 0; }
-  virtual void SetParameterAutomated(int32_t index, float value) {}
+  virtual void SetParameterAutomated(int32_t /*index*/, float /*value*/) {}
   // One step of the parameter's own size up (+1) or down (-1).
-  virtual void StepParameter(int32_t index, int32_t direction) {}
-  virtual void SetParameterFromText(int32_t index, const char* text) {}
+  virtual void StepParameter(int32_t /*index*/, int32_t /*direction*/) {}
+  virtual void SetParameterFromText(int32_t /*index*/, const char* /*text*/) {}
   // A gesture made with the right button: the change for the parameter's
   // group (null: the gesture reset the control).
-  virtual void HandleUpdateData(int32_t index, PSUData_i* record) {}
+  virtual void HandleUpdateData(int32_t /*index*/, PSUData_i* /*record*/) {}
   // A press on a parameter's control (controller learning picks it).
-  virtual void ParameterClicked(int32_t index, bool rightButton) {}
+  virtual void ParameterClicked(int32_t /*index*/, bool /*rightButton*/) {}
 
-  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* data) { return false; }
+  virtual bool HandleEditorCommand(int32_t /*code*/, int32_t /*a*/, int32_t /*b*/, void* /*data*/) { return false; }
   virtual int32_t InstrumentForNote(const NoteC_c& note) { return note.channel; }
   // Whether the host needs every control redrawn after a rule pass.
   virtual bool HostNeedsWholeRedraw() { return false; }
@@ -83,7 +83,7 @@ class EditorEngine_i {
   virtual int32_t GetFontColourSetting() { return 0; }
   // Preset or folder lists: the synth-wide one, or one per instrument
   // (indexed by instrument, GetInstrumentCount entries); null when none.
-  virtual FileList_c* const* GetFileLists(bool synthWide, bool folders) { return nullptr; }
+  virtual FileList_c* const* GetFileLists(bool /*synthWide*/, bool /*folders*/) { return nullptr; }
   virtual int32_t GetInstrumentCount() { return 1; }
   // What the editor's file dialogs open over.
   virtual FileDialogOwner_i* GetDialogOwner() { return nullptr; }
@@ -91,10 +91,10 @@ class EditorEngine_i {
   // Where the plug-in keeps the sample of loop sampler n's shown zone (the
   // display reads through it at every draw, while a parameter change may
   // point it at another zone); null: no sample to show.
-  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
+  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t /*loopSampler*/) { return nullptr; }
 
-  virtual void AttachEditor(SynthEditor_c* editor) {}
-  virtual void DetachEditor(SynthEditor_c* editor) {}
+  virtual void AttachEditor(SynthEditor_c* /*editor*/) {}
+  virtual void DetachEditor(SynthEditor_c* /*editor*/) {}
 };
 
 // Holds the engine's busy counter for a scope (null engine: nothing).

@@ -198,13 +198,13 @@ void Edit::SetDisplayRange(int32_t range) {
   if (auto* display = dynamic_cast<CModDepthDisp*>(control_)) display->SetScale(range);
 }
 
-void Edit::valueChanged(CDrawContext* context, CControl* control) {
+void Edit::valueChanged(CDrawContext* /*context*/, CControl* control) {
   if (control == nullptr) return;
   SendValue(control->getValue());
   Redraw();
 }
 
-void Edit::ControlClicked(CDrawContext* context, CControl* control, bool rightButton) {
+void Edit::ControlClicked(CDrawContext* /*context*/, CControl* /*control*/, bool rightButton) {
   if (engine_ != nullptr) engine_->ParameterClicked(parameter_, rightButton);
 }
 

@@ -297,7 +297,7 @@ void SynthEditor_c::RequestFullRefresh() {
   if (notice.Open()) queue_.RequestFullRefresh();
 }
 
-void SynthEditor_c::FlipFrame(int32_t instrument) {
+void SynthEditor_c::FlipFrame(int32_t /*instrument*/) {
   if (!isGuiThread()) {
     NoticeScope notice(*this);
     if (notice.Open()) flipPending_.store(true);
@@ -331,7 +331,7 @@ void SynthEditor_c::DoFlipFrame() {
   frame_->setDirty();
 }
 
-void SynthEditor_c::ApplyTextColour(int32_t setting) {
+void SynthEditor_c::ApplyTextColour(int32_t /*setting*/) {
   if (!isGuiThread()) {
     colourPending_.store(true);
     return;

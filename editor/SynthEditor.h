@@ -100,9 +100,9 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   // --- Engine notices (any thread) ---------------------------------------------
   void ParameterChanged(int32_t parameter, bool immediate) override;
   void RequestFullRefresh() override;
-  void EditInstrumentChanged(int32_t instrument) override {}
+  void EditInstrumentChanged(int32_t /*instrument*/) override {}
   void FlipFrame(int32_t instrument) override;
-  void SpareHook2(bool flag) override {}
+  void SpareHook2(bool /*flag*/) override {}
   void ApplyTextColour(int32_t setting) override;
   void ShowNoteEvent(bool allDisplays, const NoteC_c& note) override;
   void ClearNoteDisplays() override;
@@ -113,7 +113,7 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
   virtual void ApplyKnobMode();
   virtual void RemoveView(CModulFrameZu** stored);
   virtual void DestroyFrames();
-  virtual void TextEntered(int32_t slot, const char* text) {}
+  virtual void TextEntered(int32_t /*slot*/, const char* /*text*/) {}
   virtual int32_t SpareQuery() { return -1; }
   virtual void SpareHook1() {}
   virtual void OnFramesSwitched() {}
@@ -160,7 +160,7 @@ class SynthEditor_c : public AEffGUIEditor, public CControlListenerZu, public Ed
                            const char* const* types, const char* valueName, int32_t mode, CCoord x, CCoord y,
                            CCoord width, CCoord height, const char* startFolder = nullptr);
   // FileWorkSource_i: none here; a product names the file of each button.
-  std::string FileWorkPath(int32_t slot) override { return {}; }
+  std::string FileWorkPath(int32_t /*slot*/) override { return {}; }
   // A slot's stored text (a path whole); empty without an engine.
   std::string SlotText(int32_t slot);
   void BindControl(CControlZu* control, int32_t slot, CViewContainer* container);

@@ -196,7 +196,7 @@ void SynthEditor_c::valueChanged(CDrawContext* context, CControl* control) {
   }
 }
 
-void SynthEditor_c::DispatchControl(CDrawContext* context, CControlZu* control) {
+void SynthEditor_c::DispatchControl(CDrawContext* /*context*/, CControlZu* control) {
   if (control == nullptr) return;
   if (control->GetKind() == ControlKind::kFlipFrameControl) {
     FlipFrame(0);
@@ -248,7 +248,7 @@ void SynthEditor_c::SendGroupDelta(CControlZu* control, int32_t slot, float befo
   engine->HandleUpdateData(parameter, control->IsDefault() ? nullptr : &delta);
 }
 
-void SynthEditor_c::ControlClicked(CDrawContext* context, CControl* control, bool rightButton) {
+void SynthEditor_c::ControlClicked(CDrawContext* /*context*/, CControl* control, bool rightButton) {
   EditorEngine_i* engine = engine_.load();
   if (engine == nullptr || control == nullptr || table_ == nullptr) return;
   engine->ParameterClicked(table_->map[ClampSlot(control->getTag())], rightButton);

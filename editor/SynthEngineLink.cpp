@@ -136,7 +136,7 @@ void SynthEngineLink_c::SetParameterFromText(int32_t index, const char* text) {
   if (IsMapped(index)) synth_.SetParameterFromText(index, text);
 }
 
-void SynthEngineLink_c::ParameterClicked(int32_t index, bool rightButton) {
+void SynthEngineLink_c::ParameterClicked(int32_t index, bool /*rightButton*/) {
   if (IsMapped(index)) synth_.Parts().SideEffects().ParameterClicked(index);
 }
 

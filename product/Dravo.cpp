@@ -263,7 +263,7 @@ bool Dravo_c::getOutputProperties(VstInt32 index, VstPinProperties* properties) 
   return true;
 }
 
-bool Dravo_c::setSpeakerArrangement(VstSpeakerArrangement* pluginInput, VstSpeakerArrangement* pluginOutput) {
+bool Dravo_c::setSpeakerArrangement(VstSpeakerArrangement* /*pluginInput*/, VstSpeakerArrangement* pluginOutput) {
   if (pluginOutput == nullptr) return false;
   if (dravo_build::kSurround) return pluginOutput->type == kSpeakerArr51 && pluginOutput->numChannels == 6;
   return pluginOutput->type == kSpeakerArrStereo && pluginOutput->numChannels == 2;

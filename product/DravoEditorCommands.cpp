@@ -109,7 +109,7 @@ bool Dravo_c::HandleEditorCommand(int32_t code, int32_t slot, int32_t value, voi
   }
 }
 
-void Dravo_c::AuditionNote(int32_t instrument, const NoteC_c& note) {
+void Dravo_c::AuditionNote(int32_t /*instrument*/, const NoteC_c& note) {
   NoteC_c played(std::clamp<int32_t>(note.key, 0, 127), std::clamp<int32_t>(note.velocity, 0, 127), 0);
   Parts().Post().PostNote(0, played, played.velocity != 0);
 }

@@ -121,7 +121,7 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   virtual void EndControllerRamp();
   // Step offset for another instrument's arpeggiator (earlier: the asker
   // renders after this one); only an instrument with a sequencer has one.
-  virtual float GetStepSyncOffset(bool earlier, int32_t resolution) { return 0.0f; }
+  virtual float GetStepSyncOffset(bool /*earlier*/, int32_t /*resolution*/) { return 0.0f; }
   virtual bool SetPolyphony(int32_t n);
   virtual int32_t GetPolyphony() { return polyphony_.load(std::memory_order_relaxed); }
   virtual bool IsChannelSingleNote(int32_t channel);

@@ -32,10 +32,10 @@ class SoloMuteSwitches {
   void SetSolo(int32_t instrument, bool alternate, int32_t value);
   void SetMute(int32_t instrument, bool alternate, int32_t value);
   // Kept as hooks: the alternate lane's switches (none in this system).
-  int32_t GetAlternateSolo(int32_t instrument) { return 0; }
-  int32_t GetAlternateMute(int32_t instrument) { return 0; }
-  void SetAlternateSolo(int32_t instrument, int32_t value) {}
-  void SetAlternateMute(int32_t instrument, int32_t value) {}
+  int32_t GetAlternateSolo(int32_t /*instrument*/) { return 0; }
+  int32_t GetAlternateMute(int32_t /*instrument*/) { return 0; }
+  void SetAlternateSolo(int32_t /*instrument*/, int32_t /*value*/) {}
+  void SetAlternateMute(int32_t /*instrument*/, int32_t /*value*/) {}
 
   // The instrument's solo (soloChanged) or mute switch changed: the range
   // first..last follows (SoloMute::Apply). Whether anything was applied.

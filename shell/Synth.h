@@ -105,7 +105,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // Every note stops and queued notes are cancelled.
   void ResetAllNotes();
   // The host's block size changed (never on the audio thread): size buses here.
-  virtual void OnBlockSizeChanged(int32_t frames) {}
+  virtual void OnBlockSizeChanged(int32_t /*frames*/) {}
   virtual void OnTimingChanged() {}
   // The folder of the plug-in library.
   const char* GetPluginFolder();
@@ -136,7 +136,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   void RefreshEditor();
   void RequestDisplayUpdate() override;
   // The product redraws what depends on an instrument's settings.
-  void RefreshInstrument(int32_t instrument) override {}
+  void RefreshInstrument(int32_t /*instrument*/) override {}
 
   // --- Editor-side parameter calls (SynthParameters.cpp): a change (host
   // automation, or quiet for "Solo", "Mute" and editor-only indices), a step,
@@ -158,22 +158,22 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
   void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
-  void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) override {}
+  void OnEffectParameterChanged(int32_t /*effectPart*/, Part_c* /*part*/, int32_t /*number*/) override {}
   virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
   virtual bool IsFileParameter(const Part_c* part, int32_t number);
   void InitInstrumentPrograms(int32_t first, int32_t end) override;
   // Where the sample of loop sampler n's shown zone is kept; null: none.
-  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
+  virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t /*loopSampler*/) { return nullptr; }
   void InitEffectParts(int32_t first, int32_t end) override { RefreshEffectParts(first, end); }
   void RefreshInstruments(int32_t first, int32_t end) override;
   void RefreshEffectParts(int32_t first, int32_t end) override;
-  void RefreshEffectPart(int32_t part) override {}
+  void RefreshEffectPart(int32_t /*part*/) override {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
   virtual void SavePresetFile(int32_t instrument, const char* path);
   int32_t LoadPresetFile(int32_t instrument, const char* path) override;
   virtual void StepInstrumentProgram(int32_t instrument, bool up);
-  virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
+  virtual void AuditionNote(int32_t /*instrument*/, const NoteC_c& /*note*/) {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
   void setProgram(VstInt32 program) override;
@@ -186,7 +186,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // editor's own (setParameterAutomated here): a preset's marker change.
   void AutomateHostValue(int32_t hostIndex, float value) override;
   // Kept as a hook: a scanned data folder's first preset.
-  void OnDataFolderScanned(const char* path) override {}
+  void OnDataFolderScanned(const char* /*path*/) override {}
 
   // --- Stored programs and state chunks (ProgramSide) ---------------------------
   // Kept as hooks: the product captures its own, the loads' probes watch these.
@@ -194,15 +194,15 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   void ActivateInstrumentProgram(int32_t instrument) override;
   // Kept as hooks: whether a program block of an id no row has is skipped
   // silently; whether a program slot is captured (else stored empty).
-  bool AcceptUnknownBlock(int32_t id) const override { return false; }
-  bool CanCaptureProgram(int32_t slot) override { return true; }
+  bool AcceptUnknownBlock(int32_t /*id*/) const override { return false; }
+  bool CanCaptureProgram(int32_t /*slot*/) override { return true; }
 
   // --- Controller table and routing (ECS2_c, ControllerRouting) -----------------
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
   virtual void SetDefaultControllerAssignments() {}
   // Kept as a hook: whether feedback of map index m is inverted (false here).
-  virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
+  virtual bool IsParameterInverted(int32_t /*mapIndex*/) { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   void ProcessIdleQueue() override;

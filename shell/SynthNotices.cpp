@@ -32,7 +32,7 @@ VstIntPtr Synth::vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, fl
   return HandleWheel(lArg, lArg2, ptrArg, floatArg);
 }
 
-VstIntPtr Synth::HandleWheel(VstInt32 index, VstIntPtr value, void* ptr, float distance) {
+VstIntPtr Synth::HandleWheel(VstInt32 index, VstIntPtr value, void* /*ptr*/, float distance) {
   HostCallScope call(*this);
   AEffEditor* view = getEditor();
   if (view == nullptr || index != kWheelIndex || value != kWheelValue) return 0;

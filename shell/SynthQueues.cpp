@@ -24,7 +24,7 @@ VstInt32 Synth::fxIdle() {
   return 1;
 }
 
-void Synth::TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs) {
+void Synth::TimerTick(void* user, uint32_t /*message*/, uintptr_t /*timerId*/, uint32_t /*timeMs*/) {
   if (user != nullptr) static_cast<Synth*>(user)->fxIdle();
 }
 

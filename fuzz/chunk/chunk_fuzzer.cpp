@@ -59,7 +59,7 @@ class ProgramPart : public Part_c {
 class SinglePart : public Part_c {
  public:
   int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("ONE1"); }
-  void SetupParameters(ParaSet_c** shared, int32_t sets) override {
+  void SetupParameters(ParaSet_c** shared, int32_t /*sets*/) override {
     if (!AdoptParameterSet(shared, 1, 1)) return;
     paraSet_->GetSet(0)[0].DefineNumeric("Amount", "", 0.0f, 0, 1000, 0, 0, 0);
     paraSet_->CopyFirstSetToAll();

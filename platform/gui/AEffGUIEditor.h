@@ -61,7 +61,7 @@ class AEffGUIEditor : public AEffEditor {
   void enterHostCall() override;
   void leaveHostCall() override;
 
-  virtual void setParameter(VstInt32 index, float value) {}
+  virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
   // Host notices around an edit gesture (the effect's begin and end edit).
   virtual void beginEdit(VstInt32 index);
   virtual void endEdit(VstInt32 index);
@@ -70,7 +70,7 @@ class AEffGUIEditor : public AEffEditor {
   // A view left its container (the frame tells); editors forget pointers
   // into it here. released: the container let go of its reference too, so
   // the view may be gone; otherwise it lives on, detached (a hidden panel).
-  virtual void viewRemoved(CView* view, bool released) {}
+  virtual void viewRemoved(CView* /*view*/, bool /*released*/) {}
 
   CFrame* getFrame() const { return frame_; }
   static int32_t getKnobMode() { return knobMode_.load(); }

@@ -19,7 +19,9 @@ class CControlListener {
  public:
   virtual ~CControlListener() = default;
   virtual void valueChanged(CDrawContext* context, CControl* control) = 0;
-  virtual int32_t controlModifierClicked(CDrawContext* context, CControl* control, int32_t button) { return 0; }
+  virtual int32_t controlModifierClicked(CDrawContext* /*context*/, CControl* /*control*/, int32_t /*button*/) {
+    return 0;
+  }
 };
 
 class CControl : public CView {

@@ -135,7 +135,7 @@ void COptionMenu::draw(CDrawContext* context) {
   CParamDisplay::draw(context);
 }
 
-void COptionMenu::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void COptionMenu::mouse(CDrawContext* context, CPoint& /*where*/, int32_t buttons) {
   if (!mouseEnabled_ || inPopup_) return;
   if (buttons == -1) buttons = context->getMouseButtons();
   if ((buttons & (kLButton | kRButton)) == 0) return;

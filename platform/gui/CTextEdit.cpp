@@ -42,7 +42,7 @@ void CTextEdit::draw(CDrawContext* context) {
   context->drawLine(CPoint(x + 1, size_.top + 2), CPoint(x + 1, size_.bottom - 3));
 }
 
-void CTextEdit::mouse(CDrawContext* context, CPoint& where, int32_t buttons) {
+void CTextEdit::mouse(CDrawContext* /*context*/, CPoint& /*where*/, int32_t /*buttons*/) {
   if (!mouseEnabled_ || editing_ || frame_ == nullptr) return;
   frame_->setFocusView(this);
 }

@@ -34,7 +34,7 @@ bool CView::attached(CView* parent) {
   return true;
 }
 
-bool CView::removed(CView* parent) {
+bool CView::removed(CView* /*parent*/) {
   parentView_ = nullptr;
   return true;
 }
@@ -53,7 +53,7 @@ CPoint& CView::frameToLocal(CPoint& point) const {
   return point;
 }
 
-void CView::getMouseLocation(CDrawContext* context, CPoint& point) {
+void CView::getMouseLocation(CDrawContext* /*context*/, CPoint& point) {
   FramePlatform_i* platform = frame_ != nullptr ? frame_->getPlatform() : nullptr;
   if (platform == nullptr) {
     point = CPoint();

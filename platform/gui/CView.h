@@ -31,18 +31,18 @@ class CView : public CBaseObject {
 
   virtual void draw(CDrawContext* context);
   // Called with the area that needs drawing; views draw all of themselves.
-  virtual void drawRect(CDrawContext* context, const CRect& updateRect) { draw(context); }
+  virtual void drawRect(CDrawContext* context, const CRect& /*updateRect*/) { draw(context); }
   // A press: buttons are CButton bits, -1 = read them from the context.
-  virtual void mouse(CDrawContext* context, CPoint& where, int32_t buttons = -1) {}
+  virtual void mouse(CDrawContext* /*context*/, CPoint& /*where*/, int32_t /*buttons*/ = -1) {}
   // True when the view used the wheel.
-  virtual bool onWheel(CDrawContext* context, const CPoint& where, float distance) { return false; }
+  virtual bool onWheel(CDrawContext* /*context*/, const CPoint& /*where*/, float /*distance*/) { return false; }
   // 1 when the key was used, -1 otherwise.
-  virtual int32_t onKeyDown(VstKeyCode& key) { return -1; }
-  virtual int32_t onKeyUp(VstKeyCode& key) { return -1; }
+  virtual int32_t onKeyDown(VstKeyCode& /*key*/) { return -1; }
+  virtual int32_t onKeyUp(VstKeyCode& /*key*/) { return -1; }
 
   virtual void setDirty(bool state = true) { dirty_ = state; }
   virtual bool isDirty() const { return dirty_; }
-  virtual bool hitTest(const CPoint& where, int32_t buttons = -1) { return mouseableArea_.pointInside(where); }
+  virtual bool hitTest(const CPoint& where, int32_t /*buttons*/ = -1) { return mouseableArea_.pointInside(where); }
 
   virtual void setViewSize(const CRect& rect);
   const CRect& getViewSize() const { return size_; }

@@ -122,7 +122,7 @@ void CViewContainer::draw(CDrawContext* context) {
   drawRect(context, size_);
 }
 
-void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
+void CViewContainer::drawRect(CDrawContext* context, const CRect& /*updateRect*/) {
   context->moveOffset(size_.left, size_.top);
   drawBackgroundRect(context, CRect(0, 0, size_.width(), size_.height()));
   for (Node* n = head_; n != nullptr; n = n->next) {

@@ -20,10 +20,10 @@ class DialogModel_i {
   virtual void OnPress(const CPoint& where, bool doubleClick) = 0;
   virtual void OnKey(const VstKeyCode& key) = 0;
   // The pointer moved with the first button held, and the button let go.
-  virtual void OnDrag(const CPoint& where) {}
+  virtual void OnDrag(const CPoint& /*where*/) {}
   virtual void OnRelease() {}
   // The wheel turned: steps > 0 away from the user (up), < 0 towards.
-  virtual void OnWheel(int32_t steps) {}
+  virtual void OnWheel(int32_t /*steps*/) {}
   // The window was closed by the user: the answer is "cancel" / "no".
   virtual void Cancel() = 0;
   virtual bool Done() const = 0;

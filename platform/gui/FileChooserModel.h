@@ -60,8 +60,9 @@ class FileChooserModel final : public DialogModel_i {
   // The path field (the name of the file to save or open).
   const std::string& Name() const { return field_; }
   bool ShowsHidden() const { return showHidden_; }
-  // A line that says what went wrong (a folder that could not be made).
-  const std::string& Status() const { return status_; }
+  // A line that says what went wrong (a folder that could not be made). Not
+  // "Status": Xlib defines that as a macro, and X11Dialogs.cpp includes both.
+  const std::string& StatusLine() const { return status_; }
   // The chosen path once Done; empty when cancelled.
   const std::string& Chosen() const { return chosen_; }
 

@@ -58,11 +58,11 @@ class FramePlatform_i {
 
   // Delivers pending window events to the frame (mouse, wheel, keys,
   // exposure). Runs on the GUI thread from CFrame::idle.
-  virtual void PumpEvents(CFrame& frame) {}
+  virtual void PumpEvents(CFrame& /*frame*/) {}
   // Shows an area of the frame's picture on the screen.
-  virtual void Present(cairo_surface_t* buffer, const CRect& area) {}
+  virtual void Present(cairo_surface_t* /*buffer*/, const CRect& /*area*/) {}
   // The frame changed its size.
-  virtual void SetSize(CCoord width, CCoord height) {}
+  virtual void SetSize(CCoord /*width*/, CCoord /*height*/) {}
   // The screen, in frame coordinates (popups are kept inside it).
   virtual CRect GetScreenRect() { return CRect(-32768, -32768, 32767, 32767); }
   // A popup over the given area; null when none can be made.

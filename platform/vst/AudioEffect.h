@@ -51,12 +51,12 @@ class AudioEffect {
 
   virtual void setProgram(VstInt32 program);
   virtual VstInt32 getProgram() { return curProgram; }
-  virtual void setProgramName(char* name) {}
+  virtual void setProgramName(char* /*name*/) {}
   virtual void getProgramName(char* name) { *name = 0; }
 
-  virtual void getParameterLabel(VstInt32 index, char* label) { *label = 0; }
-  virtual void getParameterDisplay(VstInt32 index, char* text) { *text = 0; }
-  virtual void getParameterName(VstInt32 index, char* text) { *text = 0; }
+  virtual void getParameterLabel(VstInt32 /*index*/, char* label) { *label = 0; }
+  virtual void getParameterDisplay(VstInt32 /*index*/, char* text) { *text = 0; }
+  virtual void getParameterName(VstInt32 /*index*/, char* text) { *text = 0; }
 
   virtual void setSampleRate(float newRate) { sampleRate = newRate; }
   virtual void setBlockSize(VstInt32 newSize) { blockSize = newSize; }
@@ -65,17 +65,17 @@ class AudioEffect {
 
   // getChunk stores a pointer to plug-in-owned memory and answers its size;
   // the memory stays valid until the next getChunk or the object's end.
-  virtual VstInt32 getChunk(void** data, bool isPreset = false) { return 0; }
-  virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) { return 0; }
+  virtual VstInt32 getChunk(void** /*data*/, bool /*isPreset*/ = false) { return 0; }
+  virtual VstInt32 setChunk(void* /*data*/, VstInt32 /*byteSize*/, bool /*isPreset*/ = false) { return 0; }
 
-  virtual void setParameter(VstInt32 index, float value) {}
-  virtual float getParameter(VstInt32 index) { return 0.0f; }
+  virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
+  virtual float getParameter(VstInt32 /*index*/) { return 0.0f; }
   // Sets the value, then tells the host so it can record automation.
   virtual void setParameterAutomated(VstInt32 index, float value);
 
-  virtual void process(float** inputs, float** outputs, VstInt32 sampleFrames) {}
+  virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) {}
   virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
-  virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) {}
+  virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, VstInt32 /*sampleFrames*/) {}
 
   virtual VstInt32 getVendorVersion() { return 0; }
 

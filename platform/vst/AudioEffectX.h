@@ -21,34 +21,37 @@ class AudioEffectX : public AudioEffect {
 
   // --- Operations the host reaches through the dispatcher ---------------
   // events is non-null; its entries still need checking.
-  virtual VstInt32 processEvents(VstEvents* events) { return 0; }
-  virtual bool canParameterBeAutomated(VstInt32 index) { return true; }
+  virtual VstInt32 processEvents(VstEvents* /*events*/) { return 0; }
+  virtual bool canParameterBeAutomated(VstInt32 /*index*/) { return true; }
   // Text is non-null and terminated within kTextScratchSize.
-  virtual bool string2parameter(VstInt32 index, char* text) { return false; }
-  virtual bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) { return false; }
+  virtual bool string2parameter(VstInt32 /*index*/, char* /*text*/) { return false; }
+  virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/, char* /*text*/) { return false; }
   // Index is inside the pin count, properties non-null.
-  virtual bool getInputProperties(VstInt32 index, VstPinProperties* properties) { return false; }
-  virtual bool getOutputProperties(VstInt32 index, VstPinProperties* properties) { return false; }
+  virtual bool getInputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
+  virtual bool getOutputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
   virtual VstPlugCategory getPlugCategory();
   // pluginOutput is non-null; pluginInput may be null (a plug-in without inputs).
-  virtual bool setSpeakerArrangement(VstSpeakerArrangement* pluginInput, VstSpeakerArrangement* pluginOutput) {
+  virtual bool setSpeakerArrangement(VstSpeakerArrangement* /*pluginInput*/, VstSpeakerArrangement* /*pluginOutput*/) {
     return false;
   }
   // Both out pointers are non-null and preset to null.
-  virtual bool getSpeakerArrangement(VstSpeakerArrangement** pluginInput, VstSpeakerArrangement** pluginOutput) {
+  virtual bool getSpeakerArrangement(VstSpeakerArrangement** /*pluginInput*/,
+                                     VstSpeakerArrangement** /*pluginOutput*/) {
     return false;
   }
-  virtual bool setBypass(bool onOff) { return false; }
-  virtual bool getEffectName(char* name) { return false; }
-  virtual bool getVendorString(char* text) { return false; }
-  virtual bool getProductString(char* text) { return false; }
-  virtual VstIntPtr vendorSpecific(VstInt32 lArg, VstIntPtr lArg2, void* ptrArg, float floatArg) { return 0; }
+  virtual bool setBypass(bool /*onOff*/) { return false; }
+  virtual bool getEffectName(char* /*name*/) { return false; }
+  virtual bool getVendorString(char* /*text*/) { return false; }
+  virtual bool getProductString(char* /*text*/) { return false; }
+  virtual VstIntPtr vendorSpecific(VstInt32 /*lArg*/, VstIntPtr /*lArg2*/, void* /*ptrArg*/, float /*floatArg*/) {
+    return 0;
+  }
   // 1 yes, -1 no, 0 don't know.
-  virtual VstInt32 canDo(char* text) { return 0; }
+  virtual VstInt32 canDo(char* /*text*/) { return 0; }
   virtual VstInt32 getTailSize() { return 0; }
   // The host's idle call (effIdle).
   virtual VstInt32 fxIdle() { return 0; }
-  virtual bool getParameterProperties(VstInt32 index, VstParameterProperties* p) { return false; }
+  virtual bool getParameterProperties(VstInt32 /*index*/, VstParameterProperties* /*p*/) { return false; }
   virtual VstInt32 getVstVersion() { return kVstVersion; }
   virtual VstInt32 getNumMidiInputChannels() { return 0; }
   virtual VstInt32 getNumMidiOutputChannels() { return 0; }
@@ -56,11 +59,11 @@ class AudioEffectX : public AudioEffect {
   virtual bool endSetProgram() { return false; }
   virtual VstInt32 startProcess() { return 0; }
   virtual VstInt32 stopProcess() { return 0; }
-  virtual bool setProcessPrecision(VstInt32 precision) { return false; }
-  virtual bool setPanLaw(VstInt32 type, float val) { return false; }
+  virtual bool setProcessPrecision(VstInt32 /*precision*/) { return false; }
+  virtual bool setPanLaw(VstInt32 /*type*/, float /*val*/) { return false; }
   // 1 accept, -1 refuse, 0 don't know.
-  virtual VstInt32 beginLoadBank(VstPatchChunkInfo* ptr) { return 0; }
-  virtual VstInt32 beginLoadProgram(VstPatchChunkInfo* ptr) { return 0; }
+  virtual VstInt32 beginLoadBank(VstPatchChunkInfo* /*ptr*/) { return 0; }
+  virtual VstInt32 beginLoadProgram(VstPatchChunkInfo* /*ptr*/) { return 0; }
   virtual VstInt32 setTotalSampleToProcess(VstInt32 value) { return value; }
 
   // --- Host callbacks -------------------------------------------------------

@@ -59,7 +59,7 @@ void DravoEditor_c::close() {
   SynthEditor_c::close();
 }
 
-void DravoEditor_c::FlipFrame(int32_t instrument) {
+void DravoEditor_c::FlipFrame(int32_t /*instrument*/) {
   // No back frame: the setup page stands in for it.
   if (EditorEngine_i* engine = GetEngine()) engine->SetParameterInt(kEditPage, kSetupPage);
 }

@@ -68,7 +68,7 @@ class DravoEditor_c : public SynthEditor_c {
   bool open(void* ptr) override;
   void close() override;
   // The drag mode follows the system setting alone.
-  bool setKnobMode(VstInt32 mode) override { return true; }
+  bool setKnobMode(VstInt32 /*mode*/) override { return true; }
   void FlipFrame(int32_t instrument) override;
   void UpdateAllControls() override;
   void UpdateControl(int32_t slot, bool applyRules) override;

@@ -103,7 +103,7 @@ TEST_F(DisplayFixture, FullZoomShowsEightThousandFramesPerColumnThenAFlatLine) {
 }
 
 TEST_F(DisplayFixture, ScrollOneEndsTheViewAtTheSamplesEnd) {
-  FillSample(sample, 10000, 10000, [](int32_t k) { return 0.0f; });
+  FillSample(sample, 10000, 10000, [](int32_t /*k*/) { return 0.0f; });
   Set(CSampleDisplayDv_c::kZoom, 0.0f);
   Set(CSampleDisplayDv_c::kScroll, 1.0f);
   Draw();

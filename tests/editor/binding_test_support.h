@@ -100,7 +100,7 @@ class SlotEngine : public EditorEngine_i {
                   (data != nullptr ? " data" : ""));
     return false;
   }
-  FileList_c* const* GetFileLists(bool synthWide, bool folders) override { return fileLists; }
+  FileList_c* const* GetFileLists(bool /*synthWide*/, bool /*folders*/) override { return fileLists; }
   bool HostNeedsWholeRedraw() override { return wholeRedraw; }
 
   Range& RangeOf(int32_t i) { return ranges[i]; }

@@ -15,7 +15,7 @@ namespace {
 class NoteCounter : public CView, public NoteDisplay_i {
  public:
   NoteCounter() : CView(CRect(0, 0, 4, 4)) {}
-  void SetKey(int32_t key, int32_t velocity) override { keys.fetch_add(1); }
+  void SetKey(int32_t /*key*/, int32_t /*velocity*/) override { keys.fetch_add(1); }
   void ClearKeys() override { clears.fetch_add(1); }
   int32_t GetNoteDisplayTag() const override { return 900; }
   std::atomic<int32_t> keys{0};

@@ -102,7 +102,7 @@ class TestEditor : public SynthEditor_c {
   std::atomic<float> shown[kSlots];
 
  protected:
-  void UpdateControl(int32_t slot, bool applyRules) override {
+  void UpdateControl(int32_t slot, bool /*applyRules*/) override {
     updates.push_back(slot);
     shown[slot].store(engine_->values[slot].load());
   }

@@ -34,7 +34,7 @@ class TestPart : public Part_c {
     paraSet_->CopyFirstSetToAll();
   }
   void ClearState() override { Log(name_ + ".ClearState"); }
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override {
+  void Recalculate(int32_t reason, int32_t /*set*/, int32_t /*index*/) override {
     Log(name_ + ".Recalculate" + std::to_string(reason));
   }
   void StartNote(int32_t set, Note_c note, bool flag) override {

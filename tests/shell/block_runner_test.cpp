@@ -210,10 +210,8 @@ TEST_F(BlockRunnerTest, TheIntakeSkipsHolesAndForeignEventsAndStopsWhenFull) {
   std::vector<char> storage(sizeof(VstEvents) + sizeof(VstEvent*) * 4);
   auto* mixed = reinterpret_cast<VstEvents*>(storage.data());
   mixed->numEvents = 4;
-  mixed->events[0] = list->events[0];
-  mixed->events[1] = nullptr;
-  mixed->events[2] = &foreign;
-  mixed->events[3] = list->events[1];
+  VstEvent* const order[] = {list->events[0], nullptr, &foreign, list->events[1]};
+  for (size_t i = 0; i < std::size(order); ++i) mixed->events[i] = order[i];
   runner_.ClearPendingMidi();
   runner_.TakeEvents(mixed);
   runner_.Accumulating(nullptr, nullptr, 16);

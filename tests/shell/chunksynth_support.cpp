@@ -22,13 +22,13 @@ void TinyPart::SetupParameters(ParaSet_c** shared, int32_t sets) {
   s.CopyFirstSetToAll();
 }
 
-void OnePart::SetupParameters(ParaSet_c** shared, int32_t sets) {
+void OnePart::SetupParameters(ParaSet_c** shared, int32_t /*sets*/) {
   if (!AdoptParameterSet(shared, 1, 1)) return;
   paraSet_->GetParameter(0, 0)->DefineNumeric("Amount", "", 0.0f, 0, 1000, 0, 0, 0);
   paraSet_->CopyFirstSetToAll();
 }
 
-void BigPart::SetupParameters(ParaSet_c** shared, int32_t sets) {
+void BigPart::SetupParameters(ParaSet_c** shared, int32_t /*sets*/) {
   if (!AdoptParameterSet(shared, 1, 1)) return;
   paraSet_->GetParameter(0, 0)->DefineFloatArray("Table", 32767);
   paraSet_->CopyFirstSetToAll();

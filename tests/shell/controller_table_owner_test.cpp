@@ -17,7 +17,7 @@ namespace {
 
 class ScriptedChooser : public FileDialogBackend {
  public:
-  bool Choose(const FileDialogRequest& request, std::string& chosen) override {
+  bool Choose(const FileDialogRequest& /*request*/, std::string& chosen) override {
     ++requests;
     if (answers.empty()) return false;
     chosen = answers.front();

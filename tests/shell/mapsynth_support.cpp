@@ -50,7 +50,7 @@ void ValuePart::SetupParameters(ParaSet_c** shared, int32_t sets) {
   s.CopyFirstSetToAll();
 }
 
-void SinglePart::SetupParameters(ParaSet_c** shared, int32_t sets) {
+void SinglePart::SetupParameters(ParaSet_c** shared, int32_t /*sets*/) {
   if (!AdoptParameterSet(shared, 1, 2)) return;
   ParaSet_c& s = *paraSet_;
   s.GetParameter(0, 0)->DefineNumeric("Version", "", 0.0f, 200, 9900, 2, 200, 0);
@@ -58,7 +58,7 @@ void SinglePart::SetupParameters(ParaSet_c** shared, int32_t sets) {
   s.CopyFirstSetToAll();
 }
 
-bool FakeAssignments::NextMatchingAssignment(int32_t channel, int32_t controller, int32_t value, int32_t* position,
+bool FakeAssignments::NextMatchingAssignment(int32_t channel, int32_t controller, int32_t /*value*/, int32_t* position,
                                              Match* match) {
   const bool step = controller == 96 || controller == 97;
   const int32_t key = step ? dataKey : controller;
@@ -250,7 +250,7 @@ void MapSynth::open() {
   UpdateCanProcess();
 }
 
-void MapSynth::OnMapChange(int32_t mapIndex, Part_c* owner, int32_t number) {
+void MapSynth::OnMapChange(int32_t mapIndex, Part_c* /*owner*/, int32_t /*number*/) {
   if (mapIndex >= 0 && mapIndex < kTotal) callbacks[mapIndex].fetch_add(1);
 }
 

@@ -114,7 +114,7 @@ class ValuePart : public Part_c {
 
   int32_t GetTypeId() override { return ParaSet_c::MakeTypeId("TVAL"); }
   void SetupParameters(ParaSet_c** shared, int32_t sets) override;
-  void Recalculate(int32_t reason, int32_t set, int32_t index) override {
+  void Recalculate(int32_t /*reason*/, int32_t /*set*/, int32_t index) override {
     recalculations.fetch_add(1);
     lastRecalculated.store(index);
   }
@@ -132,7 +132,7 @@ class SinglePart : public Part_c {
 // Records what the engine tells the editor. Single-threaded use.
 class RecordingEditor : public EditorLink_i {
  public:
-  void ParameterChanged(int32_t mapIndex, bool flag) override { changed.push_back(mapIndex); }
+  void ParameterChanged(int32_t mapIndex, bool /*flag*/) override { changed.push_back(mapIndex); }
   void RequestFullRefresh() override { ++refreshes; }
   void EditInstrumentChanged(int32_t instrument) override { editChanges.push_back(instrument); }
   void FlipFrame(int32_t instrument) override { flips.push_back(instrument); }
@@ -164,14 +164,16 @@ class FakeAssignments : public ControllerAssignments_i {
 
   bool IsLearning() override { return learning; }
   void SetLearnTarget(int32_t instrument, int32_t mapIndex) override { learnTargets.push_back({instrument, mapIndex}); }
-  void LearnFromController(int32_t channel, int32_t controller, int32_t value) override { ++learnedMessages; }
+  void LearnFromController(int32_t /*channel*/, int32_t /*controller*/, int32_t /*value*/) override {
+    ++learnedMessages;
+  }
   bool NextMatchingAssignment(int32_t channel, int32_t controller, int32_t value, int32_t* position,
                               Match* match) override;
-  float ControllerToParameter(int32_t slot, int32_t value) override { return static_cast<float>(value) / 127.0f; }
-  int32_t ParameterToController(int32_t slot, float value) override {
+  float ControllerToParameter(int32_t /*slot*/, int32_t value) override { return static_cast<float>(value) / 127.0f; }
+  int32_t ParameterToController(int32_t /*slot*/, float value) override {
     return static_cast<int32_t>(value * 127.0f + 0.5f);
   }
-  float ScaleToParameterRange(int32_t slot, float fraction) override { return fraction; }
+  float ScaleToParameterRange(int32_t /*slot*/, float fraction) override { return fraction; }
   bool GetAssignmentInfo(int32_t slot, Binding* binding) override;
   bool FindFeedbackAssignment(int32_t instrument, int32_t mapIndex, int32_t n, Binding* binding) override;
 
@@ -224,15 +226,15 @@ class MapSynth : public Synth {
 
   // Observed product hooks.
   void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
-  void SavePresetFile(int32_t instrument, const char* path) override { saved.emplace_back(path); }
-  int32_t LoadPresetFile(int32_t instrument, const char* path) override {
+  void SavePresetFile(int32_t /*instrument*/, const char* path) override { saved.emplace_back(path); }
+  int32_t LoadPresetFile(int32_t /*instrument*/, const char* path) override {
     loaded.emplace_back(path);
     return loadResult;
   }
   void StepInstrumentProgram(int32_t instrument, bool up) override {
     steps.push_back(up ? instrument : -1 - instrument);
   }
-  void AuditionNote(int32_t instrument, const NoteC_c& note) override { auditions.push_back(note.key); }
+  void AuditionNote(int32_t /*instrument*/, const NoteC_c& note) override { auditions.push_back(note.key); }
   void HandleProgramRecord(const HoldData_c& record) override { programRecords.push_back(record); }
   bool IsParameterInverted(int32_t mapIndex) override { return mapIndex == invertedIndex; }
   void OnTransportStart() override { transportStarts.fetch_add(1); }

@@ -36,7 +36,7 @@ class LoggingVoice : public ShellVoice_c {
     legatoRequest = flag;
     this->legato = legato;
   }
-  void NoteOff(int32_t set, Note_c note) override { ++noteOffs; }
+  void NoteOff(int32_t /*set*/, Note_c /*note*/) override { ++noteOffs; }
   void FastRelease() override { ++fastReleases; }
   bool Render(int32_t) override { return false; }
   void SetPolyPressure(float) override {}

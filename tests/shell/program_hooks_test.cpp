@@ -29,7 +29,7 @@ class WatchedSynth : public TestSynth {
     Note("program chunk");
     return TestSynth::GetProgramChunk(slot, data);
   }
-  bool CanCaptureProgram(int32_t slot) override {
+  bool CanCaptureProgram(int32_t /*slot*/) override {
     Note("capture");
     return true;
   }

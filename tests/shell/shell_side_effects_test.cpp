@@ -66,7 +66,7 @@ class RecordingOwner : public SideEffectsHooks_i {
   void AuditionNote(int32_t instrument, const NoteC_c& note) override {
     calls.push_back("audition " + std::to_string(instrument) + " " + std::to_string(note.key));
   }
-  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void*) override {
+  bool HandleEditorCommand(int32_t code, int32_t /*a*/, int32_t /*b*/, void*) override {
     calls.push_back("command " + std::to_string(code));
     return true;
   }

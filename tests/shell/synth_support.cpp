@@ -26,7 +26,8 @@ void InstallHost(FakeHost* host) {
   gHost.store(host);
 }
 
-VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr HostCallback(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/, void* ptr,
+                       float /*opt*/) {
   FakeHost* host = gHost.load();
   if (host == nullptr) return 0;
   switch (opcode) {

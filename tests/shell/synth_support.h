@@ -89,7 +89,7 @@ class TestSynth : public Synth {
   }
   void HandleProgramRecord(const HoldData_c& record) override { programRecords.push_back(record); }
   void OnOutputBuffersChanged() override { ++bufferChanges; }
-  void TakeEvents(VstEvents* events) override { eventLists.fetch_add(1); }
+  void TakeEvents(VstEvents* /*events*/) override { eventLists.fetch_add(1); }
   void LoadStartupBank() override {
     ++startupLoads;
     Synth::LoadStartupBank();

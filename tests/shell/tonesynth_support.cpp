@@ -52,7 +52,7 @@ void CosineVoice::BeginFade(float milliseconds) {
   if (fadeLeft_ < 0 || fadeLeft_ > fadeTotal_) fadeLeft_ = fadeTotal_;
 }
 
-void CosineVoice::NoteOff(int32_t set, Note_c note) {
+void CosineVoice::NoteOff(int32_t /*set*/, Note_c /*note*/) {
   if (sounding_) BeginFade(kReleaseMs);
 }
 

@@ -61,7 +61,7 @@ class ToneInstrument : public Instrument_c {
   explicit ToneInstrument(InBuffer2_c* bus) : Instrument_c(2), bus_(bus) {}
   InBuffer2_c* GetBlockListenerB(int32_t i) override { return i == 0 ? bus_ : nullptr; }
   void HandleMidiMessage(const uint8_t* midi, bool testZone) override;
-  float GetStepSyncOffset(bool earlier, int32_t resolution) override {
+  float GetStepSyncOffset(bool earlier, int32_t /*resolution*/) override {
     askedEarlier.push_back(earlier);
     return stepOffset;
   }

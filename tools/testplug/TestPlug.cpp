@@ -270,11 +270,11 @@ void TestPlug::applyEvent(const PendingEvent& event, const VoiceTiming& timing) 
 
 // --- Audio ---------------------------------------------------------------
 
-void TestPlug::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+void TestPlug::process(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
   render(outputs, sampleFrames, true);
 }
 
-void TestPlug::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+void TestPlug::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
   render(outputs, sampleFrames, false);
 }
 

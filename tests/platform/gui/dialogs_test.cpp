@@ -358,7 +358,7 @@ TEST_F(ChooserFixture, NewFolderMakesAFolderToSaveIn) {
   for (const char c : std::string("Sub")) chooser.OnKey(Key(c));
   chooser.OnKey(Key(0, VKEY_RETURN));
   EXPECT_EQ(chooser.Folder(), dir.Path());
-  EXPECT_NE(chooser.Status().find("could not be made"), std::string::npos);
+  EXPECT_NE(chooser.StatusLine().find("could not be made"), std::string::npos);
   for (int i = 0; i < 3; ++i) chooser.OnKey(Key(0, VKEY_BACK));
   for (const char c : std::string("My Bank")) chooser.OnKey(Key(c == ' ' ? 0 : c, c == ' ' ? VKEY_SPACE : 0));
   chooser.OnPress(Centre(chooser.OkButton()), false);

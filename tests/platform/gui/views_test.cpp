@@ -40,7 +40,7 @@ class Probe : public CView {
     ++presses;
     getMouseLocation(context, pointerAtPress);
   }
-  bool onWheel(CDrawContext*, const CPoint& where, float distance) override {
+  bool onWheel(CDrawContext*, const CPoint& /*where*/, float distance) override {
     wheel += distance;
     return true;
   }

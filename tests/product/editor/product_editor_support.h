@@ -37,7 +37,7 @@ class ProductEngine : public EditorEngine_i {
     ints[index] = value;
     stored.push_back({index, value});
   }
-  int32_t GetParameterMin(int32_t index) override { return 0; }
+  int32_t GetParameterMin(int32_t /*index*/) override { return 0; }
   int32_t GetParameterMax(int32_t index) override {
     auto it = maxima.find(index);
     return it != maxima.end() ? it->second : 1;

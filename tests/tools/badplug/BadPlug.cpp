@@ -79,7 +79,7 @@ void CopyText(void* ptr, const char* text, std::size_t limit) {
   static_cast<char*>(ptr)[limit - 1] = '\0';
 }
 
-VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float /*opt*/) {
   Plug* p = Self(e);
   switch (opcode) {
     case effOpen:
@@ -198,7 +198,7 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
   }
 }
 
-void ProcessReplacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
+void ProcessReplacing(AEffect* e, float** /*inputs*/, float** outputs, VstInt32 frames) {
   Plug* p = Self(e);
   if (frames <= 0) {
     if (p->fault == Fault::ZeroFrames) outputs[0][0] = 0.0f;
