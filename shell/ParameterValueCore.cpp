@@ -286,3 +286,23 @@ void ParameterValueCore::ApplyToMappedModuleCopies(int32_t flag, int32_t set, in
 void ParameterValueCore::VoidWaitingChanges() {
   deferred_.VoidWaiting();
 }
+
+void ParameterValueCore::RetryWaitingChanges() {
+  deferred_.RetryAll([this](const DeferredChanges::Change& change) {
+    if (change.direction != 0) {
+      if (!outlets_.controllers.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,
+                                                      change.value)) {
+        deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
+      }
+      return;
+    }
+    if (change.hostIndex >= 0) {
+      SetParameterValue(change.hostIndex, change.value);
+      return;
+    }
+    const ParameterMap::Target target = map_.Lookup(change.mapIndex);
+    if (target.owner != nullptr) {
+      SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
+    }
+  });
+}

@@ -24,9 +24,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "shell/DeferredChanges.h"
+
 class CommandPost;
 class ControllerRouting;
-class DeferredChanges;
 class EditorNotices;
 class LifeCycleState;
 class Lock_c;
@@ -48,14 +49,14 @@ class ParameterValueHooks_i {
   virtual void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) = 0;
 };
 
-class ParameterValueCore {
+class ParameterValueCore final : public WaitingChanges_i {
  public:
   // What a change tells others: changes carried to the idle side and
-  // controller feedback (post), whether feedback is sent (controllers), the
-  // editor (notices).
+  // controller feedback (post), whether feedback is sent and a waiting
+  // step's second try (controllers), the editor (notices).
   struct Outlets {
     CommandPost& post;
-    const ControllerRouting& controllers;
+    ControllerRouting& controllers;
     const EditorNotices& notices;
   };
   // life: the owner's open flag and its count of host calls in progress;
@@ -115,6 +116,11 @@ class ParameterValueCore {
   // A load begins: audio-side changes still waiting for a busy lock are
   // older than it and void.
   void VoidWaitingChanges();
+  // Audio side, at a block's start: each waiting change is made again as it
+  // was made (a host's with its host index, a controller's through the
+  // controller path, a step as a step); one that finds its lock still busy
+  // waits again.
+  void RetryWaitingChanges() override;
 
  private:
   void ReadText(int32_t hostIndex, char* text, int32_t length, bool display);

@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "platform/vst/AudioEffectX.h"
+#include "shell/BlockRunner.h"
 #include "shell/HostIdentity.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
@@ -43,7 +44,7 @@ class Part_c;
 class SynthParts;
 class WaveSample_c;
 
-class Synth : public AudioEffectX {
+class Synth : public AudioEffectX, public BlockRunnerHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -114,7 +115,8 @@ class Synth : public AudioEffectX {
   // block); the host's output buffers moved (the product re-points its bus).
   virtual void ProbeConnectedOutputs();
   virtual void OnOutputBuffersChanged() {}
-  virtual void ProcessBlock(int32_t frames);
+  // A piece of a block (at most the bus size), as the block core asks it.
+  void ProcessBlock(int32_t frames) override;
   // Start of every block: the host's tempo and transport (SynthTransport.cpp).
   void PollHostTransport();
   // Every module of every row takes the tempo; then OnTimingChanged.
@@ -127,8 +129,6 @@ class Synth : public AudioEffectX {
   VstTimeInfo* FetchTimeInfo(int32_t filter);
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
-  // Events that passed the gate and the MIDI-input flag: kept for the next block.
-  virtual void TakeEvents(VstEvents* events);
   void RefreshEditor();
   virtual void RequestDisplayUpdate();
   // The product redraws what depends on an instrument's settings.

@@ -245,39 +245,6 @@ void SynthHookRelay::RedrawAfterProbe() {
   synth_.RequestDisplayUpdate();
 }
 
-// --- BlockRunnerHooks_i -------------------------------------------------------------
-
-void SynthHookRelay::RetryWaitingChanges() {
-  parts_.deferred_.RetryAll([this](const DeferredChanges::Change& change) {
-    if (change.direction != 0) {
-      if (!parts_.controllers_.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,
-                                                     change.value)) {
-        parts_.deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
-      }
-      return;
-    }
-    // As it was made: a host's change with its host index, a controller's
-    // through the controller path.
-    if (change.hostIndex >= 0) {
-      parts_.valueCore_.SetParameterValue(change.hostIndex, change.value);
-      return;
-    }
-    const ParameterMap::Target target = parts_.parameterMap_.Lookup(change.mapIndex);
-    if (target.owner != nullptr) {
-      parts_.valueCore_.SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
-    }
-  });
-}
-
-void SynthHookRelay::RenderPiece(int32_t frames) {
-  platform::RandomLane::Scope lane(parts_.randomLane_);
-  synth_.ProcessBlock(frames);
-}
-
-void SynthHookRelay::TakeHostEvents(VstEvents* events) {
-  synth_.TakeEvents(events);
-}
-
 // --- InstrumentLinkHooks_i ----------------------------------------------------------
 
 const VstTimeInfo* SynthHookRelay::BarTimeInfo() {

@@ -13,7 +13,6 @@
 #include <cstdint>
 
 #include "shell/AudioPorts.h"
-#include "shell/BlockRunner.h"
 #include "shell/ControllerRouting.h"
 #include "shell/ControllerTableOwner.h"
 #include "shell/IdleDispatch.h"
@@ -36,7 +35,6 @@ class SynthHookRelay final : public ModuleSideHooks_i,
                              public IdleDispatchHooks_i,
                              public ParameterValueHooks_i,
                              public AudioPortHooks_i,
-                             public BlockRunnerHooks_i,
                              public InstrumentLinkHooks_i {
  public:
   SynthHookRelay(Synth& synth, SynthParts& parts) : synth_(synth), parts_(parts) {}
@@ -96,10 +94,6 @@ class SynthHookRelay final : public ModuleSideHooks_i,
   void RunOutputProbe() override;
   void OutputBuffersMoved() override;
   void RedrawAfterProbe() override;
-  // BlockRunnerHooks_i.
-  void RetryWaitingChanges() override;
-  void RenderPiece(int32_t frames) override;
-  void TakeHostEvents(VstEvents* events) override;
   // InstrumentLinkHooks_i: the host's time information for bars and timing.
   const VstTimeInfo* BarTimeInfo() override;
 

@@ -60,6 +60,7 @@
 #include "shell/SoloMuteSwitches.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
+#include "shell/Synth.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthHookRelay.h"
 #include "shell/SysGlo.h"
@@ -67,7 +68,6 @@
 #include "shell/VoiceTable.h"
 
 class Instrument_c;
-class Synth;
 
 class SynthParts {
  public:
@@ -238,5 +238,5 @@ class SynthParts {
       parameterMap_, deferred_, config_, life_, &synth_, graph_, graph_, {post_, controllers_, notices_}, relay_};
   // The audio thread; the block core.
   AudioThreadRecord audioThread_;
-  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &synth_, relay_};
+  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &synth_, randomLane_, valueCore_, synth_};
 };
