@@ -1,7 +1,7 @@
 #pragma once
 // ProgramHooks_i: what the program side (ProgramSide) and the preset side
 // (PresetFiles) need of their Synth beyond its public face: the host's
-// program number and the settling after a bank. SynthHookRelay implements
+// program number and the settling after a bank. The Synth implements
 // it; a load counts as a host call of the Synth (HostCallScope); the
 // life-cycle flags a load sets and the output probe they are handed directly
 // (LifeCycleState, AudioPorts); everything else they reach through the Synth's public operations, so the

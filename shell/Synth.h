@@ -31,7 +31,11 @@
 
 #include "platform/vst/AudioEffectX.h"
 #include "shell/BlockRunner.h"
+#include "shell/ControllerTableOwner.h"
 #include "shell/HostIdentity.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleSide.h"
+#include "shell/ProgramHooks.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
@@ -44,7 +48,12 @@ class Part_c;
 class SynthParts;
 class WaveSample_c;
 
-class Synth : public AudioEffectX, public BlockRunnerHooks_i {
+class Synth : public AudioEffectX,
+              public BlockRunnerHooks_i,
+              public ModuleSideHooks_i,
+              public ControllerTableHooks_i,
+              public ProgramHooks_i,
+              public InstrumentLinkHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -132,7 +141,7 @@ class Synth : public AudioEffectX, public BlockRunnerHooks_i {
   void RefreshEditor();
   virtual void RequestDisplayUpdate();
   // The product redraws what depends on an instrument's settings.
-  virtual void RefreshInstrument(int32_t instrument) {}
+  void RefreshInstrument(int32_t instrument) override {}
 
   // --- Editor-side parameter calls (SynthParameters.cpp): a change (host
   // automation, or quiet for "Solo", "Mute" and editor-only indices), a step,
@@ -191,7 +200,7 @@ class Synth : public AudioEffectX, public BlockRunnerHooks_i {
   // --- Controller table and routing (ECS2_c, ControllerRouting) -----------------
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
-  virtual void SetDefaultControllerAssignments() {}
+  void SetDefaultControllerAssignments() override {}
   // Kept as a hook: whether feedback of map index m is inverted (false here).
   virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
 
@@ -223,10 +232,10 @@ class Synth : public AudioEffectX, public BlockRunnerHooks_i {
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
-  // The number the host reads back as its program; whether a host callback
-  // exists (without one the host learns no counts).
-  void SetCurrentProgram(int32_t program) { curProgram = program; }
+  // Whether a host callback exists (without one the host learns no counts).
   bool HasHost() const { return audioMaster != nullptr; }
+  // The number the host reads back as its program.
+  void SetHostProgram(int32_t program) override { curProgram = program; }
 
  protected:
   // Stops the idle side; the product's destructor calls it first so that no
@@ -239,6 +248,13 @@ class Synth : public AudioEffectX, public BlockRunnerHooks_i {
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
 
  private:
+  // After a bank landed (SynthPrograms.cpp): with the gate shut and no block
+  // running, the edit instrument, the host's program number and the soloed
+  // count follow the settings the bank brought.
+  void SettleAfterBank() override;
+  // The host's time information that bars and timing read (SynthTransport.cpp).
+  const VstTimeInfo* BarTimeInfo() override;
+
   // Whether the configuration can be served (else never ready).
   bool configValid_ = false;
   // Every part of the shell and its wiring (SynthParts.h).

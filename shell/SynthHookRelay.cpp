@@ -10,46 +10,8 @@
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
-// --- ModuleSideHooks_i, ControllerTableHooks_i, ProgramHooks_i ------------------
-
-void SynthHookRelay::HostProgramChanged(int32_t program) {
-  synth_.SetCurrentProgram(program);
-}
-
-void SynthHookRelay::InstrumentRefresh(int32_t instrument) {
-  synth_.RefreshInstrument(instrument);
-}
-
-void SynthHookRelay::EditorRefresh() {
-  synth_.RefreshEditor();
-}
-
-void SynthHookRelay::FactoryAssignments() {
-  synth_.SetDefaultControllerAssignments();
-}
-
 void SynthHookRelay::SetHostProgram(int32_t program) {
-  synth_.SetCurrentProgram(program);
-}
-
-void SynthHookRelay::SettleAfterBank() {
-  // No block runs while the edit instrument and the counts that the block
-  // reads are rebuilt.
-  const bool settle = !parts_.life_.IsResumeRunning();
-  if (settle) parts_.life_.SetResumeRunning(true);
-  // The bank's load holds every instrument: what it turns away while the
-  // gate is shut here is what it turns away before and after.
-  parts_.gate_.SetTurningAway(true);
-  {
-    GateScope gate(synth_);
-    parts_.sideEffects_.SelectEditInstrument(parts_.synGlo_.GetInt(0, SynGlo_c::kEditIns));
-    synth_.SetCurrentProgram(parts_.synGloIns_.GetInt(parts_.sideEffects_.GetEditInstrument(), SynGloIns_c::kProgram));
-    int32_t soloed = 0;
-    for (int32_t i = 0; i < parts_.config_.instruments; ++i) soloed += parts_.synGloIns_.GetInt(i, SynGloIns_c::kSolo);
-    parts_.soloMute_.SetSoloedCount(false, soloed);
-  }
-  parts_.gate_.SetTurningAway(false);
-  if (settle) parts_.life_.SetResumeRunning(false);
+  synth_.SetHostProgram(program);
 }
 
 // --- ParameterValueHooks_i ----------------------------------------------------------
@@ -243,10 +205,4 @@ void SynthHookRelay::OutputBuffersMoved() {
 void SynthHookRelay::RedrawAfterProbe() {
   synth_.RefreshEditor();
   synth_.RequestDisplayUpdate();
-}
-
-// --- InstrumentLinkHooks_i ----------------------------------------------------------
-
-const VstTimeInfo* SynthHookRelay::BarTimeInfo() {
-  return synth_.getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
 }

@@ -14,43 +14,27 @@
 
 #include "shell/AudioPorts.h"
 #include "shell/ControllerRouting.h"
-#include "shell/ControllerTableOwner.h"
 #include "shell/IdleDispatch.h"
-#include "shell/InstrumentLink.h"
-#include "shell/ModuleSide.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
-#include "shell/ProgramHooks.h"
 #include "shell/ShellSideEffects.h"
 
 class Synth;
 class SynthParts;
 
-class SynthHookRelay final : public ModuleSideHooks_i,
-                             public ControllerTableHooks_i,
-                             public ProgramHooks_i,
-                             public SideEffectsHooks_i,
+class SynthHookRelay final : public SideEffectsHooks_i,
                              public ControllerRoutingHooks_i,
                              public ParameterReadoutsHooks_i,
                              public IdleDispatchHooks_i,
                              public ParameterValueHooks_i,
-                             public AudioPortHooks_i,
-                             public InstrumentLinkHooks_i {
+                             public AudioPortHooks_i {
  public:
   SynthHookRelay(Synth& synth, SynthParts& parts) : synth_(synth), parts_(parts) {}
   SynthHookRelay(const SynthHookRelay&) = delete;
   SynthHookRelay& operator=(const SynthHookRelay&) = delete;
 
  private:
-  // ModuleSideHooks_i: the host's program, the product's redraws.
-  void HostProgramChanged(int32_t program) override;
-  void InstrumentRefresh(int32_t instrument) override;
-  void EditorRefresh() override;
-  // ControllerTableHooks_i: the product's factory bindings.
-  void FactoryAssignments() override;
-  // ProgramHooks_i (SetHostProgram serves the side effects too).
   void SetHostProgram(int32_t program) override;
-  void SettleAfterBank() override;
   // ParameterValueHooks_i.
   bool IsFileParameterHook(const Part_c* part, int32_t number) override;
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override;
@@ -94,8 +78,6 @@ class SynthHookRelay final : public ModuleSideHooks_i,
   void RunOutputProbe() override;
   void OutputBuffersMoved() override;
   void RedrawAfterProbe() override;
-  // InstrumentLinkHooks_i: the host's time information for bars and timing.
-  const VstTimeInfo* BarTimeInfo() override;
 
   // Tells the host the output count (never from the audio side).
   void PublishOutputCount();

@@ -143,10 +143,10 @@ class SynthParts {
   SynGlo_c synGlo_;
   SynGloIns_c synGloIns_;
   // What the module layer and the controller table ask of the shell.
-  ModuleSide modules_{
-      {config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_, valueCore_},
-      relay_};
-  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, relay_};
+  ModuleSide modules_{{config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_,
+                       valueCore_, notices_},
+                      synth_};
+  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, synth_};
   // The controller assignments; the tuning table.
   ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
@@ -196,7 +196,7 @@ class SynthParts {
 
   // The stored programs and the state chunks.
   ProgramSide programs_{
-      synth_, relay_, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
+      synth_, synth_, life_, ports_, config_, moduleTable_, {&synGlo_, &synGloIns_, &noteFreqTable_, &ecs2_}};
 
   // What the engine tells the editor (through the product's link, if any);
   // the voices once placed; controllers in and out; what each command does.
@@ -216,11 +216,11 @@ class SynthParts {
   NotePath notePath_{
       {polyNoteTable_, voiceTable_, voiceDriver_, notices_, synGloIns_, midi_, instruments_, config_.voices}};
   InstrumentLink link_{{notePath_, voiceDriver_, midi_, moduleTable_, ports_, controllers_, post_, synGlo_, synGloIns_,
-                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, relay_}};
+                        noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, synth_}};
 
   // The touched parameter's readouts; programs and banks as preset files.
   ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, relay_};
-  PresetFiles presets_{synth_, relay_, life_, config_};
+  PresetFiles presets_{synth_, synth_, life_, config_};
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
                                 {post_, controllers_, ports_, notices_},
