@@ -36,6 +36,7 @@
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleSide.h"
 #include "shell/ProgramHooks.h"
+#include "shell/ShellSideEffects.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
@@ -53,7 +54,8 @@ class Synth : public AudioEffectX,
               public ModuleSideHooks_i,
               public ControllerTableHooks_i,
               public ProgramHooks_i,
-              public InstrumentLinkHooks_i {
+              public InstrumentLinkHooks_i,
+              public SideEffectsHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -139,7 +141,7 @@ class Synth : public AudioEffectX,
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
   void RefreshEditor();
-  virtual void RequestDisplayUpdate();
+  void RequestDisplayUpdate() override;
   // The product redraws what depends on an instrument's settings.
   void RefreshInstrument(int32_t instrument) override {}
 
@@ -148,7 +150,7 @@ class Synth : public AudioEffectX,
   // a text, a host index's display text (at most length - 1 characters) -------
   void setParameterAutomated(VstInt32 index, float value) override;
   void StepParameter(int32_t mapIndex, int32_t direction);
-  void SetParameterFromText(int32_t mapIndex, const char* text);
+  void SetParameterFromText(int32_t mapIndex, const char* text) override;
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
   // Map index m is under the user's hand: its readouts are rewritten, under
   // every parameter lock (they read the value of any part and write texts).
@@ -164,7 +166,7 @@ class Synth : public AudioEffectX,
   // (number -1: all), the editor's commands, file parameters, first programs.
   virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
   virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
-  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
   virtual bool IsFileParameter(const Part_c* part, int32_t number);
   virtual void InitInstrumentPrograms(int32_t first, int32_t end);
   // Where the sample of loop sampler n's shown zone is kept; null: none.
@@ -175,10 +177,10 @@ class Synth : public AudioEffectX,
   virtual void RefreshEffectPart(int32_t part) {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
-  virtual void SavePresetFile(int32_t instrument, const char* path);
-  virtual int32_t LoadPresetFile(int32_t instrument, const char* path);
-  virtual void StepInstrumentProgram(int32_t instrument, bool up);
-  virtual void AuditionNote(int32_t instrument, const NoteC_c& note) {}
+  void SavePresetFile(int32_t instrument, const char* path) override;
+  int32_t LoadPresetFile(int32_t instrument, const char* path) override;
+  void StepInstrumentProgram(int32_t instrument, bool up) override;
+  void AuditionNote(int32_t instrument, const NoteC_c& note) override {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
   void setProgram(VstInt32 program) override;
@@ -218,7 +220,7 @@ class Synth : public AudioEffectX,
   // Clamped to the table (negative gives 0); null before open or when unset.
   Instrument_c* GetInstrument(int32_t instrument) const;
   // A changed switch is applied only while the Synth can process; the editor redraws.
-  void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
+  void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate) override;
 
   // --- Threads and host calls (SynthThreadState.h) ------------------------------
   // Whether the calling thread is inside a host or editor call of this Synth.

@@ -10,10 +10,6 @@
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
-void SynthHookRelay::SetHostProgram(int32_t program) {
-  synth_.SetHostProgram(program);
-}
-
 // --- ParameterValueHooks_i ----------------------------------------------------------
 
 bool SynthHookRelay::IsFileParameterHook(const Part_c* part, int32_t number) {
@@ -71,46 +67,6 @@ void SynthHookRelay::StepEditProgram(bool bank, int32_t direction) {
 
 void SynthHookRelay::ResetNotes() {
   synth_.ResetAllNotes();
-}
-
-// --- SideEffectsHooks_i -------------------------------------------------------------
-
-bool SynthHookRelay::EditSwitchWaits() {
-  // A controller's change arrives outside any host call on its thread.
-  return (!synth_.InHostCall() || OnAudioSideOf(&synth_)) && parts_.life_.ConstructionCount() == 0;
-}
-
-void SynthHookRelay::EditInstrumentShown() {
-  synth_.RefreshEditor();
-  if (parts_.life_.ConstructionCount() == 0) synth_.RequestDisplayUpdate();
-}
-
-void SynthHookRelay::SoloMuteSwitched(int32_t instrument, bool solo) {
-  synth_.ApplySoloMute(instrument, solo, 0, parts_.config_.instruments - 1, false);
-}
-
-void SynthHookRelay::SavePresetFile(int32_t instrument, const char* path) {
-  synth_.SavePresetFile(instrument, path);
-}
-
-int32_t SynthHookRelay::LoadPresetFile(int32_t instrument, const char* path) {
-  return synth_.LoadPresetFile(instrument, path);
-}
-
-void SynthHookRelay::StepInstrumentProgram(int32_t instrument, bool up) {
-  synth_.StepInstrumentProgram(instrument, up);
-}
-
-void SynthHookRelay::AuditionNote(int32_t instrument, const NoteC_c& note) {
-  synth_.AuditionNote(instrument, note);
-}
-
-bool SynthHookRelay::HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) {
-  return synth_.HandleEditorCommand(code, a, b, p1);
-}
-
-void SynthHookRelay::SetParameterFromText(int32_t mapIndex, const char* text) {
-  synth_.SetParameterFromText(mapIndex, text);
 }
 
 // --- ParameterReadoutsHooks_i -------------------------------------------------------

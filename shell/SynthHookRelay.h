@@ -17,13 +17,11 @@
 #include "shell/IdleDispatch.h"
 #include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
-#include "shell/ShellSideEffects.h"
 
 class Synth;
 class SynthParts;
 
-class SynthHookRelay final : public SideEffectsHooks_i,
-                             public ControllerRoutingHooks_i,
+class SynthHookRelay final : public ControllerRoutingHooks_i,
                              public ParameterReadoutsHooks_i,
                              public IdleDispatchHooks_i,
                              public ParameterValueHooks_i,
@@ -34,7 +32,6 @@ class SynthHookRelay final : public SideEffectsHooks_i,
   SynthHookRelay& operator=(const SynthHookRelay&) = delete;
 
  private:
-  void SetHostProgram(int32_t program) override;
   // ParameterValueHooks_i.
   bool IsFileParameterHook(const Part_c* part, int32_t number) override;
   Lock_c* ValueLockOf(int32_t kind, int32_t set) const override;
@@ -47,17 +44,6 @@ class SynthHookRelay final : public SideEffectsHooks_i,
   Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
   void StepEditProgram(bool bank, int32_t direction) override;
   void ResetNotes() override;
-  // SideEffectsHooks_i: the thread state, mute and solo, the redraws, and
-  // the Synth's public operations the product may override.
-  bool EditSwitchWaits() override;
-  void EditInstrumentShown() override;
-  void SoloMuteSwitched(int32_t instrument, bool solo) override;
-  void SavePresetFile(int32_t instrument, const char* path) override;
-  int32_t LoadPresetFile(int32_t instrument, const char* path) override;
-  void StepInstrumentProgram(int32_t instrument, bool up) override;
-  void AuditionNote(int32_t instrument, const NoteC_c& note) override;
-  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
-  void SetParameterFromText(int32_t mapIndex, const char* text) override;
   // ParameterReadoutsHooks_i: the host's name, the redraws.
   void ReadoutName(int32_t hostIndex, char* name) override;
   void ReadoutShown(int32_t displayIndex) override;

@@ -229,7 +229,8 @@ class SynthParts {
                                 instrumentTable_,
                                 editInstrument_,
                                 &synth_,
-                                relay_};
+                                life_,
+                                synth_};
 
   // Audio-side changes waiting for a free parameter lock; the core every
   // value change passes.
