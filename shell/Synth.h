@@ -35,6 +35,7 @@
 #include "shell/HostIdentity.h"
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleSide.h"
+#include "shell/ParameterReadouts.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ShellSideEffects.h"
 #include "shell/SynthConfig.h"
@@ -55,7 +56,8 @@ class Synth : public AudioEffectX,
               public ControllerTableHooks_i,
               public ProgramHooks_i,
               public InstrumentLinkHooks_i,
-              public SideEffectsHooks_i {
+              public SideEffectsHooks_i,
+              public ParameterReadoutsHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;

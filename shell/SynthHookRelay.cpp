@@ -69,20 +69,6 @@ void SynthHookRelay::ResetNotes() {
   synth_.ResetAllNotes();
 }
 
-// --- ParameterReadoutsHooks_i -------------------------------------------------------
-
-void SynthHookRelay::ReadoutName(int32_t hostIndex, char* name) {
-  synth_.getParameterName(hostIndex, name);
-}
-
-void SynthHookRelay::ReadoutShown(int32_t displayIndex) {
-  parts_.notices_.UpdateEditorParameter(displayIndex, synth_.InHostCall());
-}
-
-void SynthHookRelay::ReadoutRefresh() {
-  synth_.RefreshEditor();
-}
-
 // --- IdleDispatchHooks_i ------------------------------------------------------------
 
 void SynthHookRelay::HandleAudioRecord(const HoldData_c& record) {

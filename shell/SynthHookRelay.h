@@ -15,14 +15,12 @@
 #include "shell/AudioPorts.h"
 #include "shell/ControllerRouting.h"
 #include "shell/IdleDispatch.h"
-#include "shell/ParameterReadouts.h"
 #include "shell/ParameterValueCore.h"
 
 class Synth;
 class SynthParts;
 
 class SynthHookRelay final : public ControllerRoutingHooks_i,
-                             public ParameterReadoutsHooks_i,
                              public IdleDispatchHooks_i,
                              public ParameterValueHooks_i,
                              public AudioPortHooks_i {
@@ -44,10 +42,6 @@ class SynthHookRelay final : public ControllerRoutingHooks_i,
   Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
   void StepEditProgram(bool bank, int32_t direction) override;
   void ResetNotes() override;
-  // ParameterReadoutsHooks_i: the host's name, the redraws.
-  void ReadoutName(int32_t hostIndex, char* name) override;
-  void ReadoutShown(int32_t displayIndex) override;
-  void ReadoutRefresh() override;
   // IdleDispatchHooks_i.
   void HandleAudioRecord(const HoldData_c& record) override;
   void HandleProgramRecord(const HoldData_c& record) override;

@@ -219,7 +219,7 @@ class SynthParts {
                         noteFreqTable_, instruments_, moduleManager_, notices_, life_, blocks_, synth_}};
 
   // The touched parameter's readouts; programs and banks as preset files.
-  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, relay_};
+  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, notices_, &synth_, synth_};
   PresetFiles presets_{synth_, synth_, life_, config_};
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
