@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "platform/vst/AudioEffectX.h"
+#include "shell/AudioPorts.h"
 #include "shell/BlockRunner.h"
 #include "shell/ControllerTableOwner.h"
 #include "shell/HostIdentity.h"
@@ -57,7 +58,8 @@ class Synth : public AudioEffectX,
               public ProgramHooks_i,
               public InstrumentLinkHooks_i,
               public SideEffectsHooks_i,
-              public ParameterReadoutsHooks_i {
+              public ParameterReadoutsHooks_i,
+              public AudioPortHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -126,8 +128,8 @@ class Synth : public AudioEffectX,
   int32_t GetHostId();
   // Kept as hooks: how many outputs the host really uses (first audio
   // block); the host's output buffers moved (the product re-points its bus).
-  virtual void ProbeConnectedOutputs();
-  virtual void OnOutputBuffersChanged() {}
+  void ProbeConnectedOutputs() override;
+  void OnOutputBuffersChanged() override {}
   // A piece of a block (at most the bus size), as the block core asks it.
   void ProcessBlock(int32_t frames) override;
   // Start of every block: the host's tempo and transport (SynthTransport.cpp).
@@ -142,7 +144,7 @@ class Synth : public AudioEffectX,
   VstTimeInfo* FetchTimeInfo(int32_t filter);
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
-  void RefreshEditor();
+  void RefreshEditor() override;
   void RequestDisplayUpdate() override;
   // The product redraws what depends on an instrument's settings.
   void RefreshInstrument(int32_t instrument) override {}
@@ -232,12 +234,13 @@ class Synth : public AudioEffectX,
   void EnterEditorCall();
   void LeaveEditorCall();
 
+  // Tells the host the output and input counts (never from the audio side).
+  void PublishOutputCount();
+
   // --- For SynthHookRelay --------------------------------------------------------
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
-  // Whether a host callback exists (without one the host learns no counts).
-  bool HasHost() const { return audioMaster != nullptr; }
   // The number the host reads back as its program.
   void SetHostProgram(int32_t program) override { curProgram = program; }
 
@@ -252,6 +255,11 @@ class Synth : public AudioEffectX,
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
 
  private:
+  // The host's pin query (SynthOutputs.cpp); the host learns the output and
+  // input counts: at once off the audio side, else from the idle side
+  // (PublishOutputCount); never without a host.
+  bool IsPortConnected(int32_t index) override;
+  void AnnounceOutputCount() override;
   // After a bank landed (SynthPrograms.cpp): with the gate shut and no block
   // running, the edit instrument, the host's program number and the soloed
   // count follow the settings the bank brought.

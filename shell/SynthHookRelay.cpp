@@ -106,45 +106,9 @@ void SynthHookRelay::DisplayUpdateRecord() {
 }
 
 void SynthHookRelay::OutputCountRecord() {
-  PublishOutputCount();
+  synth_.PublishOutputCount();
 }
 
 void SynthHookRelay::EditorCommandRecord(const HoldData_c& record) {
   synth_.HandleEditorCommand(record.code, record.a, record.b, record.p1);
-}
-
-// --- AudioPortHooks_i ---------------------------------------------------------------
-
-bool SynthHookRelay::IsPortConnected(int32_t index) {
-  return synth_.isOutputConnected(index);
-}
-
-void SynthHookRelay::AnnounceOutputCount() {
-  if (!synth_.HasHost()) return;
-  // The host, which may read the effect record's counts on its own threads,
-  // learns a count found on the audio side (the probe) from the idle side.
-  if (OnAudioSideOf(&synth_)) {
-    parts_.post_.PostIdleCommand(IdleQueueCommand::kOutputCount, 0, 0, nullptr, nullptr, CmdBuffer_c::kNoDuplicates);
-    return;
-  }
-  PublishOutputCount();
-}
-
-void SynthHookRelay::PublishOutputCount() {
-  if (!synth_.HasHost()) return;
-  synth_.setNumOutputs(parts_.ports_.Layout().Count());
-  synth_.setNumInputs(parts_.ports_.Layout().Inputs());
-}
-
-void SynthHookRelay::RunOutputProbe() {
-  synth_.ProbeConnectedOutputs();
-}
-
-void SynthHookRelay::OutputBuffersMoved() {
-  synth_.OnOutputBuffersChanged();
-}
-
-void SynthHookRelay::RedrawAfterProbe() {
-  synth_.RefreshEditor();
-  synth_.RequestDisplayUpdate();
 }

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "shell/AudioPorts.h"
 #include "shell/ControllerRouting.h"
 #include "shell/IdleDispatch.h"
 #include "shell/ParameterValueCore.h"
@@ -22,8 +21,7 @@ class SynthParts;
 
 class SynthHookRelay final : public ControllerRoutingHooks_i,
                              public IdleDispatchHooks_i,
-                             public ParameterValueHooks_i,
-                             public AudioPortHooks_i {
+                             public ParameterValueHooks_i {
  public:
   SynthHookRelay(Synth& synth, SynthParts& parts) : synth_(synth), parts_(parts) {}
   SynthHookRelay(const SynthHookRelay&) = delete;
@@ -52,15 +50,6 @@ class SynthHookRelay final : public ControllerRoutingHooks_i,
   void DisplayUpdateRecord() override;
   void OutputCountRecord() override;
   void EditorCommandRecord(const HoldData_c& record) override;
-  // AudioPortHooks_i.
-  bool IsPortConnected(int32_t index) override;
-  void AnnounceOutputCount() override;
-  void RunOutputProbe() override;
-  void OutputBuffersMoved() override;
-  void RedrawAfterProbe() override;
-
-  // Tells the host the output count (never from the audio side).
-  void PublishOutputCount();
 
   Synth& synth_;
   SynthParts& parts_;

@@ -185,7 +185,7 @@ class SynthParts {
 
   // Who the host is; the outputs, their buffers and the shell's own inputs.
   HostIdentity host_;
-  AudioPorts ports_{relay_, config_, host_, synGloIns_, instruments_, gate_.Serial()};
+  AudioPorts ports_{synth_, config_, host_, synGloIns_, instruments_, gate_.Serial()};
 
   // Tables that open fills and close empties: host and editor indices to
   // module parameters; the voices by slot; the instruments and effect parts.

@@ -28,9 +28,10 @@ class NoPortHooks : public AudioPortHooks_i {
  public:
   bool IsPortConnected(int32_t) override { return true; }
   void AnnounceOutputCount() override {}
-  void RunOutputProbe() override {}
-  void OutputBuffersMoved() override {}
-  void RedrawAfterProbe() override {}
+  void ProbeConnectedOutputs() override {}
+  void OnOutputBuffersChanged() override {}
+  void RefreshEditor() override {}
+  void RequestDisplayUpdate() override {}
 };
 
 // An instrument table before open: every index reads null.
