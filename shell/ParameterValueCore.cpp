@@ -300,9 +300,11 @@ void ParameterValueCore::RetryWaitingChanges() {
       SetParameterValue(change.hostIndex, change.value);
       return;
     }
-    const ParameterMap::Target target = map_.Lookup(change.mapIndex);
-    if (target.owner != nullptr) {
-      SetParameterWithMirrors(change.mapIndex, target.owner, change.set, target.number, change.value);
-    }
+    SetMappedValue(change.set, change.mapIndex, change.value);
   });
+}
+
+void ParameterValueCore::SetMappedValue(int32_t set, int32_t mapIndex, float value) {
+  const ParameterMap::Target target = map_.Lookup(mapIndex);
+  if (target.owner != nullptr) SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
 }

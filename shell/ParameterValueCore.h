@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "shell/DeferredChanges.h"
+#include "shell/IdleDispatch.h"
 
 class CommandPost;
 class ControllerRouting;
@@ -49,7 +50,7 @@ class ParameterValueHooks_i {
   virtual void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) = 0;
 };
 
-class ParameterValueCore final : public WaitingChanges_i {
+class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i {
  public:
   // What a change tells others: changes carried to the idle side and
   // controller feedback (post), whether feedback is sent and a waiting
@@ -72,7 +73,7 @@ class ParameterValueCore final : public WaitingChanges_i {
   // Host index h (instrument x stride + map index), normalised value: the
   // core of every host and editor change (marker, disabled and unmapped
   // entries ignored).
-  void SetParameterValue(int32_t hostIndex, float value);
+  void SetParameterValue(int32_t hostIndex, float value) override;
   // One value into one module set under the instrument's parameter lock (the
   // outermost change on a thread takes it), the module's copies, the side
   // effects and the editor notice. On the audio side the lock is only
@@ -82,6 +83,8 @@ class ParameterValueCore final : public WaitingChanges_i {
   // target of the entry with the same set. On the audio side a change that
   // meets a busy lock waits for the next block.
   void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value);
+  // The same for map index m's own owner and number (nothing for an index without an owner).
+  void SetMappedValue(int32_t set, int32_t mapIndex, float value) override;
   // hostIndex >= 0: the targets of its mirror pairs take value; negative:
   // every pair's target takes its source's value. Never re-entered on a thread.
   void PropagateMirrors(int32_t hostIndex, float value);
@@ -106,7 +109,7 @@ class ParameterValueCore final : public WaitingChanges_i {
   float GetParameterValue(int32_t mapIndex);
   // Runs the reactions to a change of set s again, as a change of that set
   // (under its parameter lock).
-  void RunReaction(int32_t set, Part_c* part, int32_t number);
+  void RunReaction(int32_t set, Part_c* part, int32_t number) override;
   // Runs work(context) as a change of instrument `instrument`'s values made
   // on this thread: under its parameter lock (only tried on the audio side),
   // which the changes nested in it take no further, and with file work left

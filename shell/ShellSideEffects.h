@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "shell/IdleDispatch.h"
 #include "shell/PresetBrowser.h"
 
 class AudioPorts;
@@ -67,7 +68,7 @@ class SideEffectsHooks_i {
   ~SideEffectsHooks_i() = default;
 };
 
-class ShellSideEffects {
+class ShellSideEffects final : public EditInstrumentSwitch_i {
  public:
   // The shell's own settings parts: each is a switch of the shell.
   struct Settings {
@@ -117,7 +118,7 @@ class ShellSideEffects {
 
   // The instrument the editor's pages show (clamped to the table); the
   // settings, the editor and the host's program follow.
-  void SelectEditInstrument(int32_t instrument);
+  void SelectEditInstrument(int32_t instrument) override;
   // After an editor change of map index m: its fixed instrument becomes the
   // edit instrument when the entry follows edit.
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);

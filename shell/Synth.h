@@ -34,6 +34,7 @@
 #include "shell/BlockRunner.h"
 #include "shell/ControllerTableOwner.h"
 #include "shell/HostIdentity.h"
+#include "shell/IdleDispatch.h"
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleSide.h"
 #include "shell/ParameterReadouts.h"
@@ -59,7 +60,8 @@ class Synth : public AudioEffectX,
               public InstrumentLinkHooks_i,
               public SideEffectsHooks_i,
               public ParameterReadoutsHooks_i,
-              public AudioPortHooks_i {
+              public AudioPortHooks_i,
+              public IdleDispatchHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -168,7 +170,7 @@ class Synth : public AudioEffectX,
   // instrument and the global tuning; SynthSideEffects.cpp) ----------------------
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
-  virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number);
+  void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
   virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
   bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
   virtual bool IsFileParameter(const Part_c* part, int32_t number);
@@ -214,8 +216,8 @@ class Synth : public AudioEffectX,
   void ProcessIdleQueue();
   void ProcessAudioCommand(const HoldData_c& record);
   void ProcessIdleCommand(HoldData_c& record);
-  virtual void HandleAudioRecord(const HoldData_c& record);
-  virtual void HandleProgramRecord(const HoldData_c& record);
+  void HandleAudioRecord(const HoldData_c& record) override;
+  void HandleProgramRecord(const HoldData_c& record) override;
   // The instrument that plays a note from the editor keyboard: its channel.
   int32_t InstrumentForNote(const NoteC_c& note);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
@@ -233,9 +235,6 @@ class Synth : public AudioEffectX,
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
   void LeaveEditorCall();
-
-  // Tells the host the output and input counts (never from the audio side).
-  void PublishOutputCount();
 
   // --- For SynthHookRelay --------------------------------------------------------
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
@@ -260,6 +259,7 @@ class Synth : public AudioEffectX,
   // (PublishOutputCount); never without a host.
   bool IsPortConnected(int32_t index) override;
   void AnnounceOutputCount() override;
+  void PublishOutputCount() override;
   // After a bank landed (SynthPrograms.cpp): with the gate shut and no block
   // running, the edit instrument, the host's program number and the soloed
   // count follow the settings the bank brought.

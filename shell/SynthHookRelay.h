@@ -13,14 +13,12 @@
 #include <cstdint>
 
 #include "shell/ControllerRouting.h"
-#include "shell/IdleDispatch.h"
 #include "shell/ParameterValueCore.h"
 
 class Synth;
 class SynthParts;
 
 class SynthHookRelay final : public ControllerRoutingHooks_i,
-                             public IdleDispatchHooks_i,
                              public ParameterValueHooks_i {
  public:
   SynthHookRelay(Synth& synth, SynthParts& parts) : synth_(synth), parts_(parts) {}
@@ -40,16 +38,6 @@ class SynthHookRelay final : public ControllerRoutingHooks_i,
   Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) override;
   void StepEditProgram(bool bank, int32_t direction) override;
   void ResetNotes() override;
-  // IdleDispatchHooks_i.
-  void HandleAudioRecord(const HoldData_c& record) override;
-  void HandleProgramRecord(const HoldData_c& record) override;
-  void EditInstrumentRecord(int32_t instrument) override;
-  void FileValueRecord(int32_t set, int32_t mapIndex, float value) override;
-  void HostValueRecord(int32_t hostIndex, float value) override;
-  void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override;
-  void DisplayUpdateRecord() override;
-  void OutputCountRecord() override;
-  void EditorCommandRecord(const HoldData_c& record) override;
 
   Synth& synth_;
   SynthParts& parts_;

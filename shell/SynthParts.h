@@ -203,7 +203,7 @@ class SynthParts {
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
   ControllerRouting controllers_{relay_, parameterMap_, host_, life_, deferred_, &synth_};
-  IdleDispatch dispatch_{relay_, post_, patchBay_, config_.instruments, config_.stride};
+  IdleDispatch dispatch_{synth_, valueCore_, sideEffects_, post_, patchBay_, config_.instruments, config_.stride};
 
   // Which instrument hears which host event; the host's time and transport;
   // the solo and mute switches.
