@@ -5,8 +5,9 @@
 // module's copies in its row, runs the side effects and tells the editor;
 // the mirror pairs of the map then drag their targets along.
 //
-// What only the shell knows (its locks, storage kinds, file parameters and
-// reactions) it asks of ParameterValueHooks_i, which SynthHookRelay implements.
+// What only the Synth and its product know (the parameter locks, file
+// parameters and reactions) it asks of ParameterValueHooks_i, which the
+// Synth implements.
 // The map, the waiting changes, the life-cycle state (the open flag, the
 // host-call count), the command poster (changes carried to the idle side,
 // controller feedback), the controller routing (whether feedback is sent)
@@ -41,13 +42,17 @@ struct SynthConfig;
 
 class ParameterValueHooks_i {
  public:
-  virtual ~ParameterValueHooks_i() = default;
   // A parameter that works on files (loads, saves): never changed on the audio side.
-  virtual bool IsFileParameterHook(const Part_c* part, int32_t number) = 0;
+  virtual bool IsFileParameter(const Part_c* part, int32_t number) = 0;
   // The lock that guards set s of a storage kind; null when it does not exist.
-  virtual Lock_c* ValueLockOf(int32_t kind, int32_t set) const = 0;
-  // The shell's and the product's reactions to a changed value.
-  virtual void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) = 0;
+  virtual Lock_c* ParameterLockOf(int32_t kind, int32_t set) const = 0;
+  // The shell's and the product's reactions to a changed value: of an
+  // effect part's program, or of any other set.
+  virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) = 0;
+  virtual void OnParameterChanged(int32_t set, Part_c* part, int32_t number) = 0;
+
+ protected:
+  ~ParameterValueHooks_i() = default;
 };
 
 class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i {
@@ -135,6 +140,8 @@ class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i {
   bool MustLeaveAudioSide(Part_c* owner, int32_t set, int32_t number);
   // Controller feedback of map index m in set s, while feedback is sent.
   void PostValueFeedback(int32_t set, int32_t mapIndex);
+  // The reactions to a change of a set of this storage kind.
+  void React(int32_t kind, int32_t set, Part_c* owner, int32_t number);
   // Runs the entry's change callback for map index m.
   void RunChangeCallback(int32_t mapIndex, Part_c* owner, int32_t number);
 

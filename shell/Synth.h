@@ -38,6 +38,7 @@
 #include "shell/InstrumentLink.h"
 #include "shell/ModuleSide.h"
 #include "shell/ParameterReadouts.h"
+#include "shell/ParameterValueCore.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ShellSideEffects.h"
 #include "shell/SynthConfig.h"
@@ -61,7 +62,8 @@ class Synth : public AudioEffectX,
               public SideEffectsHooks_i,
               public ParameterReadoutsHooks_i,
               public AudioPortHooks_i,
-              public IdleDispatchHooks_i {
+              public IdleDispatchHooks_i,
+              public ParameterValueHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -171,9 +173,9 @@ class Synth : public AudioEffectX,
   // Kept as hooks around the shell's own: the reactions to a changed value
   // (number -1: all), the editor's commands, file parameters, first programs.
   void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
-  virtual void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) {}
+  void OnEffectParameterChanged(int32_t effectPart, Part_c* part, int32_t number) override {}
   bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
-  virtual bool IsFileParameter(const Part_c* part, int32_t number);
+  bool IsFileParameter(const Part_c* part, int32_t number) override;
   virtual void InitInstrumentPrograms(int32_t first, int32_t end);
   // Where the sample of loop sampler n's shown zone is kept; null: none.
   virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t loopSampler) { return nullptr; }
@@ -236,10 +238,10 @@ class Synth : public AudioEffectX,
   void EnterEditorCall();
   void LeaveEditorCall();
 
-  // --- For SynthHookRelay --------------------------------------------------------
+  // --- Parameter locks (SynthParameterCore.cpp) -----------------------------------
   // The instrument (kind 0) or effect part (kind 1) whose parameter lock
   // guards set s; null when it does not exist.
-  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
+  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const override;
   // The number the host reads back as its program.
   void SetHostProgram(int32_t program) override { curProgram = program; }
 

@@ -10,24 +10,6 @@
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 
-// --- ParameterValueHooks_i ----------------------------------------------------------
-
-bool SynthHookRelay::IsFileParameterHook(const Part_c* part, int32_t number) {
-  return synth_.IsFileParameter(part, number);
-}
-
-Lock_c* SynthHookRelay::ValueLockOf(int32_t kind, int32_t set) const {
-  return synth_.ParameterLockOf(kind, set);
-}
-
-void SynthHookRelay::ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) {
-  if (kind == kStorePerEffectProgram) {
-    synth_.OnEffectParameterChanged(set, owner, number);
-  } else {
-    synth_.OnParameterChanged(set, owner, number);
-  }
-}
-
 // --- ControllerRoutingHooks_i -------------------------------------------------------
 
 void SynthHookRelay::SendEventsToHost(VstEvents* events) {

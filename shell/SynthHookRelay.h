@@ -13,23 +13,17 @@
 #include <cstdint>
 
 #include "shell/ControllerRouting.h"
-#include "shell/ParameterValueCore.h"
 
 class Synth;
 class SynthParts;
 
-class SynthHookRelay final : public ControllerRoutingHooks_i,
-                             public ParameterValueHooks_i {
+class SynthHookRelay final : public ControllerRoutingHooks_i {
  public:
   SynthHookRelay(Synth& synth, SynthParts& parts) : synth_(synth), parts_(parts) {}
   SynthHookRelay(const SynthHookRelay&) = delete;
   SynthHookRelay& operator=(const SynthHookRelay&) = delete;
 
  private:
-  // ParameterValueHooks_i.
-  bool IsFileParameterHook(const Part_c* part, int32_t number) override;
-  Lock_c* ValueLockOf(int32_t kind, int32_t set) const override;
-  void ReactToValue(int32_t kind, int32_t set, Part_c* owner, int32_t number) override;
   // ControllerRoutingHooks_i.
   void SendEventsToHost(VstEvents* events) override;
   float AssignedValue(int32_t mapIndex) override;

@@ -236,7 +236,7 @@ class SynthParts {
   // value change passes.
   DeferredChanges deferred_;
   ParameterValueCore valueCore_{
-      parameterMap_, deferred_, config_, life_, &synth_, graph_, graph_, {post_, controllers_, notices_}, relay_};
+      parameterMap_, deferred_, config_, life_, &synth_, graph_, graph_, {post_, controllers_, notices_}, synth_};
   // The audio thread; the block core.
   AudioThreadRecord audioThread_;
   BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &synth_, randomLane_, valueCore_, synth_};
