@@ -190,6 +190,11 @@ void ParameterValueCore::ReadText(int32_t hostIndex, char* text, int32_t length,
   if (lock != nullptr) lock->Leave();
 }
 
+Lock_c* ParameterValueCore::ParameterLockOfOwner(const Part_c* owner, int32_t set) {
+  const int32_t kind = graph_.GetStorageKind(owner->GetParaSet());
+  return kind != kStoreSingle ? hooks_.ParameterLockOf(kind, set) : nullptr;
+}
+
 void ParameterValueCore::React(int32_t kind, int32_t set, Part_c* owner, int32_t number) {
   if (kind == kStorePerEffectProgram) {
     hooks_.OnEffectParameterChanged(set, owner, number);

@@ -25,11 +25,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "shell/ControllerRouting.h"
 #include "shell/DeferredChanges.h"
 #include "shell/IdleDispatch.h"
 
 class CommandPost;
-class ControllerRouting;
 class EditorNotices;
 class LifeCycleState;
 class Lock_c;
@@ -55,7 +55,7 @@ class ParameterValueHooks_i {
   ~ParameterValueHooks_i() = default;
 };
 
-class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i {
+class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i, public ControllerValues_i {
  public:
   // What a change tells others: changes carried to the idle side and
   // controller feedback (post), whether feedback is sent and a waiting
@@ -87,7 +87,7 @@ class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i {
   // The controller path: the value, the entry's callback, then every mirror
   // target of the entry with the same set. On the audio side a change that
   // meets a busy lock waits for the next block.
-  void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value);
+  void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) override;
   // The same for map index m's own owner and number (nothing for an index without an owner).
   void SetMappedValue(int32_t set, int32_t mapIndex, float value) override;
   // hostIndex >= 0: the targets of its mirror pairs take value; negative:
@@ -111,7 +111,7 @@ class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i {
   // its file name).
   void GetParameterText(int32_t hostIndex, char* text, int32_t length);
   // 0 before open or for an index outside the map; counts as a host call.
-  float GetParameterValue(int32_t mapIndex);
+  float GetParameterValue(int32_t mapIndex) override;
   // Runs the reactions to a change of set s again, as a change of that set
   // (under its parameter lock).
   void RunReaction(int32_t set, Part_c* part, int32_t number) override;
@@ -140,6 +140,9 @@ class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i {
   bool MustLeaveAudioSide(Part_c* owner, int32_t set, int32_t number);
   // Controller feedback of map index m in set s, while feedback is sent.
   void PostValueFeedback(int32_t set, int32_t mapIndex);
+  // The parameter lock that guards the owner's set (none for a module row of
+  // single storage, changed without a lock).
+  Lock_c* ParameterLockOfOwner(const Part_c* owner, int32_t set) override;
   // The reactions to a change of a set of this storage kind.
   void React(int32_t kind, int32_t set, Part_c* owner, int32_t number);
   // Runs the entry's change callback for map index m.

@@ -32,6 +32,7 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/AudioPorts.h"
 #include "shell/BlockRunner.h"
+#include "shell/ControllerRouting.h"
 #include "shell/ControllerTableOwner.h"
 #include "shell/HostIdentity.h"
 #include "shell/IdleDispatch.h"
@@ -63,7 +64,8 @@ class Synth : public AudioEffectX,
               public ParameterReadoutsHooks_i,
               public AudioPortHooks_i,
               public IdleDispatchHooks_i,
-              public ParameterValueHooks_i {
+              public ParameterValueHooks_i,
+              public ControllerRoutingHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -119,7 +121,7 @@ class Synth : public AudioEffectX,
   // Called by resume while nothing was loaded; the shell only marks it done.
   virtual void LoadStartupBank();
   // Every note stops and queued notes are cancelled.
-  void ResetAllNotes();
+  void ResetAllNotes() override;
   // The host's block size changed (never on the audio thread): size buses here.
   virtual void OnBlockSizeChanged(int32_t frames) {}
   virtual void OnTimingChanged() {}
@@ -212,7 +214,7 @@ class Synth : public AudioEffectX,
   // entered at every resume before the stored table, and by "Rest.Fact".
   void SetDefaultControllerAssignments() override {}
   // Kept as a hook: whether feedback of map index m is inverted (false here).
-  virtual bool IsParameterInverted(int32_t mapIndex) { return false; }
+  bool IsParameterInverted(int32_t mapIndex) override { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   void ProcessIdleQueue();
@@ -256,9 +258,11 @@ class Synth : public AudioEffectX,
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
 
  private:
-  // The host's pin query (SynthOutputs.cpp); the host learns the output and
+  // Controller feedback and other MIDI to the host; the host's pin query
+  // (SynthOutputs.cpp); the host learns the output and
   // input counts: at once off the audio side, else from the idle side
   // (PublishOutputCount); never without a host.
+  void SendEventsToHost(VstEvents* events) override;
   bool IsPortConnected(int32_t index) override;
   void AnnounceOutputCount() override;
   void PublishOutputCount() override;

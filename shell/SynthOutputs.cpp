@@ -1,5 +1,6 @@
 // The Synth's side of the ports: the host's pin query, the counts the host
-// is told, the probe hook and the display update the host is asked for.
+// is told, the probe hook and the display update the host is asked for;
+// and the MIDI the host is sent.
 // The ports' own work is in AudioPorts.cpp.
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
@@ -24,6 +25,10 @@ bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
 
 void Synth::ProbeConnectedOutputs() {
   parts_->ports_.ProbeConnectedOutputs();
+}
+
+void Synth::SendEventsToHost(VstEvents* events) {
+  sendVstEventsToHost(events);
 }
 
 bool Synth::IsPortConnected(int32_t index) {

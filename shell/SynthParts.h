@@ -36,6 +36,7 @@
 #include "shell/DeferredChanges.h"
 #include "shell/ECS2.h"
 #include "shell/EditorNotices.h"
+#include "shell/EditProgramStep.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleDispatch.h"
@@ -62,7 +63,6 @@
 #include "shell/SynGloIns.h"
 #include "shell/Synth.h"
 #include "shell/SynthConfig.h"
-#include "shell/SynthHookRelay.h"
 #include "shell/SysGlo.h"
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
@@ -128,13 +128,11 @@ class SynthParts {
 
  private:
   friend class Synth;
-  friend class SynthHookRelay;
 
   // The Synth itself is handed only as the key of its per-thread state, the
   // timer's user and the program and preset sides' entry points; every hook
   // a part calls goes through the relay, made before the parts it is handed to.
   Synth& synth_;
-  SynthHookRelay relay_{synth_, *this};
   const SynthConfig config_;
 
   // The settings: the machine's (SysGlo_c), the instance's (SynGlo_c) and
@@ -202,7 +200,8 @@ class SynthParts {
   // the voices once placed; controllers in and out; what each command does.
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  ControllerRouting controllers_{relay_, parameterMap_, host_, life_, deferred_, &synth_};
+  ControllerRouting controllers_{synth_, valueCore_, programSteps_, parameterMap_, host_, life_, deferred_, &synth_};
+  EditProgramStep programSteps_{post_, editInstrument_, synGloIns_, presets_};
   IdleDispatch dispatch_{synth_, valueCore_, sideEffects_, post_, patchBay_, config_.instruments, config_.stride};
 
   // Which instrument hears which host event; the host's time and transport;

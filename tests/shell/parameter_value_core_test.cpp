@@ -140,7 +140,7 @@ class ValueCoreFixture : public testing::Test {
   CommandPost post{queues, sysGlo, life, config.stride, &threadOwner};
   HostIdentity host;
   shell_fakes::NoRoutingHooks routingHooks;
-  ControllerRouting controllers{routingHooks, map, host, life, deferred, &routingHooks};
+  ControllerRouting controllers{routingHooks, routingHooks, routingHooks, map, host, life, deferred, &routingHooks};
   EditorNotices notices{map};
   map_test::RecordingEditor link;
   // The module has no row (a set per program) until a test gives it one.

@@ -120,7 +120,8 @@ class ShellSideEffectsTest : public ::testing::Test {
   HostIdentity host_;
   DeferredChanges deferred_;
   shell_fakes::NoRoutingHooks routingHooks_;
-  ControllerRouting controllers_{routingHooks_, map_, host_, life_, deferred_, &routingHooks_};
+  ControllerRouting controllers_{routingHooks_, routingHooks_, routingHooks_, map_, host_, life_, deferred_,
+                                 &routingHooks_};
   shell_fakes::NoPortHooks portHooks_;
   SynthConfig config_;
   Lock_c lifeCycle_;
