@@ -12,7 +12,11 @@
 // host-call count), the command poster (changes carried to the idle side,
 // controller feedback), the controller routing (whether feedback is sent)
 // and the editor notices are the Synth's, passed by reference; the core
-// keeps no state of its own.
+// keeps no state of its own. Others reach it through what they use of it:
+// the block core retries waiting changes (WaitingChanges_i), the idle
+// dispatch makes values and reactions met on the audio side
+// (IdleValues_i), the controller routing reads and moves values
+// (ControllerValues_i).
 //
 // Threads: any. The parameter lock is taken by the outermost change on each
 // thread (nesting counted per thread in SynthThreadState, keyed by the

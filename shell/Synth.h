@@ -5,9 +5,12 @@
 // hooks below. Synth answers the VST calls and runs the life cycle (open,
 // resume, suspend, close); the work is its parts'. The parts and their
 // wiring are SynthParts, held behind one pointer; callers reach a part as
-// Parts().X() (SynthParts.h is the table of contents of the shell). What a
-// part asks of the plug-in (the product's hooks, the VST calls)
-// SynthHookRelay answers, so no part reaches the Synth; instruments, voices
+// Parts().X() (SynthParts.h is the table of contents of the shell). A part
+// is handed the other parts it uses; what it asks of the plug-in (the
+// product's hooks, the VST calls, the life cycle's gate) it asks through
+// its own narrow hooks interface (XxxHooks_i in the part's header), which
+// the Synth implements with the members of the same names, so a product's
+// override is what runs and no part holds the Synth. Instruments, voices
 // and arpeggiators get the InstrumentLink, modules the SignalGraph. Members
 // a product overrides or names as an entry point stay here ("kept as hooks").
 //
@@ -240,13 +243,6 @@ class Synth : public AudioEffectX,
   void EnterEditorCall();
   void LeaveEditorCall();
 
-  // --- Parameter locks (SynthParameterCore.cpp) -----------------------------------
-  // The instrument (kind 0) or effect part (kind 1) whose parameter lock
-  // guards set s; null when it does not exist.
-  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const override;
-  // The number the host reads back as its program.
-  void SetHostProgram(int32_t program) override { curProgram = program; }
-
  protected:
   // Stops the idle side; the product's destructor calls it first so that no
   // timer tick reaches a half-destroyed object.
@@ -256,12 +252,19 @@ class Synth : public AudioEffectX,
   // posted through Parts().SideEffects().
   bool OnAudioSide() const { return OnAudioSideOf(this); }
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
+  // The instrument (kind 0) or effect part (kind 1) whose parameter lock
+  // guards set s; null when it does not exist (SynthParameterCore.cpp).
+  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const override;
 
  private:
-  // Controller feedback and other MIDI to the host; the host's pin query
-  // (SynthOutputs.cpp); the host learns the output and
-  // input counts: at once off the audio side, else from the idle side
-  // (PublishOutputCount); never without a host.
+  // --- What only the Synth answers its parts (their hooks interfaces; the
+  // rest of those interfaces are the public members above) ----------------------
+  // The number the host reads back as its program.
+  void SetHostProgram(int32_t program) override { curProgram = program; }
+  // Controller feedback and other MIDI to the host; the host's pin query;
+  // the host learns the output and input counts: at once off the audio side,
+  // else from the idle side (PublishOutputCount); never without a host
+  // (SynthOutputs.cpp).
   void SendEventsToHost(VstEvents* events) override;
   bool IsPortConnected(int32_t index) override;
   void AnnounceOutputCount() override;

@@ -2,14 +2,19 @@
 // SynthParts: the parts of one Synth and their wiring (the composition root
 // of the shell). Its accessors are the table of contents of the shell, a
 // group per job; callers reach a part as synth.Parts().Graph(). It builds
-// every part in order and hands each the parts it needs; what a part asks of
-// the Synth or the product it asks through its hooks interface, which the
-// relay (SynthHookRelay) implements. Each part has its own header, which
-// tells its job, threads and lifetime.
+// every part in order and hands each the parts it uses; what a part asks of
+// the Synth or the product it asks through its own narrow hooks interface,
+// which the Synth implements, so the Synth is handed as that interface. Where
+// a test stands in for another part, that part too is handed behind a narrow
+// interface it implements (the value core as WaitingChanges_i,
+// IdleValues_i, ControllerValues_i; the side effects as
+// EditInstrumentSwitch_i; EditProgramStep). Each part has its own header,
+// which tells its job, threads and lifetime.
 //
 // The data members are in construction order (destroyed in reverse); a part
 // may be handed a part declared after it (a reference it only uses once both
-// are built). Only the Synth and the relay reach them directly.
+// are built), and the Synth before its construction has ended (its hooks are
+// called only once it is built). Only the Synth reaches them directly.
 //
 // Lifetime: made by the Synth's constructor after its VST base and destroyed
 // after the Synth's destructor has stopped the idle side and released what
@@ -129,9 +134,9 @@ class SynthParts {
  private:
   friend class Synth;
 
-  // The Synth itself is handed only as the key of its per-thread state, the
-  // timer's user and the program and preset sides' entry points; every hook
-  // a part calls goes through the relay, made before the parts it is handed to.
+  // The Synth is handed as the key of its per-thread state, the timer's
+  // user, the program and preset sides' entry points, and as each part's
+  // hooks interface.
   Synth& synth_;
   const SynthConfig config_;
 
