@@ -114,7 +114,8 @@ class ShellSideEffectsTest : public ::testing::Test {
   NoteFreqTable_c tuning_;
   CommandQueues queues_;
   LifeCycleState life_;
-  CommandPost post_{queues_, sysGlo_, life_, 8, this};
+  // Keyed by the owner, as the Synth's parts all are.
+  CommandPost post_{queues_, sysGlo_, life_, 8, &owner_};
   std::atomic<int32_t> edit_{0};
   ParameterMap map_{8, 8, kInstruments, edit_};
   HostIdentity host_;
