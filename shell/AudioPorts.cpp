@@ -112,14 +112,15 @@ void AudioPorts::ProbeConnectedOutputs() {
       }
       lifeCycleLock_.Leave();
     }
-    hooks_.RedrawAfterProbe();
+    hooks_.RefreshEditor();
+    hooks_.RequestDisplayUpdate();
   }
   probed_.store(true);
 }
 
 void AudioPorts::CheckOutputBuffers(float** outputs) {
   ProbeOnce();
-  if (layout_.Track(outputs)) hooks_.OutputBuffersMoved();
+  if (layout_.Track(outputs)) hooks_.OnOutputBuffersChanged();
 }
 
 void AudioPorts::ClearOutputs(float** outputs, int32_t frames) {

@@ -9,8 +9,9 @@
 // buffers with the running input pointers the instruments advance (they are
 // handed the ports as InstrumentInputs_i).
 //
-// What only the Synth knows (its product's hooks) comes through
-// AudioPortHooks_i, which SynthHookRelay implements; who the host is
+// What only the Synth knows (the host's pin query and counts, its
+// product's hooks, the redraws) comes through AudioPortHooks_i, which the
+// Synth implements; who the host is
 // comes from HostIdentity, the instruments an output selection reaches from
 // the instrument table (InstrumentSlots); the probe itself is reached through the hook so that a
 // product's own probe applies.
@@ -45,11 +46,13 @@ class AudioPortHooks_i {
   // the idle side; never without a host.
   virtual void AnnounceOutputCount() = 0;
   // The Synth's probe (a product may override it).
-  virtual void RunOutputProbe() = 0;
+  virtual void ProbeConnectedOutputs() = 0;
   // The host's output buffers moved: the product re-points its output bus.
-  virtual void OutputBuffersMoved() = 0;
-  // After a probe changed what is connected: the editor and the host redraw.
-  virtual void RedrawAfterProbe() = 0;
+  virtual void OnOutputBuffersChanged() = 0;
+  // After a probe changed what is connected: the editor, then the host's
+  // display, redraw (the display from the idle side when on the audio side).
+  virtual void RefreshEditor() = 0;
+  virtual void RequestDisplayUpdate() = 0;
 
  protected:
   ~AudioPortHooks_i() = default;
@@ -86,7 +89,7 @@ class AudioPorts final : public InstrumentInputs_i {
   bool OutputsProbed() const { return probed_.load(); }
   // Before the probe ran: runs it (the product's, through the hooks).
   void ProbeOnce() {
-    if (!probed_.load()) hooks_.RunOutputProbe();
+    if (!probed_.load()) hooks_.ProbeConnectedOutputs();
   }
   // A product's own probe marks its end here.
   void MarkProbed() { probed_.store(true); }

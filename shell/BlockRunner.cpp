@@ -8,12 +8,21 @@
 #include "shell/AudioGate.h"
 #include "shell/AudioPorts.h"
 #include "shell/AudioThreadRecord.h"
+#include "shell/DeferredChanges.h"
 #include "shell/MidiRouter.h"
 #include "shell/SynthScopes.h"
 
 BlockRunner::BlockRunner(AudioGate& gate, AudioPorts& ports, MidiRouter& midi, AudioThreadRecord& audioThread,
-                         const void* owner, BlockRunnerHooks_i& hooks)
-    : gate_(gate), ports_(ports), midi_(midi), audioThread_(audioThread), owner_(owner), hooks_(hooks) {}
+                         const void* owner, platform::RandomLane& lane, WaitingChanges_i& waiting,
+                         BlockRunnerHooks_i& hooks)
+    : gate_(gate),
+      ports_(ports),
+      midi_(midi),
+      audioThread_(audioThread),
+      owner_(owner),
+      lane_(lane),
+      waiting_(waiting),
+      hooks_(hooks) {}
 
 void BlockRunner::Run(float** outputs, int32_t frames) {
   // Raises in-process before it reads can-process; leaves either way.
@@ -29,10 +38,11 @@ void BlockRunner::Run(float** outputs, int32_t frames) {
   hostBlockFrames_ = frames;
   pieceStart_ = 0;
   pending_.TakeHandedIn();
-  hooks_.RetryWaitingChanges();
+  waiting_.RetryWaitingChanges();
+  platform::RandomLane::Scope lane(lane_);
   if (frames <= piece && outputs != nullptr) {
     ports_.CheckOutputBuffers(outputs);
-    hooks_.RenderPiece(frames);
+    hooks_.ProcessBlock(frames);
   } else {
     // The buses hold only the announced block size: render in pieces. A host
     // that gives no output array gets every output pointer null, so nothing
@@ -42,7 +52,7 @@ void BlockRunner::Run(float** outputs, int32_t frames) {
       const int32_t n = frames - done < piece ? frames - done : piece;
       ports_.CheckOutputBuffers(ports_.StartPiece(outputs, done));
       pieceStart_ = done;
-      hooks_.RenderPiece(n);
+      hooks_.ProcessBlock(n);
     }
     ports_.EndPieces();
   }
@@ -91,7 +101,7 @@ int32_t BlockRunner::Intake(VstEvents* events) {
   const bool open = gate_.Enter();
   if (events != nullptr && events->numEvents > 0) {
     if (open && midi_.InputOn()) {
-      hooks_.TakeHostEvents(events);
+      TakeEvents(events);
     } else if (open || gate_.TurningAway()) {
       // A load has the input off, or the gate shut while it settles: the
       // events are dropped, but the instruments keep what of them must

@@ -12,10 +12,11 @@
 // each piece hands the instruments its events (MidiRouter) at frames
 // relative to that piece.
 //
-// The first block runs the output probe through the ports (AudioPorts). What
-// the Synth or the product does inside a block (retry waiting value changes,
-// render a piece, take an event list) it asks of BlockRunnerHooks_i, which
-// SynthHookRelay implements.
+// The first block runs the output probe through the ports (AudioPorts). Each
+// block first has the value changes that waited for a busy lock tried again
+// (WaitingChanges_i, the value core); each piece is the Synth's block
+// (BlockRunnerHooks_i, which the Synth implements and a product overrides),
+// drawing its random numbers from the instance's own lane.
 //
 // Threads: the audio thread runs the block; processEvents may come from any
 // thread (the pending list's ring has many producers). Nothing here allocates
@@ -24,23 +25,23 @@
 
 #include <cstdint>
 
+#include "platform/os/RandomLane.h"
 #include "shell/PendingMidiList.h"
 
 class AudioGate;
 class AudioPorts;
 class AudioThreadRecord;
 class MidiRouter;
+class WaitingChanges_i;
 struct VstEvents;
 
 class BlockRunnerHooks_i {
  public:
-  virtual ~BlockRunnerHooks_i() = default;
-  // Audio-side value changes that found their lock busy try again.
-  virtual void RetryWaitingChanges() = 0;
   // Renders one piece of at most the bus size.
-  virtual void RenderPiece(int32_t frames) = 0;
-  // An event list that passed the gate and the MIDI-input switch.
-  virtual void TakeHostEvents(VstEvents* events) = 0;
+  virtual void ProcessBlock(int32_t frames) = 0;
+
+ protected:
+  ~BlockRunnerHooks_i() = default;
 };
 
 class BlockRunner {
@@ -49,9 +50,10 @@ class BlockRunner {
   // instruments' full event lists (384 each).
   static constexpr int32_t kPendingMidiCapacity = 1536;
 
-  // owner: the key of the Synth's per-thread state.
+  // owner: the key of the Synth's per-thread state; lane: the random
+  // numbers the pieces draw.
   BlockRunner(AudioGate& gate, AudioPorts& ports, MidiRouter& midi, AudioThreadRecord& audioThread, const void* owner,
-              BlockRunnerHooks_i& hooks);
+              platform::RandomLane& lane, WaitingChanges_i& waiting, BlockRunnerHooks_i& hooks);
   BlockRunner(const BlockRunner&) = delete;
   BlockRunner& operator=(const BlockRunner&) = delete;
 
@@ -59,7 +61,8 @@ class BlockRunner {
   // whatever the host's buffers hold.
   void Replacing(float** inputs, float** outputs, int32_t frames);
   void Accumulating(float** inputs, float** outputs, int32_t frames);
-  // processEvents: behind the gate, to the hooks' intake; the host's answer (1).
+  // processEvents: behind the gate and the MIDI-input switch, into the
+  // pending list (TakeEvents); the host's answer (1).
   int32_t Intake(VstEvents* events);
   // The intake proper: the list's MIDI events into the pending list (others
   // and holes skipped; a full list drops the rest).
@@ -82,6 +85,8 @@ class BlockRunner {
   MidiRouter& midi_;
   AudioThreadRecord& audioThread_;
   const void* const owner_;
+  platform::RandomLane& lane_;
+  WaitingChanges_i& waiting_;
   BlockRunnerHooks_i& hooks_;
   PendingMidiList pending_{kPendingMidiCapacity};
   // Audio thread only: the current piece's frame within the host's block,

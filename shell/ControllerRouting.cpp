@@ -59,8 +59,8 @@ void ControllerRouting::SendNote(const NoteC_c& note, bool on) {
 void ControllerRouting::SendControllerFeedback(int32_t instrument, int32_t mapIndex) {
   ControllerAssignments_i* table = assignments_;
   if (!life_.IsOpened() || FeedbackMode() == 0 || table == nullptr) return;
-  float x = hooks_.AssignedValue(mapIndex);
-  if (hooks_.AssignedValueInverted(mapIndex)) x = 1.0f - x;
+  float x = values_.GetParameterValue(mapIndex);
+  if (hooks_.IsParameterInverted(mapIndex)) x = 1.0f - x;
   ControllerAssignments_i::Binding binding;
   for (int32_t n = 0; n < kMaxSlots && table->FindFeedbackAssignment(instrument, mapIndex, n, &binding); ++n) {
     SendControlChange(binding.channel, binding.key, table->ParameterToController(binding.slot, x));
@@ -73,7 +73,7 @@ void ControllerRouting::SendAllControllerFeedback() {
   ControllerAssignments_i::Binding binding;
   for (int32_t slot = 0; slot < kMaxSlots && table->GetAssignmentInfo(slot, &binding); ++slot) {
     SendControlChange(binding.channel, binding.key,
-                      table->ParameterToController(slot, hooks_.AssignedValue(binding.mapIndex)));
+                      table->ParameterToController(slot, values_.GetParameterValue(binding.mapIndex)));
   }
 }
 
@@ -86,11 +86,11 @@ void ControllerRouting::HandleControllerInput(uint8_t status, uint8_t controller
     switch (number) {
       case kNrpnProgramDown:
       case kNrpnProgramUp:
-        hooks_.StepEditProgram(false, number == kNrpnProgramUp ? 1 : -1);
+        steps_.StepEditProgram(false, number == kNrpnProgramUp ? 1 : -1);
         break;
       case kNrpnBankDown:
       case kNrpnBankUp:
-        hooks_.StepEditProgram(true, number == kNrpnBankUp ? 1 : -1);
+        steps_.StepEditProgram(true, number == kNrpnBankUp ? 1 : -1);
         break;
       default:
         break;
@@ -116,7 +116,7 @@ void ControllerRouting::ApplyControllerAssignments(int32_t channel, int32_t cont
     const ParameterMap::Target target = map_.Lookup(match.mapIndex);
     if (target.owner == nullptr) continue;
     if (match.kind == 1) {
-      hooks_.SetAssignedValue(match.mapIndex, target.owner, match.instrument, target.number,
+      values_.SetParameterWithMirrors(match.mapIndex, target.owner, match.instrument, target.number,
                               table->ControllerToParameter(match.slot, value));
     } else if (match.kind == 2 || match.kind == 3) {
       const int32_t direction = match.kind == 2 ? 1 : -1;
@@ -135,7 +135,7 @@ bool ControllerRouting::StepAssignedParameter(int32_t slot, int32_t mapIndex, in
   // The step starts from the value as it is: read and written under the
   // lock of the set it writes (the assignment's instrument, which can differ
   // from the map entry's), which the audio thread only tries.
-  Lock_c* lock = hooks_.AssignedValueLock(target.owner, instrument);
+  Lock_c* lock = values_.ParameterLockOfOwner(target.owner, instrument);
   if (lock != nullptr) {
     if (OnAudioSideOf(owner_)) {
       if (!lock->TryEnter()) return false;
@@ -150,8 +150,8 @@ bool ControllerRouting::StepAssignedParameter(int32_t slot, int32_t mapIndex, in
     auto step = static_cast<float>((1.0 - a) * (1.0 / range) * kUnitMargin + a * kFastStep);
     step = std::min(std::max(step, static_cast<float>(kUnitMargin / range)), 1.0f);
     step = std::max(step, std::fabs(map_.GetParameterStep(mapIndex, direction)));
-    const float t = std::clamp(hooks_.AssignedValue(mapIndex) + static_cast<float>(direction) * step, 0.0f, 1.0f);
-    hooks_.SetAssignedValue(mapIndex, target.owner, instrument, target.number, table->ScaleToParameterRange(slot, t));
+    const float t = std::clamp(values_.GetParameterValue(mapIndex) + static_cast<float>(direction) * step, 0.0f, 1.0f);
+    values_.SetParameterWithMirrors(mapIndex, target.owner, instrument, target.number, table->ScaleToParameterRange(slot, t));
   }
   if (lock != nullptr) lock->Leave();
   return true;
@@ -159,7 +159,7 @@ bool ControllerRouting::StepAssignedParameter(int32_t slot, int32_t mapIndex, in
 
 int32_t ControllerRouting::HandleSystemMessage(uint8_t status) {
   if (status == kSystemReset) {
-    hooks_.ResetNotes();
+    hooks_.ResetAllNotes();
     return 0;
   }
   return status;

@@ -15,9 +15,14 @@
 // the lock). The assignments are installed before audio runs; the feedback
 // mode is an atomic the settings' side effects write from any thread.
 //
-// Lifetime: a part of the Synth (SynthParts), whose relay implements the hooks; it keeps
-// references to the Synth's parameter map, host identity, life cycle (nothing
-// goes to the host before open) and waiting changes.
+// What it asks of others goes through narrow interfaces, so a test can stand
+// in for each: the host and the product (ControllerRoutingHooks_i, the
+// Synth), the values a controller moves (ControllerValues_i, the value core)
+// and the program and bank steps (EditProgramStep_i, EditProgramStep).
+//
+// Lifetime: a part of the Synth (SynthParts); it keeps references to those
+// and to the Synth's parameter map, host identity, life cycle (nothing goes
+// to the host before open) and waiting changes.
 
 #include <atomic>
 #include <cstdint>
@@ -35,22 +40,40 @@ class Part_c;
 class NoteC_c;
 struct VstEvents;
 
-// What the routing asks of the Synth.
+// What the routing asks of the Synth: MIDI to the host, whether map index
+// m's feedback is inverted (a product's choice), a system reset's stop of
+// every note.
 class ControllerRoutingHooks_i {
  public:
-  virtual ~ControllerRoutingHooks_i() = default;
   virtual void SendEventsToHost(VstEvents* events) = 0;
-  // The normalised value of map index m, and whether its feedback is inverted.
-  virtual float AssignedValue(int32_t mapIndex) = 0;
-  virtual bool AssignedValueInverted(int32_t mapIndex) = 0;
-  // The controller path of the value core (value, callback, mirrors).
-  virtual void SetAssignedValue(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) = 0;
+  virtual bool IsParameterInverted(int32_t mapIndex) = 0;
+  virtual void ResetAllNotes() = 0;
+
+ protected:
+  ~ControllerRoutingHooks_i() = default;
+};
+
+// The values a controller reads and moves (the value core's controller path).
+class ControllerValues_i {
+ public:
+  // The normalised value of map index m.
+  virtual float GetParameterValue(int32_t mapIndex) = 0;
+  // The value, the entry's callback, the mirrors.
+  virtual void SetParameterWithMirrors(int32_t mapIndex, Part_c* owner, int32_t set, int32_t number, float value) = 0;
   // The parameter lock that guards the owner's set; null when none does.
-  virtual Lock_c* AssignedValueLock(const Part_c* owner, int32_t set) = 0;
-  // The edit instrument's program (bank false) or bank one step up or down.
+  virtual Lock_c* ParameterLockOfOwner(const Part_c* owner, int32_t set) = 0;
+
+ protected:
+  ~ControllerValues_i() = default;
+};
+
+// The edit instrument's program (bank false) or bank one step up or down.
+class EditProgramStep_i {
+ public:
   virtual void StepEditProgram(bool bank, int32_t direction) = 0;
-  // A system reset: every note stops.
-  virtual void ResetNotes() = 0;
+
+ protected:
+  ~EditProgramStep_i() = default;
 };
 
 class ControllerRouting final : public InstrumentMessages_i {
@@ -64,9 +87,17 @@ class ControllerRouting final : public InstrumentMessages_i {
 
   // owner: the key of the Synth's per-thread state (SynthThreadState.h); on
   // its audio side a value's lock is only tried.
-  ControllerRouting(ControllerRoutingHooks_i& hooks, const ParameterMap& map, const HostIdentity& host,
-                    const LifeCycleState& life, DeferredChanges& deferred, const void* owner)
-      : hooks_(hooks), map_(map), host_(host), life_(life), deferred_(deferred), owner_(owner) {}
+  ControllerRouting(ControllerRoutingHooks_i& hooks, ControllerValues_i& values, EditProgramStep_i& steps,
+                    const ParameterMap& map, const HostIdentity& host, const LifeCycleState& life,
+                    DeferredChanges& deferred, const void* owner)
+      : hooks_(hooks),
+        values_(values),
+        steps_(steps),
+        map_(map),
+        host_(host),
+        life_(life),
+        deferred_(deferred),
+        owner_(owner) {}
   ControllerRouting(const ControllerRouting&) = delete;
   ControllerRouting& operator=(const ControllerRouting&) = delete;
 
@@ -97,6 +128,8 @@ class ControllerRouting final : public InstrumentMessages_i {
   void SendMidiToHost(uint8_t status, int32_t data1, int32_t data2);
 
   ControllerRoutingHooks_i& hooks_;
+  ControllerValues_i& values_;
+  EditProgramStep_i& steps_;
   const ParameterMap& map_;
   const HostIdentity& host_;
   const LifeCycleState& life_;

@@ -3,7 +3,7 @@
 // the product's factory bindings, and the table as the module file "ECS"
 // through the module-file manager. The table reaches only these answers,
 // never the rest of the shell; the factory bindings are the product's, asked
-// of ControllerTableHooks_i.
+// of ControllerTableHooks_i (the Synth implements it, a product overrides).
 //
 // Threads: the table's mode actions run off the audio thread (the shell
 // keeps those changes on the idle side). Lifetime: a part of its Synth (SynthParts),
@@ -20,9 +20,11 @@ struct SynthConfig;
 
 class ControllerTableHooks_i {
  public:
-  virtual ~ControllerTableHooks_i() = default;
   // Enters the product's factory bindings (ECS2_c::AssignController, add set).
-  virtual void FactoryAssignments() = 0;
+  virtual void SetDefaultControllerAssignments() = 0;
+
+ protected:
+  ~ControllerTableHooks_i() = default;
 };
 
 class ControllerTableOwner final : public ECS2Owner_i {
@@ -34,7 +36,7 @@ class ControllerTableOwner final : public ECS2Owner_i {
 
   int32_t GetAssignableIndices() override;
   int32_t GetAssignableInstruments() override;
-  void SetDefaultControllerAssignments() override { hooks_.FactoryAssignments(); }
+  void SetDefaultControllerAssignments() override { hooks_.SetDefaultControllerAssignments(); }
   void RunControllerFileCommand(bool load) override;
 
  private:

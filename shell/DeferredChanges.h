@@ -18,6 +18,16 @@
 #include <atomic>
 #include <cstdint>
 
+// The block's start: the changes that wait are tried again, as they were
+// made (ParameterValueCore does it; a block-core test counts the calls).
+class WaitingChanges_i {
+ public:
+  virtual void RetryWaitingChanges() = 0;
+
+ protected:
+  ~WaitingChanges_i() = default;
+};
+
 class DeferredChanges {
  public:
   // Room for a change of every host parameter and then some: a program load

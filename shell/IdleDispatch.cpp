@@ -39,24 +39,25 @@ void IdleDispatch::RunIdleRecord(HoldData_c& record) {
       hooks_.HandleProgramRecord(record);
       return;
     case IdleQueueCommand::kEditInstrument:
-      hooks_.EditInstrumentRecord(record.a);
+      edit_.SelectEditInstrument(record.a);
       return;
     case IdleQueueCommand::kParameterValue:
-      hooks_.FileValueRecord(record.a, record.b, CommandQueues::ValueOf(record));
+      values_.SetMappedValue(record.a, record.b, CommandQueues::ValueOf(record));
       return;
     case IdleQueueCommand::kHostParameterValue:
-      hooks_.HostValueRecord(record.a * stride_ + record.b, CommandQueues::ValueOf(record));
+      values_.SetParameterValue(record.a * stride_ + record.b, CommandQueues::ValueOf(record));
       return;
     case IdleQueueCommand::kParameterReaction:
+      hooks_.OnParameterChanged(record.a, static_cast<Part_c*>(record.p1), record.b);
+      return;
     case IdleQueueCommand::kLockedReaction:
-      hooks_.ReactionRecord(record.a, static_cast<Part_c*>(record.p1), record.b,
-                            record.code == IdleQueueCommand::kLockedReaction);
+      values_.RunReaction(record.a, static_cast<Part_c*>(record.p1), record.b);
       return;
     case IdleQueueCommand::kDisplayUpdate:
-      hooks_.DisplayUpdateRecord();
+      hooks_.RequestDisplayUpdate();
       return;
     case IdleQueueCommand::kOutputCount:
-      hooks_.OutputCountRecord();
+      hooks_.PublishOutputCount();
       return;
     case IdleQueueCommand::kErrorBox:
       OsLib_c::ErrorBox(static_cast<const char*>(record.p2), static_cast<const char*>(record.p1));
@@ -64,7 +65,7 @@ void IdleDispatch::RunIdleRecord(HoldData_c& record) {
       record.p1 = nullptr;
       return;
     default:
-      hooks_.EditorCommandRecord(record);
+      hooks_.HandleEditorCommand(record.code, record.a, record.b, record.p1);
       return;
   }
 }

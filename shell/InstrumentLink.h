@@ -9,7 +9,7 @@
 // so no instrument, voice or arpeggiator reaches the rest of the shell (its
 // life cycle, parameter core, programs or host calls). The host's time
 // information, which only the plug-in object can ask for, comes through
-// InstrumentLinkHooks_i, which SynthHookRelay implements.
+// InstrumentLinkHooks_i, which the Synth implements.
 //
 // Threads: audio thread (inside the block, or at a note start). It keeps no
 // state of its own. Lifetime: a part of the Synth (SynthParts), made after

@@ -5,6 +5,7 @@
 #include "framework/ModuleManager.h"
 #include "platform/os/OsLib.h"
 #include "platform/vst/AudioEffect.h"
+#include "shell/EditorNotices.h"
 #include "shell/Instrument.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterValueCore.h"
@@ -56,6 +57,10 @@ void ModuleSide::PropagateMirrors() {
   s_.values.PropagateMirrors(-1, 0.0f);
 }
 
+void ModuleSide::RefreshEditor() {
+  s_.notices.FullRefresh();
+}
+
 int32_t ModuleSide::SetProgramNumber(int32_t program, bool global) {
   if (global) {
     s_.synGlo.SetInt(0, SynGlo_c::kProgram, program);
@@ -63,7 +68,7 @@ int32_t ModuleSide::SetProgramNumber(int32_t program, bool global) {
     s_.synGloIns.SetInt(s_.editInstrument.load(), SynGloIns_c::kProgram, program);
   }
   const int32_t stored = GetProgramNumber(global);
-  hooks_.HostProgramChanged(stored);
+  hooks_.SetHostProgram(stored);
   return stored;
 }
 

@@ -7,8 +7,10 @@
 // the program numbers and the defaults of values it offers.
 //
 // The modules and the manager reach only these answers, never the rest of
-// the shell. What only the Synth or its product can do (the host's program
-// number, the product's redraws) it asks of ModuleSideHooks_i.
+// the shell. The editor's full redraw is the editor notices'; what only the
+// Synth or its product can do (the host's program number, the product's
+// redraw of an instrument) it asks of ModuleSideHooks_i, which the Synth
+// implements.
 //
 // Threads: rows bind on the thread that opens; the manager runs on the idle
 // side (or the thread of a file command). The instrument table is read as
@@ -25,6 +27,7 @@
 #include "platform/os/FileDialogBackend.h"
 #include "shell/ModuleTable.h"
 
+class EditorNotices;
 class Instrument_c;
 class LifeCycleState;
 class ParameterValueCore;
@@ -36,12 +39,13 @@ struct SynthConfig;
 
 class ModuleSideHooks_i {
  public:
-  virtual ~ModuleSideHooks_i() = default;
   // The host's current program number becomes this.
-  virtual void HostProgramChanged(int32_t program) = 0;
-  // The product's redraws of an instrument's settings, and of the editor.
-  virtual void InstrumentRefresh(int32_t instrument) = 0;
-  virtual void EditorRefresh() = 0;
+  virtual void SetHostProgram(int32_t program) = 0;
+  // The product redraws what depends on an instrument's settings.
+  virtual void RefreshInstrument(int32_t instrument) = 0;
+
+ protected:
+  ~ModuleSideHooks_i() = default;
 };
 
 class ModuleSide final : public ModuleTableHost_i, public ModuleManagerShell_i, public FileDialogOwner_i {
@@ -57,6 +61,7 @@ class ModuleSide final : public ModuleTableHost_i, public ModuleManagerShell_i, 
     SynGlo_c& synGlo;
     SynGloIns_c& synGloIns;
     ParameterValueCore& values;
+    EditorNotices& notices;
   };
 
   ModuleSide(const Sources& sources, ModuleSideHooks_i& hooks) : s_(sources), hooks_(hooks) {}
@@ -77,8 +82,8 @@ class ModuleSide final : public ModuleTableHost_i, public ModuleManagerShell_i, 
   Lock_c* GetParameterLock(int32_t instrument) override;
   void EnableEventInput(int32_t instrument, bool on) override;
   void PropagateMirrors() override;
-  void RefreshInstrument(int32_t instrument) override { hooks_.InstrumentRefresh(instrument); }
-  void RefreshEditor() override { hooks_.EditorRefresh(); }
+  void RefreshInstrument(int32_t instrument) override { hooks_.RefreshInstrument(instrument); }
+  void RefreshEditor() override;
 
   // --- Services of the module table ---------------------------------------------
   // "Program" of the synth settings (global) or of the edit instrument's

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "framework/Part.h"
+#include "shell/EditorNotices.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynGloIns.h"
+#include "shell/SynthThreadState.h"
 
 namespace {
 
@@ -46,25 +48,25 @@ void ParameterReadouts::WriteReadoutText(int32_t readout, int32_t hostIndex, int
   const Readout* r = Get(readout);
   if (r == nullptr || r->mode > 0 || hostIndex < 0) return;
   char name[kNameBytes] = {};
-  hooks_.ReadoutName(hostIndex, name);
+  hooks_.getParameterName(hostIndex, name);
   const ParameterMap::Target target = map_.LookupForReadout(hostIndex % stride_);
   if (!target.readout || target.owner == nullptr || target.number < 0) return;
   WriteInstrument(*r, name, target.owner, target.number, target.instrument);
-  hooks_.ReadoutShown(displayIndex);
+  notices_.UpdateEditorParameter(displayIndex, InHostCallOf(owner_));
 }
 
 void ParameterReadouts::WriteReadoutRange(int32_t readout, int32_t hostIndex, int32_t displayIndex) {
   const Readout* r = Get(readout);
   if (r == nullptr || r->mode < 1 || hostIndex < 0) return;
   char name[kNameBytes] = {};
-  hooks_.ReadoutName(hostIndex, name);
+  hooks_.getParameterName(hostIndex, name);
   const ParameterMap::Target target = map_.LookupForReadout(hostIndex % stride_);
   if (!target.readout || target.owner == nullptr || target.number < 0) return;
   for (int32_t k = r->firstInstrument; k < r->endInstrument; ++k) {
     WriteInstrument(*r, name, target.owner, target.number, k);
-    hooks_.ReadoutRefresh();
+    notices_.FullRefresh();
   }
-  hooks_.ReadoutShown(displayIndex);
+  notices_.UpdateEditorParameter(displayIndex, InHostCallOf(owner_));
 }
 
 void ParameterReadouts::WriteInstrument(const Readout& readout, const char* name, Part_c* owner, int32_t number,

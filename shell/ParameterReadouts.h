@@ -4,33 +4,33 @@
 // that shows the text, the instruments whose changes it follows, whether it
 // rewrites every instrument's text or only the touched one's, and the text's
 // format. A touched parameter's name, value and unit are written into the
-// "Global Display" text of the instruments the readout shows; the owner
-// names the parameter and redraws (ParameterReadoutsHooks_i).
+// "Global Display" text of the instruments the readout shows. The Synth
+// names the parameter as the host reads it (ParameterReadoutsHooks_i, which
+// it implements); the editor notices redraw.
 //
 // Threads: the editor's thread or a host call (ParameterTouched follows
 // every editor change), holding every parameter lock (Synth::TouchReadouts):
 // a readout reads any part's value, texts included, and replaces texts.
 // Readouts are added while the product opens and cleared when it closes.
-// Lifetime: a part of its Synth (SynthParts), holding references to the map
-// and the settings texts, both older than it.
+// Lifetime: a part of its Synth (SynthParts), holding references to the map,
+// the settings texts and the editor notices, all older than it.
 
 #include <cstddef>
 #include <cstdint>
 
+class EditorNotices;
 class ParameterMap;
 class Part_c;
 class SynGloIns_c;
 
-// What a readout asks of its owner.
+// What a readout asks of its owner: the host's name of host index h, at
+// most ParameterReadouts::kNameBytes - 1 characters (the VST call).
 class ParameterReadoutsHooks_i {
  public:
-  virtual ~ParameterReadoutsHooks_i() = default;
-  // The host's name of host index h, at most ParameterReadouts::kNameBytes - 1 characters.
-  virtual void ReadoutName(int32_t hostIndex, char* name) = 0;
-  // The readout's own control is redrawn.
-  virtual void ReadoutShown(int32_t displayIndex) = 0;
-  // The whole editor is redrawn (after each text of a range readout).
-  virtual void ReadoutRefresh() = 0;
+  virtual void getParameterName(int32_t hostIndex, char* name) = 0;
+
+ protected:
+  ~ParameterReadoutsHooks_i() = default;
 };
 
 class ParameterReadouts {
@@ -47,9 +47,11 @@ class ParameterReadouts {
     int32_t format = 3;  // 2: value unit; 3: name value unit; else the value
   };
 
-  // stride: host indices per instrument.
-  ParameterReadouts(const ParameterMap& map, SynGloIns_c& texts, int32_t stride, ParameterReadoutsHooks_i& hooks)
-      : map_(map), texts_(texts), stride_(stride), hooks_(hooks) {}
+  // stride: host indices per instrument; owner: the key of the owner's
+  // per-thread state (whether a redraw comes from a host call).
+  ParameterReadouts(const ParameterMap& map, SynGloIns_c& texts, int32_t stride, const EditorNotices& notices,
+                    const void* owner, ParameterReadoutsHooks_i& hooks)
+      : map_(map), texts_(texts), stride_(stride), notices_(notices), owner_(owner), hooks_(hooks) {}
   ParameterReadouts(const ParameterReadouts&) = delete;
   ParameterReadouts& operator=(const ParameterReadouts&) = delete;
 
@@ -82,6 +84,8 @@ class ParameterReadouts {
   const ParameterMap& map_;
   SynGloIns_c& texts_;
   const int32_t stride_;
+  const EditorNotices& notices_;
+  const void* const owner_;
   ParameterReadoutsHooks_i& hooks_;
   Readout readouts_[kMax];
   int32_t count_ = 0;

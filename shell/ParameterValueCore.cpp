@@ -84,7 +84,7 @@ bool ParameterValueCore::OnAudioSide() const {
 // Whether a change must not be made on the audio side: it works on files,
 // or it stores a text (whose memory the change replaces).
 bool ParameterValueCore::MustLeaveAudioSide(Part_c* owner, int32_t set, int32_t number) {
-  if (hooks_.IsFileParameterHook(owner, number)) return true;
+  if (hooks_.IsFileParameter(owner, number)) return true;
   const Parameter_c* parameter = owner->GetParameter(set, number);
   return parameter != nullptr && parameter->GetType() == ParamType::Text;
 }
@@ -122,10 +122,10 @@ bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t
                                         bool notice) {
   if (owner == nullptr || !life_.IsOpened()) return true;
   const int32_t kind = graph_.GetStorageKind(owner->GetParaSet());
-  const ChangeRun run = RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set), [&] {
+  const ChangeRun run = RunAsChange(kind != kStoreSingle, hooks_.ParameterLockOf(kind, set), [&] {
     owner->SetNormalised(set, number, value);
     ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, number);
-    hooks_.ReactToValue(kind, set, owner, number);
+    React(kind, set, owner, number);
   });
   if (run == ChangeRun::kBusy) return false;
   if (run == ChangeRun::kRan) outlets_.notices.UpdateEditorParameter(mapIndex, notice);
@@ -138,12 +138,12 @@ bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text
   const int32_t set = target.instrument;
   const int32_t kind = graph_.GetStorageKind(target.owner->GetParaSet());
   SynthThreadState& state = AcquireThreadState(threadOwner_);
-  Lock_c* lock = state.valueDepth == 0 && kind != kStoreSingle ? hooks_.ValueLockOf(kind, set) : nullptr;
+  Lock_c* lock = state.valueDepth == 0 && kind != kStoreSingle ? hooks_.ParameterLockOf(kind, set) : nullptr;
   if (lock != nullptr) lock->Enter();
   ++state.valueDepth;
   target.owner->SetText(set, target.number, text);
   ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, target.number);
-  hooks_.ReactToValue(kind, set, target.owner, target.number);
+  React(kind, set, target.owner, target.number);
   --state.valueDepth;
   if (lock != nullptr) lock->Leave();
   ReleaseThreadState(state);
@@ -174,7 +174,7 @@ void ParameterValueCore::ReadText(int32_t hostIndex, char* text, int32_t length,
   // The caller's room: the host's 24 bytes (getParameterDisplay), or the
   // editor's, whose step patterns and paths are longer.
   const int32_t kind = graph_.GetStorageKind(target.owner->GetParaSet());
-  Lock_c* lock = kind != kStoreSingle ? hooks_.ValueLockOf(kind, set) : nullptr;
+  Lock_c* lock = kind != kStoreSingle ? hooks_.ParameterLockOf(kind, set) : nullptr;
   if (lock != nullptr) {
     if (platform::IsAudioThread()) {
       if (!lock->TryEnter()) return;
@@ -190,14 +190,27 @@ void ParameterValueCore::ReadText(int32_t hostIndex, char* text, int32_t length,
   if (lock != nullptr) lock->Leave();
 }
 
+Lock_c* ParameterValueCore::ParameterLockOfOwner(const Part_c* owner, int32_t set) {
+  const int32_t kind = graph_.GetStorageKind(owner->GetParaSet());
+  return kind != kStoreSingle ? hooks_.ParameterLockOf(kind, set) : nullptr;
+}
+
+void ParameterValueCore::React(int32_t kind, int32_t set, Part_c* owner, int32_t number) {
+  if (kind == kStorePerEffectProgram) {
+    hooks_.OnEffectParameterChanged(set, owner, number);
+  } else {
+    hooks_.OnParameterChanged(set, owner, number);
+  }
+}
+
 void ParameterValueCore::RunReaction(int32_t set, Part_c* part, int32_t number) {
   const int32_t kind = part != nullptr ? graph_.GetStorageKind(part->GetParaSet()) : kStorePerProgram;
-  RunAsChange(kind != kStoreSingle, hooks_.ValueLockOf(kind, set),
-              [&] { hooks_.ReactToValue(kind, set, part, number); });
+  RunAsChange(kind != kStoreSingle, hooks_.ParameterLockOf(kind, set),
+              [&] { React(kind, set, part, number); });
 }
 
 bool ParameterValueCore::RunAsInstrumentChange(int32_t instrument, void (*work)(void*), void* context) {
-  return RunAsChange(true, hooks_.ValueLockOf(kStorePerProgram, instrument), [&] { work(context); }) == ChangeRun::kRan;
+  return RunAsChange(true, hooks_.ParameterLockOf(kStorePerProgram, instrument), [&] { work(context); }) == ChangeRun::kRan;
 }
 
 void ParameterValueCore::PostValueFeedback(int32_t set, int32_t mapIndex) {
@@ -285,4 +298,26 @@ void ParameterValueCore::ApplyToMappedModuleCopies(int32_t flag, int32_t set, in
 
 void ParameterValueCore::VoidWaitingChanges() {
   deferred_.VoidWaiting();
+}
+
+void ParameterValueCore::RetryWaitingChanges() {
+  deferred_.RetryAll([this](const DeferredChanges::Change& change) {
+    if (change.direction != 0) {
+      if (!outlets_.controllers.StepAssignedParameter(change.slot, change.mapIndex, change.set, change.direction,
+                                                      change.value)) {
+        deferred_.AddStep(change.slot, change.mapIndex, change.set, change.direction, change.value);
+      }
+      return;
+    }
+    if (change.hostIndex >= 0) {
+      SetParameterValue(change.hostIndex, change.value);
+      return;
+    }
+    SetMappedValue(change.set, change.mapIndex, change.value);
+  });
+}
+
+void ParameterValueCore::SetMappedValue(int32_t set, int32_t mapIndex, float value) {
+  const ParameterMap::Target target = map_.Lookup(mapIndex);
+  if (target.owner != nullptr) SetParameterWithMirrors(mapIndex, target.owner, set, target.number, value);
 }

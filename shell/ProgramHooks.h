@@ -2,7 +2,7 @@
 // ProgramHooks_i: what the program side (ProgramSide) and the preset side
 // (PresetFiles) need of their plug-in besides its hooks (ProgramPluginHooks.h):
 // the host's program number set, and the settling after a bank, work across
-// parts. SynthHookRelay implements it.
+// parts. The Synth implements it.
 //
 // Threads: those of the caller (the host's main thread or the idle side).
 

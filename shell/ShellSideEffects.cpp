@@ -15,6 +15,7 @@
 #include "shell/ECS2.h"
 #include "shell/EditorNotices.h"
 #include "shell/Instrument.h"
+#include "shell/LifeCycleState.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/ParameterMap.h"
 #include "shell/QueueCommand.h"
@@ -81,7 +82,7 @@ void ShellSideEffects::OnParameterChanged(int32_t set, Part_c* part, int32_t num
     const int32_t wanted = glo.GetInt(0, SynGlo_c::kEditIns);
     // From a controller or on the audio side the switch, which redraws the
     // whole editor and tells the host, waits for the idle side.
-    if (hooks_.EditSwitchWaits()) {
+    if (EditSwitchWaits()) {
       targets_.post.PostIdleCommand(IdleQueueCommand::kEditInstrument, static_cast<int16_t>(wanted), 0, nullptr,
                                     nullptr, CmdBuffer_c::kAppend);
     } else {
@@ -110,7 +111,7 @@ void ShellSideEffects::OnParameterChanged(int32_t set, Part_c* part, int32_t num
     switch (number) {
       case SynGloIns_c::kSolo:
       case SynGloIns_c::kMute:
-        hooks_.SoloMuteSwitched(i, number == SynGloIns_c::kSolo);
+        hooks_.ApplySoloMute(i, number == SynGloIns_c::kSolo, 0, instruments_ - 1, false);
         break;
       case SynGloIns_c::kOutputSelection:
         targets_.ports.ApplyOutputSelection(i);
@@ -245,7 +246,14 @@ void ShellSideEffects::SelectEditInstrument(int32_t instrument) {
   targets_.notices.EditInstrument(n);
   hooks_.SetHostProgram(settings_.instruments.GetInt(n, SynGloIns_c::kProgram));
   for (int32_t k = 0; k < instruments_; ++k) settings_.instruments.SetInt(k, SynGloIns_c::kEdited, k == n ? 1 : 0);
-  hooks_.EditInstrumentShown();
+  // The editor, then the host's display, redraw.
+  targets_.notices.FullRefresh();
+  if (life_.ConstructionCount() == 0) hooks_.RequestDisplayUpdate();
+}
+
+bool ShellSideEffects::EditSwitchWaits() const {
+  // A controller's change arrives outside any host call on its thread.
+  return (!InHostCallOf(owner_) || OnAudioSideOf(owner_)) && life_.ConstructionCount() == 0;
 }
 
 void ShellSideEffects::FollowEditInstrument(int32_t mapIndex, const Part_c* owner) {

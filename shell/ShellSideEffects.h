@@ -9,11 +9,11 @@
 //
 // It switches the edit instrument (whose atomic the map reads too, so its
 // owner keeps it), and owns the global tuning and the buffer an
-// instrument's preset path is answered in. It reaches the product's hooks
-// (preset files, program steps, the audition, the command entry itself)
-// through SideEffectsHooks_i, which SynthHookRelay answers with the Synth's
-// overridable members of the same names, so a product's override is what
-// runs.
+// instrument's preset path is answered in. It reaches the Synth and the
+// product (the host's program and display, mute and solo, preset files,
+// program steps, the audition, the command entry itself) through
+// SideEffectsHooks_i, which the Synth implements with its members of the
+// same names, so a product's override is what runs.
 //
 // Threads: a reaction runs on whatever thread changed the value, the audio
 // thread included (controllers), inside the value change that caused it. So
@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "shell/IdleDispatch.h"
 #include "shell/PresetBrowser.h"
 
 class AudioPorts;
@@ -36,6 +37,7 @@ class ControllerRouting;
 class ECS2_c;
 class EditorNotices;
 class Instrument_c;
+class LifeCycleState;
 class NoteC_c;
 class NoteFreqTable_c;
 class ParameterMap;
@@ -48,15 +50,12 @@ class SysGlo_c;
 // names the Synth gives them.
 class SideEffectsHooks_i {
  public:
-  virtual ~SideEffectsHooks_i() = default;
-  // Whether an edit-instrument switch waits for the idle side: it came from
-  // a controller (no host call on this thread) or the audio side, and the
-  // instance is fully constructed.
-  virtual bool EditSwitchWaits() = 0;
-  // The edit instrument changed: the editor, then the host's display, redraw.
-  virtual void EditInstrumentShown() = 0;
   virtual void SetHostProgram(int32_t program) = 0;
-  virtual void SoloMuteSwitched(int32_t instrument, bool solo) = 0;
+  // The host redraws its display (from the idle side when asked on the audio side).
+  virtual void RequestDisplayUpdate() = 0;
+  // A solo (soloChanged) or mute switch of an instrument changed; the
+  // alternate handling, for instruments first .. last.
+  virtual void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate) = 0;
   virtual void SavePresetFile(int32_t instrument, const char* path) = 0;
   // Bytes applied; 0: failed.
   virtual int32_t LoadPresetFile(int32_t instrument, const char* path) = 0;
@@ -64,9 +63,12 @@ class SideEffectsHooks_i {
   virtual void AuditionNote(int32_t instrument, const NoteC_c& note) = 0;
   virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) = 0;
   virtual void SetParameterFromText(int32_t mapIndex, const char* text) = 0;
+
+ protected:
+  ~SideEffectsHooks_i() = default;
 };
 
-class ShellSideEffects {
+class ShellSideEffects final : public EditInstrumentSwitch_i {
  public:
   // The shell's own settings parts: each is a switch of the shell.
   struct Settings {
@@ -86,10 +88,11 @@ class ShellSideEffects {
 
   // edit: the edit instrument, which the map reads too (its owner keeps it);
   // owner: the key of the owner's per-thread state (SynthThreadState.h),
-  // which says whether file work must wait for the idle side.
+  // which says whether file work or an edit-instrument switch must wait
+  // for the idle side; life: whether the owner is still being constructed.
   ShellSideEffects(const Settings& settings, const Targets& targets, const ParameterMap& map, int32_t instruments,
                    const std::unique_ptr<Instrument_c*[]>& table, std::atomic<int32_t>& edit, const void* owner,
-                   SideEffectsHooks_i& hooks)
+                   const LifeCycleState& life, SideEffectsHooks_i& hooks)
       : settings_(settings),
         targets_(targets),
         map_(map),
@@ -97,6 +100,7 @@ class ShellSideEffects {
         table_(table),
         edit_(edit),
         owner_(owner),
+        life_(life),
         hooks_(hooks) {}
   ShellSideEffects(const ShellSideEffects&) = delete;
   ShellSideEffects& operator=(const ShellSideEffects&) = delete;
@@ -114,7 +118,7 @@ class ShellSideEffects {
 
   // The instrument the editor's pages show (clamped to the table); the
   // settings, the editor and the host's program follow.
-  void SelectEditInstrument(int32_t instrument);
+  void SelectEditInstrument(int32_t instrument) override;
   // After an editor change of map index m: its fixed instrument becomes the
   // edit instrument when the entry follows edit.
   void FollowEditInstrument(int32_t mapIndex, const Part_c* owner);
@@ -138,6 +142,10 @@ class ShellSideEffects {
   void ParameterClicked(int32_t mapIndex);
 
  private:
+  // Whether an edit-instrument switch waits for the idle side: it came from
+  // a controller (no host call on this thread) or the audio side, and the
+  // instance is fully constructed.
+  bool EditSwitchWaits() const;
   void ApplyGlobalTune();
   // The receive switches and transposition of instrument i.
   void ApplyInstrumentSwitches(int32_t i, int32_t number, bool all);
@@ -152,6 +160,7 @@ class ShellSideEffects {
   const std::unique_ptr<Instrument_c*[]>& table_;
   std::atomic<int32_t>& edit_;
   const void* owner_;
+  const LifeCycleState& life_;
   SideEffectsHooks_i& hooks_;
 
   std::atomic<float> tuneOffset_{0.0f};

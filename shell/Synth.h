@@ -5,13 +5,15 @@
 // hooks below. Synth answers the VST calls and runs the life cycle (open,
 // resume, suspend, close); the work is its parts'. The parts and their
 // wiring are SynthParts, held behind one pointer; callers reach a part as
-// Parts().X() (SynthParts.h is the table of contents of the shell). What a
-// part asks of the plug-in (the product's hooks, the VST calls) it asks
-// through a narrow hooks interface, so no part holds the Synth: the program
-// and preset sides' (ProgramPluginHooks.h) the Synth implements with its own
-// hooks, the others' SynthHookRelay answers; instruments and arpeggiators get
-// the parts they call (SynthParts::ForInstruments), voices the
-// InstrumentLink, modules the SignalGraph. Members
+// Parts().X() (SynthParts.h is the table of contents of the shell). A part
+// is handed the other parts it uses; what it asks of the plug-in (the
+// product's hooks, the VST calls, the life cycle's gate) it asks through
+// its own narrow hooks interface (XxxHooks_i in the part's header; the
+// program and preset sides' in ProgramPluginHooks.h), which the Synth
+// implements with the members of the same names, so a product's override is
+// what runs and no part holds the Synth. Instruments and arpeggiators get the
+// parts they call (SynthParts::ForInstruments), voices the InstrumentLink,
+// modules the SignalGraph. Members
 // a product overrides or names as an entry point stay here ("kept as hooks").
 //
 // Threads: the host's main (or another non-audio) thread drives the life
@@ -33,8 +35,19 @@
 #include <memory>
 
 #include "platform/vst/AudioEffectX.h"
+#include "shell/AudioPorts.h"
+#include "shell/BlockRunner.h"
+#include "shell/ControllerRouting.h"
+#include "shell/ControllerTableOwner.h"
 #include "shell/HostIdentity.h"
+#include "shell/IdleDispatch.h"
+#include "shell/InstrumentLink.h"
+#include "shell/ModuleSide.h"
+#include "shell/ParameterReadouts.h"
+#include "shell/ParameterValueCore.h"
+#include "shell/ProgramHooks.h"
 #include "shell/ProgramPluginHooks.h"
+#include "shell/ShellSideEffects.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
@@ -47,7 +60,20 @@ class Part_c;
 class SynthParts;
 class WaveSample_c;
 
-class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileHooks_i {
+class Synth : public AudioEffectX,
+              public BlockRunnerHooks_i,
+              public ModuleSideHooks_i,
+              public ControllerTableHooks_i,
+              public ProgramHooks_i,
+              public InstrumentLinkHooks_i,
+              public SideEffectsHooks_i,
+              public ParameterReadoutsHooks_i,
+              public AudioPortHooks_i,
+              public IdleDispatchHooks_i,
+              public ParameterValueHooks_i,
+              public ControllerRoutingHooks_i,
+              public ProgramSideHooks_i,
+              public PresetFileHooks_i {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
@@ -103,7 +129,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // Called by resume while nothing was loaded; the shell only marks it done.
   void LoadStartupBank() override;
   // Every note stops and queued notes are cancelled.
-  void ResetAllNotes();
+  void ResetAllNotes() override;
   // The host's block size changed (never on the audio thread): size buses here.
   virtual void OnBlockSizeChanged(int32_t /*frames*/) {}
   virtual void OnTimingChanged() {}
@@ -116,9 +142,10 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   int32_t GetHostId();
   // Kept as hooks: how many outputs the host really uses (first audio
   // block); the host's output buffers moved (the product re-points its bus).
-  virtual void ProbeConnectedOutputs();
-  virtual void OnOutputBuffersChanged() {}
-  virtual void ProcessBlock(int32_t frames);
+  void ProbeConnectedOutputs() override;
+  void OnOutputBuffersChanged() override {}
+  // A piece of a block (at most the bus size), as the block core asks it.
+  void ProcessBlock(int32_t frames) override;
   // Start of every block: the host's tempo and transport (SynthTransport.cpp).
   void PollHostTransport();
   // Every module of every row takes the tempo; then OnTimingChanged.
@@ -131,9 +158,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   VstTimeInfo* FetchTimeInfo(int32_t filter);
   // Renders the instruments, then the effect parts, of one block.
   virtual void RenderInstruments(int32_t frames);
-  // Events that passed the gate and the MIDI-input flag: kept for the next block.
-  virtual void TakeEvents(VstEvents* events);
-  void RefreshEditor();
+  void RefreshEditor() override;
   void RequestDisplayUpdate() override;
   // The product redraws what depends on an instrument's settings.
   void RefreshInstrument(int32_t /*instrument*/) override {}
@@ -143,7 +168,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // a text, a host index's display text (at most length - 1 characters) -------
   void setParameterAutomated(VstInt32 index, float value) override;
   void StepParameter(int32_t mapIndex, int32_t direction);
-  void SetParameterFromText(int32_t mapIndex, const char* text);
+  void SetParameterFromText(int32_t mapIndex, const char* text) override;
   void GetParameterDisplayText(int32_t hostIndex, char* text, int32_t length);
   // Map index m is under the user's hand: its readouts are rewritten, under
   // every parameter lock (they read the value of any part and write texts).
@@ -159,8 +184,8 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // (number -1: all), the editor's commands, file parameters, first programs.
   void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override;
   void OnEffectParameterChanged(int32_t /*effectPart*/, Part_c* /*part*/, int32_t /*number*/) override {}
-  virtual bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1);
-  virtual bool IsFileParameter(const Part_c* part, int32_t number);
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void* p1) override;
+  bool IsFileParameter(const Part_c* part, int32_t number) override;
   void InitInstrumentPrograms(int32_t first, int32_t end) override;
   // Where the sample of loop sampler n's shown zone is kept; null: none.
   virtual const std::atomic<WaveSample_c*>* GetShownSampleHolder(int32_t /*loopSampler*/) { return nullptr; }
@@ -170,10 +195,10 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   void RefreshEffectPart(int32_t /*part*/) override {}
   // Kept as hooks: preset files (loading answers the bytes applied, 0:
   // failed) and program steps (PresetFiles), the note the editor auditions.
-  virtual void SavePresetFile(int32_t instrument, const char* path);
+  void SavePresetFile(int32_t instrument, const char* path) override;
   int32_t LoadPresetFile(int32_t instrument, const char* path) override;
-  virtual void StepInstrumentProgram(int32_t instrument, bool up);
-  virtual void AuditionNote(int32_t /*instrument*/, const NoteC_c& /*note*/) {}
+  void StepInstrumentProgram(int32_t instrument, bool up) override;
+  void AuditionNote(int32_t /*instrument*/, const NoteC_c& /*note*/) override {}
 
   // --- Programs, banks, preset files and folders (PresetFiles) ------------------
   void setProgram(VstInt32 program) override;
@@ -200,16 +225,16 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // --- Controller table and routing (ECS2_c, ControllerRouting) -----------------
   // The product's factory bindings (ECS2_c::AssignController with add set);
   // entered at every resume before the stored table, and by "Rest.Fact".
-  virtual void SetDefaultControllerAssignments() {}
+  void SetDefaultControllerAssignments() override {}
   // Kept as a hook: whether feedback of map index m is inverted (false here).
-  virtual bool IsParameterInverted(int32_t /*mapIndex*/) { return false; }
+  bool IsParameterInverted(int32_t /*mapIndex*/) override { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   void ProcessIdleQueue() override;
   void ProcessAudioCommand(const HoldData_c& record);
   void ProcessIdleCommand(HoldData_c& record);
-  virtual void HandleAudioRecord(const HoldData_c& record);
-  virtual void HandleProgramRecord(const HoldData_c& record);
+  void HandleAudioRecord(const HoldData_c& record) override;
+  void HandleProgramRecord(const HoldData_c& record) override;
   // The instrument that plays a note from the editor keyboard: its channel.
   int32_t InstrumentForNote(const NoteC_c& note);
   static void TimerTick(void* user, uint32_t message, uintptr_t timerId, uint32_t timeMs);
@@ -218,7 +243,7 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // Clamped to the table (negative gives 0); null before open or when unset.
   Instrument_c* GetInstrument(int32_t instrument) const;
   // A changed switch is applied only while the Synth can process; the editor redraws.
-  void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate);
+  void ApplySoloMute(int32_t instrument, bool soloChanged, int32_t first, int32_t last, bool alternate) override;
 
   // --- Threads and host calls (SynthThreadState.h) ------------------------------
   // Whether the calling thread is inside a host or editor call of this Synth.
@@ -227,15 +252,6 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // HostCallScope; each Enter is matched by one Leave on the same thread.
   void EnterEditorCall();
   void LeaveEditorCall();
-
-  // --- For SynthHookRelay --------------------------------------------------------
-  // The instrument (kind 0) or effect part (kind 1) whose parameter lock
-  // guards set s; null when it does not exist.
-  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const;
-  // The number the host reads back as its program; whether a host callback
-  // exists (without one the host learns no counts).
-  void SetCurrentProgram(int32_t program) { curProgram = program; }
-  bool HasHost() const { return audioMaster != nullptr; }
 
  protected:
   // Stops the idle side; the product's destructor calls it first so that no
@@ -246,8 +262,30 @@ class Synth : public AudioEffectX, public ProgramSideHooks_i, public PresetFileH
   // posted through Parts().SideEffects().
   bool OnAudioSide() const { return OnAudioSideOf(this); }
   bool MustDeferFileWork() const { return MustDeferFileWorkOf(this); }
+  // The instrument (kind 0) or effect part (kind 1) whose parameter lock
+  // guards set s; null when it does not exist (SynthParameterCore.cpp).
+  Lock_c* ParameterLockOf(int32_t kind, int32_t set) const override;
 
  private:
+  // --- What only the Synth answers its parts (their hooks interfaces; the
+  // rest of those interfaces are the public members above) ----------------------
+  // The number the host reads back as its program.
+  void SetHostProgram(int32_t program) override { curProgram = program; }
+  // Controller feedback and other MIDI to the host; the host's pin query;
+  // the host learns the output and input counts: at once off the audio side,
+  // else from the idle side (PublishOutputCount); never without a host
+  // (SynthOutputs.cpp).
+  void SendEventsToHost(VstEvents* events) override;
+  bool IsPortConnected(int32_t index) override;
+  void AnnounceOutputCount() override;
+  void PublishOutputCount() override;
+  // After a bank landed (SynthPrograms.cpp): with the gate shut and no block
+  // running, the edit instrument, the host's program number and the soloed
+  // count follow the settings the bank brought.
+  void SettleAfterBank() override;
+  // The host's time information that bars and timing read (SynthTransport.cpp).
+  const VstTimeInfo* BarTimeInfo() override;
+
   // Whether the configuration can be served (else never ready).
   bool configValid_ = false;
   // Every part of the shell and its wiring (SynthParts.h).

@@ -46,7 +46,3 @@ void Synth::process(float** in, float** out, VstInt32 frames) {
 VstInt32 Synth::processEvents(VstEvents* events) {
   return parts_->blocks_.Intake(events);
 }
-
-void Synth::TakeEvents(VstEvents* events) {
-  parts_->blocks_.TakeEvents(events);
-}

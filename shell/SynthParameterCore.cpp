@@ -1,6 +1,5 @@
 // The parameter locks: which instrument's or effect part's render lock
-// guards a set (the value core and controller routing ask through
-// SynthHookRelay, ParameterLocks takes them all).
+// guards a set (the value core asks, ParameterLocks takes them all).
 #include "framework/Part.h"
 #include "shell/Instrument.h"
 #include "shell/Synth.h"

@@ -20,10 +20,10 @@ SynthParts::SynthParts(const SynthConfig& config, Synth& synth)
       parameterMap_(config.parameterTotal, config.hostParameters, config.instruments, editInstrument_),
       programs_({config_, moduleTable_, synGlo_, synGloIns_, noteFreqTable_, ecs2_, loadLocks_, voiceTable_, post_,
                  notices_, life_, ports_, host_, editInstrument_, presets_, &synth},
-                synth, relay_),
+                synth, synth),
       presets_({config_, sysGlo_, synGloIns_, graph_, programs_, loadLocks_, post_, notices_, parameterMap_, host_, life_,
                 sideEffects_, *synth.getAeffect(), &synth},
-               synth, relay_) {}
+               synth, synth) {}
 
 Instrument_c* Synth::GetInstrument(int32_t instrument) const {
   return parts_->instruments_.Get(instrument);

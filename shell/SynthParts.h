@@ -2,14 +2,19 @@
 // SynthParts: the parts of one Synth and their wiring (the composition root
 // of the shell). Its accessors are the table of contents of the shell, a
 // group per job; callers reach a part as synth.Parts().Graph(). It builds
-// every part in order and hands each the parts it needs; what a part asks of
-// the Synth or the product it asks through its hooks interface, which the
-// relay (SynthHookRelay) implements. Each part has its own header, which
-// tells its job, threads and lifetime.
+// every part in order and hands each the parts it uses; what a part asks of
+// the Synth or the product it asks through its own narrow hooks interface,
+// which the Synth implements, so the Synth is handed as that interface. Where
+// a test stands in for another part, that part too is handed behind a narrow
+// interface it implements (the value core as WaitingChanges_i,
+// IdleValues_i, ControllerValues_i; the side effects as
+// EditInstrumentSwitch_i; EditProgramStep). Each part has its own header,
+// which tells its job, threads and lifetime.
 //
 // The data members are in construction order (destroyed in reverse); a part
 // may be handed a part declared after it (a reference it only uses once both
-// are built). Only the Synth and the relay reach them directly.
+// are built), and the Synth before its construction has ended (its hooks are
+// called only once it is built). Only the Synth reaches them directly.
 //
 // Lifetime: made by the Synth's constructor after its VST base and destroyed
 // after the Synth's destructor has stopped the idle side and released what
@@ -37,6 +42,7 @@
 #include "shell/ECS2.h"
 #include "shell/EditorNotices.h"
 #include "shell/EffectPartSlots.h"
+#include "shell/EditProgramStep.h"
 #include "shell/HostIdentity.h"
 #include "shell/HostTransport.h"
 #include "shell/IdleDispatch.h"
@@ -62,14 +68,13 @@
 #include "shell/SoloMuteSwitches.h"
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
+#include "shell/Synth.h"
 #include "shell/SynthConfig.h"
-#include "shell/SynthHookRelay.h"
 #include "shell/SysGlo.h"
 #include "shell/VoiceDriver.h"
 #include "shell/VoiceTable.h"
 
 class Instrument_c;
-class Synth;
 
 class SynthParts {
  public:
@@ -134,14 +139,11 @@ class SynthParts {
 
  private:
   friend class Synth;
-  friend class SynthHookRelay;
 
-  // The Synth itself is handed only as the key of its per-thread state, the
-  // timer's user and the program and preset sides' hooks (which it
-  // implements); every other hook a part calls goes through the relay, made
-  // before the parts it is handed to.
+  // The Synth is handed as the key of its per-thread state, the timer's
+  // user, the program and preset sides' entry points, and as each part's
+  // hooks interface.
   Synth& synth_;
-  SynthHookRelay relay_{synth_, *this};
   const SynthConfig config_;
 
   // The settings: the machine's (SysGlo_c), the instance's (SynGlo_c) and
@@ -150,10 +152,10 @@ class SynthParts {
   SynGlo_c synGlo_;
   SynGloIns_c synGloIns_;
   // What the module layer and the controller table ask of the shell.
-  ModuleSide modules_{
-      {config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_, valueCore_},
-      relay_};
-  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, relay_};
+  ModuleSide modules_{{config_, graph_, noteFreqTable_, life_, instrumentTable_, editInstrument_, synGlo_, synGloIns_,
+                       valueCore_, notices_},
+                      synth_};
+  ControllerTableOwner ecs2Owner_{config_, ecs2_, moduleManager_, synth_};
   // The controller assignments; the tuning table.
   ECS2_c ecs2_;
   NoteFreqTable_c noteFreqTable_;
@@ -192,7 +194,7 @@ class SynthParts {
 
   // Who the host is; the outputs, their buffers and the shell's own inputs.
   HostIdentity host_;
-  AudioPorts ports_{relay_, config_, host_, synGloIns_, instruments_, gate_.Serial()};
+  AudioPorts ports_{synth_, config_, host_, synGloIns_, instruments_, gate_.Serial()};
 
   // Tables that open fills and close empties: host and editor indices to
   // module parameters; the voices by slot; the instruments and effect parts.
@@ -212,8 +214,9 @@ class SynthParts {
   // the voices once placed; controllers in and out; what each command does.
   EditorNotices notices_{parameterMap_};
   VoiceDriver voiceDriver_{polyNoteTable_, voiceTable_, notices_, config_.instruments, notePath_};
-  ControllerRouting controllers_{relay_, parameterMap_, host_, life_, deferred_, &synth_};
-  IdleDispatch dispatch_{relay_, post_, patchBay_, config_.instruments, config_.stride};
+  ControllerRouting controllers_{synth_, valueCore_, programSteps_, parameterMap_, host_, life_, deferred_, &synth_};
+  EditProgramStep programSteps_{post_, editInstrument_, synGloIns_, presets_};
+  IdleDispatch dispatch_{synth_, valueCore_, sideEffects_, post_, patchBay_, config_.instruments, config_.stride};
 
   // Which instrument hears which host event; the host's time and transport;
   // the solo and mute switches.
@@ -226,7 +229,7 @@ class SynthParts {
   InstrumentSlots instruments_{instrumentTable_, config_.instruments};
   NotePath notePath_{
       {polyNoteTable_, voiceTable_, voiceDriver_, notices_, synGloIns_, midi_, instruments_, config_.voices}};
-  InstrumentLink link_{{relay_, life_, blocks_, instruments_, synGlo_, synGloIns_, noteFreqTable_}};
+  InstrumentLink link_{{synth_, life_, blocks_, instruments_, synGlo_, synGloIns_, noteFreqTable_}};
   const InstrumentShell forInstruments_{.notes = &notePath_,
                                         .voices = &voiceDriver_,
                                         .buses = &moduleTable_,
@@ -239,7 +242,7 @@ class SynthParts {
                                         .seq = {.clock = &link_, .display = &notices_, .files = &moduleManager_}};
 
   // The touched parameter's readouts; programs and banks as preset files.
-  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, relay_};
+  ParameterReadouts readouts_{parameterMap_, synGloIns_, config_.stride, notices_, &synth_, synth_};
   PresetFiles presets_;
   // The shell's reactions to its own settings; the editor commands.
   ShellSideEffects sideEffects_{{sysGlo_, synGlo_, synGloIns_, ecs2_, noteFreqTable_},
@@ -249,14 +252,15 @@ class SynthParts {
                                 instrumentTable_,
                                 editInstrument_,
                                 &synth_,
-                                relay_};
+                                life_,
+                                synth_};
 
   // Audio-side changes waiting for a free parameter lock; the core every
   // value change passes.
   DeferredChanges deferred_;
   ParameterValueCore valueCore_{
-      parameterMap_, deferred_, config_, life_, &synth_, graph_, graph_, {post_, controllers_, notices_}, relay_};
+      parameterMap_, deferred_, config_, life_, &synth_, graph_, graph_, {post_, controllers_, notices_}, synth_};
   // The audio thread; the block core.
   AudioThreadRecord audioThread_;
-  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &synth_, relay_};
+  BlockRunner blocks_{gate_, ports_, midi_, audioThread_, &synth_, randomLane_, valueCore_, synth_};
 };

@@ -1,5 +1,6 @@
 // The Synth's side of the program work: the idle commands of programs and
-// banks, handed to PresetFiles, and the VST program and chunk calls.
+// banks, handed to PresetFiles, the VST program and chunk calls, and the
+// settling after a bank landed.
 #include "shell/QueueCommand.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
@@ -69,4 +70,25 @@ int32_t Synth::GetProgramChunk(int32_t slot, void** data) {
 
 void Synth::ActivateInstrumentProgram(int32_t instrument) {
   parts_->programs_.ActivateInstrumentProgram(instrument);
+}
+
+void Synth::SettleAfterBank() {
+  // No block runs while the edit instrument and the counts that the block
+  // reads are rebuilt.
+  const bool settle = !parts_->life_.IsResumeRunning();
+  if (settle) parts_->life_.SetResumeRunning(true);
+  // The bank's load holds every instrument: what it turns away while the
+  // gate is shut here is what it turns away before and after.
+  parts_->gate_.SetTurningAway(true);
+  {
+    GateScope gate(*this);
+    ShellSideEffects& sideEffects = parts_->sideEffects_;
+    sideEffects.SelectEditInstrument(parts_->synGlo_.GetInt(0, SynGlo_c::kEditIns));
+    SetHostProgram(parts_->synGloIns_.GetInt(sideEffects.GetEditInstrument(), SynGloIns_c::kProgram));
+    int32_t soloed = 0;
+    for (int32_t i = 0; i < parts_->config_.instruments; ++i) soloed += parts_->synGloIns_.GetInt(i, SynGloIns_c::kSolo);
+    parts_->soloMute_.SetSoloedCount(false, soloed);
+  }
+  parts_->gate_.SetTurningAway(false);
+  if (settle) parts_->life_.SetResumeRunning(false);
 }

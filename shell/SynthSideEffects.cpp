@@ -1,6 +1,6 @@
 // The Synth's side of its own side effects (ShellSideEffects does the work):
 // the hooks the product overrides around the shell's reactions and editor
-// commands (SynthHookRelay hands them to ShellSideEffects).
+// commands.
 #include <algorithm>
 
 #include "shell/Synth.h"
@@ -31,5 +31,3 @@ void Synth::RefreshInstruments(int32_t first, int32_t end) {
 void Synth::RefreshEffectParts(int32_t first, int32_t end) {
   for (int32_t i = first; i < end; ++i) RefreshEffectPart(i);
 }
-
-// --- SideEffectsHooks_i ----------------------------------------------------------

@@ -1,8 +1,8 @@
 // The host's tempo and transport. PollHostTransport runs at the start of
 // every block: a new tempo reaches every module, a transport start or stop
 // the transport hooks. The instruments' bar position and the arpeggiators'
-// timing (InstrumentLink) read the host's time information through
-// SynthHookRelay. What is kept between blocks is HostTransport's.
+// timing (InstrumentLink) ask the host for its time information through
+// the Synth (BarTimeInfo). What is kept between blocks is HostTransport's.
 #include "shell/ParameterLocks.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
@@ -31,4 +31,8 @@ void Synth::PollHostTransport() {
 void Synth::SetTempo(double bpm) {
   parts_->moduleTable_.SetTempo(static_cast<float>(bpm));
   OnTimingChanged();
+}
+
+const VstTimeInfo* Synth::BarTimeInfo() {
+  return getTimeInfo(kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying);
 }

@@ -45,12 +45,13 @@ class FakeSynth : public AudioPortHooks_i {
 
   bool IsPortConnected(int32_t index) override { return connected.count(index) != 0; }
   void AnnounceOutputCount() override { ++announcements; }
-  void RunOutputProbe() override {
+  void ProbeConnectedOutputs() override {
     ++probes;
     ports.ProbeConnectedOutputs();
   }
-  void OutputBuffersMoved() override { ++moves; }
-  void RedrawAfterProbe() override { ++redraws; }
+  void OnOutputBuffersChanged() override { ++moves; }
+  void RefreshEditor() override { ++refreshes; }
+  void RequestDisplayUpdate() override { ++redraws; }
 
   SynthConfig config;
   SynGloIns_c settings;
@@ -62,6 +63,7 @@ class FakeSynth : public AudioPortHooks_i {
   int32_t announcements = 0;
   int32_t probes = 0;
   int32_t moves = 0;
+  int32_t refreshes = 0;
   int32_t redraws = 0;
 };
 
@@ -94,6 +96,7 @@ TEST(AudioPortsTest, ProbeKeepsOnlyTheOutputsTheHostConnects) {
     EXPECT_EQ(synth.ports.Layout().Mono(), c.wantMono) << c.what;
     const bool trusted = c.host != kHostCubase;
     EXPECT_EQ(synth.announcements - announcedBefore, trusted ? 1 : 0) << c.what;
+    EXPECT_EQ(synth.refreshes, trusted ? 1 : 0) << c.what;
     EXPECT_EQ(synth.redraws, trusted ? 1 : 0) << c.what;
   }
 }

@@ -39,7 +39,7 @@ class HeardInstrument : public Instrument_c {
 
 constexpr int32_t kBusFrames = 64;
 
-class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
+class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i, public WaitingChanges_i {
  protected:
   struct Piece {
     int32_t frames;
@@ -88,18 +88,14 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
     EXPECT_EQ(runner_.Intake(list), 1);
   }
 
-  // BlockRunnerHooks_i: each piece routes its events, as the Synth's block does.
+  // Each piece routes its events, as the Synth's block does.
   void RetryWaitingChanges() override { ++retries_; }
-  void RenderPiece(int32_t frames) override {
+  void ProcessBlock(int32_t frames) override {
     const SynthThreadState* state = FindThreadState(this);
     audioSideInPieces_ = audioSideInPieces_ && state != nullptr && state->audioSide && audioThread_.IsCurrent();
     runner_.RoutePendingMidi(frames);
     pieces_.push_back({frames, std::move(instrument_.heard)});
     instrument_.heard.clear();
-  }
-  void TakeHostEvents(VstEvents* events) override {
-    ++lists_;
-    runner_.TakeEvents(events);
   }
 
   SynthConfig config_;
@@ -114,13 +110,13 @@ class BlockRunnerTest : public ::testing::Test, public BlockRunnerHooks_i {
   MidiRouter midi_{settings_, 1, table_};
   AudioThreadRecord audioThread_;
   // The owner key is the fixture itself, as FindThreadState(this) reads it.
-  BlockRunner runner_{gate_, ports_, midi_, audioThread_, static_cast<const void*>(this), *this};
+  platform::RandomLane lane_{1};
+  BlockRunner runner_{gate_, ports_, midi_, audioThread_, static_cast<const void*>(this), lane_, *this, *this};
 
   std::vector<VstMidiEvent> events_;
   std::unique_ptr<char[]> list_;
   std::vector<Piece> pieces_;
   int32_t retries_ = 0;
-  int32_t lists_ = 0;
   bool audioSideInPieces_ = true;
 };
 
@@ -165,7 +161,6 @@ TEST_F(BlockRunnerTest, AClosedGateLetsNoBlockAndNoEventListThrough) {
   std::array<float*, 2> outputs = {left.data(), right.data()};
   runner_.Accumulating(nullptr, outputs.data(), 32);
   EXPECT_TRUE(pieces_.empty());
-  EXPECT_EQ(lists_, 0);
   EXPECT_EQ(retries_, 0);
   EXPECT_EQ(runner_.PendingCount(), 0);
   EXPECT_EQ(gate_.InProcess(), 0);
@@ -253,7 +248,6 @@ TEST_P(IntakeTest, ANoteOffReachesTheBlockTheInstrumentsOrNothing) {
   gate_.SetTurningAway(c.turningAway);
   Hand({{60, 0}}, 0x80);
   gate_.SetTurningAway(false);
-  EXPECT_EQ(lists_, c.taken ? 1 : 0);
   EXPECT_EQ(runner_.PendingCount(), c.taken ? 1 : 0);
   EXPECT_EQ(instrument_.HasKeptEvents(), c.kept);
   EXPECT_EQ(gate_.InProcess(), 0);

@@ -29,7 +29,7 @@ struct Step {
   int32_t direction;
 };
 
-class ScriptedHooks : public ControllerRoutingHooks_i {
+class ScriptedHooks : public ControllerRoutingHooks_i, public ControllerValues_i, public EditProgramStep_i {
  public:
   void SendEventsToHost(VstEvents* events) override {
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
@@ -38,12 +38,12 @@ class ScriptedHooks : public ControllerRoutingHooks_i {
                        static_cast<uint8_t>(midi->midiData[2])}});
     }
   }
-  float AssignedValue(int32_t mapIndex) override { return mapIndex == kInvertedIndex ? 0.25f : value; }
-  bool AssignedValueInverted(int32_t mapIndex) override { return mapIndex == kInvertedIndex; }
-  void SetAssignedValue(int32_t, Part_c*, int32_t, int32_t, float) override { ++valuesSet; }
-  Lock_c* AssignedValueLock(const Part_c*, int32_t) override { return nullptr; }
+  float GetParameterValue(int32_t mapIndex) override { return mapIndex == kInvertedIndex ? 0.25f : value; }
+  bool IsParameterInverted(int32_t mapIndex) override { return mapIndex == kInvertedIndex; }
+  void SetParameterWithMirrors(int32_t, Part_c*, int32_t, int32_t, float) override { ++valuesSet; }
+  Lock_c* ParameterLockOfOwner(const Part_c*, int32_t) override { return nullptr; }
   void StepEditProgram(bool bank, int32_t direction) override { steps.push_back({bank, direction}); }
-  void ResetNotes() override { ++resets; }
+  void ResetAllNotes() override { ++resets; }
 
   static constexpr int32_t kInvertedIndex = 7;
   float value = 0.5f;
@@ -71,7 +71,7 @@ class ControllerRoutingTest : public ::testing::Test {
   HostIdentity host_;
   LifeCycleState life_;
   DeferredChanges deferred_;
-  ControllerRouting routing_{hooks_, map_, host_, life_, deferred_, &hooks_};
+  ControllerRouting routing_{hooks_, hooks_, hooks_, map_, host_, life_, deferred_, &hooks_};
   map_test::FakeAssignments table_;
 };
 

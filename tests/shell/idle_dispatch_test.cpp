@@ -21,26 +21,34 @@ namespace {
 constexpr int32_t kInstruments = 2;
 constexpr int32_t kStride = 64;
 
-class RecordingDispatchHooks : public IdleDispatchHooks_i {
+// The Synth, the value core and the side effects in one, writing one log.
+class RecordingDispatchHooks : public IdleDispatchHooks_i, public IdleValues_i, public EditInstrumentSwitch_i {
  public:
   void HandleAudioRecord(const HoldData_c& r) override { Log("audio", r.code, r.a, r.b); }
   void HandleProgramRecord(const HoldData_c& r) override { Log("program", r.code, r.a, r.b); }
-  void EditInstrumentRecord(int32_t instrument) override { Log("edit", 'O', instrument, 0); }
-  void FileValueRecord(int32_t set, int32_t mapIndex, float value) override {
+  void SelectEditInstrument(int32_t instrument) override { Log("edit", 'O', instrument, 0); }
+  void SetMappedValue(int32_t set, int32_t mapIndex, float value) override {
     Log("file value", 'V', set, mapIndex);
     values.push_back(value);
   }
-  void HostValueRecord(int32_t hostIndex, float value) override {
+  void SetParameterValue(int32_t hostIndex, float value) override {
     Log("host value", 'U', hostIndex, 0);
     values.push_back(value);
   }
-  void ReactionRecord(int32_t set, Part_c* part, int32_t number, bool locked) override {
-    Log(locked ? "locked reaction" : "reaction", 0, set, number);
+  void OnParameterChanged(int32_t set, Part_c* part, int32_t number) override {
+    Log("reaction", 0, set, number);
     owners.push_back(part);
   }
-  void DisplayUpdateRecord() override { Log("display", 'D', 0, 0); }
-  void OutputCountRecord() override { Log("outputs", 'L', 0, 0); }
-  void EditorCommandRecord(const HoldData_c& r) override { Log("editor", r.code, r.a, r.b); }
+  void RunReaction(int32_t set, Part_c* part, int32_t number) override {
+    Log("locked reaction", 0, set, number);
+    owners.push_back(part);
+  }
+  void RequestDisplayUpdate() override { Log("display", 'D', 0, 0); }
+  void PublishOutputCount() override { Log("outputs", 'L', 0, 0); }
+  bool HandleEditorCommand(int32_t code, int32_t a, int32_t b, void*) override {
+    Log("editor", static_cast<char>(code), a, b);
+    return true;
+  }
 
   void Log(const char* what, char code, int32_t a, int32_t b) {
     log.push_back(std::string(what) + " " + (code != 0 ? std::string(1, code) + " " : "") + std::to_string(a) + " " +
@@ -71,7 +79,7 @@ class IdleDispatchTest : public ::testing::Test {
   SysGlo_c sysGlo_{"Test"};
   LifeCycleState life_;
   CommandPost post_{queues_, sysGlo_, life_, kStride, this};
-  IdleDispatch dispatch_{hooks_, post_, patchBay_, kInstruments, kStride};
+  IdleDispatch dispatch_{hooks_, hooks_, hooks_, post_, patchBay_, kInstruments, kStride};
 };
 
 TEST_F(IdleDispatchTest, AudioRecordsReachTheVoiceSideTheRoutesOrTheIdleQueue) {

@@ -1,7 +1,8 @@
 // The readouts on their own over the test product's map: what they ask of
-// their owner (the host's name of the touched index, the redraw of their
-// control, a full refresh per instrument of a range) and in which order,
-// and the touches that must leave every text and hook alone.
+// their owner (the host's name of the touched index) and tell the editor
+// (the redraw of their control, a full refresh per instrument of a range)
+// and in which order, and the touches that must leave every text and hook
+// alone.
 #include "shell/ParameterReadouts.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "shell/EditorNotices.h"
 #include "shell/SynthParts.h"
 #include "tests/shell/mapsynth_support.h"
 
 namespace map_test {
 namespace {
 
-class RecordingHooks : public ParameterReadoutsHooks_i {
+// The owner and the editor write one log, so a case states the order.
+class RecordingHooks : public ParameterReadoutsHooks_i, public RecordingEditor {
  public:
-  void ReadoutName(int32_t hostIndex, char* name) override {
+  void getParameterName(int32_t hostIndex, char* name) override {
     log.push_back("name " + std::to_string(hostIndex));
     std::snprintf(name, ParameterReadouts::kNameBytes, "Touched%d", hostIndex);
   }
-  void ReadoutShown(int32_t displayIndex) override { log.push_back("shown " + std::to_string(displayIndex)); }
-  void ReadoutRefresh() override { log.push_back("refresh"); }
+  void ParameterChanged(int32_t mapIndex, bool) override { log.push_back("shown " + std::to_string(mapIndex)); }
+  void RequestFullRefresh() override { log.push_back("refresh"); }
   std::vector<std::string> log;
 };
 
@@ -32,14 +35,17 @@ class ParameterReadoutsTest : public MapFixture {
   void SetUp() override {
     MapFixture::SetUp();
     synth_ = MakeMap();
+    notices_ = std::make_unique<EditorNotices>(synth_->Parts().GetParameterMap());
+    notices_->SetLink(&hooks_);
     readouts_ = std::make_unique<ParameterReadouts>(synth_->Parts().GetParameterMap(), synth_->Parts().GetSynGloIns(),
-                                                    kStride, hooks_);
+                                                    kStride, *notices_, &hooks_, hooks_);
     synth_->Values().SetInt(0, ValuePart::kCutoffNumber, 20);
     synth_->Values().SetInt(1, ValuePart::kCutoffNumber, 70);
   }
   std::string Text(int32_t instrument) { return synth_->GlobalDisplay(instrument); }
   RecordingHooks hooks_;
   std::unique_ptr<MapSynth> synth_;
+  std::unique_ptr<EditorNotices> notices_;
   std::unique_ptr<ParameterReadouts> readouts_;
 };
 

@@ -64,9 +64,10 @@ class Module : public Part_c {
 // Records what the core asks of the shell.
 class Hooks : public ParameterValueHooks_i, public ShellLink_c {
  public:
-  bool IsFileParameterHook(const Part_c*, int32_t number) override { return number == fileNumber; }
-  Lock_c* ValueLockOf(int32_t, int32_t set) const override { return lockExists ? &locks[set] : nullptr; }
-  void ReactToValue(int32_t, int32_t, Part_c*, int32_t number) override { reactions.push_back(number); }
+  bool IsFileParameter(const Part_c*, int32_t number) override { return number == fileNumber; }
+  Lock_c* ParameterLockOf(int32_t, int32_t set) const override { return lockExists ? &locks[set] : nullptr; }
+  void OnEffectParameterChanged(int32_t, Part_c*, int32_t number) override { reactions.push_back(number); }
+  void OnParameterChanged(int32_t, Part_c*, int32_t number) override { reactions.push_back(number); }
   void ApplyToModuleCopies(int32_t, int32_t, Part_c*, int32_t number) override { copies.push_back(number); }
   void RouteStartingPart(Part_c*, int32_t) override {}
 
@@ -139,7 +140,7 @@ class ValueCoreFixture : public testing::Test {
   CommandPost post{queues, sysGlo, life, config.stride, &threadOwner};
   HostIdentity host;
   shell_fakes::NoRoutingHooks routingHooks;
-  ControllerRouting controllers{routingHooks, map, host, life, deferred, &routingHooks};
+  ControllerRouting controllers{routingHooks, routingHooks, routingHooks, map, host, life, deferred, &routingHooks};
   EditorNotices notices{map};
   map_test::RecordingEditor link;
   // The module has no row (a set per program) until a test gives it one.

@@ -13,24 +13,26 @@
 
 namespace shell_fakes {
 
-class NoRoutingHooks : public ControllerRoutingHooks_i {
+// The Synth, the values and the program steps of a routing, all inert.
+class NoRoutingHooks : public ControllerRoutingHooks_i, public ControllerValues_i, public EditProgramStep_i {
  public:
   void SendEventsToHost(VstEvents*) override {}
-  float AssignedValue(int32_t) override { return 0.0f; }
-  bool AssignedValueInverted(int32_t) override { return false; }
-  void SetAssignedValue(int32_t, Part_c*, int32_t, int32_t, float) override {}
-  Lock_c* AssignedValueLock(const Part_c*, int32_t) override { return nullptr; }
+  bool IsParameterInverted(int32_t) override { return false; }
+  void ResetAllNotes() override {}
+  float GetParameterValue(int32_t) override { return 0.0f; }
+  void SetParameterWithMirrors(int32_t, Part_c*, int32_t, int32_t, float) override {}
+  Lock_c* ParameterLockOfOwner(const Part_c*, int32_t) override { return nullptr; }
   void StepEditProgram(bool, int32_t) override {}
-  void ResetNotes() override {}
 };
 
 class NoPortHooks : public AudioPortHooks_i {
  public:
   bool IsPortConnected(int32_t) override { return true; }
   void AnnounceOutputCount() override {}
-  void RunOutputProbe() override {}
-  void OutputBuffersMoved() override {}
-  void RedrawAfterProbe() override {}
+  void ProbeConnectedOutputs() override {}
+  void OnOutputBuffersChanged() override {}
+  void RefreshEditor() override {}
+  void RequestDisplayUpdate() override {}
 };
 
 // An instrument table before open: every index reads null.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "shell/SynGlo.h"
 #include "shell/SynGloIns.h"
 #include "shell/SynthConfig.h"
+#include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
 #include "shell/SysGlo.h"
 #include "tests/shell/mapsynth_support.h"
@@ -43,15 +45,15 @@ namespace {
 
 constexpr int32_t kInstruments = 3;
 
-// The owner: answers the two waiting questions as scripted and records every
-// call as a line of text, so a case states the calls it expects.
+// The owner: records every call as a line of text, so a case states the
+// calls it expects.
 class RecordingOwner : public SideEffectsHooks_i {
  public:
-  bool EditSwitchWaits() override { return editWaits; }
-  void EditInstrumentShown() override { calls.push_back("shown"); }
   void SetHostProgram(int32_t program) override { hostProgram = program; }
-  void SoloMuteSwitched(int32_t instrument, bool solo) override {
-    calls.push_back((solo ? "solo " : "mute ") + std::to_string(instrument));
+  void RequestDisplayUpdate() override { calls.push_back("display"); }
+  void ApplySoloMute(int32_t instrument, bool solo, int32_t first, int32_t last, bool alternate) override {
+    calls.push_back((solo ? "solo " : "mute ") + std::to_string(instrument) + " of " + std::to_string(first) + ".." +
+                    std::to_string(last) + (alternate ? " alternate" : ""));
   }
   void SavePresetFile(int32_t instrument, const char* path) override {
     calls.push_back("save " + std::to_string(instrument) + " " + path);
@@ -74,7 +76,6 @@ class RecordingOwner : public SideEffectsHooks_i {
     calls.push_back("text " + std::to_string(mapIndex) + " " + (text != nullptr ? text : "null"));
   }
 
-  bool editWaits = false;
   int32_t loadResult = 1;
   int32_t hostProgram = -1;
   std::vector<std::string> calls;
@@ -89,6 +90,7 @@ class ShellSideEffectsTest : public ::testing::Test {
     synGloIns_.SetupParameters(&instrumentShared, kInstruments);
     for (int32_t i = 0; i < kInstruments; ++i) synGloIns_.SetInt(i, SynGloIns_c::kProgram, 10 + i);
     notices_.SetLink(&link_);
+    life_.EndConstruction();
     previousSink_ = platform::SetMessageSink(&boxes_);
   }
   ~ShellSideEffectsTest() override { platform::SetMessageSink(previousSink_); }
@@ -112,13 +114,15 @@ class ShellSideEffectsTest : public ::testing::Test {
   NoteFreqTable_c tuning_;
   CommandQueues queues_;
   LifeCycleState life_;
-  CommandPost post_{queues_, sysGlo_, life_, 8, this};
+  // Keyed by the owner, as the Synth's parts all are.
+  CommandPost post_{queues_, sysGlo_, life_, 8, &owner_};
   std::atomic<int32_t> edit_{0};
   ParameterMap map_{8, 8, kInstruments, edit_};
   HostIdentity host_;
   DeferredChanges deferred_;
   shell_fakes::NoRoutingHooks routingHooks_;
-  ControllerRouting controllers_{routingHooks_, map_, host_, life_, deferred_, &routingHooks_};
+  ControllerRouting controllers_{routingHooks_, routingHooks_, routingHooks_, map_, host_, life_, deferred_,
+                                 &routingHooks_};
   shell_fakes::NoPortHooks portHooks_;
   SynthConfig config_;
   Lock_c lifeCycle_;
@@ -134,33 +138,48 @@ class ShellSideEffectsTest : public ::testing::Test {
                             table_,
                             edit_,
                             &owner_,
+                            life_,
                             owner_};
   testsupport::TextSink boxes_;
   platform::MessageSink* previousSink_ = nullptr;
 };
 
-// A switch from a controller or the audio side waits for the idle side as a
-// record; otherwise it happens at once, and the settings, the editor and
-// the host's program follow.
+// A switch from a controller (outside any host call on its thread) or the
+// audio side waits for the idle side as a record, unless the instance is
+// still being built; otherwise it happens at once, and the settings, the
+// editor, the host's program and (once built) the host's display follow.
 TEST_F(ShellSideEffectsTest, TheEditInstrumentSwitchWaitsOrHappensAtOnce) {
   struct Case {
     const char* what;
-    bool waits;
+    bool hostCall;
+    bool audioSide;
+    bool constructing;
     int32_t wanted;
     int32_t edit;  // afterwards
+    bool waits;
   };
   const Case cases[] = {
-      {"from a controller", true, 2, 0},
-      {"from the host", false, 2, 2},
-      {"beyond the table, clamped", false, 9, 2},
+      {"from a controller", false, false, false, 2, 0, true},
+      {"from the host on its audio thread", true, true, false, 2, 0, true},
+      {"from a controller while being built", false, false, true, 1, 1, false},
+      {"from the host", true, false, false, 2, 2, false},
+      {"beyond the table, clamped", true, false, false, 9, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     edit_.store(0);
     link_.editChanges.clear();
-    owner_.editWaits = c.waits;
-    synGlo_.SetInt(0, SynGlo_c::kEditIns, c.wanted);
-    effects_.OnParameterChanged(0, &synGlo_, SynGlo_c::kEditIns);
+    const int32_t refreshes = link_.refreshes;
+    if (c.constructing) life_.BeginConstruction();
+    {
+      std::optional<HostCallScope> call;
+      if (c.hostCall) call.emplace(life_, &owner_);
+      std::optional<AudioSideScope> audio;
+      if (c.audioSide) audio.emplace(static_cast<const void*>(&owner_));
+      synGlo_.SetInt(0, SynGlo_c::kEditIns, c.wanted);
+      effects_.OnParameterChanged(0, &synGlo_, SynGlo_c::kEditIns);
+    }
+    life_.EndConstruction();
     const std::vector<HoldData_c> records = DrainIdle();
     EXPECT_EQ(effects_.GetEditInstrument(), c.edit);
     if (c.waits) {
@@ -169,10 +188,13 @@ TEST_F(ShellSideEffectsTest, TheEditInstrumentSwitchWaitsOrHappensAtOnce) {
       EXPECT_EQ(records[0].a, c.wanted);
       EXPECT_TRUE(TakeCalls().empty());
       EXPECT_TRUE(link_.editChanges.empty());
+      EXPECT_EQ(link_.refreshes, refreshes);
       continue;
     }
     EXPECT_TRUE(records.empty());
-    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"shown"});
+    // The host's display is not asked for while the instance is being built.
+    EXPECT_EQ(TakeCalls(), c.constructing ? std::vector<std::string>{} : std::vector<std::string>{"display"});
+    EXPECT_EQ(link_.refreshes, refreshes + 1);
     EXPECT_EQ(link_.editChanges, std::vector<int32_t>{c.edit});
     EXPECT_EQ(owner_.hostProgram, 10 + c.edit);
     EXPECT_EQ(synGlo_.GetInt(0, SynGlo_c::kEditIns), c.edit);
@@ -312,7 +334,7 @@ TEST_F(ShellSideEffectsTest, EditorCommandsReachTheirHooks) {
 TEST_F(ShellSideEffectsTest, InstrumentSwitchesReachTheOwnerOrTheIdleSide) {
   effects_.OnParameterChanged(2, &synGloIns_, SynGloIns_c::kSolo);
   effects_.OnParameterChanged(0, &synGloIns_, SynGloIns_c::kMute);
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"solo 2", "mute 0"}));
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"solo 2 of 0..2", "mute 0 of 0..2"}));
 
   synGloIns_.SetInt(2, SynGloIns_c::kProgram, 7);
   effects_.OnParameterChanged(2, &synGloIns_, SynGloIns_c::kProgram);

@@ -243,20 +243,21 @@ TEST_F(SynthAudioTest, EventsPassTheGateOnlyWhileBlocksMayRun) {
   VstEvents events{};
   events.numEvents = 1;
   events.events[0] = reinterpret_cast<VstEvent*>(&note);
+  const BlockRunner& blocks = synth->Parts().Blocks();
   synth->processEvents(&events);
-  EXPECT_EQ(synth->eventLists.load(), 0);  // not resumed: no rate, gate shut
+  EXPECT_EQ(blocks.PendingCount(), 0);  // not resumed: no rate, gate shut
   synth->resume();
   EXPECT_EQ(synth->processEvents(&events), 1);
-  EXPECT_EQ(synth->eventLists.load(), 1);
+  EXPECT_EQ(blocks.PendingCount(), 1);
   // An empty list is not even looked at.
   events.numEvents = 0;
   EXPECT_EQ(synth->processEvents(&events), 1);
-  EXPECT_EQ(synth->eventLists.load(), 1);
+  EXPECT_EQ(blocks.PendingCount(), 1);
   // Nor is MIDI while the product loads a preset file.
   events.numEvents = 1;
   synth->Parts().Midi().SetInput(false);
   synth->processEvents(&events);
-  EXPECT_EQ(synth->eventLists.load(), 1);
+  EXPECT_EQ(blocks.PendingCount(), 1);
 }
 
 // A clock the test moves by hand.

@@ -89,7 +89,6 @@ class TestSynth : public Synth {
   }
   void HandleProgramRecord(const HoldData_c& record) override { programRecords.push_back(record); }
   void OnOutputBuffersChanged() override { ++bufferChanges; }
-  void TakeEvents(VstEvents* /*events*/) override { eventLists.fetch_add(1); }
   void LoadStartupBank() override {
     ++startupLoads;
     Synth::LoadStartupBank();
@@ -108,7 +107,6 @@ class TestSynth : public Synth {
   int bufferChanges = 0;
   int startupLoads = 0;
   long seenState = 0;
-  std::atomic<int> eventLists{0};
 };
 
 // Points the settings store at a temporary folder and installs a host.
