@@ -17,14 +17,17 @@ TEST(StepSeqThreads, ParameterChangesDuringPlayLeaveNoNoteSounding) {
   SeqRig rig;
   rig.Set(StepSeq_c::kOpMode, StepSeq_c::kModeChord);
   rig.Set(StepSeq_c::kResolution, 18);
-  std::atomic<bool> started{false};
+  // The audio side starts once the parameter side is ready to change, and
+  // the parameter side goes on until the audio side is done: on a busy
+  // machine either could otherwise run its whole loop alone.
+  std::atomic<bool> changing{false};
   std::atomic<bool> done{false};
   int32_t mostSounding = 0;
 
   std::thread audio([&] {
     std::mt19937 random(7);
     auto pick = [&random](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
-    started.store(true);
+    while (!changing.load()) std::this_thread::yield();
     for (int32_t i = 0; i < 2000; ++i) {
       const int32_t key = pick(30, 90);
       rig.Press(key);
@@ -38,9 +41,9 @@ TEST(StepSeqThreads, ParameterChangesDuringPlayLeaveNoNoteSounding) {
   std::mt19937 random(11);
   auto pick = [&random](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
   StepSeqPatternText pattern;
-  while (!started.load()) std::this_thread::yield();
   int64_t changes = 0;
-  for (int32_t i = 0; !done.load(); ++i, ++changes) {
+  changing.store(true);
+  for (int32_t i = 0; changes == 0 || !done.load(); ++i, ++changes) {
     switch (pick(0, 4)) {
       case 0:
         rig.Set(StepSeq_c::kOctaves, pick(1, 4));
