@@ -89,7 +89,7 @@ void Dravo_c::BuildSignalGraph() {
     stores.wavetables[n] = &wavetables_[n];
   }
   for (int32_t n = 0; n < kLoopLayers; ++n) stores.multisamples[n] = &multisamples_[n];
-  const DravoVoiceShell shell{this, &Parts().Link(), &Parts().Graph(), &Parts().GetSynGlo()};
+  const DravoVoiceShell shell{&Parts().Instruments(), &Parts().Link(), &Parts().Graph(), &Parts().GetSynGlo()};
   for (int32_t i = 0; i < kVoices; ++i) {
     voices_[i].Attach(&shell, &globals_, &Parts().Graph().GetFrameBitSets(), i, stores);
     voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());

@@ -66,18 +66,18 @@ class Instrument_c;
 class Generator_c;
 class SignalGraph;
 class SynGlo_c;
-class Synth;
+class InstrumentSlots;
 class ToneShell_i;
 class VariatorTone_c;
 class WaveRAM_c;
 class WaveRAM2_c;
 class WaveTable_c;
 
-// What the instance binds a voice to at open: itself (whose instruments the
+// What the instance binds a voice to at open: its instruments (whom the
 // notes belong to), the shell the voice plays through, the graph its
 // generators draw on, and the instance's settings, whose tune every note reads.
 struct DravoVoiceShell {
-  Synth* synth;
+  const InstrumentSlots* instruments;
   ToneShell_i* tone;
   SignalGraph* graph;
   SynGlo_c* settings;
@@ -213,7 +213,7 @@ class DravoTone_c : public Tone_c {
   Part_c* GraphModule(int32_t graphId);
 
   VoiceBusTable& GetBusTable() { return busTable_; }
-  Synth* GetSynth() const { return synth_; }
+  const InstrumentSlots* GetInstruments() const { return instruments_; }
   DravoGlo_c* GetGlobals() const { return globals_; }
   Generator_c* GetActiveGenerator(int32_t layer) const;
   VariatorTone_c* GetActiveFilter(int32_t path) const;
@@ -479,7 +479,7 @@ class DravoTone_c : public Tone_c {
   alignas(16) uint32_t heldBits_[4 * kHeldVectors] = {};
 
   float filterEnvelopeScale_[kPaths] = {};
-  Synth* synth_ = nullptr;
+  const InstrumentSlots* instruments_ = nullptr;
   SynGlo_c* settings_ = nullptr;
   DravoGlo_c* globals_ = nullptr;
   // Generator input mode of layer pair 1-2 and 3-4.

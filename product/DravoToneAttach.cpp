@@ -10,7 +10,7 @@ void DravoTone_c::Attach(const DravoVoiceShell* shell, DravoGlo_c* globals, Fram
   if (shell == nullptr) return;
   Bind(shell->tone, globals, index, reinterpret_cast<uint8_t*>(snapshot_), reinterpret_cast<uint8_t*>(record_),
        kSnapshotBytes, kAmountBytes);
-  synth_ = shell->synth;
+  instruments_ = shell->instruments;
   settings_ = shell->settings;
   globals_ = globals;
   parameterEpoch_ = &shell->graph->ParameterEpoch();

@@ -10,7 +10,7 @@
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
 #include "shell/InstrumentWithSeq.h"
-#include "shell/Synth.h"
+#include "shell/InstrumentSlots.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ constexpr double kSampleStartFrames = 10000.0;
 }  // namespace
 
 void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
-  if (GetToneShell() == nullptr || synth_ == nullptr) return;
-  Instrument_c* owner = synth_->GetInstrument(instrument);
+  if (GetToneShell() == nullptr || instruments_ == nullptr) return;
+  Instrument_c* owner = instruments_->Get(instrument);
   if (owner == nullptr) return;
 
   if (const int32_t last = owner->GetChannelLastNote(note.channel); last >= 0) {

@@ -659,7 +659,7 @@ TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
 TEST_F(VoiceRenderTest, EverySourceOfTheBlockValuesReachesTheVeryNextPiece) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
   Set(glo::kOldVolumeSwitch, 1);
-  Instrument_c& instrument = *Voice().GetSynth()->GetInstrument(0);
+  Instrument_c& instrument = *Voice().GetInstruments()->Get(0);
   SynGlo_c& tuning = dravo->Parts().GetSynGlo();
   // Programs that differ from the current one in layer 3's level alone.
   const int32_t level = glo::kLayerVolume[2];

@@ -175,7 +175,7 @@ TEST_F(DravoObjectTest, ConstructionBuildsTheMembers) {
     EXPECT_TRUE(dravo->GetTimeSampleStore(n).GetLoadFiles());
     EXPECT_TRUE(dravo->GetTimeSampleStore(n).OwnsParaSet());
   }
-  for (int32_t v : {0, 31}) EXPECT_EQ(dravo->GetVoicePart(v).GetSynth(), nullptr) << "bound only at open";
+  for (int32_t v : {0, 31}) EXPECT_EQ(dravo->GetVoicePart(v).GetInstruments(), nullptr) << "bound only at open";
 }
 
 // Open and close again and again, with a block in between: every open binds
@@ -201,7 +201,7 @@ TEST_F(DravoObjectTest, OpenAndCloseCycles) {
     ASSERT_TRUE(dravo->Parts().Life().IsOpened());
     EXPECT_EQ(dravo->Parts().Graph().Table().GetRowCount(), rows);
     EXPECT_EQ(dravo->Parts().Graph().PatchBay().GetFixedCount(), routes);
-    EXPECT_EQ(dravo->GetVoicePart(31).GetSynth(), dravo.get());
+    EXPECT_EQ(dravo->GetVoicePart(31).GetInstruments(), &dravo->Parts().Instruments());
   }
 }
 

@@ -263,7 +263,7 @@ TEST_F(VoiceTest, BindingReachesTheModules) {
     SCOPED_TRACE(v);
     DravoTone_c& voice = dravo->GetVoicePart(v);
     EXPECT_EQ(voice.GetVoiceIndex(), v);
-    EXPECT_EQ(voice.GetSynth(), dravo.get());
+    EXPECT_EQ(voice.GetInstruments(), &dravo->Parts().Instruments());
     EXPECT_EQ(voice.GetGlobals(), &dravo->GetGlobals());
     EXPECT_EQ(dravo->Parts().VoiceSlots().Get(v), &voice);
     for (int32_t n = 0; n < 4; ++n) {
@@ -297,7 +297,7 @@ TEST(UnboundVoice, StaysUnboundAndSafe) {
   DravoVoiceStores stores;
   voice->Attach(nullptr, nullptr, nullptr, 3, stores);
   EXPECT_EQ(voice->GetToneShell(), nullptr);
-  EXPECT_EQ(voice->GetSynth(), nullptr);
+  EXPECT_EQ(voice->GetInstruments(), nullptr);
   auto* osc = static_cast<OscAnalog4_c*>(voice->GraphModule(52));
   EXPECT_EQ(osc->GetEdgeTable(), nullptr);
   EXPECT_EQ(osc->GetFrameTable(), nullptr);
