@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "framework/DspUtil.h"
-#include "platform/os/Assert.h"
 #include "variators/DelayLines.h"
+#include "variators/ReverbNetwork.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -34,182 +34,6 @@ constexpr char kPredelayNoteEntries[] =
     " Off  1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
 static_assert(sizeof(kPredelayNoteEntries) - 1 ==
               5 * (Reverb2_c::kLastPredelayNote - Reverb2_c::kFirstPredelayNote + 1));
-
-// One frame of a comb's read-offset sweep: the fraction moves by the step
-// and carries into the offset; past either end the step turns round, so the
-// offset travels back and forth over 0..maximum.
-inline void SweepOffset(int32_t& offset, float& fraction, float& step, int32_t maximum) {
-  const auto carry = [&] {
-    if (fraction >= 1.0f) {
-      fraction -= 1.0f;
-      ++offset;
-    } else if (fraction < 0.0f) {
-      --offset;
-      fraction += 1.0f;
-    }
-  };
-  fraction += step;
-  carry();
-  if (offset > maximum || offset < 0) {
-    step = -step;
-    fraction += step;
-    carry();
-  }
-  // A maximum lowered mid-sweep must not leave the offset outside it.
-  offset = std::clamp(offset, 0, maximum);
-}
-
-// The combs of one side over the block, each adding its output into sum in
-// pair order. The block goes in stretches in which no comb's position
-// wraps, so no frame loop tests a position. Within a stretch a comb reads
-// only what it wrote a whole line ago, so its reads are known up front: only
-// the damping low-pass, which waits on its own previous value every frame,
-// has to go frame by frame, and it runs for all combs side by side so that
-// no comb's chain leaves the frame waiting. The reads, the sums and the
-// writes back go over the stretch a comb at a time. A modulated read moves
-// every frame, so those combs go frame by frame, still side by side.
-template <bool kModulated>
-void RunCombs(ReverbCombLine (&lines)[Reverb2_c::kCombPairs], const float* x, float* sum, int32_t frames) {
-  constexpr int32_t kN = Reverb2_c::kCombPairs;
-  float* buffer[kN];
-  int32_t length[kN];
-  int32_t position[kN];
-  float feedback[kN];
-  float damping[kN];
-  float keep[kN];
-  float store[kN];
-  int32_t offset[kN];
-  float fraction[kN];
-  float step[kN];
-  int32_t maximum[kN];
-  for (int32_t k = 0; k < kN; ++k) {
-    const ReverbCombLine& line = lines[k];
-    // A stretch ends at the first wrap: a position off its line would end none.
-    DRAVO_ASSERT(line.position >= 0 && line.position < line.length);
-    buffer[k] = line.buffer;
-    length[k] = line.length;
-    position[k] = line.position;
-    feedback[k] = line.feedback;
-    damping[k] = line.damping;
-    keep[k] = 1.0f - line.damping;
-    store[k] = line.store;
-    offset[k] = line.modOffset;
-    fraction[k] = line.modFraction;
-    step[k] = line.modStep;
-    maximum[k] = line.modMaximum;
-  }
-  for (int32_t done = 0; done < frames;) {
-    int32_t n = frames - done;
-    for (int32_t k = 0; k < kN; ++k) n = std::min(n, length[k] - position[k]);
-    if constexpr (!kModulated) {
-      float lowpass[kN][VariatorBase_c::kMaxFrames];
-      for (int32_t k = 0; k < kN; ++k) {
-        const float* const y = buffer[k] + position[k];
-        float* const kept = lowpass[k];
-        float* const s = sum + done;
-        for (int32_t i = 0; i < n; ++i) {
-          kept[i] = keep[k] * y[i];
-          s[i] += y[i];
-        }
-      }
-      for (int32_t i = 0; i < n; ++i) {
-        for (int32_t k = 0; k < kN; ++k) {
-          store[k] = lowpass[k][i] + damping[k] * store[k];
-          lowpass[k][i] = store[k];
-        }
-      }
-      for (int32_t k = 0; k < kN; ++k) {
-        float* const w = buffer[k] + position[k];
-        const float* const kept = lowpass[k];
-        const float* const in = x + done;
-        for (int32_t i = 0; i < n; ++i) w[i] = dsp::FlushDenormal(kept[i] * feedback[k] + in[i]);
-      }
-    }
-    for (int32_t i = done; i < done + (kModulated ? n : 0); ++i) {
-      float acc = sum[i];
-      for (int32_t k = 0; k < kN; ++k) {
-        float* const at = buffer[k] + position[k] + (i - done);
-        float y;
-        if constexpr (kModulated) {
-          int32_t r = position[k] + (i - done) + offset[k];
-          if (r >= length[k]) r -= length[k];
-          const int32_t r1 = r + 1 < length[k] ? r + 1 : 0;
-          y = (1.0f - fraction[k]) * buffer[k][r] + fraction[k] * buffer[k][r1];
-          SweepOffset(offset[k], fraction[k], step[k], maximum[k]);
-        } else {
-          y = *at;
-        }
-        store[k] = keep[k] * y + damping[k] * store[k];
-        *at = dsp::FlushDenormal(store[k] * feedback[k] + x[i]);
-        acc += y;
-      }
-      sum[i] = acc;
-    }
-    for (int32_t k = 0; k < kN; ++k) {
-      position[k] += n;
-      if (position[k] >= length[k]) position[k] = 0;
-    }
-    done += n;
-  }
-  for (int32_t k = 0; k < kN; ++k) {
-    ReverbCombLine& line = lines[k];
-    line.position = position[k];
-    line.store = dsp::FlushDenormal(store[k]);
-    line.modOffset = offset[k];
-    line.modFraction = fraction[k];
-    line.modStep = step[k];
-  }
-}
-
-// The first kUsed all-pass pairs over the block, in place on each side's
-// sum: a frame passes through every line of its side before the next frame
-// comes, which is what line after line over the block computes (each line
-// only sees its own input) without storing the sums between lines. The
-// block goes in stretches in which no line's position wraps.
-template <int32_t kUsed>
-void RunAllpasses(ReverbAllpassLine (&lines)[2][Reverb2_c::kAllpassPairs], float (&sum)[2][VariatorBase_c::kMaxFrames],
-                  int32_t frames) {
-  float* buffer[2][kUsed];
-  int32_t length[2][kUsed];
-  int32_t position[2][kUsed];
-  float gain[2][kUsed];
-  for (int32_t side = 0; side < 2; ++side) {
-    for (int32_t j = 0; j < kUsed; ++j) {
-      const ReverbAllpassLine& line = lines[side][j];
-      DRAVO_ASSERT(line.position >= 0 && line.position < line.length);
-      buffer[side][j] = line.buffer;
-      length[side][j] = line.length;
-      position[side][j] = line.position;
-      gain[side][j] = line.feedback;
-    }
-  }
-  for (int32_t done = 0; done < frames;) {
-    int32_t n = frames - done;
-    for (int32_t side = 0; side < 2; ++side)
-      for (int32_t j = 0; j < kUsed; ++j) n = std::min(n, length[side][j] - position[side][j]);
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t side = 0; side < 2; ++side) {
-        float v = sum[side][done + i];
-        for (int32_t j = 0; j < kUsed; ++j) {
-          float* const at = buffer[side][j] + position[side][j] + i;
-          const float b = *at;
-          *at = dsp::FlushDenormal(b * gain[side][j] + v);
-          v = b - v;
-        }
-        sum[side][done + i] = v;
-      }
-    }
-    for (int32_t side = 0; side < 2; ++side) {
-      for (int32_t j = 0; j < kUsed; ++j) {
-        position[side][j] += n;
-        if (position[side][j] >= length[side][j]) position[side][j] = 0;
-      }
-    }
-    done += n;
-  }
-  for (int32_t side = 0; side < 2; ++side)
-    for (int32_t j = 0; j < kUsed; ++j) lines[side][j].position = position[side][j];
-}
 
 }  // namespace
 
@@ -417,15 +241,8 @@ void Reverb2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     }
     predelay_.position = position;
   }
-  for (int32_t side = 0; side < 2; ++side) RunCombs<kModulated>(comb_[side], x, sum[side], frames);
-  static_assert(kAllpassPairs == 6);
-  switch (diffusors_) {
-    case 2: RunAllpasses<2>(allpass_, sum, frames); break;
-    case 3: RunAllpasses<3>(allpass_, sum, frames); break;
-    case 4: RunAllpasses<4>(allpass_, sum, frames); break;
-    case 5: RunAllpasses<5>(allpass_, sum, frames); break;
-    default: RunAllpasses<6>(allpass_, sum, frames); break;
-  }
+  reverb::RunCombs<kModulated>(comb_, x, sum, frames);
+  reverb::RunAllpasses(allpass_, diffusors_, sum, frames);
   const float wet = wetGain_;
   float* outL = io.outLeft;
   float* outR = io.outRight;

@@ -25,6 +25,7 @@
 
 #include "variators/EffectBlock.h"
 #include "variators/ReverbLines.h"
+#include "variators/ReverbNetwork.h"
 #include "variators/LineEffect.h"
 
 class Reverb2_c : public LineEffect_c {
@@ -43,8 +44,8 @@ class Reverb2_c : public LineEffect_c {
     kModFreq = 10,
     kCount = 11,
   };
-  static constexpr int32_t kCombPairs = 8;
-  static constexpr int32_t kAllpassPairs = 6;
+  static constexpr int32_t kCombPairs = reverb::kCombsPerSide;
+  static constexpr int32_t kAllpassPairs = reverb::kAllpassesPerSide;
   static constexpr int32_t kLines = 2 * kCombPairs + 2 * kAllpassPairs + 1;
   static constexpr float kAllocateRate = 11000.0f;
   static constexpr float kMinRate = 22000.0f;
