@@ -1,0 +1,51 @@
+#pragma once
+// Four linear reads of a power-of-two ring at fractional positions held as
+// doubles, two to a vector: what dsp::ReadRing gives for each, to the bit,
+// without its two conversions per read (the floor comes from the rounding an
+// addition of 1.5 x 2^52 makes, and the index from the low bits of that
+// sum). Positions must lie within +-2^50; the rounding mode must be the
+// default (to nearest), as on every audio thread here.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace variator {
+
+struct RingTaps4 {
+  // Entries floor(p) and floor(p) + 1 (AND mask) of each tap, lanes in the
+  // order of the positions (lo, hi of first, then of second), and the
+  // fractions p - floor(p).
+  static __m128 Read(const float* line, int32_t mask, __m128d first, __m128d second) {
+    __m128d whole0, whole1;
+    const __m128i i0 = Floor2(first, whole0);
+    const __m128i i1 = Floor2(second, whole1);
+    const __m128 fraction = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(first, whole0)),
+                                          _mm_cvtpd_ps(_mm_sub_pd(second, whole1)));
+    const __m128i index = _mm_unpacklo_epi64(i0, i1);
+    const __m128i masks = _mm_set1_epi32(mask);
+    alignas(16) int32_t at[4];
+    alignas(16) int32_t next[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(index, masks));
+    _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(1)), masks));
+    const __m128 a = _mm_setr_ps(line[at[0]], line[at[1]], line[at[2]], line[at[3]]);
+    const __m128 b = _mm_setr_ps(line[next[0]], line[next[1]], line[next[2]], line[next[3]]);
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fraction), a), _mm_mul_ps(fraction, b));
+  }
+
+  // floor of both lanes as doubles (whole) and as int32 in the low two
+  // lanes of the result.
+  static __m128i Floor2(__m128d p, __m128d& whole) {
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d shifted = _mm_add_pd(p, magic);
+    const __m128d nearest = _mm_sub_pd(shifted, magic);
+    const __m128d over = _mm_cmpgt_pd(nearest, p);
+    whole = _mm_sub_pd(nearest, _mm_and_pd(over, _mm_set1_pd(1.0)));
+    // Low 32 bits of each sum hold the nearest integer; the mask's all-ones
+    // is -1 where it rounded up.
+    const __m128i index = _mm_add_epi32(_mm_castpd_si128(shifted), _mm_castpd_si128(over));
+    return _mm_shuffle_epi32(index, _MM_SHUFFLE(3, 1, 2, 0));
+  }
+};
+
+}  // namespace variator
