@@ -137,6 +137,9 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
     const float g[2] = {gLeft_, gRight_};
+    // A stage's output z + g e - e taken as z - (1 - g) e: the next stage
+    // waits on one step less, and every frame waits on all stages.
+    const float h[2] = {1.0f - gLeft_, 1.0f - gRight_};
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
@@ -145,8 +148,8 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
         float e = 0.0f;
         for (int32_t k = 0; k < kStages; ++k) {
           e = x - z[c][k];
+          x = z[c][k] - h[c] * e;
           z[c][k] += g[c] * e;
-          x = z[c][k] - e;
         }
         last[c] = e;
         Out::Put(out[c], FinishFrame(x, sign, wet, dry[c], gain, clipped[c]));
