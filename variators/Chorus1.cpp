@@ -6,7 +6,7 @@
 
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
-#include "variators/RingTaps4.h"
+#include "variators/RingTaps.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -244,7 +244,7 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
       line[w & mask] = kStereo ? (xL + xR) * 0.5f : xL;
       ++w;
       // Lanes A, B, C, E; C and E are read but not heard with two taps.
-      const __m128 y = variator::RingTaps4::Read(line, mask, posAB, posCE);
+      const __m128 y = variator::RingTaps::Read(line, mask, posAB, posCE);
       if constexpr (kFourTaps) {
         // A + C and B + E in the low lanes.
         const __m128 pq = _mm_add_ps(y, _mm_movehl_ps(y, y));

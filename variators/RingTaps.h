@@ -1,6 +1,6 @@
 #pragma once
-// Four linear reads of a power-of-two ring at fractional positions held as
-// doubles, two to a vector: what dsp::ReadRing gives for each, to the bit,
+// Two or four linear reads of a power-of-two ring at fractional positions
+// held as doubles, two to a vector: what dsp::ReadRing gives for each, to the bit,
 // without its two conversions per read (the floor comes from the rounding an
 // addition of 1.5 x 2^52 makes, and the index from the low bits of that
 // sum). Positions must lie within +-2^50; the rounding mode must be the
@@ -12,7 +12,7 @@
 
 namespace variator {
 
-struct RingTaps4 {
+struct RingTaps {
   // Entries floor(p) and floor(p) + 1 (AND mask) of each tap, lanes in the
   // order of the positions (lo, hi of first, then of second), and the
   // fractions p - floor(p).
@@ -30,6 +30,23 @@ struct RingTaps4 {
     _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(1)), masks));
     const __m128 a = _mm_setr_ps(line[at[0]], line[at[1]], line[at[2]], line[at[3]]);
     const __m128 b = _mm_setr_ps(line[next[0]], line[next[1]], line[next[2]], line[next[3]]);
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fraction), a), _mm_mul_ps(fraction, b));
+  }
+
+  // The two taps in lanes 0 and 1 (2 and 3 hold nothing of use).
+  static __m128 Read(const float* line, int32_t mask, __m128d positions) {
+    __m128d whole;
+    const __m128i index = Floor2(positions, whole);
+    const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(positions, whole));
+    const __m128i masks = _mm_set1_epi32(mask);
+    const __m128i at = _mm_and_si128(index, masks);
+    const __m128i next = _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(1)), masks);
+    const int32_t a0 = _mm_cvtsi128_si32(at);
+    const int32_t a1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1));
+    const int32_t n0 = _mm_cvtsi128_si32(next);
+    const int32_t n1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(next, 1));
+    const __m128 a = _mm_unpacklo_ps(_mm_set_ss(line[a0]), _mm_set_ss(line[a1]));
+    const __m128 b = _mm_unpacklo_ps(_mm_set_ss(line[n0]), _mm_set_ss(line[n1]));
     return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fraction), a), _mm_mul_ps(fraction, b));
   }
 
