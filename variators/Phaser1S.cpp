@@ -6,6 +6,7 @@
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
 #include "variators/EffectNoteLists.h"
+#include "variators/PhaserChain.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -121,11 +122,11 @@ void Phaser1S_c::Sweep(float v, float increment) {
 
 template <class Out, int32_t kStages>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
-  float z[2][kStages];
+  using Chain = PhaserChain<kStages>;
+  alignas(16) float state[2][Chain::kLanes] = {};
   for (int32_t c = 0; c < 2; ++c)
-    for (int32_t k = 0; k < kStages; ++k) z[c][k] = memory_[c][k];
+    for (int32_t k = 0; k < kStages; ++k) state[c][k] = memory_[c][k];
   float clipped[2] = {clipped_[0], clipped_[1]};
-  float last[2] = {lastInput_[0], lastInput_[1]};
   float dry[2] = {dry_[0], dry_[1]};
   const float feedback = feedback_;
   const float sign = sign_;
@@ -133,33 +134,24 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float gain = outputGain_;
   const float* in[2] = {io.inLeft, io.inRight};
   float* out[2] = {io.outLeft, io.outRight};
+  Chain chain[2];
   for (int32_t start = 0; start < frames; start += kPhaserTick) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
-    const float g[2] = {gLeft_, gRight_};
-    // A stage's output z + g e - e taken as z - (1 - g) e: the next stage
-    // waits on one step less, and every frame waits on all stages.
-    const float h[2] = {1.0f - gLeft_, 1.0f - gRight_};
+    chain[0].Set(gLeft_);
+    chain[1].Set(gRight_);
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         dry[c] = dsp::ClampSample(in[c][i]) * kInputScale;
-        float x = feedback * clipped[c] + dry[c];
-        float e = 0.0f;
-        for (int32_t k = 0; k < kStages; ++k) {
-          e = x - z[c][k];
-          x = z[c][k] - h[c] * e;
-          z[c][k] += g[c] * e;
-        }
-        last[c] = e;
+        const float x = chain[c].Step(state[c], feedback * clipped[c] + dry[c]);
         Out::Put(out[c], FinishFrame(x, sign, wet, dry[c], gain, clipped[c]));
       }
     }
   }
   for (int32_t c = 0; c < 2; ++c) {
-    for (int32_t k = 0; k < kStages; ++k) memory_[c][k] = z[c][k];
+    for (int32_t k = 0; k < kStages; ++k) memory_[c][k] = state[c][k];
     clipped_[c] = clipped[c];
-    lastInput_[c] = last[c];
     dry_[c] = dry[c];
   }
 }
