@@ -6,6 +6,7 @@
 #include "framework/DspUtil.h"
 #include "variators/DelayLines.h"
 #include "variators/ReverbNetwork.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -221,23 +222,34 @@ float Reverb2_c::TailSeconds() {
 
 template <class Out, bool kStereoInput, bool kModulated>
 void Reverb2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
+  // Each input clamped once, for the predelay and for the dry path.
+  float dryL[VariatorBase_c::kMaxFrames];
+  float dryR[VariatorBase_c::kMaxFrames];
+  variator::ClampSamples(io.inLeft, dryL, frames);
+  if constexpr (kStereoInput) variator::ClampSamples(io.inRight, dryR, frames);
+  const float* const right = kStereoInput ? dryR : dryL;
   // Zeroed only so the compiler sees every read filled: the combs read the
   // frames the predelay wrote.
   float x[VariatorBase_c::kMaxFrames] = {};
   float sum[2][VariatorBase_c::kMaxFrames] = {};
   {
     float* const buffer = predelay_.buffer;
-    // Never past the capacity, whatever the used length says.
+    // Never past the capacity, whatever the used length says; a line of one
+    // or no samples delays by one.
     const int32_t wrap = std::min(predelay_.used, predelay_.length);
     const float gain = inputGain_;
     int32_t position = predelay_.position;
-    for (int32_t i = 0; i < frames; ++i) {
-      const float in = kStereoInput ? (dsp::ClampSample(io.inLeft[i]) + dsp::ClampSample(io.inRight[i])) * 0.5f
-                                    : dsp::ClampSample(io.inLeft[i]);
-      const float delayed = buffer[position];
-      buffer[position] = in;
-      if (++position >= wrap) position = 0;
-      x[i] = delayed * gain;
+    // In stretches up to the wrap: the reads of a stretch come before its
+    // writes, as frame by frame, since no position repeats within one.
+    for (int32_t done = 0; done < frames;) {
+      const int32_t n = std::min(frames - done, std::max(wrap - position, 1));
+      float* const line = buffer + position;
+      for (int32_t i = 0; i < n; ++i) x[done + i] = line[i] * gain;
+      for (int32_t i = 0; i < n; ++i)
+        line[i] = kStereoInput ? (dryL[done + i] + dryR[done + i]) * 0.5f : dryL[done + i];
+      position += n;
+      if (position >= wrap) position = 0;
+      done += n;
     }
     predelay_.position = position;
   }
@@ -246,12 +258,8 @@ void Reverb2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float wet = wetGain_;
   float* outL = io.outLeft;
   float* outR = io.outRight;
-  for (int32_t i = 0; i < frames; ++i) {
-    const float dryL = dsp::ClampSample(io.inLeft[i]);
-    const float dryR = kStereoInput ? dsp::ClampSample(io.inRight[i]) : dryL;
-    Out::Put(outL, dryL + sum[0][i] * wet);
-    Out::Put(outR, dryR + sum[1][i] * wet);
-  }
+  for (int32_t i = 0; i < frames; ++i) Out::Put(outL, dryL[i] + sum[0][i] * wet);
+  for (int32_t i = 0; i < frames; ++i) Out::Put(outR, right[i] + sum[1][i] * wet);
 }
 
 template <class Out>

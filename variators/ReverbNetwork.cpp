@@ -6,6 +6,7 @@
 
 #include "framework/DspUtil.h"
 #include "platform/os/Assert.h"
+#include "variators/SampleVectors.h"
 
 namespace reverb {
 
@@ -53,12 +54,6 @@ struct CombState {
   int32_t maximum[kCombs];
 };
 
-// fabs(v) < kTiny ? 0 : v, lane by lane, as dsp::FlushDenormal.
-inline __m128 FlushDenormal4(__m128 v) {
-  const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-  return _mm_andnot_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(dsp::kTiny)), v);
-}
-
 // Frames [0, n & ~3) of a stretch in which no comb wraps (at[c] is comb c's
 // position in its buffer), four frames at a time; returns the frames done.
 // A comb reads only what it wrote a whole line ago, so four frames of each
@@ -92,7 +87,7 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
         const __m128 frame[4] = {y0, y1, y2, y3};
         for (int32_t j = 0; j < 4; ++j) {
           store[g] = _mm_add_ps(_mm_mul_ps(keep, frame[j]), _mm_mul_ps(damping, store[g]));
-          w[j] = FlushDenormal4(_mm_add_ps(_mm_mul_ps(store[g], feedback), _mm_set1_ps(x[i + j])));
+          w[j] = variator::FlushDenormal4(_mm_add_ps(_mm_mul_ps(store[g], feedback), _mm_set1_ps(x[i + j])));
         }
         _MM_TRANSPOSE4_PS(w[0], w[1], w[2], w[3]);
         for (int32_t j = 0; j < 4; ++j) _mm_storeu_ps(p[j] + i, w[j]);
@@ -213,7 +208,7 @@ void RunAllpassesOf(ReverbAllpassLine (&lines)[2][kAllpassesPerSide], Sums& sum,
         for (int32_t j = 0; j < kUsed; ++j) {
           float* const at = buffer[side][j] + position[side][j] + i;
           const __m128 b = _mm_loadu_ps(at);
-          _mm_storeu_ps(at, FlushDenormal4(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(gain[side][j])), v)));
+          _mm_storeu_ps(at, variator::FlushDenormal4(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(gain[side][j])), v)));
           v = _mm_sub_ps(b, v);
         }
         _mm_storeu_ps(sum[side] + done + i, v);
