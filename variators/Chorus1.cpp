@@ -7,6 +7,7 @@
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
 #include "variators/RingTaps.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -213,8 +214,11 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float same = same_;
   const float cross = cross_;
   const float dry = dry_;
-  const float* inL = io.inLeft;
-  const float* inR = io.inRight;
+  // The inputs clamped four at a time, ahead of the frame loop.
+  float inL[VariatorBase_c::kMaxFrames];
+  float inR[VariatorBase_c::kMaxFrames];
+  variator::ClampSamples(io.inLeft, inL, frames);
+  if constexpr (kStereo) variator::ClampSamples(io.inRight, inR, frames);
   float* outL = io.outLeft;
   float* outR = io.outRight;
 
@@ -239,8 +243,8 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
 
     const int32_t end = std::min(start + kTick, frames);
     for (int32_t k = start; k < end; ++k) {
-      const float xL = dsp::ClampSample(inL[k]);
-      const float xR = kStereo ? dsp::ClampSample(inR[k]) : xL;
+      const float xL = inL[k];
+      const float xR = kStereo ? inR[k] : xL;
       line[w & mask] = kStereo ? (xL + xR) * 0.5f : xL;
       ++w;
       // Lanes A, B, C, E; C and E are read but not heard with two taps.
