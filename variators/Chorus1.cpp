@@ -102,7 +102,8 @@ void Chorus1_c::Resume() {
 void Chorus1_c::ClearState() {
   writeIndex_ = 100;
   for (double& p : position_) p = 0.0;
-  if (line_.Present()) std::memset(line_.Line(0), 0, sizeof(float) * static_cast<size_t>(line_.Length()));
+  // The ring and its guard entry.
+  if (line_.Present()) std::memset(line_.Line(0), 0, sizeof(float) * static_cast<size_t>(line_.Length() + 1));
 }
 
 void Chorus1_c::SetLfoRate(int32_t i, int32_t s, int32_t centiHz) {
@@ -245,10 +246,13 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     for (int32_t k = start; k < end; ++k) {
       const float xL = inL[k];
       const float xR = kStereo ? inR[k] : xL;
-      line[w & mask] = kStereo ? (xL + xR) * 0.5f : xL;
+      const float entry = kStereo ? (xL + xR) * 0.5f : xL;
+      line[w & mask] = entry;
+      // The guard behind the ring repeats its first entry.
+      if ((w & mask) == 0) line[mask + 1] = entry;
       ++w;
       // Lanes A, B, C, E; C and E are read but not heard with two taps.
-      const __m128 y = variator::RingTaps::Read(line, mask, posAB, posCE);
+      const __m128 y = variator::RingTaps::ReadGuarded(line, mask, posAB, posCE);
       if constexpr (kFourTaps) {
         // A + C and B + E in the low lanes.
         const __m128 pq = _mm_add_ps(y, _mm_movehl_ps(y, y));

@@ -33,6 +33,27 @@ struct RingTaps {
     return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fraction), a), _mm_mul_ps(fraction, b));
   }
 
+  // Read for a ring whose entry mask + 1 repeats entry 0 (the writer keeps
+  // it so): each tap's two entries come in one 8-byte load.
+  static __m128 ReadGuarded(const float* line, int32_t mask, __m128d first, __m128d second) {
+    __m128d whole0, whole1;
+    const __m128i i0 = Floor2(first, whole0);
+    const __m128i i1 = Floor2(second, whole1);
+    const __m128 fraction = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(first, whole0)),
+                                          _mm_cvtpd_ps(_mm_sub_pd(second, whole1)));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(_mm_unpacklo_epi64(i0, i1), _mm_set1_epi32(mask)));
+    const auto pair = [line](int32_t i) {
+      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + i)));
+    };
+    // (a0 a1 b0 b1) and (a2 a3 b2 b3): entry and neighbour of each tap.
+    const __m128 low = _mm_unpacklo_ps(pair(at[0]), pair(at[1]));
+    const __m128 high = _mm_unpacklo_ps(pair(at[2]), pair(at[3]));
+    const __m128 a = _mm_movelh_ps(low, high);
+    const __m128 b = _mm_movehl_ps(high, low);
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fraction), a), _mm_mul_ps(fraction, b));
+  }
+
   // The two taps in lanes 0 and 1 (2 and 3 hold nothing of use).
   static __m128 Read(const float* line, int32_t mask, __m128d positions) {
     __m128d whole;
