@@ -13,28 +13,9 @@
 namespace variator {
 
 struct RingTaps {
-  // Entries floor(p) and floor(p) + 1 (AND mask) of each tap, lanes in the
-  // order of the positions (lo, hi of first, then of second), and the
-  // fractions p - floor(p).
-  static __m128 Read(const float* line, int32_t mask, __m128d first, __m128d second) {
-    __m128d whole0, whole1;
-    const __m128i i0 = Floor2(first, whole0);
-    const __m128i i1 = Floor2(second, whole1);
-    const __m128 fraction = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(first, whole0)),
-                                          _mm_cvtpd_ps(_mm_sub_pd(second, whole1)));
-    const __m128i index = _mm_unpacklo_epi64(i0, i1);
-    const __m128i masks = _mm_set1_epi32(mask);
-    alignas(16) int32_t at[4];
-    alignas(16) int32_t next[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(index, masks));
-    _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(1)), masks));
-    const __m128 a = _mm_setr_ps(line[at[0]], line[at[1]], line[at[2]], line[at[3]]);
-    const __m128 b = _mm_setr_ps(line[next[0]], line[next[1]], line[next[2]], line[next[3]]);
-    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fraction), a), _mm_mul_ps(fraction, b));
-  }
-
-  // Read for a ring whose entry mask + 1 repeats entry 0 (the writer keeps
-  // it so): each tap's two entries come in one 8-byte load.
+  // Four taps, lanes in the order of the positions (lo, hi of first, then
+  // of second), from a ring whose entry mask + 1 repeats entry 0 (the
+  // writer keeps it so): each tap's two entries come in one 8-byte load.
   static __m128 ReadGuarded(const float* line, int32_t mask, __m128d first, __m128d second) {
     __m128d whole0, whole1;
     const __m128i i0 = Floor2(first, whole0);
