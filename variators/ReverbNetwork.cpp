@@ -111,7 +111,7 @@ void RunCombs(ReverbCombLine (&lines)[2][kCombsPerSide], const float* x, Sums& s
   for (int32_t k = 0; k < kCombs; ++k) {
     const ReverbCombLine& line = lines[k / kCombsPerSide][k % kCombsPerSide];
     // A stretch ends at the first wrap: a position off its line would end none.
-    DRAVO_ASSERT(line.buffer != nullptr && line.position >= 0 && line.position < line.length);
+    DRAVO_ASSERT(line.buffer != nullptr && line.position >= 0 && line.position < line.length && line.length >= 4);
     c.buffer[k] = line.buffer;
     c.length[k] = line.length;
     c.position[k] = line.position;

@@ -2,7 +2,8 @@
 // The block walks of the reverb's network (Reverb2_c): its 16 combs adding
 // into the two sides' sums, then the all-passes in place on the sums. Each
 // computes exactly what a frame-by-frame walk of the lines would, whatever
-// the block size, for any line lengths above the block's frames or below.
+// the block size, for lines of four frames or more (below or above the
+// block's length).
 //
 // Audio thread; the lines must have buffers and positions inside them.
 
