@@ -19,8 +19,9 @@ constexpr float kInputScale = 0.05f;
 constexpr float kSign = 0.998f;
 
 // Clips a chain output, keeps it for the feedback and gives the frame's mix.
-inline float FinishFrame(float chain, float sign, float wet, float dry, float gain, float& clipped) {
-  clipped = dsp::SoftClipCubic(chain * sign);
+// The chain output comes with the feedback sign already applied.
+inline float FinishFrame(float signedChain, float wet, float dry, float gain, float& clipped) {
+  clipped = dsp::SoftClipCubic(signedChain);
   return (clipped * wet + dry) * gain;
 }
 
@@ -138,14 +139,14 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   for (int32_t start = 0; start < frames; start += kPhaserTick) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
-    chain[0].Set(gLeft_);
-    chain[1].Set(gRight_);
+    chain[0].Set(gLeft_, sign);
+    chain[1].Set(gRight_, sign);
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         dry[c] = dsp::ClampSample(in[c][i]) * kInputScale;
         const float x = chain[c].Step(state[c], feedback * clipped[c] + dry[c]);
-        Out::Put(out[c], FinishFrame(x, sign, wet, dry[c], gain, clipped[c]));
+        Out::Put(out[c], FinishFrame(x, wet, dry[c], gain, clipped[c]));
       }
     }
   }

@@ -25,12 +25,15 @@ class PhaserChain {
   static constexpr int32_t kVectors = kLanes / 4;
   static constexpr bool kSums = K >= 3;
 
-  // The weights for corner g (once per tick). Lanes below a memory's own
-  // stay 0 from construction: a memory feeds only the stages after it.
-  void Set(float g) {
+  // The weights for corner g (once per tick), the chain's output scaled by
+  // `scale` (the feedback sign, which so costs the frame no product of its
+  // own). Lanes below a memory's own stay 0 from construction: a memory
+  // feeds only the stages after it.
+  void Set(float g, float scale = 1.0f) {
     const float h = 1.0f - g;
     g_ = g;
     h_ = h;
+    scale_ = scale;
     if constexpr (!kSums) return;
     // later[n]: memory j's weight in lane j + 1 + n; out[n] in lane K.
     float later[K];
@@ -39,10 +42,11 @@ class PhaserChain {
     for (int32_t n = 0; n < K; ++n) {
       out[n] = (1.0f + h) * power;
       later[n] = g * out[n];
+      out[n] *= scale;
       feed_[n] = g * power;
       power *= -h;
     }
-    feed_[K] = power;
+    feed_[K] = power * scale;
     for (int32_t j = 0; j < K; ++j) {
       float* const lane = column_[j];
       lane[j] = h;
@@ -52,7 +56,7 @@ class PhaserChain {
   }
 
   // One frame: the memories in `state` move on by input x_0; returns the
-  // chain's output.
+  // chain's output times the scale.
   float Step(float (&state)[kLanes], float x0) const {
     if constexpr (!kSums) {
       float x = x0;
@@ -61,7 +65,7 @@ class PhaserChain {
         x = state[k] - h_ * e;
         state[k] += g_ * e;
       }
-      return x;
+      return x * scale_;
     }
     // Two sums per lane, even and odd memories, so no long chain of adds.
     __m128 even[kVectors];
@@ -78,11 +82,14 @@ class PhaserChain {
       }
     }
     const __m128 x = _mm_set1_ps(x0);
+    __m128 next[kVectors];
     for (int32_t v = 0; v < kVectors; ++v) {
-      const __m128 sum = _mm_add_ps(even[v], odd[v]);
-      _mm_store_ps(state + 4 * v, _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(feed_ + 4 * v), x)));
+      next[v] = _mm_add_ps(_mm_add_ps(even[v], odd[v]), _mm_mul_ps(_mm_load_ps(feed_ + 4 * v), x));
+      _mm_store_ps(state + 4 * v, next[v]);
     }
-    return state[K];
+    // From the register, not back through the store the next frame reads.
+    const __m128 out = next[K / 4];
+    return _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(0, 0, 0, K % 4)));
   }
 
  private:
@@ -90,4 +97,5 @@ class PhaserChain {
   alignas(16) float feed_[kLanes] = {};
   float g_ = 0.0f;
   float h_ = 1.0f;
+  float scale_ = 1.0f;
 };

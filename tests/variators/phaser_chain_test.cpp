@@ -2,7 +2,8 @@
 // walked one after another (each x' = z - (1 - g)(x - z), z' = z + g (x - z)):
 // the same outputs and memories over many frames, for every way the chain
 // is run (one or two stages walked, three and more as sums, the widths of
-// the vectors the sums fill) and corners from the lowest to past the middle.
+// the vectors the sums fill), corners from the lowest to past the middle,
+// and the output scaled by the feedback sign.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ namespace {
 struct ChainCase {
   const char* name;
   float g;
+  float scale;
 };
 
 void PrintTo(const ChainCase& c, std::ostream* os) {
@@ -27,9 +29,9 @@ void PrintTo(const ChainCase& c, std::ostream* os) {
 }
 
 template <int32_t K>
-void ExpectChainMatchesTheStages(float g) {
+void ExpectChainMatchesTheStages(float g, float scale) {
   PhaserChain<K> chain;
-  chain.Set(g);
+  chain.Set(g, scale);
   alignas(16) float state[PhaserChain<K>::kLanes] = {};
   float z[K] = {};
   uint32_t seed = 1;
@@ -43,7 +45,7 @@ void ExpectChainMatchesTheStages(float g) {
       z[k] = static_cast<float>(z[k] + g * e);
     }
     const float y = chain.Step(state, x0);
-    ASSERT_NEAR(y, x, 2e-5) << K << " stages, frame " << frame;
+    ASSERT_NEAR(y, x * scale, 2e-5) << K << " stages, frame " << frame;
     for (int32_t k = 0; k < K; ++k) ASSERT_NEAR(state[k], z[k], 2e-5) << K << " stages, memory " << k;
   }
 }
@@ -52,20 +54,22 @@ class PhaserChainTest : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(PhaserChainTest, SumsGiveWhatTheStagesGiveOneAfterAnother) {
   const float g = GetParam().g;
-  ExpectChainMatchesTheStages<1>(g);
-  ExpectChainMatchesTheStages<2>(g);
-  ExpectChainMatchesTheStages<3>(g);
-  ExpectChainMatchesTheStages<4>(g);
-  ExpectChainMatchesTheStages<5>(g);
-  ExpectChainMatchesTheStages<7>(g);
-  ExpectChainMatchesTheStages<8>(g);
-  ExpectChainMatchesTheStages<9>(g);
+  const float scale = GetParam().scale;
+  ExpectChainMatchesTheStages<1>(g, scale);
+  ExpectChainMatchesTheStages<2>(g, scale);
+  ExpectChainMatchesTheStages<3>(g, scale);
+  ExpectChainMatchesTheStages<4>(g, scale);
+  ExpectChainMatchesTheStages<5>(g, scale);
+  ExpectChainMatchesTheStages<7>(g, scale);
+  ExpectChainMatchesTheStages<8>(g, scale);
+  ExpectChainMatchesTheStages<9>(g, scale);
 }
 
 constexpr ChainCase kCorners[] = {
-    {"LowCorner", 0.004f},
-    {"MiddleCorner", 0.35f},
-    {"HighCorner", 1.3f},
+    {"LowCorner", 0.004f, 1.0f},
+    {"MiddleCorner", 0.35f, 1.0f},
+    {"HighCornerInverted", 1.3f, -0.998f},
+    {"MiddleCornerScaled", 0.35f, 0.998f},
 };
 INSTANTIATE_TEST_SUITE_P(Corners, PhaserChainTest, ::testing::ValuesIn(kCorners),
                          [](const auto& info) { return std::string(info.param.name); });
