@@ -6,6 +6,8 @@
 
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
+#include "variators/RingTaps.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -100,7 +102,8 @@ void Chorus1_c::Resume() {
 void Chorus1_c::ClearState() {
   writeIndex_ = 100;
   for (double& p : position_) p = 0.0;
-  if (line_.Present()) std::memset(line_.Line(0), 0, sizeof(float) * static_cast<size_t>(line_.Length()));
+  // The ring and its guard entry.
+  if (line_.Present()) std::memset(line_.Line(0), 0, sizeof(float) * static_cast<size_t>(line_.Length() + 1));
 }
 
 void Chorus1_c::SetLfoRate(int32_t i, int32_t s, int32_t centiHz) {
@@ -212,58 +215,69 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float same = same_;
   const float cross = cross_;
   const float dry = dry_;
-  const float* inL = io.inLeft;
-  const float* inR = io.inRight;
+  // The inputs clamped four at a time, ahead of the frame loop.
+  float inL[VariatorBase_c::kMaxFrames];
+  float inR[VariatorBase_c::kMaxFrames];
+  variator::ClampSamples(io.inLeft, inL, frames);
+  if constexpr (kStereo) variator::ClampSamples(io.inRight, inR, frames);
   float* outL = io.outLeft;
   float* outR = io.outRight;
 
   int32_t w = writeIndex_;
-  double posA = position_[kA], posB = position_[kB], posC = position_[kC], posE = position_[kE];
-  double speedA = speed_[kA], speedB = speed_[kB], speedC = speed_[kC], speedE = speed_[kE];
+  // The taps two to a vector: (A, B) and (C, E), read four at once.
+  __m128d posAB = _mm_setr_pd(position_[kA], position_[kB]);
+  __m128d posCE = _mm_setr_pd(position_[kC], position_[kE]);
+  __m128d speedAB = _mm_setr_pd(speed_[kA], speed_[kB]);
+  __m128d speedCE = _mm_setr_pd(speed_[kC], speed_[kE]);
 
   for (int32_t start = 0; start < frames; start += kTick) {
     const double at = w;
     const double s0 = static_cast<double>(AdvanceLfo(0) * kMainSweep);
-    speedA = TapSpeed(at - (1.0 + s0) * d, posA);
-    speedB = TapSpeed(at - (1.0 - s0) * d, posB);
+    speedAB = _mm_setr_pd(TapSpeed(at - (1.0 + s0) * d, _mm_cvtsd_f64(posAB)),
+                          TapSpeed(at - (1.0 - s0) * d, _mm_cvtsd_f64(_mm_unpackhi_pd(posAB, posAB))));
     if constexpr (kFourTaps) {
       const double s1 = static_cast<double>(AdvanceLfo(1) * kSpreadSweep);
       const double s2 = static_cast<double>(AdvanceLfo(2) * kSpreadSweep);
-      speedC = TapSpeed(at - (1.0 - s1) * d1, posC);
-      speedE = TapSpeed(at - (1.0 + s2) * d2, posE);
+      speedCE = _mm_setr_pd(TapSpeed(at - (1.0 - s1) * d1, _mm_cvtsd_f64(posCE)),
+                            TapSpeed(at - (1.0 + s2) * d2, _mm_cvtsd_f64(_mm_unpackhi_pd(posCE, posCE))));
     }
 
     const int32_t end = std::min(start + kTick, frames);
     for (int32_t k = start; k < end; ++k) {
-      const float xL = dsp::ClampSample(inL[k]);
-      const float xR = kStereo ? dsp::ClampSample(inR[k]) : xL;
-      line[w & mask] = kStereo ? (xL + xR) * 0.5f : xL;
+      const float xL = inL[k];
+      const float xR = kStereo ? inR[k] : xL;
+      const float entry = kStereo ? (xL + xR) * 0.5f : xL;
+      line[w & mask] = entry;
+      // The guard behind the ring repeats its first entry.
+      if ((w & mask) == 0) line[mask + 1] = entry;
       ++w;
-      const float yA = dsp::ReadRing(line, mask, posA);
-      const float yB = dsp::ReadRing(line, mask, posB);
+      // Lanes A, B, C, E; C and E are read but not heard with two taps.
+      const __m128 y = variator::RingTaps::ReadGuarded(line, mask, posAB, posCE);
       if constexpr (kFourTaps) {
-        const float p = yA + dsp::ReadRing(line, mask, posC);
-        const float q = yB + dsp::ReadRing(line, mask, posE);
+        // A + C and B + E in the low lanes.
+        const __m128 pq = _mm_add_ps(y, _mm_movehl_ps(y, y));
+        const float p = _mm_cvtss_f32(pq);
+        const float q = _mm_cvtss_f32(_mm_shuffle_ps(pq, pq, 1));
         Out::Put(outL, dry * xL + same * p + cross * q);
         Out::Put(outR, dry * xR + same * q + cross * p);
-        posC += speedC;
-        posE += speedE;
+        posCE = _mm_add_pd(posCE, speedCE);
       } else {
+        const float yA = _mm_cvtss_f32(y);
+        const float yB = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
         Out::Put(outL, dry * xL + same * yA + cross * yB);
         Out::Put(outR, dry * xR + cross * yA + same * yB);
       }
-      posA += speedA;
-      posB += speedB;
+      posAB = _mm_add_pd(posAB, speedAB);
     }
   }
 
   writeIndex_ = w;
-  position_[kA] = posA;
-  position_[kB] = posB;
-  position_[kC] = posC;
-  position_[kE] = posE;
-  speed_[kA] = speedA;
-  speed_[kB] = speedB;
-  speed_[kC] = speedC;
-  speed_[kE] = speedE;
+  _mm_storel_pd(&position_[kA], posAB);
+  _mm_storeh_pd(&position_[kB], posAB);
+  _mm_storel_pd(&position_[kC], posCE);
+  _mm_storeh_pd(&position_[kE], posCE);
+  _mm_storel_pd(&speed_[kA], speedAB);
+  _mm_storeh_pd(&speed_[kB], speedAB);
+  _mm_storel_pd(&speed_[kC], speedCE);
+  _mm_storeh_pd(&speed_[kE], speedCE);
 }

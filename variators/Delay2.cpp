@@ -6,6 +6,7 @@
 #include "framework/DspUtil.h"
 #include "framework/OpaqueAddress.h"
 #include "variators/EffectNoteLists.h"
+#include "variators/RingTaps.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -273,9 +274,13 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
     if (phase >= static_cast<float>(kSineSize)) phase -= static_cast<float>(kSineSize);
 
     const int32_t end = std::min(start + kDelayTick, frames);
+    // Both taps in one vector over the tick, read together.
+    __m128d pos = _mm_setr_pd(posL, posR);
+    const __m128d speed = _mm_setr_pd(speedL, speedR);
     for (int32_t k = start; k < end; ++k) {
-      const float yL = dsp::ReadRing(line, mask, posL);
-      const float yR = dsp::ReadRing(line, mask, posR);
+      const __m128 y = variator::RingTaps::Read(line, mask, pos);
+      const float yL = _mm_cvtss_f32(y);
+      const float yR = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
       const float xL = dsp::ClampSample(inL[k]);
       const float xR = kStereo ? dsp::ClampSample(inR[k]) : xL;
       const float feedIn = kStereo ? (xL + xR) * 0.5f : xL;
@@ -295,9 +300,10 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
       }
       line[w & mask] = dsp::FlushDenormal(v);
       ++w;
-      posL += speedL;
-      posR += speedR;
+      pos = _mm_add_pd(pos, speed);
     }
+    posL = _mm_cvtsd_f64(pos);
+    posR = _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos));
   }
 
   taps_ = {w, posL, posR, speedL, speedR};

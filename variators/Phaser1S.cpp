@@ -6,6 +6,7 @@
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
 #include "variators/EffectNoteLists.h"
+#include "variators/PhaserChain.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -18,8 +19,9 @@ constexpr float kInputScale = 0.05f;
 constexpr float kSign = 0.998f;
 
 // Clips a chain output, keeps it for the feedback and gives the frame's mix.
-inline float FinishFrame(float chain, float sign, float wet, float dry, float gain, float& clipped) {
-  clipped = dsp::SoftClipCubic(chain * sign);
+// The chain output comes with the feedback sign already applied.
+inline float FinishFrame(float signedChain, float wet, float dry, float gain, float& clipped) {
+  clipped = dsp::SoftClipCubic(signedChain);
   return (clipped * wet + dry) * gain;
 }
 
@@ -121,11 +123,11 @@ void Phaser1S_c::Sweep(float v, float increment) {
 
 template <class Out, int32_t kStages>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
-  float z[2][kStages];
+  using Chain = PhaserChain<kStages>;
+  alignas(16) float state[2][Chain::kLanes] = {};
   for (int32_t c = 0; c < 2; ++c)
-    for (int32_t k = 0; k < kStages; ++k) z[c][k] = memory_[c][k];
+    for (int32_t k = 0; k < kStages; ++k) state[c][k] = memory_[c][k];
   float clipped[2] = {clipped_[0], clipped_[1]};
-  float last[2] = {lastInput_[0], lastInput_[1]};
   float dry[2] = {dry_[0], dry_[1]};
   const float feedback = feedback_;
   const float sign = sign_;
@@ -133,30 +135,24 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float gain = outputGain_;
   const float* in[2] = {io.inLeft, io.inRight};
   float* out[2] = {io.outLeft, io.outRight};
+  Chain chain[2];
   for (int32_t start = 0; start < frames; start += kPhaserTick) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
-    const float g[2] = {gLeft_, gRight_};
+    chain[0].Set(gLeft_, sign);
+    chain[1].Set(gRight_, sign);
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         dry[c] = dsp::ClampSample(in[c][i]) * kInputScale;
-        float x = feedback * clipped[c] + dry[c];
-        float e = 0.0f;
-        for (int32_t k = 0; k < kStages; ++k) {
-          e = x - z[c][k];
-          z[c][k] += g[c] * e;
-          x = z[c][k] - e;
-        }
-        last[c] = e;
-        Out::Put(out[c], FinishFrame(x, sign, wet, dry[c], gain, clipped[c]));
+        const float x = chain[c].Step(state[c], feedback * clipped[c] + dry[c]);
+        Out::Put(out[c], FinishFrame(x, wet, dry[c], gain, clipped[c]));
       }
     }
   }
   for (int32_t c = 0; c < 2; ++c) {
-    for (int32_t k = 0; k < kStages; ++k) memory_[c][k] = z[c][k];
+    for (int32_t k = 0; k < kStages; ++k) memory_[c][k] = state[c][k];
     clipped_[c] = clipped[c];
-    lastInput_[c] = last[c];
     dry_[c] = dry[c];
   }
 }

@@ -96,7 +96,6 @@ class Phaser1S_c : public VariatorInst_c {
   float feedback_ = 0.0f;
   float sign_ = 0.998f;
   float memory_[2][kMaxStages] = {};
-  float lastInput_[2] = {};
   float clipped_[2] = {};
   float dry_[2] = {};
 };

@@ -5,6 +5,8 @@
 
 #include "framework/DspUtil.h"
 #include "variators/DelayLines.h"
+#include "variators/ReverbNetwork.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -33,82 +35,6 @@ constexpr char kPredelayNoteEntries[] =
     " Off  1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 5/16 7/16 9/16 5/8 11/1613/16 7/8 15/16";
 static_assert(sizeof(kPredelayNoteEntries) - 1 ==
               5 * (Reverb2_c::kLastPredelayNote - Reverb2_c::kFirstPredelayNote + 1));
-
-// One frame of a comb's read-offset sweep: the fraction moves by the step
-// and carries into the offset; past either end the step turns round, so the
-// offset travels back and forth over 0..maximum.
-inline void SweepOffset(int32_t& offset, float& fraction, float& step, int32_t maximum) {
-  const auto carry = [&] {
-    if (fraction >= 1.0f) {
-      fraction -= 1.0f;
-      ++offset;
-    } else if (fraction < 0.0f) {
-      --offset;
-      fraction += 1.0f;
-    }
-  };
-  fraction += step;
-  carry();
-  if (offset > maximum || offset < 0) {
-    step = -step;
-    fraction += step;
-    carry();
-  }
-  // A maximum lowered mid-sweep must not leave the offset outside it.
-  offset = std::clamp(offset, 0, maximum);
-}
-
-// One comb over the block, adding its output into sum.
-template <bool kModulated>
-void RunComb(ReverbCombLine& line, const float* x, float* sum, int32_t frames) {
-  float* const buffer = line.buffer;
-  const int32_t length = line.length;
-  const float feedback = line.feedback;
-  const float damping = line.damping;
-  const float keep = 1.0f - damping;
-  int32_t position = line.position;
-  float store = line.store;
-  int32_t offset = line.modOffset;
-  float fraction = line.modFraction;
-  float step = line.modStep;
-  const int32_t maximum = line.modMaximum;
-  for (int32_t i = 0; i < frames; ++i) {
-    float y;
-    if constexpr (kModulated) {
-      int32_t r = position + offset;
-      if (r >= length) r -= length;
-      const int32_t r1 = r + 1 < length ? r + 1 : 0;
-      y = (1.0f - fraction) * buffer[r] + fraction * buffer[r1];
-      SweepOffset(offset, fraction, step, maximum);
-    } else {
-      y = buffer[position];
-    }
-    store = keep * y + damping * store;
-    buffer[position] = dsp::FlushDenormal(store * feedback + x[i]);
-    if (++position >= length) position = 0;
-    sum[i] += y;
-  }
-  line.position = position;
-  line.store = dsp::FlushDenormal(store);
-  line.modOffset = offset;
-  line.modFraction = fraction;
-  line.modStep = step;
-}
-
-// One all-pass over the block, in place.
-void RunAllpass(ReverbAllpassLine& line, float* s, int32_t frames) {
-  float* const buffer = line.buffer;
-  const int32_t length = line.length;
-  const float gain = line.feedback;
-  int32_t position = line.position;
-  for (int32_t i = 0; i < frames; ++i) {
-    const float b = buffer[position];
-    buffer[position] = dsp::FlushDenormal(b * gain + s[i]);
-    if (++position >= length) position = 0;
-    s[i] = b - s[i];
-  }
-  line.position = position;
-}
 
 }  // namespace
 
@@ -296,37 +222,44 @@ float Reverb2_c::TailSeconds() {
 
 template <class Out, bool kStereoInput, bool kModulated>
 void Reverb2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
-  float x[VariatorBase_c::kMaxFrames];
+  // Each input clamped once, for the predelay and for the dry path.
+  float dryL[VariatorBase_c::kMaxFrames];
+  float dryR[VariatorBase_c::kMaxFrames];
+  variator::ClampSamples(io.inLeft, dryL, frames);
+  if constexpr (kStereoInput) variator::ClampSamples(io.inRight, dryR, frames);
+  const float* const right = kStereoInput ? dryR : dryL;
+  // Zeroed only so the compiler sees every read filled: the combs read the
+  // frames the predelay wrote.
+  float x[VariatorBase_c::kMaxFrames] = {};
   float sum[2][VariatorBase_c::kMaxFrames] = {};
   {
     float* const buffer = predelay_.buffer;
-    // Never past the capacity, whatever the used length says.
+    // Never past the capacity, whatever the used length says; a line of one
+    // or no samples delays by one.
     const int32_t wrap = std::min(predelay_.used, predelay_.length);
     const float gain = inputGain_;
     int32_t position = predelay_.position;
-    for (int32_t i = 0; i < frames; ++i) {
-      const float in = kStereoInput ? (dsp::ClampSample(io.inLeft[i]) + dsp::ClampSample(io.inRight[i])) * 0.5f
-                                    : dsp::ClampSample(io.inLeft[i]);
-      const float delayed = buffer[position];
-      buffer[position] = in;
-      if (++position >= wrap) position = 0;
-      x[i] = delayed * gain;
+    // In stretches up to the wrap: the reads of a stretch come before its
+    // writes, as frame by frame, since no position repeats within one.
+    for (int32_t done = 0; done < frames;) {
+      const int32_t n = std::min(frames - done, std::max(wrap - position, 1));
+      float* const line = buffer + position;
+      for (int32_t i = 0; i < n; ++i) x[done + i] = line[i] * gain;
+      for (int32_t i = 0; i < n; ++i)
+        line[i] = kStereoInput ? (dryL[done + i] + dryR[done + i]) * 0.5f : dryL[done + i];
+      position += n;
+      if (position >= wrap) position = 0;
+      done += n;
     }
     predelay_.position = position;
   }
-  for (int32_t k = 0; k < kCombPairs; ++k)
-    for (int32_t side = 0; side < 2; ++side) RunComb<kModulated>(comb_[side][k], x, sum[side], frames);
-  for (int32_t j = 0; j < diffusors_; ++j)
-    for (int32_t side = 0; side < 2; ++side) RunAllpass(allpass_[side][j], sum[side], frames);
+  reverb::RunCombs<kModulated>(comb_, x, sum, frames);
+  reverb::RunAllpasses(allpass_, diffusors_, sum, frames);
   const float wet = wetGain_;
   float* outL = io.outLeft;
   float* outR = io.outRight;
-  for (int32_t i = 0; i < frames; ++i) {
-    const float dryL = dsp::ClampSample(io.inLeft[i]);
-    const float dryR = kStereoInput ? dsp::ClampSample(io.inRight[i]) : dryL;
-    Out::Put(outL, dryL + sum[0][i] * wet);
-    Out::Put(outR, dryR + sum[1][i] * wet);
-  }
+  for (int32_t i = 0; i < frames; ++i) Out::Put(outL, dryL[i] + sum[0][i] * wet);
+  for (int32_t i = 0; i < frames; ++i) Out::Put(outR, right[i] + sum[1][i] * wet);
 }
 
 template <class Out>

@@ -7,10 +7,10 @@
 // 60 dB / "RevTime". With "Modulation On/Off" the comb read positions sweep
 // back and forth over up to "Mod Freq" + 7 samples, each at its own rate.
 //
-// The network runs a block at a time, line by line (predelay over the
-// block, then each comb adding into its side's sum, then the all-passes),
-// which computes exactly what a frame-by-frame walk would: the combs are
-// parallel and every line only sees its own input.
+// The network runs a block at a time (predelay over the block, then the
+// combs adding into their side's sums, then the all-passes; the walks are
+// in ReverbNetwork.h), which computes exactly what a frame-by-frame walk
+// would: the combs are parallel and every line only sees its own input.
 //
 // Threads: the 29 lines exist while the part is active above 11000 Hz; they
 // are allocated and freed only while the audio thread is kept out of the
@@ -25,6 +25,7 @@
 
 #include "variators/EffectBlock.h"
 #include "variators/ReverbLines.h"
+#include "variators/ReverbNetwork.h"
 #include "variators/LineEffect.h"
 
 class Reverb2_c : public LineEffect_c {
@@ -43,8 +44,8 @@ class Reverb2_c : public LineEffect_c {
     kModFreq = 10,
     kCount = 11,
   };
-  static constexpr int32_t kCombPairs = 8;
-  static constexpr int32_t kAllpassPairs = 6;
+  static constexpr int32_t kCombPairs = reverb::kCombsPerSide;
+  static constexpr int32_t kAllpassPairs = reverb::kAllpassesPerSide;
   static constexpr int32_t kLines = 2 * kCombPairs + 2 * kAllpassPairs + 1;
   static constexpr float kAllocateRate = 11000.0f;
   static constexpr float kMinRate = 22000.0f;

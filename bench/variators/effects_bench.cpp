@@ -74,13 +74,38 @@ class Stage {
       benchmark::DoNotOptimize(out_.GetSlot(0));
       benchmark::ClobberMemory();
     }
+    Count(state);
+  }
+
+  // What a sounding effect costs once its input has stopped and its tail
+  // has run out: the instrument still calls it every piece.
+  void RunAfterTail(benchmark::State& state) {
+    for (int32_t piece = 0; piece < 8; ++piece) {
+      out_.BeginBlock(kPiece);
+      fx_->Run(true, kPiece);
+    }
+    bool sounding = true;
+    for (int64_t piece = 0; sounding && piece < (int64_t{1} << 20); ++piece) {
+      out_.BeginBlock(kPiece);
+      sounding = fx_->Run(false, kPiece);
+    }
+    if (sounding) state.SkipWithError("the tail never ran out");
+    for (auto _ : state) {
+      out_.BeginBlock(kPiece);
+      benchmark::DoNotOptimize(fx_->Run(false, kPiece));
+      benchmark::ClobberMemory();
+    }
+    Count(state);
+  }
+
+ private:
+  static void Count(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations()) * kPiece;
     state.SetItemsProcessed(static_cast<int64_t>(frames));
     state.counters["time_per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
 
- private:
   InBuffer2_c in_;
   InBuffer2_c out_;
   VariatorInst_c* fx_ = nullptr;
@@ -196,6 +221,14 @@ void BM_Reverb(benchmark::State& state) {
   stage.Run(state);
 }
 BENCHMARK(BM_Reverb)->ArgName("modulation")->Arg(0)->Arg(1);
+
+void BM_ReverbAfterTail(benchmark::State& state) {
+  Stage stage;
+  Reverb2_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) { Set(d, Reverb2_c::kRevTime, 10); });
+  stage.RunAfterTail(state);
+}
+BENCHMARK(BM_ReverbAfterTail);
 
 // Arg: "Type " (0 LP12 .. 3 BR12), swept at full depth with resonance.
 void BM_GlobalFilter(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // impulses over time, taps mirrored left and right, the output mix (wet,
 // dry, stereo spread, inversion), the four taps of mode 1, lines long enough
 // for the farthest tap at every rate, bounded tap speeds, the embedded LFOs
-// driven through their own parameters, readiness and the pull-back.
+// driven through their own parameters, readiness, the pull-back and smooth
+// reads across the end of the ring.
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,26 @@ TEST(ChorusTapTest, AfterAClearTheTapsFollowAtBoundedSpeed) {
     previous = c.fx.GetTapPosition(0);
   }
   EXPECT_NEAR(c.fx.GetWriteIndex() - c.fx.GetTapPosition(0), 264.6 + 8.0, 6.0) << "settled on its target";
+}
+
+// The taps read across the end of the ring many times: a smooth tone stays
+// smooth there in both modes (a stale neighbour past the last entry shows
+// as a step of about the tone's level once a pass).
+TEST(ChorusTapTest, ReadsAcrossTheEndOfTheRingStaySmooth) {
+  for (int32_t mode : {0, 1}) {
+    ChorusBench c;
+    Voices(c.fx, 1000);
+    Put(c.fx, C::kMode, mode);
+    c.bench.Render(8 * c.fx.GetLength(), vartest::Sine(220.0, 0.5));
+    for (int32_t side = 0; side < 2; ++side) {
+      const auto& y = c.bench.out[static_cast<size_t>(side)];
+      ASSERT_GT(vartest::PeakAbs(y, 2000), 0.1f) << "mode " << mode;
+      float roughest = 0.0f;
+      for (size_t n = 2000; n + 1 < y.size(); ++n) roughest = std::max(roughest, std::fabs(y[n + 1] - 2.0f * y[n] + y[n - 1]));
+      // A 220 Hz tone of level 1 or less bends by at most (2 pi 220 / 44100)^2 = 0.001.
+      EXPECT_LT(roughest, 0.005f) << "mode " << mode << " side " << side;
+    }
+  }
 }
 
 TEST(ChorusLfoTest, TheChorusDrivesItsLfosThroughTheirParameters) {

@@ -3,11 +3,12 @@
 // the first echo after predelay and comb, stereo decorrelation, diffusor
 // counts, the read-offset sweep, the folding of the old wet level, the
 // predelay handed to the audio thread, positions after a resize, readiness
-// and the release tail.
+// and the release tail; the output the same whatever the piece size.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -230,6 +231,59 @@ TEST_F(ReverbTest, ModulatedTailStillDecays) {
   EXPECT_GT(PeakAbs(y, 2000, 10000), 1e-3f);
   EXPECT_LT(PeakAbs(y, y.size() - 4410), 1e-4f);
 }
+
+// The network runs a block in stretches between the lines' wraps; what it
+// computes must not depend on where blocks and wraps fall. A frame at a
+// time is the plain walk every longer piece has to match, sample for
+// sample, over several wraps of every line.
+struct PieceCase {
+  const char* name;
+  bool modulated;
+  int32_t diffusors;
+  int32_t piece;
+};
+
+void PrintTo(const PieceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReverbPieceTest : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(ReverbPieceTest, OutputDoesNotDependOnThePieceSize) {
+  const PieceCase& c = GetParam();
+  const auto render = [&](int32_t piece) {
+    EffectRig<Reverb2R_c> r;
+    r.fx.Activate();
+    r.Start();
+    r.Set(Reverb2_c::kModulation, c.modulated ? 1 : 0);
+    r.Set(Reverb2_c::kDiffusors, c.diffusors);
+    r.Set(Reverb2_c::kDamping, 60);
+    r.drive.Render(5000, Sine(330.0, 0.5), true, true, piece);
+    return std::array<std::vector<float>, 2>{Channel(r.drive, 0), Channel(r.drive, 1)};
+  };
+  const auto single = render(1);
+  const auto pieces = render(c.piece);
+  ASSERT_EQ(single[0].size(), 5000u);
+  // The tail has arrived, so equal outputs say something.
+  ASSERT_GT(PeakAbs(single[0], 3000), 1e-3f);
+  for (size_t side = 0; side < 2; ++side) {
+    const auto& a = single[side];
+    const auto& b = pieces[side];
+    ASSERT_EQ(a.size(), b.size());
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+    EXPECT_EQ(at, static_cast<std::ptrdiff_t>(a.size())) << "side " << side << " first differs at frame " << at;
+  }
+}
+
+constexpr PieceCase kPieces[] = {
+    {"Plain2Piece256", false, 2, 256},
+    {"Plain6Piece13", false, 6, 13},
+    {"Plain4Piece200", false, 4, 200},
+    {"Modulated4Piece256", true, 4, 256},
+    {"Modulated6Piece37", true, 6, 37},
+};
+INSTANTIATE_TEST_SUITE_P(Pieces, ReverbPieceTest, ::testing::ValuesIn(kPieces),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReverbTest, OldWetLevelIsFoldedIntoWet) {
   r.fx.SetInt(0, Reverb2_c::kWetOld, 50);

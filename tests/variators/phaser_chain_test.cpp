@@ -1,0 +1,94 @@
+// The phaser's chain as sums over its stage memories against the stages
+// walked one after another (each x' = z - (1 - g)(x - z), z' = z + g (x - z)):
+// the same outputs and memories over many frames, for every way the chain
+// is run (one or two stages walked, three and more as sums, the widths of
+// the vectors the sums fill), corners from the lowest to past the middle,
+// and the output scaled by the feedback sign.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "variators/PhaserChain.h"
+
+namespace phaser_chain_test {
+
+namespace {
+
+struct ChainCase {
+  const char* name;
+  float g;
+  float scale;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+template <int32_t K>
+void ExpectChainMatchesTheStages(float g, float scale) {
+  PhaserChain<K> chain;
+  chain.Set(g, scale);
+  alignas(16) float state[PhaserChain<K>::kLanes] = {};
+  float z[K] = {};
+  uint32_t seed = 1;
+  for (int32_t frame = 0; frame < 2000; ++frame) {
+    seed = seed * 1664525u + 1013904223u;
+    const float x0 = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    double x = x0;
+    for (int32_t k = 0; k < K; ++k) {
+      const double e = x - z[k];
+      x = z[k] - (1.0 - g) * e;
+      z[k] = static_cast<float>(z[k] + g * e);
+    }
+    const float y = chain.Step(state, x0);
+    ASSERT_NEAR(y, x * scale, 2e-5) << K << " stages, frame " << frame;
+    for (int32_t k = 0; k < K; ++k) ASSERT_NEAR(state[k], z[k], 2e-5) << K << " stages, memory " << k;
+  }
+}
+
+class PhaserChainTest : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(PhaserChainTest, SumsGiveWhatTheStagesGiveOneAfterAnother) {
+  const float g = GetParam().g;
+  const float scale = GetParam().scale;
+  ExpectChainMatchesTheStages<1>(g, scale);
+  ExpectChainMatchesTheStages<2>(g, scale);
+  ExpectChainMatchesTheStages<3>(g, scale);
+  ExpectChainMatchesTheStages<4>(g, scale);
+  ExpectChainMatchesTheStages<5>(g, scale);
+  ExpectChainMatchesTheStages<7>(g, scale);
+  ExpectChainMatchesTheStages<8>(g, scale);
+  ExpectChainMatchesTheStages<9>(g, scale);
+}
+
+constexpr ChainCase kCorners[] = {
+    {"LowCorner", 0.004f, 1.0f},
+    {"MiddleCorner", 0.35f, 1.0f},
+    {"HighCornerInverted", 1.3f, -0.998f},
+    {"MiddleCornerScaled", 0.35f, 0.998f},
+};
+INSTANTIATE_TEST_SUITE_P(Corners, PhaserChainTest, ::testing::ValuesIn(kCorners),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhaserChainSetTest, ANewCornerReplacesEveryWeight) {
+  // Weights left from a first corner must not leak into the second.
+  PhaserChain<6> moved;
+  moved.Set(0.9f);
+  moved.Set(0.05f);
+  PhaserChain<6> fresh;
+  fresh.Set(0.05f);
+  alignas(16) float a[PhaserChain<6>::kLanes] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f};
+  alignas(16) float b[PhaserChain<6>::kLanes] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f};
+  for (int32_t frame = 0; frame < 50; ++frame) {
+    const float x0 = frame % 7 == 0 ? 1.0f : 0.0f;
+    ASSERT_EQ(moved.Step(a, x0), fresh.Step(b, x0)) << "frame " << frame;
+  }
+}
+
+}  // namespace
+
+}  // namespace phaser_chain_test

@@ -1,0 +1,101 @@
+#pragma once
+// PhaserChain<K>: the phaser's chain of K equal first-order all-pass stages
+// (Phaser1S_c) for one corner g, written as sums over the stage memories.
+// Stage k turns x_k into x_{k+1} = z_k - h (x_k - z_k), h = 1 - g, and its
+// memory into z_k + g (x_k - z_k). Unrolled, the chain's output is a
+// weighted sum of the memories plus (-h)^K x_0, and each memory's next
+// value a weighted sum of the memories at or below it plus a share of x_0.
+// Per frame the sums over the memories need only the last frame, so the
+// frame waits only on x_0 -> output -> clip -> feedback, whatever K is,
+// where the stages one after another made it wait on all of them.
+//
+// One or two stages cost less one after another than the sums do, and run
+// so.
+//
+// Lanes 0..K-1 of the state are the memories, lane K the chain's output.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+template <int32_t K>
+class PhaserChain {
+ public:
+  static constexpr int32_t kLanes = ((K + 1 + 3) / 4) * 4;
+  static constexpr int32_t kVectors = kLanes / 4;
+  static constexpr bool kSums = K >= 3;
+
+  // The weights for corner g (once per tick), the chain's output scaled by
+  // `scale` (the feedback sign, which so costs the frame no product of its
+  // own). Lanes below a memory's own stay 0 from construction: a memory
+  // feeds only the stages after it.
+  void Set(float g, float scale = 1.0f) {
+    const float h = 1.0f - g;
+    g_ = g;
+    h_ = h;
+    scale_ = scale;
+    if constexpr (!kSums) return;
+    // later[n]: memory j's weight in lane j + 1 + n; out[n] in lane K.
+    float later[K];
+    float out[K];
+    float power = 1.0f;
+    for (int32_t n = 0; n < K; ++n) {
+      out[n] = (1.0f + h) * power;
+      later[n] = g * out[n];
+      out[n] *= scale;
+      feed_[n] = g * power;
+      power *= -h;
+    }
+    feed_[K] = power * scale;
+    for (int32_t j = 0; j < K; ++j) {
+      float* const lane = column_[j];
+      lane[j] = h;
+      for (int32_t k = j + 1; k < K; ++k) lane[k] = later[k - 1 - j];
+      lane[K] = out[K - 1 - j];
+    }
+  }
+
+  // One frame: the memories in `state` move on by input x_0; returns the
+  // chain's output times the scale.
+  float Step(float (&state)[kLanes], float x0) const {
+    if constexpr (!kSums) {
+      float x = x0;
+      for (int32_t k = 0; k < K; ++k) {
+        const float e = x - state[k];
+        x = state[k] - h_ * e;
+        state[k] += g_ * e;
+      }
+      return x * scale_;
+    }
+    // Two sums per lane, even and odd memories, so no long chain of adds.
+    __m128 even[kVectors];
+    __m128 odd[kVectors];
+    for (int32_t v = 0; v < kVectors; ++v) even[v] = odd[v] = _mm_setzero_ps();
+    for (int32_t j = 0; j < K; ++j) {
+      const __m128 z = _mm_set1_ps(state[j]);
+      for (int32_t v = 0; v < kVectors; ++v) {
+        const __m128 term = _mm_mul_ps(_mm_load_ps(column_[j] + 4 * v), z);
+        if (j % 2 == 0)
+          even[v] = _mm_add_ps(even[v], term);
+        else
+          odd[v] = _mm_add_ps(odd[v], term);
+      }
+    }
+    const __m128 x = _mm_set1_ps(x0);
+    __m128 next[kVectors];
+    for (int32_t v = 0; v < kVectors; ++v) {
+      next[v] = _mm_add_ps(_mm_add_ps(even[v], odd[v]), _mm_mul_ps(_mm_load_ps(feed_ + 4 * v), x));
+      _mm_store_ps(state + 4 * v, next[v]);
+    }
+    // From the register, not back through the store the next frame reads.
+    const __m128 out = next[K / 4];
+    return _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(0, 0, 0, K % 4)));
+  }
+
+ private:
+  alignas(16) float column_[K][kLanes] = {};
+  alignas(16) float feed_[kLanes] = {};
+  float g_ = 0.0f;
+  float h_ = 1.0f;
+  float scale_ = 1.0f;
+};

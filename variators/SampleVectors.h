@@ -1,0 +1,32 @@
+#pragma once
+// dsp::ClampSample and dsp::FlushDenormal four lanes at a time, giving what
+// the scalar forms give lane by lane, to the bit.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "framework/DspUtil.h"
+
+namespace variator {
+
+// NaN reads as 0, anything else is held to +-dsp::kSignalLimit.
+inline __m128 ClampSample4(__m128 x) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
+  return _mm_and_ps(held, _mm_cmpord_ps(x, x));
+}
+
+// fabs(x) < dsp::kTiny reads as 0.
+inline __m128 FlushDenormal4(__m128 x) {
+  const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  return _mm_andnot_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(dsp::kTiny)), x);
+}
+
+// ClampSample of n samples of x into y (both may be the same).
+inline void ClampSamples(const float* x, float* y, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(y + i, ClampSample4(_mm_loadu_ps(x + i)));
+  for (; i < n; ++i) y[i] = dsp::ClampSample(x[i]);
+}
+
+}  // namespace variator
