@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/FastLog.h"
 #include "variators/FilterMoogEngines.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -42,7 +43,9 @@ void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
   const double fcd = static_cast<double>(fc);
   const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
   const double p = (k + 1.0) * 0.5;
-  const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
+  // A moving cutoff takes this every step of every voice: the logarithm in
+  // line (the library's float result, within a unit of it).
+  const double scale = 0.75 - static_cast<double>(dsp::Log10Float(fc * fc));
   const double r = static_cast<double>(res) * scale;
   q.k = k;
   q.p = p;
@@ -122,7 +125,7 @@ void FilterMoogSI_c::DeriveFromParameters() {
   float cutoff = p[kCutoff].GetReal() * 0.00005f;
   ApplyKeyTracking(&cutoff, p[kKeyTrack].GetReal());
   // 1 + log2 (cutoff) / 8.
-  cutoffPosition_ = 1.0f - std::log(1.0f / cutoff) * 0.18033688f;
+  cutoffPosition_ = 1.0f - dsp::LogFloat(1.0f / cutoff) * 0.18033688f;
 }
 
 void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {
