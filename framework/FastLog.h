@@ -96,6 +96,26 @@ inline constexpr Entry kTable[1 << kIntervalBits] = {
     {0x1.6e1f76c000000p-1, 0x1.5767715355a6cp-2},
 };
 
+constexpr uint32_t kIntervalMask = (1u << kIntervalBits) - 1;
+constexpr uint32_t kExponentBits = 0xff800000u;
+constexpr double kLn2 = 0.6931471805599453;
+constexpr double kLog10E = 0.4342944819032518;
+
+// ln(2^k z) from the split of x (k, z) and z's table entry: one form for a
+// double and for lanes of doubles (vector types), so that every lane width
+// gives the same bits. ln z = ln c + ln(1 + r), |r| < 1/64: five terms of
+// the series leave r^6 / 6, under 2e-10 of ln x. Evaluated in two halves,
+// which overlap in time. Vector lanes are passed by reference only (see
+// ladder::Expand).
+template <class D>
+__attribute__((always_inline)) inline void FromSplit(const D& k, const D& z, const D& inverse, const D& log, D& ln) {
+  const D r = z * inverse - 1.0;
+  const D r2 = r * r;
+  const D low = r + r2 * (-0.5 + r * (1.0 / 3));
+  const D high = (r2 * r2) * (-0.25 + r * 0.2);
+  ln = (k * kLn2 + log) + (low + high);
+}
+
 }  // namespace fast_log
 
 // ln x for any float: positive normal x in line; zero, negative, subnormal,
@@ -107,17 +127,11 @@ inline double NaturalLog(float x) {
   using namespace fast_log;
   const uint32_t bits = std::bit_cast<uint32_t>(x);
   const uint32_t shifted = bits - kOffset;
-  const int32_t k = static_cast<int32_t>(shifted) >> 23;
-  const Entry& e = kTable[(shifted >> kIntervalShift) & ((1u << kIntervalBits) - 1)];
-  const double z = static_cast<double>(std::bit_cast<float>(bits - (shifted & 0xff800000u)));
-  // ln z = ln c + ln(1 + r), |r| < 1/64: five terms of the series leave
-  // r^6 / 6, under 2e-10 of ln x. Evaluated in two halves, which overlap in time.
-  const double r = z * e.inverse - 1.0;
-  const double r2 = r * r;
-  const double low = r + r2 * (-0.5 + r * (1.0 / 3));
-  const double high = (r2 * r2) * (-0.25 + r * 0.2);
-  constexpr double kLn2 = 0.6931471805599453;
-  return (static_cast<double>(k) * kLn2 + e.log) + (low + high);
+  const Entry& e = kTable[(shifted >> kIntervalShift) & kIntervalMask];
+  const double z = static_cast<double>(std::bit_cast<float>(bits - (shifted & kExponentBits)));
+  double ln;
+  FromSplit(static_cast<double>(static_cast<int32_t>(shifted) >> 23), z, e.inverse, e.log, ln);
+  return ln;
 }
 
 // NaturalLog rounded to float: std::log's float result, in line.
@@ -127,8 +141,7 @@ inline float LogFloat(float x) {
 
 // log10 x rounded to float: std::log10's float result, in line.
 inline float Log10Float(float x) {
-  constexpr double kLog10E = 0.4342944819032518;
-  return static_cast<float>(NaturalLog(x) * kLog10E);
+  return static_cast<float>(NaturalLog(x) * fast_log::kLog10E);
 }
 
 }  // namespace dsp

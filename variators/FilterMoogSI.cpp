@@ -30,32 +30,22 @@
 
 #include "framework/FastLog.h"
 #include "variators/FilterMoogEngines.h"
+#include "variators/LadderKernel.h"
 #include "variators/VariatorTypeIds.h"
 
 // The ladder's coefficients for clamped stream values c and res, with the
-// readouts that follow them.
+// readouts that follow them. The four-lane loop forms them so, lane by lane
+// (LadderQuadLoop.cpp): a change here is a change there.
 void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
-  q.cutoff = c;
-  q.resonance = res;
   // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
   const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
   const float fc = std::clamp(static_cast<float>(curve * 0.0625) * rateScale_, 0.0004f, 1.0f);
-  const double fcd = static_cast<double>(fc);
-  const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
-  const double p = (k + 1.0) * 0.5;
   // A moving cutoff takes this every step of every voice: the logarithm in
   // line (the library's float result, within a unit of it).
-  const double scale = 0.75 - static_cast<double>(dsp::Log10Float(fc * fc));
-  const double r = static_cast<double>(res) * scale;
-  q.k = k;
-  q.p = p;
-  q.r = r;
-  cutoffCoefficient_ = fc;
-  resonance_ = res;
-  ladderK_ = k;
-  ladderP_ = p;
-  resonanceScale_ = scale;
-  feedback_ = r;
+  const double log10Square = static_cast<double>(dsp::Log10Float(fc * fc));
+  ladder::Base<double> made;
+  ladder::BaseOf(static_cast<double>(fc), log10Square, static_cast<double>(res), made);
+  KeepLadder(q, c, res, fc, made);
 }
 
 namespace {
