@@ -333,7 +333,18 @@ __attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBat
           f[j]->KeepLadder(f[j]->ladder_, cv[j], rv[j], fc[j],
                            ladder::Base<double>{made.made.k[j], made.made.p[j], made.made.r[j], made.made.scale[j]});
       }
-      LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
+      // The held lanes keep their terms' base, the moved take the new one:
+      // the values their records now hold, without reading them back (a
+      // load across the lanes' fresh stores would wait for them).
+      const __m256d kept = _mm256_castsi256_pd(
+          _mm256_set_epi64x(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
+      const Doubles4 k = _mm256_blendv_pd(made.made.k, q.k, kept);
+      const Doubles4 p = _mm256_blendv_pd(made.made.p, q.p, kept);
+      const Doubles4 feedback = _mm256_blendv_pd(made.made.r, q.r, kept);
+      ladder::Expand(q, k, p, feedback, s.keep);
+      // A held lane's values equal the new ones (clamped, so numbers).
+      loadedCutoff = c;
+      loadedResonance = r;
     }
     // The gain/pan stage (Lane::Step).
     pan = SmoothPan4(pan, panValue);
