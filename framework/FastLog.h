@@ -3,7 +3,8 @@
 // for control-rate coefficients that follow a moving stream (every voice
 // forms them every eight frames). Within about 2e-10 of the logarithm,
 // relative, far inside a float's rounding, so a result rounded to float is
-// the library's value nearly always and a unit off at most.
+// within a unit of the correctly rounded logarithm (as the library's float
+// functions are, within one or two).
 
 #include <bit>
 #include <cmath>
@@ -134,12 +135,14 @@ inline double NaturalLog(float x) {
   return ln;
 }
 
-// NaturalLog rounded to float: std::log's float result, in line.
+// NaturalLog rounded to float: std::log's float result within a unit, in
+// line.
 inline float LogFloat(float x) {
   return static_cast<float>(NaturalLog(x));
 }
 
-// log10 x rounded to float: std::log10's float result, in line.
+// log10 x rounded to float: std::log10's float result within a unit or two
+// (that one's own error), in line.
 inline float Log10Float(float x) {
   return static_cast<float>(NaturalLog(x) * fast_log::kLog10E);
 }

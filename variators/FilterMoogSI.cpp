@@ -41,7 +41,7 @@ void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
   const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
   const float fc = std::clamp(static_cast<float>(curve * 0.0625) * rateScale_, 0.0004f, 1.0f);
   // A moving cutoff takes this every step of every voice: the logarithm in
-  // line (the library's float result, within a unit of it).
+  // line (within a unit of the correctly rounded float).
   const double log10Square = static_cast<double>(dsp::Log10Float(fc * fc));
   ladder::Base<double> made;
   ladder::BaseOf(static_cast<double>(fc), log10Square, static_cast<double>(res), made);
