@@ -140,11 +140,19 @@ inline float SoftClipCubic(float x) {
 // 2^(4x) and a control value of 1/48 is about one semitone. Cheaper than
 // exp2 at control rate and exact at x = 0. Outside -1..1 the cubic is no
 // longer monotonic, so callers clamp x first where the value comes from a
-// modulation sum.
+// modulation sum. OctaveCurveOf takes lanes of doubles (vector types, by
+// reference only, see ladder::Expand) too, to the same bits lane by lane.
+template <class D>
+__attribute__((always_inline)) inline void OctaveCurveOf(const D& x, D& curve) {
+  const D c = 1.0 + x * (0.695218770961068 + x * (0.2480732860777168 + x * 0.05362607007876781));
+  const D c2 = c * c;
+  curve = c2 * c2;
+}
+
 inline double OctaveCurve(double x) {
-  const double c = 1.0 + x * (0.695218770961068 + x * (0.2480732860777168 + x * 0.05362607007876781));
-  const double c2 = c * c;
-  return c2 * c2;
+  double curve;
+  OctaveCurveOf(x, curve);
+  return curve;
 }
 
 // x modulo m in [0, m) for m > 0: negative x counts back from m, as a

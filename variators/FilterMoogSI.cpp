@@ -28,31 +28,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/FastLog.h"
 #include "variators/FilterMoogEngines.h"
+#include "variators/LadderKernel.h"
 #include "variators/VariatorTypeIds.h"
 
 // The ladder's coefficients for clamped stream values c and res, with the
-// readouts that follow them.
+// readouts that follow them. The four-lane loop forms them so, lane by lane
+// (LadderQuadLoop.cpp): a change here is a change there.
 void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
-  q.cutoff = c;
-  q.resonance = res;
   // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
   const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);
   const float fc = std::clamp(static_cast<float>(curve * 0.0625) * rateScale_, 0.0004f, 1.0f);
-  const double fcd = static_cast<double>(fc);
-  const double k = 3.6 * fcd - 1.6 * fcd * fcd - 1.0;
-  const double p = (k + 1.0) * 0.5;
-  const double scale = 0.75 - static_cast<double>(std::log10(fc * fc));
-  const double r = static_cast<double>(res) * scale;
-  q.k = k;
-  q.p = p;
-  q.r = r;
-  cutoffCoefficient_ = fc;
-  resonance_ = res;
-  ladderK_ = k;
-  ladderP_ = p;
-  resonanceScale_ = scale;
-  feedback_ = r;
+  // A moving cutoff takes this every step of every voice: the logarithm in
+  // line (within a unit of the correctly rounded float).
+  const double log10Square = static_cast<double>(dsp::Log10Float(fc * fc));
+  ladder::Base<double> made;
+  ladder::BaseOf(static_cast<double>(fc), log10Square, static_cast<double>(res), made);
+  KeepLadder(q, c, res, fc, made);
 }
 
 namespace {
@@ -122,7 +115,7 @@ void FilterMoogSI_c::DeriveFromParameters() {
   float cutoff = p[kCutoff].GetReal() * 0.00005f;
   ApplyKeyTracking(&cutoff, p[kKeyTrack].GetReal());
   // 1 + log2 (cutoff) / 8.
-  cutoffPosition_ = 1.0f - std::log(1.0f / cutoff) * 0.18033688f;
+  cutoffPosition_ = 1.0f - dsp::LogFloat(1.0f / cutoff) * 0.18033688f;
 }
 
 void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {

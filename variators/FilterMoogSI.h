@@ -167,6 +167,18 @@ class FilterMoogSI_c : public VariatorTone_c {
   static constexpr float kLadderResonanceHigh = 0.96f;
   // The ladder's coefficients for held stream values (LadderEngine::Step).
   void LadderCoefficients(Ladder& q, float cutoff, float resonance);
+  // Coefficients made from cutoff and resonance (fc the cutoff
+  // coefficient), with the readouts that follow them.
+  template <class Made>
+  void KeepLadder(Ladder& q, float cutoff, float resonance, float fc, const Made& made) {
+    q = Ladder{made.k, made.p, made.r, cutoff, resonance};
+    cutoffCoefficient_ = fc;
+    resonance_ = resonance;
+    ladderK_ = made.k;
+    ladderP_ = made.p;
+    resonanceScale_ = made.scale;
+    feedback_ = made.r;
+  }
   void RenewPairReady();
   // Mono input (none: nothing) into a begun output.
   void RenderAlone(int32_t frames, const float* in, float* const* out);

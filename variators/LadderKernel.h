@@ -40,6 +40,22 @@ struct Terms {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The base coefficients from the cutoff coefficient fc, log10 fc^2 (each a
+// float's value) and the resonance, lane by lane: k, p, the resonance's
+// scale and the feedback r.
+template <class V>
+struct Base {
+  V k, p, r, scale;
+};
+
+template <class V>
+__attribute__((always_inline)) inline void BaseOf(const V& fc, const V& log10Square, const V& resonance, Base<V>& b) {
+  b.k = 3.6 * fc - 1.6 * fc * fc - 1.0;
+  b.p = (b.k + 1.0) * 0.5;
+  b.scale = 0.75 - log10Square;
+  b.r = resonance * b.scale;
+}
+
 template <class V>
 __attribute__((always_inline)) inline void Expand(Terms<V>& q, const V& k, const V& p, const V& r, const V& keep) {
   q.k = k;

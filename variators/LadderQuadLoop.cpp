@@ -13,6 +13,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "framework/DspUtil.h"
+#include "framework/FastLog.h"
 #include "platform/os/Assert.h"
 #include "variators/FilterMoogEngines.h"
 #include "variators/LadderBatch.h"
@@ -182,6 +184,45 @@ QUAD_INLINE __m256d SettleLanes(Doubles4& v) {
   return _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ);
 }
 
+// FilterMoogSI_c::LadderCoefficients of four lanes at once, with the same
+// operations in the same order (so to each lane's bits): a moving cutoff
+// takes them every step. fc is at least 0.0004, so fc^2 is a normal float
+// and the logarithm takes its in-line way, as the single filter's does.
+struct Coefficients4 {
+  ladder::Base<Doubles4> made;
+  __m128 fc;
+};
+
+QUAD_INLINE void LadderCoefficients4(__m128 cutoff, __m128 resonance, __m128 rateScale, Coefficients4& made) {
+  namespace fl = dsp::fast_log;
+  const Doubles4 x = 2.0 * Doubles4(_mm256_cvtps_pd(cutoff)) - 1.0;
+  Doubles4 curve;
+  dsp::OctaveCurveOf(x, curve);
+  const __m128 scaled = _mm_mul_ps(_mm256_cvtpd_ps(curve * 0.0625), rateScale);
+  made.fc = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(0.0004f)), _mm_set1_ps(1.0f));
+  // dsp::Log10Float of fc^2.
+  const __m128i bits = _mm_castps_si128(_mm_mul_ps(made.fc, made.fc));
+  const __m128i shifted = _mm_sub_epi32(bits, _mm_set1_epi32(static_cast<int32_t>(fl::kOffset)));
+  const __m128i index = _mm_and_si128(_mm_srli_epi32(shifted, fl::kIntervalShift),
+                                      _mm_set1_epi32(static_cast<int32_t>(fl::kIntervalMask)));
+  const __m128i zBits =
+      _mm_sub_epi32(bits, _mm_and_si128(shifted, _mm_set1_epi32(static_cast<int32_t>(fl::kExponentBits))));
+  const fl::Entry& e0 = fl::kTable[_mm_cvtsi128_si32(index)];
+  const fl::Entry& e1 = fl::kTable[_mm_extract_epi32(index, 1)];
+  const fl::Entry& e2 = fl::kTable[_mm_extract_epi32(index, 2)];
+  const fl::Entry& e3 = fl::kTable[_mm_extract_epi32(index, 3)];
+  const Doubles4 k = _mm256_cvtepi32_pd(_mm_srai_epi32(shifted, 23));
+  const Doubles4 z = _mm256_cvtps_pd(_mm_castsi128_ps(zBits));
+  const Doubles4 inverse = _mm256_set_pd(e3.inverse, e2.inverse, e1.inverse, e0.inverse);
+  const Doubles4 log = _mm256_set_pd(e3.log, e2.log, e1.log, e0.log);
+  Doubles4 ln;
+  fl::FromSplit(k, z, inverse, log, ln);
+  const Doubles4 log10Square = _mm256_cvtps_pd(_mm256_cvtpd_ps(ln * fl::kLog10E));
+  const Doubles4 fc = _mm256_cvtps_pd(made.fc);
+  const Doubles4 res = _mm256_cvtps_pd(resonance);
+  ladder::BaseOf(fc, log10Square, res, made.made);
+}
+
 #undef QUAD_INLINE
 
 }  // namespace
@@ -267,6 +308,7 @@ __attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBat
   responses = _mm_insert_epi8(responses, f[2]->response_, 2);
   responses = _mm_insert_epi8(responses, f[3]->response_, 3);
   const __m128 twoPoles = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
+  const __m128 rateScale = _mm_set_ps(f[3]->rateScale_, f[2]->rateScale_, f[1]->rateScale_, f[0]->rateScale_);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     // A held note keeps its coefficients (Filter::LadderEngine::Step).
     const __m128 c =
@@ -280,13 +322,29 @@ __attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBat
     // Every lane alike is the held note's way: one test per step.
     const int same = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance)));
     if (same != 15) {
-      const int moved = ~same & 15;
-      alignas(16) float cv[4], rv[4];
+      Coefficients4 made;
+      LadderCoefficients4(c, r, rateScale, made);
+      alignas(16) float cv[4], rv[4], fc[4];
       _mm_store_ps(cv, c);
       _mm_store_ps(rv, r);
-      for (int32_t j = 0; j < 4; ++j)
-        if (moved & (1 << j)) f[j]->LadderCoefficients(f[j]->ladder_, cv[j], rv[j]);
-      LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
+      _mm_store_ps(fc, made.fc);
+      for (int32_t j = 0; j < 4; ++j) {
+        if (!(same & (1 << j)))
+          f[j]->KeepLadder(f[j]->ladder_, cv[j], rv[j], fc[j],
+                           ladder::Base<double>{made.made.k[j], made.made.p[j], made.made.r[j], made.made.scale[j]});
+      }
+      // The held lanes keep their terms' base, the moved take the new one:
+      // the values their records now hold, without reading them back (a
+      // load across the lanes' fresh stores would wait for them).
+      const __m256d kept = _mm256_castsi256_pd(
+          _mm256_set_epi64x(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
+      const Doubles4 k = _mm256_blendv_pd(made.made.k, q.k, kept);
+      const Doubles4 p = _mm256_blendv_pd(made.made.p, q.p, kept);
+      const Doubles4 feedback = _mm256_blendv_pd(made.made.r, q.r, kept);
+      ladder::Expand(q, k, p, feedback, s.keep);
+      // A held lane's values equal the new ones (clamped, so numbers).
+      loadedCutoff = c;
+      loadedResonance = r;
     }
     // The gain/pan stage (Lane::Step).
     pan = SmoothPan4(pan, panValue);

@@ -167,18 +167,20 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // resonance held, as the default program plays them): arg 0 runs each
 // filter alone, 1 the pair loop's SSE2 baseline copy, 2 its VEX copy (the
 // baseline where the processor has none), 3 two voices' pairs through a
-// batch (four lanes with AVX). per_frame is one frame of one voice's
-// ladders. The per-sample chain of a ladder is long and dependent, so a pair
+// batch (four lanes with AVX), 4 as 3 with the cutoffs moving every step
+// (as an envelope sweeps them: the coefficients are formed every step).
+// per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
   const int64_t mode = state.range(0);
-  const int32_t voices = mode == 3 ? 2 : 1;
+  const int32_t voices = mode >= 3 ? 2 : 1;
   FilterMoogSI_c filter[4];
   std::vector<std::unique_ptr<Bench>> bench;
   for (int32_t n = 0; n < 2 * voices; ++n) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
     Bench& b = *bench.back();
-    for (float& c : b.cutoff) c = n % 2 == 0 ? 0.55f : 0.4f;
+    for (int32_t i = 0; i < kStream; ++i)
+      b.cutoff[i] = (n % 2 == 0 ? 0.55f : 0.4f) + (mode == 4 ? 0.004f * static_cast<float>(i + n) : 0.0f);
     filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan);
     filter[n].SetInt(0, FilterMoogSI_c::kType, n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
     b.Start();
@@ -190,7 +192,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     for (int32_t v = 0; v < voices; ++v) {
       FilterMoogSI_c& a = filter[2 * v];
       FilterMoogSI_c& b = filter[2 * v + 1];
-      if (mode == 0 || !LadderBatch_c::ProcessPair(a, b, kPiece, mode == 3 ? &batch : nullptr)) {
+      if (mode == 0 || !LadderBatch_c::ProcessPair(a, b, kPiece, mode >= 3 ? &batch : nullptr)) {
         a.Process(kPiece);
         b.Process(kPiece);
       }
@@ -203,7 +205,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
 
 // args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {

@@ -934,6 +934,48 @@ TEST(MoogPairTest, BatchedPairsTakeEveryOtherWayAsEachFilterAlone) {
   }
 }
 
+// Cutoffs swept step by step across the whole range (and past its ends, where
+// the clamps hold them), the resonance moving too, one lane held now and
+// then: the four-lane loop forms the moved lanes' coefficients together,
+// and every lane must still sound as its filter alone, at 44.1 and 96 kHz
+// (where the rate scales the cutoff).
+TEST(MoogPairTest, CutoffsSweptEveryStepSoundAsEachFilterAlone) {
+  for (const float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz");
+    std::vector<std::unique_ptr<MoogRig>> paired, alone;
+    std::vector<PairTable> tables(2);
+    for (int32_t n = 0; n < 4; ++n) {
+      for (auto* list : {&paired, &alone}) {
+        list->push_back(std::make_unique<MoogRig>(rate));
+        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+      }
+      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
+    }
+    LadderBatch_c batch;
+    for (int32_t piece = 0; piece < 6; ++piece) {
+      for (int32_t n = 0; n < 4; ++n) {
+        for (auto* list : {&paired, &alone}) {
+          MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+          for (int32_t i = 0; i < kStreamValues; ++i) {
+            const int32_t step = piece * kStreamValues + i;
+            // Lane 3 holds through odd pieces.
+            const int32_t at = n == 3 && piece % 2 == 1 ? piece * kStreamValues : step;
+            rig.cutoff[i] =
+                -0.05f + 1.1f * std::fmod(0.29f * static_cast<float>(n) + 0.0137f * static_cast<float>(at), 1.0f);
+            rig.resonance[i] = 0.5f + 0.5f * std::sin(0.21f * static_cast<float>(at) + static_cast<float>(n));
+            rig.gain[i] = 0.7f;
+            rig.pan[i] = 0.3f * static_cast<float>(n - 2);
+          }
+        }
+        Load(*paired[static_cast<size_t>(n)], tables, Binding::kOneTableKept, n);
+      }
+      FeedSines(paired, alone, piece, kPiece);
+      RenderPairedAndAlone(paired, alone, kPiece, batch);
+      ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, kPiece)) << "piece " << piece;
+    }
+  }
+}
+
 // A batch takes each voice's pair where it finds room: the first pair of a
 // piece waits where its writes were begun, the next runs with it four lanes
 // wide, a third waits again for the flush; a pair that cannot run with the
