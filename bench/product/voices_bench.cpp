@@ -17,9 +17,11 @@
 //               silenced; us_per_note_on is the block over 32), and
 //               first_chord_us, the first chord after the instance's load;
 //               after_us is the block that follows the warm chord (the same
-//               voices, no note start), so the chord's block less after_us
-//               is what starting the notes costs. Every factory program has
-//               one.
+//               voices, no note start); start_us is the same chord in a
+//               block of one frame (the note starts with next to no
+//               rendering), so it shows whether the chord's block pays for
+//               the starts or for rendering fresh voices. Every factory
+//               program has one.
 // All times are the benchmark thread's processor time: a busy machine adds
 // what other processes run to any wall clock.
 #include <benchmark/benchmark.h>
@@ -112,10 +114,11 @@ class Player {
     return true;
   }
   vsthost::PluginInstance& Plugin() { return *plugin_; }
-  void Block() {
-    plugin_->Process(in_.data(), out_.data(), block_);
+  void Frames(VstInt32 frames) {
+    plugin_->Process(in_.data(), out_.data(), frames);
     benchmark::DoNotOptimize(outputs_[0].data());
   }
+  void Block() { Frames(block_); }
   void Blocks(double seconds) {
     for (int b = 0; b < static_cast<int>(kRate * seconds) / block_; ++b) Block();
   }
@@ -233,6 +236,7 @@ void NoteOn(benchmark::State& state, const char* library, const Program* program
   player.Silence();
   double chords = 0.0;
   double after = 0.0;
+  double starts = 0.0;
   for (auto _ : state) {
     player.Chord();
     t = bench::ThreadSeconds();
@@ -244,8 +248,14 @@ void NoteOn(benchmark::State& state, const char* library, const Program* program
     player.Block();
     after += bench::ThreadSeconds() - t;
     player.Silence();
+    player.Chord();
+    t = bench::ThreadSeconds();
+    player.Frames(1);
+    starts += bench::ThreadSeconds() - t;
+    player.Silence();
   }
   state.counters["after_us"] = 1e6 * after / static_cast<double>(state.iterations());
+  state.counters["start_us"] = 1e6 * starts / static_cast<double>(state.iterations());
   state.counters["us_per_note_on"] = 1e6 * chords / (static_cast<double>(state.iterations()) * kVoices);
   player.Plugin().Suspend();
 }
