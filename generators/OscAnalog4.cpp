@@ -199,7 +199,11 @@ __attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
   const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f, 0.0f);
   s.phase = static_cast<double>(t) * s.increment;
   const float end = EnterSegment(r);
-  s.edgePosition = r.edge ? static_cast<int32_t>(std::floor((1.0f - t) * kEdgeSpan)) + OscAnalog4_c::kEdgeStart : 0;
+  // t lies in 0..1, so the position is never negative and truncation is
+  // its floor: std::floor has no instruction on the SSE2 baseline and costs
+  // a chain of conversions and masks at every segment change.
+  // Measured by bench_generators BM_OscAnalog4.
+  s.edgePosition = r.edge ? static_cast<int32_t>((1.0f - t) * kEdgeSpan) + OscAnalog4_c::kEdgeStart : 0;
   // A segment shorter than its edge ends inside it, and the edge value
   // becomes the next edge's start: held to the wave's own range, or strong
   // FM at high pitch would feed it back into growth without bound.

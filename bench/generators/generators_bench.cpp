@@ -92,12 +92,14 @@ void BM_OscAnalog4(benchmark::State& state) {
   layer.Bind(osc);
   osc.BuildEdgeTable();
   osc.SetInt(0, OscAnalog4_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
-  osc.NoteOn(0, Note_c(60, 100), false, false);
+  osc.NoteOn(0, Note_c(static_cast<int32_t>(state.range(2)), 100), false, false);
   osc.SetInputMode(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) layer.Piece(osc);
   CountFrames(state);
 }
-BENCHMARK(BM_OscAnalog4)->ArgsProduct({{0, 1, 2}, {0, 20}});
+// Input mode, spread, key: key 96 (a chord's top) changes segment every
+// few frames, so its edges and segment changes outweigh the ramps.
+BENCHMARK(BM_OscAnalog4)->ArgsProduct({{0, 1, 2}, {0, 20}, {60, 96}});
 
 // A 16-bit mono WAV file of a 2 s sine at the root pitch (key 60), written
 // once into the temporary folder; the samplers load it like a user's file.
