@@ -8,10 +8,9 @@
 // Parts().X() (SynthParts.h is the table of contents of the shell). A part
 // is handed the other parts it uses; what it asks of the plug-in (the
 // product's hooks, the VST calls, the life cycle's gate) it asks through
-// its own narrow hooks interface (XxxHooks_i in the part's header; the
-// program and preset sides' in ProgramPluginHooks.h), which the Synth
-// implements with the members of the same names, so a product's override is
-// what runs and no part holds the Synth. Instruments and arpeggiators get the
+// its own narrow hooks interface (PartHooks.h gathers them), which the
+// Synth implements with the members of the same names, so a product's
+// override is what runs and no part holds the Synth. Instruments and arpeggiators get the
 // parts they call (SynthParts::ForInstruments), voices the InstrumentLink,
 // modules the SignalGraph. Members
 // a product overrides or names as an entry point stay here ("kept as hooks").
@@ -35,19 +34,8 @@
 #include <memory>
 
 #include "platform/vst/AudioEffectX.h"
-#include "shell/AudioPorts.h"
-#include "shell/BlockRunner.h"
-#include "shell/ControllerRouting.h"
-#include "shell/ControllerTableOwner.h"
 #include "shell/HostIdentity.h"
-#include "shell/IdleDispatch.h"
-#include "shell/InstrumentLink.h"
-#include "shell/ModuleSide.h"
-#include "shell/ParameterReadouts.h"
-#include "shell/ParameterValueCore.h"
-#include "shell/ProgramHooks.h"
-#include "shell/ProgramPluginHooks.h"
-#include "shell/ShellSideEffects.h"
+#include "shell/PartHooks.h"
 #include "shell/SynthConfig.h"
 #include "shell/SynthScopes.h"
 #include "shell/SynthThreadState.h"
@@ -60,20 +48,7 @@ class Part_c;
 class SynthParts;
 class WaveSample_c;
 
-class Synth : public AudioEffectX,
-              public BlockRunnerHooks_i,
-              public ModuleSideHooks_i,
-              public ControllerTableHooks_i,
-              public ProgramHooks_i,
-              public InstrumentLinkHooks_i,
-              public SideEffectsHooks_i,
-              public ParameterReadoutsHooks_i,
-              public AudioPortHooks_i,
-              public IdleDispatchHooks_i,
-              public ParameterValueHooks_i,
-              public ControllerRoutingHooks_i,
-              public ProgramSideHooks_i,
-              public PresetFileHooks_i {
+class Synth : public AudioEffectX, public PartHooks {
  public:
   static constexpr int32_t kHostTextSize = HostIdentity::kTextSize;
   static constexpr int32_t kMidiChannels = 16;
