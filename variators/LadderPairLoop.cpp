@@ -6,8 +6,8 @@
 // instructions.
 
 #include <atomic>
-#include <limits>
 
+#include "framework/FastLog.h"
 #include "variators/FilterMoogEngines.h"
 #include "variators/LadderBatch.h"
 #include "variators/LadderKernel.h"
@@ -28,6 +28,41 @@ inline double Second(Pair v) {
 inline void Split(Pair v, double& a, double& b) {
   a = First(v);
   b = Second(v);
+}
+
+// FilterMoogSI_c::LadderCoefficients of both lanes at once, with the same
+// operations in the same order (so to each lane's bits), as the four-lane
+// loop forms its lanes': c, res the clamped stream values, rateScale the
+// filters' rate scales (lanes 0, 1). fc is at least 0.0004, so fc^2 is a
+// normal float and the logarithm takes its in-line way.
+struct Coefficients2 {
+  ladder::Base<Pair> made;
+  __m128 fc;
+};
+
+__attribute__((always_inline)) inline void LadderCoefficients2(Pair c, Pair res, __m128 rateScale,
+                                                               Coefficients2& made) {
+  namespace fl = dsp::fast_log;
+  const Pair x = 2.0 * c - 1.0;
+  Pair curve;
+  dsp::OctaveCurveOf(x, curve);
+  const __m128 scaled = _mm_mul_ps(_mm_cvtpd_ps(curve * 0.0625), rateScale);
+  made.fc = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(0.0004f)), _mm_set1_ps(1.0f));
+  // dsp::Log10Float of fc^2.
+  const __m128i bits = _mm_castps_si128(_mm_mul_ps(made.fc, made.fc));
+  const __m128i shifted = _mm_sub_epi32(bits, _mm_set1_epi32(static_cast<int32_t>(fl::kOffset)));
+  const __m128i index = _mm_and_si128(_mm_srli_epi32(shifted, fl::kIntervalShift),
+                                      _mm_set1_epi32(static_cast<int32_t>(fl::kIntervalMask)));
+  const __m128i zBits =
+      _mm_sub_epi32(bits, _mm_and_si128(shifted, _mm_set1_epi32(static_cast<int32_t>(fl::kExponentBits))));
+  const fl::Entry& e0 = fl::kTable[_mm_cvtsi128_si32(index)];
+  const fl::Entry& e1 = fl::kTable[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))];
+  const Pair k = _mm_cvtepi32_pd(_mm_srai_epi32(shifted, 23));
+  const Pair z = _mm_cvtps_pd(_mm_castsi128_ps(zBits));
+  Pair ln;
+  fl::FromSplit(k, z, Both(e0.inverse, e1.inverse), Both(e0.log, e1.log), ln);
+  const Pair log10Square = _mm_cvtps_pd(_mm_cvtpd_ps(ln * fl::kLog10E));
+  ladder::BaseOf(Pair(_mm_cvtps_pd(made.fc)), log10Square, res, made.made);
 }
 
 }  // namespace
@@ -60,23 +95,33 @@ __attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(Filte
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
   const Pair keep = _mm_set1_pd(ladder::kDcKeep);
   ladder::Terms<Pair> q{};
-  // The cutoff and resonance q was formed for (none yet).
-  float loaded[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
+  Filter::Ladder& qa = la.engine.held;
+  Filter::Ladder& qb = lb.engine.held;
+  ladder::Expand(q, Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
+  const __m128 rateScale = _mm_set_ps(0.0f, 0.0f, b.rateScale_, a.rateScale_);
   // The step's responses, A and B side by side as floats.
   alignas(16) float y[kStepFrames][2];
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    la.Step(step);
-    lb.Step(step);
-    // A held note keeps its coefficients (LadderEngine::Step).
-    const Filter::Ladder& qa = la.engine.held;
-    const Filter::Ladder& qb = lb.engine.held;
-    if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] && qb.resonance == loaded[3])) {
+    // A held note keeps its coefficients (LadderEngine::Step); where either
+    // lane moves, both lanes' are formed together and the moved taken.
+    float cutoffA, resonanceA, cutoffB, resonanceB;
+    const bool movedA = la.engine.Moved(step, cutoffA, resonanceA);
+    const bool movedB = lb.engine.Moved(step, cutoffB, resonanceB);
+    if (movedA || movedB) {
+      Coefficients2 made;
+      LadderCoefficients2(Both(static_cast<double>(cutoffA), static_cast<double>(cutoffB)),
+                          Both(static_cast<double>(resonanceA), static_cast<double>(resonanceB)), rateScale, made);
+      const ladder::Base<Pair>& m = made.made;
+      if (movedA)
+        a.KeepLadder(qa, cutoffA, resonanceA, _mm_cvtss_f32(made.fc),
+                     ladder::Base<double>{First(m.k), First(m.p), First(m.r), First(m.scale)});
+      if (movedB)
+        b.KeepLadder(qb, cutoffB, resonanceB, _mm_cvtss_f32(_mm_shuffle_ps(made.fc, made.fc, 1)),
+                     ladder::Base<double>{Second(m.k), Second(m.p), Second(m.r), Second(m.scale)});
       ladder::Expand(q, Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
-      loaded[0] = qa.cutoff;
-      loaded[1] = qa.resonance;
-      loaded[2] = qb.cutoff;
-      loaded[3] = qb.resonance;
     }
+    la.GainPanStep(step);
+    lb.GainPanStep(step);
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
       // dsp::ClampSample of both inputs (exact in double: the limit is).
