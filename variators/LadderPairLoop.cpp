@@ -94,20 +94,33 @@ __attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(Filte
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
   const Pair keep = _mm_set1_pd(ladder::kDcKeep);
-  ladder::Terms<Pair> q{};
+  // The terms of two steps: those of the step whose samples run and the
+  // next step's, formed before those samples. A moved cutoff's
+  // coefficients are a long way of their own, apart from the chains: made
+  // ahead, they run while the chains do instead of holding the next step's
+  // samples back.
+  ladder::Terms<Pair> terms[2];
+  int32_t formed = 0;
   Filter::Ladder& qa = la.engine.held;
   Filter::Ladder& qb = lb.engine.held;
-  ladder::Expand(q, Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
+  ladder::Expand(terms[0], Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
   const __m128 rateScale = _mm_set_ps(0.0f, 0.0f, b.rateScale_, a.rateScale_);
   // The step's responses, A and B side by side as floats.
   alignas(16) float y[kStepFrames][2];
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+  const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  // Pass n forms step n's terms, then runs step n - 1's samples.
+  for (int32_t step = 0; step <= steps; ++step) {
+    // A copy: the samples then read it from places of their own, which
+    // the forming of the next step's terms cannot touch.
+    const ladder::Terms<Pair> q = terms[formed];
     // A held note keeps its coefficients (LadderEngine::Step); where either
-    // lane moves, both lanes' are formed together and the moved taken.
+    // lane moves, both lanes' are formed together and the moved taken. The
+    // records take the last step's values in the end, as step after step
+    // would leave them; the samples read none of them.
     float cutoffA, resonanceA, cutoffB, resonanceB;
-    const bool movedA = la.engine.Moved(step, cutoffA, resonanceA);
-    const bool movedB = lb.engine.Moved(step, cutoffB, resonanceB);
-    if (movedA || movedB) {
+    if (step < steps && (la.engine.Moved(step, cutoffA, resonanceA) | lb.engine.Moved(step, cutoffB, resonanceB))) {
+      const bool movedA = !(cutoffA == qa.cutoff && resonanceA == qa.resonance);
+      const bool movedB = !(cutoffB == qb.cutoff && resonanceB == qb.resonance);
       Coefficients2 made;
       LadderCoefficients2(Both(static_cast<double>(cutoffA), static_cast<double>(cutoffB)),
                           Both(static_cast<double>(resonanceA), static_cast<double>(resonanceB)), rateScale, made);
@@ -118,10 +131,13 @@ __attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(Filte
       if (movedB)
         b.KeepLadder(qb, cutoffB, resonanceB, _mm_cvtss_f32(_mm_shuffle_ps(made.fc, made.fc, 1)),
                      ladder::Base<double>{Second(m.k), Second(m.p), Second(m.r), Second(m.scale)});
-      ladder::Expand(q, Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
+      formed ^= 1;
+      ladder::Expand(terms[formed], Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
     }
-    la.GainPanStep(step);
-    lb.GainPanStep(step);
+    if (step == 0) continue;
+    const int32_t start = (step - 1) * kStepFrames;
+    la.GainPanStep(step - 1);
+    lb.GainPanStep(step - 1);
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
       // dsp::ClampSample of both inputs (exact in double: the limit is).
