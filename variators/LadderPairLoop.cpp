@@ -46,19 +46,14 @@ __attribute__((always_inline)) inline void LadderCoefficients2(Pair c, Pair res,
   const Pair x = 2.0 * c - 1.0;
   Pair curve;
   dsp::OctaveCurveOf(x, curve);
-  const __m128 scaled = _mm_mul_ps(_mm_cvtpd_ps(curve * 0.0625), rateScale);
-  made.fc = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(0.0004f)), _mm_set1_ps(1.0f));
   // dsp::Log10Float of fc^2.
-  const __m128i bits = _mm_castps_si128(_mm_mul_ps(made.fc, made.fc));
-  const __m128i shifted = _mm_sub_epi32(bits, _mm_set1_epi32(static_cast<int32_t>(fl::kOffset)));
-  const __m128i index = _mm_and_si128(_mm_srli_epi32(shifted, fl::kIntervalShift),
-                                      _mm_set1_epi32(static_cast<int32_t>(fl::kIntervalMask)));
-  const __m128i zBits =
-      _mm_sub_epi32(bits, _mm_and_si128(shifted, _mm_set1_epi32(static_cast<int32_t>(fl::kExponentBits))));
-  const fl::Entry& e0 = fl::kTable[_mm_cvtsi128_si32(index)];
-  const fl::Entry& e1 = fl::kTable[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))];
-  const Pair k = _mm_cvtepi32_pd(_mm_srai_epi32(shifted, 23));
-  const Pair z = _mm_cvtps_pd(_mm_castsi128_ps(zBits));
+  ladder::CutoffSplit split;
+  ladder::SplitCutoff(_mm_cvtpd_ps(curve * 0.0625), rateScale, split);
+  made.fc = split.fc;
+  const fl::Entry& e0 = fl::kTable[_mm_cvtsi128_si32(split.index)];
+  const fl::Entry& e1 = fl::kTable[_mm_cvtsi128_si32(_mm_shuffle_epi32(split.index, 1))];
+  const Pair k = _mm_cvtepi32_pd(split.exponent);
+  const Pair z = _mm_cvtps_pd(split.z);
   Pair ln;
   fl::FromSplit(k, z, Both(e0.inverse, e1.inverse), Both(e0.log, e1.log), ln);
   const Pair log10Square = _mm_cvtps_pd(_mm_cvtpd_ps(ln * fl::kLog10E));
