@@ -23,11 +23,19 @@ struct FilterMoogSI_c::LadderEngine {
   // Held cutoff and resonance streams (a sustained note) keep their
   // coefficients: the curve and the logarithm run only when either moves.
   void Step(int32_t step) {
-    const float c = dsp::ClampFinite(filter.cutoffStream_[step], kLadderCutoffLow, 1.0f);
-    const float res = dsp::ClampFinite(filter.resonanceStream_[step], kLadderResonanceLow, kLadderResonanceHigh);
-    if (c == held.cutoff && res == held.resonance) return;
+    float c, res;
+    if (!Moved(step, c, res)) return;
     filter.LadderCoefficients(held, c, res);
     Expand();
+  }
+
+  // The step's clamped cutoff and resonance, and whether either differs
+  // from the held one (the two-lane loop forms both lanes' coefficients at
+  // once).
+  bool Moved(int32_t step, float& c, float& res) const {
+    c = dsp::ClampFinite(filter.cutoffStream_[step], kLadderCutoffLow, 1.0f);
+    res = dsp::ClampFinite(filter.resonanceStream_[step], kLadderResonanceLow, kLadderResonanceHigh);
+    return !(c == held.cutoff && res == held.resonance);
   }
 
   void Expand() { ladder::Expand(q, held.k, held.p, held.r, ladder::kDcKeep); }
@@ -223,6 +231,11 @@ struct FilterMoogSI_c::Lane {
 
   void Step(int32_t step) {
     engine.Step(step);
+    GainPanStep(step);
+  }
+
+  // Step's gain/pan stage alone, for a loop that steps the engine itself.
+  void GainPanStep(int32_t step) {
     pan = variator::SmoothPan(pan, filter.panStream_[step]);
     const float target = variator::StreamGain(filter.gainStream_[step]) * engine.GainFactor();
     increment = (target - gain) * 0.125f;

@@ -34,8 +34,9 @@
 #include "variators/VariatorTypeIds.h"
 
 // The ladder's coefficients for clamped stream values c and res, with the
-// readouts that follow them. The four-lane loop forms them so, lane by lane
-// (LadderQuadLoop.cpp): a change here is a change there.
+// readouts that follow them. The two- and four-lane loops form them so,
+// lane by lane (LadderPairLoop.cpp, LadderQuadLoop.cpp): a change here is a
+// change there.
 void FilterMoogSI_c::LadderCoefficients(Ladder& q, float c, float res) {
   // The octave curve of 2c - 1: fc spans about 2^-8 .. 1.
   const double curve = dsp::OctaveCurve(2.0 * static_cast<double>(c) - 1.0);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "framework/FastLog.h"
+
 namespace ladder {
 
 // The cubic clipper's factor, close to 1/6 but not it: the renders depend on
@@ -54,6 +56,29 @@ __attribute__((always_inline)) inline void BaseOf(const V& fc, const V& log10Squ
   b.p = (b.k + 1.0) * 0.5;
   b.scale = 0.75 - log10Square;
   b.r = resonance * b.scale;
+}
+
+// What the lanes' coefficient steps share, four floats wide (SSE2): the
+// cutoff coefficient fc from the octave curve's sixteenth (as floats) and
+// the rate scale, and the split of fc^2 that dsp::Log10Float takes
+// (fast_log: the table index, the exponent, the reduced value z).
+struct CutoffSplit {
+  __m128 fc;
+  __m128i index, exponent;
+  __m128 z;
+};
+
+__attribute__((always_inline)) inline void SplitCutoff(__m128 sixteenth, __m128 rateScale, CutoffSplit& out) {
+  namespace fl = dsp::fast_log;
+  const __m128 scaled = _mm_mul_ps(sixteenth, rateScale);
+  out.fc = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(0.0004f)), _mm_set1_ps(1.0f));
+  const __m128i bits = _mm_castps_si128(_mm_mul_ps(out.fc, out.fc));
+  const __m128i shifted = _mm_sub_epi32(bits, _mm_set1_epi32(static_cast<int32_t>(fl::kOffset)));
+  out.index = _mm_and_si128(_mm_srli_epi32(shifted, fl::kIntervalShift),
+                            _mm_set1_epi32(static_cast<int32_t>(fl::kIntervalMask)));
+  out.exponent = _mm_srai_epi32(shifted, 23);
+  out.z = _mm_castsi128_ps(
+      _mm_sub_epi32(bits, _mm_and_si128(shifted, _mm_set1_epi32(static_cast<int32_t>(fl::kExponentBits)))));
 }
 
 template <class V>

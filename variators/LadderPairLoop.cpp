@@ -6,8 +6,8 @@
 // instructions.
 
 #include <atomic>
-#include <limits>
 
+#include "framework/FastLog.h"
 #include "variators/FilterMoogEngines.h"
 #include "variators/LadderBatch.h"
 #include "variators/LadderKernel.h"
@@ -28,6 +28,36 @@ inline double Second(Pair v) {
 inline void Split(Pair v, double& a, double& b) {
   a = First(v);
   b = Second(v);
+}
+
+// FilterMoogSI_c::LadderCoefficients of both lanes at once, with the same
+// operations in the same order (so to each lane's bits), as the four-lane
+// loop forms its lanes': c, res the clamped stream values, rateScale the
+// filters' rate scales (lanes 0, 1). fc is at least 0.0004, so fc^2 is a
+// normal float and the logarithm takes its in-line way.
+struct Coefficients2 {
+  ladder::Base<Pair> made;
+  __m128 fc;
+};
+
+__attribute__((always_inline)) inline void LadderCoefficients2(Pair c, Pair res, __m128 rateScale,
+                                                               Coefficients2& made) {
+  namespace fl = dsp::fast_log;
+  const Pair x = 2.0 * c - 1.0;
+  Pair curve;
+  dsp::OctaveCurveOf(x, curve);
+  // dsp::Log10Float of fc^2.
+  ladder::CutoffSplit split;
+  ladder::SplitCutoff(_mm_cvtpd_ps(curve * 0.0625), rateScale, split);
+  made.fc = split.fc;
+  const fl::Entry& e0 = fl::kTable[_mm_cvtsi128_si32(split.index)];
+  const fl::Entry& e1 = fl::kTable[_mm_cvtsi128_si32(_mm_shuffle_epi32(split.index, 1))];
+  const Pair k = _mm_cvtepi32_pd(split.exponent);
+  const Pair z = _mm_cvtps_pd(split.z);
+  Pair ln;
+  fl::FromSplit(k, z, Both(e0.inverse, e1.inverse), Both(e0.log, e1.log), ln);
+  const Pair log10Square = _mm_cvtps_pd(_mm_cvtpd_ps(ln * fl::kLog10E));
+  ladder::BaseOf(Pair(_mm_cvtps_pd(made.fc)), log10Square, res, made.made);
 }
 
 }  // namespace
@@ -59,24 +89,50 @@ __attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(Filte
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
   const Pair keep = _mm_set1_pd(ladder::kDcKeep);
-  ladder::Terms<Pair> q{};
-  // The cutoff and resonance q was formed for (none yet).
-  float loaded[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
+  // The terms of two steps: those of the step whose samples run and the
+  // next step's, formed before those samples. A moved cutoff's
+  // coefficients are a long way of their own, apart from the chains: made
+  // ahead, they run while the chains do instead of holding the next step's
+  // samples back.
+  ladder::Terms<Pair> terms[2];
+  int32_t formed = 0;
+  Filter::Ladder& qa = la.engine.held;
+  Filter::Ladder& qb = lb.engine.held;
+  ladder::Expand(terms[0], Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
+  const __m128 rateScale = _mm_set_ps(0.0f, 0.0f, b.rateScale_, a.rateScale_);
   // The step's responses, A and B side by side as floats.
   alignas(16) float y[kStepFrames][2];
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    la.Step(step);
-    lb.Step(step);
-    // A held note keeps its coefficients (LadderEngine::Step).
-    const Filter::Ladder& qa = la.engine.held;
-    const Filter::Ladder& qb = lb.engine.held;
-    if (!(qa.cutoff == loaded[0] && qa.resonance == loaded[1] && qb.cutoff == loaded[2] && qb.resonance == loaded[3])) {
-      ladder::Expand(q, Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
-      loaded[0] = qa.cutoff;
-      loaded[1] = qa.resonance;
-      loaded[2] = qb.cutoff;
-      loaded[3] = qb.resonance;
+  const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  // Pass n forms step n's terms, then runs step n - 1's samples.
+  for (int32_t step = 0; step <= steps; ++step) {
+    // A copy: the samples then read it from places of their own, which
+    // the forming of the next step's terms cannot touch.
+    const ladder::Terms<Pair> q = terms[formed];
+    // A held note keeps its coefficients (LadderEngine::Step); where either
+    // lane moves, both lanes' are formed together and the moved taken. The
+    // records take the last step's values in the end, as step after step
+    // would leave them; the samples read none of them.
+    float cutoffA, resonanceA, cutoffB, resonanceB;
+    if (step < steps && (la.engine.Moved(step, cutoffA, resonanceA) | lb.engine.Moved(step, cutoffB, resonanceB))) {
+      const bool movedA = !(cutoffA == qa.cutoff && resonanceA == qa.resonance);
+      const bool movedB = !(cutoffB == qb.cutoff && resonanceB == qb.resonance);
+      Coefficients2 made;
+      LadderCoefficients2(Both(static_cast<double>(cutoffA), static_cast<double>(cutoffB)),
+                          Both(static_cast<double>(resonanceA), static_cast<double>(resonanceB)), rateScale, made);
+      const ladder::Base<Pair>& m = made.made;
+      if (movedA)
+        a.KeepLadder(qa, cutoffA, resonanceA, _mm_cvtss_f32(made.fc),
+                     ladder::Base<double>{First(m.k), First(m.p), First(m.r), First(m.scale)});
+      if (movedB)
+        b.KeepLadder(qb, cutoffB, resonanceB, _mm_cvtss_f32(_mm_shuffle_ps(made.fc, made.fc, 1)),
+                     ladder::Base<double>{Second(m.k), Second(m.p), Second(m.r), Second(m.scale)});
+      formed ^= 1;
+      ladder::Expand(terms[formed], Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
     }
+    if (step == 0) continue;
+    const int32_t start = (step - 1) * kStepFrames;
+    la.GainPanStep(step - 1);
+    lb.GainPanStep(step - 1);
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
       // dsp::ClampSample of both inputs (exact in double: the limit is).

@@ -198,21 +198,16 @@ QUAD_INLINE void LadderCoefficients4(__m128 cutoff, __m128 resonance, __m128 rat
   const Doubles4 x = 2.0 * Doubles4(_mm256_cvtps_pd(cutoff)) - 1.0;
   Doubles4 curve;
   dsp::OctaveCurveOf(x, curve);
-  const __m128 scaled = _mm_mul_ps(_mm256_cvtpd_ps(curve * 0.0625), rateScale);
-  made.fc = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(0.0004f)), _mm_set1_ps(1.0f));
   // dsp::Log10Float of fc^2.
-  const __m128i bits = _mm_castps_si128(_mm_mul_ps(made.fc, made.fc));
-  const __m128i shifted = _mm_sub_epi32(bits, _mm_set1_epi32(static_cast<int32_t>(fl::kOffset)));
-  const __m128i index = _mm_and_si128(_mm_srli_epi32(shifted, fl::kIntervalShift),
-                                      _mm_set1_epi32(static_cast<int32_t>(fl::kIntervalMask)));
-  const __m128i zBits =
-      _mm_sub_epi32(bits, _mm_and_si128(shifted, _mm_set1_epi32(static_cast<int32_t>(fl::kExponentBits))));
-  const fl::Entry& e0 = fl::kTable[_mm_cvtsi128_si32(index)];
-  const fl::Entry& e1 = fl::kTable[_mm_extract_epi32(index, 1)];
-  const fl::Entry& e2 = fl::kTable[_mm_extract_epi32(index, 2)];
-  const fl::Entry& e3 = fl::kTable[_mm_extract_epi32(index, 3)];
-  const Doubles4 k = _mm256_cvtepi32_pd(_mm_srai_epi32(shifted, 23));
-  const Doubles4 z = _mm256_cvtps_pd(_mm_castsi128_ps(zBits));
+  ladder::CutoffSplit split;
+  ladder::SplitCutoff(_mm256_cvtpd_ps(curve * 0.0625), rateScale, split);
+  made.fc = split.fc;
+  const fl::Entry& e0 = fl::kTable[_mm_cvtsi128_si32(split.index)];
+  const fl::Entry& e1 = fl::kTable[_mm_extract_epi32(split.index, 1)];
+  const fl::Entry& e2 = fl::kTable[_mm_extract_epi32(split.index, 2)];
+  const fl::Entry& e3 = fl::kTable[_mm_extract_epi32(split.index, 3)];
+  const Doubles4 k = _mm256_cvtepi32_pd(split.exponent);
+  const Doubles4 z = _mm256_cvtps_pd(split.z);
   const Doubles4 inverse = _mm256_set_pd(e3.inverse, e2.inverse, e1.inverse, e0.inverse);
   const Doubles4 log = _mm256_set_pd(e3.log, e2.log, e1.log, e0.log);
   Doubles4 ln;

@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -169,19 +171,38 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // baseline where the processor has none), 3 two voices' pairs through a
 // batch (four lanes with AVX), 4 as 3 with the cutoffs moving every step
 // (as an envelope sweeps them: the coefficients are formed every step).
+// 3 and 4 bind each filter's streams apart, so the batch renders pair by
+// pair; 5 and 6 are 3 and 4 with each voice's streams bound as one pair
+// table, as the voices bind them, so that the four-lane loop runs.
 // per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
   const int64_t mode = state.range(0);
   const int32_t voices = mode >= 3 ? 2 : 1;
+  const bool moving = mode == 4 || mode == 6;
+  const bool table = mode >= 5;
   FilterMoogSI_c filter[4];
   std::vector<std::unique_ptr<Bench>> bench;
+  constexpr int32_t kStride = FilterMoogSI_c::kPairRowStride;
+  static_assert(kStream <= kStride);
+  std::vector<float> tables(static_cast<size_t>(2 * FilterMoogSI_c::kPairRows * kStride));
   for (int32_t n = 0; n < 2 * voices; ++n) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
     Bench& b = *bench.back();
     for (int32_t i = 0; i < kStream; ++i)
-      b.cutoff[i] = (n % 2 == 0 ? 0.55f : 0.4f) + (mode == 4 ? 0.004f * static_cast<float>(i + n) : 0.0f);
-    filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan);
+      b.cutoff[i] = (n % 2 == 0 ? 0.55f : 0.4f) + (moving ? 0.004f * static_cast<float>(i + n) : 0.0f);
+    if (table) {
+      float* rows = tables.data() + static_cast<ptrdiff_t>(n / 2) * FilterMoogSI_c::kPairRows * kStride;
+      const auto row = [&](int32_t s) { return rows + FilterMoogSI_c::PairRow(n % 2, s) * kStride; };
+      std::copy_n(b.cutoff, kStream, row(FilterMoogSI_c::kPairCutoff));
+      std::copy_n(b.resonance, kStream, row(FilterMoogSI_c::kPairResonance));
+      std::copy_n(b.gain, kStream, row(FilterMoogSI_c::kPairGain));
+      std::copy_n(b.pan, kStream, row(FilterMoogSI_c::kPairPan));
+      filter[n].SetStreams(row(FilterMoogSI_c::kPairCutoff), row(FilterMoogSI_c::kPairResonance),
+                           row(FilterMoogSI_c::kPairGain), row(FilterMoogSI_c::kPairPan));
+    } else {
+      filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan);
+    }
     filter[n].SetInt(0, FilterMoogSI_c::kType, n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
     b.Start();
   }
@@ -205,7 +226,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6);
 
 // args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {
