@@ -1,10 +1,27 @@
 #include "framework/Part.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
 #include "framework/SafeDivide.h"
+
+namespace {
+
+// Each velocity's factor, made once rather than at every module's start: a
+// cubic fit of 2^(u / 4) so that p^4 spans 0.25 .. 4 over the velocity range.
+constexpr std::array<float, 128> kVelocityFactors = [] {
+  std::array<float, 128> factors{};
+  for (int32_t velocity = 0; velocity < 128; ++velocity) {
+    const double u = static_cast<double>(static_cast<float>(velocity) * 0.031496f - 2.0f);
+    const double p = ((0.000837907344980747 * u + 0.0155045803798573) * u + 0.173804692740267) * u + 1.0;
+    factors[static_cast<size_t>(velocity)] = static_cast<float>(p * p * p * p);
+  }
+  return factors;
+}();
+
+}  // namespace
 
 Part_c::Part_c() = default;
 
@@ -235,10 +252,7 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
   note_.key = note.key;
   note_.velocity = note.velocity;
   keyFactor_ = static_cast<float>(note.key - keyTrackCentre_) * 0.010416667f;
-  // A cubic fit of 2^(u / 4) so that p^4 spans 0.25 .. 4 over the velocity range.
-  const double u = static_cast<double>(static_cast<float>(note.velocity) * 0.031496f - 2.0f);
-  const double p = ((0.000837907344980747 * u + 0.0155045803798573) * u + 0.173804692740267) * u + 1.0;
-  velocityFactor_ = static_cast<float>(p * p * p * p);
+  velocityFactor_ = kVelocityFactors[static_cast<size_t>(note.velocity)];
   // Stored once, final: a change on another thread reads which set plays.
   currentParameters_ = paraSet_->GetSet(s);
   if (!patchLinksSet_ && routeOnNote_ && shell_) shell_->RouteStartingPart(this, s);

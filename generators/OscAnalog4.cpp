@@ -529,9 +529,10 @@ void OscAnalog4_c::TakeNoteDraws() {
 void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   Part_c::NoteOn(set, note, flag, legato);
   CheckReady();
-  RecalculateNow();
+  // The note's frequency first: the derivation then makes the copies' base
+  // increments once, for this note.
   noteFrequency_ = static_cast<double>(NoteFrequency(note_.key, kTrack, kOctave, kSemitone, kCent));
-  SetBaseIncrements();
+  RecalculateNow();
   const bool freeRun = GetBool(currentSet_, kFreeRun);
   if (flag && legato) {
     // A legato note keeps every copy running; without FreeRun the copies

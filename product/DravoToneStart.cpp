@@ -9,7 +9,6 @@
 #include "platform/os/OsLib.h"
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
-#include "shell/InstrumentWithSeq.h"
 #include "shell/InstrumentSlots.h"
 
 namespace {
@@ -104,9 +103,7 @@ void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
   }
   // Only an instrument with an arpeggiator has a step value; without one the
   // source keeps what it read before (the constant until then).
-  if (const auto* withSeq = dynamic_cast<const InstrumentWithSeq_c*>(&instrument)) {
-    SetModSource(kArpeggiatorSource, withSeq->GetStepValuePtr(), false, false);
-  }
+  if (const float* step = instrument.GetStepValuePtr()) SetModSource(kArpeggiatorSource, step, false, false);
   pitchWheel_ = &controllers[Instrument_c::kPitchBend];
   controls_ = instrument.GetVolumePtr();
   DRAVO_ASSERT(instrument.GetPanPtr() == controls_ + 1);

@@ -122,6 +122,9 @@ class Instrument_c : public Part_c, public VoiceOwner_i, public ToneInstrument_i
   // Step offset for another instrument's arpeggiator (earlier: the asker
   // renders after this one); only an instrument with a sequencer has one.
   virtual float GetStepSyncOffset(bool /*earlier*/, int32_t /*resolution*/) { return 0.0f; }
+  // The arpeggiator's step value, which voices keep the address of; none
+  // without an arpeggiator. Asked at every note start, so no cast finds it.
+  virtual const float* GetStepValuePtr() const { return nullptr; }
   virtual bool SetPolyphony(int32_t n);
   virtual int32_t GetPolyphony() { return polyphony_.load(std::memory_order_relaxed); }
   virtual bool IsChannelSingleNote(int32_t channel);

@@ -50,7 +50,7 @@ class InstrumentWithSeq_c : public Instrument_c {
   StepSeq_c& GetStepSeq() { return stepSeq_; }
   ChordMem_c& GetChordMem() { return chordMem_; }
   // The step value; voices keep the address.
-  const float* GetStepValuePtr() const { return &stepValue_; }
+  const float* GetStepValuePtr() const override { return &stepValue_; }
   float GetStepValue() const { return stepValue_; }
 
  protected:

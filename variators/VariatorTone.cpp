@@ -1,10 +1,5 @@
 #include "variators/VariatorTone.h"
 
-void VariatorTone_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
-  Part_c::NoteOn(set, note, flag, legato);
-  RecalculateNow();
-}
-
 void VariatorTone_c::StartNote(int32_t set, Note_c note, bool flag) {
   Part_c::StartNote(set, note, flag);
   RecalculateNow();

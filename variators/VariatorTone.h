@@ -75,11 +75,9 @@ class VariatorTone_c : public VariatorBase_c {
   VariatorTone_c() = default;
   ~VariatorTone_c() override = default;
 
-  // Part_c::NoteOn, then the coefficients derived at once (a note starts on
-  // the audio thread). Part_c::NoteOn ends in StartNote, so a note start
-  // through here derives twice.
-  void NoteOn(int32_t set, Note_c note, bool flag, bool legato) override;
-  // Part_c::StartNote, then the coefficients derived at once.
+  // Part_c::StartNote, then the coefficients derived at once (a note starts
+  // on the audio thread). Part_c::NoteOn ends here, so a note start derives
+  // once.
   void StartNote(int32_t set, Note_c note, bool flag) override;
 
   // Output stage of a processor that keeps its own gain and pan streams;

@@ -244,7 +244,7 @@ TEST_F(BaseTest, VoiceProcessorsRecalculateAtNoteStart) {
   t.StartNote(0, Note_c(60, 100), false);
   EXPECT_EQ(t.noteRecalcs, 1);
   t.NoteOn(0, Note_c(60, 100), false, false);
-  EXPECT_EQ(t.noteRecalcs, 3) << "NoteOn ends in StartNote and recalculates again";
+  EXPECT_EQ(t.noteRecalcs, 2) << "NoteOn ends in StartNote, which derives once for both";
 }
 
 TEST_F(BaseTest, UnroutedProcessorTakesTheFirstMatchingRouteAtItsNote) {
