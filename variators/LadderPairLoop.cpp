@@ -113,7 +113,10 @@ __attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(Filte
     // records take the last step's values in the end, as step after step
     // would leave them; the samples read none of them.
     float cutoffA, resonanceA, cutoffB, resonanceB;
-    if (step < steps && (la.engine.Moved(step, cutoffA, resonanceA) | lb.engine.Moved(step, cutoffB, resonanceB))) {
+    // Both lanes are asked, as each fills its own values.
+    const bool movesA = step < steps && la.engine.Moved(step, cutoffA, resonanceA);
+    const bool movesB = step < steps && lb.engine.Moved(step, cutoffB, resonanceB);
+    if (movesA || movesB) {
       const bool movedA = !(cutoffA == qa.cutoff && resonanceA == qa.resonance);
       const bool movedB = !(cutoffB == qb.cutoff && resonanceB == qb.resonance);
       Coefficients2 made;
