@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
@@ -55,7 +55,8 @@ inline void ReadRing(const float* waves, int32_t first, const int32_t* i, __m128
 // their order are those of a frame-by-frame loop, so the samples are the
 // same to the last bit. kRing: a tick that reads wave 63.
 template <bool kRing>
-inline __m128 BlendQuad(const float* waves, const TickWaves& tick, __m128d p01, __m128d p23, float gain) {
+__attribute__((always_inline)) inline __m128 BlendQuad(const float* waves, const TickWaves& tick, __m128d p01,
+                                                       __m128d p23, float gain) {
   const __m128i w01 = _mm_cvttpd_epi32(p01);
   const __m128i w23 = _mm_cvttpd_epi32(p23);
   const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(w01))),
@@ -78,13 +79,296 @@ inline __m128 BlendQuad(const float* waves, const TickWaves& tick, __m128d p01, 
   return _mm_mul_ps(v, _mm_set1_ps(gain));
 }
 
+// The two waves a tick at wave position u blends.
+inline void FindWaves(double u, TickWaves& tick) {
+  u = SamWT_c::WrapPosition(u);
+  const int32_t w = std::min(static_cast<int32_t>(u), SamWT_c::kWaves - 1);
+  tick.g = static_cast<float>(u - w);
+  tick.first = w * SamWT_c::kPoints;
+  tick.second = ((w + 1) & (SamWT_c::kWaves - 1)) * SamWT_c::kPoints;
+  // Point 127 of wave 63 is followed by wave 0's first, not by the next
+  // point in memory.
+  tick.ring = w >= SamWT_c::kWaves - 2;
+}
+
+// The copies of a block and the control values of its ticks.
+template <int kCount>
+struct Copies {
+  const float* waves = nullptr;
+  const float* amp = nullptr;
+  const float* pitch = nullptr;
+  const float* offset = nullptr;
+  double rideStep = 0.0;
+  double increment[kCount] = {};
+  double p[kCount] = {};  // phase
+  double e[kCount] = {};  // ride
+  // Copies that have ridden together since the note started stay together
+  // (the same steps from the same place): their waves are found once a tick.
+  bool oneRide = false;
+  // The tick's values.
+  float gain = 0.0f;
+  double curve = 0.0;
+  TickWaves tick[kCount];
+
+  void NextTick() {
+    gain = dsp::ClampSample(*amp++);
+    curve = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(*pitch++)));
+    const double position = static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(SamWT_c::kWaves));
+    for (int32_t c = 0; c < kCount; ++c) {
+      e[c] += rideStep;
+      if (c == 0 || !oneRide) FindWaves(position + e[c], tick[c]);
+    }
+  }
+  const TickWaves& WavesOf(int32_t c) const { return tick[oneRide ? 0 : c]; }
+  // A steady step that passes less than a cycle in a tick: the tick's
+  // phases come from its start, with no chain from frame to frame.
+  template <int kInput>
+  static bool Direct(double step) {
+    return kInput != Generator_c::kRateMod && step >= 0.0 && step * kTick < kCycle;
+  }
+  // After a direct tick of length frames.
+  void Advance(int32_t c, double step, int32_t length) {
+    p[c] += static_cast<double>(length) * step;
+    if (p[c] >= kCycle) p[c] -= kCycle;
+  }
+  // The phases of a tick stepped frame by frame as a chain; frames after
+  // its length hold the last.
+  template <int kInput>
+  void Chain(int32_t c, double step, const float* input, int32_t length, double* at) {
+    for (int32_t k = 0; k < kTick; ++k) {
+      at[k] = p[c];
+      if (k >= length) continue;
+      if constexpr (kInput == Generator_c::kRateMod)
+        p[c] += static_cast<double>(Generator_c::ClampRateFactor(input[k])) * step;
+      else
+        p[c] += step;
+      // One subtraction is not enough when a step passes a whole cycle.
+      if (p[c] >= kCycle) p[c] = dsp::ExactFmod<SamWT_c::kPoints>(p[c]);
+    }
+  }
+};
+
+// The phases of frames k..k+3 of a tick that starts at p0 and moves inc a
+// frame, as the start plus whole steps. Only for 0 <= p0 < kCycle and
+// 0 <= inc * kTick < kCycle, so one wrap is enough.
+inline void TickPhases(double p0, double inc, int32_t k, __m128d& p01, __m128d& p23) {
+  const __m128d start = _mm_set1_pd(p0);
+  const __m128d step = _mm_set1_pd(inc);
+  const __m128d cycle = _mm_set1_pd(kCycle);
+  const auto at = [&](double first) {
+    const __m128d p = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(first, first + 1.0), step));
+    return _mm_sub_pd(p, _mm_and_pd(_mm_cmpge_pd(p, cycle), cycle));
+  };
+  p01 = at(k);
+  p23 = at(k + 2);
+}
+
 // dsp::ClampSample on four lanes: NaN as 0.
 inline __m128 ClampSamples(__m128 v) {
   const __m128 held = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
   return _mm_and_ps(_mm_cmpord_ps(v, v), held);
 }
 
+// A tick's frames; a short last tick padded with zeros.
+struct TickFrames {
+  alignas(32) float x[kTick] = {};
+
+  void Read(const float* from, int32_t length) { std::copy_n(from, length, x); }
+  void Write(float* to, int32_t length) const { std::copy_n(x, length, to); }
+};
+
+// A tick's frames in two registers.
+struct FourAndFour {
+  __m128 v[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+
+  FourAndFour() = default;
+  FourAndFour(const float* x, int32_t length) { Read(x, length); }
+  void Read(const float* x, int32_t length) {
+    TickFrames padded;
+    if (length < kTick) padded.Read(x, length);
+    const float* from = length < kTick ? padded.x : x;
+    v[0] = _mm_loadu_ps(from);
+    v[1] = _mm_loadu_ps(from + 4);
+  }
+  void Write(float* x, int32_t length) const {
+    TickFrames padded;
+    float* to = length < kTick ? padded.x : x;
+    _mm_storeu_ps(to, v[0]);
+    _mm_storeu_ps(to + 4, v[1]);
+    if (length < kTick) padded.Write(x, length);
+  }
+};
+
+// The copies four frames at a time, in the processor's baseline set.
+template <int kInput, int kCount>
+void PlayFours(Copies<kCount>& copies, int32_t frames, float* out, const float* input) {
+  for (int32_t start = 0; start < frames; start += kTick) {
+    const int32_t length = std::min(kTick, frames - start);
+    copies.NextTick();
+    FourAndFour sum(out + start, length);
+    FourAndFour scale;
+    if constexpr (kInput == Generator_c::kAmpMod) {
+      scale.Read(input + start, length);
+      for (__m128& v : scale.v) v = ClampSamples(v);
+    }
+    // Copy after copy, each added to the whole tick: each frame's sum is
+    // added in the order rendering the copies one by one adds it.
+    for (int32_t c = 0; c < kCount; ++c) {
+      const TickWaves& w = copies.WavesOf(c);
+      const double step = copies.curve * copies.increment[c];
+      const bool direct = Copies<kCount>::template Direct<kInput>(step);
+      alignas(16) double at[kTick];
+      if (!direct) copies.template Chain<kInput>(c, step, input + start, length, at);
+      for (int32_t q = 0; q < 2 && 4 * q < length; ++q) {
+        __m128d p01;
+        __m128d p23;
+        if (direct) {
+          TickPhases(copies.p[c], step, 4 * q, p01, p23);
+        } else {
+          p01 = _mm_load_pd(at + 4 * q);
+          p23 = _mm_load_pd(at + 4 * q + 2);
+        }
+        const __m128 y = w.ring ? BlendQuad<true>(copies.waves, w, p01, p23, copies.gain)
+                                : BlendQuad<false>(copies.waves, w, p01, p23, copies.gain);
+        sum.v[q] = _mm_add_ps(sum.v[q], kInput == Generator_c::kAmpMod ? _mm_mul_ps(y, scale.v[q]) : y);
+      }
+      if (direct) copies.Advance(c, step, length);
+    }
+    sum.Write(out + start, length);
+  }
+}
+
+#define EIGHTS_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// A tick's eight frames in one register.
+EIGHTS_INLINE __m256 ReadEight(const float* x, int32_t length) {
+  if (length == kTick) return _mm256_loadu_ps(x);
+  TickFrames padded;
+  padded.Read(x, length);
+  return _mm256_load_ps(padded.x);
+}
+
+EIGHTS_INLINE void WriteEight(__m256 v, float* x, int32_t length) {
+  if (length == kTick) return _mm256_storeu_ps(x, v);
+  TickFrames padded;
+  _mm256_store_ps(padded.x, v);
+  padded.Write(x, length);
+}
+
+// Points i and i + 1 of the two waves for eight frames. Where the frames
+// read no more than eight neighbouring points of the waves, without a wrap
+// of the cycle or the ring, one run of each is read and spread to the
+// frames; else point by point, through the ring.
+EIGHTS_INLINE void ReadPoints(const float* waves, const TickWaves& tick, __m256i i, __m256& a0, __m256& a1, __m256& b0,
+                              __m256& b1) {
+  const int32_t i0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
+  const __m256i d = _mm256_sub_epi32(i, _mm256_set1_epi32(i0));
+  if (!tick.ring && _mm256_testz_si256(d, _mm256_set1_epi32(~(kTick - 1)))) {
+    const float* a = waves + tick.first + i0;
+    const float* b = waves + tick.second + i0;
+    a0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(a), d);
+    a1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(a + 1), d);
+    b0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(b), d);
+    b1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(b + 1), d);
+    return;
+  }
+  const __m256i block = _mm256_set1_epi32(kBlockPoints - 1);
+  const __m256i one = _mm256_set1_epi32(1);
+  const auto read = [&](int32_t first, __m256 & at, __m256 & next) __attribute__((target("avx2"), always_inline)) {
+    const __m256i point = _mm256_add_epi32(i, _mm256_set1_epi32(first));
+    at = _mm256_i32gather_ps(waves, _mm256_and_si256(point, block), 4);
+    next = _mm256_i32gather_ps(waves, _mm256_and_si256(_mm256_add_epi32(point, one), block), 4);
+  };
+  read(tick.first, a0, a1);
+  read(tick.second, b0, b1);
+}
+
+// BlendQuad for eight frames: the same operations lane by lane, so the
+// same samples.
+EIGHTS_INLINE __m256 BlendEight(const float* waves, const TickWaves& tick, __m256d low, __m256d high, float gain) {
+  const __m128i wLow = _mm256_cvttpd_epi32(low);
+  const __m128i wHigh = _mm256_cvttpd_epi32(high);
+  const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(high, _mm256_cvtepi32_pd(wHigh))),
+                                   _mm256_cvtpd_ps(_mm256_sub_pd(low, _mm256_cvtepi32_pd(wLow))));
+  const __m256i i = _mm256_and_si256(_mm256_set_m128i(wHigh, wLow), _mm256_set1_epi32(SamWT_c::kPoints - 1));
+  __m256 a0, a1, b0, b1;
+  ReadPoints(waves, tick, i, a0, a1, b0, b1);
+  const __m256 notT = _mm256_sub_ps(_mm256_set1_ps(1.0f), t);
+  const __m256 a = _mm256_add_ps(_mm256_mul_ps(notT, a0), _mm256_mul_ps(t, a1));
+  const __m256 b = _mm256_add_ps(_mm256_mul_ps(notT, b0), _mm256_mul_ps(t, b1));
+  const __m256 v =
+      _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(1.0f - tick.g), a), _mm256_mul_ps(_mm256_set1_ps(tick.g), b));
+  return _mm256_mul_ps(v, _mm256_set1_ps(gain));
+}
+
+// TickPhases for the whole tick.
+EIGHTS_INLINE void TickPhases(double p0, double inc, __m256d& low, __m256d& high) {
+  const __m256d start = _mm256_set1_pd(p0);
+  const __m256d step = _mm256_set1_pd(inc);
+  const __m256d cycle = _mm256_set1_pd(kCycle);
+  const auto at = [&](__m256d k) __attribute__((target("avx2"), always_inline)) {
+    const __m256d p = _mm256_add_pd(start, _mm256_mul_pd(k, step));
+    return _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, cycle, _CMP_GE_OQ), cycle));
+  };
+  low = at(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+  high = at(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0));
+}
+
+// ClampSamples on eight lanes.
+EIGHTS_INLINE __m256 ClampSamples(__m256 v) {
+  const __m256 held =
+      _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
+  return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), held);
+}
+
+// PlayFours with a tick to a register, where the processor has the set.
+template <int kInput, int kCount>
+__attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
+                                                const float* input) {
+  for (int32_t start = 0; start < frames; start += kTick) {
+    const int32_t length = std::min(kTick, frames - start);
+    copies.NextTick();
+    __m256 sum = ReadEight(out + start, length);
+    __m256 scale = _mm256_setzero_ps();
+    if constexpr (kInput == Generator_c::kAmpMod) scale = ClampSamples(ReadEight(input + start, length));
+    for (int32_t c = 0; c < kCount; ++c) {
+      const double step = copies.curve * copies.increment[c];
+      const bool direct = Copies<kCount>::template Direct<kInput>(step);
+      __m256d low;
+      __m256d high;
+      if (direct) {
+        TickPhases(copies.p[c], step, low, high);
+        copies.Advance(c, step, length);
+      } else {
+        alignas(32) double at[kTick];
+        copies.template Chain<kInput>(c, step, input + start, length, at);
+        low = _mm256_load_pd(at);
+        high = _mm256_load_pd(at + 4);
+      }
+      const __m256 y = BlendEight(copies.waves, copies.WavesOf(c), low, high, copies.gain);
+      sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
+    }
+    WriteEight(sum, out + start, length);
+  }
+}
+
+#undef EIGHTS_INLINE
+
+bool EightsAvailable() {
+  // May run before the library's own start-up has read the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kEights = EightsAvailable();
+
 }  // namespace
+
+std::atomic<bool> SamWT_c::eights_{kEights};
+
+void SamWT_c::UseBaselineLoop(bool baseline) {
+  eights_.store(kEights && !baseline, std::memory_order_relaxed);
+}
 
 SamWT_c::SamWT_c() : Generator_c(false) {}
 
@@ -155,106 +439,42 @@ double SamWT_c::WrapPosition(double u) {
   return u;
 }
 
-template <int kInput, int kCount>
-void SamWT_c::Play(int32_t firstCopy, const float* factors, int32_t frames, float* out, const float* input) {
-  // Taken afresh each block: a part that loads a source moves to waves of
-  // its own, and a held note hears them as they are built.
-  const float* waves = part_->GetTables();
-  const float* amp = ampStream_;
-  const float* pitch = pitchStream_;
-  const float* offset = auxStream_;
-  const double rideStep = rideStep_;
-  // Each copy plays at its own spread factor. The copies' phases are chains
-  // of their own, run side by side so that one's steps fill the other's
-  // waits.
-  double increment[kCount];
-  double p[kCount];
-  double e[kCount];
-  for (int32_t c = 0; c < kCount; ++c) {
-    increment[c] = baseIncrement_ * static_cast<double>(factors[c]);
-    p[c] = phase_[firstCopy + c];
-    e[c] = ride_[firstCopy + c];
-  }
-  for (int32_t start = 0; start < frames; start += kTick) {
-    const int32_t end = std::min(start + kTick, frames);
-    const float gain = dsp::ClampSample(*amp++);
-    const double curve = dsp::OctaveCurve(static_cast<double>(ClampPitch(*pitch++)));
-    const double position = static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(kWaves));
-    double modIncrement[kCount];
-    TickWaves tick[kCount];
-    for (int32_t c = 0; c < kCount; ++c) {
-      e[c] += rideStep;
-      modIncrement[c] = curve * increment[c];
-      const double u = WrapPosition(position + e[c]);
-      const int32_t w = std::min(static_cast<int32_t>(u), kWaves - 1);
-      tick[c].g = static_cast<float>(u - w);
-      tick[c].first = w * kPoints;
-      tick[c].second = ((w + 1) & (kWaves - 1)) * kPoints;
-      // Point 127 of wave 63 is followed by wave 0's first, not by the next
-      // point in memory.
-      tick[c].ring = w >= kWaves - 2;
-    }
-    // The phase steps frame by frame as it always has; the reads and the
-    // blend run four frames at a time, the phases handed over in registers.
-    for (int32_t n = start; n < end; n += 4) {
-      __m128 y[kCount];
-      for (int32_t c = 0; c < kCount; ++c) {
-        double at[4];
-        for (int32_t k = 0; k < 4; ++k) {
-          at[k] = p[c];
-          if (n + k >= frames) continue;
-          if constexpr (kInput == Generator_c::kRateMod)
-            p[c] += static_cast<double>(Generator_c::ClampRateFactor(input[n + k])) * modIncrement[c];
-          else
-            p[c] += modIncrement[c];
-          // One subtraction is not enough when a step passes a whole cycle.
-          if (p[c] >= kCycle) p[c] = dsp::ExactFmod<SamWT_c::kPoints>(p[c]);
-        }
-        const __m128d p01 = _mm_setr_pd(at[0], at[1]);
-        const __m128d p23 = _mm_setr_pd(at[2], at[3]);
-        y[c] = tick[c].ring ? BlendQuad<true>(waves, tick[c], p01, p23, gain)
-                            : BlendQuad<false>(waves, tick[c], p01, p23, gain);
-      }
-      // Added copy after copy, as rendering them one by one adds them.
-      if (n + 4 <= frames) {
-        __m128 sum = _mm_loadu_ps(out + n);
-        const __m128 scale = kInput == Generator_c::kAmpMod ? ClampSamples(_mm_loadu_ps(input + n)) : __m128{};
-        for (int32_t c = 0; c < kCount; ++c)
-          sum = _mm_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm_mul_ps(y[c], scale) : y[c]);
-        _mm_storeu_ps(out + n, sum);
-      } else {
-        for (int32_t c = 0; c < kCount; ++c) {
-          alignas(16) float rest[4];
-          _mm_store_ps(rest, y[c]);
-          for (int32_t k = 0; n + k < frames; ++k) {
-            if constexpr (kInput == Generator_c::kAmpMod) rest[k] *= dsp::ClampSample(input[n + k]);
-            out[n + k] += rest[k];
-          }
-        }
-      }
-    }
-  }
-  for (int32_t c = 0; c < kCount; ++c) {
-    phase_[firstCopy + c] = p[c];
-    ride_[firstCopy + c] = e[c];
-  }
-}
-
 template <int kCount>
 void SamWT_c::PlayCopies(int32_t firstCopy, const float* factors, int32_t frames) {
   float* out = OpenMonoOutput();
   if (!out) return;
   const float* input = nullptr;
-  switch (OpenInputForMode(&input, defaultInput_)) {
+  const int32_t mode = OpenInputForMode(&input, defaultInput_);
+  Copies<kCount> copies;
+  // Taken afresh each block: a part that loads a source moves to waves of
+  // its own, and a held note hears them as they are built.
+  copies.waves = part_->GetTables();
+  copies.amp = ampStream_;
+  copies.pitch = pitchStream_;
+  copies.offset = auxStream_;
+  copies.rideStep = rideStep_;
+  // Each copy plays at its own spread factor.
+  for (int32_t c = 0; c < kCount; ++c) {
+    copies.increment[c] = baseIncrement_ * static_cast<double>(factors[c]);
+    copies.p[c] = phase_[firstCopy + c];
+    copies.e[c] = ride_[firstCopy + c];
+  }
+  copies.oneRide = std::all_of(copies.e, copies.e + kCount, [&](double e) { return e == copies.e[0]; });
+  const bool eights = eights_.load(std::memory_order_relaxed);
+  switch (mode) {
     case kRateMod:
-      Play<Generator_c::kRateMod, kCount>(firstCopy, factors, frames, out, input);
+      eights ? PlayEights<kRateMod>(copies, frames, out, input) : PlayFours<kRateMod>(copies, frames, out, input);
       break;
     case kAmpMod:
-      Play<Generator_c::kAmpMod, kCount>(firstCopy, factors, frames, out, input);
+      eights ? PlayEights<kAmpMod>(copies, frames, out, input) : PlayFours<kAmpMod>(copies, frames, out, input);
       break;
     default:
-      Play<Generator_c::kNoInput, kCount>(firstCopy, factors, frames, out, nullptr);
+      eights ? PlayEights<kNoInput>(copies, frames, out, nullptr) : PlayFours<kNoInput>(copies, frames, out, nullptr);
       break;
+  }
+  for (int32_t c = 0; c < kCount; ++c) {
+    phase_[firstCopy + c] = copies.p[c];
+    ride_[firstCopy + c] = copies.e[c];
   }
   CloseMonoOutput();
 }

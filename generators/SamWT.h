@@ -14,6 +14,7 @@
 // SetWavetablePart. A note that starts while the part has no parameter set
 // plays silence. The generator never finishes.
 
+#include <atomic>
 #include <cstdint>
 
 #include "generators/Generator.h"
@@ -62,6 +63,9 @@ class SamWT_c : public Generator_c {
 
   // A wave position brought into 0 <= u < 64, negative ones too.
   static double WrapPosition(double u);
+  // Tests: the loop of the processor's baseline set even where a wider one
+  // runs (both give the same samples).
+  static void UseBaselineLoop(bool baseline);
 
  protected:
   // Spread of the current set.
@@ -72,8 +76,6 @@ class SamWT_c : public Generator_c {
   // kCount copies from firstCopy, at the spread factors given.
   template <int kCount>
   void PlayCopies(int32_t firstCopy, const float* factors, int32_t frames);
-  template <int kInput, int kCount>
-  void Play(int32_t firstCopy, const float* factors, int32_t frames, float* out, const float* input);
 
   WaveTable_c* part_ = nullptr;
   const float* waves_ = nullptr;
@@ -83,4 +85,6 @@ class SamWT_c : public Generator_c {
   double rideStep_ = 0.0;       // waves per control tick
   double phase_[kCopies] = {};
   double ride_[kCopies] = {};
+  // A tick to a register where the processor has the set for it.
+  static std::atomic<bool> eights_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,74 @@ TEST(WavetableSpread, AllCopiesAtOnceSoundAsOneByOne) {
     }
     const float peak = gen_test::Peak(outputs[1]);
     ASSERT_GT(peak, 0.5f) << c.name;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+      ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f * peak) << c.name << ", frame " << i;
+  }
+}
+
+// The baseline loop for the length of a scope.
+struct BaselineLoop {
+  BaselineLoop() { SamWT_c::UseBaselineLoop(true); }
+  ~BaselineLoop() { SamWT_c::UseBaselineLoop(false); }
+};
+
+// The loop that plays a tick to a register sounds as the baseline loop:
+// one copy and five, steps that read neighbouring points, points far apart
+// and whole cycles a frame, the ring, the previous layer's AM and FM, a
+// moving pitch and pieces that end inside a tick.
+TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "only the baseline loop runs here";
+  if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+  // Waves that differ from one to the next, so a read of the wrong wave or
+  // point is heard.
+  gen_test::TempDir dir;
+  const std::string sweep = dir.File("sweep.wav");
+  ASSERT_TRUE(gen_test::MakeSoxTone(sweep, kRate, 2.0, 1, "sine 261.6256-2093"));
+  struct Case {
+    const char* name;
+    int32_t mode;
+    int32_t key;
+    int32_t octave;
+    int32_t spreadCents;
+    float offset;
+    int32_t piece;
+  };
+  for (const Case c : {Case{"one copy", Generator_c::kNoInput, 40, 0, 0, 0.2f, 256},
+                       Case{"spread", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256},
+                       Case{"points far apart", Generator_c::kNoInput, 100, 0, 25, 0.2f, 256},
+                       Case{"cycles a frame", Generator_c::kNoInput, 120, 3, 25, 0.2f, 256},
+                       Case{"ring", Generator_c::kNoInput, 64, 0, 25, 0.97f, 256},
+                       Case{"am in short pieces", Generator_c::kAmpMod, 64, 0, 25, 0.5f, 13},
+                       Case{"fm", Generator_c::kRateMod, 64, 0, 25, 0.2f, 37},
+                       Case{"fm on the ring", Generator_c::kRateMod, 90, 0, 0, 0.98f, 256}}) {
+    std::vector<float> outputs[2];
+    for (int32_t way = 0; way < 2; ++way) {
+      std::optional<BaselineLoop> baseline;
+      if (way == 1) baseline.emplace();
+      Rig rig;
+      WaveTable_c table;
+      table.SetupParameters(nullptr, 1);
+      table.SetText(0, WaveTable_c::kFilename, sweep.c_str());
+      ASSERT_TRUE(table.GetSource().HasData());
+      SamWT_c gen;
+      rig.Bind(gen);
+      gen.SetWavetablePart(&table);
+      gen.SetDefaultInput(UnityTable.data());
+      gen.SetInt(0, SamWT_c::kSpread, c.spreadCents * 100);
+      gen.SetInt(0, SamWT_c::kWaveRide, 3000);
+      gen.SetInt(0, SamWT_c::kOctave, c.octave);
+      gen.SetInputMode(c.mode);
+      rig.fillInput = [](float* in, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) in[i] += 0.3f + 0.001f * static_cast<float>(i);
+      };
+      rig.streams.Fill(0.6f, 0.0f, c.offset, 0.0f);
+      for (int32_t i = 0; i < Generator_c::kStreamValues; ++i)
+        rig.streams.pitch[i] = 0.01f * static_cast<float>(i % 5 - 2);
+      gen.NoteOn(0, Note_c(c.key, 100), false, false);
+      outputs[way] = rig.Render(gen, 2048, c.piece);
+    }
+    const float peak = gen_test::Peak(outputs[1]);
+    ASSERT_GT(peak, 0.3f) << c.name;
     for (size_t i = 0; i < outputs[0].size(); ++i)
       ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f * peak) << c.name << ", frame " << i;
   }
