@@ -81,7 +81,8 @@ __attribute__((always_inline)) inline __m128 BlendQuad(const float* waves, const
 
 // The two waves a tick at wave position u blends.
 inline void FindWaves(double u, TickWaves& tick) {
-  u = SamWT_c::WrapPosition(u);
+  // Most ticks lie on the ring already.
+  if (!(u >= 0.0 && u < SamWT_c::kWaves)) u = SamWT_c::WrapPosition(u);
   const int32_t w = std::min(static_cast<int32_t>(u), SamWT_c::kWaves - 1);
   tick.g = static_cast<float>(u - w);
   tick.first = w * SamWT_c::kPoints;
@@ -110,7 +111,8 @@ struct Copies {
   double curve = 0.0;
   TickWaves tick[kCount];
 
-  void NextTick() {
+  // In line: a call would cost the wide loop its registers every tick.
+  __attribute__((always_inline)) void NextTick() {
     gain = dsp::ClampSample(*amp++);
     curve = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(*pitch++)));
     const double position = static_cast<double>(dsp::ClampSample(*offset++) * static_cast<float>(SamWT_c::kWaves));
