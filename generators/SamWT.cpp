@@ -150,21 +150,6 @@ struct Copies {
   }
 };
 
-// The phases of frames k..k+3 of a tick that starts at p0 and moves inc a
-// frame, as the start plus whole steps. Only for 0 <= p0 < kCycle and
-// 0 <= inc * kTick < kCycle, so one wrap is enough.
-inline void TickPhases(double p0, double inc, int32_t k, __m128d& p01, __m128d& p23) {
-  const __m128d start = _mm_set1_pd(p0);
-  const __m128d step = _mm_set1_pd(inc);
-  const __m128d cycle = _mm_set1_pd(kCycle);
-  const auto at = [&](double first) {
-    const __m128d p = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(first, first + 1.0), step));
-    return _mm_sub_pd(p, _mm_and_pd(_mm_cmpge_pd(p, cycle), cycle));
-  };
-  p01 = at(k);
-  p23 = at(k + 2);
-}
-
 // dsp::ClampSample on four lanes: NaN as 0.
 inline __m128 ClampSamples(__m128 v) {
   const __m128 held = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
@@ -179,65 +164,63 @@ struct TickFrames {
   void Write(float* to, int32_t length) const { std::copy_n(x, length, to); }
 };
 
-// A tick's frames in two registers.
-struct FourAndFour {
-  __m128 v[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-
-  FourAndFour() = default;
-  FourAndFour(const float* x, int32_t length) { Read(x, length); }
-  void Read(const float* x, int32_t length) {
-    TickFrames padded;
-    if (length < kTick) padded.Read(x, length);
-    const float* from = length < kTick ? padded.x : x;
-    v[0] = _mm_loadu_ps(from);
-    v[1] = _mm_loadu_ps(from + 4);
-  }
-  void Write(float* x, int32_t length) const {
-    TickFrames padded;
-    float* to = length < kTick ? padded.x : x;
-    _mm_storeu_ps(to, v[0]);
-    _mm_storeu_ps(to + 4, v[1]);
-    if (length < kTick) padded.Write(x, length);
-  }
-};
-
-// The copies four frames at a time, in the processor's baseline set.
+// The copies four frames at a time, in the processor's baseline set: the
+// phases stepped frame by frame, the copies' chains side by side so that
+// one's steps fill the other's waits.
 template <int kInput, int kCount>
 void PlayFours(Copies<kCount>& copies, int32_t frames, float* out, const float* input) {
+  // The chains in registers, not in memory the output might share.
+  double phase[kCount];
+  std::copy_n(copies.p, kCount, phase);
   for (int32_t start = 0; start < frames; start += kTick) {
-    const int32_t length = std::min(kTick, frames - start);
+    const int32_t end = std::min(start + kTick, frames);
     copies.NextTick();
-    FourAndFour sum(out + start, length);
-    FourAndFour scale;
-    if constexpr (kInput == Generator_c::kAmpMod) {
-      scale.Read(input + start, length);
-      for (__m128& v : scale.v) v = ClampSamples(v);
-    }
-    // Copy after copy, each added to the whole tick: each frame's sum is
-    // added in the order rendering the copies one by one adds it.
-    for (int32_t c = 0; c < kCount; ++c) {
-      const TickWaves& w = copies.WavesOf(c);
-      const double step = copies.curve * copies.increment[c];
-      const bool direct = Copies<kCount>::template Direct<kInput>(step);
-      alignas(16) double at[kTick];
-      if (!direct) copies.template Chain<kInput>(c, step, input + start, length, at);
-      for (int32_t q = 0; q < 2 && 4 * q < length; ++q) {
-        __m128d p01;
-        __m128d p23;
-        if (direct) {
-          TickPhases(copies.p[c], step, 4 * q, p01, p23);
-        } else {
-          p01 = _mm_load_pd(at + 4 * q);
-          p23 = _mm_load_pd(at + 4 * q + 2);
+    const float gain = copies.gain;
+    double step[kCount];
+    for (int32_t c = 0; c < kCount; ++c) step[c] = copies.curve * copies.increment[c];
+    for (int32_t n = start; n < end; n += 4) {
+      __m128 y[kCount];
+      for (int32_t c = 0; c < kCount; ++c) {
+        double at[4];
+        double& p = phase[c];
+        for (int32_t k = 0; k < 4; ++k) {
+          at[k] = p;
+          if (n + k >= frames) continue;
+          if constexpr (kInput == Generator_c::kRateMod)
+            p += static_cast<double>(Generator_c::ClampRateFactor(input[n + k])) * step[c];
+          else
+            p += step[c];
+          // One subtraction is not enough when a step passes a whole cycle.
+          if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
         }
-        const __m128 y = w.ring ? BlendQuad<true>(copies.waves, w, p01, p23, copies.gain)
-                                : BlendQuad<false>(copies.waves, w, p01, p23, copies.gain);
-        sum.v[q] = _mm_add_ps(sum.v[q], kInput == Generator_c::kAmpMod ? _mm_mul_ps(y, scale.v[q]) : y);
+        // Lane by lane: one load across the chain's two stores would wait
+        // for both to leave the store queue.
+        const __m128d p01 = _mm_setr_pd(at[0], at[1]);
+        const __m128d p23 = _mm_setr_pd(at[2], at[3]);
+        const TickWaves& w = copies.WavesOf(c);
+        y[c] = w.ring ? BlendQuad<true>(copies.waves, w, p01, p23, gain)
+                      : BlendQuad<false>(copies.waves, w, p01, p23, gain);
       }
-      if (direct) copies.Advance(c, step, length);
+      // Added copy after copy, as rendering them one by one adds them.
+      if (n + 4 <= frames) {
+        __m128 sum = _mm_loadu_ps(out + n);
+        const __m128 scale = kInput == Generator_c::kAmpMod ? ClampSamples(_mm_loadu_ps(input + n)) : __m128{};
+        for (int32_t c = 0; c < kCount; ++c)
+          sum = _mm_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm_mul_ps(y[c], scale) : y[c]);
+        _mm_storeu_ps(out + n, sum);
+      } else {
+        for (int32_t c = 0; c < kCount; ++c) {
+          alignas(16) float rest[4];
+          _mm_store_ps(rest, y[c]);
+          for (int32_t k = 0; n + k < frames; ++k) {
+            if constexpr (kInput == Generator_c::kAmpMod) rest[k] *= dsp::ClampSample(input[n + k]);
+            out[n + k] += rest[k];
+          }
+        }
+      }
     }
-    sum.Write(out + start, length);
   }
+  std::copy_n(phase, kCount, copies.p);
 }
 
 #define EIGHTS_INLINE __attribute__((target("avx2"), always_inline)) inline
@@ -286,7 +269,7 @@ EIGHTS_INLINE void ReadPoints(const float* waves, const TickWaves& tick, __m256i
 }
 
 // BlendQuad for eight frames: the same operations lane by lane, so the
-// same samples.
+// same samples at the same phases.
 EIGHTS_INLINE __m256 BlendEight(const float* waves, const TickWaves& tick, __m256d low, __m256d high, float gain) {
   const __m128i wLow = _mm256_cvttpd_epi32(low);
   const __m128i wHigh = _mm256_cvttpd_epi32(high);
@@ -303,7 +286,10 @@ EIGHTS_INLINE __m256 BlendEight(const float* waves, const TickWaves& tick, __m25
   return _mm256_mul_ps(v, _mm256_set1_ps(gain));
 }
 
-// TickPhases for the whole tick.
+// The phases of a tick that starts at p0 and moves inc a frame, as the
+// start plus whole steps: no chain from frame to frame, the same phases to
+// within the chain's rounding. Only where Copies::Direct, so that one wrap
+// is enough.
 EIGHTS_INLINE void TickPhases(double p0, double inc, __m256d& low, __m256d& high) {
   const __m256d start = _mm256_set1_pd(p0);
   const __m256d step = _mm256_set1_pd(inc);
@@ -342,10 +328,11 @@ __attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t 
         TickPhases(copies.p[c], step, low, high);
         copies.Advance(c, step, length);
       } else {
-        alignas(32) double at[kTick];
+        double at[kTick];
         copies.template Chain<kInput>(c, step, input + start, length, at);
-        low = _mm256_load_pd(at);
-        high = _mm256_load_pd(at + 4);
+        // Lane by lane, as in PlayFours.
+        low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
+        high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
       }
       const __m256 y = BlendEight(copies.waves, copies.WavesOf(c), low, high, copies.gain);
       sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
