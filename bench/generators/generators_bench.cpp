@@ -182,6 +182,8 @@ void BM_SamLoop(benchmark::State& state) {
 BENCHMARK(BM_SamLoop)->Arg(0)->Arg(1)->Arg(2);
 
 // Wavetable generator riding through the built-in waves.
+// Arguments: input mode, spread in cents, key (96 reads points far apart
+// every frame), 1 for the baseline loop where a wider one would run.
 void BM_SamWT(benchmark::State& state) {
   Layer layer;
   WaveTable_c table;
@@ -192,12 +194,14 @@ void BM_SamWT(benchmark::State& state) {
   gen.SetDefaultInput(UnityTable.data());
   gen.SetInt(0, SamWT_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
   gen.Recalculate(2, 0, -1);
-  gen.NoteOn(0, Note_c(60, 100), false, false);
+  gen.NoteOn(0, Note_c(static_cast<int32_t>(state.range(2)), 100), false, false);
   gen.SetInputMode(static_cast<int32_t>(state.range(0)));
+  SamWT_c::UseBaselineLoop(state.range(3) != 0);
   for (auto _ : state) layer.Piece(gen);
+  SamWT_c::UseBaselineLoop(false);
   CountFrames(state);
 }
-BENCHMARK(BM_SamWT)->ArgsProduct({{0, 1, 2}, {0, 20}});
+BENCHMARK(BM_SamWT)->ArgsProduct({{0, 1, 2}, {0, 20}, {60}, {0, 1}})->ArgsProduct({{0}, {0, 20}, {96}, {0, 1}});
 
 }  // namespace
 
