@@ -319,6 +319,8 @@ __attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t 
     __m256 sum = ReadEight(out + start, length);
     __m256 scale = _mm256_setzero_ps();
     if constexpr (kInput == Generator_c::kAmpMod) scale = ClampSamples(ReadEight(input + start, length));
+    // Unrolled: the copies' independent work overlaps.
+#pragma GCC unroll 8
     for (int32_t c = 0; c < kCount; ++c) {
       const double step = copies.curve * copies.increment[c];
       const bool direct = Copies<kCount>::template Direct<kInput>(step);
