@@ -288,18 +288,14 @@ EIGHTS_INLINE __m256 BlendEight(const float* waves, const TickWaves& tick, __m25
 
 // The phases of a tick that starts at p0 and moves inc a frame, as the
 // start plus whole steps: no chain from frame to frame, the same phases to
-// within the chain's rounding. Only where Copies::Direct, so that one wrap
-// is enough.
+// within the chain's rounding. Only where Copies::Direct. Left past the
+// cycle's end: a phase q in [128, 256) and q - 128 (exact there) have the
+// same point within the cycle and the same fraction, to the last bit.
 EIGHTS_INLINE void TickPhases(double p0, double inc, __m256d& low, __m256d& high) {
   const __m256d start = _mm256_set1_pd(p0);
   const __m256d step = _mm256_set1_pd(inc);
-  const __m256d cycle = _mm256_set1_pd(kCycle);
-  const auto at = [&](__m256d k) __attribute__((target("avx2"), always_inline)) {
-    const __m256d p = _mm256_add_pd(start, _mm256_mul_pd(k, step));
-    return _mm256_sub_pd(p, _mm256_and_pd(_mm256_cmp_pd(p, cycle, _CMP_GE_OQ), cycle));
-  };
-  low = at(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-  high = at(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0));
+  low = _mm256_add_pd(start, _mm256_mul_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), step));
+  high = _mm256_add_pd(start, _mm256_mul_pd(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0), step));
 }
 
 // ClampSamples on eight lanes.
@@ -319,7 +315,7 @@ __attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t 
     __m256 sum = ReadEight(out + start, length);
     __m256 scale = _mm256_setzero_ps();
     if constexpr (kInput == Generator_c::kAmpMod) scale = ClampSamples(ReadEight(input + start, length));
-    // Unrolled: the copies' independent work overlaps.
+      // Unrolled: the copies' independent work overlaps.
 #pragma GCC unroll 8
     for (int32_t c = 0; c < kCount; ++c) {
       const double step = copies.curve * copies.increment[c];
