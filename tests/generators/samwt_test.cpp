@@ -334,6 +334,7 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
   };
   for (const Case c : {Case{"one copy", Generator_c::kNoInput, 40, 0, 0, 0.2f, 256},
                        Case{"spread", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256},
+                       Case{"points a run apart", Generator_c::kNoInput, 76, 0, 25, 0.2f, 256},
                        Case{"points far apart", Generator_c::kNoInput, 100, 0, 25, 0.2f, 256},
                        Case{"cycles a frame", Generator_c::kNoInput, 120, 3, 25, 0.2f, 256},
                        Case{"ring", Generator_c::kNoInput, 64, 0, 25, 0.97f, 256},
