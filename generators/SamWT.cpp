@@ -315,7 +315,9 @@ __attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t 
     __m256 sum = ReadEight(out + start, length);
     __m256 scale = _mm256_setzero_ps();
     if constexpr (kInput == Generator_c::kAmpMod) scale = ClampSamples(ReadEight(input + start, length));
-      // Unrolled: the copies' independent work overlaps.
+    // Without an input there is no pointer to move on.
+    const float* tickInput = kInput == Generator_c::kNoInput ? nullptr : input + start;
+    // Unrolled: the copies' independent work overlaps.
 #pragma GCC unroll 8
     for (int32_t c = 0; c < kCount; ++c) {
       const double step = copies.curve * copies.increment[c];
@@ -327,7 +329,7 @@ __attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t 
         copies.Advance(c, step, length);
       } else {
         double at[kTick];
-        copies.template Chain<kInput>(c, step, input + start, length, at);
+        copies.template Chain<kInput>(c, step, tickInput, length, at);
         // Lane by lane, as in PlayFours.
         low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
         high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
