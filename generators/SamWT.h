@@ -63,8 +63,8 @@ class SamWT_c : public Generator_c {
 
   // A wave position brought into 0 <= u < 64, negative ones too.
   static double WrapPosition(double u);
-  // Tests: the loop of the processor's baseline set even where a wider one
-  // runs (both give the same samples).
+  // Tests and benchmarks: the loop of the processor's baseline set even
+  // where a wider one runs (the two agree to within the phases' rounding).
   static void UseBaselineLoop(bool baseline);
 
  protected:
