@@ -17,8 +17,8 @@
 #include "framework/FastLog.h"
 #include "platform/os/Assert.h"
 #include "variators/FilterMoogEngines.h"
-#include "variators/LadderBatch.h"
 #include "variators/LadderKernel.h"
+#include "variators/LadderLanes.h"
 
 namespace {
 
@@ -223,18 +223,17 @@ QUAD_INLINE void LadderCoefficients4(__m128 cutoff, __m128 resonance, __m128 rat
 }  // namespace
 
 template <class Out>
-__attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBatch_c& batch, int32_t frames,
-                                                                       float* const (*live)[2]) {
+__attribute__((target("avx"))) void LadderLanes_c::RenderLadderQuadAvx(const Quad& lanes, int32_t frames) {
   using V = Doubles4;
-  Filter& a = *batch.filter_[2];
-  Filter& b = *batch.filter_[3];
-  Filter* const f[4] = {batch.filter_[0], batch.filter_[1], &a, &b};
-  const float* const in[4] = {batch.in_[0], batch.in_[1], batch.liveIn_[0], batch.liveIn_[1]};
-  float* const outLeft[4] = {batch.out_[0][0], batch.out_[1][0], live[0][0], live[1][0]};
-  float* const outRight[4] = {batch.out_[0][1], batch.out_[1][1], live[0][1], live[1][1]};
-  // The parked pair's streams are the batch's copies (what they were read
-  // from may have been rewritten since).
-  const float* const parkedRows = batch.parkedRows_;
+  Filter* const f[4] = {lanes.filter[0], lanes.filter[1], lanes.filter[2], lanes.filter[3]};
+  Filter& a = *f[2];
+  Filter& b = *f[3];
+  const float* const in[4] = {lanes.in[0], lanes.in[1], lanes.in[2], lanes.in[3]};
+  float* const outLeft[4] = {lanes.out[0][0], lanes.out[1][0], lanes.out[2][0], lanes.out[3][0]};
+  float* const outRight[4] = {lanes.out[0][1], lanes.out[1][1], lanes.out[2][1], lanes.out[3][1]};
+  // The parked pair's streams may be the walker's copies (what they were
+  // read from may have been rewritten since).
+  const float* const parkedRows = lanes.parkedRows;
   DRAVO_ASSERT(IsPairTable(a, b));
   const float* const liveRows = a.cutoffStream_;
   // Streams that hold one value through the piece in all four lanes are
@@ -246,7 +245,7 @@ __attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBat
       (1u << Filter::PairRow(0, Filter::kPairGain)) | (1u << Filter::PairRow(1, Filter::kPairGain)) |
       (1u << Filter::PairRow(0, Filter::kPairPan)) | (1u << Filter::PairRow(1, Filter::kPairPan));
   const StreamHold* const liveHold = HoldOf(a);
-  const StreamHold* const parkedHold = batch.parkedHold_;
+  const StreamHold* const parkedHold = lanes.parkedHold;
   const bool held =
       liveHold != nullptr && parkedHold != nullptr && (liveHold->held & parkedHold->held & kHeldRows) == kHeldRows;
   constexpr float kGain = Filter::LadderEngine<true>::kGainFactor;
@@ -425,40 +424,33 @@ __attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBat
       if (!(finite & (1 << j))) f[j]->ClearFilter();
     }
   }
-  return EndQuadWrites(batch);
-}
-
-bool LadderBatch_c::EndQuadWrites(LadderBatch_c& batch) {
-  // A parked write into a bus that a or b writes too (the buses all
-  // voices add into) ends with theirs: both were begun in place, and a
+  // A write of lanes 0 or 1 into a bus that a or b writes too (the buses
+  // all voices add into) ends with theirs: both were begun in place, and a
   // second end of the same state changes nothing.
-  InBuffer2_c* const outA = batch.filter_[2]->patchLinkA_;
-  InBuffer2_c* const outB = batch.filter_[3]->patchLinkA_;
-  InBuffer2_c* const out0 = batch.filter_[0]->patchLinkA_;
-  InBuffer2_c* const out1 = batch.filter_[1]->patchLinkA_;
-  batch.filter_[0] = nullptr;
-  batch.filter_[1] = nullptr;
-  // The usual end, the parked pair's first and second filters writing
-  // where a and b do, in line with no call: no register to keep across
-  // one. a's and b's writes were begun in place (BeginDirectStereoWrite: a
-  // usable bus, so a valid one, no scratch) and nothing wrote these buses
-  // since, so both take the in-line end.
+  InBuffer2_c* const outA = a.patchLinkA_;
+  InBuffer2_c* const outB = b.patchLinkA_;
+  InBuffer2_c* const out0 = f[0]->patchLinkA_;
+  InBuffer2_c* const out1 = f[1]->patchLinkA_;
+  // The usual end, lanes 0 and 1 writing where a and b do, in line with
+  // no call: no register to keep across one. a's and b's writes were begun
+  // in place (BeginDirectStereoWrite: a usable bus, so a valid one, no
+  // scratch) and nothing wrote these buses since, so both take the in-line
+  // end.
   if (out0 == outA && out1 == outB) {
     outA->EndWriteBegunInPlace();
     outB->EndWriteBegunInPlace();
-    return true;
+    return;
   }
-  return EndQuadWritesOf(out0, out1, outA, outB);
+  EndQuadWritesOf(out0, out1, outA, outB);
 }
 
-__attribute__((noinline)) bool LadderBatch_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA,
+__attribute__((noinline)) void LadderLanes_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA,
                                                               InBuffer2_c* outB) {
   if (out0 != outA && out0 != outB) out0->EndStereoWrite();
   if (out1 != outA && out1 != outB) out1->EndStereoWrite();
   outA->EndStereoWrite();
   outB->EndStereoWrite();
-  return true;
 }
 
-template bool LadderBatch_c::RenderLadderQuadAvx<variator::MixOut>(LadderBatch_c&, int32_t, float* const (*)[2]);
-template bool LadderBatch_c::RenderLadderQuadAvx<variator::StoreOut>(LadderBatch_c&, int32_t, float* const (*)[2]);
+template void LadderLanes_c::RenderLadderQuadAvx<variator::MixOut>(const Quad&, int32_t);
+template void LadderLanes_c::RenderLadderQuadAvx<variator::StoreOut>(const Quad&, int32_t);

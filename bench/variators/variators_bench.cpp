@@ -12,12 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "product/DravoLadderBatch.h"
 #include "shell/InBuffer2.h"
 #include "shell/SharedTables.h"
 #include "variators/Amp.h"
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
-#include "variators/LadderBatch.h"
+#include "variators/LadderLanes.h"
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
@@ -206,22 +207,25 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     filter[n].SetInt(0, FilterMoogSI_c::kType, n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
     b.Start();
   }
-  LadderBatch_c::UseBaselinePairLoop(mode == 1);
-  LadderBatch_c batch;
+  LadderLanes_c::UseBaselinePairLoop(mode == 1);
+  DravoLadderBatch_c batch;
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
     for (int32_t v = 0; v < voices; ++v) {
       FilterMoogSI_c& a = filter[2 * v];
       FilterMoogSI_c& b = filter[2 * v + 1];
-      if (mode == 0 || !LadderBatch_c::ProcessPair(a, b, kPiece, mode >= 3 ? &batch : nullptr)) {
+      const bool paired = mode >= 3   ? DravoLadderBatch_c::ProcessPair(a, b, kPiece, &batch)
+                          : mode != 0 ? LadderLanes_c::ProcessPair(a, b, kPiece)
+                                      : false;
+      if (!paired) {
         a.Process(kPiece);
         b.Process(kPiece);
       }
     }
-    LadderBatch_c::FlushPairs(batch);
+    batch.Flush();
     benchmark::ClobberMemory();
   }
-  LadderBatch_c::UseBaselinePairLoop(false);
+  LadderLanes_c::UseBaselinePairLoop(false);
   state.counters["per_frame"] =
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
