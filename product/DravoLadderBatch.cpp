@@ -58,50 +58,52 @@ __attribute__((target("avx"), always_inline)) inline void CopyRunsOfTwo(float* t
 // Only the four-lane (AVX) path parks.
 __attribute__((target("avx"))) bool DravoLadderBatch_c::Park(const Filter& a, const Filter& b, int32_t frames,
                                                              DravoLadderBatch_c& batch, const float* inA,
-                                                             const float* inB) {
+                                                             const float* inB, int32_t n) {
   static_assert(Lanes::kSteps % 8 == 0 && kMaxFrames % 8 == 0);
-  DRAVO_ASSERT(batch.lanes_.filter[0] == &a && batch.lanes_.filter[1] == &b);
+  DRAVO_ASSERT(n >= 0 && n < kMaxParked && batch.lanes_.filter[2 * n] == &a && batch.lanes_.filter[2 * n + 1] == &b);
+  Lanes::Pairs& lanes = batch.lanes_;
+  batch.parked_ = n + 1;
   batch.frames_ = frames;
-  CopyRunsOfTwo(batch.in_[0], inA, batch.in_[1], inB, frames);
+  CopyRunsOfTwo(batch.in_[2 * n], inA, batch.in_[2 * n + 1], inB, frames);
   // A table that stays as it is until the pair is rendered is read there.
   if (Lanes::IsKeptPairTable(a, b)) {
     DRAVO_ASSERT(Lanes::IsPairTable(a, b));
-    batch.lanes_.parkedRows = Lanes::Stream(a, Filter::kPairCutoff);
-    batch.lanes_.parkedHold = Lanes::HoldOf(a);
+    lanes.rows[n] = Lanes::Stream(a, Filter::kPairCutoff);
+    lanes.hold[n] = Lanes::HoldOf(a);
     return true;
   }
-  batch.lanes_.parkedRows = batch.streams_[0];
+  float(*const rows)[kPairRowStride] = batch.streams_[n];
+  lanes.rows[n] = rows[0];
   // A copy of the rows has no hold.
-  batch.lanes_.parkedHold = nullptr;
+  lanes.hold[n] = nullptr;
   // frames is at least 1.
   const int32_t steps = static_cast<int32_t>((static_cast<uint32_t>(frames) + kStepFrames - 1) / kStepFrames);
   if (steps <= 8) {
     // Small pieces (up to 64 frames): one run per stream.
     const __m256i mask = FirstOfEight(steps);
-    float(*const rows)[kPairRowStride] = batch.streams_;
-    for (int32_t n = 0; n < 2; ++n) {
-      const Filter& f = n == 0 ? a : b;
+    for (int32_t m = 0; m < 2; ++m) {
+      const Filter& f = m == 0 ? a : b;
       for (int32_t s = 0; s < 4; ++s)
-        _mm256_storeu_ps(rows[Filter::PairRow(n, s)], _mm256_maskload_ps(Lanes::Stream(f, s), mask));
+        _mm256_storeu_ps(rows[Filter::PairRow(m, s)], _mm256_maskload_ps(Lanes::Stream(f, s), mask));
     }
   } else {
-    CopyPairRows(batch.streams_, a, b, steps);
+    CopyPairRows(rows, a, b, steps);
   }
   return true;
 }
 
 __attribute__((noinline)) bool DravoLadderBatch_c::FlushAndPark(Filter& a, Filter& b, int32_t frames,
-                                                                DravoLadderBatch_c& batch) {
+                                                                DravoLadderBatch_c& batch, const float* inA,
+                                                                const float* inB, int32_t n) {
   batch.Flush();
-  // The pair was begun as lanes 2 and 3; it waits as lanes 0 and 1.
-  Lanes::Quad& lanes = batch.lanes_;
-  lanes.filter[0] = lanes.filter[2];
-  lanes.filter[1] = lanes.filter[3];
-  lanes.out[0][0] = lanes.out[2][0];
-  lanes.out[0][1] = lanes.out[2][1];
-  lanes.out[1][0] = lanes.out[3][0];
-  lanes.out[1][1] = lanes.out[3][1];
-  return Park(a, b, frames, batch, lanes.in[2], lanes.in[3]);
+  // The pair was begun as pair n; it waits as pair 0.
+  Lanes::Pairs& lanes = batch.lanes_;
+  for (int32_t m = 0; m < 2; ++m) {
+    lanes.filter[m] = lanes.filter[2 * n + m];
+    lanes.out[m][0] = lanes.out[2 * n + m][0];
+    lanes.out[m][1] = lanes.out[2 * n + m][1];
+  }
+  return Park(a, b, frames, batch, inA, inB, 0);
 }
 
 // Out of line, so that Park of the usual piece needs no stack frame.
@@ -115,82 +117,87 @@ __attribute__((target("avx"), noinline)) void DravoLadderBatch_c::CopyPairRows(f
 }
 
 void DravoLadderBatch_c::Flush() {
-  if (lanes_.filter[0] == nullptr) return;
-  Lanes::RenderPairFromRows(*lanes_.filter[0], *lanes_.filter[1], frames_, in_[0], lanes_.out[0], in_[1], lanes_.out[1],
-                            lanes_.parkedRows);
-  lanes_.filter[0] = nullptr;
-  lanes_.filter[1] = nullptr;
+  const int32_t parked = parked_;
+  if (parked == 0) return;
+  parked_ = 0;
+  // The first two four lanes wide, a third or a lone one in two lanes:
+  // pair after pair, as the voices came.
+  if (parked >= 2) Lanes::RenderPairs(lanes_, 2, frames_);
+  if (parked != 2) {
+    const int32_t n = parked - 1;
+    Lanes::RenderPairFromRows(*lanes_.filter[2 * n], *lanes_.filter[2 * n + 1], frames_, in_[2 * n], lanes_.out[2 * n],
+                              in_[2 * n + 1], lanes_.out[2 * n + 1], lanes_.rows[n]);
+  }
 }
 
 bool DravoLadderBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, DravoLadderBatch_c* batch) {
   return Lanes::WithPairInputs(
       a, b, frames, [&](auto inPlace, int32_t n, const float* inA, const float* inB) __attribute__((always_inline)) {
         constexpr bool kInPlace = decltype(inPlace)::value;
-        // A batch pairs voices only where the four-lane loop runs (a pair
-        // waits only where it ran when the pair parked, which it still
-        // may), and only pairs that add (or store) alike over the same
-        // piece.
+        // A batch pairs voices only where the four-lane loop runs (pairs
+        // wait only where it ran when they parked, which it still may),
+        // and only pairs that add (or store) alike over the same piece.
         if (batch == nullptr) return Lanes::ProcessPairAlone(a, b, n, inA, inB);
-        // Every call from here on is the last (a jump): the outputs are
-        // begun into the batch's lanes (0 and 1 where nothing waits, so
-        // that the pair parks where it is; 2 and 3 otherwise), and a
-        // pending recalculation is taken after both (it derives what only
-        // follows the parameters, which no output write reads).
-        if (batch->Waiting()) return BeginInBatch<2, kInPlace>(a, b, n, inA, inB, *batch);
-        if (!Lanes::FourLanes()) return Lanes::ProcessPairAlone(a, b, n, inA, inB);
-        return BeginInBatch<0, kInPlace>(a, b, n, inA, inB, *batch);
+        if (batch->parked_ == 0 && !Lanes::FourLanes()) return Lanes::ProcessPairAlone(a, b, n, inA, inB);
+        return BeginInBatch<kInPlace>(a, b, n, inA, inB, *batch);
       });
 }
 
-template <int32_t kLane, bool kInPlace>
+template <bool kInPlace>
 __attribute__((always_inline)) inline bool DravoLadderBatch_c::BeginInBatch(Filter& a, Filter& b, int32_t frames,
                                                                             const float* inA, const float* inB,
                                                                             DravoLadderBatch_c& batch) {
-  Lanes::Quad& lanes = batch.lanes_;
+  // Every call from here on is the last (a jump): the outputs are begun as
+  // the next pair's lanes, and a pending recalculation is taken after both
+  // (it derives what only follows the parameters, which no output write
+  // reads).
+  Lanes::Pairs& lanes = batch.lanes_;
+  const int32_t lane = 2 * batch.parked_;
   if constexpr (kInPlace) {
-    Lanes::Output(a)->BeginWriteOfOwnedStereo(&lanes.out[kLane][0], &lanes.out[kLane][1]);
-    Lanes::Output(b)->BeginWriteOfOwnedStereo(&lanes.out[kLane + 1][0], &lanes.out[kLane + 1][1]);
+    Lanes::Output(a)->BeginWriteOfOwnedStereo(&lanes.out[lane][0], &lanes.out[lane][1]);
+    Lanes::Output(b)->BeginWriteOfOwnedStereo(&lanes.out[lane + 1][0], &lanes.out[lane + 1][1]);
   } else {
-    if (!Lanes::Output(a)->BeginDirectStereoWrite(&lanes.out[kLane][0], &lanes.out[kLane][1])) return false;
-    if (!Lanes::Output(b)->BeginDirectStereoWrite(&lanes.out[kLane + 1][0], &lanes.out[kLane + 1][1]))
-      return Lanes::RenderFirstAlone(a, b, frames, inA, lanes.out[kLane]);
+    if (!Lanes::Output(a)->BeginDirectStereoWrite(&lanes.out[lane][0], &lanes.out[lane][1])) return false;
+    if (!Lanes::Output(b)->BeginDirectStereoWrite(&lanes.out[lane + 1][0], &lanes.out[lane + 1][1]))
+      return Lanes::RenderFirstAlone(a, b, frames, inA, lanes.out[lane]);
   }
-  lanes.filter[kLane] = &a;
-  lanes.filter[kLane + 1] = &b;
-  const bool requests = Lanes::RequestsPending(a, b);
-  // Park takes the inputs as they are (it copies them at once); the
-  // four-lane loop and the way below read them from the lanes.
-  if (kLane != 0 || requests) {
-    lanes.in[2] = inA;
-    lanes.in[3] = inB;
-  }
+  lanes.filter[lane] = &a;
+  lanes.filter[lane + 1] = &b;
   // A pending recalculation takes a way of its own, so that this one has
   // no call to return from.
-  if (requests) return RenderBatchAfterRequests(a, b, frames, batch, kLane);
-  if constexpr (kLane == 0) return Park(a, b, frames, batch, inA, inB);
-  return RenderBatch(a, b, frames, batch);
+  if (Lanes::RequestsPending(a, b)) return PlaceAfterRequests(a, b, frames, batch, inA, inB);
+  return Place(a, b, frames, batch, inA, inB);
 }
 
-__attribute__((noinline)) bool DravoLadderBatch_c::RenderBatch(Filter& a, Filter& b, int32_t frames,
-                                                               DravoLadderBatch_c& batch) {
-  DRAVO_ASSERT(batch.lanes_.filter[2] == &a && batch.lanes_.filter[3] == &b);
-  const Filter& parked = *batch.lanes_.filter[0];
-  // The four-lane loop reads the other pair's streams in place, as their
-  // table's rows: a pair bound otherwise waits instead. The writes stay
-  // open until the pair is rendered.
-  if (batch.frames_ != frames || Lanes::StoresOutput(parked) != Lanes::StoresOutput(a) || !Lanes::IsPairTable(a, b))
-    return FlushAndPark(a, b, frames, batch);
-  // The four-lane loop settles its lanes and ends their writes itself.
-  Lanes::RenderQuad(batch.lanes_, frames);
-  batch.lanes_.filter[0] = nullptr;
-  batch.lanes_.filter[1] = nullptr;
+__attribute__((noinline)) bool DravoLadderBatch_c::Place(Filter& a, Filter& b, int32_t frames,
+                                                         DravoLadderBatch_c& batch, const float* inA,
+                                                         const float* inB) {
+  const int32_t n = batch.parked_;
+  if (n == 0) return Park(a, b, frames, batch, inA, inB, 0);
+  Lanes::Pairs& lanes = batch.lanes_;
+  DRAVO_ASSERT(lanes.filter[2 * n] == &a && lanes.filter[2 * n + 1] == &b);
+  // The pairs run together over the same piece, all adding or all storing.
+  if (batch.frames_ != frames || Lanes::StoresOutput(*lanes.filter[0]) != Lanes::StoresOutput(a))
+    return FlushAndPark(a, b, frames, batch, inA, inB, n);
+  if (n < kMaxParked) return Park(a, b, frames, batch, inA, inB, n);
+  // The last pair's streams are read in place, as its table's rows: a pair
+  // bound otherwise waits instead. The writes stay open until the pairs
+  // are rendered.
+  if (!Lanes::IsPairTable(a, b)) return FlushAndPark(a, b, frames, batch, inA, inB, n);
+  lanes.in[2 * n] = inA;
+  lanes.in[2 * n + 1] = inB;
+  lanes.rows[n] = Lanes::Stream(a, Filter::kPairCutoff);
+  lanes.hold[n] = Lanes::HoldOf(a);
+  batch.parked_ = 0;
+  // The loop settles its lanes and ends their writes itself.
+  Lanes::RenderPairs(lanes, Lanes::kMaxPairs, frames);
   return true;
 }
 
-__attribute__((noinline)) bool DravoLadderBatch_c::RenderBatchAfterRequests(Filter& a, Filter& b, int32_t frames,
-                                                                            DravoLadderBatch_c& batch, int32_t lane) {
+__attribute__((noinline)) bool DravoLadderBatch_c::PlaceAfterRequests(Filter& a, Filter& b, int32_t frames,
+                                                                      DravoLadderBatch_c& batch, const float* inA,
+                                                                      const float* inB) {
   a.ApplyRecalculateRequest();
   b.ApplyRecalculateRequest();
-  return lane == 0 ? Park(a, b, frames, batch, batch.lanes_.in[2], batch.lanes_.in[3])
-                   : RenderBatch(a, b, frames, batch);
+  return Place(a, b, frames, batch, inA, inB);
 }

@@ -55,10 +55,16 @@ void LadderLanes_c::RenderPairFromRows(Filter& a, Filter& b, int32_t frames, con
   }
 }
 
-void LadderLanes_c::RenderQuad(const Quad& lanes, int32_t frames) {
-  DRAVO_ASSERT(IsPairTable(*lanes.filter[2], *lanes.filter[3]));
-  if (lanes.filter[2]->pairStoresOutput_)
-    RenderLadderQuadAvx<variator::StoreOut>(lanes, frames);
-  else
-    RenderLadderQuadAvx<variator::MixOut>(lanes, frames);
+void LadderLanes_c::RenderPairs(const Pairs& lanes, int32_t pairs, int32_t frames) {
+  DRAVO_ASSERT(pairs == 2 || pairs == 4);
+  if (lanes.filter[0]->pairStoresOutput_) {
+    if (pairs == 4)
+      RenderLadderLanesAvx<variator::StoreOut, 2>(lanes, frames);
+    else
+      RenderLadderLanesAvx<variator::StoreOut, 1>(lanes, frames);
+  } else if (pairs == 4) {
+    RenderLadderLanesAvx<variator::MixOut, 2>(lanes, frames);
+  } else {
+    RenderLadderLanesAvx<variator::MixOut, 1>(lanes, frames);
+  }
 }

@@ -3,9 +3,10 @@
 // that hands them filters reads and does of each one. A voice's two ladder
 // paths run side by side in one loop of two lanes (one feedback chain alone
 // leaves the processor waiting on it); with AVX two voices' pairs run in one
-// loop of four lanes. Which pairs meet in the four lanes is the voice walk's
-// choice (product/DravoLadderBatch.h parks a voice's pair until the next
-// voice's joins it).
+// loop of four lanes, and four voices' pairs as two groups of four lanes
+// whose frames alternate, so that one group's chain runs while the other's
+// waits. Which pairs meet there is the voice walk's choice
+// (product/DravoLadderBatch.h parks voices' pairs until four have come).
 //
 // The loops are in LadderPairLoop.cpp (two lanes: an SSE2 baseline copy and
 // one with VEX encodings) and LadderQuadLoop.cpp (four lanes, AVX); both run
@@ -29,17 +30,17 @@ class LadderLanes_c {
   static constexpr int32_t kPairRowStride = Filter::kPairRowStride;
   static_assert(kSteps <= kPairRowStride);
 
-  // The four lanes of the four-lane loop: lanes 0 and 1 a pair whose inputs
-  // and streams the walker may have copied (parkedRows: its streams as a
-  // pair table; parkedHold: that table's hold, null without one), lanes 2
-  // and 3 a pair bound as one table (IsPairTable). Every output's write is
-  // begun.
-  struct Quad {
-    Filter* filter[4] = {};
-    float* out[4][2] = {};
-    const float* in[4] = {};
-    const float* parkedRows = nullptr;
-    const StreamHold* parkedHold = nullptr;
+  // The lanes of the four-lane loop: up to four voices' pairs, filters 2n
+  // and 2n + 1 pair n, each reading its streams as a pair table (rows[n];
+  // hold[n] that table's hold, null without one), from the walker's copies
+  // where it made them. Every output's write is begun.
+  static constexpr int32_t kMaxPairs = 4;
+  struct Pairs {
+    Filter* filter[2 * kMaxPairs] = {};
+    float* out[2 * kMaxPairs][2] = {};
+    const float* in[2 * kMaxPairs] = {};
+    const float* rows[kMaxPairs] = {};
+    const StreamHold* hold[kMaxPairs] = {};
   };
 
   // A voice's two filter paths at once when both run a ladder on mono input
@@ -65,10 +66,11 @@ class LadderLanes_c {
   // its writes ended.
   static void RenderPairFromRows(Filter& a, Filter& b, int32_t frames, const float* inA, float* const* outA,
                                  const float* inB, float* const* outB, const float* rows);
-  // The four-lane loop over lanes, whose outputs all add (or all store)
-  // alike; settled and their writes ended. Runs only on a processor with
-  // AVX (pairs wait only where FourLanes was true).
-  static void RenderQuad(const Quad& lanes, int32_t frames);
+  // The first pairs (2 or 4) of lanes in the four-lane loop, four lanes
+  // at a time, their outputs all added to (or all stored) alike; settled
+  // and their writes ended. Runs only on a processor with AVX (pairs wait
+  // only where FourLanes was true).
+  static void RenderPairs(const Pairs& lanes, int32_t pairs, int32_t frames);
 
   // Whether the four-lane loop (and the VEX copy of the pair loop) runs.
   static bool FourLanes() { return vexPairLoop_.load(std::memory_order_relaxed); }
@@ -141,13 +143,15 @@ class LadderLanes_c {
   static void RenderLadderPairOn(Filter& a, Filter& b, int32_t frames, const float* inA, float* const* outA,
                                  const float* inB, float* const* outB);
 
-  // The four-lane loop (LadderQuadLoop.cpp): the lanes rendered, their
-  // writes ended.
+  // The four-lane loop (LadderQuadLoop.cpp) over kGroups groups of four
+  // lanes: rendered, their writes ended.
   template <class Out>
-  __attribute__((target("avx"))) static void RenderLadderQuadAvx(const Quad& lanes, int32_t frames);
-  // The whole end of writes into the buses out0, out1 (lanes 0 and 1) and
-  // outA, outB (lanes 2 and 3).
-  static void EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA, InBuffer2_c* outB);
+  struct QuadGroup;
+  template <class Out, int32_t kGroups>
+  __attribute__((target("avx"))) static void RenderLadderLanesAvx(const Pairs& lanes, int32_t frames);
+  // The end of the writes of the first count lanes, each bus once.
+  static void EndWrites(const Pairs& lanes, int32_t count);
+  static void EndWritesApart(const Pairs& lanes, int32_t count);
 
   // The VEX and AVX copies are taken (UseBaselinePairLoop): one load per
   // pair. Hidden, so that the load needs no look-up.

@@ -172,21 +172,22 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // baseline where the processor has none), 3 two voices' pairs through a
 // batch (four lanes with AVX), 4 as 3 with the cutoffs moving every step
 // (as an envelope sweeps them: the coefficients are formed every step).
-// 3 and 4 bind each filter's streams apart, so the batch renders pair by
-// pair; 5 and 6 are 3 and 4 with each voice's streams bound as one pair
-// table, as the voices bind them, so that the four-lane loop runs.
+// 3 and 4 bind each filter's streams apart; 5 and 6 are 3 and 4 with each
+// voice's streams bound as one pair table, as the voices bind them; 7 and 8
+// are 5 and 6 with four voices, so that the batch's four pairs run as two
+// groups of four lanes at once.
 // per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
   const int64_t mode = state.range(0);
-  const int32_t voices = mode >= 3 ? 2 : 1;
-  const bool moving = mode == 4 || mode == 6;
+  const int32_t voices = mode >= 7 ? 4 : mode >= 3 ? 2 : 1;
+  const bool moving = mode == 4 || mode == 6 || mode == 8;
   const bool table = mode >= 5;
-  FilterMoogSI_c filter[4];
+  FilterMoogSI_c filter[8];
   std::vector<std::unique_ptr<Bench>> bench;
   constexpr int32_t kStride = FilterMoogSI_c::kPairRowStride;
   static_assert(kStream <= kStride);
-  std::vector<float> tables(static_cast<size_t>(2 * FilterMoogSI_c::kPairRows * kStride));
+  std::vector<float> tables(static_cast<size_t>(voices * FilterMoogSI_c::kPairRows * kStride));
   for (int32_t n = 0; n < 2 * voices; ++n) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
     Bench& b = *bench.back();
@@ -230,7 +231,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6);
+BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 8);
 
 // args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {

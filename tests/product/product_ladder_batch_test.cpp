@@ -368,29 +368,30 @@ TEST(LadderBatchTest, CutoffsSweptEveryStepSoundAsEachFilterAlone) {
   }
 }
 
-// A batch takes each voice's pair where it finds room: the first pair of a
-// piece waits where its writes were begun, the next runs with it four lanes
-// wide, a third waits again for the flush; a pair that cannot run with the
-// waiting one (a piece of another length) has that one rendered first and
-// waits in its place; a pending cutoff change is taken whichever lanes the
-// pair was begun in; and a pair whose second output asks for a conversion
-// renders alone, leaving a waiting pair waiting and an empty batch empty;
-// with the baseline loop asked for, a pair joins one that waits already,
-// and one that finds none renders at once. Three voices take these ways in
-// turns (every way of the first two voices meets every way of the other),
-// with their streams moved piece by piece,
+// A batch takes each voice's pair where it finds room: the first pairs of a
+// piece wait where their writes were begun, the fourth runs with them as
+// two groups of four lanes, a fifth waits again for the flush (which runs
+// two waiting pairs four lanes wide, a third or a lone one in two); a pair
+// that cannot run with the waiting ones (a piece of another length) has
+// them rendered first and waits in their place; a pending cutoff change is
+// taken whichever lanes the pair was begun in; and a pair whose second
+// output asks for a conversion renders alone, leaving waiting pairs waiting
+// and an empty batch empty; with the baseline loop asked for, a pair joins
+// pairs that wait already, and one that finds none renders at once. Five
+// voices take these ways in turns of their own, with their streams moved
+// piece by piece,
 // at pieces of 1, 7, 16 and 64 frames: every filter must sound frame by
 // frame as it does alone, write nothing past its piece and end with the
 // cutoff position it has alone, and the flush must leave the batch empty.
-TEST(LadderBatchTest, ThreeVoicesTakeEveryWayThroughOneBatch) {
-  constexpr int32_t kVoices = 3;
+TEST(LadderBatchTest, FiveVoicesTakeEveryWayThroughOneBatch) {
+  constexpr int32_t kVoices = 5;
   constexpr int32_t kFilters = 2 * kVoices;
   constexpr int32_t kPieces = 25;
   constexpr int32_t kPast = 8;
   constexpr float kMark = 1234.5f;
   enum Way { kPlain, kCutoffMoved, kMonoOnSecondOutput, kOtherLength, kBaselineLoop, kWays };
   // Voice v's way changes every kEvery[v] pieces.
-  constexpr int32_t kEvery[kVoices] = {1, kWays, 2};
+  constexpr int32_t kEvery[kVoices] = {1, kWays, 2, 3, 4};
   for (const int32_t frames : {1, 7, 16, 64}) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
@@ -580,7 +581,8 @@ TEST(LadderBatchTest, BrokenInputsAreClampedAsEachFilterAlone) {
 // lane (all four lanes held, some, none), and a stream the hold does not
 // name carries a wrong value in its slot; the parked pair's table is read
 // in place or copied (and then rewritten, hold and all, before the pair
-// runs). Pieces of 1, 7, 16 and 64 frames: every filter must
+// runs), two voices' pairs (one group of four lanes) or four (two groups,
+// each with holds of its own). Pieces of 1, 7, 16 and 64 frames: every filter must
 // sound frame by frame as it does alone, reading its own arrays, and write
 // nothing past the piece.
 TEST(LadderBatchTest, HeldStreamsSoundAsTheirRows) {
@@ -596,69 +598,75 @@ TEST(LadderBatchTest, HeldStreamsSoundAsTheirRows) {
   constexpr float kWrong = 0.25f;  // a plausible value no stream carries
   const float kBroken[4] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), 1e9f};
-  for (const bool kept : {true, false}) {
-    for (const int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::to_string(frames) + (kept ? " frames, kept" : " frames, copied"));
-      std::vector<std::unique_ptr<MoogRig>> paired, alone;
-      std::vector<HeldTable> tables(2);
-      for (int32_t n = 0; n < 4; ++n) {
-        for (auto* list : {&paired, &alone}) {
-          list->push_back(std::make_unique<MoogRig>(kRate));
-          list->back()->Start(n % 2 == 0 ? F::kLp24 : F::kLp12);
-        }
-        float(*const rows)[F::kPairRowStride] = tables[static_cast<size_t>(n / 2)].rows;
-        const auto row = [&](int32_t s) { return rows[F::PairRow(n % 2, s)]; };
-        F& f = paired.back()->filter;
-        f.SetStreams(row(F::kPairCutoff), row(F::kPairResonance), row(F::kPairGain), row(F::kPairPan));
-        f.SetStreamHold(&tables[static_cast<size_t>(n / 2)].hold);
-        f.KeepStreamsWhileParked(kept);
-      }
-      DravoLadderBatch_c batch;
-      for (int32_t piece = 0; piece < kPieces; ++piece) {
-        SCOPED_TRACE("piece " + std::to_string(piece));
-        for (HeldTable& t : tables) t.hold.held = 0;
-        for (int32_t n = 0; n < 4; ++n) {
-          HeldTable& t = tables[static_cast<size_t>(n / 2)];
-          // Pieces 0-3 and 8-11 hold everything (the loop's fast way), the
-          // others hold some streams of some lanes; the cutoff moves in
-          // the second half.
-          const bool all = piece % 8 < 4;
-          for (int32_t s = 0; s < 4; ++s) {
-            const int32_t r = F::PairRow(n % 2, s);
-            const bool named = s != F::kPairCutoff && (all || (piece + n + s) % 3 == 0);
-            const bool moves = !named && (s == F::kPairCutoff ? piece >= 8 : (piece + s) % 2 == 0);
-            for (int32_t i = 0; i < kStreamValues; ++i) {
-              const float base = 0.15f + 0.1f * static_cast<float>(n) + 0.05f * static_cast<float>(s + piece % 5);
-              const float v = moves ? base + 0.02f * static_cast<float>(i % 4) : base;
-              t.rows[r][i] = s == F::kPairPan ? 2.0f * v - 1.0f : v;
-              // In pieces 2 and 10 every held stream of a lane carries a
-              // value of its own out of range or not a number, which the
-              // held way must clamp as the rows' way does.
-              if (named && piece % 8 == 2) t.rows[r][i] = kBroken[(n + s) % 4];
-            }
-            t.hold.value[r] = named ? t.rows[r][0] : kWrong;
-            if (named) t.hold.held |= 1u << r;
+  for (const int32_t voices : {2, 4}) {
+    for (const bool kept : {true, false}) {
+      for (const int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::to_string(voices) + " voices, " + std::to_string(frames) +
+                     (kept ? " frames, kept" : " frames, copied"));
+        const int32_t filters = 2 * voices;
+        std::vector<std::unique_ptr<MoogRig>> paired, alone;
+        std::vector<HeldTable> tables(static_cast<size_t>(voices));
+        for (int32_t n = 0; n < filters; ++n) {
+          for (auto* list : {&paired, &alone}) {
+            list->push_back(std::make_unique<MoogRig>(kRate));
+            list->back()->Start(n % 2 == 0 ? F::kLp24 : F::kLp12);
           }
-          float* const to[4] = {alone[n]->cutoff, alone[n]->resonance, alone[n]->gain, alone[n]->pan};
-          for (int32_t s = 0; s < 4; ++s) std::copy_n(t.rows[F::PairRow(n % 2, s)], kStreamValues, to[s]);
+          float(*const rows)[F::kPairRowStride] = tables[static_cast<size_t>(n / 2)].rows;
+          const auto row = [&](int32_t s) { return rows[F::PairRow(n % 2, s)]; };
+          F& f = paired.back()->filter;
+          f.SetStreams(row(F::kPairCutoff), row(F::kPairResonance), row(F::kPairGain), row(F::kPairPan));
+          f.SetStreamHold(&tables[static_cast<size_t>(n / 2)].hold);
+          f.KeepStreamsWhileParked(kept);
         }
-        FeedSines(paired, alone, piece, frames, kPast, kMark);
-        ASSERT_TRUE(DravoLadderBatch_c::ProcessPair(paired[0]->filter, paired[1]->filter, frames, &batch));
-        if (!kept) {
-          // What the first voice may do to its rows and hold once its pair
-          // waits without the word that they stay: the waiting pair reads
-          // its copy, never the hold of the rows written since.
-          HeldTable& t = tables[0];
-          for (auto& row : t.rows) std::fill(std::begin(row), std::end(row), 0.9f);
-          std::fill(std::begin(t.hold.value), std::end(t.hold.value), 0.9f);
-          t.hold.held = ~0u;
+        DravoLadderBatch_c batch;
+        for (int32_t piece = 0; piece < kPieces; ++piece) {
+          SCOPED_TRACE("piece " + std::to_string(piece));
+          for (HeldTable& t : tables) t.hold.held = 0;
+          for (int32_t n = 0; n < filters; ++n) {
+            HeldTable& t = tables[static_cast<size_t>(n / 2)];
+            // Pieces 0-3 and 8-11 hold everything (the loop's fast way), the
+            // others hold some streams of some lanes; the cutoff moves in
+            // the second half.
+            const bool all = piece % 8 < 4;
+            for (int32_t s = 0; s < 4; ++s) {
+              const int32_t r = F::PairRow(n % 2, s);
+              const bool named = s != F::kPairCutoff && (all || (piece + n + s) % 3 == 0);
+              const bool moves = !named && (s == F::kPairCutoff ? piece >= 8 : (piece + s) % 2 == 0);
+              for (int32_t i = 0; i < kStreamValues; ++i) {
+                const float base = 0.15f + 0.1f * static_cast<float>(n) + 0.05f * static_cast<float>(s + piece % 5);
+                const float v = moves ? base + 0.02f * static_cast<float>(i % 4) : base;
+                t.rows[r][i] = s == F::kPairPan ? 2.0f * v - 1.0f : v;
+                // In pieces 2 and 10 every held stream of a lane carries a
+                // value of its own out of range or not a number, which the
+                // held way must clamp as the rows' way does.
+                if (named && piece % 8 == 2) t.rows[r][i] = kBroken[(n + s) % 4];
+              }
+              t.hold.value[r] = named ? t.rows[r][0] : kWrong;
+              if (named) t.hold.held |= 1u << r;
+            }
+            float* const to[4] = {alone[n]->cutoff, alone[n]->resonance, alone[n]->gain, alone[n]->pan};
+            for (int32_t s = 0; s < 4; ++s) std::copy_n(t.rows[F::PairRow(n % 2, s)], kStreamValues, to[s]);
+          }
+          FeedSines(paired, alone, piece, frames, kPast, kMark);
+          for (int32_t v = 0; v < voices; ++v) {
+            ASSERT_TRUE(
+                DravoLadderBatch_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, frames, &batch));
+            if (!kept && v + 1 < voices) {
+              // What a voice may do to its rows and hold once its pair waits
+              // without the word that they stay: the waiting pair reads its
+              // copy, never the hold of the rows written since.
+              HeldTable& t = tables[static_cast<size_t>(v)];
+              for (auto& row : t.rows) std::fill(std::begin(row), std::end(row), 0.9f);
+              std::fill(std::begin(t.hold.value), std::end(t.hold.value), 0.9f);
+              t.hold.held = ~0u;
+            }
+          }
+          batch.Flush();
+          for (auto& rig : alone) rig->filter.Process(frames);
+          ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
+          for (int32_t n = 0; n < filters; ++n)
+            EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
         }
-        ASSERT_TRUE(DravoLadderBatch_c::ProcessPair(paired[2]->filter, paired[3]->filter, frames, &batch));
-        batch.Flush();
-        for (auto& rig : alone) rig->filter.Process(frames);
-        ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
-        for (int32_t n = 0; n < 4; ++n)
-          EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
       }
     }
   }

@@ -61,13 +61,13 @@ class StoringMoog : public FilterMoogSI_c {
   StoringMoog() { storesOutput_ = true; }
 };
 
-// Piece piece's input for each of four filters (a sine of its own) into
+// Piece piece's input for each filter (a sine of its own) into
 // its paired and its alone rig, their outputs begun, and past values of
 // each output slot beyond the piece marked with mark.
 template <class Rigs>
 void FeedSines(Rigs& paired, Rigs& alone, int32_t piece, int32_t frames, int32_t past = 0, float mark = 0.0f) {
   std::vector<float> x(static_cast<size_t>(frames));
-  for (int32_t n = 0; n < 4; ++n) {
+  for (int32_t n = 0; n < static_cast<int32_t>(paired.size()); ++n) {
     for (int32_t i = 0; i < frames; ++i)
       x[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.02 + 0.013 * n) * (piece * frames + i)));
     for (auto* list : {&paired, &alone}) {
@@ -97,10 +97,11 @@ void ExpectFilterAsAlone(Rigs& paired, Rigs& alone, size_t n, int32_t frames, in
   }
 }
 
-// Each of four paired filters sounds as its twin alone (ExpectFilterAsAlone).
+// Each paired filter sounds as its twin alone (ExpectFilterAsAlone).
 template <class Rigs>
 void ExpectPairedAsAlone(Rigs& paired, Rigs& alone, int32_t frames, int32_t past = 0, float mark = 0.0f) {
-  for (size_t n = 0; n < 4; ++n) ASSERT_NO_FATAL_FAILURE(ExpectFilterAsAlone(paired, alone, n, frames, past, mark));
+  for (size_t n = 0; n < paired.size(); ++n)
+    ASSERT_NO_FATAL_FAILURE(ExpectFilterAsAlone(paired, alone, n, frames, past, mark));
 }
 
 // While it lives, pairs run on the SSE2 baseline copy, pair by pair: a case
