@@ -224,7 +224,7 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   // costs.
   if (globals_ != nullptr && GetSoundingVoices() >= kPrefetchVoices) PrefetchSection(on);
   // The path buses are complete once no voice's ladders wait any more.
-  LadderBatch_c::FlushPairs(ladderBatch_);
+  ladderBatch_.Flush();
   if (globals_ == nullptr) return;
   const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;
   if (input) RunPathPanners(on, frames);

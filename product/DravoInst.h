@@ -39,10 +39,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "product/DravoLadderBatch.h"
 #include "product/DravoRack.h"
 #include "product/DravoSwitches.h"
 #include "shell/InstrumentWithSeq.h"
-#include "variators/LadderBatch.h"
 #include "variators/Pan51.h"
 
 class DravoGlo_c;
@@ -94,7 +94,7 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   Parameter_c* GetGlobalParameters() const { return globals_; }
   // Where a voice's ladder pair waits for the next voice's (the voices
   // render one after another); the rest is rendered before the effects.
-  LadderBatch_c& GetLadderBatch() { return ladderBatch_; }
+  DravoLadderBatch_c& GetLadderBatch() { return ladderBatch_; }
 
  private:
   bool IsOn(int32_t index) const;
@@ -129,5 +129,5 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   InBuffer2_c* output_ = nullptr;
   // Serialises slot assignments made from different threads.
   Lock_c slotLock_;
-  LadderBatch_c ladderBatch_;
+  DravoLadderBatch_c ladderBatch_;
 };

@@ -152,7 +152,8 @@ inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
     voice->saturation_[1].Satur_c::Process(frames);
   }
   voice = FreshAddress(voice);
-  if (!LadderBatch_c::ProcessPair(voice->classicFilter_[0], voice->classicFilter_[1], frames, voice->ladderBatch_)) {
+  if (!DravoLadderBatch_c::ProcessPair(voice->classicFilter_[0], voice->classicFilter_[1], frames,
+                                       voice->ladderBatch_)) {
     voice = FreshAddress(voice);
     voice->classicFilter_[0].Process(frames);
     voice = FreshAddress(voice);

@@ -9,10 +9,11 @@
 //                           render loop around them.
 //   LadderKernel.h          the ladder's sample step, one template for one,
 //                           two and four lanes, so every width rounds alike.
-//   LadderBatch.h/.cpp      the voices' ladders across voices: a voice's two
-//                           paths as one pair, with AVX two voices' pairs
-//                           parked and joined into four lanes. The voice
-//                           walk (the instrument's voice render) drives it.
+//   LadderLanes.h/.cpp      the ladders across filters: a voice's two paths
+//                           as one pair, two voices' pairs as four lanes,
+//                           and what the voice walk that pairs them reads
+//                           of a filter (which voices' pairs meet is the
+//                           walk's choice: product/DravoLadderBatch.h).
 //   LadderPairLoop.cpp      the two-lane loop (SSE2 baseline and VEX copies).
 //   LadderQuadLoop.cpp      the four-lane loop (AVX).
 //

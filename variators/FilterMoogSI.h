@@ -23,7 +23,7 @@
 // samples. State that turned non-finite is cleared at the end of the block.
 //
 // A voice's two ladders may also render side by side, and two voices' pairs
-// together (LadderBatch.h); every lane then gives the bits of this filter's
+// together (LadderLanes.h); every lane then gives the bits of this filter's
 // own render.
 
 #include <cstdint>
@@ -149,9 +149,9 @@ class FilterMoogSI_c : public VariatorTone_c {
  protected:
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
-  // The voices' ladders rendered two or four lanes wide read and write the
+  // The ladders rendered two or four lanes wide read and write the
   // filters' state as their own render does.
-  friend class LadderBatch_c;
+  friend class LadderLanes_c;
   template <class Out, bool kStereo, class Engine>
   struct Lane;
   template <class Out, bool kStereo, class Engine>
@@ -213,7 +213,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // pair path asks for first.
   bool pairStoresOutput_ = false;
   // currentParameters_ && ready_ && a ladder response, with an input and
-  // another output bus linked: what LadderBatch_c asks of the filter's own state,
+  // another output bus linked: what LadderLanes_c asks of the filter's own state,
   // in one byte on the pair path's line, which also tells the output
   // policy (two filters pair where their bytes are equal and not 0).
   // Renewed wherever one of them changes (CheckReady, StartNote,

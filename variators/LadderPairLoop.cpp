@@ -9,8 +9,8 @@
 
 #include "framework/FastLog.h"
 #include "variators/FilterMoogEngines.h"
-#include "variators/LadderBatch.h"
 #include "variators/LadderKernel.h"
+#include "variators/LadderLanes.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ __attribute__((always_inline)) inline void LadderCoefficients2(Pair c, Pair res,
 }  // namespace
 
 template <class Out, bool kFourA, bool kFourB>
-__attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
+__attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
                                                                            int32_t frames, const float* inA,
                                                                            float* const* outA, const float* inB,
                                                                            float* const* outB) {
@@ -167,13 +167,13 @@ __attribute__((always_inline)) inline void LadderBatch_c::RenderLadderPair(Filte
 // two-operand SSE2 needs and so most of the loop's instructions. Neither
 // fuses products, so both round alike.
 template <class Out, bool kFourA, bool kFourB>
-void LadderBatch_c::RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+void LadderLanes_c::RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                              float* const* outA, const float* inB, float* const* outB) {
   RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
 }
 
 template <class Out, bool kFourA, bool kFourB>
-__attribute__((target("avx"))) void LadderBatch_c::RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b,
+__attribute__((target("avx"))) void LadderLanes_c::RenderLadderPairVex(FilterMoogSI_c& a, FilterMoogSI_c& b,
                                                                        int32_t frames, const float* inA,
                                                                        float* const* outA, const float* inB,
                                                                        float* const* outB) {
@@ -193,14 +193,14 @@ const bool kVexEncodings = HasVexEncodings();
 }  // namespace
 
 // kVexEncodings unless the baseline loop is asked for.
-std::atomic<bool> LadderBatch_c::vexPairLoop_{kVexEncodings};
+std::atomic<bool> LadderLanes_c::vexPairLoop_{kVexEncodings};
 
-void LadderBatch_c::UseBaselinePairLoop(bool baseline) {
+void LadderLanes_c::UseBaselinePairLoop(bool baseline) {
   vexPairLoop_.store(kVexEncodings && !baseline, std::memory_order_relaxed);
 }
 
 template <class Out, bool kFourA, bool kFourB>
-void LadderBatch_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+void LadderLanes_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                        float* const* outA, const float* inB, float* const* outB) {
   if (UseVex())
     RenderLadderPairVex<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
@@ -208,7 +208,7 @@ void LadderBatch_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int
     RenderLadderPairBaseline<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
 }
 
-void LadderBatch_c::RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+void LadderLanes_c::RenderLadderPairOf(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                        float* const* outA, const float* inB, float* const* outB) {
   a.ForOutputPolicy([&](auto policy) {
     using Out = decltype(policy);

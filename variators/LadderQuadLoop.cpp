@@ -17,8 +17,8 @@
 #include "framework/FastLog.h"
 #include "platform/os/Assert.h"
 #include "variators/FilterMoogEngines.h"
-#include "variators/LadderBatch.h"
 #include "variators/LadderKernel.h"
+#include "variators/LadderLanes.h"
 
 namespace {
 
@@ -218,101 +218,123 @@ QUAD_INLINE void LadderCoefficients4(__m128 cutoff, __m128 resonance, __m128 rat
   ladder::BaseOf(fc, log10Square, res, made.made);
 }
 
-#undef QUAD_INLINE
-
 }  // namespace
 
+// One group of four lanes: pairs 2g and 2g + 1 of the lanes, their state
+// in the group's registers through the piece. Two groups' frames run one
+// after the other in one loop, so that while one group's chain waits on its
+// last operation the other's runs.
 template <class Out>
-__attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBatch_c& batch, int32_t frames,
-                                                                       float* const (*live)[2]) {
+struct LadderLanes_c::QuadGroup {
   using V = Doubles4;
-  Filter& a = *batch.filter_[2];
-  Filter& b = *batch.filter_[3];
-  Filter* const f[4] = {batch.filter_[0], batch.filter_[1], &a, &b};
-  const float* const in[4] = {batch.in_[0], batch.in_[1], batch.liveIn_[0], batch.liveIn_[1]};
-  float* const outLeft[4] = {batch.out_[0][0], batch.out_[1][0], live[0][0], live[1][0]};
-  float* const outRight[4] = {batch.out_[0][1], batch.out_[1][1], live[0][1], live[1][1]};
-  // The parked pair's streams are the batch's copies (what they were read
-  // from may have been rewritten since).
-  const float* const parkedRows = batch.parkedRows_;
-  DRAVO_ASSERT(IsPairTable(a, b));
-  const float* const liveRows = a.cutoffStream_;
-  // Streams that hold one value through the piece in all four lanes are
-  // read from the two voices' holds: a line each, rather than a row per
-  // stream and voice. The parked pair's hold is its own only while its
-  // rows are read in place (a copy of them has none).
-  constexpr uint32_t kHeldRows =
-      (1u << Filter::PairRow(0, Filter::kPairResonance)) | (1u << Filter::PairRow(1, Filter::kPairResonance)) |
-      (1u << Filter::PairRow(0, Filter::kPairGain)) | (1u << Filter::PairRow(1, Filter::kPairGain)) |
-      (1u << Filter::PairRow(0, Filter::kPairPan)) | (1u << Filter::PairRow(1, Filter::kPairPan));
-  const StreamHold* const liveHold = HoldOf(a);
-  const StreamHold* const parkedHold = batch.parkedHold_;
-  const bool held =
-      liveHold != nullptr && parkedHold != nullptr && (liveHold->held & parkedHold->held & kHeldRows) == kHeldRows;
-  constexpr float kGain = Filter::LadderEngine<true>::kGainFactor;
-  // Lane::Step's clamps (and the gain factor), the same held or gathered.
-#define QUAD_RESONANCE(x) \
-  ClampFinite4(x, Filter::kLadderResonanceLow, Filter::kLadderResonanceHigh, Filter::kLadderResonanceHigh)
-#define QUAD_TARGET(x) \
-  _mm_mul_ps(ClampFiniteOrZero4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit), _mm_set1_ps(kGain))
-  __m128 heldResonance = _mm_setzero_ps(), heldTarget = _mm_setzero_ps(), heldPan = _mm_setzero_ps();
-  if (held) {
-    HeldLanes(*parkedHold, *liveHold, heldResonance, heldTarget, heldPan);
-    heldResonance = QUAD_RESONANCE(heldResonance);
-    heldTarget = QUAD_TARGET(heldTarget);
-  }
+
+  Filter* f[4];
+  const float* in[4];
+  float* outLeft[4];
+  float* outRight[4];
+  const float* rows0;
+  const float* rows1;
+  bool held;
+  __m128 heldResonance, heldTarget, heldPan;
   ladder::Chain<V> s;
-  Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
-  {
-    const double* const memory[4] = {f[0]->left_.y, f[1]->left_.y, f[2]->left_.y, f[3]->left_.y};
-    Columns4(memory, 0, s.y0, s.y1, s.y2, s.y3);
-    Columns2(memory, 4, s.e, s.dc);
-  }
-  // A filter's gain and pan state side by side: one load and one store
-  // each per lane.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-  static_assert(offsetof(Filter, panState_) == offsetof(Filter, gain_) + sizeof(float));
-#pragma GCC diagnostic pop
-  const auto gainPanOf = [&](int32_t j, int32_t k) {
-    // Lane j's gain and pan, then lane k's: two loads into the halves.
-    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f[j]->gain_)));
-    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&f[k]->gain_));
-  };
-  const __m128 gainPan01 = gainPanOf(0, 1);
-  const __m128 gainPan23 = gainPanOf(2, 3);
-  __m128 gain = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(2, 0, 2, 0));
-  __m128 pan = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(3, 1, 3, 1));
-  __m128 increment = _mm_setzero_ps();
-  s.keep = _mm256_set1_pd(ladder::kDcKeep);
-  s.follow = _mm256_set1_pd(ladder::kDcFollow);
-  s.sixth = _mm256_set1_pd(ladder::kSixth);
-  s.turn = _mm256_set1_pd(ladder::kTurn);
-  s.negativeTurn = _mm256_set1_pd(-ladder::kTurn);
-  const V eighth = _mm256_set1_pd(0.125);
   ladder::Terms<V> q;
   __m128 loadedCutoff, loadedResonance;
-  LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
-  // Lanes heard after their second pole take it, the others their fourth:
-  // a paired lane's response is Filter::kLp12 (-1, every bit set) or Filter::kLp24 (0), so
-  // the response itself is the lane's choice.
-  static_assert(Filter::kLp12 == -1 && Filter::kLp24 == 0);
-  // The four bytes inserted straight from the filters, then widened.
-  __m128i responses = _mm_cvtsi32_si128(static_cast<uint8_t>(f[0]->response_));
-  responses = _mm_insert_epi8(responses, f[1]->response_, 1);
-  responses = _mm_insert_epi8(responses, f[2]->response_, 2);
-  responses = _mm_insert_epi8(responses, f[3]->response_, 3);
-  const __m128 twoPoles = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
-  const __m128 rateScale = _mm_set_ps(f[3]->rateScale_, f[2]->rateScale_, f[1]->rateScale_, f[0]->rateScale_);
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+  __m128 gain, pan, increment, leftPan;
+  __m128 twoPoles, rateScale;
+  // The step's inputs frame by frame (lanes side by side), and its outputs
+  // so.
+  __m128 x4[kStepFrames];
+  __m128 left[kStepFrames], right[kStepFrames];
+
+  // Lane::Step's clamps (and the gain factor), the same held or gathered.
+  static QUAD_INLINE __m128 Resonance(__m128 x) {
+    return ClampFinite4(x, Filter::kLadderResonanceLow, Filter::kLadderResonanceHigh, Filter::kLadderResonanceHigh);
+  }
+  static QUAD_INLINE __m128 Target(__m128 x) {
+    return _mm_mul_ps(ClampFiniteOrZero4(x, -variator::kStreamGainLimit, variator::kStreamGainLimit),
+                      _mm_set1_ps(Filter::LadderEngine<true>::kGainFactor));
+  }
+
+  QUAD_INLINE void Begin(const Pairs& lanes, int32_t g) {
+    for (int32_t j = 0; j < 4; ++j) {
+      f[j] = lanes.filter[4 * g + j];
+      in[j] = lanes.in[4 * g + j];
+      outLeft[j] = lanes.out[4 * g + j][0];
+      outRight[j] = lanes.out[4 * g + j][1];
+    }
+    // Pair rows may be the walker's copies (what they were read from may
+    // have been rewritten since).
+    rows0 = lanes.rows[2 * g];
+    rows1 = lanes.rows[2 * g + 1];
+    // Streams that hold one value through the piece in all four lanes are
+    // read from the two voices' holds: a line each, rather than a row per
+    // stream and voice. A pair's hold is its own only while its rows are
+    // read in place (a copy of them has none).
+    constexpr uint32_t kHeldRows =
+        (1u << Filter::PairRow(0, Filter::kPairResonance)) | (1u << Filter::PairRow(1, Filter::kPairResonance)) |
+        (1u << Filter::PairRow(0, Filter::kPairGain)) | (1u << Filter::PairRow(1, Filter::kPairGain)) |
+        (1u << Filter::PairRow(0, Filter::kPairPan)) | (1u << Filter::PairRow(1, Filter::kPairPan));
+    const StreamHold* const hold0 = lanes.hold[2 * g];
+    const StreamHold* const hold1 = lanes.hold[2 * g + 1];
+    held = hold0 != nullptr && hold1 != nullptr && (hold0->held & hold1->held & kHeldRows) == kHeldRows;
+    heldResonance = heldTarget = heldPan = _mm_setzero_ps();
+    if (held) {
+      HeldLanes(*hold0, *hold1, heldResonance, heldTarget, heldPan);
+      heldResonance = Resonance(heldResonance);
+      heldTarget = Target(heldTarget);
+    }
+    {
+      const double* const memory[4] = {f[0]->left_.y, f[1]->left_.y, f[2]->left_.y, f[3]->left_.y};
+      Columns4(memory, 0, s.y0, s.y1, s.y2, s.y3);
+      Columns2(memory, 4, s.e, s.dc);
+    }
+    // A filter's gain and pan state side by side: one load and one store
+    // each per lane.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Filter, panState_) == offsetof(Filter, gain_) + sizeof(float));
+#pragma GCC diagnostic pop
+    const auto gainPanOf = [&](int32_t j, int32_t k) {
+      // Lane j's gain and pan, then lane k's: two loads into the halves.
+      const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&f[j]->gain_)));
+      return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&f[k]->gain_));
+    };
+    const __m128 gainPan01 = gainPanOf(0, 1);
+    const __m128 gainPan23 = gainPanOf(2, 3);
+    gain = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(2, 0, 2, 0));
+    pan = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(3, 1, 3, 1));
+    increment = leftPan = _mm_setzero_ps();
+    s.keep = _mm256_set1_pd(ladder::kDcKeep);
+    s.follow = _mm256_set1_pd(ladder::kDcFollow);
+    s.sixth = _mm256_set1_pd(ladder::kSixth);
+    s.turn = _mm256_set1_pd(ladder::kTurn);
+    s.negativeTurn = _mm256_set1_pd(-ladder::kTurn);
+    Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
+    LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
+    // Lanes heard after their second pole take it, the others their
+    // fourth: a paired lane's response is Filter::kLp12 (-1, every bit set)
+    // or Filter::kLp24 (0), so the response itself is the lane's choice.
+    static_assert(Filter::kLp12 == -1 && Filter::kLp24 == 0);
+    // The four bytes inserted straight from the filters, then widened.
+    __m128i responses = _mm_cvtsi32_si128(static_cast<uint8_t>(f[0]->response_));
+    responses = _mm_insert_epi8(responses, f[1]->response_, 1);
+    responses = _mm_insert_epi8(responses, f[2]->response_, 2);
+    responses = _mm_insert_epi8(responses, f[3]->response_, 3);
+    twoPoles = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
+    rateScale = _mm_set_ps(f[3]->rateScale_, f[2]->rateScale_, f[1]->rateScale_, f[0]->rateScale_);
+  }
+
+  // The control step (LadderEngine::Step) and the gain/pan stage's step
+  // (Lane::Step) of step.
+  QUAD_INLINE void Step(int32_t step) {
     // A held note keeps its coefficients (Filter::LadderEngine::Step).
     const __m128 c =
-        ClampFinite4(GatherRows(parkedRows, liveRows, Filter::kPairCutoff, step), Filter::kLadderCutoffLow, 1.0f, 1.0f);
+        ClampFinite4(GatherRows(rows0, rows1, Filter::kPairCutoff, step), Filter::kLadderCutoffLow, 1.0f, 1.0f);
     __m128 r = heldResonance, panValue = heldPan, target = heldTarget;
     if (!held) {
-      r = QUAD_RESONANCE(GatherRows(parkedRows, liveRows, Filter::kPairResonance, step));
-      panValue = GatherRows(parkedRows, liveRows, Filter::kPairPan, step);
-      target = QUAD_TARGET(GatherRows(parkedRows, liveRows, Filter::kPairGain, step));
+      r = Resonance(GatherRows(rows0, rows1, Filter::kPairResonance, step));
+      panValue = GatherRows(rows0, rows1, Filter::kPairPan, step);
+      target = Target(GatherRows(rows0, rows1, Filter::kPairGain, step));
     }
     // Every lane alike is the held note's way: one test per step.
     const int same = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance)));
@@ -341,124 +363,167 @@ __attribute__((target("avx"))) bool LadderBatch_c::RenderLadderQuadAvx(LadderBat
       loadedCutoff = c;
       loadedResonance = r;
     }
-    // The gain/pan stage (Lane::Step).
     pan = SmoothPan4(pan, panValue);
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
-    const __m128 leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
-    const int32_t n = std::min(frames - start, kStepFrames);
-    // The step's inputs frame by frame (lanes side by side), and its
-    // outputs so.
-    __m128 x4[kStepFrames];
-    __m128 left[kStepFrames], right[kStepFrames];
-    // One frame of the four lanes (a macro: a lambda would not take the
-    // function's target).
-#define QUAD_TICK(i)                                                                        \
-  do {                                                                                      \
-    s.Tick(_mm256_cvtps_pd(x4[i]) * eighth, q);                                             \
-    const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles); \
-    gain = _mm_add_ps(gain, increment);                                                     \
-    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);                                     \
-    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);                                        \
-  } while (false)
-    if (n == kStepFrames) {
-      __m256 v[4];
-      for (int32_t j = 0; j < 4; ++j) v[j] = ClampSample8(_mm256_loadu_ps(in[j] + start));
-      Transpose8(v);
-      for (int32_t k = 0; k < 4; ++k) {
-        x4[k] = _mm256_castps256_ps128(v[k]);
-        x4[k + 4] = _mm256_extractf128_ps(v[k], 1);
+    leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
+  }
+
+  // A whole step's inputs from start.
+  QUAD_INLINE void Load8(int32_t start) {
+    __m256 v[4];
+    for (int32_t j = 0; j < 4; ++j) v[j] = ClampSample8(_mm256_loadu_ps(in[j] + start));
+    Transpose8(v);
+    for (int32_t k = 0; k < 4; ++k) {
+      x4[k] = _mm256_castps256_ps128(v[k]);
+      x4[k + 4] = _mm256_extractf128_ps(v[k], 1);
+    }
+  }
+  // The first n (below a step) from start.
+  QUAD_INLINE void LoadFew(int32_t start, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+      x4[i] = _mm256_castps256_ps128(ClampSample8(
+          _mm256_castps128_ps256(_mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]))));
+  }
+
+  // One frame of the four lanes.
+  QUAD_INLINE void Tick(int32_t i) {
+    s.Tick(_mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125), q);
+    const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);
+    gain = _mm_add_ps(gain, increment);
+    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
+    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
+  }
+
+  // Lane after lane, as the filters alone add them into a bus the voices
+  // share (a bus's left and right are apart).
+  QUAD_INLINE void Put8(int32_t start) {
+    PutStep8<Out>(outLeft, start, left);
+    PutStep8<Out>(outRight, start, right);
+  }
+  QUAD_INLINE void PutFew(int32_t start, int32_t n) {
+    for (int32_t j = 0; j < 4; ++j) {
+      float* l = outLeft[j] + start;
+      float* rr = outRight[j] + start;
+      for (int32_t i = 0; i < n; ++i) {
+        Out::Put(l, left[i][j]);
+        Out::Put(rr, right[i][j]);
       }
-      // A whole step in straight code: no count to keep per frame.
-#pragma GCC unroll 8
-      for (int32_t i = 0; i < kStepFrames; ++i) QUAD_TICK(i);
-      // Lane after lane, as the filters alone add them into a bus the
-      // voices share (a bus's left and right are apart).
-      PutStep8<Out>(outLeft, start, left);
-      PutStep8<Out>(outRight, start, right);
-    } else {
-      for (int32_t i = 0; i < n; ++i)
-        x4[i] = _mm256_castps256_ps128(ClampSample8(_mm256_castps128_ps256(
-            _mm_set_ps(in[3][start + i], in[2][start + i], in[1][start + i], in[0][start + i]))));
-      for (int32_t i = 0; i < n; ++i) QUAD_TICK(i);
+    }
+  }
+
+  // SettleLadder of the four lanes at once, and their state back into the
+  // filters.
+  QUAD_INLINE void End() {
+    // Denormals flushed, a lane that turned non-finite cleared (a ladder
+    // has no delay lines to clear). Member by member: a list of pointers to
+    // the lanes' memory would keep all of it on the stack through the loop.
+    const __m256d finiteY = _mm256_and_pd(_mm256_and_pd(SettleLanes(s.y0), SettleLanes(s.y1)),
+                                          _mm256_and_pd(SettleLanes(s.y2), SettleLanes(s.y3)));
+    const int finite = _mm256_movemask_pd(_mm256_and_pd(finiteY, _mm256_and_pd(SettleLanes(s.e), SettleLanes(s.dc))));
+    // Gain 0, pan 0, gain 1, pan 1, then lanes 2 and 3 so.
+    const __m128 gainPanBackLow = _mm_unpacklo_ps(gain, pan);
+    const __m128 gainPanBackHigh = _mm_unpackhi_ps(gain, pan);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&f[0]->gain_), gainPanBackLow);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&f[1]->gain_), gainPanBackLow);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&f[2]->gain_), gainPanBackHigh);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&f[3]->gain_), gainPanBackHigh);
+    // The lanes' memory back into their records, turned as it was read.
+    {
+      __m256d y[4] = {s.y0, s.y1, s.y2, s.y3};
+      Transpose4(y[0], y[1], y[2], y[3]);
+      const __m256d low = _mm256_unpacklo_pd(s.e, s.dc);
+      const __m256d high = _mm256_unpackhi_pd(s.e, s.dc);
+      const __m128d ed[4] = {_mm256_castpd256_pd128(low), _mm256_castpd256_pd128(high), _mm256_extractf128_pd(low, 1),
+                             _mm256_extractf128_pd(high, 1)};
       for (int32_t j = 0; j < 4; ++j) {
-        float* l = outLeft[j] + start;
-        float* rr = outRight[j] + start;
-        for (int32_t i = 0; i < n; ++i) {
-          Out::Put(l, left[i][j]);
-          Out::Put(rr, right[i][j]);
-        }
+        _mm256_storeu_pd(f[j]->left_.y, y[j]);
+        _mm_storeu_pd(&f[j]->left_.e, ed[j]);
+      }
+    }
+    if (finite != 15) {
+      for (int32_t j = 0; j < 4; ++j) {
+        if (!(finite & (1 << j))) f[j]->ClearFilter();
       }
     }
   }
-#undef QUAD_TICK
-#undef QUAD_RESONANCE
-#undef QUAD_TARGET
-  // SettleLadder of the four lanes at once: denormals flushed, a lane that
-  // turned non-finite cleared (a ladder has no delay lines to clear).
-  // Member by member: a list of pointers to the lanes' memory would keep
-  // all of it on the stack through the loop above.
-  const __m256d finiteY = _mm256_and_pd(_mm256_and_pd(SettleLanes(s.y0), SettleLanes(s.y1)),
-                                        _mm256_and_pd(SettleLanes(s.y2), SettleLanes(s.y3)));
-  const int finite = _mm256_movemask_pd(_mm256_and_pd(finiteY, _mm256_and_pd(SettleLanes(s.e), SettleLanes(s.dc))));
-  // Gain 0, pan 0, gain 1, pan 1, then lanes 2 and 3 so.
-  const __m128 gainPanBackLow = _mm_unpacklo_ps(gain, pan);
-  const __m128 gainPanBackHigh = _mm_unpackhi_ps(gain, pan);
-  _mm_storel_pi(reinterpret_cast<__m64*>(&f[0]->gain_), gainPanBackLow);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(&f[1]->gain_), gainPanBackLow);
-  _mm_storel_pi(reinterpret_cast<__m64*>(&f[2]->gain_), gainPanBackHigh);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(&f[3]->gain_), gainPanBackHigh);
-  // The lanes' memory back into their records, turned as it was read.
-  {
-    __m256d y[4] = {s.y0, s.y1, s.y2, s.y3};
-    Transpose4(y[0], y[1], y[2], y[3]);
-    const __m256d low = _mm256_unpacklo_pd(s.e, s.dc);
-    const __m256d high = _mm256_unpackhi_pd(s.e, s.dc);
-    const __m128d ed[4] = {_mm256_castpd256_pd128(low), _mm256_castpd256_pd128(high), _mm256_extractf128_pd(low, 1),
-                           _mm256_extractf128_pd(high, 1)};
-    for (int32_t j = 0; j < 4; ++j) {
-      _mm256_storeu_pd(f[j]->left_.y, y[j]);
-      _mm_storeu_pd(&f[j]->left_.e, ed[j]);
+};
+
+template <class Out, int32_t kGroups>
+__attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pairs& lanes, int32_t frames) {
+  static_assert(kGroups == 1 || kGroups == 2);
+  // Named groups rather than an array of them, so that each one's state
+  // stays in registers (or its own slots) through the loop.
+  QuadGroup<Out> g0;
+  QuadGroup<Out> g1;
+  g0.Begin(lanes, 0);
+  if constexpr (kGroups == 2) g1.Begin(lanes, 1);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    g0.Step(step);
+    if constexpr (kGroups == 2) g1.Step(step);
+    const int32_t n = std::min(frames - start, kStepFrames);
+    if (n == kStepFrames) {
+      g0.Load8(start);
+      if constexpr (kGroups == 2) g1.Load8(start);
+        // A whole step in straight code: no count to keep per frame. The two
+        // groups' frames alternate, so that their chains overlap.
+#pragma GCC unroll 8
+      for (int32_t i = 0; i < kStepFrames; ++i) {
+        g0.Tick(i);
+        if constexpr (kGroups == 2) g1.Tick(i);
+      }
+      // The groups' lanes in lane order, as the voices add into buses
+      // they share.
+      g0.Put8(start);
+      if constexpr (kGroups == 2) g1.Put8(start);
+    } else {
+      g0.LoadFew(start, n);
+      if constexpr (kGroups == 2) g1.LoadFew(start, n);
+      for (int32_t i = 0; i < n; ++i) {
+        g0.Tick(i);
+        if constexpr (kGroups == 2) g1.Tick(i);
+      }
+      g0.PutFew(start, n);
+      if constexpr (kGroups == 2) g1.PutFew(start, n);
     }
   }
-  if (finite != 15) {
-    for (int32_t j = 0; j < 4; ++j) {
-      if (!(finite & (1 << j))) f[j]->ClearFilter();
-    }
-  }
-  return EndQuadWrites(batch);
+  g0.End();
+  if constexpr (kGroups == 2) g1.End();
+  EndWrites(lanes, 4 * kGroups);
 }
 
-bool LadderBatch_c::EndQuadWrites(LadderBatch_c& batch) {
-  // A parked write into a bus that a or b writes too (the buses all
-  // voices add into) ends with theirs: both were begun in place, and a
-  // second end of the same state changes nothing.
-  InBuffer2_c* const outA = batch.filter_[2]->patchLinkA_;
-  InBuffer2_c* const outB = batch.filter_[3]->patchLinkA_;
-  InBuffer2_c* const out0 = batch.filter_[0]->patchLinkA_;
-  InBuffer2_c* const out1 = batch.filter_[1]->patchLinkA_;
-  batch.filter_[0] = nullptr;
-  batch.filter_[1] = nullptr;
-  // The usual end, the parked pair's first and second filters writing
-  // where a and b do, in line with no call: no register to keep across
-  // one. a's and b's writes were begun in place (BeginDirectStereoWrite: a
-  // usable bus, so a valid one, no scratch) and nothing wrote these buses
-  // since, so both take the in-line end.
-  if (out0 == outA && out1 == outB) {
+#undef QUAD_INLINE
+
+void LadderLanes_c::EndWrites(const Pairs& lanes, int32_t count) {
+  // A write into a bus that a later lane writes too (the buses all voices
+  // add into) ends with the later one's: all were begun in place, and a
+  // second end of the same state changes nothing. The usual end, every
+  // pair writing where the last one does, in line with no call: those
+  // writes were begun in place (BeginDirectStereoWrite: a usable bus, so a
+  // valid one, no scratch) and nothing wrote these buses since, so both
+  // take the in-line end.
+  InBuffer2_c* const outA = lanes.filter[count - 2]->patchLinkA_;
+  InBuffer2_c* const outB = lanes.filter[count - 1]->patchLinkA_;
+  bool shared = true;
+  for (int32_t j = 0; j < count - 2; j += 2)
+    shared = shared && lanes.filter[j]->patchLinkA_ == outA && lanes.filter[j + 1]->patchLinkA_ == outB;
+  if (shared) [[likely]] {
     outA->EndWriteBegunInPlace();
     outB->EndWriteBegunInPlace();
-    return true;
+    return;
   }
-  return EndQuadWritesOf(out0, out1, outA, outB);
+  EndWritesApart(lanes, count);
 }
 
-__attribute__((noinline)) bool LadderBatch_c::EndQuadWritesOf(InBuffer2_c* out0, InBuffer2_c* out1, InBuffer2_c* outA,
-                                                              InBuffer2_c* outB) {
-  if (out0 != outA && out0 != outB) out0->EndStereoWrite();
-  if (out1 != outA && out1 != outB) out1->EndStereoWrite();
-  outA->EndStereoWrite();
-  outB->EndStereoWrite();
-  return true;
+__attribute__((noinline)) void LadderLanes_c::EndWritesApart(const Pairs& lanes, int32_t count) {
+  for (int32_t j = 0; j < count; ++j) {
+    InBuffer2_c* const out = lanes.filter[j]->patchLinkA_;
+    bool later = false;
+    for (int32_t k = j + 1; k < count; ++k) later = later || lanes.filter[k]->patchLinkA_ == out;
+    if (!later) out->EndStereoWrite();
+  }
 }
 
-template bool LadderBatch_c::RenderLadderQuadAvx<variator::MixOut>(LadderBatch_c&, int32_t, float* const (*)[2]);
-template bool LadderBatch_c::RenderLadderQuadAvx<variator::StoreOut>(LadderBatch_c&, int32_t, float* const (*)[2]);
+template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 1>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesAvx<variator::StoreOut, 1>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 2>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesAvx<variator::StoreOut, 2>(const Pairs&, int32_t);

@@ -12,12 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "product/DravoLadderBatch.h"
 #include "shell/InBuffer2.h"
 #include "shell/SharedTables.h"
 #include "variators/Amp.h"
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
-#include "variators/LadderBatch.h"
+#include "variators/LadderLanes.h"
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
@@ -171,21 +172,22 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // baseline where the processor has none), 3 two voices' pairs through a
 // batch (four lanes with AVX), 4 as 3 with the cutoffs moving every step
 // (as an envelope sweeps them: the coefficients are formed every step).
-// 3 and 4 bind each filter's streams apart, so the batch renders pair by
-// pair; 5 and 6 are 3 and 4 with each voice's streams bound as one pair
-// table, as the voices bind them, so that the four-lane loop runs.
+// 3 and 4 bind each filter's streams apart; 5 and 6 are 3 and 4 with each
+// voice's streams bound as one pair table, as the voices bind them; 7 and 8
+// are 5 and 6 with four voices, so that the batch's four pairs run as two
+// groups of four lanes at once.
 // per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
   const int64_t mode = state.range(0);
-  const int32_t voices = mode >= 3 ? 2 : 1;
-  const bool moving = mode == 4 || mode == 6;
+  const int32_t voices = mode >= 7 ? 4 : mode >= 3 ? 2 : 1;
+  const bool moving = mode == 4 || mode == 6 || mode == 8;
   const bool table = mode >= 5;
-  FilterMoogSI_c filter[4];
+  FilterMoogSI_c filter[8];
   std::vector<std::unique_ptr<Bench>> bench;
   constexpr int32_t kStride = FilterMoogSI_c::kPairRowStride;
   static_assert(kStream <= kStride);
-  std::vector<float> tables(static_cast<size_t>(2 * FilterMoogSI_c::kPairRows * kStride));
+  std::vector<float> tables(static_cast<size_t>(voices * FilterMoogSI_c::kPairRows * kStride));
   for (int32_t n = 0; n < 2 * voices; ++n) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
     Bench& b = *bench.back();
@@ -206,27 +208,30 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     filter[n].SetInt(0, FilterMoogSI_c::kType, n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
     b.Start();
   }
-  LadderBatch_c::UseBaselinePairLoop(mode == 1);
-  LadderBatch_c batch;
+  LadderLanes_c::UseBaselinePairLoop(mode == 1);
+  DravoLadderBatch_c batch;
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
     for (int32_t v = 0; v < voices; ++v) {
       FilterMoogSI_c& a = filter[2 * v];
       FilterMoogSI_c& b = filter[2 * v + 1];
-      if (mode == 0 || !LadderBatch_c::ProcessPair(a, b, kPiece, mode >= 3 ? &batch : nullptr)) {
+      const bool paired = mode >= 3   ? DravoLadderBatch_c::ProcessPair(a, b, kPiece, &batch)
+                          : mode != 0 ? LadderLanes_c::ProcessPair(a, b, kPiece)
+                                      : false;
+      if (!paired) {
         a.Process(kPiece);
         b.Process(kPiece);
       }
     }
-    LadderBatch_c::FlushPairs(batch);
+    batch.Flush();
     benchmark::ClobberMemory();
   }
-  LadderBatch_c::UseBaselinePairLoop(false);
+  LadderLanes_c::UseBaselinePairLoop(false);
   state.counters["per_frame"] =
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6);
+BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 8);
 
 // args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {

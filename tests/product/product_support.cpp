@@ -1,9 +1,9 @@
 #include "product/DravoGraphTables.h"
+#include "product/DravoLadderBatch.h"
 #include "shell/InBuffer2.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterMap.h"
 #include "shell/SynthParts.h"
-#include "variators/LadderBatch.h"
 #include "tests/product/product_support.h"
 
 #include <ftw.h>
@@ -122,7 +122,7 @@ void RenderVoicesPiece(Dravo_c& dravo, int32_t voices, int32_t frames) {
     dravo.Parts().ForInstruments().buses->BeginVoiceBuses(frames);
     dravo.GetVoicePart(v).Render(frames);
   }
-  LadderBatch_c::FlushPairs(dravo.GetInstrumentPart().GetLadderBatch());
+  dravo.GetInstrumentPart().GetLadderBatch().Flush();
 }
 
 void ExpectHostOutputsAlike(const std::vector<std::vector<float>>& x, const std::vector<std::vector<float>>& y) {

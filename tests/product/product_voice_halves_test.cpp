@@ -205,7 +205,7 @@ class VoiceHalvesTest : public ProductFixture {
         audio(v, d.GetVoicePart(v).Render(frames));
       }
     }
-    LadderBatch_c::FlushPairs(d.GetInstrumentPart().GetLadderBatch());
+    d.GetInstrumentPart().GetLadderBatch().Flush();
     for (int32_t v : rig.sounding)
       rig.plainPieces += d.GetVoicePart(v).*ControlPeek::kSwitches == ControlPeek::kPlainSet;
     rig.voicePieces += static_cast<int32_t>(rig.sounding.size());
@@ -679,8 +679,7 @@ TEST_F(SilentLayerTest, ALayerLeftOutAsSilentSoundsAndEndsAsOneRunWhole) {
                  skipping_.dravo->GetGlobals().GetInt(0, glo::kLayerOn[1]) != 0;
       surround += skipping_.dravo->GetBus(dravo_graph::kOutBuf).HasSurroundContent();
     }
-    for (Side* side : {&general_, &skipping_})
-      LadderBatch_c::FlushPairs(side->dravo->GetInstrumentPart().GetLadderBatch());
+    for (Side* side : {&general_, &skipping_}) side->dravo->GetInstrumentPart().GetLadderBatch().Flush();
     ASSERT_NO_FATAL_FAILURE(ExpectBusesAlike(*general_.dravo, *skipping_.dravo));
     for (size_t c = 0; c < general_.outputs.size(); ++c) {
       const std::vector<float>& x = general_.outputs[c];
