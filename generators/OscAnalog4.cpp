@@ -602,12 +602,30 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
   if (((pieceFlags_ >> 1) ^ pieceFlags_) & 1) saved_[0] = running_;
+  // Every copy's last tick read the same auxiliary value: what the held
+  // path compares with is that value for each copy, whichever copy went
+  // before it in this piece.
+  const uint32_t before = tickAuxBits_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
-    RenderCopy(frames, c);
+    tickAuxBits_ = before;
+    if (!RenderHeldCopy(frames, c)) RenderAny(frames, c);
     saved_[c] = running_;
   }
   return false;
+}
+
+bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy) {
+  const float* const values = frames > 0 ? HeldValues(copy) : nullptr;
+  if (!values) return false;
+  InBuffer2_c* const bus = patchLinkA_;
+  if (!bus) return false;
+  // The copies before this one have written the bus: it is no longer empty.
+  float* out = bus->OpenEndedWriteOfEmpty();
+  if (!out) out = bus->OpenEndedMonoWrite();
+  if (!out) return false;
+  RenderHeld(frames, out, values, copy);
+  return true;
 }
 
 bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
@@ -669,13 +687,13 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   return false;
 }
 
-bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held) {
-  DRAVO_ASSERT(frames > 0);
+bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held, int32_t copy) {
+  DRAVO_ASSERT(frames > 0 && copy >= 0 && copy < kCopies);
   if (frames <= 0) __builtin_unreachable();
   Run r;
   r.s = &running_;
   r.edge = edgeTable_;
-  r.baseIncrement = &baseIncrement_[0];
+  r.baseIncrement = &baseIncrement_[copy];
   r.morph = morph_;
   r.frame = 0;
   r.left = frames;

@@ -35,11 +35,9 @@ class OscRig : public Rig {
   OscAnalog4_c osc;
 };
 
-// What a piece leaves for the next of a held note, field by field: two
-// oscillators rendered two ways must leave the same.
-void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
-  const OscAnalog4_c::CopyState& x = a.GetRunningState();
-  const OscAnalog4_c::CopyState& y = b.GetRunningState();
+// What a piece leaves a copy for the next of a held note, field by field:
+// two oscillators rendered two ways must leave the same.
+void ExpectCopyStatesAlike(const OscAnalog4_c::CopyState& x, const OscAnalog4_c::CopyState& y) {
   ASSERT_EQ(x.pulseWidth, y.pulseWidth);
   ASSERT_EQ(x.phase, y.phase);
   ASSERT_EQ(x.level, y.level);
@@ -47,6 +45,12 @@ void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
   ASSERT_EQ(x.firstIncrement, y.firstIncrement);
   ASSERT_EQ(x.secondIncrement, y.secondIncrement);
   ASSERT_EQ(x.secondSegment, y.secondSegment);
+  ASSERT_EQ(x.increment, y.increment);
+  ASSERT_EQ(x.edgePosition, y.edgePosition);
+}
+
+void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
+  ExpectCopyStatesAlike(a.GetRunningState(), b.GetRunningState());
 }
 
 // Index of the lowest value in signal[from, to).
@@ -422,32 +426,44 @@ struct HeldTwins {
 // replaced with its folded one. Against a twin reading its own arrays, at a
 // pitch with several cycle starts per piece and pulse widths that fold
 // (above 1) or not, the pulse setting and the held values moved between
-// pieces of 1, 7, 16 and 64 frames: the same output and the same running
-// state after every piece, to the bit.
+// pieces of 1, 7, 16 and 64 frames, one copy and a spread's five (each
+// copy's first tick of a piece comparing with what every copy's last tick
+// read, whichever copy went before it): the same output and the same
+// state of every copy after every piece, to the bit.
 TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
-  for (const int32_t piece : {1, 7, 16, 64}) {
-    SCOPED_TRACE(piece);
-    HeldTwins t(100, 2);
-    OscRig& held = t.held;
-    OscRig& twin = t.twin;
-    for (int32_t n = 0; n < 40; ++n) {
-      SCOPED_TRACE("piece " + std::to_string(n));
-      // Auxiliary values above 0 push the unfolded width past 1.
-      const float values[3] = {0.4f + 0.05f * static_cast<float>(n % 3), 0.01f * static_cast<float>(n % 4),
-                               n % 5 == 4 ? -0.2f : 0.1f + 0.15f * static_cast<float>(n % 5)};
-      t.Put(values);
-      if (n % 7 == 6)
-        for (OscRig* rig : {&held, &twin}) {
-          rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 60 : 100);
-          rig->osc.Recalculate(2, 0, -1);
+  for (const int32_t spread : {0, 3000})
+    for (const int32_t piece : {1, 7, 16, 64}) {
+      SCOPED_TRACE(testing::Message() << "spread " << spread << ", pieces of " << piece);
+      HeldTwins t(100, 2);
+      OscRig& held = t.held;
+      OscRig& twin = t.twin;
+      for (OscRig* rig : {&held, &twin}) {
+        rig->Set(OscAnalog4_c::kSpread, spread);
+        rig->osc.Recalculate(2, 0, -1);
+      }
+      for (int32_t n = 0; n < 40; ++n) {
+        SCOPED_TRACE("piece " + std::to_string(n));
+        // Auxiliary values above 0 push the unfolded width past 1; the
+        // pitch stands for three pieces while the width moves.
+        const float values[3] = {0.4f + 0.05f * static_cast<float>(n % 3), 0.01f * static_cast<float>(n / 3 % 4),
+                                 n % 5 == 4 ? -0.2f : 0.1f + 0.15f * static_cast<float>(n % 5)};
+        t.Put(values);
+        if (n % 7 == 6)
+          for (OscRig* rig : {&held, &twin}) {
+            rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 60 : 100);
+            rig->osc.Recalculate(2, 0, -1);
+          }
+        const std::vector<float> a = held.Run(piece, piece);
+        const std::vector<float> b = twin.Run(piece, piece);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+        ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(held.osc, twin.osc));
+        for (int32_t c = 0; spread > 0 && c < Generator_c::kCopies; ++c) {
+          SCOPED_TRACE(testing::Message() << "copy " << c);
+          ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(held.osc.GetSavedState(c), twin.osc.GetSavedState(c)));
         }
-      const std::vector<float> a = held.Run(piece, piece);
-      const std::vector<float> b = twin.Run(piece, piece);
-      ASSERT_EQ(a.size(), b.size());
-      for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
-      ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(held.osc, twin.osc));
+      }
     }
-  }
 }
 
 // Any copy can be rendered on its own into an empty bus (RenderCopy); each
