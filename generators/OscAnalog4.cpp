@@ -605,19 +605,58 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // Every copy's last tick read the same auxiliary value: what the held
   // path compares with is that value for each copy, whichever copy went
   // before it in this piece.
+  float standing[4];
+  const float* const held = SpreadHeldValues(frames, standing);
   const uint32_t before = tickAuxBits_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
     tickAuxBits_ = before;
-    if (!RenderHeldCopy(frames, c)) RenderAny(frames, c);
+    if (!RenderHeldCopy(frames, c, held)) RenderAny(frames, c);
     saved_[c] = running_;
   }
   return false;
 }
 
-bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy) {
-  const float* const values = frames > 0 ? HeldValues(copy) : nullptr;
-  if (!values) return false;
+namespace {
+
+// Whether the stream's first n values are one value, to the bit: ticks
+// that read them then make what the first made.
+bool Stands(const float* stream, int32_t n) {
+  uint32_t first;
+  std::memcpy(&first, stream, sizeof first);
+  uint32_t differ = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, stream + i, sizeof bits);
+    differ |= bits ^ first;
+  }
+  return differ == 0;
+}
+
+}  // namespace
+
+const float* OscAnalog4_c::SpreadHeldValues(int32_t frames, float (&standing)[4]) const {
+  if ((pieceFlags_ & kNotPlain) != 0 || frames <= 0) return nullptr;
+  if ((pieceFlags_ & kNoHold) == 0) {
+    const HoldLink link = holdLink_;
+    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+    if (((hold->held >> link.slot) & 7) == 7) return hold->value + link.slot;
+  }
+  // A voice whose modulation is routed tells no hold, yet a spread's
+  // streams mostly stand through a held note's pieces: the five copies'
+  // ticks then have nothing to make after the first.
+  // Measured by bench_generators BM_OscAnalog4Held.
+  const int32_t ticks = (frames + 7) / 8;
+  if (!Stands(ampStream_, ticks) || !Stands(pitchStream_, ticks) || !Stands(auxStream_, ticks)) return nullptr;
+  standing[0] = 0.0f;
+  standing[1] = ampStream_[0];
+  standing[2] = pitchStream_[0];
+  standing[3] = auxStream_[0];
+  return standing + 1;
+}
+
+bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy, const float* values) {
+  if (!values || ((pieceFlags_ >> copy) & 1) != 0 || OwesSegmentChange()) return false;
   InBuffer2_c* const bus = patchLinkA_;
   if (!bus) return false;
   // The copies before this one have written the bus: it is no longer empty.

@@ -139,9 +139,18 @@ class OscAnalog4_c : public Generator_c {
   // take the held path: its start made, its streams held, no segment
   // change owed; else null.
   const float* HeldValues(int32_t copy) const;
-  // A spread copy's piece on the held path where HeldValues lets it (the
-  // output may hold the copies before); false where it does not.
-  bool RenderHeldCopy(int32_t frames, int32_t copy);
+  // Where the last piece ended in an edge past its segment's end: the
+  // segment change that frame 0 owes comes before its tick, so the piece
+  // cannot take the held path.
+  bool OwesSegmentChange() const { return running_.edgePosition >= kEdgeStep && running_.phase >= 1.0; }
+  // A spread piece's held values: the voice's hold's where it names all
+  // three streams, else the streams' own where each stands at one value
+  // (to the bit) through the ticks the piece reads, copied to standing
+  // (word 0 the spare the held tick's load takes); null where neither.
+  const float* SpreadHeldValues(int32_t frames, float (&standing)[4]) const;
+  // A spread copy's piece on the held path where values hold and its start
+  // is made (the output may hold the copies before); false where not.
+  bool RenderHeldCopy(int32_t frames, int32_t copy, const float* values);
   // RenderCopy's every other piece.
   __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
   void ResetCopies(float randomSpan);
@@ -208,9 +217,6 @@ inline const float* OscAnalog4_c::HeldValues(int32_t copy) const {
   if ((pieceFlags_ & (kNotPlain | kNoHold | (1u << copy))) != 0) return nullptr;
   const HoldLink link = holdLink_;
   const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
-  // Not where the last piece ended in an edge past its segment's end:
-  // the segment change that frame 0 owes comes before its tick.
-  if (((hold->held >> link.slot) & 7) != 7 || (running_.edgePosition >= kEdgeStep && running_.phase >= 1.0))
-    return nullptr;
+  if (((hold->held >> link.slot) & 7) != 7 || OwesSegmentChange()) return nullptr;
   return hold->value + link.slot;
 }

@@ -104,7 +104,8 @@ void BM_OscAnalog4(benchmark::State& state) {
 BENCHMARK(BM_OscAnalog4)->ArgsProduct({{0, 1, 2}, {0, 20}, {60, 96}});
 
 // A held note as a voice plays it: its three streams each hold one value
-// through every piece, and the voice's hold right after their rows says so.
+// through every piece, and the voice's hold right after their rows says so
+// (1) or, as where the voice's modulation is routed, says nothing (0).
 // Spread (0 or 20 cents) and key as above.
 void BM_OscAnalog4Held(benchmark::State& state) {
   struct HeldRows {
@@ -123,14 +124,14 @@ void BM_OscAnalog4Held(benchmark::State& state) {
   OscAnalog4_c osc;
   layer.Bind(osc);
   osc.SetControlStreams(held.rows[0], held.rows[1], held.rows[2]);
-  osc.SetStreamHold(&held.hold, kSlot);
+  if (state.range(0) != 0) osc.SetStreamHold(&held.hold, kSlot);
   osc.BuildEdgeTable();
-  osc.SetInt(0, OscAnalog4_c::kSpread, static_cast<int32_t>(state.range(0)) * 100);
-  osc.NoteOn(0, Note_c(static_cast<int32_t>(state.range(1)), 100), false, false);
+  osc.SetInt(0, OscAnalog4_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
+  osc.NoteOn(0, Note_c(static_cast<int32_t>(state.range(2)), 100), false, false);
   for (auto _ : state) layer.Piece(osc);
   CountFrames(state);
 }
-BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 20}, {60, 96}});
+BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 1}, {0, 20}, {60, 96}});
 
 // A 16-bit mono WAV file of a 2 s sine at the root pitch (key 60), written
 // once into the temporary folder; the samplers load it like a user's file.
