@@ -143,15 +143,18 @@ class OscAnalog4_c : public Generator_c {
   // segment change that frame 0 owes comes before its tick, so the piece
   // cannot take the held path.
   bool OwesSegmentChange() const { return running_.edgePosition >= kEdgeStep && running_.phase >= 1.0; }
-  // A spread piece's held values: the voice's hold's where it names all
-  // three streams, else the streams' own where each stands at one value
-  // (to the bit) through the ticks the piece reads, copied to standing
-  // (word 0 the spare the held tick's load takes); null where neither.
-  const float* SpreadHeldValues(int32_t frames, float (&standing)[4]) const;
-  // A spread copy's piece on the held path where values hold and its start
-  // is made (the output may hold the copies before); false where not.
+  // A piece's held values: the voice's hold's where it names all three
+  // streams, else the streams' own where each stands at one value (to the
+  // bit) through the ticks the piece reads, copied to standing (word 0 the
+  // spare the held tick's load takes); null where neither.
+  const float* PieceHeldValues(int32_t frames, float (&standing)[4]) const;
+  // A copy's piece on the held path where values hold and its start is
+  // made (the output may hold the copies before); false where not.
   bool RenderHeldCopy(int32_t frames, int32_t copy, const float* values);
-  // RenderCopy's every other piece.
+  // RenderCopy's every other piece: held where its streams stand, else
+  // the general render.
+  __attribute__((noinline)) bool RenderStandingOrAny(int32_t frames, int32_t copy);
+  // The general render of a copy's piece.
   __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
@@ -210,7 +213,7 @@ inline bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
       if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr) return RenderHeld(frames, out, values, 0);
     }
   }
-  return RenderAny(frames, copy);
+  return RenderStandingOrAny(frames, copy);
 }
 
 inline const float* OscAnalog4_c::HeldValues(int32_t copy) const {

@@ -466,52 +466,55 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
     }
 }
 
-// A voice whose modulation is routed tells no hold, and a spread takes
-// the held path for every copy where its three streams stand through the
-// ticks a piece reads. Against a twin whose pitch and auxiliary values are
-// the same but alternate between 0 and -0 after the first tick (so its
-// ticks read them all), at keys with long and short segments, pieces of 1
-// to 256 frames, the pulse setting moved now and then, and every third
-// piece's amplitude moving only at the last tick it reads: the same output
-// and the same state of every copy after every piece, to the bit.
-TEST(OscHold, SpreadStreamsThatStandSoundAsTicksThatReadThem) {
-  for (const int32_t key : {60, 100})
-    for (const int32_t piece : {1, 7, 16, 61, 256}) {
-      SCOPED_TRACE(testing::Message() << "key " << key << ", pieces of " << piece);
-      OscRig standing, reading;
-      for (OscRig* rig : {&standing, &reading}) {
-        rig->Set(OscAnalog4_c::kSpread, 3000);
-        rig->Set(OscAnalog4_c::kPulseWidth, 70);
-        rig->Play(key);
-      }
-      const int32_t last = (piece - 1) / 8;
-      for (int32_t n = 0; n < std::max(30, 3000 / piece); ++n) {
-        SCOPED_TRACE("piece " + std::to_string(n));
-        const float amp = 0.5f + 0.1f * static_cast<float>(n % 4);
+// A voice whose modulation is routed tells no hold, and a piece takes the
+// held path (for every copy of a spread) where its three streams stand
+// through the ticks it reads. Against a twin whose pitch and auxiliary
+// values are the same but alternate between 0 and -0 after the first tick
+// (so its ticks read them all), one copy and a spread's five, at keys with
+// long and short segments, pieces of 1 to 256 frames, the pulse setting
+// moved now and then, and every third piece's amplitude moving only at the
+// last tick it reads: the same output and the same state of every copy
+// after every piece, to the bit.
+TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
+  for (const int32_t spread : {0, 3000})
+    for (const int32_t key : {60, 100})
+      for (const int32_t piece : {1, 7, 16, 61, 256}) {
+        SCOPED_TRACE(testing::Message() << "spread " << spread << ", key " << key << ", pieces of " << piece);
+        OscRig standing, reading;
         for (OscRig* rig : {&standing, &reading}) {
-          gen_test::Streams& st = rig->streams;
-          st.Fill(amp, 0.0f, 0.0f, 0.0f);
-          if (n % 3 == 2) st.amplitude[last] = amp + 0.05f;
-          if (n % 11 == 10) {
-            rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 90);
-            rig->osc.Recalculate(2, 0, -1);
+          rig->Set(OscAnalog4_c::kSpread, spread);
+          rig->Set(OscAnalog4_c::kPulseWidth, 70);
+          rig->Play(key);
+        }
+        const int32_t last = (piece - 1) / 8;
+        for (int32_t n = 0; n < std::max(30, 3000 / piece); ++n) {
+          SCOPED_TRACE("piece " + std::to_string(n));
+          const float amp = 0.5f + 0.1f * static_cast<float>(n % 4);
+          for (OscRig* rig : {&standing, &reading}) {
+            gen_test::Streams& st = rig->streams;
+            st.Fill(amp, 0.0f, 0.0f, 0.0f);
+            if (n % 3 == 2) st.amplitude[last] = amp + 0.05f;
+            if (n % 11 == 10) {
+              rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 90);
+              rig->osc.Recalculate(2, 0, -1);
+            }
+          }
+          for (int32_t i = 1; i < Generator_c::kStreamValues; i += 2) {
+            reading.streams.pitch[i] = -0.0f;
+            reading.streams.aux[i] = -0.0f;
+          }
+          const std::vector<float> a = standing.Run(piece, piece);
+          const std::vector<float> b = reading.Run(piece, piece);
+          ASSERT_EQ(a.size(), b.size());
+          for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+          ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(standing.osc, reading.osc));
+          for (int32_t c = 0; spread > 0 && c < Generator_c::kCopies; ++c) {
+            SCOPED_TRACE(testing::Message() << "copy " << c);
+            ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(standing.osc.GetSavedState(c), reading.osc.GetSavedState(c)));
           }
         }
-        for (int32_t i = 1; i < Generator_c::kStreamValues; i += 2) {
-          reading.streams.pitch[i] = -0.0f;
-          reading.streams.aux[i] = -0.0f;
-        }
-        const std::vector<float> a = standing.Run(piece, piece);
-        const std::vector<float> b = reading.Run(piece, piece);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
-        for (int32_t c = 0; c < Generator_c::kCopies; ++c) {
-          SCOPED_TRACE(testing::Message() << "copy " << c);
-          ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(standing.osc.GetSavedState(c), reading.osc.GetSavedState(c)));
-        }
+        EXPECT_GT(gen_test::Peak(standing.Run(256)), spread > 0 ? 1.0f : 0.2f) << "the note was heard";
       }
-      EXPECT_GT(gen_test::Peak(standing.Run(256)), 1.0f) << "the copies were heard";
-    }
 }
 
 // Any copy can be rendered on its own into an empty bus (RenderCopy); each
