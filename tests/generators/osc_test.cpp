@@ -53,6 +53,20 @@ void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
   ExpectCopyStatesAlike(a.GetRunningState(), b.GetRunningState());
 }
 
+// A piece of each rig, to the bit the same, and what it leaves the running
+// state and (with spread) every copy's saved state the same.
+void ExpectPiecesAlike(OscRig& one, OscRig& other, int32_t piece, bool spread) {
+  const std::vector<float> a = one.Run(piece, piece);
+  const std::vector<float> b = other.Run(piece, piece);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+  ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(one.osc, other.osc));
+  for (int32_t c = 0; spread && c < Generator_c::kCopies; ++c) {
+    SCOPED_TRACE(testing::Message() << "copy " << c);
+    ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(one.osc.GetSavedState(c), other.osc.GetSavedState(c)));
+  }
+}
+
 // Index of the lowest value in signal[from, to).
 size_t ArgMin(const std::vector<float>& signal, size_t from, size_t to) {
   return static_cast<size_t>(std::min_element(signal.begin() + from, signal.begin() + to) - signal.begin());
@@ -334,6 +348,13 @@ TEST(OscSpread, SpreadTurnedOnMidNoteKeepsCopyZeroRunning) {
     EXPECT_NEAR(rig.osc.GetSavedState(c).phase, rig.osc.GetSavedState(c).increment, 1e-12) << "copy " << c;
 }
 
+// Keeps a rig off every held path, so that its ticks read each value: AM
+// from the cleared cross-modulation bus, whose unity scales each frame by
+// exactly 1.
+void ReadEveryTick(OscRig& rig) {
+  rig.osc.SetInputMode(Generator_c::kAmpMod);
+}
+
 // A voice tells its oscillator, through the stream hold right after its
 // stream rows, when all three of its streams hold one value through the
 // piece; the ticks then read those values instead of the rows. Against a
@@ -352,6 +373,7 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
   for (const int32_t piece : {1, 7, 16, 64}) {
     SCOPED_TRACE(piece);
     OscRig held, twin;
+    ReadEveryTick(twin);
     HeldRows t;
     // Rows bound from piece 12 on, laid out as t's: a link kept from t's
     // streams would lead to this hold, which names every stream wrongly.
@@ -399,6 +421,7 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
 // slot, all held, and a twin reading its own arrays, both playing key.
 struct HeldTwins {
   HeldTwins(int32_t key, int32_t slot) : slot(slot) {
+    ReadEveryTick(twin);
     for (OscRig* rig : {&held, &twin}) rig->Play(key);
     held.osc.SetControlStreams(rows[0], rows[1], rows[2]);
     held.osc.SetStreamHold(&hold, slot);
@@ -453,15 +476,7 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
             rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 60 : 100);
             rig->osc.Recalculate(2, 0, -1);
           }
-        const std::vector<float> a = held.Run(piece, piece);
-        const std::vector<float> b = twin.Run(piece, piece);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
-        ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(held.osc, twin.osc));
-        for (int32_t c = 0; spread > 0 && c < Generator_c::kCopies; ++c) {
-          SCOPED_TRACE(testing::Message() << "copy " << c);
-          ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(held.osc.GetSavedState(c), twin.osc.GetSavedState(c)));
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(held, twin, piece, spread > 0));
       }
     }
 }
@@ -503,15 +518,7 @@ TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
             reading.streams.pitch[i] = -0.0f;
             reading.streams.aux[i] = -0.0f;
           }
-          const std::vector<float> a = standing.Run(piece, piece);
-          const std::vector<float> b = reading.Run(piece, piece);
-          ASSERT_EQ(a.size(), b.size());
-          for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
-          ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(standing.osc, reading.osc));
-          for (int32_t c = 0; spread > 0 && c < Generator_c::kCopies; ++c) {
-            SCOPED_TRACE(testing::Message() << "copy " << c);
-            ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(standing.osc.GetSavedState(c), reading.osc.GetSavedState(c)));
-          }
+          ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(standing, reading, piece, spread > 0));
         }
         EXPECT_GT(gen_test::Peak(standing.Run(256)), spread > 0 ? 1.0f : 0.2f) << "the note was heard";
       }
