@@ -602,11 +602,11 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
   if (((pieceFlags_ >> 1) ^ pieceFlags_) & 1) saved_[0] = running_;
+  float standing[4];
+  const float* const held = PieceHeldValues(frames, standing);
   // Every copy's last tick read the same auxiliary value: what the held
   // path compares with is that value for each copy, whichever copy went
   // before it in this piece.
-  float standing[4];
-  const float* const held = PieceHeldValues(frames, standing);
   const uint32_t before = tickAuxBits_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];

@@ -206,7 +206,8 @@ inline bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   // A held note's piece: copy 0 without input, its start made, the voice
   // saying all three streams hold one value through the piece (its hold),
   // the voice's bus owned and empty. Rendered where the held kernel is the
-  // only one; every other piece goes on to the general render.
+  // only one; every other piece goes on (held where its streams stand, else
+  // the general render).
   if (copy == 0 && frames > 0) {
     if (const float* const values = HeldValues(0)) {
       InBuffer2_c* const bus = patchLinkA_;
