@@ -602,12 +602,82 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
   if (((pieceFlags_ >> 1) ^ pieceFlags_) & 1) saved_[0] = running_;
+  float standing[4];
+  const float* const held = PieceHeldValues(frames, standing);
+  // Every copy's last tick read the same auxiliary value: what the held
+  // path compares with is that value for each copy, whichever copy went
+  // before it in this piece.
+  const uint32_t before = tickAuxBits_;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
-    RenderCopy(frames, c);
+    tickAuxBits_ = before;
+    if (!RenderHeldCopy(frames, c, held)) RenderAny(frames, c);
     saved_[c] = running_;
   }
   return false;
+}
+
+namespace {
+
+// Whether the stream's first n values are one value, to the bit: ticks
+// that read them then make what the first made. Four at a time, leaving
+// at the first that differs: a moving stream costs its piece little.
+bool Stands(const float* stream, int32_t n) {
+  uint32_t first;
+  std::memcpy(&first, stream, sizeof first);
+  const __m128i all = _mm_set1_epi32(static_cast<int32_t>(first));
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stream + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, all)) != 0xFFFF) return false;
+  }
+  for (; i < n; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, stream + i, sizeof bits);
+    if (bits != first) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const float* OscAnalog4_c::PieceHeldValues(int32_t frames, float (&standing)[4]) const {
+  if ((pieceFlags_ & kNotPlain) != 0 || frames <= 0) return nullptr;
+  if ((pieceFlags_ & kNoHold) == 0) {
+    const HoldLink link = holdLink_;
+    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+    if (((hold->held >> link.slot) & 7) == 7) return hold->value + link.slot;
+  }
+  // A voice whose modulation is routed tells no hold, yet its streams
+  // mostly stand through a held note's pieces: the copies' ticks then have
+  // nothing to make after the first.
+  // Measured by bench_generators BM_OscAnalog4Held.
+  const int32_t ticks = (frames + 7) / 8;
+  // The pitch first: a vibrato moves it where the others stand.
+  if (!Stands(pitchStream_, ticks) || !Stands(ampStream_, ticks) || !Stands(auxStream_, ticks)) return nullptr;
+  standing[0] = 0.0f;
+  standing[1] = ampStream_[0];
+  standing[2] = pitchStream_[0];
+  standing[3] = auxStream_[0];
+  return standing + 1;
+}
+
+bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy, const float* values) {
+  if (!values || ((pieceFlags_ >> copy) & 1) != 0 || OwesSegmentChange()) return false;
+  InBuffer2_c* const bus = patchLinkA_;
+  if (!bus) return false;
+  // The copies before this one have written the bus: it is no longer empty.
+  float* out = bus->OpenEndedWriteOfEmpty();
+  if (!out) out = bus->OpenEndedMonoWrite();
+  if (!out) return false;
+  RenderHeld(frames, out, values, copy);
+  return true;
+}
+
+bool OscAnalog4_c::RenderStandingOrAny(int32_t frames, int32_t copy) {
+  float standing[4];
+  if (copy >= 0 && copy < kCopies && RenderHeldCopy(frames, copy, PieceHeldValues(frames, standing))) return false;
+  return RenderAny(frames, copy);
 }
 
 bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
@@ -669,13 +739,13 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   return false;
 }
 
-bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held) {
-  DRAVO_ASSERT(frames > 0);
+bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held, int32_t copy) {
+  DRAVO_ASSERT(frames > 0 && copy >= 0 && copy < kCopies);
   if (frames <= 0) __builtin_unreachable();
   Run r;
   r.s = &running_;
   r.edge = edgeTable_;
-  r.baseIncrement = &baseIncrement_[0];
+  r.baseIncrement = &baseIncrement_[copy];
   r.morph = morph_;
   r.frame = 0;
   r.left = frames;

@@ -134,8 +134,27 @@ class OscAnalog4_c : public Generator_c {
   void RenderRun(Run& run);
   // RenderCopy's held piece (values: the amplitude's slot of the hold), the
   // output open.
-  __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values);
-  // RenderCopy's every other piece.
+  __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values, int32_t copy);
+  // The hold's values where a piece of copy (on the running state) may
+  // take the held path: its start made, its streams held, no segment
+  // change owed; else null.
+  const float* HeldValues(int32_t copy) const;
+  // Where the last piece ended in an edge past its segment's end: the
+  // segment change that frame 0 owes comes before its tick, so the piece
+  // cannot take the held path.
+  bool OwesSegmentChange() const { return running_.edgePosition >= kEdgeStep && running_.phase >= 1.0; }
+  // A piece's held values: the voice's hold's where it names all three
+  // streams, else the streams' own where each stands at one value (to the
+  // bit) through the ticks the piece reads, copied to standing (word 0 the
+  // spare the held tick's load takes); null where neither.
+  const float* PieceHeldValues(int32_t frames, float (&standing)[4]) const;
+  // A copy's piece on the held path where values hold and its start is
+  // made (the output may hold the copies before); false where not.
+  bool RenderHeldCopy(int32_t frames, int32_t copy, const float* values);
+  // RenderCopy's every other piece: held where its streams stand, else
+  // the general render.
+  __attribute__((noinline)) bool RenderStandingOrAny(int32_t frames, int32_t copy);
+  // The general render of a copy's piece.
   __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
@@ -187,17 +206,21 @@ inline bool OscAnalog4_c::RenderCopy(int32_t frames, int32_t copy) {
   // A held note's piece: copy 0 without input, its start made, the voice
   // saying all three streams hold one value through the piece (its hold),
   // the voice's bus owned and empty. Rendered where the held kernel is the
-  // only one; every other piece goes on to the general render.
-  if ((pieceFlags_ & (kNotPlain | kNoHold | 1)) == 0 && copy == 0 && frames > 0) {
-    const HoldLink link = holdLink_;
-    const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
-    // Not where the last piece ended in an edge past its segment's end:
-    // the segment change that frame 0 owes comes before its tick.
-    if (((hold->held >> link.slot) & 7) == 7 && !(running_.edgePosition >= kEdgeStep && running_.phase >= 1.0)) {
+  // only one; every other piece goes on (held where its streams stand, else
+  // the general render).
+  if (copy == 0 && frames > 0) {
+    if (const float* const values = HeldValues(0)) {
       InBuffer2_c* const bus = patchLinkA_;
-      if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr)
-        return RenderHeld(frames, out, hold->value + link.slot);
+      if (float* const out = bus ? bus->OpenEndedWriteOfEmpty() : nullptr) return RenderHeld(frames, out, values, 0);
     }
   }
-  return RenderAny(frames, copy);
+  return RenderStandingOrAny(frames, copy);
+}
+
+inline const float* OscAnalog4_c::HeldValues(int32_t copy) const {
+  if ((pieceFlags_ & (kNotPlain | kNoHold | (1u << copy))) != 0) return nullptr;
+  const HoldLink link = holdLink_;
+  const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
+  if (((hold->held >> link.slot) & 7) != 7 || OwesSegmentChange()) return nullptr;
+  return hold->value + link.slot;
 }

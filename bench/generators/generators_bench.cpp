@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "generators/SamLoop.h"
 #include "generators/SamTC3.h"
 #include "generators/SamWT.h"
+#include "shell/ControlStream.h"
 #include "shell/InBuffer2.h"
 #include "shell/NoteFreqTable.h"
 #include "shell/SharedTables.h"
@@ -100,6 +102,36 @@ void BM_OscAnalog4(benchmark::State& state) {
 // Input mode, spread, key: key 96 (a chord's top) changes segment every
 // few frames, so its edges and segment changes outweigh the ramps.
 BENCHMARK(BM_OscAnalog4)->ArgsProduct({{0, 1, 2}, {0, 20}, {60, 96}});
+
+// A held note as a voice plays it: its three streams each hold one value
+// through every piece, and the voice's hold right after their rows says so
+// (1) or, as where the voice's modulation is routed, says nothing (0).
+// Spread (0 or 20 cents) and key as above.
+void BM_OscAnalog4Held(benchmark::State& state) {
+  struct HeldRows {
+    alignas(64) float rows[3][StreamHold::kRowStride] = {};
+    StreamHold hold;
+  };
+  constexpr int32_t kSlot = 0;
+  constexpr float kValues[3] = {0.5f, 0.0f, 0.1f};
+  Layer layer;
+  HeldRows held;
+  for (int32_t k = 0; k < 3; ++k) {
+    std::fill_n(held.rows[k], StreamHold::kRowStride, kValues[k]);
+    held.hold.value[kSlot + k] = kValues[k];
+  }
+  held.hold.held = 7u << kSlot;
+  OscAnalog4_c osc;
+  layer.Bind(osc);
+  osc.SetControlStreams(held.rows[0], held.rows[1], held.rows[2]);
+  if (state.range(0) != 0) osc.SetStreamHold(&held.hold, kSlot);
+  osc.BuildEdgeTable();
+  osc.SetInt(0, OscAnalog4_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
+  osc.NoteOn(0, Note_c(static_cast<int32_t>(state.range(2)), 100), false, false);
+  for (auto _ : state) layer.Piece(osc);
+  CountFrames(state);
+}
+BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 1}, {0, 20}, {60, 96}});
 
 // A 16-bit mono WAV file of a 2 s sine at the root pitch (key 60), written
 // once into the temporary folder; the samplers load it like a user's file.

@@ -35,11 +35,9 @@ class OscRig : public Rig {
   OscAnalog4_c osc;
 };
 
-// What a piece leaves for the next of a held note, field by field: two
-// oscillators rendered two ways must leave the same.
-void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
-  const OscAnalog4_c::CopyState& x = a.GetRunningState();
-  const OscAnalog4_c::CopyState& y = b.GetRunningState();
+// What a piece leaves a copy for the next of a held note, field by field:
+// two oscillators rendered two ways must leave the same.
+void ExpectCopyStatesAlike(const OscAnalog4_c::CopyState& x, const OscAnalog4_c::CopyState& y) {
   ASSERT_EQ(x.pulseWidth, y.pulseWidth);
   ASSERT_EQ(x.phase, y.phase);
   ASSERT_EQ(x.level, y.level);
@@ -47,6 +45,26 @@ void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
   ASSERT_EQ(x.firstIncrement, y.firstIncrement);
   ASSERT_EQ(x.secondIncrement, y.secondIncrement);
   ASSERT_EQ(x.secondSegment, y.secondSegment);
+  ASSERT_EQ(x.increment, y.increment);
+  ASSERT_EQ(x.edgePosition, y.edgePosition);
+}
+
+void ExpectRunningStatesAlike(const OscAnalog4_c& a, const OscAnalog4_c& b) {
+  ExpectCopyStatesAlike(a.GetRunningState(), b.GetRunningState());
+}
+
+// A piece of each rig, to the bit the same, and what it leaves the running
+// state and (with spread) every copy's saved state the same.
+void ExpectPiecesAlike(OscRig& one, OscRig& other, int32_t piece, bool spread) {
+  const std::vector<float> a = one.Run(piece, piece);
+  const std::vector<float> b = other.Run(piece, piece);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+  ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(one.osc, other.osc));
+  for (int32_t c = 0; spread && c < Generator_c::kCopies; ++c) {
+    SCOPED_TRACE(testing::Message() << "copy " << c);
+    ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(one.osc.GetSavedState(c), other.osc.GetSavedState(c)));
+  }
 }
 
 // Index of the lowest value in signal[from, to).
@@ -330,6 +348,13 @@ TEST(OscSpread, SpreadTurnedOnMidNoteKeepsCopyZeroRunning) {
     EXPECT_NEAR(rig.osc.GetSavedState(c).phase, rig.osc.GetSavedState(c).increment, 1e-12) << "copy " << c;
 }
 
+// Keeps a rig off every held path, so that its ticks read each value: AM
+// from the cleared cross-modulation bus, whose unity scales each frame by
+// exactly 1.
+void ReadEveryTick(OscRig& rig) {
+  rig.osc.SetInputMode(Generator_c::kAmpMod);
+}
+
 // A voice tells its oscillator, through the stream hold right after its
 // stream rows, when all three of its streams hold one value through the
 // piece; the ticks then read those values instead of the rows. Against a
@@ -348,6 +373,7 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
   for (const int32_t piece : {1, 7, 16, 64}) {
     SCOPED_TRACE(piece);
     OscRig held, twin;
+    ReadEveryTick(twin);
     HeldRows t;
     // Rows bound from piece 12 on, laid out as t's: a link kept from t's
     // streams would lead to this hold, which names every stream wrongly.
@@ -395,6 +421,7 @@ TEST(OscHold, HeldStreamsSoundAsTheirRows) {
 // slot, all held, and a twin reading its own arrays, both playing key.
 struct HeldTwins {
   HeldTwins(int32_t key, int32_t slot) : slot(slot) {
+    ReadEveryTick(twin);
     for (OscRig* rig : {&held, &twin}) rig->Play(key);
     held.osc.SetControlStreams(rows[0], rows[1], rows[2]);
     held.osc.SetStreamHold(&hold, slot);
@@ -422,32 +449,79 @@ struct HeldTwins {
 // replaced with its folded one. Against a twin reading its own arrays, at a
 // pitch with several cycle starts per piece and pulse widths that fold
 // (above 1) or not, the pulse setting and the held values moved between
-// pieces of 1, 7, 16 and 64 frames: the same output and the same running
-// state after every piece, to the bit.
+// pieces of 1, 7, 16 and 64 frames, one copy and a spread's five (each
+// copy's first tick of a piece comparing with what every copy's last tick
+// read, whichever copy went before it): the same output and the same
+// state of every copy after every piece, to the bit.
 TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
-  for (const int32_t piece : {1, 7, 16, 64}) {
-    SCOPED_TRACE(piece);
-    HeldTwins t(100, 2);
-    OscRig& held = t.held;
-    OscRig& twin = t.twin;
-    for (int32_t n = 0; n < 40; ++n) {
-      SCOPED_TRACE("piece " + std::to_string(n));
-      // Auxiliary values above 0 push the unfolded width past 1.
-      const float values[3] = {0.4f + 0.05f * static_cast<float>(n % 3), 0.01f * static_cast<float>(n % 4),
-                               n % 5 == 4 ? -0.2f : 0.1f + 0.15f * static_cast<float>(n % 5)};
-      t.Put(values);
-      if (n % 7 == 6)
-        for (OscRig* rig : {&held, &twin}) {
-          rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 60 : 100);
-          rig->osc.Recalculate(2, 0, -1);
-        }
-      const std::vector<float> a = held.Run(piece, piece);
-      const std::vector<float> b = twin.Run(piece, piece);
-      ASSERT_EQ(a.size(), b.size());
-      for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
-      ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(held.osc, twin.osc));
+  for (const int32_t spread : {0, 3000})
+    for (const int32_t piece : {1, 7, 16, 64}) {
+      SCOPED_TRACE(testing::Message() << "spread " << spread << ", pieces of " << piece);
+      HeldTwins t(100, 2);
+      OscRig& held = t.held;
+      OscRig& twin = t.twin;
+      for (OscRig* rig : {&held, &twin}) {
+        rig->Set(OscAnalog4_c::kSpread, spread);
+        rig->osc.Recalculate(2, 0, -1);
+      }
+      for (int32_t n = 0; n < 40; ++n) {
+        SCOPED_TRACE("piece " + std::to_string(n));
+        // Auxiliary values above 0 push the unfolded width past 1; the
+        // pitch stands for three pieces while the width moves.
+        const float values[3] = {0.4f + 0.05f * static_cast<float>(n % 3), 0.01f * static_cast<float>(n / 3 % 4),
+                                 n % 5 == 4 ? -0.2f : 0.1f + 0.15f * static_cast<float>(n % 5)};
+        t.Put(values);
+        if (n % 7 == 6)
+          for (OscRig* rig : {&held, &twin}) {
+            rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 60 : 100);
+            rig->osc.Recalculate(2, 0, -1);
+          }
+        ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(held, twin, piece, spread > 0));
+      }
     }
-  }
+}
+
+// A voice whose modulation is routed tells no hold, and a piece takes the
+// held path (for every copy of a spread) where its three streams stand
+// through the ticks it reads. Against a twin whose pitch and auxiliary
+// values are the same but alternate between 0 and -0 after the first tick
+// (so its ticks read them all), one copy and a spread's five, at keys with
+// long and short segments, pieces of 1 to 256 frames, the pulse setting
+// moved now and then, and every third piece's amplitude moving only at the
+// last tick it reads: the same output and the same state of every copy
+// after every piece, to the bit.
+TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
+  for (const int32_t spread : {0, 3000})
+    for (const int32_t key : {60, 100})
+      for (const int32_t piece : {1, 7, 16, 61, 256}) {
+        SCOPED_TRACE(testing::Message() << "spread " << spread << ", key " << key << ", pieces of " << piece);
+        OscRig standing, reading;
+        for (OscRig* rig : {&standing, &reading}) {
+          rig->Set(OscAnalog4_c::kSpread, spread);
+          rig->Set(OscAnalog4_c::kPulseWidth, 70);
+          rig->Play(key);
+        }
+        const int32_t last = (piece - 1) / 8;
+        for (int32_t n = 0; n < std::max(30, 3000 / piece); ++n) {
+          SCOPED_TRACE("piece " + std::to_string(n));
+          const float amp = 0.5f + 0.1f * static_cast<float>(n % 4);
+          for (OscRig* rig : {&standing, &reading}) {
+            gen_test::Streams& st = rig->streams;
+            st.Fill(amp, 0.0f, 0.0f, 0.0f);
+            if (n % 3 == 2) st.amplitude[last] = amp + 0.05f;
+            if (n % 11 == 10) {
+              rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 90);
+              rig->osc.Recalculate(2, 0, -1);
+            }
+          }
+          for (int32_t i = 1; i < Generator_c::kStreamValues; i += 2) {
+            reading.streams.pitch[i] = -0.0f;
+            reading.streams.aux[i] = -0.0f;
+          }
+          ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(standing, reading, piece, spread > 0));
+        }
+        EXPECT_GT(gen_test::Peak(standing.Run(256)), spread > 0 ? 1.0f : 0.2f) << "the note was heard";
+      }
 }
 
 // Any copy can be rendered on its own into an empty bus (RenderCopy); each
