@@ -3,9 +3,9 @@
 // every third piece one parameter moves in both (main and layer volume, a
 // path's pan, a filter's cutoff, an LFO's speed, a layer's balance panner,
 // an effect's cutoff through the host, and one parameter of each other kind
-// of voice module, in turn). The general side's voices forget, before every piece, all they
-// derived from parameters, while the cached side's keep it between the
-// writes, as long as their epoch says nothing moved. The cached side's only
+// of voice module, in turn). The general side's voices forget, before every
+// piece, all they derived from parameters, while the cached side's keep it
+// between the writes, as long as their epoch says nothing moved. The cached side's only
 // other writes go to a third product, which must leave that epoch where it
 // was. After every piece every bus and host output must match to the bit.
 #include <gtest/gtest.h>
