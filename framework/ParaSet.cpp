@@ -29,9 +29,15 @@ ParaSet_c::~ParaSet_c() {
 }
 
 void ParaSet_c::CountWritesIn(std::atomic<uint32_t>* writes) {
-  for (int32_t i = 0; descriptors_ && i < count_; ++i) descriptors_[i].writes = writes;
-  const int64_t total = parameters_ ? static_cast<int64_t>(sets_) * count_ : 0;
-  for (int64_t i = 0; i < total; ++i) parameters_[i].CountPrivateWritesIn(writes);
+  for (int32_t i = 0; i < count_; ++i) CountWritesIn(i, writes);
+}
+
+void ParaSet_c::CountWritesIn(int32_t index, std::atomic<uint32_t>* writes) {
+  if (descriptors_ == nullptr || index < 0 || index >= count_) return;
+  descriptors_[index].writes = writes;
+  // A range override's private copy counts where it was told to.
+  for (int32_t s = 0; parameters_ != nullptr && s < sets_; ++s)
+    parameters_[static_cast<int64_t>(s) * count_ + index].CountPrivateWritesIn(writes);
 }
 
 void ParaSet_c::BuildSetTable() {

@@ -73,6 +73,9 @@ class ParaSet_c {
   // Moves where every parameter of the set counts its writes (ParameterEpoch.h)
   // to writes: only before any other thread reads or writes the set.
   void CountWritesIn(std::atomic<uint32_t>* writes);
+  // The same for parameter `index` of every set alone (nothing for an index
+  // out of range).
+  void CountWritesIn(int32_t index, std::atomic<uint32_t>* writes);
   virtual void SetLocked(bool b);
   virtual void BuildSetTable();
 

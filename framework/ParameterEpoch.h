@@ -7,9 +7,12 @@
 //
 // Each instance counts the writes to its own sets (the counter its module
 // sets were made with), so automation of one instance leaves the caches of
-// every other alone. A set made outside an instance counts in the shared
-// counter, which every instance's epoch includes: a set bound to no instance
-// still reaches every reader, at the cost of a needless refresh elsewhere.
+// every other alone. A parameter no cache of the instance derives anything
+// from may count elsewhere (ParaSet_c::CountWritesIn), so that automating it
+// leaves the instance's own caches alone too. A set made outside an instance
+// counts in the shared counter, which every instance's epoch includes: a set
+// bound to no instance still reaches every reader, at the cost of a needless
+// refresh elsewhere.
 // The acquires here pair with the stores' release: a moved epoch brings the
 // values written before it.
 

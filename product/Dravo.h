@@ -212,9 +212,11 @@ class Dravo_c : public Synth, public ImportOwner_i {
   void SetAllSampleLoading(bool on);
   // Voice 0's module of a graph id (its sets are every voice's).
   Part_c* VoiceModule(int32_t graphId);
-  // The racks' sets that no voice and no effect switch reads count their
-  // writes in rackWrites_.
-  void CountRackWritesApart();
+  // The parameters no held-note cache and no effect switch derives
+  // anything from count their writes in uncachedWrites_: those of the
+  // voices' modules the voice names (DravoTone_c::PiecesKeepFrom), and the
+  // racks' sets that no voice shares.
+  void CountUncachedWritesApart();
   // 20 log10 of a mix gain in the volume's 0.2 dB steps; silence gives the
   // volume parameter's minimum.
   int32_t LegacyMixVolume(double gain, int32_t parameter);
@@ -227,11 +229,11 @@ class Dravo_c : public Synth, public ImportOwner_i {
   DravoTone_c voices_[kVoices];
   char presetFolder_[kPathSize] = {};
   DravoGlo_c globals_;
-  // Writes to the racks' own effect sets: no held-note cache derives
-  // anything from them (the voices and the section's switches read the
-  // instance's epoch), so automating an effect keeps those caches. A cache
+  // Writes to parameters no held-note cache derives anything from (the
+  // voices and the section's switches read the instance's epoch), so
+  // automating an effect or a voice's cutoff keeps those caches. A cache
   // over these parameters would read this count.
-  std::atomic<uint32_t> rackWrites_{0};
+  std::atomic<uint32_t> uncachedWrites_{0};
   Disk_c disk_;
   // One array: the voice buses (the first eight, DravoGraphTables.h) side
   // by side, which the voices' restart reads from the first alone.

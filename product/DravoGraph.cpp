@@ -37,11 +37,25 @@ const float* TemplateOf(dravo_graph::Template fill) {
 
 }  // namespace
 
-void Dravo_c::CountRackWritesApart() {
-  // A set a rack shares with a voice's module, the global part or the
-  // system's globals keeps the instance's count.
-  auto readByVoices = [this](const ParaSet_c* set) {
-    if (set == globals_.GetParaSet() || set == Parts().GetSynGlo().GetParaSet()) return true;
+void Dravo_c::CountUncachedWritesApart() {
+  const auto sharedWhole = [this](const ParaSet_c* set) {
+    return set == globals_.GetParaSet() || set == Parts().GetSynGlo().GetParaSet();
+  };
+  // The voices' module sets: each parameter none of a held note's caches
+  // derives anything from.
+  DravoTone_c& voice = voices_[0];
+  for (const dravo_graph::Row& row : dravo_graph::Rows()) {
+    const Part_c* module = row.perVoice ? voice.GraphModule(row.graphId) : nullptr;
+    ParaSet_c* set = module != nullptr ? module->GetParaSet() : nullptr;
+    if (set == nullptr || sharedWhole(set)) continue;
+    for (int32_t index = 0; index < set->GetCount(); ++index) {
+      if (!voice.PiecesKeepFrom(set, index)) set->CountWritesIn(index, &uncachedWrites_);
+    }
+  }
+  // The racks' sets that no voice shares, whole (a shared one was counted
+  // above, parameter by parameter).
+  auto readByVoices = [this, &sharedWhole](const ParaSet_c* set) {
+    if (sharedWhole(set)) return true;
     for (const dravo_graph::Row& row : dravo_graph::Rows()) {
       const Part_c* module = row.perVoice ? voices_[0].GraphModule(row.graphId) : nullptr;
       if (module != nullptr && module->GetParaSet() == set) return true;
@@ -52,7 +66,7 @@ void Dravo_c::CountRackWritesApart() {
     for (int32_t id = 0; id < dravo_fx::kRackGraphIds; ++id) {
       Part_c* module = GraphModule(kFirstRackId[rack] + id);
       ParaSet_c* set = module != nullptr ? module->GetParaSet() : nullptr;
-      if (set != nullptr && !readByVoices(set)) set->CountWritesIn(&rackWrites_);
+      if (set != nullptr && !readByVoices(set)) set->CountWritesIn(&uncachedWrites_);
     }
   }
 }
@@ -114,7 +128,7 @@ void Dravo_c::BuildSignalGraph() {
     }
   }
 
-  CountRackWritesApart();
+  CountUncachedWritesApart();
 
   const auto buses = dravo_graph::Buses();
   for (int32_t b = 0; b < static_cast<int32_t>(buses.size()); ++b) {

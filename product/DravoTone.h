@@ -211,6 +211,11 @@ class DravoTone_c : public Tone_c {
 
   // The module of a graph id (40 to 90), null for any other id.
   Part_c* GraphModule(int32_t graphId);
+  // Whether what a held note's piece keeps between pieces by the parameter
+  // epoch (module switches, routing modes, block values) derives anything
+  // from parameter `index` of `set`, the set of one of the voice's modules.
+  // A write to any other parameter of those sets need not move that epoch.
+  bool PiecesKeepFrom(const ParaSet_c* set, int32_t index) const;
 
   VoiceBusTable& GetBusTable() { return busTable_; }
   const InstrumentSlots* GetInstruments() const { return instruments_; }

@@ -332,6 +332,28 @@ void DravoTone_c::FindBlockParameters() {
   tune_ = settings_ != nullptr ? settings_->GetParameter(0, SynGlo_c::kGloTune) : nullptr;
 }
 
+bool DravoTone_c::PiecesKeepFrom(const ParaSet_c* set, int32_t index) const {
+  // Each layer's and each path's module has a set of its own.
+  const auto of = [set](const auto& modules) {
+    return std::any_of(std::begin(modules), std::end(modules),
+                       [set](const Part_c& module) { return module.GetParaSet() == set; });
+  };
+  // Whether a time sampler found a sample decides whether its layer is left
+  // out as silent (DropSilentLayers).
+  if (of(timeSampler_)) return true;
+  if (of(oscillator_)) return index == kSpreadParameter[0];
+  if (of(wavetable_)) return index == kSpreadParameter[2];
+  if (of(balance_)) return index == Pan_c::kPan;
+  // The classic filter's resonance is a block value; its cutoff and key
+  // tracking reach the piece through the filter's own recalculation, which
+  // every piece asks for.
+  if (of(classicFilter_)) return index == FilterMoogSI_c::kResonance;
+  // The all-type filter's values are read every piece (RefreshBlockValues);
+  // the envelopes, LFOs, glide and the other modules follow their
+  // parameters themselves.
+  return false;
+}
+
 // Both controllers as one word: one compare.
 inline bool DravoTone_c::ControlsAsBefore() const {
   uint64_t now = 0;

@@ -2,6 +2,7 @@
 // texts and float arrays.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -472,5 +473,44 @@ TEST(ParameterEpochTest, AWriteMovesTheEpochOfItsOwnInstanceOnly) {
     c.write();
     EXPECT_EQ(mine.Read() - mineBefore, c.mineMoves) << c.what;
     EXPECT_EQ(other.Read() - otherBefore, c.otherMoves) << c.what;
+  }
+}
+
+// One parameter of a set moved to a count of its own takes every set's
+// writes of that parameter along, private range copies made before and
+// after the move included; the set's other parameters stay where they were.
+TEST(ParameterEpochTest, OneParameterCountsApartInEverySet) {
+  ParameterEpoch_c mine;
+  std::atomic<uint32_t> apart{0};
+  ParaSet_c set(ParaSet_c::MakeTypeId("TEST"), 3, 2, mine.Counter());
+  set.GetParameter(0, 0)->DefineNumeric("Cutoff", "", 0.0f, 0, 100, 0, 10, 0);
+  set.GetParameter(0, 1)->DefineNumeric("Resonance", "", 0.0f, 0, 100, 0, 10, 0);
+  set.CopyFirstSetToAll();
+  // A private copy made before the move.
+  set.SetMaxOverride(2, 0, 50);
+  set.CountWritesIn(0, &apart);
+  set.CountWritesIn(2, &apart);   // past the last index: nothing
+  set.CountWritesIn(-1, &apart);  // before the first: nothing
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    uint32_t mineMoves;
+    uint32_t apartMoves;
+  };
+  const Case cases[] = {
+      {"the moved parameter, first set", [&] { set.SetInt(0, 0, 40); }, 0u, 1u},
+      {"the moved parameter, another set", [&] { set.SetNormalised(1, 0, 0.7f); }, 0u, 1u},
+      {"through a private copy made before", [&] { set.SetInt(2, 0, 30); }, 0u, 1u},
+      {"a private copy made after", [&] { set.SetMaxOverride(1, 0, 60); }, 0u, 1u},
+      {"through that copy", [&] { set.SetInt(1, 0, 20); }, 0u, 1u},
+      {"the value it holds", [&] { set.SetInt(1, 0, 20); }, 0u, 0u},
+      {"the other parameter", [&] { set.SetInt(1, 1, 5); }, 1u, 0u},
+  };
+  for (const Case& c : cases) {
+    const uint32_t mineBefore = mine.Read();
+    const uint32_t apartBefore = apart.load();
+    c.write();
+    EXPECT_EQ(mine.Read() - mineBefore, c.mineMoves) << c.what;
+    EXPECT_EQ(apart.load() - apartBefore, c.apartMoves) << c.what;
   }
 }

@@ -21,6 +21,14 @@ LibraryPlayer::LibraryPlayer(const char* path, VstInt32 connectedOutputs) {
   buffers_.assign(static_cast<std::size_t>(plugin_->NumOutputs()), std::vector<float>(kBlock));
 }
 
+VstInt32 FindParameter(vsthost::PluginInstance& plugin, const std::string& name, bool last) {
+  VstInt32 found = -1;
+  for (VstInt32 i = 0; i < plugin.NumParams() && (last || found < 0); ++i)
+    if (plugin.Text(effGetParamName, i) == name) found = i;
+  if (found < 0) ADD_FAILURE() << "no parameter " << name;
+  return found;
+}
+
 void LibraryPlayer::Midi(uint8_t status, uint8_t data1, uint8_t data2, VstInt32 frame) {
   const uint8_t bytes[3] = {status, data1, data2};
   EXPECT_TRUE(pending_.AddMidi(frame, bytes, sizeof bytes));

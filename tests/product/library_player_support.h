@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/vst/VstInterface.h"
@@ -46,6 +47,10 @@ class LibraryPlayer {
   vsthost::EventBlock pending_{64};
   VstInt32 nullFrom_ = 1 << 30;
 };
+
+// The first (or the last) host parameter named `name`; -1, with a test
+// failure, where none is.
+VstInt32 FindParameter(vsthost::PluginInstance& plugin, const std::string& name, bool last = false);
 
 bool AllFinite(const std::vector<float>& s);
 float Peak(const std::vector<float>& s, std::size_t from = 0);

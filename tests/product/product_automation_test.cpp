@@ -2,9 +2,10 @@
 // cache of the voices dropped. Two products play the same notes, and before
 // every third piece one parameter moves in both (main and layer volume, a
 // path's pan, a filter's cutoff, an LFO's speed, a layer's balance panner,
-// an effect's cutoff through the host, in turn). The general side's voices forget, before every piece, all they
-// derived from parameters, while the cached side's keep it between the
-// writes, as long as their epoch says nothing moved. The cached side's only
+// an effect's cutoff through the host, and one parameter of each other kind
+// of voice module, in turn). The general side's voices forget, before every
+// piece, all they derived from parameters, while the cached side's keep it
+// between the writes, as long as their epoch says nothing moved. The cached side's only
 // other writes go to a third product, which must leave that epoch where it
 // was. After every piece every bus and host output must match to the bit.
 #include <gtest/gtest.h>
@@ -31,11 +32,21 @@ namespace glo = dravo_glo;
 
 constexpr float kRate = 48000.0f;
 constexpr int32_t kVoices = 4;
-constexpr int32_t kPieces = 80;
+constexpr int32_t kPieces = 128;
 constexpr int32_t kWarmPieces = 8;  // of 256 frames, into the sustain
 constexpr int32_t kPieceFrames[] = {64, 16, 256, 7};
-// Graph id of voice 0's first balance panner.
+// Graph ids of voice 0's modules: the amplifier envelope, the glide, the
+// first two oscillators, both classic filters, the first balance panner, the
+// first path's 5.1 panner. Each layer's and path's module has a set of its
+// own: the writes reach more than the first.
+constexpr int32_t kAmpEnvelopeId = 50;
+constexpr int32_t kGlideId = 51;
+constexpr int32_t kOscillator1Id = 52;
+constexpr int32_t kOscillator2Id = 53;
+constexpr int32_t kClassic1Id = 66;
+constexpr int32_t kClassic2Id = 67;
 constexpr int32_t kBalance1Id = 80;
+constexpr int32_t kPathPanner1Id = 86;
 // Host parameter: the cutoff of rack 1's filter effect.
 constexpr VstInt32 kRackFilterCutoff = 300;
 
@@ -49,6 +60,10 @@ struct Automated {
   const char* what;
   std::function<void(Dravo_c&, float)> write;
 };
+
+Part_c& Module(Dravo_c& d, int32_t graphId) {
+  return *d.GetVoicePart(0).GraphModule(graphId);
+}
 
 class AutomationTest : public ProductFixture {
  protected:
@@ -97,6 +112,19 @@ TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
       {"balance",
        [](Dravo_c& d, float t) { d.GetVoicePart(0).GraphModule(kBalance1Id)->SetNormalised(0, Pan_c::kPan, t); }},
       {"an effect's cutoff", [](Dravo_c& d, float t) { d.setParameter(kRackFilterCutoff, t); }},
+      {"resonance",
+       [](Dravo_c& d, float t) { Module(d, kClassic2Id).SetNormalised(0, FilterMoogSI_c::kResonance, t); }},
+      {"key tracking",
+       [](Dravo_c& d, float t) { Module(d, kClassic1Id).SetNormalised(0, FilterMoogSI_c::kKeyTrack, t); }},
+      {"pulse width",
+       [](Dravo_c& d, float t) { Module(d, kOscillator1Id).SetNormalised(0, OscAnalog4_c::kPulseWidth, t); }},
+      {"semitone", [](Dravo_c& d, float t) { Module(d, kOscillator1Id).SetNormalised(0, OscAnalog4_c::kSemitone, t); }},
+      {"spread", [](Dravo_c& d, float t) { Module(d, kOscillator2Id).SetNormalised(0, OscAnalog4_c::kSpread, t); }},
+      {"sustain level",
+       [](Dravo_c& d, float t) { Module(d, kAmpEnvelopeId).SetNormalised(0, EnvADSFR_c::kSLevel, 0.3f + 0.5f * t); }},
+      {"glide time", [](Dravo_c& d, float t) { Module(d, kGlideId).SetNormalised(0, RampGlide_c::kTime, t); }},
+      {"path 5.1 panner",
+       [](Dravo_c& d, float t) { Module(d, kPathPanner1Id).SetNormalised(0, Pan51_c::kLeftRight, t); }},
   };
   for (Side* side : {&cached_, &general_}) {
     for (int32_t v = 0; v < kVoices; ++v) {
@@ -136,9 +164,9 @@ TEST_F(AutomationTest, HeldNotesHearEveryAutomatedParameterAsWithoutCaches) {
   EXPECT_GT(heldPieces, kVoices * kPieces / 2);
 }
 
-// A host write to an effect's own parameter lands, and leaves the epoch the
-// held notes keep their caches by; one to a parameter a voice or the
-// section's switches read moves it.
+// A host write to an effect's parameter or to one a voice's module follows
+// by itself lands, and leaves the epoch the held notes keep their caches by;
+// one to a parameter those caches or the section's switches read moves it.
 TEST_F(AutomationTest, OnlyWritesTheHeldNotesReadMoveTheirEpoch) {
   struct Case {
     VstInt32 index;
@@ -147,7 +175,10 @@ TEST_F(AutomationTest, OnlyWritesTheHeldNotesReadMoveTheirEpoch) {
   };
   const Case cases[] = {
       {134, "Main Volume", true},
-      {593, "Filter 1 Cutoff", true},                 // the voices' ladder
+      {593, "Filter 1 Cutoff", false},                // the voices' ladder follows it itself
+      {594, "Filter 1 Resonance", true},              // a block value of the voices
+      {585, "Gen 1 Balance", true},                   // a block value too
+      {141, "Filter 1 Attack", false},                // an envelope follows it itself
       {kRackFilterCutoff, "Filter 1 Cutoff", false},  // rack 1's filter effect
       {225, "Delay 1 Time", false},
       {252, "Chorus 1 Rate", false},

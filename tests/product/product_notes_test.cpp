@@ -67,13 +67,6 @@ std::vector<NotesCase> Cases() {
   };
 }
 
-VstInt32 FindParameter(vsthost::PluginInstance& plugin, const std::string& name) {
-  for (VstInt32 i = 0; i < plugin.NumParams(); ++i)
-    if (plugin.Text(effGetParamName, i) == name) return i;
-  ADD_FAILURE() << "no parameter " << name;
-  return -1;
-}
-
 class NoteOffTest : public ProductFixture, public ::testing::WithParamInterface<std::tuple<bool, NotesCase>> {
  protected:
   static const char* Path() { return std::get<0>(GetParam()) ? SURROUND_PATH : STEREO_PATH; }
