@@ -19,9 +19,14 @@ constexpr float kInputScale = 0.05f;
 constexpr float kSign = 0.998f;
 
 // Clips a chain output, keeps it for the feedback and gives the frame's mix.
-// The chain output comes with the feedback sign already applied.
+// The chain output comes with the feedback sign already applied. The clip's
+// bounds are met only by loud resonances: a branch, predicted, keeps them
+// off the loop each frame waits on, where a min and a max stood in it.
 inline float FinishFrame(float signedChain, float wet, float dry, float gain, float& clipped) {
-  clipped = dsp::SoftClipCubic(signedChain);
+  if (__builtin_expect(std::fabs(signedChain) <= dsp::kSoftClipTurn, 1))
+    clipped = dsp::SoftClipCubicInside(signedChain);
+  else
+    clipped = dsp::SoftClipCubic(signedChain);
   return (clipped * wet + dry) * gain;
 }
 
@@ -124,9 +129,8 @@ void Phaser1S_c::Sweep(float v, float increment) {
 template <class Out, int32_t kStages>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   using Chain = PhaserChain<kStages>;
-  alignas(16) float state[2][Chain::kLanes] = {};
-  for (int32_t c = 0; c < 2; ++c)
-    for (int32_t k = 0; k < kStages; ++k) state[c][k] = memory_[c][k];
+  typename Chain::State state[2];
+  for (int32_t c = 0; c < 2; ++c) Chain::Load(state[c], memory_[c]);
   float clipped[2] = {clipped_[0], clipped_[1]};
   float dry[2] = {dry_[0], dry_[1]};
   const float feedback = feedback_;
@@ -151,7 +155,7 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     }
   }
   for (int32_t c = 0; c < 2; ++c) {
-    for (int32_t k = 0; k < kStages; ++k) memory_[c][k] = state[c][k];
+    Chain::Save(state[c], memory_[c]);
     clipped_[c] = clipped[c];
     dry_[c] = dry[c];
   }
