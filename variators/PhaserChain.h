@@ -52,9 +52,14 @@ class PhaserChain {
       power *= -h;
     }
     feed_[K] = power * scale;
+    // Unrolled whole: as a loop the copies became block moves that read
+    // the weights just stored one float at a time back eight bytes at a
+    // time, which waits for the stores to drain, once per tick.
+#pragma GCC unroll 16
     for (int32_t j = 0; j < K; ++j) {
       float* const lane = column_[j];
       lane[j] = h;
+#pragma GCC unroll 16
       for (int32_t k = j + 1; k < K; ++k) lane[k] = later[k - 1 - j];
       lane[K] = out[K - 1 - j];
     }
