@@ -28,18 +28,6 @@ constexpr double kReachSeconds = 0.0222;
 // and the entry after it.
 constexpr int32_t kReachFrames = kTick + 3;
 
-// Four floats with the operators the output mix uses, so one expression
-// serves four frames and the last single ones alike.
-struct V4 {
-  __m128 v;
-};
-inline V4 operator*(V4 a, V4 b) {
-  return {_mm_mul_ps(a.v, b.v)};
-}
-inline V4 operator+(V4 a, V4 b) {
-  return {_mm_add_ps(a.v, b.v)};
-}
-
 double TapSpeed(double target, double position) {
   return std::clamp((target - position) * 0.125, kSlowest, kFastest);
 }
@@ -308,16 +296,16 @@ void Chorus1_c::Mix(int32_t frames, const variator::EffectBlock& io, const float
   };
   int32_t i = 0;
   if (frames >= 4) {
-    const V4 dry{_mm_set1_ps(dry_)};
-    const V4 same{_mm_set1_ps(same_)};
-    const V4 cross{_mm_set1_ps(cross_)};
+    const variator::Float4 dry{_mm_set1_ps(dry_)};
+    const variator::Float4 same{_mm_set1_ps(same_)};
+    const variator::Float4 cross{_mm_set1_ps(cross_)};
     for (; i + 4 <= frames; i += 4) {
       const __m128 lo = _mm_load_ps(heard + 2 * i);
       const __m128 hi = _mm_load_ps(heard + 2 * i + 4);
-      const V4 first{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))};
-      const V4 second{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
-      Out::Put4(outL, left(dry, V4{_mm_load_ps(inL + i)}, same, cross, first, second).v);
-      Out::Put4(outR, rightOf(dry, V4{_mm_load_ps(right + i)}, same, cross, first, second).v);
+      const variator::Float4 first{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))};
+      const variator::Float4 second{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+      Out::Put4(outL, left(dry, variator::Float4{_mm_load_ps(inL + i)}, same, cross, first, second).v);
+      Out::Put4(outR, rightOf(dry, variator::Float4{_mm_load_ps(right + i)}, same, cross, first, second).v);
     }
   }
   for (; i < frames; ++i) {
