@@ -7,6 +7,7 @@
 
 #include "framework/DspUtil.h"
 #include "platform/os/Assert.h"
+#include "variators/AvxVectors.h"
 #include "variators/SampleVectors.h"
 
 namespace reverb {
@@ -54,18 +55,6 @@ struct CombState {
   float step[kCombs];
   int32_t maximum[kCombs];
 };
-
-// A 4 x 4 transpose within each half of four vectors of eight.
-__attribute__((target("avx"), always_inline)) inline void Transpose4x4Halves(__m256 (&v)[4]) {
-  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
-  const __m256 t1 = _mm256_unpacklo_ps(v[2], v[3]);
-  const __m256 t2 = _mm256_unpackhi_ps(v[0], v[1]);
-  const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
-  v[0] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
-  v[1] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
-  v[2] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
-  v[3] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
-}
 
 // Frames [0, n & ~3) of a stretch in which no comb wraps (at[c] is comb c's
 // position in its buffer), four frames at a time; returns the frames done.
@@ -133,7 +122,7 @@ __attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const*
       __m256 y[4];
       for (int32_t k = 0; k < 4; ++k)
         y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[k] + i)), _mm_loadu_ps(p[k + 4] + i), 1);
-      Transpose4x4Halves(y);
+      variator::Transpose4x4Halves(y);
       const __m256 keep = _mm256_load_ps(c.keep + 8 * side);
       const __m256 damping = _mm256_load_ps(c.damping + 8 * side);
       const __m256 feedback = _mm256_load_ps(c.feedback + 8 * side);
@@ -145,7 +134,7 @@ __attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const*
         const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
         w[j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
       }
-      Transpose4x4Halves(w);
+      variator::Transpose4x4Halves(w);
       for (int32_t k = 0; k < 4; ++k) {
         _mm_storeu_ps(p[k] + i, _mm256_castps256_ps128(w[k]));
         _mm_storeu_ps(p[k + 4] + i, _mm256_extractf128_ps(w[k], 1));
@@ -156,13 +145,7 @@ __attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const*
   return i;
 }
 
-bool HasVexEncodings() {
-  // May run before the library's own start-up has read the processor.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-
-const bool kEightWide = HasVexEncodings();
+const bool kEightWide = variator::ProcessorHasAvx();
 std::atomic<bool> eightWide{kEightWide};
 
 }  // namespace
