@@ -27,6 +27,9 @@ inline Float4 operator*(Float4 a, Float4 b) {
 inline Float4 operator+(Float4 a, Float4 b) {
   return {_mm_add_ps(a.v, b.v)};
 }
+inline Float4 operator-(Float4 a, Float4 b) {
+  return {_mm_sub_ps(a.v, b.v)};
+}
 
 // fabs(x) < dsp::kTiny reads as 0.
 inline __m128 FlushDenormal4(__m128 x) {
