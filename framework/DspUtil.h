@@ -135,6 +135,14 @@ inline float SoftClipCubic(float x) {
   return SoftClipCubic(x, 1.0f / 6.0f);
 }
 
+// Where SoftClipCubic(x) holds x at: +-sqrt(2).
+inline constexpr float kSoftClipTurn = 1.4142135623730951f;
+// SoftClipCubic(x) for |x| <= kSoftClipTurn, to the bit, without the clamp
+// (for a caller that branches round it).
+inline float SoftClipCubicInside(float x) {
+  return x - (x * x) * (x * (1.0f / 6.0f));
+}
+
 // The octave curve: c(x)^4 with c(x) = 1 + x (0.695 + x (0.248 + x 0.0536)), a
 // cubic fit of 2^x on 0..1 raised to the fourth power, so it approximates
 // 2^(4x) and a control value of 1/48 is about one semitone. Cheaper than

@@ -212,16 +212,23 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const double d = static_cast<double>(delay_);
   const double d1 = static_cast<double>(delay1_);
   const double d2 = static_cast<double>(delay2_);
-  const float same = same_;
-  const float cross = cross_;
-  const float dry = dry_;
-  // The inputs clamped four at a time, ahead of the frame loop.
-  float inL[VariatorBase_c::kMaxFrames];
-  float inR[VariatorBase_c::kMaxFrames];
+  // The inputs clamped, and the line's entries formed, four at a time ahead
+  // of the frame loop; the output mixed four at a time after it. The frame
+  // loop only writes the line and reads the taps.
+  alignas(16) float inL[VariatorBase_c::kMaxFrames];
+  alignas(16) float inR[VariatorBase_c::kMaxFrames];
+  alignas(16) float entries[VariatorBase_c::kMaxFrames];
+  // Per frame the two sums heard (four taps: A + C, B + E; two: A, B).
+  alignas(16) float heard[2 * VariatorBase_c::kMaxFrames];
   variator::ClampSamples(io.inLeft, inL, frames);
-  if constexpr (kStereo) variator::ClampSamples(io.inRight, inR, frames);
-  float* outL = io.outLeft;
-  float* outR = io.outRight;
+  if constexpr (kStereo) {
+    variator::ClampSamples(io.inRight, inR, frames);
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4)
+      _mm_store_ps(entries + i, _mm_mul_ps(_mm_add_ps(_mm_load_ps(inL + i), _mm_load_ps(inR + i)), _mm_set1_ps(0.5f)));
+    for (; i < frames; ++i) entries[i] = (inL[i] + inR[i]) * 0.5f;
+  }
+  const float* const entry = kStereo ? entries : inL;
 
   int32_t w = writeIndex_;
   // The taps two to a vector: (A, B) and (C, E), read four at once.
@@ -244,32 +251,20 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
 
     const int32_t end = std::min(start + kTick, frames);
     for (int32_t k = start; k < end; ++k) {
-      const float xL = inL[k];
-      const float xR = kStereo ? inR[k] : xL;
-      const float entry = kStereo ? (xL + xR) * 0.5f : xL;
-      line[w & mask] = entry;
+      line[w & mask] = entry[k];
       // The guard behind the ring repeats its first entry.
-      if ((w & mask) == 0) line[mask + 1] = entry;
+      if ((w & mask) == 0) line[mask + 1] = entry[k];
       ++w;
       // Lanes A, B, C, E; C and E are read but not heard with two taps.
       const __m128 y = variator::RingTaps::ReadGuarded(line, mask, posAB, posCE);
-      if constexpr (kFourTaps) {
-        // A + C and B + E in the low lanes.
-        const __m128 pq = _mm_add_ps(y, _mm_movehl_ps(y, y));
-        const float p = _mm_cvtss_f32(pq);
-        const float q = _mm_cvtss_f32(_mm_shuffle_ps(pq, pq, 1));
-        Out::Put(outL, dry * xL + same * p + cross * q);
-        Out::Put(outR, dry * xR + same * q + cross * p);
-        posCE = _mm_add_pd(posCE, speedCE);
-      } else {
-        const float yA = _mm_cvtss_f32(y);
-        const float yB = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
-        Out::Put(outL, dry * xL + same * yA + cross * yB);
-        Out::Put(outR, dry * xR + cross * yA + same * yB);
-      }
+      // Four taps: A + C and B + E in the low lanes.
+      const __m128 sums = kFourTaps ? _mm_add_ps(y, _mm_movehl_ps(y, y)) : y;
+      _mm_storel_pi(reinterpret_cast<__m64*>(heard + 2 * k), sums);
+      if constexpr (kFourTaps) posCE = _mm_add_pd(posCE, speedCE);
       posAB = _mm_add_pd(posAB, speedAB);
     }
   }
+  Mix<Out, kStereo, kFourTaps>(frames, io, inL, inR, heard);
 
   writeIndex_ = w;
   _mm_storel_pd(&position_[kA], posAB);
@@ -280,4 +275,41 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   _mm_storeh_pd(&speed_[kB], speedAB);
   _mm_storel_pd(&speed_[kC], speedCE);
   _mm_storeh_pd(&speed_[kE], speedCE);
+}
+
+template <class Out, bool kStereo, bool kFourTaps>
+void Chorus1_c::Mix(int32_t frames, const variator::EffectBlock& io, const float* inL, const float* inR,
+                    const float* heard) const {
+  const float* const right = kStereo ? inR : inL;
+  float* outL = io.outLeft;
+  float* outR = io.outRight;
+  // first: A + C (four taps) or A; second: B + E or B. The sums in the order
+  // a frame at a time adds them.
+  const auto left = [&](auto dry, auto x, auto same, auto cross, auto first, auto second) {
+    return dry * x + same * first + cross * second;
+  };
+  const auto rightOf = [&](auto dry, auto x, auto same, auto cross, auto first, auto second) {
+    if constexpr (kFourTaps)
+      return dry * x + same * second + cross * first;
+    else
+      return dry * x + cross * first + same * second;
+  };
+  int32_t i = 0;
+  if (frames >= 4) {
+    const variator::Float4 dry{_mm_set1_ps(dry_)};
+    const variator::Float4 same{_mm_set1_ps(same_)};
+    const variator::Float4 cross{_mm_set1_ps(cross_)};
+    for (; i + 4 <= frames; i += 4) {
+      const __m128 lo = _mm_load_ps(heard + 2 * i);
+      const __m128 hi = _mm_load_ps(heard + 2 * i + 4);
+      const variator::Float4 first{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))};
+      const variator::Float4 second{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+      Out::Put4(outL, left(dry, variator::Float4{_mm_load_ps(inL + i)}, same, cross, first, second).v);
+      Out::Put4(outR, rightOf(dry, variator::Float4{_mm_load_ps(right + i)}, same, cross, first, second).v);
+    }
+  }
+  for (; i < frames; ++i) {
+    Out::Put(outL, left(dry_, inL[i], same_, cross_, heard[2 * i], heard[2 * i + 1]));
+    Out::Put(outR, rightOf(dry_, right[i], same_, cross_, heard[2 * i], heard[2 * i + 1]));
+  }
 }

@@ -98,6 +98,11 @@ class Chorus1_c : public VariatorInst_c {
 
   template <class Out, bool kStereo, bool kFourTaps>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
+  // The block's output from the clamped inputs and the two heard sums of
+  // each frame (interleaved).
+  template <class Out, bool kStereo, bool kFourTaps>
+  void Mix(int32_t frames, const variator::EffectBlock& io, const float* inL, const float* inR,
+           const float* heard) const;
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io);
   // One control tick of LFO i: its value after the tick.

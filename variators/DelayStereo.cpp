@@ -1,9 +1,13 @@
 #include "variators/DelayStereo.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "framework/DspUtil.h"
+#include "variators/RingTaps.h"
+#include "variators/SampleVectors.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -166,6 +170,9 @@ void DelayStereo_c::Dispatch(int32_t frames, const variator::EffectBlock& io, bo
   }
 }
 
+// The two sides run as lanes 0 (left) and 1 (right) of one vector: each
+// step once for both, what the two sides' own steps give to the bit. Lanes
+// 2 and 3 carry zeros.
 template <class Out, bool kCross, bool kFiltersInLoop>
 void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat) {
   float* const left = lines_.Line(0);
@@ -173,23 +180,23 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
   const int32_t mask = mask_;
   const double delayL = delayLeft_;
   const double delayR = delayRight_;
-  const float same = same_;
-  const float cross = cross_;
-  const float wet = wet_;
-  const float feedL = leftFeedback_;
-  const float feedR = rightFeedback_;
-  const float c1 = c1_;
-  const float c2 = c2_;
+  const __m128 same = _mm_set1_ps(same_);
+  const __m128 cross = _mm_set1_ps(cross_);
+  const __m128 wet = _mm_set1_ps(wet_);
+  const __m128 feed = _mm_setr_ps(leftFeedback_, rightFeedback_, 0.0f, 0.0f);
+  const __m128 c1 = _mm_set1_ps(c1_);
+  const __m128 c2 = _mm_set1_ps(c2_);
   const float* inL = io.inLeft;
   const float* inR = io.inRight;
   float* outL = io.outLeft;
   float* outR = io.outRight;
+  // The other side's lane in each lane.
+  const auto swap = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1)); };
 
   auto [w, posL, posR, speedL, speedR] = taps_;
-  float highL = highLeft_;
-  float highR = highRight_;
-  float lowL = lowLeft_;
-  float lowR = lowRight_;
+  __m128 high = _mm_setr_ps(highLeft_, highRight_, 0.0f, 0.0f);
+  __m128 low = _mm_setr_ps(lowLeft_, lowRight_, 0.0f, 0.0f);
+  __m128d positions = _mm_setr_pd(posL, posR);
 
   for (int32_t start = 0; start < frames; start += kStereoDelayTick) {
     const double ahead = static_cast<double>(w) + kStereoDelayTick;
@@ -197,57 +204,53 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
     const double targetR = ahead - delayR;
     if (seat) {
       seat = false;
-      posL = targetL - kStereoDelayTick;
-      posR = targetR - kStereoDelayTick;
+      positions = _mm_setr_pd(targetL - kStereoDelayTick, targetR - kStereoDelayTick);
     }
-    speedL = dsp::GlideReadSpeed(targetL, posL);
-    speedR = dsp::GlideReadSpeed(targetR, posR);
+    speedL = dsp::GlideReadSpeed(targetL, _mm_cvtsd_f64(positions));
+    speedR = dsp::GlideReadSpeed(targetR, _mm_cvtsd_f64(_mm_unpackhi_pd(positions, positions)));
+    const __m128d speeds = _mm_setr_pd(speedL, speedR);
 
     const int32_t end = std::min(start + kStereoDelayTick, frames);
     for (int32_t k = start; k < end; ++k) {
-      const float xL = dsp::ClampSample(inL[k]);
-      const float xR = dsp::ClampSample(inR[k]);
-      const float yL = left[dsp::FloorToInt(posL) & mask];
-      const float yR = right[dsp::FloorToInt(posR) & mask];
-      float* const slotL = &left[w & mask];
-      float* const slotR = &right[w & mask];
+      const __m128 x = variator::ClampSample4(_mm_unpacklo_ps(_mm_load_ss(inL + k), _mm_load_ss(inR + k)));
+      __m128d whole;
+      const __m128i at = _mm_and_si128(variator::RingTaps::Floor2(positions, whole), _mm_set1_epi32(mask));
+      const __m128 y = _mm_unpacklo_ps(_mm_load_ss(left + _mm_cvtsi128_si32(at)),
+                                       _mm_load_ss(right + _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1))));
+      const int32_t slot = w & mask;
+      const auto write = [&](__m128 v) {
+        v = variator::FlushDenormal4(_mm_add_ps(_mm_mul_ps(v, feed), x));
+        left[slot] = _mm_cvtss_f32(v);
+        right[slot] = _mm_cvtss_f32(swap(v));
+      };
       // Without the filters in the loop the lines take the raw echoes.
       if constexpr (!kFiltersInLoop) {
-        if constexpr (kCross) {
-          *slotL = dsp::FlushDenormal((yL * same + yR * cross) * feedL + xL);
-          *slotR = dsp::FlushDenormal((yR * same + yL * cross) * feedR + xR);
-        } else {
-          *slotL = dsp::FlushDenormal(yL * feedL + xL);
-          *slotR = dsp::FlushDenormal(yR * feedR + xR);
-        }
+        if constexpr (kCross)
+          write(_mm_add_ps(_mm_mul_ps(y, same), _mm_mul_ps(swap(y), cross)));
+        else
+          write(y);
       }
       // High-pass (the echo less its one-pole low-pass), then low-pass.
-      highL += (yL - highL) * c1;
-      highR += (yR - highR) * c1;
-      lowL += ((yL - highL) - lowL) * c2;
-      lowR += ((yR - highR) - lowR) * c2;
-      const float mixL = lowL * same + lowR * cross;
-      const float mixR = lowR * same + lowL * cross;
-      if constexpr (kFiltersInLoop) {
-        if constexpr (kCross) {
-          *slotL = dsp::FlushDenormal(mixL * feedL + xL);
-          *slotR = dsp::FlushDenormal(mixR * feedR + xR);
-        } else {
-          *slotL = dsp::FlushDenormal(lowL * feedL + xL);
-          *slotR = dsp::FlushDenormal(lowR * feedR + xR);
-        }
-      }
-      Out::Put(outL, mixL * wet + xL);
-      Out::Put(outR, mixR * wet + xR);
+      high = _mm_add_ps(high, _mm_mul_ps(_mm_sub_ps(y, high), c1));
+      low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(y, high), low), c2));
+      const __m128 mix = _mm_add_ps(_mm_mul_ps(low, same), _mm_mul_ps(swap(low), cross));
+      if constexpr (kFiltersInLoop) write(kCross ? mix : low);
+      const __m128 out = _mm_add_ps(_mm_mul_ps(mix, wet), x);
+      Out::Put(outL, _mm_cvtss_f32(out));
+      Out::Put(outR, _mm_cvtss_f32(swap(out)));
       ++w;
-      posL += speedL;
-      posR += speedR;
+      positions = _mm_add_pd(positions, speeds);
     }
   }
 
+  _mm_storel_pd(&posL, positions);
+  _mm_storeh_pd(&posR, positions);
   taps_ = {w, posL, posR, speedL, speedR};
-  highLeft_ = dsp::FlushDenormal(highL);
-  highRight_ = dsp::FlushDenormal(highR);
-  lowLeft_ = dsp::FlushDenormal(lowL);
-  lowRight_ = dsp::FlushDenormal(lowR);
+  alignas(16) float lanes[2][4];
+  _mm_store_ps(lanes[0], high);
+  _mm_store_ps(lanes[1], low);
+  highLeft_ = dsp::FlushDenormal(lanes[0][0]);
+  highRight_ = dsp::FlushDenormal(lanes[0][1]);
+  lowLeft_ = dsp::FlushDenormal(lanes[1][0]);
+  lowRight_ = dsp::FlushDenormal(lanes[1][1]);
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/PhaserChain.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -18,10 +20,18 @@ constexpr float kInputScale = 0.05f;
 // Feedback sign: just below 1, so the loop gain never reaches it.
 constexpr float kSign = 0.998f;
 
-// Clips a chain output, keeps it for the feedback and gives the frame's mix.
-// The chain output comes with the feedback sign already applied.
-inline float FinishFrame(float signedChain, float wet, float dry, float gain, float& clipped) {
-  clipped = dsp::SoftClipCubic(signedChain);
+// Clips a chain output (the feedback sign already applied) for the
+// feedback and the mix. The clip's bounds are met only by loud resonances:
+// a branch, predicted, keeps them off the loop each frame waits on, where a
+// min and a max stood in it.
+inline float Clip(float signedChain) {
+  if (__builtin_expect(std::fabs(signedChain) <= dsp::kSoftClipTurn, 1)) return dsp::SoftClipCubicInside(signedChain);
+  return dsp::SoftClipCubic(signedChain);
+}
+
+// The frame's mix of clipped chain output and dry input.
+template <class T>
+T MixFrame(T clipped, T wet, T dry, T gain) {
   return (clipped * wet + dry) * gain;
 }
 
@@ -121,20 +131,29 @@ void Phaser1S_c::Sweep(float v, float increment) {
   gRight_ = (depth_ * t + 1.0f) * scale;
 }
 
-template <class Out, int32_t kStages>
+// kChained: the left output is the right input's buffer (a one-channel
+// input processed in place), so the right side takes in what the left has
+// just put out, frame by frame, as it always has.
+template <class Out, int32_t kStages, bool kChained>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   using Chain = PhaserChain<kStages>;
-  alignas(16) float state[2][Chain::kLanes] = {};
-  for (int32_t c = 0; c < 2; ++c)
-    for (int32_t k = 0; k < kStages; ++k) state[c][k] = memory_[c][k];
+  typename Chain::State state[2];
+  for (int32_t c = 0; c < 2; ++c) Chain::Load(state[c], memory_[c]);
   float clipped[2] = {clipped_[0], clipped_[1]};
-  float dry[2] = {dry_[0], dry_[1]};
   const float feedback = feedback_;
   const float sign = sign_;
-  const float wet = wet_;
-  const float gain = outputGain_;
+  // The inputs scaled for the chain ahead of the frame loop and the mix
+  // after it, four frames at a time: the frame loop runs only the chains.
+  alignas(16) float dry[2][VariatorBase_c::kMaxFrames];
+  alignas(16) float kept[2][VariatorBase_c::kMaxFrames];
   const float* in[2] = {io.inLeft, io.inRight};
-  float* out[2] = {io.outLeft, io.outRight};
+  for (int32_t c = 0; c < 2; ++c) {
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4)
+      _mm_store_ps(dry[c] + i,
+                   _mm_mul_ps(variator::ClampSample4(_mm_loadu_ps(in[c] + i)), _mm_set1_ps(kInputScale)));
+    for (; i < frames; ++i) dry[c][i] = dsp::ClampSample(in[c][i]) * kInputScale;
+  }
   Chain chain[2];
   for (int32_t start = 0; start < frames; start += kPhaserTick) {
     const float v = sweep_.Tick(frames - start);
@@ -144,48 +163,70 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
-        dry[c] = dsp::ClampSample(in[c][i]) * kInputScale;
-        const float x = chain[c].Step(state[c], feedback * clipped[c] + dry[c]);
-        Out::Put(out[c], FinishFrame(x, wet, dry[c], gain, clipped[c]));
+        clipped[c] = Clip(chain[c].Step(state[c], feedback * clipped[c] + dry[c][i]));
+        kept[c][i] = clipped[c];
+        if (kChained && c == 0) {
+          const float put = MixFrame(clipped[0], wet_, dry[0][i], outputGain_);
+          dry[1][i] = dsp::ClampSample(std::is_same_v<Out, variator::MixOut> ? in[1][i] + put : put) * kInputScale;
+        }
       }
     }
   }
+  float* out[2] = {io.outLeft, io.outRight};
   for (int32_t c = 0; c < 2; ++c) {
-    for (int32_t k = 0; k < kStages; ++k) memory_[c][k] = state[c][k];
+    int32_t i = 0;
+    if (frames >= 4) {
+      const variator::Float4 wet{_mm_set1_ps(wet_)};
+      const variator::Float4 gain{_mm_set1_ps(outputGain_)};
+      for (; i + 4 <= frames; i += 4)
+        Out::Put4(out[c], MixFrame(variator::Float4{_mm_load_ps(kept[c] + i)}, wet,
+                                   variator::Float4{_mm_load_ps(dry[c] + i)}, gain).v);
+    }
+    for (; i < frames; ++i) Out::Put(out[c], MixFrame(kept[c][i], wet_, dry[c][i], outputGain_));
+  }
+  for (int32_t c = 0; c < 2; ++c) {
+    Chain::Save(state[c], memory_[c]);
     clipped_[c] = clipped[c];
-    dry_[c] = dry[c];
+    if (frames > 0) dry_[c] = dry[c][frames - 1];
   }
 }
 
 template <class Out>
 void Phaser1S_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
+  const bool chained = io.outLeft == io.inRight;
+  const auto run = [&]<int32_t kStages>() {
+    if (chained)
+      Kernel<Out, kStages, true>(frames, io);
+    else
+      Kernel<Out, kStages, false>(frames, io);
+  };
   switch (stages_) {
     case 1:
-      Kernel<Out, 1>(frames, io);
+      run.template operator()<1>();
       break;
     case 2:
-      Kernel<Out, 2>(frames, io);
+      run.template operator()<2>();
       break;
     case 3:
-      Kernel<Out, 3>(frames, io);
+      run.template operator()<3>();
       break;
     case 4:
-      Kernel<Out, 4>(frames, io);
+      run.template operator()<4>();
       break;
     case 5:
-      Kernel<Out, 5>(frames, io);
+      run.template operator()<5>();
       break;
     case 6:
-      Kernel<Out, 6>(frames, io);
+      run.template operator()<6>();
       break;
     case 7:
-      Kernel<Out, 7>(frames, io);
+      run.template operator()<7>();
       break;
     case 8:
-      Kernel<Out, 8>(frames, io);
+      run.template operator()<8>();
       break;
     case 9:
-      Kernel<Out, 9>(frames, io);
+      run.template operator()<9>();
       break;
     default:
       break;

@@ -76,7 +76,7 @@ class Phaser1S_c : public VariatorInst_c {
   void DeriveFromParameters() override;
 
  private:
-  template <class Out, int32_t kStages>
+  template <class Out, int32_t kStages, bool kChained>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io);

@@ -13,10 +13,15 @@
 // so.
 //
 // Lanes 0..K-1 of the state are the memories, lane K the chain's output.
+// The sums keep the state in registers from frame to frame (State), and
+// give the output from a scalar sum, so the feedback loop through the
+// output passes no store, broadcast or lane extraction.
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 template <int32_t K>
 class PhaserChain {
@@ -47,23 +52,49 @@ class PhaserChain {
       power *= -h;
     }
     feed_[K] = power * scale;
+    // Unrolled whole: as a loop the copies became block moves that read
+    // the weights just stored one float at a time back eight bytes at a
+    // time, which waits for the stores to drain, once per tick.
+#pragma GCC unroll 16
     for (int32_t j = 0; j < K; ++j) {
       float* const lane = column_[j];
       lane[j] = h;
+#pragma GCC unroll 16
       for (int32_t k = j + 1; k < K; ++k) lane[k] = later[k - 1 - j];
       lane[K] = out[K - 1 - j];
     }
   }
 
+  // The memories between frames: lanes of vectors for the sums, floats for
+  // the walk. Load and Save copy them from and to K floats.
+  struct State {
+    __m128 lanes[kVectors];
+    float z[K];
+  };
+  static void Load(State& s, const float* memories) {
+    alignas(16) float lanes[kLanes] = {};
+    for (int32_t k = 0; k < K; ++k) lanes[k] = s.z[k] = memories[k];
+    for (int32_t v = 0; v < kVectors; ++v) s.lanes[v] = _mm_load_ps(lanes + 4 * v);
+  }
+  static void Save(const State& s, float* memories) {
+    if constexpr (!kSums) {
+      for (int32_t k = 0; k < K; ++k) memories[k] = s.z[k];
+    } else {
+      alignas(16) float lanes[kLanes];
+      for (int32_t v = 0; v < kVectors; ++v) _mm_store_ps(lanes + 4 * v, s.lanes[v]);
+      for (int32_t k = 0; k < K; ++k) memories[k] = lanes[k];
+    }
+  }
+
   // One frame: the memories in `state` move on by input x_0; returns the
   // chain's output times the scale.
-  float Step(float (&state)[kLanes], float x0) const {
+  float Step(State& state, float x0) const {
     if constexpr (!kSums) {
       float x = x0;
       for (int32_t k = 0; k < K; ++k) {
-        const float e = x - state[k];
-        x = state[k] - h_ * e;
-        state[k] += g_ * e;
+        const float e = x - state.z[k];
+        x = state.z[k] - h_ * e;
+        state.z[k] += g_ * e;
       }
       return x * scale_;
     }
@@ -71,28 +102,35 @@ class PhaserChain {
     __m128 even[kVectors];
     __m128 odd[kVectors];
     for (int32_t v = 0; v < kVectors; ++v) even[v] = odd[v] = _mm_setzero_ps();
-    for (int32_t j = 0; j < K; ++j) {
-      const __m128 z = _mm_set1_ps(state[j]);
-      for (int32_t v = 0; v < kVectors; ++v) {
-        const __m128 term = _mm_mul_ps(_mm_load_ps(column_[j] + 4 * v), z);
-        if (j % 2 == 0)
-          even[v] = _mm_add_ps(even[v], term);
-        else
-          odd[v] = _mm_add_ps(odd[v], term);
-      }
-    }
+    [&]<size_t... J>(std::index_sequence<J...>) {
+      (AddMemory<static_cast<int32_t>(J)>(state.lanes, even, odd), ...);
+    }(std::make_index_sequence<static_cast<size_t>(K)>{});
     const __m128 x = _mm_set1_ps(x0);
-    __m128 next[kVectors];
+    __m128 sums[kVectors];
     for (int32_t v = 0; v < kVectors; ++v) {
-      next[v] = _mm_add_ps(_mm_add_ps(even[v], odd[v]), _mm_mul_ps(_mm_load_ps(feed_ + 4 * v), x));
-      _mm_store_ps(state + 4 * v, next[v]);
+      sums[v] = _mm_add_ps(even[v], odd[v]);
+      state.lanes[v] = _mm_add_ps(sums[v], _mm_mul_ps(_mm_load_ps(feed_ + 4 * v), x));
     }
-    // From the register, not back through the store the next frame reads.
-    const __m128 out = next[K / 4];
-    return _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(0, 0, 0, K % 4)));
+    // Lane K of the sum above, taken on a scalar: the same rounding, and the
+    // memories' sum is ready before x_0 is.
+    const __m128 s = sums[K / 4];
+    return _mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, K % 4))) + feed_[K] * x0;
   }
 
  private:
+  // Memory J's terms into the even or odd sums, broadcast from its lane.
+  template <int32_t J>
+  void AddMemory(const __m128 (&lanes)[kVectors], __m128 (&even)[kVectors], __m128 (&odd)[kVectors]) const {
+    const __m128 z = _mm_shuffle_ps(lanes[J / 4], lanes[J / 4], _MM_SHUFFLE(J % 4, J % 4, J % 4, J % 4));
+    for (int32_t v = 0; v < kVectors; ++v) {
+      const __m128 term = _mm_mul_ps(_mm_load_ps(column_[J] + 4 * v), z);
+      if constexpr (J % 2 == 0)
+        even[v] = _mm_add_ps(even[v], term);
+      else
+        odd[v] = _mm_add_ps(odd[v], term);
+    }
+  }
+
   alignas(16) float column_[K][kLanes] = {};
   alignas(16) float feed_[kLanes] = {};
   float g_ = 0.0f;

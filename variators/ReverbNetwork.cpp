@@ -1,11 +1,13 @@
 #include "variators/ReverbNetwork.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "framework/DspUtil.h"
 #include "platform/os/Assert.h"
+#include "variators/AvxVectors.h"
 #include "variators/SampleVectors.h"
 
 namespace reverb {
@@ -41,10 +43,10 @@ inline void SweepOffset(int32_t& offset, float& fraction, float& step, int32_t m
 // The state of the 16 combs, comb c = side x 8 + pair, copied out of the
 // lines for the block. Groups of four combs sit in one vector.
 struct CombState {
-  alignas(16) float keep[kCombs];
-  alignas(16) float damping[kCombs];
-  alignas(16) float feedback[kCombs];
-  alignas(16) float store[kCombs];
+  alignas(32) float keep[kCombs];
+  alignas(32) float damping[kCombs];
+  alignas(32) float feedback[kCombs];
+  alignas(32) float store[kCombs];
   float* buffer[kCombs];
   int32_t length[kCombs];
   int32_t position[kCombs];
@@ -99,7 +101,58 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
   return i;
 }
 
+// CombsByFours with a side's eight combs in one vector of eight: half the
+// steps, and half the shuffles a frame (the turns stay within the halves,
+// and the halves come and go through memory). Each comb gets the same
+// operations in the same order, so the same output to the bit.
+__attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const* at, const float* x, Sums& sum,
+                                                   int32_t base, int32_t n) {
+  __m256 store[2];
+  for (int32_t side = 0; side < 2; ++side) store[side] = _mm256_load_ps(c.store + 8 * side);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (int32_t side = 0; side < 2; ++side) {
+      float* const s = sum[side] + base + i;
+      float* const* const p = at + 8 * side;
+      // In pair order, as a frame-by-frame sum adds them.
+      __m128 total = _mm_loadu_ps(s);
+      for (int32_t k = 0; k < 8; ++k) total = _mm_add_ps(total, _mm_loadu_ps(p[k] + i));
+      _mm_storeu_ps(s, total);
+      // Comb k's four frames in the low half, comb k + 4's in the high.
+      __m256 y[4];
+      for (int32_t k = 0; k < 4; ++k)
+        y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[k] + i)), _mm_loadu_ps(p[k + 4] + i), 1);
+      variator::Transpose4x4Halves(y);
+      const __m256 keep = _mm256_load_ps(c.keep + 8 * side);
+      const __m256 damping = _mm256_load_ps(c.damping + 8 * side);
+      const __m256 feedback = _mm256_load_ps(c.feedback + 8 * side);
+      __m256 w[4];
+      for (int32_t j = 0; j < 4; ++j) {
+        store[side] = _mm256_add_ps(_mm256_mul_ps(keep, y[j]), _mm256_mul_ps(damping, store[side]));
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(store[side], feedback), _mm256_broadcast_ss(x + i + j));
+        // FlushDenormal4 on eight.
+        const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+        w[j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
+      }
+      variator::Transpose4x4Halves(w);
+      for (int32_t k = 0; k < 4; ++k) {
+        _mm_storeu_ps(p[k] + i, _mm256_castps256_ps128(w[k]));
+        _mm_storeu_ps(p[k + 4] + i, _mm256_extractf128_ps(w[k], 1));
+      }
+    }
+  }
+  for (int32_t side = 0; side < 2; ++side) _mm256_store_ps(c.store + 8 * side, store[side]);
+  return i;
+}
+
+const bool kEightWide = variator::ProcessorHasAvx();
+std::atomic<bool> eightWide{kEightWide};
+
 }  // namespace
+
+void UseBaselineCombs(bool baseline) {
+  eightWide.store(kEightWide && !baseline, std::memory_order_relaxed);
+}
 
 // The block goes in stretches in which no comb's position wraps, so no
 // frame loop tests a position. A modulated read moves every frame, so those
@@ -131,7 +184,11 @@ void RunCombs(ReverbCombLine (&lines)[2][kCombsPerSide], const float* x, Sums& s
       n = std::min(n, c.length[k] - c.position[k]);
       at[k] = c.buffer[k] + c.position[k];
     }
-    const int32_t first = kModulated ? 0 : CombsByFours(c, at, x + done, sum, done, n);
+    int32_t first = 0;
+    if constexpr (!kModulated) {
+      first = eightWide.load(std::memory_order_relaxed) ? CombsByEights(c, at, x + done, sum, done, n)
+                                                         : CombsByFours(c, at, x + done, sum, done, n);
+    }
     // A pair's two sides at a time: enough to keep the two low-pass chains
     // busy, few enough that the sweep's state stays in registers.
     for (int32_t pair = 0; pair < kCombsPerSide; ++pair) {

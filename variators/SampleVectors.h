@@ -16,6 +16,21 @@ inline __m128 ClampSample4(__m128 x) {
   return _mm_and_ps(held, _mm_cmpord_ps(x, x));
 }
 
+// Four floats with the operators output mixes use, so one expression serves
+// four frames and the last single ones alike (lane by lane the same result).
+struct Float4 {
+  __m128 v;
+};
+inline Float4 operator*(Float4 a, Float4 b) {
+  return {_mm_mul_ps(a.v, b.v)};
+}
+inline Float4 operator+(Float4 a, Float4 b) {
+  return {_mm_add_ps(a.v, b.v)};
+}
+inline Float4 operator-(Float4 a, Float4 b) {
+  return {_mm_sub_ps(a.v, b.v)};
+}
+
 // fabs(x) < dsp::kTiny reads as 0.
 inline __m128 FlushDenormal4(__m128 x) {
   const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));

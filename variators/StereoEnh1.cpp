@@ -5,6 +5,7 @@
 
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -96,32 +97,66 @@ void StereoEnh1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   float* const b = lines_.Line(1);
   const int32_t mask = mask_;
   const int32_t delay = delay_;
-  const float echo = echo_;
-  const float direct = direct_;
-  const float sideGain = 0.5f * factor_;
-  const float midGain = 0.5f * factorRecip_;
+  // The inputs clamped four at a time ahead of the frame loop and the output
+  // mixed four at a time after it; the frame loop keeps only the lines.
+  // (Each frame read its inputs before it wrote, so reading them all first
+  // gives the same even where the output is the input's buffer.)
+  alignas(16) float left[VariatorBase_c::kMaxFrames];
+  alignas(16) float right[VariatorBase_c::kMaxFrames];
+  alignas(16) float echoA[VariatorBase_c::kMaxFrames];
+  alignas(16) float echoB[VariatorBase_c::kMaxFrames];
+  variator::ClampSamples(io.inLeft, left, frames);
+  variator::ClampSamples(io.inRight, right, frames);
   int32_t i = writeIndex_;
-  float* outL = io.outLeft;
-  float* outR = io.outRight;
   for (int32_t n = 0; n < frames; ++n) {
-    const float left = dsp::ClampSample(io.inLeft[n]);
-    const float right = dsp::ClampSample(io.inRight[n]);
     const int32_t j = (i + delay) & mask;
-    a[j] = dsp::FlushDenormal(a[j] + left - 0.5f * a[i]);
-    b[j] = dsp::FlushDenormal(b[j] + right + 0.5f * b[i]);
-    const float echoA = a[i];
-    const float echoB = b[i];
+    a[j] = dsp::FlushDenormal(a[j] + left[n] - 0.5f * a[i]);
+    b[j] = dsp::FlushDenormal(b[j] + right[n] + 0.5f * b[i]);
+    echoA[n] = a[i];
+    echoB[n] = b[i];
     a[i] = 0.0f;
     b[i] = 0.0f;
     i = (i + 1) & mask;
-    const float m = direct * left + echo * echoA;
-    const float f = direct * right - echo * echoB;
-    const float side = (m - f) * sideGain;
-    const float mid = (m + f) * midGain;
-    Out::Put(outL, side + mid);
-    Out::Put(outR, mid - side);
   }
+  Mix<Out>(frames, io, left, right, echoA, echoB);
   writeIndex_ = i;
+}
+
+template <class Out>
+void StereoEnh1_c::Mix(int32_t frames, const variator::EffectBlock& io, const float* left, const float* right,
+                       const float* echoA, const float* echoB) const {
+  float* outL = io.outLeft;
+  float* outR = io.outRight;
+  // Left = side + mid, right = mid - side, as frame by frame.
+  const auto frame = [](auto direct, auto echo, auto sideGain, auto midGain, auto l, auto r, auto ea, auto eb,
+                        auto& outLeft, auto& outRight) {
+    const auto m = direct * l + echo * ea;
+    const auto f = direct * r - echo * eb;
+    const auto side = (m - f) * sideGain;
+    const auto mid = (m + f) * midGain;
+    outLeft = side + mid;
+    outRight = mid - side;
+  };
+  int32_t n = 0;
+  if (frames >= 4) {
+    const variator::Float4 direct{_mm_set1_ps(direct_)};
+    const variator::Float4 echo{_mm_set1_ps(echo_)};
+    const variator::Float4 sideGain{_mm_set1_ps(0.5f * factor_)};
+    const variator::Float4 midGain{_mm_set1_ps(0.5f * factorRecip_)};
+    const auto at = [](const float* p) { return variator::Float4{_mm_load_ps(p)}; };
+    for (; n + 4 <= frames; n += 4) {
+      variator::Float4 l, r;
+      frame(direct, echo, sideGain, midGain, at(left + n), at(right + n), at(echoA + n), at(echoB + n), l, r);
+      Out::Put4(outL, l.v);
+      Out::Put4(outR, r.v);
+    }
+  }
+  for (; n < frames; ++n) {
+    float l, r;
+    frame(direct_, echo_, 0.5f * factor_, 0.5f * factorRecip_, left[n], right[n], echoA[n], echoB[n], l, r);
+    Out::Put(outL, l);
+    Out::Put(outR, r);
+  }
 }
 
 void StereoEnh1_c::Process(int32_t frames) {

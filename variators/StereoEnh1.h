@@ -58,6 +58,10 @@ class StereoEnh1_c : public VariatorInst_c {
  private:
   template <class Out>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
+  // The block's output from the clamped inputs and each frame's two echoes.
+  template <class Out>
+  void Mix(int32_t frames, const variator::EffectBlock& io, const float* left, const float* right,
+           const float* echoA, const float* echoB) const;
 
   int32_t writeIndex_ = 0;
   int32_t mask_ = 0;

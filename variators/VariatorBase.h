@@ -44,6 +44,8 @@
 //
 // Audio thread only, except set-up (binding, parameters) before audio runs.
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -56,11 +58,20 @@ namespace variator {
 // Adds the value at the cursor and advances it (what Part_c::MixSample does).
 struct MixOut {
   static void Put(float*& cursor, float value) { *cursor++ += value; }
+  // Four samples at once, each as Put would.
+  static void Put4(float*& cursor, __m128 values) {
+    _mm_storeu_ps(cursor, _mm_add_ps(_mm_loadu_ps(cursor), values));
+    cursor += 4;
+  }
 };
 
 // Overwrites the sample at the cursor and advances it (Part_c::StoreSample).
 struct StoreOut {
   static void Put(float*& cursor, float value) { *cursor++ = value; }
+  static void Put4(float*& cursor, __m128 values) {
+    _mm_storeu_ps(cursor, values);
+    cursor += 4;
+  }
 };
 
 }  // namespace variator

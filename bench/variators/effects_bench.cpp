@@ -22,6 +22,7 @@
 #include "variators/GloFil.h"
 #include "variators/Phaser1S.h"
 #include "variators/Reverb2.h"
+#include "variators/ReverbNetwork.h"
 #include "variators/StereoEnh1.h"
 
 namespace {
@@ -221,6 +222,21 @@ void BM_Reverb(benchmark::State& state) {
   stage.Run(state);
 }
 BENCHMARK(BM_Reverb)->ArgName("modulation")->Arg(0)->Arg(1);
+
+// Unmodulated, the combs four to a vector as on a processor without AVX:
+// against BM_Reverb/modulation:0, what the eight-wide walk gains.
+void BM_ReverbFourWideCombs(benchmark::State& state) {
+  reverb::UseBaselineCombs(true);
+  Stage stage;
+  Reverb2_c fx;
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, Reverb2_c::kDiffusors, 6);
+    Set(d, Reverb2_c::kWet, 500);
+  });
+  stage.Run(state);
+  reverb::UseBaselineCombs(false);
+}
+BENCHMARK(BM_ReverbFourWideCombs);
 
 void BM_ReverbAfterTail(benchmark::State& state) {
   Stage stage;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/variators/insert_rig.h"
 #include "variators/Phaser1S.h"
@@ -252,6 +254,72 @@ TEST_F(PhaserTest, ResumeRestartsTheSweepAndClearsTheStages) {
   const float centre = 1760.0f * 2.0f / kRate;
   EXPECT_GE(s.minLeft, centre);
   EXPECT_LT(s.maxLeft, centre * 1.05f);
+}
+
+// A one-channel input processed in place (the effect reads and writes one
+// bus): the right side takes in what the left side has just put out, as it
+// always has (factory programs sound so). The same phaser on two buses, fed
+// the input on the left and that left output on the right, gives both
+// sides sample for sample.
+TEST(PhaserInPlaceTest, RightSideTakesInTheLeftOutput) {
+  const auto configure = [](Phaser1S_c& fx) {
+    for (const auto& [index, value] : {std::pair{Phaser1S_c::kStages, 5}, std::pair{Phaser1S_c::kFeedback, 70},
+                                       std::pair{Phaser1S_c::kWet, 100}, std::pair{Phaser1S_c::kStereo, 50}}) {
+      fx.SetInt(0, index, value);
+      fx.Recalculate(1, 0, index);
+    }
+  };
+  constexpr int32_t kFrames = 4 * kPiece;
+  const Driver::Input input = Sine(440.0, 0.5);
+  Rig rig;
+  InBuffer2_c bus;
+  MakeBus(bus, "EffBuf0", 2);
+  Phaser1SR_c inPlace;
+  rig.Add(inPlace, &bus, &bus);
+  int32_t row = -1;
+  rig.table.RegisterModuleRow(&row, &inPlace.GetLfo(), 0, 1, 0);
+  ASSERT_GE(row, 0);
+  inPlace.NoteOn(0, Note_c(60, 100), false, false);
+  inPlace.ParameterChanged(0, -1);
+  inPlace.Update();
+  inPlace.Resume();
+  configure(inPlace);
+  std::vector<float> left;
+  std::vector<float> right;
+  std::vector<float> x(kPiece);
+  std::vector<float> unused(kPiece);
+  for (int32_t done = 0; done < kFrames; done += kPiece) {
+    for (int32_t i = 0; i < kPiece; ++i) input(done + i, &x[static_cast<size_t>(i)], &unused[static_cast<size_t>(i)]);
+    WriteBus(bus, {x.data()}, kPiece);
+    inPlace.Process(kPiece);
+    const auto out = ReadBus(bus, kPiece);
+    ASSERT_EQ(out[0].size(), static_cast<size_t>(kPiece));
+    left.insert(left.end(), out[0].begin(), out[0].end());
+    right.insert(right.end(), out[1].begin(), out[1].end());
+  }
+
+  EffectRig<Phaser1SR_c> apart;
+  apart.AddRow(apart.fx.GetLfo());
+  apart.Start();
+  apart.fx.Resume();
+  configure(apart.fx);
+  apart.drive.Render(
+      kFrames,
+      [&](int64_t frame, float* l, float* r) {
+        input(frame, l, r);
+        *r = left[static_cast<size_t>(frame)];
+      },
+      true);
+  // The left output differs from the input, so the right side's input says something.
+  ASSERT_GT(PeakAbs(left), 0.05f);
+  ASSERT_NE(left, std::vector<float>(x.begin(), x.end()));
+  for (size_t side = 0; side < 2; ++side) {
+    const auto& expected = side == 0 ? left : right;
+    const auto& got = apart.drive.captured[side];
+    ASSERT_EQ(got.size(), expected.size());
+    const auto at = std::mismatch(expected.begin(), expected.end(), got.begin()).first - expected.begin();
+    EXPECT_EQ(at, static_cast<std::ptrdiff_t>(expected.size())) << "side " << side << " first differs at frame " << at;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -32,8 +33,11 @@ template <int32_t K>
 void ExpectChainMatchesTheStages(float g, float scale) {
   PhaserChain<K> chain;
   chain.Set(g, scale);
-  alignas(16) float state[PhaserChain<K>::kLanes] = {};
+  const float zero[K] = {};
+  typename PhaserChain<K>::State state;
+  PhaserChain<K>::Load(state, zero);
   float z[K] = {};
+  float memories[K];
   uint32_t seed = 1;
   for (int32_t frame = 0; frame < 2000; ++frame) {
     seed = seed * 1664525u + 1013904223u;
@@ -46,7 +50,9 @@ void ExpectChainMatchesTheStages(float g, float scale) {
     }
     const float y = chain.Step(state, x0);
     ASSERT_NEAR(y, x * scale, 2e-5) << K << " stages, frame " << frame;
-    for (int32_t k = 0; k < K; ++k) ASSERT_NEAR(state[k], z[k], 2e-5) << K << " stages, memory " << k;
+    std::fill(memories, memories + K, std::nanf(""));
+    PhaserChain<K>::Save(state, memories);
+    for (int32_t k = 0; k < K; ++k) ASSERT_NEAR(memories[k], z[k], 2e-5) << K << " stages, memory " << k;
   }
 }
 
@@ -81,8 +87,11 @@ TEST(PhaserChainSetTest, ANewCornerReplacesEveryWeight) {
   moved.Set(0.05f);
   PhaserChain<6> fresh;
   fresh.Set(0.05f);
-  alignas(16) float a[PhaserChain<6>::kLanes] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f};
-  alignas(16) float b[PhaserChain<6>::kLanes] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f};
+  const float start[6] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f};
+  PhaserChain<6>::State a;
+  PhaserChain<6>::State b;
+  PhaserChain<6>::Load(a, start);
+  PhaserChain<6>::Load(b, start);
   for (int32_t frame = 0; frame < 50; ++frame) {
     const float x0 = frame % 7 == 0 ? 1.0f : 0.0f;
     ASSERT_EQ(moved.Step(a, x0), fresh.Step(b, x0)) << "frame " << frame;

@@ -16,6 +16,7 @@
 
 #include "tests/variators/insert_rig.h"
 #include "variators/Reverb2.h"
+#include "variators/ReverbNetwork.h"
 
 namespace reverb2_test {
 
@@ -241,6 +242,8 @@ struct PieceCase {
   bool modulated;
   int32_t diffusors;
   int32_t piece;
+  // The four-wide comb walk where the processor offers the eight-wide one.
+  bool baseline = false;
 };
 
 void PrintTo(const PieceCase& c, std::ostream* os) {
@@ -262,7 +265,9 @@ TEST_P(ReverbPieceTest, OutputDoesNotDependOnThePieceSize) {
     return std::array<std::vector<float>, 2>{Channel(r.drive, 0), Channel(r.drive, 1)};
   };
   const auto single = render(1);
+  reverb::UseBaselineCombs(c.baseline);
   const auto pieces = render(c.piece);
+  reverb::UseBaselineCombs(false);
   ASSERT_EQ(single[0].size(), 5000u);
   // The tail has arrived, so equal outputs say something.
   ASSERT_GT(PeakAbs(single[0], 3000), 1e-3f);
@@ -279,6 +284,8 @@ constexpr PieceCase kPieces[] = {
     {"Plain2Piece256", false, 2, 256},
     {"Plain6Piece13", false, 6, 13},
     {"Plain4Piece200", false, 4, 200},
+    {"Plain4Piece256FourWide", false, 4, 256, true},
+    {"Plain6Piece61FourWide", false, 6, 61, true},
     {"Modulated4Piece256", true, 4, 256},
     {"Modulated6Piece37", true, 6, 37},
 };
