@@ -59,43 +59,59 @@ void Split(const StagePair& s, Stage& a, Stage& b) {
 }  // namespace
 
 bool FilterFree_c::ProcessPair(FilterFree_c& a, FilterFree_c& b, int32_t frames) {
+  PairIo io;
+  switch (BeginPair(a, b, frames, io)) {
+    case PairStart::kRefused:
+      return false;
+    case PairStart::kRendered:
+      return true;
+    case PairStart::kBegun:
+      break;
+  }
+  a.StartFromStreams();
+  b.StartFromStreams();
+  RenderPair(a, b, frames, io);
+  return true;
+}
+
+FilterFree_c::PairStart FilterFree_c::BeginPair(FilterFree_c& a, FilterFree_c& b, int32_t& frames, PairIo& io) {
   frames = PieceFrames(frames);
   InBuffer2_c* const inA = a.busA_;
   InBuffer2_c* const inB = b.busA_;
   InBuffer2_c* const outA = a.patchLinkA_;
   InBuffer2_c* const outB = b.patchLinkA_;
-  if (frames == 0 || !a.ready_ || !b.ready_ || !inA || !inB || !outA || !outB) return false;
+  if (frames == 0 || !a.ready_ || !b.ready_ || !inA || !inB || !outA || !outB) return PairStart::kRefused;
   // Four buses: the loop reads both inputs and writes both outputs frame by
   // frame, where Process would finish one filter before the other starts.
-  if (inA == inB || outA == outB || inA == outA || inA == outB || inB == outA || inB == outB) return false;
+  if (inA == inB || outA == outB || inA == outA || inA == outB || inB == outA || inB == outB)
+    return PairStart::kRefused;
   // As Process takes them first; a later Process finds none left.
   a.ApplyRecalculateRequest();
   b.ApplyRecalculateRequest();
-  if (a.slope24_ != b.slope24_) return false;
+  if (a.slope24_ != b.slope24_) return PairStart::kRefused;
   // Mono content (or none) as the buses hold it; stereo goes through Process.
-  const float* const readA = inA->DirectMonoRead();
-  const float* const readB = inB->DirectMonoRead();
-  if (!readA || !readB) return false;
-  float* writeA[2] = {};
-  float* writeB[2] = {};
-  if (!outA->BeginDirectStereoWrite(&writeA[0], &writeA[1])) return false;
-  if (!outB->BeginDirectStereoWrite(&writeB[0], &writeB[1])) {
+  io.in[0] = inA->DirectMonoRead();
+  io.in[1] = inB->DirectMonoRead();
+  if (!io.in[0] || !io.in[1]) return PairStart::kRefused;
+  if (!outA->BeginDirectStereoWrite(&io.out[0][0], &io.out[0][1])) return PairStart::kRefused;
+  if (!outB->BeginDirectStereoWrite(&io.out[1][0], &io.out[1][1])) {
     // a's write is begun: a renders alone, b through Process.
-    a.Render(frames, false, readA, readA, writeA[0], writeA[1]);
+    a.Render(frames, false, io.in[0], io.in[0], io.out[0][0], io.out[0][1]);
     b.Process(frames);
-    return true;
+    return PairStart::kRendered;
   }
-  a.StartFromStreams();
-  b.StartFromStreams();
+  return PairStart::kBegun;
+}
+
+void FilterFree_c::RenderPair(FilterFree_c& a, FilterFree_c& b, int32_t frames, const PairIo& io) {
   if (a.slope24_)
-    PairKernel<true>(a, b, frames, readA, readB, writeA, writeB);
+    PairKernel<true>(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
   else
-    PairKernel<false>(a, b, frames, readA, readB, writeA, writeB);
-  outA->EndStereoWrite();
-  outB->EndStereoWrite();
+    PairKernel<false>(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
+  a.patchLinkA_->EndStereoWrite();
+  b.patchLinkA_->EndStereoWrite();
   a.SettleState();
   b.SettleState();
-  return true;
 }
 
 template <bool kSlope24>

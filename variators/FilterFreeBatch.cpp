@@ -1,0 +1,157 @@
+// The voices' alltype pairs across voices: a voice's pair rendered at once,
+// or with AVX parked until the next voice's pair joins it in four lanes.
+
+#include "variators/FilterFreeBatch.h"
+
+#include <algorithm>
+
+#include "platform/os/Assert.h"
+
+namespace {
+
+bool HasAvx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
+}  // namespace
+
+std::atomic<bool> FilterFreeBatch_c::quadLoop_{HasAvx()};
+
+void FilterFreeBatch_c::UseTwoLanesOnly(bool only) {
+  quadLoop_.store(HasAvx() && !only, std::memory_order_relaxed);
+}
+
+bool FilterFreeBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, FilterFreeBatch_c* batch) {
+  if (batch == nullptr || (!batch->Waiting() && !quadLoop_.load(std::memory_order_relaxed)))
+    return Filter::ProcessPair(a, b, frames);
+  Filter::PairIo io;
+  switch (Filter::BeginPair(a, b, frames, io)) {
+    case Filter::PairStart::kRefused:
+      return false;
+    case Filter::PairStart::kRendered:
+      return true;
+    case Filter::PairStart::kBegun:
+      break;
+  }
+  a.StartFromStreams();
+  b.StartFromStreams();
+  if (batch->Waiting()) {
+    if (JoinsParked(a, b, frames, *batch)) {
+      RenderQuad(a, b, frames, io, *batch);
+      return true;
+    }
+    FlushPairs(*batch);
+  }
+  if (!quadLoop_.load(std::memory_order_relaxed)) {
+    Filter::RenderPair(a, b, frames, io);
+    return true;
+  }
+  Park(a, b, frames, io, *batch);
+  return true;
+}
+
+bool FilterFreeBatch_c::JoinsParked(const Filter& a, const Filter& b, int32_t frames,
+                                    const FilterFreeBatch_c& batch) {
+  const Filter& c = *batch.parked_[0];
+  const Filter& d = *batch.parked_[1];
+  // The four lanes read a's and b's inputs frame by frame while the parked
+  // pair adds into its outputs: an input that is one of those outputs
+  // would be read before the parked pair's frame reached it. The same
+  // filter twice (a second piece before a flush) waits for the flush too.
+  const bool apart = a.busA_ != c.patchLinkA_ && a.busA_ != d.patchLinkA_ && b.busA_ != c.patchLinkA_ &&
+                     b.busA_ != d.patchLinkA_ && &a != &c && &a != &d && &b != &c && &b != &d;
+  return apart && frames == batch.frames_ && a.slope24_ == c.slope24_;
+}
+
+void FilterFreeBatch_c::Park(Filter& a, Filter& b, int32_t frames, const Filter::PairIo& io,
+                             FilterFreeBatch_c& batch) {
+  DRAVO_ASSERT(!batch.Waiting() && frames > 0 && frames <= kMaxFrames);
+  batch.parked_[0] = &a;
+  batch.parked_[1] = &b;
+  batch.frames_ = frames;
+  const int32_t steps = (frames + Filter::kStepFrames - 1) / Filter::kStepFrames;
+  Filter* const pair[2] = {&a, &b};
+  for (int32_t n = 0; n < 2; ++n) {
+    const Filter& f = *pair[n];
+    std::copy_n(io.in[n], frames, batch.in_[n]);
+    batch.out_[n][0] = io.out[n][0];
+    batch.out_[n][1] = io.out[n][1];
+    const float* const streams[kStreams] = {f.cutoffStream_, f.resonanceStream_, f.gainStream_, f.panStream_,
+                                            f.typeStream_};
+    for (int32_t s = 0; s < kStreams; ++s) std::copy_n(streams[s], steps, batch.streams_[n][s]);
+  }
+}
+
+template <class Fn>
+void FilterFreeBatch_c::WithParkedStreams(FilterFreeBatch_c& batch, Fn&& fn) {
+  const float* kept[2][kStreams];
+  for (int32_t n = 0; n < 2; ++n) {
+    Filter& f = *batch.parked_[n];
+    const float** const streams[kStreams] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_,
+                                             &f.typeStream_};
+    for (int32_t s = 0; s < kStreams; ++s) {
+      kept[n][s] = *streams[s];
+      *streams[s] = batch.streams_[n][s];
+    }
+  }
+  fn();
+  for (int32_t n = 0; n < 2; ++n) {
+    Filter& f = *batch.parked_[n];
+    const float** const streams[kStreams] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_,
+                                             &f.typeStream_};
+    for (int32_t s = 0; s < kStreams; ++s) *streams[s] = kept[n][s];
+  }
+  batch.parked_[0] = nullptr;
+  batch.parked_[1] = nullptr;
+}
+
+void FilterFreeBatch_c::FlushPairs(FilterFreeBatch_c& batch) {
+  if (!batch.Waiting()) return;
+  Filter::PairIo io;
+  for (int32_t n = 0; n < 2; ++n) {
+    io.in[n] = batch.in_[n];
+    io.out[n][0] = batch.out_[n][0];
+    io.out[n][1] = batch.out_[n][1];
+  }
+  Filter& c = *batch.parked_[0];
+  Filter& d = *batch.parked_[1];
+  WithParkedStreams(batch, [&] { Filter::RenderPair(c, d, batch.frames_, io); });
+}
+
+void FilterFreeBatch_c::RenderQuad(Filter& a, Filter& b, int32_t frames, const Filter::PairIo& io,
+                                   FilterFreeBatch_c& batch) {
+  Filter* const f[4] = {batch.parked_[0], batch.parked_[1], &a, &b};
+  const float* const in[4] = {batch.in_[0], batch.in_[1], io.in[0], io.in[1]};
+  float* const out[4][2] = {{batch.out_[0][0], batch.out_[0][1]},
+                            {batch.out_[1][0], batch.out_[1][1]},
+                            {io.out[0][0], io.out[0][1]},
+                            {io.out[1][0], io.out[1][1]}};
+  QuadStep steps[kSteps];
+  WithParkedStreams(batch, [&] {
+    for (int32_t start = 0, step = 0; start < frames; start += Filter::kStepFrames, ++step) {
+      QuadStep& q = steps[step];
+      for (int32_t n = 0; n < 4; ++n) {
+        Filter& filter = *f[n];
+        filter.UpdateStep(step);
+        q.f[n] = filter.f_;
+        q.q[n] = filter.q_;
+        q.wLow[n] = filter.wLow_;
+        q.wHigh[n] = filter.wHigh_;
+        q.wBand[n] = filter.wBand_;
+        q.wReject[n] = filter.wReject_;
+        q.gain[n] = variator::StreamGain(filter.gainStream_[step]);
+        q.pan[n] = filter.panState_;
+      }
+    }
+  });
+  if (a.slope24_)
+    QuadKernel<true>(f, frames, in, out, steps);
+  else
+    QuadKernel<false>(f, frames, in, out, steps);
+  // In the order the voices began them.
+  for (Filter* filter : f) {
+    filter->patchLinkA_->EndStereoWrite();
+    filter->SettleState();
+  }
+}
