@@ -6,12 +6,50 @@
 #include <algorithm>
 
 #include "platform/os/Assert.h"
+#include "variators/SampleVectors.h"
 
 namespace {
 
 bool HasAvx() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx");
+}
+
+// Lane n's frames from in[n], clamped as the single filter clamps its
+// input, into frames of four lanes.
+void JoinLanes(const float* const (&in)[4], int32_t frames, float (*lanes)[4]) {
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128 a = variator::ClampSample4(_mm_loadu_ps(in[0] + i));
+    __m128 b = variator::ClampSample4(_mm_loadu_ps(in[1] + i));
+    __m128 c = variator::ClampSample4(_mm_loadu_ps(in[2] + i));
+    __m128 d = variator::ClampSample4(_mm_loadu_ps(in[3] + i));
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_store_ps(lanes[i], a);
+    _mm_store_ps(lanes[i + 1], b);
+    _mm_store_ps(lanes[i + 2], c);
+    _mm_store_ps(lanes[i + 3], d);
+  }
+  for (; i < frames; ++i)
+    for (int32_t n = 0; n < 4; ++n) lanes[i][n] = dsp::ClampSample(in[n][i]);
+}
+
+// Frames of four lanes added into lane n's output out[n][channel], lane
+// after lane: two voices' filters may add into the same bus, and each
+// sample then takes their outputs in the voices' order.
+void AddLanes(const float (*lanes)[4], int32_t frames, float* const (&out)[4][2], int32_t channel) {
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128 v[4] = {_mm_load_ps(lanes[i]), _mm_load_ps(lanes[i + 1]), _mm_load_ps(lanes[i + 2]),
+                   _mm_load_ps(lanes[i + 3])};
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+    for (int32_t n = 0; n < 4; ++n) {
+      float* const o = out[n][channel] + i;
+      _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), v[n]));
+    }
+  }
+  for (; i < frames; ++i)
+    for (int32_t n = 0; n < 4; ++n) out[n][channel][i] += lanes[i][n];
 }
 
 }  // namespace
@@ -145,10 +183,13 @@ void FilterFreeBatch_c::RenderQuad(Filter& a, Filter& b, int32_t frames, const F
       }
     }
   });
+  JoinLanes(in, frames, batch.lanesIn_);
   if (a.slope24_)
-    QuadKernel<true>(f, frames, in, out, steps);
+    QuadKernel<true>(f, frames, batch.lanesIn_, batch.lanesOut_[0], batch.lanesOut_[1], steps);
   else
-    QuadKernel<false>(f, frames, in, out, steps);
+    QuadKernel<false>(f, frames, batch.lanesIn_, batch.lanesOut_[0], batch.lanesOut_[1], steps);
+  AddLanes(batch.lanesOut_[0], frames, out, 0);
+  AddLanes(batch.lanesOut_[1], frames, out, 1);
   // In the order the voices began them.
   for (Filter* filter : f) {
     filter->patchLinkA_->EndStereoWrite();

@@ -44,6 +44,12 @@ class FilterFreeBatch_c {
   // and its control streams.
   alignas(32) float in_[2][kMaxFrames] = {};
   float streams_[2][kStreams][kSteps] = {};
+  // The four-lane loop's inputs, clamped, and its outputs, frame by frame
+  // with the four lanes side by side: the loop then moves one vector per
+  // frame each way, where lane by lane its samples cost more than its
+  // filters.
+  alignas(16) float lanesIn_[kMaxFrames][4] = {};
+  alignas(16) float lanesOut_[2][kMaxFrames][4] = {};
 
   // The parked pair begun with io, its first block's start taken.
   static void Park(Filter& a, Filter& b, int32_t frames, const Filter::PairIo& io, FilterFreeBatch_c& batch);
@@ -70,10 +76,11 @@ class FilterFreeBatch_c {
   // then calls nothing), then the four-lane loop; writes ended, state
   // settled.
   static void RenderQuad(Filter& a, Filter& b, int32_t frames, const Filter::PairIo& io, FilterFreeBatch_c& batch);
-  // The four-lane loop (FilterFreeQuad.cpp).
+  // The four-lane loop (FilterFreeQuad.cpp): frames of four lanes from in
+  // to left and right.
   template <bool kSlope24>
   __attribute__((target("avx"))) static void QuadKernel(Filter* const (&f)[4], int32_t frames,
-                                                       const float* const (&in)[4], float* const (&out)[4][2],
+                                                       const float (*in)[4], float (*left)[4], float (*right)[4],
                                                        const QuadStep* steps);
 
   static std::atomic<bool> quadLoop_;

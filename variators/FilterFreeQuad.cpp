@@ -55,9 +55,8 @@ __attribute__((target("avx"), always_inline)) inline double Lane(__m256d v, int3
 
 template <bool kSlope24>
 __attribute__((target("avx"))) void FilterFreeBatch_c::QuadKernel(Filter* const (&f)[4], int32_t frames,
-                                                                 const float* const (&in)[4],
-                                                                 float* const (&out)[4][2],
-                                                                 const QuadStep* steps) {
+                                                                 const float (*in)[4], float (*left)[4],
+                                                                 float (*right)[4], const QuadStep* steps) {
   StageQuad first{DoubleLanes([&](int32_t n) { return f[n]->left_.first.low; }),
                   DoubleLanes([&](int32_t n) { return f[n]->left_.first.high; }),
                   DoubleLanes([&](int32_t n) { return f[n]->left_.first.band; })};
@@ -84,9 +83,7 @@ __attribute__((target("avx"))) void FilterFreeBatch_c::QuadKernel(Filter* const 
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
       gain = _mm_add_ps(gain, increment);
-      const __m128 x = _mm_setr_ps(dsp::ClampSample(in[0][i]), dsp::ClampSample(in[1][i]),
-                                   dsp::ClampSample(in[2][i]), dsp::ClampSample(in[3][i]));
-      const __m128 d = _mm_sub_ps(x, dc);
+      const __m128 d = _mm_sub_ps(_mm_load_ps(in[i]), dc);
       const __m256d dd = _mm256_cvtps_pd(d);
       dc = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(dc), _mm256_mul_pd(dd, tracking)));
       StageQuad& s = first;
@@ -109,18 +106,8 @@ __attribute__((target("avx"))) void FilterFreeBatch_c::QuadKernel(Filter* const 
         mix = _mm256_add_pd(mix, _mm256_mul_pd(wLow, t.low));
         y = _mm256_cvtpd_ps(mix);
       }
-      const __m128 left = _mm_mul_ps(_mm_mul_ps(leftPan, y), gain);
-      const __m128 right = _mm_mul_ps(_mm_mul_ps(y, pan), gain);
-      // Lane by lane in the voices' order: two voices' filters may add into
-      // the same bus.
-      out[0][0][i] += _mm_cvtss_f32(left);
-      out[1][0][i] += _mm_cvtss_f32(_mm_shuffle_ps(left, left, 1));
-      out[2][0][i] += _mm_cvtss_f32(_mm_shuffle_ps(left, left, 2));
-      out[3][0][i] += _mm_cvtss_f32(_mm_shuffle_ps(left, left, 3));
-      out[0][1][i] += _mm_cvtss_f32(right);
-      out[1][1][i] += _mm_cvtss_f32(_mm_shuffle_ps(right, right, 1));
-      out[2][1][i] += _mm_cvtss_f32(_mm_shuffle_ps(right, right, 2));
-      out[3][1][i] += _mm_cvtss_f32(_mm_shuffle_ps(right, right, 3));
+      _mm_store_ps(left[i], _mm_mul_ps(_mm_mul_ps(leftPan, y), gain));
+      _mm_store_ps(right[i], _mm_mul_ps(_mm_mul_ps(y, pan), gain));
     }
     for (int32_t n = 0; n < 4; ++n) f[n]->gainIncrement_ = Lane(increment, n);
   }
@@ -139,7 +126,7 @@ __attribute__((target("avx"))) void FilterFreeBatch_c::QuadKernel(Filter* const 
   }
 }
 
-template void FilterFreeBatch_c::QuadKernel<true>(Filter* const (&)[4], int32_t, const float* const (&)[4],
-                                                  float* const (&)[4][2], const QuadStep*);
-template void FilterFreeBatch_c::QuadKernel<false>(Filter* const (&)[4], int32_t, const float* const (&)[4],
-                                                   float* const (&)[4][2], const QuadStep*);
+template void FilterFreeBatch_c::QuadKernel<true>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
+                                                  float (*)[4], const QuadStep*);
+template void FilterFreeBatch_c::QuadKernel<false>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
+                                                   float (*)[4], const QuadStep*);
