@@ -3,6 +3,8 @@
 
 #include "variators/FilterFreeBatch.h"
 
+#include "variators/FilterFreeStep.h"
+
 #include <algorithm>
 
 #include "platform/os/Assert.h"

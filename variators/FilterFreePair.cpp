@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include "variators/FilterFree.h"
+#include "variators/FilterFreeStep.h"
 
 namespace {
 
