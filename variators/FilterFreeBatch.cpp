@@ -63,7 +63,7 @@ void FilterFreeBatch_c::UseTwoLanesOnly(bool only) {
 }
 
 bool FilterFreeBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, FilterFreeBatch_c* batch) {
-  if (batch == nullptr || (!batch->Waiting() && !quadLoop_.load(std::memory_order_relaxed)))
+  if (batch == nullptr || (!batch->Waiting() && !FourLanes()))
     return Filter::ProcessPair(a, b, frames);
   Filter::PairIo io;
   switch (Filter::BeginPair(a, b, frames, io)) {
@@ -83,7 +83,7 @@ bool FilterFreeBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, Filter
     }
     FlushPairs(*batch);
   }
-  if (!quadLoop_.load(std::memory_order_relaxed)) {
+  if (!FourLanes()) {
     Filter::RenderPair(a, b, frames, io);
     return true;
   }

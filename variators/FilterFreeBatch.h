@@ -27,6 +27,8 @@ class FilterFreeBatch_c {
   // True keeps every pair to the two-lane loop (no pair waits), so that a
   // processor with AVX runs both loops (tests run both).
   static void UseTwoLanesOnly(bool only);
+  // Whether pairs wait for the four-lane loop (AVX, not kept to two lanes).
+  static bool FourLanes() { return quadLoop_.load(std::memory_order_relaxed); }
 
   // Whether a pair waits for the next.
   bool Waiting() const { return parked_[0] != nullptr; }

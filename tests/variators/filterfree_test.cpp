@@ -413,12 +413,15 @@ TEST_P(FilterFreePairTest, PairGivesEachFilterItsOwnOutput) {
 
 // Two voices' pairs through one batch, as the voice walk hands them over:
 // with AVX the first voice's pair waits and runs four lanes wide with the
-// second's (bool false), or every pair runs two lanes wide (true). Each of
-// the four filters must give the output it gives alone, piece after piece.
-class FilterFreeBatchTest : public ::testing::TestWithParam<std::tuple<PairCase, bool>> {};
+// second's (first bool false), or every pair runs two lanes wide (true).
+// Each of the four filters must give the output it gives alone, piece after
+// piece; where the voices share their output buses (second bool, as voices
+// add into the effect buses), each bus must hold the sum the filters give
+// one after the other.
+class FilterFreeBatchTest : public ::testing::TestWithParam<std::tuple<PairCase, bool, bool>> {};
 
 TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
-  const auto& [c, twoLanes] = GetParam();
+  const auto& [c, twoLanes, shared] = GetParam();
   constexpr int32_t kFilters = 4;
   std::vector<std::unique_ptr<FilterFreeRig>> alone;
   std::vector<std::unique_ptr<FilterFreeRig>> batched;
@@ -443,7 +446,13 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
       }
       r->Start(s.slope);
     }
+    if (shared && n >= 2) {
+      alone[static_cast<size_t>(n)]->filter.SetPatchLinks(&alone[static_cast<size_t>(n - 2)]->out, nullptr);
+      batched[static_cast<size_t>(n)]->filter.SetPatchLinks(&batched[static_cast<size_t>(n - 2)]->out, nullptr);
+    }
   }
+  // The filters whose output buses are their own or shared.
+  const int32_t outputs = shared ? 2 : kFilters;
   const auto input = [&](int32_t n, int64_t frame) {
     if (frame % 997 == 500 + n) return n % 2 == 0 ? kNaN : kInf;
     const double w = 0.023 + 0.011 * n;
@@ -456,6 +465,7 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
       WriteBus(r.in, {samples.data(), samples.data()}, c.piece);
     else
       WriteBus(r.in, {samples.data()}, c.piece);
+    if (n >= outputs) return;
     if (side(n).outputHoldsMono)
       WriteBus(r.out, {samples.data()}, c.piece);
     else
@@ -477,6 +487,13 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
       begin(b, 2 * voice + 1, done);
       const bool took = FilterFreeBatch_c::ProcessPair(a.filter, b.filter, c.piece, batch.get());
       ASSERT_EQ(took, c.pairs) << "voice " << voice << " at frame " << done;
+      // The first voice's pair waits for the second's where both outputs
+      // take their writes in place. Where b's holds mono content, the first
+      // pair renders at once; a second pair that writes into the same bus
+      // finds it stereo by then and waits for the flush.
+      const bool fourLanes = FilterFreeBatch_c::FourLanes() && c.pairs;
+      const bool waits = voice == 0 ? fourLanes && !c.b.outputHoldsMono : fourLanes && c.b.outputHoldsMono && shared;
+      EXPECT_EQ(batch->Waiting(), waits) << "voice " << voice << " at frame " << done;
       if (!took) {
         a.filter.Process(c.piece);
         b.filter.Process(c.piece);
@@ -484,7 +501,7 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
     }
     FilterFreeBatch_c::FlushPairs(*batch);
     EXPECT_FALSE(batch->Waiting());
-    for (int32_t n = 0; n < kFilters; ++n) {
+    for (int32_t n = 0; n < outputs; ++n) {
       const auto expected = ReadBus(alone[static_cast<size_t>(n)]->out, c.piece);
       const auto got = ReadBus(batched[static_cast<size_t>(n)]->out, c.piece);
       for (size_t ch = 0; ch < 2; ++ch) {
@@ -557,10 +574,12 @@ const PairCase kPairCases[] = {PairCase{"Slope12", {0.5f, 0.6f, -0.4f, 0.2f, 1, 
 INSTANTIATE_TEST_SUITE_P(Pairs, FilterFreePairTest, ::testing::ValuesIn(kPairCases),
                          [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Pairs, FilterFreeBatchTest, ::testing::Combine(::testing::ValuesIn(kPairCases), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<PairCase, bool>>& info) {
+INSTANTIATE_TEST_SUITE_P(Pairs, FilterFreeBatchTest,
+                         ::testing::Combine(::testing::ValuesIn(kPairCases), ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<PairCase, bool, bool>>& info) {
                            return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "TwoLanes" : "FourLanes");
+                                  (std::get<1>(info.param) ? "TwoLanes" : "FourLanes") +
+                                  (std::get<2>(info.param) ? "SharedOutputs" : "");
                          });
 
 }  // namespace
