@@ -78,6 +78,9 @@ class FilterFreeBatch_c {
   // then calls nothing), then the four-lane loop; writes ended, state
   // settled.
   static void RenderQuad(Filter& a, Filter& b, int32_t frames, const Filter::PairIo& io, FilterFreeBatch_c& batch);
+  // The steps' coefficients of the four filters, four lanes wide where
+  // they follow the streams alike.
+  static void StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep* steps);
   // The four-lane loop (FilterFreeQuad.cpp): frames of four lanes from in
   // to left and right.
   template <bool kSlope24>

@@ -516,6 +516,9 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
     EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetMorphPosition(),
               alone[static_cast<size_t>(n)]->filter.GetMorphPosition());
     EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetPanState(), alone[static_cast<size_t>(n)]->filter.GetPanState());
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient(),
+              alone[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient());
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFeedback(), alone[static_cast<size_t>(n)]->filter.GetFeedback());
   }
 }
 
