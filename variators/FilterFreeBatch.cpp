@@ -3,11 +3,12 @@
 
 #include "variators/FilterFreeBatch.h"
 
-#include "variators/FilterFreeStep.h"
+#include <emmintrin.h>
 
 #include <algorithm>
 
 #include "platform/os/Assert.h"
+#include "variators/FilterFreeStep.h"
 #include "variators/SampleVectors.h"
 
 namespace {
