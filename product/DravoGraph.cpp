@@ -107,6 +107,7 @@ void Dravo_c::BuildSignalGraph() {
   for (int32_t i = 0; i < kVoices; ++i) {
     voices_[i].Attach(&shell, &globals_, &Parts().Graph().GetFrameBitSets(), i, stores);
     voices_[i].SetLadderBatch(&instrument_.GetLadderBatch());
+    voices_[i].SetAlltypeBatch(&instrument_.GetAlltypeBatch());
     Parts().VoiceSlots().Set(i, &voices_[i]);
   }
 

@@ -223,8 +223,9 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   // A few voices leave the lines in the nearest cache, where asking only
   // costs.
   if (globals_ != nullptr && GetSoundingVoices() >= kPrefetchVoices) PrefetchSection(on);
-  // The path buses are complete once no voice's ladders wait any more.
+  // The path buses are complete once no voice's filters wait any more.
   ladderBatch_.Flush();
+  FilterFreeBatch_c::FlushPairs(alltypeBatch_);
   if (globals_ == nullptr) return;
   const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;
   if (input) RunPathPanners(on, frames);

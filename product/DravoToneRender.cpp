@@ -117,10 +117,11 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
     RenderLadderPaths<false>(frames);
   } else if ((on & kBothPaths) == kBothPaths && activeFilter_[0] == &alltypeFilter_[0] &&
              activeFilter_[1] == &alltypeFilter_[1]) {
-    // The same for two alltype paths, side by side in one loop.
+    // The same for two alltype paths, side by side in one loop, possibly
+    // with the next voice's pair.
     saturation_[0].Process(frames);
     saturation_[1].Process(frames);
-    if (!FilterFree_c::ProcessPair(alltypeFilter_[0], alltypeFilter_[1], frames)) {
+    if (!FilterFreeBatch_c::ProcessPair(alltypeFilter_[0], alltypeFilter_[1], frames, alltypeBatch_)) {
       alltypeFilter_[0].Process(frames);
       alltypeFilter_[1].Process(frames);
     }

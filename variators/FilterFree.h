@@ -25,6 +25,9 @@
 #include "variators/VariatorTone.h"
 
 class FilterFree_c : public VariatorTone_c {
+  // Renders pairs of voices' pairs four lanes wide (FilterFreeBatch.h).
+  friend class FilterFreeBatch_c;
+
  public:
   static constexpr int32_t kParameterCount = 7;
   // Index 1 is not defined.
@@ -88,6 +91,20 @@ class FilterFree_c : public VariatorTone_c {
   // settling of the state.
   void Render(int32_t frames, bool stereo, const float* inLeft, const float* inRight, float* outLeft,
               float* outRight);
+  // A pair's mono inputs and begun stereo outputs.
+  struct PairIo {
+    const float* in[2] = {};
+    float* out[2][2] = {};
+  };
+  enum class PairStart { kRefused, kRendered, kBegun };
+  // ProcessPair up to its kernel: kRefused (nothing done) where the two do
+  // not pair, kRendered where a's write was begun and b's was not (each
+  // then rendered on its own), kBegun with both writes begun, requests
+  // taken and io filled; frames then 1..kMaxFrames.
+  static PairStart BeginPair(FilterFree_c& a, FilterFree_c& b, int32_t& frames, PairIo& io);
+  // A begun pair rendered from its first block's start on, its writes
+  // ended and its state settled.
+  static void RenderPair(FilterFree_c& a, FilterFree_c& b, int32_t frames, const PairIo& io);
   // The pair's kernel (FilterFreePair.cpp): a in lane 0, b in lane 1, each
   // lane the single mono kernel's operations in the same order.
   template <bool kSlope24>

@@ -16,6 +16,19 @@ inline __m128 ClampSample4(__m128 x) {
   return _mm_and_ps(held, _mm_cmpord_ps(x, x));
 }
 
+// dsp::ClampFinite: std::clamp's choices (lo where x < lo, else hi where
+// hi < x, else x, a signed zero kept), ifNan where x is not a number.
+inline __m128 ClampFinite4(__m128 x, float lo, float hi, float ifNan) {
+  const __m128 low = _mm_set1_ps(lo);
+  const __m128 high = _mm_set1_ps(hi);
+  const auto select = [](__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  __m128 r = select(_mm_cmplt_ps(high, x), high, x);
+  r = select(_mm_cmplt_ps(x, low), low, r);
+  return select(_mm_cmpunord_ps(x, x), _mm_set1_ps(ifNan), r);
+}
+
 // Four floats with the operators output mixes use, so one expression serves
 // four frames and the last single ones alike (lane by lane the same result).
 struct Float4 {

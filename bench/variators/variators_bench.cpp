@@ -17,6 +17,7 @@
 #include "shell/SharedTables.h"
 #include "variators/Amp.h"
 #include "variators/FilterFree.h"
+#include "variators/FilterFreeBatch.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/LadderLanes.h"
 #include "variators/Pan.h"
@@ -129,31 +130,54 @@ BENCHMARK(BM_FilterFree)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})
 
 // A voice's two alltype paths (mono input, as the factory programs play
 // them). args: slope (1: 12 dB, 2: 24 dB); 0 runs each filter alone, 1 the
-// pair loop. per_frame is one frame of both filters.
+// pair loop, 2 two voices' pairs through a batch (four lanes with AVX), 3
+// as 2 with the batch kept to two lanes. per_frame is one frame of one
+// voice's two filters.
 void BM_FilterFreePair(benchmark::State& state) {
-  FilterFree_c filter[2];
+  const int64_t mode = state.range(1);
+  const int32_t voices = mode >= 2 ? 2 : 1;
+  FilterFree_c filter[4];
   std::vector<std::unique_ptr<Bench>> bench;
-  for (int32_t n = 0; n < 2; ++n) {
+  for (int32_t n = 0; n < 2 * voices; ++n) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
     Bench& b = *bench.back();
-    for (float& t : b.type) t = n == 0 ? -0.4f : 0.3f;
+    for (float& t : b.type) t = n % 2 == 0 ? -0.4f : 0.3f;
+    for (int32_t i = 0; i < kStream; ++i) b.cutoff[i] += 0.01f * static_cast<float>(n);
     filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan, b.type);
     filter[n].SetInt(0, FilterFree_c::kSlope, static_cast<int32_t>(state.range(0)));
     b.Start();
   }
-  const bool pair = state.range(1) != 0;
+  FilterFreeBatch_c::UseTwoLanesOnly(mode == 3);
+  auto batch = std::make_unique<FilterFreeBatch_c>();
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
-    if (!pair || !FilterFree_c::ProcessPair(filter[0], filter[1], kPiece)) {
-      filter[0].Process(kPiece);
-      filter[1].Process(kPiece);
+    for (int32_t v = 0; v < voices; ++v) {
+      FilterFree_c& a = filter[2 * v];
+      FilterFree_c& c = filter[2 * v + 1];
+      const bool paired = mode == 1 ? FilterFree_c::ProcessPair(a, c, kPiece)
+                                    : mode >= 2 && FilterFreeBatch_c::ProcessPair(a, c, kPiece, batch.get());
+      if (!paired) {
+        a.Process(kPiece);
+        c.Process(kPiece);
+      }
     }
+    FilterFreeBatch_c::FlushPairs(*batch);
     benchmark::ClobberMemory();
   }
-  state.counters["per_frame"] =
-      benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  FilterFreeBatch_c::UseTwoLanesOnly(false);
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kPiece) * voices,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterFreePair)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1});
+BENCHMARK(BM_FilterFreePair)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 3})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({2, 2})
+    ->Args({2, 3});
 
 // args: response (-1 LP 12, 0 LP 24, 1 BP 24, 2 HP 12), stereo input.
 void BM_FilterMoogSI(benchmark::State& state) {
