@@ -8,15 +8,11 @@
 #include <algorithm>
 
 #include "platform/os/Assert.h"
+#include "variators/AvxVectors.h"
 #include "variators/FilterFreeStep.h"
 #include "variators/SampleVectors.h"
 
 namespace {
-
-bool HasAvx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
 
 // Lane n's frames from in[n], clamped as the single filter clamps its
 // input, into frames of four lanes.
@@ -63,10 +59,10 @@ void AddLanes(const float (*lanes)[4], int32_t frames, float* const (&out)[4][2]
 
 }  // namespace
 
-std::atomic<bool> FilterFreeBatch_c::quadLoop_{HasAvx()};
+std::atomic<bool> FilterFreeBatch_c::quadLoop_{variator::ProcessorHasAvx()};
 
 void FilterFreeBatch_c::UseTwoLanesOnly(bool only) {
-  quadLoop_.store(HasAvx() && !only, std::memory_order_relaxed);
+  quadLoop_.store(variator::ProcessorHasAvx() && !only, std::memory_order_relaxed);
 }
 
 bool FilterFreeBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, FilterFreeBatch_c* batch) {

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "framework/FastLog.h"
+#include "variators/AvxVectors.h"
 #include "variators/FilterMoogEngines.h"
 #include "variators/LadderKernel.h"
 #include "variators/LadderLanes.h"
@@ -182,13 +183,7 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderPairVex(FilterMoo
 
 namespace {
 
-bool HasVexEncodings() {
-  // May run before the library's own start-up has read the processor.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-
-const bool kVexEncodings = HasVexEncodings();
+const bool kVexEncodings = variator::ProcessorHasAvx();
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "framework/DspUtil.h"
 #include "framework/FastLog.h"
 #include "platform/os/Assert.h"
+#include "variators/AvxVectors.h"
 #include "variators/FilterMoogEngines.h"
 #include "variators/LadderKernel.h"
 #include "variators/LadderLanes.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using Doubles4 = ladder::Quad;
+using variator::Transpose4x4Halves;
 
 }  // namespace
 
@@ -79,19 +81,6 @@ QUAD_INLINE __m128 SmoothPan4(__m128 state, __m128 pan) {
   return ClampFinite4(s, 0.00001f, 1.99999f, 0.00001f);
 }
 
-// Each half of four rows of eight transposed on its own: eight frames of
-// four lanes into four lanes' frames 0..3 | 4..7, or back.
-QUAD_INLINE void Transpose8(__m256 (&v)[4]) {
-  const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
-  const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
-  const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
-  const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
-  v[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-  v[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-  v[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-  v[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-}
-
 // dsp::ClampSample (exact before the conversion to double: the limit is a
 // float). x is a number once masked, so the limits may be the second
 // operands, which an instruction can read from memory: no register is
@@ -115,7 +104,7 @@ template <class Out>
 QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, const __m128 (&frame)[8]) {
   __m256 v[4];
   for (int32_t k = 0; k < 4; ++k) v[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(frame[k]), frame[k + 4], 1);
-  Transpose8(v);
+  Transpose4x4Halves(v);
   for (int32_t j = 0; j < 4; ++j) Put8<Out>(out[j] + start, v[j]);
 }
 
@@ -372,7 +361,7 @@ struct LadderLanes_c::QuadGroup {
   QUAD_INLINE void Load8(int32_t start) {
     __m256 v[4];
     for (int32_t j = 0; j < 4; ++j) v[j] = ClampSample8(_mm256_loadu_ps(in[j] + start));
-    Transpose8(v);
+    Transpose4x4Halves(v);
     for (int32_t k = 0; k < 4; ++k) {
       x4[k] = _mm256_castps256_ps128(v[k]);
       x4[k + 4] = _mm256_extractf128_ps(v[k], 1);
