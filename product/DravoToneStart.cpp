@@ -180,8 +180,14 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
   }
   const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
   known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
-  for (Generator_c* g : activeGenerator_) g->Activate();
-  for (VariatorTone_c* f : activeFilter_) f->Activate();
+  // Mostly active already: a look costs nothing where the activation's
+  // locked store would, note after note.
+  for (Generator_c* g : activeGenerator_) {
+    if (!g->IsActive()) g->Activate();
+  }
+  for (VariatorTone_c* f : activeFilter_) {
+    if (!f->IsActive()) f->Activate();
+  }
 }
 
 void DravoTone_c::DrawAnalogSpread(float exactness) {
