@@ -195,8 +195,10 @@ void DravoTone_c::DrawAnalogSpread(float exactness) {
   // 85 %, the width reaches about 0.232.
   const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
   const float width = static_cast<float>(4.0 * std::pow(inexact, 1.5));
+  float draws[kSpreadFields];
+  OsLib_c::RandomUnits(draws, kSpreadFields);
   for (int32_t i = 0; i < kSpreadFields; ++i) {
-    const float r = OsLib_c::RandomUnit();
+    const float r = draws[i];
     const bool gain = i >= kSpreadLayerGain && i < kSpreadLayerGain + kLayers;
     spread_[i] = gain ? 1.0f - r * width * kSpreadScale[i] : r * width * kSpreadScale[i];
   }

@@ -43,8 +43,21 @@ uint32_t OsLib_c::ExchangeRandomState(uint32_t state) {
   return replaced;
 }
 
+namespace {
+constexpr float kUnitScale = 1.0f / 32767.0f;
+}  // namespace
+
 float OsLib_c::RandomUnit() {
-  return static_cast<float>(Random()) * (1.0f / 32767.0f);
+  return static_cast<float>(Random()) * kUnitScale;
+}
+
+void OsLib_c::RandomUnits(float* out, int32_t count) {
+  uint32_t state = tRandomState;
+  for (int32_t i = 0; i < count; ++i) {
+    state = state * 214013u + 2531011u;
+    out[i] = static_cast<float>((state >> 16) & 0x7FFFu) * kUnitScale;
+  }
+  tRandomState = state;
 }
 
 int OsLib_c::ErrorBox(const char* caption, const char* text) {
