@@ -85,8 +85,17 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   ApplyModulationMatrix();
   if (!legato) {
     // These five have stage-time destinations: their attack starts again
-    // with the times the note-start routes have just set.
-    for (int32_t e : {kAmpEnv, kFilEnv1, kFilEnv2, kModEnv1, kModEnv2}) envelope_[e].EnterStage(EnvADSFR_c::kAttack);
+    // with the times the note-start routes have just set. One that started
+    // with the note already took its attack from an attack input of zero
+    // (the note start clears it) and everything else its attack reads is
+    // as it was: with no route having moved that input, it would take the
+    // very same attack again.
+    for (int32_t e : {kAmpEnv, kFilEnv1, kFilEnv2, kModEnv1, kModEnv2}) {
+      EnvADSFR_c& envelope = envelope_[e];
+      if (!envelope.IsActive() || *envelope.GetModOutput(EnvADSFR_c::kAttackTimeInput) != 0.0f) {
+        envelope.EnterStage(EnvADSFR_c::kAttack);
+      }
+    }
   }
   StartLoopSamplers();
 }
