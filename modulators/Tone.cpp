@@ -180,9 +180,15 @@ void Tone_c::ComputeRouteFlags(int32_t depth, bool* flags) const {
       }
     }
   }
+  const int32_t start = std::max(depth, 0);
+  // No block-rate route has its amount modulated (most notes): every level is
+  // what the sources say.
+  if (start <= kMaxFlagDepth && std::all_of(std::begin(decider), std::end(decider), [](int32_t i) { return i < 0; })) {
+    std::copy(std::begin(own), std::end(own), flags);
+    return;
+  }
   bool deeper[kRouteCount];
   std::fill(std::begin(deeper), std::end(deeper), true);  // beyond the cut-off
-  const int32_t start = std::max(depth, 0);
   for (int32_t d = kMaxFlagDepth; d >= start; --d) {
     bool current[kRouteCount] = {};
     for (int32_t r = 0; r < builtRouteCount_; ++r) current[r] = decider[r] >= 0 ? deeper[decider[r]] : own[r];
