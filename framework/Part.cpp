@@ -241,7 +241,10 @@ void Part_c::Recalculate(int32_t, int32_t, int32_t) {
 
 void Part_c::StartNote(int32_t set, Note_c note, bool) {
   int32_t s = std::clamp(set, 0, kMaxNoteSet);
-  note.Clamp();
+  // Clamped into locals, not in the record: its two fields stored one by one
+  // and read back as a pair would stall the read until the stores drain.
+  const int32_t key = std::clamp(note.key, 0, 127);
+  const int32_t velocity = std::clamp(note.velocity, 0, 127);
   if (!paraSet_) {
     currentParameters_ = nullptr;
     return;
@@ -249,10 +252,10 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
   // A set the group does not have would leave the part without parameters.
   if (s >= paraSet_->GetSets()) s = 0;
   currentSet_ = s;
-  note_.key = note.key;
-  note_.velocity = note.velocity;
-  keyFactor_ = static_cast<float>(note.key - keyTrackCentre_) * 0.010416667f;
-  velocityFactor_ = kVelocityFactors[static_cast<size_t>(note.velocity)];
+  note_.key = key;
+  note_.velocity = velocity;
+  keyFactor_ = static_cast<float>(key - keyTrackCentre_) * 0.010416667f;
+  velocityFactor_ = kVelocityFactors[static_cast<size_t>(velocity)];
   // Stored once, final: a change on another thread reads which set plays.
   currentParameters_ = paraSet_->GetSet(s);
   if (!patchLinksSet_ && routeOnNote_ && shell_) shell_->RouteStartingPart(this, s);

@@ -164,24 +164,34 @@ void Tone_c::ComputeRouteFlags(int32_t depth, bool* flags) const {
   // The flag of a route at some depth depends only on flags one level deeper,
   // so compute it level by level from the depth cut-off up: the same answer as
   // following every chain, without the exponential walk that 24 routes all
-  // modulating each other's amounts would cost on the audio thread.
+  // modulating each other's amounts would cost on the audio thread. What a
+  // route's own source says, and which route (if any) decides instead, are
+  // the same at every level: found once, each level then only looks one flag
+  // up.
+  bool own[kRouteCount] = {};
+  int32_t decider[kRouteCount];
+  std::fill(std::begin(decider), std::end(decider), -1);
+  for (int32_t r = 0; r < builtRouteCount_; ++r) {
+    const int32_t source = builtSources_[r];
+    own[r] = source >= 0 ? sources_[source].blockRate : false;
+    if (own[r] && firstAmountDestination_ >= 0 && r < amountDestinationCount_) {
+      for (int32_t i = 0; i < builtRouteCount_; ++i) {
+        if (i != r && builtDestinations_[i] == firstAmountDestination_ + r) decider[r] = i;  // the last such route
+      }
+    }
+  }
+  const int32_t start = std::max(depth, 0);
+  // No block-rate route has its amount modulated (most notes): every level is
+  // what the sources say.
+  if (start <= kMaxFlagDepth && std::all_of(std::begin(decider), std::end(decider), [](int32_t i) { return i < 0; })) {
+    std::copy(std::begin(own), std::end(own), flags);
+    return;
+  }
   bool deeper[kRouteCount];
   std::fill(std::begin(deeper), std::end(deeper), true);  // beyond the cut-off
-  const int32_t start = std::max(depth, 0);
   for (int32_t d = kMaxFlagDepth; d >= start; --d) {
     bool current[kRouteCount] = {};
-    for (int32_t r = 0; r < builtRouteCount_; ++r) {
-      const int32_t source = builtSources_[r];
-      bool flag = source >= 0 ? sources_[source].blockRate : false;
-      if (flag && firstAmountDestination_ >= 0 && r < amountDestinationCount_) {
-        for (int32_t i = 0; i < builtRouteCount_; ++i) {
-          if (i != r && builtDestinations_[i] == firstAmountDestination_ + r) {
-            flag = deeper[i];  // the last such route decides
-          }
-        }
-      }
-      current[r] = flag;
-    }
+    for (int32_t r = 0; r < builtRouteCount_; ++r) current[r] = decider[r] >= 0 ? deeper[decider[r]] : own[r];
     std::copy(std::begin(current), std::end(current), std::begin(deeper));
   }
   std::copy(std::begin(deeper), std::end(deeper), flags);

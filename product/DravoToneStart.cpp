@@ -85,8 +85,17 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   ApplyModulationMatrix();
   if (!legato) {
     // These five have stage-time destinations: their attack starts again
-    // with the times the note-start routes have just set.
-    for (int32_t e : {kAmpEnv, kFilEnv1, kFilEnv2, kModEnv1, kModEnv2}) envelope_[e].EnterStage(EnvADSFR_c::kAttack);
+    // with the times the note-start routes have just set. One that started
+    // with the note already took its attack from an attack input of zero
+    // (the note start clears it) and everything else its attack reads is
+    // as it was: with no route having moved that input, it would take the
+    // very same attack again.
+    for (int32_t e : {kAmpEnv, kFilEnv1, kFilEnv2, kModEnv1, kModEnv2}) {
+      EnvADSFR_c& envelope = envelope_[e];
+      if (!envelope.IsActive() || *envelope.GetModOutput(EnvADSFR_c::kAttackTimeInput) != 0.0f) {
+        envelope.EnterStage(EnvADSFR_c::kAttack);
+      }
+    }
   }
   StartLoopSamplers();
 }
@@ -180,8 +189,14 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
   }
   const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
   known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
-  for (Generator_c* g : activeGenerator_) g->Activate();
-  for (VariatorTone_c* f : activeFilter_) f->Activate();
+  // Mostly active already: a look costs nothing where the activation's
+  // locked store would, note after note.
+  for (Generator_c* g : activeGenerator_) {
+    if (!g->IsActive()) g->Activate();
+  }
+  for (VariatorTone_c* f : activeFilter_) {
+    if (!f->IsActive()) f->Activate();
+  }
 }
 
 void DravoTone_c::DrawAnalogSpread(float exactness) {
@@ -189,8 +204,10 @@ void DravoTone_c::DrawAnalogSpread(float exactness) {
   // 85 %, the width reaches about 0.232.
   const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
   const float width = static_cast<float>(4.0 * std::pow(inexact, 1.5));
+  float draws[kSpreadFields];
+  OsLib_c::RandomUnits(draws, kSpreadFields);
   for (int32_t i = 0; i < kSpreadFields; ++i) {
-    const float r = OsLib_c::RandomUnit();
+    const float r = draws[i];
     const bool gain = i >= kSpreadLayerGain && i < kSpreadLayerGain + kLayers;
     spread_[i] = gain ? 1.0f - r * width * kSpreadScale[i] : r * width * kSpreadScale[i];
   }

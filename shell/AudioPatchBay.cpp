@@ -103,9 +103,18 @@ void AudioPatchBay_c::ApplyRoutesForInstrument(int32_t instrument) {
 
 void AudioPatchBay_c::RouteStartingPart(Part_c* part, int32_t instrument) {
   if (!valid_ || !part) return;
+  // Routes of one row follow each other: the row's search over its modules
+  // is made once for them (row -1 holds no module), and only the part's own
+  // routes read a condition.
+  int32_t searchedRow = -1;
+  bool inRow = false;
   for (int32_t i = 0; i < conditionalCount_; ++i) {
     const PatchRoute& r = conditional_[i];
-    if (!Holds(r, instrument) || !modules_->RowHasModule(r.row, part)) continue;
+    if (r.row != searchedRow) {
+      searchedRow = r.row;
+      inRow = modules_->RowHasModule(r.row, part);
+    }
+    if (!inRow || !Holds(r, instrument)) continue;
     part->SetPatchLinksForSet(instrument, r.linkA, r.linkB);
     return;
   }

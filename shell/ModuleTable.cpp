@@ -25,6 +25,19 @@ void ModuleTable_c::ResetRow(ModuleRow& r) {
   r.storageKind = kStorePerProgram;
   r.sharedSet = nullptr;
   r.bound = false;
+  r.spacing = 0;
+}
+
+void ModuleTable_c::FindSpacing(ModuleRow& r) {
+  r.spacing = 0;
+  if (r.count < 2 || !r.modules[0] || !r.modules[1]) return;
+  const auto first = reinterpret_cast<intptr_t>(r.modules[0]);
+  const intptr_t step = reinterpret_cast<intptr_t>(r.modules[1]) - first;
+  if (step <= 0) return;
+  for (int32_t c = 2; c < r.count; ++c) {
+    if (reinterpret_cast<intptr_t>(r.modules[c]) != first + step * c) return;
+  }
+  r.spacing = step;
 }
 
 int32_t ModuleTable_c::Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
@@ -59,6 +72,7 @@ void ModuleTable_c::RegisterModuleArray(int32_t* row, Part_c* first, int32_t str
   char* base = reinterpret_cast<char*>(first);
   for (int32_t i = 0; i < count; ++i) modules[i] = reinterpret_cast<Part_c*>(base + static_cast<ptrdiff_t>(i) * stride);
   const int32_t n = Enter(first, indexKey, count, storageKind, std::move(modules));
+  FindSpacing(rows_[n]);
   if (row) *row = n;
   BindModuleRow(n);
 }
@@ -68,6 +82,7 @@ bool ModuleTable_c::SetModuleRowEntry(int32_t row, int32_t column, Part_c* modul
   ModuleRow& r = rows_[row];
   if (column < 0 || column >= r.count) return false;
   r.modules[column] = module;
+  FindSpacing(r);
   if (column == r.count - 1)
     BindModuleRow(row);
   else if (r.bound)
@@ -218,6 +233,12 @@ Part_c* ModuleTable_c::GetModule(int32_t row, int32_t column) const {
 bool ModuleTable_c::RowHasModule(int32_t row, const Part_c* part) const {
   if (!IsRegistered(row) || !part) return false;
   const ModuleRow& r = rows_[row];
+  // Asked at every module's note start: where the columns lie at equal
+  // distances, the part's distance from the first says it without a search.
+  if (r.spacing > 0) {
+    const intptr_t offset = reinterpret_cast<intptr_t>(part) - reinterpret_cast<intptr_t>(r.modules[0]);
+    return offset >= 0 && offset % r.spacing == 0 && offset / r.spacing < r.count;
+  }
   for (int32_t c = 0; c < r.count; ++c)
     if (r.modules[c] == part) return true;
   return false;

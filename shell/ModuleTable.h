@@ -63,6 +63,9 @@ struct ModuleRow {
   ParaSet_c* sharedSet = nullptr;
   // Bound once (a module entered later is bound on entry).
   bool bound = false;
+  // Bytes between one column's module and the next when every column holds
+  // one at that same distance (the voices' copies of a module); 0 otherwise.
+  intptr_t spacing = 0;
 };
 
 class ModuleTable_c final : public InstrumentBuses_i {
@@ -139,6 +142,8 @@ class ModuleTable_c final : public InstrumentBuses_i {
  private:
   bool IsRegistered(int32_t row) const;
   void ResetRow(ModuleRow& r);
+  // Finds the row's spacing after its entries change.
+  static void FindSpacing(ModuleRow& r);
   // Once per piece (and for pieces too short for the in-line refill): kept
   // out of line, so the per-voice restart that every voice runs stays a few
   // cache lines of code.

@@ -16,6 +16,15 @@ namespace {
 // threads drew, and so tests can replay a sequence.
 thread_local uint32_t tRandomState = 1;
 
+// The classic rule's step, and the draw a state gives.
+constexpr uint32_t NextRandomState(uint32_t state) {
+  return state * 214013u + 2531011u;
+}
+constexpr int DrawOf(uint32_t state) {
+  return static_cast<int>((state >> 16) & 0x7FFFu);
+}
+constexpr float kUnitScale = 1.0f / 32767.0f;
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -29,8 +38,8 @@ uint32_t OsLib_c::GetTimeMs() {
 }
 
 int OsLib_c::Random() {
-  tRandomState = tRandomState * 214013u + 2531011u;
-  return static_cast<int>((tRandomState >> 16) & 0x7FFFu);
+  tRandomState = NextRandomState(tRandomState);
+  return DrawOf(tRandomState);
 }
 
 void OsLib_c::SeedRandom(uint32_t seed) {
@@ -44,7 +53,16 @@ uint32_t OsLib_c::ExchangeRandomState(uint32_t state) {
 }
 
 float OsLib_c::RandomUnit() {
-  return static_cast<float>(Random()) * (1.0f / 32767.0f);
+  return static_cast<float>(Random()) * kUnitScale;
+}
+
+void OsLib_c::RandomUnits(float* out, int32_t count) {
+  uint32_t state = tRandomState;
+  for (int32_t i = 0; i < count; ++i) {
+    state = NextRandomState(state);
+    out[i] = static_cast<float>(DrawOf(state)) * kUnitScale;
+  }
+  tRandomState = state;
 }
 
 int OsLib_c::ErrorBox(const char* caption, const char* text) {

@@ -20,6 +20,9 @@ class OsLib_c {
   static uint32_t ExchangeRandomState(uint32_t state);
   // Random() / 32767: 0.0..1.0.
   static float RandomUnit();
+  // count RandomUnit() values in a row (none for count <= 0): the same
+  // draws, the thread's state looked up once rather than at each.
+  static void RandomUnits(float* out, int32_t count);
 
   static int ErrorBox(const char* caption, const char* text);
   static bool AskYesNo(const char* text, const char* caption);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "modulators/Tone.h"
 #include "platform/os/OsLib.h"
@@ -158,6 +159,40 @@ TEST_F(VoiceTest, EveryDestinationWritesItsTargetInItsWay) {
       voice.ApplyList(Tone_c::kOwnMul);
     }
     EXPECT_FLOAT_EQ(*target, c.additive ? 2.5f : 3.0f);
+  }
+}
+
+// The five envelopes with stage-time destinations take their attack with
+// what the note-start routes give their attack input: a route from the
+// constant source shortens a long attack, and the next note without the
+// route has the attack the first one had.
+TEST_F(VoiceTest, NoteStartRoutesReachTheAttackTimes) {
+  DravoTone_c& voice = dravo->GetVoicePart(1);
+  const int32_t route = 5;
+  // Envelope and its attack-time destination.
+  const std::pair<int32_t, int32_t> cases[] = {{6, 42}, {4, 45}, {5, 48}, {2, 51}, {3, 54}};
+  for (const auto& [e, destination] : cases) {
+    SCOPED_TRACE(e);
+    auto* envelope = static_cast<EnvADSFR_c*>(voice.GraphModule(44 + e));
+    ASSERT_NE(envelope, nullptr);
+    envelope->SetInt(0, EnvADSFR_c::kATime, 2000);  // two seconds
+    dravo->GetGlobals().SetNormalised(0, kAmountBase + route, 1.0f);
+    int32_t& ticks = voice.GetModulatorOutput(e).ticks;
+    ClearRoutes();
+    ticks = -1;
+    voice.StartVoice(0, NoteC_c(60, 100, 0), false, false);
+    const int32_t plain = ticks;
+    EXPECT_GT(plain, 1000) << "two seconds at an eighth of the rate";
+    SetRoute(route, kConstantSource, destination);
+    ticks = -1;
+    voice.StartVoice(0, NoteC_c(62, 100, 0), false, false);
+    EXPECT_GT(ticks, 0);
+    EXPECT_LT(ticks, plain) << "the routed input shortens the attack";
+    ClearRoutes();
+    ticks = -1;
+    voice.StartVoice(0, NoteC_c(64, 100, 0), false, false);
+    EXPECT_EQ(ticks, plain);
+    envelope->SetInt(0, EnvADSFR_c::kATime, 1);
   }
 }
 

@@ -138,6 +138,52 @@ TEST_F(ModuleTableTest, ArrayRowIsBoundWhole) {
   EXPECT_EQ(table.GetModule(row, 3), &mods[3]);
 }
 
+// Asked at every module's note start: a row whose columns lie at equal
+// distances answers by distance, but only for its own columns, and a row
+// whose entries change or are not all in yet answers by its entries.
+TEST_F(ModuleTableTest, RowHoldsExactlyItsOwnModules) {
+  FakeModule spaced[6];
+  FakeModule outsider;
+  const auto stride = static_cast<int32_t>(sizeof(FakeModule));
+  int32_t whole = -1, partial = -1, changed = -1;
+  table.RegisterModuleArray(&whole, &spaced[0], stride, 1, 4, 2);
+  // Two of four columns in, at the array's distance: the rest are unknown.
+  table.RegisterModuleRow(&partial, &spaced[0], 0, 4, 0);
+  ASSERT_TRUE(table.SetModuleRowEntry(partial, 1, &spaced[1]));
+  // Evenly spaced until column 1 is given another module.
+  table.RegisterModuleRow(&changed, &spaced[0], 0, 3, 0);
+  ASSERT_TRUE(table.SetModuleRowEntry(changed, 1, &spaced[1]));
+  ASSERT_TRUE(table.SetModuleRowEntry(changed, 2, &spaced[2]));
+  ASSERT_TRUE(table.SetModuleRowEntry(changed, 1, &outsider));
+  ASSERT_GE(whole, 0);
+  ASSERT_GE(partial, 0);
+  ASSERT_GE(changed, 0);
+  // Inside spaced[1], not a module of its own.
+  const auto* inside = reinterpret_cast<const Part_c*>(reinterpret_cast<const char*>(&spaced[1]) + 8);
+  struct Case {
+    const char* what;
+    int32_t row;
+    const Part_c* part;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"first column", whole, &spaced[0], true},
+      {"last column", whole, &spaced[3], true},
+      {"one past the last column", whole, &spaced[4], false},
+      {"two past the last column", whole, &spaced[5], false},
+      {"an address inside a column", whole, inside, false},
+      {"a module elsewhere", whole, &outsider, false},
+      {"an entered column", partial, &spaced[1], true},
+      {"where a missing column would be", partial, &spaced[2], false},
+      {"the new entry", changed, &outsider, true},
+      {"the entry it replaced", changed, &spaced[1], false},
+      {"an entry kept", changed, &spaced[2], true},
+      {"no part", whole, nullptr, false},
+      {"no row", -1, &spaced[0], false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(table.RowHasModule(c.row, c.part), c.holds) << c.what;
+}
+
 TEST_F(ModuleTableTest, BadEntriesAreRefused) {
   FakeModule a, b;
   int32_t row = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <new>
@@ -188,6 +189,30 @@ TEST(Random, UnitValuesStayInsideZeroToOne) {
   EXPECT_LE(hi, 1.0f);
   EXPECT_LT(lo, 0.001f);
   EXPECT_GT(hi, 0.999f);
+}
+
+// A row of unit draws is the row single draws would give, from any state,
+// and the draw after it continues the same sequence.
+TEST(Random, UnitRowsContinueTheSingleDrawSequence) {
+  const struct {
+    uint32_t seed;
+    int32_t count;
+  } cases[] = {{1, 1}, {1, 24}, {12345, 7}, {0xFFFFFFFFu, 40}, {99, 0}, {99, -3}};
+  for (const auto& c : cases) {
+    float row[40];
+    std::fill(std::begin(row), std::end(row), -1.0f);
+    OsLib_c::SeedRandom(c.seed);
+    OsLib_c::RandomUnits(row, c.count);
+    const float next = OsLib_c::RandomUnit();
+    OsLib_c::SeedRandom(c.seed);
+    for (int32_t i = 0; i < c.count; ++i) {
+      const float u = OsLib_c::RandomUnit();
+      EXPECT_EQ(row[i], u) << "seed " << c.seed << " draw " << i;
+      EXPECT_TRUE(u >= 0.0f && u <= 1.0f);
+    }
+    EXPECT_EQ(next, OsLib_c::RandomUnit()) << "seed " << c.seed;
+    for (int32_t i = std::max(c.count, 0); i < 40; ++i) ASSERT_EQ(row[i], -1.0f) << "written past the row";
+  }
 }
 
 TEST(Random, EachThreadHasItsOwnStateStartingAtOne) {
