@@ -96,6 +96,28 @@ class HeldStreamsTest : public ProductFixture {
     ASSERT_NO_FATAL_FAILURE(ExpectHostOutputsAlike(holding_.outputs, rows_.outputs));
   }
 
+  // Both sides start a note on every voice, render them into the sustain
+  // and on through pieces of every length, sounding alike after each; then
+  // check is given each voice's hold bits after every piece past the warm
+  // ones. The bits are marked before each piece, so that each is told anew.
+  void PlayHeldNotes(const std::function<void(uint32_t held, int32_t voice)>& check) {
+    for (Side* side : {&holding_, &rows_}) {
+      for (int32_t v = 0; v < kVoices; ++v) {
+        OsLib_c::SeedRandom(31 + static_cast<uint32_t>(v));
+        side->dravo->GetVoicePart(v).StartVoice(0, NoteC_c(40 + 5 * v, 100, 0), false, false);
+      }
+    }
+    for (int32_t piece = 0; piece < kWarmPieces + 8; ++piece) {
+      SCOPED_TRACE(testing::Message() << "piece " << piece);
+      const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
+      for (int32_t v = 0; v < kVoices; ++v) (holding_.dravo->GetVoicePart(v).*Peek::kHold).held = 0xffffffffu;
+      for (Side* side : {&holding_, &rows_}) RenderVoicesPiece(*side->dravo, kVoices, frames);
+      ASSERT_NO_FATAL_FAILURE(ExpectAlike());
+      if (piece < kWarmPieces) continue;
+      for (int32_t v = 0; v < kVoices; ++v) check((holding_.dravo->GetVoicePart(v).*Peek::kHold).held, v);
+    }
+  }
+
   Side holding_;
   Side rows_;
 };
@@ -198,23 +220,10 @@ TEST_F(HeldStreamsTest, StepRoutesTellTheOscillatorItsStreamsHoldWhereTheirSourc
         g.SetInt(0, glo::kModAmount + r, c.amount);
         g.SetInt(0, glo::kModDestination + r, destinations[r]);
       }
-      for (int32_t v = 0; v < kVoices; ++v) {
-        OsLib_c::SeedRandom(31 + static_cast<uint32_t>(v));
-        side->dravo->GetVoicePart(v).StartVoice(0, NoteC_c(40 + 5 * v, 100, 0), false, false);
-      }
     }
-    for (int32_t piece = 0; piece < kWarmPieces + 8; ++piece) {
-      SCOPED_TRACE(testing::Message() << "piece " << piece);
-      const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
-      for (int32_t v = 0; v < kVoices; ++v) (holding_.dravo->GetVoicePart(v).*Peek::kHold).held = 0xffffffffu;
-      for (Side* side : {&holding_, &rows_}) RenderVoicesPiece(*side->dravo, kVoices, frames);
-      ASSERT_NO_FATAL_FAILURE(ExpectAlike());
-      if (piece < kWarmPieces) continue;
-      for (int32_t v = 0; v < kVoices; ++v) {
-        const uint32_t held = (holding_.dravo->GetVoicePart(v).*Peek::kHold).held;
-        EXPECT_EQ((held & Peek::kLayer1Streams) == Peek::kLayer1Streams, c.told) << "voice " << v;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayHeldNotes([&c](uint32_t held, int32_t voice) {
+      EXPECT_EQ((held & Peek::kLayer1Streams) == Peek::kLayer1Streams, c.told) << "voice " << voice;
+    }));
   }
 }
 
@@ -224,26 +233,13 @@ TEST_F(HeldStreamsTest, StepRoutesTellTheOscillatorItsStreamsHoldWhereTheirSourc
 // told so; the gains are not told.
 TEST_F(HeldStreamsTest, AFallingAmplifierEnvelopeLeavesTheOscillatorToldAndTheGainsNot) {
   for (Side* side : {&holding_, &rows_}) {
-    for (int32_t v = 0; v < kVoices; ++v) {
-      DravoTone_c& voice = side->dravo->GetVoicePart(v);
-      (voice.*Peek::kEnvelopes)[Peek::kAmplifier].SetInt(0, EnvADSFR_c::kFTime, -500);
-      OsLib_c::SeedRandom(31 + static_cast<uint32_t>(v));
-      voice.StartVoice(0, NoteC_c(40 + 5 * v, 100, 0), false, false);
-    }
+    for (int32_t v = 0; v < kVoices; ++v)
+      (side->dravo->GetVoicePart(v).*Peek::kEnvelopes)[Peek::kAmplifier].SetInt(0, EnvADSFR_c::kFTime, -500);
   }
-  for (int32_t piece = 0; piece < kWarmPieces + 8; ++piece) {
-    SCOPED_TRACE(testing::Message() << "piece " << piece);
-    const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
-    for (int32_t v = 0; v < kVoices; ++v) (holding_.dravo->GetVoicePart(v).*Peek::kHold).held = 0xffffffffu;
-    for (Side* side : {&holding_, &rows_}) RenderVoicesPiece(*side->dravo, kVoices, frames);
-    ASSERT_NO_FATAL_FAILURE(ExpectAlike());
-    if (piece < kWarmPieces) continue;
-    for (int32_t v = 0; v < kVoices; ++v) {
-      const uint32_t held = (holding_.dravo->GetVoicePart(v).*Peek::kHold).held;
-      EXPECT_EQ(held & Peek::kLayer1Streams, Peek::kLayer1Streams) << "voice " << v;
-      EXPECT_EQ((held >> Peek::kStandingGain) & 1, 0u) << "voice " << v;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(PlayHeldNotes([](uint32_t held, int32_t voice) {
+    EXPECT_EQ(held & Peek::kLayer1Streams, Peek::kLayer1Streams) << "voice " << voice;
+    EXPECT_EQ((held >> Peek::kStandingGain) & 1, 0u) << "voice " << voice;
+  }));
 }
 
 }  // namespace
