@@ -38,6 +38,7 @@ constexpr int32_t kPieces = 72;
 constexpr int32_t kWarmPieces = 12;  // of 256 frames, into the sustain
 constexpr int32_t kPieceFrames[] = {1, 7, 16, 64};
 // Mod.Source and Mod.Dest. values.
+constexpr int32_t kModWheel = 5;
 constexpr int32_t kLfo1 = 13;
 constexpr int32_t kModEnvelope1 = 19;
 constexpr int32_t kMainPitch = 31;
@@ -192,12 +193,12 @@ TEST_F(HeldStreamsTest, ReadersTakingTheHoldSoundAsReadersOfTheRows) {
   EXPECT_GT(routedPieces, 10);
 }
 
-// Step routes into the layers' pitch (through the main pitch) and balance:
-// a source that stands through the piece (an envelope in its sustain, an
-// LFO at depth zero) leaves the first oscillator's streams one value each,
+// Routes into the layers' pitch (through the main pitch) and balance: a
+// source that stands through the piece (an envelope in its sustain, an LFO
+// at depth zero, a controller nobody moves) leaves the first oscillator's streams one value each,
 // and the voice tells it so; a moving one does not. Either way the readers
 // of the hold sound as the readers of the rows.
-TEST_F(HeldStreamsTest, StepRoutesTellTheOscillatorItsStreamsHoldWhereTheirSourcesStand) {
+TEST_F(HeldStreamsTest, RoutesTellTheOscillatorItsStreamsHoldWhereTheirSourcesStand) {
   struct Case {
     const char* name;
     int32_t source;
@@ -208,6 +209,7 @@ TEST_F(HeldStreamsTest, StepRoutesTellTheOscillatorItsStreamsHoldWhereTheirSourc
       {"envelope in sustain", kModEnvelope1, 3000, true},
       {"envelope in sustain, negative depth", kModEnvelope1, -2000, true},
       {"LFO at depth zero", kLfo1, 0, true},
+      {"mod wheel, not moved (a block route)", kModWheel, 3000, true},
       {"moving LFO", kLfo1, 3000, false},
   };
   for (const Case& c : cases) {
