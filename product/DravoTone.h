@@ -299,6 +299,20 @@ class DravoTone_c : public Tone_c {
   // Whether the streams of the standing modulators (standBits_) hold this
   // piece's values for its steps already; notes what the piece writes.
   bool Standing(int32_t steps, float bend, bool recordKept);
+  // Of the held and standing slots, those whose streams the step routes
+  // and the modulators leave one value through a piece of steps steps;
+  // those whose value may still flip the sign of a zero in zeroSigned.
+  // Asked before the step loop, told to the hold after it wrote them
+  // (TellStanding).
+  struct RoutedStand {
+    uint32_t slots;
+    uint32_t zeroSigned;
+  };
+  RoutedStand StepRoutesStand(int32_t steps) const;
+  // Bits of the envelope and glide outputs that hold one value through a
+  // piece of steps steps.
+  uint32_t StandingOutputs(int32_t steps) const;
+  void TellStanding(RoutedStand stand);
   // Of the standing outputs against standBits_: any bit that differs, and
   // below zero where one's ticks run out before the piece's last step.
   struct StandCheck {

@@ -849,6 +849,81 @@ inline void DravoTone_c::RunHeldFollows(int32_t steps) {
     RunHeldFollow<false>(j, std::min(steps, j + kCutoffFollowSteps));
 }
 
+namespace {
+
+// The streams of the held and stand slots, each with the record fields it
+// is made of and the modulator output it follows (-1: none): what a piece
+// that writes them step by step asks before it tells their readers.
+struct SlotStream {
+  int32_t slot;
+  int32_t stream;
+  uint64_t fields;
+  int32_t modulator;
+};
+static_assert(T::kRecordFields <= 64);
+constexpr uint64_t FieldBit(int32_t field) { return uint64_t{1} << field; }
+constexpr int32_t kTellCount = std::popcount(kHeldSlots | kStandSlots);
+constexpr auto kTellStream = [] {
+  std::array<SlotStream, kTellCount> tell{};
+  int32_t n = 0;
+  for (int32_t h = 0; h < kHeldStreams; ++h)
+    if (kHeldSlot[h] >= 0) tell[n++] = {kHeldSlot[h], kHeldStream[h], FieldBit(kHeldField[h]), -1};
+  tell[n++] = {kStandAmplitude, T::kStreamLayer, FieldBit(T::kLayerAmplitude), T::kGenEnv1};
+  tell[n++] = {kStandPitch, T::kStreamLayer + 1, FieldBit(T::kMainPitch) | FieldBit(T::kLayerPitch), T::kGlideOutput};
+  for (int32_t path = 0; path < T::kPaths; ++path)
+    tell[n++] = {kStandGain[path], T::kStreamPathGain + path,
+                 FieldBit(T::kPathAmplitude + path) | FieldBit(T::kMainAmplitude), T::kAmpEnv};
+  return tell;
+}();
+
+inline bool IsZero(float f) { return (std::bit_cast<uint32_t>(f) << 1) == 0; }
+
+// The stand slots whose modulator output is among the standing ones.
+inline uint32_t SlotsFollowing(uint32_t standingOutputs) {
+  uint32_t slots = 0;
+  for (const SlotStream& t : kTellStream)
+    if (t.modulator >= 0 && ((standingOutputs >> t.modulator) & 1) != 0) slots |= 1u << t.slot;
+  return slots;
+}
+
+// The record field p points at, -1 where none.
+inline int32_t FieldAt(const float* record, const float* p) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(record);
+  return offset < T::kRecordFields * sizeof(float) && offset % sizeof(float) == 0
+             ? static_cast<int32_t>(offset / sizeof(float))
+             : -1;
+}
+
+// Places routes write: record fields (their bits) and others (amounts), by
+// address. The step lists hold at most kRouteCount routes.
+struct Places {
+  uint64_t fields = 0;
+  const float* other[T::kRouteCount] = {};
+  int32_t others = 0;
+
+  bool Has(const float* record, const float* p) const {
+    const int32_t field = FieldAt(record, p);
+    if (field >= 0) return ((fields >> field) & 1) != 0;
+    for (int32_t i = 0; i < others; ++i)
+      if (other[i] == p) return true;
+    return false;
+  }
+  // False where p was there already.
+  bool Add(const float* record, const float* p) {
+    if (Has(record, p)) return false;
+    const int32_t field = FieldAt(record, p);
+    if (field >= 0) {
+      fields |= FieldBit(field);
+    } else {
+      DRAVO_ASSERT(others < T::kRouteCount);
+      other[others++] = p;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
 template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
@@ -894,6 +969,15 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // this piece would write: each one written costs a store miss.
   bool standing = false;
   if constexpr (!kRouted) standing = Standing(steps, bend, recordKept);
+  // Asked before the loop moves the modulators on.
+  RoutedStand routesStand{};
+  if constexpr (kRouted) {
+    routesStand = StepRoutesStand(steps);
+  } else if (!standing) {
+    // Some output moves (a fading amplifier envelope, say): the streams
+    // that follow the others still stand, and their readers are told.
+    routesStand.slots = SlotsFollowing(StandingOutputs(steps));
+  }
   // Step routes move the held streams step by step.
   hold_.held = kRouted ? 0 : standing ? kHeldSlots | kStandSlots : kHeldSlots;
   int32_t step = 0;
@@ -993,10 +1077,85 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
     remaining -= m;
   }
   // The step loop wrote every stream step by step.
-  if constexpr (kRouted) ForgetStreams();
+  if constexpr (kRouted) {
+    ForgetStreams();
+    if (routesStand.slots != 0 && steps > 0) TellStanding(routesStand);
+  } else if (routesStand.slots != 0 && steps > 0) {
+    TellStanding(routesStand);
+  }
   baseCutoff_[0] = base[0];
   baseCutoff_[1] = base[1];
   stepIndex_ = step;
+}
+
+uint32_t DravoTone_c::StandingOutputs(int32_t steps) const {
+  // An output without increment has one value (its value + 0) from the
+  // first step on, and a segment ending after the last step changes
+  // nothing within the piece.
+  uint32_t standing = 0;
+  for (int32_t i = 0; i < kFirstLfoOutput; ++i) {
+    const ModulatorOutput_c& m = modulatorOutput_[i];
+    if (IsZero(m.increment) && m.ticks >= steps) standing |= 1u << i;
+  }
+  return standing;
+}
+
+DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
+  // The LFOs (whose rate a route may change within the piece), the
+  // controllers and pressure (which move at control ticks) and the
+  // arpeggiator are taken as moving.
+  const uint32_t standing = StandingOutputs(steps);
+  const auto sourceStands = [this, standing](const float* source) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
+    return offset < kFirstLfoOutput * sizeof(ModulatorOutput_c) && offset % sizeof(ModulatorOutput_c) == 0 &&
+           ((standing >> (offset / sizeof(ModulatorOutput_c))) & 1) != 0;
+  };
+  // The places the routes move, until no route adds one: a route moved
+  // through its amount moves its own destination. A moving source at depth
+  // zero adds or scales by a zero whose sign follows the source's: it
+  // leaves its destination alone unless that is a zero.
+  const RouteEntry* const lists[2] = {GetRouteList(kStepAdd), GetRouteList(kStepMul)};
+  // An amount another route writes is known only as the step leaves it.
+  Places written;
+  for (const RouteEntry* list : lists)
+    for (const RouteEntry* e = list; e->source != nullptr; ++e) written.Add(record_, e->destination);
+  Places moving;
+  Places zeroSigned;
+  for (bool more = true; more;) {
+    more = false;
+    for (const RouteEntry* list : lists) {
+      for (const RouteEntry* e = list; e->source != nullptr; ++e) {
+        const bool amountMoves = moving.Has(record_, e->amount) || zeroSigned.Has(record_, e->amount);
+        if (!amountMoves && sourceStands(e->source)) continue;
+        if (!amountMoves && IsZero(*e->amount) && !written.Has(record_, e->amount) &&
+            FieldAt(record_, e->destination) >= 0) {
+          more = zeroSigned.Add(record_, e->destination) || more;
+        } else {
+          more = moving.Add(record_, e->destination) || more;
+        }
+      }
+    }
+  }
+  RoutedStand stand{0, 0};
+  for (const SlotStream& t : kTellStream) {
+    if ((t.fields & moving.fields) != 0 || (t.modulator >= 0 && ((standing >> t.modulator) & 1) == 0)) continue;
+    stand.slots |= 1u << t.slot;
+    if ((t.fields & zeroSigned.fields) != 0) stand.zeroSigned |= 1u << t.slot;
+  }
+  return stand;
+}
+
+void DravoTone_c::TellStanding(RoutedStand stand) {
+  uint32_t held = 0;
+  for (const SlotStream& t : kTellStream) {
+    if (((stand.slots >> t.slot) & 1) == 0) continue;
+    const float value = streams_[t.stream][0];
+    if (((stand.zeroSigned >> t.slot) & 1) != 0 && IsZero(value)) continue;
+    hold_.value[t.slot] = value;
+    held |= 1u << t.slot;
+  }
+  hold_.held |= held;
 }
 
 void DravoTone_c::ForgetStreams() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "modulators/EnvADSFR.h"
 #include "platform/os/OsLib.h"
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
@@ -37,6 +38,8 @@ constexpr int32_t kPieces = 72;
 constexpr int32_t kWarmPieces = 12;  // of 256 frames, into the sustain
 constexpr int32_t kPieceFrames[] = {1, 7, 16, 64};
 // Mod.Source and Mod.Dest. values.
+constexpr int32_t kModWheel = 5;
+constexpr int32_t kLfo1 = 13;
 constexpr int32_t kModEnvelope1 = 19;
 constexpr int32_t kMainPitch = 31;
 constexpr int32_t kLayer1Balance = 3;
@@ -51,7 +54,10 @@ class HeldStreamsTest : public ProductFixture {
     static constexpr auto kBalance = &Peek::balance_;
     static constexpr auto kOscillator = &Peek::oscillator_;
     static constexpr auto kHold = &Peek::hold_;
+    static constexpr auto kEnvelopes = &Peek::envelope_;
+    static constexpr int32_t kAmplifier = kAmpEnv;
     static constexpr int32_t kStandingGain = kHoldPair + 4;
+    static constexpr uint32_t kLayer1Streams = 7u << kHoldLayer;  // the oscillator's
   };
 
   struct Side {
@@ -91,6 +97,28 @@ class HeldStreamsTest : public ProductFixture {
     ASSERT_NO_FATAL_FAILURE(ExpectHostOutputsAlike(holding_.outputs, rows_.outputs));
   }
 
+  // Both sides start a note on every voice, render them into the sustain
+  // and on through pieces of every length, sounding alike after each; then
+  // check is given each voice's hold bits after every piece past the warm
+  // ones. The bits are marked before each piece, so that each is told anew.
+  void PlayHeldNotes(const std::function<void(uint32_t held, int32_t voice)>& check) {
+    for (Side* side : {&holding_, &rows_}) {
+      for (int32_t v = 0; v < kVoices; ++v) {
+        OsLib_c::SeedRandom(31 + static_cast<uint32_t>(v));
+        side->dravo->GetVoicePart(v).StartVoice(0, NoteC_c(40 + 5 * v, 100, 0), false, false);
+      }
+    }
+    for (int32_t piece = 0; piece < kWarmPieces + 8; ++piece) {
+      SCOPED_TRACE(testing::Message() << "piece " << piece);
+      const int32_t frames = piece < kWarmPieces ? 256 : kPieceFrames[piece % std::size(kPieceFrames)];
+      for (int32_t v = 0; v < kVoices; ++v) (holding_.dravo->GetVoicePart(v).*Peek::kHold).held = 0xffffffffu;
+      for (Side* side : {&holding_, &rows_}) RenderVoicesPiece(*side->dravo, kVoices, frames);
+      ASSERT_NO_FATAL_FAILURE(ExpectAlike());
+      if (piece < kWarmPieces) continue;
+      for (int32_t v = 0; v < kVoices; ++v) check((holding_.dravo->GetVoicePart(v).*Peek::kHold).held, v);
+    }
+  }
+
   Side holding_;
   Side rows_;
 };
@@ -105,8 +133,8 @@ TEST_F(HeldStreamsTest, ReadersTakingTheHoldSoundAsReadersOfTheRows) {
   const auto set = [](int32_t index, int32_t value) {
     return [=](Dravo_c& d) { d.GetGlobals().SetInt(0, index, value); };
   };
-  // Routes 1-3 from the first modulation envelope (none: -1) into the main
-  // pitch, layer 1's balance and path 2's pan.
+  // Routes 1-3 from the first LFO (none: -1) into the main pitch, layer 1's
+  // balance and path 2's pan.
   const auto routes = [](int32_t source) {
     return [=](Dravo_c& d) {
       const int32_t destinations[] = {kMainPitch, kLayer1Balance, kPath2Pan};
@@ -122,7 +150,7 @@ TEST_F(HeldStreamsTest, ReadersTakingTheHoldSoundAsReadersOfTheRows) {
     std::function<void(Dravo_c&)> act;
   };
   const Event events[] = {
-      {kWarmPieces + 2, routes(kModEnvelope1)},
+      {kWarmPieces + 2, routes(kLfo1)},
       {kWarmPieces + 2, start(1, 50, true)},  // legato, with a step route
       {kWarmPieces + 6, set(glo::kPathPan[0], 40)},
       {kWarmPieces + 9, set(glo::kLayerVolume[0], 60)},
@@ -156,13 +184,64 @@ TEST_F(HeldStreamsTest, ReadersTakingTheHoldSoundAsReadersOfTheRows) {
       const StreamHold& hold = holding_.dravo->GetVoicePart(v).*Peek::kHold;
       heldPieces += hold.held != 0;
       standingPieces += (hold.held >> Peek::kStandingGain) & 1;
-      routedPieces += hold.held == 0;
+      routedPieces += (hold.held & Peek::kLayer1Streams) != Peek::kLayer1Streams;  // the routed pitch moves
     }
   }
   // The pieces hold, stand and move as meant.
   EXPECT_GT(heldPieces, 100);
   EXPECT_GT(standingPieces, 50);
   EXPECT_GT(routedPieces, 10);
+}
+
+// Routes into the layers' pitch (through the main pitch) and balance: a
+// source that stands through the piece (an envelope in its sustain, an LFO
+// at depth zero, a controller nobody moves) leaves the first oscillator's streams one value each,
+// and the voice tells it so; a moving one does not. Either way the readers
+// of the hold sound as the readers of the rows.
+TEST_F(HeldStreamsTest, RoutesTellTheOscillatorItsStreamsHoldWhereTheirSourcesStand) {
+  struct Case {
+    const char* name;
+    int32_t source;
+    int32_t amount;
+    bool told;
+  };
+  const Case cases[] = {
+      {"envelope in sustain", kModEnvelope1, 3000, true},
+      {"envelope in sustain, negative depth", kModEnvelope1, -2000, true},
+      {"LFO at depth zero", kLfo1, 0, true},
+      {"mod wheel, not moved (a block route)", kModWheel, 3000, true},
+      {"moving LFO", kLfo1, 3000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Side* side : {&holding_, &rows_}) {
+      DravoGlo_c& g = side->dravo->GetGlobals();
+      const int32_t destinations[] = {kMainPitch, kLayer1Balance};
+      for (int32_t r = 0; r < 2; ++r) {
+        g.SetInt(0, glo::kModSource + r, c.source);
+        g.SetInt(0, glo::kModAmount + r, c.amount);
+        g.SetInt(0, glo::kModDestination + r, destinations[r]);
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayHeldNotes([&c](uint32_t held, int32_t voice) {
+      EXPECT_EQ((held & Peek::kLayer1Streams) == Peek::kLayer1Streams, c.told) << "voice " << voice;
+    }));
+  }
+}
+
+// Without routes, an amplifier envelope whose sustain falls moves the path
+// gains through every piece of a held note: the oscillator's streams,
+// which follow the generator envelope and the glide, still stand and it is
+// told so; the gains are not told.
+TEST_F(HeldStreamsTest, AFallingAmplifierEnvelopeLeavesTheOscillatorToldAndTheGainsNot) {
+  for (Side* side : {&holding_, &rows_}) {
+    for (int32_t v = 0; v < kVoices; ++v)
+      (side->dravo->GetVoicePart(v).*Peek::kEnvelopes)[Peek::kAmplifier].SetInt(0, EnvADSFR_c::kFTime, -500);
+  }
+  ASSERT_NO_FATAL_FAILURE(PlayHeldNotes([](uint32_t held, int32_t voice) {
+    EXPECT_EQ(held & Peek::kLayer1Streams, Peek::kLayer1Streams) << "voice " << voice;
+    EXPECT_EQ((held >> Peek::kStandingGain) & 1, 0u) << "voice " << voice;
+  }));
 }
 
 }  // namespace
