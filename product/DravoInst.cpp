@@ -225,7 +225,7 @@ void DravoInst_c::RenderEffects(int32_t frames) {
   if (globals_ != nullptr && GetSoundingVoices() >= kPrefetchVoices) PrefetchSection(on);
   // The path buses are complete once no voice's filters wait any more.
   ladderBatch_.Flush();
-  FilterFreeBatch_c::FlushPairs(alltypeBatch_);
+  alltypeBatch_.Flush();
   if (globals_ == nullptr) return;
   const bool input = GetVoiceStarted() || GetSoundingVoices() > 0;
   if (input) RunPathPanners(on, frames);

@@ -39,11 +39,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "product/DravoAlltypeBatch.h"
 #include "product/DravoLadderBatch.h"
 #include "product/DravoRack.h"
 #include "product/DravoSwitches.h"
 #include "shell/InstrumentWithSeq.h"
-#include "variators/FilterFreeBatch.h"
 #include "variators/Pan51.h"
 
 class DravoGlo_c;
@@ -96,7 +96,7 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   // Where a voice's ladder pair waits for the next voice's (the voices
   // render one after another); the rest is rendered before the effects.
   DravoLadderBatch_c& GetLadderBatch() { return ladderBatch_; }
-  FilterFreeBatch_c& GetAlltypeBatch() { return alltypeBatch_; }
+  DravoAlltypeBatch_c& GetAlltypeBatch() { return alltypeBatch_; }
 
  private:
   bool IsOn(int32_t index) const;
@@ -132,5 +132,5 @@ class DravoInst_c final : public InstrumentWithSeq_c {
   // Serialises slot assignments made from different threads.
   Lock_c slotLock_;
   DravoLadderBatch_c ladderBatch_;
-  FilterFreeBatch_c alltypeBatch_;
+  DravoAlltypeBatch_c alltypeBatch_;
 };

@@ -50,13 +50,13 @@
 #include "modulators/ModulatorOutput.h"
 #include "modulators/RampGlide.h"
 #include "modulators/Tone.h"
+#include "product/DravoAlltypeBatch.h"
 #include "product/DravoLadderBatch.h"
 #include "shell/ControlStream.h"
 #include "variators/Amp.h"
 #include "variators/DistSimp2.h"
 #include "variators/FilterFree.h"
 #include "variators/FilterMoogSI.h"
-#include "variators/FilterFreeBatch.h"
 #include "variators/Pan.h"
 #include "variators/Pan51.h"
 #include "variators/Satur.h"
@@ -241,7 +241,7 @@ class DravoTone_c : public Tone_c {
   // Where the voice's ladder pair may wait for the next voice's (null: it
   // never waits); whoever renders the voices flushes it after the last.
   void SetLadderBatch(DravoLadderBatch_c* batch) { ladderBatch_ = batch; }
-  void SetAlltypeBatch(FilterFreeBatch_c* batch) { alltypeBatch_ = batch; }
+  void SetAlltypeBatch(DravoAlltypeBatch_c* batch) { alltypeBatch_ = batch; }
 
   // The 5.1 panners: layer 1 direct, layer 2 direct, path 1, path 2.
   Pan51_c& GetPan51(int32_t i);
@@ -401,7 +401,7 @@ class DravoTone_c : public Tone_c {
   alignas(64) Generator_c* activeGenerator_[kLayers] = {};
   VariatorTone_c* activeFilter_[kPaths] = {};
   DravoLadderBatch_c* ladderBatch_ = nullptr;
-  FilterFreeBatch_c* alltypeBatch_ = nullptr;
+  DravoAlltypeBatch_c* alltypeBatch_ = nullptr;
   // The epoch, the known flag and the switches form one word (PlainWord),
   // the byte between them kept 0: the plain set's test is one compare.
   uint32_t modulesEpoch_ = 0;

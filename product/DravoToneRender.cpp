@@ -121,7 +121,7 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
     // with the next voice's pair.
     saturation_[0].Process(frames);
     saturation_[1].Process(frames);
-    if (!FilterFreeBatch_c::ProcessPair(alltypeFilter_[0], alltypeFilter_[1], frames, alltypeBatch_)) {
+    if (!DravoAlltypeBatch_c::ProcessPair(alltypeFilter_[0], alltypeFilter_[1], frames, alltypeBatch_)) {
       alltypeFilter_[0].Process(frames);
       alltypeFilter_[1].Process(frames);
     }

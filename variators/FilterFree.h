@@ -25,8 +25,8 @@
 #include "variators/VariatorTone.h"
 
 class FilterFree_c : public VariatorTone_c {
-  // Renders pairs of voices' pairs four lanes wide (FilterFreeBatch.h).
-  friend class FilterFreeBatch_c;
+  // Its four-lane loop across filters and what a walker does of it.
+  friend class FilterFreeLanes_c;
 
  public:
   static constexpr int32_t kParameterCount = 7;

@@ -3,8 +3,19 @@
 // of doubles (a voice's two filters) and AVX's four (two voices' pairs).
 // Both run the single mono kernel's operations in its order with no fused
 // products, so each lane rounds as the single filter does.
+//
+// FilterFreeLanes_c: the four-lane loop across filters, and what a walker
+// that hands it filters reads and does of each one. Which pairs meet there
+// is the voice walk's choice (product/DravoAlltypeBatch.h parks a voice's
+// pair until the next voice's comes). Measured by bench_variators
+// BM_FilterFreePair.
 
 #include <immintrin.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "variators/FilterFree.h"
 
 namespace alltype {
 
@@ -113,3 +124,77 @@ struct Lanes {
 #pragma GCC diagnostic pop
 
 }  // namespace alltype
+
+class FilterFreeLanes_c {
+ public:
+  using Filter = FilterFree_c;
+  using PairIo = Filter::PairIo;
+  using PairStart = Filter::PairStart;
+  static constexpr int32_t kMaxFrames = Filter::kMaxFrames;
+  static constexpr int32_t kStepFrames = Filter::kStepFrames;
+  static constexpr int32_t kSteps = kMaxFrames / kStepFrames;
+  // Cutoff, resonance, gain, pan and type.
+  static constexpr int32_t kStreams = 5;
+
+  // FilterFree_c::ProcessPair up to its kernel (FilterFree_c::BeginPair),
+  // a begun pair's first block's start taken.
+  static PairStart BeginPair(Filter& a, Filter& b, int32_t& frames, PairIo& io);
+  // A begun pair rendered two lanes wide, its writes ended and its state
+  // settled.
+  static void RenderPair(Filter& a, Filter& b, int32_t frames, const PairIo& io) {
+    Filter::RenderPair(a, b, frames, io);
+  }
+  // Whether the begun pair a, b may run four lanes wide with the begun pair
+  // c, d rendered first.
+  static bool JoinsPair(const Filter& a, const Filter& b, const Filter& c, const Filter& d);
+  // The first steps of f's streams into copy, stream by stream.
+  static void CopyStreams(const Filter& f, int32_t steps, float (*copy)[kSteps]);
+  // f's streams exchanged with streams: the second exchange puts them back.
+  static void ExchangeStreams(Filter& f, const float* (&streams)[kStreams]);
+
+  // One step's coefficients of the four lanes, as the single filter's
+  // step update leaves them.
+  struct QuadStep {
+    alignas(32) double f[4];
+    alignas(16) float q[4];
+    alignas(16) float wLow[4];
+    alignas(16) float wHigh[4];
+    alignas(16) float wBand[4];
+    alignas(16) float wReject[4];
+    alignas(16) float gain[4];
+    alignas(16) float pan[4];
+  };
+  // The four-lane loop's inputs, clamped, and its outputs, frame by frame
+  // with the four lanes side by side: the loop then moves one vector per
+  // frame each way, where lane by lane its samples cost more than its
+  // filters.
+  struct QuadFrames {
+    alignas(16) float in[kMaxFrames][4] = {};
+    alignas(16) float out[2][kMaxFrames][4] = {};
+  };
+  // The steps' coefficients of the four filters, four lanes wide where
+  // they follow the streams alike (they read no filter output, and the
+  // sample loop then calls nothing).
+  static void StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep* steps);
+  // The four begun filters of one slope from their steps' coefficients on:
+  // in[n] into out[n] four lanes wide through lanes; writes ended in lane
+  // order, state settled.
+  static void RenderQuad(Filter* const (&f)[4], int32_t frames, const float* const (&in)[4],
+                         float* const (&out)[4][2], const QuadStep* steps, QuadFrames& lanes);
+
+  // True keeps every pair to the two-lane loop (no pair waits), so that a
+  // processor with AVX runs both loops (tests run both).
+  static void UseTwoLanesOnly(bool only);
+  // Whether the four-lane loop runs (AVX, not kept to two lanes).
+  static bool FourLanes() { return quadLoop_.load(std::memory_order_relaxed); }
+
+ private:
+  // The four-lane loop (FilterFreeQuad.cpp): frames of four lanes from in
+  // to left and right.
+  template <bool kSlope24>
+  __attribute__((target("avx"))) static void QuadKernel(Filter* const (&f)[4], int32_t frames,
+                                                       const float (*in)[4], float (*left)[4], float (*right)[4],
+                                                       const QuadStep* steps);
+
+  static std::atomic<bool> quadLoop_;
+};

@@ -6,7 +6,6 @@
 
 #include <immintrin.h>
 
-#include "variators/FilterFreeBatch.h"
 #include "variators/FilterFreeLanes.h"
 
 namespace {
@@ -38,7 +37,7 @@ __attribute__((target("avx"), always_inline)) inline double Lane(__m256d v, int3
 }  // namespace
 
 template <bool kSlope24>
-__attribute__((target("avx"))) void FilterFreeBatch_c::QuadKernel(Filter* const (&f)[4], int32_t frames,
+__attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const (&f)[4], int32_t frames,
                                                                  const float (*in)[4], float (*left)[4],
                                                                  float (*right)[4], const QuadStep* steps) {
   alltype::Lanes<QuadLanes, kSlope24> lanes;
@@ -54,7 +53,7 @@ __attribute__((target("avx"))) void FilterFreeBatch_c::QuadKernel(Filter* const 
   __m128 gain = FloatLanes([&](int32_t n) { return f[n]->gain_; });
   __m128 increment = _mm_setzero_ps();
   const __m128 two = _mm_set1_ps(2.0f);
-  for (int32_t start = 0, step = 0; start < frames; start += Filter::kStepFrames, ++step) {
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     const QuadStep& q = steps[step];
     const alltype::Mix<QuadLanes> m{_mm256_load_pd(q.f),
                                     _mm256_cvtps_pd(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_load_ps(q.q))),
@@ -89,7 +88,7 @@ __attribute__((target("avx"))) void FilterFreeBatch_c::QuadKernel(Filter* const 
   }
 }
 
-template void FilterFreeBatch_c::QuadKernel<true>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
+template void FilterFreeLanes_c::QuadKernel<true>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
                                                   float (*)[4], const QuadStep*);
-template void FilterFreeBatch_c::QuadKernel<false>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
+template void FilterFreeLanes_c::QuadKernel<false>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
                                                    float (*)[4], const QuadStep*);

@@ -12,12 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "product/DravoAlltypeBatch.h"
 #include "product/DravoLadderBatch.h"
 #include "shell/InBuffer2.h"
 #include "shell/SharedTables.h"
 #include "variators/Amp.h"
 #include "variators/FilterFree.h"
-#include "variators/FilterFreeBatch.h"
+#include "variators/FilterFreeLanes.h"
 #include "variators/FilterMoogSI.h"
 #include "variators/LadderLanes.h"
 #include "variators/Pan.h"
@@ -147,24 +148,24 @@ void BM_FilterFreePair(benchmark::State& state) {
     filter[n].SetInt(0, FilterFree_c::kSlope, static_cast<int32_t>(state.range(0)));
     b.Start();
   }
-  FilterFreeBatch_c::UseTwoLanesOnly(mode == 3);
-  auto batch = std::make_unique<FilterFreeBatch_c>();
+  FilterFreeLanes_c::UseTwoLanesOnly(mode == 3);
+  auto batch = std::make_unique<DravoAlltypeBatch_c>();
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
     for (int32_t v = 0; v < voices; ++v) {
       FilterFree_c& a = filter[2 * v];
       FilterFree_c& c = filter[2 * v + 1];
       const bool paired = mode == 1 ? FilterFree_c::ProcessPair(a, c, kPiece)
-                                    : mode >= 2 && FilterFreeBatch_c::ProcessPair(a, c, kPiece, batch.get());
+                                    : mode >= 2 && DravoAlltypeBatch_c::ProcessPair(a, c, kPiece, batch.get());
       if (!paired) {
         a.Process(kPiece);
         c.Process(kPiece);
       }
     }
-    FilterFreeBatch_c::FlushPairs(*batch);
+    batch->Flush();
     benchmark::ClobberMemory();
   }
-  FilterFreeBatch_c::UseTwoLanesOnly(false);
+  FilterFreeLanes_c::UseTwoLanesOnly(false);
   state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kPiece) * voices,
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);

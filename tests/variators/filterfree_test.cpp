@@ -9,55 +9,21 @@
 
 #include <cmath>
 #include <complex>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "tests/variators/filterfree_rig.h"
 #include "tests/variators/variator_support.h"
 #include "variators/FilterFree.h"
-#include "variators/FilterFreeBatch.h"
 
 namespace filterfree_test {
 
 namespace {
 
 using namespace vartest;
+using namespace fftest;
 using cd = std::complex<double>;
-
-class FilterFreeRig {
- public:
-  explicit FilterFreeRig(float rate) : rig(rate) {
-    MakeBus(in, "FilBuf0", 2);
-    MakeBus(out, "PanBuf0", 2);
-    rig.Add(filter, &in, &out);
-    filter.SetStreams(cutoff, resonance, gain, pan, type);
-    Fill(0.5f, 0.0f, -1.0f);
-    for (float& g : gain) g = 1.0f;
-  }
-  void Fill(float c, float r, float t) {
-    for (int32_t i = 0; i < kStreamValues; ++i) {
-      cutoff[i] = c;
-      resonance[i] = r;
-      type[i] = t;
-    }
-  }
-  void Start(int32_t slope = 1, bool flag = false) {
-    filter.SetInt(0, FilterFree_c::kSlope, slope);
-    filter.NoteOn(0, Note_c(60, 100), flag, false);
-  }
-
-  Rig rig;
-  InBuffer2_c in, out;
-  FilterFree_c filter;
-  float cutoff[kStreamValues] = {};
-  float resonance[kStreamValues] = {};
-  float gain[kStreamValues] = {};
-  float pan[kStreamValues] = {};
-  float type[kStreamValues] = {};
-  Driver drive{filter, in, out};
-};
 
 // The filter's coefficients as its description gives them.
 struct Coefficients {
@@ -320,30 +286,6 @@ TEST(FilterFreeTest, ControlValuesComeFromTheParameters) {
   EXPECT_NEAR(r.filter.GetControlValue(0), 1.0f - 2.0f / 8.0f, 1e-5f);
 }
 
-// A voice's two paths: one filter of the pair with its own streams and buses.
-struct PairSide {
-  float cutoff, resonance, type, pan;
-  int32_t slope;
-  bool stereo;
-  // The output already holds mono content (another module's), which a
-  // stereo write cannot take in place.
-  bool outputHoldsMono = false;
-};
-
-struct PairCase {
-  const char* name;
-  PairSide a, b;
-  double amplitude;  // of the sine input; past the 24 dB bound where large
-  int32_t piece;
-  // false: ProcessPair refuses and leaves both filters as they were; true
-  // where it renders both, in one loop or (an output it cannot write in
-  // place) one after the other.
-  bool pairs;
-};
-
-void PrintTo(const PairCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class FilterFreePairTest : public ::testing::TestWithParam<PairCase> {};
 
@@ -411,179 +353,8 @@ TEST_P(FilterFreePairTest, PairGivesEachFilterItsOwnOutput) {
   }
 }
 
-// Two voices' pairs through one batch, as the voice walk hands them over:
-// with AVX the first voice's pair waits and runs four lanes wide with the
-// second's (first bool false), or every pair runs two lanes wide (true).
-// Each of the four filters must give the output it gives alone, piece after
-// piece; where the voices share their output buses (second bool, as voices
-// add into the effect buses), each bus must hold the sum the filters give
-// one after the other.
-class FilterFreeBatchTest : public ::testing::TestWithParam<std::tuple<PairCase, bool, bool>> {};
-
-TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
-  const auto& [c, twoLanes, shared] = GetParam();
-  constexpr int32_t kFilters = 4;
-  std::vector<std::unique_ptr<FilterFreeRig>> alone;
-  std::vector<std::unique_ptr<FilterFreeRig>> batched;
-  // The second voice's sides differ from the first's in cutoff and type.
-  const auto side = [&](int32_t n) {
-    PairSide s = n % 2 == 0 ? c.a : c.b;
-    if (n >= 2) {
-      s.cutoff *= 0.8f;
-      s.type = -s.type;
-    }
-    return s;
-  };
-  for (int32_t n = 0; n < kFilters; ++n) {
-    alone.push_back(std::make_unique<FilterFreeRig>(kRate));
-    batched.push_back(std::make_unique<FilterFreeRig>(kRate));
-    const PairSide s = side(n);
-    for (FilterFreeRig* r : {alone.back().get(), batched.back().get()}) {
-      r->Fill(s.cutoff, s.resonance, s.type);
-      for (int32_t i = 0; i < kStreamValues; ++i) {
-        r->pan[i] = s.pan;
-        r->gain[i] = 0.5f + 0.02f * static_cast<float>(i + n);
-      }
-      r->Start(s.slope);
-    }
-    if (shared && n >= 2) {
-      alone[static_cast<size_t>(n)]->filter.SetPatchLinks(&alone[static_cast<size_t>(n - 2)]->out, nullptr);
-      batched[static_cast<size_t>(n)]->filter.SetPatchLinks(&batched[static_cast<size_t>(n - 2)]->out, nullptr);
-    }
-  }
-  // The filters whose output buses are their own or shared.
-  const int32_t outputs = shared ? 2 : kFilters;
-  const auto input = [&](int32_t n, int64_t frame) {
-    if (frame % 997 == 500 + n) return n % 2 == 0 ? kNaN : kInf;
-    const double w = 0.023 + 0.011 * n;
-    return static_cast<float>(c.amplitude * std::sin(w * static_cast<double>(frame)));
-  };
-  std::vector<float> samples(static_cast<size_t>(c.piece));
-  const auto begin = [&](FilterFreeRig& r, int32_t n, int64_t done) {
-    for (int32_t i = 0; i < c.piece; ++i) samples[static_cast<size_t>(i)] = input(n, done + i);
-    if (side(n).stereo)
-      WriteBus(r.in, {samples.data(), samples.data()}, c.piece);
-    else
-      WriteBus(r.in, {samples.data()}, c.piece);
-    if (n >= outputs) return;
-    if (side(n).outputHoldsMono)
-      WriteBus(r.out, {samples.data()}, c.piece);
-    else
-      r.out.BeginBlock(c.piece);
-  };
-  FilterFreeBatch_c::UseTwoLanesOnly(twoLanes);
-  auto batch = std::make_unique<FilterFreeBatch_c>();
-  for (int64_t done = 0; done < 4 * kPiece; done += c.piece) {
-    for (int32_t n = 0; n < kFilters; ++n) {
-      begin(*alone[static_cast<size_t>(n)], n, done);
-      alone[static_cast<size_t>(n)]->filter.Process(c.piece);
-    }
-    for (int32_t voice = 0; voice < 2; ++voice) {
-      FilterFreeRig& a = *batched[static_cast<size_t>(2 * voice)];
-      FilterFreeRig& b = *batched[static_cast<size_t>(2 * voice + 1)];
-      // As a voice does: its inputs written just before its pair, over
-      // what the voice before wrote.
-      begin(a, 2 * voice, done);
-      begin(b, 2 * voice + 1, done);
-      const bool took = FilterFreeBatch_c::ProcessPair(a.filter, b.filter, c.piece, batch.get());
-      ASSERT_EQ(took, c.pairs) << "voice " << voice << " at frame " << done;
-      // The first voice's pair waits for the second's where both outputs
-      // take their writes in place. Where b's holds mono content, the first
-      // pair renders at once; a second pair that writes into the same bus
-      // finds it stereo by then and waits for the flush.
-      const bool fourLanes = FilterFreeBatch_c::FourLanes() && c.pairs;
-      const bool waits = voice == 0 ? fourLanes && !c.b.outputHoldsMono : fourLanes && c.b.outputHoldsMono && shared;
-      EXPECT_EQ(batch->Waiting(), waits) << "voice " << voice << " at frame " << done;
-      if (!took) {
-        a.filter.Process(c.piece);
-        b.filter.Process(c.piece);
-      }
-    }
-    FilterFreeBatch_c::FlushPairs(*batch);
-    EXPECT_FALSE(batch->Waiting());
-    for (int32_t n = 0; n < outputs; ++n) {
-      const auto expected = ReadBus(alone[static_cast<size_t>(n)]->out, c.piece);
-      const auto got = ReadBus(batched[static_cast<size_t>(n)]->out, c.piece);
-      for (size_t ch = 0; ch < 2; ++ch) {
-        ASSERT_EQ(got[ch].size(), expected[ch].size());
-        for (size_t i = 0; i < got[ch].size(); ++i)
-          ASSERT_EQ(got[ch][i], expected[ch][i]) << "filter " << n << " channel " << ch << " frame " << done + i;
-      }
-    }
-  }
-  FilterFreeBatch_c::UseTwoLanesOnly(false);
-  for (int32_t n = 0; n < kFilters; ++n) {
-    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetMorphPosition(),
-              alone[static_cast<size_t>(n)]->filter.GetMorphPosition());
-    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetPanState(), alone[static_cast<size_t>(n)]->filter.GetPanState());
-    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient(),
-              alone[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient());
-    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFeedback(), alone[static_cast<size_t>(n)]->filter.GetFeedback());
-  }
-}
-
-// A pair that does not wait for a flush gives its output at once: the
-// batch holds nothing after a pair it cannot keep, and without AVX holds
-// nothing at all.
-TEST(FilterFreeBatchWaitTest, PairWaitsOnlyWithTheFourLaneLoop) {
-  FilterFreeRig a(kRate), b(kRate);
-  for (FilterFreeRig* r : {&a, &b}) {
-    r->Fill(0.5f, 0.5f, 0.0f);
-    r->Start(2);
-    r->out.BeginBlock(kPiece);
-  }
-  std::vector<float> samples(static_cast<size_t>(kPiece), 0.25f);
-  WriteBus(a.in, {samples.data()}, kPiece);
-  WriteBus(b.in, {samples.data()}, kPiece);
-  FilterFreeBatch_c batch;
-  FilterFreeBatch_c::UseTwoLanesOnly(true);
-  ASSERT_TRUE(FilterFreeBatch_c::ProcessPair(a.filter, b.filter, kPiece, &batch));
-  EXPECT_FALSE(batch.Waiting());
-  FilterFreeBatch_c::UseTwoLanesOnly(false);
-  // Fed again: with AVX it waits, and the flush renders it.
-  WriteBus(a.in, {samples.data()}, kPiece);
-  WriteBus(b.in, {samples.data()}, kPiece);
-  a.out.BeginBlock(kPiece);
-  b.out.BeginBlock(kPiece);
-  ASSERT_TRUE(FilterFreeBatch_c::ProcessPair(a.filter, b.filter, kPiece, &batch));
-  FilterFreeBatch_c::FlushPairs(batch);
-  EXPECT_FALSE(batch.Waiting());
-  const auto out = ReadBus(a.out, kPiece);
-  ASSERT_EQ(out[0].size(), static_cast<size_t>(kPiece));
-  EXPECT_NE(out[0][kPiece - 1], 0.0f);
-}
-
-const PairCase kPairCases[] = {PairCase{"Slope12", {0.5f, 0.6f, -0.4f, 0.2f, 1, false}, {0.7f, 0.3f, 0.3f, -0.5f, 1, false},
-                               0.5, kPiece, true},
-                      PairCase{"Slope24PastItsBound",
-                               {0.6f, 1.0f, -1.0f, 0.0f, 2, false},
-                               {0.4f, 0.9f, 0.9f, 0.7f, 2, false},
-                               50.0,
-                               kPiece,
-                               true},
-                      PairCase{"OddPieces", {0.3f, 0.5f, 0.5f, 0.0f, 2, false}, {0.8f, 0.2f, -0.9f, 1.0f, 2, false},
-                               0.5, 37, true},
-                      PairCase{"SecondOutputHoldsMono",
-                               {0.5f, 0.6f, -0.4f, 0.2f, 2, false},
-                               {0.7f, 0.3f, 0.3f, -0.5f, 2, false, true},
-                               0.5,
-                               kPiece,
-                               true},
-                      PairCase{"SlopesDiffer", {0.5f, 0.5f, 0.0f, 0.0f, 1, false}, {0.5f, 0.5f, 0.0f, 0.0f, 2, false},
-                               0.5, kPiece, false},
-                      PairCase{"StereoInput", {0.5f, 0.5f, 0.0f, 0.0f, 2, false}, {0.5f, 0.5f, 0.0f, 0.0f, 2, true},
-                               0.5, kPiece, false}};
-
 INSTANTIATE_TEST_SUITE_P(Pairs, FilterFreePairTest, ::testing::ValuesIn(kPairCases),
                          [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(Pairs, FilterFreeBatchTest,
-                         ::testing::Combine(::testing::ValuesIn(kPairCases), ::testing::Bool(), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<PairCase, bool, bool>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "TwoLanes" : "FourLanes") +
-                                  (std::get<2>(info.param) ? "SharedOutputs" : "");
-                         });
 
 }  // namespace
 

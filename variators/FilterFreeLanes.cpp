@@ -1,13 +1,14 @@
-// The voices' alltype pairs across voices: a voice's pair rendered at once,
-// or with AVX parked until the next voice's pair joins it in four lanes.
+// The alltype filters' four-lane loop's side: what a walker reads and does
+// of the filters it hands over, the steps' coefficients four lanes wide,
+// and the lanes joined and parted around the loop.
 
-#include "variators/FilterFreeBatch.h"
+#include "variators/FilterFreeLanes.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <utility>
 
-#include "platform/os/Assert.h"
 #include "variators/AvxVectors.h"
 #include "variators/FilterFreeStep.h"
 #include "variators/SampleVectors.h"
@@ -59,110 +60,44 @@ void AddLanes(const float (*lanes)[4], int32_t frames, float* const (&out)[4][2]
 
 }  // namespace
 
-std::atomic<bool> FilterFreeBatch_c::quadLoop_{variator::ProcessorHasAvx()};
+std::atomic<bool> FilterFreeLanes_c::quadLoop_{variator::ProcessorHasAvx()};
 
-void FilterFreeBatch_c::UseTwoLanesOnly(bool only) {
+void FilterFreeLanes_c::UseTwoLanesOnly(bool only) {
   quadLoop_.store(variator::ProcessorHasAvx() && !only, std::memory_order_relaxed);
 }
 
-bool FilterFreeBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, FilterFreeBatch_c* batch) {
-  if (batch == nullptr || (!batch->Waiting() && !FourLanes()))
-    return Filter::ProcessPair(a, b, frames);
-  Filter::PairIo io;
-  switch (Filter::BeginPair(a, b, frames, io)) {
-    case Filter::PairStart::kRefused:
-      return false;
-    case Filter::PairStart::kRendered:
-      return true;
-    case Filter::PairStart::kBegun:
-      break;
+FilterFreeLanes_c::PairStart FilterFreeLanes_c::BeginPair(Filter& a, Filter& b, int32_t& frames, PairIo& io) {
+  const PairStart start = Filter::BeginPair(a, b, frames, io);
+  if (start == PairStart::kBegun) {
+    a.StartFromStreams();
+    b.StartFromStreams();
   }
-  a.StartFromStreams();
-  b.StartFromStreams();
-  if (batch->Waiting()) {
-    if (JoinsParked(a, b, frames, *batch)) {
-      RenderQuad(a, b, frames, io, *batch);
-      return true;
-    }
-    FlushPairs(*batch);
-  }
-  if (!FourLanes()) {
-    Filter::RenderPair(a, b, frames, io);
-    return true;
-  }
-  Park(a, b, frames, io, *batch);
-  return true;
+  return start;
 }
 
-bool FilterFreeBatch_c::JoinsParked(const Filter& a, const Filter& b, int32_t frames,
-                                    const FilterFreeBatch_c& batch) {
-  const Filter& c = *batch.parked_[0];
-  const Filter& d = *batch.parked_[1];
-  // The four lanes read a's and b's inputs frame by frame while the parked
-  // pair adds into its outputs: an input that is one of those outputs
-  // would be read before the parked pair's frame reached it. The same
-  // filter twice (a second piece before a flush) waits for the flush too.
+bool FilterFreeLanes_c::JoinsPair(const Filter& a, const Filter& b, const Filter& c, const Filter& d) {
+  // The four lanes read a's and b's inputs frame by frame while c and d add
+  // into their outputs: an input that is one of those outputs would be
+  // read before c's or d's frame reached it. The same filter twice (a
+  // second piece before a flush) waits for the flush too.
   const bool apart = a.busA_ != c.patchLinkA_ && a.busA_ != d.patchLinkA_ && b.busA_ != c.patchLinkA_ &&
                      b.busA_ != d.patchLinkA_ && &a != &c && &a != &d && &b != &c && &b != &d;
-  return apart && frames == batch.frames_ && a.slope24_ == c.slope24_;
+  return apart && a.slope24_ == c.slope24_;
 }
 
-void FilterFreeBatch_c::Park(Filter& a, Filter& b, int32_t frames, const Filter::PairIo& io,
-                             FilterFreeBatch_c& batch) {
-  DRAVO_ASSERT(!batch.Waiting() && frames > 0 && frames <= kMaxFrames);
-  batch.parked_[0] = &a;
-  batch.parked_[1] = &b;
-  batch.frames_ = frames;
-  const int32_t steps = (frames + Filter::kStepFrames - 1) / Filter::kStepFrames;
-  Filter* const pair[2] = {&a, &b};
-  for (int32_t n = 0; n < 2; ++n) {
-    const Filter& f = *pair[n];
-    std::copy_n(io.in[n], frames, batch.in_[n]);
-    batch.out_[n][0] = io.out[n][0];
-    batch.out_[n][1] = io.out[n][1];
-    const float* const streams[kStreams] = {f.cutoffStream_, f.resonanceStream_, f.gainStream_, f.panStream_,
-                                            f.typeStream_};
-    for (int32_t s = 0; s < kStreams; ++s) std::copy_n(streams[s], steps, batch.streams_[n][s]);
-  }
+void FilterFreeLanes_c::CopyStreams(const Filter& f, int32_t steps, float (*copy)[kSteps]) {
+  const float* const streams[kStreams] = {f.cutoffStream_, f.resonanceStream_, f.gainStream_, f.panStream_,
+                                          f.typeStream_};
+  for (int32_t s = 0; s < kStreams; ++s) std::copy_n(streams[s], steps, copy[s]);
 }
 
-template <class Fn>
-void FilterFreeBatch_c::WithParkedStreams(FilterFreeBatch_c& batch, Fn&& fn) {
-  const float* kept[2][kStreams];
-  for (int32_t n = 0; n < 2; ++n) {
-    Filter& f = *batch.parked_[n];
-    const float** const streams[kStreams] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_,
-                                             &f.typeStream_};
-    for (int32_t s = 0; s < kStreams; ++s) {
-      kept[n][s] = *streams[s];
-      *streams[s] = batch.streams_[n][s];
-    }
-  }
-  fn();
-  for (int32_t n = 0; n < 2; ++n) {
-    Filter& f = *batch.parked_[n];
-    const float** const streams[kStreams] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_,
-                                             &f.typeStream_};
-    for (int32_t s = 0; s < kStreams; ++s) *streams[s] = kept[n][s];
-  }
-  batch.parked_[0] = nullptr;
-  batch.parked_[1] = nullptr;
+void FilterFreeLanes_c::ExchangeStreams(Filter& f, const float* (&streams)[kStreams]) {
+  const float** const own[kStreams] = {&f.cutoffStream_, &f.resonanceStream_, &f.gainStream_, &f.panStream_,
+                                       &f.typeStream_};
+  for (int32_t s = 0; s < kStreams; ++s) std::swap(*own[s], streams[s]);
 }
 
-void FilterFreeBatch_c::FlushPairs(FilterFreeBatch_c& batch) {
-  if (!batch.Waiting()) return;
-  Filter::PairIo io;
-  for (int32_t n = 0; n < 2; ++n) {
-    io.in[n] = batch.in_[n];
-    io.out[n][0] = batch.out_[n][0];
-    io.out[n][1] = batch.out_[n][1];
-  }
-  Filter& c = *batch.parked_[0];
-  Filter& d = *batch.parked_[1];
-  WithParkedStreams(batch, [&] { Filter::RenderPair(c, d, batch.frames_, io); });
-}
-
-void FilterFreeBatch_c::StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep* steps) {
+void FilterFreeLanes_c::StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep* steps) {
   // Filter::UpdateStep four lanes wide, operation for operation, save the
   // morph and its weights, which each filter takes on its own.
   alignas(16) float d[4];
@@ -178,7 +113,7 @@ void FilterFreeBatch_c::StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep*
   const __m128 scaleLanes = _mm_load_ps(scale);
   const __m128 two = _mm_set1_ps(2.0f);
   __m128 q = _mm_setzero_ps();
-  for (int32_t start = 0, step = 0; start < frames; start += Filter::kStepFrames, ++step) {
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     QuadStep& s = steps[step];
     // CutoffTarget: the cubic in double, its fourth power, the scale.
     const __m128 c = variator::ClampFinite4(StreamLanes(f, [](const Filter& x) { return x.cutoffStream_; }, step), 0.0f, 1.0f, 1.0f);
@@ -232,7 +167,7 @@ void FilterFreeBatch_c::StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep*
   _mm_store_ps(pan, panLanes);
   alignas(16) float qs[4];
   _mm_store_ps(qs, q);
-  const QuadStep& last = steps[(frames - 1) / Filter::kStepFrames];
+  const QuadStep& last = steps[(frames - 1) / kStepFrames];
   for (int32_t n = 0; n < 4; ++n) {
     f[n]->d_ = d[n];
     f[n]->panState_ = pan[n];
@@ -241,25 +176,15 @@ void FilterFreeBatch_c::StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep*
   }
 }
 
-void FilterFreeBatch_c::RenderQuad(Filter& a, Filter& b, int32_t frames, const Filter::PairIo& io,
-                                   FilterFreeBatch_c& batch) {
-  Filter* const f[4] = {batch.parked_[0], batch.parked_[1], &a, &b};
-  const float* const in[4] = {batch.in_[0], batch.in_[1], io.in[0], io.in[1]};
-  float* const out[4][2] = {{batch.out_[0][0], batch.out_[0][1]},
-                            {batch.out_[1][0], batch.out_[1][1]},
-                            {io.out[0][0], io.out[0][1]},
-                            {io.out[1][0], io.out[1][1]}};
-  QuadStep steps[kSteps];
-  WithParkedStreams(batch, [&] {
-    StepsOf(f, frames, steps);
-  });
-  JoinLanes(in, frames, batch.lanesIn_);
-  if (a.slope24_)
-    QuadKernel<true>(f, frames, batch.lanesIn_, batch.lanesOut_[0], batch.lanesOut_[1], steps);
+void FilterFreeLanes_c::RenderQuad(Filter* const (&f)[4], int32_t frames, const float* const (&in)[4],
+                                   float* const (&out)[4][2], const QuadStep* steps, QuadFrames& lanes) {
+  JoinLanes(in, frames, lanes.in);
+  if (f[2]->slope24_)
+    QuadKernel<true>(f, frames, lanes.in, lanes.out[0], lanes.out[1], steps);
   else
-    QuadKernel<false>(f, frames, batch.lanesIn_, batch.lanesOut_[0], batch.lanesOut_[1], steps);
-  AddLanes(batch.lanesOut_[0], frames, out, 0);
-  AddLanes(batch.lanesOut_[1], frames, out, 1);
+    QuadKernel<false>(f, frames, lanes.in, lanes.out[0], lanes.out[1], steps);
+  AddLanes(lanes.out[0], frames, out, 0);
+  AddLanes(lanes.out[1], frames, out, 1);
   // In the order the voices began them.
   for (Filter* filter : f) {
     filter->patchLinkA_->EndStereoWrite();

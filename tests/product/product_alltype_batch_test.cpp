@@ -1,0 +1,177 @@
+// The voices' alltype pairs across voices (DravoAlltypeBatch_c): two voices'
+// pairs parked and joined four lanes wide, or each run two lanes wide, give
+// each filter the output it gives alone, on buses of their own or shared;
+// a pair waits only with the four-lane loop, and the flush renders it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "product/DravoAlltypeBatch.h"
+#include "tests/variators/filterfree_rig.h"
+
+namespace alltype_batch_test {
+
+namespace {
+
+using namespace fftest;
+
+// Two voices' pairs through one batch, as the voice walk hands them over:
+// with AVX the first voice's pair waits and runs four lanes wide with the
+// second's (first bool false), or every pair runs two lanes wide (true).
+// Each of the four filters must give the output it gives alone, piece after
+// piece; where the voices share their output buses (second bool, as voices
+// add into the effect buses), each bus must hold the sum the filters give
+// one after the other.
+class FilterFreeBatchTest : public ::testing::TestWithParam<std::tuple<PairCase, bool, bool>> {};
+
+TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
+  const auto& [c, twoLanes, shared] = GetParam();
+  constexpr int32_t kFilters = 4;
+  std::vector<std::unique_ptr<FilterFreeRig>> alone;
+  std::vector<std::unique_ptr<FilterFreeRig>> batched;
+  // The second voice's sides differ from the first's in cutoff and type.
+  const auto side = [&](int32_t n) {
+    PairSide s = n % 2 == 0 ? c.a : c.b;
+    if (n >= 2) {
+      s.cutoff *= 0.8f;
+      s.type = -s.type;
+    }
+    return s;
+  };
+  for (int32_t n = 0; n < kFilters; ++n) {
+    alone.push_back(std::make_unique<FilterFreeRig>(kRate));
+    batched.push_back(std::make_unique<FilterFreeRig>(kRate));
+    const PairSide s = side(n);
+    for (FilterFreeRig* r : {alone.back().get(), batched.back().get()}) {
+      r->Fill(s.cutoff, s.resonance, s.type);
+      for (int32_t i = 0; i < kStreamValues; ++i) {
+        r->pan[i] = s.pan;
+        r->gain[i] = 0.5f + 0.02f * static_cast<float>(i + n);
+      }
+      r->Start(s.slope);
+    }
+    if (shared && n >= 2) {
+      alone[static_cast<size_t>(n)]->filter.SetPatchLinks(&alone[static_cast<size_t>(n - 2)]->out, nullptr);
+      batched[static_cast<size_t>(n)]->filter.SetPatchLinks(&batched[static_cast<size_t>(n - 2)]->out, nullptr);
+    }
+  }
+  // The filters whose output buses are their own or shared.
+  const int32_t outputs = shared ? 2 : kFilters;
+  const auto input = [&](int32_t n, int64_t frame) {
+    if (frame % 997 == 500 + n) return n % 2 == 0 ? kNaN : kInf;
+    const double w = 0.023 + 0.011 * n;
+    return static_cast<float>(c.amplitude * std::sin(w * static_cast<double>(frame)));
+  };
+  std::vector<float> samples(static_cast<size_t>(c.piece));
+  const auto begin = [&](FilterFreeRig& r, int32_t n, int64_t done) {
+    for (int32_t i = 0; i < c.piece; ++i) samples[static_cast<size_t>(i)] = input(n, done + i);
+    if (side(n).stereo)
+      WriteBus(r.in, {samples.data(), samples.data()}, c.piece);
+    else
+      WriteBus(r.in, {samples.data()}, c.piece);
+    if (n >= outputs) return;
+    if (side(n).outputHoldsMono)
+      WriteBus(r.out, {samples.data()}, c.piece);
+    else
+      r.out.BeginBlock(c.piece);
+  };
+  FilterFreeLanes_c::UseTwoLanesOnly(twoLanes);
+  auto batch = std::make_unique<DravoAlltypeBatch_c>();
+  for (int64_t done = 0; done < 4 * kPiece; done += c.piece) {
+    for (int32_t n = 0; n < kFilters; ++n) {
+      begin(*alone[static_cast<size_t>(n)], n, done);
+      alone[static_cast<size_t>(n)]->filter.Process(c.piece);
+    }
+    for (int32_t voice = 0; voice < 2; ++voice) {
+      FilterFreeRig& a = *batched[static_cast<size_t>(2 * voice)];
+      FilterFreeRig& b = *batched[static_cast<size_t>(2 * voice + 1)];
+      // As a voice does: its inputs written just before its pair, over
+      // what the voice before wrote.
+      begin(a, 2 * voice, done);
+      begin(b, 2 * voice + 1, done);
+      const bool took = DravoAlltypeBatch_c::ProcessPair(a.filter, b.filter, c.piece, batch.get());
+      ASSERT_EQ(took, c.pairs) << "voice " << voice << " at frame " << done;
+      // The first voice's pair waits for the second's where both outputs
+      // take their writes in place. Where b's holds mono content, the first
+      // pair renders at once; a second pair that writes into the same bus
+      // finds it stereo by then and waits for the flush.
+      const bool fourLanes = FilterFreeLanes_c::FourLanes() && c.pairs;
+      const bool waits = voice == 0 ? fourLanes && !c.b.outputHoldsMono : fourLanes && c.b.outputHoldsMono && shared;
+      EXPECT_EQ(batch->Waiting(), waits) << "voice " << voice << " at frame " << done;
+      if (!took) {
+        a.filter.Process(c.piece);
+        b.filter.Process(c.piece);
+      }
+    }
+    batch->Flush();
+    EXPECT_FALSE(batch->Waiting());
+    for (int32_t n = 0; n < outputs; ++n) {
+      const auto expected = ReadBus(alone[static_cast<size_t>(n)]->out, c.piece);
+      const auto got = ReadBus(batched[static_cast<size_t>(n)]->out, c.piece);
+      for (size_t ch = 0; ch < 2; ++ch) {
+        ASSERT_EQ(got[ch].size(), expected[ch].size());
+        for (size_t i = 0; i < got[ch].size(); ++i)
+          ASSERT_EQ(got[ch][i], expected[ch][i]) << "filter " << n << " channel " << ch << " frame " << done + i;
+      }
+    }
+  }
+  FilterFreeLanes_c::UseTwoLanesOnly(false);
+  for (int32_t n = 0; n < kFilters; ++n) {
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetMorphPosition(),
+              alone[static_cast<size_t>(n)]->filter.GetMorphPosition());
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetPanState(), alone[static_cast<size_t>(n)]->filter.GetPanState());
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient(),
+              alone[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient());
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFeedback(), alone[static_cast<size_t>(n)]->filter.GetFeedback());
+  }
+}
+
+// A pair that does not wait for a flush gives its output at once: the
+// batch holds nothing after a pair it cannot keep, and without AVX holds
+// nothing at all.
+TEST(FilterFreeBatchWaitTest, PairWaitsOnlyWithTheFourLaneLoop) {
+  FilterFreeRig a(kRate), b(kRate);
+  for (FilterFreeRig* r : {&a, &b}) {
+    r->Fill(0.5f, 0.5f, 0.0f);
+    r->Start(2);
+    r->out.BeginBlock(kPiece);
+  }
+  std::vector<float> samples(static_cast<size_t>(kPiece), 0.25f);
+  WriteBus(a.in, {samples.data()}, kPiece);
+  WriteBus(b.in, {samples.data()}, kPiece);
+  DravoAlltypeBatch_c batch;
+  FilterFreeLanes_c::UseTwoLanesOnly(true);
+  ASSERT_TRUE(DravoAlltypeBatch_c::ProcessPair(a.filter, b.filter, kPiece, &batch));
+  EXPECT_FALSE(batch.Waiting());
+  FilterFreeLanes_c::UseTwoLanesOnly(false);
+  // Fed again: with AVX it waits, and the flush renders it.
+  WriteBus(a.in, {samples.data()}, kPiece);
+  WriteBus(b.in, {samples.data()}, kPiece);
+  a.out.BeginBlock(kPiece);
+  b.out.BeginBlock(kPiece);
+  ASSERT_TRUE(DravoAlltypeBatch_c::ProcessPair(a.filter, b.filter, kPiece, &batch));
+  batch.Flush();
+  EXPECT_FALSE(batch.Waiting());
+  const auto out = ReadBus(a.out, kPiece);
+  ASSERT_EQ(out[0].size(), static_cast<size_t>(kPiece));
+  EXPECT_NE(out[0][kPiece - 1], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, FilterFreeBatchTest,
+                         ::testing::Combine(::testing::ValuesIn(kPairCases), ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<PairCase, bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "TwoLanes" : "FourLanes") +
+                                  (std::get<2>(info.param) ? "SharedOutputs" : "");
+                         });
+
+}  // namespace
+
+}  // namespace alltype_batch_test
