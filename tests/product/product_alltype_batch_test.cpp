@@ -32,7 +32,11 @@ using namespace fftest;
 class FilterFreeBatchTest : public ::testing::TestWithParam<std::tuple<PairCase, bool, bool>> {};
 
 TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
-  const auto& [c, twoLanes, shared] = GetParam();
+  // Plain names: clang before 16 refuses a lambda that captures a
+  // structured binding.
+  const PairCase& c = std::get<0>(GetParam());
+  const bool twoLanes = std::get<1>(GetParam());
+  const bool shared = std::get<2>(GetParam());
   constexpr int32_t kFilters = 4;
   std::vector<std::unique_ptr<FilterFreeRig>> alone;
   std::vector<std::unique_ptr<FilterFreeRig>> batched;
