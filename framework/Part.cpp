@@ -235,8 +235,10 @@ void Part_c::ParameterChanged(int32_t set, int32_t index) {
 
 void Part_c::Recalculate(int32_t, int32_t, int32_t) {
   // Published after the parameter writes that caused it: the block that
-  // takes the request reads at least those values.
-  recalculateRequest_.store(true);
+  // takes the request (an acquiring exchange) reads at least those values.
+  // Release is all that needs; a write reaches every voice's copy, so a
+  // full fence per copy would be paid many times over per write.
+  recalculateRequest_.store(true, std::memory_order_release);
 }
 
 void Part_c::StartNote(int32_t set, Note_c note, bool) {

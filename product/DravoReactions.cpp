@@ -166,15 +166,19 @@ void Dravo_c::FollowFilterSettings(const Change& c) {
     }
   }
   // The alltype filter of a path takes cutoff, resonance and key follow from
-  // the classic one, so switching the kind keeps the sound's settings.
-  for (const FilterCopy& copy : kFilterCopies) {
-    for (int32_t path = 0; path < 2; ++path) {
-      Part_c* classic = VoiceModule(kClassicFilterId[path]);
-      Part_c* alltype = VoiceModule(kAlltypeFilterId[path]);
-      if (classic == nullptr || alltype == nullptr || !(all || c.Is(classic, copy.classic))) continue;
+  // the classic one, so switching the kind keeps the sound's settings. A
+  // write that leaves the copy as it was asks no filter to recalculate.
+  for (int32_t path = 0; path < 2; ++path) {
+    Part_c* classic = VoiceModule(kClassicFilterId[path]);
+    if (classic == nullptr || !(all || c.part == classic)) continue;
+    Part_c* alltype = VoiceModule(kAlltypeFilterId[path]);
+    if (alltype == nullptr) continue;
+    for (const FilterCopy& copy : kFilterCopies) {
+      if (!(all || c.number == copy.classic)) continue;
       Parameter_c* target = alltype->GetParameter(c.set, copy.alltype);
-      if (target == nullptr) continue;
-      target->SetInt(classic->GetInt(c.set, copy.classic));
+      const int32_t value = classic->GetInt(c.set, copy.classic);
+      if (target == nullptr || (!all && target->GetInt() == value)) continue;
+      target->SetInt(value);
       for (DravoTone_c& voice : voices_) {
         if (Part_c* module = voice.GraphModule(kAlltypeFilterId[path]))
           module->Recalculate(kRecalcParameter, c.set, copy.alltype);

@@ -78,7 +78,10 @@ void ECS2_c::SetupGlobalParameters(ParaSet_c** shared) {
 }
 
 int32_t ECS2_c::Get(int32_t index) const {
-  return paraSet_ != nullptr && paraSet_->GetSet(0) != nullptr ? paraSet_->GetInt(0, index) : 0;
+  // The set looked up once: every parameter write's controller feedback
+  // reads three values of each of the 128 slots.
+  const Parameter_c* set = paraSet_ != nullptr ? paraSet_->GetSet(0) : nullptr;
+  return set != nullptr && index >= 0 && index < paraSet_->GetCount() ? set[index].GetInt() : 0;
 }
 
 // Straight to the value: the mode actions write their own parameters

@@ -125,12 +125,13 @@ void Satur_c::SetPatchLinksForSet(int32_t set, InBuffer2_c* a, InBuffer2_c* b) {
 }
 
 // The request first, then the piece given up; TellVoicePiece arms first,
-// then reads the request. All four sequentially consistent: either
-// TellVoicePiece sees the request, or the clearing here comes after its
-// arming, so no piece keeps running the voice's way past a request it did
-// not take.
+// then reads the request. All four sequentially consistent (the base only
+// releases the request, so it is raised again here): either TellVoicePiece
+// sees the request, or the clearing here comes after its arming, so no
+// piece keeps running the voice's way past a request it did not take.
 void Satur_c::Recalculate(int32_t reason, int32_t set, int32_t index) {
   VariatorTone_c::Recalculate(reason, set, index);
+  recalculateRequest_.store(true);
   armed_.store(false);
 }
 

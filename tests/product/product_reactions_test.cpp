@@ -307,6 +307,41 @@ const Row kSettingRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Product, SettingReactions, ::testing::ValuesIn(kSettingRows), RowName);
 
+// The cutoff a classic filter's write copies reaches what every voice's
+// alltype filter of that path derives: a higher cutoff sits higher, in the
+// first voice and the last, and writing the value it holds moves nothing.
+TEST_F(ReactionTest, EveryVoicesAlltypeFilterDerivesTheCopiedCutoff) {
+  constexpr int32_t kVoiceIds[] = {0, 31};
+  const auto alltype = [this](int32_t voice) {
+    return dravo->GetVoicePart(voice).GraphModule(kAlltypeFilterId[0]);
+  };
+  for (int32_t voice : kVoiceIds) alltype(voice)->NoteOn(0, Note_c(60, 100), false, false);
+  Change(Voice(kClassicFilterId[0]), FilterMoogSI_c::kCutoff, 500);
+  float low[2] = {-1.0f, -1.0f};
+  for (int32_t i = 0; i < 2; ++i) low[i] = alltype(kVoiceIds[i])->GetControlValue(0);
+  struct Case {
+    const char* what;
+    int32_t cutoff;
+    bool higher;
+  };
+  const Case cases[] = {
+      {"a higher cutoff", 8000, true},
+      {"the same again", 8000, true},
+      {"back down", 500, false},
+  };
+  for (const Case& c : cases) {
+    Change(Voice(kClassicFilterId[0]), FilterMoogSI_c::kCutoff, c.cutoff);
+    for (int32_t i = 0; i < 2; ++i) {
+      const float position = alltype(kVoiceIds[i])->GetControlValue(0);
+      if (c.higher) {
+        EXPECT_GT(position, low[i]) << c.what << ", voice " << kVoiceIds[i];
+      } else {
+        EXPECT_EQ(position, low[i]) << c.what << ", voice " << kVoiceIds[i];
+      }
+    }
+  }
+}
+
 // Switching "LFO0 Perm" on starts free-running phase 0 anew at the LFO's
 // rate; a new frequency afterwards changes the rate and keeps the phase;
 // off stops the phase.
