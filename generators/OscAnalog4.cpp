@@ -648,9 +648,10 @@ const float* OscAnalog4_c::PieceHeldValues(int32_t frames, float (&standing)[4])
     const StreamHold* const hold = HoldLink::Of(ampStream_, link.rows);
     if (((hold->held >> link.slot) & 7) == 7) return hold->value + link.slot;
   }
-  // A voice whose modulation is routed tells no hold, yet its streams
-  // mostly stand through a held note's pieces: the copies' ticks then have
-  // nothing to make after the first.
+  // Where the voice tells no hold (a source it counts as moving, or a
+  // caller that tells none) the streams may still stand through a held
+  // note's pieces: the copies' ticks then have nothing to make after the
+  // first.
   // Measured by bench_generators BM_OscAnalog4Held.
   const int32_t ticks = (frames + 7) / 8;
   // The pitch first: a vibrato moves it where the others stand.
