@@ -18,12 +18,13 @@ constexpr double kCycle = SamWT_c::kPoints;
 constexpr int32_t kTick = 8;
 constexpr double kTicksPerFrame = 1.0 / kTick;
 
-// The two waves a control tick blends.
+// The two waves a control tick blends. No initial values: a block's table
+// of them is written before it is read.
 struct TickWaves {
-  int32_t first = 0;   // first point of wave w in the block
-  int32_t second = 0;  // first point of wave w + 1
-  float g = 0.0f;      // share of wave w + 1
-  bool ring = false;   // wave 63 is one of them
+  int32_t first;   // first point of wave w in the block
+  int32_t second;  // first point of wave w + 1
+  float g;         // share of wave w + 1
+  bool ring;       // wave 63 is one of them
 };
 
 // Points i and i + 1 of four frames: a pair a load. Only where point
@@ -109,7 +110,7 @@ struct Copies {
   // The tick's values.
   float gain = 0.0f;
   double curve = 0.0;
-  TickWaves tick[kCount];
+  TickWaves tick[kCount] = {};
 
   // In line: a call would cost the wide loop its registers every tick.
   __attribute__((always_inline)) void NextTick() {
@@ -129,23 +130,23 @@ struct Copies {
     return kInput != Generator_c::kRateMod && step >= 0.0 && step * kTick < kCycle;
   }
   // After a direct tick of length frames.
-  void Advance(int32_t c, double step, int32_t length) {
-    p[c] += static_cast<double>(length) * step;
-    if (p[c] >= kCycle) p[c] -= kCycle;
+  static void Advance(double& p, double step, int32_t length) {
+    p += static_cast<double>(length) * step;
+    if (p >= kCycle) p -= kCycle;
   }
   // The phases of a tick stepped frame by frame as a chain; frames after
   // its length hold the last.
   template <int kInput>
-  void Chain(int32_t c, double step, const float* input, int32_t length, double* at) {
+  static void Chain(double& p, double step, const float* input, int32_t length, double* at) {
     for (int32_t k = 0; k < kTick; ++k) {
-      at[k] = p[c];
+      at[k] = p;
       if (k >= length) continue;
       if constexpr (kInput == Generator_c::kRateMod)
-        p[c] += static_cast<double>(Generator_c::ClampRateFactor(input[k])) * step;
+        p += static_cast<double>(Generator_c::ClampRateFactor(input[k])) * step;
       else
-        p[c] += step;
+        p += step;
       // One subtraction is not enough when a step passes a whole cycle.
-      if (p[c] >= kCycle) p[c] = dsp::ExactFmod<SamWT_c::kPoints>(p[c]);
+      if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
     }
   }
 };
@@ -305,40 +306,134 @@ EIGHTS_INLINE __m256 ClampSamples(__m256 v) {
   return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), held);
 }
 
+// The control values of a block's ticks, read before its frames: the
+// streams' clamps and the pitch curve eight ticks to a register, the waves
+// tick by tick, so that the frame loop waits on none of them. The values
+// are NextTick's, to the last bit.
+constexpr int32_t kBlockTicks = Generator_c::kMaxFrames / kTick;
+
+template <int kCount>
+struct TickControls {
+  alignas(32) float gain[kBlockTicks];
+  alignas(32) double curve[kBlockTicks];
+  alignas(32) double position[kBlockTicks];
+  // Copy 0's waves, or each copy's where they ride apart.
+  TickWaves waves[kCount][kBlockTicks];
+};
+
+// ClampSamples, then held to lo..hi.
+EIGHTS_INLINE __m256 ClampLanes(__m256 v, float lo, float hi) {
+  return _mm256_min_ps(_mm256_max_ps(ClampSamples(v), _mm256_set1_ps(lo)), _mm256_set1_ps(hi));
+}
+
+template <int kCount>
+EIGHTS_INLINE void ReadControls(Copies<kCount>& copies, int32_t ticks, TickControls<kCount>& k) {
+  for (int32_t t = 0; t < ticks; t += 8) {
+    // A masked read stops at the block's last tick.
+    const __m256i lanes =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(ticks - t), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_store_ps(k.gain + t, ClampSamples(_mm256_maskload_ps(copies.amp + t, lanes)));
+    const __m256 pitch = ClampLanes(_mm256_maskload_ps(copies.pitch + t, lanes), -1.0f, 1.0f);
+    for (int32_t half = 0; half < 2; ++half) {
+      const __m256d x = _mm256_cvtps_pd(half ? _mm256_extractf128_ps(pitch, 1) : _mm256_castps256_ps128(pitch));
+      __m256d curve;
+      dsp::OctaveCurveOf(x, curve);
+      _mm256_store_pd(k.curve + t + 4 * half, curve);
+    }
+    const __m256 position = _mm256_mul_ps(ClampSamples(_mm256_maskload_ps(copies.offset + t, lanes)),
+                                          _mm256_set1_ps(static_cast<float>(SamWT_c::kWaves)));
+    _mm256_store_pd(k.position + t, _mm256_cvtps_pd(_mm256_castps256_ps128(position)));
+    _mm256_store_pd(k.position + t + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(position, 1)));
+  }
+  for (int32_t t = 0; t < ticks; ++t)
+    for (int32_t c = 0; c < kCount; ++c) {
+      copies.e[c] += copies.rideStep;
+      if (c == 0 || !copies.oneRide) FindWaves(k.position[t] + copies.e[c], k.waves[c][t]);
+    }
+}
+
+// A tick's phases stepped frame by frame as a chain, its steps scaled by the
+// previous layer's eight frames (factor): the steps multiplied on all lanes
+// at once, the chain in registers.
+EIGHTS_INLINE void ScaledPhases(double& p, double step, __m256d factorLow, __m256d factorHigh, __m256d& low,
+                                __m256d& high) {
+  alignas(32) double d[kTick];
+  _mm256_store_pd(d, _mm256_mul_pd(factorLow, _mm256_set1_pd(step)));
+  _mm256_store_pd(d + 4, _mm256_mul_pd(factorHigh, _mm256_set1_pd(step)));
+  double at[kTick];
+  for (int32_t k = 0; k < kTick; ++k) {
+    at[k] = p;
+    p += d[k];
+    // One subtraction is not enough when a step passes a whole cycle.
+    if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
+  }
+  // Lane by lane, as in PlayFours.
+  low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
+  high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
+}
+
 // PlayFours with a tick to a register, where the processor has the set.
-template <int kInput, int kCount>
-__attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
-                                                const float* input) {
-  for (int32_t start = 0; start < frames; start += kTick) {
+// kShared: every copy reads copy 0's waves.
+template <int kInput, int kCount, bool kShared>
+__attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, const TickControls<kCount>& k,
+                                                    int32_t frames, float* out, const float* input) {
+  // The phases in registers, not in memory the output might share.
+  double p[kCount];
+  std::copy_n(copies.p, kCount, p);
+  for (int32_t start = 0, t = 0; start < frames; start += kTick, ++t) {
     const int32_t length = std::min(kTick, frames - start);
-    copies.NextTick();
+    const float gain = k.gain[t];
+    const double curve = k.curve[t];
     __m256 sum = ReadEight(out + start, length);
     __m256 scale = _mm256_setzero_ps();
     if constexpr (kInput == Generator_c::kAmpMod) scale = ClampSamples(ReadEight(input + start, length));
     // Without an input there is no pointer to move on.
     const float* tickInput = kInput == Generator_c::kNoInput ? nullptr : input + start;
+    __m256d factorLow = _mm256_setzero_pd();
+    __m256d factorHigh = _mm256_setzero_pd();
+    if constexpr (kInput == Generator_c::kRateMod) {
+      if (length == kTick) {
+        const __m256 f = ClampLanes(_mm256_loadu_ps(tickInput), Generator_c::kMinRateFactor,
+                                    Generator_c::kMaxRateFactor);
+        factorLow = _mm256_cvtps_pd(_mm256_castps256_ps128(f));
+        factorHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1));
+      }
+    }
     // Unrolled: the copies' independent work overlaps.
 #pragma GCC unroll 8
     for (int32_t c = 0; c < kCount; ++c) {
-      const double step = copies.curve * copies.increment[c];
-      const bool direct = Copies<kCount>::template Direct<kInput>(step);
+      const double step = curve * copies.increment[c];
       __m256d low;
       __m256d high;
-      if (direct) {
-        TickPhases(copies.p[c], step, low, high);
-        copies.Advance(c, step, length);
+      if (Copies<kCount>::template Direct<kInput>(step)) {
+        TickPhases(p[c], step, low, high);
+        Copies<kCount>::Advance(p[c], step, length);
+      } else if (kInput == Generator_c::kRateMod && length == kTick) {
+        ScaledPhases(p[c], step, factorLow, factorHigh, low, high);
       } else {
         double at[kTick];
-        copies.template Chain<kInput>(c, step, tickInput, length, at);
+        Copies<kCount>::template Chain<kInput>(p[c], step, tickInput, length, at);
         // Lane by lane, as in PlayFours.
         low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
         high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
       }
-      const __m256 y = BlendEight(copies.waves, copies.WavesOf(c), low, high, copies.gain);
+      const __m256 y = BlendEight(copies.waves, k.waves[kShared ? 0 : c][t], low, high, gain);
       sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
     }
     WriteEight(sum, out + start, length);
   }
+  std::copy_n(p, kCount, copies.p);
+}
+
+template <int kInput, int kCount>
+__attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
+                                                const float* input) {
+  TickControls<kCount> controls;
+  ReadControls(copies, (frames + kTick - 1) / kTick, controls);
+  if (kCount == 1 || copies.oneRide)
+    PlayEightsWith<kInput, kCount, true>(copies, controls, frames, out, input);
+  else
+    PlayEightsWith<kInput, kCount, false>(copies, controls, frames, out, input);
 }
 
 #undef EIGHTS_INLINE
