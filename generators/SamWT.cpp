@@ -308,9 +308,19 @@ EIGHTS_INLINE __m256 ClampSamples(__m256 v) {
 
 // The control values of a block's ticks, read before its frames: the
 // streams' clamps and the pitch curve eight ticks to a register, the waves
-// tick by tick, so that the frame loop waits on none of them. The values
-// are NextTick's, to the last bit.
+// four, so that the frame loop waits on none of them. The values are
+// NextTick's, to the last bit.
 constexpr int32_t kBlockTicks = Generator_c::kMaxFrames / kTick;
+
+// TickWaves of a block's ticks, a field to an array.
+struct WaveRows {
+  alignas(16) int32_t first[kBlockTicks];
+  alignas(16) int32_t second[kBlockTicks];
+  alignas(16) float g[kBlockTicks];
+  alignas(16) int32_t ring[kBlockTicks];
+
+  TickWaves At(int32_t t) const { return {first[t], second[t], g[t], ring[t] != 0}; }
+};
 
 template <int kCount>
 struct TickControls {
@@ -318,8 +328,47 @@ struct TickControls {
   alignas(32) double curve[kBlockTicks];
   alignas(32) double position[kBlockTicks];
   // Copy 0's waves, or each copy's where they ride apart.
-  TickWaves waves[kCount][kBlockTicks];
+  WaveRows waves[kCount];
 };
+
+// FindWaves for four ticks at wave positions u, lane by lane the same.
+EIGHTS_INLINE void FindFourWaves(__m256d u, int32_t t, WaveRows& w) {
+  const __m256d waves = _mm256_set1_pd(SamWT_c::kWaves);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d onRing = _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(u, waves, _CMP_LT_OQ));
+  if (_mm256_movemask_pd(onRing) != 0xf) {
+    // WrapPosition's steps: dsp::ExactFmod, then onto the ring.
+    const __m256d q = _mm256_mul_pd(u, _mm256_set1_pd(1.0 / SamWT_c::kWaves));
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, q), _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) !=
+        0xf) {
+      // Not a number, infinities and the far ends: one by one.
+      alignas(32) double at[4];
+      _mm256_store_pd(at, u);
+      for (int32_t j = 0; j < 4; ++j) {
+        TickWaves tick;
+        FindWaves(at[j], tick);
+        w.first[t + j] = tick.first;
+        w.second[t + j] = tick.second;
+        w.g[t + j] = tick.g;
+        w.ring[t + j] = tick.ring;
+      }
+      return;
+    }
+    __m256d r = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(q)), waves));
+    r = _mm256_or_pd(_mm256_andnot_pd(sign, r), _mm256_and_pd(sign, u));
+    r = _mm256_blendv_pd(r, _mm256_add_pd(r, waves), _mm256_cmp_pd(r, zero, _CMP_LT_OQ));
+    r = _mm256_blendv_pd(r, _mm256_sub_pd(r, waves), _mm256_cmp_pd(r, waves, _CMP_GE_OQ));
+    u = _mm256_blendv_pd(r, u, onRing);
+  }
+  const __m128i last = _mm_set1_epi32(SamWT_c::kWaves - 1);
+  const __m128i wave = _mm_min_epi32(_mm256_cvttpd_epi32(u), last);
+  _mm_store_ps(w.g + t, _mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_cvtepi32_pd(wave))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.first + t), _mm_slli_epi32(wave, 7));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.second + t),
+                  _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(wave, _mm_set1_epi32(1)), last), 7));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.ring + t), _mm_cmpgt_epi32(wave, _mm_set1_epi32(SamWT_c::kWaves - 3)));
+}
 
 // ClampSamples, then held to lo..hi.
 EIGHTS_INLINE __m256 ClampLanes(__m256 v, float lo, float hi) {
@@ -345,11 +394,21 @@ EIGHTS_INLINE void ReadControls(Copies<kCount>& copies, int32_t ticks, TickContr
     _mm256_store_pd(k.position + t, _mm256_cvtps_pd(_mm256_castps256_ps128(position)));
     _mm256_store_pd(k.position + t + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(position, 1)));
   }
-  for (int32_t t = 0; t < ticks; ++t)
-    for (int32_t c = 0; c < kCount; ++c) {
-      copies.e[c] += copies.rideStep;
-      if (c == 0 || !copies.oneRide) FindWaves(k.position[t] + copies.e[c], k.waves[c][t]);
+  // Copies that ride together take the same steps from the same place.
+  const int32_t riders = copies.oneRide ? 1 : kCount;
+  for (int32_t c = 0; c < riders; ++c)
+    for (int32_t t = 0; t < ticks; t += 4) {
+      // The ride's chain tick by tick; lanes past the block's end stay.
+      double e[4];
+      for (int32_t j = 0; j < 4; ++j) {
+        if (t + j < ticks) copies.e[c] += copies.rideStep;
+        e[j] = copies.e[c];
+      }
+      // Lane by lane, as in PlayFours.
+      FindFourWaves(_mm256_add_pd(_mm256_load_pd(k.position + t), _mm256_setr_pd(e[0], e[1], e[2], e[3])), t,
+                    k.waves[c]);
     }
+  for (int32_t c = riders; c < kCount; ++c) copies.e[c] = copies.e[0];
 }
 
 // A tick's phases stepped frame by frame as a chain, its steps scaled by the
@@ -417,7 +476,7 @@ __attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, cons
         low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
         high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
       }
-      const __m256 y = BlendEight(copies.waves, k.waves[kShared ? 0 : c][t], low, high, gain);
+      const __m256 y = BlendEight(copies.waves, k.waves[kShared ? 0 : c].At(t), low, high, gain);
       sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
     }
     WriteEight(sum, out + start, length);
