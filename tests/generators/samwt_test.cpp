@@ -314,9 +314,9 @@ struct BaselineLoop {
 
 // The loop that plays a tick to a register sounds as the baseline loop:
 // one copy and five, steps that read neighbouring points, points far apart
-// and whole cycles a frame, the ring, the previous layer's AM and FM (also
-// at its extremes: not-a-number, infinities, negative and huge values), a
-// moving pitch and pieces that end inside a tick.
+// and whole cycles a frame, the ring (both ways round), the previous layer's
+// AM and FM (also at its extremes: not-a-number, infinities, negative and
+// huge values), a moving pitch and pieces that end inside a tick.
 TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "only the baseline loop runs here";
   if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
@@ -341,6 +341,7 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
                        Case{"points far apart", Generator_c::kNoInput, 100, 0, 25, 0.2f, 256},
                        Case{"cycles a frame", Generator_c::kNoInput, 120, 3, 25, 0.2f, 256},
                        Case{"ring", Generator_c::kNoInput, 64, 0, 25, 0.97f, 256},
+                       Case{"ring backwards", Generator_c::kNoInput, 64, 0, 25, -0.3f, 256},
                        Case{"am in short pieces", Generator_c::kAmpMod, 64, 0, 25, 0.5f, 13},
                        Case{"fm", Generator_c::kRateMod, 64, 0, 25, 0.2f, 37},
                        Case{"fm on the ring", Generator_c::kRateMod, 90, 0, 0, 0.98f, 256},
