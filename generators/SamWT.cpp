@@ -8,6 +8,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "platform/os/Assert.h"
 #include "waves/WaveTable.h"
 
 namespace {
@@ -311,6 +312,9 @@ EIGHTS_INLINE __m256 ClampSamples(__m256 v) {
 // four, so that the frame loop waits on none of them. The values are
 // NextTick's, to the last bit.
 constexpr int32_t kBlockTicks = Generator_c::kMaxFrames / kTick;
+// A wave's first point in the block: the wave times kPoints, as a shift.
+constexpr int kPointBits = 7;
+static_assert(1 << kPointBits == SamWT_c::kPoints);
 
 // TickWaves of a block's ticks, a field to an array.
 struct WaveRows {
@@ -364,9 +368,10 @@ EIGHTS_INLINE void FindFourWaves(__m256d u, int32_t t, WaveRows& w) {
   const __m128i last = _mm_set1_epi32(SamWT_c::kWaves - 1);
   const __m128i wave = _mm_min_epi32(_mm256_cvttpd_epi32(u), last);
   _mm_store_ps(w.g + t, _mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_cvtepi32_pd(wave))));
-  _mm_store_si128(reinterpret_cast<__m128i*>(w.first + t), _mm_slli_epi32(wave, 7));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.first + t), _mm_slli_epi32(wave, kPointBits));
   _mm_store_si128(reinterpret_cast<__m128i*>(w.second + t),
-                  _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(wave, _mm_set1_epi32(1)), last), 7));
+                  _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(wave, _mm_set1_epi32(1)), last), kPointBits));
+  // Waves 62 and 63.
   _mm_store_si128(reinterpret_cast<__m128i*>(w.ring + t), _mm_cmpgt_epi32(wave, _mm_set1_epi32(SamWT_c::kWaves - 3)));
 }
 
@@ -487,6 +492,7 @@ __attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, cons
 template <int kInput, int kCount>
 __attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
                                                 const float* input) {
+  DRAVO_ASSERT(frames <= Generator_c::kMaxFrames);
   TickControls<kCount> controls;
   ReadControls(copies, (frames + kTick - 1) / kTick, controls);
   if (kCount == 1 || copies.oneRide)
