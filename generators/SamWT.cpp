@@ -8,6 +8,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "platform/os/Assert.h"
 #include "waves/WaveTable.h"
 
 namespace {
@@ -18,12 +19,13 @@ constexpr double kCycle = SamWT_c::kPoints;
 constexpr int32_t kTick = 8;
 constexpr double kTicksPerFrame = 1.0 / kTick;
 
-// The two waves a control tick blends.
+// The two waves a control tick blends. No initial values: a block's table
+// of them is written before it is read.
 struct TickWaves {
-  int32_t first = 0;   // first point of wave w in the block
-  int32_t second = 0;  // first point of wave w + 1
-  float g = 0.0f;      // share of wave w + 1
-  bool ring = false;   // wave 63 is one of them
+  int32_t first;   // first point of wave w in the block
+  int32_t second;  // first point of wave w + 1
+  float g;         // share of wave w + 1
+  bool ring;       // wave 63 is one of them
 };
 
 // Points i and i + 1 of four frames: a pair a load. Only where point
@@ -109,7 +111,7 @@ struct Copies {
   // The tick's values.
   float gain = 0.0f;
   double curve = 0.0;
-  TickWaves tick[kCount];
+  TickWaves tick[kCount] = {};
 
   // In line: a call would cost the wide loop its registers every tick.
   __attribute__((always_inline)) void NextTick() {
@@ -129,23 +131,23 @@ struct Copies {
     return kInput != Generator_c::kRateMod && step >= 0.0 && step * kTick < kCycle;
   }
   // After a direct tick of length frames.
-  void Advance(int32_t c, double step, int32_t length) {
-    p[c] += static_cast<double>(length) * step;
-    if (p[c] >= kCycle) p[c] -= kCycle;
+  static void Advance(double& p, double step, int32_t length) {
+    p += static_cast<double>(length) * step;
+    if (p >= kCycle) p -= kCycle;
   }
   // The phases of a tick stepped frame by frame as a chain; frames after
   // its length hold the last.
   template <int kInput>
-  void Chain(int32_t c, double step, const float* input, int32_t length, double* at) {
+  static void Chain(double& p, double step, const float* input, int32_t length, double* at) {
     for (int32_t k = 0; k < kTick; ++k) {
-      at[k] = p[c];
+      at[k] = p;
       if (k >= length) continue;
       if constexpr (kInput == Generator_c::kRateMod)
-        p[c] += static_cast<double>(Generator_c::ClampRateFactor(input[k])) * step;
+        p += static_cast<double>(Generator_c::ClampRateFactor(input[k])) * step;
       else
-        p[c] += step;
+        p += step;
       // One subtraction is not enough when a step passes a whole cycle.
-      if (p[c] >= kCycle) p[c] = dsp::ExactFmod<SamWT_c::kPoints>(p[c]);
+      if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
     }
   }
 };
@@ -305,40 +307,198 @@ EIGHTS_INLINE __m256 ClampSamples(__m256 v) {
   return _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q), held);
 }
 
+// The control values of a block's ticks, read before its frames: the
+// streams' clamps and the pitch curve eight ticks to a register, the waves
+// four, so that the frame loop waits on none of them. The values are
+// NextTick's, to the last bit.
+constexpr int32_t kBlockTicks = Generator_c::kMaxFrames / kTick;
+// A wave's first point in the block: the wave times kPoints, as a shift.
+constexpr int kPointBits = 7;
+static_assert(1 << kPointBits == SamWT_c::kPoints);
+
+// TickWaves of a block's ticks, a field to an array.
+struct WaveRows {
+  alignas(16) int32_t first[kBlockTicks];
+  alignas(16) int32_t second[kBlockTicks];
+  alignas(16) float g[kBlockTicks];
+  alignas(16) int32_t ring[kBlockTicks];
+
+  TickWaves At(int32_t t) const { return {first[t], second[t], g[t], ring[t] != 0}; }
+};
+
+template <int kCount>
+struct TickControls {
+  alignas(32) float gain[kBlockTicks];
+  alignas(32) double curve[kBlockTicks];
+  alignas(32) double position[kBlockTicks];
+  // Copy 0's waves, or each copy's where they ride apart.
+  WaveRows waves[kCount];
+};
+
+// FindWaves for four ticks at wave positions u, lane by lane the same.
+EIGHTS_INLINE void FindFourWaves(__m256d u, int32_t t, WaveRows& w) {
+  const __m256d waves = _mm256_set1_pd(SamWT_c::kWaves);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d onRing = _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(u, waves, _CMP_LT_OQ));
+  if (_mm256_movemask_pd(onRing) != 0xf) {
+    // WrapPosition's steps: dsp::ExactFmod, then onto the ring.
+    const __m256d q = _mm256_mul_pd(u, _mm256_set1_pd(1.0 / SamWT_c::kWaves));
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, q), _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) !=
+        0xf) {
+      // Not a number, infinities and the far ends: one by one.
+      alignas(32) double at[4];
+      _mm256_store_pd(at, u);
+      for (int32_t j = 0; j < 4; ++j) {
+        TickWaves tick;
+        FindWaves(at[j], tick);
+        w.first[t + j] = tick.first;
+        w.second[t + j] = tick.second;
+        w.g[t + j] = tick.g;
+        w.ring[t + j] = tick.ring;
+      }
+      return;
+    }
+    __m256d r = _mm256_sub_pd(u, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(q)), waves));
+    r = _mm256_or_pd(_mm256_andnot_pd(sign, r), _mm256_and_pd(sign, u));
+    r = _mm256_blendv_pd(r, _mm256_add_pd(r, waves), _mm256_cmp_pd(r, zero, _CMP_LT_OQ));
+    r = _mm256_blendv_pd(r, _mm256_sub_pd(r, waves), _mm256_cmp_pd(r, waves, _CMP_GE_OQ));
+    u = _mm256_blendv_pd(r, u, onRing);
+  }
+  const __m128i last = _mm_set1_epi32(SamWT_c::kWaves - 1);
+  const __m128i wave = _mm_min_epi32(_mm256_cvttpd_epi32(u), last);
+  _mm_store_ps(w.g + t, _mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_cvtepi32_pd(wave))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.first + t), _mm_slli_epi32(wave, kPointBits));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.second + t),
+                  _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(wave, _mm_set1_epi32(1)), last), kPointBits));
+  // Waves 62 and 63.
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.ring + t), _mm_cmpgt_epi32(wave, _mm_set1_epi32(SamWT_c::kWaves - 3)));
+}
+
+// ClampSamples, then held to lo..hi.
+EIGHTS_INLINE __m256 ClampLanes(__m256 v, float lo, float hi) {
+  return _mm256_min_ps(_mm256_max_ps(ClampSamples(v), _mm256_set1_ps(lo)), _mm256_set1_ps(hi));
+}
+
+template <int kCount>
+EIGHTS_INLINE void ReadControls(Copies<kCount>& copies, int32_t ticks, TickControls<kCount>& k) {
+  for (int32_t t = 0; t < ticks; t += 8) {
+    // A masked read stops at the block's last tick.
+    const __m256i lanes =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(ticks - t), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_store_ps(k.gain + t, ClampSamples(_mm256_maskload_ps(copies.amp + t, lanes)));
+    const __m256 pitch = ClampLanes(_mm256_maskload_ps(copies.pitch + t, lanes), -1.0f, 1.0f);
+    for (int32_t half = 0; half < 2; ++half) {
+      const __m256d x = _mm256_cvtps_pd(half ? _mm256_extractf128_ps(pitch, 1) : _mm256_castps256_ps128(pitch));
+      __m256d curve;
+      dsp::OctaveCurveOf(x, curve);
+      _mm256_store_pd(k.curve + t + 4 * half, curve);
+    }
+    const __m256 position = _mm256_mul_ps(ClampSamples(_mm256_maskload_ps(copies.offset + t, lanes)),
+                                          _mm256_set1_ps(static_cast<float>(SamWT_c::kWaves)));
+    _mm256_store_pd(k.position + t, _mm256_cvtps_pd(_mm256_castps256_ps128(position)));
+    _mm256_store_pd(k.position + t + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(position, 1)));
+  }
+  // Copies that ride together take the same steps from the same place.
+  const int32_t riders = copies.oneRide ? 1 : kCount;
+  for (int32_t c = 0; c < riders; ++c)
+    for (int32_t t = 0; t < ticks; t += 4) {
+      // The ride's chain tick by tick; lanes past the block's end stay.
+      double e[4];
+      for (int32_t j = 0; j < 4; ++j) {
+        if (t + j < ticks) copies.e[c] += copies.rideStep;
+        e[j] = copies.e[c];
+      }
+      // Lane by lane, as in PlayFours.
+      FindFourWaves(_mm256_add_pd(_mm256_load_pd(k.position + t), _mm256_setr_pd(e[0], e[1], e[2], e[3])), t,
+                    k.waves[c]);
+    }
+  for (int32_t c = riders; c < kCount; ++c) copies.e[c] = copies.e[0];
+}
+
+// A tick's phases stepped frame by frame as a chain, its steps scaled by the
+// previous layer's eight frames (factor): the steps multiplied on all lanes
+// at once, the chain in registers.
+EIGHTS_INLINE void ScaledPhases(double& p, double step, __m256d factorLow, __m256d factorHigh, __m256d& low,
+                                __m256d& high) {
+  alignas(32) double d[kTick];
+  _mm256_store_pd(d, _mm256_mul_pd(factorLow, _mm256_set1_pd(step)));
+  _mm256_store_pd(d + 4, _mm256_mul_pd(factorHigh, _mm256_set1_pd(step)));
+  double at[kTick];
+  for (int32_t k = 0; k < kTick; ++k) {
+    at[k] = p;
+    p += d[k];
+    // One subtraction is not enough when a step passes a whole cycle.
+    if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
+  }
+  // Lane by lane, as in PlayFours.
+  low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
+  high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
+}
+
 // PlayFours with a tick to a register, where the processor has the set.
-template <int kInput, int kCount>
-__attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
-                                                const float* input) {
-  for (int32_t start = 0; start < frames; start += kTick) {
+// kShared: every copy reads copy 0's waves.
+template <int kInput, int kCount, bool kShared>
+__attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, const TickControls<kCount>& k,
+                                                    int32_t frames, float* out, const float* input) {
+  // The phases in registers, not in memory the output might share.
+  double p[kCount];
+  std::copy_n(copies.p, kCount, p);
+  for (int32_t start = 0, t = 0; start < frames; start += kTick, ++t) {
     const int32_t length = std::min(kTick, frames - start);
-    copies.NextTick();
+    const float gain = k.gain[t];
+    const double curve = k.curve[t];
     __m256 sum = ReadEight(out + start, length);
     __m256 scale = _mm256_setzero_ps();
     if constexpr (kInput == Generator_c::kAmpMod) scale = ClampSamples(ReadEight(input + start, length));
     // Without an input there is no pointer to move on.
     const float* tickInput = kInput == Generator_c::kNoInput ? nullptr : input + start;
+    __m256d factorLow = _mm256_setzero_pd();
+    __m256d factorHigh = _mm256_setzero_pd();
+    if constexpr (kInput == Generator_c::kRateMod) {
+      if (length == kTick) {
+        const __m256 f = ClampLanes(_mm256_loadu_ps(tickInput), Generator_c::kMinRateFactor,
+                                    Generator_c::kMaxRateFactor);
+        factorLow = _mm256_cvtps_pd(_mm256_castps256_ps128(f));
+        factorHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1));
+      }
+    }
     // Unrolled: the copies' independent work overlaps.
 #pragma GCC unroll 8
     for (int32_t c = 0; c < kCount; ++c) {
-      const double step = copies.curve * copies.increment[c];
-      const bool direct = Copies<kCount>::template Direct<kInput>(step);
+      const double step = curve * copies.increment[c];
       __m256d low;
       __m256d high;
-      if (direct) {
-        TickPhases(copies.p[c], step, low, high);
-        copies.Advance(c, step, length);
+      if (Copies<kCount>::template Direct<kInput>(step)) {
+        TickPhases(p[c], step, low, high);
+        Copies<kCount>::Advance(p[c], step, length);
+      } else if (kInput == Generator_c::kRateMod && length == kTick) {
+        ScaledPhases(p[c], step, factorLow, factorHigh, low, high);
       } else {
         double at[kTick];
-        copies.template Chain<kInput>(c, step, tickInput, length, at);
+        Copies<kCount>::template Chain<kInput>(p[c], step, tickInput, length, at);
         // Lane by lane, as in PlayFours.
         low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
         high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
       }
-      const __m256 y = BlendEight(copies.waves, copies.WavesOf(c), low, high, copies.gain);
+      const __m256 y = BlendEight(copies.waves, k.waves[kShared ? 0 : c].At(t), low, high, gain);
       sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
     }
     WriteEight(sum, out + start, length);
   }
+  std::copy_n(p, kCount, copies.p);
+}
+
+template <int kInput, int kCount>
+__attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
+                                                const float* input) {
+  DRAVO_ASSERT(frames <= Generator_c::kMaxFrames);
+  TickControls<kCount> controls;
+  ReadControls(copies, (frames + kTick - 1) / kTick, controls);
+  if (kCount == 1 || copies.oneRide)
+    PlayEightsWith<kInput, kCount, true>(copies, controls, frames, out, input);
+  else
+    PlayEightsWith<kInput, kCount, false>(copies, controls, frames, out, input);
 }
 
 #undef EIGHTS_INLINE

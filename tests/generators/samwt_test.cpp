@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -313,8 +314,9 @@ struct BaselineLoop {
 
 // The loop that plays a tick to a register sounds as the baseline loop:
 // one copy and five, steps that read neighbouring points, points far apart
-// and whole cycles a frame, the ring, the previous layer's AM and FM, a
-// moving pitch and pieces that end inside a tick.
+// and whole cycles a frame, the ring (both ways round), the previous layer's
+// AM and FM (also at its extremes: not-a-number, infinities, negative and
+// huge values), a moving pitch and pieces that end inside a tick.
 TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "only the baseline loop runs here";
   if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
@@ -331,6 +333,7 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
     int32_t spreadCents;
     float offset;
     int32_t piece;
+    bool extremes = false;
   };
   for (const Case c : {Case{"one copy", Generator_c::kNoInput, 40, 0, 0, 0.2f, 256},
                        Case{"spread", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256},
@@ -338,9 +341,12 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
                        Case{"points far apart", Generator_c::kNoInput, 100, 0, 25, 0.2f, 256},
                        Case{"cycles a frame", Generator_c::kNoInput, 120, 3, 25, 0.2f, 256},
                        Case{"ring", Generator_c::kNoInput, 64, 0, 25, 0.97f, 256},
+                       Case{"ring backwards", Generator_c::kNoInput, 64, 0, 25, -0.3f, 256},
                        Case{"am in short pieces", Generator_c::kAmpMod, 64, 0, 25, 0.5f, 13},
                        Case{"fm", Generator_c::kRateMod, 64, 0, 25, 0.2f, 37},
-                       Case{"fm on the ring", Generator_c::kRateMod, 90, 0, 0, 0.98f, 256}}) {
+                       Case{"fm on the ring", Generator_c::kRateMod, 90, 0, 0, 0.98f, 256},
+                       Case{"fm at the extremes", Generator_c::kRateMod, 64, 0, 25, 0.2f, 256, true},
+                       Case{"am at the extremes", Generator_c::kAmpMod, 64, 0, 25, 0.2f, 256, true}}) {
     std::vector<float> outputs[2];
     for (int32_t way = 0; way < 2; ++way) {
       std::optional<BaselineLoop> baseline;
@@ -358,8 +364,11 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
       gen.SetInt(0, SamWT_c::kWaveRide, 3000);
       gen.SetInt(0, SamWT_c::kOctave, c.octave);
       gen.SetInputMode(c.mode);
-      rig.fillInput = [](float* in, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) in[i] += 0.3f + 0.001f * static_cast<float>(i);
+      rig.fillInput = [&c](float* in, int32_t n) {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        constexpr float kWild[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, -5.0f, 1e9f, 0.0f, 1.7f};
+        for (int32_t i = 0; i < n; ++i)
+          in[i] = c.extremes ? kWild[i % 7] : in[i] + 0.3f + 0.001f * static_cast<float>(i);
       };
       rig.streams.Fill(0.6f, 0.0f, c.offset, 0.0f);
       for (int32_t i = 0; i < Generator_c::kStreamValues; ++i)
