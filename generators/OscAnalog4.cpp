@@ -351,13 +351,54 @@ inline void RampTick(Motion& m, float gain) {
   m.left -= k;
 }
 
+// RampTick's whole ticks in a row for held values (no tick between them
+// changes the gain), from a tick's first frame while eight frames are left
+// and the segment goes on past them: what is the same in every tick made
+// once, each tick's frames the same values. A tick that ends the segment
+// is RampTick's.
+// Measured by bench_generators BM_OscAnalog4Held.
+inline void HeldTicks(Motion& m, float gain) {
+  const double increment = m.increment;
+  const double seventh = 7.0 * increment;
+  double phase = m.phase;
+  if (!(phase + seventh < 1.0)) {
+    RampTick<Generator_c::kNoInput>(m, gain);
+    return;
+  }
+  const double step = 8.0 * increment;
+  const __m128 slope = _mm_set1_ps(m.slope);
+  const __m128 low = _mm_mul_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), slope);
+  const __m128 high = _mm_mul_ps(_mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f), slope);
+  const __m128 g = _mm_set1_ps(gain);
+  const float levelStep = 8.0f * m.slope;
+  float level = m.level;
+  float* out = m.out;
+  int32_t left = m.left;
+  do {
+    const __m128 l = _mm_set1_ps(level);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(g, _mm_add_ps(l, low))));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(g, _mm_add_ps(l, high))));
+    out += 8;
+    left -= 8;
+    phase += step;
+    level += levelStep;
+  } while (left >= 8 && phase + seventh < 1.0);
+  m.frame += m.left - left;
+  m.left = left;
+  m.out = out;
+  m.phase = phase;
+  m.level = level;
+}
+
 template <int kInput, bool kHeld, class R>
 inline void RampKernel(R& r) {
   Motion m(r);
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
-    if (kInput != Generator_c::kRateMod && n == 8)
+    if (kHeld && kInput == Generator_c::kNoInput && n == 8)
+      HeldTicks(m, r.gain);
+    else if (kInput != Generator_c::kRateMod && n == 8)
       RampTick<kInput>(m, r.gain);
     else
       RampFrames<kInput>(m, r.gain, n);
