@@ -154,65 +154,33 @@ inline float FmRate(float x) {
   return x > 0.0f ? x : 0.0f;
 }
 
-// Level and slope at the start of the current segment (the first runs
-// from 1 to w, the second from -w to -1); returns the level it ends at.
-template <class R>
-inline float EnterSegment(R& r) {
-  auto& s = *r.s;
+// Level and slope at the start of a segment (the first runs from 1 to w,
+// the second from -w to -1); returns the level it ends at.
+inline float SegmentStart(bool second, double morph, double increment, float& level, float& slope) {
   float end;
-  if (s.secondSegment) {
-    s.level = static_cast<float>(-r.morph);
-    end = static_cast<float>(-r.morph - (1.0 - r.morph));
+  if (second) {
+    level = static_cast<float>(-morph);
+    end = static_cast<float>(-morph - (1.0 - morph));
   } else {
-    s.level = 1.0f;
-    end = static_cast<float>(r.morph);
+    level = 1.0f;
+    end = static_cast<float>(morph);
   }
-  s.slope = static_cast<float>(static_cast<double>(end - s.level) * s.increment);
+  slope = static_cast<float>(static_cast<double>(end - level) * increment);
   return end;
 }
 
-// The phase has reached 1: the next segment begins, with an edge from x
-// to the segment's level placed at the sub-frame point where it fell. In
-// line in each kernel: a call there spills the kernel's moving state, and
-// the inliner's choice shifts with unrelated changes to the class.
-// Measured by bench_generators BM_OscAnalog4.
-template <int kInput, class R>
-__attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
+template <class R>
+inline float EnterSegment(R& r) {
   auto& s = *r.s;
-  s.secondSegment = !s.secondSegment;
-  s.phase -= 1.0;
-  if (!s.secondSegment) {
-    // A new cycle: pitch and pulse-width modulation take effect here.
-    if (!s.cycleMade) {
-      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
-      s.firstIncrement = s.modIncrement / q;
-      s.secondIncrement = s.modIncrement / (2.0 - q);
-      s.cycleMade = true;
-    }
-  }
-  const double oldIncrement = s.increment;
-  s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
-  const float divisor =
-      static_cast<float>(kInput == Generator_c::kRateMod ? static_cast<double>(s.rate) * oldIncrement : oldIncrement);
-  // Frames the last step went past the segment end; a rounding excess or a
-  // frozen FM rate must not push the edge outside its table.
-  const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f, 0.0f);
-  s.phase = static_cast<double>(t) * s.increment;
-  const float end = EnterSegment(r);
-  // t lies in 0..1, so the position is never negative and truncation is
-  // its floor: std::floor has no instruction on the SSE2 baseline and costs
-  // a chain of conversions and masks at every segment change.
-  // Measured by bench_generators BM_OscAnalog4.
-  s.edgePosition = r.edge ? static_cast<int32_t>((1.0f - t) * kEdgeSpan) + OscAnalog4_c::kEdgeStart : 0;
-  // A segment shorter than its edge ends inside it, and the edge value
-  // becomes the next edge's start: held to the wave's own range, or strong
-  // FM at high pitch would feed it back into growth without bound.
-  x = std::clamp(x, -1.0f, 1.0f);
-  s.edgeScale = std::fabs(x - end) * 0.5f;
-  s.edgeOffset = (x + end) * 0.5f;
+  return SegmentStart(s.secondSegment, r.morph, s.increment, s.level, s.slope);
 }
 
-// The moving part of a copy's state, held in locals while a kernel runs.
+// The moving part of a copy's state, held in locals through a whole run
+// of kernels: a kernel that took it from the state and stored it back
+// made the next kernel load what had just been stored, the segment
+// change's phase among it, a store-to-load wait on the phase's chain at
+// every segment change and edge end.
+// Measured by bench_generators BM_OscAnalog4Held.
 struct Motion {
   template <class R>
   explicit Motion(const R& r)
@@ -221,6 +189,9 @@ struct Motion {
         level(r.s->level),
         slope(r.s->slope),
         rate(r.s->rate),
+        edgeScale(r.s->edgeScale),
+        edgeOffset(r.s->edgeOffset),
+        edgePosition(r.s->edgePosition),
         out(r.out),
         input(r.input),
         frame(r.frame),
@@ -229,8 +200,13 @@ struct Motion {
   template <int kInput, class R>
   void Store(R& r) const {
     r.s->phase = phase;
+    r.s->increment = increment;
     r.s->level = level;
+    r.s->slope = slope;
     if constexpr (kInput == Generator_c::kRateMod) r.s->rate = rate;
+    r.s->edgeScale = edgeScale;
+    r.s->edgeOffset = edgeOffset;
+    r.s->edgePosition = edgePosition;
     r.out = out;
     r.input = input;
     r.frame = frame;
@@ -242,11 +218,55 @@ struct Motion {
   float level;
   float slope;
   float rate;
+  float edgeScale;
+  float edgeOffset;
+  int32_t edgePosition;
   float* out;
   const float* input;
   int32_t frame;
   int32_t left;
 };
+
+// The phase has reached 1: the next segment begins, with an edge from x
+// to the segment's level placed at the sub-frame point where it fell. In
+// line in each kernel: a call there spills the kernel's moving state, and
+// the inliner's choice shifts with unrelated changes to the class.
+// Measured by bench_generators BM_OscAnalog4.
+template <int kInput, class R>
+__attribute__((always_inline)) inline void SegmentChange(R& r, Motion& m, float x) {
+  auto& s = *r.s;
+  s.secondSegment = !s.secondSegment;
+  m.phase -= 1.0;
+  if (!s.secondSegment) {
+    // A new cycle: pitch and pulse-width modulation take effect here.
+    if (!s.cycleMade) {
+      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
+      s.firstIncrement = s.modIncrement / q;
+      s.secondIncrement = s.modIncrement / (2.0 - q);
+      s.cycleMade = true;
+    }
+  }
+  const double oldIncrement = m.increment;
+  m.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
+  const float divisor =
+      static_cast<float>(kInput == Generator_c::kRateMod ? static_cast<double>(m.rate) * oldIncrement : oldIncrement);
+  // Frames the last step went past the segment end; a rounding excess or a
+  // frozen FM rate must not push the edge outside its table.
+  const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(m.phase), divisor), 0.0f, 1.0f, 0.0f);
+  m.phase = static_cast<double>(t) * m.increment;
+  const float end = SegmentStart(s.secondSegment, r.morph, m.increment, m.level, m.slope);
+  // t lies in 0..1, so the position is never negative and truncation is
+  // its floor: std::floor has no instruction on the SSE2 baseline and costs
+  // a chain of conversions and masks at every segment change.
+  // Measured by bench_generators BM_OscAnalog4.
+  m.edgePosition = r.edge ? static_cast<int32_t>((1.0f - t) * kEdgeSpan) + OscAnalog4_c::kEdgeStart : 0;
+  // A segment shorter than its edge ends inside it, and the edge value
+  // becomes the next edge's start: held to the wave's own range, or strong
+  // FM at high pitch would feed it back into growth without bound.
+  x = std::clamp(x, -1.0f, 1.0f);
+  m.edgeScale = std::fabs(x - end) * 0.5f;
+  m.edgeOffset = (x + end) * 0.5f;
+}
 
 // One output frame of value, then the level and phase move on (FM scales
 // the move by the previous layer's clamped signal).
@@ -391,8 +411,7 @@ inline void HeldTicks(Motion& m, float gain) {
 }
 
 template <int kInput, bool kHeld, class R>
-inline void RampKernel(R& r) {
-  Motion m(r);
+inline void RampKernel(R& r, Motion& m) {
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
@@ -403,17 +422,15 @@ inline void RampKernel(R& r) {
     else
       RampFrames<kInput>(m, r.gain, n);
   }
-  m.Store<kInput>(r);
-  if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
+  if (m.phase >= 1.0) SegmentChange<kInput>(r, m, 1.0f);
 }
 
 template <int kInput, bool kHeld, class R>
-inline void EdgeKernel(R& r) {
+inline void EdgeKernel(R& r, Motion& m) {
   const float* edge = r.edge;
-  int32_t position = std::min(r.s->edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
-  const float scale = r.s->edgeScale;
-  const float offset = r.s->edgeOffset;
-  Motion m(r);
+  int32_t position = std::min(m.edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
+  const float scale = m.edgeScale;
+  const float offset = m.edgeOffset;
   bool changed = false;
   float x = 0.0f;
   for (int32_t count = position / OscAnalog4_c::kEdgeStep; count > 0 && m.left > 0; --count) {
@@ -426,10 +443,9 @@ inline void EdgeKernel(R& r) {
     }
     Emit<kInput, kHeld>(r, m, v);
   }
-  r.s->edgePosition = position;
-  m.Store<kInput>(r);
+  m.edgePosition = position;
   if (changed) {
-    SegmentChange<kInput>(r, x);
+    SegmentChange<kInput>(r, m, x);
   } else if constexpr (kInput != Generator_c::kRateMod) {
     // The segment change this edge owes falls to the next piece, which
     // with FM divides by the rate: the 1 of a piece without it.
@@ -614,15 +630,17 @@ void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIn
 
 template <int kInput, bool kHeld>
 void OscAnalog4_c::RenderRun(Run& r) {
-  while (r.left > 0) {
+  Motion m(r);
+  while (m.left > 0) {
     // Only a segment change with an edge table sets a position that plays.
-    if (r.s->edgePosition >= kEdgeStep) {
+    if (m.edgePosition >= kEdgeStep) {
       DRAVO_ASSERT(r.edge != nullptr);
-      EdgeKernel<kInput, kHeld>(r);
+      EdgeKernel<kInput, kHeld>(r, m);
     } else {
-      RampKernel<kInput, kHeld>(r);
+      RampKernel<kInput, kHeld>(r, m);
     }
   }
+  m.Store<kInput>(r);
 }
 
 void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
