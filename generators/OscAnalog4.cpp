@@ -175,6 +175,14 @@ inline float EnterSegment(R& r) {
   return SegmentStart(s.secondSegment, r.morph, s.increment, s.level, s.slope);
 }
 
+// The edge table and, right after it, its four frames for each start
+// position in the order an edge plays them (EdgeKernel's quad: one load).
+struct EdgeTables {
+  alignas(16) float entries[OscAnalog4_c::kEdgeEntries];
+  float quads[OscAnalog4_c::kEdgeStep][4];
+};
+static_assert(offsetof(EdgeTables, quads) == sizeof(float) * OscAnalog4_c::kEdgeEntries);
+
 // The moving part of a copy's state, held in locals through a whole run
 // of kernels: a kernel that took it from the state and stored it back
 // made the next kernel load what had just been stored, the segment
@@ -425,6 +433,38 @@ inline void RampKernel(R& r, Motion& m) {
   if (m.phase >= 1.0) SegmentChange<kInput>(r, m, 1.0f);
 }
 
+// A held piece's whole edge where its four frames lie before the segment
+// end: the frames' values side by side, each from the level and phase the
+// frame loop gives it (one after the other); true where it played them.
+// The phase only moves one way, so the first and the last frame below 1
+// mean all four are. (Segment ends at the edge's frames come only at the
+// highest pitches.)
+// Measured by bench_generators BM_OscAnalog4Held.
+inline bool HeldEdge(Motion& m, const float* edge, int32_t position, float gain) {
+  if (position < OscAnalog4_c::kEdgeStart || m.left < 4) return false;
+  const double increment = m.increment;
+  const double p1 = m.phase + increment;
+  const double p2 = p1 + increment;
+  const double p3 = p2 + increment;
+  if (!(m.phase < 1.0 && p3 < 1.0)) return false;
+  const float l0 = m.level;
+  const float l1 = l0 + m.slope;
+  const float l2 = l1 + m.slope;
+  const float l3 = l2 + m.slope;
+  const float* quad = edge + OscAnalog4_c::kEdgeEntries + 4 * (position - OscAnalog4_c::kEdgeStart);
+  const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_load_ps(quad), _mm_setr_ps(l0, l1, l2, l3)),
+                                         _mm_set1_ps(m.edgeScale)),
+                              _mm_set1_ps(m.edgeOffset));
+  _mm_storeu_ps(m.out, _mm_add_ps(_mm_loadu_ps(m.out), _mm_mul_ps(_mm_set1_ps(gain), v)));
+  m.out += 4;
+  m.frame += 4;
+  m.left -= 4;
+  m.level = l3 + m.slope;
+  m.phase = p3 + increment;
+  m.edgePosition = position - 4 * OscAnalog4_c::kEdgeStep;
+  return true;
+}
+
 template <int kInput, bool kHeld, class R>
 inline void EdgeKernel(R& r, Motion& m) {
   const float* edge = r.edge;
@@ -433,6 +473,14 @@ inline void EdgeKernel(R& r, Motion& m) {
   const float offset = m.edgeOffset;
   bool changed = false;
   float x = 0.0f;
+  if constexpr (kHeld && kInput == Generator_c::kNoInput) {
+    if (HeldEdge(m, edge, position, r.gain)) {
+      // The segment change the last frame's step owes falls to the ramp
+      // that follows, as where the frame loop ends the edge.
+      if (m.phase >= 1.0) r.s->rate = 1.0f;
+      return;
+    }
+  }
   for (int32_t count = position / OscAnalog4_c::kEdgeStep; count > 0 && m.left > 0; --count) {
     position -= OscAnalog4_c::kEdgeStep;
     const float v = edge[position] * m.level * scale + offset;
@@ -511,18 +559,20 @@ int32_t OscAnalog4_c::GetTypeId() {
 void OscAnalog4_c::BuildEdgeTable() {
   // One table for every oscillator of the process: it never changes once
   // made, and the first caller makes it (a function-local static).
-  static const std::array<float, kEdgeEntries> table = [] {
-    std::array<float, kEdgeEntries> t{};
+  static const EdgeTables tables = [] {
+    EdgeTables t{};
     // A rising step sampled at its 64 positions on each side of the middle.
     float s = kEdgeRise;
     for (int32_t n = 0; n < kEdgeEntries / 2; ++n) {
-      t[static_cast<size_t>(kEdgeEntries / 2 - 1 - n)] = s;
-      t[static_cast<size_t>(kEdgeEntries / 2 + n)] = -s;
+      t.entries[kEdgeEntries / 2 - 1 - n] = s;
+      t.entries[kEdgeEntries / 2 + n] = -s;
       s += (1.0f - s) * kEdgeRise;
     }
+    for (int32_t f = 0; f < kEdgeStep; ++f)
+      for (int32_t j = 0; j < 4; ++j) t.quads[f][j] = t.entries[f + (3 - j) * kEdgeStep];
     return t;
   }();
-  edgeTable_ = table.data();
+  edgeTable_ = tables.entries;
 }
 
 void OscAnalog4_c::CheckReady() {
