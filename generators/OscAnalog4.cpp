@@ -44,8 +44,8 @@ double FoldPulse(double q, double g) {
 }  // namespace
 
 // Everything a kernel touches, copied out of the object for one copy render,
-// except the copy's state: the kernels move it into locals where it counts
-// (Motion), and a whole copy in and out each piece made the copy back load
+// except the copy's state: a run moves what moves into locals (Motion),
+// and a whole copy in and out each piece made the copy back load
 // what narrower stores had just written, a stall on every piece.
 // Measured by bench_generators BM_OscAnalog4.
 struct OscAnalog4_c::Run {

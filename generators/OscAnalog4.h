@@ -15,8 +15,9 @@
 // table (never built) the steps are played unsoftened.
 //
 // The per-frame work runs in six kernels (ramp or edge, each without input,
-// with AM, with FM) chosen per segment and per piece; state lives in locals
-// while a kernel runs. The oscillator never finishes.
+// with AM, with FM) chosen per segment and per piece; a copy's moving state
+// lives in locals through a piece's run of kernels. The oscillator never
+// finishes.
 
 #include <cstdint>
 #include <limits>
