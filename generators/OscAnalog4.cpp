@@ -44,8 +44,8 @@ double FoldPulse(double q, double g) {
 }  // namespace
 
 // Everything a kernel touches, copied out of the object for one copy render,
-// except the copy's state: the kernels move it into locals where it counts
-// (Motion), and a whole copy in and out each piece made the copy back load
+// except the copy's state: a run moves what moves into locals (Motion),
+// and a whole copy in and out each piece made the copy back load
 // what narrower stores had just written, a stall on every piece.
 // Measured by bench_generators BM_OscAnalog4.
 struct OscAnalog4_c::Run {
@@ -154,65 +154,41 @@ inline float FmRate(float x) {
   return x > 0.0f ? x : 0.0f;
 }
 
-// Level and slope at the start of the current segment (the first runs
-// from 1 to w, the second from -w to -1); returns the level it ends at.
-template <class R>
-inline float EnterSegment(R& r) {
-  auto& s = *r.s;
+// Level and slope at the start of a segment (the first runs from 1 to w,
+// the second from -w to -1); returns the level it ends at.
+inline float SegmentStart(bool second, double morph, double increment, float& level, float& slope) {
   float end;
-  if (s.secondSegment) {
-    s.level = static_cast<float>(-r.morph);
-    end = static_cast<float>(-r.morph - (1.0 - r.morph));
+  if (second) {
+    level = static_cast<float>(-morph);
+    end = static_cast<float>(-morph - (1.0 - morph));
   } else {
-    s.level = 1.0f;
-    end = static_cast<float>(r.morph);
+    level = 1.0f;
+    end = static_cast<float>(morph);
   }
-  s.slope = static_cast<float>(static_cast<double>(end - s.level) * s.increment);
+  slope = static_cast<float>(static_cast<double>(end - level) * increment);
   return end;
 }
 
-// The phase has reached 1: the next segment begins, with an edge from x
-// to the segment's level placed at the sub-frame point where it fell. In
-// line in each kernel: a call there spills the kernel's moving state, and
-// the inliner's choice shifts with unrelated changes to the class.
-// Measured by bench_generators BM_OscAnalog4.
-template <int kInput, class R>
-__attribute__((always_inline)) inline void SegmentChange(R& r, float x) {
+template <class R>
+inline float EnterSegment(R& r) {
   auto& s = *r.s;
-  s.secondSegment = !s.secondSegment;
-  s.phase -= 1.0;
-  if (!s.secondSegment) {
-    // A new cycle: pitch and pulse-width modulation take effect here.
-    if (!s.cycleMade) {
-      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
-      s.firstIncrement = s.modIncrement / q;
-      s.secondIncrement = s.modIncrement / (2.0 - q);
-      s.cycleMade = true;
-    }
-  }
-  const double oldIncrement = s.increment;
-  s.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
-  const float divisor =
-      static_cast<float>(kInput == Generator_c::kRateMod ? static_cast<double>(s.rate) * oldIncrement : oldIncrement);
-  // Frames the last step went past the segment end; a rounding excess or a
-  // frozen FM rate must not push the edge outside its table.
-  const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(s.phase), divisor), 0.0f, 1.0f, 0.0f);
-  s.phase = static_cast<double>(t) * s.increment;
-  const float end = EnterSegment(r);
-  // t lies in 0..1, so the position is never negative and truncation is
-  // its floor: std::floor has no instruction on the SSE2 baseline and costs
-  // a chain of conversions and masks at every segment change.
-  // Measured by bench_generators BM_OscAnalog4.
-  s.edgePosition = r.edge ? static_cast<int32_t>((1.0f - t) * kEdgeSpan) + OscAnalog4_c::kEdgeStart : 0;
-  // A segment shorter than its edge ends inside it, and the edge value
-  // becomes the next edge's start: held to the wave's own range, or strong
-  // FM at high pitch would feed it back into growth without bound.
-  x = std::clamp(x, -1.0f, 1.0f);
-  s.edgeScale = std::fabs(x - end) * 0.5f;
-  s.edgeOffset = (x + end) * 0.5f;
+  return SegmentStart(s.secondSegment, r.morph, s.increment, s.level, s.slope);
 }
 
-// The moving part of a copy's state, held in locals while a kernel runs.
+// The edge table and, right after it, its four frames for each start
+// position in the order an edge plays them (EdgeKernel's quad: one load).
+struct EdgeTables {
+  alignas(16) float entries[OscAnalog4_c::kEdgeEntries];
+  float quads[OscAnalog4_c::kEdgeStep][4];
+};
+static_assert(offsetof(EdgeTables, quads) == sizeof(float) * OscAnalog4_c::kEdgeEntries);
+
+// The moving part of a copy's state, held in locals through a whole run
+// of kernels: a kernel that took it from the state and stored it back
+// made the next kernel load what had just been stored, the segment
+// change's phase among it, a store-to-load wait on the phase's chain at
+// every segment change and edge end.
+// Measured by bench_generators BM_OscAnalog4Held.
 struct Motion {
   template <class R>
   explicit Motion(const R& r)
@@ -221,6 +197,9 @@ struct Motion {
         level(r.s->level),
         slope(r.s->slope),
         rate(r.s->rate),
+        edgeScale(r.s->edgeScale),
+        edgeOffset(r.s->edgeOffset),
+        edgePosition(r.s->edgePosition),
         out(r.out),
         input(r.input),
         frame(r.frame),
@@ -229,8 +208,13 @@ struct Motion {
   template <int kInput, class R>
   void Store(R& r) const {
     r.s->phase = phase;
+    r.s->increment = increment;
     r.s->level = level;
+    r.s->slope = slope;
     if constexpr (kInput == Generator_c::kRateMod) r.s->rate = rate;
+    r.s->edgeScale = edgeScale;
+    r.s->edgeOffset = edgeOffset;
+    r.s->edgePosition = edgePosition;
     r.out = out;
     r.input = input;
     r.frame = frame;
@@ -242,11 +226,55 @@ struct Motion {
   float level;
   float slope;
   float rate;
+  float edgeScale;
+  float edgeOffset;
+  int32_t edgePosition;
   float* out;
   const float* input;
   int32_t frame;
   int32_t left;
 };
+
+// The phase has reached 1: the next segment begins, with an edge from x
+// to the segment's level placed at the sub-frame point where it fell. In
+// line in each kernel: a call there spills the kernel's moving state, and
+// the inliner's choice shifts with unrelated changes to the class.
+// Measured by bench_generators BM_OscAnalog4.
+template <int kInput, class R>
+__attribute__((always_inline)) inline void SegmentChange(R& r, Motion& m, float x) {
+  auto& s = *r.s;
+  s.secondSegment = !s.secondSegment;
+  m.phase -= 1.0;
+  if (!s.secondSegment) {
+    // A new cycle: pitch and pulse-width modulation take effect here.
+    if (!s.cycleMade) {
+      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
+      s.firstIncrement = s.modIncrement / q;
+      s.secondIncrement = s.modIncrement / (2.0 - q);
+      s.cycleMade = true;
+    }
+  }
+  const double oldIncrement = m.increment;
+  m.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
+  const float divisor =
+      static_cast<float>(kInput == Generator_c::kRateMod ? static_cast<double>(m.rate) * oldIncrement : oldIncrement);
+  // Frames the last step went past the segment end; a rounding excess or a
+  // frozen FM rate must not push the edge outside its table.
+  const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(m.phase), divisor), 0.0f, 1.0f, 0.0f);
+  m.phase = static_cast<double>(t) * m.increment;
+  const float end = SegmentStart(s.secondSegment, r.morph, m.increment, m.level, m.slope);
+  // t lies in 0..1, so the position is never negative and truncation is
+  // its floor: std::floor has no instruction on the SSE2 baseline and costs
+  // a chain of conversions and masks at every segment change.
+  // Measured by bench_generators BM_OscAnalog4.
+  m.edgePosition = r.edge ? static_cast<int32_t>((1.0f - t) * kEdgeSpan) + OscAnalog4_c::kEdgeStart : 0;
+  // A segment shorter than its edge ends inside it, and the edge value
+  // becomes the next edge's start: held to the wave's own range, or strong
+  // FM at high pitch would feed it back into growth without bound.
+  x = std::clamp(x, -1.0f, 1.0f);
+  m.edgeScale = std::fabs(x - end) * 0.5f;
+  m.edgeOffset = (x + end) * 0.5f;
+}
 
 // One output frame of value, then the level and phase move on (FM scales
 // the move by the previous layer's clamped signal).
@@ -351,30 +379,108 @@ inline void RampTick(Motion& m, float gain) {
   m.left -= k;
 }
 
+// RampTick's whole ticks in a row for held values (no tick between them
+// changes the gain), from a tick's first frame while eight frames are left
+// and the segment goes on past them: what is the same in every tick made
+// once, each tick's frames the same values. A tick that ends the segment
+// is RampTick's.
+// Measured by bench_generators BM_OscAnalog4Held.
+inline void HeldTicks(Motion& m, float gain) {
+  const double increment = m.increment;
+  const double seventh = 7.0 * increment;
+  double phase = m.phase;
+  if (!(phase + seventh < 1.0)) {
+    RampTick<Generator_c::kNoInput>(m, gain);
+    return;
+  }
+  const double step = 8.0 * increment;
+  const __m128 slope = _mm_set1_ps(m.slope);
+  const __m128 low = _mm_mul_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), slope);
+  const __m128 high = _mm_mul_ps(_mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f), slope);
+  const __m128 g = _mm_set1_ps(gain);
+  const float levelStep = 8.0f * m.slope;
+  float level = m.level;
+  float* out = m.out;
+  int32_t left = m.left;
+  do {
+    const __m128 l = _mm_set1_ps(level);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(g, _mm_add_ps(l, low))));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(g, _mm_add_ps(l, high))));
+    out += 8;
+    left -= 8;
+    phase += step;
+    level += levelStep;
+  } while (left >= 8 && phase + seventh < 1.0);
+  m.frame += m.left - left;
+  m.left = left;
+  m.out = out;
+  m.phase = phase;
+  m.level = level;
+}
+
 template <int kInput, bool kHeld, class R>
-inline void RampKernel(R& r) {
-  Motion m(r);
+inline void RampKernel(R& r, Motion& m) {
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
-    if (kInput != Generator_c::kRateMod && n == 8)
+    if (kHeld && kInput == Generator_c::kNoInput && n == 8)
+      HeldTicks(m, r.gain);
+    else if (kInput != Generator_c::kRateMod && n == 8)
       RampTick<kInput>(m, r.gain);
     else
       RampFrames<kInput>(m, r.gain, n);
   }
-  m.Store<kInput>(r);
-  if (m.phase >= 1.0) SegmentChange<kInput>(r, 1.0f);
+  if (m.phase >= 1.0) SegmentChange<kInput>(r, m, 1.0f);
+}
+
+// A held piece's whole edge where its four frames lie before the segment
+// end: the frames' values side by side, each from the level and phase the
+// frame loop gives it (one after the other); true where it played them.
+// The phase only moves one way, so the first and the last frame below 1
+// mean all four are. (Segment ends at the edge's frames come only at the
+// highest pitches.)
+// Measured by bench_generators BM_OscAnalog4Held.
+inline bool HeldEdge(Motion& m, const float* edge, int32_t position, float gain) {
+  if (position < OscAnalog4_c::kEdgeStart || m.left < 4) return false;
+  const double increment = m.increment;
+  const double p1 = m.phase + increment;
+  const double p2 = p1 + increment;
+  const double p3 = p2 + increment;
+  if (!(m.phase < 1.0 && p3 < 1.0)) return false;
+  const float l0 = m.level;
+  const float l1 = l0 + m.slope;
+  const float l2 = l1 + m.slope;
+  const float l3 = l2 + m.slope;
+  const float* quad = edge + OscAnalog4_c::kEdgeEntries + 4 * (position - OscAnalog4_c::kEdgeStart);
+  const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_load_ps(quad), _mm_setr_ps(l0, l1, l2, l3)),
+                                         _mm_set1_ps(m.edgeScale)),
+                              _mm_set1_ps(m.edgeOffset));
+  _mm_storeu_ps(m.out, _mm_add_ps(_mm_loadu_ps(m.out), _mm_mul_ps(_mm_set1_ps(gain), v)));
+  m.out += 4;
+  m.frame += 4;
+  m.left -= 4;
+  m.level = l3 + m.slope;
+  m.phase = p3 + increment;
+  m.edgePosition = position - 4 * OscAnalog4_c::kEdgeStep;
+  return true;
 }
 
 template <int kInput, bool kHeld, class R>
-inline void EdgeKernel(R& r) {
+inline void EdgeKernel(R& r, Motion& m) {
   const float* edge = r.edge;
-  int32_t position = std::min(r.s->edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
-  const float scale = r.s->edgeScale;
-  const float offset = r.s->edgeOffset;
-  Motion m(r);
+  int32_t position = std::min(m.edgePosition, OscAnalog4_c::kEdgeStart + OscAnalog4_c::kEdgeStep - 1);
+  const float scale = m.edgeScale;
+  const float offset = m.edgeOffset;
   bool changed = false;
   float x = 0.0f;
+  if constexpr (kHeld && kInput == Generator_c::kNoInput) {
+    if (HeldEdge(m, edge, position, r.gain)) {
+      // The segment change the last frame's step owes falls to the ramp
+      // that follows, as where the frame loop ends the edge.
+      if (m.phase >= 1.0) r.s->rate = 1.0f;
+      return;
+    }
+  }
   for (int32_t count = position / OscAnalog4_c::kEdgeStep; count > 0 && m.left > 0; --count) {
     position -= OscAnalog4_c::kEdgeStep;
     const float v = edge[position] * m.level * scale + offset;
@@ -385,10 +491,9 @@ inline void EdgeKernel(R& r) {
     }
     Emit<kInput, kHeld>(r, m, v);
   }
-  r.s->edgePosition = position;
-  m.Store<kInput>(r);
+  m.edgePosition = position;
   if (changed) {
-    SegmentChange<kInput>(r, x);
+    SegmentChange<kInput>(r, m, x);
   } else if constexpr (kInput != Generator_c::kRateMod) {
     // The segment change this edge owes falls to the next piece, which
     // with FM divides by the rate: the 1 of a piece without it.
@@ -454,18 +559,20 @@ int32_t OscAnalog4_c::GetTypeId() {
 void OscAnalog4_c::BuildEdgeTable() {
   // One table for every oscillator of the process: it never changes once
   // made, and the first caller makes it (a function-local static).
-  static const std::array<float, kEdgeEntries> table = [] {
-    std::array<float, kEdgeEntries> t{};
+  static const EdgeTables tables = [] {
+    EdgeTables t{};
     // A rising step sampled at its 64 positions on each side of the middle.
     float s = kEdgeRise;
     for (int32_t n = 0; n < kEdgeEntries / 2; ++n) {
-      t[static_cast<size_t>(kEdgeEntries / 2 - 1 - n)] = s;
-      t[static_cast<size_t>(kEdgeEntries / 2 + n)] = -s;
+      t.entries[kEdgeEntries / 2 - 1 - n] = s;
+      t.entries[kEdgeEntries / 2 + n] = -s;
       s += (1.0f - s) * kEdgeRise;
     }
+    for (int32_t f = 0; f < kEdgeStep; ++f)
+      for (int32_t j = 0; j < 4; ++j) t.quads[f][j] = t.entries[f + (3 - j) * kEdgeStep];
     return t;
   }();
-  edgeTable_ = table.data();
+  edgeTable_ = tables.entries;
 }
 
 void OscAnalog4_c::CheckReady() {
@@ -573,15 +680,17 @@ void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIn
 
 template <int kInput, bool kHeld>
 void OscAnalog4_c::RenderRun(Run& r) {
-  while (r.left > 0) {
+  Motion m(r);
+  while (m.left > 0) {
     // Only a segment change with an edge table sets a position that plays.
-    if (r.s->edgePosition >= kEdgeStep) {
+    if (m.edgePosition >= kEdgeStep) {
       DRAVO_ASSERT(r.edge != nullptr);
-      EdgeKernel<kInput, kHeld>(r);
+      EdgeKernel<kInput, kHeld>(r, m);
     } else {
-      RampKernel<kInput, kHeld>(r);
+      RampKernel<kInput, kHeld>(r, m);
     }
   }
+  m.Store<kInput>(r);
 }
 
 void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {

@@ -15,8 +15,9 @@
 // table (never built) the steps are played unsoftened.
 //
 // The per-frame work runs in six kernels (ramp or edge, each without input,
-// with AM, with FM) chosen per segment and per piece; state lives in locals
-// while a kernel runs. The oscillator never finishes.
+// with AM, with FM) chosen per segment and per piece; a copy's moving state
+// lives in locals through a piece's run of kernels. The oscillator never
+// finishes.
 
 #include <cstdint>
 #include <limits>
@@ -139,10 +140,10 @@ class OscAnalog4_c : public Generator_c {
   // take the held path: its start made, its streams held, no segment
   // change owed; else null.
   const float* HeldValues(int32_t copy) const;
-  // Where the last piece ended in an edge past its segment's end: the
-  // segment change that frame 0 owes comes before its tick, so the piece
-  // cannot take the held path.
-  bool OwesSegmentChange() const { return running_.edgePosition >= kEdgeStep && running_.phase >= 1.0; }
+  // Where the last piece ended past its segment's end, in its edge or on
+  // an edge's last frame: the segment change that frame 0 owes comes before
+  // its tick, so the piece cannot take the held path.
+  bool OwesSegmentChange() const { return running_.phase >= 1.0; }
   // A piece's held values: the voice's hold's where it names all three
   // streams, else the streams' own where each stands at one value (to the
   // bit) through the ticks the piece reads, copied to standing (word 0 the

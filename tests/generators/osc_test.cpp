@@ -486,13 +486,14 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
 // through the ticks it reads. Against a twin whose pitch and auxiliary
 // values are the same but alternate between 0 and -0 after the first tick
 // (so its ticks read them all), one copy and a spread's five, at keys with
-// long and short segments, pieces of 1 to 256 frames, the pulse setting
+// long segments, short ones and ones shorter than an edge (which end in
+// it), pieces of 1 to 256 frames, the pulse setting
 // moved now and then, and every third piece's amplitude moving only at the
 // last tick it reads: the same output and the same state of every copy
 // after every piece, to the bit.
 TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
   for (const int32_t spread : {0, 3000})
-    for (const int32_t key : {60, 100})
+    for (const int32_t key : {60, 100, 120})
       for (const int32_t piece : {1, 7, 16, 61, 256}) {
         SCOPED_TRACE(testing::Message() << "spread " << spread << ", key " << key << ", pieces of " << piece);
         OscRig standing, reading;
