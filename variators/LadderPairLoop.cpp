@@ -85,7 +85,8 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
                         _mm_set1_pd(ladder::kDcFollow),
                         _mm_set1_pd(ladder::kSixth),
                         turn,
-                        -turn};
+                        _mm_set1_pd(ladder::kTurnOut),
+                        _mm_set1_pd(-0.0)};
   const Pair eighth = _mm_set1_pd(0.125);
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));

@@ -297,7 +297,8 @@ struct LadderLanes_c::QuadGroup {
     s.follow = _mm256_set1_pd(ladder::kDcFollow);
     s.sixth = _mm256_set1_pd(ladder::kSixth);
     s.turn = _mm256_set1_pd(ladder::kTurn);
-    s.negativeTurn = _mm256_set1_pd(-ladder::kTurn);
+    s.turnOut = _mm256_set1_pd(ladder::kTurnOut);
+    s.sign = _mm256_set1_pd(-0.0);
     Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
     LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
     // Lanes heard after their second pole take it, the others their
