@@ -229,7 +229,9 @@ struct LadderLanes_c::QuadGroup {
   ladder::Terms<V> q;
   __m128 loadedCutoff, loadedResonance;
   __m128 gain, pan, increment, leftPan;
-  __m128 twoPoles, rateScale;
+  __m128 rateScale;
+  // Every bit of a lane heard after its second pole.
+  __m256d twoPoles;
   // The step's inputs frame by frame (lanes side by side), and its outputs
   // so.
   __m128 x4[kStepFrames];
@@ -310,7 +312,10 @@ struct LadderLanes_c::QuadGroup {
     responses = _mm_insert_epi8(responses, f[1]->response_, 1);
     responses = _mm_insert_epi8(responses, f[2]->response_, 2);
     responses = _mm_insert_epi8(responses, f[3]->response_, 3);
-    twoPoles = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
+    // Each lane's 32 bits twice: the double lanes' choice.
+    const __m128 two = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
+    twoPoles = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_castps_pd(_mm_unpacklo_ps(two, two))),
+                                    _mm_castps_pd(_mm_unpackhi_ps(two, two)), 1);
     rateScale = _mm_set_ps(f[3]->rateScale_, f[2]->rateScale_, f[1]->rateScale_, f[0]->rateScale_);
   }
 
@@ -378,7 +383,8 @@ struct LadderLanes_c::QuadGroup {
   // One frame of the four lanes.
   QUAD_INLINE void Tick(int32_t i) {
     s.Tick(_mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125), q);
-    const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);
+    // Chosen, then narrowed: one conversion rather than two.
+    const __m128 y = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
     gain = _mm_add_ps(gain, increment);
     left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
     right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
