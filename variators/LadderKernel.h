@@ -131,6 +131,13 @@ __attribute__((target("avx"))) inline Quad Clip(const Quad& x, const Quad& poly,
   const Quad signedOut = _mm256_or_pd(turnOut, _mm256_and_pd(sign, x));
   return _mm256_or_pd(_mm256_and_pd(held, signedOut), _mm256_andnot_pd(held, poly));
 }
+// The hold first, then poly: fewer operations and a longer loop, for the
+// loops that run out of operations before the loop's length binds them
+// (two groups of four lanes at once). The same bits.
+__attribute__((target("avx"))) inline Quad HeldPoly(const Quad& x, const Quad& sixth, const Quad& turn) {
+  const Quad c = _mm256_min_pd(turn, _mm256_max_pd(-turn, x));
+  return c - (c * c) * (c * sixth);
+}
 
 // The ladders' memory, lane by lane, and one sample of all of them. Per
 // pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the first
@@ -144,7 +151,8 @@ __attribute__((target("avx"))) inline Quad Clip(const Quad& x, const Quad& poly,
 template <class V>
 struct Chain {
   // x: the clamped input / 8; q: coefficients lane by lane.
-  template <class Q>
+  // kFewOperations: HeldPoly's clipper (four lanes only).
+  template <bool kFewOperations = false, class Q>
   __attribute__((always_inline)) void Tick(const V& x, const Q& q) {
     const V xe = x + e;
     const V a0 = xe * q.p - q.k * y0;
@@ -159,7 +167,10 @@ struct Chain {
     y1 = a1 - q.feed1 * y3;
     y2 = a2 - q.feed2 * y3;
     const V x3 = a3 - q.feed3 * y3;
-    y3 = Clip(x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
+    if constexpr (kFewOperations)
+      y3 = HeldPoly(x3, sixth, turn);
+    else
+      y3 = Clip(x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
   }
 
   V y0, y1, y2, y3, e, dc;

@@ -381,8 +381,9 @@ struct LadderLanes_c::QuadGroup {
   }
 
   // One frame of the four lanes.
+  template <bool kFewOperations>
   QUAD_INLINE void Tick(int32_t i) {
-    s.Tick(_mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125), q);
+    s.template Tick<kFewOperations>(_mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125), q);
     // Chosen, then narrowed: one conversion rather than two.
     const __m128 y = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
     gain = _mm_add_ps(gain, increment);
@@ -447,6 +448,8 @@ struct LadderLanes_c::QuadGroup {
 template <class Out, int32_t kGroups>
 __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pairs& lanes, int32_t frames) {
   static_assert(kGroups == 1 || kGroups == 2);
+  // One group waits on its loop; two are bound by their operations.
+  constexpr bool kFewOperations = kGroups == 2;
   // Named groups rather than an array of them, so that each one's state
   // stays in registers (or its own slots) through the loop.
   QuadGroup<Out> g0;
@@ -464,8 +467,8 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pa
         // groups' frames alternate, so that their chains overlap.
 #pragma GCC unroll 8
       for (int32_t i = 0; i < kStepFrames; ++i) {
-        g0.Tick(i);
-        if constexpr (kGroups == 2) g1.Tick(i);
+        g0.template Tick<kFewOperations>(i);
+        if constexpr (kGroups == 2) g1.template Tick<kFewOperations>(i);
       }
       // The groups' lanes in lane order, as the voices add into buses
       // they share.
@@ -475,8 +478,8 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pa
       g0.LoadFew(start, n);
       if constexpr (kGroups == 2) g1.LoadFew(start, n);
       for (int32_t i = 0; i < n; ++i) {
-        g0.Tick(i);
-        if constexpr (kGroups == 2) g1.Tick(i);
+        g0.template Tick<kFewOperations>(i);
+        if constexpr (kGroups == 2) g1.template Tick<kFewOperations>(i);
       }
       g0.PutFew(start, n);
       if constexpr (kGroups == 2) g1.PutFew(start, n);

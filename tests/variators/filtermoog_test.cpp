@@ -491,11 +491,13 @@ double HeldFirst(double x) {
 }
 
 // Arrays in and out: a four-lane vector may not cross the baseline's calls.
-__attribute__((target("avx"))) void ClipQuad(const double (&in)[4], double (&out)[4]) {
+// out: the choosing clipper's, held: the two-group loops' hold-first one's.
+__attribute__((target("avx"))) void ClipQuad(const double (&in)[4], double (&out)[4], double (&held)[4]) {
   const ladder::Quad x = _mm256_loadu_pd(in);
   const ladder::Quad poly = x - (x * x) * (x * ladder::kSixth);
-  _mm256_storeu_pd(out, ladder::Clip(x, poly, _mm256_set1_pd(ladder::kTurn), _mm256_set1_pd(ladder::kTurnOut),
-                                     _mm256_set1_pd(-0.0)));
+  const ladder::Quad turn = _mm256_set1_pd(ladder::kTurn);
+  _mm256_storeu_pd(out, ladder::Clip(x, poly, turn, _mm256_set1_pd(ladder::kTurnOut), _mm256_set1_pd(-0.0)));
+  _mm256_storeu_pd(held, ladder::HeldPoly(x, _mm256_set1_pd(ladder::kSixth), turn));
 }
 
 TEST(LadderKernelTest, EveryLaneWidthClipsAsTheInputHeldFirst) {
@@ -530,11 +532,13 @@ TEST(LadderKernelTest, EveryLaneWidthClipsAsTheInputHeldFirst) {
     EXPECT_EQ(bits(pairOut[0]), bits(want));
     EXPECT_EQ(bits(pairOut[1]), bits(HeldFirst(-x)));
     if (variator::ProcessorHasAvx()) {
-      double quad[4];
-      ClipQuad({-x, x, 0.5, x}, quad);
-      EXPECT_EQ(bits(quad[0]), bits(HeldFirst(-x)));
-      EXPECT_EQ(bits(quad[1]), bits(want));
-      EXPECT_EQ(bits(quad[3]), bits(want));
+      double quad[4], held[4];
+      ClipQuad({-x, x, 0.5, x}, quad, held);
+      for (const double* q : {quad, held}) {
+        EXPECT_EQ(bits(q[0]), bits(HeldFirst(-x)));
+        EXPECT_EQ(bits(q[1]), bits(want));
+        EXPECT_EQ(bits(q[3]), bits(want));
+      }
     }
   }
 }
