@@ -44,7 +44,7 @@ struct FilterMoogSI_c::LadderEngine {
   float Tick(Channel& c, int32_t, float input) const {
     ladder::Chain<double> s{
         c.y[0],         c.y[1],        c.y[2],        c.y[3], c.e, c.dc, ladder::kDcKeep, ladder::kDcFollow,
-        ladder::kSixth, ladder::kTurn, -ladder::kTurn};
+        ladder::kSixth, ladder::kTurn, ladder::kTurnOut, -0.0};
     s.Tick(static_cast<double>(input) * 0.125, q);
     c.y[0] = s.y0;
     c.y[1] = s.y1;

@@ -7,7 +7,7 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
+#include <cmath>
 
 #include "framework/FastLog.h"
 
@@ -102,20 +102,41 @@ __attribute__((always_inline)) inline void Expand(Terms<V>& q, const V& k, const
   q.feed3 = q.feed2 * p + k;
 }
 
-// The clipper's hold of x at low..high, with std::min/std::max's operand
-// order (a lane that is not a number stays so and the filter's settling
-// clears it).
-__attribute__((always_inline)) inline void Hold(double& x, const double& low, const double& high) {
-  x = std::min(std::max(x, low), high);
+// The clipper's turning value, poly(kTurn) (poly(x) = x - x^2 (x kSixth), as
+// Chain::Tick rounds it): a held input's output, with its sign.
+constexpr double kTurnOut = kTurn - (kTurn * kTurn) * (kTurn * kSixth);
+
+// The clipper of the fourth pole: poly of x held at +-kTurn. Its polynomial
+// is taken of x itself, and the held value chosen after by |x| >= kTurn:
+// the same bits as poly of the held x (poly(-t) is -poly(t) to the bit),
+// while the hold's two dependent steps leave the feedback loop (only the
+// choice is on it). A lane that is not a number takes poly and stays so;
+// the filter's settling clears it.
+__attribute__((always_inline)) inline double Clip(const double& x, const double& poly, const double& turn,
+                                                  const double& turnOut, const double&) {
+  return std::fabs(x) >= turn ? std::copysign(turnOut, x) : poly;
 }
-__attribute__((always_inline)) inline void Hold(Pair& x, const Pair& low, const Pair& high) {
-  x = _mm_min_pd(high, _mm_max_pd(low, x));
+__attribute__((always_inline)) inline Pair Clip(const Pair& x, const Pair& poly, const Pair& turn,
+                                                const Pair& turnOut, const Pair& sign) {
+  const Pair held = _mm_cmple_pd(turn, _mm_andnot_pd(sign, x));
+  const Pair signedOut = _mm_or_pd(turnOut, _mm_and_pd(sign, x));
+  return _mm_or_pd(_mm_and_pd(held, signedOut), _mm_andnot_pd(held, poly));
 }
 // Its built-ins need a function of AVX's target, which Chain::Tick is not:
 // called (not forced inline) from Tick, it is inlined once Tick is inlined
 // into an AVX function.
-__attribute__((target("avx"))) inline void Hold(Quad& x, const Quad& low, const Quad& high) {
-  x = _mm256_min_pd(high, _mm256_max_pd(low, x));
+__attribute__((target("avx"))) inline Quad Clip(const Quad& x, const Quad& poly, const Quad& turn,
+                                                const Quad& turnOut, const Quad& sign) {
+  const Quad held = _mm256_cmp_pd(turn, _mm256_andnot_pd(sign, x), _CMP_LE_OQ);
+  const Quad signedOut = _mm256_or_pd(turnOut, _mm256_and_pd(sign, x));
+  return _mm256_or_pd(_mm256_and_pd(held, signedOut), _mm256_andnot_pd(held, poly));
+}
+// The hold first, then poly: fewer operations and a longer loop, for the
+// loops that run out of operations before the loop's length binds them
+// (two groups of four lanes at once). The same bits.
+__attribute__((target("avx"))) inline Quad HeldPoly(const Quad& x, const Quad& sixth, const Quad& turn) {
+  const Quad c = _mm256_min_pd(turn, _mm256_max_pd(-turn, x));
+  return c - (c * c) * (c * sixth);
 }
 
 // The ladders' memory, lane by lane, and one sample of all of them. Per
@@ -130,7 +151,8 @@ __attribute__((target("avx"))) inline void Hold(Quad& x, const Quad& low, const 
 template <class V>
 struct Chain {
   // x: the clamped input / 8; q: coefficients lane by lane.
-  template <class Q>
+  // kFewOperations: HeldPoly's clipper (four lanes only).
+  template <bool kFewOperations = false, class Q>
   __attribute__((always_inline)) void Tick(const V& x, const Q& q) {
     const V xe = x + e;
     const V a0 = xe * q.p - q.k * y0;
@@ -144,14 +166,17 @@ struct Chain {
     y0 = a0 - q.feed0 * y3;
     y1 = a1 - q.feed1 * y3;
     y2 = a2 - q.feed2 * y3;
-    V clip = a3 - q.feed3 * y3;
-    Hold(clip, negativeTurn, turn);
-    y3 = clip - (clip * clip) * (clip * sixth);
+    const V x3 = a3 - q.feed3 * y3;
+    if constexpr (kFewOperations)
+      y3 = HeldPoly(x3, sixth, turn);
+    else
+      y3 = Clip(x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
   }
 
   V y0, y1, y2, y3, e, dc;
   // The constants above in every lane.
-  V keep, follow, sixth, turn, negativeTurn;
+  // sign: the sign bit alone.
+  V keep, follow, sixth, turn, turnOut, sign;
 };
 
 #pragma GCC diagnostic pop

@@ -61,6 +61,41 @@ __attribute__((always_inline)) inline void LadderCoefficients2(Pair c, Pair res,
   ladder::BaseOf(Pair(_mm_cvtps_pd(made.fc)), log10Square, res, made.made);
 }
 
+// Both lanes' gain/pan stage (Lane::PutStep) of a whole step at once, two
+// frames of both lanes in a register: each value formed as PutStep forms
+// it ((pan gain) y, the gain stepped frame by frame), so the same bits in a
+// fraction of the operations, which the chains' own share of the
+// processor's units then has to itself.
+template <class Out, class LaneA, class LaneB>
+__attribute__((always_inline)) inline void PutWholeStep(LaneA& la, LaneB& lb,
+                                                        const float (&y)[LadderLanes_c::kStepFrames][2]) {
+  constexpr int32_t kFrames = LadderLanes_c::kStepFrames;
+  static_assert(kFrames % 4 == 0);
+  const __m128 increment = _mm_setr_ps(la.increment, lb.increment, la.increment, lb.increment);
+  const __m128 leftPan = _mm_setr_ps(la.leftPan, lb.leftPan, la.leftPan, lb.leftPan);
+  const __m128 pan = _mm_setr_ps(la.pan, lb.pan, la.pan, lb.pan);
+  // A's and B's gain in the low lanes.
+  __m128 gain = _mm_setr_ps(la.gain, lb.gain, 0.0f, 0.0f);
+  // Frames 2k and 2k + 1, A, B, A, B.
+  __m128 left[kFrames / 2], right[kFrames / 2];
+  for (int32_t k = 0; k < kFrames / 2; ++k) {
+    const __m128 first = _mm_add_ps(gain, increment);
+    gain = _mm_add_ps(first, increment);
+    const __m128 gains = _mm_movelh_ps(first, gain);
+    const __m128 heard = _mm_load_ps(&y[2 * k][0]);
+    left[k] = _mm_mul_ps(_mm_mul_ps(leftPan, gains), heard);
+    right[k] = _mm_mul_ps(_mm_mul_ps(pan, gains), heard);
+  }
+  for (int32_t k = 0; k < kFrames / 2; k += 2) {
+    Out::Put4(la.outLeft, _mm_shuffle_ps(left[k], left[k + 1], _MM_SHUFFLE(2, 0, 2, 0)));
+    Out::Put4(la.outRight, _mm_shuffle_ps(right[k], right[k + 1], _MM_SHUFFLE(2, 0, 2, 0)));
+    Out::Put4(lb.outLeft, _mm_shuffle_ps(left[k], left[k + 1], _MM_SHUFFLE(3, 1, 3, 1)));
+    Out::Put4(lb.outRight, _mm_shuffle_ps(right[k], right[k + 1], _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  la.gain = _mm_cvtss_f32(gain);
+  lb.gain = _mm_cvtss_f32(_mm_shuffle_ps(gain, gain, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
 }  // namespace
 
 template <class Out, bool kFourA, bool kFourB>
@@ -85,7 +120,8 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
                         _mm_set1_pd(ladder::kDcFollow),
                         _mm_set1_pd(ladder::kSixth),
                         turn,
-                        -turn};
+                        _mm_set1_pd(ladder::kTurnOut),
+                        _mm_set1_pd(-0.0)};
   const Pair eighth = _mm_set1_pd(0.125);
   const Pair limit = _mm_set1_pd(static_cast<double>(dsp::kSignalLimit));
   const Pair negativeLimit = _mm_set1_pd(-static_cast<double>(dsp::kSignalLimit));
@@ -148,8 +184,12 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
           kFourA == kFourB ? (kFourA ? s.y3 : s.y1) : _mm_shuffle_pd(kFourA ? s.y3 : s.y1, kFourB ? s.y3 : s.y1, 2);
       _mm_storel_pi(reinterpret_cast<__m64*>(y[i - start]), _mm_cvtpd_ps(heard));
     }
-    la.PutStep(end - start, &y[0][0], 2);
-    lb.PutStep(end - start, &y[0][1], 2);
+    if (end - start == kStepFrames) {
+      PutWholeStep<Out>(la, lb, y);
+    } else {
+      la.PutStep(end - start, &y[0][0], 2);
+      lb.PutStep(end - start, &y[0][1], 2);
+    }
   }
   Filter::Channel& wa = la.left;
   Filter::Channel& wb = lb.left;

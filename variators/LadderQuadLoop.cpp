@@ -229,7 +229,9 @@ struct LadderLanes_c::QuadGroup {
   ladder::Terms<V> q;
   __m128 loadedCutoff, loadedResonance;
   __m128 gain, pan, increment, leftPan;
-  __m128 twoPoles, rateScale;
+  __m128 rateScale;
+  // Every bit of a lane heard after its second pole.
+  __m256d twoPoles;
   // The step's inputs frame by frame (lanes side by side), and its outputs
   // so.
   __m128 x4[kStepFrames];
@@ -297,7 +299,8 @@ struct LadderLanes_c::QuadGroup {
     s.follow = _mm256_set1_pd(ladder::kDcFollow);
     s.sixth = _mm256_set1_pd(ladder::kSixth);
     s.turn = _mm256_set1_pd(ladder::kTurn);
-    s.negativeTurn = _mm256_set1_pd(-ladder::kTurn);
+    s.turnOut = _mm256_set1_pd(ladder::kTurnOut);
+    s.sign = _mm256_set1_pd(-0.0);
     Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
     LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
     // Lanes heard after their second pole take it, the others their
@@ -309,7 +312,10 @@ struct LadderLanes_c::QuadGroup {
     responses = _mm_insert_epi8(responses, f[1]->response_, 1);
     responses = _mm_insert_epi8(responses, f[2]->response_, 2);
     responses = _mm_insert_epi8(responses, f[3]->response_, 3);
-    twoPoles = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
+    // Each lane's 32 bits twice: the double lanes' choice.
+    const __m128 two = _mm_castsi128_ps(_mm_cvtepi8_epi32(responses));
+    twoPoles = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_castps_pd(_mm_unpacklo_ps(two, two))),
+                                    _mm_castps_pd(_mm_unpackhi_ps(two, two)), 1);
     rateScale = _mm_set_ps(f[3]->rateScale_, f[2]->rateScale_, f[1]->rateScale_, f[0]->rateScale_);
   }
 
@@ -375,9 +381,11 @@ struct LadderLanes_c::QuadGroup {
   }
 
   // One frame of the four lanes.
+  template <bool kFewOperations>
   QUAD_INLINE void Tick(int32_t i) {
-    s.Tick(_mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125), q);
-    const __m128 y = _mm_blendv_ps(_mm256_cvtpd_ps(s.y3), _mm256_cvtpd_ps(s.y1), twoPoles);
+    s.template Tick<kFewOperations>(_mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125), q);
+    // Chosen, then narrowed: one conversion rather than two.
+    const __m128 y = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
     gain = _mm_add_ps(gain, increment);
     left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
     right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
@@ -440,6 +448,8 @@ struct LadderLanes_c::QuadGroup {
 template <class Out, int32_t kGroups>
 __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pairs& lanes, int32_t frames) {
   static_assert(kGroups == 1 || kGroups == 2);
+  // One group waits on its loop; two are bound by their operations.
+  constexpr bool kFewOperations = kGroups == 2;
   // Named groups rather than an array of them, so that each one's state
   // stays in registers (or its own slots) through the loop.
   QuadGroup<Out> g0;
@@ -457,8 +467,8 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pa
         // groups' frames alternate, so that their chains overlap.
 #pragma GCC unroll 8
       for (int32_t i = 0; i < kStepFrames; ++i) {
-        g0.Tick(i);
-        if constexpr (kGroups == 2) g1.Tick(i);
+        g0.template Tick<kFewOperations>(i);
+        if constexpr (kGroups == 2) g1.template Tick<kFewOperations>(i);
       }
       // The groups' lanes in lane order, as the voices add into buses
       // they share.
@@ -468,8 +478,8 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pa
       g0.LoadFew(start, n);
       if constexpr (kGroups == 2) g1.LoadFew(start, n);
       for (int32_t i = 0; i < n; ++i) {
-        g0.Tick(i);
-        if constexpr (kGroups == 2) g1.Tick(i);
+        g0.template Tick<kFewOperations>(i);
+        if constexpr (kGroups == 2) g1.template Tick<kFewOperations>(i);
       }
       g0.PutFew(start, n);
       if constexpr (kGroups == 2) g1.PutFew(start, n);

@@ -200,11 +200,15 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // 3 and 4 bind each filter's streams apart; 5 and 6 are 3 and 4 with each
 // voice's streams bound as one pair table, as the voices bind them; 7 and 8
 // are 5 and 6 with four voices, so that the batch's four pairs run as two
-// groups of four lanes at once.
+// groups of four lanes at once. 9 and 10 are 2 and 7 with each voice's two
+// paths fed and set alike (the same input, LP 24 and cutoff on both; only
+// their pans apart), as a mono source through a centred pair gives them:
+// both lanes of a pair then run the same chain.
 // per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
-  const int64_t mode = state.range(0);
+  const bool alike = state.range(0) >= 9;
+  const int64_t mode = state.range(0) == 9 ? 2 : state.range(0) == 10 ? 7 : state.range(0);
   const int32_t voices = mode >= 7 ? 4 : mode >= 3 ? 2 : 1;
   const bool moving = mode == 4 || mode == 6 || mode == 8;
   const bool table = mode >= 5;
@@ -216,8 +220,10 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
   for (int32_t n = 0; n < 2 * voices; ++n) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
     Bench& b = *bench.back();
-    for (int32_t i = 0; i < kStream; ++i)
-      b.cutoff[i] = (n % 2 == 0 ? 0.55f : 0.4f) + (moving ? 0.004f * static_cast<float>(i + n) : 0.0f);
+    for (int32_t i = 0; i < kStream; ++i) {
+      b.cutoff[i] = (n % 2 == 0 || alike ? 0.55f : 0.4f) + (moving ? 0.004f * static_cast<float>(i + n) : 0.0f);
+      if (alike && n % 2 == 1) b.pan[i] = -b.pan[i];
+    }
     if (table) {
       float* rows = tables.data() + static_cast<ptrdiff_t>(n / 2) * FilterMoogSI_c::kPairRows * kStride;
       const auto row = [&](int32_t s) { return rows + FilterMoogSI_c::PairRow(n % 2, s) * kStride; };
@@ -230,7 +236,8 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     } else {
       filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan);
     }
-    filter[n].SetInt(0, FilterMoogSI_c::kType, n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+    filter[n].SetInt(0, FilterMoogSI_c::kType,
+                     n % 2 == 0 || alike ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
     b.Start();
   }
   LadderLanes_c::UseBaselinePairLoop(mode == 1);
@@ -256,7 +263,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 8);
+BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 10);
 
 // args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {

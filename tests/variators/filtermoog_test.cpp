@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -21,7 +23,9 @@
 #include "shell/ControlStream.h"
 #include "tests/variators/moog_rig.h"
 #include "tests/variators/variator_support.h"
+#include "variators/AvxVectors.h"
 #include "variators/FilterMoogSI.h"
+#include "variators/LadderKernel.h"
 #include "variators/LadderLanes.h"
 
 namespace filtermoog_test {
@@ -472,6 +476,69 @@ TEST(MoogPairTest, PairingFollowsEachChangeOfTheFiltersOwnState) {
       }
       ASSERT_EQ(LadderLanes_c::ProcessPair(a.filter, b.filter, frames), move.pairs);
       ASSERT_EQ(LadderLanes_c::ProcessPair(b.filter, a.filter, frames), move.pairs);
+    }
+  }
+}
+
+// The clipper of the fourth pole is the cubic of its input held at
+// +-sqrt 2; the kernel chooses the held value after the cubic, and every
+// lane width must give the bits of holding first, at the turning points,
+// just inside and outside them, far beyond, at the infinities and at zero
+// of either sign.
+double HeldFirst(double x) {
+  const double c = std::clamp(x, -ladder::kTurn, ladder::kTurn);
+  return c - (c * c) * (c * ladder::kSixth);
+}
+
+// Arrays in and out: a four-lane vector may not cross the baseline's calls.
+// out: the choosing clipper's, held: the two-group loops' hold-first one's.
+__attribute__((target("avx"))) void ClipQuad(const double (&in)[4], double (&out)[4], double (&held)[4]) {
+  const ladder::Quad x = _mm256_loadu_pd(in);
+  const ladder::Quad poly = x - (x * x) * (x * ladder::kSixth);
+  const ladder::Quad turn = _mm256_set1_pd(ladder::kTurn);
+  _mm256_storeu_pd(out, ladder::Clip(x, poly, turn, _mm256_set1_pd(ladder::kTurnOut), _mm256_set1_pd(-0.0)));
+  _mm256_storeu_pd(held, ladder::HeldPoly(x, _mm256_set1_pd(ladder::kSixth), turn));
+}
+
+TEST(LadderKernelTest, EveryLaneWidthClipsAsTheInputHeldFirst) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double kValues[] = {0.0,
+                            -0.0,
+                            0.3,
+                            -1.2,
+                            ladder::kTurn,
+                            -ladder::kTurn,
+                            std::nextafter(ladder::kTurn, 0.0),
+                            std::nextafter(-ladder::kTurn, 0.0),
+                            std::nextafter(ladder::kTurn, kInf),
+                            std::nextafter(-ladder::kTurn, -kInf),
+                            3.0,
+                            -1e300,
+                            kInf,
+                            -kInf};
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (const double x : kValues) {
+    SCOPED_TRACE(x);
+    const double want = HeldFirst(x);
+    ASSERT_TRUE(std::isfinite(want));
+    // kSixth is a little short of 1/6: the plateau a little above 2 sqrt 2 / 3.
+    EXPECT_LE(std::fabs(want), 2.0 * ladder::kTurn / 3.0 + 1e-5);
+    const double poly = x - (x * x) * (x * ladder::kSixth);
+    EXPECT_EQ(bits(ladder::Clip(x, poly, ladder::kTurn, ladder::kTurnOut, -0.0)), bits(want));
+    const ladder::Pair pair = {x, -x};
+    const ladder::Pair pairPoly = pair - (pair * pair) * (pair * ladder::kSixth);
+    const ladder::Pair pairOut = ladder::Clip(pair, pairPoly, _mm_set1_pd(ladder::kTurn),
+                                              _mm_set1_pd(ladder::kTurnOut), _mm_set1_pd(-0.0));
+    EXPECT_EQ(bits(pairOut[0]), bits(want));
+    EXPECT_EQ(bits(pairOut[1]), bits(HeldFirst(-x)));
+    if (variator::ProcessorHasAvx()) {
+      double quad[4], held[4];
+      ClipQuad({-x, x, 0.5, x}, quad, held);
+      for (const double* q : {quad, held}) {
+        EXPECT_EQ(bits(q[0]), bits(HeldFirst(-x)));
+        EXPECT_EQ(bits(q[1]), bits(want));
+        EXPECT_EQ(bits(q[3]), bits(want));
+      }
     }
   }
 }
