@@ -312,6 +312,19 @@ void Tone_c::ApplyList(RouteList list) {
   }
 }
 
+inline void Tone_c::CopyAmounts(float* to, const float* from) const {
+  // The product's voice keeps the amounts of routes 1 to 4: a copy of that
+  // size, known here, is one move, where a length read from the voice is a
+  // library call every step.
+  // Measured by bench_product Sustain/*.
+  constexpr int32_t kFourAmounts = 4 * sizeof(float);
+  if (amountBytes_ == kFourAmounts) {
+    std::memcpy(to, from, kFourAmounts);
+    return;
+  }
+  std::memcpy(to, from, static_cast<size_t>(amountBytes_));
+}
+
 void Tone_c::ApplyBlockRoutes(bool forSteps) {
   ApplyList(kBlockAdd);
   ApplyList(kBlockMul);
@@ -320,13 +333,12 @@ void Tone_c::ApplyBlockRoutes(bool forSteps) {
   if (snapshotBytes_ != 0) {
     std::memcpy(snapshotBuffer_, liveBuffer_, static_cast<size_t>(snapshotBytes_));
   }
-  if (amountBytes_ != 0) {
-    std::memcpy(savedAmounts_, routeAmounts_, static_cast<size_t>(amountBytes_));
-  }
+  if (amountBytes_ != 0) CopyAmounts(savedAmounts_, routeAmounts_);
 }
 
 void Tone_c::ApplyStepRoutes() {
-  TickControl();
+  // TickControl as TickSteps takes one step: six steps of eight in line.
+  TickSteps(1);
   if (snapshotBytes_ != 0) {
     // Step routes start from the block's values every step, so they never
     // accumulate. Of the live record only what they write has moved since
@@ -334,9 +346,7 @@ void Tone_c::ApplyStepRoutes() {
     // before any route adds, as two routes may share a destination).
     RestoreFromSnapshot(kStepAdd);
     RestoreFromSnapshot(kStepMul);
-    if (amountBytes_ != 0) {
-      std::memcpy(routeAmounts_, savedAmounts_, static_cast<size_t>(amountBytes_));
-    }
+    if (amountBytes_ != 0) CopyAmounts(routeAmounts_, savedAmounts_);
   }
   ApplyList(kStepAdd);
   ApplyList(kStepMul);

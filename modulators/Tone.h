@@ -143,6 +143,8 @@ class Tone_c : public ShellVoice_c {
   // The note start of the voice's modules (its active children, in order);
   // a voice that knows which of them the note leaves silent may pass those by.
   virtual void StartModules(int32_t instrument, Note_c note, bool flag, bool legato);
+  // amountBytes_ of the route amounts from `from` to `to`.
+  void CopyAmounts(float* to, const float* from) const;
   // Puts back the snapshot's value of every destination of one step list
   // that lies in the live record.
   void RestoreFromSnapshot(RouteList list);
