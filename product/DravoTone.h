@@ -289,6 +289,13 @@ class DravoTone_c : public Tone_c {
   // recordKept: the record is as the piece before left it.
   template <bool kRouted>
   void RunSteps(int32_t steps, float bend, bool recordKept);
+  // The held streams from the record before the step loop, those that
+  // differ from what they hold (heldBits_, heldSteps_) for the piece's
+  // steps, less those in `moved` (bits in held stream order), which the
+  // step loop writes step by step.
+  void WriteHeldStreams(int32_t steps, uint32_t moved);
+  // The held streams whose fields the step routes write.
+  uint32_t HeldMovedByRoutes() const;
   // After a run of steps (the ticks counted down): the segments that end
   // (segmentEnds: some modulator's ticks ran out) and the LFOs' rate offsets.
   // Without an event and with every LFO speed told, it has nothing to do.
@@ -342,7 +349,11 @@ class DravoTone_c : public Tone_c {
   void TickMany(int32_t steps);
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
-  void PieceListsChanged() override { known_ &= static_cast<uint8_t>(~kBlockValuesKnown); }
+  // The held streams the old lists moved step by step hold no one value.
+  void PieceListsChanged() override {
+    known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
+    heldSteps_ = 0;
+  }
   // The audio half that the plain module set's (RenderAudio) is not: the
   // switches read where the parameters moved, then RenderModules.
   bool RenderAudioFully(int32_t frames);

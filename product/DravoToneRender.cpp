@@ -924,6 +924,51 @@ struct Places {
 
 }  // namespace
 
+inline void DravoTone_c::WriteHeldStreams(int32_t steps, uint32_t moved) {
+  // Written first: the modules read these streams right after the step
+  // loop, and a read of values still waiting in the store queue stalls.
+  // A stream that holds the value for the piece's steps already is left
+  // alone: each stream written costs a store miss. A record kept from the
+  // piece before holds what the streams were last compared with.
+  // Measured by bench_product Sustain/*.
+  const float* const r = record_;
+  __m128 now[kHeldVectors];
+  GatherHeld(r, now);
+  uint32_t changed = 0;
+  for (int32_t i = 0; i < kHeldVectors; ++i) {
+    const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
+    const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
+    changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
+  }
+  if (changed != 0) {
+    for (int32_t i = 0; i < kHeldVectors; ++i)
+      _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
+  }
+  if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
+  // The moved ones the step loop writes; their bits above are not theirs
+  // (the lists that move them are the voice's until PieceListsChanged).
+  changed &= ~moved;
+  if (changed != 0) heldSteps_ = steps;
+  for (; changed != 0; changed &= changed - 1) {
+    const int32_t h = std::countr_zero(changed);
+    Hold(streams_[kHeldStream[h]], steps, r[kHeldField[h]]);
+    if (kHeldSlot[h] >= 0) hold_.value[kHeldSlot[h]] = r[kHeldField[h]];
+  }
+}
+
+uint32_t DravoTone_c::HeldMovedByRoutes() const {
+  uint64_t fields = 0;
+  for (const RouteList list : {kStepAdd, kStepMul}) {
+    for (const RouteEntry* e = GetRouteList(list); e->source != nullptr; ++e) {
+      const int32_t field = FieldAt(record_, e->destination);
+      if (field >= 0) fields |= FieldBit(field);
+    }
+  }
+  uint32_t moved = 0;
+  for (int32_t h = 0; h < kHeldStreams; ++h) moved |= ((fields >> kHeldField[h]) & 1) << h;
+  return static_cast<uint32_t>(moved);
+}
+
 template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
@@ -935,35 +980,21 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
   const float* const r = record_;
-  float* heldStream[kHeldStreams];
+  // Step routes move the held streams of the fields they write step by
+  // step; the others hold the block's value through the piece.
+  float* movedStream[kHeldStreams];
+  const float* movedField[kHeldStreams];
+  int32_t moved = 0;
   if constexpr (kRouted) {
-    for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
+    const uint32_t movedBits = HeldMovedByRoutes();
+    for (uint32_t b = movedBits; b != 0; b &= b - 1) {
+      const int32_t h = std::countr_zero(b);
+      movedStream[moved] = stream[kHeldStream[h]];
+      movedField[moved++] = r + kHeldField[h];
+    }
+    WriteHeldStreams(steps, movedBits);
   } else if (!recordKept || steps > heldSteps_) {
-    // Written first: the modules read these streams right after the step
-    // loop, and a read of values still waiting in the store queue stalls.
-    // A stream that holds the value for the piece's steps already is left
-    // alone: each stream written costs a store miss. A record kept from the
-    // piece before holds what the streams were last compared with.
-    // Measured by bench_product Sustain/*.
-    __m128 now[kHeldVectors];
-    GatherHeld(r, now);
-    uint32_t changed = 0;
-    for (int32_t i = 0; i < kHeldVectors; ++i) {
-      const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
-      const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
-      changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
-    }
-    if (changed != 0) {
-      for (int32_t i = 0; i < kHeldVectors; ++i)
-        _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
-    }
-    if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
-    if (changed != 0) heldSteps_ = steps;
-    for (; changed != 0; changed &= changed - 1) {
-      const int32_t h = std::countr_zero(changed);
-      Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
-      if (kHeldSlot[h] >= 0) hold_.value[kHeldSlot[h]] = r[kHeldField[h]];
-    }
+    WriteHeldStreams(steps, 0);
   }
   // The streams of standing modulators are left alone where they hold what
   // this piece would write: each one written costs a store miss.
@@ -1063,7 +1094,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
           stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
         }
         if constexpr (kRouted) {
-          for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
+          for (int32_t h = 0; h < moved; ++h) movedStream[h][step] = *movedField[h];
         }
       }
       for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
@@ -1076,9 +1107,11 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
     if (segmentEnds || !LfoSpeedsTold()) EndModulatorRun(segmentEnds);
     remaining -= m;
   }
-  // The step loop wrote every stream step by step.
+  // The step loop wrote the streams of the standing modulators step by
+  // step; the held ones it left hold what WriteHeldStreams notes.
   if constexpr (kRouted) {
-    ForgetStreams();
+    standSteps_ = 0;
+    hold_.held = 0;
     if (routesStand.slots != 0 && steps > 0) TellStanding(routesStand);
   } else if (routesStand.slots != 0 && steps > 0) {
     TellStanding(routesStand);
