@@ -310,10 +310,13 @@ class DravoTone_c : public Tone_c {
   // and the modulators leave one value through a piece of steps steps;
   // those whose value may still flip the sign of a zero in zeroSigned.
   // Asked before the step loop, told to the hold after it wrote them
-  // (TellStanding).
+  // (TellStanding). sourcesStand: every step route's source holds one
+  // value from the first step's on, so the record the first step's routes
+  // leave is every later step's.
   struct RoutedStand {
     uint32_t slots;
     uint32_t zeroSigned;
+    bool sourcesStand;
   };
   RoutedStand StepRoutesStand(int32_t steps) const;
   // Bits of the envelope and glide outputs that hold one value through a

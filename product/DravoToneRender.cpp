@@ -1073,9 +1073,15 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       for (; j < end; ++j, ++step) {
         for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
         if constexpr (kRouted) {
-          // The routes read the modulators where they were registered.
-          for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
-          ApplyStepRoutes();
+          if (step == 0 || !routesStand.sourcesStand) {
+            // The routes read the modulators where they were registered.
+            for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+            ApplyStepRoutes();
+          } else {
+            // Their sources stand: the record holds what the first step's
+            // routes left, which these would write again.
+            TickSteps(1);
+          }
           envelopeRange();
         }
         // The record holds the block's values with this step's routes: the
@@ -1155,6 +1161,11 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
     for (const RouteEntry* e = list; e->source != nullptr; ++e) written.Add(record_, e->destination);
   Places moving;
   Places zeroSigned;
+  // An output without increment keeps the value its first step's add of
+  // zero leaves (a zero's sign, if any, settles there).
+  RoutedStand stand{0, 0, true};
+  for (const RouteEntry* list : lists)
+    for (const RouteEntry* e = list; e->source != nullptr; ++e) stand.sourcesStand &= sourceStands(e->source);
   for (bool more = true; more;) {
     more = false;
     for (const RouteEntry* list : lists) {
@@ -1170,7 +1181,6 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
       }
     }
   }
-  RoutedStand stand{0, 0};
   for (const SlotStream& t : kTellStream) {
     if ((t.fields & moving.fields) != 0 || (t.modulator >= 0 && ((standing >> t.modulator) & 1) == 0)) continue;
     stand.slots |= 1u << t.slot;
