@@ -7,6 +7,7 @@
 
 #include "framework/Parameter.h"
 #include "framework/Part.h"
+#include "platform/os/Assert.h"
 
 namespace {
 
@@ -336,9 +337,7 @@ void Tone_c::ApplyBlockRoutes(bool forSteps) {
   if (amountBytes_ != 0) CopyAmounts(savedAmounts_, routeAmounts_);
 }
 
-void Tone_c::ApplyStepRoutes() {
-  // TickControl as TickSteps takes one step: six steps of eight in line.
-  TickSteps(1);
+inline void Tone_c::RestartStepRoutes() {
   if (snapshotBytes_ != 0) {
     // Step routes start from the block's values every step, so they never
     // accumulate. Of the live record only what they write has moved since
@@ -350,6 +349,48 @@ void Tone_c::ApplyStepRoutes() {
   }
   ApplyList(kStepAdd);
   ApplyList(kStepMul);
+}
+
+void Tone_c::ApplyStepRoutes() {
+  // TickControl as TickSteps takes one step: six steps of eight in line.
+  TickSteps(1);
+  RestartStepRoutes();
+}
+
+void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
+  DRAVO_ASSERT(StepRoutesRestart());
+  TickSteps(1);
+  // Read after the tick, which may move the controllers.
+  bool same = applied.known;
+  int32_t n = 0;
+  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e, ++n) {
+    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
+    same = same && bits == applied.bits[n];
+    applied.bits[n] = bits;
+  }
+  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e, ++n) {
+    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
+    same = same && bits == applied.bits[n];
+    applied.bits[n] = bits;
+  }
+  if (same) return;
+  applied.known = true;
+  RestartStepRoutes();
+}
+
+bool Tone_c::StepRoutesRestart() const {
+  if (snapshotBytes_ == 0) return false;
+  const auto putBack = [this](const float* p) {
+    const auto offset = [p](const void* start) {
+      return reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(start);
+    };
+    return offset(liveBuffer_) < static_cast<uintptr_t>(snapshotBytes_) ||
+           offset(routeAmounts_) < static_cast<uintptr_t>(amountBytes_);
+  };
+  for (const RouteList list : {kStepAdd, kStepMul})
+    for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e)
+      if (!putBack(e->destination)) return false;
+  return true;
 }
 
 inline void Tone_c::SmoothPressure() {

@@ -86,6 +86,20 @@ class Tone_c : public ShellVoice_c {
   // block, so the snapshot they restart from is not taken.
   void ApplyBlockRoutes(bool forSteps = true);
   void ApplyStepRoutes();
+  // The step routes' sources as a call below last read them, in list order
+  // (known false: none yet, as at a piece's start).
+  struct StepSources {
+    uint32_t bits[kRouteCount];
+    bool known;
+  };
+  // ApplyStepRoutes, where a step route's source has moved since the last
+  // call that applied them (noted in `applied`); else the tick alone: for
+  // the same sources the routes would leave what they left then. Within one
+  // block's steps, and only where StepRoutesRestart holds.
+  void ApplyMovedStepRoutes(StepSources& applied);
+  // Every step route writes a place ApplyStepRoutes puts back first (the
+  // snapshot's record, the saved amounts): none adds up step by step.
+  bool StepRoutesRestart() const;
   // True when a step list holds a route. Without one the record keeps the
   // block's values through every step, and TickSteps stands for the steps'
   // ApplyStepRoutes.
@@ -145,6 +159,8 @@ class Tone_c : public ShellVoice_c {
   virtual void StartModules(int32_t instrument, Note_c note, bool flag, bool legato);
   // amountBytes_ of the route amounts from `from` to `to`.
   void CopyAmounts(float* to, const float* from) const;
+  // The step routes from the block's values: the places they write put back, then both lists.
+  void RestartStepRoutes();
   // Puts back the snapshot's value of every destination of one step list
   // that lies in the live record.
   void RestoreFromSnapshot(RouteList list);
