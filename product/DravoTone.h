@@ -311,7 +311,7 @@ class DravoTone_c : public Tone_c {
   // those whose value may still flip the sign of a zero in zeroSigned.
   // Asked before the step loop, told to the hold after it wrote them
   // (TellStanding). sourcesStand: every step route's source holds one
-  // value from the first step's on, so the record the first step's routes
+  // value from the first step on, so the record the first step's routes
   // leave is every later step's.
   struct RoutedStand {
     uint32_t slots;

@@ -1011,6 +1011,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   }
   // Step routes move the held streams step by step.
   hold_.held = kRouted ? 0 : standing ? kHeldSlots | kStandSlots : kHeldSlots;
+  // The step routes as the piece's steps last applied them (the snapshot
+  // and the saved amounts are the block's).
+  StepSources applied;
+  applied.known = false;
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -1076,7 +1080,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
           if (step == 0 || !routesStand.sourcesStand) {
             // The routes read the modulators where they were registered.
             for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
-            ApplyStepRoutes();
+            ApplyMovedStepRoutes(applied);
           } else {
             // Their sources stand: the record holds what the first step's
             // routes left, which these would write again.
@@ -1161,11 +1165,21 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
     for (const RouteEntry* e = list; e->source != nullptr; ++e) written.Add(record_, e->destination);
   Places moving;
   Places zeroSigned;
-  // An output without increment keeps the value its first step's add of
-  // zero leaves (a zero's sign, if any, settles there).
+  // An envelope or the glide whose segment goes on past the piece and
+  // whose increment leaves its first step's value as it is (none, or one
+  // below half its last place, as a sustain reached by a curve leaves)
+  // keeps that value through every step: the same add of the same values.
+  const auto sourceSettles = [this, steps](const float* source) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
+    if (offset >= kFirstLfoOutput * sizeof(ModulatorOutput_c) || offset % sizeof(ModulatorOutput_c) != 0) return false;
+    const ModulatorOutput_c& m = modulatorOutput_[offset / sizeof(ModulatorOutput_c)];
+    const float first = m.value + m.increment;
+    return m.ticks >= steps && std::bit_cast<uint32_t>(first + m.increment) == std::bit_cast<uint32_t>(first);
+  };
   RoutedStand stand{0, 0, true};
   for (const RouteEntry* list : lists)
-    for (const RouteEntry* e = list; e->source != nullptr; ++e) stand.sourcesStand &= sourceStands(e->source);
+    for (const RouteEntry* e = list; e->source != nullptr; ++e) stand.sourcesStand &= sourceSettles(e->source);
   for (bool more = true; more;) {
     more = false;
     for (const RouteEntry* list : lists) {
