@@ -318,7 +318,9 @@ class DravoTone_c : public Tone_c {
     uint32_t zeroSigned;
     bool sourcesStand;
   };
-  RoutedStand StepRoutesStand(int32_t steps) const;
+  RoutedStand StepRoutesStand(int32_t steps);
+  // StepRoutesStand's slots for these standing outputs (sourcesStand false).
+  RoutedStand FindRoutedStand(uint32_t standing) const;
   // Bits of the envelope and glide outputs that hold one value through a
   // piece of steps steps.
   uint32_t StandingOutputs(int32_t steps) const;
@@ -352,11 +354,7 @@ class DravoTone_c : public Tone_c {
   void TickMany(int32_t steps);
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
-  // The held streams the old lists moved step by step hold no one value.
-  void PieceListsChanged() override {
-    known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
-    heldSteps_ = 0;
-  }
+  void PieceListsChanged() override;
   // The audio half that the plain module set's (RenderAudio) is not: the
   // switches read where the parameters moved, then RenderModules.
   bool RenderAudioFully(int32_t frames);
@@ -541,4 +539,11 @@ class DravoTone_c : public Tone_c {
   VoiceBusTable busTable_;
   // Only pieces with step routes read it: kept off the lines every piece reads.
   float snapshot_[kRecordFields] = {};
+  // Of the route lists (PieceListsChanged): the held streams whose fields
+  // the step routes write (bits in held stream order), and StepRoutesStand's
+  // slots as last found, for the key of its inputs (zero: none found).
+  uint32_t heldMoved_ = 0;
+  static constexpr uint64_t kStandKnown = uint64_t{1} << 63;
+  uint64_t standKey_ = 0;
+  RoutedStand standSlots_{};
 };

@@ -986,7 +986,7 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   const float* movedField[kHeldStreams];
   int32_t moved = 0;
   if constexpr (kRouted) {
-    const uint32_t movedBits = HeldMovedByRoutes();
+    const uint32_t movedBits = heldMoved_;
     for (uint32_t b = movedBits; b != 0; b &= b - 1) {
       const int32_t h = std::countr_zero(b);
       movedStream[moved] = stream[kHeldStream[h]];
@@ -1045,41 +1045,17 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       };
       if constexpr (!kRouted) envelopeRange();
       const int32_t end = std::min(m, j + kCutoffFollowSteps);
-      if constexpr (!kRouted) {
-        __m128 value[kModulatorQuads];
-        __m128 increment[kModulatorQuads];
-        LoadQuads(mod, value, increment);
-        static_assert(kGenEnv1 == 0 && kGenEnv2 == 1 && kFilEnv1 == 4 && kFilEnv2 == 5 && kAmpEnv == 6 &&
-                      kGlideOutput == 7);
-        for (; j < end; ++j, ++step) {
-          for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
-          if (!standing) {
-            const float pitch = r[kMainPitch] + bend + Lane<3>(value[1]);
-            stream[kStreamLayer][step] = r[kLayerAmplitude] * Lane<0>(value[0]);
-            stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * Lane<1>(value[0]);
-            for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-            const float pathGain = Lane<2>(value[1]) * r[kMainAmplitude];
-            for (int32_t path = 0; path < kPaths; ++path)
-              stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
-          }
-          stream[kStreamPathCutoff][step] = Lane<0>(value[1]) * scale[0] + cutoff[0];
-          stream[kStreamPathCutoff + 2][step] = Lane<1>(value[1]) * scale[1] + cutoff[1];
-        }
-        StoreQuads(mod, value, increment);
-        continue;
-      }
-      float value[kModulators];
-      float increment[kModulators];
-      for (int32_t i = 0; i < kModulators; ++i) {
-        value[i] = mod[i].value;
-        increment[i] = mod[i].increment;
-      }
+      __m128 value[kModulatorQuads];
+      __m128 increment[kModulatorQuads];
+      LoadQuads(mod, value, increment);
+      static_assert(kGenEnv1 == 0 && kGenEnv2 == 1 && kFilEnv1 == 4 && kFilEnv2 == 5 && kAmpEnv == 6 &&
+                    kGlideOutput == 7);
       for (; j < end; ++j, ++step) {
-        for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
+        for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
         if constexpr (kRouted) {
           if (step == 0 || !routesStand.sourcesStand) {
             // The routes read the modulators where they were registered.
-            for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+            StoreQuads(mod, value, increment);
             ApplyMovedStepRoutes(applied);
           } else {
             // Their sources stand: the record holds what the first step's
@@ -1091,23 +1067,21 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
         // The record holds the block's values with this step's routes: the
         // base is added here, not into it.
         if (!standing) {
-          const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
-          stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
-          stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+          const float pitch = r[kMainPitch] + bend + Lane<3>(value[1]);
+          stream[kStreamLayer][step] = r[kLayerAmplitude] * Lane<0>(value[0]);
+          stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * Lane<1>(value[0]);
           for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-          const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
+          const float pathGain = Lane<2>(value[1]) * r[kMainAmplitude];
           for (int32_t path = 0; path < kPaths; ++path)
             stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
         }
-        for (int32_t path = 0; path < kPaths; ++path) {
-          const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
-          stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
-        }
+        stream[kStreamPathCutoff][step] = Lane<0>(value[1]) * scale[0] + cutoff[0];
+        stream[kStreamPathCutoff + 2][step] = Lane<1>(value[1]) * scale[1] + cutoff[1];
         if constexpr (kRouted) {
           for (int32_t h = 0; h < moved; ++h) movedStream[h][step] = *movedField[h];
         }
       }
-      for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+      StoreQuads(mod, value, increment);
     }
     if constexpr (!kRouted) TickMany(m);
     for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
@@ -1143,11 +1117,46 @@ uint32_t DravoTone_c::StandingOutputs(int32_t steps) const {
   return standing;
 }
 
-DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
+DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
+  const uint32_t standing = StandingOutputs(steps);
+  // An envelope or the glide whose segment goes on past the piece and
+  // whose increment leaves its first step's value as it is (none, or one
+  // below half its last place, as a sustain reached by a curve leaves)
+  // keeps that value through every step: the same add of the same values.
+  const auto sourceSettles = [this, steps](const float* source) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
+    if (offset >= kFirstLfoOutput * sizeof(ModulatorOutput_c) || offset % sizeof(ModulatorOutput_c) != 0) return false;
+    const ModulatorOutput_c& m = modulatorOutput_[offset / sizeof(ModulatorOutput_c)];
+    const float first = m.value + m.increment;
+    return m.ticks >= steps && std::bit_cast<uint32_t>(first + m.increment) == std::bit_cast<uint32_t>(first);
+  };
+  // The slots follow from the lists, the standing outputs and which
+  // amounts are zero: found again only where one of the last two moved.
+  bool settle = true;
+  uint32_t zeroAmounts = 0;
+  int32_t n = 0;
+  for (const RouteList list : {kStepAdd, kStepMul}) {
+    for (const RouteEntry* e = GetRouteList(list); e->source != nullptr; ++e, ++n) {
+      settle = settle && sourceSettles(e->source);
+      zeroAmounts |= static_cast<uint32_t>(IsZero(*e->amount)) << n;
+    }
+  }
+  static_assert(kRouteCount + kFirstLfoOutput <= 63);
+  const uint64_t key = kStandKnown | standing | uint64_t{zeroAmounts} << kFirstLfoOutput;
+  if (key != standKey_) {
+    standKey_ = key;
+    standSlots_ = FindRoutedStand(standing);
+  }
+  RoutedStand stand = standSlots_;
+  stand.sourcesStand = settle;
+  return stand;
+}
+
+DravoTone_c::RoutedStand DravoTone_c::FindRoutedStand(uint32_t standing) const {
   // The LFOs (whose rate a route may change within the piece), the
   // controllers and pressure (which move at control ticks) and the
   // arpeggiator are taken as moving.
-  const uint32_t standing = StandingOutputs(steps);
   const auto sourceStands = [this, standing](const float* source) {
     const uintptr_t offset =
         reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
@@ -1165,21 +1174,6 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
     for (const RouteEntry* e = list; e->source != nullptr; ++e) written.Add(record_, e->destination);
   Places moving;
   Places zeroSigned;
-  // An envelope or the glide whose segment goes on past the piece and
-  // whose increment leaves its first step's value as it is (none, or one
-  // below half its last place, as a sustain reached by a curve leaves)
-  // keeps that value through every step: the same add of the same values.
-  const auto sourceSettles = [this, steps](const float* source) {
-    const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
-    if (offset >= kFirstLfoOutput * sizeof(ModulatorOutput_c) || offset % sizeof(ModulatorOutput_c) != 0) return false;
-    const ModulatorOutput_c& m = modulatorOutput_[offset / sizeof(ModulatorOutput_c)];
-    const float first = m.value + m.increment;
-    return m.ticks >= steps && std::bit_cast<uint32_t>(first + m.increment) == std::bit_cast<uint32_t>(first);
-  };
-  RoutedStand stand{0, 0, true};
-  for (const RouteEntry* list : lists)
-    for (const RouteEntry* e = list; e->source != nullptr; ++e) stand.sourcesStand &= sourceSettles(e->source);
   for (bool more = true; more;) {
     more = false;
     for (const RouteEntry* list : lists) {
@@ -1195,12 +1189,21 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
       }
     }
   }
+  RoutedStand stand{0, 0, false};
   for (const SlotStream& t : kTellStream) {
     if ((t.fields & moving.fields) != 0 || (t.modulator >= 0 && ((standing >> t.modulator) & 1) == 0)) continue;
     stand.slots |= 1u << t.slot;
     if ((t.fields & zeroSigned.fields) != 0) stand.zeroSigned |= 1u << t.slot;
   }
   return stand;
+}
+
+void DravoTone_c::PieceListsChanged() {
+  known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
+  // The held streams the old lists moved step by step hold no one value.
+  heldSteps_ = 0;
+  heldMoved_ = HeldMovedByRoutes();
+  standKey_ = 0;
 }
 
 void DravoTone_c::TellStanding(RoutedStand stand) {
