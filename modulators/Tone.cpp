@@ -299,17 +299,30 @@ void Tone_c::NotePieceLists() {
   PieceListsChanged();
 }
 
-void Tone_c::ApplyList(RouteList list) {
-  if (list < 0 || list >= kListCount) {
-    return;
-  }
-  const bool additive = list == kBlockAdd || list == kStepAdd || list == kOwnAdd;
-  for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e) {
-    if (additive) {
+namespace {
+// One list's routes. Every destination written may, for the compiler, be
+// any other value: the entries are read through their own pointers only.
+template <bool kAdditive>
+inline void ApplyEntries(const Tone_c::RouteEntry* e) {
+  for (; e->source != nullptr; ++e) {
+    if constexpr (kAdditive) {
       *e->destination += *e->source * *e->amount;
     } else {
       *e->destination = (*e->source * *e->amount + 1.0f) * *e->destination;
     }
+  }
+}
+}  // namespace
+
+void Tone_c::ApplyList(RouteList list) {
+  if (list < 0 || list >= kListCount) {
+    return;
+  }
+  const RouteEntry* const entries = lists_ + listStart_[list];
+  if (list == kBlockAdd || list == kStepAdd || list == kOwnAdd) {
+    ApplyEntries<true>(entries);
+  } else {
+    ApplyEntries<false>(entries);
   }
 }
 
@@ -347,8 +360,8 @@ inline void Tone_c::RestartStepRoutes() {
     RestoreFromSnapshot(kStepMul);
     if (amountBytes_ != 0) CopyAmounts(routeAmounts_, savedAmounts_);
   }
-  ApplyList(kStepAdd);
-  ApplyList(kStepMul);
+  ApplyEntries<true>(lists_ + listStart_[kStepAdd]);
+  ApplyEntries<false>(lists_ + listStart_[kStepMul]);
 }
 
 void Tone_c::ApplyStepRoutes() {
@@ -457,11 +470,15 @@ void Tone_c::TickStepsOver(int32_t steps) {
 }
 
 void Tone_c::RestoreFromSnapshot(RouteList list) {
+  // Read once: a value put back may, for the compiler, be any of them.
+  const auto live = reinterpret_cast<uintptr_t>(liveBuffer_);
+  const auto bytes = static_cast<uintptr_t>(snapshotBytes_);
+  const uint8_t* const snapshot = snapshotBuffer_;
   for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e) {
     // A byte offset compared as an integer: the destination may lie outside
     // the record.
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - reinterpret_cast<uintptr_t>(liveBuffer_);
-    if (offset < static_cast<uintptr_t>(snapshotBytes_)) std::memcpy(e->destination, snapshotBuffer_ + offset, sizeof(float));
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - live;
+    if (offset < bytes) std::memcpy(e->destination, snapshot + offset, sizeof(float));
   }
 }
 
