@@ -61,6 +61,7 @@ void Tone_c::Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex,
   liveBuffer_ = liveBuffer;
   snapshotBytes_ = snapshotBytes;
   amountBytes_ = std::min<int32_t>(amountBytes, static_cast<int32_t>(sizeof(routeAmounts_)));
+  stepsPlain_ = false;  // found again with the next lists
 }
 
 void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
@@ -296,7 +297,25 @@ void Tone_c::NotePieceLists() {
   auto holds = [this](RouteList list) { return lists_[listStart_[list]].source != nullptr; };
   pieceLists_ = static_cast<uint8_t>((holds(kBlockAdd) || holds(kBlockMul) ? kBlockLists : 0) |
                                      (holds(kStepAdd) || holds(kStepMul) ? kStepLists : 0));
+  stepsPlain_ = StepRoutesPlain();
   PieceListsChanged();
+}
+
+bool Tone_c::StepRoutesPlain() const {
+  if (snapshotBytes_ == 0) return false;
+  const RouteEntry* const first = lists_ + listStart_[kStepAdd];
+  const RouteEntry* const end = lists_ + listStart_[kStepMul] + GetRouteListLength(kStepMul);
+  for (const RouteEntry* e = first; e != end; ++e) {
+    if (e->source == nullptr) continue;  // the add list's end
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - reinterpret_cast<uintptr_t>(liveBuffer_);
+    if (offset >= static_cast<uintptr_t>(snapshotBytes_)) return false;
+    for (const RouteEntry* o = first; o != end; ++o) {
+      if (o->source == nullptr) continue;
+      if (o != e && o->destination == e->destination) return false;
+      if (o->source == e->destination || o->amount == e->destination) return false;
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -388,7 +407,24 @@ void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
   }
   if (same) return;
   applied.known = true;
-  RestartStepRoutes();
+  if (!stepsPlain_) {
+    RestartStepRoutes();
+    return;
+  }
+  // Each route the only writer of its own record field: the block's value
+  // from the snapshot, then the route, in one go. The amounts are the
+  // block's (the saved ones) as no step route writes one.
+  const auto live = reinterpret_cast<uintptr_t>(liveBuffer_);
+  const uint8_t* const snapshot = snapshotBuffer_;
+  const auto block = [live, snapshot](const float* destination) {
+    float value;
+    std::memcpy(&value, snapshot + (reinterpret_cast<uintptr_t>(destination) - live), sizeof(value));
+    return value;
+  };
+  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e)
+    *e->destination = block(e->destination) + *e->source * *e->amount;
+  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e)
+    *e->destination = (*e->source * *e->amount + 1.0f) * block(e->destination);
 }
 
 bool Tone_c::StepRoutesRestart() const {

@@ -100,6 +100,9 @@ class Tone_c : public ShellVoice_c {
   // Every step route writes a place ApplyStepRoutes puts back first (the
   // snapshot's record, the saved amounts): none adds up step by step.
   bool StepRoutesRestart() const;
+  // Every step route writes a record field of its own that nothing else
+  // reads as a source or amount (found with the lists, stepsPlain_).
+  bool StepRoutesPlain() const;
   // True when a step list holds a route. Without one the record keeps the
   // block's values through every step, and TickSteps stands for the steps'
   // ApplyStepRoutes.
@@ -244,6 +247,7 @@ class Tone_c : public ShellVoice_c {
   uint8_t* liveBuffer_ = nullptr;
   int32_t snapshotBytes_ = 0;
   int32_t amountBytes_ = 0;
+  bool stepsPlain_ = false;
   float alternateSign_ = 1.0f;
 
   // Route parameters read by the last BuildModRoutes.
