@@ -369,7 +369,7 @@ void Tone_c::ApplyBlockRoutes(bool forSteps) {
   if (amountBytes_ != 0) CopyAmounts(savedAmounts_, routeAmounts_);
 }
 
-inline void Tone_c::RestartStepRoutes() {
+void Tone_c::RestartStepRoutes() {
   if (snapshotBytes_ != 0) {
     // Step routes start from the block's values every step, so they never
     // accumulate. Of the live record only what they write has moved since
@@ -387,44 +387,6 @@ void Tone_c::ApplyStepRoutes() {
   // TickControl as TickSteps takes one step: six steps of eight in line.
   TickSteps(1);
   RestartStepRoutes();
-}
-
-void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
-  DRAVO_ASSERT(StepRoutesRestart());
-  TickSteps(1);
-  // Read after the tick, which may move the controllers.
-  bool same = applied.known;
-  int32_t n = 0;
-  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e, ++n) {
-    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
-    same = same && bits == applied.bits[n];
-    applied.bits[n] = bits;
-  }
-  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e, ++n) {
-    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
-    same = same && bits == applied.bits[n];
-    applied.bits[n] = bits;
-  }
-  if (same) return;
-  applied.known = true;
-  if (!stepsPlain_) {
-    RestartStepRoutes();
-    return;
-  }
-  // Each route the only writer of its own record field: the block's value
-  // from the snapshot, then the route, in one go. The amounts are the
-  // block's (the saved ones) as no step route writes one.
-  const auto live = reinterpret_cast<uintptr_t>(liveBuffer_);
-  const uint8_t* const snapshot = snapshotBuffer_;
-  const auto block = [live, snapshot](const float* destination) {
-    float value;
-    std::memcpy(&value, snapshot + (reinterpret_cast<uintptr_t>(destination) - live), sizeof(value));
-    return value;
-  };
-  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e)
-    *e->destination = block(e->destination) + *e->source * *e->amount;
-  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e)
-    *e->destination = (*e->source * *e->amount + 1.0f) * block(e->destination);
 }
 
 bool Tone_c::StepRoutesRestart() const {

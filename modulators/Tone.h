@@ -19,10 +19,13 @@
 //
 // Audio thread only.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/Note.h"
 #include "framework/PartGroup.h"
+#include "platform/os/Assert.h"
 #include "shell/ToneLinks.h"
 
 class Instrument_c;
@@ -257,3 +260,44 @@ class Tone_c : public ShellVoice_c {
   int32_t firstAmountDestination_ = -1;
   int32_t amountDestinationCount_ = 0;
 };
+
+// In line: the voice's step loop calls it every step, and a call would
+// spill the loop's modulator values around it.
+// Measured by bench_product Sustain/*.
+inline void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
+  DRAVO_ASSERT(StepRoutesRestart());
+  TickSteps(1);
+  // Read after the tick, which may move the controllers.
+  bool same = applied.known;
+  int32_t n = 0;
+  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e, ++n) {
+    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
+    same = same && bits == applied.bits[n];
+    applied.bits[n] = bits;
+  }
+  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e, ++n) {
+    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
+    same = same && bits == applied.bits[n];
+    applied.bits[n] = bits;
+  }
+  if (same) return;
+  applied.known = true;
+  if (!stepsPlain_) {
+    RestartStepRoutes();
+    return;
+  }
+  // Each route the only writer of its own record field: the block's value
+  // from the snapshot, then the route, in one go. The amounts are the
+  // block's (the saved ones) as no step route writes one.
+  const auto live = reinterpret_cast<uintptr_t>(liveBuffer_);
+  const uint8_t* const snapshot = snapshotBuffer_;
+  const auto block = [live, snapshot](const float* destination) {
+    float value;
+    std::memcpy(&value, snapshot + (reinterpret_cast<uintptr_t>(destination) - live), sizeof(value));
+    return value;
+  };
+  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e)
+    *e->destination = block(e->destination) + *e->source * *e->amount;
+  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e)
+    *e->destination = (*e->source * *e->amount + 1.0f) * block(e->destination);
+}
