@@ -7,6 +7,7 @@
 
 #include "framework/Parameter.h"
 #include "framework/Part.h"
+#include "platform/os/Assert.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void Tone_c::Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex,
   liveBuffer_ = liveBuffer;
   snapshotBytes_ = snapshotBytes;
   amountBytes_ = std::min<int32_t>(amountBytes, static_cast<int32_t>(sizeof(routeAmounts_)));
+  stepsPlain_ = false;  // found again with the next lists
 }
 
 void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
@@ -295,21 +297,65 @@ void Tone_c::NotePieceLists() {
   auto holds = [this](RouteList list) { return lists_[listStart_[list]].source != nullptr; };
   pieceLists_ = static_cast<uint8_t>((holds(kBlockAdd) || holds(kBlockMul) ? kBlockLists : 0) |
                                      (holds(kStepAdd) || holds(kStepMul) ? kStepLists : 0));
+  stepsPlain_ = StepRoutesPlain();
   PieceListsChanged();
 }
 
-void Tone_c::ApplyList(RouteList list) {
-  if (list < 0 || list >= kListCount) {
-    return;
+bool Tone_c::StepRoutesPlain() const {
+  if (snapshotBytes_ == 0) return false;
+  const RouteEntry* const first = lists_ + listStart_[kStepAdd];
+  const RouteEntry* const end = lists_ + listStart_[kStepMul] + GetRouteListLength(kStepMul);
+  for (const RouteEntry* e = first; e != end; ++e) {
+    if (e->source == nullptr) continue;  // the add list's end
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - reinterpret_cast<uintptr_t>(liveBuffer_);
+    if (offset >= static_cast<uintptr_t>(snapshotBytes_)) return false;
+    for (const RouteEntry* o = first; o != end; ++o) {
+      if (o->source == nullptr) continue;
+      if (o != e && o->destination == e->destination) return false;
+      if (o->source == e->destination || o->amount == e->destination) return false;
+    }
   }
-  const bool additive = list == kBlockAdd || list == kStepAdd || list == kOwnAdd;
-  for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e) {
-    if (additive) {
+  return true;
+}
+
+namespace {
+// One list's routes. Every destination written may, for the compiler, be
+// any other value: the entries are read through their own pointers only.
+template <bool kAdditive>
+inline void ApplyEntries(const Tone_c::RouteEntry* e) {
+  for (; e->source != nullptr; ++e) {
+    if constexpr (kAdditive) {
       *e->destination += *e->source * *e->amount;
     } else {
       *e->destination = (*e->source * *e->amount + 1.0f) * *e->destination;
     }
   }
+}
+}  // namespace
+
+void Tone_c::ApplyList(RouteList list) {
+  if (list < 0 || list >= kListCount) {
+    return;
+  }
+  const RouteEntry* const entries = lists_ + listStart_[list];
+  if (list == kBlockAdd || list == kStepAdd || list == kOwnAdd) {
+    ApplyEntries<true>(entries);
+  } else {
+    ApplyEntries<false>(entries);
+  }
+}
+
+inline void Tone_c::CopyAmounts(float* to, const float* from) const {
+  // The product's voice keeps the amounts of routes 1 to 4: a copy of that
+  // size, known here, is one move, where a length read from the voice is a
+  // library call every step.
+  // Measured by bench_product Sustain/*.
+  constexpr int32_t kFourAmounts = 4 * sizeof(float);
+  if (amountBytes_ == kFourAmounts) {
+    std::memcpy(to, from, kFourAmounts);
+    return;
+  }
+  std::memcpy(to, from, static_cast<size_t>(amountBytes_));
 }
 
 void Tone_c::ApplyBlockRoutes(bool forSteps) {
@@ -320,13 +366,10 @@ void Tone_c::ApplyBlockRoutes(bool forSteps) {
   if (snapshotBytes_ != 0) {
     std::memcpy(snapshotBuffer_, liveBuffer_, static_cast<size_t>(snapshotBytes_));
   }
-  if (amountBytes_ != 0) {
-    std::memcpy(savedAmounts_, routeAmounts_, static_cast<size_t>(amountBytes_));
-  }
+  if (amountBytes_ != 0) CopyAmounts(savedAmounts_, routeAmounts_);
 }
 
-void Tone_c::ApplyStepRoutes() {
-  TickControl();
+void Tone_c::RestartStepRoutes() {
   if (snapshotBytes_ != 0) {
     // Step routes start from the block's values every step, so they never
     // accumulate. Of the live record only what they write has moved since
@@ -334,12 +377,31 @@ void Tone_c::ApplyStepRoutes() {
     // before any route adds, as two routes may share a destination).
     RestoreFromSnapshot(kStepAdd);
     RestoreFromSnapshot(kStepMul);
-    if (amountBytes_ != 0) {
-      std::memcpy(routeAmounts_, savedAmounts_, static_cast<size_t>(amountBytes_));
-    }
+    if (amountBytes_ != 0) CopyAmounts(routeAmounts_, savedAmounts_);
   }
-  ApplyList(kStepAdd);
-  ApplyList(kStepMul);
+  ApplyEntries<true>(lists_ + listStart_[kStepAdd]);
+  ApplyEntries<false>(lists_ + listStart_[kStepMul]);
+}
+
+void Tone_c::ApplyStepRoutes() {
+  // TickControl as TickSteps takes one step: six steps of eight in line.
+  TickSteps(1);
+  RestartStepRoutes();
+}
+
+bool Tone_c::StepRoutesRestart() const {
+  if (snapshotBytes_ == 0) return false;
+  const auto putBack = [this](const float* p) {
+    const auto offset = [p](const void* start) {
+      return reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(start);
+    };
+    return offset(liveBuffer_) < static_cast<uintptr_t>(snapshotBytes_) ||
+           offset(routeAmounts_) < static_cast<uintptr_t>(amountBytes_);
+  };
+  for (const RouteList list : {kStepAdd, kStepMul})
+    for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e)
+      if (!putBack(e->destination)) return false;
+  return true;
 }
 
 inline void Tone_c::SmoothPressure() {
@@ -406,11 +468,15 @@ void Tone_c::TickStepsOver(int32_t steps) {
 }
 
 void Tone_c::RestoreFromSnapshot(RouteList list) {
+  // Read once: a value put back may, for the compiler, be any of them.
+  const auto live = reinterpret_cast<uintptr_t>(liveBuffer_);
+  const auto bytes = static_cast<uintptr_t>(snapshotBytes_);
+  const uint8_t* const snapshot = snapshotBuffer_;
   for (const RouteEntry* e = lists_ + listStart_[list]; e->source != nullptr; ++e) {
     // A byte offset compared as an integer: the destination may lie outside
     // the record.
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - reinterpret_cast<uintptr_t>(liveBuffer_);
-    if (offset < static_cast<uintptr_t>(snapshotBytes_)) std::memcpy(e->destination, snapshotBuffer_ + offset, sizeof(float));
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(e->destination) - live;
+    if (offset < bytes) std::memcpy(e->destination, snapshot + offset, sizeof(float));
   }
 }
 

@@ -19,10 +19,13 @@
 //
 // Audio thread only.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/Note.h"
 #include "framework/PartGroup.h"
+#include "platform/os/Assert.h"
 #include "shell/ToneLinks.h"
 
 class Instrument_c;
@@ -86,6 +89,23 @@ class Tone_c : public ShellVoice_c {
   // block, so the snapshot they restart from is not taken.
   void ApplyBlockRoutes(bool forSteps = true);
   void ApplyStepRoutes();
+  // The step routes' sources as a call below last read them, in list order
+  // (known false: none yet, as at a piece's start).
+  struct StepSources {
+    uint32_t bits[kRouteCount];
+    bool known;
+  };
+  // ApplyStepRoutes, where a step route's source has moved since the last
+  // call that applied them (noted in `applied`); else the tick alone: for
+  // the same sources the routes would leave what they left then. Within one
+  // block's steps, and only where StepRoutesRestart holds.
+  void ApplyMovedStepRoutes(StepSources& applied);
+  // Every step route writes a place ApplyStepRoutes puts back first (the
+  // snapshot's record, the saved amounts): none adds up step by step.
+  bool StepRoutesRestart() const;
+  // Every step route writes a record field of its own that nothing else
+  // reads as a source or amount (found with the lists, stepsPlain_).
+  bool StepRoutesPlain() const;
   // True when a step list holds a route. Without one the record keeps the
   // block's values through every step, and TickSteps stands for the steps'
   // ApplyStepRoutes.
@@ -143,6 +163,10 @@ class Tone_c : public ShellVoice_c {
   // The note start of the voice's modules (its active children, in order);
   // a voice that knows which of them the note leaves silent may pass those by.
   virtual void StartModules(int32_t instrument, Note_c note, bool flag, bool legato);
+  // amountBytes_ of the route amounts from `from` to `to`.
+  void CopyAmounts(float* to, const float* from) const;
+  // The step routes from the block's values: the places they write put back, then both lists.
+  void RestartStepRoutes();
   // Puts back the snapshot's value of every destination of one step list
   // that lies in the live record.
   void RestoreFromSnapshot(RouteList list);
@@ -226,6 +250,7 @@ class Tone_c : public ShellVoice_c {
   uint8_t* liveBuffer_ = nullptr;
   int32_t snapshotBytes_ = 0;
   int32_t amountBytes_ = 0;
+  bool stepsPlain_ = false;
   float alternateSign_ = 1.0f;
 
   // Route parameters read by the last BuildModRoutes.
@@ -235,3 +260,44 @@ class Tone_c : public ShellVoice_c {
   int32_t firstAmountDestination_ = -1;
   int32_t amountDestinationCount_ = 0;
 };
+
+// In line: the voice's step loop calls it every step, and a call would
+// spill the loop's modulator values around it.
+// Measured by bench_product Sustain/*.
+inline void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
+  DRAVO_ASSERT(StepRoutesRestart());
+  TickSteps(1);
+  // Read after the tick, which may move the controllers.
+  bool same = applied.known;
+  int32_t n = 0;
+  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e, ++n) {
+    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
+    same = same && bits == applied.bits[n];
+    applied.bits[n] = bits;
+  }
+  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e, ++n) {
+    const uint32_t bits = std::bit_cast<uint32_t>(*e->source);
+    same = same && bits == applied.bits[n];
+    applied.bits[n] = bits;
+  }
+  if (same) return;
+  applied.known = true;
+  if (!stepsPlain_) {
+    RestartStepRoutes();
+    return;
+  }
+  // Each route the only writer of its own record field: the block's value
+  // from the snapshot, then the route, in one go. The amounts are the
+  // block's (the saved ones) as no step route writes one.
+  const auto live = reinterpret_cast<uintptr_t>(liveBuffer_);
+  const uint8_t* const snapshot = snapshotBuffer_;
+  const auto block = [live, snapshot](const float* destination) {
+    float value;
+    std::memcpy(&value, snapshot + (reinterpret_cast<uintptr_t>(destination) - live), sizeof(value));
+    return value;
+  };
+  for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e)
+    *e->destination = block(e->destination) + *e->source * *e->amount;
+  for (const RouteEntry* e = lists_ + listStart_[kStepMul]; e->source != nullptr; ++e)
+    *e->destination = (*e->source * *e->amount + 1.0f) * block(e->destination);
+}

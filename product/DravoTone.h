@@ -289,6 +289,13 @@ class DravoTone_c : public Tone_c {
   // recordKept: the record is as the piece before left it.
   template <bool kRouted>
   void RunSteps(int32_t steps, float bend, bool recordKept);
+  // The held streams from the record before the step loop, those that
+  // differ from what they hold (heldBits_, heldSteps_) for the piece's
+  // steps, less those in `moved` (bits in held stream order), which the
+  // step loop writes step by step.
+  void WriteHeldStreams(int32_t steps, uint32_t moved);
+  // The held streams whose fields the step routes write.
+  uint32_t HeldMovedByRoutes() const;
   // After a run of steps (the ticks counted down): the segments that end
   // (segmentEnds: some modulator's ticks ran out) and the LFOs' rate offsets.
   // Without an event and with every LFO speed told, it has nothing to do.
@@ -303,12 +310,17 @@ class DravoTone_c : public Tone_c {
   // and the modulators leave one value through a piece of steps steps;
   // those whose value may still flip the sign of a zero in zeroSigned.
   // Asked before the step loop, told to the hold after it wrote them
-  // (TellStanding).
+  // (TellStanding). sourcesStand: every step route's source holds one
+  // value from the first step on, so the record the first step's routes
+  // leave is every later step's.
   struct RoutedStand {
     uint32_t slots;
     uint32_t zeroSigned;
+    bool sourcesStand;
   };
-  RoutedStand StepRoutesStand(int32_t steps) const;
+  RoutedStand StepRoutesStand(int32_t steps);
+  // StepRoutesStand's slots for these standing outputs (sourcesStand false).
+  RoutedStand FindRoutedStand(uint32_t standing) const;
   // Bits of the envelope and glide outputs that hold one value through a
   // piece of steps steps.
   uint32_t StandingOutputs(int32_t steps) const;
@@ -342,7 +354,7 @@ class DravoTone_c : public Tone_c {
   void TickMany(int32_t steps);
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
-  void PieceListsChanged() override { known_ &= static_cast<uint8_t>(~kBlockValuesKnown); }
+  void PieceListsChanged() override;
   // The audio half that the plain module set's (RenderAudio) is not: the
   // switches read where the parameters moved, then RenderModules.
   bool RenderAudioFully(int32_t frames);
@@ -527,4 +539,11 @@ class DravoTone_c : public Tone_c {
   VoiceBusTable busTable_;
   // Only pieces with step routes read it: kept off the lines every piece reads.
   float snapshot_[kRecordFields] = {};
+  // Of the route lists (PieceListsChanged): the held streams whose fields
+  // the step routes write (bits in held stream order), and StepRoutesStand's
+  // slots as last found, for the key of its inputs (zero: none found).
+  uint32_t heldMoved_ = 0;
+  static constexpr uint64_t kStandKnown = uint64_t{1} << 63;
+  uint64_t standKey_ = 0;
+  RoutedStand standSlots_{};
 };

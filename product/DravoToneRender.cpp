@@ -924,6 +924,51 @@ struct Places {
 
 }  // namespace
 
+inline void DravoTone_c::WriteHeldStreams(int32_t steps, uint32_t moved) {
+  // Written first: the modules read these streams right after the step
+  // loop, and a read of values still waiting in the store queue stalls.
+  // A stream that holds the value for the piece's steps already is left
+  // alone: each stream written costs a store miss. A record kept from the
+  // piece before holds what the streams were last compared with.
+  // Measured by bench_product Sustain/*.
+  const float* const r = record_;
+  __m128 now[kHeldVectors];
+  GatherHeld(r, now);
+  uint32_t changed = 0;
+  for (int32_t i = 0; i < kHeldVectors; ++i) {
+    const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
+    const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
+    changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
+  }
+  if (changed != 0) {
+    for (int32_t i = 0; i < kHeldVectors; ++i)
+      _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
+  }
+  if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
+  // The moved ones the step loop writes; their bits above are not theirs
+  // (the lists that move them are the voice's until PieceListsChanged).
+  changed &= ~moved;
+  if (changed != 0) heldSteps_ = steps;
+  for (; changed != 0; changed &= changed - 1) {
+    const int32_t h = std::countr_zero(changed);
+    Hold(streams_[kHeldStream[h]], steps, r[kHeldField[h]]);
+    if (kHeldSlot[h] >= 0) hold_.value[kHeldSlot[h]] = r[kHeldField[h]];
+  }
+}
+
+uint32_t DravoTone_c::HeldMovedByRoutes() const {
+  uint64_t fields = 0;
+  for (const RouteList list : {kStepAdd, kStepMul}) {
+    for (const RouteEntry* e = GetRouteList(list); e->source != nullptr; ++e) {
+      const int32_t field = FieldAt(record_, e->destination);
+      if (field >= 0) fields |= FieldBit(field);
+    }
+  }
+  uint32_t moved = 0;
+  for (int32_t h = 0; h < kHeldStreams; ++h) moved |= ((fields >> kHeldField[h]) & 1) << h;
+  return static_cast<uint32_t>(moved);
+}
+
 template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
@@ -935,35 +980,21 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   const float depth[kPaths] = {envelopeDepth_[0], envelopeDepth_[1]};
   float base[kPaths] = {baseCutoff_[0], baseCutoff_[1]};
   const float* const r = record_;
-  float* heldStream[kHeldStreams];
+  // Step routes move the held streams of the fields they write step by
+  // step; the others hold the block's value through the piece.
+  float* movedStream[kHeldStreams];
+  const float* movedField[kHeldStreams];
+  int32_t moved = 0;
   if constexpr (kRouted) {
-    for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h] = stream[kHeldStream[h]];
+    const uint32_t movedBits = heldMoved_;
+    for (uint32_t b = movedBits; b != 0; b &= b - 1) {
+      const int32_t h = std::countr_zero(b);
+      movedStream[moved] = stream[kHeldStream[h]];
+      movedField[moved++] = r + kHeldField[h];
+    }
+    WriteHeldStreams(steps, movedBits);
   } else if (!recordKept || steps > heldSteps_) {
-    // Written first: the modules read these streams right after the step
-    // loop, and a read of values still waiting in the store queue stalls.
-    // A stream that holds the value for the piece's steps already is left
-    // alone: each stream written costs a store miss. A record kept from the
-    // piece before holds what the streams were last compared with.
-    // Measured by bench_product Sustain/*.
-    __m128 now[kHeldVectors];
-    GatherHeld(r, now);
-    uint32_t changed = 0;
-    for (int32_t i = 0; i < kHeldVectors; ++i) {
-      const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(heldBits_) + i);
-      const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(now[i]), before);
-      changed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)) ^ 15) << (4 * i);
-    }
-    if (changed != 0) {
-      for (int32_t i = 0; i < kHeldVectors; ++i)
-        _mm_store_si128(reinterpret_cast<__m128i*>(heldBits_) + i, _mm_castps_si128(now[i]));
-    }
-    if (steps > heldSteps_) changed = (1u << kHeldStreams) - 1;
-    if (changed != 0) heldSteps_ = steps;
-    for (; changed != 0; changed &= changed - 1) {
-      const int32_t h = std::countr_zero(changed);
-      Hold(stream[kHeldStream[h]], steps, r[kHeldField[h]]);
-      if (kHeldSlot[h] >= 0) hold_.value[kHeldSlot[h]] = r[kHeldField[h]];
-    }
+    WriteHeldStreams(steps, 0);
   }
   // The streams of standing modulators are left alone where they hold what
   // this piece would write: each one written costs a store miss.
@@ -980,6 +1011,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   }
   // Step routes move the held streams step by step.
   hold_.held = kRouted ? 0 : standing ? kHeldSlots | kStandSlots : kHeldSlots;
+  // The step routes as the piece's steps last applied them (the snapshot
+  // and the saved amounts are the block's).
+  StepSources applied;
+  applied.known = false;
   int32_t step = 0;
   int32_t remaining = steps;
   while (remaining > 0) {
@@ -1010,63 +1045,43 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       };
       if constexpr (!kRouted) envelopeRange();
       const int32_t end = std::min(m, j + kCutoffFollowSteps);
-      if constexpr (!kRouted) {
-        __m128 value[kModulatorQuads];
-        __m128 increment[kModulatorQuads];
-        LoadQuads(mod, value, increment);
-        static_assert(kGenEnv1 == 0 && kGenEnv2 == 1 && kFilEnv1 == 4 && kFilEnv2 == 5 && kAmpEnv == 6 &&
-                      kGlideOutput == 7);
-        for (; j < end; ++j, ++step) {
-          for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
-          if (!standing) {
-            const float pitch = r[kMainPitch] + bend + Lane<3>(value[1]);
-            stream[kStreamLayer][step] = r[kLayerAmplitude] * Lane<0>(value[0]);
-            stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * Lane<1>(value[0]);
-            for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-            const float pathGain = Lane<2>(value[1]) * r[kMainAmplitude];
-            for (int32_t path = 0; path < kPaths; ++path)
-              stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
-          }
-          stream[kStreamPathCutoff][step] = Lane<0>(value[1]) * scale[0] + cutoff[0];
-          stream[kStreamPathCutoff + 2][step] = Lane<1>(value[1]) * scale[1] + cutoff[1];
-        }
-        StoreQuads(mod, value, increment);
-        continue;
-      }
-      float value[kModulators];
-      float increment[kModulators];
-      for (int32_t i = 0; i < kModulators; ++i) {
-        value[i] = mod[i].value;
-        increment[i] = mod[i].increment;
-      }
+      __m128 value[kModulatorQuads];
+      __m128 increment[kModulatorQuads];
+      LoadQuads(mod, value, increment);
+      static_assert(kGenEnv1 == 0 && kGenEnv2 == 1 && kFilEnv1 == 4 && kFilEnv2 == 5 && kAmpEnv == 6 &&
+                    kGlideOutput == 7);
       for (; j < end; ++j, ++step) {
-        for (int32_t i = 0; i < kModulators; ++i) value[i] += increment[i];
+        for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
         if constexpr (kRouted) {
-          // The routes read the modulators where they were registered.
-          for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
-          ApplyStepRoutes();
+          if (step == 0 || !routesStand.sourcesStand) {
+            // The routes read the modulators where they were registered.
+            StoreQuads(mod, value, increment);
+            ApplyMovedStepRoutes(applied);
+          } else {
+            // Their sources stand: the record holds what the first step's
+            // routes left, which these would write again.
+            TickSteps(1);
+          }
           envelopeRange();
         }
         // The record holds the block's values with this step's routes: the
         // base is added here, not into it.
         if (!standing) {
-          const float pitch = r[kMainPitch] + bend + value[kGlideOutput];
-          stream[kStreamLayer][step] = r[kLayerAmplitude] * value[kGenEnv1];
-          stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * value[kGenEnv2];
+          const float pitch = r[kMainPitch] + bend + Lane<3>(value[1]);
+          stream[kStreamLayer][step] = r[kLayerAmplitude] * Lane<0>(value[0]);
+          stream[kStreamLayer + 3][step] = r[kLayerAmplitude + 1] * Lane<1>(value[0]);
           for (int32_t n = 0; n < kLayers; ++n) stream[kStreamLayer + 3 * n + 1][step] = pitch + r[kLayerPitch + n];
-          const float pathGain = value[kAmpEnv] * r[kMainAmplitude];
+          const float pathGain = Lane<2>(value[1]) * r[kMainAmplitude];
           for (int32_t path = 0; path < kPaths; ++path)
             stream[kStreamPathGain + path][step] = r[kPathAmplitude + path] * pathGain;
         }
-        for (int32_t path = 0; path < kPaths; ++path) {
-          const float envelope = value[path == 0 ? kFilEnv1 : kFilEnv2];
-          stream[kStreamPathCutoff + 2 * path][step] = envelope * scale[path] + cutoff[path];
-        }
+        stream[kStreamPathCutoff][step] = Lane<0>(value[1]) * scale[0] + cutoff[0];
+        stream[kStreamPathCutoff + 2][step] = Lane<1>(value[1]) * scale[1] + cutoff[1];
         if constexpr (kRouted) {
-          for (int32_t h = 0; h < kHeldStreams; ++h) heldStream[h][step] = r[kHeldField[h]];
+          for (int32_t h = 0; h < moved; ++h) movedStream[h][step] = *movedField[h];
         }
       }
-      for (int32_t i = 0; i < kModulators; ++i) mod[i].value = value[i];
+      StoreQuads(mod, value, increment);
     }
     if constexpr (!kRouted) TickMany(m);
     for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
@@ -1076,9 +1091,11 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
     if (segmentEnds || !LfoSpeedsTold()) EndModulatorRun(segmentEnds);
     remaining -= m;
   }
-  // The step loop wrote every stream step by step.
+  // The step loop wrote the streams of the standing modulators step by
+  // step; the held ones it left hold what WriteHeldStreams notes.
   if constexpr (kRouted) {
-    ForgetStreams();
+    standSteps_ = 0;
+    hold_.held = 0;
     if (routesStand.slots != 0 && steps > 0) TellStanding(routesStand);
   } else if (routesStand.slots != 0 && steps > 0) {
     TellStanding(routesStand);
@@ -1100,11 +1117,46 @@ uint32_t DravoTone_c::StandingOutputs(int32_t steps) const {
   return standing;
 }
 
-DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
+DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
+  const uint32_t standing = StandingOutputs(steps);
+  // An envelope or the glide whose segment goes on past the piece and
+  // whose increment leaves its first step's value as it is (none, or one
+  // below half its last place, as a sustain reached by a curve leaves)
+  // keeps that value through every step: the same add of the same values.
+  const auto sourceSettles = [this, steps](const float* source) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
+    if (offset >= kFirstLfoOutput * sizeof(ModulatorOutput_c) || offset % sizeof(ModulatorOutput_c) != 0) return false;
+    const ModulatorOutput_c& m = modulatorOutput_[offset / sizeof(ModulatorOutput_c)];
+    const float first = m.value + m.increment;
+    return m.ticks >= steps && std::bit_cast<uint32_t>(first + m.increment) == std::bit_cast<uint32_t>(first);
+  };
+  // The slots follow from the lists, the standing outputs and which
+  // amounts are zero: found again only where one of the last two moved.
+  bool settle = true;
+  uint32_t zeroAmounts = 0;
+  int32_t n = 0;
+  for (const RouteList list : {kStepAdd, kStepMul}) {
+    for (const RouteEntry* e = GetRouteList(list); e->source != nullptr; ++e, ++n) {
+      settle = settle && sourceSettles(e->source);
+      zeroAmounts |= static_cast<uint32_t>(IsZero(*e->amount)) << n;
+    }
+  }
+  static_assert(kRouteCount + kFirstLfoOutput <= 63);
+  const uint64_t key = kStandKnown | standing | uint64_t{zeroAmounts} << kFirstLfoOutput;
+  if (key != standKey_) {
+    standKey_ = key;
+    standSlots_ = FindRoutedStand(standing);
+  }
+  RoutedStand stand = standSlots_;
+  stand.sourcesStand = settle;
+  return stand;
+}
+
+DravoTone_c::RoutedStand DravoTone_c::FindRoutedStand(uint32_t standing) const {
   // The LFOs (whose rate a route may change within the piece), the
   // controllers and pressure (which move at control ticks) and the
   // arpeggiator are taken as moving.
-  const uint32_t standing = StandingOutputs(steps);
   const auto sourceStands = [this, standing](const float* source) {
     const uintptr_t offset =
         reinterpret_cast<uintptr_t>(source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
@@ -1137,13 +1189,21 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) const {
       }
     }
   }
-  RoutedStand stand{0, 0};
+  RoutedStand stand{0, 0, false};
   for (const SlotStream& t : kTellStream) {
     if ((t.fields & moving.fields) != 0 || (t.modulator >= 0 && ((standing >> t.modulator) & 1) == 0)) continue;
     stand.slots |= 1u << t.slot;
     if ((t.fields & zeroSigned.fields) != 0) stand.zeroSigned |= 1u << t.slot;
   }
   return stand;
+}
+
+void DravoTone_c::PieceListsChanged() {
+  known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
+  // The held streams the old lists moved step by step hold no one value.
+  heldSteps_ = 0;
+  heldMoved_ = HeldMovedByRoutes();
+  standKey_ = 0;
 }
 
 void DravoTone_c::TellStanding(RoutedStand stand) {

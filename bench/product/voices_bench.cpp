@@ -3,7 +3,8 @@
 // heaviest factory program (the one whose 32 held voices cost most, found
 // when the benchmark starts; its name is the benchmark's label):
 //   Sustain     32 voices held, in blocks of 16, 64 and 256 (the argument)
-//               (the heaviest in blocks of 256); ns_per_frame and
+//               (the heaviest and every factory program, named, in blocks
+//               of 256); ns_per_frame and
 //               ns_per_voice_frame; level is the last block's RMS, so a
 //               silent (and so cheap) render shows as such.
 //   Automation  the same 32 voices in blocks of 256 with one parameter
@@ -321,6 +322,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("NoteOn/default_" + b).c_str(), NoteOn, build.library, nullptr)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
+    for (const Program& program : factory) {
+      benchmark::RegisterBenchmark(("Sustain/" + program.name + "_" + b).c_str(), Sustain, build.library, &program,
+                                   Write::kNone)
+          ->Arg(256)
+          ->Unit(benchmark::kMicrosecond);
+    }
     for (const Program& program : factory) {
       benchmark::RegisterBenchmark(("NoteOn/" + program.name + "_" + b).c_str(), NoteOn, build.library, &program)
           ->UseManualTime()

@@ -367,6 +367,85 @@ TEST_F(ToneTest, AmountModulationIsAppliedBeforeItsTarget) {
   }
 }
 
+// Steps whose sources stand leave the record as the last application did;
+// a source that moves, or moves back, is applied again. Every step ticks.
+// With a route on an amount the lists restart as ApplyStepRoutes does;
+// without, each route writes a field of its own (StepRoutesPlain).
+TEST_F(ToneTest, MovedStepRoutesLeaveWhatEveryStepsRoutesLeave) {
+  for (const bool amountRoute : {true, false}) {
+    SCOPED_TRACE(amountRoute);
+    params.SetRoute(0, 0, 2, 1);                                     // + source 0 * amount 0
+    params.SetRoute(0, 1, 3, 5);                                     // x (source 1 * amount 1 + 1)
+    params.SetRoute(0, 5, amountRoute ? 3 : -1, kAmountDest + 0);  // amount 0 + source 1 * amount 5
+    Start();
+    Build();
+    ASSERT_TRUE(tone.StepRoutesRestart());
+    EXPECT_EQ(tone.StepRoutesPlain(), !amountRoute);
+    float* const amounts = tone.GetRouteAmounts();
+    amounts[0] = 0.5f;
+    amounts[1] = 2.0f;
+    amounts[5] = 1.0f;
+    BeginBlock(1.0f);
+    tone.ApplyBlockRoutes();
+    Tone_c::StepSources applied;
+    applied.known = false;
+    const struct {
+      float add, mul;
+    } steps[] = {{0.1f, 0.2f}, {0.1f, 0.2f}, {0.1f, 0.2f}, {0.3f, 0.2f}, {0.3f, 0.2f},
+                 {0.3f, -0.25f}, {0.1f, 0.2f}, {kInf, 0.2f}, {0.1f, 0.2f}};
+    int32_t counter = tone.GetControlCounter();
+    for (size_t s = 0; s < std::size(steps); ++s) {
+      stepSource[0] = steps[s].add;
+      stepSource[1] = steps[s].mul;
+      const float amount = 0.5f + (amountRoute ? steps[s].mul : 0.0f);
+      // Where a source moved, a step that left the record would show these.
+      if (s == 0 || steps[s].add != steps[s - 1].add || steps[s].mul != steps[s - 1].mul) {
+        live[1] = live[5] = -7.0f;
+        if (amountRoute) amounts[0] = -7.0f;
+      }
+      tone.ApplyMovedStepRoutes(applied);
+      EXPECT_FLOAT_EQ(live[1], 1.0f + steps[s].add * amount) << "step " << s;
+      EXPECT_FLOAT_EQ(live[5], steps[s].mul * 2.0f + 1.0f) << "step " << s;
+      EXPECT_FLOAT_EQ(amounts[0], amount) << "step " << s;
+      counter += 8;
+      EXPECT_EQ(tone.GetControlCounter(), counter) << "step " << s;
+    }
+  }
+}
+
+// Only routes whose every destination a step puts back may be skipped, and
+// only routes on record fields of their own be applied in one go.
+TEST_F(ToneTest, StepRoutesRestartOnlyWhereEveryDestinationIsPutBack) {
+  float outside = 0.0f;
+  tone.SetModDestination(12, &outside, true, false, false);
+  const struct {
+    int32_t destination, second;  // second route's destination, -1 none
+    bool restart, plain;
+  } cases[] = {{1, -1, true, true},   {5, -1, true, true},  {1, 5, true, true},
+               {1, 1, true, false},   {1, 4, true, true},   {kAmountDest + 3, -1, true, false},
+               {12, -1, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.destination << " " << c.second);
+    params.SetRoute(0, 0, 2, c.destination);
+    params.SetRoute(0, 1, c.second >= 0 ? 3 : -1, c.second);
+    Start();
+    Build();
+    ASSERT_EQ(tone.GetRouteListLength(Tone_c::kStepAdd) + tone.GetRouteListLength(Tone_c::kStepMul),
+              c.second >= 0 ? 2 : 1);
+    EXPECT_EQ(tone.StepRoutesRestart(), c.restart);
+    EXPECT_EQ(tone.StepRoutesPlain(), c.plain);
+  }
+  Tone_c bare;
+  bare.Bind(&shell, &params, 0, nullptr, nullptr, 0, 0);
+  bare.SetModDestination(1, &outside, true, false, false);
+  bare.SetModSource(2, &stepSource[0], false, false);
+  params.SetRoute(0, 0, 2, 1);
+  bare.StartVoice(0, NoteC_c(60, 100, 0), false, false);
+  bare.BuildModRoutes(kSourceBase, kAmountBase, kDestBase, kAmountDest, 10, 4);
+  ASSERT_EQ(bare.GetRouteListLength(Tone_c::kStepAdd), 1);
+  EXPECT_FALSE(bare.StepRoutesRestart());
+}
+
 TEST_F(ToneTest, BlockRouteWithStepModulatedAmountRunsEveryStep) {
   params.SetRoute(0, 1, 0, 1);                // block source -> dest 1
   params.SetRoute(0, 2, 2, kAmountDest + 1);  // step source -> amount of route 1
