@@ -136,10 +136,10 @@ FilterFree_c::PairStart FilterFree_c::BeginPair(FilterFree_c& a, FilterFree_c& b
 }
 
 void FilterFree_c::RenderPair(FilterFree_c& a, FilterFree_c& b, int32_t frames, const PairIo& io) {
-  if (a.slope24_)
-    PairKernel<true>(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
-  else
-    PairKernel<false>(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
+  const bool vex = FilterFreeLanes_c::FourLanes();
+  const auto kernel = a.slope24_ ? (vex ? PairKernelVex<true> : PairKernelBaseline<true>)
+                                 : (vex ? PairKernelVex<false> : PairKernelBaseline<false>);
+  kernel(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
   a.patchLinkA_->EndStereoWrite();
   b.patchLinkA_->EndStereoWrite();
   a.SettleState();
@@ -147,7 +147,7 @@ void FilterFree_c::RenderPair(FilterFree_c& a, FilterFree_c& b, int32_t frames, 
 }
 
 template <bool kSlope24>
-void FilterFree_c::PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA, const float* inB,
+__attribute__((always_inline)) inline void FilterFree_c::PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA, const float* inB,
                               float* const* outA, float* const* outB) {
   // The loop reads its inputs two lanes to a frame and writes its outputs
   // so: a vector each way per frame, where single samples with their
@@ -195,4 +195,19 @@ void FilterFree_c::PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, 
   b.gain_ = Lane1(gain);
   a.left_.last = _mm_cvtss_f32(lanes.y);
   b.left_.last = Lane1(lanes.y);
+}
+
+// Neither copy fuses products, so both round alike; the VEX one spares the
+// register copies two-operand SSE2 needs.
+template <bool kSlope24>
+void FilterFree_c::PairKernelBaseline(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA,
+                                      const float* inB, float* const* outA, float* const* outB) {
+  PairKernel<kSlope24>(a, b, frames, inA, inB, outA, outB);
+}
+
+template <bool kSlope24>
+__attribute__((target("avx"))) void FilterFree_c::PairKernelVex(FilterFree_c& a, FilterFree_c& b, int32_t frames,
+                                                                const float* inA, const float* inB,
+                                                                float* const* outA, float* const* outB) {
+  PairKernel<kSlope24>(a, b, frames, inA, inB, outA, outB);
 }
