@@ -63,13 +63,21 @@ __attribute__((target("avx"), always_inline)) inline __m128 StreamLanes(Streams 
   return _mm_setr_ps(stream[0][step], stream[1][step], stream[2][step], stream[3][step]);
 }
 
+// dsp::ClampFinite four lanes wide in few operations: max (lo, x) is x
+// unless lo > x and min (hi, v) is v unless hi < v (each keeps a signed zero
+// and passes a lane that is not a number on), which then takes ifNan.
+__attribute__((target("avx"), always_inline)) inline __m128 ClampLanes(__m128 x, float lo, float hi, float ifNan) {
+  const __m128 held = _mm_min_ps(_mm_set1_ps(hi), _mm_max_ps(_mm_set1_ps(lo), x));
+  return _mm_blendv_ps(held, _mm_set1_ps(ifNan), _mm_cmpunord_ps(x, x));
+}
+
 // FilterFree_c::UpdateMorph four lanes wide: the morph positions after one
 // step toward type.
 __attribute__((target("avx"), always_inline)) inline __m128 MorphLanes(__m128 p, __m128 type) {
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 three = _mm_set1_ps(3.0f);
   const __m128 four = _mm_set1_ps(4.0f);
-  const __m128 t = variator::ClampFinite4(type, -5.0f, 5.0f, 5.0f);
+  const __m128 t = ClampLanes(type, -5.0f, 5.0f, 5.0f);
   const __m128 x = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(2.0f)), _mm_set1_ps(10.0f));
   const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.25f))));
   const __m128 b = _mm_sub_ps(x, _mm_mul_ps(four, whole));
@@ -112,7 +120,7 @@ __attribute__((target("avx"))) QuadLoopState QuadSteps(Streams cutoff, Streams r
   for (int32_t start = 0, step = 0; start < frames; start += FilterFree_c::kStepFrames, ++step) {
     FilterFreeLanes_c::QuadStep& s = steps[step];
     // CutoffTarget: the cubic in double, its fourth power, the scale.
-    const __m128 c = variator::ClampFinite4(StreamLanes(cutoff, step), 0.0f, 1.0f, 1.0f);
+    const __m128 c = ClampLanes(StreamLanes(cutoff, step), 0.0f, 1.0f, 1.0f);
     const __m256d e = _mm256_cvtps_pd(_mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(10.0f)), _mm_set1_ps(5.0f)));
     __m256d g = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.00082312050791077), e),
                               _mm256_set1_pd(0.0157739370387826));
@@ -125,7 +133,7 @@ __attribute__((target("avx"))) QuadLoopState QuadSteps(Streams cutoff, Streams r
     d = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(target), _mm256_set1_pd(0.1)),
                                       _mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(0.9))));
     _mm256_store_pd(s.f, _mm256_cvtps_pd(_mm_mul_ps(_mm_sub_ps(two, d), d)));
-    const __m128 h = variator::ClampFinite4(_mm_mul_ps(StreamLanes(resonance, step), _mm_set1_ps(0.9f)), 0.0f,
+    const __m128 h = ClampLanes(_mm_mul_ps(StreamLanes(resonance, step), _mm_set1_ps(0.9f)), 0.0f,
                                             0.9f, 0.9f);
     q = _mm_mul_ps(_mm_sub_ps(two, h), h);
     _mm_store_ps(s.q, q);
@@ -133,10 +141,10 @@ __attribute__((target("avx"))) QuadLoopState QuadSteps(Streams cutoff, Streams r
     const __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_add_ps(StreamLanes(panStream, step), _mm_set1_ps(1.0f)),
                                                _mm_set1_ps(0.25f)),
                                     _mm_mul_ps(pan, _mm_set1_ps(0.75f)));
-    pan = variator::ClampFinite4(moved, 0.00001f, 1.99999f, 0.00001f);
+    pan = ClampLanes(moved, 0.00001f, 1.99999f, 0.00001f);
     _mm_store_ps(s.pan, pan);
     // variator::StreamGain.
-    _mm_store_ps(s.gain, variator::ClampFinite4(StreamLanes(gain, step), -variator::kStreamGainLimit,
+    _mm_store_ps(s.gain, ClampLanes(StreamLanes(gain, step), -variator::kStreamGainLimit,
                                                 variator::kStreamGainLimit, 0.0f));
     morph = MorphLanes(morph, StreamLanes(type, step));
     WeightLanes(morph, s);
