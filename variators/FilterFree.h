@@ -106,10 +106,19 @@ class FilterFree_c : public VariatorTone_c {
   // ended and its state settled.
   static void RenderPair(FilterFree_c& a, FilterFree_c& b, int32_t frames, const PairIo& io);
   // The pair's kernel (FilterFreePair.cpp): a in lane 0, b in lane 1, each
-  // lane the single mono kernel's operations in the same order.
+  // lane the single mono kernel's operations in the same order. Compiled
+  // twice: for the SSE2 baseline and, taken with the four-lane loop, with
+  // three-operand (VEX) encodings.
   template <bool kSlope24>
   static void PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA, const float* inB,
                          float* const* outA, float* const* outB);
+  template <bool kSlope24>
+  static void PairKernelBaseline(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA,
+                                 const float* inB, float* const* outA, float* const* outB);
+  template <bool kSlope24>
+  __attribute__((target("avx"))) static void PairKernelVex(FilterFree_c& a, FilterFree_c& b, int32_t frames,
+                                                           const float* inA, const float* inB, float* const* outA,
+                                                           float* const* outB);
   void ClearFilter();
   // Clears state that turned non-finite; flushes denormals.
   void SettleState();

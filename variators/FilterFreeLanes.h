@@ -172,9 +172,9 @@ class FilterFreeLanes_c {
     alignas(16) float in[kMaxFrames][4] = {};
     alignas(16) float out[2][kMaxFrames][4] = {};
   };
-  // The steps' coefficients of the four filters, four lanes wide where
-  // they follow the streams alike (they read no filter output, and the
-  // sample loop then calls nothing).
+  // The steps' coefficients of the four filters, four lanes wide, the
+  // morph and its weights too (they read no filter output, and the sample
+  // loop then calls nothing). AVX: only the four-lane loop needs them.
   static void StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep* steps);
   // The four begun filters of one slope from their steps' coefficients on:
   // in[n] into out[n] four lanes wide through lanes; writes ended in lane

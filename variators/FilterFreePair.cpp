@@ -9,6 +9,7 @@
 #include "variators/FilterFree.h"
 #include "variators/FilterFreeLanes.h"
 #include "variators/FilterFreeStep.h"
+#include "variators/SampleVectors.h"
 
 namespace {
 
@@ -45,6 +46,46 @@ void Split(const alltype::Stage<PairLanes>& s, Stage& a, Stage& b) {
   b.low = Lane1(s.low);
   b.high = Lane1(s.high);
   b.band = Lane1(s.band);
+}
+
+// A frame of two lanes, lanes 2 and 3 zero.
+inline __m128 LoadFrame(const float (&frame)[2]) {
+  return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(frame));
+}
+
+inline void StoreFrame(__m128 v, float (&frame)[2]) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(frame), v);
+}
+
+// a's and b's frames, clamped as the single filter clamps its input, into
+// frames of two lanes.
+void JoinPair(const float* a, const float* b, int32_t frames, float (*lanes)[2]) {
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    const __m128 x = variator::ClampSample4(_mm_loadu_ps(a + i));
+    const __m128 y = variator::ClampSample4(_mm_loadu_ps(b + i));
+    _mm_store_ps(lanes[i], _mm_unpacklo_ps(x, y));
+    _mm_store_ps(lanes[i + 2], _mm_unpackhi_ps(x, y));
+  }
+  for (; i < frames; ++i) {
+    lanes[i][0] = dsp::ClampSample(a[i]);
+    lanes[i][1] = dsp::ClampSample(b[i]);
+  }
+}
+
+// Frames of two lanes added into a (lane 0) and b (lane 1).
+void AddPair(const float (*lanes)[2], int32_t frames, float* a, float* b) {
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    const __m128 low = _mm_load_ps(lanes[i]);
+    const __m128 high = _mm_load_ps(lanes[i + 2]);
+    _mm_storeu_ps(a + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))));
+    _mm_storeu_ps(b + i, _mm_add_ps(_mm_loadu_ps(b + i), _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+  }
+  for (; i < frames; ++i) {
+    a[i] += lanes[i][0];
+    b[i] += lanes[i][1];
+  }
 }
 
 }  // namespace
@@ -95,10 +136,10 @@ FilterFree_c::PairStart FilterFree_c::BeginPair(FilterFree_c& a, FilterFree_c& b
 }
 
 void FilterFree_c::RenderPair(FilterFree_c& a, FilterFree_c& b, int32_t frames, const PairIo& io) {
-  if (a.slope24_)
-    PairKernel<true>(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
-  else
-    PairKernel<false>(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
+  const bool vex = FilterFreeLanes_c::FourLanes();
+  const auto kernel = a.slope24_ ? (vex ? PairKernelVex<true> : PairKernelBaseline<true>)
+                                 : (vex ? PairKernelVex<false> : PairKernelBaseline<false>);
+  kernel(a, b, frames, io.in[0], io.in[1], io.out[0], io.out[1]);
   a.patchLinkA_->EndStereoWrite();
   b.patchLinkA_->EndStereoWrite();
   a.SettleState();
@@ -106,8 +147,14 @@ void FilterFree_c::RenderPair(FilterFree_c& a, FilterFree_c& b, int32_t frames, 
 }
 
 template <bool kSlope24>
-void FilterFree_c::PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA, const float* inB,
+__attribute__((always_inline)) inline void FilterFree_c::PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA, const float* inB,
                               float* const* outA, float* const* outB) {
+  // The loop reads its inputs two lanes to a frame and writes its outputs
+  // so: a vector each way per frame, where single samples with their
+  // shuffles cost it more than its filters' chains leave spare.
+  alignas(16) float in[kMaxFrames][2];
+  alignas(16) float out[2][kMaxFrames][2];
+  JoinPair(inA, inB, frames, in);
   alltype::Lanes<PairLanes, kSlope24> lanes;
   lanes.first = Join(a.left_.first, b.left_.first);
   lanes.second = Join(a.left_.second, b.left_.second);
@@ -132,17 +179,14 @@ void FilterFree_c::PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, 
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
       gain = _mm_add_ps(gain, increment);
-      lanes.Tick(Lanes(dsp::ClampSample(inA[i]), dsp::ClampSample(inB[i])), m);
-      const __m128 left = _mm_mul_ps(_mm_mul_ps(leftPan, lanes.y), gain);
-      const __m128 right = _mm_mul_ps(_mm_mul_ps(lanes.y, pan), gain);
-      outA[0][i] += _mm_cvtss_f32(left);
-      outB[0][i] += Lane1(left);
-      outA[1][i] += _mm_cvtss_f32(right);
-      outB[1][i] += Lane1(right);
+      lanes.Tick(LoadFrame(in[i]), m);
+      StoreFrame(_mm_mul_ps(_mm_mul_ps(leftPan, lanes.y), gain), out[0][i]);
+      StoreFrame(_mm_mul_ps(_mm_mul_ps(lanes.y, pan), gain), out[1][i]);
     }
     a.gainIncrement_ = _mm_cvtss_f32(increment);
     b.gainIncrement_ = Lane1(increment);
   }
+  for (int32_t channel = 0; channel < 2; ++channel) AddPair(out[channel], frames, outA[channel], outB[channel]);
   Split(lanes.first, a.left_.first, b.left_.first);
   Split(lanes.second, a.left_.second, b.left_.second);
   a.left_.dc = _mm_cvtss_f32(lanes.dc);
@@ -151,4 +195,19 @@ void FilterFree_c::PairKernel(FilterFree_c& a, FilterFree_c& b, int32_t frames, 
   b.gain_ = Lane1(gain);
   a.left_.last = _mm_cvtss_f32(lanes.y);
   b.left_.last = Lane1(lanes.y);
+}
+
+// Neither copy fuses products, so both round alike; the VEX one spares the
+// register copies two-operand SSE2 needs.
+template <bool kSlope24>
+void FilterFree_c::PairKernelBaseline(FilterFree_c& a, FilterFree_c& b, int32_t frames, const float* inA,
+                                      const float* inB, float* const* outA, float* const* outB) {
+  PairKernel<kSlope24>(a, b, frames, inA, inB, outA, outB);
+}
+
+template <bool kSlope24>
+__attribute__((target("avx"))) void FilterFree_c::PairKernelVex(FilterFree_c& a, FilterFree_c& b, int32_t frames,
+                                                                const float* inA, const float* inB,
+                                                                float* const* outA, float* const* outB) {
+  PairKernel<kSlope24>(a, b, frames, inA, inB, outA, outB);
 }

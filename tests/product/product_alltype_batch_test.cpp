@@ -137,6 +137,82 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
   }
 }
 
+// Streams that move every step (the morph crossing the join both ways,
+// cutoff, resonance, pan and gain swept, now and then a value that is
+// not a number or infinite) give each of two voices' pairs four lanes wide
+// (or two) the output and the state it gives alone.
+class FilterFreeBatchSweepTest : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
+  const int32_t slope = GetParam();
+  constexpr int32_t kFilters = 4;
+  std::vector<std::unique_ptr<FilterFreeRig>> alone;
+  std::vector<std::unique_ptr<FilterFreeRig>> batched;
+  for (int32_t n = 0; n < kFilters; ++n) {
+    alone.push_back(std::make_unique<FilterFreeRig>(kRate));
+    batched.push_back(std::make_unique<FilterFreeRig>(kRate));
+    alone.back()->Start(slope);
+    batched.back()->Start(slope);
+  }
+  // Step k of piece p of filter n; each filter sweeps at its own pace.
+  const auto fill = [&](FilterFreeRig& r, int32_t n, int64_t piece) {
+    for (int32_t k = 0; k < kStreamValues; ++k) {
+      const double at = static_cast<double>(piece * kStreamValues + k) * (0.05 + 0.013 * n);
+      const bool odd = (k + n) % 29 == 7;
+      // Near 3.8 on the circle, then near 0.2, and back: long enough for
+      // the morph to follow.
+      const double side = std::sin(0.6 * at / (1.0 + 0.26 * n)) > 0.0 ? 0.9 : -0.9;
+      r.type[k] = odd ? (n % 2 == 0 ? kNaN : -kInf) : static_cast<float>(side + 0.08 * std::sin(at));
+      r.cutoff[k] = odd && n >= 2 ? kNaN : static_cast<float>(0.5 + 0.55 * std::sin(0.7 * at));
+      r.resonance[k] = static_cast<float>(0.5 + 0.6 * std::cos(0.3 * at));
+      r.pan[k] = odd ? kInf : static_cast<float>(std::sin(1.1 * at));
+      r.gain[k] = odd && n < 2 ? kNaN : static_cast<float>(0.8 + 0.5 * std::cos(at));
+    }
+  };
+  std::vector<float> samples(static_cast<size_t>(kPiece));
+  const auto begin = [&](FilterFreeRig& r, int32_t n, int64_t piece) {
+    fill(r, n, piece);
+    for (int32_t i = 0; i < kPiece; ++i)
+      samples[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.031 + 0.009 * n) * (piece * kPiece + i)));
+    WriteBus(r.in, {samples.data()}, kPiece);
+    r.out.BeginBlock(kPiece);
+  };
+  for (const bool twoLanes : {false, true}) {
+    FilterFreeLanes_c::UseTwoLanesOnly(twoLanes);
+    auto batch = std::make_unique<DravoAlltypeBatch_c>();
+    for (int64_t piece = 0; piece < 12; ++piece) {
+      for (int32_t n = 0; n < kFilters; ++n) {
+        begin(*alone[static_cast<size_t>(n)], n, piece);
+        alone[static_cast<size_t>(n)]->filter.Process(kPiece);
+      }
+      for (int32_t voice = 0; voice < 2; ++voice) {
+        FilterFreeRig& a = *batched[static_cast<size_t>(2 * voice)];
+        FilterFreeRig& b = *batched[static_cast<size_t>(2 * voice + 1)];
+        begin(a, 2 * voice, piece);
+        begin(b, 2 * voice + 1, piece);
+        ASSERT_TRUE(DravoAlltypeBatch_c::ProcessPair(a.filter, b.filter, kPiece, batch.get()));
+      }
+      batch->Flush();
+      for (int32_t n = 0; n < kFilters; ++n) {
+        const FilterFree_c& x = alone[static_cast<size_t>(n)]->filter;
+        const FilterFree_c& y = batched[static_cast<size_t>(n)]->filter;
+        const auto expected = ReadBus(alone[static_cast<size_t>(n)]->out, kPiece);
+        const auto got = ReadBus(batched[static_cast<size_t>(n)]->out, kPiece);
+        for (size_t ch = 0; ch < 2; ++ch)
+          for (size_t i = 0; i < got[ch].size(); ++i)
+            ASSERT_EQ(got[ch][i], expected[ch][i]) << "filter " << n << " channel " << ch << " piece " << piece;
+        ASSERT_EQ(y.GetMorphPosition(), x.GetMorphPosition()) << "filter " << n << " piece " << piece;
+        ASSERT_EQ(y.GetFrequencyCoefficient(), x.GetFrequencyCoefficient()) << "filter " << n;
+        ASSERT_EQ(y.GetFeedback(), x.GetFeedback()) << "filter " << n;
+        ASSERT_EQ(y.GetPanState(), x.GetPanState()) << "filter " << n;
+      }
+    }
+  }
+  FilterFreeLanes_c::UseTwoLanesOnly(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slopes, FilterFreeBatchSweepTest, ::testing::Values(1, 2));
+
 // A pair that does not wait for a flush gives its output at once: the
 // batch holds nothing after a pair it cannot keep, and without AVX holds
 // nothing at all.
