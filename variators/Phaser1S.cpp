@@ -156,12 +156,21 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
                    _mm_mul_ps(variator::ClampSample4(_mm_loadu_ps(in[c] + i)), _mm_set1_ps(kInputScale)));
     for (; i < frames; ++i) dry[c][i] = dsp::ClampSample(in[c][i]) * kInputScale;
   }
-  Chain chain[2];
-  for (int32_t start = 0; start < frames; start += kPhaserTick) {
+  // The weights of a tick are set a tick ahead, while the one before runs:
+  // its frames then read weights stored long before rather than wait for
+  // the stores just made (and for all before them) to land. The sweep
+  // moves as often, in the same order.
+  Chain chains[2][2];
+  const auto setTick = [&](int32_t start, Chain (&chain)[2]) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
     chain[0].Set(gLeft_, sign);
     chain[1].Set(gRight_, sign);
+  };
+  if (frames > 0) setTick(0, chains[0]);
+  for (int32_t start = 0, tick = 0; start < frames; start += kPhaserTick, ++tick) {
+    if (start + kPhaserTick < frames) setTick(start + kPhaserTick, chains[(tick + 1) & 1]);
+    Chain (&chain)[2] = chains[tick & 1];
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
