@@ -218,11 +218,9 @@ void Chorus1_c::PullBack() {
 template <class Out>
 void Chorus1_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
   const bool four = currentParameters_[kMode].GetInt() != 0;
-  if (kWideTaps) {
-    if (io.stereoInput)
-      four ? KernelWide<Out, true, true>(frames, io) : KernelWide<Out, true, false>(frames, io);
-    else
-      four ? KernelWide<Out, false, true>(frames, io) : KernelWide<Out, false, false>(frames, io);
+  // Two taps move only one pair: a vector of two does that as well.
+  if (kWideTaps && four) {
+    io.stereoInput ? KernelWide<Out, true>(frames, io) : KernelWide<Out, false>(frames, io);
     return;
   }
   if (io.stereoInput) {
@@ -238,9 +236,9 @@ void Chorus1_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
   }
 }
 
-template <class Out, bool kStereo, bool kFourTaps>
+template <class Out, bool kStereo>
 __attribute__((target("avx2"), flatten)) void Chorus1_c::KernelWide(int32_t frames, const variator::EffectBlock& io) {
-  Kernel<Out, kStereo, kFourTaps, true>(frames, io);
+  Kernel<Out, kStereo, true, true>(frames, io);
 }
 
 template <class Out, bool kStereo, bool kFourTaps, bool kWide>
@@ -270,25 +268,21 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
 
   int32_t w = writeIndex_;
   if constexpr (kWide) {
+    static_assert(kFourTaps);
     WideTaps taps;
-    // With two taps C and E stand still: they move by 0 and keep their speeds.
-    const double still[4] = {speed_[kA], speed_[kB], 0.0, 0.0};
-    taps.Load(position_, kFourTaps ? speed_ : still);
+    taps.Load(position_, speed_);
     for (int32_t start = 0; start < frames; start += kTick) {
       const double at = w;
       double p[4];
       double v[4];
       taps.Positions(p);
-      taps.Speeds(v);
       const double s0 = static_cast<double>(AdvanceLfo(0) * kMainSweep);
       v[kA] = TapSpeed(at - (1.0 + s0) * d, p[kA]);
       v[kB] = TapSpeed(at - (1.0 - s0) * d, p[kB]);
-      if constexpr (kFourTaps) {
-        const double s1 = static_cast<double>(AdvanceLfo(1) * kSpreadSweep);
-        const double s2 = static_cast<double>(AdvanceLfo(2) * kSpreadSweep);
-        v[kC] = TapSpeed(at - (1.0 - s1) * d1, p[kC]);
-        v[kE] = TapSpeed(at - (1.0 + s2) * d2, p[kE]);
-      }
+      const double s1 = static_cast<double>(AdvanceLfo(1) * kSpreadSweep);
+      const double s2 = static_cast<double>(AdvanceLfo(2) * kSpreadSweep);
+      v[kC] = TapSpeed(at - (1.0 - s1) * d1, p[kC]);
+      v[kE] = TapSpeed(at - (1.0 + s2) * d2, p[kE]);
       taps.SetSpeeds(v);
       const int32_t end = std::min(start + kTick, frames);
       for (int32_t k = start; k < end; ++k) {
@@ -296,18 +290,14 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
         if ((w & mask) == 0) line[mask + 1] = entry[k];
         ++w;
         const __m128 y = taps.Read(line, mask);
-        const __m128 sums = kFourTaps ? _mm_add_ps(y, _mm_movehl_ps(y, y)) : y;
-        _mm_storel_pi(reinterpret_cast<__m64*>(heard + 2 * k), sums);
+        _mm_storel_pi(reinterpret_cast<__m64*>(heard + 2 * k), _mm_add_ps(y, _mm_movehl_ps(y, y)));
         taps.Move();
       }
     }
     Mix<Out, kStereo, kFourTaps>(frames, io, inL, inR, heard);
     writeIndex_ = w;
-    double v[4];
     taps.Positions(position_);
-    taps.Speeds(v);
-    const int32_t moved = kFourTaps ? 4 : 2;
-    for (int32_t t = 0; t < moved; ++t) speed_[t] = v[t];
+    taps.Speeds(speed_);
     return;
   }
   // The taps two to a vector: (A, B) and (C, E), read four at once.
