@@ -14,6 +14,12 @@ inline bool ProcessorHasAvx() {
   return __builtin_cpu_supports("avx");
 }
 
+// Likewise for AVX2 (a lane broadcast across both halves in one step).
+inline bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
 // A 4 x 4 transpose within each half of four vectors of eight: lane j of
 // vector k's half goes to lane k of vector j's half.
 __attribute__((target("avx"), always_inline)) inline void Transpose4x4Halves(__m256 (&v)[4]) {

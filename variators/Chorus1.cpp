@@ -6,6 +6,7 @@
 
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
+#include "variators/AvxVectors.h"
 #include "variators/RingTaps.h"
 #include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
@@ -31,6 +32,31 @@ constexpr int32_t kReachFrames = kTick + 3;
 double TapSpeed(double target, double position) {
   return std::clamp((target - position) * 0.125, kSlowest, kFastest);
 }
+
+const bool kWideTaps = variator::ProcessorHasAvx2();
+
+// The four taps' positions and speeds (A, B, C, E) one vector each, for
+// the kernel compiled for AVX2: its steps inlined there by flattening, so
+// the vectors pass between them only within that one function. Each lane
+// moves as the two-to-a-vector pairs do.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+struct WideTaps {
+  __m256d position;
+  __m256d speed;
+  __attribute__((target("avx"))) void Load(const double* p, const double* v) {
+    position = _mm256_loadu_pd(p);
+    speed = _mm256_loadu_pd(v);
+  }
+  __attribute__((target("avx"))) void SetSpeeds(const double* v) { speed = _mm256_loadu_pd(v); }
+  __attribute__((target("avx"))) void Positions(double* p) const { _mm256_storeu_pd(p, position); }
+  __attribute__((target("avx"))) void Speeds(double* v) const { _mm256_storeu_pd(v, speed); }
+  __attribute__((target("avx"))) void Move() { position = _mm256_add_pd(position, speed); }
+  __attribute__((target("avx2"))) __m128 Read(const float* line, int32_t mask) const {
+    return variator::RingTaps::ReadGuarded(line, mask, position);
+  }
+};
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -192,6 +218,11 @@ void Chorus1_c::PullBack() {
 template <class Out>
 void Chorus1_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
   const bool four = currentParameters_[kMode].GetInt() != 0;
+  // Two taps move only one pair: a vector of two does that as well.
+  if (kWideTaps && four) {
+    io.stereoInput ? KernelWide<Out, true>(frames, io) : KernelWide<Out, false>(frames, io);
+    return;
+  }
   if (io.stereoInput) {
     if (four)
       Kernel<Out, true, true>(frames, io);
@@ -205,7 +236,12 @@ void Chorus1_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
   }
 }
 
-template <class Out, bool kStereo, bool kFourTaps>
+template <class Out, bool kStereo>
+__attribute__((target("avx2"), flatten)) void Chorus1_c::KernelWide(int32_t frames, const variator::EffectBlock& io) {
+  Kernel<Out, kStereo, true, true>(frames, io);
+}
+
+template <class Out, bool kStereo, bool kFourTaps, bool kWide>
 void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   float* const line = line_.Line(0);
   const int32_t mask = mask_;
@@ -231,6 +267,39 @@ void Chorus1_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const float* const entry = kStereo ? entries : inL;
 
   int32_t w = writeIndex_;
+  if constexpr (kWide) {
+    static_assert(kFourTaps);
+    WideTaps taps;
+    taps.Load(position_, speed_);
+    for (int32_t start = 0; start < frames; start += kTick) {
+      const double at = w;
+      double p[4];
+      double v[4];
+      taps.Positions(p);
+      const double s0 = static_cast<double>(AdvanceLfo(0) * kMainSweep);
+      v[kA] = TapSpeed(at - (1.0 + s0) * d, p[kA]);
+      v[kB] = TapSpeed(at - (1.0 - s0) * d, p[kB]);
+      const double s1 = static_cast<double>(AdvanceLfo(1) * kSpreadSweep);
+      const double s2 = static_cast<double>(AdvanceLfo(2) * kSpreadSweep);
+      v[kC] = TapSpeed(at - (1.0 - s1) * d1, p[kC]);
+      v[kE] = TapSpeed(at - (1.0 + s2) * d2, p[kE]);
+      taps.SetSpeeds(v);
+      const int32_t end = std::min(start + kTick, frames);
+      for (int32_t k = start; k < end; ++k) {
+        line[w & mask] = entry[k];
+        if ((w & mask) == 0) line[mask + 1] = entry[k];
+        ++w;
+        const __m128 y = taps.Read(line, mask);
+        _mm_storel_pi(reinterpret_cast<__m64*>(heard + 2 * k), _mm_add_ps(y, _mm_movehl_ps(y, y)));
+        taps.Move();
+      }
+    }
+    Mix<Out, kStereo, kFourTaps>(frames, io, inL, inR, heard);
+    writeIndex_ = w;
+    taps.Positions(position_);
+    taps.Speeds(speed_);
+    return;
+  }
   // The taps two to a vector: (A, B) and (C, E), read four at once.
   __m128d posAB = _mm_setr_pd(position_[kA], position_[kB]);
   __m128d posCE = _mm_setr_pd(position_[kC], position_[kE]);

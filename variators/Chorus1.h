@@ -96,8 +96,12 @@ class Chorus1_c : public VariatorInst_c {
   };
   enum Tap : int32_t { kA = 0, kB = 1, kC = 2, kE = 3 };
 
-  template <class Out, bool kStereo, bool kFourTaps>
+  // kWide (four taps only): the taps' positions in one vector, compiled
+  // into KernelWide for AVX2.
+  template <class Out, bool kStereo, bool kFourTaps, bool kWide = false>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
+  template <class Out, bool kStereo>
+  void KernelWide(int32_t frames, const variator::EffectBlock& io);
   // The block's output from the clamped inputs and the two heard sums of
   // each frame (interleaved).
   template <class Out, bool kStereo, bool kFourTaps>

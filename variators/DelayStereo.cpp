@@ -193,6 +193,30 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
   // The other side's lane in each lane.
   const auto swap = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1)); };
 
+  // The inputs clamped ahead of the frame loop, four frames at a time, as
+  // (left, right) pairs; the echo mixes kept as pairs and the output mixed
+  // after it, four frames at a time. Every input is read before any output
+  // is written, as a frame reads its input before it writes.
+  alignas(16) float pairs[2 * VariatorBase_c::kMaxFrames + 4];
+  alignas(16) float mixes[2 * VariatorBase_c::kMaxFrames + 4];
+  {
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+      const __m128 l = variator::ClampSample4(_mm_loadu_ps(inL + i));
+      const __m128 r = variator::ClampSample4(_mm_loadu_ps(inR + i));
+      _mm_store_ps(pairs + 2 * i, _mm_unpacklo_ps(l, r));
+      _mm_store_ps(pairs + 2 * i + 4, _mm_unpackhi_ps(l, r));
+    }
+    for (; i < frames; ++i) {
+      pairs[2 * i] = dsp::ClampSample(inL[i]);
+      pairs[2 * i + 1] = dsp::ClampSample(inR[i]);
+    }
+  }
+  // The pair of frame k in lanes 0 and 1, zeros above.
+  const auto pair = [](const float* at) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+  };
+
   auto [w, posL, posR, speedL, speedR] = taps_;
   __m128 high = _mm_setr_ps(highLeft_, highRight_, 0.0f, 0.0f);
   __m128 low = _mm_setr_ps(lowLeft_, lowRight_, 0.0f, 0.0f);
@@ -212,7 +236,7 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
 
     const int32_t end = std::min(start + kStereoDelayTick, frames);
     for (int32_t k = start; k < end; ++k) {
-      const __m128 x = variator::ClampSample4(_mm_unpacklo_ps(_mm_load_ss(inL + k), _mm_load_ss(inR + k)));
+      const __m128 x = pair(pairs + 2 * k);
       __m128d whole;
       const __m128i at = _mm_and_si128(variator::RingTaps::Floor2(positions, whole), _mm_set1_epi32(mask));
       const __m128 y = _mm_unpacklo_ps(_mm_load_ss(left + _mm_cvtsi128_si32(at)),
@@ -235,12 +259,28 @@ void DelayStereo_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool
       low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(y, high), low), c2));
       const __m128 mix = _mm_add_ps(_mm_mul_ps(low, same), _mm_mul_ps(swap(low), cross));
       if constexpr (kFiltersInLoop) write(kCross ? mix : low);
-      const __m128 out = _mm_add_ps(_mm_mul_ps(mix, wet), x);
-      Out::Put(outL, _mm_cvtss_f32(out));
-      Out::Put(outR, _mm_cvtss_f32(swap(out)));
+      _mm_storel_pi(reinterpret_cast<__m64*>(mixes + 2 * k), mix);
       ++w;
       positions = _mm_add_pd(positions, speeds);
     }
+  }
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    const __m128 m0 = _mm_load_ps(mixes + 2 * i);
+    const __m128 m1 = _mm_load_ps(mixes + 2 * i + 4);
+    const __m128 x0 = _mm_load_ps(pairs + 2 * i);
+    const __m128 x1 = _mm_load_ps(pairs + 2 * i + 4);
+    const __m128 mixL = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 mixR = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 xL = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 xR = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1));
+    Out::Put4(outL, _mm_add_ps(_mm_mul_ps(mixL, wet), xL));
+    Out::Put4(outR, _mm_add_ps(_mm_mul_ps(mixR, wet), xR));
+  }
+  for (; i < frames; ++i) {
+    const __m128 out = _mm_add_ps(_mm_mul_ps(pair(mixes + 2 * i), wet), pair(pairs + 2 * i));
+    Out::Put(outL, _mm_cvtss_f32(out));
+    Out::Put(outR, _mm_cvtss_f32(swap(out)));
   }
 
   _mm_storel_pd(&posL, positions);

@@ -6,6 +6,7 @@
 
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
+#include "variators/AvxVectors.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/PhaserChain.h"
 #include "variators/SampleVectors.h"
@@ -19,6 +20,7 @@ constexpr int32_t kPhaserTick = VariatorBase_c::kStepFrames;
 constexpr float kInputScale = 0.05f;
 // Feedback sign: just below 1, so the loop gain never reaches it.
 constexpr float kSign = 0.998f;
+const bool kWideChain = variator::ProcessorHasAvx2();
 
 // Clips a chain output (the feedback sign already applied) for the
 // feedback and the mix. The clip's bounds are met only by loud resonances:
@@ -134,10 +136,10 @@ void Phaser1S_c::Sweep(float v, float increment) {
 // kChained: the left output is the right input's buffer (a one-channel
 // input processed in place), so the right side takes in what the left has
 // just put out, frame by frame, as it always has.
-template <class Out, int32_t kStages, bool kChained>
+template <class Out, int32_t kStages, bool kChained, bool kWide>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   using Chain = PhaserChain<kStages>;
-  typename Chain::State state[2];
+  std::conditional_t<kWide, typename Chain::WideState, typename Chain::State> state[2];
   for (int32_t c = 0; c < 2; ++c) Chain::Load(state[c], memory_[c]);
   float clipped[2] = {clipped_[0], clipped_[1]};
   const float feedback = feedback_;
@@ -154,12 +156,21 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
                    _mm_mul_ps(variator::ClampSample4(_mm_loadu_ps(in[c] + i)), _mm_set1_ps(kInputScale)));
     for (; i < frames; ++i) dry[c][i] = dsp::ClampSample(in[c][i]) * kInputScale;
   }
-  Chain chain[2];
-  for (int32_t start = 0; start < frames; start += kPhaserTick) {
+  // The weights of a tick are set a tick ahead, while the one before runs:
+  // its frames then read weights stored long before rather than wait for
+  // the stores just made (and for all before them) to land. The sweep
+  // moves as often, in the same order.
+  Chain chains[2][2];
+  const auto setTick = [&](int32_t start, Chain (&chain)[2]) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
     chain[0].Set(gLeft_, sign);
     chain[1].Set(gRight_, sign);
+  };
+  if (frames > 0) setTick(0, chains[0]);
+  for (int32_t start = 0, tick = 0; start < frames; start += kPhaserTick, ++tick) {
+    if (start + kPhaserTick < frames) setTick(start + kPhaserTick, chains[(tick + 1) & 1]);
+    Chain (&chain)[2] = chains[tick & 1];
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
@@ -191,10 +202,23 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   }
 }
 
+// Its helpers, the chain's steps among them, inlined here under its target.
+template <class Out, int32_t kStages, bool kChained>
+__attribute__((target("avx2"), flatten)) void Phaser1S_c::KernelWide(int32_t frames,
+                                                                    const variator::EffectBlock& io) {
+  Kernel<Out, kStages, kChained, true>(frames, io);
+}
+
 template <class Out>
 void Phaser1S_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
   const bool chained = io.outLeft == io.inRight;
   const auto run = [&]<int32_t kStages>() {
+    if constexpr (PhaserChain<kStages>::kWide) {
+      if (kWideChain) {
+        chained ? KernelWide<Out, kStages, true>(frames, io) : KernelWide<Out, kStages, false>(frames, io);
+        return;
+      }
+    }
     if (chained)
       Kernel<Out, kStages, true>(frames, io);
     else

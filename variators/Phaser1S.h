@@ -76,8 +76,12 @@ class Phaser1S_c : public VariatorInst_c {
   void DeriveFromParameters() override;
 
  private:
-  template <class Out, int32_t kStages, bool kChained>
+  // kWide: the chain's eight lanes in one vector (PhaserChain::kWide),
+  // compiled into KernelWide for AVX2.
+  template <class Out, int32_t kStages, bool kChained, bool kWide = false>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
+  template <class Out, int32_t kStages, bool kChained>
+  void KernelWide(int32_t frames, const variator::EffectBlock& io);
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io);
   // The sweep coefficients for LFO value v heading the way of its increment.

@@ -16,8 +16,13 @@
 // The sums keep the state in registers from frame to frame (State), and
 // give the output from a scalar sum, so the feedback loop through the
 // output passes no store, broadcast or lane extraction.
+//
+// Four to seven stages fill eight lanes: where the processor has AVX2 they
+// run in one vector of eight (WideState, StepWide), half the products and
+// sums of two vectors of four, lane by lane the same operations, so the
+// same output to the bit.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +91,42 @@ class PhaserChain {
     }
   }
 
+  static constexpr bool kWide = kSums && kLanes == 8;
+  struct WideState {
+    __m256 lanes;
+  };
+  __attribute__((target("avx"))) static void Load(WideState& s, const float* memories) {
+    alignas(32) float lanes[8] = {};
+    for (int32_t k = 0; k < K; ++k) lanes[k] = memories[k];
+    s.lanes = _mm256_load_ps(lanes);
+  }
+  __attribute__((target("avx"))) static void Save(const WideState& s, float* memories) {
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, s.lanes);
+    for (int32_t k = 0; k < K; ++k) memories[k] = lanes[k];
+  }
+
+  // Step on the eight lanes at once (kWide only; AVX2).
+  __attribute__((target("avx2"))) float Step(WideState& state, float x0) const {
+    static_assert(kWide);
+    __m256 even = _mm256_setzero_ps();
+    __m256 odd = _mm256_setzero_ps();
+    // Memory j's terms, broadcast from its lane, in the order Step adds them.
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < K; ++j) {
+      const __m256 term =
+          _mm256_mul_ps(_mm256_load_ps(column_[j]), _mm256_permutevar8x32_ps(state.lanes, _mm256_set1_epi32(j)));
+      if (j % 2 == 0)
+        even = _mm256_add_ps(even, term);
+      else
+        odd = _mm256_add_ps(odd, term);
+    }
+    const __m256 sums = _mm256_add_ps(even, odd);
+    state.lanes = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_load_ps(feed_), _mm256_set1_ps(x0)));
+    const __m128 s = _mm256_extractf128_ps(sums, 1);
+    return _mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, K % 4))) + feed_[K] * x0;
+  }
+
   // One frame: the memories in `state` move on by input x_0; returns the
   // chain's output times the scale.
   float Step(State& state, float x0) const {
@@ -131,8 +172,8 @@ class PhaserChain {
     }
   }
 
-  alignas(16) float column_[K][kLanes] = {};
-  alignas(16) float feed_[kLanes] = {};
+  alignas(32) float column_[K][kLanes] = {};
+  alignas(32) float feed_[kLanes] = {};
   float g_ = 0.0f;
   float h_ = 1.0f;
   float scale_ = 1.0f;

@@ -6,7 +6,7 @@
 // sum). Positions must lie within +-2^50; the rounding mode must be the
 // default (to nearest), as on every audio thread here.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 
@@ -24,6 +24,11 @@ struct RingTaps {
                                           _mm_cvtpd_ps(_mm_sub_pd(second, whole1)));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(_mm_unpacklo_epi64(i0, i1), _mm_set1_epi32(mask)));
+    return Blend(line, at, fraction);
+  }
+
+  // Each tap's entry at[t] and the one after it, weighed by its fraction.
+  __attribute__((always_inline)) static __m128 Blend(const float* line, const int32_t* at, __m128 fraction) {
     const auto pair = [line](int32_t i) {
       return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + i)));
     };
@@ -33,6 +38,24 @@ struct RingTaps {
     const __m128 a = _mm_movelh_ps(low, high);
     const __m128 b = _mm_movehl_ps(high, low);
     return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fraction), a), _mm_mul_ps(fraction, b));
+  }
+
+  // ReadGuarded of the four positions in one vector (AVX2 callers): the
+  // same floors, fractions and reads lane by lane, so the same taps to the bit.
+  __attribute__((target("avx2"))) static __m128 ReadGuarded(const float* line, int32_t mask,
+                                                           const __m256d& positions) {
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d shifted = _mm256_add_pd(positions, magic);
+    const __m256d nearest = _mm256_sub_pd(shifted, magic);
+    const __m256d over = _mm256_cmp_pd(nearest, positions, _CMP_GT_OS);
+    const __m256d whole = _mm256_sub_pd(nearest, _mm256_and_pd(over, _mm256_set1_pd(1.0)));
+    const __m256i index = _mm256_add_epi32(_mm256_castpd_si256(shifted), _mm256_castpd_si256(over));
+    const __m128i low = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(positions, whole));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(low, _mm_set1_epi32(mask)));
+    return Blend(line, at, fraction);
   }
 
   // The two taps in lanes 0 and 1 (2 and 3 hold nothing of use).

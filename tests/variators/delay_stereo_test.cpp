@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <ostream>
 
 #include "tests/variators/effect_support.h"
@@ -317,6 +319,40 @@ TEST(StereoDelayPullBackTest, TheWriteIndexStepsBackAndTheEchoesKeepTheirTime) {
     const int64_t at = k * kPeriod;
     EXPECT_EQ(PeakFrame(bench.out[0], at + 1, at + kPeriod) - at, 2205) << k;
     EXPECT_EQ(PeakFrame(bench.out[1], at + 1, at + kPeriod) - at, 4410) << k;
+  }
+}
+
+// The output does not depend on how the host cuts the block: pieces of one
+// frame, of a few and of many give the same samples, for each kernel
+// (crossdelay, filters in the loop). Seated at the start, the reads move at
+// exactly one frame a frame, so no glide tells the cuts apart.
+TEST(StereoDelayPieceTest, OutputDoesNotDependOnThePieceSize) {
+  for (int32_t variant = 0; variant < 4; ++variant) {
+    const auto render = [&](int32_t piece) {
+      EffectBench bench;
+      // The replacing twin: the bus's near-silent fill, laid afresh each
+      // piece, stays out of the output.
+      DelayStereoR_c fx;
+      bench.Start(fx);
+      Prepare(fx, 3, 5, 70);
+      Put(fx, S::kCrossdelay, variant / 2);
+      Put(fx, S::kFiltersInFeedback, variant % 2);
+      Put(fx, S::kStereo, 30);
+      bench.Render(3000, Noise(0.5f, true), true, piece);
+      return bench.out;
+    };
+    const Stereo single = render(1);
+    ASSERT_GT(WindowPeak(single[1], 2000, 3000), 0.05);
+    for (int32_t piece : {7, 64, 256}) {
+      const Stereo cut = render(piece);
+      for (size_t side = 0; side < 2; ++side) {
+        ASSERT_EQ(cut[side].size(), single[side].size());
+        const auto at = std::mismatch(single[side].begin(), single[side].end(), cut[side].begin()).first -
+                        single[side].begin();
+        EXPECT_EQ(at, static_cast<std::ptrdiff_t>(single[side].size()))
+            << "variant " << variant << " piece " << piece << " side " << side << " first differs at " << at;
+      }
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "variators/AvxVectors.h"
 #include "variators/PhaserChain.h"
 
 namespace phaser_chain_test {
@@ -79,6 +80,40 @@ constexpr ChainCase kCorners[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Corners, PhaserChainTest, ::testing::ValuesIn(kCorners),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The eight lanes in one vector against two of four: the same outputs and
+// memories to the bit, frame after frame and across a change of corner.
+template <int32_t K>
+void ExpectWideStepsMatch() {
+  static_assert(PhaserChain<K>::kWide);
+  PhaserChain<K> chain;
+  float start[K];
+  for (int32_t k = 0; k < K; ++k) start[k] = 0.3f - 0.1f * static_cast<float>(k);
+  typename PhaserChain<K>::State narrow;
+  typename PhaserChain<K>::WideState wide;
+  PhaserChain<K>::Load(narrow, start);
+  PhaserChain<K>::Load(wide, start);
+  uint32_t seed = 7;
+  for (int32_t frame = 0; frame < 600; ++frame) {
+    if (frame % 8 == 0) chain.Set(0.02f + 0.001f * static_cast<float>(frame), frame % 16 == 0 ? -0.998f : 0.998f);
+    seed = seed * 1664525u + 1013904223u;
+    const float x0 = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    ASSERT_EQ(chain.Step(narrow, x0), chain.Step(wide, x0)) << K << " stages, frame " << frame;
+  }
+  float a[K];
+  float b[K];
+  PhaserChain<K>::Save(narrow, a);
+  PhaserChain<K>::Save(wide, b);
+  for (int32_t k = 0; k < K; ++k) EXPECT_EQ(a[k], b[k]) << K << " stages, memory " << k;
+}
+
+TEST(PhaserChainWideTest, OneVectorOfEightGivesWhatTwoOfFourGive) {
+  if (!variator::ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  ExpectWideStepsMatch<4>();
+  ExpectWideStepsMatch<5>();
+  ExpectWideStepsMatch<6>();
+  ExpectWideStepsMatch<7>();
+}
 
 TEST(PhaserChainSetTest, ANewCornerReplacesEveryWeight) {
   // Weights left from a first corner must not leak into the second.
