@@ -547,11 +547,15 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   for (CopyState& s : saved_) s.edgePosition = 0;
 }
 
-void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const {
-  const double g = ModulatedIncrement(pitch, baseIncrement);
+void OscAnalog4_c::StartCopy(int32_t copy, float pitch, float aux) {
+  CopyState& s = running_;
+  const double g = ModulatedIncrement(pitch, baseIncrement_[copy]);
   s.modIncrement = g;
-  s.tickPitch = std::numeric_limits<float>::quiet_NaN();
   s.pulseWidth = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+  // Made as the piece's first tick makes them from the same values: that
+  // tick finds them made (a NaN pitch is made again, as at every tick).
+  s.tickPitch = pitch;
+  std::memcpy(&tickAuxBits_, &aux, sizeof tickAuxBits_);
   const double q = FoldPulse(s.pulseWidth, g);
   s.firstIncrement = g / q;
   s.secondIncrement = g / (2.0 - q);
@@ -569,6 +573,7 @@ void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIn
     double morph;
   } at{&s, morph_};
   EnterSegment(at);
+  pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
 }
 
 template <int kInput, bool kHeld>
@@ -664,13 +669,18 @@ const float* OscAnalog4_c::PieceHeldValues(int32_t frames, float (&standing)[4])
 }
 
 bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy, const float* values) {
-  if (!values || ((pieceFlags_ >> copy) & 1) != 0 || OwesSegmentChange()) return false;
+  if (!values || OwesSegmentChange()) return false;
   InBuffer2_c* const bus = patchLinkA_;
   if (!bus) return false;
   // The copies before this one have written the bus: it is no longer empty.
   float* out = bus->OpenEndedWriteOfEmpty();
   if (!out) out = bus->OpenEndedMonoWrite();
   if (!out) return false;
+  // A fresh copy's start from the held values, which are the streams'
+  // first: the general render's start from the same values, and its held
+  // ticks would make nothing more (a note's first piece of 32 fresh
+  // voices, five copies each, otherwise takes the general render).
+  if ((pieceFlags_ >> copy) & 1) StartCopy(copy, values[1], values[2]);
   RenderHeld(frames, out, values, copy);
   return true;
 }
@@ -711,11 +721,8 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   r.frame = 0;
   r.left = frames;
   r.out = out;
-  if ((pieceFlags_ >> copy) & 1) {
-    // The piece's first tick sets the gain before any frame plays.
-    StartCopy(running_, r.pitch[0], r.aux[0], baseIncrement_[copy]);
-    pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
-  }
+  // The piece's first tick sets the gain before any frame plays.
+  if ((pieceFlags_ >> copy) & 1) StartCopy(copy, r.pitch[0], r.aux[0]);
   // An input bus that cannot be read as mono counts as no input. Through
   // a local: the input's address handed out would keep the whole run in
   // memory.
