@@ -509,9 +509,13 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
   running_.secondSegment = false;
   running_.cycleMade = false;
   pieceFlags_ |= (1u << kCopies) - 1;
+  // One row of draws, the thread's random state looked up once: the same
+  // draws in the same order as one at a time.
+  float draws[kCopies];
+  OsLib_c::RandomUnits(draws, kCopies);
   for (int32_t c = 0; c < kCopies; ++c) {
     CopyState& s = saved_[c];
-    s.phase = static_cast<double>(OsLib_c::RandomUnit() * randomSpan * 2.0f);
+    s.phase = static_cast<double>(draws[c] * randomSpan * 2.0f);
     s.increment = 1.0;
     s.rate = 1.0f;
     s.pulseWidth = 1.0;
@@ -523,7 +527,8 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
 }
 
 void OscAnalog4_c::TakeNoteDraws() {
-  for (int32_t c = 0; c < kCopies; ++c) OsLib_c::RandomUnit();
+  float draws[kCopies];
+  OsLib_c::RandomUnits(draws, kCopies);
 }
 
 void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
