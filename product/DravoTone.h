@@ -410,8 +410,8 @@ class DravoTone_c : public Tone_c {
   uint8_t modulesSpare_ = 0;
   uint16_t moduleSwitches_ = 0;
   // Bit i: child i is a layer's generator or a path's filter, which a note
-  // start passes by where its layer or path plays another (found at the
-  // first note start; the children never change).
+  // start passes by where its layer or path plays another (found as the
+  // voice is made: the children never change).
   uint64_t choiceChildren_ = 0;
   // The word of the three above, and its value where the plain set is known
   // as of the epoch read.

@@ -155,7 +155,6 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
   // where a search of the passed-by list for every child cost more than a
   // module's own start.
   // Measured by bench_product NoteOn.
-  if (choiceChildren_ == 0) choiceChildren_ = FindChoiceChildren();
   const Part_c* const chosen[] = {activeGenerator_[0], activeGenerator_[1], activeGenerator_[2],
                                   activeGenerator_[3], activeFilter_[0],    activeFilter_[1]};
   static_assert(std::size(chosen) == kLayers + kPaths);
