@@ -64,6 +64,12 @@ struct OscAnalog4_c::Run {
   float gain;
   int32_t frame;
   int32_t left;
+  static constexpr bool kGainTicks = false;
+};
+
+// A held run whose ticks still read the amplitude (GainTicks).
+struct OscAnalog4_c::GainRun : Run {
+  static constexpr bool kGainTicks = true;
 };
 
 namespace {
@@ -143,10 +149,16 @@ __attribute__((always_inline)) inline void HeldTick(R& r, const float* values, c
   auxBits = bits;
 }
 
-// With held values every tick makes what the piece's first made of them.
+// With held values every tick makes what the piece's first made of them;
+// with a moving amplitude (a GainRun) it reads the gain, and nothing more.
 template <bool kHeld, class R>
 inline void Tick(R& r) {
-  if constexpr (!kHeld) FullTick(r);
+  if constexpr (!kHeld) {
+    FullTick(r);
+  } else if constexpr (R::kGainTicks) {
+    r.gain = dsp::ClampSample(*r.amp);
+    ++r.amp;
+  }
 }
 
 inline float FmRate(float x) {
@@ -398,6 +410,10 @@ inline void EdgeKernel(R& r) {
 
 }  // namespace
 
+namespace {
+bool Stands(const float* stream, int32_t n);
+}  // namespace
+
 OscAnalog4_c::OscAnalog4_c() : Generator_c(false) {
   SetSampleRate(44100.0f);
 }
@@ -581,8 +597,8 @@ void OscAnalog4_c::StartCopy(int32_t copy, float pitch, float aux) {
   pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
 }
 
-template <int kInput, bool kHeld>
-void OscAnalog4_c::RenderRun(Run& r) {
+template <int kInput, bool kHeld, class R>
+void OscAnalog4_c::RenderRun(R& r) {
   while (r.left > 0) {
     // Only a segment change with an edge table sets a position that plays.
     if (r.s->edgePosition >= kEdgeStep) {
@@ -742,7 +758,7 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kAmpMod, false>(r);
       break;
     default:
-      RenderRun<Generator_c::kNoInput, false>(r);
+      if (!GainTicks(r, frames)) RenderRun<Generator_c::kNoInput, false>(r);
       break;
   }
   if (!ended) CloseMonoOutput();
@@ -750,6 +766,28 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   // where the stream stands.
   std::memcpy(&tickAuxBits_, r.aux - 1, sizeof tickAuxBits_);
   return false;
+}
+
+bool OscAnalog4_c::GainTicks(Run& r, int32_t frames) {
+  // A note's first pieces: its pitch and auxiliary value stand (to the bit)
+  // while the amplitude's attack moves. The first tick makes what every
+  // later one would find made, and those read the gain alone. A NaN pitch
+  // is made at every tick: the full ticks keep it.
+  // Measured by bench_product NoteOn.
+  const int32_t ticks = (frames + 7) / 8;
+  const float pitch = r.pitch[0];
+  if (!(pitch == pitch) || !Stands(r.pitch, ticks) || !Stands(r.aux, ticks)) return false;
+  if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
+  SetPulseWidth(r, static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting);
+  GainRun g;
+  static_cast<Run&>(g) = r;
+  RenderRun<Generator_c::kNoInput, true>(g);
+  // As the full ticks leave them: the last tick's auxiliary value, the
+  // standing one, just before.
+  r.amp = g.amp;
+  r.pitch += ticks;
+  r.aux += ticks;
+  return true;
 }
 
 bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held, int32_t copy) {

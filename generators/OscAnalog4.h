@@ -128,10 +128,15 @@ class OscAnalog4_c : public Generator_c {
 
  private:
   struct Run;
+  struct GainRun;
   // kHeld: the streams hold their values through the piece and the piece's
-  // first tick is made (RenderHeld): the later ticks have nothing to do.
-  template <int kInput, bool kHeld>
-  void RenderRun(Run& run);
+  // first tick is made (RenderHeld): the later ticks have nothing to do,
+  // or read the gain alone (a GainRun).
+  template <int kInput, bool kHeld, class R>
+  void RenderRun(R& run);
+  // The general render's piece without input where only the amplitude
+  // moves, on gain ticks; false where another stream moves.
+  bool GainTicks(Run& run, int32_t frames);
   // RenderCopy's held piece (values: the amplitude's slot of the hold), the
   // output open.
   __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values, int32_t copy);
