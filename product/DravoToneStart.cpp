@@ -161,7 +161,8 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
   for (int32_t i = 0; i < childCount_; ++i) {
     Part_c* child = children_[i];
     if (child == nullptr || !child->IsActive()) continue;
-    if (((choiceChildren_ >> i) & 1) == 0 || std::find(std::begin(chosen), std::end(chosen), child) != std::end(chosen)) {
+    if (((choiceChildren_ >> i) & 1) == 0 ||
+        std::find(std::begin(chosen), std::end(chosen), child) != std::end(chosen)) {
       child->NoteOn(instrument, note, flag, legato);
       continue;
     }
