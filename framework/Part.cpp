@@ -299,6 +299,9 @@ void Part_c::SetKeyTrackCentre(int32_t key) {
 void Part_c::ApplyKeyTracking(float* value, float amount) {
   if (!value) return;
   const float exponent = amount * keyFactor_ * 8.0f;
+  // No tracking (the usual amount, and the centre key) scales by exactly 1:
+  // the power, a library call, is left out of most note starts.
+  if (exponent == 0.0f) return;
   *value *= static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
 }
 

@@ -64,6 +64,12 @@ struct OscAnalog4_c::Run {
   float gain;
   int32_t frame;
   int32_t left;
+  static constexpr bool kGainTicks = false;
+};
+
+// A held run whose ticks still read the amplitude (GainTicks).
+struct OscAnalog4_c::GainRun : Run {
+  static constexpr bool kGainTicks = true;
 };
 
 namespace {
@@ -143,11 +149,22 @@ __attribute__((always_inline)) inline void HeldTick(R& r, const float* values, c
   auxBits = bits;
 }
 
-// With held values every tick makes what the piece's first made of them.
+// With held values every tick makes what the piece's first made of them;
+// with a moving amplitude (a GainRun) it reads the gain, and nothing more.
 template <bool kHeld, class R>
 inline void Tick(R& r) {
-  if constexpr (!kHeld) FullTick(r);
+  if constexpr (!kHeld) {
+    FullTick(r);
+  } else if constexpr (R::kGainTicks) {
+    r.gain = dsp::ClampSample(*r.amp);
+    ++r.amp;
+  }
 }
+
+// Runs of frames without a tick between them (HeldTicks, HeldEdge) only
+// where no tick reads anything: a GainRun's ticks read the gain.
+template <int kInput, bool kHeld, class R>
+inline constexpr bool kTickFree = kHeld && kInput == Generator_c::kNoInput && !R::kGainTicks;
 
 inline float FmRate(float x) {
   x = dsp::ClampSample(x);
@@ -423,7 +440,7 @@ inline void RampKernel(R& r, Motion& m) {
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
-    if (kHeld && kInput == Generator_c::kNoInput && n == 8)
+    if (kTickFree<kInput, kHeld, R> && n == 8)
       HeldTicks(m, r.gain);
     else if (kInput != Generator_c::kRateMod && n == 8)
       RampTick<kInput>(m, r.gain);
@@ -473,7 +490,7 @@ inline void EdgeKernel(R& r, Motion& m) {
   const float offset = m.edgeOffset;
   bool changed = false;
   float x = 0.0f;
-  if constexpr (kHeld && kInput == Generator_c::kNoInput) {
+  if constexpr (kTickFree<kInput, kHeld, R>) {
     if (HeldEdge(m, edge, position, r.gain)) {
       // The segment change the last frame's step owes falls to the ramp
       // that follows, as where the frame loop ends the edge.
@@ -501,6 +518,10 @@ inline void EdgeKernel(R& r, Motion& m) {
   }
 }
 
+}  // namespace
+
+namespace {
+bool Stands(const float* stream, int32_t n);
 }  // namespace
 
 OscAnalog4_c::OscAnalog4_c() : Generator_c(false) {
@@ -616,9 +637,13 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
   running_.secondSegment = false;
   running_.cycleMade = false;
   pieceFlags_ |= (1u << kCopies) - 1;
+  // One row of draws, the thread's random state looked up once: the same
+  // draws in the same order as one at a time.
+  float draws[kCopies];
+  OsLib_c::RandomUnits(draws, kCopies);
   for (int32_t c = 0; c < kCopies; ++c) {
     CopyState& s = saved_[c];
-    s.phase = static_cast<double>(OsLib_c::RandomUnit() * randomSpan * 2.0f);
+    s.phase = static_cast<double>(draws[c] * randomSpan * 2.0f);
     s.increment = 1.0;
     s.rate = 1.0f;
     s.pulseWidth = 1.0;
@@ -630,7 +655,8 @@ void OscAnalog4_c::ResetCopies(float randomSpan) {
 }
 
 void OscAnalog4_c::TakeNoteDraws() {
-  for (int32_t c = 0; c < kCopies; ++c) OsLib_c::RandomUnit();
+  float draws[kCopies];
+  OsLib_c::RandomUnits(draws, kCopies);
 }
 
 void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
@@ -654,11 +680,15 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   for (CopyState& s : saved_) s.edgePosition = 0;
 }
 
-void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const {
-  const double g = ModulatedIncrement(pitch, baseIncrement);
+void OscAnalog4_c::StartCopy(int32_t copy, float pitch, float aux) {
+  CopyState& s = running_;
+  const double g = ModulatedIncrement(pitch, baseIncrement_[copy]);
   s.modIncrement = g;
-  s.tickPitch = std::numeric_limits<float>::quiet_NaN();
   s.pulseWidth = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+  // Made as the piece's first tick makes them from the same values: that
+  // tick finds them made (a NaN pitch is made again, as at every tick).
+  s.tickPitch = pitch;
+  std::memcpy(&tickAuxBits_, &aux, sizeof tickAuxBits_);
   const double q = FoldPulse(s.pulseWidth, g);
   s.firstIncrement = g / q;
   s.secondIncrement = g / (2.0 - q);
@@ -676,10 +706,11 @@ void OscAnalog4_c::StartCopy(CopyState& s, float pitch, float aux, double baseIn
     double morph;
   } at{&s, morph_};
   EnterSegment(at);
+  pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
 }
 
-template <int kInput, bool kHeld>
-void OscAnalog4_c::RenderRun(Run& r) {
+template <int kInput, bool kHeld, class R>
+void OscAnalog4_c::RenderRun(R& r) {
   Motion m(r);
   while (m.left > 0) {
     // Only a segment change with an edge table sets a position that plays.
@@ -773,13 +804,18 @@ const float* OscAnalog4_c::PieceHeldValues(int32_t frames, float (&standing)[4])
 }
 
 bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy, const float* values) {
-  if (!values || ((pieceFlags_ >> copy) & 1) != 0 || OwesSegmentChange()) return false;
+  if (!values || OwesSegmentChange()) return false;
   InBuffer2_c* const bus = patchLinkA_;
   if (!bus) return false;
   // The copies before this one have written the bus: it is no longer empty.
   float* out = bus->OpenEndedWriteOfEmpty();
   if (!out) out = bus->OpenEndedMonoWrite();
   if (!out) return false;
+  // A fresh copy's start from the held values, which are the streams'
+  // first: the general render's start from the same values, and its held
+  // ticks would make nothing more (a note's first piece of 32 fresh
+  // voices, five copies each, otherwise takes the general render).
+  if ((pieceFlags_ >> copy) & 1) StartCopy(copy, values[1], values[2]);
   RenderHeld(frames, out, values, copy);
   return true;
 }
@@ -820,11 +856,8 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   r.frame = 0;
   r.left = frames;
   r.out = out;
-  if ((pieceFlags_ >> copy) & 1) {
-    // The piece's first tick sets the gain before any frame plays.
-    StartCopy(running_, r.pitch[0], r.aux[0], baseIncrement_[copy]);
-    pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
-  }
+  // The piece's first tick sets the gain before any frame plays.
+  if ((pieceFlags_ >> copy) & 1) StartCopy(copy, r.pitch[0], r.aux[0]);
   // An input bus that cannot be read as mono counts as no input. Through
   // a local: the input's address handed out would keep the whole run in
   // memory.
@@ -839,7 +872,7 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kAmpMod, false>(r);
       break;
     default:
-      RenderRun<Generator_c::kNoInput, false>(r);
+      if (!GainTicks(r, frames)) RenderRun<Generator_c::kNoInput, false>(r);
       break;
   }
   if (!ended) CloseMonoOutput();
@@ -847,6 +880,30 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   // where the stream stands.
   std::memcpy(&tickAuxBits_, r.aux - 1, sizeof tickAuxBits_);
   return false;
+}
+
+bool OscAnalog4_c::GainTicks(Run& r, int32_t frames) {
+  // A note's first pieces: its pitch and auxiliary value stand (to the bit)
+  // while the amplitude's attack moves. The first tick makes what every
+  // later one would find made, and those read the gain alone. A NaN pitch
+  // is made at every tick: the full ticks keep it. A segment change owed
+  // from the piece before comes before the first tick there, as on the
+  // held path.
+  // Measured by bench_product NoteOn.
+  const int32_t ticks = (frames + 7) / 8;
+  const float pitch = r.pitch[0];
+  if (!(pitch == pitch) || OwesSegmentChange() || !Stands(r.pitch, ticks) || !Stands(r.aux, ticks)) return false;
+  if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
+  SetPulseWidth(r, static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting);
+  GainRun g;
+  static_cast<Run&>(g) = r;
+  RenderRun<Generator_c::kNoInput, true>(g);
+  // As the full ticks leave them: the last tick's auxiliary value, the
+  // standing one, just before.
+  r.amp = g.amp;
+  r.pitch += ticks;
+  r.aux += ticks;
+  return true;
 }
 
 bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held, int32_t copy) {

@@ -129,10 +129,15 @@ class OscAnalog4_c : public Generator_c {
 
  private:
   struct Run;
+  struct GainRun;
   // kHeld: the streams hold their values through the piece and the piece's
-  // first tick is made (RenderHeld): the later ticks have nothing to do.
-  template <int kInput, bool kHeld>
-  void RenderRun(Run& run);
+  // first tick is made (RenderHeld): the later ticks have nothing to do,
+  // or read the gain alone (a GainRun).
+  template <int kInput, bool kHeld, class R>
+  void RenderRun(R& run);
+  // The general render's piece without input where only the amplitude
+  // moves, on gain ticks; false where another stream moves.
+  bool GainTicks(Run& run, int32_t frames);
   // RenderCopy's held piece (values: the amplitude's slot of the hold), the
   // output open.
   __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values, int32_t copy);
@@ -149,8 +154,9 @@ class OscAnalog4_c : public Generator_c {
   // bit) through the ticks the piece reads, copied to standing (word 0 the
   // spare the held tick's load takes); null where neither.
   const float* PieceHeldValues(int32_t frames, float (&standing)[4]) const;
-  // A copy's piece on the held path where values hold and its start is
-  // made (the output may hold the copies before); false where not.
+  // A copy's piece on the held path where values hold, a fresh copy
+  // started from them (the output may hold the copies before); false
+  // where not.
   bool RenderHeldCopy(int32_t frames, int32_t copy, const float* values);
   // RenderCopy's every other piece: held where its streams stand, else
   // the general render.
@@ -159,7 +165,9 @@ class OscAnalog4_c : public Generator_c {
   __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
-  void StartCopy(CopyState& s, float pitch, float aux, double baseIncrement) const;
+  // Copy's start on the running state from its piece's first stream
+  // values, as that piece's first tick makes them.
+  void StartCopy(int32_t copy, float pitch, float aux);
   // kNotPlain anew from ready_ and the input mode.
   void SetPlain();
 

@@ -198,6 +198,7 @@ void DravoTone_c::RegisterChildren() {
   }
   SetChild(kChildDistortion, &distortion_);
   for (int32_t i = 0; i < 4; ++i) SetChild(kChildPan51 + i, &pan51_[i]);
+  choiceChildren_ = FindChoiceChildren();
 }
 
 void DravoTone_c::RegisterDestinations() {

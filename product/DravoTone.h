@@ -260,6 +260,7 @@ class DravoTone_c : public Tone_c {
   void RegisterInstrumentSources(Instrument_c& instrument);
   void RunLfosFree(const Parameter_c* p, const Instrument_c& instrument);
   void StartModules(int32_t instrument, Note_c note, bool flag, bool legato) override;
+  uint64_t FindChoiceChildren();
   // The set's globals when the set reaches the last of them, else null.
   const Parameter_c* NoteGlobals() const;
   // A layer's generators by type number (no loop sampler past kLoopLayers).
@@ -420,6 +421,10 @@ class DravoTone_c : public Tone_c {
   bool modulesKnown_ = false;
   uint8_t modulesSpare_ = 0;
   uint16_t moduleSwitches_ = 0;
+  // Bit i: child i is a layer's generator or a path's filter, which a note
+  // start passes by where its layer or path plays another (found as the
+  // voice is made: the children never change).
+  uint64_t choiceChildren_ = 0;
   // The word of the three above, and its value where the plain set is known
   // as of the epoch read.
   uint64_t ModulesWord() const;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "platform/os/OsLib.h"
 #include "product/DravoGlo.h"
@@ -148,22 +150,19 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
   // start's work, and the next note that plays one starts it afresh. The
   // choice is read once, here, so what starts is what plays.
   ChooseModules(p);
-  const Part_c* idle[kLayers * 3 + kPaths];
-  int32_t idleCount = 0;
-  for (int32_t n = 0; n < kLayers; ++n) {
-    for (const Generator_c* g : LayerKinds(n)) {
-      if (g != nullptr && g != activeGenerator_[n]) idle[idleCount++] = g;
-    }
-  }
-  for (int32_t path = 0; path < kPaths; ++path) {
-    idle[idleCount++] = activeFilter_[path] == &classicFilter_[path]
-                            ? static_cast<const Part_c*>(&alltypeFilter_[path])
-                            : static_cast<const Part_c*>(&classicFilter_[path]);
-  }
+  // Only the layers' generators and the paths' filters can be passed by,
+  // and of those only the ones not chosen: two lookups for most children,
+  // where a search of the passed-by list for every child cost more than a
+  // module's own start.
+  // Measured by bench_product NoteOn.
+  const Part_c* const chosen[] = {activeGenerator_[0], activeGenerator_[1], activeGenerator_[2],
+                                  activeGenerator_[3], activeFilter_[0],    activeFilter_[1]};
+  static_assert(std::size(chosen) == kLayers + kPaths);
   for (int32_t i = 0; i < childCount_; ++i) {
     Part_c* child = children_[i];
     if (child == nullptr || !child->IsActive()) continue;
-    if (std::find(idle, idle + idleCount, child) == idle + idleCount) {
+    if (((choiceChildren_ >> i) & 1) == 0 ||
+        std::find(std::begin(chosen), std::end(chosen), child) != std::end(chosen)) {
       child->NoteOn(instrument, note, flag, legato);
       continue;
     }
@@ -171,6 +170,23 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
       if (child == &oscillator) oscillator.TakeNoteDraws();
     }
   }
+}
+
+uint64_t DravoTone_c::FindChoiceChildren() {
+  static_assert(kMaxChildren <= 64);
+  uint64_t choice = 0;
+  for (int32_t i = 0; i < childCount_; ++i) {
+    const Part_c* child = children_[i];
+    bool found = false;
+    for (int32_t n = 0; n < kLayers; ++n) {
+      for (const Generator_c* g : LayerKinds(n)) found = found || (g != nullptr && child == g);
+    }
+    for (int32_t path = 0; path < kPaths; ++path) {
+      found = found || child == &classicFilter_[path] || child == &alltypeFilter_[path];
+    }
+    if (found) choice |= uint64_t{1} << i;
+  }
+  return choice;
 }
 
 void DravoTone_c::ChooseModules(const Parameter_c* p) {

@@ -487,9 +487,11 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
 // values are the same but alternate between 0 and -0 after the first tick
 // (so its ticks read them all), one copy and a spread's five, at keys with
 // long segments, short ones and ones shorter than an edge (which end in
-// it), pieces of 1 to 256 frames, the pulse setting
-// moved now and then, and every third piece's amplitude moving only at the
-// last tick it reads: the same output and the same state of every copy
+// it), pieces of 1 to 256 frames, the pulse setting moved now and then,
+// every third piece's amplitude moving only at the last tick it reads,
+// every fifth one's at every tick (an attack), and two new notes in a row,
+// whose copies start afresh with the amplitude standing and with it
+// moving: the same output and the same state of every copy
 // after every piece, to the bit.
 TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
   for (const int32_t spread : {0, 3000})
@@ -510,6 +512,10 @@ TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
             gen_test::Streams& st = rig->streams;
             st.Fill(amp, 0.0f, 0.0f, 0.0f);
             if (n % 3 == 2) st.amplitude[last] = amp + 0.05f;
+            if (n % 5 == 4) {
+              for (int32_t i = 0; i <= last; ++i) st.amplitude[i] = amp + 0.01f * static_cast<float>(i);
+            }
+            if (n == 13 || n == 14) rig->Play(key);
             if (n % 11 == 10) {
               rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 90);
               rig->osc.Recalculate(2, 0, -1);
