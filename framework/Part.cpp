@@ -297,8 +297,12 @@ void Part_c::SetKeyTrackCentre(int32_t key) {
 }
 
 void Part_c::ApplyKeyTracking(float* value, float amount) {
-  if (!value) return;
+  // No tracking (the default) scales by exactly 1 (the key factor is always
+  // finite): a moving cutoff derives this for every voice's filter at each
+  // write.
+  if (!value || amount == 0.0f) return;
   const float exponent = amount * keyFactor_ * 8.0f;
+  if (exponent == 0.0f) return;
   *value *= static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
 }
 
