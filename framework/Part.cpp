@@ -299,8 +299,10 @@ void Part_c::SetKeyTrackCentre(int32_t key) {
 void Part_c::ApplyKeyTracking(float* value, float amount) {
   if (!value) return;
   const float exponent = amount * keyFactor_ * 8.0f;
-  // No tracking (the usual amount, and the centre key) scales by exactly 1:
-  // the power, a library call, is left out of most note starts.
+  // No tracking (the usual amount, and the centre key) scales by exactly 1
+  // (the key factor is always finite): the power, a library call, is left
+  // out of most note starts and of every voice's filter at each write of a
+  // moving cutoff.
   if (exponent == 0.0f) return;
   *value *= static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
 }

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "framework/ParaSet.h"
+#include "framework/ParameterEpoch.h"
 #include "framework/SafeDivide.h"
+#include "platform/os/AudioThreadMark.h"
 #include "platform/os/OsLib.h"
 
 namespace {
@@ -456,8 +458,42 @@ bool ECS2_c::GetAssignmentInfo(int32_t slot, Binding* binding) {
   return true;
 }
 
+const ECS2_c::FeedbackTargets& ECS2_c::AudioFeedbackTargets() {
+  FeedbackTargets& targets = feedbackTargets_;
+  const Parameter_c* first = paraSet_ != nullptr ? paraSet_->GetParameter(0, Slot(0, kSlotMode)) : nullptr;
+  const ParamDescriptor* descriptor = first != nullptr ? first->GetDescriptor() : nullptr;
+  if (descriptor == nullptr) {
+    targets.count = 0;
+    targets.set = nullptr;
+    return targets;
+  }
+  // Read before the values: a write during the walk moves it past what is
+  // kept, so the next search walks again.
+  const std::atomic<uint32_t>& counter =
+      descriptor->writes != nullptr ? *descriptor->writes : parameter_epoch::unbound;
+  const uint32_t writes = counter.load(std::memory_order_acquire);
+  if (targets.set == paraSet_ && targets.writes == writes) return targets;
+  targets.count = 0;
+  for (int32_t k = 0; k < kSlots; ++k) {
+    if (!InUse(k)) continue;
+    targets.list[targets.count++] = {Get(Slot(k, kInsIdx)), std::abs(Get(Slot(k, kEditIdx))), k};
+  }
+  targets.set = paraSet_;
+  targets.writes = writes;
+  return targets;
+}
+
 bool ECS2_c::FindFeedbackAssignment(int32_t instrument, int32_t mapIndex, int32_t n, Binding* binding) {
   int32_t seen = 0;
+  if (platform::IsAudioThread()) {
+    const FeedbackTargets& targets = AudioFeedbackTargets();
+    for (int32_t i = 0; i < targets.count; ++i) {
+      const FeedbackTarget& t = targets.list[i];
+      if (t.instrument != instrument || t.mapIndex != mapIndex) continue;
+      if (seen++ == n) return GetAssignmentInfo(t.slot, binding);
+    }
+    return false;
+  }
   for (int32_t k = 0; k < kSlots; ++k) {
     if (!SlotTargets(k, instrument, mapIndex)) continue;
     if (seen++ == n) return GetAssignmentInfo(k, binding);

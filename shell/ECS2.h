@@ -120,6 +120,22 @@ class ECS2_c : public SysGloBase_c, public ControllerAssignments_i {
   bool InUse(int32_t slot) const { return Get(Slot(slot, kSlotMode)) >= 1; }
   bool SlotTargets(int32_t slot, int32_t instrument, int32_t mapIndex) const;
   void RunMode(int32_t mode);
+  // The used slots' targets in slot order, as the audio thread's feedback
+  // search reads them.
+  struct FeedbackTarget {
+    int32_t instrument;
+    int32_t mapIndex;
+    int32_t slot;
+  };
+  struct FeedbackTargets {
+    FeedbackTarget list[kSlots];
+    int32_t count = 0;
+    // The table and its write count when the list was made (null: never).
+    const ParaSet_c* set = nullptr;
+    uint32_t writes = 0;
+  };
+  // The list, made again only when the table's values have moved since.
+  const FeedbackTargets& AudioFeedbackTargets();
 
   ECS2Owner_i* owner_;
   std::atomic<bool> learn_{false};
@@ -132,4 +148,9 @@ class ECS2_c : public SysGloBase_c, public ControllerAssignments_i {
   uint32_t lastTimeMs_ = 0;
   int32_t accumulator_ = 0;
   bool nrpnSeen_ = false;
+  // Every parameter write searches the table for feedback; walking the 128
+  // slots' values takes some 190 cache lines per write, which automation
+  // pays every block. Kept and read on the audio thread only (the idle
+  // thread's search walks the table).
+  FeedbackTargets feedbackTargets_;
 };

@@ -28,6 +28,12 @@ void ModuleTable_c::ResetRow(ModuleRow& r) {
   r.spacing = 0;
 }
 
+void ModuleTable_c::IndexRow(int32_t row) {
+  const ModuleRow& r = rows_[row];
+  rowSets_[row] = r.modules ? r.sharedSet : nullptr;
+  rowFirsts_[row] = r.modules ? r.modules[0] : nullptr;
+}
+
 void ModuleTable_c::FindSpacing(ModuleRow& r) {
   r.spacing = 0;
   if (r.count < 2 || !r.modules[0] || !r.modules[1]) return;
@@ -49,6 +55,7 @@ int32_t ModuleTable_c::Enter(Part_c* first, int32_t indexKey, int32_t count, int
   r.indexKey = indexKey;
   r.count = count;
   r.storageKind = storageKind;
+  IndexRow(rowCount_);
   return rowCount_++;
 }
 
@@ -82,6 +89,7 @@ bool ModuleTable_c::SetModuleRowEntry(int32_t row, int32_t column, Part_c* modul
   ModuleRow& r = rows_[row];
   if (column < 0 || column >= r.count) return false;
   r.modules[column] = module;
+  IndexRow(row);
   FindSpacing(r);
   if (column == r.count - 1)
     BindModuleRow(row);
@@ -109,7 +117,10 @@ void ModuleTable_c::BindModule(ModuleRow& r, Part_c* module) {
     default:
       break;  // no parameter set
   }
-  if (sets >= 0) module->SetupParameters(&r.sharedSet, sets);
+  if (sets >= 0) {
+    module->SetupParameters(&r.sharedSet, sets);
+    IndexRow(static_cast<int32_t>(&r - rows_));
+  }
   module->Attach(shell, tuning);
   float rate = 0.0f;
   if (host_ && host_->GetValidSampleRate(&rate)) module->SetSampleRate(rate);
@@ -171,7 +182,10 @@ void ModuleTable_c::SetTempo(float bpm) {
 }
 
 void ModuleTable_c::Clear() {
-  for (int32_t row = 0; row < rowCount_; ++row) ResetRow(rows_[row]);
+  for (int32_t row = 0; row < rowCount_; ++row) {
+    ResetRow(rows_[row]);
+    IndexRow(row);
+  }
   rowCount_ = 0;
 }
 
@@ -247,7 +261,14 @@ bool ModuleTable_c::RowHasModule(int32_t row, const Part_c* part) const {
 int32_t ModuleTable_c::FindRowOfSet(const ParaSet_c* set) const {
   if (!set) return -1;
   for (int32_t row = 0; row < rowCount_; ++row)
-    if (rows_[row].modules && rows_[row].sharedSet == set) return row;
+    if (rowSets_[row] == set) return row;
+  return -1;
+}
+
+int32_t ModuleTable_c::FindRowOfFirst(const Part_c* module) const {
+  if (!module) return -1;
+  for (int32_t row = 0; row < rowCount_; ++row)
+    if (rowFirsts_[row] == module) return row;
   return -1;
 }
 

@@ -133,6 +133,8 @@ class ModuleTable_c final : public InstrumentBuses_i {
   bool RowHasModule(int32_t row, const Part_c* part) const;
   // The row whose shared parameter set is set, or -1.
   int32_t FindRowOfSet(const ParaSet_c* set) const;
+  // The row whose first column holds module, or -1.
+  int32_t FindRowOfFirst(const Part_c* module) const;
   // Storage kind of the row owning set, or -1.
   int32_t GetStorageKind(const ParaSet_c* set) const;
 
@@ -173,9 +175,18 @@ class ModuleTable_c final : public InstrumentBuses_i {
   int32_t Enter(Part_c* first, int32_t indexKey, int32_t count, int32_t storageKind,
                 std::unique_ptr<Part_c*[]> modules);
 
+  // Renews the row's entries in rowSets_ and rowFirsts_.
+  void IndexRow(int32_t row);
+
   ModuleTableHost_i* host_;
   ModuleRow rows_[kMaxRows];
   int32_t rowCount_ = 0;
+  // Each registered row's shared set and first module (null for an unused
+  // row), side by side: every parameter write looks its row up by them
+  // (FindRowOfSet, FindRowOfFirst), and a search through rows_ touches a
+  // line per row or more, and the first module through the row's array.
+  const ParaSet_c* rowSets_[kMaxRows] = {};
+  const Part_c* rowFirsts_[kMaxRows] = {};
   InBuffer2_c* sharedBuses_[kMaxSharedBuses] = {};
   int32_t sharedBusCount_ = 0;
   // The listed buses that restart per piece and per voice, sorted out as

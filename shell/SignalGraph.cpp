@@ -59,10 +59,9 @@ void SignalGraph::ApplySignalRoutes(int32_t instrument) {
 
 int32_t SignalGraph::FindModuleRow(const Part_c* module) const {
   if (module == nullptr) return -1;
+  const int32_t first = table_.FindRowOfFirst(module);
+  if (first >= 0) return first;
   const int32_t rows = table_.GetRowCount();
-  for (int32_t row = 0; row < rows; ++row) {
-    if (table_.GetModule(row, 0) == module) return row;
-  }
   for (int32_t row = 0; row < rows; ++row) {
     if (table_.RowHasModule(row, module)) return row;
   }

@@ -350,6 +350,16 @@ TEST_F(NoteStartTest, KeyAndVelocityFactors) {
   float v = 100.0f;
   part.ApplyKeyTracking(&v, 1.0f);
   EXPECT_NEAR(v, 200.0f, 1e-3f);
+  // Half the depth: half an octave; none, or the centre key: the value as it was.
+  v = 100.0f;
+  part.ApplyKeyTracking(&v, 0.5f);
+  EXPECT_NEAR(v, 141.421f, 1e-2f);
+  v = 100.0f;
+  part.ApplyKeyTracking(&v, 0.0f);
+  EXPECT_EQ(v, 100.0f);
+  part.StartNote(0, Note_c(60, 127), false);
+  part.ApplyKeyTracking(&v, 1.0f);
+  EXPECT_EQ(v, 100.0f);
 
   part.StartNote(0, Note_c(300, -20), false);  // clamped to 127 / 0
   EXPECT_EQ(part.GetNote().key, 127);

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/ParaSet.h"
+#include "platform/os/AudioThreadMark.h"
 #include "platform/os/Clock.h"
 #include "platform/os/MessageSink.h"
 #include "shell/ECS2.h"
@@ -225,6 +227,59 @@ TEST_F(Ecs2Test, RemovingATargetKeepsTheOthersPacked) {
   Learning(false);
   table_->RemoveAssignment(0, 6);
   EXPECT_EQ(table_->UsedSlots(), 2);
+}
+
+// The audio thread's feedback search keeps a list of the used slots'
+// targets between writes: each change of the table must reach it, as it
+// reaches the search of any other thread.
+TEST_F(Ecs2Test, FeedbackSearchOnTheAudioThreadFollowsEveryTableChange) {
+  Learning(true);
+  const auto keys = [this](int32_t instrument, int32_t mapIndex) {
+    std::vector<int32_t> found;
+    Binding b;
+    for (int32_t n = 0; table_->FindFeedbackAssignment(instrument, mapIndex, n, &b); ++n) found.push_back(b.key);
+    return found;
+  };
+  const auto onAudio = [&](int32_t instrument, int32_t mapIndex) {
+    platform::AudioThreadScope audio;
+    return keys(instrument, mapIndex);
+  };
+  const auto far = [this](int32_t key, int32_t instrument, int32_t editIndex) {
+    CCAss_c r;
+    r.ccIndex = key;
+    r.editIndex = editIndex;
+    r.instrument = instrument;
+    r.mode = 1;
+    table_->WriteAssignment(40, r);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int32_t instrument;
+    int32_t mapIndex;
+    std::vector<int32_t> keys;
+  };
+  const Step steps[] = {
+      {"empty", [] {}, 0, 5, {}},
+      {"assigned", [&] { table_->AssignController(0, 1, 0, 5, true); }, 0, 5, {1}},
+      {"a second controller", [&] { table_->AssignController(0, 3, 0, 5, true); }, 0, 5, {1, 3}},
+      {"another control", [&] { table_->AssignController(0, 4, 0, 6, true); }, 0, 5, {1, 3}},
+      {"removed", [&] { table_->RemoveAssignment(0, 5); }, 0, 5, {}},
+      {"the other stays", [] {}, 0, 6, {4}},
+      {"behind free slots, inverted", [&] { far(30, 0, -20); }, 0, 20, {30}},
+      {"moved to the other instrument", [&] { far(30, 1, -20); }, 0, 20, {}},
+      {"found there", [] {}, 1, 20, {30}},
+      {"its key changed", [&] { far(31, 1, -20); }, 1, 20, {31}},
+      {"all cleared", [&] { table_->ClearAll(); }, 0, 6, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    // The list as it stood is made before the change.
+    onAudio(step.instrument, step.mapIndex);
+    step.change();
+    EXPECT_EQ(onAudio(step.instrument, step.mapIndex), step.keys);
+    EXPECT_EQ(keys(step.instrument, step.mapIndex), step.keys);
+  }
 }
 
 TEST_F(Ecs2Test, NrpnNumberThenDataIncrementMatchesTheNumber) {

@@ -129,6 +129,44 @@ TEST_F(ModuleTableTest, RegistrationLimitsLeaveTheOutValue) {
   EXPECT_EQ(table.GetRow(0), nullptr);
 }
 
+// Every parameter write looks its row up by its set and by its first
+// module: the look-up follows a row's binding, a new first column and a
+// cleared table.
+TEST_F(ModuleTableTest, RowsAreFoundByTheirSetAndFirstModuleThroughChanges) {
+  FakeModule single("GO02");
+  FakeModule wide[2];
+  FakeModule replacement;
+  int32_t one = -1, two = -1;
+  table.RegisterModuleRow(&one, &single, 0, 1, 0);
+  table.RegisterModuleRow(&two, &wide[0], 0, 2, 1);
+  ASSERT_EQ(one, 0);
+  ASSERT_EQ(two, 1);
+  EXPECT_EQ(table.FindRowOfSet(single.GetParaSet()), one);
+  EXPECT_EQ(table.FindRowOfFirst(&single), one);
+  EXPECT_EQ(table.FindRowOfFirst(&wide[0]), two) << "entered, not yet bound";
+  EXPECT_EQ(wide[0].GetParaSet(), nullptr);
+  EXPECT_EQ(table.FindRowOfSet(nullptr), -1);
+  // Bound with its last column: its set is found, with the row's kind.
+  ASSERT_TRUE(table.SetModuleRowEntry(two, 1, &wide[1]));
+  ASSERT_NE(wide[0].GetParaSet(), nullptr);
+  EXPECT_EQ(table.FindRowOfSet(wide[0].GetParaSet()), two);
+  EXPECT_EQ(table.GetStorageKind(wide[0].GetParaSet()), 1);
+  EXPECT_EQ(table.FindRowOfFirst(&wide[1]), -1) << "a later column is no first";
+  // Another first column.
+  ASSERT_TRUE(table.SetModuleRowEntry(two, 0, &replacement));
+  EXPECT_EQ(table.FindRowOfFirst(&wide[0]), -1);
+  EXPECT_EQ(table.FindRowOfFirst(&replacement), two);
+  // Cleared, then one row entered again.
+  const ParaSet_c* singleSet = single.GetParaSet();
+  table.Clear();
+  EXPECT_EQ(table.FindRowOfSet(singleSet), -1);
+  EXPECT_EQ(table.FindRowOfFirst(&single), -1);
+  EXPECT_EQ(table.GetStorageKind(singleSet), -1);
+  table.RegisterModuleRow(&one, &replacement, 0, 1, 0);
+  EXPECT_EQ(table.FindRowOfFirst(&replacement), 0);
+  EXPECT_EQ(table.FindRowOfFirst(&single), -1);
+}
+
 TEST_F(ModuleTableTest, ArrayRowIsBoundWhole) {
   FakeModule mods[4];
   int32_t row = -1;
