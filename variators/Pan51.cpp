@@ -1,11 +1,10 @@
 #include "variators/Pan51.h"
 
-#include <immintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "variators/AvxVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -24,97 +23,29 @@ float Floor(float gain) {
   return gain < Pan51_c::kGainFloor ? 0.0f : gain;
 }
 
-// The plain kernel's vector steps: four floats, or eight where the
-// processor has AVX, the same operations lane by lane. ClampSample: NaN
-// reads as 0, the rest is held to the signal limit.
-struct Four {
-  static constexpr int32_t kWidth = 4;
-  using V = __m128;
-  static V Load(const float* p) { return _mm_loadu_ps(p); }
-  static V LoadRow(const float* p) { return _mm_load_ps(p); }
-  static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
-  static void StoreRow(float* p, V v) { _mm_store_ps(p, v); }
-  static V Set(float x) { return _mm_set1_ps(x); }
-  static V Add(V a, V b) { return _mm_add_ps(a, b); }
-  static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
-  static V ClampSample(V x) {
-    const V held = _mm_min_ps(_mm_max_ps(x, Set(-dsp::kSignalLimit)), Set(dsp::kSignalLimit));
-    return _mm_and_ps(held, _mm_cmpord_ps(x, x));
-  }
-};
-
-// Inlined by PlainKernelEight's flattening, which carries the target; the
-// templates between pass its vectors only within that one function.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define DRAVO_AVX_STEP __attribute__((target("avx")))
-struct Eight {
-  static constexpr int32_t kWidth = 8;
-  using V = __m256;
-  DRAVO_AVX_STEP static V Load(const float* p) { return _mm256_loadu_ps(p); }
-  DRAVO_AVX_STEP static V LoadRow(const float* p) { return _mm256_load_ps(p); }
-  DRAVO_AVX_STEP static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
-  DRAVO_AVX_STEP static void StoreRow(float* p, V v) { _mm256_store_ps(p, v); }
-  DRAVO_AVX_STEP static V Set(float x) { return _mm256_set1_ps(x); }
-  DRAVO_AVX_STEP static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-  DRAVO_AVX_STEP static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-  DRAVO_AVX_STEP static V ClampSample(V x) {
-    const V held = _mm256_min_ps(_mm256_max_ps(x, Set(-dsp::kSignalLimit)), Set(dsp::kSignalLimit));
-    return _mm256_and_ps(held, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
-  }
-};
-#undef DRAVO_AVX_STEP
-
-const bool kEightWide = variator::ProcessorHasAvx();
-
-// The inputs scaled into the rows (16- or 32-byte aligned) for frames
-// [from, to), a multiple of the width apart.
-template <class L, bool kStereo>
-__attribute__((always_inline)) inline void StageRows(float in, const float* inLeft, const float* inRight, float* xl,
-                                                     float* xr, float* sum, int32_t from, int32_t to) {
-  const typename L::V gain = L::Set(in);
-#pragma GCC unroll 1
-  for (int32_t i = from; i < to; i += L::kWidth) {
-    const typename L::V a = L::Mul(gain, L::ClampSample(L::Load(inLeft + i)));
-    L::StoreRow(xl + i, a);
-    if constexpr (kStereo) {
-      const typename L::V b = L::Mul(gain, L::ClampSample(L::Load(inRight + i)));
-      L::StoreRow(xr + i, b);
-      L::StoreRow(sum + i, L::Add(a, b));
-    }
-  }
+// dsp::ClampSample of four samples: NaN reads as 0, the rest is held to the
+// signal limit.
+inline __m128 ClampSamples(__m128 x) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
+  return _mm_and_ps(held, _mm_cmpord_ps(x, x));
 }
 
-// to[i] += row[i] x gain (x second, the products in that order) for frames
-// [from, to).
-template <class L, bool kTwice = false>
-__attribute__((always_inline)) inline void AddScaled(float* to, const float* row, float gain, int32_t from,
-                                                     int32_t end, float second = 1.0f) {
-  const typename L::V g = L::Set(gain);
-  [[maybe_unused]] const typename L::V h = L::Set(second);
+// to[i] += row[i] x gain for the first `whole` frames, a multiple of 4; row
+// 16-byte aligned.
+inline void AddScaled(float* to, const float* row, float gain, int32_t whole) {
+  const __m128 g = _mm_set1_ps(gain);
 #pragma GCC unroll 1
-  for (int32_t i = from; i < end; i += L::kWidth) {
-    typename L::V y = L::Mul(L::LoadRow(row + i), g);
-    if constexpr (kTwice) y = L::Mul(y, h);
-    L::Store(to + i, L::Add(L::Load(to + i), y));
-  }
+  for (int32_t i = 0; i < whole; i += 4)
+    _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_load_ps(row + i), g)));
 }
 
-// Every channel's additions for frames [from, to).
-template <class L, bool kStereo>
-__attribute__((always_inline)) inline void AddRows(const Pan51_c::Gains& g, const float* xl, const float* right,
-                                                   const float* sum, float* const* ch, int32_t from, int32_t to) {
-  AddScaled<L>(ch[0], xl, g.l, from, to);
-  AddScaled<L>(ch[1], right, g.r, from, to);
-  AddScaled<L>(ch[4], xl, g.ls, from, to);
-  AddScaled<L>(ch[5], right, g.rs, from, to);
-  if constexpr (kStereo) {
-    AddScaled<L, true>(ch[2], sum, g.c, from, to, 0.5f);
-    AddScaled<L>(ch[3], sum, g.lfe * 0.5f, from, to);
-  } else {
-    AddScaled<L>(ch[2], xl, g.c, from, to);
-    AddScaled<L>(ch[3], xl, g.lfe, from, to);
-  }
+// to[i] += row[i] x gain x second, the products in that order.
+inline void AddScaledTwice(float* to, const float* row, float gain, float second, int32_t whole) {
+  const __m128 g = _mm_set1_ps(gain);
+  const __m128 h = _mm_set1_ps(second);
+#pragma GCC unroll 1
+  for (int32_t i = 0; i < whole; i += 4)
+    _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_mul_ps(_mm_load_ps(row + i), g), h)));
 }
 
 // A stage's frames past its last four (host blocks nearly always are
@@ -208,7 +139,7 @@ void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
   if (!flag && currentParameters_) ClearState();
 }
 
-template <class Lanes, bool kStereo>
+template <bool kStereo>
 __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, const float* inLeft,
                                                                 const float* inRight, float* const* out) {
   // The inputs are scaled into local rows first and each channel is then
@@ -216,40 +147,56 @@ __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, 
   // compiler cannot prove them apart and stays scalar. Each sample sees the
   // same operations in the same order, and a read of a row always precedes
   // the writes of its frames, so even overlapping buses sum as before. The
-  // loops are written in vector steps: the compiler's own vector loops set
-  // up their alias checks and remainders for each of the eight, which costs
-  // more than a short piece's samples. Eight-wide steps leave at most one
-  // four-wide one.
+  // loops are written in four-float steps: the compiler's own vector loops
+  // set up their alias checks and remainders for each of the eight, which
+  // costs more than a short piece's samples.
   const Gains g = gains_;
   const float in = inputGain_;
+  const float halfLfe = g.lfe * 0.5f;
   // Stereo: the centre and the LFE take the sum, the left row stands for
   // both sides of a mono input.
-  alignas(32) float xl[kStageFrames];
-  alignas(32) float xr[kStageFrames];
-  alignas(32) float sum[kStageFrames];
+  alignas(16) float xl[kStageFrames];
+  alignas(16) float xr[kStageFrames];
+  alignas(16) float sum[kStageFrames];
   for (int32_t done = 0; done < frames; done += kStageFrames) {
     const int32_t n = std::min(frames - done, kStageFrames);
-    const int32_t wide = n & ~(Lanes::kWidth - 1);
     const int32_t whole = n & ~3;
-    StageRows<Lanes, kStereo>(in, inLeft + done, inRight + done, xl, xr, sum, 0, wide);
-    if (wide != whole) StageRows<Four, kStereo>(in, inLeft + done, inRight + done, xl, xr, sum, wide, whole);
+    if constexpr (kStereo) {
+#pragma GCC unroll 1
+      for (int32_t i = 0; i < whole; i += 4) {
+        const __m128 a = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i)));
+        const __m128 b = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inRight + done + i)));
+        _mm_store_ps(xl + i, a);
+        _mm_store_ps(xr + i, b);
+        _mm_store_ps(sum + i, _mm_add_ps(a, b));
+      }
+    } else {
+#pragma GCC unroll 1
+      for (int32_t i = 0; i < whole; i += 4)
+        _mm_store_ps(xl + i, _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i))));
+    }
     if (whole != n) StageTail<kStereo>(in, inLeft + done, inRight + done, xl, xr, sum, whole, n);
     const float* right = kStereo ? xr : xl;
-    float* const ch[6] = {out[kL] + done, out[kR] + done, out[kC] + done, out[kLfe] + done, out[kLS] + done,
-                          out[kRS] + done};
-    AddRows<Lanes, kStereo>(g, xl, right, sum, ch, 0, wide);
-    if (wide != whole) AddRows<Four, kStereo>(g, xl, right, sum, ch, wide, whole);
-    if (whole != n)
-      AddTail<kStereo>(g, xl, right, sum, ch[kL], ch[kR], ch[kC], ch[kLfe], ch[kLS], ch[kRS], whole, n);
+    float* const l = out[kL] + done;
+    float* const r = out[kR] + done;
+    float* const c = out[kC] + done;
+    float* const lfe = out[kLfe] + done;
+    float* const ls = out[kLS] + done;
+    float* const rs = out[kRS] + done;
+    AddScaled(l, xl, g.l, whole);
+    AddScaled(r, right, g.r, whole);
+    AddScaled(ls, xl, g.ls, whole);
+    AddScaled(rs, right, g.rs, whole);
+    if constexpr (kStereo) {
+      AddScaledTwice(c, sum, g.c, 0.5f, whole);
+      AddScaled(lfe, sum, halfLfe, whole);
+    } else {
+      AddScaled(c, xl, g.c, whole);
+      AddScaled(lfe, xl, g.lfe, whole);
+    }
+    if (whole != n) AddTail<kStereo>(g, xl, right, sum, l, r, c, lfe, ls, rs, whole, n);
   }
 }
-
-template <bool kStereo>
-__attribute__((target("avx"), flatten)) void Pan51_c::PlainKernelEight(int32_t frames, const float* inLeft,
-                                                              const float* inRight, float* const* out) {
-  PlainKernel<Eight, kStereo>(frames, inLeft, inRight, out);
-}
-#pragma GCC diagnostic pop
 
 template <int32_t kVariant, bool kStereo>
 void Pan51_c::Kernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out) {
@@ -311,13 +258,10 @@ template <int32_t kVariant>
 __attribute__((always_inline)) inline void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft,
                                                               const float* inRight, float* const* out) {
   if constexpr (kVariant == kPlain) {
-    if (stereo) {
-      kEightWide ? PlainKernelEight<true>(frames, inLeft, inRight, out)
-                 : PlainKernel<Four, true>(frames, inLeft, inRight, out);
-    } else {
-      kEightWide ? PlainKernelEight<false>(frames, inLeft, inLeft, out)
-                 : PlainKernel<Four, false>(frames, inLeft, inLeft, out);
-    }
+    if (stereo)
+      PlainKernel<true>(frames, inLeft, inRight, out);
+    else
+      PlainKernel<false>(frames, inLeft, inLeft, out);
   } else if (stereo) {
     Kernel<kVariant, true>(frames, inLeft, inRight, out);
   } else {

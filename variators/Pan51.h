@@ -77,11 +77,8 @@ class Pan51_c : public VariatorTone_c {
   void DeriveFromParameters() override;
   // Frames the plain kernel scales into its local rows at a time.
   static constexpr int32_t kStageFrames = 64;
-  // Lanes: the vector step (four floats, or eight behind the AVX check).
-  template <class Lanes, bool kStereo>
-  void PlainKernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
   template <bool kStereo>
-  void PlainKernelEight(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
+  void PlainKernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
   template <int32_t kVariant, bool kStereo>
   void Kernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
   template <int32_t kVariant>
