@@ -112,31 +112,33 @@ constexpr double kTurnOut = kTurn - (kTurn * kTurn) * (kTurn * kSixth);
 // while the hold's two dependent steps leave the feedback loop (only the
 // choice is on it). A lane that is not a number takes poly and stays so;
 // the filter's settling clears it.
-__attribute__((always_inline)) inline double Clip(const double& x, const double& poly, const double& turn,
-                                                  const double& turnOut, const double&) {
-  return std::fabs(x) >= turn ? std::copysign(turnOut, x) : poly;
+__attribute__((always_inline)) inline void Clip(double& y, const double& x, const double& poly, const double& turn,
+                                                const double& turnOut, const double&) {
+  y = std::fabs(x) >= turn ? std::copysign(turnOut, x) : poly;
 }
-__attribute__((always_inline)) inline Pair Clip(const Pair& x, const Pair& poly, const Pair& turn,
-                                                const Pair& turnOut, const Pair& sign) {
+__attribute__((always_inline)) inline void Clip(Pair& y, const Pair& x, const Pair& poly, const Pair& turn,
+                                              const Pair& turnOut, const Pair& sign) {
   const Pair held = _mm_cmple_pd(turn, _mm_andnot_pd(sign, x));
   const Pair signedOut = _mm_or_pd(turnOut, _mm_and_pd(sign, x));
-  return _mm_or_pd(_mm_and_pd(held, signedOut), _mm_andnot_pd(held, poly));
+  y = _mm_or_pd(_mm_and_pd(held, signedOut), _mm_andnot_pd(held, poly));
 }
 // Its built-ins need a function of AVX's target, which Chain::Tick is not:
 // called (not forced inline) from Tick, it is inlined once Tick is inlined
-// into an AVX function.
-__attribute__((target("avx"))) inline Quad Clip(const Quad& x, const Quad& poly, const Quad& turn,
+// into an AVX function. Its result goes out through a reference: a vector
+// of four doubles passed by value between the two targets changes the
+// calling convention, which clang refuses.
+__attribute__((target("avx"))) inline void Clip(Quad& y, const Quad& x, const Quad& poly, const Quad& turn,
                                                 const Quad& turnOut, const Quad& sign) {
   const Quad held = _mm256_cmp_pd(turn, _mm256_andnot_pd(sign, x), _CMP_LE_OQ);
   const Quad signedOut = _mm256_or_pd(turnOut, _mm256_and_pd(sign, x));
-  return _mm256_or_pd(_mm256_and_pd(held, signedOut), _mm256_andnot_pd(held, poly));
+  y = _mm256_or_pd(_mm256_and_pd(held, signedOut), _mm256_andnot_pd(held, poly));
 }
 // The hold first, then poly: fewer operations and a longer loop, for the
 // loops that run out of operations before the loop's length binds them
 // (two groups of four lanes at once). The same bits.
-__attribute__((target("avx"))) inline Quad HeldPoly(const Quad& x, const Quad& sixth, const Quad& turn) {
+__attribute__((target("avx"))) inline void HeldPoly(Quad& y, const Quad& x, const Quad& sixth, const Quad& turn) {
   const Quad c = _mm256_min_pd(turn, _mm256_max_pd(-turn, x));
-  return c - (c * c) * (c * sixth);
+  y = c - (c * c) * (c * sixth);
 }
 
 // The ladders' memory, lane by lane, and one sample of all of them. Per
@@ -168,9 +170,9 @@ struct Chain {
     y2 = a2 - q.feed2 * y3;
     const V x3 = a3 - q.feed3 * y3;
     if constexpr (kFewOperations)
-      y3 = HeldPoly(x3, sixth, turn);
+      HeldPoly(y3, x3, sixth, turn);
     else
-      y3 = Clip(x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
+      Clip(y3, x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
   }
 
   V y0, y1, y2, y3, e, dc;

@@ -496,8 +496,11 @@ __attribute__((target("avx"))) void ClipQuad(const double (&in)[4], double (&out
   const ladder::Quad x = _mm256_loadu_pd(in);
   const ladder::Quad poly = x - (x * x) * (x * ladder::kSixth);
   const ladder::Quad turn = _mm256_set1_pd(ladder::kTurn);
-  _mm256_storeu_pd(out, ladder::Clip(x, poly, turn, _mm256_set1_pd(ladder::kTurnOut), _mm256_set1_pd(-0.0)));
-  _mm256_storeu_pd(held, ladder::HeldPoly(x, _mm256_set1_pd(ladder::kSixth), turn));
+  ladder::Quad y;
+  ladder::Clip(y, x, poly, turn, _mm256_set1_pd(ladder::kTurnOut), _mm256_set1_pd(-0.0));
+  _mm256_storeu_pd(out, y);
+  ladder::HeldPoly(y, x, _mm256_set1_pd(ladder::kSixth), turn);
+  _mm256_storeu_pd(held, y);
 }
 
 TEST(LadderKernelTest, EveryLaneWidthClipsAsTheInputHeldFirst) {
@@ -524,11 +527,14 @@ TEST(LadderKernelTest, EveryLaneWidthClipsAsTheInputHeldFirst) {
     // kSixth is a little short of 1/6: the plateau a little above 2 sqrt 2 / 3.
     EXPECT_LE(std::fabs(want), 2.0 * ladder::kTurn / 3.0 + 1e-5);
     const double poly = x - (x * x) * (x * ladder::kSixth);
-    EXPECT_EQ(bits(ladder::Clip(x, poly, ladder::kTurn, ladder::kTurnOut, -0.0)), bits(want));
+    double out = 0.5;
+    ladder::Clip(out, x, poly, ladder::kTurn, ladder::kTurnOut, -0.0);
+    EXPECT_EQ(bits(out), bits(want));
     const ladder::Pair pair = {x, -x};
     const ladder::Pair pairPoly = pair - (pair * pair) * (pair * ladder::kSixth);
-    const ladder::Pair pairOut = ladder::Clip(pair, pairPoly, _mm_set1_pd(ladder::kTurn),
-                                              _mm_set1_pd(ladder::kTurnOut), _mm_set1_pd(-0.0));
+    ladder::Pair pairOut = _mm_set1_pd(0.5);
+    ladder::Clip(pairOut, pair, pairPoly, _mm_set1_pd(ladder::kTurn), _mm_set1_pd(ladder::kTurnOut),
+                 _mm_set1_pd(-0.0));
     EXPECT_EQ(bits(pairOut[0]), bits(want));
     EXPECT_EQ(bits(pairOut[1]), bits(HeldFirst(-x)));
     if (variator::ProcessorHasAvx()) {
