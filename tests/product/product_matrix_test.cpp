@@ -653,9 +653,10 @@ TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
 }
 
 // The voice keeps a sustained note's block values while nothing they are
-// derived from moves. A setting, a controller, the tuning or a program load
-// between two pieces still reaches the very next piece, whatever its length,
-// as if the note had started with the new value.
+// derived from moves, and puts them back where a route of its pieces moved
+// them. A setting, a controller, the tuning or a program load between two
+// pieces still reaches the very next piece, whatever its length, as if the
+// note had started with the new value, with the route as without it.
 TEST_F(VoiceRenderTest, EverySourceOfTheBlockValuesReachesTheVeryNextPiece) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
   Set(glo::kOldVolumeSwitch, 1);
@@ -694,10 +695,14 @@ TEST_F(VoiceRenderTest, EverySourceOfTheBlockValuesReachesTheVeryNextPiece) {
        },
        0, 1, DravoTone_c::kStreamLayer + 6},
   };
-  for (const Source& c : sources) {
-    for (int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
-      ExpectMoveReachesTheNextPiece(c.set, c.from, c.to, c.stream, frames, 1e-4f);
+  for (const bool routed : {false, true}) {
+    for (const Source& c : sources) {
+      // A program load takes the route away with the rest of the program.
+      if (routed) SetRoute(0, kConstant, -0.5, kMainAmplitude);
+      for (int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames) + (routed ? " routed" : ""));
+        ExpectMoveReachesTheNextPiece(c.set, c.from, c.to, c.stream, frames, 1e-4f);
+      }
     }
   }
 }
