@@ -566,7 +566,9 @@ TEST_F(VoiceRenderTest, AHeldStreamShowsASettingMovedBetweenPiecesInTheVeryNextP
 // amplitudes and pitches, path gains) are left alone while they hold what a
 // piece would write. Settings, a new key, outputs that jump and the release
 // moved between pieces of 1 to 64 frames still read, step by step, as in a voice that
-// writes every stream every piece, and no piece writes past its steps.
+// writes every stream every piece, and no piece writes past its steps; so
+// with routes of the pieces, whose step routes leave those streams' fields
+// alone or move them.
 TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
   constexpr float kMark = -12345.0f;
@@ -627,14 +629,37 @@ TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
     }
     return pieces;
   };
-  const std::vector<std::vector<float>> written = play(true);
-  const std::vector<std::vector<float>> kept = play(false);
-  ASSERT_EQ(kept.size(), written.size());
-  for (std::size_t p = 0; p < kept.size(); ++p) {
-    ASSERT_EQ(kept[p].size(), written[p].size());
-    for (std::size_t i = 0; i < kept[p].size(); ++i) {
-      ASSERT_EQ(std::bit_cast<uint32_t>(kept[p][i]), std::bit_cast<uint32_t>(written[p][i]))
-          << "piece " << p << " value " << i;
+  struct Route {
+    int32_t source;
+    double amount;
+    int32_t destination;
+  };
+  struct RouteCase {
+    const char* name;
+    std::vector<Route> routes;
+  };
+  const RouteCase cases[] = {
+      {"none", {}},
+      {"step route to a cutoff", {{kModEnvelope1, 0.3, kPath1Cutoff}}},
+      {"step route to the main pitch", {{kModEnvelope1, 0.1, kMainPitch}}},
+      {"block route to the main level and step route to a cutoff",
+       {{kConstant, -0.5, kMainAmplitude}, {kModEnvelope1, 0.3, kPath1Cutoff}}},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t r = 0; r < c.routes.size(); ++r) {
+      SetRoute(static_cast<int32_t>(r), c.routes[r].source, c.routes[r].amount, c.routes[r].destination);
+    }
+    const std::vector<std::vector<float>> written = play(true);
+    const std::vector<std::vector<float>> kept = play(false);
+    for (std::size_t r = 0; r < c.routes.size(); ++r) SetRoute(static_cast<int32_t>(r), -1, 0.0, -1);
+    ASSERT_EQ(kept.size(), written.size());
+    for (std::size_t p = 0; p < kept.size(); ++p) {
+      ASSERT_EQ(kept[p].size(), written[p].size());
+      for (std::size_t i = 0; i < kept[p].size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(kept[p][i]), std::bit_cast<uint32_t>(written[p][i]))
+            << "piece " << p << " value " << i;
+      }
     }
   }
 
