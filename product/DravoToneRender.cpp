@@ -387,8 +387,9 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
   // Read before the values it stands for.
   const uint32_t epoch = parameterEpoch_->Read();
   // Routes moved the record since the values were derived: where nothing
-  // they follow moved, the derived values are put back. The filters'
-  // values below come after, as they come before the derivation's.
+  // they follow moved, the derived values are put back, the classic
+  // filters' among them. The all-type filters' values below come after, as
+  // they come before the derivation's.
   const bool kept = routed && (known_ & kDerivedKept) != 0 && epoch == blockEpoch_ && ControlsAsBefore();
   if (kept) {
     std::memcpy(r, derivedRecord_, sizeof(derivedRecord_));
@@ -400,7 +401,7 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
   // none, both as known as the rest; its pending recalculation, if any, is
   // taken by the step loop's cutoff read before anything reads its state.
   for (int32_t path = 0; path < kPaths; ++path) {
-    if (known && activeFilter_[path] == &classicFilter_[path]) continue;
+    if ((known || kept) && activeFilter_[path] == &classicFilter_[path]) continue;
     const float sign = path == 0 ? 1.0f : -1.0f;
     r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
     r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
@@ -411,7 +412,7 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
   std::memcpy(blockControls_, controls_, sizeof(blockControls_));
   DeriveBlockValues(p, routed);
   if (!routed) return;
-  // The filters' four fields among them are read again each piece.
+  // With the classic filters' fields, which the next piece takes from here.
   std::memcpy(derivedRecord_, r, sizeof(derivedRecord_));
   std::memcpy(derivedAmounts_, routeAmounts_, sizeof(derivedAmounts_));
 }
