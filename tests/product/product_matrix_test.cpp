@@ -845,7 +845,7 @@ TEST_F(VoiceRenderTest, AFreeRunningLfoStartsOpenAtTheInstrumentsPhase) {
 // piece: the classic filter's through the block values, known while no
 // parameter moves, the all-type filter's from its own state. Moved between
 // two pieces, a setting reaches the very next piece, whatever its length,
-// as if the note had started with it.
+// as if the note had started with it, with routes of the pieces as without.
 TEST_F(VoiceRenderTest, AFilterSettingMovedDuringTheNoteReachesItsStreamAtTheNextPiece) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
   struct Case {
@@ -862,15 +862,23 @@ TEST_F(VoiceRenderTest, AFilterSettingMovedDuringTheNoteReachesItsStreamAtTheNex
       {"all-type resonance", 1, 68, FilterFree_c::kResonance, 10, 80, DravoTone_c::kStreamPathCutoff + 1},
       {"all-type type", 1, 68, FilterFree_c::kType, 10, 90, DravoTone_c::kStreamPathAux},
   };
-  for (const Case& c : cases) {
-    Set(glo::kPathKind[0], c.kind);
-    Part_c& filter = *dravo->GetVoicePart(0).GraphModule(c.graphId);
-    for (int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
-      ExpectMoveReachesTheNextPiece([&](int32_t v) { filter.SetInt(0, c.index, v); }, c.from, c.to, c.stream, frames,
-                                    0.1f);
+  for (const bool routed : {false, true}) {
+    // A block route and a step route.
+    if (routed) {
+      SetRoute(0, kConstant, -0.5, kMainAmplitude);
+      SetRoute(1, kModEnvelope1, 0.3, kPath1Cutoff);
+    }
+    for (const Case& c : cases) {
+      Set(glo::kPathKind[0], c.kind);
+      Part_c& filter = *dravo->GetVoicePart(0).GraphModule(c.graphId);
+      for (int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames) + (routed ? " routed" : ""));
+        ExpectMoveReachesTheNextPiece([&](int32_t v) { filter.SetInt(0, c.index, v); }, c.from, c.to, c.stream,
+                                      frames, 0.1f);
+      }
     }
   }
+  for (int32_t route : {0, 1}) SetRoute(route, -1, 0.0, -1);
   Set(glo::kPathKind[0], 0);
 }
 
