@@ -225,7 +225,7 @@ class DravoTone_c : public Tone_c {
   VariatorTone_c* GetActiveFilter(int32_t path) const;
   // A record written from outside (tests) is derived afresh at the next piece.
   float* GetRecord() {
-    known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
+    known_ &= static_cast<uint8_t>(~kBlockValuesKept);
     lfoSpeedsTold_ = false;
     return record_;
   }
@@ -468,6 +468,11 @@ class DravoTone_c : public Tone_c {
   static constexpr uint8_t kBlockValuesKnown = 1;
   static constexpr uint8_t kRoutingKnown = 2;
   static constexpr uint8_t kClassicPaths = 4;
+  // Derived with piece routes, which move the record after: the derived
+  // values are in derivedRecord_ and derivedAmounts_ (never with
+  // kBlockValuesKnown, so a held note's piece never sees it).
+  static constexpr uint8_t kDerivedKept = 8;
+  static constexpr uint8_t kBlockValuesKept = kBlockValuesKnown | kDerivedKept;
   static constexpr uint8_t kHeldKnown = kBlockValuesKnown | kRoutingKnown | kClassicPaths;
   uint8_t known_ = kClassicPaths;
   // Set where every LFO's speed is told (EndModulatorRun), cleared where
@@ -496,6 +501,11 @@ class DravoTone_c : public Tone_c {
   // A sustained note finds them unchanged piece after piece.
   uint32_t blockEpoch_ = 0;
   uint32_t blockControls_[2] = {};
+  // What DeriveBlockValues left where piece routes then moved the record
+  // (kDerivedKept): the next piece at the same epoch and controllers puts
+  // these back rather than reading some forty parameters again.
+  float derivedRecord_[kSampleStart] = {};
+  float derivedAmounts_[kPlayedRoutes] = {};
   // The parameters' write epoch the routing modes were last set at (known
   // while the note's generators are those they were set for).
   uint32_t routingEpoch_ = 0;

@@ -386,22 +386,35 @@ void DravoTone_c::RefreshBlockValues(const Parameter_c* p, bool routed, bool kno
   const float* s = spread_;
   // Read before the values it stands for.
   const uint32_t epoch = parameterEpoch_->Read();
+  // Routes moved the record since the values were derived: where nothing
+  // they follow moved, the derived values are put back, the classic
+  // filters' among them. The all-type filters' values below come after, as
+  // they come before the derivation's.
+  const bool kept = routed && (known_ & kDerivedKept) != 0 && epoch == blockEpoch_ && ControlsAsBefore();
+  if (kept) {
+    std::memcpy(r, derivedRecord_, sizeof(derivedRecord_));
+    std::memcpy(routeAmounts_, derivedAmounts_, sizeof(derivedAmounts_));
+  }
   // The all-type filter's values come from its own state, which follows a
   // parameter write only after the write's epoch: read every piece. The
   // classic filter's resonance is its parameter's and its auxiliary value
   // none, both as known as the rest; its pending recalculation, if any, is
   // taken by the step loop's cutoff read before anything reads its state.
   for (int32_t path = 0; path < kPaths; ++path) {
-    if (known && activeFilter_[path] == &classicFilter_[path]) continue;
+    if ((known || kept) && activeFilter_[path] == &classicFilter_[path]) continue;
     const float sign = path == 0 ? 1.0f : -1.0f;
     r[kPathResonance + path] = activeFilter_[path]->GetControlValue(1) + s[kSpreadResonance + path];
     r[kPathAux + path] = activeFilter_[path]->GetControlValue(2) + sign * s[kSpreadFilterAux];
   }
-  if (known) return;
-  known_ = static_cast<uint8_t>(routed ? known_ & ~kBlockValuesKnown : known_ | kBlockValuesKnown);
+  if (known || kept) return;
+  known_ = static_cast<uint8_t>((known_ & ~kBlockValuesKept) | (routed ? kDerivedKept : kBlockValuesKnown));
   blockEpoch_ = epoch;
   std::memcpy(blockControls_, controls_, sizeof(blockControls_));
   DeriveBlockValues(p, routed);
+  if (!routed) return;
+  // With the classic filters' fields, which the next piece takes from here.
+  std::memcpy(derivedRecord_, r, sizeof(derivedRecord_));
+  std::memcpy(derivedAmounts_, routeAmounts_, sizeof(derivedAmounts_));
 }
 
 void DravoTone_c::DeriveBlockValues(const Parameter_c* p, bool routed) {
@@ -1199,7 +1212,7 @@ DravoTone_c::RoutedStand DravoTone_c::FindRoutedStand(uint32_t standing) const {
 }
 
 void DravoTone_c::PieceListsChanged() {
-  known_ &= static_cast<uint8_t>(~kBlockValuesKnown);
+  known_ &= static_cast<uint8_t>(~kBlockValuesKept);
   // The held streams the old lists moved step by step hold no one value.
   heldSteps_ = 0;
   heldMoved_ = HeldMovedByRoutes();

@@ -57,7 +57,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   RegisterInstrumentSources(*owner);
 
   Tone_c::StartVoice(instrument, note, flag, legato);
-  known_ &= static_cast<uint8_t>(~(kBlockValuesKnown | kRoutingKnown));
+  known_ &= static_cast<uint8_t>(~(kBlockValuesKept | kRoutingKnown));
   modulesKnown_ = false;
   const Parameter_c* p = NoteGlobals();
   noteGlobals_ = p;

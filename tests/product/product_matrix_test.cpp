@@ -566,7 +566,9 @@ TEST_F(VoiceRenderTest, AHeldStreamShowsASettingMovedBetweenPiecesInTheVeryNextP
 // amplitudes and pitches, path gains) are left alone while they hold what a
 // piece would write. Settings, a new key, outputs that jump and the release
 // moved between pieces of 1 to 64 frames still read, step by step, as in a voice that
-// writes every stream every piece, and no piece writes past its steps.
+// writes every stream every piece, and no piece writes past its steps; so
+// with routes of the pieces, whose step routes leave those streams' fields
+// alone or move them.
 TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
   constexpr float kMark = -12345.0f;
@@ -627,14 +629,37 @@ TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
     }
     return pieces;
   };
-  const std::vector<std::vector<float>> written = play(true);
-  const std::vector<std::vector<float>> kept = play(false);
-  ASSERT_EQ(kept.size(), written.size());
-  for (std::size_t p = 0; p < kept.size(); ++p) {
-    ASSERT_EQ(kept[p].size(), written[p].size());
-    for (std::size_t i = 0; i < kept[p].size(); ++i) {
-      ASSERT_EQ(std::bit_cast<uint32_t>(kept[p][i]), std::bit_cast<uint32_t>(written[p][i]))
-          << "piece " << p << " value " << i;
+  struct Route {
+    int32_t source;
+    double amount;
+    int32_t destination;
+  };
+  struct RouteCase {
+    const char* name;
+    std::vector<Route> routes;
+  };
+  const RouteCase cases[] = {
+      {"none", {}},
+      {"step route to a cutoff", {{kModEnvelope1, 0.3, kPath1Cutoff}}},
+      {"step route to the main pitch", {{kModEnvelope1, 0.1, kMainPitch}}},
+      {"block route to the main level and step route to a cutoff",
+       {{kConstant, -0.5, kMainAmplitude}, {kModEnvelope1, 0.3, kPath1Cutoff}}},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t r = 0; r < c.routes.size(); ++r) {
+      SetRoute(static_cast<int32_t>(r), c.routes[r].source, c.routes[r].amount, c.routes[r].destination);
+    }
+    const std::vector<std::vector<float>> written = play(true);
+    const std::vector<std::vector<float>> kept = play(false);
+    for (std::size_t r = 0; r < c.routes.size(); ++r) SetRoute(static_cast<int32_t>(r), -1, 0.0, -1);
+    ASSERT_EQ(kept.size(), written.size());
+    for (std::size_t p = 0; p < kept.size(); ++p) {
+      ASSERT_EQ(kept[p].size(), written[p].size());
+      for (std::size_t i = 0; i < kept[p].size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(kept[p][i]), std::bit_cast<uint32_t>(written[p][i]))
+            << "piece " << p << " value " << i;
+      }
     }
   }
 
@@ -653,9 +678,10 @@ TEST_F(VoiceRenderTest, StandingStreamsReadAsIfEveryPieceWroteThem) {
 }
 
 // The voice keeps a sustained note's block values while nothing they are
-// derived from moves. A setting, a controller, the tuning or a program load
-// between two pieces still reaches the very next piece, whatever its length,
-// as if the note had started with the new value.
+// derived from moves, and puts them back where a route of its pieces moved
+// them. A setting, a controller, the tuning or a program load between two
+// pieces still reaches the very next piece, whatever its length, as if the
+// note had started with the new value, with the route as without it.
 TEST_F(VoiceRenderTest, EverySourceOfTheBlockValuesReachesTheVeryNextPiece) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
   Set(glo::kOldVolumeSwitch, 1);
@@ -694,10 +720,14 @@ TEST_F(VoiceRenderTest, EverySourceOfTheBlockValuesReachesTheVeryNextPiece) {
        },
        0, 1, DravoTone_c::kStreamLayer + 6},
   };
-  for (const Source& c : sources) {
-    for (int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
-      ExpectMoveReachesTheNextPiece(c.set, c.from, c.to, c.stream, frames, 1e-4f);
+  for (const bool routed : {false, true}) {
+    for (const Source& c : sources) {
+      // A program load takes the route away with the rest of the program.
+      if (routed) SetRoute(0, kConstant, -0.5, kMainAmplitude);
+      for (int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames) + (routed ? " routed" : ""));
+        ExpectMoveReachesTheNextPiece(c.set, c.from, c.to, c.stream, frames, 1e-4f);
+      }
     }
   }
 }
@@ -815,7 +845,7 @@ TEST_F(VoiceRenderTest, AFreeRunningLfoStartsOpenAtTheInstrumentsPhase) {
 // piece: the classic filter's through the block values, known while no
 // parameter moves, the all-type filter's from its own state. Moved between
 // two pieces, a setting reaches the very next piece, whatever its length,
-// as if the note had started with it.
+// as if the note had started with it, with routes of the pieces as without.
 TEST_F(VoiceRenderTest, AFilterSettingMovedDuringTheNoteReachesItsStreamAtTheNextPiece) {
   Set(glo::kExactness, 100);  // no analog spread: two notes start alike
   struct Case {
@@ -832,15 +862,23 @@ TEST_F(VoiceRenderTest, AFilterSettingMovedDuringTheNoteReachesItsStreamAtTheNex
       {"all-type resonance", 1, 68, FilterFree_c::kResonance, 10, 80, DravoTone_c::kStreamPathCutoff + 1},
       {"all-type type", 1, 68, FilterFree_c::kType, 10, 90, DravoTone_c::kStreamPathAux},
   };
-  for (const Case& c : cases) {
-    Set(glo::kPathKind[0], c.kind);
-    Part_c& filter = *dravo->GetVoicePart(0).GraphModule(c.graphId);
-    for (int32_t frames : {1, 7, 16, 64}) {
-      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames));
-      ExpectMoveReachesTheNextPiece([&](int32_t v) { filter.SetInt(0, c.index, v); }, c.from, c.to, c.stream, frames,
-                                    0.1f);
+  for (const bool routed : {false, true}) {
+    // A block route and a step route.
+    if (routed) {
+      SetRoute(0, kConstant, -0.5, kMainAmplitude);
+      SetRoute(1, kModEnvelope1, 0.3, kPath1Cutoff);
+    }
+    for (const Case& c : cases) {
+      Set(glo::kPathKind[0], c.kind);
+      Part_c& filter = *dravo->GetVoicePart(0).GraphModule(c.graphId);
+      for (int32_t frames : {1, 7, 16, 64}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(frames) + (routed ? " routed" : ""));
+        ExpectMoveReachesTheNextPiece([&](int32_t v) { filter.SetInt(0, c.index, v); }, c.from, c.to, c.stream,
+                                      frames, 0.1f);
+      }
     }
   }
+  for (int32_t route : {0, 1}) SetRoute(route, -1, 0.0, -1);
   Set(glo::kPathKind[0], 0);
 }
 
