@@ -1,0 +1,43 @@
+// A voice's two band-pass paths in one loop (FilterMoogSI_c::ProcessBandPair).
+
+#include "variators/FilterMoogEngines.h"
+#include "variators/FilterMoogSI.h"
+
+bool FilterMoogSI_c::ProcessBandPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames) {
+  frames = PieceFrames(frames);
+  // What Process asks of each, a band-pass on mono input, and four buses of
+  // which neither filter writes one the other reads or writes: the order of
+  // the two renders then does not matter.
+  const auto bandOnMono = [](const FilterMoogSI_c& f) {
+    return f.currentParameters_ && f.ready_ && f.response_ == kBp24 && f.busA_ && f.patchLinkA_ &&
+           f.busA_ != f.patchLinkA_ && !f.busA_->HasStereoContent();
+  };
+  if (frames == 0 || !bandOnMono(a) || !bandOnMono(b) || a.patchLinkA_ == b.patchLinkA_ ||
+      a.busA_ == b.patchLinkA_ || b.busA_ == a.patchLinkA_)
+    return false;
+  a.ApplyRecalculateRequest();
+  float* outA[2] = {};
+  // As Process: a filter whose output takes no write renders nothing.
+  if (!a.patchLinkA_->BeginStereoWrite(&outA[0], &outA[1])) {
+    b.Process(frames);
+    return true;
+  }
+  b.ApplyRecalculateRequest();
+  float* outB[2] = {};
+  const bool writeB = b.patchLinkA_->BeginStereoWrite(&outB[0], &outB[1]);
+  float* inA = nullptr;
+  float* inB = nullptr;
+  if (!a.busA_->GetMonoRead(&inA, false)) inA = nullptr;
+  if (writeB && !b.busA_->GetMonoRead(&inB, false)) inB = nullptr;
+  if (inA != nullptr && inB != nullptr && a.StoresOutput() == b.StoresOutput()) {
+    a.ForOutputPolicy([&](auto policy) { RenderBandMonoPair<decltype(policy)>(a, b, frames, inA, outA, inB, outB); });
+    a.SettleState();
+    b.SettleState();
+  } else {
+    a.RenderAlone(frames, inA, outA);
+    if (writeB) b.RenderAlone(frames, inB, outB);
+  }
+  a.patchLinkA_->EndStereoWrite();
+  if (writeB) b.patchLinkA_->EndStereoWrite();
+  return true;
+}
