@@ -289,11 +289,15 @@ struct FilterMoogSI_c::Lane {
   // The gain/pan stage of a step's mono frames whose response came from
   // elsewhere, every stride-th float of y.
   void PutStep(int32_t n, const float* y, int32_t stride) {
-    for (int32_t i = 0; i < n; ++i) {
-      gain += increment;
-      Out::Put(outLeft, leftPan * gain * y[stride * i]);
-      Out::Put(outRight, pan * gain * y[stride * i]);
-    }
+    for (int32_t i = 0; i < n; ++i) PutFrame(gain, y[stride * i]);
+  }
+
+  // One such frame, its running gain g held by the caller (a loop over two
+  // lanes keeps both in registers).
+  __attribute__((always_inline)) void PutFrame(float& g, float y) {
+    g += increment;
+    Out::Put(outLeft, leftPan * g * y);
+    Out::Put(outRight, pan * g * y);
   }
 
   void Finish() {
@@ -355,14 +359,39 @@ struct FilterMoogSI_c::BandPiece {
   float* State() { return lane.left.s; }
 
   void Finish() {
-    // The gain/pan stage takes each step's compensation as the coefficients
-    // left it, without forming them again.
     for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-      lane.engine.compensation = compensation[step];
-      lane.GainPanStep(step);
+      GainPanStep(step);
       lane.PutStep(variator::StepEnd(start, frames) - start, y + kSkew + start, 1);
     }
     lane.Finish();
+  }
+
+  // Finish of two pieces of the same length, their frames in turn: each
+  // running gain waits on its last sum, so the two overlap.
+  static void FinishPair(BandPiece& a, BandPiece& b) {
+    for (int32_t start = 0, step = 0; start < a.frames; start += kStepFrames, ++step) {
+      a.GainPanStep(step);
+      b.GainPanStep(step);
+      const float* yA = a.y + kSkew;
+      const float* yB = b.y + kSkew;
+      float gainA = a.lane.gain;
+      float gainB = b.lane.gain;
+      for (int32_t i = start; i < variator::StepEnd(start, a.frames); ++i) {
+        a.lane.PutFrame(gainA, yA[i]);
+        b.lane.PutFrame(gainB, yB[i]);
+      }
+      a.lane.gain = gainA;
+      b.lane.gain = gainB;
+    }
+    a.lane.Finish();
+    b.lane.Finish();
+  }
+
+  // The gain/pan stage takes each step's compensation as the coefficients
+  // left it, without forming them again.
+  void GainPanStep(int32_t step) {
+    lane.engine.compensation = compensation[step];
+    lane.GainPanStep(step);
   }
 
   Lane<Out, false, BandEngine> lane;
@@ -387,8 +416,7 @@ void FilterMoogSI_c::RenderBandMonoPair(FilterMoogSI_c& a, FilterMoogSI_c& b, in
   BandPiece<Out> pieceB(b, frames, inB, outB[0], outB[1]);
   BandEngine::RunSkewedPair(pieceA.State(), pieceA.x, pieceA.perFrame, pieceA.y, pieceB.State(), pieceB.x,
                             pieceB.perFrame, pieceB.y, pieceA.frames);
-  pieceA.Finish();
-  pieceB.Finish();
+  BandPiece<Out>::FinishPair(pieceA, pieceB);
 }
 
 // Two ladders side by side, one in each lane of a pair of doubles (SSE2, the
