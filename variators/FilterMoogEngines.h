@@ -402,6 +402,24 @@ struct FilterMoogSI_c::BandPiece {
   float compensation[kMaxFrames / kStepFrames];
 };
 
+template <class Out, class Engine>
+void FilterMoogSI_c::RenderMonoPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                    float* const* outA, const float* inB, float* const* outB) {
+  Lane<Out, false, Engine> laneA(a, inA, inA, outA[0], outA[1]);
+  Lane<Out, false, Engine> laneB(b, inB, inB, outB[0], outB[1]);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    laneA.Step(step);
+    laneB.Step(step);
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) {
+      laneA.Frame(i);
+      laneB.Frame(i);
+    }
+  }
+  laneA.Finish();
+  laneB.Finish();
+}
+
 template <class Out>
 void FilterMoogSI_c::RenderBandMono(int32_t frames, const float* in, float* outLeft, float* outRight) {
   BandPiece<Out> piece(*this, frames, in, outLeft, outRight);

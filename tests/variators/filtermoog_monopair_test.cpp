@@ -1,5 +1,6 @@
-// A voice's two band-pass paths rendered with their chains in one loop
-// (FilterMoogSI_c::ProcessBandPair) against each filter rendered alone.
+// A voice's two band-pass or two high-pass paths rendered with their chains
+// in one loop (FilterMoogSI_c::ProcessMonoPair) against each filter rendered
+// alone.
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,14 @@ std::vector<float> BandInput(int32_t n, int32_t piece, int32_t frames) {
 }
 
 template <class Filter>
-void ExpectBandPairAsAlone() {
+void ExpectPairAsAlone(int32_t response) {
   // Odd pieces among the whole ones, up to the longest a call renders.
   const int32_t kFrames[] = {64, 1, 7, 13, 256, 3, 64, 255, 16, 9, 33, 64, 5, 128, 64, 17};
   std::vector<std::unique_ptr<MoogRigOf<Filter>>> paired, alone;
   for (int32_t n = 0; n < 2; ++n) {
     for (auto* list : {&paired, &alone}) {
       list->push_back(std::make_unique<MoogRigOf<Filter>>(kRate));
-      list->back()->Start(FilterMoogSI_c::kBp24);
+      list->back()->Start(response);
     }
   }
   for (int32_t piece = 0; piece < static_cast<int32_t>(std::size(kFrames)); ++piece) {
@@ -52,13 +53,14 @@ void ExpectBandPairAsAlone() {
         // Cutoffs that move every step, each filter its own way.
         for (int32_t i = 0; i < kStreamValues; ++i) {
           rig.cutoff[i] = static_cast<float>(0.5 + 0.45 * std::sin(0.3 * (piece * 8 + i) + n));
+          rig.resonance[i] = n == 0 ? 0.7f : 0.95f;
           rig.pan[i] = n == 0 ? -0.4f : 0.6f;
         }
         WriteBus(rig.in, {x.data()}, frames);
         rig.out.BeginBlock(frames);
       }
     }
-    ASSERT_TRUE(FilterMoogSI_c::ProcessBandPair(paired[0]->filter, paired[1]->filter, frames));
+    ASSERT_TRUE(FilterMoogSI_c::ProcessMonoPair(paired[0]->filter, paired[1]->filter, frames));
     alone[0]->filter.Process(frames);
     alone[1]->filter.Process(frames);
     for (size_t n = 0; n < 2; ++n) {
@@ -78,16 +80,23 @@ void ExpectBandPairAsAlone() {
   }
 }
 
-TEST(MoogBandPairTest, APairSoundsAsEachFilterAloneBitForBit) {
-  SCOPED_TRACE("adding");
-  ExpectBandPairAsAlone<FilterMoogSI_c>();
+TEST(MoogMonoPairTest, APairSoundsAsEachFilterAloneBitForBit) {
+  for (const int32_t response : {FilterMoogSI_c::kBp24, FilterMoogSI_c::kHp12}) {
+    SCOPED_TRACE(response == FilterMoogSI_c::kBp24 ? "band-pass adding" : "high-pass adding");
+    ExpectPairAsAlone<FilterMoogSI_c>(response);
+  }
 }
 
-TEST(MoogBandPairTest, AStoringPairSoundsAsEachFilterAloneBitForBit) { ExpectBandPairAsAlone<StoringMoog>(); }
+TEST(MoogMonoPairTest, AStoringPairSoundsAsEachFilterAloneBitForBit) {
+  for (const int32_t response : {FilterMoogSI_c::kBp24, FilterMoogSI_c::kHp12}) {
+    SCOPED_TRACE(response == FilterMoogSI_c::kBp24 ? "band-pass storing" : "high-pass storing");
+    ExpectPairAsAlone<StoringMoog>(response);
+  }
+}
 
-// A pair that is not two band-passes on mono input into buses of their own
-// is refused and nothing is written.
-TEST(MoogBandPairTest, OtherPairsAreRefusedUntouched) {
+// A pair that is not two band-passes or two high-passes on mono input into
+// buses of their own is refused and nothing is written.
+TEST(MoogMonoPairTest, OtherPairsAreRefusedUntouched) {
   using F = FilterMoogSI_c;
   const struct {
     const char* name;
@@ -97,8 +106,10 @@ TEST(MoogBandPairTest, OtherPairsAreRefusedUntouched) {
     bool pairs;
   } kCases[] = {
       {"BothBandPass", F::kBp24, F::kBp24, false, false, true},
+      {"BothHighPass", F::kHp12, F::kHp12, false, false, true},
+      {"BothLowPass", F::kLp24, F::kLp24, false, false, false},
       {"LowPassFirst", F::kLp24, F::kBp24, false, false, false},
-      {"HighPassSecond", F::kBp24, F::kHp12, false, false, false},
+      {"BandPassThenHighPass", F::kBp24, F::kHp12, false, false, false},
       {"StereoInputOnSecond", F::kBp24, F::kBp24, true, false, false},
       {"SecondReadsFirstsOutput", F::kBp24, F::kBp24, false, true, false},
   };
@@ -117,7 +128,7 @@ TEST(MoogBandPairTest, OtherPairsAreRefusedUntouched) {
       WriteBus(b.in, {x.data()}, kFrames);
     a.out.BeginBlock(kFrames);
     b.out.BeginBlock(kFrames);
-    ASSERT_EQ(F::ProcessBandPair(a.filter, b.filter, kFrames), c.pairs);
+    ASSERT_EQ(F::ProcessMonoPair(a.filter, b.filter, kFrames), c.pairs);
     for (MoogRig* r : {&a, &b}) {
       const auto out = ReadBus(r->out, kFrames);
       // A bus nobody wrote holds the silence's tiny offset.
