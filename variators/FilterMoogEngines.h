@@ -12,6 +12,7 @@
 
 #include "variators/FilterMoogSI.h"
 #include "variators/LadderKernel.h"
+#include "variators/SampleVectors.h"
 
 // Four-pole ladder. The input enters at one eighth and the gain factor of 8
 // restores the level; the feedback is taken from the fourth pole whichever
@@ -104,7 +105,7 @@ struct FilterMoogSI_c::BandEngine {
   void Finish() {}
   float GainFactor() const { return compensation; }
 
-  // Tick over a whole block of one channel, into y. Frame by frame the eight
+  // Tick over a whole block of one channel. Frame by frame the eight
   // stages form one chain, too long for the processor to overlap two frames
   // of it; skewed, stage i works on frame t - i while stage i + 1 takes
   // frame t - i - 1 from it, so all eight run at once, a register of four
@@ -112,15 +113,42 @@ struct FilterMoogSI_c::BandEngine {
   // first is stage 3 - j). Every stage runs Tick's operations in Tick's
   // order, so the output is Tick's to the bit. perFrame holds k per frame
   // with kSkew zeros before and after: a stage outside the block gets k = 0
-  // and keeps its state (finite inputs, so s + 0 (u - s) is s).
+  // and keeps its state (finite inputs, so s + 0 (u - s) is s). x is the
+  // input already clamped (dsp::ClampSample) with kSkew + 1 zeros after
+  // the block, and y takes stage 7's value every round, frame i at
+  // y[i + kSkew]: the loop then has no test.
   static constexpr int32_t kSkew = 7;
-  static void RunSkewed(float* s, const float* in, int32_t frames, const float* perFrame, float* y) {
-    // u: each stage's input; the first stage takes the block's input.
-    __m128 low = _mm_setr_ps(s[3], s[2], s[1], s[0]);
-    __m128 high = _mm_setr_ps(s[7], s[6], s[5], s[4]);
-    __m128 uLow = _mm_setr_ps(0.0f, 0.0f, 0.0f, frames > 0 ? dsp::ClampSample(in[0]) : 0.0f);
-    __m128 uHigh = _mm_setzero_ps();
+  static void RunSkewed(float* s, const float* x, int32_t frames, const float* perFrame, float* y) {
+    SkewedChain c(s, x);
+    for (int32_t t = 0; t < frames + kSkew; ++t) c.Frame(t, x, perFrame, y);
+    c.Store(s);
+  }
+
+  // RunSkewed of two filters' blocks of the same length in one loop: the
+  // chains are independent, so one runs while the other waits on its
+  // latency. Each gives RunSkewed's bits.
+  static void RunSkewedPair(float* sA, const float* xA, const float* perFrameA, float* yA, float* sB,
+                            const float* xB, const float* perFrameB, float* yB, int32_t frames) {
+    SkewedChain a(sA, xA);
+    SkewedChain b(sB, xB);
     for (int32_t t = 0; t < frames + kSkew; ++t) {
+      a.Frame(t, xA, perFrameA, yA);
+      b.Frame(t, xB, perFrameB, yB);
+    }
+    a.Store(sA);
+    b.Store(sB);
+  }
+
+  // One filter's skewed chain: its two registers of stages and their
+  // inputs u (the first stage takes the block's input).
+  struct SkewedChain {
+    SkewedChain(const float* s, const float* x)
+        : low(_mm_setr_ps(s[3], s[2], s[1], s[0])),
+          high(_mm_setr_ps(s[7], s[6], s[5], s[4])),
+          uLow(_mm_setr_ps(0.0f, 0.0f, 0.0f, x[0])),
+          uHigh(_mm_setzero_ps()) {}
+
+    __attribute__((always_inline)) void Frame(int32_t t, const float* x, const float* perFrame, float* y) {
       const __m128 kLow = _mm_loadu_ps(perFrame + t + kSkew - 3);
       const __m128 kHigh = _mm_loadu_ps(perFrame + t);
       const __m128 dLow = _mm_sub_ps(uLow, low);
@@ -128,24 +156,31 @@ struct FilterMoogSI_c::BandEngine {
       low = _mm_add_ps(low, _mm_mul_ps(kLow, dLow));
       high = _mm_add_ps(high, _mm_mul_ps(kHigh, dHigh));
       // Stage 7 has finished frame t - 7.
-      if (t >= kSkew) y[t - kSkew] = _mm_cvtss_f32(high);
+      _mm_store_ss(y + t, high);
       // Stages 1..4 take the new state of the stage before, 5..7 its
       // difference; stage 0 the next frame.
-      const float next = t + 1 < frames ? dsp::ClampSample(in[t + 1]) : 0.0f;
-      const __m128 lowEnds = _mm_shuffle_ps(low, _mm_set1_ps(next), _MM_SHUFFLE(0, 0, 3, 3));
+      const __m128 lowEnds = _mm_shuffle_ps(low, _mm_load1_ps(x + t + 1), _MM_SHUFFLE(0, 0, 3, 3));
       const __m128 highEnds = _mm_shuffle_ps(dHigh, low, _MM_SHUFFLE(0, 0, 3, 3));
       uLow = _mm_shuffle_ps(low, lowEnds, _MM_SHUFFLE(2, 0, 2, 1));
       uHigh = _mm_shuffle_ps(dHigh, highEnds, _MM_SHUFFLE(2, 0, 2, 1));
     }
-    alignas(16) float l[4];
-    alignas(16) float h[4];
-    _mm_store_ps(l, low);
-    _mm_store_ps(h, high);
-    for (int32_t j = 0; j < 4; ++j) {
-      s[3 - j] = l[j];
-      s[7 - j] = h[j];
+
+    void Store(float* s) const {
+      alignas(16) float l[4];
+      alignas(16) float h[4];
+      _mm_store_ps(l, low);
+      _mm_store_ps(h, high);
+      for (int32_t j = 0; j < 4; ++j) {
+        s[3 - j] = l[j];
+        s[7 - j] = h[j];
+      }
     }
-  }
+
+    __m128 low;
+    __m128 high;
+    __m128 uLow;
+    __m128 uHigh;
+  };
 
   FilterMoogSI_c& filter;
   float k = 0.0f;
@@ -254,11 +289,15 @@ struct FilterMoogSI_c::Lane {
   // The gain/pan stage of a step's mono frames whose response came from
   // elsewhere, every stride-th float of y.
   void PutStep(int32_t n, const float* y, int32_t stride) {
-    for (int32_t i = 0; i < n; ++i) {
-      gain += increment;
-      Out::Put(outLeft, leftPan * gain * y[stride * i]);
-      Out::Put(outRight, pan * gain * y[stride * i]);
-    }
+    for (int32_t i = 0; i < n; ++i) PutFrame(gain, y[stride * i]);
+  }
+
+  // One such frame, its running gain g held by the caller (a loop over two
+  // lanes keeps both in registers).
+  __attribute__((always_inline)) void PutFrame(float& g, float y) {
+    g += increment;
+    Out::Put(outLeft, leftPan * g * y);
+    Out::Put(outRight, pan * g * y);
   }
 
   void Finish() {
@@ -296,25 +335,106 @@ void FilterMoogSI_c::Render(int32_t frames, const float* inLeft, const float* in
   lane.Finish();
 }
 
+// A mono band-pass block in three parts, so that two filters' chains may
+// run in one loop between them: the coefficients per frame (construction),
+// the chain (BandEngine::RunSkewed on left's state, perFrame and y), then
+// the gain/pan stage (Finish).
+template <class Out>
+struct FilterMoogSI_c::BandPiece {
+  static constexpr int32_t kSkew = BandEngine::kSkew;
+
+  BandPiece(FilterMoogSI_c& f, int32_t n, const float* in, float* outLeft, float* outRight)
+      : lane(f, in, in, outLeft, outRight), frames(std::min(n, kMaxFrames)) {
+    std::fill(perFrame, perFrame + kSkew, 0.0f);
+    std::fill(perFrame + kSkew + frames, perFrame + frames + 2 * kSkew, 0.0f);
+    for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+      lane.engine.Step(step);
+      std::fill(perFrame + kSkew + start, perFrame + kSkew + variator::StepEnd(start, frames), lane.engine.k);
+      compensation[step] = lane.engine.compensation;
+    }
+    variator::ClampSamples(in, x, frames);
+    std::fill(x + frames, x + frames + kSkew + 1, 0.0f);
+  }
+
+  float* State() { return lane.left.s; }
+
+  void Finish() {
+    for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+      GainPanStep(step);
+      lane.PutStep(variator::StepEnd(start, frames) - start, y + kSkew + start, 1);
+    }
+    lane.Finish();
+  }
+
+  // Finish of two pieces of the same length, their frames in turn: each
+  // running gain waits on its last sum, so the two overlap.
+  static void FinishPair(BandPiece& a, BandPiece& b) {
+    for (int32_t start = 0, step = 0; start < a.frames; start += kStepFrames, ++step) {
+      a.GainPanStep(step);
+      b.GainPanStep(step);
+      const float* yA = a.y + kSkew;
+      const float* yB = b.y + kSkew;
+      float gainA = a.lane.gain;
+      float gainB = b.lane.gain;
+      for (int32_t i = start; i < variator::StepEnd(start, a.frames); ++i) {
+        a.lane.PutFrame(gainA, yA[i]);
+        b.lane.PutFrame(gainB, yB[i]);
+      }
+      a.lane.gain = gainA;
+      b.lane.gain = gainB;
+    }
+    a.lane.Finish();
+    b.lane.Finish();
+  }
+
+  // The gain/pan stage takes each step's compensation as the coefficients
+  // left it, without forming them again.
+  void GainPanStep(int32_t step) {
+    lane.engine.compensation = compensation[step];
+    lane.GainPanStep(step);
+  }
+
+  Lane<Out, false, BandEngine> lane;
+  const int32_t frames;
+  float perFrame[kSkew + kMaxFrames + kSkew];
+  float x[kMaxFrames + kSkew + 1];
+  float y[kSkew + kMaxFrames];
+  float compensation[kMaxFrames / kStepFrames];
+};
+
+template <class Out, class Engine>
+void FilterMoogSI_c::RenderMonoPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                    float* const* outA, const float* inB, float* const* outB) {
+  Lane<Out, false, Engine> laneA(a, inA, inA, outA[0], outA[1]);
+  Lane<Out, false, Engine> laneB(b, inB, inB, outB[0], outB[1]);
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    laneA.Step(step);
+    laneB.Step(step);
+    const int32_t end = variator::StepEnd(start, frames);
+    for (int32_t i = start; i < end; ++i) {
+      laneA.Frame(i);
+      laneB.Frame(i);
+    }
+  }
+  laneA.Finish();
+  laneB.Finish();
+}
+
 template <class Out>
 void FilterMoogSI_c::RenderBandMono(int32_t frames, const float* in, float* outLeft, float* outRight) {
-  Lane<Out, false, BandEngine> lane(*this, in, in, outLeft, outRight);
-  constexpr int32_t kSkew = BandEngine::kSkew;
-  float perFrame[kSkew + kMaxFrames + kSkew];
-  float y[kMaxFrames];
-  frames = std::min(frames, kMaxFrames);
-  std::fill(perFrame, perFrame + kSkew, 0.0f);
-  std::fill(perFrame + kSkew + frames, perFrame + frames + 2 * kSkew, 0.0f);
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    lane.engine.Step(step);
-    std::fill(perFrame + kSkew + start, perFrame + kSkew + variator::StepEnd(start, frames), lane.engine.k);
-  }
-  BandEngine::RunSkewed(lane.left.s, in, frames, perFrame, y);
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    lane.Step(step);
-    lane.PutStep(variator::StepEnd(start, frames) - start, y + start, 1);
-  }
-  lane.Finish();
+  BandPiece<Out> piece(*this, frames, in, outLeft, outRight);
+  BandEngine::RunSkewed(piece.State(), piece.x, piece.frames, piece.perFrame, piece.y);
+  piece.Finish();
+}
+
+template <class Out>
+void FilterMoogSI_c::RenderBandMonoPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                        float* const* outA, const float* inB, float* const* outB) {
+  BandPiece<Out> pieceA(a, frames, inA, outA[0], outA[1]);
+  BandPiece<Out> pieceB(b, frames, inB, outB[0], outB[1]);
+  BandEngine::RunSkewedPair(pieceA.State(), pieceA.x, pieceA.perFrame, pieceA.y, pieceB.State(), pieceB.x,
+                            pieceB.perFrame, pieceB.y, pieceA.frames);
+  BandPiece<Out>::FinishPair(pieceA, pieceB);
 }
 
 // Two ladders side by side, one in each lane of a pair of doubles (SSE2, the

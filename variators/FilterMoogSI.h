@@ -121,6 +121,13 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The row of stream s of the pair's filter n (0, 1).
   static constexpr int32_t PairRow(int32_t n, int32_t s) { return s < kPairGain ? 2 * n + s : 2 * s + n; }
 
+  // A voice's two band-pass or two high-pass paths on mono input, their
+  // chains in one loop: the same result as a.Process then b.Process, in
+  // less time. False (nothing done) where they are not both ready with
+  // that response and mono input, or where one's output is the other's
+  // bus.
+  static bool ProcessMonoPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames);
+
   // Bound once by the voice.
   void SetStreams(const float* cutoff, const float* resonance, const float* gain, const float* pan);
   // Where the voice tells which of the pair table's streams hold one value
@@ -158,7 +165,18 @@ class FilterMoogSI_c : public VariatorTone_c {
   void Render(int32_t frames, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   // The band-pass on mono input: its eight stages run skewed across lanes.
   template <class Out>
+  struct BandPiece;
+  template <class Out>
   void RenderBandMono(int32_t frames, const float* in, float* outLeft, float* outRight);
+  // Two filters' mono Render with their frames in turn, so that their
+  // chains overlap.
+  template <class Out, class Engine>
+  static void RenderMonoPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                             float* const* outA, const float* inB, float* const* outB);
+  // Two filters' RenderBandMono with their chains in one loop.
+  template <class Out>
+  static void RenderBandMonoPair(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
+                                 float* const* outA, const float* inB, float* const* outB);
   template <bool kFourPoles>
   struct LadderEngine;
   // The ladder's hold of its cutoff and resonance streams.

@@ -265,6 +265,42 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 10);
 
+// Four held voices' two band-pass paths (arg 0: 1) or two high-pass paths
+// (2) on mono input, as "15 Narrow Pulse Clav" and "13 Ring Mod Bells" play
+// them, the cutoffs moving every step: arg 1 0 runs each filter alone, 1
+// each voice's pair with its chains in one loop. per_frame is one frame of
+// one voice's two filters.
+void BM_FilterMoogSIMonoPair(benchmark::State& state) {
+  constexpr int32_t kVoices = 4;
+  const bool paired = state.range(1) != 0;
+  FilterMoogSI_c filter[2 * kVoices];
+  std::vector<std::unique_ptr<Bench>> bench;
+  for (int32_t n = 0; n < 2 * kVoices; ++n) {
+    bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
+    Bench& b = *bench.back();
+    for (int32_t i = 0; i < kStream; ++i) b.cutoff[i] = 0.35f + 0.01f * static_cast<float>(n) + 0.004f * static_cast<float>(i);
+    filter[n].SetStreams(b.cutoff, b.resonance, b.gain, b.pan);
+    filter[n].SetInt(0, FilterMoogSI_c::kType, static_cast<int32_t>(state.range(0)));
+    b.Start();
+  }
+  for (auto _ : state) {
+    for (auto& b : bench) b->BeginPiece();
+    for (int32_t v = 0; v < kVoices; ++v) {
+      FilterMoogSI_c& a = filter[2 * v];
+      FilterMoogSI_c& b = filter[2 * v + 1];
+      if (!paired || !FilterMoogSI_c::ProcessMonoPair(a, b, kPiece)) {
+        a.Process(kPiece);
+        b.Process(kPiece);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_frame"] =
+      benchmark::Counter(static_cast<double>(kPiece * kVoices),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterMoogSIMonoPair)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1});
+
 // args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {
   Satur_c satur;
