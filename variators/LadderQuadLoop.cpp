@@ -239,13 +239,18 @@ struct LadderLanes_c::QuadGroup {
   __m128 x4[kStepFrames];
   __m128 left[kStepFrames], right[kStepFrames];
   // kShared: each lane's pair table, and the second ladders' gain/pan stage
-  // and outputs.
-  const float* rows[4];
-  Filter* second[4];
-  float* secondLeft[4];
-  float* secondRight[4];
-  __m128 secondGain, secondPan, secondIncrement, secondLeftPan;
-  __m128 secondOutLeft[kStepFrames], secondOutRight[kStepFrames];
+  // and outputs; nothing otherwise, so that the other loops keep their
+  // frames as they were.
+  struct SecondStage {
+    const float* rows[4];
+    Filter* filter[4];
+    float* outLeft[4];
+    float* outRight[4];
+    __m128 gain, pan, increment, leftPan;
+    __m128 left[kStepFrames], right[kStepFrames];
+  };
+  struct NoSecondStage {};
+  [[no_unique_address]] std::conditional_t<kShared, SecondStage, NoSecondStage> second;
 
   // The stream of the lanes' filter n (0, 1) at step.
   QUAD_INLINE __m128 Gather(int32_t n, int32_t stream, int32_t step) const {
@@ -253,7 +258,7 @@ struct LadderLanes_c::QuadGroup {
       return GatherRows(rows0, rows1, stream, step);
     } else {
       const int32_t at = Filter::PairRow(n, stream) * Filter::kPairRowStride + step;
-      return _mm_set_ps(rows[3][at], rows[2][at], rows[1][at], rows[0][at]);
+      return _mm_set_ps(second.rows[3][at], second.rows[2][at], second.rows[1][at], second.rows[0][at]);
     }
   }
 
@@ -275,10 +280,10 @@ struct LadderLanes_c::QuadGroup {
       outLeft[j] = lanes.out[l][0];
       outRight[j] = lanes.out[l][1];
       if constexpr (kShared) {
-        rows[j] = lanes.rows[j];
-        second[j] = lanes.filter[l + 1];
-        secondLeft[j] = lanes.out[l + 1][0];
-        secondRight[j] = lanes.out[l + 1][1];
+        second.rows[j] = lanes.rows[j];
+        second.filter[j] = lanes.filter[l + 1];
+        second.outLeft[j] = lanes.out[l + 1][0];
+        second.outRight[j] = lanes.out[l + 1][1];
       }
     }
     // Pair rows may be the walker's copies (what they were read from may
@@ -324,10 +329,12 @@ struct LadderLanes_c::QuadGroup {
     gain = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(2, 0, 2, 0));
     pan = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(3, 1, 3, 1));
     increment = leftPan = _mm_setzero_ps();
-    secondGain = secondPan = secondIncrement = secondLeftPan = _mm_setzero_ps();
     if constexpr (kShared) {
-      secondGain = _mm_set_ps(second[3]->gain_, second[2]->gain_, second[1]->gain_, second[0]->gain_);
-      secondPan = _mm_set_ps(second[3]->panState_, second[2]->panState_, second[1]->panState_, second[0]->panState_);
+      const auto of = [&](float Filter::*m) {
+        return _mm_set_ps(second.filter[3]->*m, second.filter[2]->*m, second.filter[1]->*m, second.filter[0]->*m);
+      };
+      second.gain = of(&Filter::gain_);
+      second.pan = of(&Filter::panState_);
     }
     s.keep = _mm256_set1_pd(ladder::kDcKeep);
     s.follow = _mm256_set1_pd(ladder::kDcFollow);
@@ -395,10 +402,10 @@ struct LadderLanes_c::QuadGroup {
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
     if constexpr (kShared) {
-      secondPan = SmoothPan4(secondPan, Gather(1, Filter::kPairPan, step));
-      secondIncrement =
-          _mm_mul_ps(_mm_sub_ps(Target(Gather(1, Filter::kPairGain, step)), secondGain), _mm_set1_ps(0.125f));
-      secondLeftPan = _mm_sub_ps(_mm_set1_ps(2.0f), secondPan);
+      second.pan = SmoothPan4(second.pan, Gather(1, Filter::kPairPan, step));
+      second.increment =
+          _mm_mul_ps(_mm_sub_ps(Target(Gather(1, Filter::kPairGain, step)), second.gain), _mm_set1_ps(0.125f));
+      second.leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), second.pan);
     }
   }
 
@@ -429,9 +436,9 @@ struct LadderLanes_c::QuadGroup {
     left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
     right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
     if constexpr (kShared) {
-      secondGain = _mm_add_ps(secondGain, secondIncrement);
-      secondOutLeft[i] = _mm_mul_ps(_mm_mul_ps(secondLeftPan, secondGain), y);
-      secondOutRight[i] = _mm_mul_ps(_mm_mul_ps(secondPan, secondGain), y);
+      second.gain = _mm_add_ps(second.gain, second.increment);
+      second.left[i] = _mm_mul_ps(_mm_mul_ps(second.leftPan, second.gain), y);
+      second.right[i] = _mm_mul_ps(_mm_mul_ps(second.pan, second.gain), y);
     }
   }
 
@@ -444,24 +451,29 @@ struct LadderLanes_c::QuadGroup {
     PutStep8<Out>(outLeft, start, left);
     PutStep8<Out>(outRight, start, right);
     if constexpr (kShared) {
-      PutStep8<Out>(secondLeft, start, secondOutLeft);
-      PutStep8<Out>(secondRight, start, secondOutRight);
-    }
-  }
-  static QUAD_INLINE void PutFewOf(float* const (&toLeft)[4], float* const (&toRight)[4], int32_t start, int32_t n,
-                                   const __m128 (&fromLeft)[kStepFrames], const __m128 (&fromRight)[kStepFrames]) {
-    for (int32_t j = 0; j < 4; ++j) {
-      float* l = toLeft[j] + start;
-      float* rr = toRight[j] + start;
-      for (int32_t i = 0; i < n; ++i) {
-        Out::Put(l, fromLeft[i][j]);
-        Out::Put(rr, fromRight[i][j]);
-      }
+      PutStep8<Out>(second.outLeft, start, second.left);
+      PutStep8<Out>(second.outRight, start, second.right);
     }
   }
   QUAD_INLINE void PutFew(int32_t start, int32_t n) {
-    PutFewOf(outLeft, outRight, start, n, left, right);
-    if constexpr (kShared) PutFewOf(secondLeft, secondRight, start, n, secondOutLeft, secondOutRight);
+    for (int32_t j = 0; j < 4; ++j) {
+      float* l = outLeft[j] + start;
+      float* rr = outRight[j] + start;
+      for (int32_t i = 0; i < n; ++i) {
+        Out::Put(l, left[i][j]);
+        Out::Put(rr, right[i][j]);
+      }
+    }
+    if constexpr (kShared) {
+      for (int32_t j = 0; j < 4; ++j) {
+        float* l = second.outLeft[j] + start;
+        float* rr = second.outRight[j] + start;
+        for (int32_t i = 0; i < n; ++i) {
+          Out::Put(l, second.left[i][j]);
+          Out::Put(rr, second.right[i][j]);
+        }
+      }
+    }
   }
 
   // SettleLadder of the four lanes at once, and their state back into the
@@ -497,18 +509,18 @@ struct LadderLanes_c::QuadGroup {
       for (int32_t j = 0; j < 4; ++j) {
         if (!(finite & (1 << j))) {
           f[j]->ClearFilter();
-          if constexpr (kShared) second[j]->ClearFilter();
+          if constexpr (kShared) second.filter[j]->ClearFilter();
         }
       }
     }
     if constexpr (kShared) {
       alignas(16) float secondGains[4], secondPans[4];
-      _mm_store_ps(secondGains, secondGain);
-      _mm_store_ps(secondPans, secondPan);
+      _mm_store_ps(secondGains, second.gain);
+      _mm_store_ps(secondPans, second.pan);
       for (int32_t j = 0; j < 4; ++j) {
-        second[j]->gain_ = secondGains[j];
-        second[j]->panState_ = secondPans[j];
-        ShareLadder(*f[j], *second[j]);
+        second.filter[j]->gain_ = secondGains[j];
+        second.filter[j]->panState_ = secondPans[j];
+        ShareLadder(*f[j], *second.filter[j]);
       }
     }
   }
