@@ -94,8 +94,9 @@ __attribute__((target("avx"))) bool DravoLadderBatch_c::Park(const Filter& a, co
 
 __attribute__((noinline)) bool DravoLadderBatch_c::FlushAndPark(Filter& a, Filter& b, int32_t frames,
                                                                 DravoLadderBatch_c& batch, const float* inA,
-                                                                const float* inB, int32_t n) {
+                                                                const float* inB, int32_t n, bool alike) {
   batch.Flush();
+  batch.alike_ = alike;
   // The pair was begun as pair n; it waits as pair 0.
   Lanes::Pairs& lanes = batch.lanes_;
   for (int32_t m = 0; m < 2; ++m) {
@@ -173,24 +174,40 @@ __attribute__((noinline)) bool DravoLadderBatch_c::Place(Filter& a, Filter& b, i
                                                          DravoLadderBatch_c& batch, const float* inA,
                                                          const float* inB) {
   const int32_t n = batch.parked_;
-  if (n == 0) return Park(a, b, frames, batch, inA, inB, 0);
+  const bool alike = Lanes::Alike(a, b, frames, inA, inB);
+  if (n == 0) {
+    batch.alike_ = alike;
+    return Park(a, b, frames, batch, inA, inB, 0);
+  }
   Lanes::Pairs& lanes = batch.lanes_;
   DRAVO_ASSERT(lanes.filter[2 * n] == &a && lanes.filter[2 * n + 1] == &b);
   // The pairs run together over the same piece, all adding or all storing.
   if (batch.frames_ != frames || Lanes::StoresOutput(*lanes.filter[0]) != Lanes::StoresOutput(a))
-    return FlushAndPark(a, b, frames, batch, inA, inB, n);
+    return FlushAndPark(a, b, frames, batch, inA, inB, n, alike);
+  // Shared lanes write all first filters' outputs before the second
+  // filters': each bus still takes its lanes in voice order where no bus
+  // is both a first filter's and a second's.
+  bool shared = batch.alike_ && alike;
+  for (int32_t k = 0; shared && k < n; ++k) {
+    shared = Lanes::Output(a) != Lanes::Output(*lanes.filter[2 * k + 1]) &&
+             Lanes::Output(b) != Lanes::Output(*lanes.filter[2 * k]);
+  }
+  batch.alike_ = shared;
   if (n < kMaxParked) return Park(a, b, frames, batch, inA, inB, n);
   // The last pair's streams are read in place, as its table's rows: a pair
   // bound otherwise waits instead. The writes stay open until the pairs
   // are rendered.
-  if (!Lanes::IsPairTable(a, b)) return FlushAndPark(a, b, frames, batch, inA, inB, n);
+  if (!Lanes::IsPairTable(a, b)) return FlushAndPark(a, b, frames, batch, inA, inB, n, alike);
   lanes.in[2 * n] = inA;
   lanes.in[2 * n + 1] = inB;
   lanes.rows[n] = Lanes::Stream(a, Filter::kPairCutoff);
   lanes.hold[n] = Lanes::HoldOf(a);
   batch.parked_ = 0;
   // The loop settles its lanes and ends their writes itself.
-  Lanes::RenderPairs(lanes, Lanes::kMaxPairs, frames);
+  if (batch.alike_)
+    Lanes::RenderSharedPairs(lanes, frames);
+  else
+    Lanes::RenderPairs(lanes, Lanes::kMaxPairs, frames);
   return true;
 }
 

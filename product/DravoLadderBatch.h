@@ -6,8 +6,12 @@
 // three more voices' pairs have come, and the four pairs run in one loop,
 // two groups of four lanes whose chains overlap; where a pair does not fit
 // the waiting ones, or at the flush, the waiting pairs run four lanes wide
-// or alone. Without four lanes each pair runs in two.
-// Measured by bench_variators BM_FilterMoogSIPair (arguments 3 to 8).
+// or alone. Without four lanes each pair runs in two. Where all four pairs'
+// two ladders are alike (LadderLanes_c::Alike: a mono source through both
+// paths, only their gain and pan apart) and no first ladder writes where a
+// second does, the four run as one group of four lanes, one chain per pair.
+// Measured by bench_variators BM_FilterMoogSIPair (arguments 3 to 8; 10 the
+// pairs alike).
 
 #include <cstdint>
 
@@ -41,6 +45,8 @@ class DravoLadderBatch_c {
   Lanes::Pairs lanes_{{}, {}, {in_[0], in_[1], in_[2], in_[3], in_[4], in_[5], nullptr, nullptr}, {}, {}};
   int32_t parked_ = 0;
   int32_t frames_ = 0;
+  // Every parked pair Alike, no first filter's output a second's.
+  bool alike_ = false;
   // The parked pairs' copies of what the next voice rewrites: their inputs
   // (whole lines, as the loop reads eight frames at a time) and their
   // control streams unless the voice keeps them
@@ -66,9 +72,10 @@ class DravoLadderBatch_c {
   // inputs inA, inB. True.
   static bool Park(const Filter& a, const Filter& b, int32_t frames, DravoLadderBatch_c& batch, const float* inA,
                    const float* inB, int32_t n);
-  // Flush, then the pair begun as pair n moved to pair 0 and parked. True.
+  // Flush, then the pair begun as pair n moved to pair 0 and parked (alike:
+  // Alike). True.
   static bool FlushAndPark(Filter& a, Filter& b, int32_t frames, DravoLadderBatch_c& batch, const float* inA,
-                           const float* inB, int32_t n);
+                           const float* inB, int32_t n, bool alike);
   // The first steps of a's and b's streams into a pair table (Park's copies
   // of a piece of more than eight steps).
   static void CopyPairRows(float (*rows)[kPairRowStride], const Filter& a, const Filter& b, int32_t steps);

@@ -3,6 +3,8 @@
 
 #include "variators/LadderLanes.h"
 
+#include <cstring>
+
 #include "variators/FilterMoogEngines.h"
 
 bool LadderLanes_c::ProcessPair(Filter& a, Filter& b, int32_t frames) {
@@ -53,6 +55,52 @@ void LadderLanes_c::RenderPairFromRows(Filter& a, Filter& b, int32_t frames, con
     pair[n]->SettleLadder();
     pair[n]->patchLinkA_->EndStereoWrite();
   }
+}
+
+bool LadderLanes_c::Alike(const Filter& a, const Filter& b, int32_t frames, const float* inA, const float* inB) {
+  DRAVO_ASSERT(frames >= 1 && frames <= kMaxFrames);
+  // Bits, not values: a negative zero or a not-a-number must match as well.
+  // The state first: it differs first where the paths do.
+  const Filter::Channel& l = a.left_;
+  const Filter::Channel& r = b.left_;
+  if (std::memcmp(l.y, r.y, sizeof l.y) != 0 || std::memcmp(&l.e, &r.e, sizeof l.e) != 0 ||
+      std::memcmp(&l.dc, &r.dc, sizeof l.dc) != 0)
+    return false;
+  if (a.response_ != b.response_ || std::memcmp(&a.rateScale_, &b.rateScale_, sizeof a.rateScale_) != 0) return false;
+  const Filter::Ladder& p = a.ladder_;
+  const Filter::Ladder& q = b.ladder_;
+  if (std::memcmp(&p.k, &q.k, sizeof p.k) != 0 || std::memcmp(&p.p, &q.p, sizeof p.p) != 0 ||
+      std::memcmp(&p.r, &q.r, sizeof p.r) != 0 || std::memcmp(&p.cutoff, &q.cutoff, sizeof p.cutoff) != 0 ||
+      std::memcmp(&p.resonance, &q.resonance, sizeof p.resonance) != 0)
+    return false;
+  const size_t steps = static_cast<size_t>((frames + kStepFrames - 1) / kStepFrames);
+  for (int32_t s : {Filter::kPairCutoff, Filter::kPairResonance}) {
+    if (std::memcmp(Stream(a, s), Stream(b, s), steps * sizeof(float)) != 0) return false;
+  }
+  return inA == inB || std::memcmp(inA, inB, static_cast<size_t>(frames) * sizeof(float)) == 0;
+}
+
+void LadderLanes_c::ShareLadder(const Filter& from, Filter& to) {
+  to.left_.y[0] = from.left_.y[0];
+  to.left_.y[1] = from.left_.y[1];
+  to.left_.y[2] = from.left_.y[2];
+  to.left_.y[3] = from.left_.y[3];
+  to.left_.e = from.left_.e;
+  to.left_.dc = from.left_.dc;
+  to.ladder_ = from.ladder_;
+  to.cutoffCoefficient_ = from.cutoffCoefficient_;
+  to.resonance_ = from.resonance_;
+  to.ladderK_ = from.ladderK_;
+  to.ladderP_ = from.ladderP_;
+  to.resonanceScale_ = from.resonanceScale_;
+  to.feedback_ = from.feedback_;
+}
+
+void LadderLanes_c::RenderSharedPairs(const Pairs& lanes, int32_t frames) {
+  if (lanes.filter[0]->pairStoresOutput_)
+    RenderLadderLanesAvx<variator::StoreOut, 0>(lanes, frames);
+  else
+    RenderLadderLanesAvx<variator::MixOut, 0>(lanes, frames);
 }
 
 void LadderLanes_c::RenderPairs(const Pairs& lanes, int32_t pairs, int32_t frames) {

@@ -71,6 +71,18 @@ class LadderLanes_c {
   // and their writes ended. Runs only on a processor with AVX (pairs wait
   // only where FourLanes was true).
   static void RenderPairs(const Pairs& lanes, int32_t pairs, int32_t frames);
+  // All four pairs of lanes, each pair Alike and no first filter's output a
+  // second filter's, in one group of four lanes: one chain per pair, whose
+  // output both filters' gain/pan stages take; settled, the second filters'
+  // ladder state made the first's again, and the writes ended. AVX only, as
+  // RenderPairs.
+  static void RenderSharedPairs(const Pairs& lanes, int32_t frames);
+  // Whether a and b, set up to pair (WithPairInputs's inputs inA, inB and
+  // piece frames), give the same ladder output: the same input bits, cutoff
+  // and resonance streams, ladder state and coefficients, rate scale and
+  // response; their gain and pan may differ. Asked after their pending
+  // recalculations were taken.
+  static bool Alike(const Filter& a, const Filter& b, int32_t frames, const float* inA, const float* inB);
 
   // Whether the four-lane loop (and the VEX copy of the pair loop) runs.
   static bool FourLanes() { return vexPairLoop_.load(std::memory_order_relaxed); }
@@ -144,14 +156,17 @@ class LadderLanes_c {
                                  const float* inB, float* const* outB);
 
   // The four-lane loop (LadderQuadLoop.cpp) over kGroups groups of four
-  // lanes: rendered, their writes ended.
-  template <class Out>
+  // lanes (0: RenderSharedPairs's one group): rendered, their writes ended.
+  template <class Out, bool kShared>
   struct QuadGroup;
   template <class Out, int32_t kGroups>
   __attribute__((target("avx"))) static void RenderLadderLanesAvx(const Pairs& lanes, int32_t frames);
   // The end of the writes of the first count lanes, each bus once.
   static void EndWrites(const Pairs& lanes, int32_t count);
   static void EndWritesApart(const Pairs& lanes, int32_t count);
+  // A shared lane's ladder state and coefficients (with their readouts),
+  // rendered in its pair's first filter, into the second.
+  static void ShareLadder(const Filter& from, Filter& to);
 
   // The VEX and AVX copies are taken (UseBaselinePairLoop): one load per
   // pair. Hidden, so that the load needs no look-up.

@@ -212,8 +212,10 @@ QUAD_INLINE void LadderCoefficients4(__m128 cutoff, __m128 resonance, __m128 rat
 // One group of four lanes: pairs 2g and 2g + 1 of the lanes, their state
 // in the group's registers through the piece. Two groups' frames run one
 // after the other in one loop, so that while one group's chain waits on its
-// last operation the other's runs.
-template <class Out>
+// last operation the other's runs. kShared: lane j is pair j's first ladder
+// alone, whose output also feeds the second's gain/pan stage (the pairs'
+// ladders alike, see Alike), so four voices' pairs take one chain each.
+template <class Out, bool kShared>
 struct LadderLanes_c::QuadGroup {
   using V = Doubles4;
 
@@ -236,6 +238,29 @@ struct LadderLanes_c::QuadGroup {
   // so.
   __m128 x4[kStepFrames];
   __m128 left[kStepFrames], right[kStepFrames];
+  // kShared: each lane's pair table, and the second ladders' gain/pan stage
+  // and outputs; nothing otherwise, so that the other loops keep their
+  // frames as they were.
+  struct SecondStage {
+    const float* rows[4];
+    Filter* filter[4];
+    float* outLeft[4];
+    float* outRight[4];
+    __m128 gain, pan, increment, leftPan;
+    __m128 left[kStepFrames], right[kStepFrames];
+  };
+  struct NoSecondStage {};
+  [[no_unique_address]] std::conditional_t<kShared, SecondStage, NoSecondStage> second;
+
+  // The stream of the lanes' filter n (0, 1) at step.
+  QUAD_INLINE __m128 Gather(int32_t n, int32_t stream, int32_t step) const {
+    if constexpr (!kShared) {
+      return GatherRows(rows0, rows1, stream, step);
+    } else {
+      const int32_t at = Filter::PairRow(n, stream) * Filter::kPairRowStride + step;
+      return _mm_set_ps(second.rows[3][at], second.rows[2][at], second.rows[1][at], second.rows[0][at]);
+    }
+  }
 
   // Lane::Step's clamps (and the gain factor), the same held or gathered.
   static QUAD_INLINE __m128 Resonance(__m128 x) {
@@ -247,11 +272,19 @@ struct LadderLanes_c::QuadGroup {
   }
 
   QUAD_INLINE void Begin(const Pairs& lanes, int32_t g) {
+    // Shared: lane j takes pair j's first filter, its second follows.
     for (int32_t j = 0; j < 4; ++j) {
-      f[j] = lanes.filter[4 * g + j];
-      in[j] = lanes.in[4 * g + j];
-      outLeft[j] = lanes.out[4 * g + j][0];
-      outRight[j] = lanes.out[4 * g + j][1];
+      const int32_t l = kShared ? 2 * j : 4 * g + j;
+      f[j] = lanes.filter[l];
+      in[j] = lanes.in[l];
+      outLeft[j] = lanes.out[l][0];
+      outRight[j] = lanes.out[l][1];
+      if constexpr (kShared) {
+        second.rows[j] = lanes.rows[j];
+        second.filter[j] = lanes.filter[l + 1];
+        second.outLeft[j] = lanes.out[l + 1][0];
+        second.outRight[j] = lanes.out[l + 1][1];
+      }
     }
     // Pair rows may be the walker's copies (what they were read from may
     // have been rewritten since).
@@ -267,7 +300,8 @@ struct LadderLanes_c::QuadGroup {
         (1u << Filter::PairRow(0, Filter::kPairPan)) | (1u << Filter::PairRow(1, Filter::kPairPan));
     const StreamHold* const hold0 = lanes.hold[2 * g];
     const StreamHold* const hold1 = lanes.hold[2 * g + 1];
-    held = hold0 != nullptr && hold1 != nullptr && (hold0->held & hold1->held & kHeldRows) == kHeldRows;
+    // The shared lanes read every stream from the rows.
+    held = !kShared && hold0 != nullptr && hold1 != nullptr && (hold0->held & hold1->held & kHeldRows) == kHeldRows;
     heldResonance = heldTarget = heldPan = _mm_setzero_ps();
     if (held) {
       HeldLanes(*hold0, *hold1, heldResonance, heldTarget, heldPan);
@@ -295,6 +329,13 @@ struct LadderLanes_c::QuadGroup {
     gain = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(2, 0, 2, 0));
     pan = _mm_shuffle_ps(gainPan01, gainPan23, _MM_SHUFFLE(3, 1, 3, 1));
     increment = leftPan = _mm_setzero_ps();
+    if constexpr (kShared) {
+      const auto of = [&](float Filter::*m) {
+        return _mm_set_ps(second.filter[3]->*m, second.filter[2]->*m, second.filter[1]->*m, second.filter[0]->*m);
+      };
+      second.gain = of(&Filter::gain_);
+      second.pan = of(&Filter::panState_);
+    }
     s.keep = _mm256_set1_pd(ladder::kDcKeep);
     s.follow = _mm256_set1_pd(ladder::kDcFollow);
     s.sixth = _mm256_set1_pd(ladder::kSixth);
@@ -323,13 +364,12 @@ struct LadderLanes_c::QuadGroup {
   // (Lane::Step) of step.
   QUAD_INLINE void Step(int32_t step) {
     // A held note keeps its coefficients (Filter::LadderEngine::Step).
-    const __m128 c =
-        ClampFinite4(GatherRows(rows0, rows1, Filter::kPairCutoff, step), Filter::kLadderCutoffLow, 1.0f, 1.0f);
+    const __m128 c = ClampFinite4(Gather(0, Filter::kPairCutoff, step), Filter::kLadderCutoffLow, 1.0f, 1.0f);
     __m128 r = heldResonance, panValue = heldPan, target = heldTarget;
     if (!held) {
-      r = Resonance(GatherRows(rows0, rows1, Filter::kPairResonance, step));
-      panValue = GatherRows(rows0, rows1, Filter::kPairPan, step);
-      target = Target(GatherRows(rows0, rows1, Filter::kPairGain, step));
+      r = Resonance(Gather(0, Filter::kPairResonance, step));
+      panValue = Gather(0, Filter::kPairPan, step);
+      target = Target(Gather(0, Filter::kPairGain, step));
     }
     // Every lane alike is the held note's way: one test per step.
     const int same = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance)));
@@ -361,6 +401,12 @@ struct LadderLanes_c::QuadGroup {
     pan = SmoothPan4(pan, panValue);
     increment = _mm_mul_ps(_mm_sub_ps(target, gain), _mm_set1_ps(0.125f));
     leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
+    if constexpr (kShared) {
+      second.pan = SmoothPan4(second.pan, Gather(1, Filter::kPairPan, step));
+      second.increment =
+          _mm_mul_ps(_mm_sub_ps(Target(Gather(1, Filter::kPairGain, step)), second.gain), _mm_set1_ps(0.125f));
+      second.leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), second.pan);
+    }
   }
 
   // A whole step's inputs from start.
@@ -389,13 +435,25 @@ struct LadderLanes_c::QuadGroup {
     gain = _mm_add_ps(gain, increment);
     left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
     right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
+    if constexpr (kShared) {
+      second.gain = _mm_add_ps(second.gain, second.increment);
+      second.left[i] = _mm_mul_ps(_mm_mul_ps(second.leftPan, second.gain), y);
+      second.right[i] = _mm_mul_ps(_mm_mul_ps(second.pan, second.gain), y);
+    }
   }
 
   // Lane after lane, as the filters alone add them into a bus the voices
   // share (a bus's left and right are apart).
+  // Shared, the first filters' buses are apart from the second's (Alike's
+  // pairs all write where the first does), so each bus still takes its
+  // lanes in voice order.
   QUAD_INLINE void Put8(int32_t start) {
     PutStep8<Out>(outLeft, start, left);
     PutStep8<Out>(outRight, start, right);
+    if constexpr (kShared) {
+      PutStep8<Out>(second.outLeft, start, second.left);
+      PutStep8<Out>(second.outRight, start, second.right);
+    }
   }
   QUAD_INLINE void PutFew(int32_t start, int32_t n) {
     for (int32_t j = 0; j < 4; ++j) {
@@ -404,6 +462,16 @@ struct LadderLanes_c::QuadGroup {
       for (int32_t i = 0; i < n; ++i) {
         Out::Put(l, left[i][j]);
         Out::Put(rr, right[i][j]);
+      }
+    }
+    if constexpr (kShared) {
+      for (int32_t j = 0; j < 4; ++j) {
+        float* l = second.outLeft[j] + start;
+        float* rr = second.outRight[j] + start;
+        for (int32_t i = 0; i < n; ++i) {
+          Out::Put(l, second.left[i][j]);
+          Out::Put(rr, second.right[i][j]);
+        }
       }
     }
   }
@@ -439,7 +507,20 @@ struct LadderLanes_c::QuadGroup {
     }
     if (finite != 15) {
       for (int32_t j = 0; j < 4; ++j) {
-        if (!(finite & (1 << j))) f[j]->ClearFilter();
+        if (!(finite & (1 << j))) {
+          f[j]->ClearFilter();
+          if constexpr (kShared) second.filter[j]->ClearFilter();
+        }
+      }
+    }
+    if constexpr (kShared) {
+      alignas(16) float secondGains[4], secondPans[4];
+      _mm_store_ps(secondGains, second.gain);
+      _mm_store_ps(secondPans, second.pan);
+      for (int32_t j = 0; j < 4; ++j) {
+        second.filter[j]->gain_ = secondGains[j];
+        second.filter[j]->panState_ = secondPans[j];
+        ShareLadder(*f[j], *second.filter[j]);
       }
     }
   }
@@ -447,13 +528,15 @@ struct LadderLanes_c::QuadGroup {
 
 template <class Out, int32_t kGroups>
 __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pairs& lanes, int32_t frames) {
-  static_assert(kGroups == 1 || kGroups == 2);
+  // kGroups 0: one group of four shared lanes (QuadGroup's kShared).
+  static_assert(kGroups == 0 || kGroups == 1 || kGroups == 2);
+  constexpr bool kShared = kGroups == 0;
   // One group waits on its loop; two are bound by their operations.
   constexpr bool kFewOperations = kGroups == 2;
   // Named groups rather than an array of them, so that each one's state
   // stays in registers (or its own slots) through the loop.
-  QuadGroup<Out> g0;
-  QuadGroup<Out> g1;
+  QuadGroup<Out, kShared> g0;
+  QuadGroup<Out, kShared> g1;
   g0.Begin(lanes, 0);
   if constexpr (kGroups == 2) g1.Begin(lanes, 1);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
@@ -487,7 +570,7 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pa
   }
   g0.End();
   if constexpr (kGroups == 2) g1.End();
-  EndWrites(lanes, 4 * kGroups);
+  EndWrites(lanes, kShared ? 8 : 4 * kGroups);
 }
 
 #undef QUAD_INLINE
@@ -522,6 +605,8 @@ __attribute__((noinline)) void LadderLanes_c::EndWritesApart(const Pairs& lanes,
   }
 }
 
+template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 0>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesAvx<variator::StoreOut, 0>(const Pairs&, int32_t);
 template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 1>(const Pairs&, int32_t);
 template void LadderLanes_c::RenderLadderLanesAvx<variator::StoreOut, 1>(const Pairs&, int32_t);
 template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 2>(const Pairs&, int32_t);

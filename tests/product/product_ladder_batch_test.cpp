@@ -451,6 +451,118 @@ TEST(LadderBatchTest, FiveVoicesTakeEveryWayThroughOneBatch) {
   }
 }
 
+// A voice's two ladders alike (the same input, response, cutoff and
+// resonance; only gain and pan apart, as a mono source through both paths
+// gives them): four voices' pairs then run one lane per pair, whose output
+// both filters' gain/pan stages take. Every filter must sound frame by
+// frame as it does alone and keep its own gain, pan and ladder values;
+// once a pair parts (an input sample, a cutoff step or a fresh note of
+// another response in one filter) every filter must still sound as alone
+// through the ways the batch then takes. Buses as the voices share them,
+// one per filter, or two voices' first filters adding into the first
+// voice's second filter's bus (whose lanes must stay in voice order: the
+// sums round otherwise); pairs' tables read in place or copied; pieces of
+// 1, 7, 16 and 64 frames; filters adding into their outputs (MoogRig) or
+// storing them (StoringMoog).
+template <class Rig>
+void ExpectAlikePairsAsEachFilterAlone() {
+  constexpr int32_t kVoices = 4;
+  constexpr int32_t kFilters = 2 * kVoices;
+  constexpr int32_t kPieces = 8;
+  constexpr int32_t kPartAt = 3;
+  constexpr int32_t kPast = 8;
+  constexpr float kMark = 1234.5f;
+  enum Buses { kVoiceBuses, kOwnBuses, kCrossed };
+  static const char* const kBusNames[] = {"voices' buses", "own buses", "crossed buses"};
+  enum Part { kNone, kInput, kCutoff, kResponse };
+  static const char* const kPartNames[] = {"alike throughout", "an input parts", "a cutoff parts", "a response parts"};
+  // The filter whose path parts, and the bus filter n adds into (an earlier
+  // filter's, or its own).
+  constexpr int32_t kParting = 5;
+  const auto busOf = [](Buses buses, int32_t n) {
+    if (buses == kVoiceBuses) return n % 2;
+    if (buses == kCrossed && (n == 2 || n == 4)) return 1;
+    return n;
+  };
+  for (const Buses buses : {kVoiceBuses, kOwnBuses, kCrossed}) {
+    for (const Part part : {kNone, kInput, kCutoff, kResponse}) {
+      for (const Binding binding : {Binding::kOneTableKept, Binding::kOneTable}) {
+        for (const int32_t frames : {1, 7, 16, 64}) {
+          SCOPED_TRACE(std::string(kBusNames[buses]) + ", " + kPartNames[part] + ", " + BindingName(binding) + ", " +
+                       std::to_string(frames) + " frames");
+          std::vector<std::unique_ptr<Rig>> paired, alone;
+          std::vector<PairTable> tables(kVoices);
+          for (int32_t n = 0; n < kFilters; ++n) {
+            for (auto* list : {&paired, &alone}) {
+              list->push_back(std::make_unique<Rig>(kRate));
+              Rig& rig = *list->back();
+              rig.Start((n / 2) % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+              if (busOf(buses, n) != n)
+                rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(busOf(buses, n))]->out, nullptr);
+            }
+            Bind(*paired.back(), tables, binding, n);
+          }
+          DravoLadderBatch_c batch;
+          std::vector<float> x(static_cast<size_t>(frames));
+          for (int32_t piece = 0; piece < kPieces; ++piece) {
+            SCOPED_TRACE("piece " + std::to_string(piece));
+            for (int32_t n = 0; n < kFilters; ++n) {
+              const int32_t v = n / 2;
+              for (int32_t i = 0; i < frames; ++i)
+                x[static_cast<size_t>(i)] =
+                    static_cast<float>(0.7 * std::sin((0.02 + 0.013 * v) * (piece * frames + i) + 0.5));
+              const bool parts = piece == kPartAt && n == kParting;
+              if (parts && part == kInput) x.back() += 0.001f;
+              for (auto* list : {&paired, &alone}) {
+                Rig& rig = *(*list)[static_cast<size_t>(n)];
+                // The cutoff moves piece by piece: the shared lanes form
+                // their coefficients afresh.
+                rig.Fill(0.35f + 0.1f * static_cast<float>(v) + 0.02f * static_cast<float>(piece), 0.6f);
+                for (int32_t i = 0; i < kStreamValues; ++i) {
+                  const double t = piece * 8 + i;
+                  rig.gain[i] = static_cast<float>(0.6 + 0.4 * std::sin(0.37 * t + n));
+                  rig.pan[i] = static_cast<float>(std::sin(0.23 * t + 2 * n));
+                }
+                if (parts && part == kCutoff) rig.cutoff[(frames - 1) / 8] += 0.01f;
+                // A fresh note of the other response than its voice's.
+                if (parts && part == kResponse) rig.Start(v % 2 == 0 ? FilterMoogSI_c::kLp12 : FilterMoogSI_c::kLp24);
+                WriteBus(rig.in, {x.data()}, frames);
+                if (busOf(buses, n) == n) {
+                  rig.out.BeginBlock(frames);
+                  for (int32_t slot : {0, 2}) std::fill_n(rig.out.GetSlot(slot) + frames, kPast, kMark);
+                }
+              }
+              Load(*paired[static_cast<size_t>(n)], tables, binding, n);
+            }
+            for (int32_t v = 0; v < kVoices; ++v)
+              ASSERT_TRUE(
+                  DravoLadderBatch_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, frames, &batch));
+            batch.Flush();
+            for (auto& rig : alone) rig->filter.Process(frames);
+            for (int32_t n = 0; n < kFilters; ++n) {
+              const size_t k = static_cast<size_t>(n);
+              if (busOf(buses, n) == n) {
+                ASSERT_NO_FATAL_FAILURE(ExpectFilterAsAlone(paired, alone, k, frames, kPast, kMark));
+              }
+              const FilterMoogSI_c& p = paired[k]->filter;
+              const FilterMoogSI_c& a = alone[k]->filter;
+              ASSERT_EQ(p.GetPanState(), a.GetPanState()) << "filter " << n;
+              ASSERT_EQ(p.GetCutoffCoefficient(), a.GetCutoffCoefficient()) << "filter " << n;
+              ASSERT_EQ(p.GetLadderK(), a.GetLadderK()) << "filter " << n;
+              ASSERT_EQ(p.GetResonanceScale(), a.GetResonanceScale()) << "filter " << n;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LadderBatchTest, AlikePairsShareALaneAndSoundAsEachFilterAlone) {
+  ExpectAlikePairsAsEachFilterAlone<MoogRig>();
+  ExpectAlikePairsAsEachFilterAlone<MoogRigOf<StoringMoog>>();
+}
+
 // Every lane of the four-lane loop (and of the pair loop) keeps its own
 // coefficients: here each filter's cutoff and resonance move at steps of
 // their own, inside pieces and between them, while the others hold, and one
