@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "shell/InBuffer2.h"
-#include "shell/NoteFreqTable.h"
 
 namespace {
 // Detuning per cent of spread, by copy (copy 0 plays at the note's pitch).
 constexpr float kSpreadSlope[Generator_c::kCopies] = {0.0f, 0.0011f, -0.00117f, -0.00056f, 0.0006f};
 constexpr int32_t kDefaultNote = 60;
 constexpr int32_t kUntrackedNote = 24;
-constexpr int32_t kEqualNotesPerOctave = 12;
 }  // namespace
 
 Generator_c::Generator_c(bool mayFinish) : mayFinish_(mayFinish) {
@@ -97,11 +95,9 @@ int32_t Generator_c::NoteNumber(int32_t key, int32_t trackIndex, int32_t octaveI
   int32_t n = key;
   if (trackIndex != -1 && !GetBool(currentSet_, trackIndex)) n = kUntrackedNote;
   if (octaveIndex != -1) {
-    // Only the shell's tuning table knows its octave; any other tuning link
-    // is taken as equal temperament.
-    const auto* table = dynamic_cast<const NoteFreqTable_c*>(tuning_);
-    const int32_t perOctave = table ? table->GetNotesPerOctave() : kEqualNotesPerOctave;
-    n += GetInt(currentSet_, octaveIndex) * perOctave;
+    // Asked of the link, not found by a cast: a note start asks for every
+    // generator of the voice.
+    n += GetInt(currentSet_, octaveIndex) * tuning_->GetNotesPerOctave();
   }
   if (semitoneIndex != -1) n += GetInt(currentSet_, semitoneIndex);
   return n;
