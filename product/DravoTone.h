@@ -527,10 +527,6 @@ class DravoTone_c : public Tone_c {
   const Generator_c* modeTold_[kLayers] = {};
   int32_t modeToldValue_[2] = {};
   float spread_[kSpreadFields] = {};
-  // The spread width of the exactness last drawn with: a power per note
-  // start for a setting that seldom moves.
-  float spreadExactness_ = 1.0f;
-  float spreadWidth_ = 0.0f;
   // What the controllers read before a note gives them (controls_ two).
   float zeros_[2] = {};
   // Looked up at note start, read when the block values are derived: the

@@ -218,13 +218,8 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
 void DravoTone_c::DrawAnalogSpread(float exactness) {
   // Exactness 100 % plays every copy of the voice alike; at the lowest,
   // 85 %, the width reaches about 0.232.
-  // A NaN compares unequal and so always takes the power.
-  if (!(exactness == spreadExactness_)) {
-    const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
-    spreadWidth_ = static_cast<float>(4.0 * std::pow(inexact, 1.5));
-    spreadExactness_ = exactness;
-  }
-  const float width = spreadWidth_;
+  const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
+  const float width = static_cast<float>(4.0 * std::pow(inexact, 1.5));
   float draws[kSpreadFields];
   OsLib_c::RandomUnits(draws, kSpreadFields);
   for (int32_t i = 0; i < kSpreadFields; ++i) {
