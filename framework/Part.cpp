@@ -53,7 +53,9 @@ void Part_c::ResetParameters() {
 }
 
 void Part_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
-  PartGroup_c::NoteOn(set, note, flag, legato);
+  // Most parts are leaves: a voice starts some forty, and the walk of no
+  // children cost a third of a leaf's start.
+  if (GetChildCount() > 0) PartGroup_c::NoteOn(set, note, flag, legato);
   StartNote(set, note, flag);
 }
 

@@ -28,6 +28,10 @@ class TuningLink_c {
 
   // Frequencies of notes 0..128 (kTableSize floats), or null when there is no table.
   virtual const float* GetFrequencyTable() const = 0;
+  // Keys per octave of the table, which an octave transposition moves by;
+  // a tuning that does not say is taken as equal temperament.
+  virtual int32_t GetNotesPerOctave() const { return kEqualNotesPerOctave; }
 
   static constexpr int32_t kTableSize = 129;
+  static constexpr int32_t kEqualNotesPerOctave = 12;
 };

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "shell/InBuffer2.h"
-#include "shell/NoteFreqTable.h"
 
 namespace {
 // Detuning per cent of spread, by copy (copy 0 plays at the note's pitch).
 constexpr float kSpreadSlope[Generator_c::kCopies] = {0.0f, 0.0011f, -0.00117f, -0.00056f, 0.0006f};
 constexpr int32_t kDefaultNote = 60;
 constexpr int32_t kUntrackedNote = 24;
-constexpr int32_t kEqualNotesPerOctave = 12;
 }  // namespace
 
 Generator_c::Generator_c(bool mayFinish) : mayFinish_(mayFinish) {
@@ -94,23 +92,23 @@ void Generator_c::StartNote(int32_t set, Note_c note, bool flag) {
 
 int32_t Generator_c::NoteNumber(int32_t key, int32_t trackIndex, int32_t octaveIndex, int32_t semitoneIndex) {
   if (!tuning_) return kDefaultNote;
+  // The set the note start looked up, read directly: through the set map
+  // every read cost more than the arithmetic. No set reads as zero, as the
+  // map's reads do.
+  const Parameter_c* p = currentParameters_;
+  const auto integer = [p](int32_t index) { return p ? p[index].GetInt() : 0; };
   int32_t n = key;
-  if (trackIndex != -1 && !GetBool(currentSet_, trackIndex)) n = kUntrackedNote;
-  if (octaveIndex != -1) {
-    // Only the shell's tuning table knows its octave; any other tuning link
-    // is taken as equal temperament.
-    const auto* table = dynamic_cast<const NoteFreqTable_c*>(tuning_);
-    const int32_t perOctave = table ? table->GetNotesPerOctave() : kEqualNotesPerOctave;
-    n += GetInt(currentSet_, octaveIndex) * perOctave;
-  }
-  if (semitoneIndex != -1) n += GetInt(currentSet_, semitoneIndex);
+  if (trackIndex != -1 && !(p && p[trackIndex].IsOn())) n = kUntrackedNote;
+  if (octaveIndex != -1) n += integer(octaveIndex) * tuning_->GetNotesPerOctave();
+  if (semitoneIndex != -1) n += integer(semitoneIndex);
   return n;
 }
 
 float Generator_c::NoteFrequency(int32_t key, int32_t trackIndex, int32_t octaveIndex, int32_t semitoneIndex,
                                  int32_t centIndex) {
   float x = static_cast<float>(NoteNumber(key, trackIndex, octaveIndex, semitoneIndex));
-  if (centIndex != -1) x += GetReal(currentSet_, centIndex) * 0.01f;
+  const Parameter_c* p = currentParameters_;
+  if (centIndex != -1 && p) x += p[centIndex].GetReal() * 0.01f;
   return NoteToFrequency(std::clamp(x, 0.0f, 127.0f));
 }
 

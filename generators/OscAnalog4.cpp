@@ -666,7 +666,8 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // increments once, for this note.
   noteFrequency_ = static_cast<double>(NoteFrequency(note_.key, kTrack, kOctave, kSemitone, kCent));
   RecalculateNow();
-  const bool freeRun = GetBool(currentSet_, kFreeRun);
+  const Parameter_c* p = currentParameters_;
+  const bool freeRun = p != nullptr && p[kFreeRun].IsOn();
   if (flag && legato) {
     // A legato note keeps every copy running; without FreeRun the copies
     // line up on copy 0's phase.

@@ -62,7 +62,7 @@ class NoteFreqTable_c : public Part_c, public TuningLink_c {
   int32_t RepairTable();
 
   // Read by voices on the audio thread while a load may run elsewhere.
-  int32_t GetNotesPerOctave() const { return notesPerOctave_.load(std::memory_order_relaxed); }
+  int32_t GetNotesPerOctave() const override { return notesPerOctave_.load(std::memory_order_relaxed); }
   float GetStepSize() const { return stepSize_.load(std::memory_order_relaxed); }
   const float* GetFrequencyTable() const override { return table_; }
   // Frequency of a fractional note between the entries of its whole note

@@ -223,4 +223,34 @@ TEST(GeneratorPitch, OctavesFollowTheTuningTablesNotesPerOctave) {
             78);
 }
 
+TEST(GeneratorPitch, ATuningThatGivesOnlyFrequenciesMovesOctavesByTwelveNotes) {
+  // A tuning link that is not the shell's table says nothing of its octave.
+  struct FrequenciesOnly : TuningLink_c {
+    float table[kTableSize] = {};
+    const float* GetFrequencyTable() const override { return table; }
+  } tuning;
+  for (int32_t n = 0; n < TuningLink_c::kTableSize; ++n) tuning.table[n] = 100.0f + static_cast<float>(n);
+  Rig rig;
+  RecordingGenerator gen(false);
+  rig.Bind(gen);
+  gen.Attach(&rig.shell, &tuning);
+  const struct {
+    int32_t octave;
+    int32_t semitone;
+    int32_t note;
+  } cases[] = {{0, 0, 40}, {2, 0, 64}, {-1, 3, 31}};
+  for (const auto& c : cases) {
+    gen.SetInt(0, RecordingGenerator::kOctave, c.octave);
+    gen.SetInt(0, RecordingGenerator::kSemitone, c.semitone);
+    gen.NoteOn(0, Note_c(40, 100), false, false);
+    EXPECT_EQ(gen.NoteNumber(40, RecordingGenerator::kTrack, RecordingGenerator::kOctave,
+                             RecordingGenerator::kSemitone),
+              c.note)
+        << c.octave << " octaves " << c.semitone << " semitones";
+    EXPECT_FLOAT_EQ(gen.NoteFrequency(40, RecordingGenerator::kTrack, RecordingGenerator::kOctave,
+                                      RecordingGenerator::kSemitone, RecordingGenerator::kCent),
+                    100.0f + static_cast<float>(c.note));
+  }
+}
+
 }  // namespace
