@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     chunk.assign(bytes.begin(), bytes.end());
+    // The program names its samples beside it ("./Choir Aah.Q9X") and its
+    // chunk carries no folder: they resolve against the current folder, so
+    // that becomes the program's own (the libraries' paths made absolute
+    // first). Elsewhere it would play without them.
+    std::error_code failed;
+    for (std::string& path : paths) path = std::filesystem::absolute(path, failed).string();
+    const std::filesystem::path folder = std::filesystem::absolute(preset, failed).parent_path();
+    if (!failed) std::filesystem::current_path(folder, failed);
+    if (failed) {
+      std::fprintf(stderr, "peer_compare: cannot enter the folder of %s\n", preset.c_str());
+      return 1;
+    }
   }
   const VstInt32 blockOf[2] = {block, blockB};
   Player players[2];

@@ -65,6 +65,10 @@ std::vector<Program> FactoryPrograms() {
     if (entry.path().extension() == ".fxp") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
+  // A program names its samples beside it ("./Choir Aah.Q9X"), and a chunk
+  // carries no folder: they resolve against the current folder, which the
+  // bank's programs share. Elsewhere they would play without them.
+  if (!files.empty()) fs::current_path(files.front().parent_path(), ignored);
   std::vector<Program> programs;
   const auto any = [](void*, int32_t) { return true; };
   for (const fs::path& file : files) {
