@@ -1,6 +1,9 @@
 #include "generators/SamTC3.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "framework/DspUtil.h"
@@ -87,9 +90,145 @@ inline bool SingleHead(R& r, double lim) {
   return a >= lim;
 }
 
+// Linear reads of both heads at once: lane 0 head B, lane 1 head A, the
+// bits of IntegralData::Linear lane by lane. Heads inside the data take the
+// branch-free pair; either head at or past an end reads alone.
+inline __m128 LinearPair(const IntegralData& d, __m128d p, __m128d last) {
+  const __m128d inside = _mm_and_pd(_mm_cmpge_pd(p, _mm_setzero_pd()), _mm_cmplt_pd(p, last));
+  if (_mm_movemask_pd(inside) != 3) {
+    double heads[2];
+    _mm_storeu_pd(heads, p);
+    return _mm_setr_ps(d.Linear(heads[0]), d.Linear(heads[1]), 0.0f, 0.0f);
+  }
+  const __m128i i = _mm_cvttpd_epi32(p);
+  const __m128d t = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
+  // x[i], x[i + 1] of each head in one load.
+  const __m128i pairB = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + _mm_cvtsi128_si32(i)));
+  const __m128i pairA =
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1))));
+  const __m128 both = _mm_castsi128_ps(_mm_unpacklo_epi64(pairB, pairA));
+  const __m128 ordered = _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128d x0 = _mm_cvtps_pd(ordered);
+  const __m128d x1 = _mm_cvtps_pd(_mm_movehl_ps(ordered, ordered));
+  const __m128d y = _mm_add_pd(_mm_mul_pd(x0, _mm_sub_pd(_mm_set1_pd(1.0), t)), _mm_mul_pd(x1, t));
+  return _mm_cvtpd_ps(y);
+}
+
+// The frames of both heads up to the next control tick: the positions are
+// walked first, then the frames are heard without a carried chain longer
+// than one read, several at a time. a[k + 1], b[k + 1] and l[k] are frame
+// k's positions and weight of head A, a[0], b[0] the positions before it.
+struct TwoHeadSpan {
+  static constexpr int32_t kMost = 8;
+  alignas(32) double a[kMost + 2];
+  alignas(32) double b[kMost + 2];
+  alignas(32) double l[kMost + 1];  // weight of head A
+  const IntegralData* data;
+  const float* input;  // the amplitude input, when there is one
+  float* out;
+  double gain;
+  // The reads of the last frame heard: lane 0 head B, lane 1 head A.
+  __m128 yPrev;
+  // Every head position of the run lies inside the data.
+  bool inside;
+};
+
+// How many of the walked frames play: up to the first whose heads reached
+// the limit or whose weight left 0..1, as the frame-by-frame test ends.
+inline int32_t Playable(const TwoHeadSpan& s, int32_t room, double limit) {
+  int32_t n = 0;
+  while (n < room && s.a[n + 1] < limit && s.b[n + 1] < limit && s.l[n] >= 0.0 && s.l[n] <= 1.0) ++n;
+  return n;
+}
+
+template <int kInput>
+inline void HearFrame(TwoHeadSpan& s, int32_t k) {
+  const __m128d heads = _mm_setr_pd(s.b[k + 1], s.a[k + 1]);
+  const __m128d prev = _mm_setr_pd(s.b[k], s.a[k]);
+  const __m128 y = LinearPair(*s.data, heads, _mm_set1_pd(static_cast<double>(s.data->last)));
+  const __m128d rise = _mm_cvtps_pd(_mm_sub_ps(y, s.yPrev));
+  const double l = s.l[k];
+  const __m128d weighted = _mm_div_pd(_mm_mul_pd(rise, _mm_setr_pd(1.0 - l, l)), _mm_sub_pd(heads, prev));
+  const double sum = _mm_cvtsd_f64(_mm_add_sd(weighted, _mm_unpackhi_pd(weighted, weighted)));
+  float v = static_cast<float>(sum * s.gain);
+  if constexpr (kInput == Generator_c::kAmpMod) v *= dsp::ClampSample(s.input[k]);
+  s.out[k] += v;
+  s.yPrev = y;
+}
+
+#define SAMTC3_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+// One head's reads at four frames inside the data, IntegralData::Linear's
+// bits per lane.
+SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
+  const __m128i i = _mm256_cvttpd_epi32(p);
+  const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+  // x[i], x[i + 1] of each lane in one load each: cheaper here than two
+  // gathers.
+  const auto pair = [&d](int32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + at)); };
+  const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_cvtsi128_si32(i)), pair(_mm_extract_epi32(i, 1))));
+  const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_extract_epi32(i, 2)), pair(_mm_extract_epi32(i, 3))));
+  const __m256d x0 = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256d x1 = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t)));
+}
+
+// Playable over a whole tick, the tests of four frames at a time.
+SAMTC3_WIDE int32_t PlayableFour(const TwoHeadSpan& s, int32_t k, __m256d limit) {
+  const __m256d l = _mm256_load_pd(s.l + k);
+  const __m256d heads = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(s.a + k + 1), limit, _CMP_LT_OQ),
+                                      _mm256_cmp_pd(_mm256_loadu_pd(s.b + k + 1), limit, _CMP_LT_OQ));
+  const __m256d weight = _mm256_and_pd(_mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                       _mm256_cmp_pd(l, _mm256_set1_pd(1.0), _CMP_LE_OQ));
+  return _mm256_movemask_pd(_mm256_and_pd(heads, weight));
+}
+
+__attribute__((target("avx2"))) inline int32_t PlayableWide(const TwoHeadSpan& s, int32_t room, double limit) {
+  static_assert(TwoHeadSpan::kMost == 8);
+  if (room < TwoHeadSpan::kMost) return Playable(s, room, limit);
+  const __m256d at = _mm256_set1_pd(limit);
+  const auto passed = static_cast<uint32_t>(PlayableFour(s, 0, at) | (PlayableFour(s, 4, at) << 4));
+  return __builtin_ctz(~passed);
+}
+
+// Four frames at a time, each lane one frame, while both heads are inside
+// the data; what is left goes frame by frame.
+template <int kInput>
+__attribute__((target("avx2"))) inline void HearWide(TwoHeadSpan& s, int32_t n) {
+  int32_t k = 0;
+  for (; s.inside && k + 4 <= n; k += 4) {
+    const __m256d a = _mm256_loadu_pd(s.a + k + 1);
+    const __m256d b = _mm256_loadu_pd(s.b + k + 1);
+    const __m128 ya = LinearFour(*s.data, a);
+    const __m128 yb = LinearFour(*s.data, b);
+    // Each frame's previous reads: the last frame heard, then lanes 0..2.
+    const __m128 yaPrev = _mm_castsi128_ps(_mm_alignr_epi8(
+        _mm_castps_si128(ya), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(1, 1, 1, 1))), 12));
+    const __m128 ybPrev = _mm_castsi128_ps(_mm_alignr_epi8(
+        _mm_castps_si128(yb), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(0, 0, 0, 0))), 12));
+    const __m256d l = _mm256_load_pd(s.l + k);
+    const __m256d termB = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(yb, ybPrev)),
+                                                      _mm256_sub_pd(_mm256_set1_pd(1.0), l)),
+                                        _mm256_sub_pd(b, _mm256_loadu_pd(s.b + k)));
+    const __m256d termA = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(ya, yaPrev)), l),
+                                        _mm256_sub_pd(a, _mm256_loadu_pd(s.a + k)));
+    __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(termB, termA), _mm256_set1_pd(s.gain)));
+    if constexpr (kInput == Generator_c::kAmpMod) {
+      // dsp::ClampSample per lane: NaN as 0, then held to the limit.
+      const __m128 x = _mm_loadu_ps(s.input + k);
+      const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
+      v = _mm_mul_ps(v, _mm_and_ps(held, _mm_cmpord_ps(x, x)));
+    }
+    _mm_storeu_ps(s.out + k, _mm_add_ps(_mm_loadu_ps(s.out + k), v));
+    const __m128 lastReads = _mm_unpackhi_ps(yb, ya);
+    s.yPrev = _mm_movehl_ps(lastReads, lastReads);
+  }
+  for (; k < n; ++k) HearFrame<kInput>(s, k);
+}
+
 // Both heads, crossfaded by l; true when head A has reached the limit.
-template <int kInput, class R>
-inline bool TwoHeads(R& r) {
+template <int kInput, bool kWideLoop, class R>
+inline bool TwoHeadsWith(R& r) {
   double a = r.c.a;
   double aPrev = r.c.aPrev;
   double b = r.c.b;
@@ -97,44 +236,98 @@ inline bool TwoHeads(R& r) {
   double l = r.c.fade;
   const double limit = r.limit;
   if (limit < a || a <= aPrev || b <= bPrev) return false;
-  float yaPrev = r.data.Linear(aPrev);
-  float ybPrev = r.data.Linear(bPrev);
-  float* out = r.out;
+  TwoHeadSpan s;
+  s.data = &r.data;
+  // The heads only move forward and stop at the limit.
+  s.inside = a >= 0.0 && b >= 0.0 && limit <= static_cast<double>(r.data.last);
+  s.yPrev = _mm_setr_ps(r.data.Linear(bPrev), r.data.Linear(aPrev), 0.0f, 0.0f);
   const float* input = r.input;
   int32_t tick = r.tick;
   int32_t left = r.left;
+  // The control values stay in locals between ticks: a store to the output
+  // could otherwise be the gain's and force a reload every frame.
+  double step = r.step;
+  double fadeIncrement = static_cast<double>(r.fadeIncrement);
+  s.gain = static_cast<double>(r.gain);
+  s.out = r.out;
   while (a < limit && b < limit && l >= 0.0 && l <= 1.0 && left > 0) {
-    if ((tick & 7) == 0) SamplerTick<true>(r);
-    ++tick;
-    --left;
-    const float ya = r.data.Linear(a);
-    const float yb = r.data.Linear(b);
-    float v = static_cast<float>((static_cast<double>(yb - ybPrev) * (1.0 - l) / (b - bPrev) +
-                                  static_cast<double>(ya - yaPrev) * l / (a - aPrev)) *
-                                 static_cast<double>(r.gain));
-    if constexpr (kInput == Generator_c::kAmpMod) v *= dsp::ClampSample(*input++);
-    *out++ += v;
-    yaPrev = ya;
-    ybPrev = yb;
-    aPrev = a;
-    bPrev = b;
-    double move = r.step;
-    if constexpr (kInput == Generator_c::kRateMod) move *= static_cast<double>(Generator_c::ClampRateFactor(*input++));
-    a += move;
-    b += move;
-    l += static_cast<double>(r.fadeIncrement);
+    if ((tick & 7) == 0) {
+      SamplerTick<true>(r);
+      s.gain = static_cast<double>(r.gain);
+      step = r.step;
+      fadeIncrement = static_cast<double>(r.fadeIncrement);
+    }
+    const int32_t room = std::min(TwoHeadSpan::kMost - (tick & 7), left);
+    s.a[0] = aPrev;
+    s.b[0] = bPrev;
+    s.input = input;
+    // Every frame up to the tick is walked, then the run ends at the first
+    // that fails the test, as it would frame by frame.
+    for (int32_t k = 0; k < room; ++k) {
+      s.a[k + 1] = a;
+      s.b[k + 1] = b;
+      s.l[k] = l;
+      double move = step;
+      if constexpr (kInput == Generator_c::kRateMod) move *= static_cast<double>(Generator_c::ClampRateFactor(input[k]));
+      a += move;
+      b += move;
+      l += fadeIncrement;
+    }
+    s.a[room + 1] = a;
+    s.b[room + 1] = b;
+    s.l[room] = l;
+    int32_t n;
+    if constexpr (kWideLoop)
+      n = PlayableWide(s, room, limit);
+    else
+      n = Playable(s, room, limit);
+    aPrev = s.a[n];
+    bPrev = s.b[n];
+    a = s.a[n + 1];
+    b = s.b[n + 1];
+    l = s.l[n];
+    if constexpr (kWideLoop)
+      HearWide<kInput>(s, n);
+    else
+      for (int32_t k = 0; k < n; ++k) HearFrame<kInput>(s, k);
+    if constexpr (kInput != Generator_c::kNoInput) input += n;
+    s.out += n;
+    tick += n;
+    left -= n;
   }
   r.c.a = a;
   r.c.aPrev = aPrev;
   r.c.b = b;
   r.c.bPrev = bPrev;
   r.c.fade = l;
-  r.out = out;
+  r.out = s.out;
   r.input = input;
   r.tick = tick;
   r.left = left;
   return a >= limit;
 }
+
+template <int kInput, class R>
+bool TwoHeadsBaseline(R& r) {
+  return TwoHeadsWith<kInput, false>(r);
+}
+
+// Flattened: the wide hearing is inlined once it runs in this target.
+template <int kInput, class R>
+__attribute__((target("avx2"), flatten)) bool TwoHeadsWide(R& r) {
+  return TwoHeadsWith<kInput, true>(r);
+}
+
+#undef SAMTC3_WIDE
+
+bool WideAvailable() {
+  // May run before the library's own start-up has read the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kWide = WideAvailable();
+std::atomic<bool> wide{kWide};
 
 }  // namespace
 
@@ -258,7 +451,7 @@ bool SamTC3_c::Play(Run& r) {
       }
     } else {
       if (r.limit > c.b)
-        TwoHeads<kInput>(r);
+        wide.load(std::memory_order_relaxed) ? TwoHeadsWide<kInput>(r) : TwoHeadsBaseline<kInput>(r);
       else if (!fullLoop_)
         SingleHead<kInput>(r, r.limit);
       if (r.limit > c.b && !(c.fade >= 0.0 && c.fade <= 1.0)) MovePeriods(c, r.period);
@@ -276,6 +469,10 @@ bool SamTC3_c::Play(Run& r) {
     if (stalls > 2) break;
   }
   return false;
+}
+
+void SamTC3_c::UseBaselineLoop(bool baseline) {
+  wide.store(kWide && !baseline, std::memory_order_relaxed);
 }
 
 bool SamTC3_c::Render(int32_t frames) {

@@ -82,6 +82,10 @@ class SamTC3_c : public Generator_c {
   // period). Computed at once, whatever the size of the jump.
   static void MovePeriods(CopyState& c, double period);
 
+  // Tests and benchmarks: the two-head loop of the processor's baseline set
+  // even where a wider one would run.
+  static void UseBaselineLoop(bool baseline);
+
  protected:
   // Spread and the full-loop switch of the current set.
   void DeriveFromParameters() override;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,86 @@ TEST_F(TimeSamplerTest, PitchValuesBeyondOneAreHeldAtFourOctaves) {
   }
   EXPECT_GT(measured[0], 0.0);
   EXPECT_NEAR(gen_test::Cents(measured[1] / measured[0]), 0.0, 1.0);
+}
+
+// The baseline two-head loop for the length of a scope.
+struct BaselineLoop {
+  BaselineLoop() { SamTC3_c::UseBaselineLoop(true); }
+  ~BaselineLoop() { SamTC3_c::UseBaselineLoop(false); }
+};
+
+// The loop that hears four frames at a time gives the baseline loop's
+// samples exactly: one copy and five, crossfades running both ways under a
+// swinging time modulation, pieces that end inside a control tick, the
+// previous layer's AM and FM (also at its extremes: not-a-number,
+// infinities, negative and huge values), heads leaping towards the end and
+// a play window inside the sample.
+TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "only the baseline loop runs here";
+  if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+  gen_test::TempDir dir;
+  const std::string sine = dir.File("sine.wav");
+  ASSERT_TRUE(gen_test::MakeSoxSine(sine, kRate, kRootHz, 1.0));
+  struct Case {
+    const char* name;
+    int32_t mode;
+    int32_t key;
+    int32_t spreadCents;
+    int32_t timePercent;
+    int32_t piece;
+    bool extremes = false;
+    bool window = false;
+  };
+  for (const Case c : {Case{"one copy", Generator_c::kNoInput, 67, 0, 150, 256},
+                       Case{"spread", Generator_c::kNoInput, 60, 20, 300, 256},
+                       Case{"short pieces", Generator_c::kNoInput, 72, 20, 80, 13},
+                       Case{"slow down", Generator_c::kNoInput, 48, 0, 400, 64},
+                       Case{"am", Generator_c::kAmpMod, 67, 20, 150, 37},
+                       Case{"am at the extremes", Generator_c::kAmpMod, 67, 0, 150, 256, true},
+                       Case{"fm", Generator_c::kRateMod, 64, 20, 150, 37},
+                       Case{"fm at the extremes", Generator_c::kRateMod, 64, 0, 150, 256, true},
+                       Case{"leaps towards the end", Generator_c::kNoInput, 108, 0, 25, 256},
+                       Case{"play window", Generator_c::kNoInput, 67, 20, 150, 100, false, true}}) {
+    std::vector<float> outputs[2];
+    for (int32_t way = 0; way < 2; ++way) {
+      std::optional<BaselineLoop> baseline;
+      if (way == 1) baseline.emplace();
+      Rig rig;
+      WaveRAM_c slot;
+      slot.Attach(&rig.shell, &rig.tuning);
+      slot.SetupParameters(nullptr, 1);
+      SamTC3_c sampler;
+      rig.Bind(sampler);
+      sampler.SetSamplePart(&slot);
+      slot.SetText(0, WaveRAM_c::kFilename, sine.c_str());
+      ASSERT_EQ(slot.GetLoadedCount(), 1);
+      if (c.window) {
+        slot.SetInt(0, WaveRAM_c::kStartFrame, 100);  // 10.0 %
+        slot.SetInt(0, WaveRAM_c::kEndFrame, 700);    // 70.0 %
+      }
+      sampler.SetInt(0, SamTC3_c::kFullLoop, 1);
+      sampler.SetInt(0, SamTC3_c::kTime, c.timePercent);
+      sampler.SetInt(0, SamTC3_c::kSpread, c.spreadCents * 100);
+      sampler.Recalculate(2, 0, -1);
+      sampler.SetInputMode(c.mode);
+      rig.fillInput = [&c](float* in, int32_t n) {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        constexpr float kWild[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, -5.0f, 1e9f, 0.0f, 1.7f};
+        for (int32_t i = 0; i < n; ++i)
+          in[i] = c.extremes ? kWild[i % 7] : in[i] - 0.2f + 0.002f * static_cast<float>(i % 200);
+      };
+      rig.streams.Fill(0.6f, 0.0f, 0.0f, 0.0f);
+      for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
+        rig.streams.pitch[i] = 0.01f * static_cast<float>(i % 5 - 2);
+        rig.streams.aux[i] = 0.9f * static_cast<float>(std::sin(0.4 * i));
+      }
+      sampler.NoteOn(0, Note_c(c.key, 100), false, false);
+      outputs[way] = rig.Render(sampler, kRate, c.piece);
+    }
+    ASSERT_GT(gen_test::Peak(outputs[1]), 0.2f) << c.name;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+      ASSERT_EQ(outputs[0][i], outputs[1][i]) << c.name << ", frame " << i;
+  }
 }
 
 // Whole periods after a crossfade has left 0..1, as the step-by-step rule
