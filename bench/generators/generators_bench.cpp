@@ -165,7 +165,8 @@ const std::string& SineFile() {
   return path;
 }
 
-// Time sampler at Time 150 % (both heads crossfading), key 67.
+// Time sampler at Time 150 % (both heads crossfading), key 67. Arguments:
+// input mode, spread, 1 for the baseline loop where a wider one would run.
 void BM_SamTC3(benchmark::State& state) {
   Layer layer;
   WaveRAM_c slot;
@@ -183,10 +184,12 @@ void BM_SamTC3(benchmark::State& state) {
   sampler.SetInputMode(static_cast<int32_t>(state.range(0)));
   // The auxiliary stream is the time modulation: none.
   for (float& v : layer.aux) v = 0.0f;
+  SamTC3_c::UseBaselineLoop(state.range(2) != 0);
   for (auto _ : state) layer.Piece(sampler);
+  SamTC3_c::UseBaselineLoop(false);
   CountFrames(state);
 }
-BENCHMARK(BM_SamTC3)->ArgsProduct({{0, 1, 2}, {0, 20}});
+BENCHMARK(BM_SamTC3)->ArgsProduct({{0, 1, 2}, {0, 20}, {0, 1}});
 
 // Loop sampler: one zone looping (plain and crossfade parts) at key 67, with
 // loop-point streams present. Argument: input mode.
