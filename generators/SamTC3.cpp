@@ -173,57 +173,121 @@ SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
   return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t)));
 }
 
-// Playable over a whole tick, the tests of four frames at a time.
-SAMTC3_WIDE int32_t PlayableFour(const TwoHeadSpan& s, int32_t k, __m256d limit) {
-  const __m256d l = _mm256_load_pd(s.l + k);
-  const __m256d heads = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(s.a + k + 1), limit, _CMP_LT_OQ),
-                                      _mm256_cmp_pd(_mm256_loadu_pd(s.b + k + 1), limit, _CMP_LT_OQ));
-  const __m256d weight = _mm256_and_pd(_mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                       _mm256_cmp_pd(l, _mm256_set1_pd(1.0), _CMP_LE_OQ));
-  return _mm256_movemask_pd(_mm256_and_pd(heads, weight));
+// Frames k..k + 3 of a run inside the data, each lane one frame: the heads'
+// positions, the positions before them and the weights of head A.
+template <int kInput>
+SAMTC3_WIDE void HearFour(TwoHeadSpan& s, int32_t k, __m256d a, __m256d aPrev, __m256d b, __m256d bPrev,
+                          __m256d l) {
+  const __m128 ya = LinearFour(*s.data, a);
+  const __m128 yb = LinearFour(*s.data, b);
+  // Each frame's previous reads: the last frame heard, then lanes 0..2.
+  const __m128 yaPrev = _mm_castsi128_ps(_mm_alignr_epi8(
+      _mm_castps_si128(ya), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(1, 1, 1, 1))), 12));
+  const __m128 ybPrev = _mm_castsi128_ps(_mm_alignr_epi8(
+      _mm_castps_si128(yb), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(0, 0, 0, 0))), 12));
+  const __m256d termB = _mm256_div_pd(
+      _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(yb, ybPrev)), _mm256_sub_pd(_mm256_set1_pd(1.0), l)),
+      _mm256_sub_pd(b, bPrev));
+  const __m256d termA =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(ya, yaPrev)), l), _mm256_sub_pd(a, aPrev));
+  __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(termB, termA), _mm256_set1_pd(s.gain)));
+  if constexpr (kInput == Generator_c::kAmpMod) {
+    // dsp::ClampSample per lane: NaN as 0, then held to the limit.
+    const __m128 x = _mm_loadu_ps(s.input + k);
+    const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
+    v = _mm_mul_ps(v, _mm_and_ps(held, _mm_cmpord_ps(x, x)));
+  }
+  _mm_storeu_ps(s.out + k, _mm_add_ps(_mm_loadu_ps(s.out + k), v));
+  const __m128 lastReads = _mm_unpackhi_ps(yb, ya);
+  s.yPrev = _mm_movehl_ps(lastReads, lastReads);
 }
 
-__attribute__((target("avx2"))) inline int32_t PlayableWide(const TwoHeadSpan& s, int32_t room, double limit) {
-  static_assert(TwoHeadSpan::kMost == 8);
-  if (room < TwoHeadSpan::kMost) return Playable(s, room, limit);
-  const __m256d at = _mm256_set1_pd(limit);
-  const auto passed = static_cast<uint32_t>(PlayableFour(s, 0, at) | (PlayableFour(s, 4, at) << 4));
-  return __builtin_ctz(~passed);
-}
-
-// Four frames at a time, each lane one frame, while both heads are inside
-// the data; what is left goes frame by frame.
+// Four frames at a time from the walked positions while both heads are
+// inside the data; what is left goes frame by frame.
 template <int kInput>
 __attribute__((target("avx2"))) inline void HearWide(TwoHeadSpan& s, int32_t n) {
   int32_t k = 0;
-  for (; s.inside && k + 4 <= n; k += 4) {
-    const __m256d a = _mm256_loadu_pd(s.a + k + 1);
-    const __m256d b = _mm256_loadu_pd(s.b + k + 1);
-    const __m128 ya = LinearFour(*s.data, a);
-    const __m128 yb = LinearFour(*s.data, b);
-    // Each frame's previous reads: the last frame heard, then lanes 0..2.
-    const __m128 yaPrev = _mm_castsi128_ps(_mm_alignr_epi8(
-        _mm_castps_si128(ya), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(1, 1, 1, 1))), 12));
-    const __m128 ybPrev = _mm_castsi128_ps(_mm_alignr_epi8(
-        _mm_castps_si128(yb), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(0, 0, 0, 0))), 12));
-    const __m256d l = _mm256_load_pd(s.l + k);
-    const __m256d termB = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(yb, ybPrev)),
-                                                      _mm256_sub_pd(_mm256_set1_pd(1.0), l)),
-                                        _mm256_sub_pd(b, _mm256_loadu_pd(s.b + k)));
-    const __m256d termA = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(ya, yaPrev)), l),
-                                        _mm256_sub_pd(a, _mm256_loadu_pd(s.a + k)));
-    __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(termB, termA), _mm256_set1_pd(s.gain)));
-    if constexpr (kInput == Generator_c::kAmpMod) {
-      // dsp::ClampSample per lane: NaN as 0, then held to the limit.
-      const __m128 x = _mm_loadu_ps(s.input + k);
-      const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
-      v = _mm_mul_ps(v, _mm_and_ps(held, _mm_cmpord_ps(x, x)));
-    }
-    _mm_storeu_ps(s.out + k, _mm_add_ps(_mm_loadu_ps(s.out + k), v));
-    const __m128 lastReads = _mm_unpackhi_ps(yb, ya);
-    s.yPrev = _mm_movehl_ps(lastReads, lastReads);
-  }
+  for (; s.inside && k + 4 <= n; k += 4)
+    HearFour<kInput>(s, k, _mm256_loadu_pd(s.a + k + 1), _mm256_loadu_pd(s.a + k), _mm256_loadu_pd(s.b + k + 1),
+                     _mm256_loadu_pd(s.b + k), _mm256_load_pd(s.l + k));
   for (; k < n; ++k) HearFrame<kInput>(s, k);
+}
+
+// x, x + d, (x + d) + d, ((x + d) + d) + d: the sums a frame-by-frame walk
+// makes, lane by lane.
+SAMTC3_WIDE __m256d WalkFour(double x, __m256d d) {
+  __m256d v = _mm256_set1_pd(x);
+  v = _mm256_blend_pd(v, _mm256_add_pd(v, d), 0b1110);
+  v = _mm256_blend_pd(v, _mm256_add_pd(v, d), 0b1100);
+  return _mm256_blend_pd(v, _mm256_add_pd(v, d), 0b1000);
+}
+
+SAMTC3_WIDE double LastLane(__m256d v) {
+  return _mm_cvtsd_f64(_mm_unpackhi_pd(_mm256_extractf128_pd(v, 1), _mm256_extractf128_pd(v, 1)));
+}
+
+// A whole tick of a run inside the data at one step: each lane walks its own
+// frame's sums, so the positions never pass through memory (a vector read of
+// values just stored one by one waits for the stores). Returns the frames
+// played; a tick that stops early keeps its positions for the frame-by-frame
+// walk's ending.
+template <int kInput>
+__attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& a, double& aPrev, double& b,
+                                                        double& bPrev, double& l, double step, double fadeIncrement,
+                                                        double limit) {
+  static_assert(TwoHeadSpan::kMost == 8, "a tick is two groups of four");
+  const __m256d m = _mm256_set1_pd(step);
+  const __m256d inc = _mm256_set1_pd(fadeIncrement);
+  const __m256d a1 = WalkFour(a, m);
+  const __m256d b1 = WalkFour(b, m);
+  const __m256d l0 = WalkFour(l, inc);
+  const __m256d a4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a1, m), m), m);
+  const __m256d b4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(b1, m), m), m);
+  const __m256d a5 = _mm256_add_pd(a4, m);
+  const __m256d b5 = _mm256_add_pd(b4, m);
+  const __m256d l4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(l0, inc), inc), inc), inc);
+  const __m256d at = _mm256_set1_pd(limit);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1.0);
+  const auto passing = [](__m256d ah, __m256d bh, __m256d lw, __m256d lim, __m256d lo, __m256d hi)
+                           __attribute__((target("avx2"), always_inline)) {
+    const __m256d heads = _mm256_and_pd(_mm256_cmp_pd(ah, lim, _CMP_LT_OQ), _mm256_cmp_pd(bh, lim, _CMP_LT_OQ));
+    const __m256d weight = _mm256_and_pd(_mm256_cmp_pd(lw, lo, _CMP_GE_OQ), _mm256_cmp_pd(lw, hi, _CMP_LE_OQ));
+    return _mm256_movemask_pd(_mm256_and_pd(heads, weight));
+  };
+  const auto passed = static_cast<uint32_t>(passing(a1, b1, l0, at, zero, one) |
+                                            (passing(a5, b5, l4, at, zero, one) << 4));
+  const int32_t n = __builtin_ctz(~passed);
+  if (n == TwoHeadSpan::kMost) {
+    // Lane 0 of the positions before the first four is the one before the tick.
+    const __m256d a0 = _mm256_blend_pd(_mm256_permute4x64_pd(a1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(aPrev), 1);
+    const __m256d b0 = _mm256_blend_pd(_mm256_permute4x64_pd(b1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(bPrev), 1);
+    HearFour<kInput>(s, 0, a1, a0, b1, b0, l0);
+    HearFour<kInput>(s, 4, a5, a4, b5, b4, l4);
+    aPrev = LastLane(a5);
+    bPrev = LastLane(b5);
+    a = LastLane(_mm256_add_pd(a5, m));
+    b = LastLane(_mm256_add_pd(b5, m));
+    l = LastLane(_mm256_add_pd(l4, inc));
+    return n;
+  }
+  s.a[0] = aPrev;
+  s.b[0] = bPrev;
+  _mm256_storeu_pd(s.a + 1, a1);
+  _mm256_storeu_pd(s.a + 5, a5);
+  _mm256_storeu_pd(s.b + 1, b1);
+  _mm256_storeu_pd(s.b + 5, b5);
+  _mm256_store_pd(s.l, l0);
+  _mm256_store_pd(s.l + 4, l4);
+  // The frames stop inside the tick, so a[n + 1], b[n + 1] and l[n] are
+  // stored ones.
+  aPrev = s.a[n];
+  bPrev = s.b[n];
+  a = s.a[n + 1];
+  b = s.b[n + 1];
+  l = s.l[n];
+  HearWide<kInput>(s, n);
+  return n;
 }
 
 // Both heads, crossfaded by l; true when head A has reached the limit.
@@ -258,38 +322,45 @@ inline bool TwoHeadsWith(R& r) {
       fadeIncrement = static_cast<double>(r.fadeIncrement);
     }
     const int32_t room = std::min(TwoHeadSpan::kMost - (tick & 7), left);
-    s.a[0] = aPrev;
-    s.b[0] = bPrev;
     s.input = input;
-    // Every frame up to the tick is walked, then the run ends at the first
-    // that fails the test, as it would frame by frame.
-    for (int32_t k = 0; k < room; ++k) {
-      s.a[k + 1] = a;
-      s.b[k + 1] = b;
-      s.l[k] = l;
-      double move = step;
-      if constexpr (kInput == Generator_c::kRateMod) move *= static_cast<double>(Generator_c::ClampRateFactor(input[k]));
-      a += move;
-      b += move;
-      l += fadeIncrement;
+    int32_t n = 0;
+    bool heard = false;
+    if constexpr (kWideLoop && kInput != Generator_c::kRateMod) {
+      if (room == TwoHeadSpan::kMost && s.inside) {
+        n = HearTick<kInput>(s, a, aPrev, b, bPrev, l, step, fadeIncrement, limit);
+        heard = true;
+      }
     }
-    s.a[room + 1] = a;
-    s.b[room + 1] = b;
-    s.l[room] = l;
-    int32_t n;
-    if constexpr (kWideLoop)
-      n = PlayableWide(s, room, limit);
-    else
+    if (!heard) {
+      s.a[0] = aPrev;
+      s.b[0] = bPrev;
+      // Every frame up to the tick is walked, then the run ends at the first
+      // that fails the test, as it would frame by frame.
+      for (int32_t k = 0; k < room; ++k) {
+        s.a[k + 1] = a;
+        s.b[k + 1] = b;
+        s.l[k] = l;
+        double move = step;
+        if constexpr (kInput == Generator_c::kRateMod)
+          move *= static_cast<double>(Generator_c::ClampRateFactor(input[k]));
+        a += move;
+        b += move;
+        l += fadeIncrement;
+      }
+      s.a[room + 1] = a;
+      s.b[room + 1] = b;
+      s.l[room] = l;
       n = Playable(s, room, limit);
-    aPrev = s.a[n];
-    bPrev = s.b[n];
-    a = s.a[n + 1];
-    b = s.b[n + 1];
-    l = s.l[n];
-    if constexpr (kWideLoop)
-      HearWide<kInput>(s, n);
-    else
-      for (int32_t k = 0; k < n; ++k) HearFrame<kInput>(s, k);
+      aPrev = s.a[n];
+      bPrev = s.b[n];
+      a = s.a[n + 1];
+      b = s.b[n + 1];
+      l = s.l[n];
+      if constexpr (kWideLoop)
+        HearWide<kInput>(s, n);
+      else
+        for (int32_t k = 0; k < n; ++k) HearFrame<kInput>(s, k);
+    }
     if constexpr (kInput != Generator_c::kNoInput) input += n;
     s.out += n;
     tick += n;
