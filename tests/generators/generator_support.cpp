@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "shell/SharedTables.h"
 
@@ -166,6 +167,12 @@ float MaxStep(const std::vector<float>& signal, size_t from, size_t to) {
   for (size_t i = std::max<size_t>(from, 1); i < std::min(to, signal.size()); ++i)
     step = std::max(step, std::fabs(signal[i] - signal[i - 1]));
   return step;
+}
+
+float WildInput(int32_t frame) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kWild[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, -5.0f, 1e9f, 0.0f, 1.7f};
+  return kWild[frame % 7];
 }
 
 }  // namespace gen_test

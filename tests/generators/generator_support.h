@@ -96,4 +96,16 @@ double ToneAmplitude(const std::vector<float>& signal, double rate, double frequ
 // Largest frame-to-frame step.
 float MaxStep(const std::vector<float>& signal, size_t from = 0, size_t to = SIZE_MAX);
 
+// A generator's baseline loop (its static UseBaselineLoop) for the length
+// of a scope, where a wider loop would run.
+template <class G>
+struct BaselineLoop {
+  BaselineLoop() { G::UseBaselineLoop(true); }
+  ~BaselineLoop() { G::UseBaselineLoop(false); }
+};
+
+// Input values at the extremes a previous layer may send, one per frame in
+// turn: not-a-number, infinities, negative and huge values.
+float WildInput(int32_t frame);
+
 }  // namespace gen_test

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -248,12 +247,6 @@ TEST_F(TimeSamplerTest, PitchValuesBeyondOneAreHeldAtFourOctaves) {
   EXPECT_NEAR(gen_test::Cents(measured[1] / measured[0]), 0.0, 1.0);
 }
 
-// The baseline two-head loop for the length of a scope.
-struct BaselineLoop {
-  BaselineLoop() { SamTC3_c::UseBaselineLoop(true); }
-  ~BaselineLoop() { SamTC3_c::UseBaselineLoop(false); }
-};
-
 // The loop that hears four frames at a time gives the baseline loop's
 // samples exactly: one copy and five, crossfades running both ways under a
 // swinging time modulation, pieces that end inside a control tick, the
@@ -288,7 +281,7 @@ TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
                        Case{"play window", Generator_c::kNoInput, 67, 20, 150, 100, false, true}}) {
     std::vector<float> outputs[2];
     for (int32_t way = 0; way < 2; ++way) {
-      std::optional<BaselineLoop> baseline;
+      std::optional<gen_test::BaselineLoop<SamTC3_c>> baseline;
       if (way == 1) baseline.emplace();
       Rig rig;
       WaveRAM_c slot;
@@ -309,10 +302,8 @@ TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
       sampler.Recalculate(2, 0, -1);
       sampler.SetInputMode(c.mode);
       rig.fillInput = [&c](float* in, int32_t n) {
-        constexpr float kInf = std::numeric_limits<float>::infinity();
-        constexpr float kWild[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, -5.0f, 1e9f, 0.0f, 1.7f};
         for (int32_t i = 0; i < n; ++i)
-          in[i] = c.extremes ? kWild[i % 7] : in[i] - 0.2f + 0.002f * static_cast<float>(i % 200);
+          in[i] = c.extremes ? gen_test::WildInput(i) : in[i] - 0.2f + 0.002f * static_cast<float>(i % 200);
       };
       rig.streams.Fill(0.6f, 0.0f, 0.0f, 0.0f);
       for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -306,12 +305,6 @@ TEST(WavetableSpread, AllCopiesAtOnceSoundAsOneByOne) {
   }
 }
 
-// The baseline loop for the length of a scope.
-struct BaselineLoop {
-  BaselineLoop() { SamWT_c::UseBaselineLoop(true); }
-  ~BaselineLoop() { SamWT_c::UseBaselineLoop(false); }
-};
-
 // The loop that plays a tick to a register sounds as the baseline loop:
 // one copy and five, steps that read neighbouring points, points far apart
 // and whole cycles a frame, the ring (both ways round), the previous layer's
@@ -349,7 +342,7 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
                        Case{"am at the extremes", Generator_c::kAmpMod, 64, 0, 25, 0.2f, 256, true}}) {
     std::vector<float> outputs[2];
     for (int32_t way = 0; way < 2; ++way) {
-      std::optional<BaselineLoop> baseline;
+      std::optional<gen_test::BaselineLoop<SamWT_c>> baseline;
       if (way == 1) baseline.emplace();
       Rig rig;
       WaveTable_c table;
@@ -365,10 +358,8 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
       gen.SetInt(0, SamWT_c::kOctave, c.octave);
       gen.SetInputMode(c.mode);
       rig.fillInput = [&c](float* in, int32_t n) {
-        constexpr float kInf = std::numeric_limits<float>::infinity();
-        constexpr float kWild[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, -5.0f, 1e9f, 0.0f, 1.7f};
         for (int32_t i = 0; i < n; ++i)
-          in[i] = c.extremes ? kWild[i % 7] : in[i] + 0.3f + 0.001f * static_cast<float>(i);
+          in[i] = c.extremes ? gen_test::WildInput(i) : in[i] + 0.3f + 0.001f * static_cast<float>(i);
       };
       rig.streams.Fill(0.6f, 0.0f, c.offset, 0.0f);
       for (int32_t i = 0; i < Generator_c::kStreamValues; ++i)
