@@ -17,7 +17,9 @@
 // Threads: the render runs on the audio thread and only try-locks the
 // sample; a busy sample plays silence for the piece and the note goes on.
 // Six kernels (one or two heads, each without input, with AM, with FM) keep
-// mode tests out of the per-frame path.
+// mode tests out of the per-frame path. The two-head kernels hear four
+// frames at a time where the processor has AVX2 (checked at run time) and
+// both heads as one pair of lanes otherwise, to the same bits.
 
 #include <cstdint>
 
