@@ -740,6 +740,14 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
   }
 }
 
+// The copies play one after the other. Four side by side in AVX lanes,
+// each lane taking its copy's held steps to the bit (whole ticks from the
+// tick's start values, edges and segment ends frame by frame, the segment
+// change a masked step of all lanes, the lanes summed in copy order), cost
+// 1.13x (key 36) to 1.61x (key 96) as much: a copy's ramp already plays
+// four frames to a register, and each frame near any lane's segment end
+// became a step of all four.
+// Measured by bench_generators BM_OscAnalog4Held.
 bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // The note began without spread: only copy 0 ran, on the running state.
   if (((pieceFlags_ >> 1) ^ pieceFlags_) & 1) saved_[0] = running_;

@@ -106,7 +106,9 @@ BENCHMARK(BM_OscAnalog4)->ArgsProduct({{0, 1, 2}, {0, 20}, {60, 96}});
 // A held note as a voice plays it: its three streams each hold one value
 // through every piece, and the voice's hold right after their rows says so
 // (1) or, as where the voice's modulation is routed, says nothing (0).
-// Spread (0 or 20 cents) and key as above.
+// Spread (0 or 20 cents) and key as above, and the low keys a chord of 32
+// held keys from C2 starts with (36, 48), whose long segments leave the
+// ramps most of the work.
 void BM_OscAnalog4Held(benchmark::State& state) {
   struct HeldRows {
     alignas(64) float rows[3][StreamHold::kRowStride] = {};
@@ -131,7 +133,7 @@ void BM_OscAnalog4Held(benchmark::State& state) {
   for (auto _ : state) layer.Piece(osc);
   CountFrames(state);
 }
-BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 1}, {0, 20}, {60, 96}});
+BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 1}, {0, 20}, {36, 48, 60, 96}});
 
 // A 16-bit mono WAV file of a 2 s sine at the root pitch (key 60), written
 // once into the temporary folder; the samplers load it like a user's file.
