@@ -129,6 +129,21 @@ void BM_Delay(benchmark::State& state) {
 }
 BENCHMARK(BM_Delay)->ArgName("filter")->Arg(-100)->Arg(0)->Arg(100);
 
+// Every tick frame by frame: against BM_Delay/filter:0, what the ticks four
+// frames to a vector gain.
+void BM_DelayFrameLoop(benchmark::State& state) {
+  Delay2_c::UseFrameLoop(true);
+  Stage stage;
+  Delay2_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) {
+    Set(d, Delay2_c::kModDepth, 300);
+    Set(d, Delay2_c::kFeed, 60);
+  });
+  stage.Run(state);
+  Delay2_c::UseFrameLoop(false);
+}
+BENCHMARK(BM_DelayFrameLoop);
+
 void BM_DelayPingPong(benchmark::State& state) {
   Stage stage;
   DelayPingPong_c fx;
