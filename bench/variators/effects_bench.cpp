@@ -238,10 +238,11 @@ void BM_Reverb(benchmark::State& state) {
 }
 BENCHMARK(BM_Reverb)->ArgName("modulation")->Arg(0)->Arg(1);
 
-// Unmodulated, the combs four to a vector as on a processor without AVX:
-// against BM_Reverb/modulation:0, what the eight-wide walk gains.
+// Unmodulated, the combs and all-passes four to a vector as on a processor
+// without AVX: against BM_Reverb/modulation:0, what the eight-wide walks
+// gain.
 void BM_ReverbFourWideCombs(benchmark::State& state) {
-  reverb::UseBaselineCombs(true);
+  reverb::UseBaselineWalks(true);
   Stage stage;
   Reverb2_c fx;
   stage.Start(fx, [&](VariatorInst_c& d) {
@@ -249,7 +250,7 @@ void BM_ReverbFourWideCombs(benchmark::State& state) {
     Set(d, Reverb2_c::kWet, 500);
   });
   stage.Run(state);
-  reverb::UseBaselineCombs(false);
+  reverb::UseBaselineWalks(false);
 }
 BENCHMARK(BM_ReverbFourWideCombs);
 
