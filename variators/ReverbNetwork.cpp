@@ -107,14 +107,16 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
 __attribute__((target("avx"), always_inline)) inline void CombFramesByEight(const CombState& c, int32_t side,
                                                                            float* const* p, float* s, const float* x,
                                                                            int32_t i, int32_t count, __m256& store) {
+  // Each comb's four frames read once, for the sum and for the loop.
+  __m128 read[8];
+  for (int32_t k = 0; k < 8; ++k) read[k] = _mm_loadu_ps(p[k] + i);
   // In pair order, as a frame-by-frame sum adds them.
   __m128 total = _mm_loadu_ps(s + i);
-  for (int32_t k = 0; k < 8; ++k) total = _mm_add_ps(total, _mm_loadu_ps(p[k] + i));
+  for (const __m128 r : read) total = _mm_add_ps(total, r);
   _mm_storeu_ps(s + i, total);
   // Comb k's four frames in the low half, comb k + 4's in the high.
   __m256 y[4];
-  for (int32_t k = 0; k < 4; ++k)
-    y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[k] + i)), _mm_loadu_ps(p[k + 4] + i), 1);
+  for (int32_t k = 0; k < 4; ++k) y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(read[k]), read[k + 4], 1);
   variator::Transpose4x4Halves(y);
   const __m256 keep = _mm256_load_ps(c.keep + 8 * side);
   const __m256 damping = _mm256_load_ps(c.damping + 8 * side);
