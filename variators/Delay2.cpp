@@ -302,6 +302,21 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   int32_t partial = partialTicks_;
   float low = lowState_;
   float high = highState_;
+  // The loop filter on one frame's loop signal.
+  const auto filter = [&](float loop) {
+    if constexpr (kFilterKind == kLowPass) {
+      const float x = loop - high;
+      high += x * kDcBlock;
+      low += (x - low) * c;
+      return low;
+    } else if constexpr (kFilterKind == kHighPass) {
+      const float x = loop - high;
+      high += x * c;
+      return std::clamp(x, -1.0f, 1.0f);
+    } else {
+      return loop;
+    }
+  };
 
   // A seat moves the taps anywhere.
   const bool wholeBlock = !seat && wholeTicks.load(std::memory_order_relaxed) &&
@@ -369,17 +384,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
         alignas(16) float v[kDelayTick];
         _mm_store_ps(v, fed[0]);
         _mm_store_ps(v + 4, fed[1]);
-        for (float& sample : v) {
-          const float x = sample - high;
-          if constexpr (kFilterKind == kLowPass) {
-            high += x * kDcBlock;
-            low += (x - low) * c;
-            sample = low;
-          } else {
-            high += x * c;
-            sample = std::clamp(x, -1.0f, 1.0f);
-          }
-        }
+        for (float& sample : v) sample = filter(sample);
         fed[0] = _mm_load_ps(v);
         fed[1] = _mm_load_ps(v + 4);
       }
@@ -399,19 +404,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
       const float feedIn = kStereo ? (xL + xR) * 0.5f : xL;
       Out::Put(outL, xL + yL * wet);
       Out::Put(outR, xR + yR * wet);
-      const float loop = (yL + yR) * feedback + feedIn;
-      float v = loop;
-      if constexpr (kFilterKind == kLowPass) {
-        const float x = loop - high;
-        high += x * kDcBlock;
-        low += (x - low) * c;
-        v = low;
-      } else if constexpr (kFilterKind == kHighPass) {
-        const float x = loop - high;
-        high += x * c;
-        v = std::clamp(x, -1.0f, 1.0f);
-      }
-      line[w & mask] = dsp::FlushDenormal(v);
+      line[w & mask] = dsp::FlushDenormal(filter((yL + yR) * feedback + feedIn));
       ++w;
       pos = _mm_add_pd(pos, speed);
     }
