@@ -243,9 +243,9 @@ EIGHTS_INLINE void WriteEight(__m256 v, float* x, int32_t length) {
 }
 
 // Points i and i + 1 of the two waves for eight frames. Where the frames
-// read no more than eight neighbouring points of the waves, without a wrap
-// of the cycle or the ring, one run of each is read and spread to the
-// frames; else point by point, through the ring.
+// read no more than eight (or sixteen) neighbouring points of the waves,
+// without a wrap of the cycle or the ring, one run (or two) of each is read
+// and spread to the frames; else point by point, through the ring.
 EIGHTS_INLINE void ReadPoints(const float* waves, const TickWaves& tick, __m256i i, __m256& a0, __m256& a1, __m256& b0,
                               __m256& b1) {
   const int32_t i0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
@@ -257,6 +257,22 @@ EIGHTS_INLINE void ReadPoints(const float* waves, const TickWaves& tick, __m256i
     a1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(a + 1), d);
     b0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(b), d);
     b1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(b + 1), d);
+    return;
+  }
+  if (!tick.ring && _mm256_testz_si256(d, _mm256_set1_epi32(~(2 * kTick - 1)))) {
+    // Up to sixteen: two runs of each, every frame's point taken from the
+    // run its offset falls in (the spread reads an offset's low three bits).
+    const __m256 later = _mm256_castsi256_ps(_mm256_cmpgt_epi32(d, _mm256_set1_epi32(kTick - 1)));
+    const auto spread = [&](const float* run) __attribute__((target("avx2"), always_inline)) {
+      return _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(run), d),
+                              _mm256_permutevar8x32_ps(_mm256_loadu_ps(run + kTick), d), later);
+    };
+    const float* a = waves + tick.first + i0;
+    const float* b = waves + tick.second + i0;
+    a0 = spread(a);
+    a1 = spread(a + 1);
+    b0 = spread(b);
+    b1 = spread(b + 1);
     return;
   }
   const __m256i block = _mm256_set1_epi32(kBlockPoints - 1);

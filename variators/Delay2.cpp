@@ -1,12 +1,14 @@
 #include "variators/Delay2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "framework/DspUtil.h"
 #include "framework/OpaqueAddress.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/RingTaps.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -63,7 +65,59 @@ inline int32_t TapReach(double speed, int32_t frames) {
   return static_cast<int32_t>(std::min(4.0, speed) * static_cast<double>(frames)) + 2;
 }
 
+// Whether no read of a tick's taps, standing at first on its first frame
+// and at last on its last, touches an entry the tick writes (w .. w + 7 in
+// the ring): then all its reads may come before its writes, which the frame
+// loop interleaves. A tap ahead of the write or a line's length behind it
+// fails this and takes the frame loop.
+inline bool ReadsMissTheTick(__m128d first, __m128d last, int32_t w, int32_t mask) {
+  __m128d whole;
+  alignas(16) int32_t from[4];
+  alignas(16) int32_t to[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(from), variator::RingTaps::Floor2(_mm_min_pd(first, last), whole));
+  _mm_store_si128(reinterpret_cast<__m128i*>(to), variator::RingTaps::Floor2(_mm_max_pd(first, last), whole));
+  for (int32_t tap = 0; tap < 2; ++tap) {
+    // The entries from[tap] .. to[tap] + 1, as offsets after the write.
+    const int32_t offset = (from[tap] - w) & mask;
+    const int32_t span = to[tap] + 1 - from[tap];
+    if (offset < kDelayTick || span < 0 || offset + span > mask) return false;
+  }
+  return true;
+}
+
+// ReadsMissTheTick for every tick of a block of `frames` frames, from taps
+// `behind` frames behind the write at its start: a tap gains at most three
+// frames a frame on the write (speed 4) and falls back at most 0.75 (speed
+// 0.25); two frames spare for the rounding. False for not a number.
+inline bool BlockMissesItsWrites(double behind, int32_t frames, int32_t mask) {
+  const double n = frames;
+  return behind >= 3.0 * n + kDelayTick + 4.0 && behind <= static_cast<double>(mask) - n - kDelayTick - 4.0;
+}
+
+// A tick's eight entries from the write on; then the entry after the last
+// repeats the first, so an interpolating read there takes both in one load.
+inline void WriteTick(float* line, int32_t mask, int32_t w, __m128 first, __m128 second) {
+  const int32_t at = w & mask;
+  if (at + kDelayTick <= mask + 1) {
+    _mm_storeu_ps(line + at, first);
+    _mm_storeu_ps(line + at + 4, second);
+  } else {
+    alignas(16) float v[kDelayTick];
+    _mm_store_ps(v, first);
+    _mm_store_ps(v + 4, second);
+    for (int32_t k = 0; k < kDelayTick; ++k) line[(w + k) & mask] = v[k];
+  }
+  line[mask + 1] = line[0];
+}
+
+// The frame loop for every tick (tests and benchmarks).
+std::atomic<bool> wholeTicks{true};
+
 }  // namespace
+
+void Delay2_c::UseFrameLoop(bool frameLoop) {
+  wholeTicks.store(!frameLoop, std::memory_order_relaxed);
+}
 
 Delay2_c::Delay2_c() : LineEffect_c(kMinRate) {
   SineTable();
@@ -158,6 +212,8 @@ void Delay2_c::ClearState() {
   taps_.leftSpeed = taps_.rightSpeed = 0.0;
   taps_.write = length + length / 2;
   dsp::FillAlternating(line_.Line(0), length, kDelayFillLevel);
+  // The entry after the last repeats the first (WriteTick).
+  line_.Line(0)[length] = line_.Line(0)[0];
 }
 
 double Delay2_c::DelaySeconds() {
@@ -246,7 +302,26 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
   int32_t partial = partialTicks_;
   float low = lowState_;
   float high = highState_;
+  // The loop filter on one frame's loop signal.
+  const auto filter = [&](float loop) {
+    if constexpr (kFilterKind == kLowPass) {
+      const float x = loop - high;
+      high += x * kDcBlock;
+      low += (x - low) * c;
+      return low;
+    } else if constexpr (kFilterKind == kHighPass) {
+      const float x = loop - high;
+      high += x * c;
+      return std::clamp(x, -1.0f, 1.0f);
+    } else {
+      return loop;
+    }
+  };
 
+  // A seat moves the taps anywhere.
+  const bool wholeBlock = !seat && wholeTicks.load(std::memory_order_relaxed) &&
+                          BlockMissesItsWrites(static_cast<double>(w) - posL, frames, mask) &&
+                          BlockMissesItsWrites(static_cast<double>(w) - posR, frames, mask);
   for (int32_t start = 0; start < frames; start += kDelayTick) {
     const auto i = static_cast<int32_t>(phase);
     const float f = phase - static_cast<float>(i);
@@ -277,6 +352,49 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
     // Both taps in one vector over the tick, read together.
     __m128d pos = _mm_setr_pd(posL, posR);
     const __m128d speed = _mm_setr_pd(speedL, speedR);
+    // The tick's positions, chained frame by frame as the frame loop steps.
+    __m128d at[kDelayTick];
+    for (__m128d& p : at) {
+      p = pos;
+      pos = _mm_add_pd(pos, speed);
+    }
+    if (end - start == kDelayTick &&
+        (wholeBlock ||
+         (wholeTicks.load(std::memory_order_relaxed) && ReadsMissTheTick(at[0], at[kDelayTick - 1], w, mask)))) {
+      // Two frames' taps a vector (left, right, left, right); the loop's
+      // input four frames a vector.
+      __m128 taps[kDelayTick / 2];
+      __m128 fed[2];
+      for (int32_t k = 0; k < kDelayTick; k += 2) taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, at[k], at[k + 1]);
+      for (int32_t half = 0; half < 2; ++half) {
+        const __m128 y01 = taps[2 * half];
+        const __m128 y23 = taps[2 * half + 1];
+        const __m128 yL = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 yR = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1));
+        const int32_t n = start + 4 * half;
+        const __m128 xL = variator::ClampSample4(_mm_loadu_ps(inL + n));
+        const __m128 xR = kStereo ? variator::ClampSample4(_mm_loadu_ps(inR + n)) : xL;
+        const __m128 feedIn = kStereo ? _mm_mul_ps(_mm_add_ps(xL, xR), _mm_set1_ps(0.5f)) : xL;
+        Out::Put4(outL, _mm_add_ps(xL, _mm_mul_ps(yL, _mm_set1_ps(wet))));
+        Out::Put4(outR, _mm_add_ps(xR, _mm_mul_ps(yR, _mm_set1_ps(wet))));
+        fed[half] = _mm_add_ps(_mm_mul_ps(_mm_add_ps(yL, yR), _mm_set1_ps(feedback)), feedIn);
+      }
+      if constexpr (kFilterKind != kNoFilter) {
+        // The loop filter waits on its previous value: frame by frame.
+        alignas(16) float v[kDelayTick];
+        _mm_store_ps(v, fed[0]);
+        _mm_store_ps(v + 4, fed[1]);
+        for (float& sample : v) sample = filter(sample);
+        fed[0] = _mm_load_ps(v);
+        fed[1] = _mm_load_ps(v + 4);
+      }
+      WriteTick(line, mask, w, variator::FlushDenormal4(fed[0]), variator::FlushDenormal4(fed[1]));
+      w += kDelayTick;
+      posL = _mm_cvtsd_f64(pos);
+      posR = _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos));
+      continue;
+    }
+    pos = at[0];
     for (int32_t k = start; k < end; ++k) {
       const __m128 y = variator::RingTaps::Read(line, mask, pos);
       const float yL = _mm_cvtss_f32(y);
@@ -286,22 +404,11 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
       const float feedIn = kStereo ? (xL + xR) * 0.5f : xL;
       Out::Put(outL, xL + yL * wet);
       Out::Put(outR, xR + yR * wet);
-      const float loop = (yL + yR) * feedback + feedIn;
-      float v = loop;
-      if constexpr (kFilterKind == kLowPass) {
-        const float x = loop - high;
-        high += x * kDcBlock;
-        low += (x - low) * c;
-        v = low;
-      } else if constexpr (kFilterKind == kHighPass) {
-        const float x = loop - high;
-        high += x * c;
-        v = std::clamp(x, -1.0f, 1.0f);
-      }
-      line[w & mask] = dsp::FlushDenormal(v);
+      line[w & mask] = dsp::FlushDenormal(filter((yL + yR) * feedback + feedIn));
       ++w;
       pos = _mm_add_pd(pos, speed);
     }
+    line[mask + 1] = line[0];
     posL = _mm_cvtsd_f64(pos);
     posR = _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos));
   }

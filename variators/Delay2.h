@@ -19,7 +19,9 @@
 // (LineEffect.h). Without it the part is not ready and silent.
 //
 // Kernels: (mono or stereo input) x (no filter, low-pass, high-pass) x
-// (add or store), chosen once per block. Delay2R_c is the replacing twin.
+// (add or store), chosen once per block. A whole tick whose taps read
+// nothing it writes runs four frames to a vector; others frame by frame.
+// Delay2R_c is the replacing twin.
 
 #include <cstdint>
 
@@ -62,6 +64,9 @@ class Delay2_c : public LineEffect_c {
   void Process(int32_t frames) override;
   // Delay time x echoes to -80 dB + 0.1 s; 0 without a current set.
   float TailSeconds() override;
+  // Tests and benchmarks: every tick frame by frame, where whole ticks
+  // would otherwise run four frames to a vector (the same output to the bit).
+  static void UseFrameLoop(bool frameLoop);
 
   int32_t GetLength() const { return line_.Length(); }
   float GetDelaySamples() const { return delaySamples_; }

@@ -101,45 +101,71 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
   return i;
 }
 
+// Four frames from i of a side's eight combs (p: their entries, s: the
+// side's sums, x: the input), the damping chain stepped over the first
+// `count`: the frames after it are padding, computed and never kept.
+__attribute__((target("avx"), always_inline)) inline void CombFramesByEight(const CombState& c, int32_t side,
+                                                                           float* const* p, float* s, const float* x,
+                                                                           int32_t i, int32_t count, __m256& store) {
+  // Each comb's four frames read once, for the sum and for the loop.
+  __m128 read[8];
+  for (int32_t k = 0; k < 8; ++k) read[k] = _mm_loadu_ps(p[k] + i);
+  // In pair order, as a frame-by-frame sum adds them.
+  __m128 total = _mm_loadu_ps(s + i);
+  for (const __m128 r : read) total = _mm_add_ps(total, r);
+  _mm_storeu_ps(s + i, total);
+  // Comb k's four frames in the low half, comb k + 4's in the high.
+  __m256 y[4];
+  for (int32_t k = 0; k < 4; ++k) y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(read[k]), read[k + 4], 1);
+  variator::Transpose4x4Halves(y);
+  const __m256 keep = _mm256_load_ps(c.keep + 8 * side);
+  const __m256 damping = _mm256_load_ps(c.damping + 8 * side);
+  const __m256 feedback = _mm256_load_ps(c.feedback + 8 * side);
+  __m256 w[4] = {};
+  for (int32_t j = 0; j < count; ++j) {
+    store = _mm256_add_ps(_mm256_mul_ps(keep, y[j]), _mm256_mul_ps(damping, store));
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(store, feedback), _mm256_broadcast_ss(x + i + j));
+    // FlushDenormal4 on eight.
+    const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    w[j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
+  }
+  variator::Transpose4x4Halves(w);
+  for (int32_t k = 0; k < 4; ++k) {
+    _mm_storeu_ps(p[k] + i, _mm256_castps256_ps128(w[k]));
+    _mm_storeu_ps(p[k + 4] + i, _mm256_extractf128_ps(w[k], 1));
+  }
+}
+
 // CombsByFours with a side's eight combs in one vector of eight: half the
 // steps, and half the shuffles a frame (the turns stay within the halves,
 // and the halves come and go through memory). Each comb gets the same
-// operations in the same order, so the same output to the bit.
+// operations in the same order, so the same output to the bit. The last
+// frames that four do not fill go through a padded copy: all n are done.
 __attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const* at, const float* x, Sums& sum,
                                                    int32_t base, int32_t n) {
   __m256 store[2];
   for (int32_t side = 0; side < 2; ++side) store[side] = _mm256_load_ps(c.store + 8 * side);
   int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    for (int32_t side = 0; side < 2; ++side) {
-      float* const s = sum[side] + base + i;
-      float* const* const p = at + 8 * side;
-      // In pair order, as a frame-by-frame sum adds them.
-      __m128 total = _mm_loadu_ps(s);
-      for (int32_t k = 0; k < 8; ++k) total = _mm_add_ps(total, _mm_loadu_ps(p[k] + i));
-      _mm_storeu_ps(s, total);
-      // Comb k's four frames in the low half, comb k + 4's in the high.
-      __m256 y[4];
-      for (int32_t k = 0; k < 4; ++k)
-        y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[k] + i)), _mm_loadu_ps(p[k + 4] + i), 1);
-      variator::Transpose4x4Halves(y);
-      const __m256 keep = _mm256_load_ps(c.keep + 8 * side);
-      const __m256 damping = _mm256_load_ps(c.damping + 8 * side);
-      const __m256 feedback = _mm256_load_ps(c.feedback + 8 * side);
-      __m256 w[4];
-      for (int32_t j = 0; j < 4; ++j) {
-        store[side] = _mm256_add_ps(_mm256_mul_ps(keep, y[j]), _mm256_mul_ps(damping, store[side]));
-        const __m256 v = _mm256_add_ps(_mm256_mul_ps(store[side], feedback), _mm256_broadcast_ss(x + i + j));
-        // FlushDenormal4 on eight.
-        const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-        w[j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
-      }
-      variator::Transpose4x4Halves(w);
-      for (int32_t k = 0; k < 4; ++k) {
-        _mm_storeu_ps(p[k] + i, _mm256_castps256_ps128(w[k]));
-        _mm_storeu_ps(p[k + 4] + i, _mm256_extractf128_ps(w[k], 1));
-      }
+  for (; i + 4 <= n; i += 4)
+    for (int32_t side = 0; side < 2; ++side)
+      CombFramesByEight(c, side, at + 8 * side, sum[side] + base, x, i, 4, store[side]);
+  if (const int32_t rest = n - i; rest > 0) {
+    alignas(16) float entries[kCombs][4] = {};
+    alignas(16) float sums[2][4] = {};
+    alignas(16) float input[4] = {};
+    float* window[kCombs];
+    for (int32_t k = 0; k < kCombs; ++k) {
+      std::copy_n(at[k] + i, rest, entries[k]);
+      window[k] = entries[k];
     }
+    std::copy_n(x + i, rest, input);
+    for (int32_t side = 0; side < 2; ++side) {
+      std::copy_n(sum[side] + base + i, rest, sums[side]);
+      CombFramesByEight(c, side, window + 8 * side, sums[side], input, 0, rest, store[side]);
+      std::copy_n(sums[side], rest, sum[side] + base + i);
+    }
+    for (int32_t k = 0; k < kCombs; ++k) std::copy_n(entries[k], rest, at[k] + i);
+    i = n;
   }
   for (int32_t side = 0; side < 2; ++side) _mm256_store_ps(c.store + 8 * side, store[side]);
   return i;
@@ -150,7 +176,7 @@ std::atomic<bool> eightWide{kEightWide};
 
 }  // namespace
 
-void UseBaselineCombs(bool baseline) {
+void UseBaselineWalks(bool baseline) {
   eightWide.store(kEightWide && !baseline, std::memory_order_relaxed);
 }
 
@@ -232,80 +258,64 @@ template void RunCombs<true>(ReverbCombLine (&)[2][kCombsPerSide], const float*,
 
 namespace {
 
-// A frame passes through every used line of its side before the next frame
-// comes, which is what line after line over the block computes (each line
-// only sees its own input) without storing the sums between lines. The
-// block goes in stretches in which no line's position wraps.
-template <int32_t kUsed>
-void RunAllpassesOf(ReverbAllpassLine (&lines)[2][kAllpassesPerSide], Sums& sum, int32_t frames) {
-  float* buffer[2][kUsed];
-  int32_t length[2][kUsed];
-  int32_t position[2][kUsed];
-  float gain[2][kUsed];
-  for (int32_t side = 0; side < 2; ++side) {
-    for (int32_t j = 0; j < kUsed; ++j) {
-      const ReverbAllpassLine& line = lines[side][j];
-      DRAVO_ASSERT(line.buffer != nullptr && line.position >= 0 && line.position < line.length && line.length >= 4);
-      buffer[side][j] = line.buffer;
-      length[side][j] = line.length;
-      position[side][j] = line.position;
-      gain[side][j] = line.feedback;
-    }
+// Frames [0, n & ~7) of a stretch of one all-pass line (at: its position in
+// the buffer) over v, eight frames to a vector; returns the frames done.
+// Within a stretch no entry is read twice, so the line may read eight
+// entries before it writes them. Each lane gets the four-wide walk's
+// operations in its order: the same output to the bit.
+__attribute__((target("avx"))) int32_t AllpassByEights(float* at, float gain, float* v, int32_t n) {
+  const __m256 g = _mm256_set1_ps(gain);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 x = _mm256_loadu_ps(v + i);
+    const __m256 b = _mm256_loadu_ps(at + i);
+    const __m256 w = _mm256_add_ps(_mm256_mul_ps(b, g), x);
+    // FlushDenormal4 on eight.
+    const __m256 magnitude = _mm256_and_ps(w, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    _mm256_storeu_ps(at + i, _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), w));
+    _mm256_storeu_ps(v + i, _mm256_sub_ps(b, x));
   }
+  return i;
+}
+
+// One line over `frames` of v, in place, in stretches up to its wrap.
+void RunAllpass(ReverbAllpassLine& line, float* v, int32_t frames, bool eight) {
+  DRAVO_ASSERT(line.buffer != nullptr && line.position >= 0 && line.position < line.length);
+  const float gain = line.feedback;
+  int32_t position = line.position;
   for (int32_t done = 0; done < frames;) {
-    int32_t n = frames - done;
-    for (int32_t side = 0; side < 2; ++side)
-      for (int32_t j = 0; j < kUsed; ++j) n = std::min(n, length[side][j] - position[side][j]);
-    // Four frames at once: a line at least four frames long reads none of
-    // what it writes in the same four.
-    int32_t i = 0;
+    const int32_t n = std::min(frames - done, line.length - position);
+    float* const at = line.buffer + position;
+    float* const x = v + done;
+    int32_t i = eight ? AllpassByEights(at, gain, x, n) : 0;
     for (; i + 4 <= n; i += 4) {
-      for (int32_t side = 0; side < 2; ++side) {
-        __m128 v = _mm_loadu_ps(sum[side] + done + i);
-        for (int32_t j = 0; j < kUsed; ++j) {
-          float* const at = buffer[side][j] + position[side][j] + i;
-          const __m128 b = _mm_loadu_ps(at);
-          _mm_storeu_ps(at, variator::FlushDenormal4(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(gain[side][j])), v)));
-          v = _mm_sub_ps(b, v);
-        }
-        _mm_storeu_ps(sum[side] + done + i, v);
-      }
+      const __m128 xi = _mm_loadu_ps(x + i);
+      const __m128 b = _mm_loadu_ps(at + i);
+      _mm_storeu_ps(at + i, variator::FlushDenormal4(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(gain)), xi)));
+      _mm_storeu_ps(x + i, _mm_sub_ps(b, xi));
     }
     for (; i < n; ++i) {
-      for (int32_t side = 0; side < 2; ++side) {
-        float v = sum[side][done + i];
-        for (int32_t j = 0; j < kUsed; ++j) {
-          float* const at = buffer[side][j] + position[side][j] + i;
-          const float b = *at;
-          *at = dsp::FlushDenormal(b * gain[side][j] + v);
-          v = b - v;
-        }
-        sum[side][done + i] = v;
-      }
+      const float b = at[i];
+      at[i] = dsp::FlushDenormal(b * gain + x[i]);
+      x[i] = b - x[i];
     }
-    for (int32_t side = 0; side < 2; ++side) {
-      for (int32_t j = 0; j < kUsed; ++j) {
-        position[side][j] += n;
-        if (position[side][j] >= length[side][j]) position[side][j] = 0;
-      }
-    }
+    position += n;
+    if (position >= line.length) position = 0;
     done += n;
   }
-  for (int32_t side = 0; side < 2; ++side)
-    for (int32_t j = 0; j < kUsed; ++j) lines[side][j].position = position[side][j];
+  line.position = position;
 }
 
 }  // namespace
 
+// Line after line over the block: each line only sees its own input, so
+// this is what a frame passing through every line before the next frame
+// computes, with a stretch ending only at the line's own wrap.
 void RunAllpasses(ReverbAllpassLine (&lines)[2][kAllpassesPerSide], int32_t used, Sums& sum, int32_t frames) {
-  static_assert(kAllpassesPerSide == 6);
-  switch (std::clamp(used, 2, kAllpassesPerSide)) {
-    case 2: RunAllpassesOf<2>(lines, sum, frames); break;
-    case 3: RunAllpassesOf<3>(lines, sum, frames); break;
-    case 4: RunAllpassesOf<4>(lines, sum, frames); break;
-    case 5: RunAllpassesOf<5>(lines, sum, frames); break;
-    default: RunAllpassesOf<6>(lines, sum, frames); break;
-  }
+  const bool eight = eightWide.load(std::memory_order_relaxed);
+  const int32_t count = std::clamp(used, 2, kAllpassesPerSide);
+  for (int32_t side = 0; side < 2; ++side)
+    for (int32_t j = 0; j < count; ++j) RunAllpass(lines[side][j], sum[side], frames, eight);
 }
 
 }  // namespace reverb

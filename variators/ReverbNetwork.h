@@ -23,9 +23,10 @@ using Sums = float[2][VariatorBase_c::kMaxFrames];
 template <bool kModulated>
 void RunCombs(ReverbCombLine (&lines)[2][kCombsPerSide], const float* x, Sums& sum, int32_t frames);
 
-// Where the processor has AVX the unmodulated combs run eight to a vector
-// (the same output to the bit); true asks for the four-wide walk instead.
-void UseBaselineCombs(bool baseline);
+// Where the processor has AVX the unmodulated combs and the all-passes run
+// eight to a vector (the same output to the bit); true asks for the
+// four-wide walks instead.
+void UseBaselineWalks(bool baseline);
 
 // The first `used` (2..6) all-pass pairs over `frames` of the sums.
 void RunAllpasses(ReverbAllpassLine (&lines)[2][kAllpassesPerSide], int32_t used, Sums& sum, int32_t frames);

@@ -219,8 +219,9 @@ void BM_SamLoop(benchmark::State& state) {
 BENCHMARK(BM_SamLoop)->Arg(0)->Arg(1)->Arg(2);
 
 // Wavetable generator riding through the built-in waves.
-// Arguments: input mode, spread in cents, key (96 reads points far apart
-// every frame), 1 for the baseline loop where a wider one would run.
+// Arguments: input mode, spread in cents, key (72 reads up to sixteen
+// neighbouring points a tick, 96 points far apart every frame), 1 for the
+// baseline loop where a wider one would run.
 void BM_SamWT(benchmark::State& state) {
   Layer layer;
   WaveTable_c table;
@@ -238,7 +239,10 @@ void BM_SamWT(benchmark::State& state) {
   SamWT_c::UseBaselineLoop(false);
   CountFrames(state);
 }
-BENCHMARK(BM_SamWT)->ArgsProduct({{0, 1, 2}, {0, 20}, {60}, {0, 1}})->ArgsProduct({{0}, {0, 20}, {96}, {0, 1}});
+BENCHMARK(BM_SamWT)
+    ->ArgsProduct({{0, 1, 2}, {0, 20}, {60}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 20}, {72}, {0, 1}})
+    ->ArgsProduct({{0}, {0, 20}, {96}, {0, 1}});
 
 }  // namespace
 

@@ -129,6 +129,21 @@ void BM_Delay(benchmark::State& state) {
 }
 BENCHMARK(BM_Delay)->ArgName("filter")->Arg(-100)->Arg(0)->Arg(100);
 
+// Every tick frame by frame: against BM_Delay/filter:0, what the ticks four
+// frames to a vector gain.
+void BM_DelayFrameLoop(benchmark::State& state) {
+  Delay2_c::UseFrameLoop(true);
+  Stage stage;
+  Delay2_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) {
+    Set(d, Delay2_c::kModDepth, 300);
+    Set(d, Delay2_c::kFeed, 60);
+  });
+  stage.Run(state);
+  Delay2_c::UseFrameLoop(false);
+}
+BENCHMARK(BM_DelayFrameLoop);
+
 void BM_DelayPingPong(benchmark::State& state) {
   Stage stage;
   DelayPingPong_c fx;
@@ -223,10 +238,11 @@ void BM_Reverb(benchmark::State& state) {
 }
 BENCHMARK(BM_Reverb)->ArgName("modulation")->Arg(0)->Arg(1);
 
-// Unmodulated, the combs four to a vector as on a processor without AVX:
-// against BM_Reverb/modulation:0, what the eight-wide walk gains.
+// Unmodulated, the combs and all-passes four to a vector as on a processor
+// without AVX: against BM_Reverb/modulation:0, what the eight-wide walks
+// gain.
 void BM_ReverbFourWideCombs(benchmark::State& state) {
-  reverb::UseBaselineCombs(true);
+  reverb::UseBaselineWalks(true);
   Stage stage;
   Reverb2_c fx;
   stage.Start(fx, [&](VariatorInst_c& d) {
@@ -234,7 +250,7 @@ void BM_ReverbFourWideCombs(benchmark::State& state) {
     Set(d, Reverb2_c::kWet, 500);
   });
   stage.Run(state);
-  reverb::UseBaselineCombs(false);
+  reverb::UseBaselineWalks(false);
 }
 BENCHMARK(BM_ReverbFourWideCombs);
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -446,6 +448,81 @@ TEST(DelayPullBackTest, TheWriteIndexStepsBackAndTheEchoesKeepTheirTime) {
   const auto delays = TrainDelays(bench.out[0], kPeriod, 139, true);
   for (size_t i = 0; i < delays.size(); ++i) EXPECT_NEAR(delays[i], 2205.0, 0.01) << i;
 }
+
+// Whole ticks run four frames to a vector unless a tap reads what the tick
+// writes; either way the output is the frame-by-frame walk's, sample for
+// sample: with a tap gliding across the write, through the ring's wrap, in
+// pieces that cut ticks short, and for each loop filter and output kind.
+struct TickCase {
+  const char* name;
+  float rate;
+  int32_t timeTenthsMs;
+  int32_t laterTimeTenthsMs;  // set halfway through
+  int32_t depth;
+  int32_t modRate;  // hundredths of a Hz
+  int32_t filter;
+  bool stereoInput;
+  bool replacing;
+  int32_t piece;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DelayTickTest : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(DelayTickTest, VectorTicksMatchTheFrameLoop) {
+  const TickCase& c = GetParam();
+  // The line (8192 at 11025 Hz .. 32768 at 44100 Hz) wraps at least once.
+  constexpr int64_t frames = 40000;
+  const auto render = [&](bool frameLoop) {
+    D::UseFrameLoop(frameLoop);
+    EffectBench bench(c.rate);
+    std::unique_ptr<D> fx = c.replacing ? std::make_unique<Delay2R_c>() : std::make_unique<D>();
+    bench.Start(*fx);
+    Put(*fx, D::kFeed, 90);
+    Put(*fx, D::kWet, 70);
+    Put(*fx, D::kModRate, c.modRate);
+    Put(*fx, D::kModDepth, c.depth);
+    Put(*fx, D::kFilter, c.filter);
+    Put(*fx, D::kTime, c.timeTenthsMs);
+    fx->RequestReset();
+    const Input noise = Noise(0.5f, true);
+    bench.Render(frames / 2, noise, c.stereoInput, c.piece);
+    Put(*fx, D::kTime, c.laterTimeTenthsMs);
+    bench.Render(frames - frames / 2, [&](int64_t frame, float* l, float* r) { noise(frame + frames / 2, l, r); },
+                 c.stereoInput, c.piece);
+    D::UseFrameLoop(false);
+    EXPECT_TRUE(bench.allFinite);
+    return bench.out;
+  };
+  const Stereo reference = render(true);
+  const Stereo vectors = render(false);
+  for (size_t side = 0; side < 2; ++side) {
+    const auto& a = reference[side];
+    const auto& b = vectors[side];
+    ASSERT_EQ(a.size(), static_cast<size_t>(frames));
+    ASSERT_EQ(b.size(), a.size());
+    // The echoes are there, so equal outputs say something.
+    ASSERT_GT(WindowPeak(a, frames - 4000, frames), 0.5);
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+    EXPECT_EQ(at, static_cast<std::ptrdiff_t>(a.size())) << "side " << side << " first differs at frame " << at;
+  }
+}
+
+// Depth 0.99 on 10 ms at 11025 Hz brings the right tap's target within
+// 1.1 frames of the write; swept slowly the tap follows it there, so ticks
+// read what they write.
+constexpr TickCase kTicks[] = {
+    {"TapCloserThanATick11k", 11025.0f, 100, 100, 990, 10, 0, true, false, 256},
+    {"TimeChangeMonoPiece61", 22050.0f, 1000, 200, 300, 200, 0, false, false, 61},
+    {"LowPassTwinPiece200", 22050.0f, 2000, 3000, 300, 200, -60, true, true, 200},
+    {"HighPassPiece13", 44100.0f, 500, 50, 100, 200, 100, true, false, 13},
+    {"HighPassMonoTwinClose", 11025.0f, 100, 100, 990, 10, 80, false, true, 256},
+};
+INSTANTIATE_TEST_SUITE_P(Ticks, DelayTickTest, ::testing::ValuesIn(kTicks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

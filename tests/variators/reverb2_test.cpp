@@ -242,7 +242,7 @@ struct PieceCase {
   bool modulated;
   int32_t diffusors;
   int32_t piece;
-  // The four-wide comb walk where the processor offers the eight-wide one.
+  // The four-wide walks where the processor offers the eight-wide ones.
   bool baseline = false;
 };
 
@@ -265,9 +265,9 @@ TEST_P(ReverbPieceTest, OutputDoesNotDependOnThePieceSize) {
     return std::array<std::vector<float>, 2>{Channel(r.drive, 0), Channel(r.drive, 1)};
   };
   const auto single = render(1);
-  reverb::UseBaselineCombs(c.baseline);
+  reverb::UseBaselineWalks(c.baseline);
   const auto pieces = render(c.piece);
-  reverb::UseBaselineCombs(false);
+  reverb::UseBaselineWalks(false);
   ASSERT_EQ(single[0].size(), 5000u);
   // The tail has arrived, so equal outputs say something.
   ASSERT_GT(PeakAbs(single[0], 3000), 1e-3f);
