@@ -7,6 +7,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "generators/IntegralLanes.h"
 #include "generators/IntegralRead.h"
 #include "shell/InBuffer2.h"
 
@@ -115,6 +116,28 @@ inline void Write(R& r, float l, float rt) {
   }
 }
 
+// The frames of one kernel pass, recorded while the positions are walked
+// and read in lanes afterwards; a pass longer than this goes in pieces.
+constexpr int32_t kChunk = 64;
+struct Chunk {
+  double at[kChunk];   // read position of each frame
+  float scale[kChunk]; // output scale
+  float in[kChunk];    // amplitude input (1 without)
+  float w[kChunk];     // crossfade weight of the loop-start side
+  float yL[kChunk];
+  float yR[kChunk];
+  float ybL[kChunk];   // reads one loop length back
+  float ybR[kChunk];
+};
+
+template <int kLayout, class R>
+inline void ReadChunk(const R& r, const double* at, int32_t n, float* yL, float* yR) {
+  if constexpr (kLayout != kMono)
+    integral::CubicReads(r.left, r.right, at, n, yL, yR);
+  else
+    integral::CubicReads(r.left, at, n, yL);
+}
+
 // Plays on until the frames are used, the zone's end is reached or (looping)
 // the position passes the crossfade start. True while the zone plays on.
 template <int kInput, int kLayout, class R>
@@ -122,27 +145,37 @@ inline bool PlainKernel(R& r) {
   constexpr bool kTwo = kLayout != kMono;
   float yPrevL = r.left.Cubic(r.previous);
   float yPrevR = kTwo ? r.right.Cubic(r.previous) : 0.0f;
+  Chunk c;
+  bool more;
   do {
-    if ((r.tick & 7) == 0) LoopTick<true>(r);
-    ++r.tick;
-    --r.frames;
-    const float in = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
-    const float yL = r.left.Cubic(r.position);
-    const float vL = (yL - yPrevL) * in * r.outScale;
-    yPrevL = yL;
-    float vR = 0.0f;
-    if constexpr (kTwo) {
-      const float yR = r.right.Cubic(r.position);
-      vR = (yR - yPrevR) * in * r.outScale;
-      yPrevR = yR;
+    int32_t n = 0;
+    do {
+      if ((r.tick & 7) == 0) LoopTick<true>(r);
+      ++r.tick;
+      --r.frames;
+      c.in[n] = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
+      c.scale[n] = r.outScale;
+      c.at[n] = r.position;
+      ++n;
+      r.previous = r.position;
+      if constexpr (kInput == Generator_c::kRateMod)
+        r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
+      else
+        r.position += r.modStep;
+      more = r.frames > 0 && r.position < r.last && !(r.loopOn && r.held && r.position > r.loop.c);
+    } while (more && n < kChunk);
+    ReadChunk<kLayout>(r, c.at, n, c.yL, c.yR);
+    for (int32_t k = 0; k < n; ++k) {
+      const float vL = (c.yL[k] - yPrevL) * c.in[k] * c.scale[k];
+      yPrevL = c.yL[k];
+      float vR = 0.0f;
+      if constexpr (kTwo) {
+        vR = (c.yR[k] - yPrevR) * c.in[k] * c.scale[k];
+        yPrevR = c.yR[k];
+      }
+      Write<kLayout>(r, vL, vR);
     }
-    Write<kLayout>(r, vL, vR);
-    r.previous = r.position;
-    if constexpr (kInput == Generator_c::kRateMod)
-      r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
-    else
-      r.position += r.modStep;
-  } while (r.frames > 0 && r.position < r.last && !(r.loopOn && r.held && r.position > r.loop.c));
+  } while (more);
   return r.position < r.last || (r.loopOn && r.held && r.previous < r.loop.c);
 }
 
@@ -176,40 +209,52 @@ inline void CrossfadeKernel(R& r) {
     dw = (w1 - w0) * SafeDivide(1.0f, static_cast<float>(n));
   };
   if ((r.tick & 7) != 0) weights();
+  Chunk c;
+  bool more;
   do {
-    if ((r.tick & 7) == 0) {
-      LoopTick<false>(r);
-      weights();
+    int32_t n = 0;
+    do {
+      if ((r.tick & 7) == 0) {
+        LoopTick<false>(r);
+        weights();
+      }
+      ++r.tick;
+      --r.frames;
+      c.in[n] = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
+      c.scale[n] = r.outScale;
+      c.w[n] = w;
+      c.at[n] = r.position;
+      ++n;
+      w += dw;
+      r.previous = r.position;
+      if constexpr (kInput == Generator_c::kRateMod)
+        r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
+      else
+        r.position += r.modStep;
+      more = r.frames > 0;
+      if (r.position > r.loop.b) {
+        r.position -= length;
+        r.previous -= length;
+        more = false;
+      }
+    } while (more && n < kChunk);
+    ReadChunk<kLayout>(r, c.at, n, c.yL, c.yR);
+    for (int32_t k = 0; k < n; ++k) c.at[k] -= length;
+    ReadChunk<kLayout>(r, c.at, n, c.ybL, c.ybR);
+    for (int32_t k = 0; k < n; ++k) {
+      const float wk = c.w[k];
+      const float vL = ((c.yL[k] - yaPrevL) * (1.0f - wk) + (c.ybL[k] - ybPrevL) * wk) * c.in[k] * c.scale[k];
+      yaPrevL = c.yL[k];
+      ybPrevL = c.ybL[k];
+      float vR = 0.0f;
+      if constexpr (kTwo) {
+        vR = ((c.yR[k] - yaPrevR) * (1.0f - wk) + (c.ybR[k] - ybPrevR) * wk) * c.in[k] * c.scale[k];
+        yaPrevR = c.yR[k];
+        ybPrevR = c.ybR[k];
+      }
+      Write<kLayout>(r, vL, vR);
     }
-    ++r.tick;
-    --r.frames;
-    const float in = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
-    const float yaL = r.left.Cubic(r.position);
-    const float ybL = r.left.Cubic(r.position - length);
-    const float vL = ((yaL - yaPrevL) * (1.0f - w) + (ybL - ybPrevL) * w) * in * r.outScale;
-    yaPrevL = yaL;
-    ybPrevL = ybL;
-    float vR = 0.0f;
-    if constexpr (kTwo) {
-      const float yaR = r.right.Cubic(r.position);
-      const float ybR = r.right.Cubic(r.position - length);
-      vR = ((yaR - yaPrevR) * (1.0f - w) + (ybR - ybPrevR) * w) * in * r.outScale;
-      yaPrevR = yaR;
-      ybPrevR = ybR;
-    }
-    Write<kLayout>(r, vL, vR);
-    w += dw;
-    r.previous = r.position;
-    if constexpr (kInput == Generator_c::kRateMod)
-      r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
-    else
-      r.position += r.modStep;
-    if (r.position > r.loop.b) {
-      r.position -= length;
-      r.previous -= length;
-      break;
-    }
-  } while (r.frames > 0);
+  } while (more);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "generators/IntegralLanes.h"
 #include "generators/IntegralRead.h"
 #include "generators/SamLoop.h"
 #include "shell/InBuffer2.h"
@@ -315,6 +317,48 @@ TEST(IntegralRead, ReadsOutsideTheDataAreSilence) {
   }
   // The cubic passes through the frames.
   for (int32_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(d.Cubic(i), x[i]) << i;
+}
+
+// Reads in lanes give every single read's value to the bit, through the
+// ends, outside the data and between groups of four.
+TEST(IntegralRead, LaneReadsAreTheSingleReads) {
+  // Exactly sized (the address sanitizer catches a row read past an end);
+  // the channels differ, so a crossed lane or channel shows.
+  std::vector<float> left(41);
+  std::vector<float> right(41);
+  for (size_t i = 0; i < left.size(); ++i) {
+    left[i] = std::sin(0.7f * static_cast<float>(i)) + 0.01f * static_cast<float>(i);
+    right[i] = std::cos(1.3f * static_cast<float>(i)) * 3.0f;
+  }
+  const IntegralData l{left.data(), 40};
+  const IntegralData r{right.data(), 40};
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<double> p;
+  };
+  std::vector<Case> cases = {
+      {"around the ends", {}},
+      {"backwards", {}},
+      {"odd values among inner ones", {2.5, 3.5, std::nan(""), 5.5, 6.5, -inf, 8.25, 9.0, 10.0, inf, 11.0, 12.0, 38.9,
+                                       39.0, 39.5, 40.0, 1.0, 0.999, 37.0, 38.999}},
+      {"fewer than four", {20.5, 21.5, 22.5}},
+  };
+  for (double p = -3.0; p < 44.0; p += 0.37) cases[0].p.push_back(p);
+  for (double p = 39.9; p > 0.0; p -= 1.61) cases[1].p.push_back(p);
+  for (const Case& c : cases) {
+    const auto n = static_cast<int32_t>(c.p.size());
+    std::vector<float> yl(c.p.size(), -99.0f);
+    std::vector<float> yr(c.p.size(), -99.0f);
+    std::vector<float> mono(c.p.size(), -99.0f);
+    integral::CubicReads(l, r, c.p.data(), n, yl.data(), yr.data());
+    integral::CubicReads(r, c.p.data(), n, mono.data());
+    for (size_t k = 0; k < c.p.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(yl[k]), std::bit_cast<uint32_t>(l.Cubic(c.p[k]))) << c.name << " " << c.p[k];
+      EXPECT_EQ(std::bit_cast<uint32_t>(yr[k]), std::bit_cast<uint32_t>(r.Cubic(c.p[k]))) << c.name << " " << c.p[k];
+      EXPECT_EQ(std::bit_cast<uint32_t>(mono[k]), std::bit_cast<uint32_t>(r.Cubic(c.p[k]))) << c.name << " " << c.p[k];
+    }
+  }
 }
 
 // ---- loop arithmetic ---------------------------------------------------------
