@@ -122,10 +122,10 @@ inline float RateFactor(const float*& input) {
 // goes in pieces of this many frames.
 constexpr int32_t kChunk = 64;
 struct Chunk {
-  double at[kChunk];     // read position of each frame
-  float scale[kChunk];   // output scale
-  float in[kChunk];      // amplitude input
-  float w[kChunk];       // crossfade weight of the loop-start side
+  double at[kChunk];    // read position of each frame
+  float scale[kChunk];  // output scale
+  float in[kChunk];     // amplitude input
+  float w[kChunk];      // crossfade weight of the loop-start side
   // Reads at the positions, after the read before the first frame.
   float yL[kChunk + 1];
   float yR[kChunk + 1];
@@ -335,7 +335,8 @@ SamLoop_c::LoopPoints SamLoop_c::ComputeLoop(const LoopInput& in) {
 }
 
 float SamLoop_c::CrossfadeWeight(double p, double c, double b) {
-  const float f = dsp::ClampFinite(static_cast<float>(p - c) * SafeDivide(1.0f, static_cast<float>(b - c)), 0.0f, 1.0f, 0.0f);
+  const float f =
+      dsp::ClampFinite(static_cast<float>(p - c) * SafeDivide(1.0f, static_cast<float>(b - c)), 0.0f, 1.0f, 0.0f);
   const float rest = 1.0f - f;
   return 1.0f - rest * rest;
 }

@@ -340,25 +340,33 @@ TEST(IntegralRead, LaneReadsAreTheSingleReads) {
   std::vector<Case> cases = {
       {"around the ends", {}},
       {"backwards", {}},
-      {"odd values among inner ones", {2.5, 3.5, std::nan(""), 5.5, 6.5, -inf, 8.25, 9.0, 10.0, inf, 11.0, 12.0, 38.9,
-                                       39.0, 39.5, 40.0, 1.0, 0.999, 37.0, 38.999}},
+      {"odd values among inner ones", {2.5,  3.5,  std::nan(""), 5.5,  6.5,  -inf, 8.25, 9.0,   10.0, inf,
+                                       11.0, 12.0, 38.9,         39.0, 39.5, 40.0, 1.0,  0.999, 37.0, 38.999}},
       {"fewer than four", {20.5, 21.5, 22.5}},
   };
   for (double p = -3.0; p < 44.0; p += 0.37) cases[0].p.push_back(p);
   for (double p = 39.9; p > 0.0; p -= 1.61) cases[1].p.push_back(p);
-  for (const Case& c : cases) {
-    const auto n = static_cast<int32_t>(c.p.size());
-    std::vector<float> yl(c.p.size(), -99.0f);
-    std::vector<float> yr(c.p.size(), -99.0f);
-    std::vector<float> mono(c.p.size(), -99.0f);
-    integral::CubicReads(l, r, c.p.data(), n, yl.data(), yr.data());
-    integral::CubicReads(r, c.p.data(), n, mono.data());
-    for (size_t k = 0; k < c.p.size(); ++k) {
-      EXPECT_EQ(std::bit_cast<uint32_t>(yl[k]), std::bit_cast<uint32_t>(l.Cubic(c.p[k]))) << c.name << " " << c.p[k];
-      EXPECT_EQ(std::bit_cast<uint32_t>(yr[k]), std::bit_cast<uint32_t>(r.Cubic(c.p[k]))) << c.name << " " << c.p[k];
-      EXPECT_EQ(std::bit_cast<uint32_t>(mono[k]), std::bit_cast<uint32_t>(r.Cubic(c.p[k]))) << c.name << " " << c.p[k];
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  // Both the wide path (where the processor has it) and the baseline's.
+  for (const bool baseline : {false, true}) {
+    integral::UseBaselineReads(baseline);
+    for (const Case& c : cases) {
+      const auto n = static_cast<int32_t>(c.p.size());
+      std::vector<float> yl(c.p.size(), -99.0f);
+      std::vector<float> yr(c.p.size(), -99.0f);
+      std::vector<float> mono(c.p.size(), -99.0f);
+      integral::CubicReads(l, r, c.p.data(), n, yl.data(), yr.data());
+      integral::CubicReads(r, c.p.data(), n, mono.data());
+      for (size_t k = 0; k < c.p.size(); ++k) {
+        const std::string where =
+            std::string(c.name) + " at " + std::to_string(c.p[k]) + (baseline ? ", baseline" : "");
+        EXPECT_EQ(bits(yl[k]), bits(l.Cubic(c.p[k]))) << where;
+        EXPECT_EQ(bits(yr[k]), bits(r.Cubic(c.p[k]))) << where;
+        EXPECT_EQ(bits(mono[k]), bits(r.Cubic(c.p[k]))) << where;
+      }
     }
   }
+  integral::UseBaselineReads(false);
 }
 
 // ---- loop arithmetic ---------------------------------------------------------
