@@ -55,10 +55,10 @@ void OneByOne(const IntegralData* const (&d)[kChannels], const double* p, int32_
 }
 
 template <int kChannels>
-void ReadsFrom(const IntegralData* const (&d)[kChannels], const double* p, int32_t k, int32_t n,
-               float* const (&y)[kChannels]) {
+void ReadsByFours(const IntegralData* const (&d)[kChannels], const double* p, int32_t n, float* const (&y)[kChannels]) {
   const __m128d low = _mm_set1_pd(1.0);
   const __m128d high = _mm_set1_pd(InsideEnd(*d[0]));
+  int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const __m128d pLow = _mm_loadu_pd(p + k);
     const __m128d pHigh = _mm_loadu_pd(p + k + 2);
@@ -141,7 +141,9 @@ __attribute__((target("avx"))) void ReadsEights(const IntegralData* const (&d)[k
     const __m256d tHigh = _mm256_sub_pd(pHigh, _mm256_cvtepi32_pd(iHigh));
     for (int c = 0; c < kChannels; ++c) CubicEight(d[c]->x, i, tLow, tHigh, y[c] + k);
   }
-  ReadsFrom<kChannels>(d, p, k, n, y);
+  // The few left over one by one: the baseline's lanes would cost a switch
+  // out of AVX state per call.
+  OneByOne<kChannels>(d, p, k, n, y);
 }
 
 #undef AVX_INLINE
@@ -160,7 +162,7 @@ void Reads(const IntegralData* const (&d)[kChannels], const double* p, int32_t n
   if (avx.load(std::memory_order_relaxed))
     ReadsEights<kChannels>(d, p, n, y);
   else
-    ReadsFrom<kChannels>(d, p, 0, n, y);
+    ReadsByFours<kChannels>(d, p, n, y);
 }
 
 }  // namespace
