@@ -108,6 +108,45 @@ TEST_F(LoopSamplerTest, AHeldLoopPlaysOnWithoutClicks) {
     EXPECT_GT(gen_test::Rms(out, from, from + 4410), 0.3) << "sounding at frame " << from;
 }
 
+// The level and the pitch follow the control streams tick by tick, also
+// where they turn inside a piece and back at the next: each half of every
+// piece plays at its own values.
+TEST_F(LoopSamplerTest, LevelAndPitchFollowTheStreamsTickByTick) {
+  struct Case {
+    const char* name;
+    float amp[2];    // first and second half of each piece
+    float pitch[2];  // 0.25 is an octave up
+    double level;    // of the second half to the first
+    double ratio;    // frequency of the second half to the first
+  };
+  LoadSine(0, 1.0, 2000.0);  // several periods in half a piece
+  Loop(0, 2000, 40000);
+  constexpr int32_t kHalf = 128;
+  constexpr int32_t kTicks = kHalf / 8;
+  for (const Case& c : {Case{"level steps down", {1.0f, 0.25f}, {0.0f, 0.0f}, 0.25, 1.0},
+                        Case{"pitch steps up", {0.8f, 0.8f}, {0.0f, 0.25f}, 1.0, 2.0},
+                        Case{"both step", {0.5f, 1.0f}, {0.25f, 0.0f}, 2.0, 0.5}}) {
+    for (int32_t t = 0; t < Generator_c::kStreamValues; ++t) {
+      rig.streams.amplitude[t] = c.amp[t < kTicks ? 0 : 1];
+      rig.streams.pitch[t] = c.pitch[t < kTicks ? 0 : 1];
+    }
+    Play(60);
+    double level[2] = {};
+    double hz[2] = {};
+    constexpr int32_t kPieces = 40;
+    for (int32_t piece = 0; piece < kPieces; ++piece) {
+      const std::vector<float> out = rig.Render(sampler, 2 * kHalf);
+      for (int32_t h = 0; h < 2; ++h) {
+        const std::vector<float> half(out.begin() + h * kHalf, out.begin() + (h + 1) * kHalf);
+        level[h] += gen_test::Rms(half, 4) / kPieces;
+        hz[h] += gen_test::MeasureFrequency(half, kRate) / kPieces;
+      }
+    }
+    EXPECT_NEAR(level[1] / level[0], c.level, 0.02 * c.level) << c.name;
+    EXPECT_NEAR(gen_test::Cents(hz[1] / hz[0] / c.ratio), 0.0, 15.0) << c.name;
+  }
+}
+
 TEST_F(LoopSamplerTest, ReleaseLeavesTheLoopAndPlaysToTheEnd) {
   LoadSine(0, 1.0);
   Loop(0, 10000, 30000);
