@@ -1,12 +1,15 @@
 #include "generators/SamLoop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "generators/IntegralLanes.h"
 #include "generators/IntegralRead.h"
 #include "shell/InBuffer2.h"
 
@@ -53,6 +56,9 @@ struct SamLoop_c::Run {
   int32_t loopCursor;
   int32_t* updateCounter;
   bool inCrossfade;
+  // The amplitude and pitch values the step and scale were made from.
+  bool controlsKnown;
+  uint64_t controls;
 };
 
 namespace {
@@ -86,9 +92,18 @@ inline void RecomputeLoop(R& r) {
 // only moves the loop-stream cursors on.
 template <bool kPlainPart, class R>
 inline void LoopTick(R& r) {
-  const float gain = r.zoneGain * dsp::ClampSample(*r.amp++);
-  r.modStep = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(*r.pitch++))) * r.baseStep;
-  r.outScale = static_cast<float>(static_cast<double>(gain) / r.modStep);
+  const float amp = *r.amp++;
+  const float pitch = *r.pitch++;
+  // A held note feeds the same values tick after tick: same bits in, same
+  // step and scale out, without the division.
+  const uint64_t controls = (uint64_t{std::bit_cast<uint32_t>(amp)} << 32) | std::bit_cast<uint32_t>(pitch);
+  if (!r.controlsKnown || controls != r.controls) {
+    r.controlsKnown = true;
+    r.controls = controls;
+    const float gain = r.zoneGain * dsp::ClampSample(amp);
+    r.modStep = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(pitch))) * r.baseStep;
+    r.outScale = static_cast<float>(static_cast<double>(gain) / r.modStep);
+  }
   if (!(r.loopOn && r.loopStreams)) return;
   if ((*r.updateCounter)++ % SamLoop_c::kLoopUpdateTicks != 0) return;
   if constexpr (kPlainPart) {
@@ -102,16 +117,62 @@ inline float RateFactor(const float*& input) {
   return dsp::ClampSample(*input++);
 }
 
-// Writes one frame of the zone: left (or mono) and right values.
+// The frames of one kernel pass, recorded while the positions are walked
+// (the control part, sequential) and read in lanes afterwards; a longer pass
+// goes in pieces of this many frames.
+constexpr int32_t kChunk = 64;
+struct Chunk {
+  double at[kChunk];    // read position of each frame
+  float scale[kChunk];  // output scale
+  float in[kChunk];     // amplitude input
+  float w[kChunk];      // crossfade weight of the loop-start side
+  // Reads at the positions, after the read before the first frame.
+  float yL[kChunk + 1];
+  float yR[kChunk + 1];
+  float ybL[kChunk + 1];  // one loop length back
+  float ybR[kChunk + 1];
+};
+
 template <int kLayout, class R>
-inline void Write(R& r, float l, float rt) {
-  if constexpr (kLayout == kStereo) {
-    *r.outLeft++ += l;
-    *r.outRight++ += rt;
-  } else if constexpr (kLayout == kStereoToMono) {
-    *r.outLeft++ += l + rt;
-  } else {
-    *r.outLeft++ += l;
+inline void ReadChunk(const R& r, const double* at, int32_t n, float* yL, float* yR) {
+  if constexpr (kLayout != kMono)
+    integral::CubicReads(r.left, r.right, at, n, yL + 1, yR + 1);
+  else
+    integral::CubicReads(r.left, at, n, yL + 1);
+}
+
+// Adds the chunk's frames to the output: each frame is the difference of
+// two reads (for the crossfade, two such differences weighed) times its
+// gains; the last reads stay for the next chunk.
+template <int kInput, int kLayout, bool kCrossfade, class R>
+inline void AddChunk(R& r, Chunk& c, int32_t n) {
+  float* outL = r.outLeft;
+  float* outR = r.outRight;
+  const auto value = [&c](const float* ya, const float* yb, int32_t k) {
+    const float in = kInput == Generator_c::kAmpMod ? c.in[k] : 1.0f;
+    if constexpr (kCrossfade)
+      return ((ya[k + 1] - ya[k]) * (1.0f - c.w[k]) + (yb[k + 1] - yb[k]) * c.w[k]) * in * c.scale[k];
+    else
+      return (ya[k + 1] - ya[k]) * in * c.scale[k];
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const float vL = value(c.yL, c.ybL, k);
+    if constexpr (kLayout == kStereo) {
+      outL[k] += vL;
+      outR[k] += value(c.yR, c.ybR, k);
+    } else if constexpr (kLayout == kStereoToMono) {
+      outL[k] += vL + value(c.yR, c.ybR, k);
+    } else {
+      outL[k] += vL;
+    }
+  }
+  r.outLeft += n;
+  if constexpr (kLayout == kStereo) r.outRight += n;
+  c.yL[0] = c.yL[n];
+  if constexpr (kLayout != kMono) c.yR[0] = c.yR[n];
+  if constexpr (kCrossfade) {
+    c.ybL[0] = c.ybL[n];
+    if constexpr (kLayout != kMono) c.ybR[0] = c.ybR[n];
   }
 }
 
@@ -119,30 +180,48 @@ inline void Write(R& r, float l, float rt) {
 // the position passes the crossfade start. True while the zone plays on.
 template <int kInput, int kLayout, class R>
 inline bool PlainKernel(R& r) {
-  constexpr bool kTwo = kLayout != kMono;
-  float yPrevL = r.left.Cubic(r.previous);
-  float yPrevR = kTwo ? r.right.Cubic(r.previous) : 0.0f;
+  Chunk c;
+  c.yL[0] = r.left.Cubic(r.previous);
+  if constexpr (kLayout != kMono) c.yR[0] = r.right.Cubic(r.previous);
+  bool more;
   do {
-    if ((r.tick & 7) == 0) LoopTick<true>(r);
-    ++r.tick;
-    --r.frames;
-    const float in = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
-    const float yL = r.left.Cubic(r.position);
-    const float vL = (yL - yPrevL) * in * r.outScale;
-    yPrevL = yL;
-    float vR = 0.0f;
-    if constexpr (kTwo) {
-      const float yR = r.right.Cubic(r.position);
-      vR = (yR - yPrevR) * in * r.outScale;
-      yPrevR = yR;
-    }
-    Write<kLayout>(r, vL, vR);
-    r.previous = r.position;
-    if constexpr (kInput == Generator_c::kRateMod)
-      r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
-    else
-      r.position += r.modStep;
-  } while (r.frames > 0 && r.position < r.last && !(r.loopOn && r.held && r.position > r.loop.c));
+    int32_t n = 0;
+    do {
+      if ((r.tick & 7) == 0) LoopTick<true>(r);
+      // Up to the next tick the step, the scale and the stops hold: the
+      // frames run in locals.
+      const int32_t run = std::min({8 - (r.tick & 7), r.frames, kChunk - n});
+      const double step = r.modStep;
+      const float scale = r.outScale;
+      const double last = r.last;
+      const double stop = r.loopOn && r.held ? r.loop.c : std::numeric_limits<double>::infinity();
+      const float* input = r.input;
+      double position = r.position;
+      double previous = r.previous;
+      int32_t k = n;
+      do {
+        if constexpr (kInput == Generator_c::kAmpMod) c.in[k] = dsp::ClampSample(*input++);
+        c.scale[k] = scale;
+        c.at[k] = position;
+        ++k;
+        previous = position;
+        if constexpr (kInput == Generator_c::kRateMod)
+          position += static_cast<double>(RateFactor(input)) * step;
+        else
+          position += step;
+        more = position < last && !(position > stop);
+      } while (more && k < n + run);
+      r.tick += k - n;
+      r.frames -= k - n;
+      n = k;
+      r.input = input;
+      r.position = position;
+      r.previous = previous;
+      more = more && r.frames > 0;
+    } while (more && n < kChunk);
+    ReadChunk<kLayout>(r, c.at, n, c.yL, c.yR);
+    AddChunk<kInput, kLayout, false>(r, c, n);
+  } while (more);
   return r.position < r.last || (r.loopOn && r.held && r.previous < r.loop.c);
 }
 
@@ -151,12 +230,14 @@ inline bool PlainKernel(R& r) {
 // having jumped back one loop length.
 template <int kInput, int kLayout, class R>
 inline void CrossfadeKernel(R& r) {
-  constexpr bool kTwo = kLayout != kMono;
   const double length = r.loop.length;
-  float yaPrevL = r.left.Cubic(r.previous);
-  float ybPrevL = r.left.Cubic(r.previous - length);
-  float yaPrevR = kTwo ? r.right.Cubic(r.previous) : 0.0f;
-  float ybPrevR = kTwo ? r.right.Cubic(r.previous - length) : 0.0f;
+  Chunk c;
+  c.yL[0] = r.left.Cubic(r.previous);
+  c.ybL[0] = r.left.Cubic(r.previous - length);
+  if constexpr (kLayout != kMono) {
+    c.yR[0] = r.right.Cubic(r.previous);
+    c.ybR[0] = r.right.Cubic(r.previous - length);
+  }
   float w = 0.0f;
   float dw = 0.0f;
   // The weight follows the share of the crossfade passed, straight from
@@ -176,40 +257,56 @@ inline void CrossfadeKernel(R& r) {
     dw = (w1 - w0) * SafeDivide(1.0f, static_cast<float>(n));
   };
   if ((r.tick & 7) != 0) weights();
+  bool more;
   do {
-    if ((r.tick & 7) == 0) {
-      LoopTick<false>(r);
-      weights();
-    }
-    ++r.tick;
-    --r.frames;
-    const float in = kInput == Generator_c::kAmpMod ? dsp::ClampSample(*r.input++) : 1.0f;
-    const float yaL = r.left.Cubic(r.position);
-    const float ybL = r.left.Cubic(r.position - length);
-    const float vL = ((yaL - yaPrevL) * (1.0f - w) + (ybL - ybPrevL) * w) * in * r.outScale;
-    yaPrevL = yaL;
-    ybPrevL = ybL;
-    float vR = 0.0f;
-    if constexpr (kTwo) {
-      const float yaR = r.right.Cubic(r.position);
-      const float ybR = r.right.Cubic(r.position - length);
-      vR = ((yaR - yaPrevR) * (1.0f - w) + (ybR - ybPrevR) * w) * in * r.outScale;
-      yaPrevR = yaR;
-      ybPrevR = ybR;
-    }
-    Write<kLayout>(r, vL, vR);
-    w += dw;
-    r.previous = r.position;
-    if constexpr (kInput == Generator_c::kRateMod)
-      r.position += static_cast<double>(RateFactor(r.input)) * r.modStep;
-    else
-      r.position += r.modStep;
-    if (r.position > r.loop.b) {
-      r.position -= length;
-      r.previous -= length;
-      break;
-    }
-  } while (r.frames > 0);
+    int32_t n = 0;
+    do {
+      if ((r.tick & 7) == 0) {
+        LoopTick<false>(r);
+        weights();
+      }
+      const int32_t run = std::min({8 - (r.tick & 7), r.frames, kChunk - n});
+      const double step = r.modStep;
+      const float scale = r.outScale;
+      const double end = r.loop.b;
+      const float* input = r.input;
+      double position = r.position;
+      double previous = r.previous;
+      float weight = w;
+      bool passed = false;
+      int32_t k = n;
+      do {
+        if constexpr (kInput == Generator_c::kAmpMod) c.in[k] = dsp::ClampSample(*input++);
+        c.scale[k] = scale;
+        c.w[k] = weight;
+        c.at[k] = position;
+        ++k;
+        weight += dw;
+        previous = position;
+        if constexpr (kInput == Generator_c::kRateMod)
+          position += static_cast<double>(RateFactor(input)) * step;
+        else
+          position += step;
+        if (position > end) {
+          position -= length;
+          previous -= length;
+          passed = true;
+        }
+      } while (!passed && k < n + run);
+      r.tick += k - n;
+      r.frames -= k - n;
+      n = k;
+      w = weight;
+      r.input = input;
+      r.position = position;
+      r.previous = previous;
+      more = !passed && r.frames > 0;
+    } while (more && n < kChunk);
+    ReadChunk<kLayout>(r, c.at, n, c.yL, c.yR);
+    for (int32_t k = 0; k < n; ++k) c.at[k] -= length;
+    ReadChunk<kLayout>(r, c.at, n, c.ybL, c.ybR);
+    AddChunk<kInput, kLayout, true>(r, c, n);
+  } while (more);
 }
 
 }  // namespace
@@ -238,7 +335,8 @@ SamLoop_c::LoopPoints SamLoop_c::ComputeLoop(const LoopInput& in) {
 }
 
 float SamLoop_c::CrossfadeWeight(double p, double c, double b) {
-  const float f = dsp::ClampFinite(static_cast<float>(p - c) * SafeDivide(1.0f, static_cast<float>(b - c)), 0.0f, 1.0f, 0.0f);
+  const float f =
+      dsp::ClampFinite(static_cast<float>(p - c) * SafeDivide(1.0f, static_cast<float>(b - c)), 0.0f, 1.0f, 0.0f);
   const float rest = 1.0f - f;
   return 1.0f - rest * rest;
 }
@@ -440,6 +538,8 @@ bool SamLoop_c::RenderZones(int32_t frames, int32_t copy, int32_t mode) {
     r.loopEndStream = loopStreamsPresent_ ? loopEndStream_ : nullptr;
     r.loopCursor = 0;
     r.updateCounter = &loopUpdateCounter_;
+    r.controlsKnown = false;
+    r.controls = 0;
     r.inCrossfade = SetUpLoop(r, zone, z);
     // An input bus that cannot be read as mono counts as no input.
     r.input = mode != Generator_c::kNoInput ? OpenMonoInput() : nullptr;

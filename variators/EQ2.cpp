@@ -1,5 +1,7 @@
 #include "variators/EQ2.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,53 @@ inline double Section(const EQ2_c::Band& b, EQ2_c::Memory& m, double x) {
   m.y2 = m.y1;
   m.y1 = y;
   return y;
+}
+
+// The two channels of a stereo block side by side, left in the low lane:
+// the same operations in the same order per lane, so the same bits.
+struct PairBand {
+  __m128d b0, b1, b2, a1, a2, invA0;
+  explicit PairBand(const EQ2_c::Band& b)
+      : b0(_mm_set1_pd(b.b0)),
+        b1(_mm_set1_pd(b.b1)),
+        b2(_mm_set1_pd(b.b2)),
+        a1(_mm_set1_pd(b.a1)),
+        a2(_mm_set1_pd(b.a2)),
+        invA0(_mm_set1_pd(b.invA0)) {}
+};
+struct PairMemory {
+  __m128d x1, x2, y1, y2;
+  PairMemory(const EQ2_c::Memory& l, const EQ2_c::Memory& r)
+      : x1(_mm_setr_pd(l.x1, r.x1)),
+        x2(_mm_setr_pd(l.x2, r.x2)),
+        y1(_mm_setr_pd(l.y1, r.y1)),
+        y2(_mm_setr_pd(l.y2, r.y2)) {}
+  void Store(EQ2_c::Memory& l, EQ2_c::Memory& r) const {
+    _mm_storel_pd(&l.x1, x1);
+    _mm_storeh_pd(&r.x1, x1);
+    _mm_storel_pd(&l.x2, x2);
+    _mm_storeh_pd(&r.x2, x2);
+    _mm_storel_pd(&l.y1, y1);
+    _mm_storeh_pd(&r.y1, y1);
+    _mm_storel_pd(&l.y2, y2);
+    _mm_storeh_pd(&r.y2, y2);
+  }
+};
+
+inline __m128d PairSection(const PairBand& b, PairMemory& m, __m128d x) {
+  const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b.b0, x), _mm_mul_pd(b.b1, m.x1)), _mm_mul_pd(b.b2, m.x2));
+  const __m128d y = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(sum, _mm_mul_pd(b.a1, m.y1)), _mm_mul_pd(b.a2, m.y2)), b.invA0);
+  m.x2 = m.x1;
+  m.x1 = x;
+  m.y2 = m.y1;
+  m.y1 = y;
+  return y;
+}
+
+// dsp::ClampSample on four samples: NaN to 0, then held to the limits.
+inline __m128 ClampFour(__m128 x) {
+  const __m128 number = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+  return _mm_min_ps(_mm_max_ps(number, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
 }
 
 }  // namespace
@@ -101,6 +150,10 @@ float EQ2_c::TailSeconds() {
 
 template <class Out, int32_t kChannels, bool kFirst, bool kSecond>
 void EQ2_c::Kernel(int32_t frames, const float* const* in, float* const* out) {
+  if constexpr (kChannels == 2) {
+    StereoKernel<Out, kFirst, kSecond>(frames, in, out);
+    return;
+  }
   const Band first = band_[0];
   const Band second = band_[1];
   Memory m1[2] = {memory_[0][0], memory_[0][1]};
@@ -120,6 +173,47 @@ void EQ2_c::Kernel(int32_t frames, const float* const* in, float* const* out) {
     memory_[0][c] = m1[c];
     memory_[1][c] = m2[c];
   }
+}
+
+template <class Out, bool kFirst, bool kSecond>
+void EQ2_c::StereoKernel(int32_t frames, const float* const* in, float* const* out) {
+  // The inputs, held and offset, as [left, right] pairs first: the
+  // recursion then runs on registers alone.
+  alignas(16) double x[2 * kMaxFrames];
+  const __m128 offsets = _mm_setr_ps(-kOffset, kOffset, -kOffset, kOffset);
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    const __m128 l = _mm_add_ps(ClampFour(_mm_loadu_ps(in[0] + i)), offsets);
+    const __m128 r = _mm_add_ps(ClampFour(_mm_loadu_ps(in[1] + i)), offsets);
+    const __m128 low = _mm_unpacklo_ps(l, r);
+    const __m128 high = _mm_unpackhi_ps(l, r);
+    _mm_store_pd(x + 2 * i, _mm_cvtps_pd(low));
+    _mm_store_pd(x + 2 * i + 2, _mm_cvtps_pd(_mm_movehl_ps(low, low)));
+    _mm_store_pd(x + 2 * i + 4, _mm_cvtps_pd(high));
+    _mm_store_pd(x + 2 * i + 6, _mm_cvtps_pd(_mm_movehl_ps(high, high)));
+  }
+  for (; i < frames; ++i) {
+    // The offset turns every frame from -kOffset at frame 0.
+    const float offset = (i & 1) ? kOffset : -kOffset;
+    x[2 * i] = static_cast<double>(dsp::ClampSample(in[0][i]) + offset);
+    x[2 * i + 1] = static_cast<double>(dsp::ClampSample(in[1][i]) + offset);
+  }
+  const PairBand first(band_[0]);
+  const PairBand second(band_[1]);
+  PairMemory m1(memory_[0][0], memory_[0][1]);
+  PairMemory m2(memory_[1][0], memory_[1][1]);
+  float* left = out[0];
+  float* right = out[1];
+  for (i = 0; i < frames; ++i) {
+    __m128d y = _mm_load_pd(x + 2 * i);
+    if constexpr (kFirst) y = PairSection(first, m1, y);
+    if constexpr (kSecond) y = PairSection(second, m2, y);
+    const __m128 f = _mm_cvtpd_ps(y);
+    Out::Put(left, _mm_cvtss_f32(f));
+    Out::Put(right, _mm_cvtss_f32(_mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1))));
+  }
+  m1.Store(memory_[0][0], memory_[0][1]);
+  m2.Store(memory_[1][0], memory_[1][1]);
 }
 
 template <class Out, int32_t kChannels>

@@ -76,6 +76,9 @@ class EQ2_c : public VariatorInst_c {
  private:
   template <class Out, int32_t kChannels, bool kFirst, bool kSecond>
   void Kernel(int32_t frames, const float* const* in, float* const* out);
+  // Both channels at once, in the two lanes of one register.
+  template <class Out, bool kFirst, bool kSecond>
+  void StereoKernel(int32_t frames, const float* const* in, float* const* out);
   template <class Out, int32_t kChannels>
   void Dispatch(int32_t frames, const float* const* in, float* const* out);
   void SettleMemories();

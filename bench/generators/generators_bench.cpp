@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "framework/ShellLink.h"
+#include "generators/IntegralLanes.h"
 #include "generators/OscAnalog4.h"
 #include "generators/SamLoop.h"
 #include "generators/SamTC3.h"
@@ -217,6 +219,50 @@ void BM_SamLoop(benchmark::State& state) {
   CountFrames(state);
 }
 BENCHMARK(BM_SamLoop)->Arg(0)->Arg(1)->Arg(2);
+
+// The samplers' Catmull-Rom reads of a piece: 256 positions moving 1.26
+// frames a step through a long running sum. Arguments: channels (1, 2) and
+// the path: 0 one read at a time, 1 the baseline's four lanes, 2 the wide
+// path where the processor has it.
+void BM_CubicReads(benchmark::State& state) {
+  const auto channels = static_cast<int32_t>(state.range(0));
+  const auto path = state.range(1);
+  std::vector<float> left(1 << 16);
+  std::vector<float> right(left.size());
+  float sum = 0.0f;
+  for (size_t i = 0; i < left.size(); ++i) {
+    sum += std::sin(0.05f * static_cast<float>(i));
+    left[i] = sum;
+    right[i] = 0.5f * sum;
+  }
+  const IntegralData l{left.data(), static_cast<int32_t>(left.size()) - 1};
+  const IntegralData r{right.data(), l.last};
+  double at[kPiece];
+  float yl[kPiece];
+  float yr[kPiece];
+  const bool wide = path == 2 && integral::UseBaselineReads(false);
+  if (path == 2 && !wide) state.SkipWithError("no wide path on this processor");
+  if (path == 1) integral::UseBaselineReads(true);
+  double start = 10.0;
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kPiece; ++i) at[i] = start + 1.26 * i;
+    start = start > 60000.0 ? 10.0 : start + 1.26 * kPiece;
+    if (path == 0) {
+      for (int32_t i = 0; i < kPiece; ++i) yl[i] = l.Cubic(at[i]);
+      if (channels == 2)
+        for (int32_t i = 0; i < kPiece; ++i) yr[i] = r.Cubic(at[i]);
+    } else if (channels == 2) {
+      integral::CubicReads(l, r, at, kPiece, yl, yr);
+    } else {
+      integral::CubicReads(l, at, kPiece, yl);
+    }
+    benchmark::DoNotOptimize(yl);
+    benchmark::DoNotOptimize(yr);
+  }
+  integral::UseBaselineReads(false);
+  CountFrames(state);
+}
+BENCHMARK(BM_CubicReads)->ArgsProduct({{1, 2}, {0, 1, 2}});
 
 // Wavetable generator riding through the built-in waves.
 // Arguments: input mode, spread in cents, key (72 reads up to sixteen

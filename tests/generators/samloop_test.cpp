@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "generators/IntegralLanes.h"
 #include "generators/IntegralRead.h"
 #include "generators/SamLoop.h"
 #include "shell/InBuffer2.h"
@@ -104,6 +106,45 @@ TEST_F(LoopSamplerTest, AHeldLoopPlaysOnWithoutClicks) {
   EXPECT_LT(gen_test::MaxStep(out, 100), ownStep * 1.1f) << "no jump larger than the sine's own step";
   for (size_t from = 0; from + 4410 <= out.size(); from += 4410)
     EXPECT_GT(gen_test::Rms(out, from, from + 4410), 0.3) << "sounding at frame " << from;
+}
+
+// The level and the pitch follow the control streams tick by tick, also
+// where they turn inside a piece and back at the next: each half of every
+// piece plays at its own values.
+TEST_F(LoopSamplerTest, LevelAndPitchFollowTheStreamsTickByTick) {
+  struct Case {
+    const char* name;
+    float amp[2];    // first and second half of each piece
+    float pitch[2];  // 0.25 is an octave up
+    double level;    // of the second half to the first
+    double ratio;    // frequency of the second half to the first
+  };
+  LoadSine(0, 1.0, 2000.0);  // several periods in half a piece
+  Loop(0, 2000, 40000);
+  constexpr int32_t kHalf = 128;
+  constexpr int32_t kTicks = kHalf / 8;
+  for (const Case& c : {Case{"level steps down", {1.0f, 0.25f}, {0.0f, 0.0f}, 0.25, 1.0},
+                        Case{"pitch steps up", {0.8f, 0.8f}, {0.0f, 0.25f}, 1.0, 2.0},
+                        Case{"both step", {0.5f, 1.0f}, {0.25f, 0.0f}, 2.0, 0.5}}) {
+    for (int32_t t = 0; t < Generator_c::kStreamValues; ++t) {
+      rig.streams.amplitude[t] = c.amp[t < kTicks ? 0 : 1];
+      rig.streams.pitch[t] = c.pitch[t < kTicks ? 0 : 1];
+    }
+    Play(60);
+    double level[2] = {};
+    double hz[2] = {};
+    constexpr int32_t kPieces = 40;
+    for (int32_t piece = 0; piece < kPieces; ++piece) {
+      const std::vector<float> out = rig.Render(sampler, 2 * kHalf);
+      for (int32_t h = 0; h < 2; ++h) {
+        const std::vector<float> half(out.begin() + h * kHalf, out.begin() + (h + 1) * kHalf);
+        level[h] += gen_test::Rms(half, 4) / kPieces;
+        hz[h] += gen_test::MeasureFrequency(half, kRate) / kPieces;
+      }
+    }
+    EXPECT_NEAR(level[1] / level[0], c.level, 0.02 * c.level) << c.name;
+    EXPECT_NEAR(gen_test::Cents(hz[1] / hz[0] / c.ratio), 0.0, 15.0) << c.name;
+  }
 }
 
 TEST_F(LoopSamplerTest, ReleaseLeavesTheLoopAndPlaysToTheEnd) {
@@ -315,6 +356,56 @@ TEST(IntegralRead, ReadsOutsideTheDataAreSilence) {
   }
   // The cubic passes through the frames.
   for (int32_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(d.Cubic(i), x[i]) << i;
+}
+
+// Reads in lanes give every single read's value to the bit, through the
+// ends, outside the data and between groups of four.
+TEST(IntegralRead, LaneReadsAreTheSingleReads) {
+  // Exactly sized (the address sanitizer catches a row read past an end);
+  // the channels differ, so a crossed lane or channel shows.
+  std::vector<float> left(41);
+  std::vector<float> right(41);
+  for (size_t i = 0; i < left.size(); ++i) {
+    left[i] = std::sin(0.7f * static_cast<float>(i)) + 0.01f * static_cast<float>(i);
+    right[i] = std::cos(1.3f * static_cast<float>(i)) * 3.0f;
+  }
+  const IntegralData l{left.data(), 40};
+  const IntegralData r{right.data(), 40};
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<double> p;
+  };
+  std::vector<Case> cases = {
+      {"around the ends", {}},
+      {"backwards", {}},
+      {"odd values among inner ones", {2.5,  3.5,  std::nan(""), 5.5,  6.5,  -inf, 8.25, 9.0,   10.0, inf,
+                                       11.0, 12.0, 38.9,         39.0, 39.5, 40.0, 1.0,  0.999, 37.0, 38.999}},
+      {"fewer than four", {20.5, 21.5, 22.5}},
+  };
+  for (double p = -3.0; p < 44.0; p += 0.37) cases[0].p.push_back(p);
+  for (double p = 39.9; p > 0.0; p -= 1.61) cases[1].p.push_back(p);
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  // Both the wide path (where the processor has it) and the baseline's.
+  for (const bool baseline : {false, true}) {
+    integral::UseBaselineReads(baseline);
+    for (const Case& c : cases) {
+      const auto n = static_cast<int32_t>(c.p.size());
+      std::vector<float> yl(c.p.size(), -99.0f);
+      std::vector<float> yr(c.p.size(), -99.0f);
+      std::vector<float> mono(c.p.size(), -99.0f);
+      integral::CubicReads(l, r, c.p.data(), n, yl.data(), yr.data());
+      integral::CubicReads(r, c.p.data(), n, mono.data());
+      for (size_t k = 0; k < c.p.size(); ++k) {
+        const std::string where =
+            std::string(c.name) + " at " + std::to_string(c.p[k]) + (baseline ? ", baseline" : "");
+        EXPECT_EQ(bits(yl[k]), bits(l.Cubic(c.p[k]))) << where;
+        EXPECT_EQ(bits(yr[k]), bits(r.Cubic(c.p[k]))) << where;
+        EXPECT_EQ(bits(mono[k]), bits(r.Cubic(c.p[k]))) << where;
+      }
+    }
+  }
+  integral::UseBaselineReads(false);
 }
 
 // ---- loop arithmetic ---------------------------------------------------------
