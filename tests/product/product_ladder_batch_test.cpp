@@ -34,6 +34,21 @@ void RenderPairedAndAlone(Rigs& paired, Rigs& alone, int32_t frames, DravoLadder
   for (auto& rig : alone) rig->filter.Process(frames);
 }
 
+// count ladders started alternately as 24 and 12 dB, filter n at rateOf(n)
+// hertz, each with a twin rendered alone; the paired ones bound as their
+// voice's table, kept while parked.
+template <class RateOf>
+void StartBound(std::vector<std::unique_ptr<MoogRig>>& paired, std::vector<std::unique_ptr<MoogRig>>& alone,
+                std::vector<PairTable>& tables, int32_t count, RateOf rateOf) {
+  for (int32_t n = 0; n < count; ++n) {
+    for (auto* list : {&paired, &alone}) {
+      list->push_back(std::make_unique<MoogRig>(rateOf(n)));
+      list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+    }
+    Bind(*paired.back(), tables, Binding::kOneTableKept, n);
+  }
+}
+
 // A piece of no frames (or a count below that) pairs nothing, with or
 // without a batch, and leaves the filters and their buses as they were:
 // the pieces after it sound as the twins rendered alone, which never saw
@@ -336,13 +351,7 @@ TEST(LadderBatchTest, CutoffsSweptEveryStepSoundAsEachFilterAlone) {
     SCOPED_TRACE(std::to_string(rate) + " Hz");
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(2);
-    for (int32_t n = 0; n < 4; ++n) {
-      for (auto* list : {&paired, &alone}) {
-        list->push_back(std::make_unique<MoogRig>(rate));
-        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-      }
-      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
-    }
+    StartBound(paired, alone, tables, 4, [rate](int32_t) { return rate; });
     DravoLadderBatch_c batch;
     for (int32_t piece = 0; piece < 6; ++piece) {
       for (int32_t n = 0; n < 4; ++n) {
@@ -399,14 +408,9 @@ TEST(LadderBatchTest, LanesAlikeAcrossVoicesShareCoefficientsAndEachOtherTakesIt
     SCOPED_TRACE(apart.what);
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(kVoices);
-    for (int32_t n = 0; n < kFilters; ++n) {
-      const float rate = apart.filter >= 0 && n / 2 == apart.filter / 2 ? apart.rate : kRate;
-      for (auto* list : {&paired, &alone}) {
-        list->push_back(std::make_unique<MoogRig>(rate));
-        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-      }
-      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
-    }
+    StartBound(paired, alone, tables, kFilters, [&apart](int32_t n) {
+      return apart.filter >= 0 && n / 2 == apart.filter / 2 ? apart.rate : kRate;
+    });
     DravoLadderBatch_c batch;
     for (int32_t piece = 0; piece < 6; ++piece) {
       SCOPED_TRACE("piece " + std::to_string(piece));
