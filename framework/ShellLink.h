@@ -17,6 +17,15 @@ class ShellLink_c {
   virtual void RouteStartingPart(Part_c* part, int32_t set) = 0;
   // Runs the change on every other module sharing the part's parameter set.
   virtual void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) = 0;
+  // The calling thread's count of ApplyToModuleCopies runs, and whether its
+  // last run came after the count `since` and ran the change flag, set,
+  // index for part: a change whose module handed it to the copies itself
+  // needs no second round. Nothing counts here (0, false).
+  virtual uint32_t HandOffs() const { return 0; }
+  virtual bool HandedOver(uint32_t /*since*/, int32_t /*flag*/, int32_t /*set*/, const Part_c* /*part*/,
+                          int32_t /*index*/) const {
+    return false;
+  }
   // The instance's count of parameter writes its modules' sets are made with
   // (ParameterEpoch.h); null: the sets count as bound to no instance.
   virtual std::atomic<uint32_t>* ParameterWrites() { return nullptr; }

@@ -42,7 +42,7 @@ class DravoLadderBatch_c {
   // tables' rows where they are kept); a pair that comes begins its
   // outputs in place as the next pair's lanes, so that it parks where it
   // is or the last completes the lanes.
-  Lanes::Pairs lanes_{{}, {}, {in_[0], in_[1], in_[2], in_[3], in_[4], in_[5], nullptr, nullptr}, {}, {}};
+  Lanes::Pairs lanes_{{}, {}, {in_[0], in_[1], in_[2], in_[3], in_[4], in_[5], nullptr, nullptr}, {}, {}, {}};
   int32_t parked_ = 0;
   int32_t frames_ = 0;
   // Every parked pair Alike, no first filter's output a second's.

@@ -123,8 +123,9 @@ bool ParameterValueCore::SetValueLocked(int32_t mapIndex, Part_c* owner, int32_t
   if (owner == nullptr || !life_.IsOpened()) return true;
   const int32_t kind = graph_.GetStorageKind(owner->GetParaSet());
   const ChangeRun run = RunAsChange(kind != kStoreSingle, hooks_.ParameterLockOf(kind, set), [&] {
+    const uint32_t handOffs = copies_.HandOffs();
     owner->SetNormalised(set, number, value);
-    ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, number);
+    ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, number, handOffs);
     React(kind, set, owner, number);
   });
   if (run == ChangeRun::kBusy) return false;
@@ -141,8 +142,9 @@ bool ParameterValueCore::SetParameterFromText(int32_t mapIndex, const char* text
   Lock_c* lock = state.valueDepth == 0 && kind != kStoreSingle ? hooks_.ParameterLockOf(kind, set) : nullptr;
   if (lock != nullptr) lock->Enter();
   ++state.valueDepth;
+  const uint32_t handOffs = copies_.HandOffs();
   target.owner->SetText(set, target.number, text);
-  ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, target.number);
+  ApplyToMappedModuleCopies(kRecalcParameter, set, mapIndex, target.number, handOffs);
   React(kind, set, target.owner, target.number);
   --state.valueDepth;
   if (lock != nullptr) lock->Leave();
@@ -289,10 +291,12 @@ float ParameterValueCore::GetParameterValue(int32_t mapIndex) {
   return map_.GetParameterNormalised(mapIndex);
 }
 
-void ParameterValueCore::ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number) {
+void ParameterValueCore::ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number,
+                                                   uint32_t since) {
   const EPAS_c* entry = map_.GetEntry(mapIndex);
   if (entry == nullptr || entry->GetIndex() != mapIndex || entry->GetOwner() == nullptr) return;
   if (set < 0 || set >= config_.instruments) return;
+  if (copies_.HandedOver(since, flag, set, entry->GetOwner(), number)) return;
   copies_.ApplyToModuleCopies(flag, set, entry->GetOwner(), number);
 }
 

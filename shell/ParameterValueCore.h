@@ -97,7 +97,9 @@ class ParameterValueCore final : public WaitingChanges_i, public IdleValues_i, p
   // hostIndex >= 0: the targets of its mirror pairs take value; negative:
   // every pair's target takes its source's value. Never re-entered on a thread.
   void PropagateMirrors(int32_t hostIndex, float value);
-  void ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number);
+  // since: the copies' HandOffs before the change; a change its module
+  // handed to its copies itself (ShellLink_c::HandedOver) is not run again.
+  void ApplyToMappedModuleCopies(int32_t flag, int32_t set, int32_t mapIndex, int32_t number, uint32_t since);
   // A text (a step pattern, a path) into map index m's set as a change of
   // that set: the outermost change on this thread takes the parameter lock
   // and waits for it, since a text is written in pieces and no reader may see

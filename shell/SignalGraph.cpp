@@ -89,9 +89,39 @@ void SignalGraph::RouteStartingPart(Part_c* part, int32_t set) {
   patchBay_.RouteStartingPart(part, set);
 }
 
+namespace {
+
+// The calling thread's last run of ApplyToModuleCopies, and how many it made.
+// The part it was asked for stands for its row: the value core asks for the
+// part the module's own change names (the row found again would cost a
+// search of the rows).
+struct HandOff {
+  const SignalGraph* graph = nullptr;
+  const Part_c* part = nullptr;
+  int32_t flag = 0;
+  int32_t set = -1;
+  int32_t index = 0;
+  uint32_t count = 0;
+};
+thread_local HandOff tLastHandOff;
+
+}  // namespace
+
 void SignalGraph::ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) {
   const int32_t row = FindModuleRow(part);
   if (row < 0) return;
   int32_t cursor = 0;
   while (Part_c* module = NextModuleOfRow(row, &cursor, set)) module->Recalculate(flag, set, index);
+  HandOff& last = tLastHandOff;
+  last = HandOff{this, part, flag, set, index, last.count + 1};
+}
+
+uint32_t SignalGraph::HandOffs() const {
+  return tLastHandOff.count;
+}
+
+bool SignalGraph::HandedOver(uint32_t since, int32_t flag, int32_t set, const Part_c* part, int32_t index) const {
+  const HandOff& last = tLastHandOff;
+  return last.count != since && last.graph == this && last.part == part && last.flag == flag && last.set == set &&
+         last.index == index;
 }

@@ -77,6 +77,8 @@ class SignalGraph final : public ShellLink_c {
   void RouteStartingPart(Part_c* part, int32_t set) override;
   // Recalculates every module of the part's row whose current set is set.
   void ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) override;
+  uint32_t HandOffs() const override;
+  bool HandedOver(uint32_t since, int32_t flag, int32_t set, const Part_c* part, int32_t index) const override;
   std::atomic<uint32_t>* ParameterWrites() override { return parameterEpoch_.Counter(); }
   // The write epoch of this instance's sets: what its held-note caches ask.
   const ParameterEpoch_c& ParameterEpoch() const { return parameterEpoch_; }

@@ -35,12 +35,27 @@ class LadderLanes_c {
   // hold[n] that table's hold, null without one), from the walker's copies
   // where it made them. Every output's write is begun.
   static constexpr int32_t kMaxPairs = 4;
+  // The four-lane loop's last coefficients and the clamped cutoffs,
+  // resonances and rate scales they were made of, lane by lane (as bits).
+  // A moving cutoff that every voice reads alike (a written parameter, no
+  // spread) asks each group for the same four lanes: the first group makes
+  // them, the others take them. A pure function's memo: it holds nothing a
+  // later lane could find out of date.
+  struct CoefficientMemo {
+    alignas(32) double k[4] = {}, p[4] = {}, r[4] = {}, scale[4] = {};
+    alignas(16) float fc[4] = {};
+    alignas(16) float cutoff[4] = {}, resonance[4] = {}, rateScale[4] = {};
+    bool made = false;
+  };
   struct Pairs {
     Filter* filter[2 * kMaxPairs] = {};
     float* out[2 * kMaxPairs][2] = {};
     const float* in[2 * kMaxPairs] = {};
     const float* rows[kMaxPairs] = {};
     const StreamHold* hold[kMaxPairs] = {};
+    // Kept by whoever holds the lanes, as the loops' own (the audio
+    // thread's, as the lanes are).
+    mutable CoefficientMemo memo;
   };
 
   // A voice's two filter paths at once when both run a ladder on mono input

@@ -207,6 +207,34 @@ QUAD_INLINE void LadderCoefficients4(__m128 cutoff, __m128 resonance, __m128 rat
   ladder::BaseOf(fc, log10Square, res, made.made);
 }
 
+// LadderCoefficients4 through the lanes' memo: lanes whose every input
+// has the bits of the last made take the coefficients made then.
+QUAD_INLINE void MemoCoefficients4(__m128 cutoff, __m128 resonance, __m128 rateScale,
+                                   LadderLanes_c::CoefficientMemo& memo, Coefficients4& made) {
+  const auto same = [](__m128 a, const float* b) {
+    return _mm_cmpeq_epi32(_mm_castps_si128(a), _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+  };
+  const __m128i all =
+      _mm_and_si128(_mm_and_si128(same(cutoff, memo.cutoff), same(resonance, memo.resonance)),
+                    same(rateScale, memo.rateScale));
+  if (memo.made && _mm_movemask_epi8(all) == 0xFFFF) {
+    made.made = ladder::Base<Doubles4>{_mm256_load_pd(memo.k), _mm256_load_pd(memo.p), _mm256_load_pd(memo.r),
+                                       _mm256_load_pd(memo.scale)};
+    made.fc = _mm_load_ps(memo.fc);
+    return;
+  }
+  LadderCoefficients4(cutoff, resonance, rateScale, made);
+  _mm256_store_pd(memo.k, made.made.k);
+  _mm256_store_pd(memo.p, made.made.p);
+  _mm256_store_pd(memo.r, made.made.r);
+  _mm256_store_pd(memo.scale, made.made.scale);
+  _mm_store_ps(memo.fc, made.fc);
+  _mm_store_ps(memo.cutoff, cutoff);
+  _mm_store_ps(memo.resonance, resonance);
+  _mm_store_ps(memo.rateScale, rateScale);
+  memo.made = true;
+}
+
 }  // namespace
 
 // One group of four lanes: pairs 2g and 2g + 1 of the lanes, their state
@@ -225,6 +253,7 @@ struct LadderLanes_c::QuadGroup {
   float* outRight[4];
   const float* rows0;
   const float* rows1;
+  LadderLanes_c::CoefficientMemo* memo;
   bool held;
   __m128 heldResonance, heldTarget, heldPan;
   ladder::Chain<V> s;
@@ -290,6 +319,7 @@ struct LadderLanes_c::QuadGroup {
     // have been rewritten since).
     rows0 = lanes.rows[2 * g];
     rows1 = lanes.rows[2 * g + 1];
+    memo = &lanes.memo;
     // Streams that hold one value through the piece in all four lanes are
     // read from the two voices' holds: a line each, rather than a row per
     // stream and voice. A pair's hold is its own only while its rows are
@@ -375,7 +405,7 @@ struct LadderLanes_c::QuadGroup {
     const int same = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(c, loadedCutoff), _mm_cmpeq_ps(r, loadedResonance)));
     if (same != 15) {
       Coefficients4 made;
-      LadderCoefficients4(c, r, rateScale, made);
+      MemoCoefficients4(c, r, rateScale, *memo, made);
       alignas(16) float cv[4], rv[4], fc[4];
       _mm_store_ps(cv, c);
       _mm_store_ps(rv, r);

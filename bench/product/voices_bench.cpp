@@ -12,7 +12,13 @@
 //               playing instance (same) or to a second, silent instance of
 //               the library (other): the first parameter of that name, rack
 //               1's filter effect. voice writes the last of that name, the
-//               voices' own ladder cutoff, to the playing instance.
+//               voices' own ladder cutoff of their first path, to the
+//               playing instance: above the program's value it stays with
+//               the second path's, below it the two paths part and each
+//               voice runs two ladders where it ran one. voice_below sweeps
+//               below the program's value only, so its paths stay apart;
+//               Sustain's voice_apart holds that sweep's middle: the two
+//               differ by what the writes cost alone.
 //   NoteOn      32 note-ons in one block of 64 frames: the block's time
 //               once warm (the chord struck again after the last one was
 //               silenced; us_per_note_on is the block over 32), and
@@ -25,6 +31,11 @@
 //               program has one.
 // All times are the benchmark thread's processor time: a busy machine adds
 // what other processes run to any wall clock.
+// DRAVO_BENCH_LIBRARIES names a folder holding another build's two
+// libraries to play in place of this build's (an A/B of the same
+// benchmarks); DRAVO_BENCH_ITERATIONS fixes the iterations of the default
+// program's Sustain and Automation (an instruction count under callgrind:
+// 256 iterations are one whole sweep).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -178,7 +189,7 @@ class Player {
   std::vector<float*> in_;
 };
 
-enum class Write { kNone, kSame, kOther, kVoice };
+enum class Write { kNone, kSame, kOther, kVoice, kVoiceBelow, kVoiceApart };
 
 constexpr const char* kAutomated = "Filter 1 Cutoff";
 
@@ -197,20 +208,25 @@ void Sustain(benchmark::State& state, const char* library, const Program* progra
     return;
   }
   Player& written = write == Write::kOther ? other : player;
-  const VstInt32 parameter = write == Write::kNone ? -1 : written.Parameter(kAutomated, write == Write::kVoice);
+  const bool voice = write == Write::kVoice || write == Write::kVoiceBelow || write == Write::kVoiceApart;
+  const VstInt32 parameter = write == Write::kNone ? -1 : written.Parameter(kAutomated, voice);
   if (write != Write::kNone && parameter < 0) {
     state.SkipWithError("no parameter to automate");
     return;
   }
-  const float base = parameter >= 0 ? written.Plugin().GetParameter(parameter) : 0.0f;
+  float base = parameter >= 0 ? written.Plugin().GetParameter(parameter) : 0.0f;
+  if (write == Write::kVoiceBelow || write == Write::kVoiceApart) base -= 0.05f;
+  // Held apart: written once, before the notes.
+  if (write == Write::kVoiceApart) written.Plugin().SetParameter(parameter, std::clamp(base, 0.0f, 1.0f));
+  const bool sweeps = parameter >= 0 && write != Write::kVoiceApart;
   player.Chord();
   // Past every attack: half a second.
   player.Blocks(0.5);
   int64_t b = 0;
   const double start = bench::ThreadSeconds();
   for (auto _ : state) {
-    if (parameter >= 0) {
-      // A slow sweep around the program's own value, one cycle in 256 blocks.
+    if (sweeps) {
+      // A slow sweep around base, one cycle in 256 blocks.
       const double phase = 6.283185307179586 * static_cast<double>(b++ % 256) / 256.0;
       written.Plugin().SetParameter(parameter,
                                     std::clamp(base + 0.05f * static_cast<float>(std::sin(phase)), 0.0f, 1.0f));
@@ -294,11 +310,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   UseOwnSettings();
   static const std::vector<Program> factory = FactoryPrograms();
-  const Build builds[] = {{"surround", SURROUND_PATH}, {"stereo", STEREO_PATH}};
+  static std::string libraries[2] = {SURROUND_PATH, STEREO_PATH};
+  if (const char* other = std::getenv("DRAVO_BENCH_LIBRARIES")) {
+    for (std::string& library : libraries) library = (fs::path(other) / fs::path(library).filename()).string();
+  }
+  const char* fixed = std::getenv("DRAVO_BENCH_ITERATIONS");
+  const benchmark::IterationCount iterations = fixed != nullptr ? std::max(std::atoll(fixed), 1LL) : 0;
+  const auto fix = [iterations](benchmark::internal::Benchmark* b) {
+    if (iterations > 0) b->Iterations(iterations);
+  };
+  const Build builds[] = {{"surround", libraries[0].c_str()}, {"stereo", libraries[1].c_str()}};
   const Program* heaviest = nullptr;
   double cost = 0.0;
   for (const Program& program : factory) {
-    const double c = QuickCost(STEREO_PATH, program);
+    const double c = QuickCost(builds[1].library, program);
     if (c > cost) {
       cost = c;
       heaviest = &program;
@@ -306,22 +331,26 @@ int main(int argc, char** argv) {
   }
   for (const Build& build : builds) {
     const std::string b = build.name;
-    benchmark::RegisterBenchmark(("Sustain/default_" + b).c_str(), Sustain, build.library, nullptr, Write::kNone)
-        ->Arg(16)
-        ->Arg(64)
-        ->Arg(256)
-        ->Unit(benchmark::kMicrosecond);
+    fix(benchmark::RegisterBenchmark(("Sustain/default_" + b).c_str(), Sustain, build.library, nullptr, Write::kNone)
+            ->Arg(16)
+            ->Arg(64)
+            ->Arg(256)
+            ->Unit(benchmark::kMicrosecond));
+    fix(benchmark::RegisterBenchmark(("Sustain/default_" + b + "/voice_apart").c_str(), Sustain, build.library,
+                                     nullptr, Write::kVoiceApart)
+            ->Arg(256)
+            ->Unit(benchmark::kMicrosecond));
     if (heaviest != nullptr) {
       benchmark::RegisterBenchmark(("Sustain/heaviest_" + b).c_str(), Sustain, build.library, heaviest, Write::kNone)
           ->Arg(256)
           ->Unit(benchmark::kMicrosecond);
     }
-    for (const auto& [name, write] :
-         {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther}, std::pair{"voice", Write::kVoice}}) {
-      benchmark::RegisterBenchmark(("Automation/default_" + b + "/" + name).c_str(), Sustain, build.library, nullptr,
-                                   write)
-          ->Arg(256)
-          ->Unit(benchmark::kMicrosecond);
+    for (const auto& [name, write] : {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther},
+                                      std::pair{"voice", Write::kVoice}, std::pair{"voice_below", Write::kVoiceBelow}}) {
+      fix(benchmark::RegisterBenchmark(("Automation/default_" + b + "/" + name).c_str(), Sustain, build.library,
+                                       nullptr, write)
+              ->Arg(256)
+              ->Unit(benchmark::kMicrosecond));
     }
     benchmark::RegisterBenchmark(("NoteOn/default_" + b).c_str(), NoteOn, build.library, nullptr)
         ->UseManualTime()

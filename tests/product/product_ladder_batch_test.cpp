@@ -34,6 +34,21 @@ void RenderPairedAndAlone(Rigs& paired, Rigs& alone, int32_t frames, DravoLadder
   for (auto& rig : alone) rig->filter.Process(frames);
 }
 
+// count ladders started alternately as 24 and 12 dB, filter n at rateOf(n)
+// hertz, each with a twin rendered alone; the paired ones bound as their
+// voice's table, kept while parked.
+template <class RateOf>
+void StartBound(std::vector<std::unique_ptr<MoogRig>>& paired, std::vector<std::unique_ptr<MoogRig>>& alone,
+                std::vector<PairTable>& tables, int32_t count, RateOf rateOf) {
+  for (int32_t n = 0; n < count; ++n) {
+    for (auto* list : {&paired, &alone}) {
+      list->push_back(std::make_unique<MoogRig>(rateOf(n)));
+      list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
+    }
+    Bind(*paired.back(), tables, Binding::kOneTableKept, n);
+  }
+}
+
 // A piece of no frames (or a count below that) pairs nothing, with or
 // without a batch, and leaves the filters and their buses as they were:
 // the pieces after it sound as the twins rendered alone, which never saw
@@ -336,13 +351,7 @@ TEST(LadderBatchTest, CutoffsSweptEveryStepSoundAsEachFilterAlone) {
     SCOPED_TRACE(std::to_string(rate) + " Hz");
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(2);
-    for (int32_t n = 0; n < 4; ++n) {
-      for (auto* list : {&paired, &alone}) {
-        list->push_back(std::make_unique<MoogRig>(rate));
-        list->back()->Start(n % 2 == 0 ? FilterMoogSI_c::kLp24 : FilterMoogSI_c::kLp12);
-      }
-      Bind(*paired.back(), tables, Binding::kOneTableKept, n);
-    }
+    StartBound(paired, alone, tables, 4, [rate](int32_t) { return rate; });
     DravoLadderBatch_c batch;
     for (int32_t piece = 0; piece < 6; ++piece) {
       for (int32_t n = 0; n < 4; ++n) {
@@ -364,6 +373,69 @@ TEST(LadderBatchTest, CutoffsSweptEveryStepSoundAsEachFilterAlone) {
       FeedSines(paired, alone, piece, kPiece);
       RenderPairedAndAlone(paired, alone, kPiece, batch);
       ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, kPiece)) << "piece " << piece;
+    }
+  }
+}
+
+// Four voices whose pairs read the same cutoffs and resonances give both
+// groups of the four-lane loop the same lanes, whose coefficients the first
+// group makes and the second takes; the batch keeps them for the next
+// piece. A lane that differs from those in one input alone (its cutoff,
+// its resonance, or the rate its voice runs at) must take coefficients of
+// its own: every filter must sound frame by frame as it does alone, piece
+// after piece through one batch, the moved lane's group first or second.
+TEST(LadderBatchTest, LanesAlikeAcrossVoicesShareCoefficientsAndEachOtherTakesItsOwn) {
+  constexpr int32_t kVoices = 4;
+  constexpr int32_t kFilters = 2 * kVoices;
+  constexpr int32_t kFrames = 64;
+  struct Apart {
+    const char* what;
+    int32_t filter;     // the lane apart, -1: none
+    float cutoff;       // added to its cutoff
+    float resonance;    // added to its resonance
+    float rate;         // its voice's rate
+  };
+  const Apart kApart[] = {
+      {"none apart", -1, 0.0f, 0.0f, kRate},
+      {"a first filter's cutoff in the second group", 6, 0.002f, 0.0f, kRate},
+      {"a second filter's cutoff in the first group", 1, -0.002f, 0.0f, kRate},
+      {"a resonance alone in the second group", 7, 0.0f, 0.05f, kRate},
+      {"a resonance alone in the first group", 2, 0.0f, -0.05f, kRate},
+      {"the second group's last voice at 96 kHz", 6, 0.0f, 0.0f, 96000.0f},
+      {"the first voice at 96 kHz", 0, 0.0f, 0.0f, 96000.0f},
+  };
+  for (const Apart& apart : kApart) {
+    SCOPED_TRACE(apart.what);
+    std::vector<std::unique_ptr<MoogRig>> paired, alone;
+    std::vector<PairTable> tables(kVoices);
+    StartBound(paired, alone, tables, kFilters, [&apart](int32_t n) {
+      return apart.filter >= 0 && n / 2 == apart.filter / 2 ? apart.rate : kRate;
+    });
+    DravoLadderBatch_c batch;
+    for (int32_t piece = 0; piece < 6; ++piece) {
+      SCOPED_TRACE("piece " + std::to_string(piece));
+      // Every piece moves the cutoffs (a swept parameter); the pairs' two
+      // filters apart, so that no pair shares a lane.
+      const float first = 0.35f + 0.03f * static_cast<float>(piece);
+      const float second = 0.8f - 0.02f * static_cast<float>(piece);
+      for (int32_t n = 0; n < kFilters; ++n) {
+        const bool moved = n == apart.filter;
+        for (auto* list : {&paired, &alone}) {
+          MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+          rig.Fill((n % 2 == 0 ? first : second) + (moved ? apart.cutoff : 0.0f),
+                   0.4f + (moved ? apart.resonance : 0.0f));
+          for (float& p : rig.pan) p = 0.2f * static_cast<float>(n % 3) - 0.2f;
+        }
+        Load(*paired[static_cast<size_t>(n)], tables, Binding::kOneTableKept, n);
+      }
+      FeedSines(paired, alone, piece, kFrames);
+      for (int32_t v = 0; v < kVoices; ++v)
+        ASSERT_TRUE(DravoLadderBatch_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, kFrames, &batch));
+      batch.Flush();
+      for (auto& rig : alone) rig->filter.Process(kFrames);
+      ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, kFrames));
+      for (int32_t n = 0; n < kFilters; ++n)
+        ASSERT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient()) << "filter " << n;
     }
   }
 }

@@ -4,6 +4,7 @@
 // side when a block may be running).
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "moduletable_fakes.h"
@@ -124,6 +125,55 @@ TEST_F(SignalGraphTest, AChangeReachesTheCopiesPlayingTheSameSet) {
   CountingModule loose;
   graph.ApplyToModuleCopies(1, 1, &loose, 5);
   EXPECT_TRUE(loose.recalcs.empty());
+}
+
+// A host write's module hands the change to its copies itself; the value
+// core asks whether that round ran before it runs one of its own. Only the
+// same change for the same part, made on the asking thread after the count
+// it took, answers yes: any other field apart (another copy of the row too,
+// which a module's own change never names), no round since, or a round on
+// another thread or of another graph leaves the second round to run.
+TEST_F(SignalGraphTest, AHandOffIsKnownOnlyAsTheSameChangeOfTheRowOnTheAskingThread) {
+  CountingModule copies[2], other;
+  int32_t row = -1, otherRow = -1;
+  graph.RegisterModuleRow(&row, &copies[0], 0, 2, kStorePerProgram);
+  ASSERT_TRUE(graph.SetModuleRowEntry(row, 1, &copies[1]));
+  graph.RegisterModuleRow(&otherRow, &other, 1, 1, kStorePerProgram);
+  for (CountingModule* m : {&copies[0], &copies[1], &other}) m->UseSet(1);
+
+  struct Asked {
+    const char* what;
+    int32_t flag, set;
+    const Part_c* part;
+    int32_t index;
+    bool handedOver;
+  };
+  const Asked kAsked[] = {
+      {"the change itself", 1, 1, &copies[0], 5, true},
+      {"another copy of the row", 1, 1, &copies[1], 5, false},
+      {"another parameter", 1, 1, &copies[0], 6, false},
+      {"another set", 1, 2, &copies[0], 5, false},
+      {"another reason", 2, 1, &copies[0], 5, false},
+      {"another row", 1, 1, &other, 5, false},
+  };
+  for (const Asked& asked : kAsked) {
+    SCOPED_TRACE(asked.what);
+    const uint32_t since = graph.HandOffs();
+    EXPECT_FALSE(graph.HandedOver(since, 1, 1, &copies[0], 5)) << "no round since the count";
+    graph.ApplyToModuleCopies(1, 1, &copies[0], 5);
+    EXPECT_NE(graph.HandOffs(), since);
+    EXPECT_EQ(graph.HandedOver(since, asked.flag, asked.set, asked.part, asked.index), asked.handedOver);
+  }
+
+  // A round of this thread's count made on another thread, or by another
+  // graph over the same table, is none of this thread's.
+  const uint32_t since = graph.HandOffs();
+  std::thread([&] { graph.ApplyToModuleCopies(1, 1, &copies[0], 5); }).join();
+  EXPECT_FALSE(graph.HandedOver(since, 1, 1, &copies[0], 5)) << "another thread's round";
+  SignalGraph twin{table, bay, gate, post, &owner, kInstruments};
+  twin.ApplyToModuleCopies(1, 1, &copies[0], 5);
+  EXPECT_FALSE(graph.HandedOver(since, 1, 1, &copies[0], 5)) << "another graph's round";
+  EXPECT_TRUE(twin.HandedOver(since, 1, 1, &copies[0], 5));
 }
 
 TEST_F(SignalGraphTest, TheRowWalkStopsAtAnEmptyColumn) {
