@@ -7,8 +7,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
+#include "platform/os/Assert.h"
 #include "variators/AvxVectors.h"
 #include "variators/FilterFreeStep.h"
 #include "variators/SampleVectors.h"
@@ -17,7 +19,7 @@ namespace {
 
 // Lane n's frames from in[n], clamped as the single filter clamps its
 // input, into frames of four lanes.
-void JoinLanes(const float* const (&in)[4], int32_t frames, float (*lanes)[4]) {
+void JoinLanes(const float* const* in, int32_t frames, float (*lanes)[4]) {
   int32_t i = 0;
   for (; i + 4 <= frames; i += 4) {
     __m128 a = variator::ClampSample4(_mm_loadu_ps(in[0] + i));
@@ -37,7 +39,7 @@ void JoinLanes(const float* const (&in)[4], int32_t frames, float (*lanes)[4]) {
 // Frames of four lanes added into lane n's output out[n][channel], lane
 // after lane: two voices' filters may add into the same bus, and each
 // sample then takes their outputs in the voices' order.
-void AddLanes(const float (*lanes)[4], int32_t frames, float* const (&out)[4][2], int32_t channel) {
+void AddLanes(const float (*lanes)[4], int32_t frames, float* const (*out)[2], int32_t channel) {
   int32_t i = 0;
   for (; i + 4 <= frames; i += 4) {
     __m128 v[4] = {_mm_load_ps(lanes[i]), _mm_load_ps(lanes[i + 1]), _mm_load_ps(lanes[i + 2]),
@@ -52,104 +54,182 @@ void AddLanes(const float (*lanes)[4], int32_t frames, float* const (&out)[4][2]
     for (int32_t n = 0; n < 4; ++n) out[n][channel][i] += lanes[i][n];
 }
 
-// What the steps leave for the next block, lane by lane.
-struct QuadLoopState {
-  __m128 d, pan, morph, q;
+// The steps' vectors of kLanes lanes: floats and the doubles the cutoff's
+// polynomial and smoothing take. Eight lanes are two fours, each operation
+// done on both in turn (the steps' chains then interleave).
+template <int32_t kLanes>
+struct StepVectors {
+  typedef float F __attribute__((vector_size(4 * kLanes)));
+  typedef int32_t I __attribute__((vector_size(4 * kLanes)));
+  typedef double D __attribute__((vector_size(8 * kLanes)));
 };
 
-using Streams = const float* const (&)[4];
+// The steps' streams and the state they carry from block to block, lane by
+// lane.
+template <int32_t kLanes>
+struct StepLanes {
+  const float* cutoff[kLanes];
+  const float* resonance[kLanes];
+  const float* gain[kLanes];
+  const float* pan[kLanes];
+  const float* type[kLanes];
+  float d[kLanes];
+  float panState[kLanes];
+  float scale[kLanes];
+  float morph[kLanes];
+  float q[kLanes];
+};
 
-__attribute__((target("avx"), always_inline)) inline __m128 StreamLanes(Streams stream, int32_t step) {
-  return _mm_setr_ps(stream[0][step], stream[1][step], stream[2][step], stream[3][step]);
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F Splat(float x) {
+  F v;
+  for (int32_t n = 0; n < static_cast<int32_t>(sizeof(F) / sizeof(float)); ++n) v[n] = x;
+  return v;
 }
 
-// dsp::ClampFinite four lanes wide in few operations: max (lo, x) is x
-// unless lo > x and min (hi, v) is v unless hi < v (each keeps a signed zero
-// and passes a lane that is not a number on), which then takes ifNan.
-__attribute__((target("avx"), always_inline)) inline __m128 ClampLanes(__m128 x, float lo, float hi, float ifNan) {
-  const __m128 held = _mm_min_ps(_mm_set1_ps(hi), _mm_max_ps(_mm_set1_ps(lo), x));
-  return _mm_blendv_ps(held, _mm_set1_ps(ifNan), _mm_cmpunord_ps(x, x));
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F StreamLanes(const float* const* stream, int32_t step) {
+  F v;
+  for (int32_t n = 0; n < static_cast<int32_t>(sizeof(F) / sizeof(float)); ++n) v[n] = stream[n][step];
+  return v;
 }
 
-// FilterFree_c::UpdateMorph four lanes wide: the morph positions after one
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F FromLanes(const float* lanes) {
+  F v;
+  __builtin_memcpy(&v, lanes, sizeof(F));
+  return v;
+}
+
+// Lanes 4 k .. 4 k + 3 of v into to (four floats).
+template <class V>
+__attribute__((target("avx"), always_inline)) inline void StoreFour(const V& v, int32_t k, void* to) {
+  constexpr size_t kFour = 4 * sizeof(v[0]);
+  __builtin_memcpy(to, reinterpret_cast<const char*>(&v) + k * kFour, kFour);
+}
+
+// dsp::ClampFinite lane by lane in few operations: max (lo, x) is x unless
+// lo > x and min (hi, v) is v unless hi < v (each keeps a signed zero and
+// passes a lane that is not a number on), which then takes ifNan.
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F ClampLanes(F x, float lo, float hi, float ifNan) {
+  const F low = Splat<F>(lo);
+  const F high = Splat<F>(hi);
+  const F above = low > x ? low : x;
+  const F held = high < above ? high : above;
+  return x != x ? Splat<F>(ifNan) : held;
+}
+
+// FilterFree_c::UpdateMorph lane by lane: the morph positions after one
 // step toward type.
-__attribute__((target("avx"), always_inline)) inline __m128 MorphLanes(__m128 p, __m128 type) {
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 three = _mm_set1_ps(3.0f);
-  const __m128 four = _mm_set1_ps(4.0f);
-  const __m128 t = ClampLanes(type, -5.0f, 5.0f, 5.0f);
-  const __m128 x = _mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(2.0f)), _mm_set1_ps(10.0f));
-  const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.25f))));
-  const __m128 b = _mm_sub_ps(x, _mm_mul_ps(four, whole));
+template <class F, class I>
+__attribute__((target("avx"), always_inline)) inline F MorphLanes(F p, F type) {
+  const F one = Splat<F>(1.0f);
+  const F three = Splat<F>(3.0f);
+  const F four = Splat<F>(4.0f);
+  const F t = ClampLanes(type, -5.0f, 5.0f, 5.0f);
+  const F x = t * Splat<F>(2.0f) + Splat<F>(10.0f);
+  const F whole = __builtin_convertvector(__builtin_convertvector(x * Splat<F>(0.25f), I), F);
+  const F b = x - four * whole;
   // The short way across the join: b or p a turn further on.
-  const __m128 bTurned = _mm_and_ps(_mm_cmplt_ps(b, one), _mm_cmpgt_ps(p, three));
-  const __m128 pTurned = _mm_and_ps(_mm_cmpgt_ps(b, three), _mm_cmplt_ps(p, one));
-  const __m128 to = _mm_blendv_ps(b, _mm_add_ps(b, four), bTurned);
-  const __m128 from = _mm_blendv_ps(p, _mm_add_ps(p, four), pTurned);
-  __m128 q = _mm_add_ps(_mm_mul_ps(to, _mm_set1_ps(0.01f)), _mm_mul_ps(from, _mm_set1_ps(0.99f)));
-  q = _mm_blendv_ps(q, _mm_sub_ps(q, four), _mm_cmpge_ps(q, four));
-  const __m128 onCircle = _mm_and_ps(_mm_cmpge_ps(q, _mm_setzero_ps()), _mm_cmplt_ps(q, four));
-  return _mm_blendv_ps(b, q, onCircle);
+  const I bTurned = (b < one) & (p > three);
+  const I pTurned = (b > three) & (p < one);
+  const F to = bTurned ? b + four : b;
+  const F from = pTurned ? p + four : p;
+  F q = to * Splat<F>(0.01f) + from * Splat<F>(0.99f);
+  q = q >= four ? q - four : q;
+  const I onCircle = (q >= Splat<F>(0.0f)) & (q < four);
+  return onCircle ? q : b;
 }
 
-// FilterFree_c::UpdateWeights four lanes wide, into the step's weights.
-__attribute__((target("avx"), always_inline)) inline void WeightLanes(__m128 p, FilterFreeLanes_c::QuadStep& s) {
-  const __m128 below1 = _mm_cmplt_ps(p, _mm_set1_ps(1.0f));
-  const __m128 below2 = _mm_cmplt_ps(p, _mm_set1_ps(2.0f));
-  const __m128 below3 = _mm_cmplt_ps(p, _mm_set1_ps(3.0f));
-  // The quarter of the circle p is in (p is on the circle).
-  const __m128 q0 = below1;
-  const __m128 q1 = _mm_andnot_ps(below1, below2);
-  const __m128 q2 = _mm_andnot_ps(below2, below3);
-  const auto rise = [&](float from) { return _mm_sub_ps(p, _mm_set1_ps(from)); };
-  const auto fall = [&](float to) { return _mm_sub_ps(_mm_set1_ps(to), p); };
-  _mm_store_ps(s.wLow, _mm_or_ps(_mm_and_ps(q0, fall(1.0f)), _mm_andnot_ps(below3, rise(3.0f))));
-  _mm_store_ps(s.wBand, _mm_or_ps(_mm_and_ps(q0, p), _mm_and_ps(q1, fall(2.0f))));
-  _mm_store_ps(s.wHigh, _mm_or_ps(_mm_and_ps(q1, rise(1.0f)), _mm_and_ps(q2, fall(3.0f))));
-  _mm_store_ps(s.wReject, _mm_or_ps(_mm_and_ps(q2, rise(2.0f)), _mm_andnot_ps(below3, fall(4.0f))));
+// FilterFree_c::UpdateWeights lane by lane (p is on the circle): the
+// weights of the quarter p is in, the others zero.
+template <class F>
+struct WeightVectors {
+  F low, band, high, reject;
+};
+template <class F>
+__attribute__((target("avx"), always_inline)) inline WeightVectors<F> WeightLanes(F p) {
+  const F zero = Splat<F>(0.0f);
+  const auto below1 = p < Splat<F>(1.0f);
+  const auto below2 = p < Splat<F>(2.0f);
+  const auto below3 = p < Splat<F>(3.0f);
+  // Each weight rises from a corner (p - corner) or falls to one
+  // (corner - p).
+  WeightVectors<F> w;
+  w.low = below1 ? Splat<F>(1.0f) - p : below3 ? zero : p - Splat<F>(3.0f);
+  w.band = below1 ? p : below2 ? Splat<F>(2.0f) - p : zero;
+  w.high = below1 ? zero : below2 ? p - Splat<F>(1.0f) : below3 ? Splat<F>(3.0f) - p : zero;
+  w.reject = below2 ? zero : below3 ? p - Splat<F>(2.0f) : Splat<F>(4.0f) - p;
+  return w;
 }
 
-// The steps of four filters from their streams and state: FilterFree_c's
-// UpdateStep four lanes wide, operation for operation.
-__attribute__((target("avx"))) QuadLoopState QuadSteps(Streams cutoff, Streams resonance, Streams gain,
-                                                        Streams panStream, Streams type, __m128 d, __m128 pan,
-                                                        __m128 scale, __m128 morph, int32_t frames,
-                                                        FilterFreeLanes_c::QuadStep* steps) {
-  const __m128 two = _mm_set1_ps(2.0f);
-  __m128 q = _mm_setzero_ps();
+// The steps of kLanes filters from their streams and state: FilterFree_c's
+// UpdateStep lane by lane, operation for operation; lanes 4 k .. go to
+// steps[k].
+template <int32_t kLanes>
+__attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t frames,
+                                              FilterFreeLanes_c::QuadStep* const* steps) {
+  using F = typename StepVectors<kLanes>::F;
+  using I = typename StepVectors<kLanes>::I;
+  using D = typename StepVectors<kLanes>::D;
+  constexpr int32_t kQuads = kLanes / 4;
+  const F two = Splat<F>(2.0f);
+  F d = FromLanes<F>(lanes.d);
+  F pan = FromLanes<F>(lanes.panState);
+  const F scale = FromLanes<F>(lanes.scale);
+  F morph = FromLanes<F>(lanes.morph);
+  F q = Splat<F>(0.0f);
   for (int32_t start = 0, step = 0; start < frames; start += FilterFree_c::kStepFrames, ++step) {
-    FilterFreeLanes_c::QuadStep& s = steps[step];
     // CutoffTarget: the cubic in double, its fourth power, the scale.
-    const __m128 c = ClampLanes(StreamLanes(cutoff, step), 0.0f, 1.0f, 1.0f);
-    const __m256d e = _mm256_cvtps_pd(_mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(10.0f)), _mm_set1_ps(5.0f)));
-    __m256d g = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.00082312050791077), e),
-                              _mm256_set1_pd(0.0157739370387826));
-    g = _mm256_add_pd(_mm256_mul_pd(g, e), _mm256_set1_pd(0.174502948013078));
-    g = _mm256_add_pd(_mm256_mul_pd(g, e), _mm256_set1_pd(1.0));
-    const __m256d power =
-        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(g, g), g), g), _mm256_set1_pd(0.03125));
-    const __m128 target = _mm_mul_ps(_mm256_cvtpd_ps(power), scale);
+    const F c = ClampLanes(StreamLanes<F>(lanes.cutoff, step), 0.0f, 1.0f, 1.0f);
+    const D e = __builtin_convertvector(c * Splat<F>(10.0f) - Splat<F>(5.0f), D);
+    D g = 0.00082312050791077 * e + 0.0157739370387826;
+    g = g * e + 0.174502948013078;
+    g = g * e + 1.0;
+    const D power = g * g * g * g * 0.03125;
+    const F target = __builtin_convertvector(power, F) * scale;
     // d = target 0.1 + d 0.9 in double; f = (2 - d) d.
-    d = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(target), _mm256_set1_pd(0.1)),
-                                      _mm256_mul_pd(_mm256_cvtps_pd(d), _mm256_set1_pd(0.9))));
-    _mm256_store_pd(s.f, _mm256_cvtps_pd(_mm_mul_ps(_mm_sub_ps(two, d), d)));
-    const __m128 h = ClampLanes(_mm_mul_ps(StreamLanes(resonance, step), _mm_set1_ps(0.9f)), 0.0f,
-                                            0.9f, 0.9f);
-    q = _mm_mul_ps(_mm_sub_ps(two, h), h);
-    _mm_store_ps(s.q, q);
+    d = __builtin_convertvector(__builtin_convertvector(target, D) * 0.1 + __builtin_convertvector(d, D) * 0.9, F);
+    const D f = __builtin_convertvector((two - d) * d, D);
+    const F h = ClampLanes(StreamLanes<F>(lanes.resonance, step) * Splat<F>(0.9f), 0.0f, 0.9f, 0.9f);
+    q = (two - h) * h;
     // variator::SmoothPan.
-    const __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_add_ps(StreamLanes(panStream, step), _mm_set1_ps(1.0f)),
-                                               _mm_set1_ps(0.25f)),
-                                    _mm_mul_ps(pan, _mm_set1_ps(0.75f)));
+    const F moved = (StreamLanes<F>(lanes.pan, step) + Splat<F>(1.0f)) * Splat<F>(0.25f) + pan * Splat<F>(0.75f);
     pan = ClampLanes(moved, 0.00001f, 1.99999f, 0.00001f);
-    _mm_store_ps(s.pan, pan);
     // variator::StreamGain.
-    _mm_store_ps(s.gain, ClampLanes(StreamLanes(gain, step), -variator::kStreamGainLimit,
-                                                variator::kStreamGainLimit, 0.0f));
-    morph = MorphLanes(morph, StreamLanes(type, step));
-    WeightLanes(morph, s);
+    const F gain = ClampLanes(StreamLanes<F>(lanes.gain, step), -variator::kStreamGainLimit,
+                              variator::kStreamGainLimit, 0.0f);
+    morph = MorphLanes<F, I>(morph, StreamLanes<F>(lanes.type, step));
+    const WeightVectors<F> w = WeightLanes(morph);
+    for (int32_t k = 0; k < kQuads; ++k) {
+      FilterFreeLanes_c::QuadStep& s = steps[k][step];
+      StoreFour(f, k, s.f);
+      StoreFour(q, k, s.q);
+      StoreFour(pan, k, s.pan);
+      StoreFour(gain, k, s.gain);
+      StoreFour(w.low, k, s.wLow);
+      StoreFour(w.high, k, s.wHigh);
+      StoreFour(w.band, k, s.wBand);
+      StoreFour(w.reject, k, s.wReject);
+    }
   }
-  return {d, pan, morph, q};
+  __builtin_memcpy(lanes.d, &d, sizeof(F));
+  __builtin_memcpy(lanes.panState, &pan, sizeof(F));
+  __builtin_memcpy(lanes.morph, &morph, sizeof(F));
+  __builtin_memcpy(lanes.q, &q, sizeof(F));
+}
+
+// The steps of kQuads fours of filters f into steps[k] and the state the
+// last step leaves, as UpdateStep leaves it.
+template <int32_t kQuads, class Filter, class Fill, class Leave>
+void StepsOfFours(Filter* const* f, int32_t frames, FilterFreeLanes_c::QuadStep* const* steps, Fill fill,
+                  Leave leave) {
+  StepLanes<4 * kQuads> lanes;
+  for (int32_t n = 0; n < 4 * kQuads; ++n) fill(*f[n], lanes, n);
+  QuadSteps<4 * kQuads>(lanes, frames, steps);
+  const int32_t last = (frames - 1) / FilterFree_c::kStepFrames;
+  for (int32_t n = 0; n < 4 * kQuads; ++n) leave(*f[n], lanes, n, steps[n / 4][last]);
 }
 
 }  // namespace
@@ -191,65 +271,66 @@ void FilterFreeLanes_c::ExchangeStreams(Filter& f, const float* (&streams)[kStre
   for (int32_t s = 0; s < kStreams; ++s) std::swap(*own[s], streams[s]);
 }
 
-void FilterFreeLanes_c::StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep* steps) {
-  // Filter::UpdateStep four lanes wide, operation for operation. The
-  // streams are read through local copies of their pointers: the steps'
+void FilterFreeLanes_c::StepsOf(Filter* const* f, int32_t quads, int32_t frames, QuadStep* const* steps) {
+  // The streams are read through copies of their pointers: the steps'
   // stores could otherwise alias them, and each step would reload them.
-  const float* cutoff[4];
-  const float* resonance[4];
-  const float* gain[4];
-  const float* panStream[4];
-  const float* type[4];
-  alignas(16) float d[4];
-  alignas(16) float pan[4];
-  alignas(16) float scale[4];
-  alignas(16) float morph[4];
-  for (int32_t n = 0; n < 4; ++n) {
-    cutoff[n] = f[n]->cutoffStream_;
-    resonance[n] = f[n]->resonanceStream_;
-    gain[n] = f[n]->gainStream_;
-    panStream[n] = f[n]->panStream_;
-    type[n] = f[n]->typeStream_;
-    d[n] = f[n]->d_;
-    pan[n] = f[n]->panState_;
-    scale[n] = f[n]->cutoffScale_;
-    morph[n] = f[n]->morph_;
+  const auto fill = [](const Filter& filter, auto& lanes, int32_t n) {
+    lanes.cutoff[n] = filter.cutoffStream_;
+    lanes.resonance[n] = filter.resonanceStream_;
+    lanes.gain[n] = filter.gainStream_;
+    lanes.pan[n] = filter.panStream_;
+    lanes.type[n] = filter.typeStream_;
+    lanes.d[n] = filter.d_;
+    lanes.panState[n] = filter.panState_;
+    lanes.scale[n] = filter.cutoffScale_;
+    lanes.morph[n] = filter.morph_;
+  };
+  const auto leave = [](Filter& filter, const auto& lanes, int32_t n, const QuadStep& last) {
+    const int32_t lane = n % 4;
+    filter.d_ = lanes.d[n];
+    filter.panState_ = lanes.panState[n];
+    filter.q_ = lanes.q[n];
+    filter.f_ = last.f[lane];
+    filter.morph_ = lanes.morph[n];
+    filter.wLow_ = last.wLow[lane];
+    filter.wHigh_ = last.wHigh[lane];
+    filter.wBand_ = last.wBand[lane];
+    filter.wReject_ = last.wReject[lane];
+  };
+  DRAVO_ASSERT(quads == 1 || quads == 2);
+  if (quads == 2)
+    StepsOfFours<2>(f, frames, steps, fill, leave);
+  else
+    StepsOfFours<1>(f, frames, steps, fill, leave);
+}
+
+template <int32_t kQuads>
+void FilterFreeLanes_c::RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],
+                                    const QuadStep* const* steps, QuadFrames* lanes) {
+  for (int32_t k = 0; k < kQuads; ++k) JoinLanes(in + 4 * k, frames, lanes[k].in);
+  if (f[0]->slope24_)
+    QuadKernel<true, kQuads>(f, frames, lanes, steps);
+  else
+    QuadKernel<false, kQuads>(f, frames, lanes, steps);
+  for (int32_t k = 0; k < kQuads; ++k) {
+    AddLanes(lanes[k].out[0], frames, out + 4 * k, 0);
+    AddLanes(lanes[k].out[1], frames, out + 4 * k, 1);
   }
-  const QuadLoopState end = QuadSteps(cutoff, resonance, gain, panStream, type, _mm_load_ps(d), _mm_load_ps(pan),
-                                      _mm_load_ps(scale), _mm_load_ps(morph), frames, steps);
-  // The state the last step leaves, as UpdateStep leaves it.
-  alignas(16) float qs[4];
-  _mm_store_ps(d, end.d);
-  _mm_store_ps(pan, end.pan);
-  _mm_store_ps(morph, end.morph);
-  _mm_store_ps(qs, end.q);
-  const QuadStep& last = steps[(frames - 1) / kStepFrames];
-  for (int32_t n = 0; n < 4; ++n) {
-    Filter& filter = *f[n];
-    filter.d_ = d[n];
-    filter.panState_ = pan[n];
-    filter.q_ = qs[n];
-    filter.f_ = last.f[n];
-    filter.morph_ = morph[n];
-    filter.wLow_ = last.wLow[n];
-    filter.wHigh_ = last.wHigh[n];
-    filter.wBand_ = last.wBand[n];
-    filter.wReject_ = last.wReject[n];
+  // In the order the voices began them.
+  for (int32_t n = 0; n < 4 * kQuads; ++n) {
+    f[n]->patchLinkA_->EndStereoWrite();
+    f[n]->SettleState();
   }
 }
 
 void FilterFreeLanes_c::RenderQuad(Filter* const (&f)[4], int32_t frames, const float* const (&in)[4],
                                    float* const (&out)[4][2], const QuadStep* steps, QuadFrames& lanes) {
-  JoinLanes(in, frames, lanes.in);
-  if (f[2]->slope24_)
-    QuadKernel<true>(f, frames, lanes.in, lanes.out[0], lanes.out[1], steps);
-  else
-    QuadKernel<false>(f, frames, lanes.in, lanes.out[0], lanes.out[1], steps);
-  AddLanes(lanes.out[0], frames, out, 0);
-  AddLanes(lanes.out[1], frames, out, 1);
-  // In the order the voices began them.
-  for (Filter* filter : f) {
-    filter->patchLinkA_->EndStereoWrite();
-    filter->SettleState();
-  }
+  const QuadStep* const quadSteps[1] = {steps};
+  RenderFours<1>(f, frames, in, out, quadSteps, &lanes);
+}
+
+void FilterFreeLanes_c::RenderOctet(Filter* const (&f)[8], int32_t frames, const float* const (&in)[8],
+                                    float* const (&out)[8][2], const QuadStep* const (&steps)[2],
+                                    QuadFrames (&lanes)[2]) {
+  RenderFours<2>(f, frames, in, out, steps, lanes);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The alltype filter's frame, written once for its lane widths: SSE2's pair
-// of doubles (a voice's two filters) and AVX's four (two voices' pairs).
-// Both run the single mono kernel's operations in its order with no fused
-// products, so each lane rounds as the single filter does.
+// of doubles (a voice's two filters), AVX's four (two voices' pairs) and
+// two AVX fours side by side (four voices' pairs). All run the single mono
+// kernel's operations in its order with no fused products, so each lane
+// rounds as the single filter does.
 //
 // FilterFreeLanes_c: the four-lane loop across filters, and what a walker
 // that hands it filters reads and does of each one. Which pairs meet there
-// is the voice walk's choice (product/DravoAlltypeBatch.h parks a voice's
-// pair until the next voice's comes). Measured by bench_variators
+// is the voice walk's choice (product/DravoAlltypeBatch.h parks voices'
+// pairs until a fourth comes). Measured by bench_variators
 // BM_FilterFreePair.
 
 #include <immintrin.h>
@@ -65,6 +66,58 @@ __attribute__((target("avx"))) inline void ClampUnit(Quad& v) {
   v = _mm256_min_pd(hi, _mm256_max_pd(lo, v));
 }
 
+// Two fours of lanes, each operation done on both in turn: their feedback
+// chains then interleave operation by operation, so that one four's chain
+// runs while the other's waits. Of AVX's target, as Widen and Narrow of
+// Quad.
+struct Octo {
+  Quad a, b;
+};
+struct Floats2 {
+  Floats a, b;
+};
+__attribute__((target("avx"))) inline Octo operator+(const Octo& x, const Octo& y) {
+  return {x.a + y.a, x.b + y.b};
+}
+__attribute__((target("avx"))) inline Octo operator-(const Octo& x, const Octo& y) {
+  return {x.a - y.a, x.b - y.b};
+}
+__attribute__((target("avx"))) inline Octo operator*(const Octo& x, const Octo& y) {
+  return {x.a * y.a, x.b * y.b};
+}
+__attribute__((target("avx"))) inline Floats2 operator-(const Floats2& x, const Floats2& y) {
+  return {x.a - y.a, x.b - y.b};
+}
+__attribute__((target("avx"))) inline void Widen(const Floats2& x, Octo& out) {
+  out.a = _mm256_cvtps_pd(x.a);
+  out.b = _mm256_cvtps_pd(x.b);
+}
+__attribute__((target("avx"))) inline void Narrow(const Octo& x, Floats2& out) {
+  out.a = _mm256_cvtpd_ps(x.a);
+  out.b = _mm256_cvtpd_ps(x.b);
+}
+__attribute__((target("avx"))) inline void ClampUnit(Octo& v) {
+  const __m256d lo = _mm256_set1_pd(-1.0);
+  const __m256d hi = _mm256_set1_pd(1.0);
+  const __m256d outA = _mm256_or_pd(_mm256_cmp_pd(v.a, lo, _CMP_LT_OQ), _mm256_cmp_pd(v.a, hi, _CMP_GT_OQ));
+  const __m256d outB = _mm256_or_pd(_mm256_cmp_pd(v.b, lo, _CMP_LT_OQ), _mm256_cmp_pd(v.b, hi, _CMP_GT_OQ));
+  if (_mm256_movemask_pd(_mm256_or_pd(outA, outB)) == 0) [[likely]]
+    return;
+  v.a = _mm256_min_pd(hi, _mm256_max_pd(lo, v.a));
+  v.b = _mm256_min_pd(hi, _mm256_max_pd(lo, v.b));
+}
+
+// The floats beside lanes of doubles V.
+template <class V>
+struct FloatsOf {
+  using Type = Floats;
+};
+template <>
+struct FloatsOf<Octo> {
+  using Type = Floats2;
+};
+
+
 // One stage's state, lane by lane.
 template <class V>
 struct Stage {
@@ -82,9 +135,11 @@ struct Mix {
 // held to +-1.
 template <class V, bool kSlope24>
 struct Lanes {
+  using F = typename FloatsOf<V>::Type;
+
   // x: the clamped inputs; y takes the filters' outputs.
-  __attribute__((always_inline)) void Tick(const Floats& x, const Mix<V>& m) {
-    const Floats d = x - dc;
+  __attribute__((always_inline)) void Tick(const F& x, const Mix<V>& m) {
+    const F d = x - dc;
     V wide;
     Widen(d, wide);
     V dcWide;
@@ -116,7 +171,7 @@ struct Lanes {
   }
 
   Stage<V> first, second;
-  Floats dc, y;
+  F dc, y;
   // 0.0003 in every lane.
   V tracking;
 };
@@ -175,12 +230,18 @@ class FilterFreeLanes_c {
   // The steps' coefficients of the four filters, four lanes wide, the
   // morph and its weights too (they read no filter output, and the sample
   // loop then calls nothing). AVX: only the four-lane loop needs them.
-  static void StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep* steps);
+  // quads fours (1 or 2) of filters f[4 k ..] into steps[k], the two fours
+  // in one loop.
+  static void StepsOf(Filter* const* f, int32_t quads, int32_t frames, QuadStep* const* steps);
   // The four begun filters of one slope from their steps' coefficients on:
   // in[n] into out[n] four lanes wide through lanes; writes ended in lane
   // order, state settled.
   static void RenderQuad(Filter* const (&f)[4], int32_t frames, const float* const (&in)[4],
                          float* const (&out)[4][2], const QuadStep* steps, QuadFrames& lanes);
+  // As RenderQuad for eight filters of one slope, f[0..3] with steps[0] and
+  // f[4..7] with steps[1], the two fours in one loop.
+  static void RenderOctet(Filter* const (&f)[8], int32_t frames, const float* const (&in)[8],
+                          float* const (&out)[8][2], const QuadStep* const (&steps)[2], QuadFrames (&lanes)[2]);
 
   // True keeps every pair to the two-lane loop (no pair waits), so that a
   // processor with AVX runs both loops (tests run both).
@@ -189,12 +250,16 @@ class FilterFreeLanes_c {
   static bool FourLanes() { return quadLoop_.load(std::memory_order_relaxed); }
 
  private:
-  // The four-lane loop (FilterFreeQuad.cpp): frames of four lanes from in
-  // to left and right.
-  template <bool kSlope24>
-  __attribute__((target("avx"))) static void QuadKernel(Filter* const (&f)[4], int32_t frames,
-                                                       const float (*in)[4], float (*left)[4], float (*right)[4],
-                                                       const QuadStep* steps);
+  // The four-lane loop (FilterFreeQuad.cpp): frames of kQuads fours of
+  // lanes, filters f[4 q ..] from lanes[q].in to lanes[q].out with
+  // steps[q], the fours side by side in one loop.
+  template <bool kSlope24, int32_t kQuads>
+  __attribute__((target("avx"))) static void QuadKernel(Filter* const* f, int32_t frames, QuadFrames* lanes,
+                                                       const QuadStep* const* steps);
+  // RenderQuad and RenderOctet: kQuads fours.
+  template <int32_t kQuads>
+  static void RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],
+                          const QuadStep* const* steps, QuadFrames* lanes);
 
   static std::atomic<bool> quadLoop_;
 };

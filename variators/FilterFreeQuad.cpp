@@ -1,16 +1,35 @@
-// Two voices' alltype pairs in one loop of four lanes (AVX, taken after a
-// runtime check): where two lanes leave the processor waiting on their
-// feedback chains, four keep it busy for little more. Each lane runs the
-// single mono kernel's operations in its order (no contraction), so each
-// filter gives its own bits.
+// Two voices' alltype pairs in one loop of four lanes, or four voices' in
+// one loop of two fours side by side (AVX, taken after a runtime check):
+// where fewer lanes leave the processor waiting on their feedback chains,
+// more keep it busy for little more. Each lane runs the single mono kernel's operations in its
+// order (no contraction), so each filter gives its own bits.
 
 #include <immintrin.h>
+
+#include <type_traits>
 
 #include "variators/FilterFreeLanes.h"
 
 namespace {
 
-using QuadLanes = alltype::Quad;
+using alltype::Floats;
+using alltype::Floats2;
+using alltype::Octo;
+using alltype::Quad;
+
+// Four k of lanes held in v: one four, or one of two side by side.
+__attribute__((always_inline)) inline Quad& Four(Quad& v, int32_t) {
+  return v;
+}
+__attribute__((always_inline)) inline Quad& Four(Octo& v, int32_t k) {
+  return k == 0 ? v.a : v.b;
+}
+__attribute__((always_inline)) inline Floats& Four(Floats& v, int32_t) {
+  return v;
+}
+__attribute__((always_inline)) inline Floats& Four(Floats2& v, int32_t k) {
+  return k == 0 ? v.a : v.b;
+}
 
 template <class Get>
 __attribute__((target("avx"), always_inline)) inline __m256d DoubleLanes(Get get) {
@@ -34,61 +53,92 @@ __attribute__((target("avx"), always_inline)) inline double Lane(__m256d v, int3
   return lanes[n];
 }
 
+// Step `step`'s coefficients of kQuads fours of lanes.
+template <class V, int32_t kQuads>
+__attribute__((target("avx"), always_inline)) inline alltype::Mix<V> MixOf(
+    const FilterFreeLanes_c::QuadStep* const* steps, int32_t step) {
+  alltype::Mix<V> m;
+  for (int32_t k = 0; k < kQuads; ++k) {
+    const FilterFreeLanes_c::QuadStep& q = steps[k][step];
+    Four(m.f, k) = _mm256_load_pd(q.f);
+    Four(m.damping, k) = _mm256_cvtps_pd(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_load_ps(q.q)));
+    Four(m.low, k) = _mm256_cvtps_pd(_mm_load_ps(q.wLow));
+    Four(m.high, k) = _mm256_cvtps_pd(_mm_load_ps(q.wHigh));
+    Four(m.band, k) = _mm256_cvtps_pd(_mm_load_ps(q.wBand));
+    Four(m.reject, k) = _mm256_cvtps_pd(_mm_load_ps(q.wReject));
+  }
+  return m;
+}
+
 }  // namespace
 
-template <bool kSlope24>
-__attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const (&f)[4], int32_t frames,
-                                                                 const float (*in)[4], float (*left)[4],
-                                                                 float (*right)[4], const QuadStep* steps) {
-  alltype::Lanes<QuadLanes, kSlope24> lanes;
-  lanes.first = {DoubleLanes([&](int32_t n) { return f[n]->left_.first.low; }),
-                 DoubleLanes([&](int32_t n) { return f[n]->left_.first.high; }),
-                 DoubleLanes([&](int32_t n) { return f[n]->left_.first.band; })};
-  lanes.second = {DoubleLanes([&](int32_t n) { return f[n]->left_.second.low; }),
-                  DoubleLanes([&](int32_t n) { return f[n]->left_.second.high; }),
-                  DoubleLanes([&](int32_t n) { return f[n]->left_.second.band; })};
-  lanes.dc = FloatLanes([&](int32_t n) { return f[n]->left_.dc; });
-  lanes.y = FloatLanes([&](int32_t n) { return f[n]->left_.last; });
-  lanes.tracking = _mm256_set1_pd(0.0003);
-  __m128 gain = FloatLanes([&](int32_t n) { return f[n]->gain_; });
-  __m128 increment = _mm_setzero_ps();
+template <bool kSlope24, int32_t kQuads>
+__attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const* f, int32_t frames,
+                                                                 QuadFrames* frameLanes,
+                                                                 const QuadStep* const* steps) {
+  // Four k holds filters f[4 k] .. f[4 k + 3].
+  using V = std::conditional_t<kQuads == 1, Quad, Octo>;
+  alltype::Lanes<V, kSlope24> lanes;
+  __m128 gain[kQuads];
+  __m128 increment[kQuads];
+  for (int32_t k = 0; k < kQuads; ++k) {
+    Filter* const* g = f + 4 * k;
+    Four(lanes.first.low, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.first.low; });
+    Four(lanes.first.high, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.first.high; });
+    Four(lanes.first.band, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.first.band; });
+    Four(lanes.second.low, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.second.low; });
+    Four(lanes.second.high, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.second.high; });
+    Four(lanes.second.band, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.second.band; });
+    Four(lanes.dc, k) = FloatLanes([&](int32_t n) { return g[n]->left_.dc; });
+    Four(lanes.y, k) = FloatLanes([&](int32_t n) { return g[n]->left_.last; });
+    Four(lanes.tracking, k) = _mm256_set1_pd(0.0003);
+    gain[k] = FloatLanes([&](int32_t n) { return g[n]->gain_; });
+    increment[k] = _mm_setzero_ps();
+  }
   const __m128 two = _mm_set1_ps(2.0f);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    const QuadStep& q = steps[step];
-    const alltype::Mix<QuadLanes> m{_mm256_load_pd(q.f),
-                                    _mm256_cvtps_pd(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_load_ps(q.q))),
-                                    _mm256_cvtps_pd(_mm_load_ps(q.wLow)),
-                                    _mm256_cvtps_pd(_mm_load_ps(q.wHigh)),
-                                    _mm256_cvtps_pd(_mm_load_ps(q.wBand)),
-                                    _mm256_cvtps_pd(_mm_load_ps(q.wReject))};
-    increment = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(q.gain), gain), _mm_set1_ps(0.125f));
-    const __m128 pan = _mm_load_ps(q.pan);
-    const __m128 leftPan = _mm_sub_ps(two, pan);
+    const alltype::Mix<V> m = MixOf<V, kQuads>(steps, step);
+    __m128 pan[kQuads];
+    __m128 leftPan[kQuads];
+    for (int32_t k = 0; k < kQuads; ++k) {
+      const QuadStep& q = steps[k][step];
+      increment[k] = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(q.gain), gain[k]), _mm_set1_ps(0.125f));
+      pan[k] = _mm_load_ps(q.pan);
+      leftPan[k] = _mm_sub_ps(two, pan[k]);
+    }
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
-      gain = _mm_add_ps(gain, increment);
-      lanes.Tick(_mm_load_ps(in[i]), m);
-      _mm_store_ps(left[i], _mm_mul_ps(_mm_mul_ps(leftPan, lanes.y), gain));
-      _mm_store_ps(right[i], _mm_mul_ps(_mm_mul_ps(lanes.y, pan), gain));
+      typename alltype::Lanes<V, kSlope24>::F x;
+      for (int32_t k = 0; k < kQuads; ++k) Four(x, k) = _mm_load_ps(frameLanes[k].in[i]);
+      lanes.Tick(x, m);
+      for (int32_t k = 0; k < kQuads; ++k) {
+        gain[k] = _mm_add_ps(gain[k], increment[k]);
+        const __m128 y = Four(lanes.y, k);
+        _mm_store_ps(frameLanes[k].out[0][i], _mm_mul_ps(_mm_mul_ps(leftPan[k], y), gain[k]));
+        _mm_store_ps(frameLanes[k].out[1][i], _mm_mul_ps(_mm_mul_ps(y, pan[k]), gain[k]));
+      }
     }
-    for (int32_t n = 0; n < 4; ++n) f[n]->gainIncrement_ = Lane(increment, n);
   }
-  for (int32_t n = 0; n < 4; ++n) {
-    FilterFree_c::Stage& a = f[n]->left_.first;
-    a.low = Lane(lanes.first.low, n);
-    a.high = Lane(lanes.first.high, n);
-    a.band = Lane(lanes.first.band, n);
-    FilterFree_c::Stage& b = f[n]->left_.second;
-    b.low = Lane(lanes.second.low, n);
-    b.high = Lane(lanes.second.high, n);
-    b.band = Lane(lanes.second.band, n);
-    f[n]->left_.dc = Lane(lanes.dc, n);
-    f[n]->gain_ = Lane(gain, n);
-    f[n]->left_.last = Lane(lanes.y, n);
+  for (int32_t k = 0; k < kQuads; ++k) {
+    for (int32_t n = 0; n < 4; ++n) {
+      Filter& filter = *f[4 * k + n];
+      FilterFree_c::Stage& a = filter.left_.first;
+      a.low = Lane(Four(lanes.first.low, k), n);
+      a.high = Lane(Four(lanes.first.high, k), n);
+      a.band = Lane(Four(lanes.first.band, k), n);
+      FilterFree_c::Stage& b = filter.left_.second;
+      b.low = Lane(Four(lanes.second.low, k), n);
+      b.high = Lane(Four(lanes.second.high, k), n);
+      b.band = Lane(Four(lanes.second.band, k), n);
+      filter.left_.dc = Lane(Four(lanes.dc, k), n);
+      filter.gain_ = Lane(gain[k], n);
+      filter.left_.last = Lane(Four(lanes.y, k), n);
+      filter.gainIncrement_ = Lane(increment[k], n);
+    }
   }
 }
 
-template void FilterFreeLanes_c::QuadKernel<true>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
-                                                  float (*)[4], const QuadStep*);
-template void FilterFreeLanes_c::QuadKernel<false>(Filter* const (&)[4], int32_t, const float (*)[4], float (*)[4],
-                                                   float (*)[4], const QuadStep*);
+template void FilterFreeLanes_c::QuadKernel<true, 1>(Filter* const*, int32_t, QuadFrames*, const QuadStep* const*);
+template void FilterFreeLanes_c::QuadKernel<false, 1>(Filter* const*, int32_t, QuadFrames*, const QuadStep* const*);
+template void FilterFreeLanes_c::QuadKernel<true, 2>(Filter* const*, int32_t, QuadFrames*, const QuadStep* const*);
+template void FilterFreeLanes_c::QuadKernel<false, 2>(Filter* const*, int32_t, QuadFrames*, const QuadStep* const*);

@@ -132,12 +132,13 @@ BENCHMARK(BM_FilterFree)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})
 // A voice's two alltype paths (mono input, as the factory programs play
 // them). args: slope (1: 12 dB, 2: 24 dB); 0 runs each filter alone, 1 the
 // pair loop, 2 two voices' pairs through a batch (four lanes with AVX), 3
-// as 2 with the batch kept to two lanes. per_frame is one frame of one
+// as 2 with the batch kept to two lanes, 4 four voices' pairs through a
+// batch (two fours of lanes with AVX). per_frame is one frame of one
 // voice's two filters.
 void BM_FilterFreePair(benchmark::State& state) {
   const int64_t mode = state.range(1);
-  const int32_t voices = mode >= 2 ? 2 : 1;
-  FilterFree_c filter[4];
+  const int32_t voices = mode == 4 ? 4 : mode >= 2 ? 2 : 1;
+  FilterFree_c filter[8];
   std::vector<std::unique_ptr<Bench>> bench;
   for (int32_t n = 0; n < 2 * voices; ++n) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
@@ -175,10 +176,12 @@ BENCHMARK(BM_FilterFreePair)
     ->Args({1, 1})
     ->Args({1, 2})
     ->Args({1, 3})
+    ->Args({1, 4})
     ->Args({2, 0})
     ->Args({2, 1})
     ->Args({2, 2})
-    ->Args({2, 3});
+    ->Args({2, 3})
+    ->Args({2, 4});
 
 // args: response (-1 LP 12, 0 LP 24, 1 BP 24, 2 HP 12), stereo input.
 void BM_FilterMoogSI(benchmark::State& state) {

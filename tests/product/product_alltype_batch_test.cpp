@@ -1,7 +1,8 @@
-// The voices' alltype pairs across voices (DravoAlltypeBatch_c): two voices'
-// pairs parked and joined four lanes wide, or each run two lanes wide, give
-// each filter the output it gives alone, on buses of their own or shared;
-// a pair waits only with the four-lane loop, and the flush renders it.
+// The voices' alltype pairs across voices (DravoAlltypeBatch_c): voices'
+// pairs parked and joined in two fours of lanes (or one four, or a four and
+// a pair at the flush), or each run two lanes wide, give each filter the
+// output it gives alone, on buses of their own or shared; a pair waits only
+// with the four-lane loop, and the flush renders it.
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,13 @@ namespace {
 
 using namespace fftest;
 
-// Two voices' pairs through one batch, as the voice walk hands them over:
-// with AVX the first voice's pair waits and runs four lanes wide with the
-// second's (first bool false), or every pair runs two lanes wide (true).
-// Each of the four filters must give the output it gives alone, piece after
-// piece; where the voices share their output buses (second bool, as voices
-// add into the effect buses), each bus must hold the sum the filters give
-// one after the other.
+// Four voices' pairs through one batch, as the voice walk hands them over:
+// with AVX the first three voices' pairs wait and run with the fourth's
+// (first bool false), or every pair runs two lanes wide (true). Each of the
+// eight filters must give the output it gives alone, piece after piece;
+// where the voices share their output buses (second bool, as voices add
+// into the effect buses), each bus must hold the sum the filters give one
+// after the other.
 class FilterFreeBatchTest : public ::testing::TestWithParam<std::tuple<PairCase, bool, bool>> {};
 
 TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
@@ -37,13 +38,14 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
   const PairCase& c = std::get<0>(GetParam());
   const bool twoLanes = std::get<1>(GetParam());
   const bool shared = std::get<2>(GetParam());
-  constexpr int32_t kFilters = 4;
+  constexpr int32_t kVoices = 4;
+  constexpr int32_t kFilters = 2 * kVoices;
   std::vector<std::unique_ptr<FilterFreeRig>> alone;
   std::vector<std::unique_ptr<FilterFreeRig>> batched;
-  // The second voice's sides differ from the first's in cutoff and type.
+  // Each later voice's sides differ from the one before in cutoff and type.
   const auto side = [&](int32_t n) {
     PairSide s = n % 2 == 0 ? c.a : c.b;
-    if (n >= 2) {
+    for (int32_t v = 0; v < n / 2; ++v) {
       s.cutoff *= 0.8f;
       s.type = -s.type;
     }
@@ -62,8 +64,8 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
       r->Start(s.slope);
     }
     if (shared && n >= 2) {
-      alone[static_cast<size_t>(n)]->filter.SetPatchLinks(&alone[static_cast<size_t>(n - 2)]->out, nullptr);
-      batched[static_cast<size_t>(n)]->filter.SetPatchLinks(&batched[static_cast<size_t>(n - 2)]->out, nullptr);
+      alone[static_cast<size_t>(n)]->filter.SetPatchLinks(&alone[static_cast<size_t>(n % 2)]->out, nullptr);
+      batched[static_cast<size_t>(n)]->filter.SetPatchLinks(&batched[static_cast<size_t>(n % 2)]->out, nullptr);
     }
   }
   // The filters whose output buses are their own or shared.
@@ -93,7 +95,11 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
       begin(*alone[static_cast<size_t>(n)], n, done);
       alone[static_cast<size_t>(n)]->filter.Process(c.piece);
     }
-    for (int32_t voice = 0; voice < 2; ++voice) {
+    // The pairs the batch holds: a pair whose second output holds mono
+    // content renders at once where it is that bus's first writer in the
+    // piece; any other waits, until the fourth joins the three waiting.
+    int32_t parked = 0;
+    for (int32_t voice = 0; voice < kVoices; ++voice) {
       FilterFreeRig& a = *batched[static_cast<size_t>(2 * voice)];
       FilterFreeRig& b = *batched[static_cast<size_t>(2 * voice + 1)];
       // As a voice does: its inputs written just before its pair, over
@@ -102,13 +108,10 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
       begin(b, 2 * voice + 1, done);
       const bool took = DravoAlltypeBatch_c::ProcessPair(a.filter, b.filter, c.piece, batch.get());
       ASSERT_EQ(took, c.pairs) << "voice " << voice << " at frame " << done;
-      // The first voice's pair waits for the second's where both outputs
-      // take their writes in place. Where b's holds mono content, the first
-      // pair renders at once; a second pair that writes into the same bus
-      // finds it stereo by then and waits for the flush.
       const bool fourLanes = FilterFreeLanes_c::FourLanes() && c.pairs;
-      const bool waits = voice == 0 ? fourLanes && !c.b.outputHoldsMono : fourLanes && c.b.outputHoldsMono && shared;
-      EXPECT_EQ(batch->Waiting(), waits) << "voice " << voice << " at frame " << done;
+      const bool atOnce = c.b.outputHoldsMono && (!shared || voice == 0);
+      if (fourLanes && !atOnce) parked = parked == 3 ? 0 : parked + 1;
+      EXPECT_EQ(batch->Waiting(), parked > 0) << "voice " << voice << " at frame " << done;
       if (!took) {
         a.filter.Process(c.piece);
         b.filter.Process(c.piece);
@@ -139,13 +142,15 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
 
 // Streams that move every step (the morph crossing the join both ways,
 // cutoff, resonance, pan and gain swept, now and then a value that is
-// not a number or infinite) give each of two voices' pairs four lanes wide
-// (or two) the output and the state it gives alone.
-class FilterFreeBatchSweepTest : public ::testing::TestWithParam<int32_t> {};
+// not a number or infinite) give each of two, three or four voices' pairs
+// through a batch (one four of lanes; a four and a pair; two fours; or two
+// lanes each) the output and the state it gives alone.
+class FilterFreeBatchSweepTest : public ::testing::TestWithParam<std::tuple<int32_t, int32_t>> {};
 
 TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
-  const int32_t slope = GetParam();
-  constexpr int32_t kFilters = 4;
+  const int32_t slope = std::get<0>(GetParam());
+  const int32_t voices = std::get<1>(GetParam());
+  const int32_t kFilters = 2 * voices;
   std::vector<std::unique_ptr<FilterFreeRig>> alone;
   std::vector<std::unique_ptr<FilterFreeRig>> batched;
   for (int32_t n = 0; n < kFilters; ++n) {
@@ -185,7 +190,7 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
         begin(*alone[static_cast<size_t>(n)], n, piece);
         alone[static_cast<size_t>(n)]->filter.Process(kPiece);
       }
-      for (int32_t voice = 0; voice < 2; ++voice) {
+      for (int32_t voice = 0; voice < voices; ++voice) {
         FilterFreeRig& a = *batched[static_cast<size_t>(2 * voice)];
         FilterFreeRig& b = *batched[static_cast<size_t>(2 * voice + 1)];
         begin(a, 2 * voice, piece);
@@ -211,7 +216,8 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
   FilterFreeLanes_c::UseTwoLanesOnly(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slopes, FilterFreeBatchSweepTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(SlopesAndVoices, FilterFreeBatchSweepTest,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(2, 3, 4)));
 
 // A pair that does not wait for a flush gives its output at once: the
 // batch holds nothing after a pair it cannot keep, and without AVX holds
