@@ -159,6 +159,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The ladders rendered two or four lanes wide read and write the
   // filters' state as their own render does.
   friend class LadderLanes_c;
+  friend class HighPassLanes_c;
   template <class Out, bool kStereo, class Engine>
   struct Lane;
   template <class Out, bool kStereo, class Engine>
