@@ -21,19 +21,6 @@ namespace {
 
 using namespace moogtest;
 
-// Filter n's input for a piece: a sine of its own, with a NaN, a huge value
-// and an infinity in some pieces (every lane must clamp them as alone).
-std::vector<float> Input(int32_t n, int32_t piece, int32_t frames) {
-  std::vector<float> x(static_cast<size_t>(frames));
-  for (int32_t i = 0; i < frames; ++i)
-    x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin((0.05 + 0.017 * n) * (64.0 * piece + i)));
-  const size_t last = static_cast<size_t>(frames - 1);
-  if (piece == 3 + n) x[last / 2] = kNaN;
-  if (piece == 9 - n % 4) x[last] = 3e30f;
-  if (piece == 12) x[0] = n % 2 == 0 ? kInf : -kInf;
-  return x;
-}
-
 struct Case {
   const char* name;
   int32_t voices;
@@ -81,7 +68,7 @@ void ExpectBatchedAsAlone(const Case& c) {
         rig.gain[i] = static_cast<float>(0.8 + 0.2 * std::sin(0.4 * (piece * 8 + i) + n));
         rig.pan[i] = static_cast<float>(0.7 * std::sin(0.17 * (piece * 8 + i) + 2 * n));
       }
-      const std::vector<float> x = Input(n, piece, frames);
+      const std::vector<float> x = BrokenSine(n, piece, frames);
       WriteBus(rig.in, {x.data()}, frames);
     };
     for (int32_t v = 0; v < c.voices; ++v) {
