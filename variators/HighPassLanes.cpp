@@ -9,7 +9,9 @@
 #include "variators/FilterMoogEngines.h"
 #include "variators/SampleVectors.h"
 
-namespace {
+// Named: the library is built as unity sources, where another file's
+// helpers share an anonymous namespace.
+namespace high_pass_lanes {
 
 constexpr int32_t kLanes = HighPassLanes_c::kLanes;
 constexpr int32_t kDelayLength = FilterMoogSI_c::kDelayLength;
@@ -109,7 +111,61 @@ struct Chains {
   }
 };
 
-}  // namespace
+// HighEngine::Step of four lanes: the same operations lane by lane (the
+// curve in double, two lanes to a register), so the same coefficients.
+struct Step {
+  __m128 fc, res, fraction;
+  __m128i whole;
+};
+
+// variator::SmoothPan lane by lane.
+inline __m128 SmoothPan4(__m128 state, __m128 pan) {
+  const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_add_ps(pan, _mm_set1_ps(1.0f)), _mm_set1_ps(0.25f)),
+                              _mm_mul_ps(state, _mm_set1_ps(0.75f)));
+  return variator::ClampFinite4(s, 0.00001f, 1.99999f, 0.00001f);
+}
+
+inline __m128d Curve(__m128d c) {
+  const __m128d e = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(10.0), c), _mm_set1_pd(5.0));
+  __m128d poly = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.00082312050791077), e), _mm_set1_pd(0.0157739370387826));
+  poly = _mm_add_pd(_mm_mul_pd(poly, e), _mm_set1_pd(0.174502948013078));
+  poly = _mm_add_pd(_mm_mul_pd(poly, e), _mm_set1_pd(1.0));
+  return _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(poly, poly), poly), poly), _mm_set1_pd(0.03125));
+}
+
+inline Step StepOf(__m128 cutoff, __m128 resonance, __m128 rateScale, __m128 delayFactor) {
+  const __m128 c = variator::ClampFinite4(cutoff, 0.000001f, 1.0f, 1.0f);
+  const __m128 low = _mm_cvtpd_ps(Curve(_mm_cvtps_pd(c)));
+  const __m128 high = _mm_cvtpd_ps(Curve(_mm_cvtps_pd(_mm_movehl_ps(c, c))));
+  const __m128 scaled = _mm_mul_ps(_mm_movelh_ps(low, high), rateScale);
+  // std::clamp to 0.002 .. 1 (the curve is a number).
+  const __m128 lo = _mm_set1_ps(0.002f);
+  const __m128 hi = _mm_set1_ps(1.0f);
+  const auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+  __m128 fc = select(_mm_cmplt_ps(hi, scaled), hi, scaled);
+  fc = select(_mm_cmplt_ps(scaled, lo), lo, fc);
+  Step s;
+  s.fc = fc;
+  s.res = variator::ClampFinite4(resonance, 0.000001f, 1.0f, 1.0f);
+  __m128 length = _mm_add_ps(_mm_div_ps(delayFactor, fc), _mm_set1_ps(1.55f));
+  constexpr float kMask = static_cast<float>(kDelayMask);
+  // A length past the lines (or not a number) is halved as the engine
+  // halves it, lane by lane; a usable rate never gets there.
+  if (_mm_movemask_ps(_mm_cmple_ps(length, _mm_set1_ps(kMask))) != 0xF) [[unlikely]] {
+    alignas(16) float l[kLanes];
+    _mm_store_ps(l, length);
+    for (float& v : l) {
+      if (!(v < 1e30f)) v = kMask;
+      while (v > kMask) v *= 0.5f;
+    }
+    length = _mm_load_ps(l);
+  }
+  s.whole = _mm_cvttps_epi32(length);
+  s.fraction = _mm_sub_ps(length, _mm_cvtepi32_ps(s.whole));
+  return s;
+}
+
+}  // namespace high_pass_lanes
 
 HighPassLanes_c::PairStart HighPassLanes_c::BeginPair(Filter& a, Filter& b, int32_t& frames, PairIo& io) {
   frames = Filter::PieceFrames(frames);
@@ -200,66 +256,82 @@ void HighPassLanes_c::RenderQuad(const Quad& quad, int32_t frames) {
 
 template <class Out>
 void HighPassLanes_c::RenderQuadOf(const Quad& quad, int32_t frames) {
-  using Lane = Filter::Lane<Out, false, Filter::HighEngine>;
+  using namespace high_pass_lanes;
   Filter* const* f = quad.filter;
-  // The lanes' own one-filter state: their steps run there, as alone.
-  Lane lane[kLanes] = {Lane(*f[0], quad.in[0], quad.in[0], quad.out[0][0], quad.out[0][1]),
-                       Lane(*f[1], quad.in[1], quad.in[1], quad.out[1][0], quad.out[1][1]),
-                       Lane(*f[2], quad.in[2], quad.in[2], quad.out[2][0], quad.out[2][1]),
-                       Lane(*f[3], quad.in[3], quad.in[3], quad.out[3][0], quad.out[3][1])};
   alignas(16) float x[kMaxFrames][kLanes];
   alignas(16) float yl[kMaxFrames][kLanes];
   alignas(16) float yr[kMaxFrames][kLanes];
   Interleave(quad.in, frames, x);
-  Chains c;
-  c.s0 = Lanes(lane[0].left.s[0], lane[1].left.s[0], lane[2].left.s[0], lane[3].left.s[0]);
-  c.s1 = Lanes(lane[0].left.s[1], lane[1].left.s[1], lane[2].left.s[1], lane[3].left.s[1]);
-  c.gain = Lanes(lane[0].gain, lane[1].gain, lane[2].gain, lane[3].gain);
-  for (int32_t l = 0; l < kLanes; ++l) c.line[l] = f[l]->lines_[0];
+  const auto lanes = [f](auto member) { return Lanes(f[0]->*member, f[1]->*member, f[2]->*member, f[3]->*member); };
+  Chains c{};
+  c.s0 = Lanes(f[0]->left_.s[0], f[1]->left_.s[0], f[2]->left_.s[0], f[3]->left_.s[0]);
+  c.s1 = Lanes(f[0]->left_.s[1], f[1]->left_.s[1], f[2]->left_.s[1], f[3]->left_.s[1]);
+  c.gain = lanes(&Filter::gain_);
+  __m128 pan = lanes(&Filter::panState_);
+  const __m128 rateScale = lanes(&Filter::rateScale_);
+  const __m128 delayFactor = lanes(&Filter::delayFactor_);
+  int32_t write[kLanes];
+  for (int32_t l = 0; l < kLanes; ++l) {
+    c.line[l] = f[l]->lines_[0];
+    write[l] = f[l]->writeIndex_ & kDelayMask;
+  }
+  alignas(16) int32_t whole[kLanes];
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     const int32_t n = variator::StepEnd(start, frames) - start;
-    // The gains as the steps read them.
-    alignas(16) float gains[kLanes];
-    _mm_store_ps(gains, c.gain);
+    const auto stream = [f, step](const float* Filter::*member) {
+      return Lanes((f[0]->*member)[step], (f[1]->*member)[step], (f[2]->*member)[step], (f[3]->*member)[step]);
+    };
+    const Step s = StepOf(stream(&Filter::cutoffStream_), stream(&Filter::resonanceStream_), rateScale, delayFactor);
+    c.fc = s.fc;
+    c.res = s.res;
+    c.fraction = s.fraction;
+    c.rest = _mm_sub_ps(_mm_set1_ps(1.0f), s.fraction);
+    _mm_store_si128(reinterpret_cast<__m128i*>(whole), s.whole);
+    // The gain/pan stage's step (Lane::GainPanStep) lane by lane.
+    pan = SmoothPan4(pan, stream(&Filter::panStream_));
+    const __m128 target = _mm_mul_ps(variator::ClampFinite4(stream(&Filter::gainStream_), -variator::kStreamGainLimit,
+                                                             variator::kStreamGainLimit, 0.0f),
+                                     _mm_set1_ps(Filter::HighEngine::kGainFactor));
+    c.increment = _mm_mul_ps(_mm_sub_ps(target, c.gain), _mm_set1_ps(0.125f));
+    c.leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
+    c.pan = pan;
     bool inside = true;
     for (int32_t l = 0; l < kLanes; ++l) {
-      lane[l].gain = gains[l];
-      lane[l].Step(step);
-      const Filter::HighEngine& e = lane[l].engine;
-      c.read1[l] = e.read1;
-      c.read2[l] = e.read2;
-      c.write[l] = e.write;
-      inside = inside && e.read1 + n <= kDelayLength && e.read2 + n <= kDelayLength && e.write + n <= kDelayLength;
+      c.write[l] = write[l];
+      c.read1[l] = (write[l] - whole[l]) & kDelayMask;
+      c.read2[l] = (write[l] - whole[l] - 1) & kDelayMask;
+      inside = inside && c.read1[l] + n <= kDelayLength && c.read2[l] + n <= kDelayLength && write[l] + n <= kDelayLength;
     }
-    const auto engine = [&](int32_t l) -> const Filter::HighEngine& { return lane[l].engine; };
-    c.fc = Lanes(engine(0).fc, engine(1).fc, engine(2).fc, engine(3).fc);
-    c.res = Lanes(engine(0).res, engine(1).res, engine(2).res, engine(3).res);
-    c.fraction = Lanes(engine(0).fraction, engine(1).fraction, engine(2).fraction, engine(3).fraction);
-    c.rest = _mm_sub_ps(_mm_set1_ps(1.0f), c.fraction);
-    c.increment = Lanes(lane[0].increment, lane[1].increment, lane[2].increment, lane[3].increment);
-    c.leftPan = Lanes(lane[0].leftPan, lane[1].leftPan, lane[2].leftPan, lane[3].leftPan);
-    c.pan = Lanes(lane[0].pan, lane[1].pan, lane[2].pan, lane[3].pan);
     if (inside) [[likely]]
       c.Run<false>(start, n, x, yl, yr);
     else
       c.Run<true>(start, n, x, yl, yr);
-    // As Advance n times.
-    for (int32_t l = 0; l < kLanes; ++l) {
-      Filter::HighEngine& e = lane[l].engine;
-      e.write = (e.write + n) & kDelayMask;
-      e.read1 = (e.read1 + n) & kDelayMask;
-      e.read2 = (e.read2 + n) & kDelayMask;
-    }
+    for (int32_t l = 0; l < kLanes; ++l) write[l] = (write[l] + n) & kDelayMask;
   }
-  alignas(16) float s0[kLanes], s1[kLanes], gains[kLanes];
+  // What the engines and lanes leave in their filters; the readouts of the
+  // last step.
+  alignas(16) float s0[kLanes], s1[kLanes], gains[kLanes], pans[kLanes], fc[kLanes], res[kLanes], fraction[kLanes];
   _mm_store_ps(s0, c.s0);
   _mm_store_ps(s1, c.s1);
   _mm_store_ps(gains, c.gain);
+  _mm_store_ps(pans, pan);
+  _mm_store_ps(fc, c.fc);
+  _mm_store_ps(res, c.res);
+  _mm_store_ps(fraction, c.fraction);
   for (int32_t l = 0; l < kLanes; ++l) {
-    lane[l].left.s[0] = s0[l];
-    lane[l].left.s[1] = s1[l];
-    lane[l].gain = gains[l];
-    lane[l].Finish();
+    Filter& g = *f[l];
+    g.left_.s[0] = s0[l];
+    g.left_.s[1] = s1[l];
+    g.gain_ = gains[l];
+    g.panState_ = pans[l];
+    g.writeIndex_ = write[l];
+    // As HighEngine::Advance n times after the step that formed them.
+    const int32_t advanced = frames - (frames - 1) / kStepFrames * kStepFrames;
+    g.read1_ = (c.read1[l] + advanced) & kDelayMask;
+    g.read2_ = (c.read2[l] + advanced) & kDelayMask;
+    g.cutoffCoefficient_ = fc[l];
+    g.resonance_ = res[l];
+    g.delayFraction_ = fraction[l];
   }
   float* const left[kLanes] = {quad.out[0][0], quad.out[1][0], quad.out[2][0], quad.out[3][0]};
   float* const right[kLanes] = {quad.out[0][1], quad.out[1][1], quad.out[2][1], quad.out[3][1]};

@@ -29,6 +29,8 @@ struct Case {
   // Every voice's path p adds into voice 0's path p bus, as the voices of
   // an instrument do.
   bool sharedBuses;
+  // A rate so high that the longest delays are halved to fit the lines.
+  float rate = kRate;
 };
 
 // Voices' high-pass pairs through one batch, their twins each alone in voice
@@ -47,7 +49,7 @@ void ExpectBatchedAsAlone(const Case& c) {
   std::vector<std::unique_ptr<Rig>> paired, alone;
   for (int32_t n = 0; n < filters; ++n) {
     for (auto* list : {&paired, &alone}) {
-      list->push_back(std::make_unique<Rig>(kRate));
+      list->push_back(std::make_unique<Rig>(c.rate));
       Rig& rig = *list->back();
       rig.Start(c.bandPassSecond && n / 2 == 1 ? FilterMoogSI_c::kBp24 : FilterMoogSI_c::kHp12);
       if (c.sharedBuses && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n % 2)]->out, nullptr);
@@ -68,6 +70,11 @@ void ExpectBatchedAsAlone(const Case& c) {
         rig.gain[i] = static_cast<float>(0.8 + 0.2 * std::sin(0.4 * (piece * 8 + i) + n));
         rig.pan[i] = static_cast<float>(0.7 * std::sin(0.17 * (piece * 8 + i) + 2 * n));
       }
+      // Stream values that are not numbers or far out of range, in some lanes.
+      if (piece == 4) rig.cutoff[n % 3] = kNaN;
+      if (piece == 6) rig.resonance[1] = n % 2 == 0 ? kNaN : 40.0f;
+      if (piece == 7) rig.gain[0] = n % 2 == 0 ? 1e9f : kNaN;
+      if (piece == 8) rig.pan[n % 2] = n < 2 ? kNaN : -30.0f;
       const std::vector<float> x = BrokenSine(n, piece, frames);
       WriteBus(rig.in, {x.data()}, frames);
     };
@@ -109,6 +116,9 @@ void ExpectBatchedAsAlone(const Case& c) {
       const FilterMoogSI_c& a = alone[static_cast<size_t>(n)]->filter;
       ASSERT_EQ(p.GetDelayWrite(), a.GetDelayWrite()) << "filter " << n;
       ASSERT_EQ(p.GetPanState(), a.GetPanState()) << "filter " << n;
+      ASSERT_EQ(p.GetDelayRead(), a.GetDelayRead()) << "filter " << n;
+      ASSERT_EQ(p.GetCutoffCoefficient(), a.GetCutoffCoefficient()) << "filter " << n;
+      ASSERT_EQ(p.GetDelayFraction(), a.GetDelayFraction()) << "filter " << n;
     }
   }
 }
@@ -118,6 +128,7 @@ constexpr Case kCases[] = {
     {"three voices: the last pair flushed alone", 3, false, false},
     {"four voices into shared buses", 4, false, true},
     {"a band-pass voice between high-pass ones, shared buses", 3, true, true},
+    {"two voices at a rate whose longest delays are halved", 2, false, false, 400000.0f},
 };
 
 TEST(HighPassBatchTest, BatchedVoicesSoundAsEachFilterAloneBitForBit) {
