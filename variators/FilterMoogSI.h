@@ -23,8 +23,9 @@
 // samples. State that turned non-finite is cleared at the end of the block.
 //
 // A voice's two ladders may also render side by side, and two voices' pairs
-// together (LadderLanes.h); every lane then gives the bits of this filter's
-// own render.
+// together (LadderLanes.h), as may two voices' high-pass pairs
+// (HighPassLanes.h); every lane then gives the bits of this filter's own
+// render.
 
 #include <cstdint>
 #include <limits>
