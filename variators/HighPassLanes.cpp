@@ -275,26 +275,39 @@ void HighPassLanes_c::RenderQuadOf(const Quad& quad, int32_t frames) {
     c.line[l] = f[l]->lines_[0];
     write[l] = f[l]->writeIndex_ & kDelayMask;
   }
-  alignas(16) int32_t whole[kLanes];
-  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    const int32_t n = variator::StepEnd(start, frames) - start;
+  // The steps' coefficients first: each step's depend on no frame, and
+  // formed apart from the frames, one step's wait on its long chain
+  // overlaps the next one's instead of holding the frames up.
+  const int32_t steps = (frames + kStepFrames - 1) / kStepFrames;
+  Step coefficients[kSteps];
+  __m128 target[kSteps];
+  __m128 pans[kSteps];
+  for (int32_t step = 0; step < steps; ++step) {
     const auto stream = [f, step](const float* Filter::*member) {
       return Lanes((f[0]->*member)[step], (f[1]->*member)[step], (f[2]->*member)[step], (f[3]->*member)[step]);
     };
-    const Step s = StepOf(stream(&Filter::cutoffStream_), stream(&Filter::resonanceStream_), rateScale, delayFactor);
+    coefficients[step] =
+        StepOf(stream(&Filter::cutoffStream_), stream(&Filter::resonanceStream_), rateScale, delayFactor);
+    // The gain/pan stage's step (Lane::GainPanStep) lane by lane; its
+    // increment follows the running gain.
+    pan = SmoothPan4(pan, stream(&Filter::panStream_));
+    pans[step] = pan;
+    target[step] = _mm_mul_ps(variator::ClampFinite4(stream(&Filter::gainStream_), -variator::kStreamGainLimit,
+                                                     variator::kStreamGainLimit, 0.0f),
+                              _mm_set1_ps(Filter::HighEngine::kGainFactor));
+  }
+  alignas(16) int32_t whole[kLanes];
+  for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
+    const int32_t n = variator::StepEnd(start, frames) - start;
+    const Step& s = coefficients[step];
     c.fc = s.fc;
     c.res = s.res;
     c.fraction = s.fraction;
     c.rest = _mm_sub_ps(_mm_set1_ps(1.0f), s.fraction);
     _mm_store_si128(reinterpret_cast<__m128i*>(whole), s.whole);
-    // The gain/pan stage's step (Lane::GainPanStep) lane by lane.
-    pan = SmoothPan4(pan, stream(&Filter::panStream_));
-    const __m128 target = _mm_mul_ps(variator::ClampFinite4(stream(&Filter::gainStream_), -variator::kStreamGainLimit,
-                                                             variator::kStreamGainLimit, 0.0f),
-                                     _mm_set1_ps(Filter::HighEngine::kGainFactor));
-    c.increment = _mm_mul_ps(_mm_sub_ps(target, c.gain), _mm_set1_ps(0.125f));
-    c.leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pan);
-    c.pan = pan;
+    c.increment = _mm_mul_ps(_mm_sub_ps(target[step], c.gain), _mm_set1_ps(0.125f));
+    c.leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), pans[step]);
+    c.pan = pans[step];
     bool inside = true;
     for (int32_t l = 0; l < kLanes; ++l) {
       c.write[l] = write[l];
@@ -310,11 +323,12 @@ void HighPassLanes_c::RenderQuadOf(const Quad& quad, int32_t frames) {
   }
   // What the engines and lanes leave in their filters; the readouts of the
   // last step.
-  alignas(16) float s0[kLanes], s1[kLanes], gains[kLanes], pans[kLanes], fc[kLanes], res[kLanes], fraction[kLanes];
+  alignas(16) float s0[kLanes], s1[kLanes], gains[kLanes], panStates[kLanes], fc[kLanes], res[kLanes],
+      fraction[kLanes];
   _mm_store_ps(s0, c.s0);
   _mm_store_ps(s1, c.s1);
   _mm_store_ps(gains, c.gain);
-  _mm_store_ps(pans, pan);
+  _mm_store_ps(panStates, pan);
   _mm_store_ps(fc, c.fc);
   _mm_store_ps(res, c.res);
   _mm_store_ps(fraction, c.fraction);
@@ -323,7 +337,7 @@ void HighPassLanes_c::RenderQuadOf(const Quad& quad, int32_t frames) {
     g.left_.s[0] = s0[l];
     g.left_.s[1] = s1[l];
     g.gain_ = gains[l];
-    g.panState_ = pans[l];
+    g.panState_ = panStates[l];
     g.writeIndex_ = write[l];
     // As HighEngine::Advance n times after the step that formed them.
     const int32_t advanced = frames - (frames - 1) / kStepFrames * kStepFrames;
