@@ -24,8 +24,9 @@ using namespace moogtest;
 struct Case {
   const char* name;
   int32_t voices;
-  // Voice 1 plays band-pass paths: the parked pair must run before it.
-  bool bandPassSecond;
+  // The voice that plays band-pass paths (-1: none): the parked pairs must
+  // run before it.
+  int32_t bandPassVoice;
   // Every voice's path p adds into voice 0's path p bus, as the voices of
   // an instrument do.
   bool sharedBuses;
@@ -51,7 +52,7 @@ void ExpectBatchedAsAlone(const Case& c) {
     for (auto* list : {&paired, &alone}) {
       list->push_back(std::make_unique<Rig>(c.rate));
       Rig& rig = *list->back();
-      rig.Start(c.bandPassSecond && n / 2 == 1 ? FilterMoogSI_c::kBp24 : FilterMoogSI_c::kHp12);
+      rig.Start(n / 2 == c.bandPassVoice ? FilterMoogSI_c::kBp24 : FilterMoogSI_c::kHp12);
       if (c.sharedBuses && n >= 2) rig.filter.SetPatchLinks(&(*list)[static_cast<size_t>(n % 2)]->out, nullptr);
     }
   }
@@ -124,11 +125,13 @@ void ExpectBatchedAsAlone(const Case& c) {
 }
 
 constexpr Case kCases[] = {
-    {"two voices in one set of lanes", 2, false, false},
-    {"three voices: the last pair flushed alone", 3, false, false},
-    {"four voices into shared buses", 4, false, true},
-    {"a band-pass voice between high-pass ones, shared buses", 3, true, true},
-    {"two voices at a rate whose longest delays are halved", 2, false, false, 400000.0f},
+    {"two voices in one set of lanes", 2, -1, false},
+    {"three voices: the last pair flushed alone", 3, -1, false},
+    {"four voices into shared buses", 4, -1, true},
+    {"seven voices: three sets of lanes, the last pair flushed alone", 7, -1, false},
+    {"a band-pass voice between high-pass ones, shared buses", 3, 1, true},
+    {"a band-pass voice after three high-pass ones, shared buses", 6, 3, true},
+    {"two voices at a rate whose longest delays are halved", 2, -1, false, 400000.0f},
 };
 
 TEST(HighPassBatchTest, BatchedVoicesSoundAsEachFilterAloneBitForBit) {
