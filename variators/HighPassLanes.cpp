@@ -17,26 +17,6 @@ constexpr int32_t kLanes = HighPassLanes_c::kLanes;
 constexpr int32_t kDelayLength = FilterMoogSI_c::kDelayLength;
 constexpr int32_t kDelayMask = FilterMoogSI_c::kDelayMask;
 
-// The lanes' inputs, each clamped as the filter clamps it, frame by frame:
-// x[i] holds frame i of lanes 0..3.
-void Interleave(const float* const* in, int32_t frames, float (*x)[kLanes]) {
-  int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    __m128 v0 = variator::ClampSample4(_mm_loadu_ps(in[0] + i));
-    __m128 v1 = variator::ClampSample4(_mm_loadu_ps(in[1] + i));
-    __m128 v2 = variator::ClampSample4(_mm_loadu_ps(in[2] + i));
-    __m128 v3 = variator::ClampSample4(_mm_loadu_ps(in[3] + i));
-    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
-    _mm_store_ps(x[i], v0);
-    _mm_store_ps(x[i + 1], v1);
-    _mm_store_ps(x[i + 2], v2);
-    _mm_store_ps(x[i + 3], v3);
-  }
-  for (; i < frames; ++i) {
-    for (int32_t l = 0; l < kLanes; ++l) x[i][l] = dsp::ClampSample(in[l][i]);
-  }
-}
-
 // Lane l of each frame of y, through Out, into out[l]: four frames at a
 // time, lanes in order, so that lanes writing one bus add to each sample in
 // lane order, as the filters alone would in turn.
@@ -261,7 +241,7 @@ void HighPassLanes_c::RenderQuadOf(const Quad& quad, int32_t frames) {
   alignas(16) float x[kMaxFrames][kLanes];
   alignas(16) float yl[kMaxFrames][kLanes];
   alignas(16) float yr[kMaxFrames][kLanes];
-  Interleave(quad.in, frames, x);
+  variator::JoinClampedLanes(quad.in, frames, x);
   const auto lanes = [f](auto member) { return Lanes(f[0]->*member, f[1]->*member, f[2]->*member, f[3]->*member); };
   Chains c{};
   c.s0 = Lanes(f[0]->left_.s[0], f[1]->left_.s[0], f[2]->left_.s[0], f[3]->left_.s[0]);
