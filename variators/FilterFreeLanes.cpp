@@ -15,25 +15,6 @@
 
 namespace {
 
-// Lane n's frames from in[n], clamped as the single filter clamps its
-// input, into frames of four lanes.
-void JoinLanes(const float* const (&in)[4], int32_t frames, float (*lanes)[4]) {
-  int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    __m128 a = variator::ClampSample4(_mm_loadu_ps(in[0] + i));
-    __m128 b = variator::ClampSample4(_mm_loadu_ps(in[1] + i));
-    __m128 c = variator::ClampSample4(_mm_loadu_ps(in[2] + i));
-    __m128 d = variator::ClampSample4(_mm_loadu_ps(in[3] + i));
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    _mm_store_ps(lanes[i], a);
-    _mm_store_ps(lanes[i + 1], b);
-    _mm_store_ps(lanes[i + 2], c);
-    _mm_store_ps(lanes[i + 3], d);
-  }
-  for (; i < frames; ++i)
-    for (int32_t n = 0; n < 4; ++n) lanes[i][n] = dsp::ClampSample(in[n][i]);
-}
-
 // Frames of four lanes added into lane n's output out[n][channel], lane
 // after lane: two voices' filters may add into the same bus, and each
 // sample then takes their outputs in the voices' order.
@@ -240,7 +221,7 @@ void FilterFreeLanes_c::StepsOf(Filter* const (&f)[4], int32_t frames, QuadStep*
 
 void FilterFreeLanes_c::RenderQuad(Filter* const (&f)[4], int32_t frames, const float* const (&in)[4],
                                    float* const (&out)[4][2], const QuadStep* steps, QuadFrames& lanes) {
-  JoinLanes(in, frames, lanes.in);
+  variator::JoinClampedLanes(in, frames, lanes.in);
   if (f[2]->slope24_)
     QuadKernel<true>(f, frames, lanes.in, lanes.out[0], lanes.out[1], steps);
   else
