@@ -118,6 +118,17 @@ __attribute__((target("avx"), noinline)) void DravoLadderBatch_c::CopyPairRows(f
 }
 
 void DravoLadderBatch_c::Flush() {
+  FlushLadders();
+  highPass_.Flush();
+}
+
+bool DravoLadderBatch_c::ProcessMonoPair(Filter& a, Filter& b, int32_t frames, DravoLadderBatch_c* batch) {
+  if (batch == nullptr) return Filter::ProcessMonoPair(a, b, frames);
+  batch->FlushLadders();
+  return DravoHighPassBatch_c::ProcessMonoPair(a, b, frames, &batch->highPass_);
+}
+
+void DravoLadderBatch_c::FlushLadders() {
   const int32_t parked = parked_;
   if (parked == 0) return;
   parked_ = 0;
@@ -139,6 +150,8 @@ bool DravoLadderBatch_c::ProcessPair(Filter& a, Filter& b, int32_t frames, Dravo
         // wait only where it ran when they parked, which it still may),
         // and only pairs that add (or store) alike over the same piece.
         if (batch == nullptr) return Lanes::ProcessPairAlone(a, b, n, inA, inB);
+        if (batch->highPass_.Waiting()) [[unlikely]]
+          batch->highPass_.Flush();
         if (batch->parked_ == 0 && !Lanes::FourLanes()) return Lanes::ProcessPairAlone(a, b, n, inA, inB);
         return BeginInBatch<kInPlace>(a, b, n, inA, inB, *batch);
       });

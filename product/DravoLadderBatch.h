@@ -11,10 +11,14 @@
 // paths, only their gain and pan apart) and no first ladder writes where a
 // second does, the four run as one group of four lanes, one chain per pair.
 // Measured by bench_variators BM_FilterMoogSIPair (arguments 3 to 8; 10 the
-// pairs alike).
+// pairs alike). A voice's high-pass pairs wait in a batch of their own
+// (DravoHighPassBatch_c) that this one holds: a pair of one kind runs only
+// after the other kind's waiting pairs, so every bus takes the voices'
+// writes in voice order.
 
 #include <cstdint>
 
+#include "product/DravoHighPassBatch.h"
 #include "variators/LadderLanes.h"
 
 class DravoLadderBatch_c {
@@ -25,11 +29,14 @@ class DravoLadderBatch_c {
   // parked there and rendered with the next voices' pairs or by Flush, which
   // must run before anything reads the outputs.
   static bool ProcessPair(Filter& a, Filter& b, int32_t frames, DravoLadderBatch_c* batch);
+  // A voice's pair that ProcessPair refused: FilterMoogSI_c::ProcessMonoPair,
+  // where with a batch a high-pass pair may wait as ProcessPair's do.
+  static bool ProcessMonoPair(Filter& a, Filter& b, int32_t frames, DravoLadderBatch_c* batch);
   // Renders the pairs the batch still holds.
   void Flush();
 
   // Whether a pair waits for the next.
-  bool Waiting() const { return parked_ != 0; }
+  bool Waiting() const { return parked_ != 0 || highPass_.Waiting(); }
 
  private:
   using Lanes = LadderLanes_c;
@@ -45,6 +52,7 @@ class DravoLadderBatch_c {
   Lanes::Pairs lanes_{{}, {}, {in_[0], in_[1], in_[2], in_[3], in_[4], in_[5], nullptr, nullptr}, {}, {}, {}};
   int32_t parked_ = 0;
   int32_t frames_ = 0;
+  DravoHighPassBatch_c highPass_;
   // Every parked pair Alike, no first filter's output a second's.
   bool alike_ = false;
   // The parked pairs' copies of what the next voice rewrites: their inputs
@@ -79,4 +87,6 @@ class DravoLadderBatch_c {
   // The first steps of a's and b's streams into a pair table (Park's copies
   // of a piece of more than eight steps).
   static void CopyPairRows(float (*rows)[kPairRowStride], const Filter& a, const Filter& b, int32_t steps);
+  // The ladder pairs still held.
+  void FlushLadders();
 };

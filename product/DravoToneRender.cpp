@@ -155,7 +155,8 @@ inline void DravoTone_c::RenderLadderPaths(int32_t frames) {
   voice = FreshAddress(voice);
   if (!DravoLadderBatch_c::ProcessPair(voice->classicFilter_[0], voice->classicFilter_[1], frames,
                                        voice->ladderBatch_) &&
-      !FilterMoogSI_c::ProcessMonoPair(voice->classicFilter_[0], voice->classicFilter_[1], frames)) {
+      !DravoLadderBatch_c::ProcessMonoPair(voice->classicFilter_[0], voice->classicFilter_[1], frames,
+                                           voice->ladderBatch_)) {
     voice = FreshAddress(voice);
     voice->classicFilter_[0].Process(frames);
     voice = FreshAddress(voice);

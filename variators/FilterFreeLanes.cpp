@@ -17,25 +17,6 @@
 
 namespace {
 
-// Lane n's frames from in[n], clamped as the single filter clamps its
-// input, into frames of four lanes.
-void JoinLanes(const float* const* in, int32_t frames, float (*lanes)[4]) {
-  int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    __m128 a = variator::ClampSample4(_mm_loadu_ps(in[0] + i));
-    __m128 b = variator::ClampSample4(_mm_loadu_ps(in[1] + i));
-    __m128 c = variator::ClampSample4(_mm_loadu_ps(in[2] + i));
-    __m128 d = variator::ClampSample4(_mm_loadu_ps(in[3] + i));
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    _mm_store_ps(lanes[i], a);
-    _mm_store_ps(lanes[i + 1], b);
-    _mm_store_ps(lanes[i + 2], c);
-    _mm_store_ps(lanes[i + 3], d);
-  }
-  for (; i < frames; ++i)
-    for (int32_t n = 0; n < 4; ++n) lanes[i][n] = dsp::ClampSample(in[n][i]);
-}
-
 // Frames of four lanes added into lane n's output out[n][channel], lane
 // after lane: two voices' filters may add into the same bus, and each
 // sample then takes their outputs in the voices' order.
@@ -307,7 +288,7 @@ void FilterFreeLanes_c::StepsOf(Filter* const* f, int32_t quads, int32_t frames,
 template <int32_t kQuads>
 void FilterFreeLanes_c::RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],
                                     const QuadStep* const* steps, QuadFrames* lanes) {
-  for (int32_t k = 0; k < kQuads; ++k) JoinLanes(in + 4 * k, frames, lanes[k].in);
+  for (int32_t k = 0; k < kQuads; ++k) variator::JoinClampedLanes(in + 4 * k, frames, lanes[k].in);
   if (f[0]->slope24_)
     QuadKernel<true, kQuads>(f, frames, lanes, steps);
   else

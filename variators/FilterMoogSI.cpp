@@ -16,10 +16,14 @@
 //                           walk's choice: product/DravoLadderBatch.h).
 //   LadderPairLoop.cpp      the two-lane loop (SSE2 baseline and VEX copies).
 //   LadderQuadLoop.cpp      the four-lane loop (AVX).
+//   HighPassLanes.h/.cpp    the high-pass response of two voices' pairs on
+//                           mono input in four lanes (which voices meet is
+//                           the walk's choice: product/DravoHighPassBatch.h).
 //
 // Only the paths that run the ladder kernel are bit-exact with each other;
-// the band-pass and high-pass responses run only in the one-filter loop (the
-// band-pass on mono input with its stages skewed, to the same bits).
+// the band-pass runs only in the one-filter loop (on mono input with its
+// stages skewed, to the same bits), and the high-pass lanes run the engine's
+// operations lane by lane, to the bits of the one-filter loop.
 
 #include "variators/FilterMoogSI.h"
 

@@ -23,8 +23,9 @@
 // samples. State that turned non-finite is cleared at the end of the block.
 //
 // A voice's two ladders may also render side by side, and two voices' pairs
-// together (LadderLanes.h); every lane then gives the bits of this filter's
-// own render.
+// together (LadderLanes.h), as may two voices' high-pass pairs
+// (HighPassLanes.h); every lane then gives the bits of this filter's own
+// render.
 
 #include <cstdint>
 #include <limits>
@@ -159,6 +160,7 @@ class FilterMoogSI_c : public VariatorTone_c {
   // The ladders rendered two or four lanes wide read and write the
   // filters' state as their own render does.
   friend class LadderLanes_c;
+  friend class HighPassLanes_c;
   template <class Out, bool kStereo, class Engine>
   struct Lane;
   template <class Out, bool kStereo, class Engine>

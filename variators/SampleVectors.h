@@ -57,4 +57,24 @@ inline void ClampSamples(const float* x, float* y, int32_t n) {
   for (; i < n; ++i) y[i] = dsp::ClampSample(x[i]);
 }
 
+// Four lanes' samples from in[0..3], each clamped (ClampSample), into frames
+// of four lanes: lanes[i][n] is frame i of in[n].
+inline void JoinClampedLanes(const float* const* in, int32_t frames, float (*lanes)[4]) {
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128 a = ClampSample4(_mm_loadu_ps(in[0] + i));
+    __m128 b = ClampSample4(_mm_loadu_ps(in[1] + i));
+    __m128 c = ClampSample4(_mm_loadu_ps(in[2] + i));
+    __m128 d = ClampSample4(_mm_loadu_ps(in[3] + i));
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_store_ps(lanes[i], a);
+    _mm_store_ps(lanes[i + 1], b);
+    _mm_store_ps(lanes[i + 2], c);
+    _mm_store_ps(lanes[i + 3], d);
+  }
+  for (; i < frames; ++i) {
+    for (int32_t n = 0; n < 4; ++n) lanes[i][n] = dsp::ClampSample(in[n][i]);
+  }
+}
+
 }  // namespace variator

@@ -271,11 +271,13 @@ BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 10);
 // Four held voices' two band-pass paths (arg 0: 1) or two high-pass paths
 // (2) on mono input, as "15 Narrow Pulse Clav" and "13 Ring Mod Bells" play
 // them, the cutoffs moving every step: arg 1 0 runs each filter alone, 1
-// each voice's pair with its chains in one loop. per_frame is one frame of
-// one voice's two filters.
+// each voice's pair with its chains in one loop, 2 the pairs through the
+// voice walk's batch (high-pass: two voices' pairs in four lanes). per_frame
+// is one frame of one voice's two filters.
 void BM_FilterMoogSIMonoPair(benchmark::State& state) {
   constexpr int32_t kVoices = 4;
   const bool paired = state.range(1) != 0;
+  const bool batched = state.range(1) == 2;
   FilterMoogSI_c filter[2 * kVoices];
   std::vector<std::unique_ptr<Bench>> bench;
   for (int32_t n = 0; n < 2 * kVoices; ++n) {
@@ -286,23 +288,28 @@ void BM_FilterMoogSIMonoPair(benchmark::State& state) {
     filter[n].SetInt(0, FilterMoogSI_c::kType, static_cast<int32_t>(state.range(0)));
     b.Start();
   }
+  auto batch = std::make_unique<DravoLadderBatch_c>();
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
     for (int32_t v = 0; v < kVoices; ++v) {
       FilterMoogSI_c& a = filter[2 * v];
       FilterMoogSI_c& b = filter[2 * v + 1];
-      if (!paired || !FilterMoogSI_c::ProcessMonoPair(a, b, kPiece)) {
+      const bool done = batched  ? DravoLadderBatch_c::ProcessMonoPair(a, b, kPiece, batch.get())
+                        : paired ? FilterMoogSI_c::ProcessMonoPair(a, b, kPiece)
+                                 : false;
+      if (!done) {
         a.Process(kPiece);
         b.Process(kPiece);
       }
     }
+    batch->Flush();
     benchmark::ClobberMemory();
   }
   state.counters["per_frame"] =
       benchmark::Counter(static_cast<double>(kPiece * kVoices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIMonoPair)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1});
+BENCHMARK(BM_FilterMoogSIMonoPair)->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({2, 0})->Args({2, 1})->Args({2, 2});
 
 // args: "Intense" (0: the plain gain of the default program), stereo input.
 void BM_Satur(benchmark::State& state) {

@@ -19,19 +19,6 @@ namespace {
 
 using namespace moogtest;
 
-// Filter n's input for a piece: a sine of its own, with a NaN, a huge value
-// and an infinity in some pieces (the chain must settle alike after them).
-std::vector<float> BandInput(int32_t n, int32_t piece, int32_t frames) {
-  std::vector<float> x(static_cast<size_t>(frames));
-  for (int32_t i = 0; i < frames; ++i)
-    x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin((0.05 + 0.031 * n) * (64.0 * piece + i)));
-  const size_t last = static_cast<size_t>(frames - 1);
-  if (piece == 5 + n) x[last / 2] = kNaN;
-  if (piece == 9 - n) x[last] = 3e30f;
-  if (piece == 12) x[0] = n == 0 ? kInf : -kInf;
-  return x;
-}
-
 template <class Filter>
 void ExpectPairAsAlone(int32_t response) {
   // Odd pieces among the whole ones, up to the longest a call renders.
@@ -47,7 +34,7 @@ void ExpectPairAsAlone(int32_t response) {
     const int32_t frames = kFrames[piece];
     SCOPED_TRACE("piece " + std::to_string(piece) + " of " + std::to_string(frames) + " frames");
     for (int32_t n = 0; n < 2; ++n) {
-      const std::vector<float> x = BandInput(n, piece, frames);
+      const std::vector<float> x = BrokenSine(n, piece, frames);
       for (auto* list : {&paired, &alone}) {
         MoogRigOf<Filter>& rig = *(*list)[static_cast<size_t>(n)];
         // Cutoffs that move every step, each filter its own way.
@@ -114,7 +101,7 @@ TEST(MoogMonoPairTest, OtherPairsAreRefusedUntouched) {
       {"SecondReadsFirstsOutput", F::kBp24, F::kBp24, false, true, false},
   };
   constexpr int32_t kFrames = 24;
-  const std::vector<float> x = BandInput(0, 0, kFrames);
+  const std::vector<float> x = BrokenSine(0, 0, kFrames);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     MoogRig a(kRate), b(kRate);

@@ -61,6 +61,19 @@ class StoringMoog : public FilterMoogSI_c {
   StoringMoog() { storesOutput_ = true; }
 };
 
+// Filter n's input for a piece: a sine of its own, with a NaN, a huge value
+// and an infinity in some pieces (a chain must settle alike after them).
+inline std::vector<float> BrokenSine(int32_t n, int32_t piece, int32_t frames) {
+  std::vector<float> x(static_cast<size_t>(frames));
+  for (int32_t i = 0; i < frames; ++i)
+    x[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin((0.05 + 0.031 * n) * (64.0 * piece + i)));
+  const size_t last = static_cast<size_t>(frames - 1);
+  if (piece == 5 + n) x[last / 2] = kNaN;
+  if (piece == 9 - n) x[last] = 3e30f;
+  if (piece == 12) x[0] = n == 0 ? kInf : -kInf;
+  return x;
+}
+
 // Piece piece's input for each filter (a sine of its own) into
 // its paired and its alone rig, their outputs begun, and past values of
 // each output slot beyond the piece marked with mark.
