@@ -62,6 +62,7 @@ void Tone_c::Bind(ToneShell_i* shell, Part_c* parameterPart, int32_t voiceIndex,
   snapshotBytes_ = snapshotBytes;
   amountBytes_ = std::min<int32_t>(amountBytes, static_cast<int32_t>(sizeof(routeAmounts_)));
   stepsPlain_ = false;  // found again with the next lists
+  routeInputsMoved_ = true;
 }
 
 void Tone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool legato) {
@@ -140,14 +141,23 @@ void Tone_c::SetModDestination(int32_t n, float* target, bool additive, bool res
   if (n < 0 || n >= kDestinationCount || target == nullptr) {
     return;
   }
-  destinations_[n] = {target, additive, reserved, ownList};
+  const Destination d{target, additive, reserved, ownList};
+  const Destination& was = destinations_[n];
+  if (was.target == d.target && was.additive == d.additive && was.reserved == d.reserved && was.ownList == d.ownList)
+    return;
+  destinations_[n] = d;
+  routeInputsMoved_ = true;
 }
 
 void Tone_c::SetModSource(int32_t n, const float* value, bool blockRate, bool reserved) {
   if (n < 0 || n >= kSourceCount || value == nullptr) {
     return;
   }
+  // Registered again at every note start, mostly as before.
+  const Source& was = sources_[n];
+  if (was.value == value && was.blockRate == blockRate && was.reserved == reserved) return;
   sources_[n] = {value, blockRate, reserved};
+  routeInputsMoved_ = true;
 }
 
 bool Tone_c::RouteSourceFlag(int32_t route, int32_t depth) const {
@@ -209,6 +219,7 @@ void Tone_c::BuildModRoutes(int32_t sourceBase, int32_t /*amountBase*/, int32_t 
     NotePieceLists();
     return;
   }
+  routeInputsMoved_ = false;
   routeCount = std::clamp(routeCount, 0, kRouteCount);
   amountDestinationCount = std::clamp(amountDestinationCount, 0, kRouteCount);
 

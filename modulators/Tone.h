@@ -77,6 +77,10 @@ class Tone_c : public ShellVoice_c {
   // n 0..63; ignored otherwise or for a null value. blockRate: changes at most
   // once per block.
   void SetModSource(int32_t n, const float* value, bool blockRate, bool reserved);
+  // Whether a source or destination was registered anew (another address or
+  // kind) since the last BuildModRoutes or Bind: lists built from the same
+  // route parameters may then differ.
+  bool RouteInputsMoved() const { return routeInputsMoved_; }
 
   // amountBase is not read (the product writes amounts itself). routeCount is
   // cut to 0..24; sources and destinations outside the tables and parameters
@@ -251,6 +255,7 @@ class Tone_c : public ShellVoice_c {
   int32_t snapshotBytes_ = 0;
   int32_t amountBytes_ = 0;
   bool stepsPlain_ = false;
+  bool routeInputsMoved_ = true;
   float alternateSign_ = 1.0f;
 
   // Route parameters read by the last BuildModRoutes.

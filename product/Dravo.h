@@ -214,8 +214,9 @@ class Dravo_c : public Synth, public ImportOwner_i {
   Part_c* VoiceModule(int32_t graphId);
   // The parameters no held-note cache and no effect switch derives
   // anything from count their writes in uncachedWrites_: those of the
-  // voices' modules the voice names (DravoTone_c::PiecesKeepFrom), and the
-  // racks' sets that no voice shares.
+  // voices' modules the voice names (DravoTone_c::PiecesKeepFrom), the
+  // racks' sets that no voice shares, and the instruments' counts of
+  // sounding notes.
   void CountUncachedWritesApart();
   // 20 log10 of a mix gain in the volume's 0.2 dB steps; silence gives the
   // volume parameter's minimum.

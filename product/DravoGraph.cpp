@@ -13,6 +13,7 @@
 #include "shell/SharedTables.h"
 #include "shell/SignalGraph.h"
 #include "shell/SynGlo.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
 #include "shell/VoiceTable.h"
 
@@ -51,6 +52,12 @@ void Dravo_c::CountUncachedWritesApart() {
     for (int32_t index = 0; index < set->GetCount(); ++index) {
       if (!voice.PiecesKeepFrom(set, index)) set->CountWritesIn(index, &uncachedWrites_);
     }
+  }
+  // Each instrument's count of sounding notes, which every note start and
+  // end writes, is shown and read by no cache: counted with the instance's
+  // writes it made each note forget every voice's caches.
+  if (ParaSet_c* settings = Parts().GetSynGloIns().GetParaSet()) {
+    settings->CountWritesIn(SynGloIns_c::kNotesOn, &uncachedWrites_);
   }
   // The racks' sets that no voice shares, whole (a shared one was counted
   // above, parameter by parameter).

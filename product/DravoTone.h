@@ -356,6 +356,13 @@ class DravoTone_c : public Tone_c {
   void StepModulatorsBack();
   // The block values are derived afresh after the route lists change.
   void PieceListsChanged() override;
+  // What a note start's route lists leave besides the lists themselves
+  // (PieceListsChanged without what follows from the lists alone).
+  void ForgetPieceState();
+  // Builds the route lists where the note's parameters, their write epoch or
+  // a source or destination moved since the voice's last build; else keeps
+  // the lists, which would be built the same.
+  void StartRoutes(const Parameter_c* p);
   // The audio half that the plain module set's (RenderAudio) is not: the
   // switches read where the parameters moved, then RenderModules.
   bool RenderAudioFully(int32_t frames);
@@ -558,6 +565,9 @@ class DravoTone_c : public Tone_c {
   // the step routes write (bits in held stream order), and StepRoutesStand's
   // slots as last found, for the key of its inputs (zero: none found).
   uint32_t heldMoved_ = 0;
+  // What the route lists were last built from (StartRoutes).
+  const Parameter_c* routesParameters_ = nullptr;
+  uint32_t routesEpoch_ = 0;
   static constexpr uint64_t kStandKnown = uint64_t{1} << 63;
   uint64_t standKey_ = 0;
   RoutedStand standSlots_{};

@@ -1214,10 +1214,14 @@ DravoTone_c::RoutedStand DravoTone_c::FindRoutedStand(uint32_t standing) const {
 }
 
 void DravoTone_c::PieceListsChanged() {
+  ForgetPieceState();
+  heldMoved_ = HeldMovedByRoutes();
+}
+
+void DravoTone_c::ForgetPieceState() {
   known_ &= static_cast<uint8_t>(~kBlockValuesKept);
   // The held streams the old lists moved step by step hold no one value.
   heldSteps_ = 0;
-  heldMoved_ = HeldMovedByRoutes();
   standKey_ = 0;
 }
 

@@ -71,8 +71,7 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
   // The LFOs' rate offsets are checked afresh with every note.
   std::fill(std::begin(lfoSpeedKnown_), std::end(lfoSpeedKnown_), false);
   lfoSpeedsTold_ = false;
-  BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
-                 kAmountDestinations);
+  StartRoutes(p);
   // Any other note chose them as it started its modules.
   if (legato) ChooseModules(p);
   FindBlockParameters();
@@ -100,6 +99,20 @@ void DravoTone_c::StartVoice(int32_t instrument, NoteC_c note, bool flag, bool l
     }
   }
   StartLoopSamplers();
+}
+
+void DravoTone_c::StartRoutes(const Parameter_c* p) {
+  // Read before the parameters: a write during the build moves it after its
+  // value, and the next note builds again.
+  const uint32_t epoch = parameterEpoch_->Read();
+  if (p == routesParameters_ && epoch == routesEpoch_ && !RouteInputsMoved()) {
+    ForgetPieceState();
+    return;
+  }
+  BuildModRoutes(glo::kModSource, glo::kModAmount, glo::kModDestination, kFirstAmountDestination, kPlayedRoutes,
+                 kAmountDestinations);
+  routesParameters_ = p;
+  routesEpoch_ = epoch;
 }
 
 void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {

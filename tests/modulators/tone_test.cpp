@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -256,6 +257,44 @@ TEST_F(ToneTest, RoutesLandInTheirLists) {
     }
     ASSERT_EQ(tone.GetRouteListLength(list), static_cast<int32_t>(want.size())) << l;
     for (size_t e = 0; e < want.size(); ++e) EXPECT_EQ(tone.GetRouteList(list)[e].amount, want[e]) << l << " " << e;
+  }
+}
+
+// A voice may keep the lists of its last build for a note whose route
+// parameters are unchanged only while no source or destination was
+// registered anew: each change that could make another list says so, and a
+// registration as before does not.
+TEST_F(ToneTest, RouteInputsMovedSaysWhenTheSameParametersCouldBuildOtherLists) {
+  float other = 0.0f;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  } cases[] = {
+      {"source as before", [&] { tone.SetModSource(0, &blockSource[0], true, false); }, false},
+      {"source elsewhere", [&] { tone.SetModSource(0, &other, true, false); }, true},
+      {"source now step rate", [&] { tone.SetModSource(0, &blockSource[0], false, false); }, true},
+      {"destination as before", [&] { tone.SetModDestination(1, &live[1], true, false, false); }, false},
+      {"destination elsewhere", [&] { tone.SetModDestination(1, &live[9], true, false, false); }, true},
+      {"destination now scaling", [&] { tone.SetModDestination(1, &live[1], false, false, false); }, true},
+      {"destination now the product's", [&] { tone.SetModDestination(1, &live[1], true, false, true); }, true},
+      {"bound again",
+       [&] {
+         tone.Bind(&shell, &params, 5, reinterpret_cast<uint8_t*>(snapshot), reinterpret_cast<uint8_t*>(live),
+                   static_cast<int32_t>(sizeof(live)), 16);
+       },
+       true},
+  };
+  params.SetRoute(0, 0, 0, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();  // every registration as the voice was made
+    Start();
+    EXPECT_TRUE(tone.RouteInputsMoved()) << "nothing built since the registrations";
+    Build();
+    ASSERT_FALSE(tone.RouteInputsMoved());
+    c.change();
+    EXPECT_EQ(tone.RouteInputsMoved(), c.moves);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "product/Dravo.h"
 #include "product/DravoGloIndex.h"
 #include "product/DravoGraphTables.h"
+#include "shell/SynGloIns.h"
 #include "shell/SynthParts.h"
 #include "tests/product/product_support.h"
 
@@ -196,6 +197,42 @@ TEST_F(AutomationTest, OnlyWritesTheHeldNotesReadMoveTheirEpoch) {
     EXPECT_NEAR(d.getParameter(c.index), target, 0.02f);
     EXPECT_EQ(epoch.Read() != before, c.moves);
   }
+}
+
+// Each instrument's count of sounding notes, written at every note start and
+// end, is for display: playing notes leaves the epoch the held notes keep
+// their caches by (else every note made every voice derive all afresh),
+// while the count still shows them.
+TEST_F(AutomationTest, NotesStartingAndEndingLeaveTheEpoch) {
+  Dravo_c& d = *cached_.dravo;
+  const ParameterEpoch_c& epoch = d.Parts().Graph().ParameterEpoch();
+  const Parameter_c* notesOn = d.Parts().GetSynGloIns().GetParameter(0, SynGloIns_c::kNotesOn);
+  ASSERT_NE(notesOn, nullptr);
+  d.resume();
+  std::vector<std::vector<float>> buffers(6, std::vector<float>(64));
+  float* outputs[6];
+  for (size_t c = 0; c < buffers.size(); ++c) outputs[c] = buffers[c].data();
+  const struct {
+    uint8_t status;
+    uint8_t key;
+    int32_t sounding;  // the count after the block; -1: not checked (a tail may ring on)
+  } events[] = {{0x90, 60, 1}, {0x90, 64, 2}, {0x80, 60, -1}, {0x90, 67, -1}, {0x80, 64, -1}};
+  for (const auto& e : events) {
+    SCOPED_TRACE(testing::Message() << int{e.status} << " " << int{e.key});
+    const uint32_t before = epoch.Read();
+    OneMidiEvent message(e.status, e.key, 100);
+    d.processEvents(message.Events());
+    d.processReplacing(nullptr, outputs, 64);
+    if (e.sounding >= 0) {
+      EXPECT_EQ(notesOn->GetInt(), e.sounding);
+    }
+    EXPECT_EQ(epoch.Read(), before);
+  }
+  // A parameter the voices read still moves it.
+  const uint32_t before = epoch.Read();
+  d.GetGlobals().SetInt(0, glo::kExactness, d.GetGlobals().GetInt(0, glo::kExactness) == 100 ? 90 : 100);
+  EXPECT_NE(epoch.Read(), before);
+  d.suspend();
 }
 
 }  // namespace
