@@ -6,6 +6,8 @@
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
 #include "variators/EffectNoteLists.h"
+#include "variators/RingTaps.h"
+#include "variators/SampleVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -14,10 +16,48 @@ constexpr int32_t kFlangerTick = VariatorBase_c::kStepFrames;
 constexpr float kFlangerFillLevel = 1e-7f;
 constexpr int32_t kFlangerPullAt = 16;
 constexpr int32_t kFlangerPullBack = 14;
+static_assert(kFlangerTick == 8, "a lane tick is two groups of four frames");
+
+// -1 at phase 0, +1 at one half, -1 at one.
 
 // -1 at phase 0, +1 at one half, -1 at one.
 float Triangle(float phase) {
   return phase < 0.5f ? 4.0f * phase - 1.0f : 4.0f * (1.0f - phase) - 1.0f;
+}
+
+// Entry `at` of the ring and, where it is entry 0, the guard behind the ring
+// that repeats it for the paired reads.
+void WriteRing(float* line, int32_t mask, int32_t at, float value) {
+  line[at & mask] = value;
+  if ((at & mask) == 0) line[mask + 1] = value;
+}
+
+// The feedback of eight frames from `at` on, in two groups of four.
+void WriteTick(float* line, int32_t mask, int32_t at, __m128 first, __m128 second) {
+  const int32_t i = at & mask;
+  if (i + kFlangerTick <= mask + 1) {
+    _mm_storeu_ps(line + i, first);
+    _mm_storeu_ps(line + i + 4, second);
+    line[mask + 1] = line[0];
+    return;
+  }
+  alignas(16) float v[kFlangerTick];
+  _mm_store_ps(v, first);
+  _mm_store_ps(v + 4, second);
+  for (int32_t k = 0; k < kFlangerTick; ++k) WriteRing(line, mask, at + k, v[k]);
+}
+
+// One side of four frames: the dry input clamped, mixed with the tap at its
+// pan, and the feedback for the line.
+struct SideFour {
+  __m128 out;
+  __m128 feed;
+};
+inline SideFour FourFrames(const float* in, __m128 y, __m128 pan, __m128 feedback) {
+  const __m128 x = variator::ClampSample4(_mm_loadu_ps(in));
+  const __m128 loop = _mm_add_ps(_mm_mul_ps(y, feedback), x);
+  const __m128 held = _mm_max_ps(_mm_min_ps(loop, _mm_set1_ps(1.0f)), _mm_set1_ps(-1.0f));
+  return {_mm_add_ps(x, _mm_mul_ps(pan, y)), variator::FlushDenormal4(held)};
 }
 
 }  // namespace
@@ -89,6 +129,7 @@ void Flanger2_c::ClearState() {
   if (!lines_.Present()) return;
   dsp::FillAlternating(lines_.Line(0), lines_.Length(), kFlangerFillLevel);
   dsp::FillAlternating(lines_.Line(1), lines_.Length(), -kFlangerFillLevel);
+  for (int32_t i = 0; i < 2; ++i) lines_.Line(i)[lines_.Length()] = lines_.Line(i)[0];
 }
 
 void Flanger2_c::DeriveFromParameters() {
@@ -162,6 +203,47 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     const float rightPan = (1.0f - panDepth * triL) * wet;
 
     const int32_t end = std::min(start + kFlangerTick, frames);
+    if (end - start == kFlangerTick && lanes_) {
+      // The tick's positions one add at a time, as the frame loop steps them.
+      __m128d position[kFlangerTick + 1];
+      position[0] = _mm_setr_pd(posL, posR);
+      const __m128d step = _mm_setr_pd(speedL, speedR);
+      for (int32_t k = 0; k < kFlangerTick; ++k) position[k + 1] = _mm_add_pd(position[k], step);
+      // Read all eight frames first only where no read (entry and neighbour)
+      // reaches an entry the tick writes: between w + 8 - L and w - 1.
+      const __m128d lo = _mm_min_pd(position[0], position[kFlangerTick - 1]);
+      const __m128d hi = _mm_max_pd(position[0], position[kFlangerTick - 1]);
+      const int ok =
+          _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(lo, _mm_set1_pd(static_cast<double>(w + kFlangerTick - mask - 1))),
+                                     _mm_cmplt_pd(hi, _mm_set1_pd(static_cast<double>(w - 1)))));
+      if (ok == 3) {
+        const __m128 feed = _mm_set1_ps(feedback);
+        const __m128 panL = _mm_set1_ps(leftPan);
+        const __m128 panR = _mm_set1_ps(rightPan);
+        __m128 feedL[2];
+        __m128 feedR[2];
+        for (int32_t g = 0; g < 2; ++g) {
+          const __m128d* p = position + 4 * g;
+          const __m128 yL =
+              variator::RingTaps::ReadGuarded(left, mask, _mm_unpacklo_pd(p[0], p[1]), _mm_unpacklo_pd(p[2], p[3]));
+          const __m128 yR =
+              variator::RingTaps::ReadGuarded(right, mask, _mm_unpackhi_pd(p[0], p[1]), _mm_unpackhi_pd(p[2], p[3]));
+          const int32_t k = start + 4 * g;
+          const SideFour l = FourFrames(inL + k, yL, panL, feed);
+          const SideFour r = FourFrames(inR + k, yR, panR, feed);
+          Out::Put4(outL, l.out);
+          Out::Put4(outR, r.out);
+          feedL[g] = l.feed;
+          feedR[g] = r.feed;
+        }
+        WriteTick(left, mask, w, feedL[0], feedL[1]);
+        WriteTick(right, mask, w, feedR[0], feedR[1]);
+        w += kFlangerTick;
+        posL = _mm_cvtsd_f64(position[kFlangerTick]);
+        posR = _mm_cvtsd_f64(_mm_unpackhi_pd(position[kFlangerTick], position[kFlangerTick]));
+        continue;
+      }
+    }
     for (int32_t k = start; k < end; ++k) {
       const float xL = dsp::ClampSample(inL[k]);
       const float xR = dsp::ClampSample(inR[k]);
@@ -169,8 +251,8 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
       const float yR = dsp::ReadRing(right, mask, posR);
       Out::Put(outL, xL + leftPan * yL);
       Out::Put(outR, xR + rightPan * yR);
-      left[w & mask] = dsp::FlushDenormal(std::clamp(yL * feedback + xL, -1.0f, 1.0f));
-      right[w & mask] = dsp::FlushDenormal(std::clamp(yR * feedback + xR, -1.0f, 1.0f));
+      WriteRing(left, mask, w, dsp::FlushDenormal(std::clamp(yL * feedback + xL, -1.0f, 1.0f)));
+      WriteRing(right, mask, w, dsp::FlushDenormal(std::clamp(yR * feedback + xR, -1.0f, 1.0f)));
       ++w;
       posL += speedL;
       posR += speedR;

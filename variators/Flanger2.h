@@ -12,6 +12,9 @@
 // last resume and, with both taps, steps back 14 L once it reaches 16 L, so
 // uninterrupted play never runs the count out.
 //
+// A whole tick whose reads reach no entry it writes reads its eight frames
+// in lanes first; the ring's entry L repeats entry 0 for those paired reads.
+//
 // Lines: two of L frames, the power of two >= 2 + 2 x trunc(0.085 x rate)
 // + 9 (8192 at 44.1 kHz): the longest sweep reaches about 0.17 x rate, plus
 // the tick a tap lags and the neighbour it reads. They exist
@@ -65,6 +68,9 @@ class Flanger2_c : public LineEffect_c {
   float GetDelaySamples() const { return delay_; }
   int32_t GetWriteIndex() const { return taps_.write; }
   double GetLeftReadPosition() const { return taps_.left; }
+  // Off: every frame through the frame loop, which the lanes must match to
+  // the bit (tests compare the two).
+  void UseLanes(bool on) { lanes_ = on; }
 
  protected:
   // The coefficients its block reads, from the current set (audio side).
@@ -92,6 +98,7 @@ class Flanger2_c : public LineEffect_c {
   float timeDepth_ = 0.0f;
   float panDepth_ = 0.0f;
   float delay_ = 0.0f;
+  bool lanes_ = true;
 };
 
 class Flanger2R_c : public ReplacingTwin<Flanger2_c> {};

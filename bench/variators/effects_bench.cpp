@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "shell/InBuffer2.h"
@@ -182,17 +183,27 @@ void BM_Chorus(benchmark::State& state) {
 }
 BENCHMARK(BM_Chorus)->ArgName("mode")->Arg(0)->Arg(1);
 
+// Arg "lanes": 1 as the instrument runs it, 0 every frame through the frame
+// loop (what the lanes save). The twin stores its output and sweeps deep,
+// the sides opposite.
+template <class Flanger>
 void BM_Flanger(benchmark::State& state) {
   Stage stage;
-  Flanger2_c fx;
+  Flanger fx;
+  fx.UseLanes(state.range(0) != 0);
   stage.Start(fx, [](VariatorInst_c& d) {
     Set(d, Flanger2_c::kWet, 100);
     Set(d, Flanger2_c::kFeed, 700);
     Set(d, Flanger2_c::kPanDepth, 500);
+    if constexpr (std::is_same_v<Flanger, Flanger2R_c>) {
+      Set(d, Flanger2_c::kTimeDepth, 999);
+      Set(d, Flanger2_c::kPhase, 180);
+    }
   });
   stage.Run(state);
 }
-BENCHMARK(BM_Flanger);
+BENCHMARK(BM_Flanger<Flanger2_c>)->ArgName("lanes")->Arg(1)->Arg(0);
+BENCHMARK(BM_Flanger<Flanger2R_c>)->ArgName("lanes")->Arg(1)->Arg(0);
 
 // The replacing twin stores instead of adding; it should cost the same.
 void BM_DelayTwin(benchmark::State& state) {

@@ -1,12 +1,16 @@
 // The flanger: depth, rate and phase of the sweep measured from the delay of
 // impulses over time, inverted wet and feedback, the pan modulation, the
-// dry-only default, lines that follow the rate (both or neither) and hold the
-// longest sweep at every rate, the write index stepping back, and the tail.
+// dry-only default, the tick lanes against the frame loop, lines that follow
+// the rate (both or neither) and hold the longest sweep at every rate, the
+// write index stepping back, and the tail.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 
 #include "tests/variators/effect_support.h"
@@ -310,6 +314,58 @@ TEST(FlangerPullBackTest, TheWriteIndexStepsBackByWholeLinesAndTheDelayHolds) {
   EXPECT_LE(highest, 16 * 4096 + 256);
   const auto delays = TrainDelays(bench.out[0], kPeriod, 38, true, 1);
   for (size_t i = 0; i < delays.size(); ++i) EXPECT_NEAR(delays[i], 44.1 + 8.0, 0.05) << i;
+}
+
+// Whole ticks read in lanes must give what the frame loop gives, to the bit:
+// a moving sweep, pieces that cut ticks short, feedback at both ends, times
+// so short that the taps read within a frame of the entries a tick writes,
+// inputs past the clamp and not numbers, and a resume that sends the taps
+// below zero.
+TEST(FlangerLanesTest, LanesMatchTheFrameLoopSampleForSample) {
+  struct Case {
+    const char* name;
+    float rate;
+    int32_t time;  // hundredths of a ms
+    int32_t depth;
+    int32_t rateMilliHz;
+    int32_t feed;
+    bool invertFeedback;
+    int32_t phase;
+  };
+  const Input wild = [noise = Noise(0.9f, true)](int64_t n, float* l, float* r) {
+    noise(n, l, r);
+    if (n % 97 == 0) *l = std::numeric_limits<float>::quiet_NaN();
+    if (n % 101 == 0) *r = std::numeric_limits<float>::infinity();
+    if (n % 89 == 0) *l = -1e30f;
+  };
+  for (const Case& c : {Case{"LongSweepTopFeedback", 44100.0f, 8500, 999, 5000, 999, false, 180},
+                        Case{"InvertedFullFeedback", 44100.0f, 300, 700, 1700, 999, true, 90},
+                        Case{"ShortestTime", 44100.0f, 1, 999, 3000, 800, false, 45},
+                        Case{"NearTheWrite", 44100.0f, 20, 999, 2500, 500, true, 0},
+                        Case{"SmallLinesNoFeedback", 11025.0f, 4000, 999, 4000, 0, false, 180}}) {
+    EffectBench lanes(c.rate);
+    EffectBench frames(c.rate);
+    F a;
+    F b;
+    b.UseLanes(false);
+    for (auto [bench, fx] : {std::pair{&lanes, &a}, std::pair{&frames, &b}}) {
+      bench->Start(*fx);
+      Sweep(*fx, c.depth, c.phase, c.rateMilliHz);
+      Put(*fx, F::kTime, c.time);
+      Put(*fx, F::kFeed, c.feed);
+      Put(*fx, F::kInvertFeedback, c.invertFeedback ? 1 : 0);
+      Put(*fx, F::kPanDepth, 600);
+      for (const int32_t piece : {256, 7, 64, 1, 13, 128, 3, 200}) bench->Render(8 * piece, wild, true, piece);
+      fx->Resume();
+      for (const int32_t piece : {5, 256, 31, 64}) bench->Render(16 * piece, wild, true, piece);
+    }
+    for (size_t side = 0; side < 2; ++side) {
+      ASSERT_EQ(lanes.out[side].size(), frames.out[side].size());
+      for (size_t i = 0; i < lanes.out[side].size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(lanes.out[side][i]), std::bit_cast<uint32_t>(frames.out[side][i]))
+            << c.name << " side " << side << " frame " << i;
+    }
+  }
 }
 
 TEST(FlangerTailTest, TailCoversTheEchoesDownToMinus100Db) {
