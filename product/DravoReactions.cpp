@@ -22,6 +22,7 @@
 #include <iterator>
 
 #include "modulators/AdvLFO.h"
+#include "platform/os/Assert.h"
 #include "product/Dravo.h"
 #include "product/DravoEffectTypes.h"
 #include "product/DravoGloIndex.h"
@@ -180,8 +181,8 @@ void Dravo_c::FollowFilterSettings(const Change& c) {
       if (target == nullptr || (!all && target->GetInt() == value)) continue;
       target->SetInt(value);
       for (DravoTone_c& voice : voices_) {
-        if (Part_c* module = voice.GraphModule(kAlltypeFilterId[path]))
-          module->Recalculate(kRecalcParameter, c.set, copy.alltype);
+        DRAVO_ASSERT(voice.GraphModule(kAlltypeFilterId[path]) == &voice.AlltypeFilter(path));
+        voice.AlltypeFilter(path).Recalculate(kRecalcParameter, c.set, copy.alltype);
       }
     }
   }

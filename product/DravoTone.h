@@ -37,6 +37,7 @@
 // DravoToneStart.cpp (note start), DravoToneRender.cpp (a piece).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -212,6 +213,9 @@ class DravoTone_c : public Tone_c {
 
   // The module of a graph id (40 to 90), null for any other id.
   Part_c* GraphModule(int32_t graphId);
+  // A path's alltype filter, GraphModule of its id without the id's walk:
+  // a moving classic cutoff is copied to every voice's alltype filter.
+  FilterFree_c& AlltypeFilter(int32_t path) { return alltypeFilter_[std::clamp(path, 0, kPaths - 1)]; }
   // Whether what a held note's piece keeps between pieces by the parameter
   // epoch (module switches, routing modes, block values) derives anything
   // from parameter `index` of `set`, the set of one of the voice's modules.

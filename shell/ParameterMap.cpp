@@ -29,10 +29,13 @@ bool ParameterMap::Allocate() {
   const auto lists = static_cast<size_t>(total_) + 1;
   std::unique_ptr<EPAS_c[]> entries(new (std::nothrow) EPAS_c[static_cast<size_t>(total_) + 1]);
   std::unique_ptr<int16_t[]> links(new (std::nothrow) int16_t[lists * kLinksPerEntry]);
-  if (!entries || !links) return false;
+  std::unique_ptr<int16_t[]> firstMirror(new (std::nothrow) int16_t[lists]);
+  if (!entries || !links || !firstMirror) return false;
   for (size_t i = 0; i < lists * kLinksPerEntry; ++i) links[i] = kNoLink;
+  std::fill_n(firstMirror.get(), lists, int16_t{-1});
   entries_ = std::move(entries);
   links_ = std::move(links);
+  firstMirror_ = std::move(firstMirror);
   mirrorCount_ = 0;
   for (int32_t g = 0; g <= kGroups; ++g) {
     groupSelector_[g] = -1;
@@ -48,6 +51,7 @@ bool ParameterMap::Allocate() {
 void ParameterMap::Free() {
   entries_.reset();
   links_.reset();
+  firstMirror_.reset();
   mirrorCount_ = 0;
 }
 
@@ -94,11 +98,25 @@ void ParameterMap::LinkParametersOfOwner(Part_c* owner, int32_t instrument, int3
 
 bool ParameterMap::AddParameterMirror(int32_t a, int32_t b, bool bothWays) {
   if (mirrorCount_ >= kMaxMirrors) return false;
-  mirrors_[mirrorCount_++] = Mirror{a, b};
+  AppendMirror(a, b);
   if (!bothWays) return true;
   if (mirrorCount_ >= kMaxMirrors) return false;
-  mirrors_[mirrorCount_++] = Mirror{b, a};
+  AppendMirror(b, a);
   return true;
+}
+
+void ParameterMap::AppendMirror(int32_t a, int32_t b) {
+  const int32_t i = mirrorCount_++;
+  mirrors_[i] = Mirror{a, b};
+  nextMirror_[i] = -1;
+  if (!firstMirror_ || a < 0 || a >= total_) return;
+  int16_t* link = &firstMirror_[static_cast<size_t>(a)];
+  while (*link >= 0) link = &nextMirror_[*link];
+  *link = static_cast<int16_t>(i);
+}
+
+int32_t ParameterMap::FirstMirrorOf(int32_t m) const {
+  return firstMirror_ && m >= 0 && m < total_ ? firstMirror_[static_cast<size_t>(m)] : -1;
 }
 
 const EPAS_c* ParameterMap::GetEntry(int32_t m) const {

@@ -103,6 +103,11 @@ class ParameterMap {
   int32_t GetLink(int32_t m, int32_t k) const;
   int32_t GetMirrorCount() const { return mirrorCount_; }
   Mirror GetMirror(int32_t i) const;
+  // The pairs whose source is m, in the order they were added: the first
+  // one's number, then the next after pair i; -1 at the end, and for m
+  // outside the map or before Allocate (a write walks only its own pairs).
+  int32_t FirstMirrorOf(int32_t m) const;
+  int32_t NextMirrorOf(int32_t i) const { return i >= 0 && i < mirrorCount_ ? nextMirror_[i] : -1; }
   int32_t GetGroupSelector(int32_t group) const;
   int32_t GetGroupStride(int32_t group) const;
   int32_t GetMarkerIndex() const { return markerIndex_; }
@@ -140,6 +145,7 @@ class ParameterMap {
 
  private:
   Target Resolve(int32_t m, bool applyGroup) const;
+  void AppendMirror(int32_t a, int32_t b);
 
   const int32_t total_;
   const int32_t hostParameters_;
@@ -149,6 +155,10 @@ class ParameterMap {
   // (total + 1) lists of kLinksPerEntry.
   std::unique_ptr<int16_t[]> links_;
   Mirror mirrors_[kMaxMirrors];
+  // Each source's pairs as a list: its first per map index, the next per pair.
+  std::unique_ptr<int16_t[]> firstMirror_;
+  int16_t nextMirror_[kMaxMirrors] = {};
+  static_assert(kMaxMirrors <= INT16_MAX);
   int32_t mirrorCount_ = 0;
   int32_t groupSelector_[kGroups + 1] = {};
   int32_t groupStride_[kGroups + 1] = {};

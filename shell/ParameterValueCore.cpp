@@ -274,12 +274,19 @@ void ParameterValueCore::PropagateMirrors(int32_t hostIndex, float value) {
     return;
   }
   state.mirrorGuard = true;
-  for (int32_t i = 0; i < map_.GetMirrorCount(); ++i) {
-    const ParameterMap::Mirror mirror = map_.GetMirror(i);
-    if (hostIndex >= 0 && mirror.source != hostIndex) continue;
-    const float sourceValue = hostIndex >= 0 ? value : GetParameterValue(mirror.source);
-    SetParameterValue(mirror.target, MirroredValue(map_.GetParameterObject(mirror.source),
-                                                   map_.GetParameterObject(mirror.target), sourceValue));
+  const auto mirror = [&](int32_t i) {
+    const ParameterMap::Mirror pair = map_.GetMirror(i);
+    const float sourceValue = hostIndex >= 0 ? value : GetParameterValue(pair.source);
+    SetParameterValue(pair.target, MirroredValue(map_.GetParameterObject(pair.source),
+                                                 map_.GetParameterObject(pair.target), sourceValue));
+  };
+  // A write within the map walks only the pairs it is the source of.
+  if (hostIndex >= 0 && hostIndex < map_.GetTotal() && map_.IsAllocated()) {
+    for (int32_t i = map_.FirstMirrorOf(hostIndex); i >= 0; i = map_.NextMirrorOf(i)) mirror(i);
+  } else {
+    for (int32_t i = 0; i < map_.GetMirrorCount(); ++i) {
+      if (hostIndex < 0 || map_.GetMirror(i).source == hostIndex) mirror(i);
+    }
   }
   state.mirrorGuard = false;
   ReleaseThreadState(state);

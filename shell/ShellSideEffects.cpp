@@ -222,13 +222,13 @@ bool ShellSideEffects::IsFileParameter(const Part_c* part, int32_t number) const
   if (part == &settings_.instruments) {
     return number == SynGloIns_c::kPresetLoadPath || number == SynGloIns_c::kPresetSavePath;
   }
-  // An arpeggiator's module-file menu loads, saves and asks the user.
-  if (dynamic_cast<const StepSeq_c*>(part) != nullptr) return number == StepSeq_c::kFileIO;
   if (part == &settings_.synth) {
     return number == SynGlo_c::kECSSavePath || number == SynGlo_c::kECSLoadPath || number == SynGlo_c::kMultiSave ||
            number == SynGlo_c::kMultiLoad;
   }
-  return false;
+  // An arpeggiator's module-file menu loads, saves and asks the user. The
+  // number first: every host write asks, and most are no file's.
+  return number == StepSeq_c::kFileIO && dynamic_cast<const StepSeq_c*>(part) != nullptr;
 }
 
 const char* ShellSideEffects::GetInstrumentPresetPath(int32_t instrument) {

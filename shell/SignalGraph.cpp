@@ -108,10 +108,15 @@ thread_local HandOff tLastHandOff;
 }  // namespace
 
 void SignalGraph::ApplyToModuleCopies(int32_t flag, int32_t set, Part_c* part, int32_t index) {
-  const int32_t row = FindModuleRow(part);
-  if (row < 0) return;
-  int32_t cursor = 0;
-  while (Part_c* module = NextModuleOfRow(row, &cursor, set)) module->Recalculate(flag, set, index);
+  const ModuleRow* const row = table_.GetRow(FindModuleRow(part));
+  if (row == nullptr) return;
+  // NextModuleOfRow's walk over the row read once: every host write of a
+  // voice parameter reaches all of the voices' copies.
+  for (int32_t column = 0; column < row->count; ++column) {
+    Part_c* const module = row->modules[column];
+    if (module == nullptr) break;
+    if (module->GetCurrentSet() == set) module->Recalculate(flag, set, index);
+  }
   HandOff& last = tLastHandOff;
   last = HandOff{this, part, flag, set, index, last.count + 1};
 }

@@ -119,7 +119,10 @@ void FilterMoogSI_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   float cutoff = p[kCutoff].GetReal() * 0.00005f;
-  ApplyKeyTracking(&cutoff, p[kKeyTrack].GetReal());
+  // No key follow (the usual) scales by exactly 1: every voice's filter
+  // derives this at each write of a moving cutoff, so the call is left out.
+  const float keyTrack = p[kKeyTrack].GetReal();
+  if (keyTrack != 0.0f) ApplyKeyTracking(&cutoff, keyTrack);
   // 1 + log2 (cutoff) / 8.
   cutoffPosition_ = 1.0f - dsp::LogFloat(1.0f / cutoff) * 0.18033688f;
 }

@@ -280,6 +280,17 @@ struct LadderLanes_c::QuadGroup {
   };
   struct NoSecondStage {};
   [[no_unique_address]] std::conditional_t<kShared, SecondStage, NoSecondStage> second;
+  // What the lanes that moved in this piece last made, beside q's base:
+  // their records take it once, at the end (a moving cutoff moves them at
+  // several steps of a piece, and only the last is kept). Shared lanes'
+  // records take it at the step: their frames keep more in registers.
+  struct MovedLanes {
+    Doubles4 scale;
+    __m128 fc;
+    int lanes;
+  };
+  struct NoMovedLanes {};
+  [[no_unique_address]] std::conditional_t<kShared, NoMovedLanes, MovedLanes> moved;
 
   // The stream of the lanes' filter n (0, 1) at step.
   QUAD_INLINE __m128 Gather(int32_t n, int32_t stream, int32_t step) const {
@@ -374,6 +385,7 @@ struct LadderLanes_c::QuadGroup {
     s.sign = _mm256_set1_pd(-0.0);
     Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
     LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
+    if constexpr (!kShared) moved = MovedLanes{_mm256_setzero_pd(), _mm_setzero_ps(), 0};
     // Lanes heard after their second pole take it, the others their
     // fourth: a paired lane's response is Filter::kLp12 (-1, every bit set)
     // or Filter::kLp24 (0), so the response itself is the lane's choice.
@@ -406,23 +418,20 @@ struct LadderLanes_c::QuadGroup {
     if (same != 15) {
       Coefficients4 made;
       MemoCoefficients4(c, r, rateScale, *memo, made);
-      alignas(16) float cv[4], rv[4], fc[4];
-      _mm_store_ps(cv, c);
-      _mm_store_ps(rv, r);
-      _mm_store_ps(fc, made.fc);
-      for (int32_t j = 0; j < 4; ++j) {
-        if (!(same & (1 << j)))
-          f[j]->KeepLadder(f[j]->ladder_, cv[j], rv[j], fc[j],
-                           ladder::Base<double>{made.made.k[j], made.made.p[j], made.made.r[j], made.made.scale[j]});
-      }
-      // The held lanes keep their terms' base, the moved take the new one:
-      // the values their records now hold, without reading them back (a
-      // load across the lanes' fresh stores would wait for them).
+      if constexpr (kShared) KeepLanes(~same & 15, c, r, made);
+      // The held lanes keep their terms' base, the moved take the new one.
       const __m256d kept = _mm256_castsi256_pd(
           _mm256_set_epi64x(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
       const Doubles4 k = _mm256_blendv_pd(made.made.k, q.k, kept);
       const Doubles4 p = _mm256_blendv_pd(made.made.p, q.p, kept);
       const Doubles4 feedback = _mm256_blendv_pd(made.made.r, q.r, kept);
+      if constexpr (!kShared) {
+        moved.scale = _mm256_blendv_pd(made.made.scale, moved.scale, kept);
+        const __m128 keptFloats = _mm_castsi128_ps(
+            _mm_set_epi32(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
+        moved.fc = _mm_blendv_ps(made.fc, moved.fc, keptFloats);
+        moved.lanes |= ~same & 15;
+      }
       ladder::Expand(q, k, p, feedback, s.keep);
       // A held lane's values equal the new ones (clamped, so numbers).
       loadedCutoff = c;
@@ -436,6 +445,20 @@ struct LadderLanes_c::QuadGroup {
       second.increment =
           _mm_mul_ps(_mm_sub_ps(Target(Gather(1, Filter::kPairGain, step)), second.gain), _mm_set1_ps(0.125f));
       second.leftPan = _mm_sub_ps(_mm_set1_ps(2.0f), second.pan);
+    }
+  }
+
+  // The records and readouts of the lanes in lanes take the cutoffs c,
+  // resonances r and what was made of them.
+  QUAD_INLINE void KeepLanes(int lanes, __m128 c, __m128 r, const Coefficients4& made) {
+    alignas(16) float cv[4], rv[4], fc[4];
+    _mm_store_ps(cv, c);
+    _mm_store_ps(rv, r);
+    _mm_store_ps(fc, made.fc);
+    for (int32_t j = 0; j < 4; ++j) {
+      if (lanes & (1 << j))
+        f[j]->KeepLadder(f[j]->ladder_, cv[j], rv[j], fc[j],
+                         ladder::Base<double>{made.made.k[j], made.made.p[j], made.made.r[j], made.made.scale[j]});
     }
   }
 
@@ -509,6 +532,10 @@ struct LadderLanes_c::QuadGroup {
   // SettleLadder of the four lanes at once, and their state back into the
   // filters.
   QUAD_INLINE void End() {
+    if constexpr (!kShared) {
+      if (moved.lanes != 0)
+        KeepLanes(moved.lanes, loadedCutoff, loadedResonance, Coefficients4{{q.k, q.p, q.r, moved.scale}, moved.fc});
+    }
     // Denormals flushed, a lane that turned non-finite cleared (a ladder
     // has no delay lines to clear). Member by member: a list of pointers to
     // the lanes' memory would keep all of it on the stack through the loop.

@@ -35,7 +35,7 @@
 // libraries to play in place of this build's (an A/B of the same
 // benchmarks); DRAVO_BENCH_ITERATIONS fixes the iterations of the default
 // program's Sustain and Automation (an instruction count under callgrind:
-// 256 iterations are one whole sweep).
+// 256 iterations are one whole sweep) and leaves the heaviest out.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -322,7 +323,9 @@ int main(int argc, char** argv) {
   const Build builds[] = {{"surround", libraries[0].c_str()}, {"stereo", libraries[1].c_str()}};
   const Program* heaviest = nullptr;
   double cost = 0.0;
-  for (const Program& program : factory) {
+  // Fixed iterations count the default program's instructions: the search
+  // for the heaviest would cost more under a counter than the count itself.
+  for (const Program& program : std::span(factory).first(iterations > 0 ? 0 : factory.size())) {
     const double c = QuickCost(builds[1].library, program);
     if (c > cost) {
       cost = c;

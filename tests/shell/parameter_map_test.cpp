@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "shell/ModuleSide.h"
 #include "shell/ParameterMap.h"
@@ -259,6 +260,31 @@ TEST_F(ParameterMapTest, AMirrorRingEnds) {
   EXPECT_EQ(synth->callbacks[kLinkC].load(), 0);
   synth->Parts().Modules().PropagateMirrors();
   EXPECT_FLOAT_EQ(synth->getParameter(kLinkC), 1.0f);
+}
+
+// A source's pairs are found among other sources' pairs, in the order they
+// were added: a write reaches each of its targets and no other pair runs.
+TEST_F(ParameterMapTest, AWriteRunsEveryPairOfItsSourceAndNoOther) {
+  auto synth = MakeMap();
+  ParameterMap& map = synth->Parts().GetParameterMap();
+  const int32_t before = map.GetMirrorCount();
+  map.AddParameterMirror(kLinkA, kLinkB, false);
+  map.AddParameterMirror(kLinkC, kLinkB, false);
+  map.AddParameterMirror(kLinkA, kLinkC, false);
+  std::vector<int32_t> pairsOfA;
+  for (int32_t i = map.FirstMirrorOf(kLinkA); i >= 0; i = map.NextMirrorOf(i)) pairsOfA.push_back(i);
+  EXPECT_EQ(pairsOfA, (std::vector<int32_t>{before, before + 2}));
+  EXPECT_EQ(map.FirstMirrorOf(kLinkB), -1);
+  EXPECT_EQ(map.FirstMirrorOf(-1), -1);
+  EXPECT_EQ(map.FirstMirrorOf(map.GetTotal()), -1);
+  synth->setParameter(kLinkA, 1.0f);
+  EXPECT_FLOAT_EQ(synth->getParameter(kLinkB), 1.0f);
+  EXPECT_FLOAT_EQ(synth->getParameter(kLinkC), 1.0f);
+  EXPECT_EQ(synth->callbacks[kLinkB].load(), 1);
+  EXPECT_EQ(synth->callbacks[kLinkC].load(), 1);
+  synth->setParameter(kLinkC, 0.0f);
+  EXPECT_FLOAT_EQ(synth->getParameter(kLinkB), 0.0f);
+  EXPECT_FLOAT_EQ(synth->getParameter(kLinkA), 1.0f);
 }
 
 TEST_F(ParameterMapTest, MirrorTableAndLinkListsKeepTheirLimits) {
