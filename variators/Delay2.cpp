@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t kDelayTick = VariatorBase_c::kStepFrames;
+static_assert(kDelayTick == 8, "a vector tick is two groups of four frames, written by RingTaps::WriteEight");
 constexpr int32_t kSineMask = Delay2_c::kSineSize - 1;
 // Level of the alternating fill that keeps the loop off denormal numbers.
 constexpr float kDelayFillLevel = 1e-7f;
@@ -92,22 +93,6 @@ inline bool ReadsMissTheTick(__m128d first, __m128d last, int32_t w, int32_t mas
 inline bool BlockMissesItsWrites(double behind, int32_t frames, int32_t mask) {
   const double n = frames;
   return behind >= 3.0 * n + kDelayTick + 4.0 && behind <= static_cast<double>(mask) - n - kDelayTick - 4.0;
-}
-
-// A tick's eight entries from the write on; then the entry after the last
-// repeats the first, so an interpolating read there takes both in one load.
-inline void WriteTick(float* line, int32_t mask, int32_t w, __m128 first, __m128 second) {
-  const int32_t at = w & mask;
-  if (at + kDelayTick <= mask + 1) {
-    _mm_storeu_ps(line + at, first);
-    _mm_storeu_ps(line + at + 4, second);
-  } else {
-    alignas(16) float v[kDelayTick];
-    _mm_store_ps(v, first);
-    _mm_store_ps(v + 4, second);
-    for (int32_t k = 0; k < kDelayTick; ++k) line[(w + k) & mask] = v[k];
-  }
-  line[mask + 1] = line[0];
 }
 
 // The frame loop for every tick (tests and benchmarks).
@@ -212,7 +197,7 @@ void Delay2_c::ClearState() {
   taps_.leftSpeed = taps_.rightSpeed = 0.0;
   taps_.write = length + length / 2;
   dsp::FillAlternating(line_.Line(0), length, kDelayFillLevel);
-  // The entry after the last repeats the first (WriteTick).
+  // The entry after the last repeats the first (RingTaps::WriteEight).
   line_.Line(0)[length] = line_.Line(0)[0];
 }
 
@@ -388,7 +373,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
         fed[0] = _mm_load_ps(v);
         fed[1] = _mm_load_ps(v + 4);
       }
-      WriteTick(line, mask, w, variator::FlushDenormal4(fed[0]), variator::FlushDenormal4(fed[1]));
+      variator::RingTaps::WriteEight(line, mask, w, variator::FlushDenormal4(fed[0]), variator::FlushDenormal4(fed[1]));
       w += kDelayTick;
       posL = _mm_cvtsd_f64(pos);
       posR = _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos));

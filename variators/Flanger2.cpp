@@ -32,21 +32,6 @@ void WriteRing(float* line, int32_t mask, int32_t at, float value) {
   if ((at & mask) == 0) line[mask + 1] = value;
 }
 
-// The feedback of eight frames from `at` on, in two groups of four.
-void WriteTick(float* line, int32_t mask, int32_t at, __m128 first, __m128 second) {
-  const int32_t i = at & mask;
-  if (i + kFlangerTick <= mask + 1) {
-    _mm_storeu_ps(line + i, first);
-    _mm_storeu_ps(line + i + 4, second);
-    line[mask + 1] = line[0];
-    return;
-  }
-  alignas(16) float v[kFlangerTick];
-  _mm_store_ps(v, first);
-  _mm_store_ps(v + 4, second);
-  for (int32_t k = 0; k < kFlangerTick; ++k) WriteRing(line, mask, at + k, v[k]);
-}
-
 // One side of four frames: the dry input clamped, mixed with the tap at its
 // pan, and the feedback for the line.
 struct SideFour {
@@ -236,8 +221,8 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
           feedL[g] = l.feed;
           feedR[g] = r.feed;
         }
-        WriteTick(left, mask, w, feedL[0], feedL[1]);
-        WriteTick(right, mask, w, feedR[0], feedR[1]);
+        variator::RingTaps::WriteEight(left, mask, w, feedL[0], feedL[1]);
+        variator::RingTaps::WriteEight(right, mask, w, feedR[0], feedR[1]);
         w += kFlangerTick;
         posL = _mm_cvtsd_f64(position[kFlangerTick]);
         posR = _mm_cvtsd_f64(_mm_unpackhi_pd(position[kFlangerTick], position[kFlangerTick]));

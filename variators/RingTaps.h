@@ -77,6 +77,22 @@ struct RingTaps {
 
   // floor of both lanes as doubles (whole) and as int32 in the low two
   // lanes of the result.
+  // Eight entries from `at` on (two groups of four), then the entry after
+  // the last made entry 0 again, as ReadGuarded needs.
+  static void WriteEight(float* line, int32_t mask, int32_t at, __m128 first, __m128 second) {
+    const int32_t i = at & mask;
+    if (i + 8 <= mask + 1) {
+      _mm_storeu_ps(line + i, first);
+      _mm_storeu_ps(line + i + 4, second);
+    } else {
+      alignas(16) float v[8];
+      _mm_store_ps(v, first);
+      _mm_store_ps(v + 4, second);
+      for (int32_t k = 0; k < 8; ++k) line[(at + k) & mask] = v[k];
+    }
+    line[mask + 1] = line[0];
+  }
+
   static __m128i Floor2(__m128d p, __m128d& whole) {
     const __m128d magic = _mm_set1_pd(6755399441055744.0);
     const __m128d shifted = _mm_add_pd(p, magic);
