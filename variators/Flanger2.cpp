@@ -33,7 +33,7 @@ void WriteRing(float* line, int32_t mask, int32_t at, float value) {
 }
 
 // The feedback of eight frames from `at` on, in two groups of four.
-void WriteTick(float* line, int32_t mask, int32_t at, __m128 first, __m128 second) {
+void WriteFeedbackTick(float* line, int32_t mask, int32_t at, __m128 first, __m128 second) {
   const int32_t i = at & mask;
   if (i + kFlangerTick <= mask + 1) {
     _mm_storeu_ps(line + i, first);
@@ -236,8 +236,8 @@ void Flanger2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
           feedL[g] = l.feed;
           feedR[g] = r.feed;
         }
-        WriteTick(left, mask, w, feedL[0], feedL[1]);
-        WriteTick(right, mask, w, feedR[0], feedR[1]);
+        WriteFeedbackTick(left, mask, w, feedL[0], feedL[1]);
+        WriteFeedbackTick(right, mask, w, feedR[0], feedR[1]);
         w += kFlangerTick;
         posL = _mm_cvtsd_f64(position[kFlangerTick]);
         posR = _mm_cvtsd_f64(_mm_unpackhi_pd(position[kFlangerTick], position[kFlangerTick]));
