@@ -91,6 +91,9 @@ bool DravoTone_c::Render(int32_t frames) {
 inline bool DravoTone_c::RenderModules(int32_t frames) {
   const uint32_t on = moduleSwitches_;
   bool finished = true;
+  static_assert(kLayers <= Pan_c::kMaxTogether);
+  Pan_c* balances[kLayers];
+  int32_t heard = 0;
   for (uint32_t layers = on & ((kLayerSwitch << kLayers) - kLayerSwitch); layers != 0; layers &= layers - 1) {
     const int32_t n = std::countr_zero(layers) - std::countr_zero(kLayerSwitch);
     // The oscillator, by name: the look-up would fetch its first line.
@@ -98,9 +101,17 @@ inline bool DravoTone_c::RenderModules(int32_t frames) {
     const bool ended =
         generator == &oscillator_[n] ? oscillator_[n].RenderAs<OscAnalog4_c>(frames) : generator->Render(frames);
     finished = finished && ended;
+    balances[heard++] = &balance_[n];
+  }
+  // The balance panners after all layers: a generator writes its own
+  // layer's pan bus or the next layer's modulation bus, never what a panner
+  // reads or writes, so they hear what they heard in between. Layers that
+  // hold their balance go in one pass over the filter paths' buses.
+  // Measured by bench_variators BM_PanTogether.
+  if (heard < 2 || !Pan_c::ProcessHeldTogether(balances, heard, frames)) {
     // Named rather than looked up: the look-up alone would fetch the
     // panner's first line.
-    balance_[n].Pan_c::Process(frames);
+    for (int32_t k = 0; k < heard; ++k) balances[k]->Pan_c::Process(frames);
   }
   // The layers' direct 5.1 panners, each reading its own layer's bus only
   // and adding into the output, which no other module of the voice reads

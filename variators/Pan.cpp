@@ -58,7 +58,68 @@ inline float ShareB(const float* pan) {
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(0.00001f), p), _mm_set_ss(0.99999f)));
 }
 
+// N panners' held pieces into outputs a and b (ProcessHeldTogether): per
+// group each output loaded and stored once, the products added in the
+// panners' order, each sum as a piece of its own would round it.
+template <int32_t N>
+void PanTogether(const float* const* x, float* a, float* b, int32_t frames, const __m128* ga, const __m128* gb,
+                 const variator::HoldBounds* bounds) {
+  int32_t i = 0;
+  do {
+    __m128 sumA = _mm_loadu_ps(a + i);
+    __m128 sumB = _mm_loadu_ps(b + i);
+    for (int32_t k = 0; k < N; ++k) {
+      const __m128 v = variator::HoldSamples4(_mm_loadu_ps(x[k] + i), bounds);
+      sumA = _mm_add_ps(sumA, _mm_mul_ps(v, ga[k]));
+      sumB = _mm_add_ps(sumB, _mm_mul_ps(v, gb[k]));
+    }
+    _mm_storeu_ps(a + i, sumA);
+    _mm_storeu_ps(b + i, sumB);
+    i += 4;
+  } while (i != frames);
+}
+
 }  // namespace
+
+bool Pan_c::ProcessHeldTogether(Pan_c* const* pans, int32_t count, int32_t frames) {
+  DRAVO_ASSERT(count >= 2 && count <= kMaxTogether);
+  if (!WholeGroups(frames)) return false;
+  InBuffer2_c* const outA = pans[0]->patchLinkA_;
+  InBuffer2_c* const outB = pans[0]->patchLinkB_;
+  // One output read before the other is written: they must differ.
+  if (outA == outB) return false;
+  const float* x[kMaxTogether] = {};
+  const float* value[kMaxTogether] = {};
+  for (int32_t k = 0; k < count; ++k) {
+    const Pan_c& pan = *pans[k];
+    DRAVO_ASSERT(pan.ready_ == (pan.panStream_ && pan.currentParameters_ && pan.patchLinkA_ && pan.patchLinkB_));
+    // ProcessWhole's test of its held piece, and outputs shared with none
+    // of the inputs.
+    if (const uint32_t mask = pan.heldMask_; mask == 0 || (pan.Hold()->held & mask) == 0) return false;
+    if (pan.patchLinkA_ != outA || pan.patchLinkB_ != outB || pan.busA_ == outA || pan.busA_ == outB) return false;
+    x[k] = pan.busA_->OwnedMonoContent();
+    if (!x[k]) return false;
+    value[k] = pan.HeldValue();
+  }
+  // As in ProcessHeldPiece: a refusal leaves the panners' own pieces to
+  // take the outputs again, the same pointers and state.
+  float* a = outA->OpenEndedWriteOfEmpty();
+  if (!a && !(a = outA->OpenEndedMonoWrite())) return false;
+  float* b = outB->OpenEndedWriteOfEmpty();
+  if (!b && !(b = outB->OpenEndedMonoWrite())) return false;
+  const pan_detail::PieceConstants* const c = OpaqueAddress(&pan_detail::kPieceConstants);
+  __m128 ga[kMaxTogether] = {};
+  __m128 gb[kMaxTogether] = {};
+  for (int32_t k = 0; k < count; ++k) pan_detail::PieceGains(value[k], c, &ga[k], &gb[k]);
+  if (count == 2)
+    PanTogether<2>(x, a, b, frames, ga, gb, &c->bounds);
+  else if (count == 3)
+    PanTogether<3>(x, a, b, frames, ga, gb, &c->bounds);
+  else
+    PanTogether<4>(x, a, b, frames, ga, gb, &c->bounds);
+  for (int32_t k = 0; k < count; ++k) pans[k]->gainB_ = _mm_cvtss_f32(gb[k]);
+  return true;
+}
 
 template <class Stretch>
 void Pan_c::ForEachStretch(int32_t frames, const Stretch& stretch) {
@@ -114,7 +175,7 @@ bool Pan_c::ProcessVoicePiece(int32_t frames, const float* x) {
   if (heldMask_ != 0 && (Hold()->held & heldMask_) != 0) {
     // The voice's word that every step holds this value: the stream's own
     // line need not be fetched.
-    stream = reinterpret_cast<const float*>(reinterpret_cast<const char*>(stream) + valueOffset_);
+    stream = HeldValue();
   } else {
     if (!ready_) return false;
     // Equal bits give equal gains; a value the walk would split on (another

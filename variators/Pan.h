@@ -57,6 +57,14 @@ class Pan_c : public VariatorTone_c {
         link.rows == 0 ? 0 : static_cast<uint16_t>(heldOffset_ + sizeof(uint32_t) + link.slot * sizeof(float));
     Ready();
   }
+  // Held pieces of up to kMaxTogether panners (count >= 2) that divide
+  // distinct buses into the same two outputs, in one pass: each output is
+  // read and written once per group of frames, the panners' products added
+  // in their order, as their pieces one after the other would add them.
+  // False where any of them would not take its held piece (ProcessWhole),
+  // having changed nothing their own pieces would not change alike.
+  static constexpr int32_t kMaxTogether = 4;
+  static bool ProcessHeldTogether(Pan_c* const* pans, int32_t count, int32_t frames);
   // The gains of the last stretch of the last piece (A's is 1 - B's).
   float GetGainA() const { return 1.0f - gainB_; }
   float GetGainB() const { return gainB_; }
@@ -89,6 +97,10 @@ class Pan_c : public VariatorTone_c {
   // The hold the stream's link leads to (heldOffset_ set).
   const StreamHold* Hold() const {
     return reinterpret_cast<const StreamHold*>(reinterpret_cast<const char*>(panStream_) + heldOffset_);
+  }
+  // The hold's value of the linked slot (valueOffset_ set).
+  const float* HeldValue() const {
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(panStream_) + valueOffset_);
   }
   // ready_ and heldMask_ anew from what they stand for.
   void Ready() {
@@ -166,6 +178,16 @@ alignas(16) inline constexpr PieceConstants kPieceConstants = {variator::kHoldBo
                                                                {0.00001f, 0.00001f, 0.00001f, 0.00001f},
                                                                {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
 
+// B's share of a stream value at *pan in every lane, and A's, from the
+// piece's constants: see PanPiece.
+inline void PieceGains(const float* pan, const PieceConstants* k, __m128* ga, __m128* gb) {
+  const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_load1_ps(pan), _mm_load_ps(k->one)), _mm_load_ps(k->half));
+  // min first: it hands a NaN's place to the upper bound, and takes both
+  // bounds as operands.
+  *gb = _mm_max_ps(_mm_min_ps(p, _mm_load_ps(k->high)), _mm_load_ps(k->low));
+  *ga = _mm_sub_ps(_mm_load_ps(k->one), *gb);
+}
+
 // The voice's piece at one stream value: B's share, dsp::ClampFinite ((p +
 // 1) / 2, 0.00001, 0.99999) with a NaN at the upper bound, in every lane, so
 // that its gains need no broadcast of their own; B's gain returned. Whole:
@@ -174,11 +196,9 @@ alignas(16) inline constexpr PieceConstants kPieceConstants = {variator::kHoldBo
 template <bool Whole>
 inline float PanPiece(const float* in, float* a, float* b, int32_t n, const float* pan) {
   const PieceConstants* const k = OpaqueAddress(&kPieceConstants);
-  const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_load1_ps(pan), _mm_load_ps(k->one)), _mm_load_ps(k->half));
-  // min first: it hands a NaN's place to the upper bound, and takes both
-  // bounds as operands.
-  const __m128 gb = _mm_max_ps(_mm_min_ps(p, _mm_load_ps(k->high)), _mm_load_ps(k->low));
-  const __m128 ga = _mm_sub_ps(_mm_load_ps(k->one), gb);
+  __m128 ga;
+  __m128 gb;
+  PieceGains(pan, k, &ga, &gb);
   if constexpr (Whole) {
     DRAVO_ASSERT(VariatorBase_c::WholeGroups(n));
     int32_t i = 0;
@@ -202,8 +222,7 @@ inline void Pan_c::ProcessWhole(int32_t frames) {
   // The held piece: the hold's word against the slot's bit, which is set
   // only where a piece may run and the input bus is bound.
   if (const uint32_t mask = heldMask_; mask != 0 && (Hold()->held & mask) != 0) [[likely]] {
-    const float* const value = reinterpret_cast<const float*>(reinterpret_cast<const char*>(panStream_) + valueOffset_);
-    if (const float* x = busA_->OwnedMonoContent(); x && ProcessHeldPiece<true>(frames, x, value)) [[likely]]
+    if (const float* x = busA_->OwnedMonoContent(); x && ProcessHeldPiece<true>(frames, x, HeldValue())) [[likely]]
       return;
   }
   ProcessOther(frames);

@@ -14,6 +14,7 @@
 
 #include "product/DravoAlltypeBatch.h"
 #include "product/DravoLadderBatch.h"
+#include "shell/ControlStream.h"
 #include "shell/InBuffer2.h"
 #include "shell/SharedTables.h"
 #include "variators/Amp.h"
@@ -117,6 +118,61 @@ void BM_Pan(benchmark::State& state) {
   b.Run(state);
 }
 BENCHMARK(BM_Pan)->Arg(0)->Arg(1);
+
+// A voice's four balance panners, each layer's mono bus into the same two
+// outputs, every balance held: arg 0 one after the other, 1 together.
+void BM_PanTogether(benchmark::State& state) {
+  constexpr int32_t kLayers = Pan_c::kMaxTogether;
+  constexpr int32_t kSlot = 0;
+  struct alignas(64) Row {
+    float row[StreamHold::kRowStride] = {};
+    StreamHold hold;
+  };
+  static const char* const kNames[kLayers] = {"PanBuf0", "PanBuf1", "PanBuf2", "PanBuf3"};
+  InBuffer2_c in[kLayers], outA, outB;
+  Pan_c pan[kLayers];
+  Row rows[kLayers];
+  std::vector<float> x(kPiece);
+  for (int32_t i = 0; i < kPiece; ++i) x[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+  outA.Create("FilBuf0", kPiece, 2, SilenceTemplate.data(), true, false);
+  outB.Create("FilBuf1", kPiece, 2, SilenceTemplate.data(), true, false);
+  Pan_c* pans[kLayers] = {};
+  for (int32_t k = 0; k < kLayers; ++k) {
+    in[k].Create(kNames[k], kPiece, 2, SilenceTemplate.data(), true, false);
+    pan[k].SetBusA(&in[k]);
+    pan[k].SetPatchLinks(&outA, &outB);
+    ParaSet_c* set = nullptr;
+    pan[k].SetupParameters(&set, 1);
+    pan[k].SetSampleRate(44100.0f);
+    pan[k].NoteOn(0, Note_c(60, 100), false, false);
+    const float value = -0.6f + 0.4f * static_cast<float>(k);
+    std::fill(std::begin(rows[k].row), std::end(rows[k].row), value);
+    rows[k].hold.held = 1u << kSlot;
+    rows[k].hold.value[kSlot] = value;
+    pan[k].SetPanStream(rows[k].row);
+    pan[k].SetStreamHold(&rows[k].hold, kSlot);
+    pans[k] = &pan[k];
+  }
+  const bool together = state.range(0) != 0;
+  for (auto _ : state) {
+    for (int32_t k = 0; k < kLayers; ++k) {
+      in[k].BeginBlock(kPiece);
+      float* l = nullptr;
+      if (in[k].BeginMonoWrite(&l, false)) {
+        std::copy_n(x.data(), kPiece, l);
+        in[k].EndMonoWrite();
+      }
+    }
+    outA.BeginBlock(kPiece);
+    outB.BeginBlock(kPiece);
+    if (!together || !Pan_c::ProcessHeldTogether(pans, kLayers, kPiece))
+      for (Pan_c* p : pans) p->Process(kPiece);
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_frame"] =
+      benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PanTogether)->Arg(0)->Arg(1);
 
 // args: slope (1: 12 dB, 2: 24 dB), stereo input.
 void BM_FilterFree(benchmark::State& state) {

@@ -650,6 +650,101 @@ TEST_P(PanHoldTest, AHeldBalanceSoundsAsItsRow) {
 
 INSTANTIATE_TEST_SUITE_P(PieceLengths, PanHoldTest, ::testing::Values(1, 4, 7, 12, 16, 64, 252, 256));
 
+// A voice's balance panners: each layer's bus divided into the same two
+// filter-path buses, each panner's stream row with its hold a row after it.
+struct PanLayers {
+  static constexpr int32_t kMost = Pan_c::kMaxTogether;
+  static constexpr int32_t kSlot = 3;
+  PanLayers() {
+    static const char* const kNames[kMost] = {"PanBuf0", "PanBuf1", "PanBuf2", "PanBuf3"};
+    MakeBus(a, "FilBuf0", 2);
+    MakeBus(b, "FilBuf1", 2);
+    for (int32_t k = 0; k < kMost; ++k) {
+      MakeBus(in[k], kNames[k], 2);
+      rig.Add(pan[k], &in[k], &a, &b);
+      pan[k].NoteOn(0, Note_c(60, 100), false, false);
+      pan[k].SetPanStream(rows[k].row);
+      pan[k].SetStreamHold(&rows[k].hold, kSlot);
+    }
+  }
+  Rig rig;
+  InBuffer2_c a, b;
+  InBuffer2_c in[kMost];
+  Pan_c pan[kMost];
+  HeldRow rows[kMost];
+};
+
+// Panners taken together sound as the same panners one after the other, to
+// the bit on both outputs past the piece, with the same last gains; where
+// any of them would not take its held piece (its balance moves, its input
+// is stereo, the piece has a partial group) they are refused untouched and
+// their own pieces then sound the same.
+TEST(PanTogetherTest, TogetherSoundsAsOneAfterAnother) {
+  struct Case {
+    const char* name;
+    int32_t count;
+    int32_t frames;
+    int32_t moving;  // the panner whose balance moves (-1: none)
+    int32_t stereo;  // the panner whose input is stereo (-1: none)
+    bool together;
+  };
+  const Case cases[] = {
+      {"two", 2, 64, -1, -1, true},
+      {"three", 3, 64, -1, -1, true},
+      {"four, largest piece", 4, kPiece, -1, -1, true},
+      {"four, one group", 4, 4, -1, -1, true},
+      {"one balance moving", 4, 64, 2, -1, false},
+      {"one input stereo", 3, 64, -1, 1, false},
+      {"partial group", 4, 7, -1, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanLayers together, apart;
+    std::vector<float> x(kPiece), right(kPiece);
+    for (PanLayers* side : {&together, &apart}) {
+      for (int32_t k = 0; k < c.count; ++k) {
+        // Balances to either side and inputs of their own: sums in another
+        // order or a gain of another panner would round or sound otherwise.
+        const float value = -0.7f + 0.45f * static_cast<float>(k);
+        HeldRow& t = side->rows[k];
+        for (int32_t i = 0; i < kStreamValues; ++i)
+          t.row[i] = k == c.moving ? value + 0.05f * static_cast<float>(i % 3) : value;
+        t.hold.held = k == c.moving ? 0u : 1u << PanLayers::kSlot;
+        t.hold.value[PanLayers::kSlot] = value;
+        for (int32_t i = 0; i < kPiece; ++i) {
+          x[static_cast<size_t>(i)] = static_cast<float>(std::sin(0.03 * (k + 1) * i + k));
+          right[static_cast<size_t>(i)] = 0.5f * x[static_cast<size_t>(i)];
+        }
+        if (k == c.stereo)
+          WriteBus(side->in[k], {x.data(), right.data()}, c.frames);
+        else
+          WriteBus(side->in[k], {x.data()}, c.frames);
+      }
+      side->a.BeginBlock(kPiece);
+      side->b.BeginBlock(kPiece);
+    }
+    Pan_c* pans[PanLayers::kMost] = {};
+    for (int32_t k = 0; k < c.count; ++k) pans[k] = &together.pan[k];
+    ASSERT_EQ(Pan_c::ProcessHeldTogether(pans, c.count, c.frames), c.together);
+    if (!c.together) {
+      EXPECT_EQ(together.a.GetWriteState(), InBuffer2_c::kNotWritten);
+      EXPECT_EQ(together.b.GetWriteState(), InBuffer2_c::kNotWritten);
+      for (int32_t k = 0; k < c.count; ++k) together.pan[k].Process(c.frames);
+    }
+    for (int32_t k = 0; k < c.count; ++k) apart.pan[k].Process(c.frames);
+    for (InBuffer2_c PanLayers::*bus : {&PanLayers::a, &PanLayers::b}) {
+      const auto t = ReadBus(together.*bus, kPiece), w = ReadBus(apart.*bus, kPiece);
+      ASSERT_GT(std::fabs(w[0][1]) + std::fabs(w[0][static_cast<size_t>(c.frames - 1)]), 0.0f);
+      for (size_t ch = 0; ch < 2; ++ch) {
+        for (size_t i = 0; i < static_cast<size_t>(kPiece); ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(t[ch][i]), std::bit_cast<uint32_t>(w[ch][i]))
+              << "channel " << ch << " frame " << i;
+      }
+    }
+    for (int32_t k = 0; k < c.count; ++k) EXPECT_EQ(together.pan[k].GetGainB(), apart.pan[k].GetGainB()) << k;
+  }
+}
+
 // Lengths no piece has (none, negative, beyond the largest piece): the held
 // panner against its twin reading the row, which takes the general way,
 // bit for bit on both outputs up to the spare floats behind the largest
