@@ -37,7 +37,7 @@ bool SynthEngineLink_c::IsReady() {
 }
 
 void SynthEngineLink_c::ProcessIdleQueue() {
-  synth_.ProcessIdleQueue();
+  synth_.ProcessIdleQueueUnlessBusy();
 }
 
 void SynthEngineLink_c::EnterEditorCall() {

@@ -2,7 +2,10 @@
 // records, CommandQueues holds them, IdleDispatch says what each does).
 // Queue A is drained by the block core on the audio thread; the idle queue
 // by host idle, the editor's idle or the 25 ms timer (IdleSide), one drain
-// at a time under the Synth lock. Each drain takes only the records present
+// at a time under the Synth lock. An idle call that finds a drain running on
+// another thread leaves the records to it: that drain may wait in a message
+// box for the user, and an editor idling meanwhile must go on painting. Only
+// callers that read the results right away wait (ProcessIdleQueue). Each drain takes only the records present
 // when it starts, so a handler that posts again cannot keep a drain running.
 #include "platform/os/OsLib.h"
 #include "shell/Synth.h"
@@ -10,6 +13,15 @@
 
 void Synth::ProcessIdleQueue() {
   LockGuard_c guard(parts_->synthLock_);
+  DrainIdleQueue();
+}
+
+void Synth::ProcessIdleQueueUnlessBusy() {
+  const TryLockGuard_c guard(parts_->synthLock_);
+  if (guard.Held()) DrainIdleQueue();
+}
+
+void Synth::DrainIdleQueue() {
   const uint32_t now = OsLib_c::GetTimeMs();
   parts_->queues_.Idle().Drain([this](const HoldData_c& queued) {
     HoldData_c record = queued;
@@ -20,7 +32,7 @@ void Synth::ProcessIdleQueue() {
 
 VstInt32 Synth::fxIdle() {
   HostCallScope call(*this);
-  ProcessIdleQueue();
+  ProcessIdleQueueUnlessBusy();
   return 1;
 }
 

@@ -121,3 +121,20 @@ class LockGuard_c {
  private:
   Lock_c& lock_;
 };
+
+// Holds a Lock_c for one scope when it is free (or already this thread's);
+// Held() tells which.
+class TryLockGuard_c {
+ public:
+  explicit TryLockGuard_c(Lock_c& lock) : lock_(lock), held_(lock.TryEnter()) {}
+  ~TryLockGuard_c() {
+    if (held_) lock_.Leave();
+  }
+  TryLockGuard_c(const TryLockGuard_c&) = delete;
+  TryLockGuard_c& operator=(const TryLockGuard_c&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  Lock_c& lock_;
+  const bool held_;
+};

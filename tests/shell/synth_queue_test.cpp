@@ -3,11 +3,14 @@
 // path (the address sanitizer run reports any that leak).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/CmdBuffer.h"
 #include "platform/os/MessageSink.h"
@@ -118,6 +121,43 @@ TEST_F(SynthQueueTest, ADrainTakesOnlyWhatWasQueuedWhenItStarted) {
   synth_->fxIdle();
   EXPECT_EQ(synth_->editorCommands.size(), 2u);
   synth_->onEditorCommand = nullptr;
+}
+
+// A box waits for the user inside a drain on another thread (the timer's, or
+// a host's idle thread): an idle call meanwhile, the editor's among them,
+// leaves the records to that drain and returns, so the editor goes on
+// painting. What came after the drain started is shown at the next idle.
+TEST_F(SynthQueueTest, AnIdleCallGoesOnWhileABoxWaitsInAnotherThreadsDrain) {
+  class WaitingSink : public platform::MessageSink {
+   public:
+    int ErrorBox(const char* caption, const char*) override {
+      shown.push_back(caption);
+      boxes.fetch_add(1);
+      boxes.notify_all();
+      while (!answered.load()) answered.wait(false);
+      return 1;
+    }
+    bool AskYesNo(const char*, const char*) override { return false; }
+    std::vector<std::string> shown;
+    std::atomic<int> boxes{0};
+    std::atomic<bool> answered{false};
+  } waiting;
+  platform::SetMessageSink(&waiting);
+  ASSERT_TRUE(synth_->Parts().Post().PostErrorBox("first", "waits"));
+  std::thread drain([&] { synth_->fxIdle(); });
+  waiting.boxes.wait(0);
+  ASSERT_TRUE(synth_->Parts().Post().PostErrorBox("second", "later"));
+  auto idle = std::async(std::launch::async, [&] { synth_->fxIdle(); });
+  const bool returned = idle.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the idle call waited for the box of another drain";
+  EXPECT_EQ(waiting.boxes.load(), 1) << "the second box came before the first was answered";
+  waiting.answered.store(true);
+  waiting.answered.notify_all();
+  drain.join();
+  idle.wait();
+  synth_->fxIdle();
+  platform::SetMessageSink(&sink_);
+  EXPECT_EQ(waiting.shown, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(SynthQueueTest, PostedNotesAreClampedAndFollowPadVelocity) {
