@@ -103,7 +103,7 @@ void AEffGUIEditor::endEdit(VstInt32 index) {
 
 FramePlatform_i* AEffGUIEditor::createPlatform(void* systemWindow, const CRect& size) {
   if (factory_ != nullptr) return factory_->CreatePlatform(systemWindow, size);
-  FramePlatform_i* platform = gui::CreateX11Platform(systemWindow, size);
+  FramePlatform_i* platform = gui::CreateX11Platform(systemWindow, size, &guiLock_);
   if (platform == nullptr) return nullptr;
   // A display is there: the engine's questions and file choices get windows.
   gui::InstallX11Dialogs();

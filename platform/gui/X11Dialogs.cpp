@@ -133,7 +133,7 @@ class DialogWindow {
       // The editor under the dialog shows itself again where the dialog
       // uncovered it, while the dialog waits for the user.
       if (XPending(display_) == 0) {
-        RepaintFramesOfThisThread();
+        RepaintFramesUnderDialog();
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
         poll(&fd, 1, kRepaintPollMs);
         if (XPending(display_) == 0) continue;
@@ -236,12 +236,12 @@ class X11MessageSink final : public platform::MessageSink {
 
   int ErrorBox(const char* caption, const char* text) override {
     MessageBoxModel model(caption, text, false);
-    if (!RunDialogWindow(model, FrameWindowOfThisThread())) return previous->ErrorBox(caption, text);
+    if (!RunDialogWindow(model, DialogOwnerWindow())) return previous->ErrorBox(caption, text);
     return 1;
   }
   bool AskYesNo(const char* text, const char* caption) override {
     MessageBoxModel model(caption, text, true);
-    if (!RunDialogWindow(model, FrameWindowOfThisThread())) return previous->AskYesNo(text, caption);
+    if (!RunDialogWindow(model, DialogOwnerWindow())) return previous->AskYesNo(text, caption);
     return model.Answer();
   }
 };
@@ -253,7 +253,7 @@ class X11FileChooser final : public FileDialogBackend {
   bool Choose(const FileDialogRequest& request, std::string& chosen) override {
     FileChooserModel model(request);
     void* parent = request.owner != nullptr ? request.owner->GetDialogParentWindow() : nullptr;
-    if (parent == nullptr) parent = FrameWindowOfThisThread();
+    if (parent == nullptr) parent = DialogOwnerWindow();
     if (!RunDialogWindow(model, parent)) return previous->Choose(request, chosen);
     chosen = model.Chosen();
     return !chosen.empty();

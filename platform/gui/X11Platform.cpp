@@ -17,6 +17,7 @@
 #include "platform/gui/X11ErrorTrap.h"
 #include "platform/gui/X11Keys.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Lock.h"
 #include "platform/os/OsLib.h"
 
 namespace gui {
@@ -59,7 +60,7 @@ class X11Popup final : public PopupWindow_i {
 
 class X11Platform final : public FramePlatform_i {
  public:
-  X11Platform() = default;
+  explicit X11Platform(Lock_c* guiLock) : guiLock_(guiLock) {}
   ~X11Platform() override;
 
   bool Create(Window parent, const CRect& size);
@@ -85,7 +86,10 @@ class X11Platform final : public FramePlatform_i {
   void* GetSystemHandle() override { return reinterpret_cast<void*>(window_); }
   // Shows the last presented picture where the window was uncovered.
   void RepaintExposed();
-  bool MadeOn(std::thread::id thread) const { return thread_ == thread; }
+  // Runs work when this thread may drive the frame (X11Platform.h); false
+  // when it may not.
+  template <class Work>
+  bool IfDrivenHere(Work work);
 
  private:
   bool QueryPointer(CPoint* where, unsigned int* mask);
@@ -97,6 +101,7 @@ class X11Platform final : public FramePlatform_i {
   cairo_surface_t* target_ = nullptr;
   // The frame's picture as last presented (a reference of ours).
   cairo_surface_t* shown_ = nullptr;
+  Lock_c* const guiLock_;
   std::thread::id thread_ = std::this_thread::get_id();
   CCoord width_ = 0;
   CCoord height_ = 0;
@@ -155,6 +160,21 @@ bool X11Platform::Create(Window parent, const CRect& size) {
   if (cairo_surface_status(target_) != CAIRO_STATUS_SUCCESS) return false;
   std::lock_guard<std::mutex> guard(FramesLock());
   Frames().push_back(this);
+  return true;
+}
+
+template <class Work>
+bool X11Platform::IfDrivenHere(Work work) {
+  if (guiLock_ == nullptr) {
+    if (thread_ != std::this_thread::get_id()) return false;
+    work();
+    return true;
+  }
+  // Never wait: the lock's holder drives the frame itself, and it may be the
+  // thread that closes it and waits for the frames' list that we hold.
+  const TryLockGuard_c held(*guiLock_);
+  if (!held.Held()) return false;
+  work();
   return true;
 }
 
@@ -419,9 +439,9 @@ void X11Popup::Present() {
 
 }  // namespace
 
-FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size) {
+FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size, Lock_c* guiLock) {
   if (systemWindow == nullptr || std::getenv("DISPLAY") == nullptr) return nullptr;
-  auto* platform = new (std::nothrow) X11Platform();
+  auto* platform = new (std::nothrow) X11Platform(guiLock);
   if (platform == nullptr) return nullptr;
   if (!platform->Create(static_cast<Window>(reinterpret_cast<uintptr_t>(systemWindow)), size)) {
     delete platform;
@@ -430,18 +450,18 @@ FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size) {
   return platform;
 }
 
-void RepaintFramesOfThisThread() {
+void RepaintFramesUnderDialog() {
   std::lock_guard<std::mutex> guard(FramesLock());
-  for (X11Platform* frame : Frames()) {
-    if (frame->MadeOn(std::this_thread::get_id())) frame->RepaintExposed();
-  }
+  for (X11Platform* frame : Frames()) frame->IfDrivenHere([frame] { frame->RepaintExposed(); });
 }
 
-void* FrameWindowOfThisThread() {
+void* DialogOwnerWindow() {
   std::lock_guard<std::mutex> guard(FramesLock());
   const auto& frames = Frames();
   for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-    if ((*it)->MadeOn(std::this_thread::get_id())) return (*it)->GetSystemHandle();
+    X11Platform* frame = *it;
+    void* window = nullptr;
+    if (frame->IfDrivenHere([frame, &window] { window = frame->GetSystemHandle(); })) return window;
   }
   return nullptr;
 }

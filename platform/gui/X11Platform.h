@@ -12,18 +12,26 @@
 
 #include "platform/gui/FramePlatform.h"
 
+class Lock_c;
+
 namespace gui {
 
 // A platform for a frame in the X11 window systemWindow; null without a
 // display, without a parent window or when the window cannot be made.
-FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size);
+// guiLock: the lock that keeps the frame's calls on one thread at a time (its
+// editor's GUI lock), or null when only the making thread drives the frame.
+FramePlatform_i* CreateX11Platform(void* systemWindow, const CRect& size, Lock_c* guiLock = nullptr);
 
-// While a modal dialog of ours runs on a thread, the frames that thread made
-// show their pictures again where the dialog uncovered them (their other
-// events wait for the editor's idle).
-void RepaintFramesOfThisThread();
-// The window of the frame this thread opened last, or null: the window a
-// message box without an owner is shown over.
-void* FrameWindowOfThisThread();
+// While a modal dialog of ours runs on a thread, the frames that thread may
+// drive show their pictures again where the dialog uncovered them (their
+// other events wait for the editor's idle). A thread may drive a frame while
+// it holds, or can take at once, the frame's GUI lock: the host's GUI thread
+// inside a host call, the editor's idle timer when the host gives no idle
+// calls, another thread while the editor is idle. A frame without a GUI lock
+// is driven by the thread that made it.
+void RepaintFramesUnderDialog();
+// The window of the newest frame this thread may drive, or null: the window
+// a message box without an owner is shown over.
+void* DialogOwnerWindow();
 
 }  // namespace gui

@@ -243,6 +243,27 @@ class EditorFiles : public x11user::EditorSessionFixture {
   // done() holds and the editor has drawn again where a popup or a dialog
   // lay over it: a window that goes leaves a hole (black, which no picture
   // of the editor has more than a few pixels of) until the editor fills it.
+  // Whether the editor shows itself again around `box` (no more black than
+  // `black` pixels outside it) before the guard's time runs out.
+  static bool FillsAround(const ShownWindow& box, size_t black) {
+    Screen eye;
+    auto blackAroundBox = [&] {
+      const std::vector<uint32_t> shown = eye.Grab(0, 0, kWidth, kHeight);
+      size_t count = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const bool onBox = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+          count += !onBox && shown[static_cast<size_t>(y * kWidth + x)] == 0u ? 1 : 0;
+        }
+      }
+      return count;
+    };
+    const auto guard = std::chrono::steady_clock::now() + x11user::kGuard;
+    while (std::chrono::steady_clock::now() < guard) {
+      if (blackAroundBox() <= black) return true;
+    }
+    return false;
+  }
   bool Act(
       const std::function<void()>& steps, const std::function<bool()>& done = [] { return true; }) {
     const size_t black = BlackPixels();
@@ -656,20 +677,7 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
         EXPECT_GE(box.y, 0);
         EXPECT_LE(box.y + box.height, kHeight);
         ASSERT_TRUE(x11user::WaitUntilDrawn(box, 2, 2, x11user::Rgb(gui::kDialogBack)));
-        Screen eye;
-        auto blackAroundBox = [&] {
-          const std::vector<uint32_t> shown = eye.Grab(0, 0, kWidth, kHeight);
-          size_t black = 0;
-          for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-              const bool onBox = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
-              black += !onBox && shown[static_cast<size_t>(y * kWidth + x)] == 0u ? 1 : 0;
-            }
-          }
-          return black;
-        };
-        const auto guard = std::chrono::steady_clock::now() + x11user::kGuard;
-        while (!repainted && std::chrono::steady_clock::now() < guard) repainted = blackAroundBox() <= blackBefore;
+        repainted = FillsAround(box, blackBefore);
         SaveScreenshot("editor-sample-load-failed.png");
         user.Key(XK_Return);
         watcher.WaitForGone(box.window);
@@ -730,6 +738,45 @@ TEST_F(EditorFiles, SampleButtonsLoadAndExportThroughTheChooser) {
   chooseType(kTimeSampler);
   loadThrough(kSampleLoadButton, exports, sampleTypes, "zz tone.wav", kSampleNameLabel);
   plugin.Dispatch(effEditClose);
+}
+
+// A host that stops idling the editor: the editor's own timer takes the
+// clicks, and a file chooser and a box open from its thread. The box that a
+// failed load raises belongs to the editor, and the editor shows itself
+// again where the chooser lay while the box waits.
+TEST_F(EditorFiles, WithoutHostIdleTheEditorsTimerKeepsItsBoxesOverThePaintedEditor) {
+  FakeInput& user = *user_;
+  WindowWatcher& watcher = *watcher_;
+  const std::string samples = data_.MakeDir("samples");
+  ASSERT_TRUE(wavetest::WriteBytes(samples + "/wide.wav", wavetest::ExtensibleWavHeader()));
+  RememberFolder("DravoSamples", samples);
+  OpenOnPage(1);
+  const std::vector<uint32_t> panel = Pixels(kGenerator1Panel);
+  ASSERT_TRUE(Pick(kGenerator1TypeMenu, kTimeSampler, 4, [&] { return Pixels(kGenerator1Panel) != panel; }));
+
+  const size_t blackBefore = BlackPixels();
+  bool repainted = false;
+  Window owner = 0;
+  const auto noHostIdle = [] {};
+  const bool handled = ByHand(noHostIdle, user, [&] {
+    user.Click(kSampleLoadButton.x, kSampleLoadButton.y);
+    Choose(user, watcher, "Load Sample",
+           Request(FileDialogRequest::kOpen, samples, {"*.WAV", "*.AIF", "*.AIFF", "*.Q9W", "*.Q9X"}), "wide.wav");
+    const ShownWindow box = watcher.WaitForTitled("File Error - Load failed");
+    ASSERT_TRUE(box.ok());
+    ASSERT_TRUE(x11user::WaitUntilDrawn(box, 2, 2, x11user::Rgb(gui::kDialogBack)));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XGetTransientForHint(display, box.window, &owner);
+    XCloseDisplay(display);
+    repainted = FillsAround(box, blackBefore);
+    user.Key(XK_Return);
+    watcher.WaitForGone(box.window);
+  });
+  EXPECT_EQ(owner, reinterpret_cast<Window>(host_->handle())) << "the box is not the editor's";
+  EXPECT_TRUE(repainted) << "the editor stays black where the chooser lay";
+  EXPECT_TRUE(handled);
+  plugin_->Dispatch(effEditClose);
 }
 
 // The setup page's start-up preset and tuning rows.
