@@ -15,7 +15,9 @@
 // and redraws without delivering new events.
 //
 // Platform: frames ask createPlatform for their window; the default makes an
-// X11 child window of the host's window and starts the timer. Tests give a
+// X11 child window of the host's window, tied to the GUI lock (a dialog opened
+// by the thread that holds it belongs to this editor and repaints it), and
+// starts the timer. Tests give a
 // platform of their own with setPlatformFactory.
 //
 // Derived editors stop the timer first thing in their destructor
