@@ -205,12 +205,8 @@ class Synth : public AudioEffectX, public PartHooks {
   bool IsParameterInverted(int32_t /*mapIndex*/) override { return false; }
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
-  // Drains the idle queue, waiting for a drain running on another thread.
   void ProcessIdleQueue() override;
-  // The drain of an idle call (host, editor, timer): none when another
-  // thread is draining, since that drain takes the records. A message box
-  // raised there waits for the user on its thread; the editor's thread goes
-  // on and repaints under it.
+  // Idle calls' drain: none while another thread drains (SynthQueues.cpp).
   void ProcessIdleQueueUnlessBusy();
   void ProcessAudioCommand(const HoldData_c& record);
   void ProcessIdleCommand(HoldData_c& record);
@@ -248,8 +244,6 @@ class Synth : public AudioEffectX, public PartHooks {
   Lock_c* ParameterLockOf(int32_t kind, int32_t set) const override;
 
  private:
-  // One drain of the idle queue; the caller holds the Synth lock.
-  void DrainIdleQueue();
   // --- What only the Synth answers its parts (their hooks interfaces; the
   // rest of those interfaces are the public members above) ----------------------
   // The number the host reads back as its program.

@@ -5,29 +5,27 @@
 // at a time under the Synth lock. An idle call that finds a drain running on
 // another thread leaves the records to it: that drain may wait in a message
 // box for the user, and an editor idling meanwhile must go on painting. Only
-// callers that read the results right away wait (ProcessIdleQueue). Each drain takes only the records present
-// when it starts, so a handler that posts again cannot keep a drain running.
+// callers that read the results right away wait (ProcessIdleQueue). Each
+// drain takes only the records present when it starts, so a handler that
+// posts again cannot keep a drain running.
 #include "platform/os/OsLib.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 
 void Synth::ProcessIdleQueue() {
   LockGuard_c guard(parts_->synthLock_);
-  DrainIdleQueue();
-}
-
-void Synth::ProcessIdleQueueUnlessBusy() {
-  const TryLockGuard_c guard(parts_->synthLock_);
-  if (guard.Held()) DrainIdleQueue();
-}
-
-void Synth::DrainIdleQueue() {
   const uint32_t now = OsLib_c::GetTimeMs();
   parts_->queues_.Idle().Drain([this](const HoldData_c& queued) {
     HoldData_c record = queued;
     ProcessIdleCommand(record);
   });
   parts_->idle_.Stamp(now);
+}
+
+void Synth::ProcessIdleQueueUnlessBusy() {
+  // The lock is re-entrant: taken here, the drain's own guard passes.
+  const TryLockGuard_c guard(parts_->synthLock_);
+  if (guard.Held()) ProcessIdleQueue();
 }
 
 VstInt32 Synth::fxIdle() {
