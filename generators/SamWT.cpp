@@ -556,6 +556,8 @@ __attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, cons
   std::copy_n(p, kCount, copies.p);
 }
 
+// The loop for a block's ticks, with copy 0's waves or each copy's. A block
+// of FM takes the loop of any ticks (KindOfTicks): the others are not made.
 template <int kInput, int kCount, Ticks kTicks>
 EIGHTS_INLINE void PlayTicks(Copies<kCount>& copies, const TickControls<kCount>& k, int32_t frames, float* out,
                              const float* input) {
