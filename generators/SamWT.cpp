@@ -249,7 +249,8 @@ EIGHTS_INLINE void WriteEight(__m256 v, float* x, int32_t length) {
 EIGHTS_INLINE void ReadPoints(const float* waves, const TickWaves& tick, __m256i i, __m256& a0, __m256& a1, __m256& b0,
                               __m256& b1) {
   const int32_t i0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
-  const __m256i d = _mm256_sub_epi32(i, _mm256_set1_epi32(i0));
+  // Broadcast from the register: no trip of i0 through a general one.
+  const __m256i d = _mm256_sub_epi32(i, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i)));
   if (!tick.ring && _mm256_testz_si256(d, _mm256_set1_epi32(~(kTick - 1)))) {
     const float* a = waves + tick.first + i0;
     const float* b = waves + tick.second + i0;
@@ -349,6 +350,10 @@ struct TickControls {
   alignas(32) double position[kBlockTicks];
   // Copy 0's waves, or each copy's where they ride apart.
   WaveRows waves[kCount];
+  // Every tick at the first's pitch (the same clamped bits, so the same
+  // curve), and that curve.
+  bool steady;
+  double firstCurve;
 };
 
 // FindWaves for four ticks at wave positions u, lane by lane the same.
@@ -398,17 +403,25 @@ EIGHTS_INLINE __m256 ClampLanes(__m256 v, float lo, float hi) {
 
 template <int kCount>
 EIGHTS_INLINE void ReadControls(Copies<kCount>& copies, int32_t ticks, TickControls<kCount>& k) {
+  __m256i first = _mm256_setzero_si256();
+  __m256i same = _mm256_set1_epi32(-1);
+  k.firstCurve = 0.0;
   for (int32_t t = 0; t < ticks; t += 8) {
     // A masked read stops at the block's last tick.
     const __m256i lanes =
         _mm256_cmpgt_epi32(_mm256_set1_epi32(ticks - t), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     _mm256_store_ps(k.gain + t, ClampSamples(_mm256_maskload_ps(copies.amp + t, lanes)));
     const __m256 pitch = ClampLanes(_mm256_maskload_ps(copies.pitch + t, lanes), -1.0f, 1.0f);
+    if (t == 0) first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(_mm256_castps_si256(pitch)));
+    // Lanes past the last tick are alike.
+    same = _mm256_and_si256(same, _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(pitch), first),
+                                                  _mm256_xor_si256(lanes, _mm256_set1_epi32(-1))));
     for (int32_t half = 0; half < 2; ++half) {
       const __m256d x = _mm256_cvtps_pd(half ? _mm256_extractf128_ps(pitch, 1) : _mm256_castps256_ps128(pitch));
       __m256d curve;
       dsp::OctaveCurveOf(x, curve);
       _mm256_store_pd(k.curve + t + 4 * half, curve);
+      if (t == 0 && half == 0) k.firstCurve = _mm256_cvtsd_f64(curve);
     }
     const __m256 position = _mm256_mul_ps(ClampSamples(_mm256_maskload_ps(copies.offset + t, lanes)),
                                           _mm256_set1_ps(static_cast<float>(SamWT_c::kWaves)));
@@ -430,6 +443,7 @@ EIGHTS_INLINE void ReadControls(Copies<kCount>& copies, int32_t ticks, TickContr
                     k.waves[c]);
     }
   for (int32_t c = riders; c < kCount; ++c) copies.e[c] = copies.e[0];
+  k.steady = ticks > 0 && _mm256_movemask_ps(_mm256_castsi256_ps(same)) == 0xff;
 }
 
 // A tick's phases stepped frame by frame as a chain, its steps scaled by the
@@ -452,16 +466,43 @@ EIGHTS_INLINE void ScaledPhases(double& p, double step, __m256d factorLow, __m25
   high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
 }
 
+// What a block's ticks are known to be, so that the loop leaves out the
+// tests and steps they make needless. kWhole and kSteady: whole ticks only,
+// every copy's step direct at every tick (Copies::Direct); kSteady also the
+// same pitch curve at every tick, so each copy's frame offsets within a tick
+// (whole steps) and its step over a tick are made once a block.
+enum class Ticks { kAny, kWhole, kSteady };
+
+template <int kCount>
+struct SteadySteps {
+  __m256d low[kCount];
+  __m256d high[kCount];
+  double tick[kCount];
+};
+
 // PlayFours with a tick to a register, where the processor has the set.
 // kShared: every copy reads copy 0's waves.
-template <int kInput, int kCount, bool kShared>
+template <int kInput, int kCount, bool kShared, Ticks kTicks>
 __attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, const TickControls<kCount>& k,
                                                     int32_t frames, float* out, const float* input) {
+  static_assert(kTicks == Ticks::kAny || kInput != Generator_c::kRateMod);
+  DRAVO_ASSERT(kTicks == Ticks::kAny || frames % kTick == 0);
   // The phases in registers, not in memory the output might share.
   double p[kCount];
   std::copy_n(copies.p, kCount, p);
+  SteadySteps<kCount> steady;
+  if constexpr (kTicks == Ticks::kSteady) {
+    // TickPhases's products and Advance's, which a steady step repeats.
+    for (int32_t c = 0; c < kCount; ++c) {
+      const double step = k.firstCurve * copies.increment[c];
+      const __m256d s = _mm256_set1_pd(step);
+      steady.low[c] = _mm256_mul_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), s);
+      steady.high[c] = _mm256_mul_pd(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0), s);
+      steady.tick[c] = static_cast<double>(kTick) * step;
+    }
+  }
   for (int32_t start = 0, t = 0; start < frames; start += kTick, ++t) {
-    const int32_t length = std::min(kTick, frames - start);
+    const int32_t length = kTicks == Ticks::kAny ? std::min(kTick, frames - start) : kTick;
     const float gain = k.gain[t];
     const double curve = k.curve[t];
     __m256 sum = ReadEight(out + start, length);
@@ -482,10 +523,20 @@ __attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, cons
     // Unrolled: the copies' independent work overlaps.
 #pragma GCC unroll 8
     for (int32_t c = 0; c < kCount; ++c) {
-      const double step = curve * copies.increment[c];
       __m256d low;
       __m256d high;
-      if (Copies<kCount>::template Direct<kInput>(step)) {
+      if constexpr (kTicks == Ticks::kSteady) {
+        const __m256d from = _mm256_set1_pd(p[c]);
+        low = _mm256_add_pd(from, steady.low[c]);
+        high = _mm256_add_pd(from, steady.high[c]);
+        p[c] += steady.tick[c];
+        if (p[c] >= kCycle) p[c] -= kCycle;
+        const __m256 y = BlendEight(copies.waves, k.waves[kShared ? 0 : c].At(t), low, high, gain);
+        sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
+        continue;
+      }
+      const double step = curve * copies.increment[c];
+      if (kTicks == Ticks::kWhole || Copies<kCount>::template Direct<kInput>(step)) {
         TickPhases(p[c], step, low, high);
         Copies<kCount>::Advance(p[c], step, length);
       } else if (kInput == Generator_c::kRateMod && length == kTick) {
@@ -505,16 +556,69 @@ __attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, cons
   std::copy_n(p, kCount, copies.p);
 }
 
+// The loop for a block's ticks, with copy 0's waves or each copy's. A block
+// of FM takes the loop of any ticks (KindOfTicks): the others are not made.
+template <int kInput, int kCount, Ticks kTicks>
+EIGHTS_INLINE void PlayTicks(Copies<kCount>& copies, const TickControls<kCount>& k, int32_t frames, float* out,
+                             const float* input) {
+  if constexpr (kInput != Generator_c::kRateMod || kTicks == Ticks::kAny) {
+    if (kCount == 1 || copies.oneRide)
+      PlayEightsWith<kInput, kCount, true, kTicks>(copies, k, frames, out, input);
+    else
+      PlayEightsWith<kInput, kCount, false, kTicks>(copies, k, frames, out, input);
+  }
+}
+
+// Which loop a block's ticks may take: whole ticks whose every step is
+// direct, and of those the ones at one pitch curve (the same bits at every
+// tick, as a held note without pitch modulation reads).
+template <int kInput, int kCount>
+EIGHTS_INLINE Ticks KindOfTicks(const Copies<kCount>& copies, const TickControls<kCount>& k, int32_t frames,
+                                int32_t ticks) {
+  if (kInput == Generator_c::kRateMod || frames % kTick != 0 || ticks == 0) return Ticks::kAny;
+  if (k.steady) {
+    for (int32_t c = 0; c < kCount; ++c)
+      if (!Copies<kCount>::template Direct<kInput>(k.firstCurve * copies.increment[c])) return Ticks::kAny;
+    return Ticks::kSteady;
+  }
+  // The curves are read in fours (ReadControls wrote them in eights); lanes
+  // past the block's last tick pass every test.
+  const auto past = [ticks](int32_t t) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_cmpgt_epi64(_mm256_setr_epi64x(0, 1, 2, 3), _mm256_set1_epi64x(ticks - t - 1));
+  };
+  // Direct's tests on four ticks at once.
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d cycle = _mm256_set1_pd(kCycle);
+  const __m256d tick = _mm256_set1_pd(static_cast<double>(kTick));
+  __m256d direct = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  for (int32_t c = 0; c < kCount; ++c)
+    for (int32_t t = 0; t < ticks; t += 4) {
+      const __m256d step = _mm256_mul_pd(_mm256_load_pd(k.curve + t), _mm256_set1_pd(copies.increment[c]));
+      const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(step, zero, _CMP_GE_OQ),
+                                       _mm256_cmp_pd(_mm256_mul_pd(step, tick), cycle, _CMP_LT_OQ));
+      direct = _mm256_and_pd(direct, _mm256_or_pd(ok, _mm256_castsi256_pd(past(t))));
+    }
+  return _mm256_movemask_pd(direct) == 0xf ? Ticks::kWhole : Ticks::kAny;
+}
+
 template <int kInput, int kCount>
 __attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
                                                 const float* input) {
   DRAVO_ASSERT(frames <= Generator_c::kMaxFrames);
   TickControls<kCount> controls;
-  ReadControls(copies, (frames + kTick - 1) / kTick, controls);
-  if (kCount == 1 || copies.oneRide)
-    PlayEightsWith<kInput, kCount, true>(copies, controls, frames, out, input);
-  else
-    PlayEightsWith<kInput, kCount, false>(copies, controls, frames, out, input);
+  const int32_t ticks = (frames + kTick - 1) / kTick;
+  ReadControls(copies, ticks, controls);
+  switch (KindOfTicks<kInput>(copies, controls, frames, ticks)) {
+    case Ticks::kSteady:
+      PlayTicks<kInput, kCount, Ticks::kSteady>(copies, controls, frames, out, input);
+      break;
+    case Ticks::kWhole:
+      PlayTicks<kInput, kCount, Ticks::kWhole>(copies, controls, frames, out, input);
+      break;
+    default:
+      PlayTicks<kInput, kCount, Ticks::kAny>(copies, controls, frames, out, input);
+      break;
+  }
 }
 
 #undef EIGHTS_INLINE

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -267,9 +268,12 @@ BENCHMARK(BM_CubicReads)->ArgsProduct({{1, 2}, {0, 1, 2}});
 // Wavetable generator riding through the built-in waves.
 // Arguments: input mode, spread in cents, key (72 reads up to sixteen
 // neighbouring points a tick, 96 points far apart every frame), 1 for the
-// baseline loop where a wider one would run.
+// baseline loop where a wider one would run, 1 for a held pitch (a note
+// without vibrato: the wide loop makes a block's steps once) rather than
+// the layer's slow vibrato.
 void BM_SamWT(benchmark::State& state) {
   Layer layer;
+  if (state.range(4) != 0) std::fill(std::begin(layer.pitch), std::end(layer.pitch), 0.0f);
   WaveTable_c table;
   table.SetupParameters(nullptr, 1);
   SamWT_c gen;
@@ -286,9 +290,10 @@ void BM_SamWT(benchmark::State& state) {
   CountFrames(state);
 }
 BENCHMARK(BM_SamWT)
-    ->ArgsProduct({{0, 1, 2}, {0, 20}, {60}, {0, 1}})
-    ->ArgsProduct({{0, 1}, {0, 20}, {72}, {0, 1}})
-    ->ArgsProduct({{0}, {0, 20}, {96}, {0, 1}});
+    ->ArgsProduct({{0, 1, 2}, {0, 20}, {60}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1}, {0, 20}, {72}, {0, 1}, {0}})
+    ->ArgsProduct({{0}, {0, 20}, {96}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1}, {0, 20}, {60, 72, 96}, {0}, {1}});
 
 }  // namespace
 

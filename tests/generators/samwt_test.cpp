@@ -309,7 +309,9 @@ TEST(WavetableSpread, AllCopiesAtOnceSoundAsOneByOne) {
 // one copy and five, steps that read neighbouring points, points far apart
 // and whole cycles a frame, the ring (both ways round), the previous layer's
 // AM and FM (also at its extremes: not-a-number, infinities, negative and
-// huge values), a moving pitch and pieces that end inside a tick.
+// huge values), pieces that end inside a tick, and a pitch that moves every
+// tick, holds still (the wide loop then makes a block's steps once), or
+// holds still but for one tick.
 TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "only the baseline loop runs here";
   if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
@@ -327,6 +329,7 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
     float offset;
     int32_t piece;
     bool extremes = false;
+    enum Pitch { kMoving, kSteady, kOneTickMoves } pitch = kMoving;
   };
   for (const Case c : {Case{"one copy", Generator_c::kNoInput, 40, 0, 0, 0.2f, 256},
                        Case{"spread", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256},
@@ -339,7 +342,22 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
                        Case{"fm", Generator_c::kRateMod, 64, 0, 25, 0.2f, 37},
                        Case{"fm on the ring", Generator_c::kRateMod, 90, 0, 0, 0.98f, 256},
                        Case{"fm at the extremes", Generator_c::kRateMod, 64, 0, 25, 0.2f, 256, true},
-                       Case{"am at the extremes", Generator_c::kAmpMod, 64, 0, 25, 0.2f, 256, true}}) {
+                       Case{"am at the extremes", Generator_c::kAmpMod, 64, 0, 25, 0.2f, 256, true},
+                       Case{"steady", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256, false, Case::kSteady},
+                       Case{"steady one copy", Generator_c::kNoInput, 40, 0, 0, 0.2f, 256, false, Case::kSteady},
+                       Case{"steady far apart", Generator_c::kNoInput, 100, 0, 25, 0.2f, 256, false, Case::kSteady},
+                       Case{"steady cycles a frame", Generator_c::kNoInput, 120, 3, 25, 0.2f, 256, false,
+                            Case::kSteady},
+                       Case{"steady on the ring", Generator_c::kNoInput, 64, 0, 25, 0.97f, 256, false, Case::kSteady},
+                       Case{"steady am", Generator_c::kAmpMod, 64, 0, 25, 0.2f, 256, false, Case::kSteady},
+                       Case{"steady fm", Generator_c::kRateMod, 64, 0, 25, 0.2f, 256, false, Case::kSteady},
+                       Case{"steady in pieces of three ticks", Generator_c::kNoInput, 64, 0, 25, 0.2f, 24, false,
+                            Case::kSteady},
+                       Case{"steady in short pieces", Generator_c::kNoInput, 64, 0, 25, 0.2f, 13, false,
+                            Case::kSteady},
+                       Case{"one tick moves", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256, false, Case::kOneTickMoves},
+                       Case{"one tick moves in pieces of five ticks", Generator_c::kNoInput, 64, 0, 25, 0.2f, 40,
+                            false, Case::kOneTickMoves}}) {
     std::vector<float> outputs[2];
     for (int32_t way = 0; way < 2; ++way) {
       std::optional<gen_test::BaselineLoop<SamWT_c>> baseline;
@@ -362,8 +380,11 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
           in[i] = c.extremes ? gen_test::WildInput(i) : in[i] + 0.3f + 0.001f * static_cast<float>(i);
       };
       rig.streams.Fill(0.6f, 0.0f, c.offset, 0.0f);
-      for (int32_t i = 0; i < Generator_c::kStreamValues; ++i)
-        rig.streams.pitch[i] = 0.01f * static_cast<float>(i % 5 - 2);
+      for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
+        rig.streams.pitch[i] = c.pitch == Case::kMoving ? 0.01f * static_cast<float>(i % 5 - 2) : 0.01f;
+        // The last tick of a piece of five ticks.
+        if (c.pitch == Case::kOneTickMoves && i == 4) rig.streams.pitch[i] = 0.03f;
+      }
       gen.NoteOn(0, Note_c(c.key, 100), false, false);
       outputs[way] = rig.Render(gen, 2048, c.piece);
     }
