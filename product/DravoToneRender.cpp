@@ -661,6 +661,22 @@ inline bool KeepsItsBitsPlusZero(float value) {
   return bits == 0 || (exponent != 0 && exponent != 0x7f800000u);
 }
 
+// An output whose increment moves its value neither up nor down (below
+// half the value's last place: an envelope's sustain reached by a curve, a
+// fall too slow to move a float) has that value at every step of its
+// segment, as one without increment has; its increment is made +0, so that
+// it counts as standing. The step's add and a step taken back give the
+// same bits either way: the same adds on the same values, in the block's
+// own floating-point modes, decide it.
+// Measured by bench_product Sustain/*.
+inline void SettleIncrement(ModulatorOutput_c& m) {
+  const float value = m.value;
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (std::bit_cast<uint32_t>(m.increment) == 0 || !KeepsItsBitsPlusZero(value)) return;
+  if (std::bit_cast<uint32_t>(value + m.increment) == bits && std::bit_cast<uint32_t>(value - m.increment) == bits)
+    m.increment = 0.0f;
+}
+
 // ticks -= steps; true where the ticks ran out within them (ticks <= steps
 // before). The subtraction's own flags answer: one instruction and its
 // branch per output, where the compiler loads, subtracts, stores and tests.
@@ -732,12 +748,13 @@ inline bool DravoTone_c::Standing(int32_t steps, float bend, bool recordKept) {
   const StandCheck check = CompareStanding(steps, bend);
   const int32_t short_ = check.shortOf;
   if (check.differ == 0 && short_ >= 0 && recordKept && steps <= standSteps_) return true;
-  const ModulatorOutput_c* out[kStandingOutputs];
+  ModulatorOutput_c* out[kStandingOutputs];
   for (int32_t i = 0; i < kStandingOutputs; ++i) out[i] = &modulatorOutput_[kStandingOutput[i]];
   auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   uint32_t moving = 0;
   bool kept = true;
-  for (const ModulatorOutput_c* o : out) {
+  for (ModulatorOutput_c* o : out) {
+    SettleIncrement(*o);
     moving |= bits(o->increment);
     kept = kept && KeepsItsBitsPlusZero(o->value);
   }

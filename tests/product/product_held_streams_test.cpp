@@ -244,6 +244,42 @@ TEST_F(HeldStreamsTest, AFallingAmplifierEnvelopeLeavesTheOscillatorToldAndTheGa
   }));
 }
 
+// A held note's amplifier envelope whose steps no longer move its level
+// (a curved decay, or a straight one into a partial sustain, leaves the
+// fall a residual increment below the level's last place) stands: the
+// path gains are told, and the readers of the hold still sound as the
+// readers of the rows. A fall that moves the level is not told.
+TEST_F(HeldStreamsTest, AnAmplifierLevelThatNoStepMovesLeavesTheGainsTold) {
+  struct Case {
+    const char* name;
+    bool logDecay;
+    int32_t sustain;  // thousandths
+    int32_t fall;
+    bool told;
+  };
+  const Case cases[] = {
+      {"curved decay into full sustain", true, 1000, 0, true},
+      {"curved decay into a partial sustain", true, 700, 0, true},
+      {"straight decay into a partial sustain", false, 300, 0, true},
+      {"a fall that moves the level", true, 1000, -500, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Side* side : {&holding_, &rows_}) {
+      for (int32_t v = 0; v < kVoices; ++v) {
+        EnvADSFR_c& amplifier = (side->dravo->GetVoicePart(v).*Peek::kEnvelopes)[Peek::kAmplifier];
+        amplifier.SetInt(0, EnvADSFR_c::kLogDecay, c.logDecay ? 1 : 0);
+        amplifier.SetInt(0, EnvADSFR_c::kDTime, 10);
+        amplifier.SetInt(0, EnvADSFR_c::kSLevel, c.sustain);
+        amplifier.SetInt(0, EnvADSFR_c::kFTime, c.fall);
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayHeldNotes([&c](uint32_t held, int32_t voice) {
+      EXPECT_EQ((held >> Peek::kStandingGain) & 1, c.told ? 1u : 0u) << "voice " << voice;
+    }));
+  }
+}
+
 }  // namespace
 }  // namespace product_held_streams_test
 }  // namespace product_test
