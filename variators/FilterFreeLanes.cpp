@@ -68,11 +68,41 @@ __attribute__((target("avx"), always_inline)) inline F Splat(float x) {
   return v;
 }
 
-template <class F>
-__attribute__((target("avx"), always_inline)) inline F StreamLanes(const float* const* stream, int32_t step) {
-  F v;
-  for (int32_t n = 0; n < static_cast<int32_t>(sizeof(F) / sizeof(float)); ++n) v[n] = stream[n][step];
-  return v;
+// The steps' streams side by side, table[stream][step][lane]: read four
+// steps of four lanes at once and turned about, where lane by lane each
+// step's value of each lane would cost a load and an insert, and its
+// stream's pointer a reload (the steps' stores could alias it).
+template <int32_t kLanes>
+struct StreamTable {
+  enum Stream : int32_t { kCutoff, kResonance, kGain, kPan, kType };
+  alignas(32) float value[FilterFreeLanes_c::kStreams][FilterFreeLanes_c::kSteps][kLanes];
+};
+
+template <int32_t kLanes>
+void StreamsSideBySide(const StepLanes<kLanes>& lanes, int32_t steps, StreamTable<kLanes>& table) {
+  // In the order of StreamTable::Stream.
+  const float* const* const streams[FilterFreeLanes_c::kStreams] = {lanes.cutoff, lanes.resonance, lanes.gain,
+                                                                    lanes.pan, lanes.type};
+  for (int32_t s = 0; s < FilterFreeLanes_c::kStreams; ++s) {
+    const float* const* const stream = streams[s];
+    float(*const to)[kLanes] = table.value[s];
+    int32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {
+      for (int32_t k = 0; k < kLanes; k += 4) {
+        __m128 a = _mm_loadu_ps(stream[k] + step);
+        __m128 b = _mm_loadu_ps(stream[k + 1] + step);
+        __m128 c = _mm_loadu_ps(stream[k + 2] + step);
+        __m128 d = _mm_loadu_ps(stream[k + 3] + step);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_store_ps(to[step] + k, a);
+        _mm_store_ps(to[step + 1] + k, b);
+        _mm_store_ps(to[step + 2] + k, c);
+        _mm_store_ps(to[step + 3] + k, d);
+      }
+    }
+    for (; step < steps; ++step)
+      for (int32_t n = 0; n < kLanes; ++n) to[step][n] = stream[n][step];
+  }
 }
 
 template <class F>
@@ -80,6 +110,12 @@ __attribute__((target("avx"), always_inline)) inline F FromLanes(const float* la
   F v;
   __builtin_memcpy(&v, lanes, sizeof(F));
   return v;
+}
+
+template <class F, int32_t kLanes>
+__attribute__((target("avx"), always_inline)) inline F StepOf(const StreamTable<kLanes>& table,
+                                                              typename StreamTable<kLanes>::Stream s, int32_t step) {
+  return FromLanes<F>(table.value[s][step]);
 }
 
 // Lanes 4 k .. 4 k + 3 of v into to (four floats).
@@ -155,6 +191,9 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
   using I = typename StepVectors<kLanes>::I;
   using D = typename StepVectors<kLanes>::D;
   constexpr int32_t kQuads = kLanes / 4;
+  using Table = StreamTable<kLanes>;
+  Table table;
+  StreamsSideBySide(lanes, (frames + FilterFree_c::kStepFrames - 1) / FilterFree_c::kStepFrames, table);
   const F two = Splat<F>(2.0f);
   F d = FromLanes<F>(lanes.d);
   F pan = FromLanes<F>(lanes.panState);
@@ -163,7 +202,7 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
   F q = Splat<F>(0.0f);
   for (int32_t start = 0, step = 0; start < frames; start += FilterFree_c::kStepFrames, ++step) {
     // CutoffTarget: the cubic in double, its fourth power, the scale.
-    const F c = ClampLanes(StreamLanes<F>(lanes.cutoff, step), 0.0f, 1.0f, 1.0f);
+    const F c = ClampLanes(StepOf<F>(table, Table::kCutoff, step), 0.0f, 1.0f, 1.0f);
     const D e = __builtin_convertvector(c * Splat<F>(10.0f) - Splat<F>(5.0f), D);
     D g = 0.00082312050791077 * e + 0.0157739370387826;
     g = g * e + 0.174502948013078;
@@ -173,15 +212,15 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
     // d = target 0.1 + d 0.9 in double; f = (2 - d) d.
     d = __builtin_convertvector(__builtin_convertvector(target, D) * 0.1 + __builtin_convertvector(d, D) * 0.9, F);
     const D f = __builtin_convertvector((two - d) * d, D);
-    const F h = ClampLanes(StreamLanes<F>(lanes.resonance, step) * Splat<F>(0.9f), 0.0f, 0.9f, 0.9f);
+    const F h = ClampLanes(StepOf<F>(table, Table::kResonance, step) * Splat<F>(0.9f), 0.0f, 0.9f, 0.9f);
     q = (two - h) * h;
     // variator::SmoothPan.
-    const F moved = (StreamLanes<F>(lanes.pan, step) + Splat<F>(1.0f)) * Splat<F>(0.25f) + pan * Splat<F>(0.75f);
+    const F moved = (StepOf<F>(table, Table::kPan, step) + Splat<F>(1.0f)) * Splat<F>(0.25f) + pan * Splat<F>(0.75f);
     pan = ClampLanes(moved, 0.00001f, 1.99999f, 0.00001f);
     // variator::StreamGain.
-    const F gain = ClampLanes(StreamLanes<F>(lanes.gain, step), -variator::kStreamGainLimit,
-                              variator::kStreamGainLimit, 0.0f);
-    morph = MorphLanes<F, I>(morph, StreamLanes<F>(lanes.type, step));
+    const F gain =
+        ClampLanes(StepOf<F>(table, Table::kGain, step), -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f);
+    morph = MorphLanes<F, I>(morph, StepOf<F>(table, Table::kType, step));
     const WeightVectors<F> w = WeightLanes(morph);
     for (int32_t k = 0; k < kQuads; ++k) {
       FilterFreeLanes_c::QuadStep& s = steps[k][step];
@@ -204,8 +243,7 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
 // The steps of kQuads fours of filters f into steps[k] and the state the
 // last step leaves, as UpdateStep leaves it.
 template <int32_t kQuads, class Filter, class Fill, class Leave>
-void StepsOfFours(Filter* const* f, int32_t frames, FilterFreeLanes_c::QuadStep* const* steps, Fill fill,
-                  Leave leave) {
+void StepsOfFours(Filter* const* f, int32_t frames, FilterFreeLanes_c::QuadStep* const* steps, Fill fill, Leave leave) {
   StepLanes<4 * kQuads> lanes;
   for (int32_t n = 0; n < 4 * kQuads; ++n) fill(*f[n], lanes, n);
   QuadSteps<4 * kQuads>(lanes, frames, steps);
