@@ -70,17 +70,70 @@ __attribute__((target("avx"), always_inline)) inline alltype::Mix<V> MixOf(
   return m;
 }
 
+// The lanes' gain ramps and pan products, kQuads fours in one vector: two
+// fours take one operation where each four took its own (the same
+// operation lane by lane).
+template <int32_t kQuads>
+struct GainPan;
+template <>
+struct GainPan<1> {
+  using V = __m128;
+  __attribute__((target("avx"), always_inline)) static V Load(const float* a) { return _mm_load_ps(a); }
+  template <class Get>
+  __attribute__((target("avx"), always_inline)) static V Gather(Get get) {
+    return FloatLanes(get);
+  }
+  __attribute__((target("avx"), always_inline)) static V Splat(float x) { return _mm_set1_ps(x); }
+  __attribute__((target("avx"), always_inline)) static V Join(const Floats& y) { return y; }
+  __attribute__((target("avx"), always_inline)) static void Store(V v, float* (&to)[1]) { _mm_store_ps(to[0], v); }
+  __attribute__((target("avx"), always_inline)) static float Lane(V v, int32_t n) { return ::Lane(v, n); }
+};
+template <>
+struct GainPan<2> {
+  using V = __m256;
+  __attribute__((target("avx"), always_inline)) static V Load(const float* a, const float* b) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(a)), _mm_load_ps(b), 1);
+  }
+  template <class Get>
+  __attribute__((target("avx"), always_inline)) static V Gather(Get get) {
+    return _mm256_setr_ps(get(0), get(1), get(2), get(3), get(4), get(5), get(6), get(7));
+  }
+  __attribute__((target("avx"), always_inline)) static V Splat(float x) { return _mm256_set1_ps(x); }
+  __attribute__((target("avx"), always_inline)) static V Join(const Floats2& y) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(y.a), y.b, 1);
+  }
+  __attribute__((target("avx"), always_inline)) static void Store(V v, float* (&to)[2]) {
+    _mm_store_ps(to[0], _mm256_castps256_ps128(v));
+    _mm_store_ps(to[1], _mm256_extractf128_ps(v, 1));
+  }
+  __attribute__((target("avx"), always_inline)) static float Lane(V v, int32_t n) {
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, v);
+    return lanes[n];
+  }
+};
+
+// Step `step`'s four k of floats in one vector.
+template <int32_t kQuads, class Field>
+__attribute__((target("avx"), always_inline)) inline typename GainPan<kQuads>::V StepFloats(
+    const FilterFreeLanes_c::QuadStep* const* steps, int32_t step, Field field) {
+  if constexpr (kQuads == 1)
+    return GainPan<1>::Load(steps[0][step].*field);
+  else
+    return GainPan<2>::Load(steps[0][step].*field, steps[1][step].*field);
+}
+
 }  // namespace
 
 template <bool kSlope24, int32_t kQuads>
 __attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const* f, int32_t frames,
-                                                                 QuadFrames* frameLanes,
-                                                                 const QuadStep* const* steps) {
+                                                                  QuadFrames* frameLanes,
+                                                                  const QuadStep* const* steps) {
   // Four k holds filters f[4 k] .. f[4 k + 3].
   using V = std::conditional_t<kQuads == 1, Quad, Octo>;
+  using Out = GainPan<kQuads>;
+  using G = typename Out::V;
   alltype::Lanes<V, kSlope24> lanes;
-  __m128 gain[kQuads];
-  __m128 increment[kQuads];
   for (int32_t k = 0; k < kQuads; ++k) {
     Filter* const* g = f + 4 * k;
     Four(lanes.first.low, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.first.low; });
@@ -92,31 +145,30 @@ __attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const*
     Four(lanes.dc, k) = FloatLanes([&](int32_t n) { return g[n]->left_.dc; });
     Four(lanes.y, k) = FloatLanes([&](int32_t n) { return g[n]->left_.last; });
     Four(lanes.tracking, k) = _mm256_set1_pd(0.0003);
-    gain[k] = FloatLanes([&](int32_t n) { return g[n]->gain_; });
-    increment[k] = _mm_setzero_ps();
   }
-  const __m128 two = _mm_set1_ps(2.0f);
+  G gain = Out::Gather([&](int32_t n) { return f[n]->gain_; });
+  G increment = Out::Splat(0.0f);
+  const G two = Out::Splat(2.0f);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
     const alltype::Mix<V> m = MixOf<V, kQuads>(steps, step);
-    __m128 pan[kQuads];
-    __m128 leftPan[kQuads];
-    for (int32_t k = 0; k < kQuads; ++k) {
-      const QuadStep& q = steps[k][step];
-      increment[k] = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(q.gain), gain[k]), _mm_set1_ps(0.125f));
-      pan[k] = _mm_load_ps(q.pan);
-      leftPan[k] = _mm_sub_ps(two, pan[k]);
-    }
+    increment = (StepFloats<kQuads>(steps, step, &QuadStep::gain) - gain) * Out::Splat(0.125f);
+    const G pan = StepFloats<kQuads>(steps, step, &QuadStep::pan);
+    const G leftPan = two - pan;
     const int32_t end = variator::StepEnd(start, frames);
     for (int32_t i = start; i < end; ++i) {
       typename alltype::Lanes<V, kSlope24>::F x;
       for (int32_t k = 0; k < kQuads; ++k) Four(x, k) = _mm_load_ps(frameLanes[k].in[i]);
       lanes.Tick(x, m);
+      gain = gain + increment;
+      const G y = Out::Join(lanes.y);
+      float* left[kQuads];
+      float* right[kQuads];
       for (int32_t k = 0; k < kQuads; ++k) {
-        gain[k] = _mm_add_ps(gain[k], increment[k]);
-        const __m128 y = Four(lanes.y, k);
-        _mm_store_ps(frameLanes[k].out[0][i], _mm_mul_ps(_mm_mul_ps(leftPan[k], y), gain[k]));
-        _mm_store_ps(frameLanes[k].out[1][i], _mm_mul_ps(_mm_mul_ps(y, pan[k]), gain[k]));
+        left[k] = frameLanes[k].out[0][i];
+        right[k] = frameLanes[k].out[1][i];
       }
+      Out::Store((leftPan * y) * gain, left);
+      Out::Store((y * pan) * gain, right);
     }
   }
   for (int32_t k = 0; k < kQuads; ++k) {
@@ -131,9 +183,9 @@ __attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const*
       b.high = Lane(Four(lanes.second.high, k), n);
       b.band = Lane(Four(lanes.second.band, k), n);
       filter.left_.dc = Lane(Four(lanes.dc, k), n);
-      filter.gain_ = Lane(gain[k], n);
+      filter.gain_ = Out::Lane(gain, 4 * k + n);
       filter.left_.last = Lane(Four(lanes.y, k), n);
-      filter.gainIncrement_ = Lane(increment[k], n);
+      filter.gainIncrement_ = Out::Lane(increment, 4 * k + n);
     }
   }
 }
