@@ -125,15 +125,30 @@ __attribute__((target("avx"), always_inline)) inline void StoreFour(const V& v, 
   __builtin_memcpy(to, reinterpret_cast<const char*>(&v) + k * kFour, kFour);
 }
 
+// a > b ? a : b and a < b ? a : b lane by lane, in the one instruction
+// that is defined so (the compiler writes the choice as a comparison and a
+// blend).
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F MaxLanes(F a, F b) {
+  if constexpr (sizeof(F) == sizeof(__m256))
+    return reinterpret_cast<F>(_mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+  else
+    return reinterpret_cast<F>(_mm_max_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+}
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F MinLanes(F a, F b) {
+  if constexpr (sizeof(F) == sizeof(__m256))
+    return reinterpret_cast<F>(_mm256_min_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+  else
+    return reinterpret_cast<F>(_mm_min_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+}
+
 // dsp::ClampFinite lane by lane in few operations: max (lo, x) is x unless
 // lo > x and min (hi, v) is v unless hi < v (each keeps a signed zero and
 // passes a lane that is not a number on), which then takes ifNan.
 template <class F>
 __attribute__((target("avx"), always_inline)) inline F ClampLanes(F x, float lo, float hi, float ifNan) {
-  const F low = Splat<F>(lo);
-  const F high = Splat<F>(hi);
-  const F above = low > x ? low : x;
-  const F held = high < above ? high : above;
+  const F held = MinLanes(Splat<F>(hi), MaxLanes(Splat<F>(lo), x));
   return x != x ? Splat<F>(ifNan) : held;
 }
 
