@@ -17,24 +17,6 @@
 
 namespace {
 
-// Frames of four lanes added into lane n's output out[n][channel], lane
-// after lane: two voices' filters may add into the same bus, and each
-// sample then takes their outputs in the voices' order.
-void AddLanes(const float (*lanes)[4], int32_t frames, float* const (*out)[2], int32_t channel) {
-  int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    __m128 v[4] = {_mm_load_ps(lanes[i]), _mm_load_ps(lanes[i + 1]), _mm_load_ps(lanes[i + 2]),
-                   _mm_load_ps(lanes[i + 3])};
-    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-    for (int32_t n = 0; n < 4; ++n) {
-      float* const o = out[n][channel] + i;
-      _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), v[n]));
-    }
-  }
-  for (; i < frames; ++i)
-    for (int32_t n = 0; n < 4; ++n) out[n][channel][i] += lanes[i][n];
-}
-
 // The steps' vectors of kLanes lanes: floats and the doubles the cutoff's
 // polynomial and smoothing take. Eight lanes are two fours, each operation
 // done on both in turn (the steps' chains then interleave).
@@ -343,13 +325,9 @@ void FilterFreeLanes_c::RenderFours(Filter* const* f, int32_t frames, const floa
                                     const QuadStep* const* steps, QuadFrames* lanes) {
   for (int32_t k = 0; k < kQuads; ++k) variator::JoinClampedLanes(in + 4 * k, frames, lanes[k].in);
   if (f[0]->slope24_)
-    QuadKernel<true, kQuads>(f, frames, lanes, steps);
+    QuadKernel<true, kQuads>(f, frames, lanes, steps, out);
   else
-    QuadKernel<false, kQuads>(f, frames, lanes, steps);
-  for (int32_t k = 0; k < kQuads; ++k) {
-    AddLanes(lanes[k].out[0], frames, out + 4 * k, 0);
-    AddLanes(lanes[k].out[1], frames, out + 4 * k, 1);
-  }
+    QuadKernel<false, kQuads>(f, frames, lanes, steps, out);
   // In the order the voices began them.
   for (int32_t n = 0; n < 4 * kQuads; ++n) {
     f[n]->patchLinkA_->EndStereoWrite();

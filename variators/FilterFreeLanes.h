@@ -221,13 +221,11 @@ class FilterFreeLanes_c {
     alignas(16) float gain[4];
     alignas(16) float pan[4];
   };
-  // The four-lane loop's inputs, clamped, and its outputs, frame by frame
-  // with the four lanes side by side: the loop then moves one vector per
-  // frame each way, where lane by lane its samples cost more than its
-  // filters.
+  // The four-lane loop's inputs, clamped, frame by frame with the four
+  // lanes side by side: the loop then reads one vector per frame, where
+  // lane by lane its samples cost more than its filters.
   struct QuadFrames {
     alignas(16) float in[kMaxFrames][4] = {};
-    alignas(16) float out[2][kMaxFrames][4] = {};
   };
   // The steps' coefficients of the four filters, four lanes wide, the
   // morph and its weights too (they read no filter output, and the sample
@@ -253,11 +251,11 @@ class FilterFreeLanes_c {
 
  private:
   // The four-lane loop (FilterFreeQuad.cpp): frames of kQuads fours of
-  // lanes, filters f[4 q ..] from lanes[q].in to lanes[q].out with
-  // steps[q], the fours side by side in one loop.
+  // lanes, filters f[4 q ..] from lanes[q].in with steps[q], the fours side
+  // by side in one loop, filter n's outputs added into out[n].
   template <bool kSlope24, int32_t kQuads>
-  __attribute__((target("avx"))) static void QuadKernel(Filter* const* f, int32_t frames, QuadFrames* lanes,
-                                                        const QuadStep* const* steps);
+  __attribute__((target("avx"))) static void QuadKernel(Filter* const* f, int32_t frames, const QuadFrames* lanes,
+                                                        const QuadStep* const* steps, float* const (*out)[2]);
   // RenderQuad and RenderOctet: kQuads fours.
   template <int32_t kQuads>
   static void RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],
