@@ -17,24 +17,6 @@
 
 namespace {
 
-// Frames of four lanes added into lane n's output out[n][channel], lane
-// after lane: two voices' filters may add into the same bus, and each
-// sample then takes their outputs in the voices' order.
-void AddLanes(const float (*lanes)[4], int32_t frames, float* const (*out)[2], int32_t channel) {
-  int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    __m128 v[4] = {_mm_load_ps(lanes[i]), _mm_load_ps(lanes[i + 1]), _mm_load_ps(lanes[i + 2]),
-                   _mm_load_ps(lanes[i + 3])};
-    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-    for (int32_t n = 0; n < 4; ++n) {
-      float* const o = out[n][channel] + i;
-      _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), v[n]));
-    }
-  }
-  for (; i < frames; ++i)
-    for (int32_t n = 0; n < 4; ++n) out[n][channel][i] += lanes[i][n];
-}
-
 // The steps' vectors of kLanes lanes: floats and the doubles the cutoff's
 // polynomial and smoothing take. Eight lanes are two fours, each operation
 // done on both in turn (the steps' chains then interleave).
@@ -68,11 +50,41 @@ __attribute__((target("avx"), always_inline)) inline F Splat(float x) {
   return v;
 }
 
-template <class F>
-__attribute__((target("avx"), always_inline)) inline F StreamLanes(const float* const* stream, int32_t step) {
-  F v;
-  for (int32_t n = 0; n < static_cast<int32_t>(sizeof(F) / sizeof(float)); ++n) v[n] = stream[n][step];
-  return v;
+// The steps' streams side by side, table[stream][step][lane]: read four
+// steps of four lanes at once and turned about, where lane by lane each
+// step's value of each lane would cost a load and an insert, and its
+// stream's pointer a reload (the steps' stores could alias it).
+template <int32_t kLanes>
+struct StreamTable {
+  enum Stream : int32_t { kCutoff, kResonance, kGain, kPan, kType };
+  alignas(32) float value[FilterFreeLanes_c::kStreams][FilterFreeLanes_c::kSteps][kLanes];
+};
+
+template <int32_t kLanes>
+void StreamsSideBySide(const StepLanes<kLanes>& lanes, int32_t steps, StreamTable<kLanes>& table) {
+  // In the order of StreamTable::Stream.
+  const float* const* const streams[FilterFreeLanes_c::kStreams] = {lanes.cutoff, lanes.resonance, lanes.gain,
+                                                                    lanes.pan, lanes.type};
+  for (int32_t s = 0; s < FilterFreeLanes_c::kStreams; ++s) {
+    const float* const* const stream = streams[s];
+    float(*const to)[kLanes] = table.value[s];
+    int32_t step = 0;
+    for (; step + 4 <= steps; step += 4) {
+      for (int32_t k = 0; k < kLanes; k += 4) {
+        __m128 a = _mm_loadu_ps(stream[k] + step);
+        __m128 b = _mm_loadu_ps(stream[k + 1] + step);
+        __m128 c = _mm_loadu_ps(stream[k + 2] + step);
+        __m128 d = _mm_loadu_ps(stream[k + 3] + step);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_store_ps(to[step] + k, a);
+        _mm_store_ps(to[step + 1] + k, b);
+        _mm_store_ps(to[step + 2] + k, c);
+        _mm_store_ps(to[step + 3] + k, d);
+      }
+    }
+    for (; step < steps; ++step)
+      for (int32_t n = 0; n < kLanes; ++n) to[step][n] = stream[n][step];
+  }
 }
 
 template <class F>
@@ -82,6 +94,12 @@ __attribute__((target("avx"), always_inline)) inline F FromLanes(const float* la
   return v;
 }
 
+template <class F, int32_t kLanes>
+__attribute__((target("avx"), always_inline)) inline F StepOf(const StreamTable<kLanes>& table,
+                                                              typename StreamTable<kLanes>::Stream s, int32_t step) {
+  return FromLanes<F>(table.value[s][step]);
+}
+
 // Lanes 4 k .. 4 k + 3 of v into to (four floats).
 template <class V>
 __attribute__((target("avx"), always_inline)) inline void StoreFour(const V& v, int32_t k, void* to) {
@@ -89,15 +107,30 @@ __attribute__((target("avx"), always_inline)) inline void StoreFour(const V& v, 
   __builtin_memcpy(to, reinterpret_cast<const char*>(&v) + k * kFour, kFour);
 }
 
+// a > b ? a : b and a < b ? a : b lane by lane, in the one instruction
+// that is defined so (the compiler writes the choice as a comparison and a
+// blend).
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F MaxLanes(F a, F b) {
+  if constexpr (sizeof(F) == sizeof(__m256))
+    return reinterpret_cast<F>(_mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+  else
+    return reinterpret_cast<F>(_mm_max_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+}
+template <class F>
+__attribute__((target("avx"), always_inline)) inline F MinLanes(F a, F b) {
+  if constexpr (sizeof(F) == sizeof(__m256))
+    return reinterpret_cast<F>(_mm256_min_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+  else
+    return reinterpret_cast<F>(_mm_min_ps(reinterpret_cast<__m128>(a), reinterpret_cast<__m128>(b)));
+}
+
 // dsp::ClampFinite lane by lane in few operations: max (lo, x) is x unless
 // lo > x and min (hi, v) is v unless hi < v (each keeps a signed zero and
 // passes a lane that is not a number on), which then takes ifNan.
 template <class F>
 __attribute__((target("avx"), always_inline)) inline F ClampLanes(F x, float lo, float hi, float ifNan) {
-  const F low = Splat<F>(lo);
-  const F high = Splat<F>(hi);
-  const F above = low > x ? low : x;
-  const F held = high < above ? high : above;
+  const F held = MinLanes(Splat<F>(hi), MaxLanes(Splat<F>(lo), x));
   return x != x ? Splat<F>(ifNan) : held;
 }
 
@@ -155,6 +188,9 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
   using I = typename StepVectors<kLanes>::I;
   using D = typename StepVectors<kLanes>::D;
   constexpr int32_t kQuads = kLanes / 4;
+  using Table = StreamTable<kLanes>;
+  Table table;
+  StreamsSideBySide(lanes, (frames + FilterFree_c::kStepFrames - 1) / FilterFree_c::kStepFrames, table);
   const F two = Splat<F>(2.0f);
   F d = FromLanes<F>(lanes.d);
   F pan = FromLanes<F>(lanes.panState);
@@ -163,7 +199,7 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
   F q = Splat<F>(0.0f);
   for (int32_t start = 0, step = 0; start < frames; start += FilterFree_c::kStepFrames, ++step) {
     // CutoffTarget: the cubic in double, its fourth power, the scale.
-    const F c = ClampLanes(StreamLanes<F>(lanes.cutoff, step), 0.0f, 1.0f, 1.0f);
+    const F c = ClampLanes(StepOf<F>(table, Table::kCutoff, step), 0.0f, 1.0f, 1.0f);
     const D e = __builtin_convertvector(c * Splat<F>(10.0f) - Splat<F>(5.0f), D);
     D g = 0.00082312050791077 * e + 0.0157739370387826;
     g = g * e + 0.174502948013078;
@@ -173,15 +209,15 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
     // d = target 0.1 + d 0.9 in double; f = (2 - d) d.
     d = __builtin_convertvector(__builtin_convertvector(target, D) * 0.1 + __builtin_convertvector(d, D) * 0.9, F);
     const D f = __builtin_convertvector((two - d) * d, D);
-    const F h = ClampLanes(StreamLanes<F>(lanes.resonance, step) * Splat<F>(0.9f), 0.0f, 0.9f, 0.9f);
+    const F h = ClampLanes(StepOf<F>(table, Table::kResonance, step) * Splat<F>(0.9f), 0.0f, 0.9f, 0.9f);
     q = (two - h) * h;
     // variator::SmoothPan.
-    const F moved = (StreamLanes<F>(lanes.pan, step) + Splat<F>(1.0f)) * Splat<F>(0.25f) + pan * Splat<F>(0.75f);
+    const F moved = (StepOf<F>(table, Table::kPan, step) + Splat<F>(1.0f)) * Splat<F>(0.25f) + pan * Splat<F>(0.75f);
     pan = ClampLanes(moved, 0.00001f, 1.99999f, 0.00001f);
     // variator::StreamGain.
-    const F gain = ClampLanes(StreamLanes<F>(lanes.gain, step), -variator::kStreamGainLimit,
-                              variator::kStreamGainLimit, 0.0f);
-    morph = MorphLanes<F, I>(morph, StreamLanes<F>(lanes.type, step));
+    const F gain =
+        ClampLanes(StepOf<F>(table, Table::kGain, step), -variator::kStreamGainLimit, variator::kStreamGainLimit, 0.0f);
+    morph = MorphLanes<F, I>(morph, StepOf<F>(table, Table::kType, step));
     const WeightVectors<F> w = WeightLanes(morph);
     for (int32_t k = 0; k < kQuads; ++k) {
       FilterFreeLanes_c::QuadStep& s = steps[k][step];
@@ -204,8 +240,7 @@ __attribute__((target("avx"))) void QuadSteps(StepLanes<kLanes>& lanes, int32_t 
 // The steps of kQuads fours of filters f into steps[k] and the state the
 // last step leaves, as UpdateStep leaves it.
 template <int32_t kQuads, class Filter, class Fill, class Leave>
-void StepsOfFours(Filter* const* f, int32_t frames, FilterFreeLanes_c::QuadStep* const* steps, Fill fill,
-                  Leave leave) {
+void StepsOfFours(Filter* const* f, int32_t frames, FilterFreeLanes_c::QuadStep* const* steps, Fill fill, Leave leave) {
   StepLanes<4 * kQuads> lanes;
   for (int32_t n = 0; n < 4 * kQuads; ++n) fill(*f[n], lanes, n);
   QuadSteps<4 * kQuads>(lanes, frames, steps);
@@ -290,13 +325,9 @@ void FilterFreeLanes_c::RenderFours(Filter* const* f, int32_t frames, const floa
                                     const QuadStep* const* steps, QuadFrames* lanes) {
   for (int32_t k = 0; k < kQuads; ++k) variator::JoinClampedLanes(in + 4 * k, frames, lanes[k].in);
   if (f[0]->slope24_)
-    QuadKernel<true, kQuads>(f, frames, lanes, steps);
+    QuadKernel<true, kQuads>(f, frames, lanes, steps, out);
   else
-    QuadKernel<false, kQuads>(f, frames, lanes, steps);
-  for (int32_t k = 0; k < kQuads; ++k) {
-    AddLanes(lanes[k].out[0], frames, out + 4 * k, 0);
-    AddLanes(lanes[k].out[1], frames, out + 4 * k, 1);
-  }
+    QuadKernel<false, kQuads>(f, frames, lanes, steps, out);
   // In the order the voices began them.
   for (int32_t n = 0; n < 4 * kQuads; ++n) {
     f[n]->patchLinkA_->EndStereoWrite();

@@ -39,14 +39,20 @@ __attribute__((always_inline)) inline void Narrow(const Pair& x, Floats& out) {
   out = _mm_cvtpd_ps(x);
 }
 // std::clamp (v, -1, 1) per lane: a lane that is not a number stays as it
-// is. Out of range is rare, so the test is a branch off the feedback chain;
-// max (lo, v) and min (hi, v) return v where v is not a number.
+// is. Out of range is rare, so the test is a branch off the feedback chain,
+// asked of the magnitude (one comparison where both ends took two and an
+// or; false for a lane that is not a number, as both were); max (lo, v) and
+// min (hi, v) return v where v is not a number.
 __attribute__((always_inline)) inline void ClampUnit(Pair& v) {
   const __m128d lo = _mm_set1_pd(-1.0);
   const __m128d hi = _mm_set1_pd(1.0);
-  if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(v, lo), _mm_cmpgt_pd(v, hi))) == 0) [[likely]]
+  if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), hi)) == 0) [[likely]]
     return;
   v = _mm_min_pd(hi, _mm_max_pd(lo, v));
+}
+// The lanes of v whose magnitude exceeds 1 (none where not a number).
+__attribute__((target("avx"), always_inline)) inline __m256d BeyondUnit(const __m256d& v) {
+  return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), _mm256_set1_pd(1.0), _CMP_GT_OQ);
 }
 // Their built-ins need a function of AVX's target, which Lanes::Tick is
 // not: called (not forced inline) from Tick, they are inlined once Tick is
@@ -60,8 +66,7 @@ __attribute__((target("avx"))) inline void Narrow(const Quad& x, Floats& out) {
 __attribute__((target("avx"))) inline void ClampUnit(Quad& v) {
   const __m256d lo = _mm256_set1_pd(-1.0);
   const __m256d hi = _mm256_set1_pd(1.0);
-  if (_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(v, lo, _CMP_LT_OQ), _mm256_cmp_pd(v, hi, _CMP_GT_OQ))) == 0)
-      [[likely]]
+  if (_mm256_movemask_pd(BeyondUnit(v)) == 0) [[likely]]
     return;
   v = _mm256_min_pd(hi, _mm256_max_pd(lo, v));
 }
@@ -99,9 +104,7 @@ __attribute__((target("avx"))) inline void Narrow(const Octo& x, Floats2& out) {
 __attribute__((target("avx"))) inline void ClampUnit(Octo& v) {
   const __m256d lo = _mm256_set1_pd(-1.0);
   const __m256d hi = _mm256_set1_pd(1.0);
-  const __m256d outA = _mm256_or_pd(_mm256_cmp_pd(v.a, lo, _CMP_LT_OQ), _mm256_cmp_pd(v.a, hi, _CMP_GT_OQ));
-  const __m256d outB = _mm256_or_pd(_mm256_cmp_pd(v.b, lo, _CMP_LT_OQ), _mm256_cmp_pd(v.b, hi, _CMP_GT_OQ));
-  if (_mm256_movemask_pd(_mm256_or_pd(outA, outB)) == 0) [[likely]]
+  if (_mm256_movemask_pd(_mm256_or_pd(BeyondUnit(v.a), BeyondUnit(v.b))) == 0) [[likely]]
     return;
   v.a = _mm256_min_pd(hi, _mm256_max_pd(lo, v.a));
   v.b = _mm256_min_pd(hi, _mm256_max_pd(lo, v.b));
@@ -116,7 +119,6 @@ template <>
 struct FloatsOf<Octo> {
   using Type = Floats2;
 };
-
 
 // One stage's state, lane by lane.
 template <class V>
@@ -219,13 +221,11 @@ class FilterFreeLanes_c {
     alignas(16) float gain[4];
     alignas(16) float pan[4];
   };
-  // The four-lane loop's inputs, clamped, and its outputs, frame by frame
-  // with the four lanes side by side: the loop then moves one vector per
-  // frame each way, where lane by lane its samples cost more than its
-  // filters.
+  // The four-lane loop's inputs, clamped, frame by frame with the four
+  // lanes side by side: the loop then reads one vector per frame, where
+  // lane by lane its samples cost more than its filters.
   struct QuadFrames {
     alignas(16) float in[kMaxFrames][4] = {};
-    alignas(16) float out[2][kMaxFrames][4] = {};
   };
   // The steps' coefficients of the four filters, four lanes wide, the
   // morph and its weights too (they read no filter output, and the sample
@@ -236,12 +236,12 @@ class FilterFreeLanes_c {
   // The four begun filters of one slope from their steps' coefficients on:
   // in[n] into out[n] four lanes wide through lanes; writes ended in lane
   // order, state settled.
-  static void RenderQuad(Filter* const (&f)[4], int32_t frames, const float* const (&in)[4],
-                         float* const (&out)[4][2], const QuadStep* steps, QuadFrames& lanes);
+  static void RenderQuad(Filter* const (&f)[4], int32_t frames, const float* const (&in)[4], float* const (&out)[4][2],
+                         const QuadStep* steps, QuadFrames& lanes);
   // As RenderQuad for eight filters of one slope, f[0..3] with steps[0] and
   // f[4..7] with steps[1], the two fours in one loop.
-  static void RenderOctet(Filter* const (&f)[8], int32_t frames, const float* const (&in)[8],
-                          float* const (&out)[8][2], const QuadStep* const (&steps)[2], QuadFrames (&lanes)[2]);
+  static void RenderOctet(Filter* const (&f)[8], int32_t frames, const float* const (&in)[8], float* const (&out)[8][2],
+                          const QuadStep* const (&steps)[2], QuadFrames (&lanes)[2]);
 
   // True keeps every pair to the two-lane loop (no pair waits), so that a
   // processor with AVX runs both loops (tests run both).
@@ -251,11 +251,11 @@ class FilterFreeLanes_c {
 
  private:
   // The four-lane loop (FilterFreeQuad.cpp): frames of kQuads fours of
-  // lanes, filters f[4 q ..] from lanes[q].in to lanes[q].out with
-  // steps[q], the fours side by side in one loop.
+  // lanes, filters f[4 q ..] from lanes[q].in with steps[q], the fours side
+  // by side in one loop, filter n's outputs added into out[n].
   template <bool kSlope24, int32_t kQuads>
-  __attribute__((target("avx"))) static void QuadKernel(Filter* const* f, int32_t frames, QuadFrames* lanes,
-                                                       const QuadStep* const* steps);
+  __attribute__((target("avx"))) static void QuadKernel(Filter* const* f, int32_t frames, const QuadFrames* lanes,
+                                                        const QuadStep* const* steps, float* const (*out)[2]);
   // RenderQuad and RenderOctet: kQuads fours.
   template <int32_t kQuads>
   static void RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],

@@ -133,10 +133,12 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
   for (int32_t n = 0; n < kFilters; ++n) {
     EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetMorphPosition(),
               alone[static_cast<size_t>(n)]->filter.GetMorphPosition());
-    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetPanState(), alone[static_cast<size_t>(n)]->filter.GetPanState());
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetPanState(),
+              alone[static_cast<size_t>(n)]->filter.GetPanState());
     EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient(),
               alone[static_cast<size_t>(n)]->filter.GetFrequencyCoefficient());
-    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFeedback(), alone[static_cast<size_t>(n)]->filter.GetFeedback());
+    EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetFeedback(),
+              alone[static_cast<size_t>(n)]->filter.GetFeedback());
   }
 }
 
@@ -144,12 +146,15 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
 // cutoff, resonance, pan and gain swept, now and then a value that is
 // not a number or infinite) give each of two, three or four voices' pairs
 // through a batch (one four of lanes; a four and a pair; two fours; or two
-// lanes each) the output and the state it gives alone.
-class FilterFreeBatchSweepTest : public ::testing::TestWithParam<std::tuple<int32_t, int32_t>> {};
+// lanes each) the output and the state it gives alone, in whole blocks and
+// in pieces whose steps and frames do not fill the lanes' groups of four
+// (37 frames: five steps, the last of five frames).
+class FilterFreeBatchSweepTest : public ::testing::TestWithParam<std::tuple<int32_t, int32_t, int32_t>> {};
 
 TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
   const int32_t slope = std::get<0>(GetParam());
   const int32_t voices = std::get<1>(GetParam());
+  const int32_t frames = std::get<2>(GetParam());
   const int32_t kFilters = 2 * voices;
   std::vector<std::unique_ptr<FilterFreeRig>> alone;
   std::vector<std::unique_ptr<FilterFreeRig>> batched;
@@ -174,13 +179,13 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
       r.gain[k] = odd && n < 2 ? kNaN : static_cast<float>(0.8 + 0.5 * std::cos(at));
     }
   };
-  std::vector<float> samples(static_cast<size_t>(kPiece));
+  std::vector<float> samples(static_cast<size_t>(frames));
   const auto begin = [&](FilterFreeRig& r, int32_t n, int64_t piece) {
     fill(r, n, piece);
-    for (int32_t i = 0; i < kPiece; ++i)
-      samples[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.031 + 0.009 * n) * (piece * kPiece + i)));
-    WriteBus(r.in, {samples.data()}, kPiece);
-    r.out.BeginBlock(kPiece);
+    for (int32_t i = 0; i < frames; ++i)
+      samples[static_cast<size_t>(i)] = static_cast<float>(0.7 * std::sin((0.031 + 0.009 * n) * (piece * frames + i)));
+    WriteBus(r.in, {samples.data()}, frames);
+    r.out.BeginBlock(frames);
   };
   for (const bool twoLanes : {false, true}) {
     FilterFreeLanes_c::UseTwoLanesOnly(twoLanes);
@@ -188,24 +193,27 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
     for (int64_t piece = 0; piece < 12; ++piece) {
       for (int32_t n = 0; n < kFilters; ++n) {
         begin(*alone[static_cast<size_t>(n)], n, piece);
-        alone[static_cast<size_t>(n)]->filter.Process(kPiece);
+        alone[static_cast<size_t>(n)]->filter.Process(frames);
       }
       for (int32_t voice = 0; voice < voices; ++voice) {
         FilterFreeRig& a = *batched[static_cast<size_t>(2 * voice)];
         FilterFreeRig& b = *batched[static_cast<size_t>(2 * voice + 1)];
         begin(a, 2 * voice, piece);
         begin(b, 2 * voice + 1, piece);
-        ASSERT_TRUE(DravoAlltypeBatch_c::ProcessPair(a.filter, b.filter, kPiece, batch.get()));
+        ASSERT_TRUE(DravoAlltypeBatch_c::ProcessPair(a.filter, b.filter, frames, batch.get()));
       }
       batch->Flush();
       for (int32_t n = 0; n < kFilters; ++n) {
         const FilterFree_c& x = alone[static_cast<size_t>(n)]->filter;
         const FilterFree_c& y = batched[static_cast<size_t>(n)]->filter;
-        const auto expected = ReadBus(alone[static_cast<size_t>(n)]->out, kPiece);
-        const auto got = ReadBus(batched[static_cast<size_t>(n)]->out, kPiece);
-        for (size_t ch = 0; ch < 2; ++ch)
+        const auto expected = ReadBus(alone[static_cast<size_t>(n)]->out, frames);
+        const auto got = ReadBus(batched[static_cast<size_t>(n)]->out, frames);
+        for (size_t ch = 0; ch < 2; ++ch) {
+          ASSERT_EQ(got[ch].size(), static_cast<size_t>(frames));
+          ASSERT_EQ(expected[ch].size(), static_cast<size_t>(frames));
           for (size_t i = 0; i < got[ch].size(); ++i)
             ASSERT_EQ(got[ch][i], expected[ch][i]) << "filter " << n << " channel " << ch << " piece " << piece;
+        }
         ASSERT_EQ(y.GetMorphPosition(), x.GetMorphPosition()) << "filter " << n << " piece " << piece;
         ASSERT_EQ(y.GetFrequencyCoefficient(), x.GetFrequencyCoefficient()) << "filter " << n;
         ASSERT_EQ(y.GetFeedback(), x.GetFeedback()) << "filter " << n;
@@ -217,7 +225,8 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SlopesAndVoices, FilterFreeBatchSweepTest,
-                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(2, 3, 4)));
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(2, 3, 4),
+                                            ::testing::Values(kPiece, 37)));
 
 // A pair that does not wait for a flush gives its output at once: the
 // batch holds nothing after a pair it cannot keep, and without AVX holds
