@@ -45,6 +45,38 @@ struct SamTC3_c::Run {
 
 namespace {
 
+// What a control tick reads and sets, copied out of the run for the
+// two-head loop: fields of a local whose address never leaves it stay in
+// registers, where the run's (a caller's object the output stores might
+// alias) went back to memory at every tick.
+struct HeadsControls {
+  const float* amp;
+  const float* pitch;
+  const float* timeMod;
+  double pitchStep;
+  double period;
+  float timeStep;
+  float sampleGain;
+  float gain;
+  double step;
+  float fadeIncrement;
+
+  template <class R>
+  static HeadsControls From(const R& r) {
+    return {r.amp, r.pitch, r.timeMod, r.pitchStep, r.period, r.timeStep, r.sampleGain, r.gain, r.step,
+            r.fadeIncrement};
+  }
+  template <class R>
+  void Into(R& r) const {
+    r.amp = amp;
+    r.pitch = pitch;
+    r.timeMod = timeMod;
+    r.gain = gain;
+    r.step = step;
+    r.fadeIncrement = fadeIncrement;
+  }
+};
+
 template <bool kTwoHeads, class R>
 inline void SamplerTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++) * r.sampleGain;
@@ -310,16 +342,17 @@ inline bool TwoHeadsWith(R& r) {
   int32_t left = r.left;
   // The control values stay in locals between ticks: a store to the output
   // could otherwise be the gain's and force a reload every frame.
-  double step = r.step;
-  double fadeIncrement = static_cast<double>(r.fadeIncrement);
-  s.gain = static_cast<double>(r.gain);
+  HeadsControls controls = HeadsControls::From(r);
+  double step = controls.step;
+  double fadeIncrement = static_cast<double>(controls.fadeIncrement);
+  s.gain = static_cast<double>(controls.gain);
   s.out = r.out;
   while (a < limit && b < limit && l >= 0.0 && l <= 1.0 && left > 0) {
     if ((tick & 7) == 0) {
-      SamplerTick<true>(r);
-      s.gain = static_cast<double>(r.gain);
-      step = r.step;
-      fadeIncrement = static_cast<double>(r.fadeIncrement);
+      SamplerTick<true>(controls);
+      s.gain = static_cast<double>(controls.gain);
+      step = controls.step;
+      fadeIncrement = static_cast<double>(controls.fadeIncrement);
     }
     const int32_t room = std::min(TwoHeadSpan::kMost - (tick & 7), left);
     s.input = input;
@@ -371,6 +404,7 @@ inline bool TwoHeadsWith(R& r) {
   r.c.b = b;
   r.c.bPrev = bPrev;
   r.c.fade = l;
+  controls.Into(r);
   r.out = s.out;
   r.input = input;
   r.tick = tick;
