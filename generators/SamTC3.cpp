@@ -197,7 +197,11 @@ SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
   const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
   // x[i], x[i + 1] of each lane in one load each: cheaper here than two
   // gathers.
-  const auto pair = [&d](int32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + at)); };
+  // Indices taken unsigned (the heads lie inside the data): an index as
+  // wide as the pointer then costs no sign extension.
+  const auto pair = [&d](int32_t at) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + static_cast<uint32_t>(at)));
+  };
   const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_cvtsi128_si32(i)), pair(_mm_extract_epi32(i, 1))));
   const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_extract_epi32(i, 2)), pair(_mm_extract_epi32(i, 3))));
   const __m256d x0 = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
