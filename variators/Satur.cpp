@@ -79,13 +79,10 @@ void Shape(const Gain& gain, const float* in, float* out, int32_t frames) {
     PlainGain<true>(gain.b, in, out, frames);
 }
 
-// Eight samples through HoldSamples4's hold and the plain gain, lane by
-// lane its operations in its order.
+// Eight samples through the hold and the plain gain, lane by lane the
+// baseline loop's operations in its order.
 __attribute__((target("avx2"), always_inline)) inline __m256 PlainEight(__m256 x) {
-  const __m256 held =
-      _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
-  return _mm256_mul_ps(_mm256_set1_ps(satur_detail::kPlainConstants.gain[0]),
-                       _mm256_and_ps(_mm256_cmp_ps(x, x, _CMP_ORD_Q), held));
+  return _mm256_mul_ps(_mm256_set1_ps(satur_detail::kPlainConstants.gain[0]), variator::HoldSamples8(x));
 }
 
 // A last group of four (a piece of whole groups but not of eights) as the
