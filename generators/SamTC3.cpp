@@ -45,6 +45,38 @@ struct SamTC3_c::Run {
 
 namespace {
 
+// What a control tick reads and sets, copied out of the run for the
+// two-head loop: fields of a local whose address never leaves it stay in
+// registers, where the run's (a caller's object the output stores might
+// alias) went back to memory at every tick.
+struct HeadsControls {
+  const float* amp;
+  const float* pitch;
+  const float* timeMod;
+  double pitchStep;
+  double period;
+  float timeStep;
+  float sampleGain;
+  float gain;
+  double step;
+  float fadeIncrement;
+
+  template <class R>
+  static HeadsControls From(const R& r) {
+    return {r.amp, r.pitch, r.timeMod, r.pitchStep, r.period, r.timeStep, r.sampleGain, r.gain, r.step,
+            r.fadeIncrement};
+  }
+  template <class R>
+  void Into(R& r) const {
+    r.amp = amp;
+    r.pitch = pitch;
+    r.timeMod = timeMod;
+    r.gain = gain;
+    r.step = step;
+    r.fadeIncrement = fadeIncrement;
+  }
+};
+
 template <bool kTwoHeads, class R>
 inline void SamplerTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++) * r.sampleGain;
@@ -165,7 +197,11 @@ SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
   const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
   // x[i], x[i + 1] of each lane in one load each: cheaper here than two
   // gathers.
-  const auto pair = [&d](int32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + at)); };
+  // Indices taken unsigned (the heads lie inside the data): an index as
+  // wide as the pointer then costs no sign extension.
+  const auto pair = [&d](int32_t at) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + static_cast<uint32_t>(at)));
+  };
   const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_cvtsi128_si32(i)), pair(_mm_extract_epi32(i, 1))));
   const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_extract_epi32(i, 2)), pair(_mm_extract_epi32(i, 3))));
   const __m256d x0 = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -310,16 +346,17 @@ inline bool TwoHeadsWith(R& r) {
   int32_t left = r.left;
   // The control values stay in locals between ticks: a store to the output
   // could otherwise be the gain's and force a reload every frame.
-  double step = r.step;
-  double fadeIncrement = static_cast<double>(r.fadeIncrement);
-  s.gain = static_cast<double>(r.gain);
+  HeadsControls controls = HeadsControls::From(r);
+  double step = controls.step;
+  double fadeIncrement = static_cast<double>(controls.fadeIncrement);
+  s.gain = static_cast<double>(controls.gain);
   s.out = r.out;
   while (a < limit && b < limit && l >= 0.0 && l <= 1.0 && left > 0) {
     if ((tick & 7) == 0) {
-      SamplerTick<true>(r);
-      s.gain = static_cast<double>(r.gain);
-      step = r.step;
-      fadeIncrement = static_cast<double>(r.fadeIncrement);
+      SamplerTick<true>(controls);
+      s.gain = static_cast<double>(controls.gain);
+      step = controls.step;
+      fadeIncrement = static_cast<double>(controls.fadeIncrement);
     }
     const int32_t room = std::min(TwoHeadSpan::kMost - (tick & 7), left);
     s.input = input;
@@ -371,6 +408,7 @@ inline bool TwoHeadsWith(R& r) {
   r.c.b = b;
   r.c.bPrev = bPrev;
   r.c.fade = l;
+  controls.Into(r);
   r.out = s.out;
   r.input = input;
   r.tick = tick;

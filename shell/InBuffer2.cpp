@@ -1,6 +1,6 @@
 #include "shell/InBuffer2.h"
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -560,4 +560,24 @@ void InBuffer2_c::FillSlot(int32_t slot, int32_t offset, int32_t frames) {
 void InBuffer2_c::MergeScratch(int32_t scratch, int32_t to) {
   if (!slot_[scratch] || !slot_[to]) return;
   Add(slot_[to] + writeOffset_, slot_[scratch] + writeOffset_, Window(blockFrames_));
+}
+
+const bool InBuffer2_c::kWideRefill = [] {
+  // May run before the library's own start-up has read the processor.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+
+__attribute__((target("avx"))) void InBuffer2_c::RefillRunsWide(float* to, const float* from, int32_t frames) {
+  DRAVO_ASSERT(frames >= 8);
+  int32_t i = frames - 16;
+  for (; i > 0; i -= 16) {
+    _mm256_storeu_ps(to + i, _mm256_loadu_ps(from + i));
+    _mm256_storeu_ps(to + i + 8, _mm256_loadu_ps(from + i + 8));
+  }
+  // Frames 0 up to i + 16 (1 to 16 of them) are left, and the piece holds
+  // at least 8.
+  const int32_t left = i + 16;
+  _mm256_storeu_ps(to, _mm256_loadu_ps(from));
+  if (left > 8) _mm256_storeu_ps(to + left - 8, _mm256_loadu_ps(from + left - 8));
 }

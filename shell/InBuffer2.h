@@ -371,6 +371,7 @@ class InBuffer2_c {
   // piece's end, the first run at 0 overlapping the last where the piece is
   // no multiple of 8.
   void RefillRuns(float* to, int32_t frames) const {
+    if (kWideRefill) return RefillRunsWide(to, template_, frames);
     const float* from = template_;
     int32_t i = frames - 8;
     do {
@@ -381,6 +382,13 @@ class InBuffer2_c {
     _mm_storeu_ps(to, _mm_loadu_ps(from));
     _mm_storeu_ps(to + 4, _mm_loadu_ps(from + 4));
   }
+  // Where the processor has AVX (read once at start-up, false before):
+  // RefillRuns in runs of 16 frames, two vectors of eight, down from the
+  // piece's end; the 1 to 16 frames left at its start go as the first eight
+  // and the eight before the runs, overlapping what is already in place.
+  // Called, not inlined: its callers are baseline code.
+  static const bool kWideRefill;
+  static void RefillRunsWide(float* to, const float* from, int32_t frames);
   // FlagWord's values: byte i the i-th flag from valid_ in memory order
   // (valid_, usable_, external_, monoContent_, then the other content and
   // scratch flags), each 0 or 1.

@@ -1,9 +1,10 @@
 #include "variators/Pan.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <bit>
 
+#include "variators/AvxVectors.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -79,6 +80,44 @@ void PanTogether(const float* const* x, float* a, float* b, int32_t frames, cons
   } while (i != frames);
 }
 
+// PanTogether eight frames a step where the processor has AVX2 (the gains
+// as floats: their lanes are equal), lane by lane its operations in its
+// order; a last group of four as it takes it.
+const bool kWideTogether = variator::ProcessorHasAvx2();
+
+template <int32_t N>
+__attribute__((target("avx2"))) void PanTogetherWide(const float* const* x, float* a, float* b, int32_t frames,
+                                                     const float* gainA, const float* gainB) {
+  __m256 ga[N];
+  __m256 gb[N];
+  for (int32_t k = 0; k < N; ++k) {
+    ga[k] = _mm256_set1_ps(gainA[k]);
+    gb[k] = _mm256_set1_ps(gainB[k]);
+  }
+  int32_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    __m256 sumA = _mm256_loadu_ps(a + i);
+    __m256 sumB = _mm256_loadu_ps(b + i);
+    for (int32_t k = 0; k < N; ++k) {
+      const __m256 v = variator::HoldSamples8(_mm256_loadu_ps(x[k] + i));
+      sumA = _mm256_add_ps(sumA, _mm256_mul_ps(v, ga[k]));
+      sumB = _mm256_add_ps(sumB, _mm256_mul_ps(v, gb[k]));
+    }
+    _mm256_storeu_ps(a + i, sumA);
+    _mm256_storeu_ps(b + i, sumB);
+  }
+  if (i == frames) return;
+  __m128 sumA = _mm_loadu_ps(a + i);
+  __m128 sumB = _mm_loadu_ps(b + i);
+  for (int32_t k = 0; k < N; ++k) {
+    const __m128 v = variator::HoldSamples4(_mm_loadu_ps(x[k] + i), &variator::kHoldBounds);
+    sumA = _mm_add_ps(sumA, _mm_mul_ps(v, _mm256_castps256_ps128(ga[k])));
+    sumB = _mm_add_ps(sumB, _mm_mul_ps(v, _mm256_castps256_ps128(gb[k])));
+  }
+  _mm_storeu_ps(a + i, sumA);
+  _mm_storeu_ps(b + i, sumB);
+}
+
 }  // namespace
 
 bool Pan_c::ProcessHeldTogether(Pan_c* const* pans, int32_t count, int32_t frames) {
@@ -111,7 +150,20 @@ bool Pan_c::ProcessHeldTogether(Pan_c* const* pans, int32_t count, int32_t frame
   __m128 ga[kMaxTogether] = {};
   __m128 gb[kMaxTogether] = {};
   for (int32_t k = 0; k < count; ++k) pan_detail::PieceGains(value[k], c, &ga[k], &gb[k]);
-  if (count == 2)
+  if (kWideTogether) {
+    float gainA[kMaxTogether] = {};
+    float gainB[kMaxTogether] = {};
+    for (int32_t k = 0; k < count; ++k) {
+      gainA[k] = _mm_cvtss_f32(ga[k]);
+      gainB[k] = _mm_cvtss_f32(gb[k]);
+    }
+    if (count == 2)
+      PanTogetherWide<2>(x, a, b, frames, gainA, gainB);
+    else if (count == 3)
+      PanTogetherWide<3>(x, a, b, frames, gainA, gainB);
+    else
+      PanTogetherWide<4>(x, a, b, frames, gainA, gainB);
+  } else if (count == 2)
     PanTogether<2>(x, a, b, frames, ga, gb, &c->bounds);
   else if (count == 3)
     PanTogether<3>(x, a, b, frames, ga, gb, &c->bounds);

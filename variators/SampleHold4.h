@@ -6,7 +6,7 @@
 // reads as operands (through Bounds()), where a broadcast would cost its
 // set-up in every piece.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "framework/DspUtil.h"
 #include "framework/OpaqueAddress.h"
@@ -35,6 +35,14 @@ inline const HoldBounds* Bounds() {
 inline __m128 HoldSamples4(__m128 x, const HoldBounds* bounds) {
   const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_load_ps(bounds->low)), _mm_load_ps(bounds->high));
   return _mm_and_ps(_mm_cmpord_ps(x, x), held);
+}
+
+// HoldSamples4 on eight samples (AVX2 callers): its operations lane by
+// lane in its order, the bounds as vectors of their own.
+__attribute__((target("avx2"), always_inline)) inline __m256 HoldSamples8(__m256 x) {
+  const __m256 held =
+      _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
+  return _mm256_and_ps(_mm256_cmp_ps(x, x, _CMP_ORD_Q), held);
 }
 
 }  // namespace variator

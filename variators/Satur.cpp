@@ -1,12 +1,13 @@
 #include "variators/Satur.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <bit>
 #include <cmath>
 #include <type_traits>
 
 #include "framework/OpaqueAddress.h"
+#include "variators/AvxVectors.h"
 #include "variators/SampleHold4.h"
 #include "variators/VariatorTypeIds.h"
 
@@ -78,7 +79,44 @@ void Shape(const Gain& gain, const float* in, float* out, int32_t frames) {
     PlainGain<true>(gain.b, in, out, frames);
 }
 
+// Eight samples through the hold and the plain gain, lane by lane the
+// baseline loop's operations in its order.
+__attribute__((target("avx2"), always_inline)) inline __m256 PlainEight(__m256 x) {
+  return _mm256_mul_ps(_mm256_set1_ps(satur_detail::kPlainConstants.gain[0]), variator::HoldSamples8(x));
+}
+
+// A last group of four (a piece of whole groups but not of eights) as the
+// baseline loop takes it.
+__attribute__((target("avx2"))) inline void PlainFour(float* y) {
+  const satur_detail::PlainConstants* const k = &satur_detail::kPlainConstants;
+  _mm_storeu_ps(y, _mm_mul_ps(_mm_load_ps(k->gain), variator::HoldSamples4(_mm_loadu_ps(y), &k->bounds)));
+}
+
 }  // namespace
+
+namespace satur_detail {
+
+const bool kWideScale = variator::ProcessorHasAvx2();
+
+__attribute__((target("avx2"))) void ScaleInPlaceWide(float* y, int32_t frames) {
+  int32_t i = 0;
+  for (; i + 8 <= frames; i += 8) _mm256_storeu_ps(y + i, PlainEight(_mm256_loadu_ps(y + i)));
+  if (i < frames) PlainFour(y + i);
+}
+
+__attribute__((target("avx2"))) void ScaleInPlacePairWide(float* y, float* z, int32_t frames) {
+  int32_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    _mm256_storeu_ps(y + i, PlainEight(_mm256_loadu_ps(y + i)));
+    _mm256_storeu_ps(z + i, PlainEight(_mm256_loadu_ps(z + i)));
+  }
+  if (i < frames) {
+    PlainFour(y + i);
+    PlainFour(z + i);
+  }
+}
+
+}  // namespace satur_detail
 
 void Satur_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   const bool define = AdoptParameterSet(shared, sets, satur_parameters::kCount);

@@ -109,11 +109,20 @@ alignas(16) inline constexpr PlainConstants kPlainConstants = {
     variator::kHoldBounds,
     {static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001), static_cast<float>(1.001)}};
 
+// Where the processor has AVX2 (read once at start-up, false before): the
+// voice's pieces below eight samples a step, the same clamp and product
+// lane by lane, so the same bits. Called, not inlined: the callers are
+// baseline code.
+extern const bool kWideScale;
+void ScaleInPlaceWide(float* y, int32_t frames);
+void ScaleInPlacePairWide(float* y, float* z, int32_t frames);
+
 // The plain gain over samples it replaces, for the voice's piece (frames
 // WholeGroups): the same clamp and product as the general way's, run to
 // the piece's end without testing a tail. Counted by an index against the
 // length, which needs no end pointer set up first.
 inline void ScaleInPlace(float* y, int32_t frames) {
+  if (kWideScale) return ScaleInPlaceWide(y, frames);
   const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
   int32_t i = 0;
   do {
@@ -127,6 +136,7 @@ inline void ScaleInPlace(float* y, int32_t frames) {
 // gives, unless the two overlap in part (never: each path has its own bus).
 inline void ScaleInPlacePair(float* y, float* z, int32_t frames) {
   DRAVO_ASSERT(y == z || y + frames <= z || z + frames <= y);
+  if (kWideScale) return ScaleInPlacePairWide(y, z, frames);
   const PlainConstants* const k = OpaqueAddress(&kPlainConstants);
   int32_t i = 0;
   do {

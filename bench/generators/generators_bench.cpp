@@ -170,9 +170,10 @@ const std::string& SineFile() {
   return path;
 }
 
-// Time sampler at Time 150 % (both heads crossfading), key 67. Arguments:
-// input mode, spread, 1 for the baseline loop where a wider one would run.
-void BM_SamTC3(benchmark::State& state) {
+// Time sampler at key 67, both heads crossfading, at "Time" time (percent)
+// with the given input mode and spread (cents);
+// baseline: the baseline's loop where a wider one would run.
+void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t spread, bool baseline) {
   Layer layer;
   WaveRAM_c slot;
   slot.Attach(&layer.shell, &layer.tuning);
@@ -182,19 +183,32 @@ void BM_SamTC3(benchmark::State& state) {
   layer.Bind(sampler);
   sampler.SetSamplePart(&slot);
   sampler.SetInt(0, SamTC3_c::kFullLoop, 1);
-  sampler.SetInt(0, SamTC3_c::kTime, 150);
-  sampler.SetInt(0, SamTC3_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
+  sampler.SetInt(0, SamTC3_c::kTime, time);
+  sampler.SetInt(0, SamTC3_c::kSpread, spread);
   sampler.Recalculate(2, 0, -1);
   sampler.NoteOn(0, Note_c(67, 100), false, false);
-  sampler.SetInputMode(static_cast<int32_t>(state.range(0)));
+  sampler.SetInputMode(input);
   // The auxiliary stream is the time modulation: none.
   for (float& v : layer.aux) v = 0.0f;
-  SamTC3_c::UseBaselineLoop(state.range(2) != 0);
+  SamTC3_c::UseBaselineLoop(baseline);
   for (auto _ : state) layer.Piece(sampler);
   SamTC3_c::UseBaselineLoop(false);
   CountFrames(state);
 }
+
+// Time 150 %. Arguments: input mode, spread, 1 for the baseline loop.
+void BM_SamTC3(benchmark::State& state) {
+  PlaySamTC3(state, 150, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)) * 100,
+             state.range(2) != 0);
+}
 BENCHMARK(BM_SamTC3)->ArgsProduct({{0, 1, 2}, {0, 20}, {0, 1}});
+
+// A drone's stretch: Time 3200 % (the sound advances a thirty-second of a
+// frame per frame), no input, no spread. Argument: 1 for the baseline loop.
+void BM_SamTC3Stretched(benchmark::State& state) {
+  PlaySamTC3(state, 3200, Generator_c::kNoInput, 0, state.range(0) != 0);
+}
+BENCHMARK(BM_SamTC3Stretched)->ArgName("baseline")->Arg(0)->Arg(1);
 
 // Loop sampler: one zone looping (plain and crossfade parts) at key 67, with
 // loop-point streams present. Argument: input mode.

@@ -46,6 +46,26 @@ void BM_ClearSurroundPiece(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearSurroundPiece);
 
+// A voice's bus restart after a mono write (RestartWritten, the module
+// table's walk over what a voice wrote): the template refilled in whole runs.
+// Arg: the piece's frames.
+void BM_RestartWrittenMono(benchmark::State& state) {
+  const auto frames = static_cast<int32_t>(state.range(0));
+  InBuffer2_c bus;
+  bus.Create("FilBuf0", kPiece, 2, SilenceTemplate.data(), true, false);
+  bus.BeginBlock(frames);
+  for (auto _ : state) {
+    float* x = nullptr;
+    if (bus.BeginMonoWrite(&x, false)) {
+      x[0] = 0.5f;
+      bus.EndMonoWrite();
+    }
+    bus.RestartWritten(frames);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RestartWrittenMono)->Arg(64)->Arg(100)->Arg(256);
+
 // Bus to bus: arg 0 plain add, arg 1 with one gain per 8 frames.
 void BM_MixStereoPiece(benchmark::State& state) {
   InBuffer2_c src, dst;

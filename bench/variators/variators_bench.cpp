@@ -377,6 +377,43 @@ void BM_Satur(benchmark::State& state) {
 }
 BENCHMARK(BM_Satur)->Args({50, 0})->Args({50, 1})->Args({0, 0})->Args({0, 1});
 
+// The voice's piece of its saturations: at "Intense" 0, in place on each
+// path's mono bus, as every ladder path of a factory voice runs them. arg 0
+// one saturation (Process), 1 the voice's two (ProcessWholePair).
+void BM_SaturVoicePiece(benchmark::State& state) {
+  static const char* const kNames[2] = {"FilBuf0", "FilBuf1"};
+  InBuffer2_c bus[2];
+  Satur_c satur[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    bus[k].Create(kNames[k], kPiece, 2, SilenceTemplate.data(), true, false);
+    satur[k].SetBusA(&bus[k]);
+    satur[k].SetPatchLinks(&bus[k], nullptr);
+    ParaSet_c* set = nullptr;
+    satur[k].SetupParameters(&set, 1);
+    satur[k].SetSampleRate(44100.0f);
+    satur[k].SetInt(0, satur_parameters::kIntense, 0);
+    satur[k].NoteOn(0, Note_c(60, 100), false, false);
+    bus[k].BeginBlock(kPiece);
+    float* x = nullptr;
+    if (bus[k].BeginMonoWrite(&x, false)) {
+      for (int32_t i = 0; i < kPiece; ++i) x[i] = 0.5f * std::sin(0.05f * static_cast<float>(i + k));
+      bus[k].EndMonoWrite();
+    }
+  }
+  // Piece after piece on the same samples: the gain of 1.001 takes them to
+  // the hold at the signal limit, where they stay.
+  for (auto _ : state) {
+    if (state.range(0) != 0)
+      Satur_c::ProcessWholePair(satur, kPiece);
+    else
+      satur[0].Process(kPiece);
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_frame"] =
+      benchmark::Counter(kPiece, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SaturVoicePiece)->ArgName("pair")->Arg(0)->Arg(1);
+
 // args: kernel (0 plain, 1 low-passed LFE, 2 stereo fold-down), stereo input.
 void BM_Pan51(benchmark::State& state) {
   Pan51_c pan;

@@ -693,6 +693,8 @@ TEST(PanTogetherTest, TogetherSoundsAsOneAfterAnother) {
       {"three", 3, 64, -1, -1, true},
       {"four, largest piece", 4, kPiece, -1, -1, true},
       {"four, one group", 4, 4, -1, -1, true},
+      {"two, eights and a group of four", 2, 12, -1, -1, true},
+      {"three, all but the last group", 3, kPiece - 4, -1, -1, true},
       {"one balance moving", 4, 64, 2, -1, false},
       {"one input stereo", 3, 64, -1, 1, false},
       {"partial group", 4, 7, -1, -1, false},

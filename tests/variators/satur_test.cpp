@@ -558,7 +558,7 @@ TEST_P(SaturPairTest, BothInOneLoopSoundAsEachTheGeneralWay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturPairTest, ::testing::Values(4, 16, 64, 252, 256));
+INSTANTIATE_TEST_SUITE_P(PieceLengths, SaturPairTest, ::testing::Values(4, 12, 16, 64, 252, 256));
 
 TEST_F(SaturTest, NewIntenseSoundsFromTheNextNote) {
   EXPECT_NEAR(Through(25, 0.1f), 0.133f, 0.001f);
