@@ -11,6 +11,7 @@
 #include "platform/os/OsLib.h"
 #include "product/DravoGlo.h"
 #include "product/DravoTone.h"
+#include "shell/Instrument.h"
 #include "shell/InstrumentSlots.h"
 
 namespace {

@@ -164,7 +164,11 @@ const std::string& SineFile() {
     for (uint32_t i = 0; i < frames; ++i)
       put(static_cast<uint16_t>(static_cast<int16_t>(20000.0 * std::sin(2.0 * M_PI * 261.6255653 * i / 44100.0))), 2);
     std::fclose(f);
-    std::atexit([] { std::remove(SineFile().c_str()); });
+    // The handler runs after this path's own destructor (it is registered
+    // first), so it keeps a copy of its own.
+    static char doomed[64];
+    std::snprintf(doomed, sizeof(doomed), "%s", file.c_str());
+    std::atexit([] { std::remove(doomed); });
     return file;
   }();
   return path;
