@@ -115,42 +115,51 @@ __attribute__((target("avx"), always_inline)) inline void StoreFour(float* at, _
   _mm_storeu_ps(at, v);
 }
 
-// Four frames from i of a side's eight combs (p: their entries, s: the
-// side's sums, x: the input), the damping chain stepped over the first
-// `count`. kPart: only the lanes of `part` (the first `count`) are frames
-// of the stretch; the others are padding, read as 0, computed and never
-// kept, so no entry past the stretch is touched.
+// Four frames from i of both sides' eight combs (p: their entries, s: the
+// sides' sums, x: the input), the damping chains stepped over the first
+// `count`, the two sides' frame by frame side by side so that one's chain
+// fills the other's waits. kPart: only the lanes of `part` (the first
+// `count`) are frames of the stretch; the others are padding, read as 0,
+// computed and never kept, so no entry past the stretch is touched.
 template <bool kPart>
-__attribute__((target("avx"), always_inline)) inline void CombFramesByEight(const CombState& c, int32_t side,
-                                                                           float* const* p, float* s, const float* x,
+__attribute__((target("avx"), always_inline)) inline void CombFramesByEight(const CombState& c, float* const* p,
+                                                                           float* const (&s)[2], const float* x,
                                                                            int32_t i, int32_t count, __m128i part,
-                                                                           __m256& store) {
-  // Each comb's four frames read once, for the sum and for the loop.
-  __m128 read[8];
-  for (int32_t k = 0; k < 8; ++k) read[k] = LoadFour<kPart>(p[k] + i, part);
-  // In pair order, as a frame-by-frame sum adds them.
-  __m128 total = LoadFour<kPart>(s + i, part);
-  for (const __m128 r : read) total = _mm_add_ps(total, r);
-  StoreFour<kPart>(s + i, part, total);
+                                                                           __m256 (&store)[2]) {
   // Comb k's four frames in the low half, comb k + 4's in the high.
-  __m256 y[4];
-  for (int32_t k = 0; k < 4; ++k) y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(read[k]), read[k + 4], 1);
-  variator::Transpose4x4Halves(y);
-  const __m256 keep = _mm256_load_ps(c.keep + 8 * side);
-  const __m256 damping = _mm256_load_ps(c.damping + 8 * side);
-  const __m256 feedback = _mm256_load_ps(c.feedback + 8 * side);
-  __m256 w[4] = {};
-  for (int32_t j = 0; j < count; ++j) {
-    store = _mm256_add_ps(_mm256_mul_ps(keep, y[j]), _mm256_mul_ps(damping, store));
-    const __m256 v = _mm256_add_ps(_mm256_mul_ps(store, feedback), _mm256_broadcast_ss(x + i + j));
-    // FlushDenormal4 on eight.
-    const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-    w[j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
+  __m256 y[2][4];
+  for (int32_t side = 0; side < 2; ++side) {
+    float* const* const q = p + 8 * side;
+    // Each comb's four frames read once, for the sum and for the loop.
+    __m128 read[8];
+    for (int32_t k = 0; k < 8; ++k) read[k] = LoadFour<kPart>(q[k] + i, part);
+    // In pair order, as a frame-by-frame sum adds them.
+    __m128 total = LoadFour<kPart>(s[side] + i, part);
+    for (const __m128 r : read) total = _mm_add_ps(total, r);
+    StoreFour<kPart>(s[side] + i, part, total);
+    for (int32_t k = 0; k < 4; ++k)
+      y[side][k] = _mm256_insertf128_ps(_mm256_castps128_ps256(read[k]), read[k + 4], 1);
+    variator::Transpose4x4Halves(y[side]);
   }
-  variator::Transpose4x4Halves(w);
-  for (int32_t k = 0; k < 4; ++k) {
-    StoreFour<kPart>(p[k] + i, part, _mm256_castps256_ps128(w[k]));
-    StoreFour<kPart>(p[k + 4] + i, part, _mm256_extractf128_ps(w[k], 1));
+  __m256 w[2][4] = {};
+  for (int32_t j = 0; j < count; ++j) {
+    const __m256 in = _mm256_broadcast_ss(x + i + j);
+    for (int32_t side = 0; side < 2; ++side) {
+      store[side] = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(c.keep + 8 * side), y[side][j]),
+                                  _mm256_mul_ps(_mm256_load_ps(c.damping + 8 * side), store[side]));
+      const __m256 v = _mm256_add_ps(_mm256_mul_ps(store[side], _mm256_load_ps(c.feedback + 8 * side)), in);
+      // FlushDenormal4 on eight.
+      const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+      w[side][j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
+    }
+  }
+  for (int32_t side = 0; side < 2; ++side) {
+    float* const* const q = p + 8 * side;
+    variator::Transpose4x4Halves(w[side]);
+    for (int32_t k = 0; k < 4; ++k) {
+      StoreFour<kPart>(q[k] + i, part, _mm256_castps256_ps128(w[side][k]));
+      StoreFour<kPart>(q[k + 4] + i, part, _mm256_extractf128_ps(w[side][k], 1));
+    }
   }
 }
 
@@ -164,15 +173,12 @@ __attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const*
                                                    int32_t base, int32_t n) {
   __m256 store[2];
   for (int32_t side = 0; side < 2; ++side) store[side] = _mm256_load_ps(c.store + 8 * side);
+  float* const sums[2] = {sum[0] + base, sum[1] + base};
   int32_t i = 0;
-  const __m128i all = _mm_set1_epi32(-1);
-  for (; i + 4 <= n; i += 4)
-    for (int32_t side = 0; side < 2; ++side)
-      CombFramesByEight<false>(c, side, at + 8 * side, sum[side] + base, x, i, 4, all, store[side]);
+  for (; i + 4 <= n; i += 4) CombFramesByEight<false>(c, at, sums, x, i, 4, _mm_set1_epi32(-1), store);
   if (const int32_t rest = n - i; rest > 0) {
     const __m128i part = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_setr_epi32(0, 1, 2, 3));
-    for (int32_t side = 0; side < 2; ++side)
-      CombFramesByEight<true>(c, side, at + 8 * side, sum[side] + base, x, i, rest, part, store[side]);
+    CombFramesByEight<true>(c, at, sums, x, i, rest, part, store);
     i = n;
   }
   for (int32_t side = 0; side < 2; ++side) _mm256_store_ps(c.store + 8 * side, store[side]);
