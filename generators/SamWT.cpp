@@ -454,16 +454,22 @@ EIGHTS_INLINE void ScaledPhases(double& p, double step, __m256d factorLow, __m25
   alignas(32) double d[kTick];
   _mm256_store_pd(d, _mm256_mul_pd(factorLow, _mm256_set1_pd(step)));
   _mm256_store_pd(d + 4, _mm256_mul_pd(factorHigh, _mm256_set1_pd(step)));
-  double at[kTick];
-  for (int32_t k = 0; k < kTick; ++k) {
-    at[k] = p;
-    p += d[k];
-    // One subtraction is not enough when a step passes a whole cycle.
-    if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
-  }
-  // Lane by lane, as in PlayFours.
-  low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
-  high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
+  // Four frames at a time, each four put in its register as soon as they
+  // are stepped: with all eight phases held to the end the chain ran short
+  // of registers and passed through memory, a store and a load on its path.
+  const auto four = [&](const double* steps) __attribute__((target("avx2"), always_inline)) {
+    double at[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      at[k] = p;
+      p += steps[k];
+      // One subtraction is not enough when a step passes a whole cycle.
+      if (p >= kCycle) p = dsp::ExactFmod<SamWT_c::kPoints>(p);
+    }
+    // Lane by lane, as in PlayFours.
+    return _mm256_setr_pd(at[0], at[1], at[2], at[3]);
+  };
+  low = four(d);
+  high = four(d + 4);
 }
 
 // What a block's ticks are known to be, so that the loop leaves out the

@@ -30,28 +30,15 @@ inline __m128 ClampSamples(__m128 x) {
   return _mm_and_ps(held, _mm_cmpord_ps(x, x));
 }
 
-// to[i] += row[i] x gain for the first `whole` frames, a multiple of 4; row
-// 16-byte aligned.
-inline void AddScaled(float* to, const float* row, float gain, int32_t whole) {
-  const __m128 g = _mm_set1_ps(gain);
-#pragma GCC unroll 1
-  for (int32_t i = 0; i < whole; i += 4)
-    _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_load_ps(row + i), g)));
+// Four frames: to += row x gain.
+inline void AddScaled(float* to, __m128 row, float gain) {
+  _mm_storeu_ps(to, _mm_add_ps(_mm_loadu_ps(to), _mm_mul_ps(row, _mm_set1_ps(gain))));
 }
 
-// to[i] += row[i] x gain x second, the products in that order.
-inline void AddScaledTwice(float* to, const float* row, float gain, float second, int32_t whole) {
-  const __m128 g = _mm_set1_ps(gain);
-  const __m128 h = _mm_set1_ps(second);
-#pragma GCC unroll 1
-  for (int32_t i = 0; i < whole; i += 4)
-    _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_mul_ps(_mm_mul_ps(_mm_load_ps(row + i), g), h)));
-}
-
-// A stage's frames past its last four (host blocks nearly always are
+// A piece's frames past its last four (host blocks nearly always are
 // multiples of four), out of line: unrolled and vectorised in place they
 // made the panner's common path span several times the code lines it runs.
-// The staging of the inputs and the additions, in the vector loops' order.
+// The scaled inputs staged, then the additions, in the vector loop's order.
 template <bool kStereo>
 __attribute__((noinline, cold)) void StageTail(float in, const float* inLeft, const float* inRight, float* xl,
                                                float* xr, float* sum, int32_t whole, int32_t n) {
@@ -142,60 +129,49 @@ void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
 template <bool kStereo>
 __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, const float* inLeft,
                                                                 const float* inRight, float* const* out) {
-  // The inputs are scaled into local rows first and each channel is then
-  // added in a loop of its own: with eight host pointers in one loop the
-  // compiler cannot prove them apart and stays scalar. Each sample sees the
-  // same operations in the same order, and a read of a row always precedes
-  // the writes of its frames, so even overlapping buses sum as before. The
-  // loops are written in four-float steps: the compiler's own vector loops
-  // set up their alias checks and remainders for each of the eight, which
-  // costs more than a short piece's samples.
+  // Four frames at a time: the scaled input is read once into registers and
+  // added to each of the six channels, each sample with the frame loop's
+  // operations in its order. The four frames' inputs are read before any
+  // channel's four frames are written, so a bus that is both input and
+  // output sums as frame by frame. Written in four-float steps: the
+  // compiler's own vector loops over eight host pointers could not prove
+  // them apart and stayed scalar.
   const Gains g = gains_;
   const float in = inputGain_;
   const float halfLfe = g.lfe * 0.5f;
-  // Stereo: the centre and the LFE take the sum, the left row stands for
-  // both sides of a mono input.
-  alignas(16) float xl[kStageFrames];
-  alignas(16) float xr[kStageFrames];
-  alignas(16) float sum[kStageFrames];
-  for (int32_t done = 0; done < frames; done += kStageFrames) {
-    const int32_t n = std::min(frames - done, kStageFrames);
-    const int32_t whole = n & ~3;
-    if constexpr (kStereo) {
+  float* const l = out[kL];
+  float* const r = out[kR];
+  float* const c = out[kC];
+  float* const lfe = out[kLfe];
+  float* const ls = out[kLS];
+  float* const rs = out[kRS];
+  const __m128 scale = _mm_set1_ps(in);
+  const int32_t whole = frames & ~3;
 #pragma GCC unroll 1
-      for (int32_t i = 0; i < whole; i += 4) {
-        const __m128 a = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i)));
-        const __m128 b = _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inRight + done + i)));
-        _mm_store_ps(xl + i, a);
-        _mm_store_ps(xr + i, b);
-        _mm_store_ps(sum + i, _mm_add_ps(a, b));
-      }
-    } else {
-#pragma GCC unroll 1
-      for (int32_t i = 0; i < whole; i += 4)
-        _mm_store_ps(xl + i, _mm_mul_ps(_mm_set1_ps(in), ClampSamples(_mm_loadu_ps(inLeft + done + i))));
-    }
-    if (whole != n) StageTail<kStereo>(in, inLeft + done, inRight + done, xl, xr, sum, whole, n);
-    const float* right = kStereo ? xr : xl;
-    float* const l = out[kL] + done;
-    float* const r = out[kR] + done;
-    float* const c = out[kC] + done;
-    float* const lfe = out[kLfe] + done;
-    float* const ls = out[kLS] + done;
-    float* const rs = out[kRS] + done;
-    AddScaled(l, xl, g.l, whole);
-    AddScaled(r, right, g.r, whole);
-    AddScaled(ls, xl, g.ls, whole);
-    AddScaled(rs, right, g.rs, whole);
+  for (int32_t i = 0; i < whole; i += 4) {
+    const __m128 a = _mm_mul_ps(scale, ClampSamples(_mm_loadu_ps(inLeft + i)));
+    const __m128 b = kStereo ? _mm_mul_ps(scale, ClampSamples(_mm_loadu_ps(inRight + i))) : a;
+    AddScaled(l + i, a, g.l);
+    AddScaled(r + i, b, g.r);
+    AddScaled(ls + i, a, g.ls);
+    AddScaled(rs + i, b, g.rs);
     if constexpr (kStereo) {
-      AddScaledTwice(c, sum, g.c, 0.5f, whole);
-      AddScaled(lfe, sum, halfLfe, whole);
+      const __m128 sum = _mm_add_ps(a, b);
+      AddScaled(c + i, _mm_mul_ps(sum, _mm_set1_ps(g.c)), 0.5f);
+      AddScaled(lfe + i, sum, halfLfe);
     } else {
-      AddScaled(c, xl, g.c, whole);
-      AddScaled(lfe, xl, g.lfe, whole);
+      AddScaled(c + i, a, g.c);
+      AddScaled(lfe + i, a, g.lfe);
     }
-    if (whole != n) AddTail<kStereo>(g, xl, right, sum, l, r, c, lfe, ls, rs, whole, n);
   }
+  if (whole == frames) return;
+  alignas(16) float xl[4];
+  alignas(16) float xr[4];
+  alignas(16) float sum[4];
+  const int32_t n = frames - whole;
+  StageTail<kStereo>(in, inLeft + whole, inRight + whole, xl, xr, sum, 0, n);
+  AddTail<kStereo>(g, xl, kStereo ? xr : xl, sum, l + whole, r + whole, c + whole, lfe + whole, ls + whole,
+                   rs + whole, 0, n);
 }
 
 template <int32_t kVariant, bool kStereo>

@@ -75,8 +75,6 @@ class Pan51_c : public VariatorTone_c {
  protected:
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
-  // Frames the plain kernel scales into its local rows at a time.
-  static constexpr int32_t kStageFrames = 64;
   template <bool kStereo>
   void PlainKernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
   template <int32_t kVariant, bool kStereo>

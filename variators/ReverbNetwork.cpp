@@ -101,38 +101,65 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
   return i;
 }
 
-// Four frames from i of a side's eight combs (p: their entries, s: the
-// side's sums, x: the input), the damping chain stepped over the first
-// `count`: the frames after it are padding, computed and never kept.
-__attribute__((target("avx"), always_inline)) inline void CombFramesByEight(const CombState& c, int32_t side,
-                                                                           float* const* p, float* s, const float* x,
-                                                                           int32_t i, int32_t count, __m256& store) {
-  // Each comb's four frames read once, for the sum and for the loop.
-  __m128 read[8];
-  for (int32_t k = 0; k < 8; ++k) read[k] = _mm_loadu_ps(p[k] + i);
-  // In pair order, as a frame-by-frame sum adds them.
-  __m128 total = _mm_loadu_ps(s + i);
-  for (const __m128 r : read) total = _mm_add_ps(total, r);
-  _mm_storeu_ps(s + i, total);
+// The four frames from `at` on, or (kPart) the lanes `part` keeps, the
+// others read as 0 and left unwritten.
+template <bool kPart>
+__attribute__((target("avx"), always_inline)) inline __m128 LoadFour(const float* at, __m128i part) {
+  if constexpr (kPart) return _mm_maskload_ps(at, part);
+  return _mm_loadu_ps(at);
+}
+
+template <bool kPart>
+__attribute__((target("avx"), always_inline)) inline void StoreFour(float* at, __m128i part, __m128 v) {
+  if constexpr (kPart) return _mm_maskstore_ps(at, part, v);
+  _mm_storeu_ps(at, v);
+}
+
+// Four frames from i of both sides' eight combs (p: their entries, s: the
+// sides' sums, x: the input), the damping chains stepped over the first
+// `count`, the two sides' frame by frame side by side so that one's chain
+// fills the other's waits. kPart: only the lanes of `part` (the first
+// `count`) are frames of the stretch; the others are padding, read as 0,
+// computed and never kept, so no entry past the stretch is touched.
+template <bool kPart>
+__attribute__((target("avx"), always_inline)) inline void CombFramesByEight(const CombState& c, float* const* p,
+                                                                           float* const (&s)[2], const float* x,
+                                                                           int32_t i, int32_t count, __m128i part,
+                                                                           __m256 (&store)[2]) {
   // Comb k's four frames in the low half, comb k + 4's in the high.
-  __m256 y[4];
-  for (int32_t k = 0; k < 4; ++k) y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(read[k]), read[k + 4], 1);
-  variator::Transpose4x4Halves(y);
-  const __m256 keep = _mm256_load_ps(c.keep + 8 * side);
-  const __m256 damping = _mm256_load_ps(c.damping + 8 * side);
-  const __m256 feedback = _mm256_load_ps(c.feedback + 8 * side);
-  __m256 w[4] = {};
-  for (int32_t j = 0; j < count; ++j) {
-    store = _mm256_add_ps(_mm256_mul_ps(keep, y[j]), _mm256_mul_ps(damping, store));
-    const __m256 v = _mm256_add_ps(_mm256_mul_ps(store, feedback), _mm256_broadcast_ss(x + i + j));
-    // FlushDenormal4 on eight.
-    const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-    w[j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
+  __m256 y[2][4];
+  for (int32_t side = 0; side < 2; ++side) {
+    float* const* const q = p + 8 * side;
+    // Each comb's four frames read once, for the sum and for the loop.
+    __m128 read[8];
+    for (int32_t k = 0; k < 8; ++k) read[k] = LoadFour<kPart>(q[k] + i, part);
+    // In pair order, as a frame-by-frame sum adds them.
+    __m128 total = LoadFour<kPart>(s[side] + i, part);
+    for (const __m128 r : read) total = _mm_add_ps(total, r);
+    StoreFour<kPart>(s[side] + i, part, total);
+    for (int32_t k = 0; k < 4; ++k)
+      y[side][k] = _mm256_insertf128_ps(_mm256_castps128_ps256(read[k]), read[k + 4], 1);
+    variator::Transpose4x4Halves(y[side]);
   }
-  variator::Transpose4x4Halves(w);
-  for (int32_t k = 0; k < 4; ++k) {
-    _mm_storeu_ps(p[k] + i, _mm256_castps256_ps128(w[k]));
-    _mm_storeu_ps(p[k + 4] + i, _mm256_extractf128_ps(w[k], 1));
+  __m256 w[2][4] = {};
+  for (int32_t j = 0; j < count; ++j) {
+    const __m256 in = _mm256_broadcast_ss(x + i + j);
+    for (int32_t side = 0; side < 2; ++side) {
+      store[side] = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(c.keep + 8 * side), y[side][j]),
+                                  _mm256_mul_ps(_mm256_load_ps(c.damping + 8 * side), store[side]));
+      const __m256 v = _mm256_add_ps(_mm256_mul_ps(store[side], _mm256_load_ps(c.feedback + 8 * side)), in);
+      // FlushDenormal4 on eight.
+      const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+      w[side][j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
+    }
+  }
+  for (int32_t side = 0; side < 2; ++side) {
+    float* const* const q = p + 8 * side;
+    variator::Transpose4x4Halves(w[side]);
+    for (int32_t k = 0; k < 4; ++k) {
+      StoreFour<kPart>(q[k] + i, part, _mm256_castps256_ps128(w[side][k]));
+      StoreFour<kPart>(q[k + 4] + i, part, _mm256_extractf128_ps(w[side][k], 1));
+    }
   }
 }
 
@@ -140,31 +167,18 @@ __attribute__((target("avx"), always_inline)) inline void CombFramesByEight(cons
 // steps, and half the shuffles a frame (the turns stay within the halves,
 // and the halves come and go through memory). Each comb gets the same
 // operations in the same order, so the same output to the bit. The last
-// frames that four do not fill go through a padded copy: all n are done.
+// frames that four do not fill go through the same steps with the lanes
+// past the stretch masked off: all n are done.
 __attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const* at, const float* x, Sums& sum,
                                                    int32_t base, int32_t n) {
   __m256 store[2];
   for (int32_t side = 0; side < 2; ++side) store[side] = _mm256_load_ps(c.store + 8 * side);
+  float* const sums[2] = {sum[0] + base, sum[1] + base};
   int32_t i = 0;
-  for (; i + 4 <= n; i += 4)
-    for (int32_t side = 0; side < 2; ++side)
-      CombFramesByEight(c, side, at + 8 * side, sum[side] + base, x, i, 4, store[side]);
+  for (; i + 4 <= n; i += 4) CombFramesByEight<false>(c, at, sums, x, i, 4, _mm_set1_epi32(-1), store);
   if (const int32_t rest = n - i; rest > 0) {
-    alignas(16) float entries[kCombs][4] = {};
-    alignas(16) float sums[2][4] = {};
-    alignas(16) float input[4] = {};
-    float* window[kCombs];
-    for (int32_t k = 0; k < kCombs; ++k) {
-      std::copy_n(at[k] + i, rest, entries[k]);
-      window[k] = entries[k];
-    }
-    std::copy_n(x + i, rest, input);
-    for (int32_t side = 0; side < 2; ++side) {
-      std::copy_n(sum[side] + base + i, rest, sums[side]);
-      CombFramesByEight(c, side, window + 8 * side, sums[side], input, 0, rest, store[side]);
-      std::copy_n(sums[side], rest, sum[side] + base + i);
-    }
-    for (int32_t k = 0; k < kCombs; ++k) std::copy_n(entries[k], rest, at[k] + i);
+    const __m128i part = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_setr_epi32(0, 1, 2, 3));
+    CombFramesByEight<true>(c, at, sums, x, i, rest, part, store);
     i = n;
   }
   for (int32_t side = 0; side < 2; ++side) _mm256_store_ps(c.store + 8 * side, store[side]);

@@ -244,6 +244,9 @@ struct PieceCase {
   int32_t piece;
   // The four-wide walks where the processor offers the eight-wide ones.
   bool baseline = false;
+  // The one-frame reference through the four-wide walks too: frame by
+  // frame, with none of the eight-wide walk's steps over part of four.
+  bool singleBaseline = false;
 };
 
 void PrintTo(const PieceCase& c, std::ostream* os) {
@@ -264,6 +267,7 @@ TEST_P(ReverbPieceTest, OutputDoesNotDependOnThePieceSize) {
     r.drive.Render(5000, Sine(330.0, 0.5), true, true, piece);
     return std::array<std::vector<float>, 2>{Channel(r.drive, 0), Channel(r.drive, 1)};
   };
+  reverb::UseBaselineWalks(c.singleBaseline);
   const auto single = render(1);
   reverb::UseBaselineWalks(c.baseline);
   const auto pieces = render(c.piece);
@@ -286,6 +290,8 @@ constexpr PieceCase kPieces[] = {
     {"Plain4Piece200", false, 4, 200},
     {"Plain4Piece256FourWide", false, 4, 256, true},
     {"Plain6Piece61FourWide", false, 6, 61, true},
+    {"Plain6Piece13AgainstFrameLoop", false, 6, 13, false, true},
+    {"Plain3Piece255AgainstFrameLoop", false, 3, 255, false, true},
     {"Modulated4Piece256", true, 4, 256},
     {"Modulated6Piece37", true, 6, 37},
 };
