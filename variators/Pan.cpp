@@ -83,8 +83,6 @@ void PanTogether(const float* const* x, float* a, float* b, int32_t frames, cons
 // PanTogether eight frames a step where the processor has AVX2 (the gains
 // as floats: their lanes are equal), lane by lane its operations in its
 // order; a last group of four as it takes it.
-const bool kWideTogether = variator::ProcessorHasAvx2();
-
 template <int32_t N>
 __attribute__((target("avx2"))) void PanTogetherWide(const float* const* x, float* a, float* b, int32_t frames,
                                                      const float* gainA, const float* gainB) {
@@ -120,6 +118,17 @@ __attribute__((target("avx2"))) void PanTogetherWide(const float* const* x, floa
 
 }  // namespace
 
+namespace pan_detail {
+
+const bool kWidePiece = variator::ProcessorHasAvx2();
+
+__attribute__((target("avx2"))) void PanPieceWide(const float* in, float* a, float* b, int32_t n, float gainA,
+                                                  float gainB) {
+  PanTogetherWide<1>(&in, a, b, n, &gainA, &gainB);
+}
+
+}  // namespace pan_detail
+
 bool Pan_c::ProcessHeldTogether(Pan_c* const* pans, int32_t count, int32_t frames) {
   DRAVO_ASSERT(count >= 2 && count <= kMaxTogether);
   if (!WholeGroups(frames)) return false;
@@ -150,7 +159,7 @@ bool Pan_c::ProcessHeldTogether(Pan_c* const* pans, int32_t count, int32_t frame
   __m128 ga[kMaxTogether] = {};
   __m128 gb[kMaxTogether] = {};
   for (int32_t k = 0; k < count; ++k) pan_detail::PieceGains(value[k], c, &ga[k], &gb[k]);
-  if (kWideTogether) {
+  if (pan_detail::kWidePiece) {
     float gainA[kMaxTogether] = {};
     float gainB[kMaxTogether] = {};
     for (int32_t k = 0; k < count; ++k) {

@@ -178,6 +178,13 @@ alignas(16) inline constexpr PieceConstants kPieceConstants = {variator::kHoldBo
                                                                {0.00001f, 0.00001f, 0.00001f, 0.00001f},
                                                                {0.99999f, 0.99999f, 0.99999f, 0.99999f}};
 
+// Where the processor has AVX2 (read once at start-up, false before): the
+// voice's piece of whole groups eight frames a step, lane by lane the same
+// products and sums, so the same bits. Called, not inlined: the callers are
+// baseline code.
+extern const bool kWidePiece;
+void PanPieceWide(const float* in, float* a, float* b, int32_t n, float gainA, float gainB);
+
 // B's share of a stream value at *pan in every lane, and A's, from the
 // piece's constants: see PanPiece.
 inline void PieceGains(const float* pan, const PieceConstants* k, __m128* ga, __m128* gb) {
@@ -201,6 +208,10 @@ inline float PanPiece(const float* in, float* a, float* b, int32_t n, const floa
   PieceGains(pan, k, &ga, &gb);
   if constexpr (Whole) {
     DRAVO_ASSERT(VariatorBase_c::WholeGroups(n));
+    if (kWidePiece) {
+      PanPieceWide(in, a, b, n, _mm_cvtss_f32(ga), _mm_cvtss_f32(gb));
+      return _mm_cvtss_f32(gb);
+    }
     int32_t i = 0;
     do {
       const __m128 x = variator::HoldSamples4(_mm_loadu_ps(in + i), &k->bounds);
