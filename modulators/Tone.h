@@ -104,6 +104,9 @@ class Tone_c : public ShellVoice_c {
   // the same sources the routes would leave what they left then. Within one
   // block's steps, and only where StepRoutesRestart holds.
   void ApplyMovedStepRoutes(StepSources& applied);
+  // ApplyMovedStepRoutes without asking whether a source moved: for
+  // sources that move every step, where asking costs more than it saves.
+  void ApplyStepRoutesEachStep();
   // Every step route writes a place ApplyStepRoutes puts back first (the
   // snapshot's record, the saved amounts): none adds up step by step.
   bool StepRoutesRestart() const;
@@ -171,6 +174,9 @@ class Tone_c : public ShellVoice_c {
   void CopyAmounts(float* to, const float* from) const;
   // The step routes from the block's values: the places they write put back, then both lists.
   void RestartStepRoutes();
+  // RestartStepRoutes, in one go per route where each route is the only
+  // writer of its own record field (stepsPlain_).
+  void ReapplyStepRoutes();
   // Puts back the snapshot's value of every destination of one step list
   // that lies in the live record.
   void RestoreFromSnapshot(RouteList list);
@@ -287,6 +293,16 @@ inline void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
   }
   if (same) return;
   applied.known = true;
+  ReapplyStepRoutes();
+}
+
+inline void Tone_c::ApplyStepRoutesEachStep() {
+  DRAVO_ASSERT(StepRoutesRestart());
+  TickSteps(1);
+  ReapplyStepRoutes();
+}
+
+inline void Tone_c::ReapplyStepRoutes() {
   if (!stepsPlain_) {
     RestartStepRoutes();
     return;

@@ -606,9 +606,11 @@ inline void LoadQuads(const ModulatorOutput_c* mod, __m128* value, __m128* incre
 // outputs a store. The opaque address keeps the compiler from taking the
 // eight places as so many loop-wide pointers (spilled, then reloaded per
 // store): each is an offset from the voice.
-inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment) {
+inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment,
+                       uint32_t quads = (1u << kModulatorQuads) - 1) {
   mod = OpaqueAddress(mod);
   for (int32_t k = 0; k < kModulatorQuads; ++k) {
+    if (((quads >> k) & 1) == 0) continue;
     ModulatorOutput_c* const m = mod + 4 * k;
     const __m128 low = _mm_unpacklo_ps(value[k], increment[k]);  // v0 i0 v1 i1
     const __m128 high = _mm_unpackhi_ps(value[k], increment[k]);
@@ -1097,9 +1099,14 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
         for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
         if constexpr (kRouted) {
           if (step == 0 || !routesStand.sourcesStand) {
-            // The routes read the modulators where they were registered.
-            StoreQuads(mod, value, increment);
-            ApplyMovedStepRoutes(applied);
+            // The routes read the modulators where they were registered:
+            // the quads that hold none wait for the run's end.
+            StoreQuads(mod, value, increment, routesStand.sourceQuads);
+            if (routesStand.sourcesMove) {
+              ApplyStepRoutesEachStep();
+            } else {
+              ApplyMovedStepRoutes(applied);
+            }
           } else {
             // Their sources stand: the record holds what the first step's
             // routes left, which these would write again.
@@ -1177,11 +1184,20 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
   // The slots follow from the lists, the standing outputs and which
   // amounts are zero: found again only where one of the last two moved.
   bool settle = true;
+  bool move = false;
+  uint32_t quads = 0;
   uint32_t zeroAmounts = 0;
   int32_t n = 0;
   for (const RouteList list : {kStepAdd, kStepMul}) {
     for (const RouteEntry* e = GetRouteList(list); e->source != nullptr; ++e, ++n) {
       settle = settle && sourceSettles(e->source);
+      const uintptr_t offset =
+          reinterpret_cast<uintptr_t>(e->source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
+      if (offset < sizeof(modulatorOutput_) && offset % sizeof(ModulatorOutput_c) == 0) {
+        const int32_t output = static_cast<int32_t>(offset / sizeof(ModulatorOutput_c));
+        quads |= 1u << (output / 4);
+        move = move || !IsZero(modulatorOutput_[output].increment);
+      }
       zeroAmounts |= static_cast<uint32_t>(IsZero(*e->amount)) << n;
     }
   }
@@ -1193,6 +1209,8 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
   }
   RoutedStand stand = standSlots_;
   stand.sourcesStand = settle;
+  stand.sourcesMove = move;
+  stand.sourceQuads = static_cast<uint8_t>(quads);
   return stand;
 }
 
@@ -1232,7 +1250,7 @@ DravoTone_c::RoutedStand DravoTone_c::FindRoutedStand(uint32_t standing) const {
       }
     }
   }
-  RoutedStand stand{0, 0, false};
+  RoutedStand stand{0, 0, false, false, 0};
   for (const SlotStream& t : kTellStream) {
     if ((t.fields & moving.fields) != 0 || (t.modulator >= 0 && ((standing >> t.modulator) & 1) == 0)) continue;
     stand.slots |= 1u << t.slot;
