@@ -321,11 +321,14 @@ class DravoTone_c : public Tone_c {
   // outputs (four to a quad, in order) that hold a step route's source.
   // sourcesMove: a source is an output with an increment, which moves it
   // every step as a rule (the routes are then applied without asking).
+  // sourcesOutputs: every source is a modulator output, which no control
+  // tick moves.
   struct RoutedStand {
     uint32_t slots;
     uint32_t zeroSigned;
     bool sourcesStand;
     bool sourcesMove;
+    bool sourcesOutputs;
     uint8_t sourceQuads;
   };
   RoutedStand StepRoutesStand(int32_t steps);

@@ -1102,12 +1102,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
             // The routes read the modulators where they were registered:
             // the quads that hold none wait for the run's end.
             StoreQuads(mod, value, increment, routesStand.sourceQuads);
-            if (routesStand.sourcesMove) {
-              ApplyStepRoutesEachStep();
-            } else {
-              ApplyMovedStepRoutes(applied);
-            }
-          } else {
+            // Read after the tick, which may move the controllers.
+            if (!routesStand.sourcesOutputs) TickSteps(1);
+            if (routesStand.sourcesMove || StepSourcesMoved(applied)) ReapplyStepRoutes();
+          } else if (!routesStand.sourcesOutputs) {
             // Their sources stand: the record holds what the first step's
             // routes left, which these would write again.
             TickSteps(1);
@@ -1133,7 +1131,9 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       }
       StoreQuads(mod, value, increment);
     }
-    if constexpr (!kRouted) TickMany(m);
+    // Routes that read modulator outputs alone read nothing the ticks move:
+    // the run's ticks are taken at once.
+    if (!kRouted || routesStand.sourcesOutputs) TickMany(m);
     for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
     // A segment ends where a modulator's ticks run out: only the first to
     // run out can, and only when the run reaches it.
@@ -1185,6 +1185,7 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
   // amounts are zero: found again only where one of the last two moved.
   bool settle = true;
   bool move = false;
+  bool outputs = true;
   uint32_t quads = 0;
   uint32_t zeroAmounts = 0;
   int32_t n = 0;
@@ -1197,6 +1198,8 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
         const int32_t output = static_cast<int32_t>(offset / sizeof(ModulatorOutput_c));
         quads |= 1u << (output / 4);
         move = move || !IsZero(modulatorOutput_[output].increment);
+      } else {
+        outputs = false;
       }
       zeroAmounts |= static_cast<uint32_t>(IsZero(*e->amount)) << n;
     }
@@ -1210,6 +1213,7 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
   RoutedStand stand = standSlots_;
   stand.sourcesStand = settle;
   stand.sourcesMove = move;
+  stand.sourcesOutputs = outputs;
   stand.sourceQuads = static_cast<uint8_t>(quads);
   return stand;
 }
@@ -1250,7 +1254,7 @@ DravoTone_c::RoutedStand DravoTone_c::FindRoutedStand(uint32_t standing) const {
       }
     }
   }
-  RoutedStand stand{0, 0, false, false, 0};
+  RoutedStand stand{0, 0, false, false, false, 0};
   for (const SlotStream& t : kTellStream) {
     if ((t.fields & moving.fields) != 0 || (t.modulator >= 0 && ((standing >> t.modulator) & 1) == 0)) continue;
     stand.slots |= 1u << t.slot;
