@@ -1276,10 +1276,18 @@ void DravoTone_c::ForgetPieceState() {
 }
 
 void DravoTone_c::TellStanding(RoutedStand stand) {
+  // A held stream no step route moves holds the value the hold was given
+  // with it (WriteHeldStreams), as the held pieces take it: its row, on a
+  // line of its own the piece need not have touched, is left unread.
+  uint32_t fromRows = ~kHeldSlots;
+  for (uint32_t b = heldMoved_; b != 0; b &= b - 1) {
+    const int32_t slot = kHeldSlot[std::countr_zero(b)];
+    if (slot >= 0) fromRows |= 1u << slot;
+  }
   uint32_t held = 0;
   for (const SlotStream& t : kTellStream) {
     if (((stand.slots >> t.slot) & 1) == 0) continue;
-    const float value = streams_[t.stream][0];
+    const float value = ((fromRows >> t.slot) & 1) != 0 ? streams_[t.stream][0] : hold_.value[t.slot];
     if (((stand.zeroSigned >> t.slot) & 1) != 0 && IsZero(value)) continue;
     hold_.value[t.slot] = value;
     held |= 1u << t.slot;
