@@ -104,6 +104,12 @@ class Tone_c : public ShellVoice_c {
   // the same sources the routes would leave what they left then. Within one
   // block's steps, and only where StepRoutesRestart holds.
   void ApplyMovedStepRoutes(StepSources& applied);
+  // ApplyMovedStepRoutes' two halves after its tick: whether a source moved
+  // since `applied` (noted there), and the routes applied again from the
+  // block's values. A caller whose sources move every step as a rule
+  // applies them without asking, which costs more than it saves.
+  bool StepSourcesMoved(StepSources& applied) const;
+  void ReapplyStepRoutes();
   // Every step route writes a place ApplyStepRoutes puts back first (the
   // snapshot's record, the saved amounts): none adds up step by step.
   bool StepRoutesRestart() const;
@@ -270,9 +276,12 @@ class Tone_c : public ShellVoice_c {
 // spill the loop's modulator values around it.
 // Measured by bench_product Sustain/*.
 inline void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
-  DRAVO_ASSERT(StepRoutesRestart());
   TickSteps(1);
   // Read after the tick, which may move the controllers.
+  if (StepSourcesMoved(applied)) ReapplyStepRoutes();
+}
+
+inline bool Tone_c::StepSourcesMoved(StepSources& applied) const {
   bool same = applied.known;
   int32_t n = 0;
   for (const RouteEntry* e = lists_ + listStart_[kStepAdd]; e->source != nullptr; ++e, ++n) {
@@ -285,8 +294,14 @@ inline void Tone_c::ApplyMovedStepRoutes(StepSources& applied) {
     same = same && bits == applied.bits[n];
     applied.bits[n] = bits;
   }
-  if (same) return;
   applied.known = true;
+  return !same;
+}
+
+// RestartStepRoutes, in one go per route where each route is the only
+// writer of its own record field (stepsPlain_).
+inline void Tone_c::ReapplyStepRoutes() {
+  DRAVO_ASSERT(StepRoutesRestart());
   if (!stepsPlain_) {
     RestartStepRoutes();
     return;

@@ -317,11 +317,19 @@ class DravoTone_c : public Tone_c {
   // Asked before the step loop, told to the hold after it wrote them
   // (TellStanding). sourcesStand: every step route's source holds one
   // value from the first step on, so the record the first step's routes
-  // leave is every later step's.
+  // leave is every later step's. sourceQuads: the quads of modulator
+  // outputs (four to a quad, in order) that hold a step route's source.
+  // sourcesMove: a source is an output with an increment, which moves it
+  // every step as a rule (the routes are then applied without asking).
+  // sourcesOutputs: every source is a modulator output, which no control
+  // tick moves.
   struct RoutedStand {
     uint32_t slots;
     uint32_t zeroSigned;
     bool sourcesStand;
+    bool sourcesMove;
+    bool sourcesOutputs;
+    uint8_t sourceQuads;
   };
   RoutedStand StepRoutesStand(int32_t steps);
   // StepRoutesStand's slots for these standing outputs (sourcesStand false).

@@ -606,9 +606,11 @@ inline void LoadQuads(const ModulatorOutput_c* mod, __m128* value, __m128* incre
 // outputs a store. The opaque address keeps the compiler from taking the
 // eight places as so many loop-wide pointers (spilled, then reloaded per
 // store): each is an offset from the voice.
-inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment) {
+inline void StoreQuads(ModulatorOutput_c* mod, const __m128* value, const __m128* increment,
+                       uint32_t quads = (1u << kModulatorQuads) - 1) {
   mod = OpaqueAddress(mod);
   for (int32_t k = 0; k < kModulatorQuads; ++k) {
+    if (((quads >> k) & 1) == 0) continue;
     ModulatorOutput_c* const m = mod + 4 * k;
     const __m128 low = _mm_unpacklo_ps(value[k], increment[k]);  // v0 i0 v1 i1
     const __m128 high = _mm_unpackhi_ps(value[k], increment[k]);
@@ -1097,10 +1099,13 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
         for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
         if constexpr (kRouted) {
           if (step == 0 || !routesStand.sourcesStand) {
-            // The routes read the modulators where they were registered.
-            StoreQuads(mod, value, increment);
-            ApplyMovedStepRoutes(applied);
-          } else {
+            // The routes read the modulators where they were registered:
+            // the quads that hold none wait for the run's end.
+            StoreQuads(mod, value, increment, routesStand.sourceQuads);
+            // Read after the tick, which may move the controllers.
+            if (!routesStand.sourcesOutputs) TickSteps(1);
+            if (routesStand.sourcesMove || StepSourcesMoved(applied)) ReapplyStepRoutes();
+          } else if (!routesStand.sourcesOutputs) {
             // Their sources stand: the record holds what the first step's
             // routes left, which these would write again.
             TickSteps(1);
@@ -1126,7 +1131,9 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       }
       StoreQuads(mod, value, increment);
     }
-    if constexpr (!kRouted) TickMany(m);
+    // Routes that read modulator outputs alone read nothing the ticks move:
+    // the run's ticks are taken at once.
+    if (!kRouted || routesStand.sourcesOutputs) TickMany(m);
     for (int32_t i = 0; i < kModulators; ++i) mod[i].ticks -= m;
     // A segment ends where a modulator's ticks run out: only the first to
     // run out can, and only when the run reaches it.
@@ -1177,11 +1184,23 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
   // The slots follow from the lists, the standing outputs and which
   // amounts are zero: found again only where one of the last two moved.
   bool settle = true;
+  bool move = false;
+  bool outputs = true;
+  uint32_t quads = 0;
   uint32_t zeroAmounts = 0;
   int32_t n = 0;
   for (const RouteList list : {kStepAdd, kStepMul}) {
     for (const RouteEntry* e = GetRouteList(list); e->source != nullptr; ++e, ++n) {
       settle = settle && sourceSettles(e->source);
+      const uintptr_t offset =
+          reinterpret_cast<uintptr_t>(e->source) - reinterpret_cast<uintptr_t>(&modulatorOutput_[0].value);
+      if (offset < sizeof(modulatorOutput_) && offset % sizeof(ModulatorOutput_c) == 0) {
+        const int32_t output = static_cast<int32_t>(offset / sizeof(ModulatorOutput_c));
+        quads |= 1u << (output / 4);
+        move = move || !IsZero(modulatorOutput_[output].increment);
+      } else {
+        outputs = false;
+      }
       zeroAmounts |= static_cast<uint32_t>(IsZero(*e->amount)) << n;
     }
   }
@@ -1193,6 +1212,9 @@ DravoTone_c::RoutedStand DravoTone_c::StepRoutesStand(int32_t steps) {
   }
   RoutedStand stand = standSlots_;
   stand.sourcesStand = settle;
+  stand.sourcesMove = move;
+  stand.sourcesOutputs = outputs;
+  stand.sourceQuads = static_cast<uint8_t>(quads);
   return stand;
 }
 
@@ -1232,7 +1254,7 @@ DravoTone_c::RoutedStand DravoTone_c::FindRoutedStand(uint32_t standing) const {
       }
     }
   }
-  RoutedStand stand{0, 0, false};
+  RoutedStand stand{0, 0, false, false, false, 0};
   for (const SlotStream& t : kTellStream) {
     if ((t.fields & moving.fields) != 0 || (t.modulator >= 0 && ((standing >> t.modulator) & 1) == 0)) continue;
     stand.slots |= 1u << t.slot;
@@ -1254,10 +1276,18 @@ void DravoTone_c::ForgetPieceState() {
 }
 
 void DravoTone_c::TellStanding(RoutedStand stand) {
+  // A held stream no step route moves holds the value the hold was given
+  // with it (WriteHeldStreams), as the held pieces take it: its row, on a
+  // line of its own the piece need not have touched, is left unread.
+  uint32_t fromRows = ~kHeldSlots;
+  for (uint32_t b = heldMoved_; b != 0; b &= b - 1) {
+    const int32_t slot = kHeldSlot[std::countr_zero(b)];
+    if (slot >= 0) fromRows |= 1u << slot;
+  }
   uint32_t held = 0;
   for (const SlotStream& t : kTellStream) {
     if (((stand.slots >> t.slot) & 1) == 0) continue;
-    const float value = streams_[t.stream][0];
+    const float value = ((fromRows >> t.slot) & 1) != 0 ? streams_[t.stream][0] : hold_.value[t.slot];
     if (((stand.zeroSigned >> t.slot) & 1) != 0 && IsZero(value)) continue;
     hold_.value[t.slot] = value;
     held |= 1u << t.slot;

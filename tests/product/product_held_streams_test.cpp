@@ -11,9 +11,11 @@
 // piece every bus and host output must match to the bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,8 @@ class HeldStreamsTest : public ProductFixture {
     static constexpr auto kBalance = &Peek::balance_;
     static constexpr auto kOscillator = &Peek::oscillator_;
     static constexpr auto kHold = &Peek::hold_;
+    static constexpr auto kStreams = &Peek::streams_;
+    static constexpr int32_t kLayer1Pitch = kStreamLayer + 1;
     static constexpr auto kEnvelopes = &Peek::envelope_;
     static constexpr int32_t kAmplifier = kAmpEnv;
     static constexpr int32_t kStandingGain = kHoldPair + 4;
@@ -277,6 +281,68 @@ TEST_F(HeldStreamsTest, AnAmplifierLevelThatNoStepMovesLeavesTheGainsTold) {
     ASSERT_NO_FATAL_FAILURE(PlayHeldNotes([&c](uint32_t held, int32_t voice) {
       EXPECT_EQ((held >> Peek::kStandingGain) & 1, c.told ? 1u : 0u) << "voice " << voice;
     }));
+  }
+}
+
+// A step route reads its source as each step leaves it, however the
+// steps fall into pieces: a piece of eight steps writes layer 1's pitch
+// row as eight pieces of one step each write it, for a source that moves
+// every step (an LFO; a modulation envelope through its attack and decay)
+// and one that stands. A route that read a source the step had not yet
+// written back, or skipped a step, would lag behind the one-step pieces.
+TEST_F(HeldStreamsTest, StepRoutesFollowTheirSourceStepByStepWithinAPiece) {
+  struct Case {
+    const char* name;
+    int32_t source;
+    int32_t amount;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"LFO", kLfo1, 3000, true},
+      {"LFO, negative depth", kLfo1, -2000, true},
+      {"modulation envelope", kModEnvelope1, 3000, true},
+      {"LFO at depth zero", kLfo1, 0, false},
+  };
+  constexpr int32_t kSteps = 8;
+  constexpr int32_t kStepFrames = 8;
+  constexpr int32_t kLongPieces = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Side* side : {&holding_, &rows_}) {
+      DravoGlo_c& g = side->dravo->GetGlobals();
+      g.SetInt(0, glo::kModSource, c.source);
+      g.SetInt(0, glo::kModAmount, c.amount);
+      g.SetInt(0, glo::kModDestination, kMainPitch);
+      for (int32_t v = 0; v < kVoices; ++v) {
+        OsLib_c::SeedRandom(31 + static_cast<uint32_t>(v));
+        side->dravo->GetVoicePart(v).StartVoice(0, NoteC_c(40 + 5 * v, 100, 0), false, false);
+      }
+    }
+    bool moved = false;
+    for (int32_t piece = 0; piece < kLongPieces; ++piece) {
+      SCOPED_TRACE(testing::Message() << "piece " << piece);
+      float stepwise[kVoices][kSteps];
+      for (int32_t v = 0; v < kVoices; ++v) {
+        std::fill(std::begin(stepwise[v]), std::end(stepwise[v]), -1.0e30f);
+        std::fill_n((holding_.dravo->GetVoicePart(v).*Peek::kStreams)[Peek::kLayer1Pitch], kSteps, -1.0e30f);
+      }
+      RenderVoicesPiece(*holding_.dravo, kVoices, kSteps * kStepFrames);
+      for (int32_t step = 0; step < kSteps; ++step) {
+        for (int32_t v = 0; v < kVoices; ++v) (rows_.dravo->GetVoicePart(v).*Peek::kStreams)[Peek::kLayer1Pitch][0] = 1.0e30f;
+        RenderVoicesPiece(*rows_.dravo, kVoices, kStepFrames);
+        for (int32_t v = 0; v < kVoices; ++v)
+          stepwise[v][step] = (rows_.dravo->GetVoicePart(v).*Peek::kStreams)[Peek::kLayer1Pitch][0];
+      }
+      for (int32_t v = 0; v < kVoices; ++v) {
+        const float* row = (holding_.dravo->GetVoicePart(v).*Peek::kStreams)[Peek::kLayer1Pitch];
+        for (int32_t step = 0; step < kSteps; ++step) {
+          ASSERT_EQ(row[step], stepwise[v][step]) << "voice " << v << " step " << step;
+          moved = moved || row[step] != row[0];
+        }
+      }
+    }
+    // The pitch moved within a piece only where the source moves it.
+    EXPECT_EQ(moved, c.moves);
   }
 }
 
