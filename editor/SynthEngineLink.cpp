@@ -2,6 +2,7 @@
 
 #include "editor/SynthEditor.h"
 #include "platform/gui/CFrame.h"
+#include "platform/os/Lock.h"
 #include "shell/EditorNotices.h"
 #include "shell/LifeCycleState.h"
 #include "shell/ParameterLocks.h"
@@ -37,7 +38,10 @@ bool SynthEngineLink_c::IsReady() {
 }
 
 void SynthEngineLink_c::ProcessIdleQueue() {
-  synth_.ProcessIdleQueueUnlessBusy();
+  // A drain running on another thread takes the records; this idle goes on
+  // painting (SynthQueues.cpp).
+  const TryLockGuard_c drain(synth_.Parts().GetSynthLock());
+  if (drain.Held()) synth_.ProcessIdleQueue();
 }
 
 void SynthEngineLink_c::EnterEditorCall() {

@@ -206,8 +206,6 @@ class Synth : public AudioEffectX, public PartHooks {
 
   // --- Product interface: queues and idle (SynthQueues.cpp, IdleDispatch) -------
   void ProcessIdleQueue() override;
-  // Idle calls' drain: none while another thread drains (SynthQueues.cpp).
-  void ProcessIdleQueueUnlessBusy();
   void ProcessAudioCommand(const HoldData_c& record);
   void ProcessIdleCommand(HoldData_c& record);
   void HandleAudioRecord(const HoldData_c& record) override;

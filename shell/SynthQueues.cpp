@@ -5,7 +5,7 @@
 // at a time under the Synth lock. An idle call that finds a drain running on
 // another thread leaves the records to it: that drain may wait in a message
 // box for the user, and an editor idling meanwhile must go on painting. Only
-// callers that read the results right away wait (ProcessIdleQueue). Each
+// callers that read the results right away wait (ProcessIdleQueue alone). Each
 // drain takes only the records present when it starts, so a handler that
 // posts again cannot keep a drain running.
 #include "platform/os/OsLib.h"
@@ -22,15 +22,11 @@ void Synth::ProcessIdleQueue() {
   parts_->idle_.Stamp(now);
 }
 
-void Synth::ProcessIdleQueueUnlessBusy() {
-  // The lock is re-entrant: taken here, the drain's own guard passes.
-  const TryLockGuard_c guard(parts_->synthLock_);
-  if (guard.Held()) ProcessIdleQueue();
-}
-
 VstInt32 Synth::fxIdle() {
   HostCallScope call(*this);
-  ProcessIdleQueueUnlessBusy();
+  // The lock is re-entrant: taken here, the drain's own guard passes.
+  const TryLockGuard_c drain(parts_->synthLock_);
+  if (drain.Held()) ProcessIdleQueue();
   return 1;
 }
 
