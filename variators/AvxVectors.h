@@ -20,6 +20,14 @@ inline bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
+// AVX2 with fused multiply-adds: kernels built for target("avx2,fma") round
+// a product and a sum once, so they stay within the renders' tolerance of
+// the other paths but not bit for bit.
+inline bool ProcessorHasAvx2Fma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 // A 4 x 4 transpose within each half of four vectors of eight: lane j of
 // vector k's half goes to lane k of vector j's half.
 __attribute__((target("avx"), always_inline)) inline void Transpose4x4Halves(__m256 (&v)[4]) {
