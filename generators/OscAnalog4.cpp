@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <limits>
 
 #include "framework/DspUtil.h"
@@ -14,6 +16,7 @@
 #include "framework/SafeDivide.h"
 #include "platform/os/Assert.h"
 #include "shell/InBuffer2.h"
+#include "variators/AvxVectors.h"
 
 namespace {
 
@@ -65,11 +68,18 @@ struct OscAnalog4_c::Run {
   int32_t frame;
   int32_t left;
   static constexpr bool kGainTicks = false;
+  static constexpr bool kWide = false;
 };
 
 // A held run whose ticks still read the amplitude (GainTicks).
 struct OscAnalog4_c::GainRun : Run {
   static constexpr bool kGainTicks = true;
+};
+
+// A held run on a processor with AVX2 (RenderHeldWide): its whole ticks
+// play eight frames to a register.
+struct OscAnalog4_c::WideRun : Run {
+  static constexpr bool kWide = true;
 };
 
 namespace {
@@ -435,12 +445,49 @@ inline void HeldTicks(Motion& m, float gain) {
   m.level = level;
 }
 
+// HeldTicks with AVX2's eight lanes: the same operations on the same values
+// lane by lane, so the same bits in half the operations (the loads of the
+// output fold into the sums).
+// Measured by bench_generators BM_OscAnalog4Held.
+__attribute__((target("avx2"))) inline void HeldTicksWide(Motion& m, float gain) {
+  const double increment = m.increment;
+  const double seventh = 7.0 * increment;
+  double phase = m.phase;
+  if (!(phase + seventh < 1.0)) {
+    RampTick<Generator_c::kNoInput>(m, gain);
+    return;
+  }
+  const double step = 8.0 * increment;
+  const __m256 offsets =
+      _mm256_mul_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps(m.slope));
+  const __m256 g = _mm256_set1_ps(gain);
+  const float levelStep = 8.0f * m.slope;
+  float level = m.level;
+  float* out = m.out;
+  int32_t left = m.left;
+  do {
+    const __m256 v = _mm256_mul_ps(g, _mm256_add_ps(_mm256_set1_ps(level), offsets));
+    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), v));
+    out += 8;
+    left -= 8;
+    phase += step;
+    level += levelStep;
+  } while (left >= 8 && phase + seventh < 1.0);
+  m.frame += m.left - left;
+  m.left = left;
+  m.out = out;
+  m.phase = phase;
+  m.level = level;
+}
+
 template <int kInput, bool kHeld, class R>
 inline void RampKernel(R& r, Motion& m) {
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
-    if (kTickFree<kInput, kHeld, R> && n == 8)
+    if (kTickFree<kInput, kHeld, R> && R::kWide && n == 8)
+      HeldTicksWide(m, r.gain);
+    else if (kTickFree<kInput, kHeld, R> && n == 8)
       HeldTicks(m, r.gain);
     else if (kInput != Generator_c::kRateMod && n == 8)
       RampTick<kInput>(m, r.gain);
@@ -522,6 +569,11 @@ inline void EdgeKernel(R& r, Motion& m) {
 
 namespace {
 bool Stands(const float* stream, int32_t n);
+
+// The held path's copy for AVX2 (RenderHeldWide), unless the baseline is
+// asked for (UseBaselineLoop).
+const bool kWideHeld = variator::ProcessorHasAvx2();
+std::atomic<bool> wideHeld{kWideHeld};
 }  // namespace
 
 OscAnalog4_c::OscAnalog4_c() : Generator_c(false) {
@@ -712,6 +764,11 @@ void OscAnalog4_c::StartCopy(int32_t copy, float pitch, float aux) {
 
 template <int kInput, bool kHeld, class R>
 void OscAnalog4_c::RenderRun(R& r) {
+  RunKernels<kInput, kHeld>(r);
+}
+
+template <int kInput, bool kHeld, class R>
+__attribute__((always_inline)) inline void OscAnalog4_c::RunKernels(R& r) {
   Motion m(r);
   while (m.left > 0) {
     // Only a segment change with an edge table sets a position that plays.
@@ -931,6 +988,19 @@ bool OscAnalog4_c::RenderHeld(int32_t frames, float* out, const float* held, int
   // the kernels' ticks then have nothing to do: the streams' own lines need
   // not be fetched (the streams of 32 voices do not stay in the data cache).
   HeldTick(r, held, pulseSetting_, tickAuxBits_);
-  RenderRun<Generator_c::kNoInput, true>(r);
+  if (wideHeld.load(std::memory_order_relaxed))
+    RenderHeldWide(r);
+  else
+    RenderRun<Generator_c::kNoInput, true>(r);
   return false;
+}
+
+__attribute__((target("avx2"), flatten)) void OscAnalog4_c::RenderHeldWide(Run& r) {
+  WideRun w;
+  static_cast<Run&>(w) = r;
+  RunKernels<Generator_c::kNoInput, true>(w);
+}
+
+void OscAnalog4_c::UseBaselineLoop(bool baseline) {
+  wideHeld.store(kWideHeld && !baseline, std::memory_order_relaxed);
 }

@@ -117,6 +117,10 @@ class OscAnalog4_c : public Generator_c {
   // another order, so its copies sit differently).
   static float OscSpreadFactor(int32_t copy, float spread);
 
+  // The held path takes its copy for AVX2 where the processor has it (the
+  // same bits); true keeps it on the baseline copy (tests run both).
+  static void UseBaselineLoop(bool baseline);
+
  protected:
   // A hold found from the former streams would lead anywhere from new ones.
   void ControlStreamsRebound() override {
@@ -130,11 +134,17 @@ class OscAnalog4_c : public Generator_c {
  private:
   struct Run;
   struct GainRun;
+  struct WideRun;
   // kHeld: the streams hold their values through the piece and the piece's
   // first tick is made (RenderHeld): the later ticks have nothing to do,
   // or read the gain alone (a GainRun).
   template <int kInput, bool kHeld, class R>
   void RenderRun(R& run);
+  // RenderRun's kernels, in line in RenderRun and RenderHeldWide.
+  template <int kInput, bool kHeld, class R>
+  __attribute__((always_inline)) inline void RunKernels(R& run);
+  // RenderHeld's run of kernels on AVX2's copy: the same bits.
+  __attribute__((target("avx2"))) void RenderHeldWide(Run& run);
   // The general render's piece without input where only the amplitude
   // moves, on gain ticks; false where another stream moves.
   bool GainTicks(Run& run, int32_t frames);

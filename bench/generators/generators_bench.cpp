@@ -108,7 +108,9 @@ BENCHMARK(BM_OscAnalog4)->ArgsProduct({{0, 1, 2}, {0, 20}, {60, 96}});
 
 // A held note as a voice plays it: its three streams each hold one value
 // through every piece, and the voice's hold right after their rows says so
-// (1) or, as where the voice's modulation is routed, says nothing (0).
+// (1) or, as where the voice's modulation is routed, says nothing (0); 2 is
+// 1 on the held path's baseline copy (1 takes its AVX2 copy where the
+// processor has one).
 // Spread (0 or 20 cents) and key as above, and the low keys a chord of 32
 // held keys from C2 starts with (36, 48), whose long segments leave the
 // ramps most of the work.
@@ -133,10 +135,12 @@ void BM_OscAnalog4Held(benchmark::State& state) {
   osc.BuildEdgeTable();
   osc.SetInt(0, OscAnalog4_c::kSpread, static_cast<int32_t>(state.range(1)) * 100);
   osc.NoteOn(0, Note_c(static_cast<int32_t>(state.range(2)), 100), false, false);
+  OscAnalog4_c::UseBaselineLoop(state.range(0) == 2);
   for (auto _ : state) layer.Piece(osc);
+  OscAnalog4_c::UseBaselineLoop(false);
   CountFrames(state);
 }
-BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 1}, {0, 20}, {36, 48, 60, 96}});
+BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 1, 2}, {0, 20}, {36, 48, 60, 96}});
 
 // A 16-bit mono WAV file of a 2 s sine at the root pitch (key 60), written
 // once into the temporary folder; the samplers load it like a user's file.

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -492,43 +493,48 @@ TEST(OscHold, HeldTicksLeaveTheStateOfTicksThatRead) {
 // every fifth one's at every tick (an attack), and two new notes in a row,
 // whose copies start afresh with the amplitude standing and with it
 // moving: the same output and the same state of every copy
-// after every piece, to the bit.
+// after every piece, to the bit, on the held path's wide copy where the
+// processor has one and on its baseline copy.
 TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
-  for (const int32_t spread : {0, 3000})
-    for (const int32_t key : {60, 100, 120})
-      for (const int32_t piece : {1, 7, 16, 61, 256}) {
-        SCOPED_TRACE(testing::Message() << "spread " << spread << ", key " << key << ", pieces of " << piece);
-        OscRig standing, reading;
-        for (OscRig* rig : {&standing, &reading}) {
-          rig->Set(OscAnalog4_c::kSpread, spread);
-          rig->Set(OscAnalog4_c::kPulseWidth, 70);
-          rig->Play(key);
-        }
-        const int32_t last = (piece - 1) / 8;
-        for (int32_t n = 0; n < std::max(30, 3000 / piece); ++n) {
-          SCOPED_TRACE("piece " + std::to_string(n));
-          const float amp = 0.5f + 0.1f * static_cast<float>(n % 4);
+  for (const bool baselineLoop : {false, true})
+    for (const int32_t spread : {0, 3000})
+      for (const int32_t key : {60, 100, 120})
+        for (const int32_t piece : {1, 7, 16, 61, 256}) {
+          SCOPED_TRACE(testing::Message() << (baselineLoop ? "baseline, " : "") << "spread " << spread << ", key "
+                                          << key << ", pieces of " << piece);
+          std::optional<gen_test::BaselineLoop<OscAnalog4_c>> baseline;
+          if (baselineLoop) baseline.emplace();
+          OscRig standing, reading;
           for (OscRig* rig : {&standing, &reading}) {
-            gen_test::Streams& st = rig->streams;
-            st.Fill(amp, 0.0f, 0.0f, 0.0f);
-            if (n % 3 == 2) st.amplitude[last] = amp + 0.05f;
-            if (n % 5 == 4) {
-              for (int32_t i = 0; i <= last; ++i) st.amplitude[i] = amp + 0.01f * static_cast<float>(i);
-            }
-            if (n == 13 || n == 14) rig->Play(key);
-            if (n % 11 == 10) {
-              rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 90);
-              rig->osc.Recalculate(2, 0, -1);
-            }
+            rig->Set(OscAnalog4_c::kSpread, spread);
+            rig->Set(OscAnalog4_c::kPulseWidth, 70);
+            rig->Play(key);
           }
-          for (int32_t i = 1; i < Generator_c::kStreamValues; i += 2) {
-            reading.streams.pitch[i] = -0.0f;
-            reading.streams.aux[i] = -0.0f;
+          const int32_t last = (piece - 1) / 8;
+          for (int32_t n = 0; n < std::max(30, 3000 / piece); ++n) {
+            SCOPED_TRACE("piece " + std::to_string(n));
+            const float amp = 0.5f + 0.1f * static_cast<float>(n % 4);
+            for (OscRig* rig : {&standing, &reading}) {
+              gen_test::Streams& st = rig->streams;
+              st.Fill(amp, 0.0f, 0.0f, 0.0f);
+              if (n % 3 == 2) st.amplitude[last] = amp + 0.05f;
+              if (n % 5 == 4) {
+                for (int32_t i = 0; i <= last; ++i) st.amplitude[i] = amp + 0.01f * static_cast<float>(i);
+              }
+              if (n == 13 || n == 14) rig->Play(key);
+              if (n % 11 == 10) {
+                rig->Set(OscAnalog4_c::kPulseWidth, n % 2 == 0 ? 40 : 90);
+                rig->osc.Recalculate(2, 0, -1);
+              }
+            }
+            for (int32_t i = 1; i < Generator_c::kStreamValues; i += 2) {
+              reading.streams.pitch[i] = -0.0f;
+              reading.streams.aux[i] = -0.0f;
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(standing, reading, piece, spread > 0));
           }
-          ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(standing, reading, piece, spread > 0));
+          EXPECT_GT(gen_test::Peak(standing.Run(256)), spread > 0 ? 1.0f : 0.2f) << "the note was heard";
         }
-        EXPECT_GT(gen_test::Peak(standing.Run(256)), spread > 0 ? 1.0f : 0.2f) << "the note was heard";
-      }
 }
 
 // Any copy can be rendered on its own into an empty bus (RenderCopy); each
