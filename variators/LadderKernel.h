@@ -3,7 +3,8 @@
 // (one filter), SSE2's pair of doubles (a voice's two paths) and AVX's four
 // (two voices' paths). Every width runs the same operations in the same
 // order with no fused products, so each lane rounds as the single filter
-// does and the three render loops give the same bits.
+// does and the three render loops give the same bits; the four-lane loop's
+// copy for AVX2 with FMA (Chain::TickFused) rounds its fused steps once.
 
 #include <immintrin.h>
 
@@ -136,9 +137,28 @@ __attribute__((target("avx"))) inline void Clip(Quad& y, const Quad& x, const Qu
 // The hold first, then poly: fewer operations and a longer loop, for the
 // loops that run out of operations before the loop's length binds them
 // (two groups of four lanes at once). The same bits.
+// x held at +-turn.
+__attribute__((target("avx"))) inline void Hold(Quad& y, const Quad& x, const Quad& turn) {
+  y = _mm256_min_pd(turn, _mm256_max_pd(-turn, x));
+}
 __attribute__((target("avx"))) inline void HeldPoly(Quad& y, const Quad& x, const Quad& sixth, const Quad& turn) {
-  const Quad c = _mm256_min_pd(turn, _mm256_max_pd(-turn, x));
+  Quad c;
+  Hold(c, x, turn);
   y = c - (c * c) * (c * sixth);
+}
+
+// a b + c and c - a b rounded once, for the four-lane loop's copy built for
+// AVX2 with FMA (LadderLanes_c::FusedLanes): within the renders' tolerance
+// of the other widths, not their bits. Inlined as Clip is.
+__attribute__((target("avx2,fma"))) inline void MulAdd(Quad& y, const Quad& a, const Quad& b, const Quad& c) {
+  y = _mm256_fmadd_pd(a, b, c);
+}
+__attribute__((target("avx2,fma"))) inline void LessProduct(Quad& y, const Quad& c, const Quad& a, const Quad& b) {
+  y = _mm256_fnmadd_pd(a, b, c);
+}
+// a b - c.
+__attribute__((target("avx2,fma"))) inline void ProductLess(Quad& y, const Quad& a, const Quad& b, const Quad& c) {
+  y = _mm256_fmsub_pd(a, b, c);
 }
 
 // The ladders' memory, lane by lane, and one sample of all of them. Per
@@ -173,6 +193,44 @@ struct Chain {
       HeldPoly(y3, x3, sixth, turn);
     else
       Clip(y3, x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
+  }
+
+  // Tick with fused products (MulAdd, LessProduct): each sum of two
+  // products one product and one fused step, and the fourth pole's
+  // feedback and clipper on the loop one fused step each rather than a
+  // product and a difference. Four lanes only.
+  template <bool kFewOperations = false, class Q>
+  __attribute__((always_inline)) void TickFused(const V& x, const Q& q) {
+    const V xe = x + e;
+    V a0, a1, a2, a3, t, w;
+    LessProduct(a0, xe * q.p, q.k, y0);
+    MulAdd(t, xe, q.p2, y0 * q.c1);
+    LessProduct(a1, t, q.k, y1);
+    MulAdd(t, xe, q.p3, y0 * q.c2);
+    LessProduct(w, y1 * q.c1, q.k, y2);
+    a2 = t + w;
+    MulAdd(t, y0, q.c3, y1 * q.c2);
+    MulAdd(w, y2, q.c1, xe * q.p4);
+    a3 = t + w;
+    const V u = x - dc;
+    ProductLess(t, u, keep, dc);
+    LessProduct(e, t, q.rKept, y3);
+    LessProduct(t, u, q.r, y3);
+    MulAdd(dc, t, follow, dc);
+    LessProduct(y0, a0, q.feed0, y3);
+    LessProduct(y1, a1, q.feed1, y3);
+    LessProduct(y2, a2, q.feed2, y3);
+    V x3;
+    LessProduct(x3, a3, q.feed3, y3);
+    if constexpr (kFewOperations) {
+      V c;
+      Hold(c, x3, turn);
+      LessProduct(y3, c, c * c, c * sixth);
+    } else {
+      V poly;
+      LessProduct(poly, x3, x3 * x3, x3 * sixth);
+      Clip(y3, x3, poly, turn, turnOut, sign);
+    }
   }
 
   V y0, y1, y2, y3, e, dc;

@@ -98,21 +98,21 @@ void LadderLanes_c::ShareLadder(const Filter& from, Filter& to) {
 
 void LadderLanes_c::RenderSharedPairs(const Pairs& lanes, int32_t frames) {
   if (lanes.filter[0]->pairStoresOutput_)
-    RenderLadderLanesAvx<variator::StoreOut, 0>(lanes, frames);
+    RenderLadderLanesOn<variator::StoreOut, 0>(lanes, frames);
   else
-    RenderLadderLanesAvx<variator::MixOut, 0>(lanes, frames);
+    RenderLadderLanesOn<variator::MixOut, 0>(lanes, frames);
 }
 
 void LadderLanes_c::RenderPairs(const Pairs& lanes, int32_t pairs, int32_t frames) {
   DRAVO_ASSERT(pairs == 2 || pairs == 4);
   if (lanes.filter[0]->pairStoresOutput_) {
     if (pairs == 4)
-      RenderLadderLanesAvx<variator::StoreOut, 2>(lanes, frames);
+      RenderLadderLanesOn<variator::StoreOut, 2>(lanes, frames);
     else
-      RenderLadderLanesAvx<variator::StoreOut, 1>(lanes, frames);
+      RenderLadderLanesOn<variator::StoreOut, 1>(lanes, frames);
   } else if (pairs == 4) {
-    RenderLadderLanesAvx<variator::MixOut, 2>(lanes, frames);
+    RenderLadderLanesOn<variator::MixOut, 2>(lanes, frames);
   } else {
-    RenderLadderLanesAvx<variator::MixOut, 1>(lanes, frames);
+    RenderLadderLanesOn<variator::MixOut, 1>(lanes, frames);
   }
 }

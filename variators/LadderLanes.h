@@ -107,6 +107,12 @@ class LadderLanes_c {
   // processor with AVX runs the other copies too (tests run both).
   static void UseBaselinePairLoop(bool baseline);
 
+  // Whether the four-lane loop takes its copy with fused products (a
+  // processor with AVX2 and FMA); false keeps it on the AVX copy, which
+  // gives each lane the single filter's bits (tests run both).
+  static bool FusedLanes() { return fusedLanes_.load(std::memory_order_relaxed); }
+  static void UseFusedLanes(bool fused);
+
   // What a walker reads of a filter it pairs.
   // Its output bus.
   static InBuffer2_c* Output(const Filter& f) { return f.patchLinkA_; }
@@ -172,10 +178,20 @@ class LadderLanes_c {
 
   // The four-lane loop (LadderQuadLoop.cpp) over kGroups groups of four
   // lanes (0: RenderSharedPairs's one group): rendered, their writes ended.
-  template <class Out, bool kShared>
+  template <class Out, bool kShared, bool kFused>
   struct QuadGroup;
+  // On the copy FusedLanes chooses: the AVX copy or the one for AVX2 with
+  // FMA, whose fused products round each lane within the renders'
+  // tolerance of the single filter, not to its bits.
+  template <class Out, int32_t kGroups>
+  static void RenderLadderLanesOn(const Pairs& lanes, int32_t frames);
+  template <class Out, int32_t kGroups, bool kFused>
+  __attribute__((target("avx"), always_inline)) inline static void RenderLadderLanes(const Pairs& lanes,
+                                                                                     int32_t frames);
   template <class Out, int32_t kGroups>
   __attribute__((target("avx"))) static void RenderLadderLanesAvx(const Pairs& lanes, int32_t frames);
+  template <class Out, int32_t kGroups>
+  __attribute__((target("avx2,fma"))) static void RenderLadderLanesFma(const Pairs& lanes, int32_t frames);
   // The end of the writes of the first count lanes, each bus once.
   static void EndWrites(const Pairs& lanes, int32_t count);
   static void EndWritesApart(const Pairs& lanes, int32_t count);
@@ -186,6 +202,7 @@ class LadderLanes_c {
   // The VEX and AVX copies are taken (UseBaselinePairLoop): one load per
   // pair. Hidden, so that the load needs no look-up.
   __attribute__((visibility("hidden"))) static std::atomic<bool> vexPairLoop_;
+  __attribute__((visibility("hidden"))) static std::atomic<bool> fusedLanes_;
   static bool UseVex() { return FourLanes(); }
 };
 

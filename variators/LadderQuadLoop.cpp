@@ -2,9 +2,12 @@
 // doubles, as fast per sample as one pair in two, since a pair alone leaves
 // the processor waiting on its chain. It runs the kernel of LadderKernel.h
 // (no fused products either), so every lane rounds as the single filter
-// does. The control step and the gain/pan stage run four lanes wide too, and
-// the inputs and outputs are turned between lanes and frames eight frames at
-// a time, so that little but the chains is left per frame.
+// does; a second copy for processors with AVX2 and FMA fuses the chain's
+// products (fewer operations and a shorter loop, within the renders'
+// tolerance), chosen at run time (LadderLanes_c::FusedLanes). The control
+// step and the gain/pan stage run four lanes wide too, and the inputs and
+// outputs are turned between lanes and frames eight frames at a time, so
+// that little but the chains is left per frame.
 
 #include <immintrin.h>
 
@@ -243,7 +246,8 @@ QUAD_INLINE void MemoCoefficients4(__m128 cutoff, __m128 resonance, __m128 rateS
 // last operation the other's runs. kShared: lane j is pair j's first ladder
 // alone, whose output also feeds the second's gain/pan stage (the pairs'
 // ladders alike, see Alike), so four voices' pairs take one chain each.
-template <class Out, bool kShared>
+// kFused: Chain::TickFused's fused products (the copy for AVX2 with FMA).
+template <class Out, bool kShared, bool kFused>
 struct LadderLanes_c::QuadGroup {
   using V = Doubles4;
 
@@ -482,7 +486,11 @@ struct LadderLanes_c::QuadGroup {
   // One frame of the four lanes.
   template <bool kFewOperations>
   QUAD_INLINE void Tick(int32_t i) {
-    s.template Tick<kFewOperations>(_mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125), q);
+    const V x = _mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125);
+    if constexpr (kFused)
+      s.template TickFused<kFewOperations>(x, q);
+    else
+      s.template Tick<kFewOperations>(x, q);
     // Chosen, then narrowed: one conversion rather than two.
     const __m128 y = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
     gain = _mm_add_ps(gain, increment);
@@ -583,8 +591,8 @@ struct LadderLanes_c::QuadGroup {
   }
 };
 
-template <class Out, int32_t kGroups>
-__attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pairs& lanes, int32_t frames) {
+template <class Out, int32_t kGroups, bool kFused>
+QUAD_INLINE void LadderLanes_c::RenderLadderLanes(const Pairs& lanes, int32_t frames) {
   // kGroups 0: one group of four shared lanes (QuadGroup's kShared).
   static_assert(kGroups == 0 || kGroups == 1 || kGroups == 2);
   constexpr bool kShared = kGroups == 0;
@@ -592,8 +600,8 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pa
   constexpr bool kFewOperations = kGroups == 2;
   // Named groups rather than an array of them, so that each one's state
   // stays in registers (or its own slots) through the loop.
-  QuadGroup<Out, kShared> g0;
-  QuadGroup<Out, kShared> g1;
+  QuadGroup<Out, kShared, kFused> g0;
+  QuadGroup<Out, kShared, kFused> g1;
   g0.Begin(lanes, 0);
   if constexpr (kGroups == 2) g1.Begin(lanes, 1);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
@@ -630,6 +638,30 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pa
   EndWrites(lanes, kShared ? 8 : 4 * kGroups);
 }
 
+template <class Out, int32_t kGroups>
+__attribute__((target("avx"))) void LadderLanes_c::RenderLadderLanesAvx(const Pairs& lanes, int32_t frames) {
+  RenderLadderLanes<Out, kGroups, false>(lanes, frames);
+}
+
+template <class Out, int32_t kGroups>
+__attribute__((target("avx2,fma"))) void LadderLanes_c::RenderLadderLanesFma(const Pairs& lanes, int32_t frames) {
+  RenderLadderLanes<Out, kGroups, true>(lanes, frames);
+}
+
+template <class Out, int32_t kGroups>
+void LadderLanes_c::RenderLadderLanesOn(const Pairs& lanes, int32_t frames) {
+  if (FusedLanes())
+    RenderLadderLanesFma<Out, kGroups>(lanes, frames);
+  else
+    RenderLadderLanesAvx<Out, kGroups>(lanes, frames);
+}
+
+std::atomic<bool> LadderLanes_c::fusedLanes_{variator::ProcessorHasAvx2Fma()};
+
+void LadderLanes_c::UseFusedLanes(bool fused) {
+  fusedLanes_.store(fused && variator::ProcessorHasAvx2Fma(), std::memory_order_relaxed);
+}
+
 #undef QUAD_INLINE
 
 void LadderLanes_c::EndWrites(const Pairs& lanes, int32_t count) {
@@ -662,9 +694,9 @@ __attribute__((noinline)) void LadderLanes_c::EndWritesApart(const Pairs& lanes,
   }
 }
 
-template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 0>(const Pairs&, int32_t);
-template void LadderLanes_c::RenderLadderLanesAvx<variator::StoreOut, 0>(const Pairs&, int32_t);
-template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 1>(const Pairs&, int32_t);
-template void LadderLanes_c::RenderLadderLanesAvx<variator::StoreOut, 1>(const Pairs&, int32_t);
-template void LadderLanes_c::RenderLadderLanesAvx<variator::MixOut, 2>(const Pairs&, int32_t);
-template void LadderLanes_c::RenderLadderLanesAvx<variator::StoreOut, 2>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesOn<variator::MixOut, 0>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesOn<variator::StoreOut, 0>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesOn<variator::MixOut, 1>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesOn<variator::StoreOut, 1>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesOn<variator::MixOut, 2>(const Pairs&, int32_t);
+template void LadderLanes_c::RenderLadderLanesOn<variator::StoreOut, 2>(const Pairs&, int32_t);

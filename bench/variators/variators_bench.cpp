@@ -262,12 +262,16 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // groups of four lanes at once. 9 and 10 are 2 and 7 with each voice's two
 // paths fed and set alike (the same input, LP 24 and cutoff on both; only
 // their pans apart), as a mono source through a centred pair gives them:
-// both lanes of a pair then run the same chain.
+// both lanes of a pair then run the same chain. 3 to 10 take the four-lane
+// loop's copy with fused products where the processor has FMA; 11 and 12
+// are 7 and 10 on its AVX copy, which gives each lane the filter's bits.
 // per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
-  const bool alike = state.range(0) >= 9;
-  const int64_t mode = state.range(0) == 9 ? 2 : state.range(0) == 10 ? 7 : state.range(0);
+  const bool exactLanes = state.range(0) >= 11;
+  const int64_t arg = state.range(0) == 11 ? 7 : state.range(0) == 12 ? 10 : state.range(0);
+  const bool alike = arg >= 9;
+  const int64_t mode = arg == 9 ? 2 : arg == 10 ? 7 : arg;
   const int32_t voices = mode >= 7 ? 4 : mode >= 3 ? 2 : 1;
   const bool moving = mode == 4 || mode == 6 || mode == 8;
   const bool table = mode >= 5;
@@ -300,6 +304,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     b.Start();
   }
   LadderLanes_c::UseBaselinePairLoop(mode == 1);
+  LadderLanes_c::UseFusedLanes(!exactLanes);
   DravoLadderBatch_c batch;
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
@@ -318,11 +323,12 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   LadderLanes_c::UseBaselinePairLoop(false);
+  LadderLanes_c::UseFusedLanes(true);
   state.counters["per_frame"] =
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 10);
+BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 12);
 
 // Four held voices' two band-pass paths (arg 0: 1) or two high-pass paths
 // (2) on mono input, as "15 Narrow Pulse Clav" and "13 Ring Mod Bells" play

@@ -79,7 +79,7 @@ TEST(LadderBatchTest, EmptyPiecesPairNothing) {
       for (const auto& [paired, alone] : kTwins) {
         const auto p = ReadBus(paired->out, frames), a = ReadBus(alone->out, frames);
         ASSERT_GT(PeakAbs(a[0]), 0.0f);
-        for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]);
+        for (size_t ch : {0u, 1u}) ASSERT_NO_FATAL_FAILURE(ExpectChannelAsAlone(p[ch], a[ch]));
       }
     }
   }
@@ -131,7 +131,8 @@ TEST(LadderBatchTest, StoringPairsOverwriteAndNeverPairWithAddingOnes) {
           for (int32_t n = 0; n < 4; ++n) {
             const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
             ASSERT_GT(PeakAbs(a[0]), 0.0f);
-            for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n << " piece " << piece;
+            for (size_t ch : {0u, 1u})
+              ASSERT_NO_FATAL_FAILURE(ExpectChannelAsAlone(p[ch], a[ch])) << "filter " << n << " piece " << piece;
           }
         }
       }
@@ -176,12 +177,13 @@ TEST(LadderBatchTest, BatchedPairsSoundAsEachFilterAlone) {
       rig.resonance[4] = broken[(n + 3) % 4];
     }
   };
-  for (const bool baseline : {false, true}) {
+  for (const Loops loops : kEveryLoops) {
+    const bool baseline = loops == Loops::kBaseline;
     for (const Binding binding : {Binding::kOwnArrays, Binding::kOneTable}) {
       for (const bool secondVoice : {true, false}) {
-        const BaselineOnly loop(baseline);
+        const LoopsOnly loop(loops);
         SCOPED_TRACE(std::string(secondVoice ? "two voices, " : "one voice, ") + BindingName(binding) +
-                     (baseline ? ", baseline loop" : ""));
+                     LoopsName(loops));
         std::vector<std::unique_ptr<MoogRig>> paired, alone;
         std::vector<PairTable> tables(4);
         for (int32_t n = 0; n < 4; ++n) {
@@ -235,9 +237,10 @@ TEST(LadderBatchTest, BatchedPairsSoundAsEachFilterAlone) {
             const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
             ASSERT_GT(PeakAbs(a[0]), 0.0f);
             ASSERT_GT(PeakAbs(a[1]), 0.0f);
-            for (size_t ch : {0u, 1u}) ASSERT_EQ(p[ch], a[ch]) << "filter " << n;
-            EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
-            EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
+            for (size_t ch : {0u, 1u}) ASSERT_NO_FATAL_FAILURE(ExpectChannelAsAlone(p[ch], a[ch])) << "filter " << n;
+            EXPECT_TRUE(StateAsAlone(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()))
+                << "filter " << n;
+            EXPECT_TRUE(StateAsAlone(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient()))
                 << "filter " << n;
           }
         }
@@ -390,10 +393,10 @@ TEST(LadderBatchTest, LanesAlikeAcrossVoicesShareCoefficientsAndEachOtherTakesIt
   constexpr int32_t kFrames = 64;
   struct Apart {
     const char* what;
-    int32_t filter;     // the lane apart, -1: none
-    float cutoff;       // added to its cutoff
-    float resonance;    // added to its resonance
-    float rate;         // its voice's rate
+    int32_t filter;   // the lane apart, -1: none
+    float cutoff;     // added to its cutoff
+    float resonance;  // added to its resonance
+    float rate;       // its voice's rate
   };
   const Apart kApart[] = {
       {"none apart", -1, 0.0f, 0.0f, kRate},
@@ -408,9 +411,8 @@ TEST(LadderBatchTest, LanesAlikeAcrossVoicesShareCoefficientsAndEachOtherTakesIt
     SCOPED_TRACE(apart.what);
     std::vector<std::unique_ptr<MoogRig>> paired, alone;
     std::vector<PairTable> tables(kVoices);
-    StartBound(paired, alone, tables, kFilters, [&apart](int32_t n) {
-      return apart.filter >= 0 && n / 2 == apart.filter / 2 ? apart.rate : kRate;
-    });
+    StartBound(paired, alone, tables, kFilters,
+               [&apart](int32_t n) { return apart.filter >= 0 && n / 2 == apart.filter / 2 ? apart.rate : kRate; });
     DravoLadderBatch_c batch;
     for (int32_t piece = 0; piece < 6; ++piece) {
       SCOPED_TRACE("piece " + std::to_string(piece));
@@ -435,7 +437,8 @@ TEST(LadderBatchTest, LanesAlikeAcrossVoicesShareCoefficientsAndEachOtherTakesIt
       for (auto& rig : alone) rig->filter.Process(kFrames);
       ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, kFrames));
       for (int32_t n = 0; n < kFilters; ++n)
-        ASSERT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient()) << "filter " << n;
+        ASSERT_TRUE(StateAsAlone(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient()))
+            << "filter " << n;
     }
   }
 }
@@ -618,10 +621,10 @@ void ExpectAlikePairsAsEachFilterAlone() {
               }
               const FilterMoogSI_c& p = paired[k]->filter;
               const FilterMoogSI_c& a = alone[k]->filter;
-              ASSERT_EQ(p.GetPanState(), a.GetPanState()) << "filter " << n;
-              ASSERT_EQ(p.GetCutoffCoefficient(), a.GetCutoffCoefficient()) << "filter " << n;
-              ASSERT_EQ(p.GetLadderK(), a.GetLadderK()) << "filter " << n;
-              ASSERT_EQ(p.GetResonanceScale(), a.GetResonanceScale()) << "filter " << n;
+              ASSERT_TRUE(StateAsAlone(p.GetPanState(), a.GetPanState())) << "filter " << n;
+              ASSERT_TRUE(StateAsAlone(p.GetCutoffCoefficient(), a.GetCutoffCoefficient())) << "filter " << n;
+              ASSERT_TRUE(StateAsAlone(p.GetLadderK(), a.GetLadderK())) << "filter " << n;
+              ASSERT_TRUE(StateAsAlone(p.GetResonanceScale(), a.GetResonanceScale())) << "filter " << n;
             }
           }
         }
@@ -703,8 +706,9 @@ TEST(LadderBatchTest, EachLaneFollowsItsOwnMovesAtEveryPieceSize) {
           RenderPairedAndAlone(paired, alone, frames, batch);
           ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
           for (int32_t n = 0; n < 4; ++n) {
-            EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
-            EXPECT_EQ(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient())
+            EXPECT_TRUE(StateAsAlone(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()))
+                << "filter " << n;
+            EXPECT_TRUE(StateAsAlone(paired[n]->filter.GetCutoffCoefficient(), alone[n]->filter.GetCutoffCoefficient()))
                 << "filter " << n;
           }
           clock += frames;
@@ -849,7 +853,8 @@ TEST(LadderBatchTest, HeldStreamsSoundAsTheirRows) {
           for (auto& rig : alone) rig->filter.Process(frames);
           ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, frames, kPast, kMark));
           for (int32_t n = 0; n < filters; ++n)
-            EXPECT_EQ(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()) << "filter " << n;
+            EXPECT_TRUE(StateAsAlone(paired[n]->filter.GetPanState(), alone[n]->filter.GetPanState()))
+                << "filter " << n;
         }
       }
     }

@@ -92,6 +92,35 @@ void FeedSines(Rigs& paired, Rigs& alone, int32_t piece, int32_t frames, int32_t
   }
 }
 
+// How far a paired filter's output may lie from its twin's alone, whose
+// peak is peak: nowhere, but where the four-lane loop takes its copy with
+// fused products (LadderLanes_c::FusedLanes), whose lanes round within a
+// millionth (-120 dB) of full scale, or of the peak where it is louder (the
+// cases' signals come near full scale; a piece of one frame may catch a
+// quiet frame alone).
+inline float AsAloneTolerance(float peak) {
+  return LadderLanes_c::FusedLanes() ? 1e-6f * std::max(peak, 1.0f) : 0.0f;
+}
+
+// A paired filter's output channel p as its twin's alone, a, frame by
+// frame, within AsAloneTolerance.
+inline void ExpectChannelAsAlone(const std::vector<float>& p, const std::vector<float>& a) {
+  ASSERT_EQ(p.size(), a.size());
+  const float tolerance = AsAloneTolerance(PeakAbs(a));
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(p[i], a[i], tolerance) << "frame " << i;
+}
+
+// A value a paired filter keeps (its pan state, its coefficients) as its
+// twin's alone: the same, or within a millionth of it where
+// AsAloneTolerance allows for the fused copy.
+template <class T>
+::testing::AssertionResult StateAsAlone(T paired, T alone) {
+  const double tolerance = static_cast<double>(AsAloneTolerance(0.0f)) * std::fabs(static_cast<double>(alone));
+  if (std::fabs(static_cast<double>(paired) - static_cast<double>(alone)) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << paired << " paired, " << alone << " alone";
+}
+
 // Paired filter n sounds frame by frame as its twin alone for frames, and
 // the past values of its output slots (past of them marked with mark before
 // the piece) are left alone.
@@ -99,11 +128,8 @@ template <class Rigs>
 void ExpectFilterAsAlone(Rigs& paired, Rigs& alone, size_t n, int32_t frames, int32_t past = 0, float mark = 0.0f) {
   const auto p = ReadBus(paired[n]->out, frames), a = ReadBus(alone[n]->out, frames);
   ASSERT_GT(PeakAbs(a[0]), 0.0f) << "filter " << n;
-  for (size_t ch : {0u, 1u}) {
-    for (int32_t i = 0; i < frames; ++i)
-      ASSERT_EQ(p[ch][static_cast<size_t>(i)], a[ch][static_cast<size_t>(i)])
-          << "filter " << n << " channel " << ch << " frame " << i;
-  }
+  for (size_t ch : {0u, 1u})
+    ASSERT_NO_FATAL_FAILURE(ExpectChannelAsAlone(p[ch], a[ch])) << "filter " << n << " channel " << ch;
   for (int32_t slot : {0, 2}) {
     const float* after = paired[n]->out.GetSlot(slot) + frames;
     for (int32_t i = 0; i < past; ++i) ASSERT_EQ(after[i], mark) << "filter " << n << " past " << i;
@@ -124,6 +150,31 @@ struct BaselineOnly {
   ~BaselineOnly() { LadderLanes_c::UseBaselinePairLoop(false); }
   BaselineOnly(const BaselineOnly&) = delete;
   BaselineOnly& operator=(const BaselineOnly&) = delete;
+};
+
+// The loops a case may run pairs on: the default (with AVX the four-lane
+// loop, on its copy with fused products where the processor has FMA), the
+// four-lane loop's AVX copy whose lanes give each filter's bits, and the
+// SSE2 baseline pair loop alone (nothing waits for four lanes).
+enum class Loops { kDefault, kExactLanes, kBaseline };
+constexpr Loops kEveryLoops[] = {Loops::kDefault, Loops::kExactLanes, Loops::kBaseline};
+
+inline const char* LoopsName(Loops loops) {
+  return loops == Loops::kDefault ? "" : loops == Loops::kExactLanes ? ", exact four lanes" : ", baseline loop";
+}
+
+// While it lives, pairs run on loops.
+struct LoopsOnly {
+  explicit LoopsOnly(Loops loops) {
+    LadderLanes_c::UseBaselinePairLoop(loops == Loops::kBaseline);
+    LadderLanes_c::UseFusedLanes(loops == Loops::kDefault);
+  }
+  ~LoopsOnly() {
+    LadderLanes_c::UseBaselinePairLoop(false);
+    LadderLanes_c::UseFusedLanes(true);
+  }
+  LoopsOnly(const LoopsOnly&) = delete;
+  LoopsOnly& operator=(const LoopsOnly&) = delete;
 };
 
 // How the paired filters' streams are bound: each its own arrays (as the
