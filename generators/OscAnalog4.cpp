@@ -365,16 +365,21 @@ inline void RampFrames(Motion& m, float gain, int32_t n) {
 // segment end on masked out. Differs from stepping frame by frame only by
 // rounding, far below hearing.
 // Measured by bench_generators BM_OscAnalog4.
+// The frames of a tick from phase that lie before the segment end (the
+// caller saw phase below 1): 1 to 8.
+inline int32_t FramesBeforeEnd(double phase, double increment) {
+  // The phase only grows, so a last frame below 1 means all eight are.
+  if (phase + 7.0 * increment < 1.0) return 8;
+  int32_t k = 1;
+  while (k < 8 && phase + static_cast<double>(k) * increment < 1.0) ++k;
+  return k;
+}
+
 template <int kInput>
 inline void RampTick(Motion& m, float gain) {
   const double phase = m.phase;
   const double increment = m.increment;
-  // The phase only grows, so a last frame below 1 means all eight are.
-  int32_t k = 8;
-  if (!(phase + 7.0 * increment < 1.0)) {
-    k = 1;  // the caller saw a phase below 1
-    while (k < 8 && phase + static_cast<double>(k) * increment < 1.0) ++k;
-  }
+  const int32_t k = FramesBeforeEnd(phase, increment);
   const __m128 low = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
   const __m128 high = _mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f);
   const __m128 level = _mm_set1_ps(m.level);
@@ -445,6 +450,24 @@ inline void HeldTicks(Motion& m, float gain) {
   m.level = level;
 }
 
+// RampTick without input on AVX2's eight lanes: the same operations lane
+// by lane, so the same bits.
+__attribute__((target("avx2"))) inline void RampTickWide(Motion& m, float gain) {
+  const double phase = m.phase;
+  const double increment = m.increment;
+  const int32_t k = FramesBeforeEnd(phase, increment);
+  const __m256 frames = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+  const __m256 y = _mm256_mul_ps(
+      _mm256_set1_ps(gain), _mm256_add_ps(_mm256_set1_ps(m.level), _mm256_mul_ps(frames, _mm256_set1_ps(m.slope))));
+  const __m256 kept = _mm256_cmp_ps(frames, _mm256_set1_ps(static_cast<float>(k)), _CMP_LT_OQ);
+  _mm256_storeu_ps(m.out, _mm256_add_ps(_mm256_loadu_ps(m.out), _mm256_and_ps(y, kept)));
+  m.out += k;
+  m.phase = phase + static_cast<double>(k) * increment;
+  m.level += static_cast<float>(k) * m.slope;
+  m.frame += k;
+  m.left -= k;
+}
+
 // HeldTicks with AVX2's eight lanes: the same operations on the same values
 // lane by lane, so the same bits in half the operations (the loads of the
 // output fold into the sums).
@@ -454,7 +477,7 @@ __attribute__((target("avx2"))) inline void HeldTicksWide(Motion& m, float gain)
   const double seventh = 7.0 * increment;
   double phase = m.phase;
   if (!(phase + seventh < 1.0)) {
-    RampTick<Generator_c::kNoInput>(m, gain);
+    RampTickWide(m, gain);
     return;
   }
   const double step = 8.0 * increment;
@@ -489,6 +512,8 @@ inline void RampKernel(R& r, Motion& m) {
       HeldTicksWide(m, r.gain);
     else if (kTickFree<kInput, kHeld, R> && n == 8)
       HeldTicks(m, r.gain);
+    else if (kInput == Generator_c::kNoInput && R::kWide && n == 8)
+      RampTickWide(m, r.gain);
     else if (kInput != Generator_c::kRateMod && n == 8)
       RampTick<kInput>(m, r.gain);
     else
