@@ -110,6 +110,40 @@ __attribute__((target("avx"))) inline void ClampUnit(Octo& v) {
   v.b = _mm256_min_pd(hi, _mm256_max_pd(lo, v.b));
 }
 
+// acc + a b and acc - a b, each product rounded and then the sum
+// (kFused false: the single filter's bits) or rounded once (FMA's target:
+// shorter feedback chains, within the renders' tolerance of the single
+// filter). The fused forms are inlined once Tick is inlined into a function
+// of FMA's target, as Widen into AVX's.
+__attribute__((target("avx2,fma"))) inline void FusedMulAdd(const Quad& a, const Quad& b, Quad& acc) {
+  acc = _mm256_fmadd_pd(a, b, acc);
+}
+__attribute__((target("avx2,fma"))) inline void FusedMulSub(const Quad& a, const Quad& b, Quad& acc) {
+  acc = _mm256_fnmadd_pd(a, b, acc);
+}
+__attribute__((target("avx2,fma"))) inline void FusedMulAdd(const Octo& a, const Octo& b, Octo& acc) {
+  acc.a = _mm256_fmadd_pd(a.a, b.a, acc.a);
+  acc.b = _mm256_fmadd_pd(a.b, b.b, acc.b);
+}
+__attribute__((target("avx2,fma"))) inline void FusedMulSub(const Octo& a, const Octo& b, Octo& acc) {
+  acc.a = _mm256_fnmadd_pd(a.a, b.a, acc.a);
+  acc.b = _mm256_fnmadd_pd(a.b, b.b, acc.b);
+}
+template <bool kFused, class V>
+__attribute__((always_inline)) inline void MulAdd(const V& a, const V& b, V& acc) {
+  if constexpr (kFused)
+    FusedMulAdd(a, b, acc);
+  else
+    acc = acc + a * b;
+}
+template <bool kFused, class V>
+__attribute__((always_inline)) inline void MulSub(const V& a, const V& b, V& acc) {
+  if constexpr (kFused)
+    FusedMulSub(a, b, acc);
+  else
+    acc = acc - a * b;
+}
+
 // The floats beside lanes of doubles V.
 template <class V>
 struct FloatsOf {
@@ -134,8 +168,8 @@ struct Mix {
 
 // The filters' memory and one frame of all of them: DC tracker, first
 // stage, mix, and for 24 dB a second stage with damping 1 whose low-pass is
-// held to +-1.
-template <class V, bool kSlope24>
+// held to +-1. kFused: the products and sums fused (FMA's target only).
+template <class V, bool kSlope24, bool kFused = false>
 struct Lanes {
   using F = typename FloatsOf<V>::Type;
 
@@ -146,28 +180,32 @@ struct Lanes {
     Widen(d, wide);
     V dcWide;
     Widen(dc, dcWide);
-    Narrow(dcWide + wide * tracking, dc);
+    MulAdd<kFused>(wide, tracking, dcWide);
+    Narrow(dcWide, dc);
     Stage<V>& s = first;
-    s.high = (wide - s.low) - m.damping * s.band;
-    s.band = m.f * s.high + s.band;
-    s.low = m.f * s.band + s.low;
+    V high = wide - s.low;
+    MulSub<kFused>(m.damping, s.band, high);
+    s.high = high;
+    MulAdd<kFused>(m.f, s.high, s.band);
+    MulAdd<kFused>(m.f, s.band, s.low);
     V mix = (s.high + s.low) * m.reject;
-    mix = mix + m.low * s.low;
-    mix = mix + m.high * s.high;
-    mix = mix + m.band * s.band;
+    MulAdd<kFused>(m.low, s.low, mix);
+    MulAdd<kFused>(m.high, s.high, mix);
+    MulAdd<kFused>(m.band, s.band, mix);
     Narrow(mix, y);
     if constexpr (kSlope24) {
       Stage<V>& t = second;
       Widen(y, wide);
       t.high = (wide - t.low) - t.band;
-      t.band = m.f * t.high + t.band;
-      V low = m.f * t.band + t.low;
+      MulAdd<kFused>(m.f, t.high, t.band);
+      V low = t.low;
+      MulAdd<kFused>(m.f, t.band, low);
       ClampUnit(low);
       t.low = low;
       mix = (t.high + t.low) * m.reject;
-      mix = mix + m.band * t.band;
-      mix = mix + m.high * t.high;
-      mix = mix + m.low * t.low;
+      MulAdd<kFused>(m.band, t.band, mix);
+      MulAdd<kFused>(m.high, t.high, mix);
+      MulAdd<kFused>(m.low, t.low, mix);
       Narrow(mix, y);
     }
   }
@@ -248,6 +286,12 @@ class FilterFreeLanes_c {
   static void UseTwoLanesOnly(bool only);
   // Whether the four-lane loop runs (AVX, not kept to two lanes).
   static bool FourLanes() { return quadLoop_.load(std::memory_order_relaxed); }
+  // False keeps the four-lane loop to its unfused copy, each lane the
+  // single filter's bits, where the processor has FMA too (tests run both).
+  static void UseFusedProducts(bool use);
+  // Whether the four-lane loop runs its copy with fused multiply-adds
+  // (AVX2 and FMA, not kept to the unfused copy).
+  static bool FusedProducts() { return fusedLoop_.load(std::memory_order_relaxed); }
 
  private:
   // The four-lane loop (FilterFreeQuad.cpp): frames of kQuads fours of
@@ -256,10 +300,22 @@ class FilterFreeLanes_c {
   template <bool kSlope24, int32_t kQuads>
   __attribute__((target("avx"))) static void QuadKernel(Filter* const* f, int32_t frames, const QuadFrames* lanes,
                                                         const QuadStep* const* steps, float* const (*out)[2]);
+  // As QuadKernel with fused multiply-adds in the lanes' frame.
+  template <bool kSlope24, int32_t kQuads>
+  __attribute__((target("avx2,fma"))) static void QuadKernelFused(Filter* const* f, int32_t frames,
+                                                                  const QuadFrames* lanes, const QuadStep* const* steps,
+                                                                  float* const (*out)[2]);
+  // Both kernels' body, inlined into each.
+  template <bool kSlope24, int32_t kQuads, bool kFused>
+  __attribute__((target("avx"), always_inline)) static void QuadLoop(Filter* const* f, int32_t frames,
+                                                                     const QuadFrames* lanes,
+                                                                     const QuadStep* const* steps,
+                                                                     float* const (*out)[2]);
   // RenderQuad and RenderOctet: kQuads fours.
   template <int32_t kQuads>
   static void RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],
                           const QuadStep* const* steps, QuadFrames* lanes);
 
   static std::atomic<bool> quadLoop_;
+  static std::atomic<bool> fusedLoop_;
 };
