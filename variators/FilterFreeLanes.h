@@ -129,6 +129,16 @@ __attribute__((target("avx2,fma"))) inline void FusedMulSub(const Octo& a, const
   acc.a = _mm256_fnmadd_pd(a.a, b.a, acc.a);
   acc.b = _mm256_fnmadd_pd(a.b, b.b, acc.b);
 }
+// The DC tracker's step, dc + d 0.0003, in single precision rounded once:
+// where the unfused copy widens, multiplies and adds in double and
+// narrows, a chain that would otherwise set the loop's pace.
+__attribute__((target("avx2,fma"))) inline void FusedTrack(const Floats& d, Floats& dc) {
+  dc = _mm_fmadd_ps(d, _mm_set1_ps(0.0003f), dc);
+}
+__attribute__((target("avx2,fma"))) inline void FusedTrack(const Floats2& d, Floats2& dc) {
+  FusedTrack(d.a, dc.a);
+  FusedTrack(d.b, dc.b);
+}
 template <bool kFused, class V>
 __attribute__((always_inline)) inline void MulAdd(const V& a, const V& b, V& acc) {
   if constexpr (kFused)
@@ -178,10 +188,13 @@ struct Lanes {
     const F d = x - dc;
     V wide;
     Widen(d, wide);
-    V dcWide;
-    Widen(dc, dcWide);
-    MulAdd<kFused>(wide, tracking, dcWide);
-    Narrow(dcWide, dc);
+    if constexpr (kFused) {
+      FusedTrack(d, dc);
+    } else {
+      V dcWide;
+      Widen(dc, dcWide);
+      Narrow(dcWide + wide * tracking, dc);
+    }
     Stage<V>& s = first;
     V high = wide - s.low;
     MulSub<kFused>(m.damping, s.band, high);

@@ -174,14 +174,6 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
   const int32_t voices = std::get<1>(GetParam());
   const int32_t frames = std::get<2>(GetParam());
   const int32_t kFilters = 2 * voices;
-  std::vector<std::unique_ptr<FilterFreeRig>> alone;
-  std::vector<std::unique_ptr<FilterFreeRig>> batched;
-  for (int32_t n = 0; n < kFilters; ++n) {
-    alone.push_back(std::make_unique<FilterFreeRig>(kRate));
-    batched.push_back(std::make_unique<FilterFreeRig>(kRate));
-    alone.back()->Start(slope);
-    batched.back()->Start(slope);
-  }
   // Step k of piece p of filter n; each filter sweeps at its own pace.
   const auto fill = [&](FilterFreeRig& r, int32_t n, int64_t piece) {
     for (int32_t k = 0; k < kStreamValues; ++k) {
@@ -207,6 +199,16 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
   };
   for (const LoopCase& loop : kLoops) {
     SCOPED_TRACE(loop.name);
+    // Filters fresh from their start in each loop: the fused loop's
+    // roundings would stay in the state the next loop takes on.
+    std::vector<std::unique_ptr<FilterFreeRig>> alone;
+    std::vector<std::unique_ptr<FilterFreeRig>> batched;
+    for (int32_t n = 0; n < kFilters; ++n) {
+      alone.push_back(std::make_unique<FilterFreeRig>(kRate));
+      batched.push_back(std::make_unique<FilterFreeRig>(kRate));
+      alone.back()->Start(slope);
+      batched.back()->Start(slope);
+    }
     FilterFreeLanes_c::UseTwoLanesOnly(loop.twoLanes);
     FilterFreeLanes_c::UseFusedProducts(loop.fused);
     ASSERT_EQ(FilterFreeLanes_c::FusedProducts(), loop.fused && variator::ProcessorHasAvx2Fma());
