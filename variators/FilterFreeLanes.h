@@ -170,7 +170,10 @@ struct Stage {
   V low, high, band;
 };
 
-// A step's coefficients, lane by lane.
+// A step's coefficients, lane by lane. For the fused loop low and high
+// carry the reject weight too (FusedMix): its mix, reordered, takes three
+// operations where (high + low) reject + low wl + high wh + band wb took
+// five.
 template <class V>
 struct Mix {
   V f, damping, low, high, band, reject;
@@ -201,10 +204,8 @@ struct Lanes {
     s.high = high;
     MulAdd<kFused>(m.f, s.high, s.band);
     MulAdd<kFused>(m.f, s.band, s.low);
-    V mix = (s.high + s.low) * m.reject;
-    MulAdd<kFused>(m.low, s.low, mix);
-    MulAdd<kFused>(m.high, s.high, mix);
-    MulAdd<kFused>(m.band, s.band, mix);
+    V mix;
+    Mix1(s.low, s.high, s.band, m, mix);
     Narrow(mix, y);
     if constexpr (kSlope24) {
       Stage<V>& t = second;
@@ -215,11 +216,31 @@ struct Lanes {
       MulAdd<kFused>(m.f, t.band, low);
       ClampUnit(low);
       t.low = low;
-      mix = (t.high + t.low) * m.reject;
-      MulAdd<kFused>(m.band, t.band, mix);
-      MulAdd<kFused>(m.high, t.high, mix);
-      MulAdd<kFused>(m.low, t.low, mix);
+      if constexpr (kFused) {
+        Mix1(t.low, t.high, t.band, m, mix);
+      } else {
+        mix = (t.high + t.low) * m.reject;
+        mix = mix + m.band * t.band;
+        mix = mix + m.high * t.high;
+        mix = mix + m.low * t.low;
+      }
       Narrow(mix, y);
+    }
+  }
+
+  // The mix in the first stage's order of its sum (the second's differs
+  // where unfused).
+  __attribute__((always_inline)) static void Mix1(const V& low, const V& high, const V& band, const Mix<V>& m,
+                                                  V& mix) {
+    if constexpr (kFused) {
+      mix = m.high * high;
+      FusedMulAdd(m.low, low, mix);
+      FusedMulAdd(m.band, band, mix);
+    } else {
+      mix = (high + low) * m.reject;
+      mix = mix + m.low * low;
+      mix = mix + m.high * high;
+      mix = mix + m.band * band;
     }
   }
 

@@ -53,8 +53,9 @@ __attribute__((target("avx"), always_inline)) inline double Lane(__m256d v, int3
   return lanes[n];
 }
 
-// Step `step`'s coefficients of kQuads fours of lanes.
-template <class V, int32_t kQuads>
+// Step `step`'s coefficients of kQuads fours of lanes; kFused: low and high
+// with the reject weight added (exact: two floats' sum in double).
+template <class V, int32_t kQuads, bool kFused>
 __attribute__((target("avx"), always_inline)) inline alltype::Mix<V> MixOf(
     const FilterFreeLanes_c::QuadStep* const* steps, int32_t step) {
   alltype::Mix<V> m;
@@ -66,6 +67,10 @@ __attribute__((target("avx"), always_inline)) inline alltype::Mix<V> MixOf(
     Four(m.high, k) = _mm256_cvtps_pd(_mm_load_ps(q.wHigh));
     Four(m.band, k) = _mm256_cvtps_pd(_mm_load_ps(q.wBand));
     Four(m.reject, k) = _mm256_cvtps_pd(_mm_load_ps(q.wReject));
+    if constexpr (kFused) {
+      Four(m.low, k) = _mm256_add_pd(Four(m.low, k), Four(m.reject, k));
+      Four(m.high, k) = _mm256_add_pd(Four(m.high, k), Four(m.reject, k));
+    }
   }
   return m;
 }
@@ -221,7 +226,7 @@ __attribute__((target("avx"), always_inline)) inline void FilterFreeLanes_c::Qua
   G increment = Out::Splat(0.0f);
   const G two = Out::Splat(2.0f);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    const alltype::Mix<V> m = MixOf<V, kQuads>(steps, step);
+    const alltype::Mix<V> m = MixOf<V, kQuads, kFused>(steps, step);
     increment = (StepFloats<kQuads>(steps, step, &QuadStep::gain) - gain) * Out::Splat(0.125f);
     const G pan = StepFloats<kQuads>(steps, step, &QuadStep::pan);
     const G leftPan = two - pan;
