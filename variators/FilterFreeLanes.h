@@ -1,9 +1,11 @@
 #pragma once
 // The alltype filter's frame, written once for its lane widths: SSE2's pair
 // of doubles (a voice's two filters), AVX's four (two voices' pairs) and
-// two AVX fours side by side (four voices' pairs). All run the single mono
+// two AVX fours side by side (four voices' pairs). Each runs the single mono
 // kernel's operations in its order with no fused products, so each lane
-// rounds as the single filter does.
+// rounds as the single filter does; the four-lane loop has a second copy
+// for processors with FMA (kFused) that fuses them and rounds less, its
+// outputs within the renders' tolerance of the single filter's.
 //
 // FilterFreeLanes_c: the four-lane loop across filters, and what a walker
 // that hands it filters reads and does of each one. Which pairs meet there
@@ -206,10 +208,15 @@ struct Lanes {
     MulAdd<kFused>(m.f, s.band, s.low);
     V mix;
     Mix1(s.low, s.high, s.band, m, mix);
-    Narrow(mix, y);
+    // The fused loop hands the first stage's output on unrounded: a round
+    // trip through single precision less between the stages.
+    if constexpr (kFused && kSlope24)
+      wide = mix;
+    else
+      Narrow(mix, y);
     if constexpr (kSlope24) {
       Stage<V>& t = second;
-      Widen(y, wide);
+      if constexpr (!kFused) Widen(y, wide);
       t.high = (wide - t.low) - t.band;
       MulAdd<kFused>(m.f, t.high, t.band);
       V low = t.low;

@@ -1,8 +1,10 @@
 // Two voices' alltype pairs in one loop of four lanes, or four voices' in
 // one loop of two fours side by side (AVX, taken after a runtime check):
 // where fewer lanes leave the processor waiting on their feedback chains,
-// more keep it busy for little more. Each lane runs the single mono kernel's operations in its
-// order (no contraction), so each filter gives its own bits.
+// more keep it busy for little more. Each lane runs the single mono kernel's
+// operations in its order (no contraction), so each filter gives its own
+// bits; where the processor has FMA a second copy fuses them (QuadLoop's
+// kFused), for shorter feedback chains and fewer operations.
 
 #include <immintrin.h>
 
