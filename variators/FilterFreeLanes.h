@@ -173,7 +173,7 @@ struct Stage {
 };
 
 // A step's coefficients, lane by lane. For the fused loop low and high
-// carry the reject weight too (FusedMix): its mix, reordered, takes three
+// carry the reject weight too (MixOf adds it): the mix, reordered, takes three
 // operations where (high + low) reject + low wl + high wh + band wb took
 // five.
 template <class V>
