@@ -251,9 +251,14 @@ void StepsOfFours(Filter* const* f, int32_t frames, FilterFreeLanes_c::QuadStep*
 }  // namespace
 
 std::atomic<bool> FilterFreeLanes_c::quadLoop_{variator::ProcessorHasAvx()};
+std::atomic<bool> FilterFreeLanes_c::fusedLoop_{variator::ProcessorHasAvx2Fma()};
 
 void FilterFreeLanes_c::UseTwoLanesOnly(bool only) {
   quadLoop_.store(variator::ProcessorHasAvx() && !only, std::memory_order_relaxed);
+}
+
+void FilterFreeLanes_c::UseFusedProducts(bool use) {
+  fusedLoop_.store(variator::ProcessorHasAvx2Fma() && use, std::memory_order_relaxed);
 }
 
 FilterFreeLanes_c::PairStart FilterFreeLanes_c::BeginPair(Filter& a, Filter& b, int32_t& frames, PairIo& io) {
@@ -324,10 +329,17 @@ template <int32_t kQuads>
 void FilterFreeLanes_c::RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],
                                     const QuadStep* const* steps, QuadFrames* lanes) {
   for (int32_t k = 0; k < kQuads; ++k) variator::JoinClampedLanes(in + 4 * k, frames, lanes[k].in);
-  if (f[0]->slope24_)
-    QuadKernel<true, kQuads>(f, frames, lanes, steps, out);
-  else
+  const bool fused = FusedProducts();
+  if (f[0]->slope24_) {
+    if (fused)
+      QuadKernelFused<true, kQuads>(f, frames, lanes, steps, out);
+    else
+      QuadKernel<true, kQuads>(f, frames, lanes, steps, out);
+  } else if (fused) {
+    QuadKernelFused<false, kQuads>(f, frames, lanes, steps, out);
+  } else {
     QuadKernel<false, kQuads>(f, frames, lanes, steps, out);
+  }
   // In the order the voices began them.
   for (int32_t n = 0; n < 4 * kQuads; ++n) {
     f[n]->patchLinkA_->EndStereoWrite();

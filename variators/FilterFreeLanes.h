@@ -1,9 +1,11 @@
 #pragma once
 // The alltype filter's frame, written once for its lane widths: SSE2's pair
 // of doubles (a voice's two filters), AVX's four (two voices' pairs) and
-// two AVX fours side by side (four voices' pairs). All run the single mono
+// two AVX fours side by side (four voices' pairs). Each runs the single mono
 // kernel's operations in its order with no fused products, so each lane
-// rounds as the single filter does.
+// rounds as the single filter does; the four-lane loop has a second copy
+// for processors with FMA (kFused) that fuses them and rounds less, its
+// outputs within the renders' tolerance of the single filter's.
 //
 // FilterFreeLanes_c: the four-lane loop across filters, and what a walker
 // that hands it filters reads and does of each one. Which pairs meet there
@@ -110,6 +112,50 @@ __attribute__((target("avx"))) inline void ClampUnit(Octo& v) {
   v.b = _mm256_min_pd(hi, _mm256_max_pd(lo, v.b));
 }
 
+// acc + a b and acc - a b, each product rounded and then the sum
+// (kFused false: the single filter's bits) or rounded once (FMA's target:
+// shorter feedback chains, within the renders' tolerance of the single
+// filter). The fused forms are inlined once Tick is inlined into a function
+// of FMA's target, as Widen into AVX's.
+__attribute__((target("avx2,fma"))) inline void FusedMulAdd(const Quad& a, const Quad& b, Quad& acc) {
+  acc = _mm256_fmadd_pd(a, b, acc);
+}
+__attribute__((target("avx2,fma"))) inline void FusedMulSub(const Quad& a, const Quad& b, Quad& acc) {
+  acc = _mm256_fnmadd_pd(a, b, acc);
+}
+__attribute__((target("avx2,fma"))) inline void FusedMulAdd(const Octo& a, const Octo& b, Octo& acc) {
+  acc.a = _mm256_fmadd_pd(a.a, b.a, acc.a);
+  acc.b = _mm256_fmadd_pd(a.b, b.b, acc.b);
+}
+__attribute__((target("avx2,fma"))) inline void FusedMulSub(const Octo& a, const Octo& b, Octo& acc) {
+  acc.a = _mm256_fnmadd_pd(a.a, b.a, acc.a);
+  acc.b = _mm256_fnmadd_pd(a.b, b.b, acc.b);
+}
+// The DC tracker's step, dc + d 0.0003, in single precision rounded once:
+// where the unfused copy widens, multiplies and adds in double and
+// narrows, a chain that would otherwise set the loop's pace.
+__attribute__((target("avx2,fma"))) inline void FusedTrack(const Floats& d, Floats& dc) {
+  dc = _mm_fmadd_ps(d, _mm_set1_ps(0.0003f), dc);
+}
+__attribute__((target("avx2,fma"))) inline void FusedTrack(const Floats2& d, Floats2& dc) {
+  FusedTrack(d.a, dc.a);
+  FusedTrack(d.b, dc.b);
+}
+template <bool kFused, class V>
+__attribute__((always_inline)) inline void MulAdd(const V& a, const V& b, V& acc) {
+  if constexpr (kFused)
+    FusedMulAdd(a, b, acc);
+  else
+    acc = acc + a * b;
+}
+template <bool kFused, class V>
+__attribute__((always_inline)) inline void MulSub(const V& a, const V& b, V& acc) {
+  if constexpr (kFused)
+    FusedMulSub(a, b, acc);
+  else
+    acc = acc - a * b;
+}
+
 // The floats beside lanes of doubles V.
 template <class V>
 struct FloatsOf {
@@ -126,7 +172,10 @@ struct Stage {
   V low, high, band;
 };
 
-// A step's coefficients, lane by lane.
+// A step's coefficients, lane by lane. For the fused loop low and high
+// carry the reject weight too (MixOf adds it): the mix, reordered, takes three
+// operations where (high + low) reject + low wl + high wh + band wb took
+// five.
 template <class V>
 struct Mix {
   V f, damping, low, high, band, reject;
@@ -134,8 +183,8 @@ struct Mix {
 
 // The filters' memory and one frame of all of them: DC tracker, first
 // stage, mix, and for 24 dB a second stage with damping 1 whose low-pass is
-// held to +-1.
-template <class V, bool kSlope24>
+// held to +-1. kFused: the products and sums fused (FMA's target only).
+template <class V, bool kSlope24, bool kFused = false>
 struct Lanes {
   using F = typename FloatsOf<V>::Type;
 
@@ -144,31 +193,61 @@ struct Lanes {
     const F d = x - dc;
     V wide;
     Widen(d, wide);
-    V dcWide;
-    Widen(dc, dcWide);
-    Narrow(dcWide + wide * tracking, dc);
+    if constexpr (kFused) {
+      FusedTrack(d, dc);
+    } else {
+      V dcWide;
+      Widen(dc, dcWide);
+      Narrow(dcWide + wide * tracking, dc);
+    }
     Stage<V>& s = first;
-    s.high = (wide - s.low) - m.damping * s.band;
-    s.band = m.f * s.high + s.band;
-    s.low = m.f * s.band + s.low;
-    V mix = (s.high + s.low) * m.reject;
-    mix = mix + m.low * s.low;
-    mix = mix + m.high * s.high;
-    mix = mix + m.band * s.band;
-    Narrow(mix, y);
+    V high = wide - s.low;
+    MulSub<kFused>(m.damping, s.band, high);
+    s.high = high;
+    MulAdd<kFused>(m.f, s.high, s.band);
+    MulAdd<kFused>(m.f, s.band, s.low);
+    V mix;
+    Mix1(s.low, s.high, s.band, m, mix);
+    // The fused loop hands the first stage's output on unrounded: a round
+    // trip through single precision less between the stages.
+    if constexpr (kFused && kSlope24)
+      wide = mix;
+    else
+      Narrow(mix, y);
     if constexpr (kSlope24) {
       Stage<V>& t = second;
-      Widen(y, wide);
+      if constexpr (!kFused) Widen(y, wide);
       t.high = (wide - t.low) - t.band;
-      t.band = m.f * t.high + t.band;
-      V low = m.f * t.band + t.low;
+      MulAdd<kFused>(m.f, t.high, t.band);
+      V low = t.low;
+      MulAdd<kFused>(m.f, t.band, low);
       ClampUnit(low);
       t.low = low;
-      mix = (t.high + t.low) * m.reject;
-      mix = mix + m.band * t.band;
-      mix = mix + m.high * t.high;
-      mix = mix + m.low * t.low;
+      if constexpr (kFused) {
+        Mix1(t.low, t.high, t.band, m, mix);
+      } else {
+        mix = (t.high + t.low) * m.reject;
+        mix = mix + m.band * t.band;
+        mix = mix + m.high * t.high;
+        mix = mix + m.low * t.low;
+      }
       Narrow(mix, y);
+    }
+  }
+
+  // The mix in the first stage's order of its sum (the second's differs
+  // where unfused).
+  __attribute__((always_inline)) static void Mix1(const V& low, const V& high, const V& band, const Mix<V>& m,
+                                                  V& mix) {
+    if constexpr (kFused) {
+      mix = m.high * high;
+      FusedMulAdd(m.low, low, mix);
+      FusedMulAdd(m.band, band, mix);
+    } else {
+      mix = (high + low) * m.reject;
+      mix = mix + m.low * low;
+      mix = mix + m.high * high;
+      mix = mix + m.band * band;
     }
   }
 
@@ -248,6 +327,12 @@ class FilterFreeLanes_c {
   static void UseTwoLanesOnly(bool only);
   // Whether the four-lane loop runs (AVX, not kept to two lanes).
   static bool FourLanes() { return quadLoop_.load(std::memory_order_relaxed); }
+  // False keeps the four-lane loop to its unfused copy, each lane the
+  // single filter's bits, where the processor has FMA too (tests run both).
+  static void UseFusedProducts(bool use);
+  // Whether the four-lane loop runs its copy with fused multiply-adds
+  // (AVX2 and FMA, not kept to the unfused copy).
+  static bool FusedProducts() { return fusedLoop_.load(std::memory_order_relaxed); }
 
  private:
   // The four-lane loop (FilterFreeQuad.cpp): frames of kQuads fours of
@@ -256,10 +341,22 @@ class FilterFreeLanes_c {
   template <bool kSlope24, int32_t kQuads>
   __attribute__((target("avx"))) static void QuadKernel(Filter* const* f, int32_t frames, const QuadFrames* lanes,
                                                         const QuadStep* const* steps, float* const (*out)[2]);
+  // As QuadKernel with fused multiply-adds in the lanes' frame.
+  template <bool kSlope24, int32_t kQuads>
+  __attribute__((target("avx2,fma"))) static void QuadKernelFused(Filter* const* f, int32_t frames,
+                                                                  const QuadFrames* lanes, const QuadStep* const* steps,
+                                                                  float* const (*out)[2]);
+  // Both kernels' body, inlined into each.
+  template <bool kSlope24, int32_t kQuads, bool kFused>
+  __attribute__((target("avx"), always_inline)) static void QuadLoop(Filter* const* f, int32_t frames,
+                                                                     const QuadFrames* lanes,
+                                                                     const QuadStep* const* steps,
+                                                                     float* const (*out)[2]);
   // RenderQuad and RenderOctet: kQuads fours.
   template <int32_t kQuads>
   static void RenderFours(Filter* const* f, int32_t frames, const float* const* in, float* const (*out)[2],
                           const QuadStep* const* steps, QuadFrames* lanes);
 
   static std::atomic<bool> quadLoop_;
+  static std::atomic<bool> fusedLoop_;
 };

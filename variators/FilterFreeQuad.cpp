@@ -1,8 +1,10 @@
 // Two voices' alltype pairs in one loop of four lanes, or four voices' in
 // one loop of two fours side by side (AVX, taken after a runtime check):
 // where fewer lanes leave the processor waiting on their feedback chains,
-// more keep it busy for little more. Each lane runs the single mono kernel's operations in its
-// order (no contraction), so each filter gives its own bits.
+// more keep it busy for little more. Each lane runs the single mono kernel's
+// operations in its order (no contraction), so each filter gives its own
+// bits; where the processor has FMA a second copy fuses them (QuadLoop's
+// kFused), for shorter feedback chains and fewer operations.
 
 #include <immintrin.h>
 
@@ -53,8 +55,9 @@ __attribute__((target("avx"), always_inline)) inline double Lane(__m256d v, int3
   return lanes[n];
 }
 
-// Step `step`'s coefficients of kQuads fours of lanes.
-template <class V, int32_t kQuads>
+// Step `step`'s coefficients of kQuads fours of lanes; kFused: low and high
+// with the reject weight added (exact: two floats' sum in double).
+template <class V, int32_t kQuads, bool kFused>
 __attribute__((target("avx"), always_inline)) inline alltype::Mix<V> MixOf(
     const FilterFreeLanes_c::QuadStep* const* steps, int32_t step) {
   alltype::Mix<V> m;
@@ -66,6 +69,10 @@ __attribute__((target("avx"), always_inline)) inline alltype::Mix<V> MixOf(
     Four(m.high, k) = _mm256_cvtps_pd(_mm_load_ps(q.wHigh));
     Four(m.band, k) = _mm256_cvtps_pd(_mm_load_ps(q.wBand));
     Four(m.reject, k) = _mm256_cvtps_pd(_mm_load_ps(q.wReject));
+    if constexpr (kFused) {
+      Four(m.low, k) = _mm256_add_pd(Four(m.low, k), Four(m.reject, k));
+      Four(m.high, k) = _mm256_add_pd(Four(m.high, k), Four(m.reject, k));
+    }
   }
   return m;
 }
@@ -172,8 +179,9 @@ __attribute__((target("avx"), always_inline)) inline typename GainPan<kQuads>::V
 // Frames i .. i + rows - 1 (at most four) through the lanes, their outputs
 // into rows of left and right: with four, a loop the compiler unrolls, so
 // that the rows stay in registers.
-template <class V, bool kSlope24, class G>
-__attribute__((target("avx"), always_inline)) inline void RunRows(int32_t rows, alltype::Lanes<V, kSlope24>& lanes,
+template <class V, bool kSlope24, bool kFused, class G>
+__attribute__((target("avx"), always_inline)) inline void RunRows(int32_t rows,
+                                                                  alltype::Lanes<V, kSlope24, kFused>& lanes,
                                                                   const alltype::Mix<V>& m,
                                                                   const FilterFreeLanes_c::QuadFrames* frameLanes,
                                                                   int32_t i, const G& increment, const G& pan,
@@ -182,7 +190,7 @@ __attribute__((target("avx"), always_inline)) inline void RunRows(int32_t rows, 
   constexpr int32_t kQuads = std::is_same_v<V, Quad> ? 1 : 2;
 #pragma GCC unroll 4
   for (int32_t r = 0; r < rows; ++r) {
-    typename alltype::Lanes<V, kSlope24>::F x;
+    typename alltype::Lanes<V, kSlope24, kFused>::F x;
     for (int32_t k = 0; k < kQuads; ++k) Four(x, k) = _mm_load_ps(frameLanes[k].in[i + r]);
     lanes.Tick(x, m);
     gain = gain + increment;
@@ -194,16 +202,16 @@ __attribute__((target("avx"), always_inline)) inline void RunRows(int32_t rows, 
 
 }  // namespace
 
-template <bool kSlope24, int32_t kQuads>
-__attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const* f, int32_t frames,
-                                                                  const QuadFrames* frameLanes,
-                                                                  const QuadStep* const* steps,
-                                                                  float* const (*out)[2]) {
+template <bool kSlope24, int32_t kQuads, bool kFused>
+__attribute__((target("avx"), always_inline)) inline void FilterFreeLanes_c::QuadLoop(Filter* const* f, int32_t frames,
+                                                                                     const QuadFrames* frameLanes,
+                                                                                     const QuadStep* const* steps,
+                                                                                     float* const (*out)[2]) {
   // Four k holds filters f[4 k] .. f[4 k + 3].
   using V = std::conditional_t<kQuads == 1, Quad, Octo>;
   using Out = GainPan<kQuads>;
   using G = typename Out::V;
-  alltype::Lanes<V, kSlope24> lanes;
+  alltype::Lanes<V, kSlope24, kFused> lanes;
   for (int32_t k = 0; k < kQuads; ++k) {
     Filter* const* g = f + 4 * k;
     Four(lanes.first.low, k) = DoubleLanes([&](int32_t n) { return g[n]->left_.first.low; });
@@ -220,7 +228,7 @@ __attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const*
   G increment = Out::Splat(0.0f);
   const G two = Out::Splat(2.0f);
   for (int32_t start = 0, step = 0; start < frames; start += kStepFrames, ++step) {
-    const alltype::Mix<V> m = MixOf<V, kQuads>(steps, step);
+    const alltype::Mix<V> m = MixOf<V, kQuads, kFused>(steps, step);
     increment = (StepFloats<kQuads>(steps, step, &QuadStep::gain) - gain) * Out::Splat(0.125f);
     const G pan = StepFloats<kQuads>(steps, step, &QuadStep::pan);
     const G leftPan = two - pan;
@@ -257,6 +265,21 @@ __attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const*
   }
 }
 
+template <bool kSlope24, int32_t kQuads>
+__attribute__((target("avx"))) void FilterFreeLanes_c::QuadKernel(Filter* const* f, int32_t frames,
+                                                                  const QuadFrames* lanes, const QuadStep* const* steps,
+                                                                  float* const (*out)[2]) {
+  QuadLoop<kSlope24, kQuads, false>(f, frames, lanes, steps, out);
+}
+
+template <bool kSlope24, int32_t kQuads>
+__attribute__((target("avx2,fma"))) void FilterFreeLanes_c::QuadKernelFused(Filter* const* f, int32_t frames,
+                                                                           const QuadFrames* lanes,
+                                                                           const QuadStep* const* steps,
+                                                                           float* const (*out)[2]) {
+  QuadLoop<kSlope24, kQuads, true>(f, frames, lanes, steps, out);
+}
+
 template void FilterFreeLanes_c::QuadKernel<true, 1>(Filter* const*, int32_t, const QuadFrames*, const QuadStep* const*,
                                                      float* const (*)[2]);
 template void FilterFreeLanes_c::QuadKernel<false, 1>(Filter* const*, int32_t, const QuadFrames*,
@@ -265,3 +288,11 @@ template void FilterFreeLanes_c::QuadKernel<true, 2>(Filter* const*, int32_t, co
                                                      float* const (*)[2]);
 template void FilterFreeLanes_c::QuadKernel<false, 2>(Filter* const*, int32_t, const QuadFrames*,
                                                       const QuadStep* const*, float* const (*)[2]);
+template void FilterFreeLanes_c::QuadKernelFused<true, 1>(Filter* const*, int32_t, const QuadFrames*,
+                                                          const QuadStep* const*, float* const (*)[2]);
+template void FilterFreeLanes_c::QuadKernelFused<false, 1>(Filter* const*, int32_t, const QuadFrames*,
+                                                           const QuadStep* const*, float* const (*)[2]);
+template void FilterFreeLanes_c::QuadKernelFused<true, 2>(Filter* const*, int32_t, const QuadFrames*,
+                                                          const QuadStep* const*, float* const (*)[2]);
+template void FilterFreeLanes_c::QuadKernelFused<false, 2>(Filter* const*, int32_t, const QuadFrames*,
+                                                           const QuadStep* const*, float* const (*)[2]);

@@ -189,11 +189,12 @@ BENCHMARK(BM_FilterFree)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})
 // them). args: slope (1: 12 dB, 2: 24 dB); 0 runs each filter alone, 1 the
 // pair loop, 2 two voices' pairs through a batch (four lanes with AVX), 3
 // as 2 with the batch kept to two lanes, 4 four voices' pairs through a
-// batch (two fours of lanes with AVX). per_frame is one frame of one
-// voice's two filters.
+// batch (two fours of lanes with AVX, their products fused with FMA), 5 as
+// 4 without fused products. per_frame is one frame of one voice's two
+// filters.
 void BM_FilterFreePair(benchmark::State& state) {
   const int64_t mode = state.range(1);
-  const int32_t voices = mode == 4 ? 4 : mode >= 2 ? 2 : 1;
+  const int32_t voices = mode >= 4 ? 4 : mode >= 2 ? 2 : 1;
   FilterFree_c filter[8];
   std::vector<std::unique_ptr<Bench>> bench;
   for (int32_t n = 0; n < 2 * voices; ++n) {
@@ -206,6 +207,7 @@ void BM_FilterFreePair(benchmark::State& state) {
     b.Start();
   }
   FilterFreeLanes_c::UseTwoLanesOnly(mode == 3);
+  FilterFreeLanes_c::UseFusedProducts(mode != 5);
   auto batch = std::make_unique<DravoAlltypeBatch_c>();
   for (auto _ : state) {
     for (auto& b : bench) b->BeginPiece();
@@ -223,6 +225,7 @@ void BM_FilterFreePair(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   FilterFreeLanes_c::UseTwoLanesOnly(false);
+  FilterFreeLanes_c::UseFusedProducts(true);
   state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kPiece) * voices,
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
@@ -233,11 +236,13 @@ BENCHMARK(BM_FilterFreePair)
     ->Args({1, 2})
     ->Args({1, 3})
     ->Args({1, 4})
+    ->Args({1, 5})
     ->Args({2, 0})
     ->Args({2, 1})
     ->Args({2, 2})
     ->Args({2, 3})
-    ->Args({2, 4});
+    ->Args({2, 4})
+    ->Args({2, 5});
 
 // args: response (-1 LP 12, 0 LP 24, 1 BP 24, 2 HP 12), stereo input.
 void BM_FilterMoogSI(benchmark::State& state) {

@@ -1,11 +1,13 @@
 // The voices' alltype pairs across voices (DravoAlltypeBatch_c): voices'
 // pairs parked and joined in two fours of lanes (or one four, or a four and
 // a pair at the flush), or each run two lanes wide, give each filter the
-// output it gives alone, on buses of their own or shared; a pair waits only
+// output it gives alone (within -120 dB of its peak where the four lanes
+// fuse their products), on buses of their own or shared; a pair waits only
 // with the four-lane loop, and the flush renders it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "product/DravoAlltypeBatch.h"
+#include "variators/AvxVectors.h"
+#include "variators/FilterFreeLanes.h"
 #include "tests/variators/filterfree_rig.h"
 
 namespace alltype_batch_test {
@@ -89,6 +93,8 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
       r.out.BeginBlock(c.piece);
   };
   FilterFreeLanes_c::UseTwoLanesOnly(twoLanes);
+  // Bit for bit: the four lanes' copy without fused products.
+  FilterFreeLanes_c::UseFusedProducts(false);
   auto batch = std::make_unique<DravoAlltypeBatch_c>();
   for (int64_t done = 0; done < 4 * kPiece; done += c.piece) {
     for (int32_t n = 0; n < kFilters; ++n) {
@@ -130,6 +136,7 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
     }
   }
   FilterFreeLanes_c::UseTwoLanesOnly(false);
+  FilterFreeLanes_c::UseFusedProducts(true);
   for (int32_t n = 0; n < kFilters; ++n) {
     EXPECT_EQ(batched[static_cast<size_t>(n)]->filter.GetMorphPosition(),
               alone[static_cast<size_t>(n)]->filter.GetMorphPosition());
@@ -141,6 +148,17 @@ TEST_P(FilterFreeBatchTest, BatchGivesEachFilterItsOwnOutput) {
               alone[static_cast<size_t>(n)]->filter.GetFeedback());
   }
 }
+
+// The loops a batch may run: four lanes with fused multiply-adds (where the
+// processor has FMA; they round differently, so their outputs are held
+// within -120 dB of each filter's peak alone), four lanes without and two
+// lanes each (both bit for bit).
+struct LoopCase {
+  const char* name;
+  bool twoLanes;
+  bool fused;
+};
+constexpr LoopCase kLoops[] = {{"fused", false, true}, {"unfused", false, false}, {"two lanes", true, false}};
 
 // Streams that move every step (the morph crossing the join both ways,
 // cutoff, resonance, pan and gain swept, now and then a value that is
@@ -156,14 +174,6 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
   const int32_t voices = std::get<1>(GetParam());
   const int32_t frames = std::get<2>(GetParam());
   const int32_t kFilters = 2 * voices;
-  std::vector<std::unique_ptr<FilterFreeRig>> alone;
-  std::vector<std::unique_ptr<FilterFreeRig>> batched;
-  for (int32_t n = 0; n < kFilters; ++n) {
-    alone.push_back(std::make_unique<FilterFreeRig>(kRate));
-    batched.push_back(std::make_unique<FilterFreeRig>(kRate));
-    alone.back()->Start(slope);
-    batched.back()->Start(slope);
-  }
   // Step k of piece p of filter n; each filter sweeps at its own pace.
   const auto fill = [&](FilterFreeRig& r, int32_t n, int64_t piece) {
     for (int32_t k = 0; k < kStreamValues; ++k) {
@@ -187,8 +197,21 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
     WriteBus(r.in, {samples.data()}, frames);
     r.out.BeginBlock(frames);
   };
-  for (const bool twoLanes : {false, true}) {
-    FilterFreeLanes_c::UseTwoLanesOnly(twoLanes);
+  for (const LoopCase& loop : kLoops) {
+    SCOPED_TRACE(loop.name);
+    // Filters fresh from their start in each loop: the fused loop's
+    // roundings would stay in the state the next loop takes on.
+    std::vector<std::unique_ptr<FilterFreeRig>> alone;
+    std::vector<std::unique_ptr<FilterFreeRig>> batched;
+    for (int32_t n = 0; n < kFilters; ++n) {
+      alone.push_back(std::make_unique<FilterFreeRig>(kRate));
+      batched.push_back(std::make_unique<FilterFreeRig>(kRate));
+      alone.back()->Start(slope);
+      batched.back()->Start(slope);
+    }
+    FilterFreeLanes_c::UseTwoLanesOnly(loop.twoLanes);
+    FilterFreeLanes_c::UseFusedProducts(loop.fused);
+    ASSERT_EQ(FilterFreeLanes_c::FusedProducts(), loop.fused && variator::ProcessorHasAvx2Fma());
     auto batch = std::make_unique<DravoAlltypeBatch_c>();
     for (int64_t piece = 0; piece < 12; ++piece) {
       for (int32_t n = 0; n < kFilters; ++n) {
@@ -211,8 +234,14 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
         for (size_t ch = 0; ch < 2; ++ch) {
           ASSERT_EQ(got[ch].size(), static_cast<size_t>(frames));
           ASSERT_EQ(expected[ch].size(), static_cast<size_t>(frames));
-          for (size_t i = 0; i < got[ch].size(); ++i)
-            ASSERT_EQ(got[ch][i], expected[ch][i]) << "filter " << n << " channel " << ch << " piece " << piece;
+          float peak = 0.0f;
+          for (const float v : expected[ch]) peak = std::max(peak, std::fabs(v));
+          // -120 dB of the peak where the products are fused, else exact.
+          const float tolerance = FilterFreeLanes_c::FusedProducts() ? 1e-6f * peak : 0.0f;
+          for (size_t i = 0; i < got[ch].size(); ++i) {
+            ASSERT_LE(std::fabs(got[ch][i] - expected[ch][i]), tolerance)
+                << "filter " << n << " channel " << ch << " piece " << piece << " frame " << i;
+          }
         }
         ASSERT_EQ(y.GetMorphPosition(), x.GetMorphPosition()) << "filter " << n << " piece " << piece;
         ASSERT_EQ(y.GetFrequencyCoefficient(), x.GetFrequencyCoefficient()) << "filter " << n;
@@ -222,6 +251,7 @@ TEST_P(FilterFreeBatchSweepTest, MovingStreamsGiveEachFilterItsOwnOutput) {
     }
   }
   FilterFreeLanes_c::UseTwoLanesOnly(false);
+  FilterFreeLanes_c::UseFusedProducts(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(SlopesAndVoices, FilterFreeBatchSweepTest,
