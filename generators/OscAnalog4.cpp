@@ -435,53 +435,6 @@ inline void HeldTicks(Motion& m, float gain) {
   m.level = level;
 }
 
-// HeldTicks for a run whose ticks read the gain (GainRun: a fresh note's
-// attack, where 32 voices' copies all take it): each tick's frames with the
-// gain that tick reads, the next tick's read only where it plays here too.
-// RampTick's frames, to the bit, without its count of frames left in the
-// segment at each tick.
-// Measured by bench_product NoteOn.
-template <class R>
-inline void GainHeldTicks(R& r, Motion& m) {
-  const double increment = m.increment;
-  const double seventh = 7.0 * increment;
-  double phase = m.phase;
-  if (!(phase + seventh < 1.0)) {
-    RampTick<Generator_c::kNoInput>(m, r.gain);
-    return;
-  }
-  const double step = 8.0 * increment;
-  const __m128 slope = _mm_set1_ps(m.slope);
-  const __m128 low = _mm_mul_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), slope);
-  const __m128 high = _mm_mul_ps(_mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f), slope);
-  const float levelStep = 8.0f * m.slope;
-  const float* amp = r.amp;
-  float gain = r.gain;
-  float level = m.level;
-  float* out = m.out;
-  int32_t left = m.left;
-  for (;;) {
-    const __m128 g = _mm_set1_ps(gain);
-    const __m128 l = _mm_set1_ps(level);
-    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(g, _mm_add_ps(l, low))));
-    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(g, _mm_add_ps(l, high))));
-    out += 8;
-    left -= 8;
-    phase += step;
-    level += levelStep;
-    if (!(left >= 8 && phase + seventh < 1.0)) break;
-    gain = dsp::ClampSample(*amp);
-    ++amp;
-  }
-  r.amp = amp;
-  r.gain = gain;
-  m.frame += m.left - left;
-  m.left = left;
-  m.out = out;
-  m.phase = phase;
-  m.level = level;
-}
-
 template <int kInput, bool kHeld, class R>
 inline void RampKernel(R& r, Motion& m) {
   while (m.left > 0 && m.phase < 1.0) {
@@ -489,8 +442,6 @@ inline void RampKernel(R& r, Motion& m) {
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
     if (kTickFree<kInput, kHeld, R> && n == 8)
       HeldTicks(m, r.gain);
-    else if (kInput == Generator_c::kNoInput && kHeld && R::kGainTicks && n == 8)
-      GainHeldTicks(r, m);
     else if (kInput != Generator_c::kRateMod && n == 8)
       RampTick<kInput>(m, r.gain);
     else
