@@ -228,7 +228,7 @@ class Part_c : public PartGroup_c {
   bool patchLinksSet_ = false;
   bool routeOnNote_ = false;
   // What a note start writes and reads of the part follows, up to
-  // velocityFactor_: a chord starts some forty parts in each of 32 voices
+  // perNoteWritable_ (133 bytes from the part's start): a chord starts some forty parts in each of 32 voices
   // that the blocks before have pushed out of the caches, and each line
   // the start touches is a wait.
   // Measured by bench_product NoteOn.
