@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "framework/SafeDivide.h"
 
@@ -263,7 +264,7 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
   // Stored once, final: a change on another thread reads which set plays.
   currentParameters_ = paraSet_->GetSet(s);
   if (!patchLinksSet_ && routeOnNote_ && shell_) shell_->RouteStartingPart(this, s);
-  for (float& v : perNote_) v = 0.0f;
+  if (perNoteWritable_) std::fill(std::begin(perNote_), std::end(perNote_), 0.0f);
   noteActive_ = true;
 }
 
@@ -394,6 +395,7 @@ Parameter_c* Part_c::GetSetParameters(int32_t set) {
 
 float* Part_c::GetModOutput(int32_t i) {
   if (i < 0 || i >= kPerNoteValues) return nullptr;
+  perNoteWritable_ = true;
   return &perNote_[i];
 }
 

@@ -204,6 +204,9 @@ class Part_c : public PartGroup_c {
     DeriveFromParameters();
   }
 
+  // Filled into the group's last word, ahead of the buses: a note start
+  // reads it with the rest below.
+  int32_t keyTrackCentre_ = 60;
   // What a piece reads of every module comes first, next to the vtable
   // pointer: 32 voices' modules do not stay in the first-level cache between
   // two pieces of one voice, so each line a piece touches is a fetch.
@@ -224,19 +227,27 @@ class Part_c : public PartGroup_c {
   bool ownsSet_ = false;
   bool patchLinksSet_ = false;
   bool routeOnNote_ = false;
+  // What a note start writes and reads of the part follows, up to
+  // perNoteWritable_ (133 bytes from the part's start): a chord starts some forty parts in each of 32 voices
+  // that the blocks before have pushed out of the caches, and each line
+  // the start touches is a wait.
+  // Measured by bench_product NoteOn.
   // Written at note start on the audio thread, read by the shell's value core
   // on whichever thread changes a parameter.
   RelaxedAtomic<int32_t> currentSet_{-1};
+  float keyFactor_ = 1.0f;
   ParaSet_c* paraSet_ = nullptr;
-  std::unique_ptr<char[]> typeIdText_;
   Note_c note_;
+  float velocityFactor_ = 1.0f;
+  // Raised once a per-note value's address has been handed out (the
+  // envelopes', the voice's routes): until then every value is still the
+  // zero it was made with, and a start need not clear their line.
+  RelaxedAtomic<bool> perNoteWritable_{false};
+  std::unique_ptr<char[]> typeIdText_;
   float twoOverRate_ = -1.0f;
   float rateFactor_ = 1.0f;
-  float keyFactor_ = 1.0f;
-  float velocityFactor_ = 1.0f;
   float tempo_ = 120.0f;
   float tempoRecip_ = 1.0f / 120.0f;
-  int32_t keyTrackCentre_ = 60;
   TuningLink_c* tuning_ = nullptr;
   float perNote_[kPerNoteValues] = {};
 };

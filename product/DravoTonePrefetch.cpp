@@ -25,15 +25,15 @@ const ShellVoice_c::AudioLines* DravoTone_c::GetAudioLines() const {
   constexpr size_t kLadder2 = kLadder + sizeof(FilterMoogSI_c);
   static constexpr AudioLines kLines = {{
       kOscillator + 0x30,
-      kOscillator + 0xf0,
-      kOscillator + 0x130,
-      kOscillator + 0x170,
+      kOscillator + 0xe8,
+      kOscillator + 0x128,
+      kOscillator + 0x168,
       kBalance + 0x30,
-      kBalance + 0xf0,
-      kSaturation + 0xf0,
+      kBalance + 0xe8,
+      kSaturation + 0xe8,
       kLadder,
-      kLadder + 0x120,
-      kLadder2 + 0x120,
+      kLadder + 0x118,
+      kLadder2 + 0x118,
       offsetof(DravoTone_c, activeGenerator_),
   }};
   static_assert(sizeof(kLines.offset) / sizeof(kLines.offset[0]) == kAudioLines);

@@ -172,16 +172,20 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
   const Part_c* const chosen[] = {activeGenerator_[0], activeGenerator_[1], activeGenerator_[2],
                                   activeGenerator_[3], activeFilter_[0],    activeFilter_[1]};
   static_assert(std::size(chosen) == kLayers + kPaths);
+  // A module passed by is not asked whether it is active unless it is an
+  // oscillator, whose draws the note takes: a voice's pieces leave those
+  // modules alone, and the question was a fetch from memory for each.
+  // Measured by bench_product NoteOn.
   for (int32_t i = 0; i < childCount_; ++i) {
     Part_c* child = children_[i];
-    if (child == nullptr || !child->IsActive()) continue;
+    if (child == nullptr) continue;
     if (((choiceChildren_ >> i) & 1) == 0 ||
         std::find(std::begin(chosen), std::end(chosen), child) != std::end(chosen)) {
-      child->NoteOn(instrument, note, flag, legato);
+      if (child->IsActive()) child->NoteOn(instrument, note, flag, legato);
       continue;
     }
     for (OscAnalog4_c& oscillator : oscillator_) {
-      if (child == &oscillator) oscillator.TakeNoteDraws();
+      if (child == &oscillator && child->IsActive()) oscillator.TakeNoteDraws();
     }
   }
 }

@@ -35,7 +35,8 @@
 // libraries to play in place of this build's (an A/B of the same
 // benchmarks); DRAVO_BENCH_ITERATIONS fixes the iterations of the default
 // program's Sustain and Automation (an instruction count under callgrind:
-// 256 iterations are one whole sweep) and leaves the heaviest out.
+// 256 iterations are one whole sweep) and of every NoteOn, and leaves the
+// heaviest out.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -319,6 +320,7 @@ int main(int argc, char** argv) {
   const benchmark::IterationCount iterations = fixed != nullptr ? std::max(std::atoll(fixed), 1LL) : 0;
   const auto fix = [iterations](benchmark::internal::Benchmark* b) {
     if (iterations > 0) b->Iterations(iterations);
+    return b;
   };
   const Build builds[] = {{"surround", libraries[0].c_str()}, {"stereo", libraries[1].c_str()}};
   const Program* heaviest = nullptr;
@@ -355,7 +357,7 @@ int main(int argc, char** argv) {
               ->Arg(256)
               ->Unit(benchmark::kMicrosecond));
     }
-    benchmark::RegisterBenchmark(("NoteOn/default_" + b).c_str(), NoteOn, build.library, nullptr)
+    fix(benchmark::RegisterBenchmark(("NoteOn/default_" + b).c_str(), NoteOn, build.library, nullptr))
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
     for (const Program& program : factory) {
@@ -365,7 +367,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond);
     }
     for (const Program& program : factory) {
-      benchmark::RegisterBenchmark(("NoteOn/" + program.name + "_" + b).c_str(), NoteOn, build.library, &program)
+      fix(benchmark::RegisterBenchmark(("NoteOn/" + program.name + "_" + b).c_str(), NoteOn, build.library, &program))
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);
     }

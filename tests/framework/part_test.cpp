@@ -382,6 +382,18 @@ TEST_F(NoteStartTest, ClearsPerNoteValuesAndMarksTheNoteActive) {
   EXPECT_FALSE(part.IsNoteActive());
 }
 
+// A module keeps the addresses it was given (a voice's routes write them
+// every piece): what it writes between two notes is gone at each start.
+TEST_F(NoteStartTest, ClearsPerNoteValuesWrittenThroughKeptAddressesAtEveryStart) {
+  Make(2);
+  float* kept[2] = {part.GetModOutput(0), part.GetModOutput(15)};
+  for (int note = 0; note < 3; ++note) {
+    for (float* v : kept) *v = 0.5f + static_cast<float>(note);
+    part.StartNote(0, Note_c(60 + note, 64), false);
+    for (float* v : kept) EXPECT_EQ(*v, 0.0f) << note;
+  }
+}
+
 TEST_F(NoteStartTest, AsksTheShellForRoutingOnlyWhileItHasNoLinks) {
   Make(8);
   part.StartNote(3, Note_c(60, 64), false);
