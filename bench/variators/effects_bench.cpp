@@ -265,6 +265,22 @@ void BM_ReverbFourWideCombs(benchmark::State& state) {
 }
 BENCHMARK(BM_ReverbFourWideCombs);
 
+// Unmodulated, the eight-wide walks without fused multiply-adds (the
+// four-wide bits): against BM_Reverb/modulation:0, what the fused damping
+// chains gain where the processor has FMA.
+void BM_ReverbExactWalks(benchmark::State& state) {
+  reverb::UseExactWalks(true);
+  Stage stage;
+  Reverb2_c fx;
+  stage.Start(fx, [&](VariatorInst_c& d) {
+    Set(d, Reverb2_c::kDiffusors, 6);
+    Set(d, Reverb2_c::kWet, 500);
+  });
+  stage.Run(state);
+  reverb::UseExactWalks(false);
+}
+BENCHMARK(BM_ReverbExactWalks);
+
 void BM_ReverbAfterTail(benchmark::State& state) {
   Stage stage;
   Reverb2_c fx;
