@@ -6,6 +6,7 @@
 
 #include "framework/DspUtil.h"
 #include "framework/OpaqueAddress.h"
+#include "variators/AvxVectors.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/RingTaps.h"
 #include "variators/SampleVectors.h"
@@ -98,10 +99,32 @@ inline bool BlockMissesItsWrites(double behind, int32_t frames, int32_t mask) {
 // The frame loop for every tick (tests and benchmarks).
 std::atomic<bool> wholeTicks{true};
 
+const bool kWideReads = variator::ProcessorHasAvx2();
+std::atomic<bool> wideReads{kWideReads};
+
+// A whole tick's eight frames of both taps read four positions to a vector
+// (left and right of two frames) for the kernel compiled for AVX2: inlined
+// there by flattening, so the wide vectors stay within that one function.
+// RingTaps reads each lane as two to a vector do.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+struct WideReads {
+  __m128 taps[kDelayTick / 2];
+  __attribute__((target("avx2"))) void Read(const float* line, int32_t mask, const __m128d* at) {
+    for (int32_t k = 0; k < kDelayTick; k += 2)
+      taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, _mm256_set_m128d(at[k + 1], at[k]));
+  }
+};
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 void Delay2_c::UseFrameLoop(bool frameLoop) {
   wholeTicks.store(!frameLoop, std::memory_order_relaxed);
+}
+
+void Delay2_c::UseBaselineReads(bool baseline) {
+  wideReads.store(kWideReads && !baseline, std::memory_order_relaxed);
 }
 
 Delay2_c::Delay2_c() : LineEffect_c(kMinRate) {
@@ -255,17 +278,31 @@ template <class Out>
 void Delay2_c::Dispatch(int32_t frames, const variator::EffectBlock& io, bool seat) {
   const int32_t kind = noFilter_ ? kNoFilter : (lowPass_ ? kLowPass : kHighPass);
   if (io.stereoInput) {
-    if (kind == kNoFilter) Kernel<Out, true, kNoFilter>(frames, io, seat);
-    if (kind == kLowPass) Kernel<Out, true, kLowPass>(frames, io, seat);
-    if (kind == kHighPass) Kernel<Out, true, kHighPass>(frames, io, seat);
+    if (kind == kNoFilter) KernelFor<Out, true, kNoFilter>(frames, io, seat);
+    if (kind == kLowPass) KernelFor<Out, true, kLowPass>(frames, io, seat);
+    if (kind == kHighPass) KernelFor<Out, true, kHighPass>(frames, io, seat);
   } else {
-    if (kind == kNoFilter) Kernel<Out, false, kNoFilter>(frames, io, seat);
-    if (kind == kLowPass) Kernel<Out, false, kLowPass>(frames, io, seat);
-    if (kind == kHighPass) Kernel<Out, false, kHighPass>(frames, io, seat);
+    if (kind == kNoFilter) KernelFor<Out, false, kNoFilter>(frames, io, seat);
+    if (kind == kLowPass) KernelFor<Out, false, kLowPass>(frames, io, seat);
+    if (kind == kHighPass) KernelFor<Out, false, kHighPass>(frames, io, seat);
   }
 }
 
 template <class Out, bool kStereo, int32_t kFilterKind>
+void Delay2_c::KernelFor(int32_t frames, const variator::EffectBlock& io, bool seat) {
+  if (wideReads.load(std::memory_order_relaxed))
+    KernelWide<Out, kStereo, kFilterKind>(frames, io, seat);
+  else
+    Kernel<Out, kStereo, kFilterKind>(frames, io, seat);
+}
+
+template <class Out, bool kStereo, int32_t kFilterKind>
+__attribute__((target("avx2"), flatten)) void Delay2_c::KernelWide(int32_t frames, const variator::EffectBlock& io,
+                                                                  bool seat) {
+  Kernel<Out, kStereo, kFilterKind, true>(frames, io, seat);
+}
+
+template <class Out, bool kStereo, int32_t kFilterKind, bool kWide>
 void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat) {
   float* const line = line_.Line(0);
   const float* const sine = SineTable();
@@ -350,7 +387,14 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
       // input four frames a vector.
       __m128 taps[kDelayTick / 2];
       __m128 fed[2];
-      for (int32_t k = 0; k < kDelayTick; k += 2) taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, at[k], at[k + 1]);
+      if constexpr (kWide) {
+        WideReads reads;
+        reads.Read(line, mask, at);
+        std::copy_n(reads.taps, kDelayTick / 2, taps);
+      } else {
+        for (int32_t k = 0; k < kDelayTick; k += 2)
+          taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, at[k], at[k + 1]);
+      }
       for (int32_t half = 0; half < 2; ++half) {
         const __m128 y01 = taps[2 * half];
         const __m128 y23 = taps[2 * half + 1];

@@ -67,6 +67,9 @@ class Delay2_c : public LineEffect_c {
   // Tests and benchmarks: every tick frame by frame, where whole ticks
   // would otherwise run four frames to a vector (the same output to the bit).
   static void UseFrameLoop(bool frameLoop);
+  // Tests and benchmarks: whole ticks read their taps two positions to a
+  // vector, where the processor has AVX2 and four would go (the same bits).
+  static void UseBaselineReads(bool baseline);
 
   int32_t GetLength() const { return line_.Length(); }
   float GetDelaySamples() const { return delaySamples_; }
@@ -94,8 +97,14 @@ class Delay2_c : public LineEffect_c {
 
  private:
   enum Filter : int32_t { kNoFilter, kLowPass, kHighPass };
-  template <class Out, bool kStereo, int32_t kFilterKind>
+  // kWide: a whole tick's taps read four positions to a vector, compiled
+  // into KernelWide for AVX2.
+  template <class Out, bool kStereo, int32_t kFilterKind, bool kWide = false>
   void Kernel(int32_t frames, const variator::EffectBlock& io, bool seat);
+  template <class Out, bool kStereo, int32_t kFilterKind>
+  void KernelWide(int32_t frames, const variator::EffectBlock& io, bool seat);
+  template <class Out, bool kStereo, int32_t kFilterKind>
+  void KernelFor(int32_t frames, const variator::EffectBlock& io, bool seat);
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io, bool seat);
 

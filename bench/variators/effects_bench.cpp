@@ -145,6 +145,22 @@ void BM_DelayFrameLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayFrameLoop);
 
+// Whole ticks reading their taps two positions to a vector, as on a
+// processor without AVX2: against BM_Delay/filter:0, what four to a read
+// gain.
+void BM_DelayBaselineReads(benchmark::State& state) {
+  Delay2_c::UseBaselineReads(true);
+  Stage stage;
+  Delay2_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) {
+    Set(d, Delay2_c::kModDepth, 300);
+    Set(d, Delay2_c::kFeed, 60);
+  });
+  stage.Run(state);
+  Delay2_c::UseBaselineReads(false);
+}
+BENCHMARK(BM_DelayBaselineReads);
+
 void BM_DelayPingPong(benchmark::State& state) {
   Stage stage;
   DelayPingPong_c fx;
