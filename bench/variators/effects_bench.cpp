@@ -145,11 +145,11 @@ void BM_DelayFrameLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayFrameLoop);
 
-// Whole ticks reading their taps two positions to a vector, as on a
-// processor without AVX2: against BM_Delay/filter:0, what four to a read
-// gain.
-void BM_DelayBaselineReads(benchmark::State& state) {
-  Delay2_c::UseBaselineReads(true);
+// Whole ticks reading their taps two positions to a vector and their
+// frames four, as on a processor without AVX2: against BM_Delay/filter:0,
+// what the wider ticks gain.
+void BM_DelayBaselineTicks(benchmark::State& state) {
+  Delay2_c::UseBaselineTicks(true);
   Stage stage;
   Delay2_c fx;
   stage.Start(fx, [](VariatorInst_c& d) {
@@ -157,9 +157,9 @@ void BM_DelayBaselineReads(benchmark::State& state) {
     Set(d, Delay2_c::kFeed, 60);
   });
   stage.Run(state);
-  Delay2_c::UseBaselineReads(false);
+  Delay2_c::UseBaselineTicks(false);
 }
-BENCHMARK(BM_DelayBaselineReads);
+BENCHMARK(BM_DelayBaselineTicks);
 
 void BM_DelayPingPong(benchmark::State& state) {
   Stage stage;
