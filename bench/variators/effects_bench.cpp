@@ -130,10 +130,10 @@ void BM_Delay(benchmark::State& state) {
 }
 BENCHMARK(BM_Delay)->ArgName("filter")->Arg(-100)->Arg(0)->Arg(100);
 
-// Every tick frame by frame: against BM_Delay/filter:0, what the ticks four
-// frames to a vector gain.
-void BM_DelayFrameLoop(benchmark::State& state) {
-  Delay2_c::UseFrameLoop(true);
+// BM_Delay/filter:0 with one of the kernel's switches for tests and
+// benchmarks turned on for the run.
+void DelayWith(benchmark::State& state, void (*use)(bool)) {
+  use(true);
   Stage stage;
   Delay2_c fx;
   stage.Start(fx, [](VariatorInst_c& d) {
@@ -141,7 +141,13 @@ void BM_DelayFrameLoop(benchmark::State& state) {
     Set(d, Delay2_c::kFeed, 60);
   });
   stage.Run(state);
-  Delay2_c::UseFrameLoop(false);
+  use(false);
+}
+
+// Every tick frame by frame: against BM_Delay/filter:0, what the ticks four
+// frames to a vector gain.
+void BM_DelayFrameLoop(benchmark::State& state) {
+  DelayWith(state, Delay2_c::UseFrameLoop);
 }
 BENCHMARK(BM_DelayFrameLoop);
 
@@ -149,15 +155,7 @@ BENCHMARK(BM_DelayFrameLoop);
 // frames four, as on a processor without AVX2: against BM_Delay/filter:0,
 // what the wider ticks gain.
 void BM_DelayBaselineTicks(benchmark::State& state) {
-  Delay2_c::UseBaselineTicks(true);
-  Stage stage;
-  Delay2_c fx;
-  stage.Start(fx, [](VariatorInst_c& d) {
-    Set(d, Delay2_c::kModDepth, 300);
-    Set(d, Delay2_c::kFeed, 60);
-  });
-  stage.Run(state);
-  Delay2_c::UseBaselineTicks(false);
+  DelayWith(state, Delay2_c::UseBaselineTicks);
 }
 BENCHMARK(BM_DelayBaselineTicks);
 
@@ -265,11 +263,10 @@ void BM_Reverb(benchmark::State& state) {
 }
 BENCHMARK(BM_Reverb)->ArgName("modulation")->Arg(0)->Arg(1);
 
-// Unmodulated, the combs and all-passes four to a vector as on a processor
-// without AVX: against BM_Reverb/modulation:0, what the eight-wide walks
-// gain.
-void BM_ReverbFourWideCombs(benchmark::State& state) {
-  reverb::UseBaselineWalks(true);
+// BM_Reverb/modulation:0 with one of the network's switches for tests and
+// benchmarks turned on for the run.
+void ReverbWith(benchmark::State& state, void (*use)(bool)) {
+  use(true);
   Stage stage;
   Reverb2_c fx;
   stage.Start(fx, [&](VariatorInst_c& d) {
@@ -277,7 +274,14 @@ void BM_ReverbFourWideCombs(benchmark::State& state) {
     Set(d, Reverb2_c::kWet, 500);
   });
   stage.Run(state);
-  reverb::UseBaselineWalks(false);
+  use(false);
+}
+
+// Unmodulated, the combs and all-passes four to a vector as on a processor
+// without AVX: against BM_Reverb/modulation:0, what the eight-wide walks
+// gain.
+void BM_ReverbFourWideCombs(benchmark::State& state) {
+  ReverbWith(state, reverb::UseBaselineWalks);
 }
 BENCHMARK(BM_ReverbFourWideCombs);
 
@@ -285,15 +289,7 @@ BENCHMARK(BM_ReverbFourWideCombs);
 // four-wide bits): against BM_Reverb/modulation:0, what the fused damping
 // chains gain where the processor has FMA.
 void BM_ReverbExactWalks(benchmark::State& state) {
-  reverb::UseExactWalks(true);
-  Stage stage;
-  Reverb2_c fx;
-  stage.Start(fx, [&](VariatorInst_c& d) {
-    Set(d, Reverb2_c::kDiffusors, 6);
-    Set(d, Reverb2_c::kWet, 500);
-  });
-  stage.Run(state);
-  reverb::UseExactWalks(false);
+  ReverbWith(state, reverb::UseExactWalks);
 }
 BENCHMARK(BM_ReverbExactWalks);
 
