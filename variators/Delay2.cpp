@@ -121,8 +121,8 @@ struct WideTick {
   // ClampSample4 on eight.
   __attribute__((target("avx2"), always_inline)) static __m256 Clamp(const float* x) {
     const __m256 v = _mm256_loadu_ps(x);
-    const __m256 held = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-dsp::kSignalLimit)),
-                                      _mm256_set1_ps(dsp::kSignalLimit));
+    const __m256 held =
+        _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
     return _mm256_and_ps(held, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
   }
 
@@ -331,7 +331,7 @@ void Delay2_c::KernelFor(int32_t frames, const variator::EffectBlock& io, bool s
 
 template <class Out, bool kStereo, int32_t kFilterKind>
 __attribute__((target("avx2"), flatten)) void Delay2_c::KernelWide(int32_t frames, const variator::EffectBlock& io,
-                                                                  bool seat) {
+                                                                   bool seat) {
   Kernel<Out, kStereo, kFilterKind, true>(frames, io, seat);
 }
 

@@ -82,8 +82,8 @@ std::atomic<bool> wideFrames{kWideFrames};
 struct EightFrames {
   __attribute__((target("avx"))) static __m256 Scaled(const float* x, float in) {
     const __m256 v = _mm256_loadu_ps(x);
-    const __m256 held = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-dsp::kSignalLimit)),
-                                      _mm256_set1_ps(dsp::kSignalLimit));
+    const __m256 held =
+        _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
     return _mm256_mul_ps(_mm256_set1_ps(in), _mm256_and_ps(held, _mm256_cmp_ps(v, v, _CMP_ORD_Q)));
   }
 
@@ -176,7 +176,7 @@ void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
 
 template <bool kStereo>
 __attribute__((target("avx"), flatten)) void Pan51_c::PlainKernelWide(int32_t frames, const float* inLeft,
-                                                                     const float* inRight, float* const* out) {
+                                                                      const float* inRight, float* const* out) {
   PlainKernel<kStereo, true>(frames, inLeft, inRight, out);
 }
 

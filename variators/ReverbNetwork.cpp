@@ -124,8 +124,7 @@ namespace fused {
 __attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAdd(__m256 a, __m256 b, __m256 c) {
   return _mm256_fmadd_ps(a, b, c);
 }
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAddProduct(__m256 a, __m256 b, __m256 c,
-                                                                                 __m256 d) {
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
   return _mm256_fmadd_ps(c, d, _mm256_mul_ps(a, b));
 }
 #include "variators/ReverbWideWalks.inc"

@@ -312,8 +312,8 @@ TEST_F(Pan51Test, PlainPannerAddsEachFrameAsAFrameByFrameSumWould) {
     explicit Baseline(bool on) { Pan51_c::UseBaselineFrames(on); }
     ~Baseline() { Pan51_c::UseBaselineFrames(false); }
   };
-  for (const auto& [stereo, baseline] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true},
-                                         std::pair{false, true}}) {
+  for (const auto& [stereo, baseline] :
+       {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
     const Baseline frames(baseline);
     int64_t frame = 0;
     for (size_t p = 0; p < std::size(pieces); ++p) {
