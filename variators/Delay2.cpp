@@ -6,6 +6,7 @@
 
 #include "framework/DspUtil.h"
 #include "framework/OpaqueAddress.h"
+#include "variators/AvxVectors.h"
 #include "variators/EffectNoteLists.h"
 #include "variators/RingTaps.h"
 #include "variators/SampleVectors.h"
@@ -98,10 +99,65 @@ inline bool BlockMissesItsWrites(double behind, int32_t frames, int32_t mask) {
 // The frame loop for every tick (tests and benchmarks).
 std::atomic<bool> wholeTicks{true};
 
+const bool kWideTicks = variator::ProcessorHasAvx2();
+std::atomic<bool> wideTicks{kWideTicks};
+
+// A whole tick of eight frames for the kernel compiled for AVX2: both
+// taps read four positions to a vector (left and right of two frames), the
+// outputs and the loop's input eight frames to a vector. Inlined there by
+// flattening, so the wide vectors stay within that one function. Each lane
+// gets the narrow tick's operations in its order: the same bits.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+struct WideTick {
+  __m128 taps[kDelayTick / 2];
+  __m128 fed[2];
+
+  __attribute__((target("avx2"))) void Read(const float* line, int32_t mask, const __m128d* at) {
+    for (int32_t k = 0; k < kDelayTick; k += 2)
+      taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, _mm256_set_m128d(at[k + 1], at[k]));
+  }
+
+  // ClampSample4 on eight.
+  __attribute__((target("avx2"), always_inline)) static __m256 Clamp(const float* x) {
+    const __m256 v = _mm256_loadu_ps(x);
+    const __m256 held =
+        _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
+    return _mm256_and_ps(held, _mm256_cmp_ps(v, v, _CMP_ORD_Q));
+  }
+
+  template <class Out, bool kStereo>
+  __attribute__((target("avx2"))) void Mix(const float* inL, const float* inR, float*& outL, float*& outR, float wet,
+                                           float feedback) {
+    // Frames 0..3 in the low halves, 4..7 in the high.
+    const __m256 y02 = _mm256_set_m128(taps[2], taps[0]);
+    const __m256 y13 = _mm256_set_m128(taps[3], taps[1]);
+    const __m256 yL = _mm256_shuffle_ps(y02, y13, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 yR = _mm256_shuffle_ps(y02, y13, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 xL = Clamp(inL);
+    const __m256 xR = kStereo ? Clamp(inR) : xL;
+    const __m256 feedIn = kStereo ? _mm256_mul_ps(_mm256_add_ps(xL, xR), _mm256_set1_ps(0.5f)) : xL;
+    const __m256 left = _mm256_add_ps(xL, _mm256_mul_ps(yL, _mm256_set1_ps(wet)));
+    const __m256 right = _mm256_add_ps(xR, _mm256_mul_ps(yR, _mm256_set1_ps(wet)));
+    Out::Put4(outL, _mm256_castps256_ps128(left));
+    Out::Put4(outL, _mm256_extractf128_ps(left, 1));
+    Out::Put4(outR, _mm256_castps256_ps128(right));
+    Out::Put4(outR, _mm256_extractf128_ps(right, 1));
+    const __m256 loop = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(yL, yR), _mm256_set1_ps(feedback)), feedIn);
+    fed[0] = _mm256_castps256_ps128(loop);
+    fed[1] = _mm256_extractf128_ps(loop, 1);
+  }
+};
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 void Delay2_c::UseFrameLoop(bool frameLoop) {
   wholeTicks.store(!frameLoop, std::memory_order_relaxed);
+}
+
+void Delay2_c::UseBaselineTicks(bool baseline) {
+  wideTicks.store(kWideTicks && !baseline, std::memory_order_relaxed);
 }
 
 Delay2_c::Delay2_c() : LineEffect_c(kMinRate) {
@@ -255,17 +311,31 @@ template <class Out>
 void Delay2_c::Dispatch(int32_t frames, const variator::EffectBlock& io, bool seat) {
   const int32_t kind = noFilter_ ? kNoFilter : (lowPass_ ? kLowPass : kHighPass);
   if (io.stereoInput) {
-    if (kind == kNoFilter) Kernel<Out, true, kNoFilter>(frames, io, seat);
-    if (kind == kLowPass) Kernel<Out, true, kLowPass>(frames, io, seat);
-    if (kind == kHighPass) Kernel<Out, true, kHighPass>(frames, io, seat);
+    if (kind == kNoFilter) KernelFor<Out, true, kNoFilter>(frames, io, seat);
+    if (kind == kLowPass) KernelFor<Out, true, kLowPass>(frames, io, seat);
+    if (kind == kHighPass) KernelFor<Out, true, kHighPass>(frames, io, seat);
   } else {
-    if (kind == kNoFilter) Kernel<Out, false, kNoFilter>(frames, io, seat);
-    if (kind == kLowPass) Kernel<Out, false, kLowPass>(frames, io, seat);
-    if (kind == kHighPass) Kernel<Out, false, kHighPass>(frames, io, seat);
+    if (kind == kNoFilter) KernelFor<Out, false, kNoFilter>(frames, io, seat);
+    if (kind == kLowPass) KernelFor<Out, false, kLowPass>(frames, io, seat);
+    if (kind == kHighPass) KernelFor<Out, false, kHighPass>(frames, io, seat);
   }
 }
 
 template <class Out, bool kStereo, int32_t kFilterKind>
+void Delay2_c::KernelFor(int32_t frames, const variator::EffectBlock& io, bool seat) {
+  if (wideTicks.load(std::memory_order_relaxed))
+    KernelWide<Out, kStereo, kFilterKind>(frames, io, seat);
+  else
+    Kernel<Out, kStereo, kFilterKind>(frames, io, seat);
+}
+
+template <class Out, bool kStereo, int32_t kFilterKind>
+__attribute__((target("avx2"), flatten)) void Delay2_c::KernelWide(int32_t frames, const variator::EffectBlock& io,
+                                                                   bool seat) {
+  Kernel<Out, kStereo, kFilterKind, true>(frames, io, seat);
+}
+
+template <class Out, bool kStereo, int32_t kFilterKind, bool kWide>
 void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat) {
   float* const line = line_.Line(0);
   const float* const sine = SineTable();
@@ -350,8 +420,17 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
       // input four frames a vector.
       __m128 taps[kDelayTick / 2];
       __m128 fed[2];
-      for (int32_t k = 0; k < kDelayTick; k += 2) taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, at[k], at[k + 1]);
-      for (int32_t half = 0; half < 2; ++half) {
+      if constexpr (kWide) {
+        WideTick tick;
+        tick.Read(line, mask, at);
+        tick.Mix<Out, kStereo>(inL + start, kStereo ? inR + start : nullptr, outL, outR, wet, feedback);
+        fed[0] = tick.fed[0];
+        fed[1] = tick.fed[1];
+      } else {
+        for (int32_t k = 0; k < kDelayTick; k += 2)
+          taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, at[k], at[k + 1]);
+      }
+      for (int32_t half = 0; !kWide && half < 2; ++half) {
         const __m128 y01 = taps[2 * half];
         const __m128 y23 = taps[2 * half + 1];
         const __m128 yL = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0));

@@ -20,7 +20,8 @@
 //
 // Kernels: (mono or stereo input) x (no filter, low-pass, high-pass) x
 // (add or store), chosen once per block. A whole tick whose taps read
-// nothing it writes runs four frames to a vector; others frame by frame.
+// nothing it writes runs four frames to a vector (eight where the
+// processor has AVX2); others frame by frame.
 // Delay2R_c is the replacing twin.
 
 #include <cstdint>
@@ -67,6 +68,10 @@ class Delay2_c : public LineEffect_c {
   // Tests and benchmarks: every tick frame by frame, where whole ticks
   // would otherwise run four frames to a vector (the same output to the bit).
   static void UseFrameLoop(bool frameLoop);
+  // Tests and benchmarks: whole ticks in the processor's baseline set (taps
+  // two positions to a vector, frames four), where the processor has AVX2
+  // and the wider ones would go (the same bits).
+  static void UseBaselineTicks(bool baseline);
 
   int32_t GetLength() const { return line_.Length(); }
   float GetDelaySamples() const { return delaySamples_; }
@@ -94,8 +99,14 @@ class Delay2_c : public LineEffect_c {
 
  private:
   enum Filter : int32_t { kNoFilter, kLowPass, kHighPass };
-  template <class Out, bool kStereo, int32_t kFilterKind>
+  // kWide: a whole tick's taps read four positions to a vector and its
+  // frames eight to a vector, compiled into KernelWide for AVX2.
+  template <class Out, bool kStereo, int32_t kFilterKind, bool kWide = false>
   void Kernel(int32_t frames, const variator::EffectBlock& io, bool seat);
+  template <class Out, bool kStereo, int32_t kFilterKind>
+  void KernelWide(int32_t frames, const variator::EffectBlock& io, bool seat);
+  template <class Out, bool kStereo, int32_t kFilterKind>
+  void KernelFor(int32_t frames, const variator::EffectBlock& io, bool seat);
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io, bool seat);
 

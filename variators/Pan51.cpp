@@ -1,10 +1,12 @@
 #include "variators/Pan51.h"
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "variators/AvxVectors.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -69,7 +71,53 @@ __attribute__((noinline, cold)) void AddTail(const Pan51_c::Gains& g, const floa
   }
 }
 
+const bool kWideFrames = variator::ProcessorHasAvx();
+std::atomic<bool> wideFrames{kWideFrames};
+
+// Eight frames of the plain panner for the kernel compiled for AVX: inlined
+// there by flattening, so the wide vectors stay within that one function.
+// Each lane gets the four-frame loop's operations in its order.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+struct EightFrames {
+  __attribute__((target("avx"))) static __m256 Scaled(const float* x, float in) {
+    const __m256 v = _mm256_loadu_ps(x);
+    const __m256 held =
+        _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-dsp::kSignalLimit)), _mm256_set1_ps(dsp::kSignalLimit));
+    return _mm256_mul_ps(_mm256_set1_ps(in), _mm256_and_ps(held, _mm256_cmp_ps(v, v, _CMP_ORD_Q)));
+  }
+
+  // to += row x gain.
+  __attribute__((target("avx"))) static void AddScaled(float* to, const __m256& row, float gain) {
+    _mm256_storeu_ps(to, _mm256_add_ps(_mm256_loadu_ps(to), _mm256_mul_ps(row, _mm256_set1_ps(gain))));
+  }
+
+  template <bool kStereo>
+  __attribute__((target("avx"))) static void Add(const Pan51_c::Gains& g, float in, const float* inLeft,
+                                                 const float* inRight, float* const (&ch)[6], int32_t i) {
+    const __m256 a = Scaled(inLeft + i, in);
+    const __m256 b = kStereo ? Scaled(inRight + i, in) : a;
+    AddScaled(ch[kL] + i, a, g.l);
+    AddScaled(ch[kR] + i, b, g.r);
+    AddScaled(ch[kLS] + i, a, g.ls);
+    AddScaled(ch[kRS] + i, b, g.rs);
+    if constexpr (kStereo) {
+      const __m256 sum = _mm256_add_ps(a, b);
+      AddScaled(ch[kC] + i, _mm256_mul_ps(sum, _mm256_set1_ps(g.c)), 0.5f);
+      AddScaled(ch[kLfe] + i, sum, g.lfe * 0.5f);
+    } else {
+      AddScaled(ch[kC] + i, a, g.c);
+      AddScaled(ch[kLfe] + i, a, g.lfe);
+    }
+  }
+};
+#pragma GCC diagnostic pop
+
 }  // namespace
+
+void Pan51_c::UseBaselineFrames(bool baseline) {
+  wideFrames.store(kWideFrames && !baseline, std::memory_order_relaxed);
+}
 
 void Pan51_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   if (!AdoptParameterSet(shared, sets, kParameterCount)) return;
@@ -127,6 +175,12 @@ void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
 }
 
 template <bool kStereo>
+__attribute__((target("avx"), flatten)) void Pan51_c::PlainKernelWide(int32_t frames, const float* inLeft,
+                                                                      const float* inRight, float* const* out) {
+  PlainKernel<kStereo, true>(frames, inLeft, inRight, out);
+}
+
+template <bool kStereo, bool kWide>
 __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, const float* inLeft,
                                                                 const float* inRight, float* const* out) {
   // Four frames at a time: the scaled input is read once into registers and
@@ -147,8 +201,14 @@ __attribute__((always_inline)) inline void Pan51_c::PlainKernel(int32_t frames, 
   float* const rs = out[kRS];
   const __m128 scale = _mm_set1_ps(in);
   const int32_t whole = frames & ~3;
+  int32_t i = 0;
+  if constexpr (kWide) {
+    float* const channels[6] = {l, r, c, lfe, ls, rs};
 #pragma GCC unroll 1
-  for (int32_t i = 0; i < whole; i += 4) {
+    for (; i + 8 <= whole; i += 8) EightFrames::Add<kStereo>(g, in, inLeft, inRight, channels, i);
+  }
+#pragma GCC unroll 1
+  for (; i < whole; i += 4) {
     const __m128 a = _mm_mul_ps(scale, ClampSamples(_mm_loadu_ps(inLeft + i)));
     const __m128 b = kStereo ? _mm_mul_ps(scale, ClampSamples(_mm_loadu_ps(inRight + i))) : a;
     AddScaled(l + i, a, g.l);
@@ -234,10 +294,11 @@ template <int32_t kVariant>
 __attribute__((always_inline)) inline void Pan51_c::KernelFor(bool stereo, int32_t frames, const float* inLeft,
                                                               const float* inRight, float* const* out) {
   if constexpr (kVariant == kPlain) {
+    const bool wide = wideFrames.load(std::memory_order_relaxed);
     if (stereo)
-      PlainKernel<true>(frames, inLeft, inRight, out);
+      wide ? PlainKernelWide<true>(frames, inLeft, inRight, out) : PlainKernel<true>(frames, inLeft, inRight, out);
     else
-      PlainKernel<false>(frames, inLeft, inLeft, out);
+      wide ? PlainKernelWide<false>(frames, inLeft, inLeft, out) : PlainKernel<false>(frames, inLeft, inLeft, out);
   } else if (stereo) {
     Kernel<kVariant, true>(frames, inLeft, inRight, out);
   } else {

@@ -60,6 +60,9 @@ class Pan51_c : public VariatorTone_c {
   void ParameterChanged(int32_t set, int32_t index) override;
   void StartNote(int32_t set, Note_c note, bool flag) override;
   void Process(int32_t frames) override;
+  // Tests and benchmarks: the plain panner four frames to a vector where
+  // the processor has AVX and eight would go (the same bits).
+  static void UseBaselineFrames(bool baseline);
 
   void SetLfeLowPass(bool on) { lfeLowPass_ = on; }
   void SetStereoFoldDown(bool on) { stereoFoldDown_ = on; }
@@ -75,8 +78,11 @@ class Pan51_c : public VariatorTone_c {
  protected:
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
-  template <bool kStereo>
+  // kWide: eight frames to a vector, compiled into PlainKernelWide for AVX.
+  template <bool kStereo, bool kWide = false>
   void PlainKernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
+  template <bool kStereo>
+  void PlainKernelWide(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
   template <int32_t kVariant, bool kStereo>
   void Kernel(int32_t frames, const float* inLeft, const float* inRight, float* const* out);
   template <int32_t kVariant>

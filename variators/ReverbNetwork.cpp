@@ -101,97 +101,75 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
   return i;
 }
 
-// The four frames from `at` on, or (kPart) the lanes `part` keeps, the
-// others read as 0 and left unwritten.
-template <bool kPart>
-__attribute__((target("avx"), always_inline)) inline __m128 LoadFour(const float* at, __m128i part) {
-  if constexpr (kPart) return _mm_maskload_ps(at, part);
-  return _mm_loadu_ps(at);
+// The eight-wide walks with each product rounded before its sum: the
+// four-wide walks' bits.
+namespace exact {
+#define REVERB_WIDE_TARGET "avx"
+__attribute__((target("avx"), always_inline)) inline __m256 MulAdd(__m256 a, __m256 b, __m256 c) {
+  return _mm256_add_ps(_mm256_mul_ps(a, b), c);
+}
+__attribute__((target("avx"), always_inline)) inline __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
+  return _mm256_add_ps(_mm256_mul_ps(a, b), _mm256_mul_ps(c, d));
+}
+#include "variators/ReverbWideWalks.inc"
+#undef REVERB_WIDE_TARGET
+}  // namespace exact
+
+// The same walks with fused multiply-adds: a comb's damping step waits on
+// one rounding a frame instead of a product and a sum, which halves the
+// chain every frame of every comb waits on. Within a rounding of the exact
+// walks at each step.
+namespace fused {
+#define REVERB_WIDE_TARGET "avx2,fma"
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAdd(__m256 a, __m256 b, __m256 c) {
+  return _mm256_fmadd_ps(a, b, c);
+}
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
+  return _mm256_fmadd_ps(c, d, _mm256_mul_ps(a, b));
+}
+#include "variators/ReverbWideWalks.inc"
+#undef REVERB_WIDE_TARGET
+}  // namespace fused
+
+// The walks a block takes: four-wide, eight-wide, or eight-wide fused.
+enum Walk : int32_t { kFourWide, kEightWide, kFusedEightWide };
+
+// The widest the processor runs; fused only where asked not to stay exact.
+Walk WidestWalk(bool exact) {
+  if (!variator::ProcessorHasAvx()) return kFourWide;
+  return !exact && variator::ProcessorHasAvx2Fma() ? kFusedEightWide : kEightWide;
 }
 
-template <bool kPart>
-__attribute__((target("avx"), always_inline)) inline void StoreFour(float* at, __m128i part, __m128 v) {
-  if constexpr (kPart) return _mm_maskstore_ps(at, part, v);
-  _mm_storeu_ps(at, v);
+std::atomic<bool> baselineWalks{false};
+std::atomic<bool> exactWalks{false};
+std::atomic<int32_t> walk{WidestWalk(false)};
+
+void ChooseWalk() {
+  walk.store(baselineWalks.load(std::memory_order_relaxed) ? kFourWide
+                                                           : WidestWalk(exactWalks.load(std::memory_order_relaxed)),
+             std::memory_order_relaxed);
 }
 
-// Four frames from i of both sides' eight combs (p: their entries, s: the
-// sides' sums, x: the input), the damping chains stepped over the first
-// `count`, the two sides' frame by frame side by side so that one's chain
-// fills the other's waits. kPart: only the lanes of `part` (the first
-// `count`) are frames of the stretch; the others are padding, read as 0,
-// computed and never kept, so no entry past the stretch is touched.
-template <bool kPart>
-__attribute__((target("avx"), always_inline)) inline void CombFramesByEight(const CombState& c, float* const* p,
-                                                                           float* const (&s)[2], const float* x,
-                                                                           int32_t i, int32_t count, __m128i part,
-                                                                           __m256 (&store)[2]) {
-  // Comb k's four frames in the low half, comb k + 4's in the high.
-  __m256 y[2][4];
-  for (int32_t side = 0; side < 2; ++side) {
-    float* const* const q = p + 8 * side;
-    // Each comb's four frames read once, for the sum and for the loop.
-    __m128 read[8];
-    for (int32_t k = 0; k < 8; ++k) read[k] = LoadFour<kPart>(q[k] + i, part);
-    // In pair order, as a frame-by-frame sum adds them.
-    __m128 total = LoadFour<kPart>(s[side] + i, part);
-    for (const __m128 r : read) total = _mm_add_ps(total, r);
-    StoreFour<kPart>(s[side] + i, part, total);
-    for (int32_t k = 0; k < 4; ++k)
-      y[side][k] = _mm256_insertf128_ps(_mm256_castps128_ps256(read[k]), read[k + 4], 1);
-    variator::Transpose4x4Halves(y[side]);
-  }
-  __m256 w[2][4] = {};
-  for (int32_t j = 0; j < count; ++j) {
-    const __m256 in = _mm256_broadcast_ss(x + i + j);
-    for (int32_t side = 0; side < 2; ++side) {
-      store[side] = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(c.keep + 8 * side), y[side][j]),
-                                  _mm256_mul_ps(_mm256_load_ps(c.damping + 8 * side), store[side]));
-      const __m256 v = _mm256_add_ps(_mm256_mul_ps(store[side], _mm256_load_ps(c.feedback + 8 * side)), in);
-      // FlushDenormal4 on eight.
-      const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-      w[side][j] = _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), v);
-    }
-  }
-  for (int32_t side = 0; side < 2; ++side) {
-    float* const* const q = p + 8 * side;
-    variator::Transpose4x4Halves(w[side]);
-    for (int32_t k = 0; k < 4; ++k) {
-      StoreFour<kPart>(q[k] + i, part, _mm256_castps256_ps128(w[side][k]));
-      StoreFour<kPart>(q[k + 4] + i, part, _mm256_extractf128_ps(w[side][k], 1));
-    }
-  }
+int32_t CombsByEightsOf(int32_t chosen, CombState& c, float* const* at, const float* x, Sums& sum, int32_t base,
+                        int32_t n) {
+  return chosen == kFusedEightWide ? fused::CombsByEights(c, at, x, sum, base, n)
+                                   : exact::CombsByEights(c, at, x, sum, base, n);
 }
 
-// CombsByFours with a side's eight combs in one vector of eight: half the
-// steps, and half the shuffles a frame (the turns stay within the halves,
-// and the halves come and go through memory). Each comb gets the same
-// operations in the same order, so the same output to the bit. The last
-// frames that four do not fill go through the same steps with the lanes
-// past the stretch masked off: all n are done.
-__attribute__((target("avx"))) int32_t CombsByEights(CombState& c, float* const* at, const float* x, Sums& sum,
-                                                   int32_t base, int32_t n) {
-  __m256 store[2];
-  for (int32_t side = 0; side < 2; ++side) store[side] = _mm256_load_ps(c.store + 8 * side);
-  float* const sums[2] = {sum[0] + base, sum[1] + base};
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) CombFramesByEight<false>(c, at, sums, x, i, 4, _mm_set1_epi32(-1), store);
-  if (const int32_t rest = n - i; rest > 0) {
-    const __m128i part = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_setr_epi32(0, 1, 2, 3));
-    CombFramesByEight<true>(c, at, sums, x, i, rest, part, store);
-    i = n;
-  }
-  for (int32_t side = 0; side < 2; ++side) _mm256_store_ps(c.store + 8 * side, store[side]);
-  return i;
+int32_t AllpassByEightsOf(int32_t chosen, float* at, float gain, float* v, int32_t n) {
+  return chosen == kFusedEightWide ? fused::AllpassByEights(at, gain, v, n) : exact::AllpassByEights(at, gain, v, n);
 }
-
-const bool kEightWide = variator::ProcessorHasAvx();
-std::atomic<bool> eightWide{kEightWide};
 
 }  // namespace
 
 void UseBaselineWalks(bool baseline) {
-  eightWide.store(kEightWide && !baseline, std::memory_order_relaxed);
+  baselineWalks.store(baseline, std::memory_order_relaxed);
+  ChooseWalk();
+}
+
+void UseExactWalks(bool exact) {
+  exactWalks.store(exact, std::memory_order_relaxed);
+  ChooseWalk();
 }
 
 // The block goes in stretches in which no comb's position wraps, so no
@@ -226,8 +204,9 @@ void RunCombs(ReverbCombLine (&lines)[2][kCombsPerSide], const float* x, Sums& s
     }
     int32_t first = 0;
     if constexpr (!kModulated) {
-      first = eightWide.load(std::memory_order_relaxed) ? CombsByEights(c, at, x + done, sum, done, n)
-                                                         : CombsByFours(c, at, x + done, sum, done, n);
+      const int32_t chosen = walk.load(std::memory_order_relaxed);
+      first = chosen == kFourWide ? CombsByFours(c, at, x + done, sum, done, n)
+                                  : CombsByEightsOf(chosen, c, at, x + done, sum, done, n);
     }
     // A pair's two sides at a time: enough to keep the two low-pass chains
     // busy, few enough that the sweep's state stays in registers.
@@ -272,28 +251,8 @@ template void RunCombs<true>(ReverbCombLine (&)[2][kCombsPerSide], const float*,
 
 namespace {
 
-// Frames [0, n & ~7) of a stretch of one all-pass line (at: its position in
-// the buffer) over v, eight frames to a vector; returns the frames done.
-// Within a stretch no entry is read twice, so the line may read eight
-// entries before it writes them. Each lane gets the four-wide walk's
-// operations in its order: the same output to the bit.
-__attribute__((target("avx"))) int32_t AllpassByEights(float* at, float gain, float* v, int32_t n) {
-  const __m256 g = _mm256_set1_ps(gain);
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256 x = _mm256_loadu_ps(v + i);
-    const __m256 b = _mm256_loadu_ps(at + i);
-    const __m256 w = _mm256_add_ps(_mm256_mul_ps(b, g), x);
-    // FlushDenormal4 on eight.
-    const __m256 magnitude = _mm256_and_ps(w, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-    _mm256_storeu_ps(at + i, _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(dsp::kTiny), _CMP_LT_OQ), w));
-    _mm256_storeu_ps(v + i, _mm256_sub_ps(b, x));
-  }
-  return i;
-}
-
 // One line over `frames` of v, in place, in stretches up to its wrap.
-void RunAllpass(ReverbAllpassLine& line, float* v, int32_t frames, bool eight) {
+void RunAllpass(ReverbAllpassLine& line, float* v, int32_t frames, int32_t chosen) {
   DRAVO_ASSERT(line.buffer != nullptr && line.position >= 0 && line.position < line.length);
   const float gain = line.feedback;
   int32_t position = line.position;
@@ -301,7 +260,7 @@ void RunAllpass(ReverbAllpassLine& line, float* v, int32_t frames, bool eight) {
     const int32_t n = std::min(frames - done, line.length - position);
     float* const at = line.buffer + position;
     float* const x = v + done;
-    int32_t i = eight ? AllpassByEights(at, gain, x, n) : 0;
+    int32_t i = chosen == kFourWide ? 0 : AllpassByEightsOf(chosen, at, gain, x, n);
     for (; i + 4 <= n; i += 4) {
       const __m128 xi = _mm_loadu_ps(x + i);
       const __m128 b = _mm_loadu_ps(at + i);
@@ -326,10 +285,10 @@ void RunAllpass(ReverbAllpassLine& line, float* v, int32_t frames, bool eight) {
 // this is what a frame passing through every line before the next frame
 // computes, with a stretch ending only at the line's own wrap.
 void RunAllpasses(ReverbAllpassLine (&lines)[2][kAllpassesPerSide], int32_t used, Sums& sum, int32_t frames) {
-  const bool eight = eightWide.load(std::memory_order_relaxed);
+  const int32_t chosen = walk.load(std::memory_order_relaxed);
   const int32_t count = std::clamp(used, 2, kAllpassesPerSide);
   for (int32_t side = 0; side < 2; ++side)
-    for (int32_t j = 0; j < count; ++j) RunAllpass(lines[side][j], sum[side], frames, eight);
+    for (int32_t j = 0; j < count; ++j) RunAllpass(lines[side][j], sum[side], frames, chosen);
 }
 
 }  // namespace reverb

@@ -28,6 +28,11 @@ void RunCombs(ReverbCombLine (&lines)[2][kCombsPerSide], const float* x, Sums& s
 // four-wide walks instead.
 void UseBaselineWalks(bool baseline);
 
+// Where it has AVX2 with FMA the eight-wide walks fuse each multiply with
+// its add (within a rounding a step of the four-wide bits); true keeps them
+// exact. Tests and benchmarks.
+void UseExactWalks(bool exact);
+
 // The first `used` (2..6) all-pass pairs over `frames` of the sums.
 void RunAllpasses(ReverbAllpassLine (&lines)[2][kAllpassesPerSide], int32_t used, Sums& sum, int32_t frames);
 

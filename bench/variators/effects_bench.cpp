@@ -130,10 +130,10 @@ void BM_Delay(benchmark::State& state) {
 }
 BENCHMARK(BM_Delay)->ArgName("filter")->Arg(-100)->Arg(0)->Arg(100);
 
-// Every tick frame by frame: against BM_Delay/filter:0, what the ticks four
-// frames to a vector gain.
-void BM_DelayFrameLoop(benchmark::State& state) {
-  Delay2_c::UseFrameLoop(true);
+// BM_Delay/filter:0 with one of the kernel's switches for tests and
+// benchmarks turned on for the run.
+void DelayWith(benchmark::State& state, void (*use)(bool)) {
+  use(true);
   Stage stage;
   Delay2_c fx;
   stage.Start(fx, [](VariatorInst_c& d) {
@@ -141,9 +141,23 @@ void BM_DelayFrameLoop(benchmark::State& state) {
     Set(d, Delay2_c::kFeed, 60);
   });
   stage.Run(state);
-  Delay2_c::UseFrameLoop(false);
+  use(false);
+}
+
+// Every tick frame by frame: against BM_Delay/filter:0, what the ticks four
+// frames to a vector gain.
+void BM_DelayFrameLoop(benchmark::State& state) {
+  DelayWith(state, Delay2_c::UseFrameLoop);
 }
 BENCHMARK(BM_DelayFrameLoop);
+
+// Whole ticks reading their taps two positions to a vector and their
+// frames four, as on a processor without AVX2: against BM_Delay/filter:0,
+// what the wider ticks gain.
+void BM_DelayBaselineTicks(benchmark::State& state) {
+  DelayWith(state, Delay2_c::UseBaselineTicks);
+}
+BENCHMARK(BM_DelayBaselineTicks);
 
 void BM_DelayPingPong(benchmark::State& state) {
   Stage stage;
@@ -249,11 +263,10 @@ void BM_Reverb(benchmark::State& state) {
 }
 BENCHMARK(BM_Reverb)->ArgName("modulation")->Arg(0)->Arg(1);
 
-// Unmodulated, the combs and all-passes four to a vector as on a processor
-// without AVX: against BM_Reverb/modulation:0, what the eight-wide walks
-// gain.
-void BM_ReverbFourWideCombs(benchmark::State& state) {
-  reverb::UseBaselineWalks(true);
+// BM_Reverb/modulation:0 with one of the network's switches for tests and
+// benchmarks turned on for the run.
+void ReverbWith(benchmark::State& state, void (*use)(bool)) {
+  use(true);
   Stage stage;
   Reverb2_c fx;
   stage.Start(fx, [&](VariatorInst_c& d) {
@@ -261,9 +274,24 @@ void BM_ReverbFourWideCombs(benchmark::State& state) {
     Set(d, Reverb2_c::kWet, 500);
   });
   stage.Run(state);
-  reverb::UseBaselineWalks(false);
+  use(false);
+}
+
+// Unmodulated, the combs and all-passes four to a vector as on a processor
+// without AVX: against BM_Reverb/modulation:0, what the eight-wide walks
+// gain.
+void BM_ReverbFourWideCombs(benchmark::State& state) {
+  ReverbWith(state, reverb::UseBaselineWalks);
 }
 BENCHMARK(BM_ReverbFourWideCombs);
+
+// Unmodulated, the eight-wide walks without fused multiply-adds (the
+// four-wide bits): against BM_Reverb/modulation:0, what the fused damping
+// chains gain where the processor has FMA.
+void BM_ReverbExactWalks(benchmark::State& state) {
+  ReverbWith(state, reverb::UseExactWalks);
+}
+BENCHMARK(BM_ReverbExactWalks);
 
 void BM_ReverbAfterTail(benchmark::State& state) {
   Stage stage;

@@ -425,8 +425,11 @@ void BM_SaturVoicePiece(benchmark::State& state) {
 }
 BENCHMARK(BM_SaturVoicePiece)->ArgName("pair")->Arg(0)->Arg(1);
 
-// args: kernel (0 plain, 1 low-passed LFE, 2 stereo fold-down), stereo input.
+// args: kernel (0 plain, 1 low-passed LFE, 2 stereo fold-down), stereo
+// input, 1 for the plain kernel four frames to a vector where the processor
+// has AVX (against 0: what eight gain).
 void BM_Pan51(benchmark::State& state) {
+  Pan51_c::UseBaselineFrames(state.range(2) != 0);
   Pan51_c pan;
   Bench b(pan, 6, state.range(1) != 0);
   pan.SetLfeLowPass(state.range(0) == 1);
@@ -434,8 +437,16 @@ void BM_Pan51(benchmark::State& state) {
   pan.SetInt(0, Pan51_c::kLfeVol, 0);
   b.Start();
   b.Run(state);
+  Pan51_c::UseBaselineFrames(false);
 }
-BENCHMARK(BM_Pan51)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({2, 1});
+BENCHMARK(BM_Pan51)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1});
 
 }  // namespace
 

@@ -449,10 +449,11 @@ TEST(DelayPullBackTest, TheWriteIndexStepsBackAndTheEchoesKeepTheirTime) {
   for (size_t i = 0; i < delays.size(); ++i) EXPECT_NEAR(delays[i], 2205.0, 0.01) << i;
 }
 
-// Whole ticks run four frames to a vector unless a tap reads what the tick
+// Whole ticks run four or eight frames to a vector unless a tap reads what the tick
 // writes; either way the output is the frame-by-frame walk's, sample for
 // sample: with a tap gliding across the write, through the ring's wrap, in
-// pieces that cut ticks short, and for each loop filter and output kind.
+// pieces that cut ticks short, and for each loop filter and output kind,
+// with the baseline ticks and the wider ones.
 struct TickCase {
   const char* name;
   float rate;
@@ -476,8 +477,9 @@ TEST_P(DelayTickTest, VectorTicksMatchTheFrameLoop) {
   const TickCase& c = GetParam();
   // The line (8192 at 11025 Hz .. 32768 at 44100 Hz) wraps at least once.
   constexpr int64_t frames = 40000;
-  const auto render = [&](bool frameLoop) {
+  const auto render = [&](bool frameLoop, bool baselineTicks) {
     D::UseFrameLoop(frameLoop);
+    D::UseBaselineTicks(baselineTicks);
     EffectBench bench(c.rate);
     std::unique_ptr<D> fx = c.replacing ? std::make_unique<Delay2R_c>() : std::make_unique<D>();
     bench.Start(*fx);
@@ -494,20 +496,24 @@ TEST_P(DelayTickTest, VectorTicksMatchTheFrameLoop) {
     bench.Render(frames - frames / 2, [&](int64_t frame, float* l, float* r) { noise(frame + frames / 2, l, r); },
                  c.stereoInput, c.piece);
     D::UseFrameLoop(false);
+    D::UseBaselineTicks(false);
     EXPECT_TRUE(bench.allFinite);
     return bench.out;
   };
-  const Stereo reference = render(true);
-  const Stereo vectors = render(false);
-  for (size_t side = 0; side < 2; ++side) {
-    const auto& a = reference[side];
-    const auto& b = vectors[side];
-    ASSERT_EQ(a.size(), static_cast<size_t>(frames));
-    ASSERT_EQ(b.size(), a.size());
-    // The echoes are there, so equal outputs say something.
-    ASSERT_GT(WindowPeak(a, frames - 4000, frames), 0.5);
-    const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
-    EXPECT_EQ(at, static_cast<std::ptrdiff_t>(a.size())) << "side " << side << " first differs at frame " << at;
+  const Stereo reference = render(true, true);
+  for (const bool baselineTicks : {false, true}) {
+    const Stereo vectors = render(false, baselineTicks);
+    for (size_t side = 0; side < 2; ++side) {
+      const auto& a = reference[side];
+      const auto& b = vectors[side];
+      ASSERT_EQ(a.size(), static_cast<size_t>(frames));
+      ASSERT_EQ(b.size(), a.size());
+      // The echoes are there, so equal outputs say something.
+      ASSERT_GT(WindowPeak(a, frames - 4000, frames), 0.5);
+      const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+      EXPECT_EQ(at, static_cast<std::ptrdiff_t>(a.size()))
+          << "side " << side << (baselineTicks ? " baseline" : " wide") << " ticks, first differs at frame " << at;
+    }
   }
 }
 

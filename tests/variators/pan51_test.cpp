@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/variators/variator_support.h"
@@ -289,7 +290,8 @@ namespace {
 // piece gets its gain times the clamped, input-scaled sample added to what
 // the bus held, and the frames after the piece keep their marks. Pieces of
 // 1 to 100 frames (past the kernel's staging rows), settings moved between
-// pieces, out-of-range and not-a-number input. The sum takes the kernel's
+// pieces, out-of-range and not-a-number input; eight frames to a vector
+// where the processor has AVX, and four. The sum takes the kernel's
 // operations in their order, so the two agree to the bit.
 float Clamped(float x) {
   if (std::isnan(x)) return 0.0f;
@@ -306,7 +308,13 @@ TEST_F(Pan51Test, PlainPannerAddsEachFrameAsAFrameByFrameSumWould) {
   Set(Pan51_c::kCenterVol, -20);
   Set(Pan51_c::kLfeVol, -35);
   Start();
-  for (bool stereo : {true, false}) {
+  struct Baseline {
+    explicit Baseline(bool on) { Pan51_c::UseBaselineFrames(on); }
+    ~Baseline() { Pan51_c::UseBaselineFrames(false); }
+  };
+  for (const auto& [stereo, baseline] :
+       {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
+    const Baseline frames(baseline);
     int64_t frame = 0;
     for (size_t p = 0; p < std::size(pieces); ++p) {
       const int32_t n = pieces[p];
@@ -347,8 +355,8 @@ TEST_F(Pan51Test, PlainPannerAddsEachFrameAsAFrameByFrameSumWould) {
               want += (rightSide ? xr : xl) * channelGain[c];
           }
           ASSERT_EQ(y[c].size(), static_cast<size_t>(n + kPast));
-          ASSERT_EQ(y[c][f], want) << (stereo ? "stereo" : "mono") << " piece " << n << " frame " << i << " channel "
-                                   << c;
+          ASSERT_EQ(y[c][f], want) << (stereo ? "stereo" : "mono") << (baseline ? " baseline" : "") << " piece " << n
+                                   << " frame " << i << " channel " << c;
         }
       }
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/variators/insert_rig.h"
+#include "variators/AvxVectors.h"
 #include "variators/Reverb2.h"
 #include "variators/ReverbNetwork.h"
 
@@ -247,6 +248,9 @@ struct PieceCase {
   // The one-frame reference through the four-wide walks too: frame by
   // frame, with none of the eight-wide walk's steps over part of four.
   bool singleBaseline = false;
+  // The eight-wide walks unfused where the processor has FMA: then they
+  // match the frame loop bit for bit, else to within a rounding a step.
+  bool exact = false;
 };
 
 void PrintTo(const PieceCase& c, std::ostream* os) {
@@ -267,18 +271,29 @@ TEST_P(ReverbPieceTest, OutputDoesNotDependOnThePieceSize) {
     r.drive.Render(5000, Sine(330.0, 0.5), true, true, piece);
     return std::array<std::vector<float>, 2>{Channel(r.drive, 0), Channel(r.drive, 1)};
   };
+  reverb::UseExactWalks(c.exact);
   reverb::UseBaselineWalks(c.singleBaseline);
   const auto single = render(1);
   reverb::UseBaselineWalks(c.baseline);
   const auto pieces = render(c.piece);
   reverb::UseBaselineWalks(false);
+  reverb::UseExactWalks(false);
   ASSERT_EQ(single[0].size(), 5000u);
   // The tail has arrived, so equal outputs say something.
   ASSERT_GT(PeakAbs(single[0], 3000), 1e-3f);
+  // Fused multiply-adds against the four-wide walks: -120 dB of the peak.
+  const bool rounded = c.singleBaseline != c.baseline && !c.exact && variator::ProcessorHasAvx2Fma();
   for (size_t side = 0; side < 2; ++side) {
     const auto& a = single[side];
     const auto& b = pieces[side];
     ASSERT_EQ(a.size(), b.size());
+    if (rounded) {
+      const float limit = PeakAbs(a, 0) * 1e-6f;
+      float worst = 0.0f;
+      for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+      EXPECT_LE(worst, limit) << "side " << side;
+      continue;
+    }
     const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
     EXPECT_EQ(at, static_cast<std::ptrdiff_t>(a.size())) << "side " << side << " first differs at frame " << at;
   }
@@ -292,6 +307,8 @@ constexpr PieceCase kPieces[] = {
     {"Plain6Piece61FourWide", false, 6, 61, true},
     {"Plain6Piece13AgainstFrameLoop", false, 6, 13, false, true},
     {"Plain3Piece255AgainstFrameLoop", false, 3, 255, false, true},
+    {"Plain6Piece13ExactAgainstFrameLoop", false, 6, 13, false, true, true},
+    {"Plain5Piece100ExactAgainstFrameLoop", false, 5, 100, false, true, true},
     {"Modulated4Piece256", true, 4, 256},
     {"Modulated6Piece37", true, 6, 37},
 };
