@@ -1,6 +1,7 @@
 #include "variators/Phaser1S.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -21,6 +22,8 @@ constexpr float kInputScale = 0.05f;
 // Feedback sign: just below 1, so the loop gain never reaches it.
 constexpr float kSign = 0.998f;
 const bool kWideChain = variator::ProcessorHasAvx2();
+const bool kFusedChain = variator::ProcessorHasAvx2Fma();
+std::atomic<bool> fused{kFusedChain};
 
 // Clips a chain output (the feedback sign already applied) for the
 // feedback and the mix. The clip's bounds are met only by loud resonances:
@@ -29,6 +32,15 @@ const bool kWideChain = variator::ProcessorHasAvx2();
 inline float Clip(float signedChain) {
   if (__builtin_expect(std::fabs(signedChain) <= dsp::kSoftClipTurn, 1)) return dsp::SoftClipCubicInside(signedChain);
   return dsp::SoftClipCubic(signedChain);
+}
+
+// Clip with its product and difference fused (the chain's FMA path): the
+// loop each frame waits on then holds one rounding fewer.
+__attribute__((target("avx2,fma"))) inline float ClipFused(float signedChain) {
+  float x = signedChain;
+  if (__builtin_expect(std::fabs(x) > dsp::kSoftClipTurn, 0)) x = std::clamp(x, -dsp::kSoftClipTurn, dsp::kSoftClipTurn);
+  // The sign rides on the sixth, off the loop.
+  return std::fma(x * x, x * (-1.0f / 6.0f), x);
 }
 
 // The frame's mix of clipped chain output and dry input.
@@ -136,9 +148,10 @@ void Phaser1S_c::Sweep(float v, float increment) {
 // kChained: the left output is the right input's buffer (a one-channel
 // input processed in place), so the right side takes in what the left has
 // just put out, frame by frame, as it always has.
-template <class Out, int32_t kStages, bool kChained, bool kWide>
+template <class Out, int32_t kStages, bool kChained, int32_t kPath>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   using Chain = PhaserChain<kStages>;
+  constexpr bool kWide = kPath != kNarrowPath;
   std::conditional_t<kWide, typename Chain::WideState, typename Chain::State> state[2];
   for (int32_t c = 0; c < 2; ++c) Chain::Load(state[c], memory_[c]);
   float clipped[2] = {clipped_[0], clipped_[1]};
@@ -174,7 +187,10 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     const int32_t end = std::min(start + kPhaserTick, frames);
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
-        clipped[c] = Clip(chain[c].Step(state[c], feedback * clipped[c] + dry[c][i]));
+        if constexpr (kPath == kFusedPath)
+          clipped[c] = ClipFused(chain[c].StepFused(state[c], std::fma(feedback, clipped[c], dry[c][i])));
+        else
+          clipped[c] = Clip(chain[c].Step(state[c], feedback * clipped[c] + dry[c][i]));
         kept[c][i] = clipped[c];
         if (kChained && c == 0) {
           const float put = MixFrame(clipped[0], wet_, dry[0][i], outputGain_);
@@ -206,7 +222,17 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
 template <class Out, int32_t kStages, bool kChained>
 __attribute__((target("avx2"), flatten)) void Phaser1S_c::KernelWide(int32_t frames,
                                                                     const variator::EffectBlock& io) {
-  Kernel<Out, kStages, kChained, true>(frames, io);
+  Kernel<Out, kStages, kChained, kWidePath>(frames, io);
+}
+
+template <class Out, int32_t kStages, bool kChained>
+__attribute__((target("avx2,fma"), flatten)) void Phaser1S_c::KernelFused(int32_t frames,
+                                                                         const variator::EffectBlock& io) {
+  Kernel<Out, kStages, kChained, kFusedPath>(frames, io);
+}
+
+void Phaser1S_c::UseExactChain(bool exact) {
+  fused.store(kFusedChain && !exact, std::memory_order_relaxed);
 }
 
 template <class Out>
@@ -214,6 +240,10 @@ void Phaser1S_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
   const bool chained = io.outLeft == io.inRight;
   const auto run = [&]<int32_t kStages>() {
     if constexpr (PhaserChain<kStages>::kWide) {
+      if (fused.load(std::memory_order_relaxed)) {
+        chained ? KernelFused<Out, kStages, true>(frames, io) : KernelFused<Out, kStages, false>(frames, io);
+        return;
+      }
       if (kWideChain) {
         chained ? KernelWide<Out, kStages, true>(frames, io) : KernelWide<Out, kStages, false>(frames, io);
         return;

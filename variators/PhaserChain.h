@@ -18,9 +18,9 @@
 // output passes no store, broadcast or lane extraction.
 //
 // Four to seven stages fill eight lanes: where the processor has AVX2 they
-// run in one vector of eight (WideState, StepWide), half the products and
+// run in one vector of eight (WideState, Step), half the products and
 // sums of two vectors of four, lane by lane the same operations, so the
-// same output to the bit.
+// same output to the bit; with FMA as well, StepFused.
 
 #include <immintrin.h>
 
@@ -125,6 +125,34 @@ class PhaserChain {
     state.lanes = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_load_ps(feed_), _mm256_set1_ps(x0)));
     const __m128 s = _mm256_extractf128_ps(sums, 1);
     return _mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, K % 4))) + feed_[K] * x0;
+  }
+
+  // Step on the eight lanes with fused multiply-adds (kWide only; AVX2 and
+  // FMA): each product joins its sum in one rounding, and the memories'
+  // terms add as a tree, so both loops a frame waits on (memories to
+  // memories, output to output) are shorter. Within rounding of Step, not
+  // to the bit.
+  __attribute__((target("avx2,fma"))) float StepFused(WideState& state, float x0) const {
+    static_assert(kWide);
+    // Memory j's term fused onto memory j - 1's product, pair by pair.
+    __m256 pairs[(K + 1) / 2];
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < K; j += 2) {
+      const __m256 product =
+          _mm256_mul_ps(_mm256_load_ps(column_[j]), _mm256_permutevar8x32_ps(state.lanes, _mm256_set1_epi32(j)));
+      pairs[j / 2] = j + 1 < K ? _mm256_fmadd_ps(_mm256_load_ps(column_[j + 1]),
+                                                 _mm256_permutevar8x32_ps(state.lanes, _mm256_set1_epi32(j + 1)),
+                                                 product)
+                               : product;
+    }
+    // Four to seven memories make two to four pairs.
+    __m256 sums = _mm256_add_ps(pairs[0], pairs[1]);
+    if constexpr (K > 4) sums = _mm256_add_ps(sums, K > 6 ? _mm256_add_ps(pairs[2], pairs[3]) : pairs[2]);
+    const __m256 x = _mm256_set1_ps(x0);
+    state.lanes = _mm256_fmadd_ps(_mm256_load_ps(feed_), x, sums);
+    const __m128 s = _mm256_extractf128_ps(sums, 1);
+    return _mm_cvtss_f32(
+        _mm_fmadd_ss(_mm_set_ss(feed_[K]), _mm256_castps256_ps128(x), _mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, K % 4))));
   }
 
   // One frame: the memories in `state` move on by input x_0; returns the
