@@ -94,6 +94,10 @@ class Phaser1S_c : public VariatorInst_c {
   void KernelWide(int32_t frames, const variator::EffectBlock& io);
   template <class Out, int32_t kStages, bool kChained>
   void KernelFused(int32_t frames, const variator::EffectBlock& io);
+  template <class Out, bool kChained, class Chain>
+  void FusedFrames(const Chain (&chain)[2], typename Chain::WideState (&state)[2], float (&clipped)[2],
+                   float (&dry)[2][kMaxFrames], float (&kept)[2][kMaxFrames], int32_t start, int32_t end,
+                   const float* inRight) const;
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io);
   // The sweep coefficients for LFO value v heading the way of its increment.

@@ -37,9 +37,10 @@ class PhaserChain {
 
   // The weights for corner g (once per tick), the chain's output scaled by
   // `scale` (the feedback sign, which so costs the frame no product of its
-  // own). Lanes below a memory's own stay 0 from construction: a memory
-  // feeds only the stages after it.
-  void Set(float g, float scale = 1.0f) {
+  // own); `feedback` weighs the clipped output StepFused feeds back. Lanes
+  // below a memory's own stay 0 from construction: a memory feeds only the
+  // stages after it.
+  void Set(float g, float scale = 1.0f, float feedback = 0.0f) {
     const float h = 1.0f - g;
     g_ = g;
     h_ = h;
@@ -57,6 +58,8 @@ class PhaserChain {
       power *= -h;
     }
     feed_[K] = power * scale;
+    if constexpr (kWide)
+      for (int32_t n = 0; n <= K; ++n) fedBack_[n] = feed_[n] * feedback;
     // Unrolled whole: as a loop the copies became block moves that read
     // the weights just stored one float at a time back eight bytes at a
     // time, which waits for the stores to drain, once per tick.
@@ -128,31 +131,41 @@ class PhaserChain {
   }
 
   // Step on the eight lanes with fused multiply-adds (kWide only; AVX2 and
-  // FMA): each product joins its sum in one rounding, and the memories'
-  // terms add as a tree, so both loops a frame waits on (memories to
-  // memories, output to output) are shorter. Within rounding of Step, not
+  // FMA), the input given as its two parts: the last clipped output c,
+  // which Set's `feedback` weighs, and the dry input, each in every lane.
+  // Returns the chain's output times the scale in every lane. The memories'
+  // products pair up into fused multiply-adds and add as a tree; c joins
+  // the memories at the tree's last step and the output in one fused step,
+  // so neither the memories' loop nor the output's loop through the clip
+  // waits on a broadcast or a lane extraction. Within rounding of Step, not
   // to the bit.
-  __attribute__((target("avx2,fma"))) float StepFused(WideState& state, float x0) const {
+  __attribute__((target("avx2,fma"))) __m256 StepFused(WideState& state, __m256 c, __m256 dry) const {
     static_assert(kWide);
-    // Memory j's term fused onto memory j - 1's product, pair by pair.
-    __m256 pairs[(K + 1) / 2];
+    constexpr int32_t kPairs = K / 2;
+    __m256 pairs[kPairs];
 #pragma GCC unroll 8
-    for (int32_t j = 0; j < K; j += 2) {
-      const __m256 product =
-          _mm256_mul_ps(_mm256_load_ps(column_[j]), _mm256_permutevar8x32_ps(state.lanes, _mm256_set1_epi32(j)));
-      pairs[j / 2] = j + 1 < K ? _mm256_fmadd_ps(_mm256_load_ps(column_[j + 1]),
-                                                 _mm256_permutevar8x32_ps(state.lanes, _mm256_set1_epi32(j + 1)),
-                                                 product)
-                               : product;
-    }
-    // Four to seven memories make two to four pairs.
-    __m256 sums = _mm256_add_ps(pairs[0], pairs[1]);
-    if constexpr (K > 4) sums = _mm256_add_ps(sums, K > 6 ? _mm256_add_ps(pairs[2], pairs[3]) : pairs[2]);
-    const __m256 x = _mm256_set1_ps(x0);
-    state.lanes = _mm256_fmadd_ps(_mm256_load_ps(feed_), x, sums);
-    const __m128 s = _mm256_extractf128_ps(sums, 1);
-    return _mm_cvtss_f32(
-        _mm_fmadd_ss(_mm_set_ss(feed_[K]), _mm256_castps256_ps128(x), _mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, K % 4))));
+    for (int32_t j = 0; j + 1 < K; j += 2)
+      pairs[j / 2] = _mm256_fmadd_ps(_mm256_load_ps(column_[j + 1]), Memory(state, j + 1),
+                                     _mm256_mul_ps(_mm256_load_ps(column_[j]), Memory(state, j)));
+    // Four to seven memories: two or three pairs, and an odd one out that
+    // joins the dry input's part.
+    __m256 sum = _mm256_add_ps(pairs[0], pairs[1]);
+    if constexpr (kPairs > 2) sum = _mm256_add_ps(sum, pairs[2]);
+    __m256 dryPart;
+    if constexpr (K % 2 == 1)
+      dryPart = _mm256_fmadd_ps(_mm256_load_ps(feed_), dry,
+                                _mm256_mul_ps(_mm256_load_ps(column_[K - 1]), Memory(state, K - 1)));
+    else
+      dryPart = _mm256_mul_ps(_mm256_load_ps(feed_), dry);
+    const __m256 fedBack = _mm256_load_ps(fedBack_);
+    state.lanes = _mm256_add_ps(sum, _mm256_fmadd_ps(fedBack, c, dryPart));
+    const __m256i atOutput = _mm256_set1_epi32(K);
+    return _mm256_fmadd_ps(_mm256_permutevar8x32_ps(fedBack, atOutput), c,
+                           _mm256_permutevar8x32_ps(_mm256_add_ps(sum, dryPart), atOutput));
+  }
+  // The same for one input x_0 with no part fed back.
+  __attribute__((target("avx2,fma"))) float StepFused(WideState& state, float x0) const {
+    return _mm256_cvtss_f32(StepFused(state, _mm256_setzero_ps(), _mm256_set1_ps(x0)));
   }
 
   // One frame: the memories in `state` move on by input x_0; returns the
@@ -200,8 +213,14 @@ class PhaserChain {
     }
   }
 
+  __attribute__((target("avx2"), always_inline)) static __m256 Memory(const WideState& state, int32_t j) {
+    return _mm256_permutevar8x32_ps(state.lanes, _mm256_set1_epi32(j));
+  }
+
   alignas(32) float column_[K][kLanes] = {};
   alignas(32) float feed_[kLanes] = {};
+  // feed_ times the feedback (StepFused's fed-back part).
+  alignas(32) float fedBack_[kLanes] = {};
   float g_ = 0.0f;
   float h_ = 1.0f;
   float scale_ = 1.0f;
