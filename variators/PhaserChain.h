@@ -163,9 +163,9 @@ class PhaserChain {
     return _mm256_fmadd_ps(_mm256_permutevar8x32_ps(fedBack, atOutput), c,
                            _mm256_permutevar8x32_ps(_mm256_add_ps(sum, dryPart), atOutput));
   }
-  // The same for one input x_0 with no part fed back.
-  __attribute__((target("avx2,fma"))) float StepFused(WideState& state, float x0) const {
-    return _mm256_cvtss_f32(StepFused(state, _mm256_setzero_ps(), _mm256_set1_ps(x0)));
+  // The same from single values (for callers outside the target).
+  __attribute__((target("avx2,fma"))) float StepFused(WideState& state, float c, float dry) const {
+    return _mm256_cvtss_f32(StepFused(state, _mm256_set1_ps(c), _mm256_set1_ps(dry)));
   }
 
   // One frame: the memories in `state` move on by input x_0; returns the

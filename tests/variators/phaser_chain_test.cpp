@@ -31,11 +31,13 @@ void PrintTo(const ChainCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// kFused: the eight lanes with fused multiply-adds (StepFused).
+// kFused: the eight lanes with fused multiply-adds (StepFused), the input
+// given as a part fed back (weighed by `feedback` in Set) and a dry part.
 template <int32_t K, bool kFused = false>
 void ExpectChainMatchesTheStages(float g, float scale) {
+  constexpr float kFeedback = 0.75f;
   PhaserChain<K> chain;
-  chain.Set(g, scale);
+  chain.Set(g, scale, kFeedback);
   const float zero[K] = {};
   std::conditional_t<kFused, typename PhaserChain<K>::WideState, typename PhaserChain<K>::State> state;
   PhaserChain<K>::Load(state, zero);
@@ -52,10 +54,13 @@ void ExpectChainMatchesTheStages(float g, float scale) {
       z[k] = static_cast<float>(z[k] + g * e);
     }
     float y;
-    if constexpr (kFused)
-      y = chain.StepFused(state, x0);
-    else
+    if constexpr (kFused) {
+      // x_0 split as feedback x fed + dry, both parts moving.
+      const float fed = static_cast<float>(frame % 13) / 13.0f - 0.5f;
+      y = chain.StepFused(state, fed, x0 - kFeedback * fed);
+    } else {
       y = chain.Step(state, x0);
+    }
     ASSERT_NEAR(y, x * scale, 2e-5) << K << " stages, frame " << frame;
     std::fill(memories, memories + K, std::nanf(""));
     PhaserChain<K>::Save(state, memories);
