@@ -159,9 +159,12 @@ class PhaserChain {
       dryPart = _mm256_mul_ps(_mm256_load_ps(feed_), dry);
     const __m256 fedBack = _mm256_load_ps(fedBack_);
     state.lanes = _mm256_add_ps(sum, _mm256_fmadd_ps(fedBack, c, dryPart));
+    // The output's parts: the fed-back and dry ones, ready first, then the
+    // pairs' sum, taken from lane K apart so the last add waits on no sum.
     const __m256i atOutput = _mm256_set1_epi32(K);
-    return _mm256_fmadd_ps(_mm256_permutevar8x32_ps(fedBack, atOutput), c,
-                           _mm256_permutevar8x32_ps(_mm256_add_ps(sum, dryPart), atOutput));
+    const __m256 inputs = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(fedBack, atOutput), c,
+                                          _mm256_permutevar8x32_ps(dryPart, atOutput));
+    return _mm256_add_ps(inputs, _mm256_permutevar8x32_ps(sum, atOutput));
   }
   // The same from single values (for callers outside the target).
   __attribute__((target("avx2,fma"))) float StepFused(WideState& state, float c, float dry) const {
