@@ -1,6 +1,7 @@
 #include "variators/Phaser1S.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -21,6 +22,8 @@ constexpr float kInputScale = 0.05f;
 // Feedback sign: just below 1, so the loop gain never reaches it.
 constexpr float kSign = 0.998f;
 const bool kWideChain = variator::ProcessorHasAvx2();
+const bool kFusedChain = variator::ProcessorHasAvx2Fma();
+std::atomic<bool> fused{kFusedChain};
 
 // Clips a chain output (the feedback sign already applied) for the
 // feedback and the mix. The clip's bounds are met only by loud resonances:
@@ -29,6 +32,17 @@ const bool kWideChain = variator::ProcessorHasAvx2();
 inline float Clip(float signedChain) {
   if (__builtin_expect(std::fabs(signedChain) <= dsp::kSoftClipTurn, 1)) return dsp::SoftClipCubicInside(signedChain);
   return dsp::SoftClipCubic(signedChain);
+}
+
+// Clip for the fused chains, one value in every lane: the product and the
+// difference fused, the sign on the sixth (off the loop), the bounds behind
+// a predicted branch as in Clip.
+__attribute__((target("avx2,fma"))) inline __m256 ClipFused(__m256 x) {
+  const __m256 turn = _mm256_set1_ps(dsp::kSoftClipTurn);
+  const __m256 size = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+  if (__builtin_expect(_mm256_movemask_ps(_mm256_cmp_ps(size, turn, _CMP_GT_OQ)) != 0, 0))
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_sub_ps(_mm256_setzero_ps(), turn)), turn);
+  return _mm256_fmadd_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(x, _mm256_set1_ps(-1.0f / 6.0f)), x);
 }
 
 // The frame's mix of clipped chain output and dry input.
@@ -136,9 +150,10 @@ void Phaser1S_c::Sweep(float v, float increment) {
 // kChained: the left output is the right input's buffer (a one-channel
 // input processed in place), so the right side takes in what the left has
 // just put out, frame by frame, as it always has.
-template <class Out, int32_t kStages, bool kChained, bool kWide>
+template <class Out, int32_t kStages, bool kChained, int32_t kPath>
 void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   using Chain = PhaserChain<kStages>;
+  constexpr bool kWide = kPath != kNarrowPath;
   std::conditional_t<kWide, typename Chain::WideState, typename Chain::State> state[2];
   for (int32_t c = 0; c < 2; ++c) Chain::Load(state[c], memory_[c]);
   float clipped[2] = {clipped_[0], clipped_[1]};
@@ -164,14 +179,18 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   const auto setTick = [&](int32_t start, Chain (&chain)[2]) {
     const float v = sweep_.Tick(frames - start);
     Sweep(v, sweep_.Increment());
-    chain[0].Set(gLeft_, sign);
-    chain[1].Set(gRight_, sign);
+    chain[0].Set(gLeft_, sign, feedback);
+    chain[1].Set(gRight_, sign, feedback);
   };
   if (frames > 0) setTick(0, chains[0]);
   for (int32_t start = 0, tick = 0; start < frames; start += kPhaserTick, ++tick) {
     if (start + kPhaserTick < frames) setTick(start + kPhaserTick, chains[(tick + 1) & 1]);
     Chain (&chain)[2] = chains[tick & 1];
     const int32_t end = std::min(start + kPhaserTick, frames);
+    if constexpr (kPath == kFusedPath) {
+      FusedFrames<Out, kChained>(chain, state, clipped, dry, kept, start, end, in[1]);
+      continue;
+    }
     for (int32_t i = start; i < end; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         clipped[c] = Clip(chain[c].Step(state[c], feedback * clipped[c] + dry[c][i]));
@@ -203,10 +222,43 @@ void Phaser1S_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
 }
 
 // Its helpers, the chain's steps among them, inlined here under its target.
+// Frames [start, end) of both channels on the fused chains: each clipped
+// output stays in every lane of a vector from frame to frame, the form the
+// chain takes it in.
+template <class Out, bool kChained, class Chain>
+__attribute__((target("avx2,fma"))) void Phaser1S_c::FusedFrames(const Chain (&chain)[2],
+                                                                typename Chain::WideState (&state)[2],
+                                                                float (&clipped)[2], float (&dry)[2][kMaxFrames],
+                                                                float (&kept)[2][kMaxFrames], int32_t start,
+                                                                int32_t end, const float* inRight) const {
+  __m256 fed[2] = {_mm256_set1_ps(clipped[0]), _mm256_set1_ps(clipped[1])};
+  for (int32_t i = start; i < end; ++i) {
+    for (int32_t c = 0; c < 2; ++c) {
+      fed[c] = ClipFused(chain[c].StepFused(state[c], fed[c], _mm256_broadcast_ss(&dry[c][i])));
+      kept[c][i] = _mm256_cvtss_f32(fed[c]);
+      if (kChained && c == 0) {
+        const float put = MixFrame(kept[0][i], wet_, dry[0][i], outputGain_);
+        dry[1][i] = dsp::ClampSample(std::is_same_v<Out, variator::MixOut> ? inRight[i] + put : put) * kInputScale;
+      }
+    }
+  }
+  for (int32_t c = 0; c < 2; ++c) clipped[c] = _mm256_cvtss_f32(fed[c]);
+}
+
 template <class Out, int32_t kStages, bool kChained>
 __attribute__((target("avx2"), flatten)) void Phaser1S_c::KernelWide(int32_t frames,
                                                                     const variator::EffectBlock& io) {
-  Kernel<Out, kStages, kChained, true>(frames, io);
+  Kernel<Out, kStages, kChained, kWidePath>(frames, io);
+}
+
+template <class Out, int32_t kStages, bool kChained>
+__attribute__((target("avx2,fma"), flatten)) void Phaser1S_c::KernelFused(int32_t frames,
+                                                                         const variator::EffectBlock& io) {
+  Kernel<Out, kStages, kChained, kFusedPath>(frames, io);
+}
+
+void Phaser1S_c::UseExactChain(bool exact) {
+  fused.store(kFusedChain && !exact, std::memory_order_relaxed);
 }
 
 template <class Out>
@@ -214,6 +266,10 @@ void Phaser1S_c::Dispatch(int32_t frames, const variator::EffectBlock& io) {
   const bool chained = io.outLeft == io.inRight;
   const auto run = [&]<int32_t kStages>() {
     if constexpr (PhaserChain<kStages>::kWide) {
+      if (fused.load(std::memory_order_relaxed)) {
+        chained ? KernelFused<Out, kStages, true>(frames, io) : KernelFused<Out, kStages, false>(frames, io);
+        return;
+      }
       if (kWideChain) {
         chained ? KernelWide<Out, kStages, true>(frames, io) : KernelWide<Out, kStages, false>(frames, io);
         return;

@@ -13,7 +13,9 @@
 //
 // The sweep coefficients are worked out once per 8 frames (SweepLfo_c);
 // each stage count has its own kernel with the stage loop unrolled, and
-// stage memories not in use keep their values. Phaser1SR_c is the replacing
+// stage memories not in use keep their values. Four to seven stages run
+// with fused multiply-adds where the processor has AVX2 and FMA, within
+// rounding of the other paths. Phaser1SR_c is the replacing
 // twin; ready above 22000 Hz; a reset request is not read.
 
 #include <cstdint>
@@ -71,17 +73,31 @@ class Phaser1S_c : public VariatorInst_c {
   int32_t GetStageCount() const { return stages_; }
   float GetStageMemory(int32_t channel, int32_t stage) const { return memory_[channel & 1][stage % kMaxStages]; }
 
+  // Tests and benchmarks: the chains of four to seven stages without fused
+  // multiply-adds even where the processor has them.
+  static void UseExactChain(bool exact);
+
  protected:
   // The coefficients its block reads, from the current set (audio side).
   void DeriveFromParameters() override;
 
  private:
-  // kWide: the chain's eight lanes in one vector (PhaserChain::kWide),
-  // compiled into KernelWide for AVX2.
-  template <class Out, int32_t kStages, bool kChained, bool kWide = false>
+  // kWidePath: the chain's eight lanes in one vector (PhaserChain::kWide),
+  // compiled into KernelWide for AVX2; kFusedPath: the same with fused
+  // multiply-adds, compiled into KernelFused for AVX2 with FMA.
+  static constexpr int32_t kNarrowPath = 0;
+  static constexpr int32_t kWidePath = 1;
+  static constexpr int32_t kFusedPath = 2;
+  template <class Out, int32_t kStages, bool kChained, int32_t kPath = kNarrowPath>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
   template <class Out, int32_t kStages, bool kChained>
   void KernelWide(int32_t frames, const variator::EffectBlock& io);
+  template <class Out, int32_t kStages, bool kChained>
+  void KernelFused(int32_t frames, const variator::EffectBlock& io);
+  template <class Out, bool kChained, class Chain>
+  void FusedFrames(const Chain (&chain)[2], typename Chain::WideState (&state)[2], float (&clipped)[2],
+                   float (&dry)[2][kMaxFrames], float (&kept)[2][kMaxFrames], int32_t start, int32_t end,
+                   const float* inRight) const;
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io);
   // The sweep coefficients for LFO value v heading the way of its increment.

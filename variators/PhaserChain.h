@@ -18,9 +18,9 @@
 // output passes no store, broadcast or lane extraction.
 //
 // Four to seven stages fill eight lanes: where the processor has AVX2 they
-// run in one vector of eight (WideState, StepWide), half the products and
+// run in one vector of eight (WideState, Step), half the products and
 // sums of two vectors of four, lane by lane the same operations, so the
-// same output to the bit.
+// same output to the bit; with FMA as well, StepFused.
 
 #include <immintrin.h>
 
@@ -37,9 +37,10 @@ class PhaserChain {
 
   // The weights for corner g (once per tick), the chain's output scaled by
   // `scale` (the feedback sign, which so costs the frame no product of its
-  // own). Lanes below a memory's own stay 0 from construction: a memory
-  // feeds only the stages after it.
-  void Set(float g, float scale = 1.0f) {
+  // own); `feedback` weighs the clipped output StepFused feeds back. Lanes
+  // below a memory's own stay 0 from construction: a memory feeds only the
+  // stages after it.
+  void Set(float g, float scale = 1.0f, float feedback = 0.0f) {
     const float h = 1.0f - g;
     g_ = g;
     h_ = h;
@@ -57,6 +58,8 @@ class PhaserChain {
       power *= -h;
     }
     feed_[K] = power * scale;
+    if constexpr (kWide)
+      for (int32_t n = 0; n <= K; ++n) fedBack_[n] = feed_[n] * feedback;
     // Unrolled whole: as a loop the copies became block moves that read
     // the weights just stored one float at a time back eight bytes at a
     // time, which waits for the stores to drain, once per tick.
@@ -127,6 +130,47 @@ class PhaserChain {
     return _mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, K % 4))) + feed_[K] * x0;
   }
 
+  // Step on the eight lanes with fused multiply-adds (kWide only; AVX2 and
+  // FMA), the input given as its two parts: the last clipped output c,
+  // which Set's `feedback` weighs, and the dry input, each in every lane.
+  // Returns the chain's output times the scale in every lane. The memories'
+  // products pair up into fused multiply-adds and add as a tree; c joins
+  // the memories at the tree's last step and the output in one fused step,
+  // so neither the memories' loop nor the output's loop through the clip
+  // waits on a broadcast or a lane extraction. Within rounding of Step, not
+  // to the bit.
+  __attribute__((target("avx2,fma"))) __m256 StepFused(WideState& state, __m256 c, __m256 dry) const {
+    static_assert(kWide);
+    constexpr int32_t kPairs = K / 2;
+    __m256 pairs[kPairs];
+#pragma GCC unroll 8
+    for (int32_t j = 0; j + 1 < K; j += 2)
+      pairs[j / 2] = _mm256_fmadd_ps(_mm256_load_ps(column_[j + 1]), Memory(state, j + 1),
+                                     _mm256_mul_ps(_mm256_load_ps(column_[j]), Memory(state, j)));
+    // Four to seven memories: two or three pairs, and an odd one out that
+    // joins the dry input's part.
+    __m256 sum = _mm256_add_ps(pairs[0], pairs[1]);
+    if constexpr (kPairs > 2) sum = _mm256_add_ps(sum, pairs[2]);
+    __m256 dryPart;
+    if constexpr (K % 2 == 1)
+      dryPart = _mm256_fmadd_ps(_mm256_load_ps(feed_), dry,
+                                _mm256_mul_ps(_mm256_load_ps(column_[K - 1]), Memory(state, K - 1)));
+    else
+      dryPart = _mm256_mul_ps(_mm256_load_ps(feed_), dry);
+    const __m256 fedBack = _mm256_load_ps(fedBack_);
+    state.lanes = _mm256_add_ps(sum, _mm256_fmadd_ps(fedBack, c, dryPart));
+    // The output's parts: the fed-back and dry ones, ready first, then the
+    // pairs' sum, taken from lane K apart so the last add waits on no sum.
+    const __m256i atOutput = _mm256_set1_epi32(K);
+    const __m256 inputs = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(fedBack, atOutput), c,
+                                          _mm256_permutevar8x32_ps(dryPart, atOutput));
+    return _mm256_add_ps(inputs, _mm256_permutevar8x32_ps(sum, atOutput));
+  }
+  // The same from single values (for callers outside the target).
+  __attribute__((target("avx2,fma"))) float StepFused(WideState& state, float c, float dry) const {
+    return _mm256_cvtss_f32(StepFused(state, _mm256_set1_ps(c), _mm256_set1_ps(dry)));
+  }
+
   // One frame: the memories in `state` move on by input x_0; returns the
   // chain's output times the scale.
   float Step(State& state, float x0) const {
@@ -172,8 +216,14 @@ class PhaserChain {
     }
   }
 
+  __attribute__((target("avx2"), always_inline)) static __m256 Memory(const WideState& state, int32_t j) {
+    return _mm256_permutevar8x32_ps(state.lanes, _mm256_set1_epi32(j));
+  }
+
   alignas(32) float column_[K][kLanes] = {};
   alignas(32) float feed_[kLanes] = {};
+  // feed_ times the feedback (StepFused's fed-back part).
+  alignas(32) float fedBack_[kLanes] = {};
   float g_ = 0.0f;
   float h_ = 1.0f;
   float scale_ = 1.0f;

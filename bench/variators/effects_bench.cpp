@@ -235,8 +235,10 @@ void PrepareLfo(LFOSimp_c& lfo, ParaSet_c*& set) {
   lfo.SetSampleRate(kRate);
 }
 
-// Arg: "Phaser Stages" (1..9); feedback and stereo sweep on.
+// Args: "Phaser Stages" (1..9), exact (the chains without fused
+// multiply-adds where the processor has them); feedback and stereo sweep on.
 void BM_Phaser(benchmark::State& state) {
+  Phaser1S_c::UseExactChain(state.range(1) != 0);
   Stage stage;
   Phaser1S_c fx;
   ParaSet_c* lfoSet = nullptr;
@@ -247,8 +249,9 @@ void BM_Phaser(benchmark::State& state) {
     Set(d, Phaser1S_c::kStereo, 100);
   });
   stage.Run(state);
+  Phaser1S_c::UseExactChain(false);
 }
-BENCHMARK(BM_Phaser)->ArgName("stages")->Arg(1)->Arg(5)->Arg(9);
+BENCHMARK(BM_Phaser)->ArgNames({"stages", "exact"})->ArgsProduct({{1, 5, 9}, {0, 1}});
 
 // Arg: "Modulation On/Off"; six all-pass pairs.
 void BM_Reverb(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/variators/insert_rig.h"
+#include "variators/AvxVectors.h"
 #include "variators/Phaser1S.h"
 
 namespace phaser1s_test {
@@ -209,6 +210,66 @@ TEST_F(PhaserTest, MaximumFeedbackOnAFullScaleSineStaysBounded) {
     EXPECT_GT(PeakAbs(r.drive.captured[0]), 1.0f) << invert;
   }
 }
+
+// The chains with fused multiply-adds (where the processor has them)
+// against the exact ones: the same sound far below hearing, through a
+// resonant feedback loop, its inverted sign, a full stereo sweep and a mono
+// input, for stage counts that fill the vector of eight differently.
+struct FusedCase {
+  const char* name;
+  int32_t stages;
+  int32_t feedback;
+  bool invert;
+  bool stereoInput;
+};
+
+void PrintTo(const FusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PhaserFusedTest : public ::testing::TestWithParam<FusedCase> {};
+
+TEST_P(PhaserFusedTest, FusedChainSoundsAsTheExactOne) {
+  if (!variator::ProcessorHasAvx2Fma()) GTEST_SKIP() << "no AVX2 with FMA here";
+  const FusedCase& c = GetParam();
+  std::vector<float> outputs[2][2];
+  for (int32_t exact = 0; exact < 2; ++exact) {
+    Phaser1S_c::UseExactChain(exact == 1);
+    EffectRig<Phaser1SR_c> rig;
+    rig.AddRow(rig.fx.GetLfo());
+    rig.Start();
+    rig.fx.Resume();
+    rig.Set(Phaser1S_c::kStages, c.stages);
+    rig.Set(Phaser1S_c::kFeedback, c.feedback);
+    rig.Set(Phaser1S_c::kFeedbackInvert, c.invert ? 1 : 0);
+    rig.Set(Phaser1S_c::kStereo, 100);
+    rig.Set(Phaser1S_c::kWet, 100);
+    rig.Set(Phaser1S_c::kSpeed, 1000);
+    rig.drive.Render(static_cast<int64_t>(kRate / 2), Sine(220.0, 0.8), c.stereoInput);
+    for (int32_t ch = 0; ch < 2; ++ch) outputs[exact][ch] = Channel(rig.drive, ch);
+  }
+  Phaser1S_c::UseExactChain(false);
+  for (int32_t ch = 0; ch < 2; ++ch) {
+    const float peak = PeakAbs(outputs[1][ch]);
+    ASSERT_GT(peak, 0.3f) << c.name;
+    ASSERT_EQ(outputs[0][ch].size(), outputs[1][ch].size());
+    float worst = 0.0f;
+    for (size_t i = 0; i < outputs[0][ch].size(); ++i)
+      worst = std::max(worst, std::fabs(outputs[0][ch][i] - outputs[1][ch][i]));
+    // -94 dB of the peak: a loop that resonates at 99 % feedback carries
+    // the roundings of many frames (about -100 dB of it here).
+    EXPECT_LE(worst, peak * 2e-5f) << c.name << ", channel " << ch;
+  }
+}
+
+constexpr FusedCase kFusedCases[] = {
+    {"FourStages", 4, 90, false, true},
+    {"FiveStagesInverted", 5, 99, true, true},
+    {"SixStagesMono", 6, 70, false, false},
+    {"SevenStages", 7, 99, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PhaserFusedTest, ::testing::ValuesIn(kFusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TailCase {
   const char* name;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "variators/AvxVectors.h"
 #include "variators/PhaserChain.h"
@@ -30,12 +31,15 @@ void PrintTo(const ChainCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-template <int32_t K>
+// kFused: the eight lanes with fused multiply-adds (StepFused), the input
+// given as a part fed back (weighed by `feedback` in Set) and a dry part.
+template <int32_t K, bool kFused = false>
 void ExpectChainMatchesTheStages(float g, float scale) {
+  constexpr float kFeedback = 0.75f;
   PhaserChain<K> chain;
-  chain.Set(g, scale);
+  chain.Set(g, scale, kFeedback);
   const float zero[K] = {};
-  typename PhaserChain<K>::State state;
+  std::conditional_t<kFused, typename PhaserChain<K>::WideState, typename PhaserChain<K>::State> state;
   PhaserChain<K>::Load(state, zero);
   float z[K] = {};
   float memories[K];
@@ -49,7 +53,14 @@ void ExpectChainMatchesTheStages(float g, float scale) {
       x = z[k] - (1.0 - g) * e;
       z[k] = static_cast<float>(z[k] + g * e);
     }
-    const float y = chain.Step(state, x0);
+    float y;
+    if constexpr (kFused) {
+      // x_0 split as feedback x fed + dry, both parts moving.
+      const float fed = static_cast<float>(frame % 13) / 13.0f - 0.5f;
+      y = chain.StepFused(state, fed, x0 - kFeedback * fed);
+    } else {
+      y = chain.Step(state, x0);
+    }
     ASSERT_NEAR(y, x * scale, 2e-5) << K << " stages, frame " << frame;
     std::fill(memories, memories + K, std::nanf(""));
     PhaserChain<K>::Save(state, memories);
@@ -70,6 +81,16 @@ TEST_P(PhaserChainTest, SumsGiveWhatTheStagesGiveOneAfterAnother) {
   ExpectChainMatchesTheStages<7>(g, scale);
   ExpectChainMatchesTheStages<8>(g, scale);
   ExpectChainMatchesTheStages<9>(g, scale);
+}
+
+TEST_P(PhaserChainTest, FusedSumsGiveWhatTheStagesGiveOneAfterAnother) {
+  if (!variator::ProcessorHasAvx2Fma()) GTEST_SKIP() << "no AVX2 with FMA here";
+  const float g = GetParam().g;
+  const float scale = GetParam().scale;
+  ExpectChainMatchesTheStages<4, true>(g, scale);
+  ExpectChainMatchesTheStages<5, true>(g, scale);
+  ExpectChainMatchesTheStages<6, true>(g, scale);
+  ExpectChainMatchesTheStages<7, true>(g, scale);
 }
 
 constexpr ChainCase kCorners[] = {
