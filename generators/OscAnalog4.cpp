@@ -451,7 +451,10 @@ inline void HeldTicks(Motion& m, float gain) {
 }
 
 // RampTick without input on AVX2's eight lanes: the same operations lane
-// by lane, so the same bits.
+// by lane, so the same bits. (FramesBeforeEnd's count from all seven
+// phases side by side, without a branch, cost more time than the branches
+// it saved.)
+// Measured by bench_generators BM_OscAnalog4Held.
 __attribute__((target("avx2"))) inline void RampTickWide(Motion& m, float gain) {
   const double phase = m.phase;
   const double increment = m.increment;
@@ -470,37 +473,39 @@ __attribute__((target("avx2"))) inline void RampTickWide(Motion& m, float gain) 
 
 // HeldTicks with AVX2's eight lanes: the same operations on the same values
 // lane by lane, so the same bits in half the operations (the loads of the
-// output fold into the sums).
+// output fold into the sums). The tick that ends the segment follows at
+// once where eight frames are left: a second pass through the ramp's loop
+// tested the phase against the segment end once more.
 // Measured by bench_generators BM_OscAnalog4Held.
 __attribute__((target("avx2"))) inline void HeldTicksWide(Motion& m, float gain) {
   const double increment = m.increment;
   const double seventh = 7.0 * increment;
   double phase = m.phase;
-  if (!(phase + seventh < 1.0)) {
-    RampTickWide(m, gain);
-    return;
+  if (phase + seventh < 1.0) {
+    const double step = 8.0 * increment;
+    const __m256 offsets =
+        _mm256_mul_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps(m.slope));
+    const __m256 g = _mm256_set1_ps(gain);
+    const float levelStep = 8.0f * m.slope;
+    float level = m.level;
+    float* out = m.out;
+    int32_t left = m.left;
+    do {
+      const __m256 v = _mm256_mul_ps(g, _mm256_add_ps(_mm256_set1_ps(level), offsets));
+      _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), v));
+      out += 8;
+      left -= 8;
+      phase += step;
+      level += levelStep;
+    } while (left >= 8 && phase + seventh < 1.0);
+    m.frame += m.left - left;
+    m.left = left;
+    m.out = out;
+    m.phase = phase;
+    m.level = level;
+    if (left < 8 || !(phase < 1.0)) return;
   }
-  const double step = 8.0 * increment;
-  const __m256 offsets =
-      _mm256_mul_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps(m.slope));
-  const __m256 g = _mm256_set1_ps(gain);
-  const float levelStep = 8.0f * m.slope;
-  float level = m.level;
-  float* out = m.out;
-  int32_t left = m.left;
-  do {
-    const __m256 v = _mm256_mul_ps(g, _mm256_add_ps(_mm256_set1_ps(level), offsets));
-    _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), v));
-    out += 8;
-    left -= 8;
-    phase += step;
-    level += levelStep;
-  } while (left >= 8 && phase + seventh < 1.0);
-  m.frame += m.left - left;
-  m.left = left;
-  m.out = out;
-  m.phase = phase;
-  m.level = level;
+  RampTickWide(m, gain);
 }
 
 template <int kInput, bool kHeld, class R>
