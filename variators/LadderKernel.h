@@ -3,8 +3,9 @@
 // (one filter), SSE2's pair of doubles (a voice's two paths) and AVX's four
 // (two voices' paths). Every width runs the same operations in the same
 // order with no fused products, so each lane rounds as the single filter
-// does and the three render loops give the same bits; the four-lane loop's
-// copy for AVX2 with FMA (Chain::TickFused) rounds its fused steps once.
+// does and the three render loops give the same bits; the pair and
+// four-lane loops' copies for AVX2 with FMA (Chain::TickFused) round their
+// fused steps once.
 
 #include <immintrin.h>
 
@@ -160,6 +161,16 @@ __attribute__((target("avx2,fma"))) inline void LessProduct(Quad& y, const Quad&
 __attribute__((target("avx2,fma"))) inline void ProductLess(Quad& y, const Quad& a, const Quad& b, const Quad& c) {
   y = _mm256_fmsub_pd(a, b, c);
 }
+// The same for two lanes, for the pair loop's copy built for AVX2 with FMA.
+__attribute__((target("avx2,fma"))) inline void MulAdd(Pair& y, const Pair& a, const Pair& b, const Pair& c) {
+  y = _mm_fmadd_pd(a, b, c);
+}
+__attribute__((target("avx2,fma"))) inline void LessProduct(Pair& y, const Pair& c, const Pair& a, const Pair& b) {
+  y = _mm_fnmadd_pd(a, b, c);
+}
+__attribute__((target("avx2,fma"))) inline void ProductLess(Pair& y, const Pair& a, const Pair& b, const Pair& c) {
+  y = _mm_fmsub_pd(a, b, c);
+}
 
 // The ladders' memory, lane by lane, and one sample of all of them. Per
 // pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the first
@@ -198,7 +209,7 @@ struct Chain {
   // Tick with fused products (MulAdd, LessProduct): each sum of two
   // products one product and one fused step, and the fourth pole's
   // feedback and clipper on the loop one fused step each rather than a
-  // product and a difference. Four lanes only.
+  // product and a difference. Two or four lanes; kFewOperations four only.
   template <bool kFewOperations = false, class Q>
   __attribute__((always_inline)) void TickFused(const V& x, const Q& q) {
     const V xe = x + e;
