@@ -96,36 +96,11 @@ __attribute__((always_inline)) inline void PutWholeStep(LaneA& la, LaneB& lb,
   lb.gain = _mm_cvtss_f32(_mm_shuffle_ps(gain, gain, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// ladder::Expand for the copy with fused products: each difference or sum
-// that follows a product one fused step.
-__attribute__((target("avx2,fma"))) inline void ExpandFused(ladder::Terms<Pair>& q, const Pair& k, const Pair& p,
-                                                            const Pair& r, const Pair& keep) {
-  q.k = k;
-  q.p = p;
-  q.r = r;
-  q.rKept = r * keep;
-  q.p2 = p * p;
-  q.p3 = q.p2 * p;
-  q.p4 = q.p3 * p;
-  const Pair k1 = k * p;
-  const Pair k2 = k1 * p;
-  ladder::LessProduct(q.c1, p, k, p);
-  ladder::LessProduct(q.c2, q.p2, k1, p);
-  ladder::LessProduct(q.c3, q.p3, k2, p);
-  q.feed0 = r * p;
-  q.feed1 = q.feed0 * p;
-  q.feed2 = q.feed1 * p;
-  ladder::MulAdd(q.feed3, q.feed2, p, k);
-}
-
 // The lanes' terms from the filters' held coefficients, fused or not.
 template <bool kFused>
 __attribute__((always_inline)) inline void ExpandBoth(ladder::Terms<Pair>& q, const FilterMoogSI_c::Ladder& a,
                                                       const FilterMoogSI_c::Ladder& b, const Pair& keep) {
-  if constexpr (kFused)
-    ExpandFused(q, Both(a.k, b.k), Both(a.p, b.p), Both(a.r, b.r), keep);
-  else
-    ladder::Expand(q, Both(a.k, b.k), Both(a.p, b.p), Both(a.r, b.r), keep);
+  ladder::Expand<kFused>(q, Both(a.k, b.k), Both(a.p, b.p), Both(a.r, b.r), keep);
 }
 
 }  // namespace
