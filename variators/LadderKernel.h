@@ -3,8 +3,9 @@
 // (one filter), SSE2's pair of doubles (a voice's two paths) and AVX's four
 // (two voices' paths). Every width runs the same operations in the same
 // order with no fused products, so each lane rounds as the single filter
-// does and the three render loops give the same bits; the four-lane loop's
-// copy for AVX2 with FMA (Chain::TickFused) rounds its fused steps once.
+// does and the three render loops give the same bits; the pair and
+// four-lane loops' copies for AVX2 with FMA (Chain::TickFused) round their
+// fused steps once.
 
 #include <immintrin.h>
 
@@ -82,7 +83,34 @@ __attribute__((always_inline)) inline void SplitCutoff(__m128 sixteenth, __m128 
       _mm_sub_epi32(bits, _mm_and_si128(shifted, _mm_set1_epi32(static_cast<int32_t>(fl::kExponentBits)))));
 }
 
-template <class V>
+// a b + c and c - a b rounded once, for the four-lane and pair loops'
+// copies built for AVX2 with FMA (LadderLanes_c::FusedLanes): within the
+// renders' tolerance of the other widths, not their bits. Inlined as Clip
+// is.
+__attribute__((target("avx2,fma"))) inline void MulAdd(Quad& y, const Quad& a, const Quad& b, const Quad& c) {
+  y = _mm256_fmadd_pd(a, b, c);
+}
+__attribute__((target("avx2,fma"))) inline void LessProduct(Quad& y, const Quad& c, const Quad& a, const Quad& b) {
+  y = _mm256_fnmadd_pd(a, b, c);
+}
+// a b - c.
+__attribute__((target("avx2,fma"))) inline void ProductLess(Quad& y, const Quad& a, const Quad& b, const Quad& c) {
+  y = _mm256_fmsub_pd(a, b, c);
+}
+// The same for two lanes.
+__attribute__((target("avx2,fma"))) inline void MulAdd(Pair& y, const Pair& a, const Pair& b, const Pair& c) {
+  y = _mm_fmadd_pd(a, b, c);
+}
+__attribute__((target("avx2,fma"))) inline void LessProduct(Pair& y, const Pair& c, const Pair& a, const Pair& b) {
+  y = _mm_fnmadd_pd(a, b, c);
+}
+__attribute__((target("avx2,fma"))) inline void ProductLess(Pair& y, const Pair& a, const Pair& b, const Pair& c) {
+  y = _mm_fmsub_pd(a, b, c);
+}
+
+// kFused: each difference or sum that follows a product one fused step
+// (MulAdd, LessProduct), for the copies built for AVX2 with FMA.
+template <bool kFused = false, class V>
 __attribute__((always_inline)) inline void Expand(Terms<V>& q, const V& k, const V& p, const V& r, const V& keep) {
   q.k = k;
   q.p = p;
@@ -93,14 +121,21 @@ __attribute__((always_inline)) inline void Expand(Terms<V>& q, const V& k, const
   q.p4 = q.p3 * p;
   const V k1 = k * p;
   const V k2 = k1 * p;
-  const V k3 = k2 * p;
-  q.c1 = p - k1;
-  q.c2 = q.p2 - k2;
-  q.c3 = q.p3 - k3;
   q.feed0 = r * p;
   q.feed1 = q.feed0 * p;
   q.feed2 = q.feed1 * p;
-  q.feed3 = q.feed2 * p + k;
+  if constexpr (kFused) {
+    LessProduct(q.c1, p, k, p);
+    LessProduct(q.c2, q.p2, k1, p);
+    LessProduct(q.c3, q.p3, k2, p);
+    MulAdd(q.feed3, q.feed2, p, k);
+  } else {
+    const V k3 = k2 * p;
+    q.c1 = p - k1;
+    q.c2 = q.p2 - k2;
+    q.c3 = q.p3 - k3;
+    q.feed3 = q.feed2 * p + k;
+  }
 }
 
 // The clipper's turning value, poly(kTurn) (poly(x) = x - x^2 (x kSixth), as
@@ -147,20 +182,6 @@ __attribute__((target("avx"))) inline void HeldPoly(Quad& y, const Quad& x, cons
   y = c - (c * c) * (c * sixth);
 }
 
-// a b + c and c - a b rounded once, for the four-lane loop's copy built for
-// AVX2 with FMA (LadderLanes_c::FusedLanes): within the renders' tolerance
-// of the other widths, not their bits. Inlined as Clip is.
-__attribute__((target("avx2,fma"))) inline void MulAdd(Quad& y, const Quad& a, const Quad& b, const Quad& c) {
-  y = _mm256_fmadd_pd(a, b, c);
-}
-__attribute__((target("avx2,fma"))) inline void LessProduct(Quad& y, const Quad& c, const Quad& a, const Quad& b) {
-  y = _mm256_fnmadd_pd(a, b, c);
-}
-// a b - c.
-__attribute__((target("avx2,fma"))) inline void ProductLess(Quad& y, const Quad& a, const Quad& b, const Quad& c) {
-  y = _mm256_fmsub_pd(a, b, c);
-}
-
 // The ladders' memory, lane by lane, and one sample of all of them. Per
 // pole: y[n] = y[n-1] p + (y[n-1] of the last sample) p - k y[n], the first
 // pole fed by v = input / 8 - dc - r y[3] and by the last sample's v, the
@@ -198,7 +219,7 @@ struct Chain {
   // Tick with fused products (MulAdd, LessProduct): each sum of two
   // products one product and one fused step, and the fourth pole's
   // feedback and clipper on the loop one fused step each rather than a
-  // product and a difference. Four lanes only.
+  // product and a difference. Two or four lanes; kFewOperations four only.
   template <bool kFewOperations = false, class Q>
   __attribute__((always_inline)) void TickFused(const V& x, const Q& q) {
     const V xe = x + e;

@@ -107,9 +107,10 @@ class LadderLanes_c {
   // processor with AVX runs the other copies too (tests run both).
   static void UseBaselinePairLoop(bool baseline);
 
-  // Whether the four-lane loop takes its copy with fused products (a
-  // processor with AVX2 and FMA); false keeps it on the AVX copy, which
-  // gives each lane the single filter's bits (tests run both).
+  // Whether the four-lane loop and the VEX pair loop take their copies with
+  // fused products (a processor with AVX2 and FMA); false keeps them on
+  // the AVX and VEX copies, which give each lane the single filter's bits
+  // (tests run both).
   static bool FusedLanes() { return fusedLanes_.load(std::memory_order_relaxed); }
   static void UseFusedLanes(bool fused);
 
@@ -160,10 +161,10 @@ class LadderLanes_c {
   static uint8_t WayOf(const Filter& f);
 
   // The two-lane loop (LadderPairLoop.cpp) for a's output policy and both
-  // responses, on the copy UseVex chooses.
+  // responses, on the copy UseVex and FusedLanes choose.
   static void RenderLadderPairOf(Filter& a, Filter& b, int32_t frames, const float* inA, float* const* outA,
                                  const float* inB, float* const* outB);
-  template <class Out, bool kFourA, bool kFourB>
+  template <class Out, bool kFourA, bool kFourB, bool kFused>
   static void RenderLadderPair(Filter& a, Filter& b, int32_t frames, const float* inA, float* const* outA,
                                const float* inB, float* const* outB);
   template <class Out, bool kFourA, bool kFourB>
@@ -171,6 +172,9 @@ class LadderLanes_c {
                                        const float* inB, float* const* outB);
   template <class Out, bool kFourA, bool kFourB>
   static void RenderLadderPairVex(Filter& a, Filter& b, int32_t frames, const float* inA, float* const* outA,
+                                  const float* inB, float* const* outB);
+  template <class Out, bool kFourA, bool kFourB>
+  static void RenderLadderPairFma(Filter& a, Filter& b, int32_t frames, const float* inA, float* const* outA,
                                   const float* inB, float* const* outB);
   template <class Out, bool kFourA, bool kFourB>
   static void RenderLadderPairOn(Filter& a, Filter& b, int32_t frames, const float* inA, float* const* outA,

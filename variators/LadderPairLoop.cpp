@@ -3,7 +3,7 @@
 // compilers' vector arithmetic on it is plain SSE2 without fused products):
 // the kernel's operations in the kernel's order, so each lane rounds as the
 // single filter does, while both feedback chains share one set of
-// instructions.
+// instructions. Its copy for AVX2 with FMA fuses products instead.
 
 #include <atomic>
 
@@ -96,9 +96,16 @@ __attribute__((always_inline)) inline void PutWholeStep(LaneA& la, LaneB& lb,
   lb.gain = _mm_cvtss_f32(_mm_shuffle_ps(gain, gain, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
+// The lanes' terms from the filters' held coefficients, fused or not.
+template <bool kFused>
+__attribute__((always_inline)) inline void ExpandBoth(ladder::Terms<Pair>& q, const FilterMoogSI_c::Ladder& a,
+                                                      const FilterMoogSI_c::Ladder& b, const Pair& keep) {
+  ladder::Expand<kFused>(q, Both(a.k, b.k), Both(a.p, b.p), Both(a.r, b.r), keep);
+}
+
 }  // namespace
 
-template <class Out, bool kFourA, bool kFourB>
+template <class Out, bool kFourA, bool kFourB, bool kFused>
 __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(FilterMoogSI_c& a, FilterMoogSI_c& b,
                                                                            int32_t frames, const float* inA,
                                                                            float* const* outA, const float* inB,
@@ -135,7 +142,7 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
   int32_t formed = 0;
   Filter::Ladder& qa = la.engine.held;
   Filter::Ladder& qb = lb.engine.held;
-  ladder::Expand(terms[0], Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
+  ExpandBoth<kFused>(terms[0], qa, qb, keep);
   const __m128 rateScale = _mm_set_ps(0.0f, 0.0f, b.rateScale_, a.rateScale_);
   // The step's responses, A and B side by side as floats.
   alignas(16) float y[kStepFrames][2];
@@ -167,7 +174,7 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
         b.KeepLadder(qb, cutoffB, resonanceB, _mm_cvtss_f32(_mm_shuffle_ps(made.fc, made.fc, 1)),
                      ladder::Base<double>{Second(m.k), Second(m.p), Second(m.r), Second(m.scale)});
       formed ^= 1;
-      ladder::Expand(terms[formed], Both(qa.k, qb.k), Both(qa.p, qb.p), Both(qa.r, qb.r), keep);
+      ExpandBoth<kFused>(terms[formed], qa, qb, keep);
     }
     if (step == 0) continue;
     const int32_t start = (step - 1) * kStepFrames;
@@ -179,7 +186,10 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
       Pair x = Both(static_cast<double>(inA[i]), static_cast<double>(inB[i]));
       x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
       x = _mm_min_pd(limit, _mm_max_pd(negativeLimit, x)) * eighth;
-      s.Tick(x, q);
+      if constexpr (kFused)
+        s.TickFused(x, q);
+      else
+        s.Tick(x, q);
       const Pair heard =
           kFourA == kFourB ? (kFourA ? s.y3 : s.y1) : _mm_shuffle_pd(kFourA ? s.y3 : s.y1, kFourB ? s.y3 : s.y1, 2);
       _mm_storel_pi(reinterpret_cast<__m64*>(y[i - start]), _mm_cvtpd_ps(heard));
@@ -203,14 +213,17 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
   lb.Finish();
 }
 
-// The pair loop twice: once for the SSE2 baseline and once with the
+// The pair loop three times: once for the SSE2 baseline, once with the
 // three-operand (VEX) encodings, which spare the register copies that
-// two-operand SSE2 needs and so most of the loop's instructions. Neither
-// fuses products, so both round alike.
+// two-operand SSE2 needs and so most of the loop's instructions, and once
+// for AVX2 with FMA. The first two fuse no products, so both round alike;
+// the third fuses the chain's (Chain::TickFused), which shortens the fourth
+// pole's feedback loop that binds a lone pair, and rounds within the
+// renders' tolerance of the others.
 template <class Out, bool kFourA, bool kFourB>
 void LadderLanes_c::RenderLadderPairBaseline(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                              float* const* outA, const float* inB, float* const* outB) {
-  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+  RenderLadderPair<Out, kFourA, kFourB, false>(a, b, frames, inA, outA, inB, outB);
 }
 
 template <class Out, bool kFourA, bool kFourB>
@@ -218,7 +231,15 @@ __attribute__((target("avx"))) void LadderLanes_c::RenderLadderPairVex(FilterMoo
                                                                        int32_t frames, const float* inA,
                                                                        float* const* outA, const float* inB,
                                                                        float* const* outB) {
-  RenderLadderPair<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+  RenderLadderPair<Out, kFourA, kFourB, false>(a, b, frames, inA, outA, inB, outB);
+}
+
+template <class Out, bool kFourA, bool kFourB>
+__attribute__((target("avx2,fma"))) void LadderLanes_c::RenderLadderPairFma(FilterMoogSI_c& a, FilterMoogSI_c& b,
+                                                                            int32_t frames, const float* inA,
+                                                                            float* const* outA, const float* inB,
+                                                                            float* const* outB) {
+  RenderLadderPair<Out, kFourA, kFourB, true>(a, b, frames, inA, outA, inB, outB);
 }
 
 namespace {
@@ -237,7 +258,9 @@ void LadderLanes_c::UseBaselinePairLoop(bool baseline) {
 template <class Out, bool kFourA, bool kFourB>
 void LadderLanes_c::RenderLadderPairOn(FilterMoogSI_c& a, FilterMoogSI_c& b, int32_t frames, const float* inA,
                                        float* const* outA, const float* inB, float* const* outB) {
-  if (UseVex())
+  if (UseVex() && FusedLanes())
+    RenderLadderPairFma<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
+  else if (UseVex())
     RenderLadderPairVex<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);
   else
     RenderLadderPairBaseline<Out, kFourA, kFourB>(a, b, frames, inA, outA, inB, outB);

@@ -354,9 +354,10 @@ TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
   EXPECT_NEAR(y[1][200], 0.0f, 1e-3f);
 }
 
-// A voice's two ladders rendered side by side sound exactly as each rendered
-// alone, whichever poles each is heard after and whichever copy of the pair
-// loop the processor takes; a pair that cannot run side by side (a
+// A voice's two ladders rendered side by side sound as each rendered alone,
+// whichever poles each is heard after and whichever copy of the pair loop
+// the processor takes (to the bit, or within AsAloneTolerance on the copy
+// with fused products); a pair that cannot run side by side (a
 // band-pass, stereo input, a first output whose mono content asks for a
 // conversion) is left to Process and changes nothing; where only the second
 // output asks for one, the pair path renders each filter alone.
@@ -377,10 +378,10 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
       {"MonoOnSecondOutput", FilterMoogSI_c::kLp24, FilterMoogSI_c::kLp12, false, kMonoOutB, true},
   };
   constexpr int32_t kFrames = 64;
-  for (const bool baseline : {false, true}) {
-    const BaselineOnly loop(baseline);
+  for (const Loops loops : kEveryLoops) {
+    const LoopsOnly loop(loops);
     for (const auto& c : kCases) {
-      SCOPED_TRACE(std::string(c.name) + (baseline ? " baseline loop" : " best loop"));
+      SCOPED_TRACE(std::string(c.name) + LoopsName(loops));
       MoogRig pairA(kRate), pairB(kRate), aloneA(kRate), aloneB(kRate);
       for (MoogRig* r : {&pairA, &aloneA}) {
         r->Fill(0.45f, 0.8f);
@@ -423,8 +424,8 @@ TEST(MoogPairTest, APairSoundsAsEachFilterAlone) {
         ASSERT_GT(PeakAbs(a[0]), 0.0f);
         ASSERT_GT(PeakAbs(b[1]), 0.0f);
         for (size_t ch : {0u, 1u}) {
-          ASSERT_EQ(pa[ch], a[ch]) << "piece " << piece;
-          ASSERT_EQ(pb[ch], b[ch]) << "piece " << piece;
+          ASSERT_NO_FATAL_FAILURE(ExpectChannelAsAlone(pa[ch], a[ch])) << "piece " << piece;
+          ASSERT_NO_FATAL_FAILURE(ExpectChannelAsAlone(pb[ch], b[ch])) << "piece " << piece;
         }
       }
     }

@@ -93,8 +93,8 @@ void FeedSines(Rigs& paired, Rigs& alone, int32_t piece, int32_t frames, int32_t
 }
 
 // How far a paired filter's output may lie from its twin's alone, whose
-// peak is peak: nowhere, but where the four-lane loop takes its copy with
-// fused products (LadderLanes_c::FusedLanes), whose lanes round within a
+// peak is peak: nowhere, but where the four-lane and pair loops take their
+// copies with fused products (LadderLanes_c::FusedLanes), whose lanes round within a
 // millionth (-120 dB) of full scale, or of the peak where it is louder (the
 // cases' signals come near full scale; a piece of one frame may catch a
 // quiet frame alone).
@@ -153,14 +153,15 @@ struct BaselineOnly {
 };
 
 // The loops a case may run pairs on: the default (with AVX the four-lane
-// loop, on its copy with fused products where the processor has FMA), the
-// four-lane loop's AVX copy whose lanes give each filter's bits, and the
-// SSE2 baseline pair loop alone (nothing waits for four lanes).
+// loop and the VEX pair loop, on their copies with fused products where the
+// processor has FMA), their AVX and VEX copies whose lanes give each
+// filter's bits, and the SSE2 baseline pair loop alone (nothing waits for
+// four lanes).
 enum class Loops { kDefault, kExactLanes, kBaseline };
 constexpr Loops kEveryLoops[] = {Loops::kDefault, Loops::kExactLanes, Loops::kBaseline};
 
 inline const char* LoopsName(Loops loops) {
-  return loops == Loops::kDefault ? "" : loops == Loops::kExactLanes ? ", exact four lanes" : ", baseline loop";
+  return loops == Loops::kDefault ? "" : loops == Loops::kExactLanes ? ", exact lanes" : ", baseline loop";
 }
 
 // While it lives, pairs run on loops.
