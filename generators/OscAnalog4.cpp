@@ -15,8 +15,8 @@
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
 #include "platform/os/Assert.h"
+#include "platform/os/ProcessorFeatures.h"
 #include "shell/InBuffer2.h"
-#include "variators/AvxVectors.h"
 
 namespace {
 
@@ -602,7 +602,7 @@ bool Stands(const float* stream, int32_t n);
 
 // The held path's copy for AVX2 (RenderHeldWide), unless the baseline is
 // asked for (UseBaselineLoop).
-const bool kWideHeld = variator::ProcessorHasAvx2();
+const bool kWideHeld = platform::ProcessorHasAvx2();
 std::atomic<bool> wideHeld{kWideHeld};
 }  // namespace
 

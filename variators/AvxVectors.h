@@ -5,28 +5,14 @@
 
 #include <immintrin.h>
 
+#include "platform/os/ProcessorFeatures.h"
+
 namespace variator {
 
-// Whether the processor runs them; safe before the library's own start-up
-// has read the processor (a namespace-scope initialiser may ask).
-inline bool ProcessorHasAvx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-
-// Likewise for AVX2 (a lane broadcast across both halves in one step).
-inline bool ProcessorHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-// AVX2 with fused multiply-adds: kernels built for target("avx2,fma") round
-// a product and a sum once, so they stay within the renders' tolerance of
-// the other paths but not bit for bit.
-inline bool ProcessorHasAvx2Fma() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
+// Kernels here and their callers ask the processor through these.
+using platform::ProcessorHasAvx;
+using platform::ProcessorHasAvx2;
+using platform::ProcessorHasAvx2Fma;
 
 // A 4 x 4 transpose within each half of four vectors of eight: lane j of
 // vector k's half goes to lane k of vector j's half.
