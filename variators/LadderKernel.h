@@ -195,27 +195,35 @@ struct Chain {
       Clip(y3, x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
   }
 
-  // Tick with fused products (MulAdd, LessProduct): each sum of two
-  // products one product and one fused step, and the fourth pole's
-  // feedback and clipper on the loop one fused step each rather than a
-  // product and a difference. Four lanes only.
+  // Tick with fused products (MulAdd, LessProduct), from the clamped input
+  // itself (raw: its 1/8 is exact, so it is fused into the input's two sums
+  // at no rounding). Each pole's sum is one product and a run of fused
+  // steps: the poles' terms first, then the input's (e, made later in the
+  // last sample, would otherwise hold the run up), then the fourth pole's
+  // feedback, so that the loop through y[3] stays one step before the
+  // clipper. e and dc both come from v - dc = u - r y[3]: e its kept share
+  // less dc, dc its followed share added. Four lanes only.
   template <bool kFewOperations = false, class Q>
-  __attribute__((always_inline)) void TickFused(const V& x, const Q& q) {
-    const V xe = x + e;
-    V a0, a1, a2, a3, t, w;
-    LessProduct(a0, xe * q.p, q.k, y0);
-    MulAdd(t, xe, q.p2, y0 * q.c1);
-    LessProduct(a1, t, q.k, y1);
-    MulAdd(t, xe, q.p3, y0 * q.c2);
-    LessProduct(w, y1 * q.c1, q.k, y2);
-    a2 = t + w;
-    MulAdd(t, y0, q.c3, y1 * q.c2);
-    MulAdd(w, y2, q.c1, xe * q.p4);
-    a3 = t + w;
-    const V u = x - dc;
-    ProductLess(t, u, keep, dc);
-    LessProduct(e, t, q.rKept, y3);
+  __attribute__((always_inline)) void TickFused(const V& raw, const Q& q) {
+    const V eighth = V{} + 0.125;
+    V xe, u, t, a0, a1, a2, a3;
+    MulAdd(xe, raw, eighth, e);
+    ProductLess(u, raw, eighth, dc);
+    a0 = q.k * y0;
+    ProductLess(a0, xe, q.p, a0);
+    a1 = y0 * q.c1;
+    LessProduct(a1, a1, q.k, y1);
+    MulAdd(a1, xe, q.p2, a1);
+    a2 = y0 * q.c2;
+    MulAdd(a2, y1, q.c1, a2);
+    LessProduct(a2, a2, q.k, y2);
+    MulAdd(a2, xe, q.p3, a2);
+    a3 = y0 * q.c3;
+    MulAdd(a3, y1, q.c2, a3);
+    MulAdd(a3, y2, q.c1, a3);
+    MulAdd(a3, xe, q.p4, a3);
     LessProduct(t, u, q.r, y3);
+    ProductLess(e, t, keep, dc);
     MulAdd(dc, t, follow, dc);
     LessProduct(y0, a0, q.feed0, y3);
     LessProduct(y1, a1, q.feed1, y3);

@@ -486,11 +486,11 @@ struct LadderLanes_c::QuadGroup {
   // One frame of the four lanes.
   template <bool kFewOperations>
   QUAD_INLINE void Tick(int32_t i) {
-    const V x = _mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125);
+    const V raw = _mm256_cvtps_pd(x4[i]);
     if constexpr (kFused)
-      s.template TickFused<kFewOperations>(x, q);
+      s.template TickFused<kFewOperations>(raw, q);
     else
-      s.template Tick<kFewOperations>(x, q);
+      s.template Tick<kFewOperations>(raw * _mm256_set1_pd(0.125), q);
     // Chosen, then narrowed: one conversion rather than two.
     const __m128 y = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
     gain = _mm_add_ps(gain, increment);
