@@ -101,14 +101,41 @@ QUAD_INLINE void Put8(float* out, __m256 v) {
     _mm256_storeu_ps(out, v);
 }
 
-// Left or right of a step's eight frames (lanes side by side) out lane by
-// lane.
+// Left or right of a step's eight frames out lane by lane: v[k] frames k
+// and k + 4, lanes side by side.
 template <class Out>
-QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, const __m128 (&frame)[8]) {
-  __m256 v[4];
-  for (int32_t k = 0; k < 4; ++k) v[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(frame[k]), frame[k + 4], 1);
+QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, __m256 (&v)[4]) {
   Transpose4x4Halves(v);
   for (int32_t j = 0; j < 4; ++j) Put8<Out>(out[j] + start, v[j]);
+}
+
+// Lane::Step's gain/pan stage of a step's eight heard frames (lanes side by
+// side), frames k and k + 4 in left[k] and right[k], as PutStep8 takes
+// them: the gain ramps frame by frame as the filter's own does, and each
+// product is the filter's, two frames at once. Run after the step's chain,
+// so that the stage's values take no register through it.
+QUAD_INLINE void PanStep8(const __m128 (&heard)[8], __m128& gain, __m128 increment, __m128 leftPan, __m128 pan,
+                          __m256 (&left)[4], __m256 (&right)[4]) {
+  __m128 g[8];
+  for (int32_t i = 0; i < 8; ++i) g[i] = gain = _mm_add_ps(gain, increment);
+  const __m256 toLeft = _mm256_set_m128(leftPan, leftPan);
+  const __m256 toRight = _mm256_set_m128(pan, pan);
+  for (int32_t k = 0; k < 4; ++k) {
+    const __m256 twoGains = _mm256_set_m128(g[k + 4], g[k]);
+    const __m256 y = _mm256_set_m128(heard[k + 4], heard[k]);
+    left[k] = _mm256_mul_ps(_mm256_mul_ps(toLeft, twoGains), y);
+    right[k] = _mm256_mul_ps(_mm256_mul_ps(toRight, twoGains), y);
+  }
+}
+
+// PanStep8 of the first n frames, frame by frame.
+QUAD_INLINE void PanFew(const __m128 (&heard)[8], int32_t n, __m128& gain, __m128 increment, __m128 leftPan,
+                        __m128 pan, __m128 (&left)[8], __m128 (&right)[8]) {
+  for (int32_t i = 0; i < n; ++i) {
+    gain = _mm_add_ps(gain, increment);
+    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), heard[i]);
+    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), heard[i]);
+  }
 }
 
 using Ladder = FilterMoogSI_c::Ladder;
@@ -267,9 +294,11 @@ struct LadderLanes_c::QuadGroup {
   __m128 rateScale;
   // Every bit of a lane heard after its second pole.
   __m256d twoPoles;
-  // The step's inputs frame by frame (lanes side by side), and its outputs
-  // so.
+  // The step's inputs frame by frame (lanes side by side), what is heard
+  // of the chain (its second or fourth pole) and, where a piece ends within
+  // a step, the gain/pan stage's outputs so.
   __m128 x4[kStepFrames];
+  __m128 heard[kStepFrames];
   __m128 left[kStepFrames], right[kStepFrames];
   // kShared: each lane's pair table, and the second ladders' gain/pan stage
   // and outputs; nothing otherwise, so that the other loops keep their
@@ -492,15 +521,7 @@ struct LadderLanes_c::QuadGroup {
     else
       s.template Tick<kFewOperations>(raw * _mm256_set1_pd(0.125), q);
     // Chosen, then narrowed: one conversion rather than two.
-    const __m128 y = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
-    gain = _mm_add_ps(gain, increment);
-    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
-    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
-    if constexpr (kShared) {
-      second.gain = _mm_add_ps(second.gain, second.increment);
-      second.left[i] = _mm_mul_ps(_mm_mul_ps(second.leftPan, second.gain), y);
-      second.right[i] = _mm_mul_ps(_mm_mul_ps(second.pan, second.gain), y);
-    }
+    heard[i] = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
   }
 
   // Lane after lane, as the filters alone add them into a bus the voices
@@ -509,14 +530,20 @@ struct LadderLanes_c::QuadGroup {
   // pairs all write where the first does), so each bus still takes its
   // lanes in voice order.
   QUAD_INLINE void Put8(int32_t start) {
-    PutStep8<Out>(outLeft, start, left);
-    PutStep8<Out>(outRight, start, right);
+    __m256 l[4], r[4];
+    PanStep8(heard, gain, increment, leftPan, pan, l, r);
+    PutStep8<Out>(outLeft, start, l);
+    PutStep8<Out>(outRight, start, r);
     if constexpr (kShared) {
-      PutStep8<Out>(second.outLeft, start, second.left);
-      PutStep8<Out>(second.outRight, start, second.right);
+      PanStep8(heard, second.gain, second.increment, second.leftPan, second.pan, l, r);
+      PutStep8<Out>(second.outLeft, start, l);
+      PutStep8<Out>(second.outRight, start, r);
     }
   }
   QUAD_INLINE void PutFew(int32_t start, int32_t n) {
+    PanFew(heard, n, gain, increment, leftPan, pan, left, right);
+    if constexpr (kShared)
+      PanFew(heard, n, second.gain, second.increment, second.leftPan, second.pan, second.left, second.right);
     for (int32_t j = 0; j < 4; ++j) {
       float* l = outLeft[j] + start;
       float* rr = outRight[j] + start;
