@@ -315,15 +315,13 @@ struct LadderLanes_c::QuadGroup {
   [[no_unique_address]] std::conditional_t<kShared, SecondStage, NoSecondStage> second;
   // What the lanes that moved in this piece last made, beside q's base:
   // their records take it once, at the end (a moving cutoff moves them at
-  // several steps of a piece, and only the last is kept). Shared lanes'
-  // records take it at the step: their frames keep more in registers.
+  // several steps of a piece, and only the last is kept).
   struct MovedLanes {
     Doubles4 scale;
     __m128 fc;
     int lanes;
   };
-  struct NoMovedLanes {};
-  [[no_unique_address]] std::conditional_t<kShared, NoMovedLanes, MovedLanes> moved;
+  MovedLanes moved;
 
   // The stream of the lanes' filter n (0, 1) at step.
   QUAD_INLINE __m128 Gather(int32_t n, int32_t stream, int32_t step) const {
@@ -418,7 +416,7 @@ struct LadderLanes_c::QuadGroup {
     s.sign = _mm256_set1_pd(-0.0);
     Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
     LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
-    if constexpr (!kShared) moved = MovedLanes{_mm256_setzero_pd(), _mm_setzero_ps(), 0};
+    moved = MovedLanes{_mm256_setzero_pd(), _mm_setzero_ps(), 0};
     // Lanes heard after their second pole take it, the others their
     // fourth: a paired lane's response is Filter::kLp12 (-1, every bit set)
     // or Filter::kLp24 (0), so the response itself is the lane's choice.
@@ -451,20 +449,17 @@ struct LadderLanes_c::QuadGroup {
     if (same != 15) {
       Coefficients4 made;
       MemoCoefficients4(c, r, rateScale, *memo, made);
-      if constexpr (kShared) KeepLanes(~same & 15, c, r, made);
       // The held lanes keep their terms' base, the moved take the new one.
       const __m256d kept = _mm256_castsi256_pd(
           _mm256_set_epi64x(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
       const Doubles4 k = _mm256_blendv_pd(made.made.k, q.k, kept);
       const Doubles4 p = _mm256_blendv_pd(made.made.p, q.p, kept);
       const Doubles4 feedback = _mm256_blendv_pd(made.made.r, q.r, kept);
-      if constexpr (!kShared) {
-        moved.scale = _mm256_blendv_pd(made.made.scale, moved.scale, kept);
-        const __m128 keptFloats = _mm_castsi128_ps(
-            _mm_set_epi32(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
-        moved.fc = _mm_blendv_ps(made.fc, moved.fc, keptFloats);
-        moved.lanes |= ~same & 15;
-      }
+      moved.scale = _mm256_blendv_pd(made.made.scale, moved.scale, kept);
+      const __m128 keptFloats = _mm_castsi128_ps(
+          _mm_set_epi32(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
+      moved.fc = _mm_blendv_ps(made.fc, moved.fc, keptFloats);
+      moved.lanes |= ~same & 15;
       ladder::Expand(q, k, p, feedback, s.keep);
       // A held lane's values equal the new ones (clamped, so numbers).
       loadedCutoff = c;
@@ -567,10 +562,8 @@ struct LadderLanes_c::QuadGroup {
   // SettleLadder of the four lanes at once, and their state back into the
   // filters.
   QUAD_INLINE void End() {
-    if constexpr (!kShared) {
-      if (moved.lanes != 0)
-        KeepLanes(moved.lanes, loadedCutoff, loadedResonance, Coefficients4{{q.k, q.p, q.r, moved.scale}, moved.fc});
-    }
+    if (moved.lanes != 0)
+      KeepLanes(moved.lanes, loadedCutoff, loadedResonance, Coefficients4{{q.k, q.p, q.r, moved.scale}, moved.fc});
     // Denormals flushed, a lane that turned non-finite cleared (a ladder
     // has no delay lines to clear). Member by member: a list of pointers to
     // the lanes' memory would keep all of it on the stack through the loop.
