@@ -269,16 +269,19 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // their pans apart), as a mono source through a centred pair gives them:
 // both lanes of a pair then run the same chain. 3 to 10 take the four-lane
 // loop's copy with fused products where the processor has FMA; 11 and 12
-// are 7 and 10 on its AVX copy, which gives each lane the filter's bits.
+// are 7 and 10 on its AVX copy, which gives each lane the filter's bits;
+// 13 is 10 with the cutoffs moving every step (a pad's envelope on a
+// centred pair).
 // per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
   const bool exactLanes = state.range(0) >= 11;
-  const int64_t arg = state.range(0) == 11 ? 7 : state.range(0) == 12 ? 10 : state.range(0);
+  const bool alikeSweep = state.range(0) == 13;
+  const int64_t arg = state.range(0) == 11 ? 7 : state.range(0) == 12 || alikeSweep ? 10 : state.range(0);
   const bool alike = arg >= 9;
   const int64_t mode = arg == 9 ? 2 : arg == 10 ? 7 : arg;
   const int32_t voices = mode >= 7 ? 4 : mode >= 3 ? 2 : 1;
-  const bool moving = mode == 4 || mode == 6 || mode == 8;
+  const bool moving = mode == 4 || mode == 6 || mode == 8 || alikeSweep;
   const bool table = mode >= 5;
   FilterMoogSI_c filter[8];
   std::vector<std::unique_ptr<Bench>> bench;
@@ -289,7 +292,9 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
     bench.push_back(std::make_unique<Bench>(filter[n], 2, false));
     Bench& b = *bench.back();
     for (int32_t i = 0; i < kStream; ++i) {
-      b.cutoff[i] = (n % 2 == 0 || alike ? 0.55f : 0.4f) + (moving ? 0.004f * static_cast<float>(i + n) : 0.0f);
+      // A voice's alike paths move as one.
+      const int32_t offset = alike ? n / 2 : n;
+      b.cutoff[i] = (n % 2 == 0 || alike ? 0.55f : 0.4f) + (moving ? 0.004f * static_cast<float>(i + offset) : 0.0f);
       if (alike && n % 2 == 1) b.pan[i] = -b.pan[i];
     }
     if (table) {
@@ -333,7 +338,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 12);
+BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 13);
 
 // Four held voices' two band-pass paths (arg 0: 1) or two high-pass paths
 // (2) on mono input, as "15 Narrow Pulse Clav" and "13 Ring Mod Bells" play
