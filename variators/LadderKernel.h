@@ -134,6 +134,14 @@ __attribute__((target("avx"))) inline void Clip(Quad& y, const Quad& x, const Qu
   const Quad signedOut = _mm256_or_pd(turnOut, _mm256_and_pd(sign, x));
   y = _mm256_or_pd(_mm256_and_pd(held, signedOut), _mm256_andnot_pd(held, poly));
 }
+// Clip for the copy built for AVX2 with FMA (Chain::TickFused): the choice
+// one blend, |x| read against turn where the limit may stay in memory. The
+// same bits.
+__attribute__((target("avx2,fma"))) inline void ClipBlend(Quad& y, const Quad& x, const Quad& poly, const Quad& turn,
+                                                          const Quad& turnOut, const Quad& sign) {
+  const Quad held = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), turn, _CMP_GE_OQ);
+  y = _mm256_blendv_pd(poly, _mm256_or_pd(turnOut, _mm256_and_pd(sign, x)), held);
+}
 // The hold first, then poly: fewer operations and a longer loop, for the
 // loops that run out of operations before the loop's length binds them
 // (two groups of four lanes at once). The same bits.
@@ -237,7 +245,7 @@ struct Chain {
     } else {
       V poly;
       LessProduct(poly, x3, x3 * x3, x3 * sixth);
-      Clip(y3, x3, poly, turn, turnOut, sign);
+      ClipBlend(y3, x3, poly, turn, turnOut, sign);
     }
   }
 
