@@ -169,6 +169,14 @@ __attribute__((target("avx"))) inline void Clip(Quad& y, const Quad& x, const Qu
   const Quad signedOut = _mm256_or_pd(turnOut, _mm256_and_pd(sign, x));
   y = _mm256_or_pd(_mm256_and_pd(held, signedOut), _mm256_andnot_pd(held, poly));
 }
+// Clip for the copy built for AVX2 with FMA (Chain::TickFused): the choice
+// one blend, |x| read against turn where the limit may stay in memory. The
+// same bits.
+__attribute__((target("avx2,fma"))) inline void ClipBlend(Quad& y, const Quad& x, const Quad& poly, const Quad& turn,
+                                                          const Quad& turnOut, const Quad& sign) {
+  const Quad held = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), turn, _CMP_GE_OQ);
+  y = _mm256_blendv_pd(poly, _mm256_or_pd(turnOut, _mm256_and_pd(sign, x)), held);
+}
 // The hold first, then poly: fewer operations and a longer loop, for the
 // loops that run out of operations before the loop's length binds them
 // (two groups of four lanes at once). The same bits.
@@ -216,27 +224,36 @@ struct Chain {
       Clip(y3, x3, x3 - (x3 * x3) * (x3 * sixth), turn, turnOut, sign);
   }
 
-  // Tick with fused products (MulAdd, LessProduct): each sum of two
-  // products one product and one fused step, and the fourth pole's
-  // feedback and clipper on the loop one fused step each rather than a
-  // product and a difference. Two or four lanes; kFewOperations four only.
+  // Tick with fused products (MulAdd, LessProduct), from the clamped input
+  // itself (raw: its 1/8 is exact, so it is fused into the input's two sums
+  // at no rounding). Each pole's sum is one product and a run of fused
+  // steps: the poles' terms first, then the input's (e, made later in the
+  // last sample, would otherwise hold the run up), then the fourth pole's
+  // feedback, so that the loop through y[3] stays one step before the
+  // clipper. e and dc both come from v - dc = u - r y[3]: e its kept share
+  // less dc, dc its followed share added. Two or four lanes; kFewOperations
+  // four only.
   template <bool kFewOperations = false, class Q>
-  __attribute__((always_inline)) void TickFused(const V& x, const Q& q) {
-    const V xe = x + e;
-    V a0, a1, a2, a3, t, w;
-    LessProduct(a0, xe * q.p, q.k, y0);
-    MulAdd(t, xe, q.p2, y0 * q.c1);
-    LessProduct(a1, t, q.k, y1);
-    MulAdd(t, xe, q.p3, y0 * q.c2);
-    LessProduct(w, y1 * q.c1, q.k, y2);
-    a2 = t + w;
-    MulAdd(t, y0, q.c3, y1 * q.c2);
-    MulAdd(w, y2, q.c1, xe * q.p4);
-    a3 = t + w;
-    const V u = x - dc;
-    ProductLess(t, u, keep, dc);
-    LessProduct(e, t, q.rKept, y3);
+  __attribute__((always_inline)) void TickFused(const V& raw, const Q& q) {
+    const V eighth = V{} + 0.125;
+    V xe, u, t, a0, a1, a2, a3;
+    MulAdd(xe, raw, eighth, e);
+    ProductLess(u, raw, eighth, dc);
+    a0 = q.k * y0;
+    ProductLess(a0, xe, q.p, a0);
+    a1 = y0 * q.c1;
+    LessProduct(a1, a1, q.k, y1);
+    MulAdd(a1, xe, q.p2, a1);
+    a2 = y0 * q.c2;
+    MulAdd(a2, y1, q.c1, a2);
+    LessProduct(a2, a2, q.k, y2);
+    MulAdd(a2, xe, q.p3, a2);
+    a3 = y0 * q.c3;
+    MulAdd(a3, y1, q.c2, a3);
+    MulAdd(a3, y2, q.c1, a3);
+    MulAdd(a3, xe, q.p4, a3);
     LessProduct(t, u, q.r, y3);
+    ProductLess(e, t, keep, dc);
     MulAdd(dc, t, follow, dc);
     LessProduct(y0, a0, q.feed0, y3);
     LessProduct(y1, a1, q.feed1, y3);
@@ -250,7 +267,10 @@ struct Chain {
     } else {
       V poly;
       LessProduct(poly, x3, x3 * x3, x3 * sixth);
-      Clip(y3, x3, poly, turn, turnOut, sign);
+      if constexpr (sizeof(V) == sizeof(Quad))
+        ClipBlend(y3, x3, poly, turn, turnOut, sign);
+      else
+        Clip(y3, x3, poly, turn, turnOut, sign);
     }
   }
 

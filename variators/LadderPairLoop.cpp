@@ -185,11 +185,12 @@ __attribute__((always_inline)) inline void LadderLanes_c::RenderLadderPair(Filte
       // dsp::ClampSample of both inputs (exact in double: the limit is).
       Pair x = Both(static_cast<double>(inA[i]), static_cast<double>(inB[i]));
       x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
-      x = _mm_min_pd(limit, _mm_max_pd(negativeLimit, x)) * eighth;
+      x = _mm_min_pd(limit, _mm_max_pd(negativeLimit, x));
+      // The fused tick takes the input unscaled: it folds the exact 1/8 in.
       if constexpr (kFused)
         s.TickFused(x, q);
       else
-        s.Tick(x, q);
+        s.Tick(x * eighth, q);
       const Pair heard =
           kFourA == kFourB ? (kFourA ? s.y3 : s.y1) : _mm_shuffle_pd(kFourA ? s.y3 : s.y1, kFourB ? s.y3 : s.y1, 2);
       _mm_storel_pi(reinterpret_cast<__m64*>(y[i - start]), _mm_cvtpd_ps(heard));

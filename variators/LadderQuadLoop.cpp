@@ -101,14 +101,41 @@ QUAD_INLINE void Put8(float* out, __m256 v) {
     _mm256_storeu_ps(out, v);
 }
 
-// Left or right of a step's eight frames (lanes side by side) out lane by
-// lane.
+// Left or right of a step's eight frames out lane by lane: v[k] frames k
+// and k + 4, lanes side by side.
 template <class Out>
-QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, const __m128 (&frame)[8]) {
-  __m256 v[4];
-  for (int32_t k = 0; k < 4; ++k) v[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(frame[k]), frame[k + 4], 1);
+QUAD_INLINE void PutStep8(float* const (&out)[4], int32_t start, __m256 (&v)[4]) {
   Transpose4x4Halves(v);
   for (int32_t j = 0; j < 4; ++j) Put8<Out>(out[j] + start, v[j]);
+}
+
+// Lane::Step's gain/pan stage of a step's eight heard frames (lanes side by
+// side), frames k and k + 4 in left[k] and right[k], as PutStep8 takes
+// them: the gain ramps frame by frame as the filter's own does, and each
+// product is the filter's, two frames at once. Run after the step's chain,
+// so that the stage's values take no register through it.
+QUAD_INLINE void PanStep8(const __m128 (&heard)[8], __m128& gain, __m128 increment, __m128 leftPan, __m128 pan,
+                          __m256 (&left)[4], __m256 (&right)[4]) {
+  __m128 g[8];
+  for (int32_t i = 0; i < 8; ++i) g[i] = gain = _mm_add_ps(gain, increment);
+  const __m256 toLeft = _mm256_set_m128(leftPan, leftPan);
+  const __m256 toRight = _mm256_set_m128(pan, pan);
+  for (int32_t k = 0; k < 4; ++k) {
+    const __m256 twoGains = _mm256_set_m128(g[k + 4], g[k]);
+    const __m256 y = _mm256_set_m128(heard[k + 4], heard[k]);
+    left[k] = _mm256_mul_ps(_mm256_mul_ps(toLeft, twoGains), y);
+    right[k] = _mm256_mul_ps(_mm256_mul_ps(toRight, twoGains), y);
+  }
+}
+
+// PanStep8 of the first n frames, frame by frame.
+QUAD_INLINE void PanFew(const __m128 (&heard)[8], int32_t n, __m128& gain, __m128 increment, __m128 leftPan,
+                        __m128 pan, __m128 (&left)[8], __m128 (&right)[8]) {
+  for (int32_t i = 0; i < n; ++i) {
+    gain = _mm_add_ps(gain, increment);
+    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), heard[i]);
+    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), heard[i]);
+  }
 }
 
 using Ladder = FilterMoogSI_c::Ladder;
@@ -267,9 +294,11 @@ struct LadderLanes_c::QuadGroup {
   __m128 rateScale;
   // Every bit of a lane heard after its second pole.
   __m256d twoPoles;
-  // The step's inputs frame by frame (lanes side by side), and its outputs
-  // so.
+  // The step's inputs frame by frame (lanes side by side), what is heard
+  // of the chain (its second or fourth pole) and, where a piece ends within
+  // a step, the gain/pan stage's outputs so.
   __m128 x4[kStepFrames];
+  __m128 heard[kStepFrames];
   __m128 left[kStepFrames], right[kStepFrames];
   // kShared: each lane's pair table, and the second ladders' gain/pan stage
   // and outputs; nothing otherwise, so that the other loops keep their
@@ -286,15 +315,13 @@ struct LadderLanes_c::QuadGroup {
   [[no_unique_address]] std::conditional_t<kShared, SecondStage, NoSecondStage> second;
   // What the lanes that moved in this piece last made, beside q's base:
   // their records take it once, at the end (a moving cutoff moves them at
-  // several steps of a piece, and only the last is kept). Shared lanes'
-  // records take it at the step: their frames keep more in registers.
+  // several steps of a piece, and only the last is kept).
   struct MovedLanes {
     Doubles4 scale;
     __m128 fc;
     int lanes;
   };
-  struct NoMovedLanes {};
-  [[no_unique_address]] std::conditional_t<kShared, NoMovedLanes, MovedLanes> moved;
+  MovedLanes moved;
 
   // The stream of the lanes' filter n (0, 1) at step.
   QUAD_INLINE __m128 Gather(int32_t n, int32_t stream, int32_t step) const {
@@ -389,7 +416,7 @@ struct LadderLanes_c::QuadGroup {
     s.sign = _mm256_set1_pd(-0.0);
     Filter::Ladder* const ladders[4] = {&f[0]->ladder_, &f[1]->ladder_, &f[2]->ladder_, &f[3]->ladder_};
     LoadLadders(ladders, s.keep, q, loadedCutoff, loadedResonance);
-    if constexpr (!kShared) moved = MovedLanes{_mm256_setzero_pd(), _mm_setzero_ps(), 0};
+    moved = MovedLanes{_mm256_setzero_pd(), _mm_setzero_ps(), 0};
     // Lanes heard after their second pole take it, the others their
     // fourth: a paired lane's response is Filter::kLp12 (-1, every bit set)
     // or Filter::kLp24 (0), so the response itself is the lane's choice.
@@ -422,20 +449,17 @@ struct LadderLanes_c::QuadGroup {
     if (same != 15) {
       Coefficients4 made;
       MemoCoefficients4(c, r, rateScale, *memo, made);
-      if constexpr (kShared) KeepLanes(~same & 15, c, r, made);
       // The held lanes keep their terms' base, the moved take the new one.
       const __m256d kept = _mm256_castsi256_pd(
           _mm256_set_epi64x(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
       const Doubles4 k = _mm256_blendv_pd(made.made.k, q.k, kept);
       const Doubles4 p = _mm256_blendv_pd(made.made.p, q.p, kept);
       const Doubles4 feedback = _mm256_blendv_pd(made.made.r, q.r, kept);
-      if constexpr (!kShared) {
-        moved.scale = _mm256_blendv_pd(made.made.scale, moved.scale, kept);
-        const __m128 keptFloats = _mm_castsi128_ps(
-            _mm_set_epi32(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
-        moved.fc = _mm_blendv_ps(made.fc, moved.fc, keptFloats);
-        moved.lanes |= ~same & 15;
-      }
+      moved.scale = _mm256_blendv_pd(made.made.scale, moved.scale, kept);
+      const __m128 keptFloats = _mm_castsi128_ps(
+          _mm_set_epi32(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
+      moved.fc = _mm_blendv_ps(made.fc, moved.fc, keptFloats);
+      moved.lanes |= ~same & 15;
       ladder::Expand(q, k, p, feedback, s.keep);
       // A held lane's values equal the new ones (clamped, so numbers).
       loadedCutoff = c;
@@ -486,21 +510,13 @@ struct LadderLanes_c::QuadGroup {
   // One frame of the four lanes.
   template <bool kFewOperations>
   QUAD_INLINE void Tick(int32_t i) {
-    const V x = _mm256_cvtps_pd(x4[i]) * _mm256_set1_pd(0.125);
+    const V raw = _mm256_cvtps_pd(x4[i]);
     if constexpr (kFused)
-      s.template TickFused<kFewOperations>(x, q);
+      s.template TickFused<kFewOperations>(raw, q);
     else
-      s.template Tick<kFewOperations>(x, q);
+      s.template Tick<kFewOperations>(raw * _mm256_set1_pd(0.125), q);
     // Chosen, then narrowed: one conversion rather than two.
-    const __m128 y = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
-    gain = _mm_add_ps(gain, increment);
-    left[i] = _mm_mul_ps(_mm_mul_ps(leftPan, gain), y);
-    right[i] = _mm_mul_ps(_mm_mul_ps(pan, gain), y);
-    if constexpr (kShared) {
-      second.gain = _mm_add_ps(second.gain, second.increment);
-      second.left[i] = _mm_mul_ps(_mm_mul_ps(second.leftPan, second.gain), y);
-      second.right[i] = _mm_mul_ps(_mm_mul_ps(second.pan, second.gain), y);
-    }
+    heard[i] = _mm256_cvtpd_ps(_mm256_blendv_pd(s.y3, s.y1, twoPoles));
   }
 
   // Lane after lane, as the filters alone add them into a bus the voices
@@ -509,14 +525,20 @@ struct LadderLanes_c::QuadGroup {
   // pairs all write where the first does), so each bus still takes its
   // lanes in voice order.
   QUAD_INLINE void Put8(int32_t start) {
-    PutStep8<Out>(outLeft, start, left);
-    PutStep8<Out>(outRight, start, right);
+    __m256 l[4], r[4];
+    PanStep8(heard, gain, increment, leftPan, pan, l, r);
+    PutStep8<Out>(outLeft, start, l);
+    PutStep8<Out>(outRight, start, r);
     if constexpr (kShared) {
-      PutStep8<Out>(second.outLeft, start, second.left);
-      PutStep8<Out>(second.outRight, start, second.right);
+      PanStep8(heard, second.gain, second.increment, second.leftPan, second.pan, l, r);
+      PutStep8<Out>(second.outLeft, start, l);
+      PutStep8<Out>(second.outRight, start, r);
     }
   }
   QUAD_INLINE void PutFew(int32_t start, int32_t n) {
+    PanFew(heard, n, gain, increment, leftPan, pan, left, right);
+    if constexpr (kShared)
+      PanFew(heard, n, second.gain, second.increment, second.leftPan, second.pan, second.left, second.right);
     for (int32_t j = 0; j < 4; ++j) {
       float* l = outLeft[j] + start;
       float* rr = outRight[j] + start;
@@ -540,10 +562,8 @@ struct LadderLanes_c::QuadGroup {
   // SettleLadder of the four lanes at once, and their state back into the
   // filters.
   QUAD_INLINE void End() {
-    if constexpr (!kShared) {
-      if (moved.lanes != 0)
-        KeepLanes(moved.lanes, loadedCutoff, loadedResonance, Coefficients4{{q.k, q.p, q.r, moved.scale}, moved.fc});
-    }
+    if (moved.lanes != 0)
+      KeepLanes(moved.lanes, loadedCutoff, loadedResonance, Coefficients4{{q.k, q.p, q.r, moved.scale}, moved.fc});
     // Denormals flushed, a lane that turned non-finite cleared (a ladder
     // has no delay lines to clear). Member by member: a list of pointers to
     // the lanes' memory would keep all of it on the stack through the loop.
