@@ -163,6 +163,8 @@ struct TwoHeadSpan {
   __m128 yPrev;
   // Every head position of the run lies inside the data.
   bool inside;
+  // Heads before this read their four frames from one window of samples.
+  double windowEnd;
 };
 
 // How many of the walked frames play: up to the first whose heads reached
@@ -324,7 +326,7 @@ __attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& 
     aPrev = LastLane(a5);
     bPrev = LastLane(b5);
     // The last frame's heads are the tick's furthest reads.
-    if (step < kWindowStep && std::max(aPrev, bPrev) < static_cast<double>(s.data->last - kWindowReach)) {
+    if (step < kWindowStep && std::max(aPrev, bPrev) < s.windowEnd) {
       HearFour<kInput, true>(s, 0, a1, a0, b1, b0, l0);
       HearFour<kInput, true>(s, 4, a5, a4, b5, b4, l4);
     } else {
@@ -369,6 +371,7 @@ inline bool TwoHeadsWith(R& r) {
   s.data = &r.data;
   // The heads only move forward and stop at the limit.
   s.inside = a >= 0.0 && b >= 0.0 && limit <= static_cast<double>(r.data.last);
+  s.windowEnd = static_cast<double>(r.data.last - kWindowReach);
   s.yPrev = _mm_setr_ps(r.data.Linear(bPrev), r.data.Linear(aPrev), 0.0f, 0.0f);
   const float* input = r.input;
   int32_t tick = r.tick;
