@@ -307,6 +307,31 @@ __attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& 
   const __m256d a5 = _mm256_add_pd(a4, m);
   const __m256d b5 = _mm256_add_pd(b4, m);
   const __m256d l4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(l0, inc), inc), inc), inc);
+  // The heads only move forward and the weight moves one way, so the tick
+  // plays whole when its last frame passes the frame-by-frame test (its
+  // first has passed it already).
+  const double lastA = LastLane(a5);
+  const double lastB = LastLane(b5);
+  const double lastL = LastLane(l4);
+  if (lastA < limit && lastB < limit && lastL >= 0.0 && lastL <= 1.0) {
+    // Lane 0 of the positions before the first four is the one before the tick.
+    const __m256d a0 = _mm256_blend_pd(_mm256_permute4x64_pd(a1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(aPrev), 1);
+    const __m256d b0 = _mm256_blend_pd(_mm256_permute4x64_pd(b1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(bPrev), 1);
+    aPrev = lastA;
+    bPrev = lastB;
+    // The last frame's heads are the tick's furthest reads.
+    if (step < kWindowStep && std::max(lastA, lastB) < s.windowEnd) {
+      HearFour<kInput, true>(s, 0, a1, a0, b1, b0, l0);
+      HearFour<kInput, true>(s, 4, a5, a4, b5, b4, l4);
+    } else {
+      HearFour<kInput>(s, 0, a1, a0, b1, b0, l0);
+      HearFour<kInput>(s, 4, a5, a4, b5, b4, l4);
+    }
+    a = LastLane(_mm256_add_pd(a5, m));
+    b = LastLane(_mm256_add_pd(b5, m));
+    l = LastLane(_mm256_add_pd(l4, inc));
+    return TwoHeadSpan::kMost;
+  }
   const __m256d at = _mm256_set1_pd(limit);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1.0);
@@ -319,25 +344,7 @@ __attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& 
   const auto passed = static_cast<uint32_t>(passing(a1, b1, l0, at, zero, one) |
                                             (passing(a5, b5, l4, at, zero, one) << 4));
   const int32_t n = __builtin_ctz(~passed);
-  if (n == TwoHeadSpan::kMost) {
-    // Lane 0 of the positions before the first four is the one before the tick.
-    const __m256d a0 = _mm256_blend_pd(_mm256_permute4x64_pd(a1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(aPrev), 1);
-    const __m256d b0 = _mm256_blend_pd(_mm256_permute4x64_pd(b1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(bPrev), 1);
-    aPrev = LastLane(a5);
-    bPrev = LastLane(b5);
-    // The last frame's heads are the tick's furthest reads.
-    if (step < kWindowStep && std::max(aPrev, bPrev) < s.windowEnd) {
-      HearFour<kInput, true>(s, 0, a1, a0, b1, b0, l0);
-      HearFour<kInput, true>(s, 4, a5, a4, b5, b4, l4);
-    } else {
-      HearFour<kInput>(s, 0, a1, a0, b1, b0, l0);
-      HearFour<kInput>(s, 4, a5, a4, b5, b4, l4);
-    }
-    a = LastLane(_mm256_add_pd(a5, m));
-    b = LastLane(_mm256_add_pd(b5, m));
-    l = LastLane(_mm256_add_pd(l4, inc));
-    return n;
-  }
+  DRAVO_ASSERT(n < TwoHeadSpan::kMost);
   s.a[0] = aPrev;
   s.b[0] = bPrev;
   _mm256_storeu_pd(s.a + 1, a1);
