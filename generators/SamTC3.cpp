@@ -222,8 +222,8 @@ SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
     // x[i], x[i + 1] of each lane in one load each: cheaper here than two
     // gathers.
     const auto pair = [&d](uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + at)); };
-    const __m128 low = _mm_castsi128_ps(
-        _mm_unpacklo_epi64(pair(first), pair(static_cast<uint32_t>(_mm_extract_epi32(i, 1)))));
+    const __m128 low =
+        _mm_castsi128_ps(_mm_unpacklo_epi64(pair(first), pair(static_cast<uint32_t>(_mm_extract_epi32(i, 1)))));
     const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(static_cast<uint32_t>(_mm_extract_epi32(i, 2))),
                                                             pair(static_cast<uint32_t>(_mm_extract_epi32(i, 3)))));
     lower = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));

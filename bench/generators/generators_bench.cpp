@@ -181,8 +181,7 @@ const std::string& SineFile() {
 // Time sampler at the key (67 unless given), both heads crossfading, at
 // "Time" time (percent) with the given input mode and spread (cents);
 // baseline: the baseline's loop where a wider one would run.
-void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t spread, bool baseline,
-                int32_t key = 67) {
+void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t spread, bool baseline, int32_t key = 67) {
   Layer layer;
   WaveRAM_c slot;
   slot.Attach(&layer.shell, &layer.tuning);
