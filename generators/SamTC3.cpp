@@ -163,6 +163,8 @@ struct TwoHeadSpan {
   __m128 yPrev;
   // Every head position of the run lies inside the data.
   bool inside;
+  // Heads before this read their four frames from one window of samples.
+  double windowEnd;
 };
 
 // How many of the walked frames play: up to the first whose heads reached
@@ -190,32 +192,55 @@ inline void HearFrame(TwoHeadSpan& s, int32_t k) {
 
 #define SAMTC3_WIDE __attribute__((target("avx2"), always_inline)) inline
 
+// A step below this keeps four frames' reads within eight samples of the
+// first frame's index (three steps span less than six samples).
+constexpr double kWindowStep = 1.9;
+// Samples a window reads from its first index on: x[i + 1] of the last of
+// eight samples.
+constexpr int32_t kWindowReach = 8;
+
 // One head's reads at four frames inside the data, IntegralData::Linear's
-// bits per lane.
+// bits per lane. kWindow: the step is below kWindowStep and the data goes on
+// kWindowReach samples past the first lane's index.
+template <bool kWindow>
 SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
   const __m128i i = _mm256_cvttpd_epi32(p);
   const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
-  // x[i], x[i + 1] of each lane in one load each: cheaper here than two
-  // gathers.
   // Indices taken unsigned (the heads lie inside the data): an index as
   // wide as the pointer then costs no sign extension.
-  const auto pair = [&d](int32_t at) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + static_cast<uint32_t>(at)));
-  };
-  const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_cvtsi128_si32(i)), pair(_mm_extract_epi32(i, 1))));
-  const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(_mm_extract_epi32(i, 2)), pair(_mm_extract_epi32(i, 3))));
-  const __m256d x0 = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m256d x1 = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+  const auto first = static_cast<uint32_t>(_mm_cvtsi128_si32(i));
+  __m128 lower;
+  __m128 upper;
+  if constexpr (kWindow) {
+    // Neighbouring frames read neighbouring samples: x[i] of the four lanes
+    // from the eight samples at the first index, x[i + 1] from the eight one
+    // further, each one load and one permute.
+    const __m256i lanes = _mm256_castsi128_si256(_mm_sub_epi32(i, _mm_set1_epi32(static_cast<int32_t>(first))));
+    lower = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(d.x + first), lanes));
+    upper = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(d.x + first + 1), lanes));
+  } else {
+    // x[i], x[i + 1] of each lane in one load each: cheaper here than two
+    // gathers.
+    const auto pair = [&d](uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + at)); };
+    const __m128 low =
+        _mm_castsi128_ps(_mm_unpacklo_epi64(pair(first), pair(static_cast<uint32_t>(_mm_extract_epi32(i, 1)))));
+    const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(static_cast<uint32_t>(_mm_extract_epi32(i, 2))),
+                                                            pair(static_cast<uint32_t>(_mm_extract_epi32(i, 3)))));
+    lower = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    upper = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  const __m256d x0 = _mm256_cvtps_pd(lower);
+  const __m256d x1 = _mm256_cvtps_pd(upper);
   return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t)));
 }
 
 // Frames k..k + 3 of a run inside the data, each lane one frame: the heads'
 // positions, the positions before them and the weights of head A.
-template <int kInput>
+template <int kInput, bool kWindow = false>
 SAMTC3_WIDE void HearFour(TwoHeadSpan& s, int32_t k, __m256d a, __m256d aPrev, __m256d b, __m256d bPrev,
                           __m256d l) {
-  const __m128 ya = LinearFour(*s.data, a);
-  const __m128 yb = LinearFour(*s.data, b);
+  const __m128 ya = LinearFour<kWindow>(*s.data, a);
+  const __m128 yb = LinearFour<kWindow>(*s.data, b);
   // Each frame's previous reads: the last frame heard, then lanes 0..2.
   const __m128 yaPrev = _mm_castsi128_ps(_mm_alignr_epi8(
       _mm_castps_si128(ya), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(1, 1, 1, 1))), 12));
@@ -282,6 +307,31 @@ __attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& 
   const __m256d a5 = _mm256_add_pd(a4, m);
   const __m256d b5 = _mm256_add_pd(b4, m);
   const __m256d l4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(l0, inc), inc), inc), inc);
+  // The heads only move forward and the weight moves one way, so the tick
+  // plays whole when its last frame passes the frame-by-frame test (its
+  // first has passed it already).
+  const double lastA = LastLane(a5);
+  const double lastB = LastLane(b5);
+  const double lastL = LastLane(l4);
+  if (lastA < limit && lastB < limit && lastL >= 0.0 && lastL <= 1.0) {
+    // Lane 0 of the positions before the first four is the one before the tick.
+    const __m256d a0 = _mm256_blend_pd(_mm256_permute4x64_pd(a1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(aPrev), 1);
+    const __m256d b0 = _mm256_blend_pd(_mm256_permute4x64_pd(b1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(bPrev), 1);
+    aPrev = lastA;
+    bPrev = lastB;
+    // The last frame's heads are the tick's furthest reads.
+    if (step < kWindowStep && std::max(lastA, lastB) < s.windowEnd) {
+      HearFour<kInput, true>(s, 0, a1, a0, b1, b0, l0);
+      HearFour<kInput, true>(s, 4, a5, a4, b5, b4, l4);
+    } else {
+      HearFour<kInput>(s, 0, a1, a0, b1, b0, l0);
+      HearFour<kInput>(s, 4, a5, a4, b5, b4, l4);
+    }
+    a = LastLane(_mm256_add_pd(a5, m));
+    b = LastLane(_mm256_add_pd(b5, m));
+    l = LastLane(_mm256_add_pd(l4, inc));
+    return TwoHeadSpan::kMost;
+  }
   const __m256d at = _mm256_set1_pd(limit);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1.0);
@@ -294,19 +344,7 @@ __attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& 
   const auto passed = static_cast<uint32_t>(passing(a1, b1, l0, at, zero, one) |
                                             (passing(a5, b5, l4, at, zero, one) << 4));
   const int32_t n = __builtin_ctz(~passed);
-  if (n == TwoHeadSpan::kMost) {
-    // Lane 0 of the positions before the first four is the one before the tick.
-    const __m256d a0 = _mm256_blend_pd(_mm256_permute4x64_pd(a1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(aPrev), 1);
-    const __m256d b0 = _mm256_blend_pd(_mm256_permute4x64_pd(b1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(bPrev), 1);
-    HearFour<kInput>(s, 0, a1, a0, b1, b0, l0);
-    HearFour<kInput>(s, 4, a5, a4, b5, b4, l4);
-    aPrev = LastLane(a5);
-    bPrev = LastLane(b5);
-    a = LastLane(_mm256_add_pd(a5, m));
-    b = LastLane(_mm256_add_pd(b5, m));
-    l = LastLane(_mm256_add_pd(l4, inc));
-    return n;
-  }
+  DRAVO_ASSERT(n < TwoHeadSpan::kMost);
   s.a[0] = aPrev;
   s.b[0] = bPrev;
   _mm256_storeu_pd(s.a + 1, a1);
@@ -340,6 +378,7 @@ inline bool TwoHeadsWith(R& r) {
   s.data = &r.data;
   // The heads only move forward and stop at the limit.
   s.inside = a >= 0.0 && b >= 0.0 && limit <= static_cast<double>(r.data.last);
+  s.windowEnd = static_cast<double>(r.data.last - kWindowReach);
   s.yPrev = _mm_setr_ps(r.data.Linear(bPrev), r.data.Linear(aPrev), 0.0f, 0.0f);
   const float* input = r.input;
   int32_t tick = r.tick;

@@ -178,10 +178,10 @@ const std::string& SineFile() {
   return path;
 }
 
-// Time sampler at key 67, both heads crossfading, at "Time" time (percent)
-// with the given input mode and spread (cents);
+// Time sampler at the key (67 unless given), both heads crossfading, at
+// "Time" time (percent) with the given input mode and spread (cents);
 // baseline: the baseline's loop where a wider one would run.
-void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t spread, bool baseline) {
+void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t spread, bool baseline, int32_t key = 67) {
   Layer layer;
   WaveRAM_c slot;
   slot.Attach(&layer.shell, &layer.tuning);
@@ -194,7 +194,7 @@ void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t sp
   sampler.SetInt(0, SamTC3_c::kTime, time);
   sampler.SetInt(0, SamTC3_c::kSpread, spread);
   sampler.Recalculate(2, 0, -1);
-  sampler.NoteOn(0, Note_c(67, 100), false, false);
+  sampler.NoteOn(0, Note_c(key, 100), false, false);
   sampler.SetInputMode(input);
   // The auxiliary stream is the time modulation: none.
   for (float& v : layer.aux) v = 0.0f;
@@ -217,6 +217,14 @@ void BM_SamTC3Stretched(benchmark::State& state) {
   PlaySamTC3(state, 3200, Generator_c::kNoInput, 0, state.range(0) != 0);
 }
 BENCHMARK(BM_SamTC3Stretched)->ArgName("baseline")->Arg(0)->Arg(1);
+
+// Steps of half a sample (key 48), 1.9 (key 71: four frames' reads still
+// within eight samples) and three (key 79: they spread further) at Time
+// 150 %, no input, no spread.
+void BM_SamTC3Step(benchmark::State& state) {
+  PlaySamTC3(state, 150, Generator_c::kNoInput, 0, false, static_cast<int32_t>(state.range(0)));
+}
+BENCHMARK(BM_SamTC3Step)->ArgName("key")->Arg(48)->Arg(71)->Arg(79);
 
 // Loop sampler: one zone looping (plain and crossfade parts) at key 67, with
 // loop-point streams present. Argument: input mode.

@@ -248,7 +248,8 @@ TEST_F(TimeSamplerTest, PitchValuesBeyondOneAreHeldAtFourOctaves) {
 }
 
 // The loop that hears four frames at a time gives the baseline loop's
-// samples exactly: one copy and five, crossfades running both ways under a
+// samples exactly: one copy and five, steps below one sample and up to
+// two and beyond, crossfades running both ways under a
 // swinging time modulation, pieces that end inside a control tick, the
 // previous layer's AM and FM (also at its extremes: not-a-number,
 // infinities, negative and huge values), heads leaping towards the end and
@@ -272,6 +273,7 @@ TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
   for (const Case c : {Case{"one copy", Generator_c::kNoInput, 67, 0, 150, 256},
                        Case{"spread", Generator_c::kNoInput, 60, 20, 300, 256},
                        Case{"short pieces", Generator_c::kNoInput, 72, 20, 80, 13},
+                       Case{"steps just under two samples", Generator_c::kNoInput, 71, 0, 150, 256},
                        Case{"slow down", Generator_c::kNoInput, 48, 0, 400, 64},
                        Case{"am", Generator_c::kAmpMod, 67, 20, 150, 37},
                        Case{"am at the extremes", Generator_c::kAmpMod, 67, 0, 150, 256, true},
