@@ -501,13 +501,9 @@ EIGHTS_INLINE Ticks KindOfTicks(const Copies<kCount>& copies, const TickControls
 
 // The blend with each product rounded before its sum: PlayFours's bits.
 namespace exact {
+using variator::exact_steps::MulAdd;
+using variator::exact_steps::MulAddProduct;
 #define SAMWT_EIGHTS_TARGET "avx2"
-EIGHTS_INLINE __m256 MulAdd(__m256 a, __m256 b, __m256 c) {
-  return _mm256_add_ps(_mm256_mul_ps(a, b), c);
-}
-EIGHTS_INLINE __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
-  return _mm256_add_ps(_mm256_mul_ps(a, b), _mm256_mul_ps(c, d));
-}
 #include "generators/SamWTEights.inc"
 #undef SAMWT_EIGHTS_TARGET
 }  // namespace exact
@@ -516,13 +512,9 @@ EIGHTS_INLINE __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
 // rounding fewer per step, within a rounding of the exact blend. The phases,
 // the points read and every decision are the exact loops' own.
 namespace fused {
+using variator::fused_steps::MulAdd;
+using variator::fused_steps::MulAddProduct;
 #define SAMWT_EIGHTS_TARGET "avx2,fma"
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAdd(__m256 a, __m256 b, __m256 c) {
-  return _mm256_fmadd_ps(a, b, c);
-}
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
-  return _mm256_fmadd_ps(c, d, _mm256_mul_ps(a, b));
-}
 #include "generators/SamWTEights.inc"
 #undef SAMWT_EIGHTS_TARGET
 }  // namespace fused
