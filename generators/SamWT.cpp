@@ -501,8 +501,8 @@ EIGHTS_INLINE Ticks KindOfTicks(const Copies<kCount>& copies, const TickControls
 
 // The blend with each product rounded before its sum: PlayFours's bits.
 namespace exact {
+using variator::exact_steps::Mix;
 using variator::exact_steps::MulAdd;
-using variator::exact_steps::MulAddProduct;
 #define SAMWT_EIGHTS_TARGET "avx2"
 #include "generators/SamWTEights.inc"
 #undef SAMWT_EIGHTS_TARGET
@@ -512,8 +512,8 @@ using variator::exact_steps::MulAddProduct;
 // rounding fewer per step, within a rounding of the exact blend. The phases,
 // the points read and every decision are the exact loops' own.
 namespace fused {
+using variator::fused_steps::Mix;
 using variator::fused_steps::MulAdd;
-using variator::fused_steps::MulAddProduct;
 #define SAMWT_EIGHTS_TARGET "avx2,fma"
 #include "generators/SamWTEights.inc"
 #undef SAMWT_EIGHTS_TARGET
