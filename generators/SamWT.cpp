@@ -9,6 +9,7 @@
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
 #include "platform/os/Assert.h"
+#include "variators/AvxVectors.h"
 #include "waves/WaveTable.h"
 
 namespace {
@@ -287,24 +288,6 @@ EIGHTS_INLINE void ReadPoints(const float* waves, const TickWaves& tick, __m256i
   read(tick.second, b0, b1);
 }
 
-// BlendQuad for eight frames: the same operations lane by lane, so the
-// same samples at the same phases.
-EIGHTS_INLINE __m256 BlendEight(const float* waves, const TickWaves& tick, __m256d low, __m256d high, float gain) {
-  const __m128i wLow = _mm256_cvttpd_epi32(low);
-  const __m128i wHigh = _mm256_cvttpd_epi32(high);
-  const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(high, _mm256_cvtepi32_pd(wHigh))),
-                                   _mm256_cvtpd_ps(_mm256_sub_pd(low, _mm256_cvtepi32_pd(wLow))));
-  const __m256i i = _mm256_and_si256(_mm256_set_m128i(wHigh, wLow), _mm256_set1_epi32(SamWT_c::kPoints - 1));
-  __m256 a0, a1, b0, b1;
-  ReadPoints(waves, tick, i, a0, a1, b0, b1);
-  const __m256 notT = _mm256_sub_ps(_mm256_set1_ps(1.0f), t);
-  const __m256 a = _mm256_add_ps(_mm256_mul_ps(notT, a0), _mm256_mul_ps(t, a1));
-  const __m256 b = _mm256_add_ps(_mm256_mul_ps(notT, b0), _mm256_mul_ps(t, b1));
-  const __m256 v =
-      _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(1.0f - tick.g), a), _mm256_mul_ps(_mm256_set1_ps(tick.g), b));
-  return _mm256_mul_ps(v, _mm256_set1_ps(gain));
-}
-
 // The phases of a tick that starts at p0 and moves inc a frame, as the
 // start plus whole steps: no chain from frame to frame, the same phases to
 // within the chain's rounding. Only where Copies::Direct. Left past the
@@ -365,8 +348,7 @@ EIGHTS_INLINE void FindFourWaves(__m256d u, int32_t t, WaveRows& w) {
     // WrapPosition's steps: dsp::ExactFmod, then onto the ring.
     const __m256d q = _mm256_mul_pd(u, _mm256_set1_pd(1.0 / SamWT_c::kWaves));
     const __m256d sign = _mm256_set1_pd(-0.0);
-    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, q), _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) !=
-        0xf) {
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, q), _mm256_set1_pd(2147483648.0), _CMP_LT_OQ)) != 0xf) {
       // Not a number, infinities and the far ends: one by one.
       alignas(32) double at[4];
       _mm256_store_pd(at, u);
@@ -408,8 +390,7 @@ EIGHTS_INLINE void ReadControls(Copies<kCount>& copies, int32_t ticks, TickContr
   k.firstCurve = 0.0;
   for (int32_t t = 0; t < ticks; t += 8) {
     // A masked read stops at the block's last tick.
-    const __m256i lanes =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(ticks - t), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(ticks - t), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     _mm256_store_ps(k.gain + t, ClampSamples(_mm256_maskload_ps(copies.amp + t, lanes)));
     const __m256 pitch = ClampLanes(_mm256_maskload_ps(copies.pitch + t, lanes), -1.0f, 1.0f);
     if (t == 0) first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(_mm256_castps_si256(pitch)));
@@ -486,95 +467,6 @@ struct SteadySteps {
   double tick[kCount];
 };
 
-// PlayFours with a tick to a register, where the processor has the set.
-// kShared: every copy reads copy 0's waves.
-template <int kInput, int kCount, bool kShared, Ticks kTicks>
-__attribute__((target("avx2"))) void PlayEightsWith(Copies<kCount>& copies, const TickControls<kCount>& k,
-                                                    int32_t frames, float* out, const float* input) {
-  static_assert(kTicks == Ticks::kAny || kInput != Generator_c::kRateMod);
-  DRAVO_ASSERT(kTicks == Ticks::kAny || frames % kTick == 0);
-  // The phases in registers, not in memory the output might share.
-  double p[kCount];
-  std::copy_n(copies.p, kCount, p);
-  SteadySteps<kCount> steady;
-  if constexpr (kTicks == Ticks::kSteady) {
-    // TickPhases's products and Advance's, which a steady step repeats.
-    for (int32_t c = 0; c < kCount; ++c) {
-      const double step = k.firstCurve * copies.increment[c];
-      const __m256d s = _mm256_set1_pd(step);
-      steady.low[c] = _mm256_mul_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), s);
-      steady.high[c] = _mm256_mul_pd(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0), s);
-      steady.tick[c] = static_cast<double>(kTick) * step;
-    }
-  }
-  for (int32_t start = 0, t = 0; start < frames; start += kTick, ++t) {
-    const int32_t length = kTicks == Ticks::kAny ? std::min(kTick, frames - start) : kTick;
-    const float gain = k.gain[t];
-    const double curve = k.curve[t];
-    __m256 sum = ReadEight(out + start, length);
-    __m256 scale = _mm256_setzero_ps();
-    if constexpr (kInput == Generator_c::kAmpMod) scale = ClampSamples(ReadEight(input + start, length));
-    // Without an input there is no pointer to move on.
-    const float* tickInput = kInput == Generator_c::kNoInput ? nullptr : input + start;
-    __m256d factorLow = _mm256_setzero_pd();
-    __m256d factorHigh = _mm256_setzero_pd();
-    if constexpr (kInput == Generator_c::kRateMod) {
-      if (length == kTick) {
-        const __m256 f = ClampLanes(_mm256_loadu_ps(tickInput), Generator_c::kMinRateFactor,
-                                    Generator_c::kMaxRateFactor);
-        factorLow = _mm256_cvtps_pd(_mm256_castps256_ps128(f));
-        factorHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1));
-      }
-    }
-    // Unrolled: the copies' independent work overlaps.
-#pragma GCC unroll 8
-    for (int32_t c = 0; c < kCount; ++c) {
-      __m256d low;
-      __m256d high;
-      if constexpr (kTicks == Ticks::kSteady) {
-        const __m256d from = _mm256_set1_pd(p[c]);
-        low = _mm256_add_pd(from, steady.low[c]);
-        high = _mm256_add_pd(from, steady.high[c]);
-        p[c] += steady.tick[c];
-        if (p[c] >= kCycle) p[c] -= kCycle;
-        const __m256 y = BlendEight(copies.waves, k.waves[kShared ? 0 : c].At(t), low, high, gain);
-        sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
-        continue;
-      }
-      const double step = curve * copies.increment[c];
-      if (kTicks == Ticks::kWhole || Copies<kCount>::template Direct<kInput>(step)) {
-        TickPhases(p[c], step, low, high);
-        Copies<kCount>::Advance(p[c], step, length);
-      } else if (kInput == Generator_c::kRateMod && length == kTick) {
-        ScaledPhases(p[c], step, factorLow, factorHigh, low, high);
-      } else {
-        double at[kTick];
-        Copies<kCount>::template Chain<kInput>(p[c], step, tickInput, length, at);
-        // Lane by lane, as in PlayFours.
-        low = _mm256_setr_pd(at[0], at[1], at[2], at[3]);
-        high = _mm256_setr_pd(at[4], at[5], at[6], at[7]);
-      }
-      const __m256 y = BlendEight(copies.waves, k.waves[kShared ? 0 : c].At(t), low, high, gain);
-      sum = _mm256_add_ps(sum, kInput == Generator_c::kAmpMod ? _mm256_mul_ps(y, scale) : y);
-    }
-    WriteEight(sum, out + start, length);
-  }
-  std::copy_n(p, kCount, copies.p);
-}
-
-// The loop for a block's ticks, with copy 0's waves or each copy's. A block
-// of FM takes the loop of any ticks (KindOfTicks): the others are not made.
-template <int kInput, int kCount, Ticks kTicks>
-EIGHTS_INLINE void PlayTicks(Copies<kCount>& copies, const TickControls<kCount>& k, int32_t frames, float* out,
-                             const float* input) {
-  if constexpr (kInput != Generator_c::kRateMod || kTicks == Ticks::kAny) {
-    if (kCount == 1 || copies.oneRide)
-      PlayEightsWith<kInput, kCount, true, kTicks>(copies, k, frames, out, input);
-    else
-      PlayEightsWith<kInput, kCount, false, kTicks>(copies, k, frames, out, input);
-  }
-}
-
 // Which loop a block's ticks may take: whole ticks whose every step is
 // direct, and of those the ones at one pitch curve (the same bits at every
 // tick, as a held note without pitch modulation reads).
@@ -607,42 +499,56 @@ EIGHTS_INLINE Ticks KindOfTicks(const Copies<kCount>& copies, const TickControls
   return _mm256_movemask_pd(direct) == 0xf ? Ticks::kWhole : Ticks::kAny;
 }
 
-template <int kInput, int kCount>
-__attribute__((target("avx2"))) void PlayEights(Copies<kCount>& copies, int32_t frames, float* out,
-                                                const float* input) {
-  DRAVO_ASSERT(frames <= Generator_c::kMaxFrames);
-  TickControls<kCount> controls;
-  const int32_t ticks = (frames + kTick - 1) / kTick;
-  ReadControls(copies, ticks, controls);
-  switch (KindOfTicks<kInput>(copies, controls, frames, ticks)) {
-    case Ticks::kSteady:
-      PlayTicks<kInput, kCount, Ticks::kSteady>(copies, controls, frames, out, input);
-      break;
-    case Ticks::kWhole:
-      PlayTicks<kInput, kCount, Ticks::kWhole>(copies, controls, frames, out, input);
-      break;
-    default:
-      PlayTicks<kInput, kCount, Ticks::kAny>(copies, controls, frames, out, input);
-      break;
-  }
-}
+// The blend with each product rounded before its sum: PlayFours's bits.
+namespace exact {
+using variator::exact_steps::Mix;
+using variator::exact_steps::MulAdd;
+#define SAMWT_EIGHTS_TARGET "avx2"
+#include "generators/SamWTEights.inc"
+#undef SAMWT_EIGHTS_TARGET
+}  // namespace exact
+
+// The same loops with fused multiply-adds in the blend and the sum: one
+// rounding fewer per step, within a rounding of the exact blend. The phases,
+// the points read and every decision are the exact loops' own.
+namespace fused {
+using variator::fused_steps::Mix;
+using variator::fused_steps::MulAdd;
+#define SAMWT_EIGHTS_TARGET "avx2,fma"
+#include "generators/SamWTEights.inc"
+#undef SAMWT_EIGHTS_TARGET
+}  // namespace fused
 
 #undef EIGHTS_INLINE
 
-bool EightsAvailable() {
-  // May run before the library's own start-up has read the processor.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+enum class Loop { kFours, kEights, kFusedEights };
+
+template <int kInput, int kCount>
+void Play(Loop loop, Copies<kCount>& copies, int32_t frames, float* out, const float* input) {
+  switch (loop) {
+    case Loop::kFusedEights:
+      return fused::PlayEights<kInput>(copies, frames, out, input);
+    case Loop::kEights:
+      return exact::PlayEights<kInput>(copies, frames, out, input);
+    default:
+      return PlayFours<kInput>(copies, frames, out, input);
+  }
 }
 
-const bool kEights = EightsAvailable();
+const bool kEights = variator::ProcessorHasAvx2();
+const bool kFused = variator::ProcessorHasAvx2Fma();
 
 }  // namespace
 
 std::atomic<bool> SamWT_c::eights_{kEights};
+std::atomic<bool> SamWT_c::fused_{kFused};
 
 void SamWT_c::UseBaselineLoop(bool baseline) {
   eights_.store(kEights && !baseline, std::memory_order_relaxed);
+}
+
+void SamWT_c::UseExactBlend(bool exact) {
+  fused_.store(kFused && !exact, std::memory_order_relaxed);
 }
 
 SamWT_c::SamWT_c() : Generator_c(false) {}
@@ -735,16 +641,18 @@ void SamWT_c::PlayCopies(int32_t firstCopy, const float* factors, int32_t frames
     copies.e[c] = ride_[firstCopy + c];
   }
   copies.oneRide = std::all_of(copies.e, copies.e + kCount, [&](double e) { return e == copies.e[0]; });
-  const bool eights = eights_.load(std::memory_order_relaxed);
+  const Loop loop = !eights_.load(std::memory_order_relaxed) ? Loop::kFours
+                    : fused_.load(std::memory_order_relaxed) ? Loop::kFusedEights
+                                                             : Loop::kEights;
   switch (mode) {
     case kRateMod:
-      eights ? PlayEights<kRateMod>(copies, frames, out, input) : PlayFours<kRateMod>(copies, frames, out, input);
+      Play<kRateMod>(loop, copies, frames, out, input);
       break;
     case kAmpMod:
-      eights ? PlayEights<kAmpMod>(copies, frames, out, input) : PlayFours<kAmpMod>(copies, frames, out, input);
+      Play<kAmpMod>(loop, copies, frames, out, input);
       break;
     default:
-      eights ? PlayEights<kNoInput>(copies, frames, out, nullptr) : PlayFours<kNoInput>(copies, frames, out, nullptr);
+      Play<kNoInput>(loop, copies, frames, out, nullptr);
       break;
   }
   for (int32_t c = 0; c < kCount; ++c) {

@@ -66,6 +66,10 @@ class SamWT_c : public Generator_c {
   // Tests and benchmarks: the loop of the processor's baseline set even
   // where a wider one runs (the two agree to within the phases' rounding).
   static void UseBaselineLoop(bool baseline);
+  // Tests and benchmarks: the wide loop with each product rounded before
+  // its sum, where the processor has fused multiply-adds (the fused blend
+  // is within a rounding of it).
+  static void UseExactBlend(bool exact);
 
  protected:
   // Spread of the current set.
@@ -87,4 +91,6 @@ class SamWT_c : public Generator_c {
   double ride_[kCopies] = {};
   // A tick to a register where the processor has the set for it.
   static std::atomic<bool> eights_;
+  // The wide loop with fused multiply-adds, where the processor has them.
+  static std::atomic<bool> fused_;
 };

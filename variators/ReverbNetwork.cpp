@@ -105,12 +105,8 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
 // four-wide walks' bits.
 namespace exact {
 #define REVERB_WIDE_TARGET "avx"
-__attribute__((target("avx"), always_inline)) inline __m256 MulAdd(__m256 a, __m256 b, __m256 c) {
-  return _mm256_add_ps(_mm256_mul_ps(a, b), c);
-}
-__attribute__((target("avx"), always_inline)) inline __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
-  return _mm256_add_ps(_mm256_mul_ps(a, b), _mm256_mul_ps(c, d));
-}
+using variator::exact_steps::MulAdd;
+using variator::exact_steps::MulAddProduct;
 #include "variators/ReverbWideWalks.inc"
 #undef REVERB_WIDE_TARGET
 }  // namespace exact
@@ -121,12 +117,8 @@ __attribute__((target("avx"), always_inline)) inline __m256 MulAddProduct(__m256
 // walks at each step.
 namespace fused {
 #define REVERB_WIDE_TARGET "avx2,fma"
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAdd(__m256 a, __m256 b, __m256 c) {
-  return _mm256_fmadd_ps(a, b, c);
-}
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 MulAddProduct(__m256 a, __m256 b, __m256 c, __m256 d) {
-  return _mm256_fmadd_ps(c, d, _mm256_mul_ps(a, b));
-}
+using variator::fused_steps::MulAdd;
+using variator::fused_steps::MulAddProduct;
 #include "variators/ReverbWideWalks.inc"
 #undef REVERB_WIDE_TARGET
 }  // namespace fused

@@ -298,7 +298,8 @@ BENCHMARK(BM_CubicReads)->ArgsProduct({{1, 2}, {0, 1, 2}});
 // Wavetable generator riding through the built-in waves.
 // Arguments: input mode, spread in cents, key (72 reads up to sixteen
 // neighbouring points a tick, 96 points far apart every frame), 1 for the
-// baseline loop where a wider one would run, 1 for a held pitch (a note
+// baseline loop where a wider one would run (2 for the wide loop without
+// fused multiply-adds where it has them), 1 for a held pitch (a note
 // without vibrato: the wide loop makes a block's steps once) rather than
 // the layer's slow vibrato.
 void BM_SamWT(benchmark::State& state) {
@@ -314,16 +315,18 @@ void BM_SamWT(benchmark::State& state) {
   gen.Recalculate(2, 0, -1);
   gen.NoteOn(0, Note_c(static_cast<int32_t>(state.range(2)), 100), false, false);
   gen.SetInputMode(static_cast<int32_t>(state.range(0)));
-  SamWT_c::UseBaselineLoop(state.range(3) != 0);
+  SamWT_c::UseBaselineLoop(state.range(3) == 1);
+  SamWT_c::UseExactBlend(state.range(3) == 2);
   for (auto _ : state) layer.Piece(gen);
   SamWT_c::UseBaselineLoop(false);
+  SamWT_c::UseExactBlend(false);
   CountFrames(state);
 }
 BENCHMARK(BM_SamWT)
-    ->ArgsProduct({{0, 1, 2}, {0, 20}, {60}, {0, 1}, {0}})
-    ->ArgsProduct({{0, 1}, {0, 20}, {72}, {0, 1}, {0}})
-    ->ArgsProduct({{0}, {0, 20}, {96}, {0, 1}, {0}})
-    ->ArgsProduct({{0, 1}, {0, 20}, {60, 72, 96}, {0}, {1}});
+    ->ArgsProduct({{0, 1, 2}, {0, 20}, {60}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{0, 1}, {0, 20}, {72}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{0}, {0, 20}, {96}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{0, 1}, {0, 20}, {60, 72, 96}, {0, 2}, {1}});
 
 }  // namespace
 

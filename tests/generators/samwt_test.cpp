@@ -12,6 +12,7 @@
 #include "generators/SamWT.h"
 #include "shell/SharedTables.h"
 #include "tests/generators/generator_support.h"
+#include "variators/AvxVectors.h"
 #include "waves/WaveTable.h"
 
 namespace samwt_test {
@@ -311,7 +312,8 @@ TEST(WavetableSpread, AllCopiesAtOnceSoundAsOneByOne) {
 // AM and FM (also at its extremes: not-a-number, infinities, negative and
 // huge values), pieces that end inside a tick, and a pitch that moves every
 // tick, holds still (the wide loop then makes a block's steps once), or
-// holds still but for one tick.
+// holds still but for one tick. Where the processor has fused multiply-adds
+// the wide loop takes them, and the one without them is heard too.
 TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "only the baseline loop runs here";
   if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
@@ -331,6 +333,7 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
     bool extremes = false;
     enum Pitch { kMoving, kSteady, kOneTickMoves } pitch = kMoving;
   };
+  int32_t fusedDiffers = 0;
   for (const Case c : {Case{"one copy", Generator_c::kNoInput, 40, 0, 0, 0.2f, 256},
                        Case{"spread", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256},
                        Case{"points a run apart", Generator_c::kNoInput, 76, 0, 25, 0.2f, 256},
@@ -358,10 +361,12 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
                        Case{"one tick moves", Generator_c::kNoInput, 64, 0, 25, 0.2f, 256, false, Case::kOneTickMoves},
                        Case{"one tick moves in pieces of five ticks", Generator_c::kNoInput, 64, 0, 25, 0.2f, 40,
                             false, Case::kOneTickMoves}}) {
-    std::vector<float> outputs[2];
-    for (int32_t way = 0; way < 2; ++way) {
+    // The wide loop as chosen, the baseline loop, the wide loop exact.
+    std::vector<float> outputs[3];
+    for (int32_t way = 0; way < 3; ++way) {
       std::optional<gen_test::BaselineLoop<SamWT_c>> baseline;
       if (way == 1) baseline.emplace();
+      SamWT_c::UseExactBlend(way == 2);
       Rig rig;
       WaveTable_c table;
       table.SetupParameters(nullptr, 1);
@@ -387,11 +392,20 @@ TEST(WavetableLoops, TheWideLoopSoundsAsTheBaselineLoop) {
       }
       gen.NoteOn(0, Note_c(c.key, 100), false, false);
       outputs[way] = rig.Render(gen, 2048, c.piece);
+      SamWT_c::UseExactBlend(false);
     }
     const float peak = gen_test::Peak(outputs[1]);
     ASSERT_GT(peak, 0.3f) << c.name;
-    for (size_t i = 0; i < outputs[0].size(); ++i)
-      ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f * peak) << c.name << ", frame " << i;
+    for (const int32_t way : {0, 2}) {
+      ASSERT_EQ(outputs[way].size(), outputs[1].size()) << c.name;
+      for (size_t i = 0; i < outputs[1].size(); ++i)
+        ASSERT_NEAR(outputs[way][i], outputs[1][i], 1e-6f * peak) << c.name << ", way " << way << ", frame " << i;
+    }
+    if (outputs[0] != outputs[2]) ++fusedDiffers;
+  }
+  // The fused loop ran: its roundings differ from the exact loop's.
+  if (variator::ProcessorHasAvx2Fma()) {
+    EXPECT_GT(fusedDiffers, 0);
   }
 }
 
