@@ -8,8 +8,9 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "framework/WideSteps.h"
 #include "platform/os/Assert.h"
-#include "variators/AvxVectors.h"
+#include "platform/os/ProcessorFeatures.h"
 #include "waves/WaveTable.h"
 
 namespace {
@@ -501,8 +502,8 @@ EIGHTS_INLINE Ticks KindOfTicks(const Copies<kCount>& copies, const TickControls
 
 // The blend with each product rounded before its sum: PlayFours's bits.
 namespace exact {
-using variator::exact_steps::Mix;
-using variator::exact_steps::MulAdd;
+using dsp::exact_steps::Mix;
+using dsp::exact_steps::MulAdd;
 #define SAMWT_EIGHTS_TARGET "avx2"
 #include "generators/SamWTEights.inc"
 #undef SAMWT_EIGHTS_TARGET
@@ -512,8 +513,8 @@ using variator::exact_steps::MulAdd;
 // rounding fewer per step, within a rounding of the exact blend. The phases,
 // the points read and every decision are the exact loops' own.
 namespace fused {
-using variator::fused_steps::Mix;
-using variator::fused_steps::MulAdd;
+using dsp::fused_steps::Mix;
+using dsp::fused_steps::MulAdd;
 #define SAMWT_EIGHTS_TARGET "avx2,fma"
 #include "generators/SamWTEights.inc"
 #undef SAMWT_EIGHTS_TARGET
@@ -535,8 +536,8 @@ void Play(Loop loop, Copies<kCount>& copies, int32_t frames, float* out, const f
   }
 }
 
-const bool kEights = variator::ProcessorHasAvx2();
-const bool kFused = variator::ProcessorHasAvx2Fma();
+const bool kEights = platform::ProcessorHasAvx2();
+const bool kFused = platform::ProcessorHasAvx2Fma();
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "framework/DspUtil.h"
+#include "framework/WideSteps.h"
 #include "platform/os/Assert.h"
 #include "variators/AvxVectors.h"
 #include "variators/SampleVectors.h"
@@ -105,8 +106,8 @@ int32_t CombsByFours(CombState& c, float* const* at, const float* x, Sums& sum, 
 // four-wide walks' bits.
 namespace exact {
 #define REVERB_WIDE_TARGET "avx"
-using variator::exact_steps::MulAdd;
-using variator::exact_steps::MulAddProduct;
+using dsp::exact_steps::MulAdd;
+using dsp::exact_steps::MulAddProduct;
 #include "variators/ReverbWideWalks.inc"
 #undef REVERB_WIDE_TARGET
 }  // namespace exact
@@ -117,8 +118,8 @@ using variator::exact_steps::MulAddProduct;
 // walks at each step.
 namespace fused {
 #define REVERB_WIDE_TARGET "avx2,fma"
-using variator::fused_steps::MulAdd;
-using variator::fused_steps::MulAddProduct;
+using dsp::fused_steps::MulAdd;
+using dsp::fused_steps::MulAddProduct;
 #include "variators/ReverbWideWalks.inc"
 #undef REVERB_WIDE_TARGET
 }  // namespace fused
