@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/os/ProcessorFeatures.h"
+
 // Named, so that the helpers stay apart from other files in a unity build.
 namespace integral {
 namespace {
@@ -148,13 +150,7 @@ __attribute__((target("avx"))) void ReadsEights(const IntegralData* const (&d)[k
 
 #undef AVX_INLINE
 
-bool AvxAvailable() {
-  // May run before the library's own start-up has read the processor.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-
-const bool kAvx = AvxAvailable();
+const bool kAvx = platform::ProcessorHasAvx();
 std::atomic<bool> avx{kAvx};
 
 template <int kChannels>

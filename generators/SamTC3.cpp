@@ -11,6 +11,7 @@
 #include "framework/SafeDivide.h"
 #include "generators/IntegralRead.h"
 #include "platform/os/Assert.h"
+#include "platform/os/ProcessorFeatures.h"
 #include "waves/WaveRAM.h"
 #include "waves/WaveSample.h"
 
@@ -468,13 +469,7 @@ __attribute__((target("avx2"), flatten)) bool TwoHeadsWide(R& r) {
 
 #undef SAMTC3_WIDE
 
-bool WideAvailable() {
-  // May run before the library's own start-up has read the processor.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-const bool kWide = WideAvailable();
+const bool kWide = platform::ProcessorHasAvx2();
 std::atomic<bool> wide{kWide};
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/os/Assert.h"
 #include "platform/os/AudioThreadMark.h"
+#include "platform/os/ProcessorFeatures.h"
 
 namespace {
 
@@ -562,11 +563,7 @@ void InBuffer2_c::MergeScratch(int32_t scratch, int32_t to) {
   Add(slot_[to] + writeOffset_, slot_[scratch] + writeOffset_, Window(blockFrames_));
 }
 
-const bool InBuffer2_c::kWideRefill = [] {
-  // May run before the library's own start-up has read the processor.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") != 0;
-}();
+const bool InBuffer2_c::kWideRefill = platform::ProcessorHasAvx();
 
 __attribute__((target("avx"))) void InBuffer2_c::RefillRunsWide(float* to, const float* from, int32_t frames) {
   DRAVO_ASSERT(frames >= 8);
