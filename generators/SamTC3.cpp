@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 #include "framework/DspUtil.h"
@@ -20,6 +21,26 @@ namespace {
 // A head always moves forward: a pitch or FM factor at or below zero
 // becomes this small step.
 constexpr double kSamplerMinStep = 0.0001;
+
+// The pitch step and the crossfade step a tick's pitch and time inputs make,
+// kept while the inputs stand to the bit: a held note's ticks would repeat
+// the curve and the division with the same inputs.
+struct TickSteps {
+  uint64_t inputs;  // the pitch's bits, then the time input's
+  double step;
+  float fadeIncrement;
+
+  static uint64_t Inputs(float pitch, float timeMod) {
+    return (uint64_t{std::bit_cast<uint32_t>(pitch)} << 32) | std::bit_cast<uint32_t>(timeMod);
+  }
+  static TickSteps Of(float pitch, float timeMod, double pitchStep, float timeStep, double period) {
+    double s = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(pitch))) * pitchStep;
+    const double time = (static_cast<double>(dsp::ClampSample(timeMod)) + 1.0) * static_cast<double>(timeStep);
+    const auto fadeIncrement = static_cast<float>((s - time) / period);
+    if (s <= 0.0) s = kSamplerMinStep;
+    return {Inputs(pitch, timeMod), s, fadeIncrement};
+  }
+};
 
 }  // namespace
 
@@ -40,6 +61,7 @@ struct SamTC3_c::Run {
   float gain;
   double step;  // s: modulated pitch step
   float fadeIncrement;
+  TickSteps steps;
   int32_t tick;
   int32_t left;
 };
@@ -61,11 +83,12 @@ struct HeadsControls {
   float gain;
   double step;
   float fadeIncrement;
+  TickSteps steps;
 
   template <class R>
   static HeadsControls From(const R& r) {
-    return {r.amp, r.pitch, r.timeMod, r.pitchStep, r.period, r.timeStep, r.sampleGain, r.gain, r.step,
-            r.fadeIncrement};
+    return {r.amp,        r.pitch, r.timeMod, r.pitchStep,     r.period, r.timeStep,
+            r.sampleGain, r.gain,  r.step,    r.fadeIncrement, r.steps};
   }
   template <class R>
   void Into(R& r) const {
@@ -75,17 +98,19 @@ struct HeadsControls {
     r.gain = gain;
     r.step = step;
     r.fadeIncrement = fadeIncrement;
+    r.steps = steps;
   }
 };
 
 template <bool kTwoHeads, class R>
 inline void SamplerTick(R& r) {
   r.gain = dsp::ClampSample(*r.amp++) * r.sampleGain;
-  double s = dsp::OctaveCurve(static_cast<double>(Generator_c::ClampPitch(*r.pitch++))) * r.pitchStep;
-  const double time = (static_cast<double>(dsp::ClampSample(*r.timeMod++)) + 1.0) * static_cast<double>(r.timeStep);
-  if constexpr (kTwoHeads) r.fadeIncrement = static_cast<float>((s - time) / r.period);
-  if (s <= 0.0) s = kSamplerMinStep;
-  r.step = s;
+  const float pitch = *r.pitch++;
+  const float timeMod = *r.timeMod++;
+  if (TickSteps::Inputs(pitch, timeMod) != r.steps.inputs) [[unlikely]]
+    r.steps = TickSteps::Of(pitch, timeMod, r.pitchStep, r.timeStep, r.period);
+  if constexpr (kTwoHeads) r.fadeIncrement = r.steps.fadeIncrement;
+  r.step = r.steps.step;
 }
 
 // Head A alone up to lim; true when it has reached lim.
@@ -238,8 +263,7 @@ SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
 // Frames k..k + 3 of a run inside the data, each lane one frame: the heads'
 // positions, the positions before them and the weights of head A.
 template <int kInput, bool kWindow = false>
-SAMTC3_WIDE void HearFour(TwoHeadSpan& s, int32_t k, __m256d a, __m256d aPrev, __m256d b, __m256d bPrev,
-                          __m256d l) {
+SAMTC3_WIDE void HearFour(TwoHeadSpan& s, int32_t k, __m256d a, __m256d aPrev, __m256d b, __m256d bPrev, __m256d l) {
   const __m128 ya = LinearFour<kWindow>(*s.data, a);
   const __m128 yb = LinearFour<kWindow>(*s.data, b);
   // Each frame's previous reads: the last frame heard, then lanes 0..2.
@@ -247,9 +271,9 @@ SAMTC3_WIDE void HearFour(TwoHeadSpan& s, int32_t k, __m256d a, __m256d aPrev, _
       _mm_castps_si128(ya), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(1, 1, 1, 1))), 12));
   const __m128 ybPrev = _mm_castsi128_ps(_mm_alignr_epi8(
       _mm_castps_si128(yb), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(0, 0, 0, 0))), 12));
-  const __m256d termB = _mm256_div_pd(
-      _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(yb, ybPrev)), _mm256_sub_pd(_mm256_set1_pd(1.0), l)),
-      _mm256_sub_pd(b, bPrev));
+  const __m256d termB =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(yb, ybPrev)), _mm256_sub_pd(_mm256_set1_pd(1.0), l)),
+                    _mm256_sub_pd(b, bPrev));
   const __m256d termA =
       _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(ya, yaPrev)), l), _mm256_sub_pd(a, aPrev));
   __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(termB, termA), _mm256_set1_pd(s.gain)));
@@ -337,13 +361,13 @@ __attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& 
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1.0);
   const auto passing = [](__m256d ah, __m256d bh, __m256d lw, __m256d lim, __m256d lo, __m256d hi)
-                           __attribute__((target("avx2"), always_inline)) {
+      __attribute__((target("avx2"), always_inline)) {
     const __m256d heads = _mm256_and_pd(_mm256_cmp_pd(ah, lim, _CMP_LT_OQ), _mm256_cmp_pd(bh, lim, _CMP_LT_OQ));
     const __m256d weight = _mm256_and_pd(_mm256_cmp_pd(lw, lo, _CMP_GE_OQ), _mm256_cmp_pd(lw, hi, _CMP_LE_OQ));
     return _mm256_movemask_pd(_mm256_and_pd(heads, weight));
   };
-  const auto passed = static_cast<uint32_t>(passing(a1, b1, l0, at, zero, one) |
-                                            (passing(a5, b5, l4, at, zero, one) << 4));
+  const auto passed =
+      static_cast<uint32_t>(passing(a1, b1, l0, at, zero, one) | (passing(a5, b5, l4, at, zero, one) << 4));
   const int32_t n = __builtin_ctz(~passed);
   DRAVO_ASSERT(n < TwoHeadSpan::kMost);
   s.a[0] = aPrev;
@@ -675,6 +699,7 @@ bool SamTC3_c::RenderCopy(int32_t frames, int32_t copy) {
   r.gain = 0.0f;
   r.step = kSamplerMinStep;
   r.fadeIncrement = fadeIncrement_;
+  r.steps = TickSteps::Of(0.0f, 0.0f, r.pitchStep, r.timeStep, r.period);
   r.tick = 0;
   r.left = std::clamp(frames, 0, kMaxFrames);
   const int32_t mode = OpenInputForMode(&r.input);
