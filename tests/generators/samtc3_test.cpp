@@ -109,6 +109,29 @@ TEST_F(TimeSamplerTest, TimeModulationOfMinusOneFreezesThePosition) {
   EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(out, kRate, 1000) / kRootHz), 0.0, 2.0);
 }
 
+// Inputs that stood still for many ticks and then move are heard at once:
+// a pitch of a quarter (an octave on the control curve) raises the pitch, a
+// time input of -1 freezes a note that was advancing.
+TEST_F(TimeSamplerTest, InputsThatMoveAfterStandingStillAreHeard) {
+  LoadSine(0.3);
+  Play(60);
+  const std::vector<float> standing = rig.Render(sampler, kRate / 10);
+  rig.streams.Fill(1.0f, 0.25f, 0.0f, 0.0f);
+  const std::vector<float> raised = rig.Render(sampler, kRate / 10);
+  EXPECT_NEAR(gen_test::Cents(gen_test::MeasureFrequency(raised, kRate, 300) /
+                              gen_test::MeasureFrequency(standing, kRate, 300)),
+              1200.0, 15.0);
+
+  rig.streams.Fill(1.0f, 0.0f, 0.0f, 0.0f);
+  Play(60);
+  rig.Render(sampler, kRate / 10);
+  rig.streams.Fill(1.0f, 0.0f, -1.0f, 0.0f);
+  bool finished = false;
+  const std::vector<float> frozen = RenderToEnd(kRate, &finished);
+  EXPECT_FALSE(finished) << "the sample's end, 0.2 s on, is never reached";
+  EXPECT_GT(gen_test::Rms(frozen, kRate / 2, kRate), 0.6);
+}
+
 TEST_F(TimeSamplerTest, FullLoopStartsAgainFromThePlayStart) {
   LoadSine(0.2);
   Set(SamTC3_c::kFullLoop, 1);
