@@ -216,8 +216,6 @@ inline void HearFrame(TwoHeadSpan& s, int32_t k) {
   s.yPrev = y;
 }
 
-#define SAMTC3_WIDE __attribute__((target("avx2"), always_inline)) inline
-
 // A step below this keeps four frames' reads within eight samples of the
 // first frame's index (three steps span less than six samples).
 constexpr double kWindowStep = 1.9;
@@ -225,172 +223,42 @@ constexpr double kWindowStep = 1.9;
 // eight samples.
 constexpr int32_t kWindowReach = 8;
 
-// One head's reads at four frames inside the data, IntegralData::Linear's
-// bits per lane. kWindow: the step is below kWindowStep and the data goes on
-// kWindowReach samples past the first lane's index.
-template <bool kWindow>
-SAMTC3_WIDE __m128 LinearFour(const IntegralData& d, __m256d p) {
-  const __m128i i = _mm256_cvttpd_epi32(p);
-  const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
-  // Indices taken unsigned (the heads lie inside the data): an index as
-  // wide as the pointer then costs no sign extension.
-  const auto first = static_cast<uint32_t>(_mm_cvtsi128_si32(i));
-  __m128 lower;
-  __m128 upper;
-  if constexpr (kWindow) {
-    // Neighbouring frames read neighbouring samples: x[i] of the four lanes
-    // from the eight samples at the first index, x[i + 1] from the eight one
-    // further, each one load and one permute.
-    const __m256i lanes = _mm256_castsi128_si256(_mm_sub_epi32(i, _mm_set1_epi32(static_cast<int32_t>(first))));
-    lower = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(d.x + first), lanes));
-    upper = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(d.x + first + 1), lanes));
-  } else {
-    // x[i], x[i + 1] of each lane in one load each: cheaper here than two
-    // gathers.
-    const auto pair = [&d](uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d.x + at)); };
-    const __m128 low =
-        _mm_castsi128_ps(_mm_unpacklo_epi64(pair(first), pair(static_cast<uint32_t>(_mm_extract_epi32(i, 1)))));
-    const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(static_cast<uint32_t>(_mm_extract_epi32(i, 2))),
-                                                            pair(static_cast<uint32_t>(_mm_extract_epi32(i, 3)))));
-    lower = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    upper = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-  }
-  const __m256d x0 = _mm256_cvtps_pd(lower);
-  const __m256d x1 = _mm256_cvtps_pd(upper);
-  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t)));
+// Each product rounded before its sum: the baseline loop's bits.
+namespace heads_exact {
+__attribute__((target("avx2"), always_inline)) inline __m256d Mix(__m256d x0, __m256d x1, __m256d t) {
+  return _mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t));
 }
+__attribute__((target("avx2"), always_inline)) inline __m256d MulAdd(__m256d a, __m256d b, __m256d c) {
+  return _mm256_add_pd(_mm256_mul_pd(a, b), c);
+}
+constexpr bool kStepScaled = false;
+#define SAMTC3_WIDE_TARGET "avx2"
+#include "generators/SamTC3Wide.inc"
+#undef SAMTC3_WIDE_TARGET
+}  // namespace heads_exact
 
-// Frames k..k + 3 of a run inside the data, each lane one frame: the heads'
-// positions, the positions before them and the weights of head A.
-template <int kInput, bool kWindow = false>
-SAMTC3_WIDE void HearFour(TwoHeadSpan& s, int32_t k, __m256d a, __m256d aPrev, __m256d b, __m256d bPrev, __m256d l) {
-  const __m128 ya = LinearFour<kWindow>(*s.data, a);
-  const __m128 yb = LinearFour<kWindow>(*s.data, b);
-  // Each frame's previous reads: the last frame heard, then lanes 0..2.
-  const __m128 yaPrev = _mm_castsi128_ps(_mm_alignr_epi8(
-      _mm_castps_si128(ya), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(1, 1, 1, 1))), 12));
-  const __m128 ybPrev = _mm_castsi128_ps(_mm_alignr_epi8(
-      _mm_castps_si128(yb), _mm_castps_si128(_mm_shuffle_ps(s.yPrev, s.yPrev, _MM_SHUFFLE(0, 0, 0, 0))), 12));
-  const __m256d termB =
-      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(yb, ybPrev)), _mm256_sub_pd(_mm256_set1_pd(1.0), l)),
-                    _mm256_sub_pd(b, bPrev));
-  const __m256d termA =
-      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(ya, yaPrev)), l), _mm256_sub_pd(a, aPrev));
-  __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(termB, termA), _mm256_set1_pd(s.gain)));
-  if constexpr (kInput == Generator_c::kAmpMod) {
-    // dsp::ClampSample per lane: NaN as 0, then held to the limit.
-    const __m128 x = _mm_loadu_ps(s.input + k);
-    const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-dsp::kSignalLimit)), _mm_set1_ps(dsp::kSignalLimit));
-    v = _mm_mul_ps(v, _mm_and_ps(held, _mm_cmpord_ps(x, x)));
-  }
-  _mm_storeu_ps(s.out + k, _mm_add_ps(_mm_loadu_ps(s.out + k), v));
-  const __m128 lastReads = _mm_unpackhi_ps(yb, ya);
-  s.yPrev = _mm_movehl_ps(lastReads, lastReads);
+// Fused multiply-adds in the interpolation and the crossfade, and a whole
+// tick's frames over the step: within a rounding of the exact values. The
+// positions, the samples read and every decision are the exact loop's own.
+namespace heads_fused {
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d Mix(__m256d x0, __m256d x1, __m256d t) {
+  return _mm256_fmadd_pd(t, _mm256_sub_pd(x1, x0), x0);
 }
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d MulAdd(__m256d a, __m256d b, __m256d c) {
+  return _mm256_fmadd_pd(a, b, c);
+}
+constexpr bool kStepScaled = true;
+#define SAMTC3_WIDE_TARGET "avx2,fma"
+#include "generators/SamTC3Wide.inc"
+#undef SAMTC3_WIDE_TARGET
+}  // namespace heads_fused
 
-// Four frames at a time from the walked positions while both heads are
-// inside the data; what is left goes frame by frame.
-template <int kInput>
-__attribute__((target("avx2"))) inline void HearWide(TwoHeadSpan& s, int32_t n) {
-  int32_t k = 0;
-  for (; s.inside && k + 4 <= n; k += 4)
-    HearFour<kInput>(s, k, _mm256_loadu_pd(s.a + k + 1), _mm256_loadu_pd(s.a + k), _mm256_loadu_pd(s.b + k + 1),
-                     _mm256_loadu_pd(s.b + k), _mm256_load_pd(s.l + k));
-  for (; k < n; ++k) HearFrame<kInput>(s, k);
-}
-
-// x, x + d, (x + d) + d, ((x + d) + d) + d: the sums a frame-by-frame walk
-// makes, lane by lane.
-SAMTC3_WIDE __m256d WalkFour(double x, __m256d d) {
-  __m256d v = _mm256_set1_pd(x);
-  v = _mm256_blend_pd(v, _mm256_add_pd(v, d), 0b1110);
-  v = _mm256_blend_pd(v, _mm256_add_pd(v, d), 0b1100);
-  return _mm256_blend_pd(v, _mm256_add_pd(v, d), 0b1000);
-}
-
-SAMTC3_WIDE double LastLane(__m256d v) {
-  return _mm_cvtsd_f64(_mm_unpackhi_pd(_mm256_extractf128_pd(v, 1), _mm256_extractf128_pd(v, 1)));
-}
-
-// A whole tick of a run inside the data at one step: each lane walks its own
-// frame's sums, so the positions never pass through memory (a vector read of
-// values just stored one by one waits for the stores). Returns the frames
-// played; a tick that stops early keeps its positions for the frame-by-frame
-// walk's ending.
-template <int kInput>
-__attribute__((target("avx2"))) inline int32_t HearTick(TwoHeadSpan& s, double& a, double& aPrev, double& b,
-                                                        double& bPrev, double& l, double step, double fadeIncrement,
-                                                        double limit) {
-  static_assert(TwoHeadSpan::kMost == 8, "a tick is two groups of four");
-  const __m256d m = _mm256_set1_pd(step);
-  const __m256d inc = _mm256_set1_pd(fadeIncrement);
-  const __m256d a1 = WalkFour(a, m);
-  const __m256d b1 = WalkFour(b, m);
-  const __m256d l0 = WalkFour(l, inc);
-  const __m256d a4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a1, m), m), m);
-  const __m256d b4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(b1, m), m), m);
-  const __m256d a5 = _mm256_add_pd(a4, m);
-  const __m256d b5 = _mm256_add_pd(b4, m);
-  const __m256d l4 = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(l0, inc), inc), inc), inc);
-  // The heads only move forward and the weight moves one way, so the tick
-  // plays whole when its last frame passes the frame-by-frame test (its
-  // first has passed it already).
-  const double lastA = LastLane(a5);
-  const double lastB = LastLane(b5);
-  const double lastL = LastLane(l4);
-  if (lastA < limit && lastB < limit && lastL >= 0.0 && lastL <= 1.0) {
-    // Lane 0 of the positions before the first four is the one before the tick.
-    const __m256d a0 = _mm256_blend_pd(_mm256_permute4x64_pd(a1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(aPrev), 1);
-    const __m256d b0 = _mm256_blend_pd(_mm256_permute4x64_pd(b1, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(bPrev), 1);
-    aPrev = lastA;
-    bPrev = lastB;
-    // The last frame's heads are the tick's furthest reads.
-    if (step < kWindowStep && std::max(lastA, lastB) < s.windowEnd) {
-      HearFour<kInput, true>(s, 0, a1, a0, b1, b0, l0);
-      HearFour<kInput, true>(s, 4, a5, a4, b5, b4, l4);
-    } else {
-      HearFour<kInput>(s, 0, a1, a0, b1, b0, l0);
-      HearFour<kInput>(s, 4, a5, a4, b5, b4, l4);
-    }
-    a = LastLane(_mm256_add_pd(a5, m));
-    b = LastLane(_mm256_add_pd(b5, m));
-    l = LastLane(_mm256_add_pd(l4, inc));
-    return TwoHeadSpan::kMost;
-  }
-  const __m256d at = _mm256_set1_pd(limit);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d one = _mm256_set1_pd(1.0);
-  const auto passing = [](__m256d ah, __m256d bh, __m256d lw, __m256d lim, __m256d lo, __m256d hi)
-      __attribute__((target("avx2"), always_inline)) {
-    const __m256d heads = _mm256_and_pd(_mm256_cmp_pd(ah, lim, _CMP_LT_OQ), _mm256_cmp_pd(bh, lim, _CMP_LT_OQ));
-    const __m256d weight = _mm256_and_pd(_mm256_cmp_pd(lw, lo, _CMP_GE_OQ), _mm256_cmp_pd(lw, hi, _CMP_LE_OQ));
-    return _mm256_movemask_pd(_mm256_and_pd(heads, weight));
-  };
-  const auto passed =
-      static_cast<uint32_t>(passing(a1, b1, l0, at, zero, one) | (passing(a5, b5, l4, at, zero, one) << 4));
-  const int32_t n = __builtin_ctz(~passed);
-  DRAVO_ASSERT(n < TwoHeadSpan::kMost);
-  s.a[0] = aPrev;
-  s.b[0] = bPrev;
-  _mm256_storeu_pd(s.a + 1, a1);
-  _mm256_storeu_pd(s.a + 5, a5);
-  _mm256_storeu_pd(s.b + 1, b1);
-  _mm256_storeu_pd(s.b + 5, b5);
-  _mm256_store_pd(s.l, l0);
-  _mm256_store_pd(s.l + 4, l4);
-  // The frames stop inside the tick, so a[n + 1], b[n + 1] and l[n] are
-  // stored ones.
-  aPrev = s.a[n];
-  bPrev = s.b[n];
-  a = s.a[n + 1];
-  b = s.b[n + 1];
-  l = s.l[n];
-  HearWide<kInput>(s, n);
-  return n;
-}
+// The two-head loops: frame pairs on the baseline set, four frames to a
+// vector, and the same with fused steps.
+enum class HeadsLoop { kBaseline, kWide, kFused };
 
 // Both heads, crossfaded by l; true when head A has reached the limit.
-template <int kInput, bool kWideLoop, class R>
+template <int kInput, HeadsLoop kLoop, class R>
 inline bool TwoHeadsWith(R& r) {
   double a = r.c.a;
   double aPrev = r.c.aPrev;
@@ -426,9 +294,12 @@ inline bool TwoHeadsWith(R& r) {
     s.input = input;
     int32_t n = 0;
     bool heard = false;
-    if constexpr (kWideLoop && kInput != Generator_c::kRateMod) {
+    if constexpr (kLoop != HeadsLoop::kBaseline && kInput != Generator_c::kRateMod) {
       if (room == TwoHeadSpan::kMost && s.inside) {
-        n = HearTick<kInput>(s, a, aPrev, b, bPrev, l, step, fadeIncrement, limit);
+        if constexpr (kLoop == HeadsLoop::kFused)
+          n = heads_fused::HearTick<kInput>(s, a, aPrev, b, bPrev, l, step, fadeIncrement, limit);
+        else
+          n = heads_exact::HearTick<kInput>(s, a, aPrev, b, bPrev, l, step, fadeIncrement, limit);
         heard = true;
       }
     }
@@ -457,8 +328,10 @@ inline bool TwoHeadsWith(R& r) {
       a = s.a[n + 1];
       b = s.b[n + 1];
       l = s.l[n];
-      if constexpr (kWideLoop)
-        HearWide<kInput>(s, n);
+      if constexpr (kLoop == HeadsLoop::kFused)
+        heads_fused::HearWide<kInput>(s, n);
+      else if constexpr (kLoop == HeadsLoop::kWide)
+        heads_exact::HearWide<kInput>(s, n);
       else
         for (int32_t k = 0; k < n; ++k) HearFrame<kInput>(s, k);
     }
@@ -482,19 +355,24 @@ inline bool TwoHeadsWith(R& r) {
 
 template <int kInput, class R>
 bool TwoHeadsBaseline(R& r) {
-  return TwoHeadsWith<kInput, false>(r);
+  return TwoHeadsWith<kInput, HeadsLoop::kBaseline>(r);
 }
 
 // Flattened: the wide hearing is inlined once it runs in this target.
 template <int kInput, class R>
 __attribute__((target("avx2"), flatten)) bool TwoHeadsWide(R& r) {
-  return TwoHeadsWith<kInput, true>(r);
+  return TwoHeadsWith<kInput, HeadsLoop::kWide>(r);
 }
 
-#undef SAMTC3_WIDE
+template <int kInput, class R>
+__attribute__((target("avx2,fma"), flatten)) bool TwoHeadsFused(R& r) {
+  return TwoHeadsWith<kInput, HeadsLoop::kFused>(r);
+}
 
-const bool kWide = platform::ProcessorHasAvx2();
-std::atomic<bool> wide{kWide};
+const bool kWideHeads = platform::ProcessorHasAvx2();
+const bool kFusedHeads = platform::ProcessorHasAvx2Fma();
+std::atomic<bool> wideHeads{kWideHeads};
+std::atomic<bool> fusedHeads{kFusedHeads};
 
 }  // namespace
 
@@ -617,10 +495,16 @@ bool SamTC3_c::Play(Run& r) {
         c.startPhase = false;
       }
     } else {
-      if (r.limit > c.b)
-        wide.load(std::memory_order_relaxed) ? TwoHeadsWide<kInput>(r) : TwoHeadsBaseline<kInput>(r);
-      else if (!fullLoop_)
+      if (r.limit > c.b) {
+        if (!wideHeads.load(std::memory_order_relaxed))
+          TwoHeadsBaseline<kInput>(r);
+        else if (fusedHeads.load(std::memory_order_relaxed))
+          TwoHeadsFused<kInput>(r);
+        else
+          TwoHeadsWide<kInput>(r);
+      } else if (!fullLoop_) {
         SingleHead<kInput>(r, r.limit);
+      }
       if (r.limit > c.b && !(c.fade >= 0.0 && c.fade <= 1.0)) MovePeriods(c, r.period);
       end = fullLoop_ ? c.b >= r.limit : c.a >= r.limit;
       if (end && fullLoop_) {
@@ -639,7 +523,11 @@ bool SamTC3_c::Play(Run& r) {
 }
 
 void SamTC3_c::UseBaselineLoop(bool baseline) {
-  wide.store(kWide && !baseline, std::memory_order_relaxed);
+  wideHeads.store(kWideHeads && !baseline, std::memory_order_relaxed);
+}
+
+void SamTC3_c::UseExactWideLoop(bool exact) {
+  fusedHeads.store(kFusedHeads && !exact, std::memory_order_relaxed);
 }
 
 bool SamTC3_c::Render(int32_t frames) {

@@ -19,7 +19,9 @@
 // Six kernels (one or two heads, each without input, with AM, with FM) keep
 // mode tests out of the per-frame path. The two-head kernels hear four
 // frames at a time where the processor has AVX2 (checked at run time) and
-// both heads as one pair of lanes otherwise, to the same bits.
+// both heads as one pair of lanes otherwise, to the same bits; where it has
+// fused multiply-adds too, they shape the values heard (within a rounding),
+// never a position or a decision.
 
 #include <cstdint>
 
@@ -87,6 +89,9 @@ class SamTC3_c : public Generator_c {
   // Tests and benchmarks: the two-head loop of the processor's baseline set
   // even where a wider one would run.
   static void UseBaselineLoop(bool baseline);
+  // Tests and benchmarks: the wide loop without fused multiply-adds, to the
+  // baseline loop's bits, where the fused one would run.
+  static void UseExactWideLoop(bool exact);
 
  protected:
   // Spread and the full-loop switch of the current set.

@@ -271,12 +271,13 @@ TEST_F(TimeSamplerTest, PitchValuesBeyondOneAreHeldAtFourOctaves) {
 }
 
 // The loop that hears four frames at a time gives the baseline loop's
-// samples exactly: one copy and five, steps below one sample and up to
-// two and beyond, crossfades running both ways under a
-// swinging time modulation, pieces that end inside a control tick, the
-// previous layer's AM and FM (also at its extremes: not-a-number,
-// infinities, negative and huge values), heads leaping towards the end and
-// a play window inside the sample.
+// samples exactly without fused multiply-adds, and within -120 dB of its
+// peak with them (where the processor has them): one copy and five, steps
+// below one sample and up to two and beyond, crossfades running both ways
+// under a swinging time modulation, pieces that end inside a control tick,
+// the previous layer's AM and FM (also at its extremes: not-a-number,
+// infinities, negative and huge values), heads leaping towards the end, a
+// play window inside the sample, and a pitch and time that stand still.
 TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "only the baseline loop runs here";
   if (!gen_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
@@ -292,7 +293,9 @@ TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
     int32_t piece;
     bool extremes = false;
     bool window = false;
+    bool steady = false;
   };
+  int32_t fusedDiffers = 0;
   for (const Case c : {Case{"one copy", Generator_c::kNoInput, 67, 0, 150, 256},
                        Case{"spread", Generator_c::kNoInput, 60, 20, 300, 256},
                        Case{"short pieces", Generator_c::kNoInput, 72, 20, 80, 13},
@@ -303,11 +306,16 @@ TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
                        Case{"fm", Generator_c::kRateMod, 64, 20, 150, 37},
                        Case{"fm at the extremes", Generator_c::kRateMod, 64, 0, 150, 256, true},
                        Case{"leaps towards the end", Generator_c::kNoInput, 108, 0, 25, 256},
-                       Case{"play window", Generator_c::kNoInput, 67, 20, 150, 100, false, true}}) {
-    std::vector<float> outputs[2];
-    for (int32_t way = 0; way < 2; ++way) {
+                       Case{"play window", Generator_c::kNoInput, 67, 20, 150, 100, false, true},
+                       Case{"steady", Generator_c::kNoInput, 67, 20, 150, 256, false, false, true},
+                       Case{"steady, slow down", Generator_c::kNoInput, 48, 0, 1600, 256, false, false, true},
+                       Case{"steady am", Generator_c::kAmpMod, 67, 0, 150, 37, false, false, true}}) {
+    // The wide loop as chosen, the baseline loop, the wide loop exact.
+    std::vector<float> outputs[3];
+    for (int32_t way = 0; way < 3; ++way) {
       std::optional<gen_test::BaselineLoop<SamTC3_c>> baseline;
       if (way == 1) baseline.emplace();
+      SamTC3_c::UseExactWideLoop(way == 2);
       Rig rig;
       WaveRAM_c slot;
       slot.Attach(&rig.shell, &rig.tuning);
@@ -331,16 +339,26 @@ TEST(TimeSamplerLoops, TheWideLoopSoundsAsTheBaselineLoop) {
           in[i] = c.extremes ? gen_test::WildInput(i) : in[i] - 0.2f + 0.002f * static_cast<float>(i % 200);
       };
       rig.streams.Fill(0.6f, 0.0f, 0.0f, 0.0f);
-      for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
-        rig.streams.pitch[i] = 0.01f * static_cast<float>(i % 5 - 2);
-        rig.streams.aux[i] = 0.9f * static_cast<float>(std::sin(0.4 * i));
+      if (!c.steady) {
+        for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
+          rig.streams.pitch[i] = 0.01f * static_cast<float>(i % 5 - 2);
+          rig.streams.aux[i] = 0.9f * static_cast<float>(std::sin(0.4 * i));
+        }
       }
       sampler.NoteOn(0, Note_c(c.key, 100), false, false);
       outputs[way] = rig.Render(sampler, kRate, c.piece);
+      SamTC3_c::UseExactWideLoop(false);
     }
-    ASSERT_GT(gen_test::Peak(outputs[1]), 0.2f) << c.name;
+    const float peak = gen_test::Peak(outputs[1]);
+    ASSERT_GT(peak, 0.2f) << c.name;
+    ASSERT_EQ(outputs[2], outputs[1]) << c.name;
     for (size_t i = 0; i < outputs[0].size(); ++i)
-      ASSERT_EQ(outputs[0][i], outputs[1][i]) << c.name << ", frame " << i;
+      ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f * peak) << c.name << ", frame " << i;
+    if (outputs[0] != outputs[1]) ++fusedDiffers;
+  }
+  // The fused loop ran: its roundings differ from the exact loop's.
+  if (__builtin_cpu_supports("fma")) {
+    EXPECT_GT(fusedDiffers, 0);
   }
 }
 
