@@ -269,10 +269,13 @@ inline bool TwoHeadsWith(R& r) {
   if (limit < a || a <= aPrev || b <= bPrev) return false;
   TwoHeadSpan s;
   s.data = &r.data;
-  // The heads only move forward and stop at the limit.
-  s.inside = a >= 0.0 && b >= 0.0 && limit <= static_cast<double>(r.data.last);
   s.windowEnd = static_cast<double>(r.data.last - kWindowReach);
-  s.yPrev = _mm_setr_ps(r.data.Linear(bPrev), r.data.Linear(aPrev), 0.0f, 0.0f);
+  const auto placeHeads = [&] {
+    // The heads only move forward and stop at the limit.
+    s.inside = a >= 0.0 && b >= 0.0 && limit <= static_cast<double>(r.data.last);
+    s.yPrev = _mm_setr_ps(r.data.Linear(bPrev), r.data.Linear(aPrev), 0.0f, 0.0f);
+  };
+  placeHeads();
   const float* input = r.input;
   int32_t tick = r.tick;
   int32_t left = r.left;
@@ -339,6 +342,24 @@ inline bool TwoHeadsWith(R& r) {
     s.out += n;
     tick += n;
     left -= n;
+    if (!(l >= 0.0 && l <= 1.0) && limit > b) {
+      // The crossfade left 0..1: both heads move by whole periods, as the
+      // caller would on a return, and the run goes on here without a fresh
+      // set-up while they stay before the limit and keep moving forward.
+      r.c.a = a;
+      r.c.aPrev = aPrev;
+      r.c.b = b;
+      r.c.bPrev = bPrev;
+      r.c.fade = l;
+      SamTC3_c::MovePeriods(r.c, r.period);
+      a = r.c.a;
+      aPrev = r.c.aPrev;
+      b = r.c.b;
+      bPrev = r.c.bPrev;
+      l = r.c.fade;
+      if (left == 0 || !(a < limit && b < limit) || a <= aPrev || b <= bPrev) break;
+      placeHeads();
+    }
   }
   r.c.a = a;
   r.c.aPrev = aPrev;
