@@ -179,9 +179,12 @@ const std::string& SineFile() {
 }
 
 // Time sampler at the key (67 unless given), both heads crossfading, at
-// "Time" time (percent) with the given input mode and spread (cents);
-// baseline: the baseline's loop where a wider one would run.
-void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t spread, bool baseline, int32_t key = 67) {
+// "Time" time (percent) with the given input mode and spread (cents); loop:
+// 0 the loop the processor runs, 1 the baseline's loop where a wider one
+// would run, 2 the wide loop without fused multiply-adds. held: a pitch
+// that stands, where the layer's otherwise moves every four ticks.
+void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t spread, int32_t loop, int32_t key = 67,
+                bool held = false) {
   Layer layer;
   WaveRAM_c slot;
   slot.Attach(&layer.shell, &layer.tuning);
@@ -198,31 +201,41 @@ void PlaySamTC3(benchmark::State& state, int32_t time, int32_t input, int32_t sp
   sampler.SetInputMode(input);
   // The auxiliary stream is the time modulation: none.
   for (float& v : layer.aux) v = 0.0f;
-  SamTC3_c::UseBaselineLoop(baseline);
+  if (held)
+    for (float& v : layer.pitch) v = 0.0f;
+  SamTC3_c::UseBaselineLoop(loop == 1);
+  SamTC3_c::UseExactWideLoop(loop == 2);
   for (auto _ : state) layer.Piece(sampler);
   SamTC3_c::UseBaselineLoop(false);
+  SamTC3_c::UseExactWideLoop(false);
   CountFrames(state);
 }
 
 // Time 150 %. Arguments: input mode, spread, 1 for the baseline loop.
 void BM_SamTC3(benchmark::State& state) {
   PlaySamTC3(state, 150, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)) * 100,
-             state.range(2) != 0);
+             static_cast<int32_t>(state.range(2)));
 }
 BENCHMARK(BM_SamTC3)->ArgsProduct({{0, 1, 2}, {0, 20}, {0, 1}});
 
 // A drone's stretch: Time 3200 % (the sound advances a thirty-second of a
-// frame per frame), no input, no spread. Argument: 1 for the baseline loop.
+// frame per frame), no input, no spread. Argument: the loop, as PlaySamTC3's.
 void BM_SamTC3Stretched(benchmark::State& state) {
-  PlaySamTC3(state, 3200, Generator_c::kNoInput, 0, state.range(0) != 0);
+  PlaySamTC3(state, 3200, Generator_c::kNoInput, 0, static_cast<int32_t>(state.range(0)));
 }
-BENCHMARK(BM_SamTC3Stretched)->ArgName("baseline")->Arg(0)->Arg(1);
+BENCHMARK(BM_SamTC3Stretched)->ArgName("loop")->Arg(0)->Arg(1)->Arg(2);
+
+// The same drone on a held note: the pitch and the time stand.
+void BM_SamTC3Held(benchmark::State& state) {
+  PlaySamTC3(state, 3200, Generator_c::kNoInput, 0, static_cast<int32_t>(state.range(0)), 67, true);
+}
+BENCHMARK(BM_SamTC3Held)->ArgName("loop")->Arg(0)->Arg(2);
 
 // Steps of half a sample (key 48), 1.9 (key 71: four frames' reads still
 // within eight samples) and three (key 79: they spread further) at Time
 // 150 %, no input, no spread.
 void BM_SamTC3Step(benchmark::State& state) {
-  PlaySamTC3(state, 150, Generator_c::kNoInput, 0, false, static_cast<int32_t>(state.range(0)));
+  PlaySamTC3(state, 150, Generator_c::kNoInput, 0, 0, static_cast<int32_t>(state.range(0)));
 }
 BENCHMARK(BM_SamTC3Step)->ArgName("key")->Arg(48)->Arg(71)->Arg(79);
 
