@@ -223,10 +223,15 @@ constexpr double kWindowStep = 1.9;
 // eight samples.
 constexpr int32_t kWindowReach = 8;
 
+// x0 (1 - t) + x1 t, each product rounded before its sum: IntegralData::Linear's bits.
+__attribute__((target("avx2"), always_inline)) inline __m256d ExactMix(__m256d x0, __m256d x1, __m256d t) {
+  return _mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t));
+}
+
 // Each product rounded before its sum: the baseline loop's bits.
 namespace heads_exact {
 __attribute__((target("avx2"), always_inline)) inline __m256d Mix(__m256d x0, __m256d x1, __m256d t) {
-  return _mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t));
+  return ExactMix(x0, x1, t);
 }
 __attribute__((target("avx2"), always_inline)) inline __m256d MulAdd(__m256d a, __m256d b, __m256d c) {
   return _mm256_add_pd(_mm256_mul_pd(a, b), c);
