@@ -82,6 +82,12 @@ struct OscAnalog4_c::WideRun : Run {
   static constexpr bool kWide = true;
 };
 
+// A gain run on a processor with AVX2 (RenderGainWide): a note's attack
+// plays its whole ticks eight to a register, as its held pieces do later.
+struct OscAnalog4_c::WideGainRun : GainRun {
+  static constexpr bool kWide = true;
+};
+
 namespace {
 
 // The control tick: amplitude, pitch-modulated increment and the unfolded
@@ -475,9 +481,12 @@ __attribute__((target("avx2"))) inline void RampTickWide(Motion& m, float gain) 
 // lane by lane, so the same bits in half the operations (the loads of the
 // output fold into the sums). The tick that ends the segment follows at
 // once where eight frames are left: a second pass through the ramp's loop
-// tested the phase against the segment end once more.
-// Measured by bench_generators BM_OscAnalog4Held.
-__attribute__((target("avx2"))) inline void HeldTicksWide(Motion& m, float gain) {
+// tested the phase against the segment end once more. A gain run's ticks
+// (an attack) read the gain before each whole tick after the first; its
+// tick that ends the segment falls to the ramp's loop, which reads it.
+// Measured by bench_generators BM_OscAnalog4Held and bench_product NoteOn.
+template <class R>
+__attribute__((target("avx2"))) inline void HeldTicksWide(R& r, Motion& m) {
   const double increment = m.increment;
   const double seventh = 7.0 * increment;
   double phase = m.phase;
@@ -485,27 +494,32 @@ __attribute__((target("avx2"))) inline void HeldTicksWide(Motion& m, float gain)
     const double step = 8.0 * increment;
     const __m256 offsets =
         _mm256_mul_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps(m.slope));
-    const __m256 g = _mm256_set1_ps(gain);
+    __m256 g = _mm256_set1_ps(r.gain);
     const float levelStep = 8.0f * m.slope;
     float level = m.level;
     float* out = m.out;
     int32_t left = m.left;
-    do {
+    for (;;) {
       const __m256 v = _mm256_mul_ps(g, _mm256_add_ps(_mm256_set1_ps(level), offsets));
       _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), v));
       out += 8;
       left -= 8;
       phase += step;
       level += levelStep;
-    } while (left >= 8 && phase + seventh < 1.0);
+      if (!(left >= 8 && phase + seventh < 1.0)) break;
+      if constexpr (R::kGainTicks) {
+        Tick<true>(r);
+        g = _mm256_set1_ps(r.gain);
+      }
+    }
     m.frame += m.left - left;
     m.left = left;
     m.out = out;
     m.phase = phase;
     m.level = level;
-    if (left < 8 || !(phase < 1.0)) return;
+    if (R::kGainTicks || left < 8 || !(phase < 1.0)) return;
   }
-  RampTickWide(m, gain);
+  RampTickWide(m, r.gain);
 }
 
 template <int kInput, bool kHeld, class R>
@@ -513,8 +527,8 @@ inline void RampKernel(R& r, Motion& m) {
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
-    if (kTickFree<kInput, kHeld, R> && R::kWide && n == 8)
-      HeldTicksWide(m, r.gain);
+    if ((kTickFree<kInput, kHeld, R> || R::kGainTicks) && R::kWide && n == 8)
+      HeldTicksWide(r, m);
     else if (kTickFree<kInput, kHeld, R> && n == 8)
       HeldTicks(m, r.gain);
     else if (kInput == Generator_c::kNoInput && R::kWide && n == 8)
@@ -991,12 +1005,16 @@ bool OscAnalog4_c::GainTicks(Run& r, int32_t frames) {
   if (!(pitch == pitch) || OwesSegmentChange() || !Stands(r.pitch, ticks) || !Stands(r.aux, ticks)) return false;
   if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   SetPulseWidth(r, static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting);
-  GainRun g;
-  static_cast<Run&>(g) = r;
-  RenderRun<Generator_c::kNoInput, true>(g);
+  if (wideHeld.load(std::memory_order_relaxed)) {
+    RenderGainWide(r);
+  } else {
+    GainRun g;
+    static_cast<Run&>(g) = r;
+    RenderRun<Generator_c::kNoInput, true>(g);
+    r.amp = g.amp;
+  }
   // As the full ticks leave them: the last tick's auxiliary value, the
   // standing one, just before.
-  r.amp = g.amp;
   r.pitch += ticks;
   r.aux += ticks;
   return true;
@@ -1029,6 +1047,13 @@ __attribute__((target("avx2"), flatten)) void OscAnalog4_c::RenderHeldWide(Run& 
   WideRun w;
   static_cast<Run&>(w) = r;
   RunKernels<Generator_c::kNoInput, true>(w);
+}
+
+__attribute__((target("avx2"), flatten)) void OscAnalog4_c::RenderGainWide(Run& r) {
+  WideGainRun w;
+  static_cast<Run&>(w) = r;
+  RunKernels<Generator_c::kNoInput, true>(w);
+  r.amp = w.amp;
 }
 
 void OscAnalog4_c::UseBaselineLoop(bool baseline) {
