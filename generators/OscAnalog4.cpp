@@ -187,17 +187,29 @@ inline float FmRate(float x) {
   return x > 0.0f ? x : 0.0f;
 }
 
+// second's y where set, else x, without a branch: the segments alternate,
+// and where copies take turns (a chord) no branch learns which one a copy
+// is in.
+// Measured by bench_generators BM_OscAnalog4Chord.
+template <class T, class Bits>
+inline T Pick(bool second, T x, T y) {
+  static_assert(sizeof(T) == sizeof(Bits));
+  Bits a;
+  Bits b;
+  std::memcpy(&a, &x, sizeof a);
+  std::memcpy(&b, &y, sizeof b);
+  a ^= (a ^ b) & (Bits{0} - static_cast<Bits>(second));
+  T picked;
+  std::memcpy(&picked, &a, sizeof picked);
+  return picked;
+}
+
 // Level and slope at the start of a segment (the first runs from 1 to w,
 // the second from -w to -1); returns the level it ends at.
 inline float SegmentStart(bool second, double morph, double increment, float& level, float& slope) {
-  float end;
-  if (second) {
-    level = static_cast<float>(-morph);
-    end = static_cast<float>(-morph - (1.0 - morph));
-  } else {
-    level = 1.0f;
-    end = static_cast<float>(morph);
-  }
+  level = Pick<float, uint32_t>(second, 1.0f, static_cast<float>(-morph));
+  const float end =
+      Pick<float, uint32_t>(second, static_cast<float>(morph), static_cast<float>(-morph - (1.0 - morph)));
   slope = static_cast<float>(static_cast<double>(end - level) * increment);
   return end;
 }
@@ -276,26 +288,28 @@ struct Motion {
 template <int kInput, class R>
 __attribute__((always_inline)) inline void SegmentChange(R& r, Motion& m, float x) {
   auto& s = *r.s;
-  s.secondSegment = !s.secondSegment;
+  const bool second = !s.secondSegment;
+  s.secondSegment = second;
   m.phase -= 1.0;
-  if (!s.secondSegment) {
-    // A new cycle: pitch and pulse-width modulation take effect here.
-    if (!s.cycleMade) {
-      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
-      s.firstIncrement = s.modIncrement / q;
-      s.secondIncrement = s.modIncrement / (2.0 - q);
-      s.cycleMade = true;
-    }
+  // A new cycle: pitch and pulse-width modulation take effect here, where
+  // its increments are not made already. One test of both: a held note
+  // keeps them, so it never passes, where a test of the segment alone
+  // missed at every other change (Pick).
+  if (!(static_cast<int>(second) | static_cast<int>(s.cycleMade))) {
+    const double q = FoldPulse(s.pulseWidth, s.modIncrement);
+    s.firstIncrement = s.modIncrement / q;
+    s.secondIncrement = s.modIncrement / (2.0 - q);
+    s.cycleMade = true;
   }
   const double oldIncrement = m.increment;
-  m.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
+  m.increment = Pick<double, uint64_t>(second, s.firstIncrement, s.secondIncrement);
   const float divisor =
       static_cast<float>(kInput == Generator_c::kRateMod ? static_cast<double>(m.rate) * oldIncrement : oldIncrement);
   // Frames the last step went past the segment end; a rounding excess or a
   // frozen FM rate must not push the edge outside its table.
   const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(m.phase), divisor), 0.0f, 1.0f, 0.0f);
   m.phase = static_cast<double>(t) * m.increment;
-  const float end = SegmentStart(s.secondSegment, r.morph, m.increment, m.level, m.slope);
+  const float end = SegmentStart(second, r.morph, m.increment, m.level, m.slope);
   // t lies in 0..1, so the position is never negative and truncation is
   // its floor: std::floor has no instruction on the SSE2 baseline and costs
   // a chain of conversions and masks at every segment change.
