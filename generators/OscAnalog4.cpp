@@ -602,6 +602,23 @@ inline void EdgeKernel(R& r, Motion& m) {
       if (m.phase >= 1.0) r.s->rate = 1.0f;
       return;
     }
+  } else if constexpr (R::kGainTicks) {
+    // A gain run's edge whose frames after the first hold no tick (an
+    // attack's): played side by side too, the tick at its first frame read
+    // where it plays.
+    // Measured by bench_product NoteOn.
+    const int32_t at = m.frame & 7;
+    if (at <= 4) {
+      const float gain = at == 0 ? dsp::ClampSample(*r.amp) : r.gain;
+      if (HeldEdge(m, edge, position, gain)) {
+        if (at == 0) {
+          r.gain = gain;
+          ++r.amp;
+        }
+        if (m.phase >= 1.0) r.s->rate = 1.0f;
+        return;
+      }
+    }
   }
   for (int32_t count = position / OscAnalog4_c::kEdgeStep; count > 0 && m.left > 0; --count) {
     position -= OscAnalog4_c::kEdgeStep;
