@@ -473,8 +473,9 @@ inline void HeldTicks(Motion& m, float gain) {
 // RampTick without input on AVX2's eight lanes: the same operations lane
 // by lane, so the same bits. (FramesBeforeEnd's count from all seven
 // phases side by side, without a branch, cost more time than the branches
-// it saved.)
-// Measured by bench_generators BM_OscAnalog4Held.
+// it saved for one oscillator, and gained nothing in a chord: the count
+// then waits on the phase's chain where the branch ran ahead.)
+// Measured by bench_generators BM_OscAnalog4Held and BM_OscAnalog4Chord.
 __attribute__((target("avx2"))) inline void RampTickWide(Motion& m, float gain) {
   const double phase = m.phase;
   const double increment = m.increment;
