@@ -82,6 +82,12 @@ struct OscAnalog4_c::WideRun : Run {
   static constexpr bool kWide = true;
 };
 
+// A gain run on a processor with AVX2 (RenderGainWide): a note's attack
+// plays its whole ticks eight to a register, as its held pieces do later.
+struct OscAnalog4_c::WideGainRun : GainRun {
+  static constexpr bool kWide = true;
+};
+
 namespace {
 
 // The control tick: amplitude, pitch-modulated increment and the unfolded
@@ -181,17 +187,29 @@ inline float FmRate(float x) {
   return x > 0.0f ? x : 0.0f;
 }
 
+// second's y where set, else x, without a branch: the segments alternate,
+// and where copies take turns (a chord) no branch learns which one a copy
+// is in.
+// Measured by bench_generators BM_OscAnalog4Chord.
+template <class T, class Bits>
+inline T Pick(bool second, T x, T y) {
+  static_assert(sizeof(T) == sizeof(Bits));
+  Bits a;
+  Bits b;
+  std::memcpy(&a, &x, sizeof a);
+  std::memcpy(&b, &y, sizeof b);
+  a ^= (a ^ b) & (Bits{0} - static_cast<Bits>(second));
+  T picked;
+  std::memcpy(&picked, &a, sizeof picked);
+  return picked;
+}
+
 // Level and slope at the start of a segment (the first runs from 1 to w,
 // the second from -w to -1); returns the level it ends at.
 inline float SegmentStart(bool second, double morph, double increment, float& level, float& slope) {
-  float end;
-  if (second) {
-    level = static_cast<float>(-morph);
-    end = static_cast<float>(-morph - (1.0 - morph));
-  } else {
-    level = 1.0f;
-    end = static_cast<float>(morph);
-  }
+  level = Pick<float, uint32_t>(second, 1.0f, static_cast<float>(-morph));
+  const float end =
+      Pick<float, uint32_t>(second, static_cast<float>(morph), static_cast<float>(-morph - (1.0 - morph)));
   slope = static_cast<float>(static_cast<double>(end - level) * increment);
   return end;
 }
@@ -270,26 +288,28 @@ struct Motion {
 template <int kInput, class R>
 __attribute__((always_inline)) inline void SegmentChange(R& r, Motion& m, float x) {
   auto& s = *r.s;
-  s.secondSegment = !s.secondSegment;
+  const bool second = !s.secondSegment;
+  s.secondSegment = second;
   m.phase -= 1.0;
-  if (!s.secondSegment) {
-    // A new cycle: pitch and pulse-width modulation take effect here.
-    if (!s.cycleMade) {
-      const double q = FoldPulse(s.pulseWidth, s.modIncrement);
-      s.firstIncrement = s.modIncrement / q;
-      s.secondIncrement = s.modIncrement / (2.0 - q);
-      s.cycleMade = true;
-    }
+  // A new cycle: pitch and pulse-width modulation take effect here, where
+  // its increments are not made already. One test of both: a held note
+  // keeps them, so it never passes, where a test of the segment alone
+  // missed at every other change (Pick).
+  if (!(static_cast<int>(second) | static_cast<int>(s.cycleMade))) {
+    const double q = FoldPulse(s.pulseWidth, s.modIncrement);
+    s.firstIncrement = s.modIncrement / q;
+    s.secondIncrement = s.modIncrement / (2.0 - q);
+    s.cycleMade = true;
   }
   const double oldIncrement = m.increment;
-  m.increment = s.secondSegment ? s.secondIncrement : s.firstIncrement;
+  m.increment = Pick<double, uint64_t>(second, s.firstIncrement, s.secondIncrement);
   const float divisor =
       static_cast<float>(kInput == Generator_c::kRateMod ? static_cast<double>(m.rate) * oldIncrement : oldIncrement);
   // Frames the last step went past the segment end; a rounding excess or a
   // frozen FM rate must not push the edge outside its table.
   const float t = dsp::ClampFinite(SafeDivide(static_cast<float>(m.phase), divisor), 0.0f, 1.0f, 0.0f);
   m.phase = static_cast<double>(t) * m.increment;
-  const float end = SegmentStart(s.secondSegment, r.morph, m.increment, m.level, m.slope);
+  const float end = SegmentStart(second, r.morph, m.increment, m.level, m.slope);
   // t lies in 0..1, so the position is never negative and truncation is
   // its floor: std::floor has no instruction on the SSE2 baseline and costs
   // a chain of conversions and masks at every segment change.
@@ -453,8 +473,9 @@ inline void HeldTicks(Motion& m, float gain) {
 // RampTick without input on AVX2's eight lanes: the same operations lane
 // by lane, so the same bits. (FramesBeforeEnd's count from all seven
 // phases side by side, without a branch, cost more time than the branches
-// it saved.)
-// Measured by bench_generators BM_OscAnalog4Held.
+// it saved for one oscillator, and gained nothing in a chord: the count
+// then waits on the phase's chain where the branch ran ahead.)
+// Measured by bench_generators BM_OscAnalog4Held and BM_OscAnalog4Chord.
 __attribute__((target("avx2"))) inline void RampTickWide(Motion& m, float gain) {
   const double phase = m.phase;
   const double increment = m.increment;
@@ -475,9 +496,12 @@ __attribute__((target("avx2"))) inline void RampTickWide(Motion& m, float gain) 
 // lane by lane, so the same bits in half the operations (the loads of the
 // output fold into the sums). The tick that ends the segment follows at
 // once where eight frames are left: a second pass through the ramp's loop
-// tested the phase against the segment end once more.
-// Measured by bench_generators BM_OscAnalog4Held.
-__attribute__((target("avx2"))) inline void HeldTicksWide(Motion& m, float gain) {
+// tested the phase against the segment end once more. A gain run's ticks
+// (an attack) read the gain before each whole tick after the first; its
+// tick that ends the segment falls to the ramp's loop, which reads it.
+// Measured by bench_generators BM_OscAnalog4Held and bench_product NoteOn.
+template <class R>
+__attribute__((target("avx2"))) inline void HeldTicksWide(R& r, Motion& m) {
   const double increment = m.increment;
   const double seventh = 7.0 * increment;
   double phase = m.phase;
@@ -485,27 +509,32 @@ __attribute__((target("avx2"))) inline void HeldTicksWide(Motion& m, float gain)
     const double step = 8.0 * increment;
     const __m256 offsets =
         _mm256_mul_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f), _mm256_set1_ps(m.slope));
-    const __m256 g = _mm256_set1_ps(gain);
+    __m256 g = _mm256_set1_ps(r.gain);
     const float levelStep = 8.0f * m.slope;
     float level = m.level;
     float* out = m.out;
     int32_t left = m.left;
-    do {
+    for (;;) {
       const __m256 v = _mm256_mul_ps(g, _mm256_add_ps(_mm256_set1_ps(level), offsets));
       _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), v));
       out += 8;
       left -= 8;
       phase += step;
       level += levelStep;
-    } while (left >= 8 && phase + seventh < 1.0);
+      if (!(left >= 8 && phase + seventh < 1.0)) break;
+      if constexpr (R::kGainTicks) {
+        Tick<true>(r);
+        g = _mm256_set1_ps(r.gain);
+      }
+    }
     m.frame += m.left - left;
     m.left = left;
     m.out = out;
     m.phase = phase;
     m.level = level;
-    if (left < 8 || !(phase < 1.0)) return;
+    if (R::kGainTicks || left < 8 || !(phase < 1.0)) return;
   }
-  RampTickWide(m, gain);
+  RampTickWide(m, r.gain);
 }
 
 template <int kInput, bool kHeld, class R>
@@ -513,8 +542,8 @@ inline void RampKernel(R& r, Motion& m) {
   while (m.left > 0 && m.phase < 1.0) {
     if ((m.frame & 7) == 0) Tick<kHeld>(r);
     const int32_t n = std::min(m.left, 8 - (m.frame & 7));
-    if (kTickFree<kInput, kHeld, R> && R::kWide && n == 8)
-      HeldTicksWide(m, r.gain);
+    if ((kTickFree<kInput, kHeld, R> || R::kGainTicks) && R::kWide && n == 8)
+      HeldTicksWide(r, m);
     else if (kTickFree<kInput, kHeld, R> && n == 8)
       HeldTicks(m, r.gain);
     else if (kInput == Generator_c::kNoInput && R::kWide && n == 8)
@@ -573,6 +602,23 @@ inline void EdgeKernel(R& r, Motion& m) {
       // that follows, as where the frame loop ends the edge.
       if (m.phase >= 1.0) r.s->rate = 1.0f;
       return;
+    }
+  } else if constexpr (R::kGainTicks) {
+    // A gain run's edge whose frames after the first hold no tick (an
+    // attack's): played side by side too, the tick at its first frame read
+    // where it plays.
+    // Measured by bench_product NoteOn.
+    const int32_t at = m.frame & 7;
+    if (at <= 4) {
+      const float gain = at == 0 ? dsp::ClampSample(*r.amp) : r.gain;
+      if (HeldEdge(m, edge, position, gain)) {
+        if (at == 0) {
+          r.gain = gain;
+          ++r.amp;
+        }
+        if (m.phase >= 1.0) r.s->rate = 1.0f;
+        return;
+      }
     }
   }
   for (int32_t count = position / OscAnalog4_c::kEdgeStep; count > 0 && m.left > 0; --count) {
@@ -991,12 +1037,16 @@ bool OscAnalog4_c::GainTicks(Run& r, int32_t frames) {
   if (!(pitch == pitch) || OwesSegmentChange() || !Stands(r.pitch, ticks) || !Stands(r.aux, ticks)) return false;
   if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   SetPulseWidth(r, static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting);
-  GainRun g;
-  static_cast<Run&>(g) = r;
-  RenderRun<Generator_c::kNoInput, true>(g);
+  if (wideHeld.load(std::memory_order_relaxed)) {
+    RenderGainWide(r);
+  } else {
+    GainRun g;
+    static_cast<Run&>(g) = r;
+    RenderRun<Generator_c::kNoInput, true>(g);
+    r.amp = g.amp;
+  }
   // As the full ticks leave them: the last tick's auxiliary value, the
   // standing one, just before.
-  r.amp = g.amp;
   r.pitch += ticks;
   r.aux += ticks;
   return true;
@@ -1029,6 +1079,13 @@ __attribute__((target("avx2"), flatten)) void OscAnalog4_c::RenderHeldWide(Run& 
   WideRun w;
   static_cast<Run&>(w) = r;
   RunKernels<Generator_c::kNoInput, true>(w);
+}
+
+__attribute__((target("avx2"), flatten)) void OscAnalog4_c::RenderGainWide(Run& r) {
+  WideGainRun w;
+  static_cast<Run&>(w) = r;
+  RunKernels<Generator_c::kNoInput, true>(w);
+  r.amp = w.amp;
 }
 
 void OscAnalog4_c::UseBaselineLoop(bool baseline) {

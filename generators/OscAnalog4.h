@@ -117,8 +117,9 @@ class OscAnalog4_c : public Generator_c {
   // another order, so its copies sit differently).
   static float OscSpreadFactor(int32_t copy, float spread);
 
-  // The held path takes its copy for AVX2 where the processor has it (the
-  // same bits); true keeps it on the baseline copy (tests run both).
+  // The held path and a note's attack (its gain ticks) take their copies
+  // for AVX2 where the processor has them (the same bits); true keeps them
+  // on the baseline copies (tests run both).
   static void UseBaselineLoop(bool baseline);
 
  protected:
@@ -135,6 +136,7 @@ class OscAnalog4_c : public Generator_c {
   struct Run;
   struct GainRun;
   struct WideRun;
+  struct WideGainRun;
   // kHeld: the streams hold their values through the piece and the piece's
   // first tick is made (RenderHeld): the later ticks have nothing to do,
   // or read the gain alone (a GainRun).
@@ -145,6 +147,9 @@ class OscAnalog4_c : public Generator_c {
   __attribute__((always_inline)) inline void RunKernels(R& run);
   // RenderHeld's run of kernels on AVX2's copy: the same bits.
   __attribute__((target("avx2"))) void RenderHeldWide(Run& run);
+  // GainTicks' run of kernels on AVX2's copy: the same bits; leaves the
+  // run's amplitude where the ticks left it.
+  __attribute__((target("avx2"))) void RenderGainWide(Run& run);
   // The general render's piece without input where only the amplitude
   // moves, on gain ticks; false where another stream moves.
   bool GainTicks(Run& run, int32_t frames);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,61 @@ void BM_OscAnalog4Held(benchmark::State& state) {
   CountFrames(state);
 }
 BENCHMARK(BM_OscAnalog4Held)->ArgsProduct({{0, 1, 2}, {0, 20}, {36, 48, 60, 96}});
+
+// A chord held as a voice's two layers play it, where the branches cannot
+// learn one copy's segment lengths: 32 voices on every second key from 36
+// to 98, each a falling sawtooth of five free-running copies (25 cents of
+// spread) and one an octave above (20 cents), 640 copies at 48 kHz, their
+// streams held and said so. One iteration is a piece of 256 frames of
+// every oscillator in turn, as the voices play them. per_change is the
+// time per segment change (a sawtooth's two segments at a copy's base
+// increment each); arg 1 takes the held path's baseline copy.
+void BM_OscAnalog4Chord(benchmark::State& state) {
+  struct Voice {
+    struct {
+      alignas(64) float rows[3][StreamHold::kRowStride] = {};
+      StreamHold hold;
+    } held;
+    Layer layer;
+    OscAnalog4_c osc;
+  };
+  constexpr float kValues[3] = {0.5f, 0.0f, 0.0f};
+  constexpr int32_t kKeys = 32;
+  std::vector<std::unique_ptr<Voice>> voices;
+  double changes = 0.0;
+  for (int32_t v = 0; v < 2 * kKeys; ++v) {
+    auto voice = std::make_unique<Voice>();
+    for (int32_t k = 0; k < 3; ++k) {
+      std::fill_n(voice->held.rows[k], StreamHold::kRowStride, kValues[k]);
+      voice->held.hold.value[k] = kValues[k];
+    }
+    voice->held.hold.held = 7u;
+    OscAnalog4_c& osc = voice->osc;
+    voice->layer.Bind(osc);
+    osc.SetSampleRate(48000.0f);
+    osc.SetControlStreams(voice->held.rows[0], voice->held.rows[1], voice->held.rows[2]);
+    osc.SetStreamHold(&voice->held.hold, 0);
+    osc.BuildEdgeTable();
+    const bool upper = v % 2 == 1;
+    osc.SetInt(0, OscAnalog4_c::kWaveform, 0);
+    osc.SetInt(0, OscAnalog4_c::kPulseWidth, 100);
+    osc.SetInt(0, OscAnalog4_c::kSpread, upper ? 2000 : 2500);
+    osc.SetInt(0, OscAnalog4_c::kFreeRun, 1);
+    osc.NoteOn(0, Note_c(36 + 2 * (v / 2) + (upper ? 12 : 0), 100), false, false);
+    for (int32_t c = 0; c < Generator_c::kCopies; ++c) changes += osc.GetBaseIncrement(c) * kPiece;
+    voices.push_back(std::move(voice));
+  }
+  // The attack's pieces pass: what is timed is the held chord.
+  for (int32_t n = 0; n < 8; ++n)
+    for (auto& voice : voices) voice->layer.Piece(voice->osc);
+  OscAnalog4_c::UseBaselineLoop(state.range(0) == 1);
+  for (auto _ : state)
+    for (auto& voice : voices) voice->layer.Piece(voice->osc);
+  OscAnalog4_c::UseBaselineLoop(false);
+  state.counters["per_change"] = benchmark::Counter(static_cast<double>(state.iterations()) * changes,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OscAnalog4Chord)->Arg(0)->Arg(1);
 
 // A 16-bit mono WAV file of a 2 s sine at the root pitch (key 60), written
 // once into the temporary folder; the samplers load it like a user's file.

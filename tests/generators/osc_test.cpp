@@ -537,6 +537,55 @@ TEST(OscHold, StreamsThatStandSoundAsTicksThatReadThem) {
         }
 }
 
+// A note's attack: the amplitude moves at every tick while the pitch and
+// the auxiliary value stand, so fresh copies play ticks that read the gain
+// alone, on AVX2's copy where the processor has it. Against a twin rendered
+// on the baseline's copy, at keys with long segments, short ones and ones
+// shorter than an edge, one copy and a spread's five, a pulse width that
+// makes the two segments differ, pieces of 64 and 256 frames through the
+// whole attack: the same output and the same state of every copy after
+// every piece, to the bit.
+TEST(OscHold, AnAttackOnTheWideCopySoundsAsOnTheBaselines) {
+  for (const int32_t spread : {0, 2500})
+    for (const int32_t key : {36, 67, 96, 120})
+      for (const int32_t piece : {64, 256}) {
+        SCOPED_TRACE(testing::Message() << "spread " << spread << ", key " << key << ", pieces of " << piece);
+        OscRig wide, baseline;
+        for (OscRig* rig : {&wide, &baseline}) {
+          rig->Set(OscAnalog4_c::kSpread, spread);
+          rig->Set(OscAnalog4_c::kPulseWidth, 70);
+          rig->Play(key);
+        }
+        int32_t tick = 0;
+        for (int32_t start = 0; start < 2048; start += piece) {
+          SCOPED_TRACE(testing::Message() << "frame " << start);
+          // A rise to 0.9 over 2048 frames, tick by tick.
+          for (OscRig* rig : {&wide, &baseline}) rig->streams.Fill(0.0f, 0.0f, 0.2f, 0.0f);
+          for (int32_t i = 0; i < Generator_c::kStreamValues; ++i) {
+            const float amp = 0.9f * static_cast<float>(std::min(tick + i, 256)) / 256.0f;
+            wide.streams.amplitude[i] = amp;
+            baseline.streams.amplitude[i] = amp;
+          }
+          tick += piece / 8;
+          const std::vector<float> a = wide.Run(piece, piece);
+          std::vector<float> b;
+          {
+            gen_test::BaselineLoop<OscAnalog4_c> onBaseline;
+            b = baseline.Run(piece, piece);
+          }
+          ASSERT_EQ(a.size(), b.size());
+          for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+          ASSERT_NO_FATAL_FAILURE(ExpectRunningStatesAlike(wide.osc, baseline.osc));
+          for (int32_t c = 0; spread > 0 && c < Generator_c::kCopies; ++c) {
+            SCOPED_TRACE(testing::Message() << "copy " << c);
+            ASSERT_NO_FATAL_FAILURE(ExpectCopyStatesAlike(wide.osc.GetSavedState(c), baseline.osc.GetSavedState(c)));
+          }
+        }
+        const std::vector<float> after = wide.Run(256);
+        EXPECT_GT(gen_test::Peak(after), 0.5f) << "the attack rose";
+      }
+}
+
 // Any copy can be rendered on its own into an empty bus (RenderCopy); each
 // keeps its own detuning and start with its streams held. Against a twin
 // reading its own arrays, every copy in turn, pieces of 1, 7, 16 and 64
