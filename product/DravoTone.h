@@ -39,7 +39,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "framework/ParameterEpoch.h"
 #include "generators/OscAnalog4.h"
@@ -208,6 +210,8 @@ class DravoTone_c : public Tone_c {
   // The halves above, called by name.
   Halves GetHalves() const override;
   const AudioLines* GetAudioLines() const override;  // DravoTonePrefetch.cpp
+  // Every module of the voice lies inside it.
+  std::span<const std::byte> OwnMemory() const override { return std::as_bytes(std::span(this, 1)); }
   // The routes that act once per note: sample starts and stage times.
   void ApplyModulationMatrix();
 

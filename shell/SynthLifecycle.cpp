@@ -2,7 +2,9 @@
 // Every step that changes what the audio block reads runs behind the gate
 // (GateScope): it closes can-process, waits for a running block or event
 // intake to leave, works, then recomputes can-process.
+#include <cstddef>
 #include <new>
+#include <span>
 
 #include "framework/Part.h"
 #include "framework/PartGroup.h"
@@ -20,6 +22,13 @@ template <class T>
 std::unique_ptr<T* []> NullTable(int32_t count) {
   // One extra entry, as the original kept; only the first count are used.
   return std::unique_ptr<T*[]>(new (std::nothrow) T*[static_cast<size_t>(count) + 1]());
+}
+
+// Fetches every line of bytes into the caches. Prefetches, not reads:
+// they change nothing a thread can see, so the fetch races with no writer.
+void FetchIntoCaches(std::span<const std::byte> bytes) {
+  constexpr size_t kLine = 64;
+  for (size_t at = 0; at < bytes.size(); at += kLine) __builtin_prefetch(bytes.data() + at, 0, 3);
 }
 
 }  // namespace
@@ -156,7 +165,10 @@ void Synth::resume() {
     parts_->life_.SetResumeRunning(true);
     ResetAllNotes();
     for (int32_t v = 0; v < parts_->config_.voices; ++v) {
-      if (ShellVoice_c* voice = parts_->voiceTable_.Get(v)) voice->Resume();
+      if (ShellVoice_c* voice = parts_->voiceTable_.Get(v)) {
+        voice->Resume();
+        FetchIntoCaches(voice->OwnMemory());
+      }
     }
     for (int32_t i = 0; i < parts_->config_.instruments; ++i) {
       parts_->synGloIns_.SetInt(i, SynGloIns_c::kNotesOn, 0);

@@ -6,7 +6,9 @@
 // kept to a few calls so voices build and test without either. The shell's
 // InstrumentLink answers ToneShell_i, Instrument_c ToneInstrument_i.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "framework/Note.h"
 #include "framework/PartGroup.h"
@@ -36,6 +38,11 @@ class ShellVoice_c : public PartGroup_c {
   virtual bool RenderAudio(int32_t frames) { return Render(frames); }
   virtual void SetPolyPressure(float p) = 0;
   virtual void SetChannelPressure(float p) = 0;
+  // The voice's own memory, for a driver that fetches it into the caches
+  // while no block runs (at resume): the first chord after a load then
+  // finds its voices there, not in main memory. Empty by default.
+  // Measured by bench_product NoteOn (first_chord_us).
+  virtual std::span<const std::byte> OwnMemory() const { return {}; }
 
   // Where a piece's audio half starts reading in the voice (byte offsets
   // from the object's start, one per cache line): a driver may fetch the
