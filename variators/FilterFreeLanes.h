@@ -40,21 +40,17 @@ __attribute__((always_inline)) inline void Widen(const Floats& x, Pair& out) {
 __attribute__((always_inline)) inline void Narrow(const Pair& x, Floats& out) {
   out = _mm_cvtpd_ps(x);
 }
-// std::clamp (v, -1, 1) per lane: a lane that is not a number stays as it
-// is. Out of range is rare, so the test is a branch off the feedback chain,
-// asked of the magnitude (one comparison where both ends took two and an
-// or; false for a lane that is not a number, as both were); max (lo, v) and
-// min (hi, v) return v where v is not a number.
+// std::clamp (v, -1, 1) per lane, without a branch: max (lo, v) and
+// min (hi, v) return v where v is not a number, as std::clamp does, and v
+// itself where it lies within (-0 too), so each lane keeps the clamp's
+// bits. A branch on the rare lane out of range kept the clamp off the
+// feedback chain, but its cold path made the compiler keep the lanes'
+// state on the stack across frames; the two operations cost less than the
+// test took.
 __attribute__((always_inline)) inline void ClampUnit(Pair& v) {
   const __m128d lo = _mm_set1_pd(-1.0);
   const __m128d hi = _mm_set1_pd(1.0);
-  if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), hi)) == 0) [[likely]]
-    return;
   v = _mm_min_pd(hi, _mm_max_pd(lo, v));
-}
-// The lanes of v whose magnitude exceeds 1 (none where not a number).
-__attribute__((target("avx"), always_inline)) inline __m256d BeyondUnit(const __m256d& v) {
-  return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), _mm256_set1_pd(1.0), _CMP_GT_OQ);
 }
 // Their built-ins need a function of AVX's target, which Lanes::Tick is
 // not: called (not forced inline) from Tick, they are inlined once Tick is
@@ -68,8 +64,6 @@ __attribute__((target("avx"))) inline void Narrow(const Quad& x, Floats& out) {
 __attribute__((target("avx"))) inline void ClampUnit(Quad& v) {
   const __m256d lo = _mm256_set1_pd(-1.0);
   const __m256d hi = _mm256_set1_pd(1.0);
-  if (_mm256_movemask_pd(BeyondUnit(v)) == 0) [[likely]]
-    return;
   v = _mm256_min_pd(hi, _mm256_max_pd(lo, v));
 }
 
@@ -106,8 +100,6 @@ __attribute__((target("avx"))) inline void Narrow(const Octo& x, Floats2& out) {
 __attribute__((target("avx"))) inline void ClampUnit(Octo& v) {
   const __m256d lo = _mm256_set1_pd(-1.0);
   const __m256d hi = _mm256_set1_pd(1.0);
-  if (_mm256_movemask_pd(_mm256_or_pd(BeyondUnit(v.a), BeyondUnit(v.b))) == 0) [[likely]]
-    return;
   v.a = _mm256_min_pd(hi, _mm256_max_pd(lo, v.a));
   v.b = _mm256_min_pd(hi, _mm256_max_pd(lo, v.b));
 }

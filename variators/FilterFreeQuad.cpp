@@ -192,7 +192,12 @@ __attribute__((target("avx"), always_inline)) inline void RunRows(int32_t rows,
   for (int32_t r = 0; r < rows; ++r) {
     typename alltype::Lanes<V, kSlope24, kFused>::F x;
     for (int32_t k = 0; k < kQuads; ++k) Four(x, k) = _mm_load_ps(frameLanes[k].in[i + r]);
-    lanes.Tick(x, m);
+    // The coefficients read from memory in each frame, as operands: held in
+    // registers they left too few for the filters' state, which then went
+    // through the stack, a store and a reload on each feedback chain.
+    const alltype::Mix<V>* coefficients = &m;
+    asm("" : "+r"(coefficients));
+    lanes.Tick(x, *coefficients);
     gain = gain + increment;
     const G y = GainPan<kQuads>::Join(lanes.y);
     left[r] = (leftPan * y) * gain;
