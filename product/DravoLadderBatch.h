@@ -13,7 +13,7 @@
 // so do three such pairs at the flush, the fourth lane a copy of the third
 // whose outputs nobody reads (one loop's wait rather than two).
 // Measured by bench_variators BM_FilterMoogSIPair (arguments 3 to 8; 10 the
-// pairs alike). A voice's high-pass pairs wait in a batch of their own
+// pairs alike, 17 three of them). A voice's high-pass pairs wait in a batch of their own
 // (DravoHighPassBatch_c) that this one holds: a pair of one kind runs only
 // after the other kind's waiting pairs, so every bus takes the voices'
 // writes in voice order.
