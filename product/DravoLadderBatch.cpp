@@ -132,6 +132,11 @@ void DravoLadderBatch_c::FlushLadders() {
   const int32_t parked = parked_;
   if (parked == 0) return;
   parked_ = 0;
+  // Three alike: one chain's wait, where the ways below take two loops.
+  if (parked == 3 && alike_) {
+    RenderThreeShared();
+    return;
+  }
   // The first two four lanes wide, a third or a lone one in two lanes:
   // pair after pair, as the voices came.
   if (parked >= 2) Lanes::RenderPairs(lanes_, 2, frames_);
@@ -230,4 +235,20 @@ __attribute__((noinline)) bool DravoLadderBatch_c::PlaceAfterRequests(Filter& a,
   a.ApplyRecalculateRequest();
   b.ApplyRecalculateRequest();
   return Place(a, b, frames, batch, inA, inB);
+}
+
+void DravoLadderBatch_c::RenderThreeShared() {
+  // Every write the copied lane makes is its pair's own again, bit for bit
+  // (the same filters, inputs, rows and state): its filters' records take
+  // the same values twice, and its outputs go where nothing reads them.
+  Lanes::Pairs& lanes = lanes_;
+  for (int32_t m = 0; m < 2; ++m) {
+    lanes.filter[6 + m] = lanes.filter[4 + m];
+    lanes.in[6 + m] = lanes.in[4 + m];
+    lanes.out[6 + m][0] = unheard_[2 * m];
+    lanes.out[6 + m][1] = unheard_[2 * m + 1];
+  }
+  lanes.rows[3] = lanes.rows[2];
+  lanes.hold[3] = lanes.hold[2];
+  Lanes::RenderSharedPairs(lanes, frames_);
 }

@@ -9,9 +9,11 @@
 // or alone. Without four lanes each pair runs in two. Where all four pairs'
 // two ladders are alike (LadderLanes_c::Alike: a mono source through both
 // paths, only their gain and pan apart) and no first ladder writes where a
-// second does, the four run as one group of four lanes, one chain per pair.
+// second does, the four run as one group of four lanes, one chain per pair;
+// so do three such pairs at the flush, the fourth lane a copy of the third
+// whose outputs nobody reads (one loop's wait rather than two).
 // Measured by bench_variators BM_FilterMoogSIPair (arguments 3 to 8; 10 the
-// pairs alike). A voice's high-pass pairs wait in a batch of their own
+// pairs alike, 17 three of them). A voice's high-pass pairs wait in a batch of their own
 // (DravoHighPassBatch_c) that this one holds: a pair of one kind runs only
 // after the other kind's waiting pairs, so every bus takes the voices'
 // writes in voice order.
@@ -61,6 +63,9 @@ class DravoLadderBatch_c {
   // (Filter::KeepStreamsWhileParked).
   alignas(64) float in_[2 * kMaxParked][kMaxFrames] = {};
   float streams_[kMaxParked][Filter::kPairRows][kPairRowStride] = {};
+  // Where the copied lane of RenderThreeShared writes (left and right of
+  // both ladders): never read.
+  alignas(32) float unheard_[4][kMaxFrames] = {};
 
   // ProcessPair's end with a batch: the outputs begun as the next pair's
   // lanes, then the pair parked or rendered with the parked ones; kInPlace:
@@ -89,4 +94,8 @@ class DravoLadderBatch_c {
   static void CopyPairRows(float (*rows)[kPairRowStride], const Filter& a, const Filter& b, int32_t steps);
   // The ladder pairs still held.
   void FlushLadders();
+  // Three parked pairs, all alike, in one group of shared lanes: the third
+  // pair's filters and inputs run again in the fourth lane, which writes
+  // into unheard_ and leaves the third's state as the third lane does.
+  void RenderThreeShared();
 };

@@ -1014,6 +1014,44 @@ uint32_t DravoTone_c::HeldMovedByRoutes() const {
   return static_cast<uint32_t>(moved);
 }
 
+namespace {
+
+// Four steps of RunSteps<false>'s loop: the outputs stepped one step at a
+// time as there, then each stream's four values made and written at once,
+// with the same operations on the same values lane by lane (so the same
+// bits): a step takes a quarter of the stores and products.
+inline void WriteFourSteps(float (*stream)[StreamHold::kRowStride], const float* r, int32_t step, __m128* value,
+                           const __m128* increment, float bend, bool standing, const float* scale,
+                           const float* cutoff) {
+  // Quads 0 and 1 at each step, turned into each output's four steps.
+  __m128 first[4];
+  __m128 second[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
+    first[i] = value[0];
+    second[i] = value[1];
+  }
+  _MM_TRANSPOSE4_PS(first[0], first[1], first[2], first[3]);
+  _MM_TRANSPOSE4_PS(second[0], second[1], second[2], second[3]);
+  const auto put = [&](int32_t s, __m128 v) { _mm_storeu_ps(stream[s] + step, v); };
+  const auto times = [](float f, __m128 v) { return _mm_mul_ps(_mm_set1_ps(f), v); };
+  if (!standing) {
+    const __m128 pitch = _mm_add_ps(_mm_set1_ps(r[T::kMainPitch] + bend), second[3]);
+    put(T::kStreamLayer, times(r[T::kLayerAmplitude], first[0]));
+    put(T::kStreamLayer + 3, times(r[T::kLayerAmplitude + 1], first[1]));
+    for (int32_t n = 0; n < T::kLayers; ++n)
+      put(T::kStreamLayer + 3 * n + 1, _mm_add_ps(pitch, _mm_set1_ps(r[T::kLayerPitch + n])));
+    const __m128 pathGain = _mm_mul_ps(second[2], _mm_set1_ps(r[T::kMainAmplitude]));
+    for (int32_t path = 0; path < T::kPaths; ++path)
+      put(T::kStreamPathGain + path, times(r[T::kPathAmplitude + path], pathGain));
+  }
+  for (int32_t path = 0; path < T::kPaths; ++path)
+    put(T::kStreamPathCutoff + 2 * path,
+        _mm_add_ps(_mm_mul_ps(second[path], _mm_set1_ps(scale[path])), _mm_set1_ps(cutoff[path])));
+}
+
+}  // namespace
+
 template <bool kRouted>
 void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
   // The voice's own streams, where its table points: addressed from the
@@ -1095,6 +1133,10 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       LoadQuads(mod, value, increment);
       static_assert(kGenEnv1 == 0 && kGenEnv2 == 1 && kFilEnv1 == 4 && kFilEnv2 == 5 && kAmpEnv == 6 &&
                     kGlideOutput == 7);
+      if constexpr (!kRouted) {
+        for (; j + 4 <= end; j += 4, step += 4)
+          WriteFourSteps(stream, r, step, value, increment, bend, standing, scale, cutoff);
+      }
       for (; j < end; ++j, ++step) {
         for (int32_t k = 0; k < kModulatorQuads; ++k) value[k] = _mm_add_ps(value[k], increment[k]);
         if constexpr (kRouted) {

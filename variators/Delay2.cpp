@@ -110,12 +110,55 @@ std::atomic<bool> wideTicks{kWideTicks};
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 struct WideTick {
-  __m128 taps[kDelayTick / 2];
+  // The taps' eight frames, left and right.
+  __m256 yL, yR;
   __m128 fed[2];
 
   __attribute__((target("avx2"))) void Read(const float* line, int32_t mask, const __m128d* at) {
+    __m128 taps[kDelayTick / 2];
     for (int32_t k = 0; k < kDelayTick; k += 2)
       taps[k / 2] = variator::RingTaps::ReadGuarded(line, mask, _mm256_set_m128d(at[k + 1], at[k]));
+    // Frames 0..3 in the low halves, 4..7 in the high.
+    const __m256 y02 = _mm256_set_m128(taps[2], taps[0]);
+    const __m256 y13 = _mm256_set_m128(taps[3], taps[1]);
+    yL = _mm256_shuffle_ps(y02, y13, _MM_SHUFFLE(2, 0, 2, 0));
+    yR = _mm256_shuffle_ps(y02, y13, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+
+  // Read where each tap's eight entries are neighbours short of the ring's
+  // end (a tap at normal speed: no glide, no modulation): one run of the
+  // line per tap and its run of neighbours, each frame's floor, fraction
+  // and blend as ReadGuarded makes them, so the same taps to the bit.
+  // False (nothing read) where they are not.
+  __attribute__((target("avx2"))) bool ReadRuns(const float* line, int32_t mask, const __m128d* at) {
+    __m256 y[2];
+    for (int32_t tap = 0; tap < 2; ++tap) {
+      __m128 fraction[2];
+      __m128i index[2];
+      for (int32_t half = 0; half < 2; ++half) {
+        const __m128d* const q = at + 4 * half;
+        // Frames 0, 2 | 1, 3 of the tap, then in order.
+        const __m256d low = _mm256_set_m128d(q[1], q[0]);
+        const __m256d high = _mm256_set_m128d(q[3], q[2]);
+        const __m256d mixed = tap == 0 ? _mm256_unpacklo_pd(low, high) : _mm256_unpackhi_pd(low, high);
+        const __m256d p = _mm256_permute4x64_pd(mixed, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256d whole = _mm256_floor_pd(p);
+        fraction[half] = _mm256_cvtpd_ps(_mm256_sub_pd(p, whole));
+        index[half] = _mm256_cvttpd_epi32(whole);
+      }
+      const __m256i i = _mm256_set_m128i(index[1], index[0]);
+      const __m256i run = _mm256_add_epi32(_mm256_broadcastd_epi32(index[0]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const int32_t first = _mm_cvtsi128_si32(index[0]) & mask;
+      if (!_mm256_testc_si256(_mm256_cmpeq_epi32(i, run), _mm256_set1_epi32(-1)) || first > mask - (kDelayTick - 1))
+        return false;
+      const __m256 f = _mm256_set_m128(fraction[1], fraction[0]);
+      const __m256 a = _mm256_loadu_ps(line + first);
+      const __m256 b = _mm256_loadu_ps(line + first + 1);
+      y[tap] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), f), a), _mm256_mul_ps(f, b));
+    }
+    yL = y[0];
+    yR = y[1];
+    return true;
   }
 
   // ClampSample4 on eight.
@@ -129,11 +172,6 @@ struct WideTick {
   template <class Out, bool kStereo>
   __attribute__((target("avx2"))) void Mix(const float* inL, const float* inR, float*& outL, float*& outR, float wet,
                                            float feedback) {
-    // Frames 0..3 in the low halves, 4..7 in the high.
-    const __m256 y02 = _mm256_set_m128(taps[2], taps[0]);
-    const __m256 y13 = _mm256_set_m128(taps[3], taps[1]);
-    const __m256 yL = _mm256_shuffle_ps(y02, y13, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 yR = _mm256_shuffle_ps(y02, y13, _MM_SHUFFLE(3, 1, 3, 1));
     const __m256 xL = Clamp(inL);
     const __m256 xR = kStereo ? Clamp(inR) : xL;
     const __m256 feedIn = kStereo ? _mm256_mul_ps(_mm256_add_ps(xL, xR), _mm256_set1_ps(0.5f)) : xL;
@@ -422,7 +460,7 @@ void Delay2_c::Kernel(int32_t frames, const variator::EffectBlock& io, bool seat
       __m128 fed[2];
       if constexpr (kWide) {
         WideTick tick;
-        tick.Read(line, mask, at);
+        if (!tick.ReadRuns(line, mask, at)) tick.Read(line, mask, at);
         tick.Mix<Out, kStereo>(inL + start, kStereo ? inR + start : nullptr, outL, outR, wet, feedback);
         fed[0] = tick.fed[0];
         fed[1] = tick.fed[1];

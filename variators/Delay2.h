@@ -21,7 +21,9 @@
 // Kernels: (mono or stereo input) x (no filter, low-pass, high-pass) x
 // (add or store), chosen once per block. A whole tick whose taps read
 // nothing it writes runs four frames to a vector (eight where the
-// processor has AVX2); others frame by frame.
+// processor has AVX2, each tap read as a run of the line where its entries
+// over the tick are neighbours); others frame by frame. Measured by
+// bench_effects BM_Delay and BM_DelaySteady.
 // Delay2R_c is the replacing twin.
 
 #include <cstdint>

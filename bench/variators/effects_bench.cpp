@@ -130,6 +130,19 @@ void BM_Delay(benchmark::State& state) {
 }
 BENCHMARK(BM_Delay)->ArgName("filter")->Arg(-100)->Arg(0)->Arg(100);
 
+// No modulation: the taps keep normal speed, and a tick reads each one's
+// entries as a run of the line.
+void BM_DelaySteady(benchmark::State& state) {
+  Stage stage;
+  Delay2_c fx;
+  stage.Start(fx, [](VariatorInst_c& d) {
+    Set(d, Delay2_c::kModDepth, 0);
+    Set(d, Delay2_c::kFeed, 60);
+  });
+  stage.Run(state);
+}
+BENCHMARK(BM_DelaySteady);
+
 // BM_Delay/filter:0 with one of the kernel's switches for tests and
 // benchmarks turned on for the run.
 void DelayWith(benchmark::State& state, void (*use)(bool)) {

@@ -274,17 +274,19 @@ BENCHMARK(BM_FilterMoogSI)->Args({-1, 0})->Args({0, 0})->Args({1, 0})->Args({2, 
 // has FMA; 13 is 2 on its VEX copy (each lane the filter's bits), 14 and 15
 // are 2 and 13 with the cutoffs moving every step, as at one voice under an
 // envelope; 16 is 10 with the cutoffs moving every step (a pad's envelope on
-// a centred pair).
+// a centred pair); 17 is 10 with three voices, whose pairs the batch's flush
+// runs as one group of shared lanes.
 // per_frame is one frame of one voice's ladders. The per-sample chain of a ladder is long and dependent, so a pair
 // alone is mostly bound by its latency.
 void BM_FilterMoogSIPair(benchmark::State& state) {
   const int64_t given = state.range(0);
   const bool exactLanes = given == 11 || given == 12 || given == 13 || given == 15;
   const bool alikeSweep = given == 16;
-  const int64_t arg = given == 11 ? 7 : given == 12 || alikeSweep ? 10 : given >= 13 ? 2 : given;
+  const bool threeAlike = given == 17;
+  const int64_t arg = given == 11 ? 7 : given == 12 || alikeSweep || threeAlike ? 10 : given >= 13 ? 2 : given;
   const bool alike = arg >= 9;
   const int64_t mode = arg == 9 ? 2 : arg == 10 ? 7 : arg;
-  const int32_t voices = mode >= 7 ? 4 : mode >= 3 ? 2 : 1;
+  const int32_t voices = threeAlike ? 3 : mode >= 7 ? 4 : mode >= 3 ? 2 : 1;
   const bool moving = mode == 4 || mode == 6 || mode == 8 || (given >= 14 && given <= 16);
   const bool table = mode >= 5;
   FilterMoogSI_c filter[8];
@@ -342,7 +344,7 @@ void BM_FilterMoogSIPair(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kPiece * voices),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 16);
+BENCHMARK(BM_FilterMoogSIPair)->DenseRange(0, 17);
 
 // Four held voices' two band-pass paths (arg 0: 1) or two high-pass paths
 // (2) on mono input, as "15 Narrow Pulse Clav" and "13 Ring Mod Bells" play

@@ -529,7 +529,8 @@ TEST(LadderBatchTest, FiveVoicesTakeEveryWayThroughOneBatch) {
 // A voice's two ladders alike (the same input, response, cutoff and
 // resonance; only gain and pan apart, as a mono source through both paths
 // gives them): four voices' pairs then run one lane per pair, whose output
-// both filters' gain/pan stages take. Every filter must sound frame by
+// both filters' gain/pan stages take, and so do three voices' at the flush
+// (a fourth lane repeats the third, its outputs unheard). Every filter must sound frame by
 // frame as it does alone and keep its own gain, pan and ladder values;
 // once a pair parts (an input sample, a cutoff step or a fresh note of
 // another response in one filter) every filter must still sound as alone
@@ -540,9 +541,8 @@ TEST(LadderBatchTest, FiveVoicesTakeEveryWayThroughOneBatch) {
 // 1, 7, 16 and 64 frames; filters adding into their outputs (MoogRig) or
 // storing them (StoringMoog).
 template <class Rig>
-void ExpectAlikePairsAsEachFilterAlone() {
-  constexpr int32_t kVoices = 4;
-  constexpr int32_t kFilters = 2 * kVoices;
+void ExpectAlikePairsAsEachFilterAlone(int32_t voices) {
+  const int32_t filters = 2 * voices;
   constexpr int32_t kPieces = 8;
   constexpr int32_t kPartAt = 3;
   constexpr int32_t kPast = 8;
@@ -563,11 +563,11 @@ void ExpectAlikePairsAsEachFilterAlone() {
     for (const Part part : {kNone, kInput, kCutoff, kResponse}) {
       for (const Binding binding : {Binding::kOneTableKept, Binding::kOneTable}) {
         for (const int32_t frames : {1, 7, 16, 64}) {
-          SCOPED_TRACE(std::string(kBusNames[buses]) + ", " + kPartNames[part] + ", " + BindingName(binding) + ", " +
-                       std::to_string(frames) + " frames");
+          SCOPED_TRACE(std::to_string(voices) + " voices, " + kBusNames[buses] + ", " + kPartNames[part] + ", " +
+                       BindingName(binding) + ", " + std::to_string(frames) + " frames");
           std::vector<std::unique_ptr<Rig>> paired, alone;
-          std::vector<PairTable> tables(kVoices);
-          for (int32_t n = 0; n < kFilters; ++n) {
+          std::vector<PairTable> tables(voices);
+          for (int32_t n = 0; n < filters; ++n) {
             for (auto* list : {&paired, &alone}) {
               list->push_back(std::make_unique<Rig>(kRate));
               Rig& rig = *list->back();
@@ -581,7 +581,7 @@ void ExpectAlikePairsAsEachFilterAlone() {
           std::vector<float> x(static_cast<size_t>(frames));
           for (int32_t piece = 0; piece < kPieces; ++piece) {
             SCOPED_TRACE("piece " + std::to_string(piece));
-            for (int32_t n = 0; n < kFilters; ++n) {
+            for (int32_t n = 0; n < filters; ++n) {
               const int32_t v = n / 2;
               for (int32_t i = 0; i < frames; ++i)
                 x[static_cast<size_t>(i)] =
@@ -609,12 +609,12 @@ void ExpectAlikePairsAsEachFilterAlone() {
               }
               Load(*paired[static_cast<size_t>(n)], tables, binding, n);
             }
-            for (int32_t v = 0; v < kVoices; ++v)
+            for (int32_t v = 0; v < voices; ++v)
               ASSERT_TRUE(
                   DravoLadderBatch_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, frames, &batch));
             batch.Flush();
             for (auto& rig : alone) rig->filter.Process(frames);
-            for (int32_t n = 0; n < kFilters; ++n) {
+            for (int32_t n = 0; n < filters; ++n) {
               const size_t k = static_cast<size_t>(n);
               if (busOf(buses, n) == n) {
                 ASSERT_NO_FATAL_FAILURE(ExpectFilterAsAlone(paired, alone, k, frames, kPast, kMark));
@@ -634,8 +634,10 @@ void ExpectAlikePairsAsEachFilterAlone() {
 }
 
 TEST(LadderBatchTest, AlikePairsShareALaneAndSoundAsEachFilterAlone) {
-  ExpectAlikePairsAsEachFilterAlone<MoogRig>();
-  ExpectAlikePairsAsEachFilterAlone<MoogRigOf<StoringMoog>>();
+  for (const int32_t voices : {4, 3}) {
+    ExpectAlikePairsAsEachFilterAlone<MoogRig>(voices);
+    ExpectAlikePairsAsEachFilterAlone<MoogRigOf<StoringMoog>>(voices);
+  }
 }
 
 // Every lane of the four-lane loop (and of the pair loop) keeps its own

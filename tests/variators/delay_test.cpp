@@ -519,8 +519,12 @@ TEST_P(DelayTickTest, VectorTicksMatchTheFrameLoop) {
 
 // Depth 0.99 on 10 ms at 11025 Hz brings the right tap's target within
 // 1.1 frames of the write; swept slowly the tap follows it there, so ticks
-// read what they write.
+// read what they write. Depth 0 keeps the taps at normal speed, where a
+// tick reads runs of the line, except across the ring's end and while a
+// new time glides.
 constexpr TickCase kTicks[] = {
+    {"SteadyTapsThroughTheWrap", 44100.0f, 503, 503, 0, 100, 0, true, false, 256},
+    {"SteadyThenGlidingMonoTwinPiece64", 22050.0f, 300, 700, 0, 100, -40, false, true, 64},
     {"TapCloserThanATick11k", 11025.0f, 100, 100, 990, 10, 0, true, false, 256},
     {"TimeChangeMonoPiece61", 22050.0f, 1000, 200, 300, 200, 0, false, false, 61},
     {"LowPassTwinPiece200", 22050.0f, 2000, 3000, 300, 200, -60, true, true, 200},
