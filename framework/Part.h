@@ -228,9 +228,9 @@ class Part_c : public PartGroup_c {
   bool patchLinksSet_ = false;
   bool routeOnNote_ = false;
   // What a note start writes and reads of the part follows, up to
-  // perNoteWritable_ (133 bytes from the part's start): a chord starts some forty parts in each of 32 voices
-  // that the blocks before have pushed out of the caches, and each line
-  // the start touches is a wait.
+  // perNoteWritable_ (133 bytes from the part's start): a chord starts some
+  // forty parts in each of 32 voices that the blocks before have pushed out
+  // of the caches, and each line the start touches is a wait.
   // Measured by bench_product NoteOn.
   // Written at note start on the audio thread, read by the shell's value core
   // on whichever thread changes a parameter.

@@ -10,6 +10,7 @@
 #include "framework/DspUtil.h"
 #include "framework/ParaSet.h"
 #include "framework/SafeDivide.h"
+#include "framework/WideSteps.h"
 #include "generators/IntegralRead.h"
 #include "platform/os/Assert.h"
 #include "platform/os/ProcessorFeatures.h"
@@ -223,19 +224,10 @@ constexpr double kWindowStep = 1.9;
 // eight samples.
 constexpr int32_t kWindowReach = 8;
 
-// x0 (1 - t) + x1 t, each product rounded before its sum: IntegralData::Linear's bits.
-__attribute__((target("avx2"), always_inline)) inline __m256d ExactMix(__m256d x0, __m256d x1, __m256d t) {
-  return _mm256_add_pd(_mm256_mul_pd(x0, _mm256_sub_pd(_mm256_set1_pd(1.0), t)), _mm256_mul_pd(x1, t));
-}
-
 // Each product rounded before its sum: the baseline loop's bits.
 namespace heads_exact {
-__attribute__((target("avx2"), always_inline)) inline __m256d Mix(__m256d x0, __m256d x1, __m256d t) {
-  return ExactMix(x0, x1, t);
-}
-__attribute__((target("avx2"), always_inline)) inline __m256d MulAdd(__m256d a, __m256d b, __m256d c) {
-  return _mm256_add_pd(_mm256_mul_pd(a, b), c);
-}
+using dsp::exact_steps::MulAdd;
+using dsp::exact_steps::Mix;
 constexpr bool kStepScaled = false;
 #define SAMTC3_WIDE_TARGET "avx2"
 #include "generators/SamTC3Wide.inc"
@@ -246,12 +238,8 @@ constexpr bool kStepScaled = false;
 // tick's frames over the step: within a rounding of the exact values. The
 // positions, the samples read and every decision are the exact loop's own.
 namespace heads_fused {
-__attribute__((target("avx2,fma"), always_inline)) inline __m256d Mix(__m256d x0, __m256d x1, __m256d t) {
-  return _mm256_fmadd_pd(t, _mm256_sub_pd(x1, x0), x0);
-}
-__attribute__((target("avx2,fma"), always_inline)) inline __m256d MulAdd(__m256d a, __m256d b, __m256d c) {
-  return _mm256_fmadd_pd(a, b, c);
-}
+using dsp::fused_steps::MulAdd;
+using dsp::fused_steps::Mix;
 constexpr bool kStepScaled = true;
 #define SAMTC3_WIDE_TARGET "avx2,fma"
 #include "generators/SamTC3Wide.inc"
