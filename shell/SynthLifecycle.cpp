@@ -11,6 +11,7 @@
 #include "shell/Instrument.h"
 #include "shell/ParameterLocks.h"
 #include "platform/os/Clock.h"
+#include "platform/os/CodeCache.h"
 #include "shell/Synth.h"
 #include "shell/SynthParts.h"
 
@@ -164,6 +165,11 @@ void Synth::resume() {
     const ParameterLocks locks(*this, ParameterLocks::Hold::kValues);
     parts_->life_.SetResumeRunning(true);
     ResetAllNotes();
+    // The first chord after a load runs code this process has not run yet.
+    // The code goes first and the voices last: the voices are what a chord
+    // reads most, so they stay in the nearer caches and the code (about
+    // 3 MB) in the last level.
+    platform::FetchCode(platform::CodeSegmentOf(reinterpret_cast<const void*>(&FetchIntoCaches)));
     for (int32_t v = 0; v < parts_->config_.voices; ++v) {
       if (ShellVoice_c* voice = parts_->voiceTable_.Get(v)) {
         voice->Resume();
