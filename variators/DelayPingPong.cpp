@@ -5,6 +5,8 @@
 #include "framework/DspUtil.h"
 #include "variators/AudioHandshake.h"
 #include "variators/EffectNoteLists.h"
+#include "variators/SampleVectors.h"
+#include "variators/VariatorBase.h"
 #include "variators/VariatorTypeIds.h"
 
 namespace {
@@ -149,7 +151,8 @@ void DelayPingPong_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   int32_t li = leftIndex_;
   int32_t ri = rightIndex_;
 
-  for (int32_t k = 0; k < frames; ++k) {
+  // One frame as the loop steps it; the indices move on outside.
+  const auto frame = [&](int32_t k) {
     const float xL = dsp::ClampSample(inL[k]);
     const float xR = dsp::ClampSample(inR[k]);
     const float cL = centreL[ci];
@@ -163,10 +166,57 @@ void DelayPingPong_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
     loopR[ri] = yL;
     Out::Put(outL, xL + (yR * rightToLeft + yL * leftToLeft + cL * centreGain) * wet);
     Out::Put(outR, xR + (yR * rightToRight + yL * leftToRight + cR * centreGain) * wet);
-    // An index past a length that just shrank returns to 0 here too.
-    ci = ci + 1 > centreLength ? 0 : ci + 1;
-    li = li + 1 > leftLength ? 0 : li + 1;
-    ri = ri + 1 > rightLength ? 0 : ri + 1;
+  };
+  // Frames before an index next wraps, at least the one at the index (an
+  // index past a length that just shrank takes one frame, then wraps).
+  const auto untilWrap = [](int32_t index, int32_t length) { return std::max(length - index + 1, 1); };
+  using variator::Float4;
+  const Float4 half{_mm_set1_ps(0.5f)};
+  const Float4 feedback4{_mm_set1_ps(feedback)};
+  const Float4 centreGain4{_mm_set1_ps(centreGain)};
+  const Float4 leftToLeft4{_mm_set1_ps(leftToLeft)};
+  const Float4 leftToRight4{_mm_set1_ps(leftToRight)};
+  const Float4 rightToRight4{_mm_set1_ps(rightToRight)};
+  const Float4 rightToLeft4{_mm_set1_ps(rightToLeft)};
+  const Float4 wet4{_mm_set1_ps(wet)};
+
+  int32_t k = 0;
+  while (k < frames) {
+    // Within a run no index wraps, so each line is read and written at
+    // consecutive places no other frame of the run touches: four frames at
+    // once read before they write, as the frames one by one would.
+    const int32_t run = std::min({frames - k, untilWrap(ci, centreLength), untilWrap(li, leftLength),
+                                  untilWrap(ri, rightLength)});
+    const int32_t end = k + run;
+    for (; k + 4 <= end; k += 4) {
+      const Float4 xL{variator::ClampSample4(_mm_loadu_ps(inL + k))};
+      const Float4 xR{variator::ClampSample4(_mm_loadu_ps(inR + k))};
+      const Float4 cL{_mm_loadu_ps(centreL + ci)};
+      const Float4 cR{_mm_loadu_ps(centreR + ci)};
+      _mm_storeu_ps(centreL + ci, xL.v);
+      _mm_storeu_ps(centreR + ci, xR.v);
+      const Float4 m = (cL + cR) * half;
+      const Float4 yR{_mm_loadu_ps(loopR + ri)};
+      const Float4 yL{_mm_loadu_ps(loopL + li)};
+      _mm_storeu_ps(loopL + li, variator::FlushDenormal4((m + yR * feedback4).v));
+      _mm_storeu_ps(loopR + ri, yL.v);
+      Out::Put4(outL, (xL + (yR * rightToLeft4 + yL * leftToLeft4 + cL * centreGain4) * wet4).v);
+      Out::Put4(outR, (xR + (yR * rightToRight4 + yL * leftToRight4 + cR * centreGain4) * wet4).v);
+      ci += 4;
+      li += 4;
+      ri += 4;
+    }
+    for (; k < end; ++k) {
+      frame(k);
+      ci = ci + 1 > centreLength ? 0 : ci + 1;
+      li = li + 1 > leftLength ? 0 : li + 1;
+      ri = ri + 1 > rightLength ? 0 : ri + 1;
+    }
+    // Vector steps leave an index one past its length where the run ended
+    // there; frame steps have already wrapped it.
+    ci = ci > centreLength ? 0 : ci;
+    li = li > leftLength ? 0 : li;
+    ri = ri > rightLength ? 0 : ri;
   }
 
   centreIndex_ = ci;

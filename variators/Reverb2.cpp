@@ -262,12 +262,25 @@ void Reverb2_c::Kernel(int32_t frames, const variator::EffectBlock& io) {
   for (int32_t i = 0; i < frames; ++i) Out::Put(outR, right[i] + sum[1][i] * wet);
 }
 
+template <class Out, bool kStereoInput, bool kModulated>
+__attribute__((target("avx"), flatten)) void Reverb2_c::KernelWide(int32_t frames, const variator::EffectBlock& io) {
+  Kernel<Out, kStereoInput, kModulated>(frames, io);
+}
+
+template <class Out, bool kStereoInput, bool kModulated>
+void Reverb2_c::KernelFor(int32_t frames, const variator::EffectBlock& io) {
+  if (reverb::WideWalks())
+    KernelWide<Out, kStereoInput, kModulated>(frames, io);
+  else
+    Kernel<Out, kStereoInput, kModulated>(frames, io);
+}
+
 template <class Out>
 void Reverb2_c::Dispatch(int32_t frames, const variator::EffectBlock& io, bool stereoInput) {
   if (stereoInput) {
-    modulated_ ? Kernel<Out, true, true>(frames, io) : Kernel<Out, true, false>(frames, io);
+    modulated_ ? KernelFor<Out, true, true>(frames, io) : KernelFor<Out, true, false>(frames, io);
   } else {
-    modulated_ ? Kernel<Out, false, true>(frames, io) : Kernel<Out, false, false>(frames, io);
+    modulated_ ? KernelFor<Out, false, true>(frames, io) : KernelFor<Out, false, false>(frames, io);
   }
 }
 

@@ -98,6 +98,12 @@ class Reverb2_c : public LineEffect_c {
  private:
   template <class Out, bool kStereoInput, bool kModulated>
   void Kernel(int32_t frames, const variator::EffectBlock& io);
+  // Kernel compiled for AVX: its clamps, predelay and mixes eight frames to
+  // a vector, each frame's operations unchanged.
+  template <class Out, bool kStereoInput, bool kModulated>
+  void KernelWide(int32_t frames, const variator::EffectBlock& io);
+  template <class Out, bool kStereoInput, bool kModulated>
+  void KernelFor(int32_t frames, const variator::EffectBlock& io);
   template <class Out>
   void Dispatch(int32_t frames, const variator::EffectBlock& io, bool stereoInput);
   void ClearLines();

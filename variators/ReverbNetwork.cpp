@@ -160,6 +160,10 @@ void UseBaselineWalks(bool baseline) {
   ChooseWalk();
 }
 
+bool WideWalks() {
+  return walk.load(std::memory_order_relaxed) != kFourWide;
+}
+
 void UseExactWalks(bool exact) {
   exactWalks.store(exact, std::memory_order_relaxed);
   ChooseWalk();

@@ -28,6 +28,10 @@ void RunCombs(ReverbCombLine (&lines)[2][kCombsPerSide], const float* x, Sums& s
 // four-wide walks instead.
 void UseBaselineWalks(bool baseline);
 
+// Whether the eight-wide walks run, so the block's own loops around them
+// may be eight wide too.
+bool WideWalks();
+
 // Where it has AVX2 with FMA the eight-wide walks fuse each multiply with
 // its add (within a rounding a step of the four-wide bits); true keeps them
 // exact. Tests and benchmarks.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 
 #include "tests/variators/effect_support.h"
@@ -174,6 +176,53 @@ TEST(PingPongLengthTest, AShorterTimeTakesOverWhenTheIndexWraps) {
   bench.Render(2000, Impulse(1));
   EXPECT_NEAR(bench.out[0][443], 1.0, 1e-5) << "index 1000 passed 441 and restarted at 0";
   EXPECT_LT(WindowPeak(bench.out[0], 2, 443), 1e-5);
+}
+
+// Lines wrap every 45, 89 and 133 frames (1, 2 and 3 ms), so wraps fall at
+// every place within a group of four frames and within a piece. A piece of one
+// frame steps frame by frame; longer pieces must give the same bits, also
+// across a shrink that leaves the indices past the new lengths.
+TEST(PingPongPieceTest, AnyPieceSizeGivesTheBitsOfFrameByFrame) {
+  struct Times {
+    int32_t centre, left, right;
+  };
+  const auto render = [](int32_t piece) {
+    EffectBench bench;
+    // A marked bus in place of its near-silent fill, whose pattern restarts
+    // with each piece.
+    bench.busMark = 0.25f;
+    P fx;
+    bench.Start(fx);
+    for (int32_t sync : {P::kSyncCentre, P::kSyncLeft, P::kSyncRight}) Put(fx, sync, 3);
+    Put(fx, P::kWet, 100);
+    Put(fx, P::kFeedback, 99);
+    Put(fx, P::kBalance, 50);
+    Put(fx, P::kPanLeft, -30);
+    Put(fx, P::kPanRight, 70);
+    for (const Times& t : {Times{3, 1, 2}, Times{1, 3, 2}, Times{2, 2, 1}}) {
+      Put(fx, P::kTimeCentre, t.centre);
+      Put(fx, P::kTimeLeft, t.left);
+      Put(fx, P::kTimeRight, t.right);
+      bench.Render(1001, Noise(0.5f, true), true, piece);
+    }
+    EXPECT_TRUE(bench.allFinite) << piece;
+    return bench.out;
+  };
+  const Stereo frameByFrame = render(1);
+  ASSERT_EQ(frameByFrame[0].size(), 3003u);
+  ASSERT_GT(WindowPeak(frameByFrame[0], 2000, 3003), 0.1) << "the loop still rings";
+  for (int32_t piece : {2, 3, 4, 5, 7, 8, 37, 64, 256}) {
+    const Stereo b = render(piece);
+    for (size_t c = 0; c < 2; ++c) {
+      ASSERT_EQ(b[c].size(), frameByFrame[c].size()) << piece;
+      int64_t firstDifference = -1;
+      for (size_t i = 0; i < b[c].size() && firstDifference < 0; ++i) {
+        if (std::bit_cast<uint32_t>(b[c][i]) != std::bit_cast<uint32_t>(frameByFrame[c][i]))
+          firstDifference = static_cast<int64_t>(i);
+      }
+      EXPECT_EQ(firstDifference, -1) << "piece " << piece << ", channel " << c;
+    }
+  }
 }
 
 TEST(PingPongReadinessTest, LinesComeWithActivationAndTheEffectRunsAbove22000Hz) {

@@ -311,6 +311,7 @@ constexpr PieceCase kPieces[] = {
     {"Plain5Piece100ExactAgainstFrameLoop", false, 5, 100, false, true, true},
     {"Modulated4Piece256", true, 4, 256},
     {"Modulated6Piece37", true, 6, 37},
+    {"Modulated5Piece29ExactAgainstFrameLoop", true, 5, 29, false, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Pieces, ReverbPieceTest, ::testing::ValuesIn(kPieces),
                          [](const auto& info) { return std::string(info.param.name); });
