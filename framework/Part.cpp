@@ -254,15 +254,23 @@ void Part_c::StartNote(int32_t set, Note_c note, bool) {
     currentParameters_ = nullptr;
     return;
   }
-  // A set the group does not have would leave the part without parameters.
-  if (s >= paraSet_->GetSets()) s = 0;
-  currentSet_ = s;
+  // The set of the note before, still bound (a new binding finds the
+  // parameters again, AdoptParameterSet): its parameters are those the part
+  // has. Most notes play the set before, and the look into the parameter
+  // set was a fetch of two of its lines for each of some forty parts.
+  // Measured by bench_product NoteOn.
+  const bool sameSet = s == currentSet_ && currentParameters_ != nullptr;
+  if (!sameSet) {
+    // A set the group does not have would leave the part without parameters.
+    if (s >= paraSet_->GetSets()) s = 0;
+    currentSet_ = s;
+  }
   note_.key = key;
   note_.velocity = velocity;
   keyFactor_ = static_cast<float>(key - keyTrackCentre_) * 0.010416667f;
   velocityFactor_ = kVelocityFactors[static_cast<size_t>(velocity)];
   // Stored once, final: a change on another thread reads which set plays.
-  currentParameters_ = paraSet_->GetSet(s);
+  if (!sameSet) currentParameters_ = paraSet_->GetSet(s);
   if (!patchLinksSet_ && routeOnNote_ && shell_) shell_->RouteStartingPart(this, s);
   if (perNoteWritable_) std::fill(std::begin(perNote_), std::end(perNote_), 0.0f);
   noteActive_ = true;

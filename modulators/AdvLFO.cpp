@@ -135,10 +135,12 @@ void AdvLFO_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   Modulator_c::NoteOn(set, note, flag, legato);
   if (!currentParameters_) return;
   lfo_.SetRateOffset(rateOffset_);
-  lfo_.NoteOn(set, note, flag, legato);
-  fade_.NoteOn(set, note, flag, legato);
   const int32_t wave = currentParameters_[kWaveform].GetInt();
-  if (wave != LFOSimp_c::kNoise && wave != LFOSimp_c::kSampleHold) lfo_.SetPhase(currentParameters_[kPhase].GetReal());
+  if (wave != LFOSimp_c::kNoise && wave != LFOSimp_c::kSampleHold)
+    lfo_.NoteOnAtPhase(set, note, flag, legato, currentParameters_[kPhase].GetReal());
+  else
+    lfo_.NoteOn(set, note, flag, legato);
+  fade_.NoteOn(set, note, flag, legato);
   UpdateOutputSegment();
 }
 

@@ -139,11 +139,14 @@ int32_t LFOSimp_c::SegmentTicks(double cycle, const Segment& segment) {
 
 void LFOSimp_c::SegmentStep(int32_t index) {
   if (!currentParameters_ || !(sampleRate_ > 1.0f)) return;
+  SegmentStep(index, CycleTicks());
+}
+
+void LFOSimp_c::SegmentStep(int32_t index, double cycle) {
   const int32_t wave = Wave();
   const int32_t count = kCounts[wave];
   const int32_t old = stage_;
   stage_ = index;
-  const double cycle = CycleTicks();
   // Each pass plays one segment or jumps over one; a wave of nothing but
   // jumps comes round after count passes and holds.
   for (int32_t pass = 0; pass <= count; ++pass) {
@@ -198,6 +201,20 @@ void LFOSimp_c::LoadWorkingCopies() {
 
 void LFOSimp_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   Modulator_c::NoteOn(set, note, flag, legato);
+  StartWave(flag, legato, nullptr);
+}
+
+void LFOSimp_c::NoteOnAtPhase(int32_t set, Note_c note, bool flag, bool legato, float phase) {
+  Modulator_c::NoteOn(set, note, flag, legato);
+  // Both steps need the cycle's length, and each working out takes a power
+  // of two.
+  // Measured by bench_product NoteOn.
+  double cycle = -1.0;
+  StartWave(flag, legato, &cycle);
+  SetPhase(phase, cycle >= 0.0 ? &cycle : nullptr);
+}
+
+void LFOSimp_c::StartWave(bool flag, bool legato, double* cycle) {
   if (!currentParameters_ || !bound_) return;
   value_ = flag ? *valueOut_ : 0.0f;
   if (!legato) {
@@ -211,8 +228,10 @@ void LFOSimp_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
     if (wave == kNoise || wave == kSampleHold) {
       stage_ = OsLib_c::Random() % kRandomCount;
       RandomStep(wave == kNoise);
-    } else {
-      SegmentStep(0);
+    } else if (sampleRate_ > 1.0f) {
+      const double ticks = CycleTicks();
+      SegmentStep(0, ticks);
+      if (cycle != nullptr) *cycle = ticks;
     }
   }
   if (!flag) WriteWorkingCopies();
@@ -230,6 +249,10 @@ void LFOSimp_c::NextSegment() {
 }
 
 void LFOSimp_c::SetPhase(float phase) {
+  SetPhase(phase, nullptr);
+}
+
+void LFOSimp_c::SetPhase(float phase, const double* knownCycle) {
   if (!currentParameters_ || !(sampleRate_ > 1.0f)) return;
   phase = std::isnan(phase) ? 0.0f : std::clamp(phase, 0.0f, 1.0f);
   const int32_t wave = Wave();
@@ -269,7 +292,7 @@ void LFOSimp_c::SetPhase(float phase) {
   const double span = end - start;
   const float c =
       span > 0.0 ? static_cast<float>(std::clamp((static_cast<double>(phase) - start) / span, 0.0, 1.0)) : 0.0f;
-  const int32_t whole = SegmentTicks(CycleTicks(), segment);
+  const int32_t whole = SegmentTicks(knownCycle != nullptr ? *knownCycle : CycleTicks(), segment);
   stage_ = chosen;
   ticks_ = ClampTicks((1.0 - static_cast<double>(c)) * whole);
   const float from = chosen == 0 ? 0.0f : static_cast<float>(kTables[wave][chosen - 1].level) * kLevelScale;

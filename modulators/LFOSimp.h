@@ -85,6 +85,9 @@ class LFOSimp_c : public Modulator_c {
   float PhaseStep(int32_t set);
   // Restarts the wave at phase 0..1 (held there) and writes the outputs.
   void SetPhase(float phase);
+  // NoteOn followed by SetPhase(phase), with the cycle's length worked out
+  // once for both: nothing the first changes moves it.
+  void NoteOnAtPhase(int32_t set, Note_c note, bool flag, bool legato, float phase);
   // Changes the rate offset mid-segment: the segment keeps its end value and
   // reaches it sooner or later.
   void ChangeRate(float rateOffset);
@@ -104,6 +107,12 @@ class LFOSimp_c : public Modulator_c {
   int32_t SegmentTicks(double cycle, const Segment& segment);
   float SymmetryScale(const Segment& segment) const;
   void SegmentStep(int32_t index);
+  void SegmentStep(int32_t index, double cycle);
+  // The start of a note: all of NoteOn after the module's own; cycle is
+  // filled in when a periodic wave's step has worked it out.
+  void StartWave(bool flag, bool legato, double* cycle);
+  // SetPhase with the cycle of a periodic wave given, or null to work it out.
+  void SetPhase(float phase, const double* knownCycle);
   void RandomStep(bool glide);
   float RandomLevel(int32_t i) const;
   void WriteWorkingCopies();

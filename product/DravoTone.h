@@ -568,6 +568,11 @@ class DravoTone_c : public Tone_c {
   // built, as noteGlobals_ is; null where the module has no such parameter.
   const Parameter_c* spreadSwitch_[kLayers][3] = {};
   const Parameter_c* balancePan_[kLayers] = {};
+  // What the pointers above and tune_ were looked up for: the set, each
+  // layer's generators' and balance's parameter sets, then the settings'.
+  int32_t blockParametersSet_ = -1;
+  const SynGlo_c* blockSettings_ = nullptr;
+  const ParaSet_c* blockParaSets_[4 * kLayers + 1] = {};
   // "Glo Tune" (looked up at note start, null without a shell), as last
   // read and its pitch offset.
   const Parameter_c* tune_ = nullptr;

@@ -335,15 +335,38 @@ void DravoTone_c::SetRoutingModes(const Parameter_c* p) {
 
 void DravoTone_c::FindBlockParameters() {
   // Every piece reads these; looked up here once per note rather than
-  // through each module's parameter map per piece.
+  // through each module's parameter map per piece. A parameter's place
+  // depends on the set and on the module's parameter set alone (a set's
+  // table is fixed once built), so a note of the set before, with every
+  // module bound to the sets as before, finds them where they were: the
+  // lookups were a sixth of a voice start's own work.
+  // Measured by bench_product NoteOn.
   const int32_t set = GetInstrumentIndex();
+  const ParaSet_c* const* bound = blockParaSets_;
+  bool same = set == blockParametersSet_;
+  for (int32_t n = 0; n < kLayers; ++n) {
+    same = same && oscillator_[n].GetParaSet() == bound[0] && timeSampler_[n].GetParaSet() == bound[1] &&
+           wavetable_[n].GetParaSet() == bound[2] && balance_[n].GetParaSet() == bound[3];
+    bound += 4;
+  }
+  const ParaSet_c* const settingsSet = settings_ != nullptr ? settings_->GetParaSet() : nullptr;
+  if (same && settings_ == blockSettings_ && settingsSet == *bound) return;
+
+  const ParaSet_c** record = blockParaSets_;
   for (int32_t n = 0; n < kLayers; ++n) {
     Generator_c* const kinds[] = {&oscillator_[n], &timeSampler_[n], &wavetable_[n]};
-    for (int32_t type = 0; type < 3; ++type)
+    for (int32_t type = 0; type < 3; ++type) {
       spreadSwitch_[n][type] = kinds[type]->GetParameter(set, kSpreadParameter[type]);
+      record[type] = kinds[type]->GetParaSet();
+    }
     balancePan_[n] = balance_[n].GetParameter(set, Pan_c::kPan);
+    record[3] = balance_[n].GetParaSet();
+    record += 4;
   }
   tune_ = settings_ != nullptr ? settings_->GetParameter(0, SynGlo_c::kGloTune) : nullptr;
+  *record = settingsSet;
+  blockSettings_ = settings_;
+  blockParametersSet_ = set;
 }
 
 bool DravoTone_c::PiecesKeepFrom(const ParaSet_c* set, int32_t index) const {

@@ -144,6 +144,7 @@ int32_t Pan51_c::GetTypeId() {
 
 void Pan51_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
+  derivedFrom_ = p;
   if (!p) return;
   const float x = (p[kLeftRight].GetReal() + 1.0f) * 0.5f;
   const float y = (p[kFrontRear].GetReal() + 1.0f) * 0.5f;
@@ -170,7 +171,16 @@ void Pan51_c::ParameterChanged(int32_t set, int32_t index) {
 }
 
 void Pan51_c::StartNote(int32_t set, Note_c note, bool flag) {
-  VariatorTone_c::StartNote(set, note, flag);
+  Part_c::StartNote(set, note, flag);
+  // The gains follow the note's parameters and the rate alone. Every change
+  // of them asks this copy to derive again while it plays their set (a
+  // write, a program load, a rate change: Recalculate); a request still
+  // pending is taken here, one raised after this look by the next block,
+  // as for a held note. Other parameters than those derived from, or none
+  // before, derive at once. Most notes find the gains as they were, and the
+  // derivation took a hundred instructions at each of a voice's panners.
+  // Measured by bench_product NoteOn.
+  if (currentParameters_ != derivedFrom_ || recalculateRequest_.load(std::memory_order_relaxed)) RecalculateNow();
   if (!flag && currentParameters_) ClearState();
 }
 

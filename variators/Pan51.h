@@ -95,4 +95,6 @@ class Pan51_c : public VariatorTone_c {
   float filter2_ = 0.0f;
   float lfeCoefficient_ = 0.0f;
   float inputGain_ = 1.0f;
+  // The parameters the gains were last derived from (audio side).
+  const Parameter_c* derivedFrom_ = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,38 @@ TEST_F(NoteStartTest, SetIsClampedAndFallsBackWhenTheGroupLacksIt) {
     p.StartNote(r.asked, Note_c(60, 100), false);
     EXPECT_EQ(p.GetCurrentSet(), r.used) << r.sets << " " << r.asked;
     EXPECT_EQ(p.GetCurrentParameters(), p.GetSetParameters(r.used));
+    EXPECT_NE(p.GetCurrentParameters(), nullptr);
+  }
+}
+
+// Note after note, some bound to another group's set in between (fewer
+// sets among them): each note plays the parameters of its own set in the
+// group the part has then.
+TEST_F(NoteStartTest, EachNotePlaysItsSetOfTheGroupBoundThen) {
+  struct Step {
+    int32_t rebindSets;  // 0: no new binding before the note
+    int32_t asked, used;
+  };
+  const Step steps[] = {
+      {0, 2, 2}, {0, 2, 2},  {6, 2, 2}, {0, 5, 5},  {0, 5, 5}, {4, 5, 0},
+      {0, 5, 0}, {0, 3, 3},  {0, 0, 0}, {1, 0, 0},  {0, 3, 0}, {8, 3, 3},
+  };
+  std::vector<std::unique_ptr<TestPart>> owners;
+  TestPart p;
+  ParaSet_c* first = nullptr;
+  p.SetupParameters(&first, 6);
+  for (const Step& step : steps) {
+    if (step.rebindSets > 0) {
+      // Another part's group, taken as a shared one.
+      owners.push_back(std::make_unique<TestPart>());
+      ParaSet_c* other = nullptr;
+      owners.back()->SetupParameters(&other, step.rebindSets);
+      p.SetupParameters(&other, step.rebindSets);
+      ASSERT_EQ(p.GetParaSet(), other);
+    }
+    p.StartNote(step.asked, Note_c(60, 100), false);
+    EXPECT_EQ(p.GetCurrentSet(), step.used) << step.rebindSets << " " << step.asked;
+    EXPECT_EQ(p.GetCurrentParameters(), p.GetParaSet()->GetSet(step.used)) << step.rebindSets << " " << step.asked;
     EXPECT_NE(p.GetCurrentParameters(), nullptr);
   }
 }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "modulator_rig.h"
 #include "modulators/AdvLFO.h"
@@ -366,6 +369,82 @@ TEST(LfoPhase, PhaseOutsideTheCycleIsHeldToIt) {
   EXPECT_NEAR(lfo.out.value, 0.0f, 1e-6f);
   EXPECT_GT(lfo.out.increment, 0.0f);
 }
+
+struct StartAtPhaseCase {
+  const char* name;
+  int32_t wave;
+  int32_t hundredthsHz;
+  int32_t symmetry;  // percent
+  float rateOffset;
+  float phase;
+  bool flag;
+  bool legato;
+};
+
+class LfoStartAtPhase : public ::testing::TestWithParam<StartAtPhaseCase> {};
+
+// The note start with its phase in one call plays the very bits of the note
+// start followed by the phase: outputs, carried tick fraction and the wave
+// after, on a second note too (whose start follows the first's state).
+TEST_P(LfoStartAtPhase, PlaysAsANoteStartThenThePhase) {
+  const StartAtPhaseCase& c = GetParam();
+  struct Heard {
+    std::vector<uint64_t> starts;  // per note: value, increment, ticks, carried fraction
+    std::vector<float> trace;
+  };
+  // Each way from the same seed: the random table and the noise start come
+  // from the platform's generator.
+  const auto play = [&c](bool joined) {
+    OsLib_c::SeedRandom(19);
+    Lfo lfo;
+    lfo.Shape(c.wave, c.hundredthsHz);
+    lfo.Set(L::kSymmetry, c.symmetry);
+    lfo.module.SetRateOffset(c.rateOffset);
+    // Left where a previous note ran to, so that flag and legato matter.
+    lfo.NoteOn(48, 70);
+    lfo.Render(777);
+    Heard heard;
+    for (int32_t note = 0; note < 2; ++note) {
+      lfo.out.value = kNaN;
+      lfo.out.increment = kNaN;
+      lfo.out.ticks = -7;
+      if (joined) {
+        lfo.module.NoteOnAtPhase(0, Note_c(64 + note, 90), c.flag, c.legato, c.phase);
+      } else {
+        lfo.module.NoteOn(0, Note_c(64 + note, 90), c.flag, c.legato);
+        lfo.module.SetPhase(c.phase);
+      }
+      heard.starts.push_back(std::bit_cast<uint32_t>(lfo.out.value));
+      heard.starts.push_back(std::bit_cast<uint32_t>(lfo.out.increment));
+      heard.starts.push_back(static_cast<uint64_t>(lfo.out.ticks));
+      heard.starts.push_back(std::bit_cast<uint64_t>(lfo.module.GetTickRemainder()));
+      lfo.Render(3001);
+    }
+    heard.trace = lfo.trace;
+    return heard;
+  };
+  const Heard joined = play(true);
+  const Heard apart = play(false);
+  EXPECT_EQ(joined.starts, apart.starts);
+  EXPECT_EQ(joined.trace, apart.trace);
+  // The phase took: the start is not the wave's own start at zero.
+  if (c.phase > 0.0f && c.wave != L::kSampleHold) {
+    EXPECT_NE(joined.starts[0], std::bit_cast<uint32_t>(0.0f));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, LfoStartAtPhase,
+    ::testing::Values(StartAtPhaseCase{"triangleQuarter", L::kTriangle, 100, 50, 0.0f, 0.25f, false, false},
+                      StartAtPhaseCase{"sineOddRate", L::kSine, 317, 50, 0.3f, 0.6f, false, false},
+                      StartAtPhaseCase{"sineSkewed", L::kSine, 133, 21, -0.45f, 0.1f, false, false},
+                      StartAtPhaseCase{"sawtoothZero", L::kSawtooth, 250, 50, 0.0f, 0.0f, false, false},
+                      StartAtPhaseCase{"squareSkewedEnd", L::kSquare, 75, 80, 0.1f, 1.0f, false, false},
+                      StartAtPhaseCase{"triangleFlagged", L::kTriangle, 410, 35, 0.2f, 0.7f, true, false},
+                      StartAtPhaseCase{"sineLegato", L::kSine, 300, 50, 0.0f, 0.4f, false, true},
+                      StartAtPhaseCase{"noiseHalf", L::kNoise, 200, 50, 0.0f, 0.5f, false, false},
+                      StartAtPhaseCase{"sampleHoldFlagged", L::kSampleHold, 90, 50, 0.0f, 0.3f, true, false}),
+    [](const auto& info) { return info.param.name; });
 
 // ---- rate changes ------------------------------------------------------------
 

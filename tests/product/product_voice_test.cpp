@@ -324,6 +324,53 @@ TEST_F(VoiceTest, BindingReachesTheModules) {
   }
 }
 
+// What a voice's pieces read through pointers found at note start: each
+// note's must be those of the parameter sets its modules have then, after
+// a note with the same sets and after a module was bound to a set anew.
+struct BlockParameterPeek : DravoTone_c {
+  static constexpr auto kSpreadSwitch = &BlockParameterPeek::spreadSwitch_;
+  static constexpr auto kBalancePan = &BlockParameterPeek::balancePan_;
+  static constexpr auto kOscillator = &BlockParameterPeek::oscillator_;
+  static constexpr auto kTimeSampler = &BlockParameterPeek::timeSampler_;
+  static constexpr auto kWavetable = &BlockParameterPeek::wavetable_;
+  static constexpr auto kBalance = &BlockParameterPeek::balance_;
+};
+
+TEST_F(VoiceTest, EachNoteReadsTheBlockParametersOfItsModulesSets) {
+  using Peek = BlockParameterPeek;
+  DravoTone_c& voice = dravo->GetVoicePart(5);
+  const auto expectLookups = [&voice] {
+    for (int32_t n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ((voice.*Peek::kSpreadSwitch)[n][0], (voice.*Peek::kOscillator)[n].GetParameter(0, OscAnalog4_c::kSpread));
+      EXPECT_EQ((voice.*Peek::kSpreadSwitch)[n][1], (voice.*Peek::kTimeSampler)[n].GetParameter(0, SamTC3_c::kSpread));
+      EXPECT_EQ((voice.*Peek::kSpreadSwitch)[n][2], (voice.*Peek::kWavetable)[n].GetParameter(0, SamWT_c::kSpread));
+      EXPECT_EQ((voice.*Peek::kBalancePan)[n], (voice.*Peek::kBalance)[n].GetParameter(0, Pan_c::kPan));
+    }
+  };
+  voice.StartVoice(0, NoteC_c(60, 100, 0), false, false);
+  expectLookups();
+  voice.StartVoice(0, NoteC_c(64, 90, 0), false, false);
+  expectLookups();
+  // Bound anew, each to a set of its own.
+  const Parameter_c* const before[] = {(voice.*Peek::kSpreadSwitch)[1][2], (voice.*Peek::kBalancePan)[3],
+                                       (voice.*Peek::kSpreadSwitch)[0][0]};
+  ParaSet_c* none = nullptr;
+  (voice.*Peek::kWavetable)[1].SetupParameters(&none, 1);
+  none = nullptr;
+  (voice.*Peek::kBalance)[3].SetupParameters(&none, 1);
+  none = nullptr;
+  (voice.*Peek::kOscillator)[0].SetupParameters(&none, 1);
+  for (int32_t note = 0; note < 2; ++note) {
+    SCOPED_TRACE(note);
+    voice.StartVoice(0, NoteC_c(67 + note, 80, 0), false, false);
+    expectLookups();
+    EXPECT_NE((voice.*Peek::kSpreadSwitch)[1][2], before[0]);
+    EXPECT_NE((voice.*Peek::kBalancePan)[3], before[1]);
+    EXPECT_NE((voice.*Peek::kSpreadSwitch)[0][0], before[2]);
+  }
+}
+
 // A voice never bound keeps no shell: its generators have no streams or
 // edge table, its note start does nothing, yet a layer still has a
 // generator to name.

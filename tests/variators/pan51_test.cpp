@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -251,6 +253,68 @@ TEST_F(Pan51Test, ParameterChangesTakeEffectWithoutANewNote) {
   EXPECT_NEAR(y[kL], 1.3859f, 1e-3f) << "1.96 x sqrt (1/2)";
   pan.SetInt(1, Pan51_c::kLeftRight, 100);
   EXPECT_NEAR(Steady(1.0f, 1.0f, false, 8)[kR], 0.0f, 1e-6f) << "another set's change is not this note's";
+}
+
+// Notes one after another on the two sets, with writes, a block and a rate
+// change between them: each note's gains and LFE coefficient are those of
+// a fresh panner with the same settings starting the same set, to the bit.
+TEST_F(Pan51Test, EachNoteStartsWithTheGainsOfItsSetAsWrittenBeforeIt) {
+  struct Write {
+    int32_t set, index, value;
+  };
+  struct Step {
+    const char* what;
+    Write write;  // index -1: none
+    bool block;   // a block runs between the write and the note
+    float rate;   // 0: as before
+    int32_t set;  // of the note
+  };
+  const Step steps[] = {
+      {"first note", {0, -1, 0}, false, 0.0f, 0},
+      {"its set written", {0, Pan51_c::kLeftRight, -60}, false, 0.0f, 0},
+      {"the other set written, then played", {1, Pan51_c::kFrontRear, 40}, false, 0.0f, 1},
+      {"the set before written while away", {0, Pan51_c::kOverallVol, -20}, false, 0.0f, 0},
+      {"nothing moved", {0, -1, 0}, false, 0.0f, 0},
+      {"written, a block between", {0, Pan51_c::kCenterVol, -45}, true, 0.0f, 0},
+      {"a new rate", {0, -1, 0}, false, 96000.0f, 0},
+      {"back to the other set", {0, -1, 0}, false, 0.0f, 1},
+      {"its lfe written", {1, Pan51_c::kLfeVol, -100}, false, 0.0f, 1},
+  };
+  std::vector<Write> written;
+  float rate = kRate;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.write.index >= 0) {
+      pan.SetInt(step.write.set, step.write.index, step.write.value);
+      written.push_back(step.write);
+    }
+    if (step.block) Steady(0.5f, 0.5f, false, 8);
+    if (step.rate > 0.0f) {
+      rate = step.rate;
+      pan.SetSampleRate(rate);
+    }
+    pan.NoteOn(step.set, Note_c(60, 100), false, false);
+
+    Rig freshRig(rate);
+    Pan51_c fresh;
+    freshRig.Add(fresh, nullptr, nullptr);
+    for (const Write& w : written) fresh.SetInt(w.set, w.index, w.value);
+    fresh.NoteOn(step.set, Note_c(60, 100), false, false);
+    const Pan51_c::Gains& a = pan.GetGains();
+    const Pan51_c::Gains& b = fresh.GetGains();
+    for (const auto& [x, y] : {std::pair{a.l, b.l}, std::pair{a.r, b.r}, std::pair{a.ls, b.ls}, std::pair{a.rs, b.rs},
+                               std::pair{a.c, b.c}, std::pair{a.lfe, b.lfe}}) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y));
+    }
+    EXPECT_EQ(std::bit_cast<uint32_t>(pan.GetLfeCoefficient()), std::bit_cast<uint32_t>(fresh.GetLfeCoefficient()));
+  }
+  // The writes moved the gains away from the defaults: the steps saw them.
+  Rig plainRig;
+  Pan51_c plain;
+  plainRig.Add(plain, nullptr, nullptr);
+  plain.NoteOn(1, Note_c(60, 100), false, false);
+  EXPECT_NE(pan.GetGains().lfe, plain.GetGains().lfe);
+  EXPECT_NE(pan.GetGains().ls, plain.GetGains().ls);
 }
 
 TEST_F(Pan51Test, InputGainScalesEveryChannel) {
