@@ -95,7 +95,7 @@ struct Note {
 
 int64_t At(double seconds) { return static_cast<int64_t>(seconds * kRate); }
 
-// A held chord of 8 keys and a 4-note phrase moving over it, with releases
+// A held chord of 8 keys and a 10-note phrase moving over it, with releases
 // and restrikes of a key still sounding; everything released by 2.5 s.
 std::vector<Note> Score() {
   std::vector<Note> notes;
@@ -302,6 +302,10 @@ int main(int argc, char** argv) {
     }
     {
       Render render(library, programs[p], block, error);
+      if (!render.Ok()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+      }
       // The writes of each block come from a second thread, handed over
       // block by block: the writer writes and signals, then the audio
       // thread goes on.
@@ -338,6 +342,10 @@ int main(int argc, char** argv) {
     }
     {
       Render render(library, programs[p], block, error);
+      if (!render.Ok()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+      }
       const auto other = static_cast<VstInt32>((p + 1) % programs.size());
       const auto self = static_cast<VstInt32>(p);
       const int64_t every = At(0.5) / block;
@@ -362,6 +370,10 @@ int main(int argc, char** argv) {
     }
     {
       Render render(library, programs[p], block, error);
+      if (!render.Ok()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+      }
       const int n = FirstEffectOn(render.Plugin());
       if (n < 0) continue;
       const VstInt32 effect = Parameter(render.Plugin(), "Fx " + std::to_string(n) + " OnOff");
