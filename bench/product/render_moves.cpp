@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/product/FactoryPrograms.h"
 #include "platform/os/SettingsStore.h"
-#include "shell/PresetFile.h"
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/Renderer.h"
 #include "tools/vsthost/WavFile.h"
@@ -44,30 +44,8 @@ constexpr double kSeconds = 3.5;
 // About how often a host idles, in audio time.
 constexpr double kIdleSeconds = 0.05;
 
-struct Program {
-  std::string name;
-  std::string chunk;
-};
-
-// The factory bank's programs in their order. A program names its samples
-// beside it and a chunk carries no folder: they resolve against the current
-// folder, which the bank's programs share.
-std::vector<Program> FactoryPrograms() {
-  std::vector<fs::path> files;
-  std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(FACTORY_BANK_DIR, ignored))
-    if (entry.path().extension() == ".fxp") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  if (!files.empty()) fs::current_path(files.front().parent_path(), ignored);
-  std::vector<Program> programs;
-  const auto any = [](void*, int32_t) { return true; };
-  for (const fs::path& file : files) {
-    std::vector<uint8_t> chunk;
-    if (presetfile::Read(file.c_str(), any, nullptr, chunk) != presetfile::Result::kOk) continue;
-    programs.push_back({file.stem().string(), std::string(chunk.begin(), chunk.end())});
-  }
-  return programs;
-}
+using bench::FactoryPrograms;
+using bench::Program;
 
 // Settings and user data in a folder of our own, so that a user's settings
 // change nothing; the data folder is the build's, so that the program list

@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "bench/ThreadClock.h"
-#include "shell/PresetFile.h"
+#include "bench/product/FactoryPrograms.h"
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/Renderer.h"
 
@@ -64,33 +64,8 @@ constexpr int kVoices = 32;
 constexpr VstInt32 kChordBlock = 64;
 
 // A program the benchmarks play: none is the one an instance starts with.
-struct Program {
-  std::string name;
-  std::string chunk;
-};
-
-// The factory bank's programs (as the build made them), in their order;
-// none when the bank was not made.
-std::vector<Program> FactoryPrograms() {
-  std::vector<fs::path> files;
-  std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(FACTORY_BANK_DIR, ignored)) {
-    if (entry.path().extension() == ".fxp") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  // A program names its samples beside it ("./Choir Aah.Q9X"), and a chunk
-  // carries no folder: they resolve against the current folder, which the
-  // bank's programs share. Elsewhere they would play without them.
-  if (!files.empty()) fs::current_path(files.front().parent_path(), ignored);
-  std::vector<Program> programs;
-  const auto any = [](void*, int32_t) { return true; };
-  for (const fs::path& file : files) {
-    std::vector<uint8_t> chunk;
-    if (presetfile::Read(file.c_str(), any, nullptr, chunk) != presetfile::Result::kOk) continue;
-    programs.push_back({file.stem().string(), std::string(chunk.begin(), chunk.end())});
-  }
-  return programs;
-}
+using bench::FactoryPrograms;
+using bench::Program;
 
 // Instances keep their settings in a folder of the benchmark's own.
 fs::path gSettings;
