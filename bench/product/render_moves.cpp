@@ -12,7 +12,6 @@
 //           note and on again in its tail (no file when none is on).
 // Two builds' libraries rendered with it compare file by file: a cache
 // that a write, a switch or a program change fails to refresh shows there.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/product/FactoryPrograms.h"
+#include "bench/product/BenchPrograms.h"
 #include "platform/os/SettingsStore.h"
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/Renderer.h"
@@ -47,23 +46,14 @@ constexpr double kIdleSeconds = 0.05;
 using bench::FactoryPrograms;
 using bench::Program;
 
-// Settings and user data in a folder of our own, so that a user's settings
-// change nothing; the data folder is the build's, so that the program list
-// that effSetProgram picks from is the factory bank's.
-fs::path gSettings;
-void RemoveSettings() {
-  std::error_code ignored;
-  fs::remove_all(gSettings, ignored);
-}
+// Settings and user data in a folder of our own; the data folder is the
+// build's, so that the program list that effSetProgram picks from is the
+// factory bank's.
 void UseOwnSettings() {
-  gSettings = fs::temp_directory_path() / ("render-moves-" + std::to_string(getpid()));
-  fs::create_directories(gSettings / "data");
-  std::atexit(RemoveSettings);
-  const std::string user = (gSettings / "user").string();
-  setenv("DRAVO_SETTINGS_FILE", user.c_str(), 1);
-  setenv("DRAVO_SETTINGS_MACHINE_FILE", (gSettings / "machine").c_str(), 1);
-  setenv("XDG_DATA_HOME", (gSettings / "data").c_str(), 1);
-  std::ofstream(user) << platform::FormatSettings({{"DravoData", FACTORY_BANK_DIR}});
+  const fs::path folder = bench::UseOwnSettings("render-moves-");
+  fs::create_directories(folder / "data");
+  setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  std::ofstream(folder / "user") << platform::FormatSettings({{"DravoData", FACTORY_BANK_DIR}});
 }
 
 struct Note {

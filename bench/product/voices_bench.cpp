@@ -39,7 +39,6 @@
 // heaviest out.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +50,7 @@
 #include <vector>
 
 #include "bench/ThreadClock.h"
-#include "bench/product/FactoryPrograms.h"
+#include "bench/product/BenchPrograms.h"
 #include "tools/vsthost/EventBlock.h"
 #include "tools/vsthost/Renderer.h"
 
@@ -66,22 +65,6 @@ constexpr VstInt32 kChordBlock = 64;
 // A program the benchmarks play: none is the one an instance starts with.
 using bench::FactoryPrograms;
 using bench::Program;
-
-// Instances keep their settings in a folder of the benchmark's own.
-fs::path gSettings;
-
-void RemoveSettings() {
-  std::error_code ignored;
-  fs::remove_all(gSettings, ignored);
-}
-
-void UseOwnSettings() {
-  gSettings = fs::temp_directory_path() / ("bench-product-" + std::to_string(getpid()));
-  fs::create_directories(gSettings);
-  setenv("DRAVO_SETTINGS_FILE", (gSettings / "user").c_str(), 1);
-  setenv("DRAVO_SETTINGS_MACHINE_FILE", (gSettings / "machine").c_str(), 1);
-  std::atexit(RemoveSettings);
-}
 
 // One instance, prepared and resumed with its program, with buffers for
 // blocks of `block` frames.
@@ -285,7 +268,7 @@ struct Build {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  UseOwnSettings();
+  bench::UseOwnSettings("bench-product-");
   static const std::vector<Program> factory = FactoryPrograms();
   static std::string libraries[2] = {SURROUND_PATH, STEREO_PATH};
   if (const char* other = std::getenv("DRAVO_BENCH_LIBRARIES")) {

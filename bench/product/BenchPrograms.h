@@ -1,8 +1,12 @@
 #pragma once
-// The factory bank's programs as the build made them, for the programs that
-// play them (FACTORY_BANK_DIR names the bank's folder).
+// What the programs that play the plug-in share: the factory bank's programs
+// as the build made them (FACTORY_BANK_DIR names the bank's folder) and a
+// settings folder of their own.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -40,6 +44,23 @@ inline std::vector<Program> FactoryPrograms() {
     programs.push_back({file.stem().string(), std::string(chunk.begin(), chunk.end())});
   }
   return programs;
+}
+
+// Instances keep their settings in a folder of the program's own, named
+// after `prefix` and the process, removed at exit: a user's settings change
+// nothing, and nothing is left behind. Returns the folder.
+inline std::filesystem::path UseOwnSettings(const char* prefix) {
+  namespace fs = std::filesystem;
+  static fs::path folder;
+  folder = fs::temp_directory_path() / (std::string(prefix) + std::to_string(getpid()));
+  fs::create_directories(folder);
+  setenv("DRAVO_SETTINGS_FILE", (folder / "user").c_str(), 1);
+  setenv("DRAVO_SETTINGS_MACHINE_FILE", (folder / "machine").c_str(), 1);
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  });
+  return folder;
 }
 
 }  // namespace bench
