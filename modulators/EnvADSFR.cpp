@@ -66,11 +66,19 @@ void EnvADSFR_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   if (currentParameters_ && bound_) {
     keyTimeScale_ = 1.0f;
     velocityTimeScale_ = 1.0f;
-    ApplyKeyTracking(&keyTimeScale_, Real(kPitchScale) * -0.01f);
-    ApplyVelocity(&velocityTimeScale_, Real(kVelocityScale) * 0.01f);
-    velocityTimeScale_ = std::isnan(velocityTimeScale_)
-                             ? kMinVelocityScale
-                             : std::clamp(velocityTimeScale_, kMinVelocityScale, kMaxVelocityScale);
+    // A scale of 0 leaves its factor at exactly 1 (the key and velocity
+    // factors are always finite), the usual case: two virtual calls and the
+    // clamp are left out of most envelope starts.
+    // Measured by bench_product NoteOn.
+    const float pitchScale = Real(kPitchScale);
+    if (pitchScale != 0.0f) ApplyKeyTracking(&keyTimeScale_, pitchScale * -0.01f);
+    const float velocityScale = Real(kVelocityScale);
+    if (velocityScale != 0.0f) {
+      ApplyVelocity(&velocityTimeScale_, velocityScale * 0.01f);
+      velocityTimeScale_ = std::isnan(velocityTimeScale_)
+                               ? kMinVelocityScale
+                               : std::clamp(velocityTimeScale_, kMinVelocityScale, kMaxVelocityScale);
+    }
   }
   if (!flag) SetOutputValue(0.0f);
   if (!continues) {
