@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/SafeDivide.h"
-
 namespace {
 
 // Below this the fall stage counts as silent and the envelope ends.
@@ -98,7 +96,7 @@ void EnvADSFR_c::NoteOff(int32_t set, Note_c note) {
   EnterStage(kRelease);
 }
 
-float EnvADSFR_c::StageTarget(int32_t s) const {
+__attribute__((always_inline)) inline float EnvADSFR_c::StageTarget(int32_t s) const {
   if (!currentParameters_) return 0.0f;
   switch (s) {
     case kAttack:
@@ -115,21 +113,25 @@ float EnvADSFR_c::StageTarget(int32_t s) const {
 }
 
 // Seconds of stage 0..3 with every scaling applied.
-double EnvADSFR_c::StageSeconds(int32_t s) {
+// Inlined into EnterStage with StageTarget: a stage entry, seven per voice
+// start, spent a third of its instructions on the calls and reloads between
+// them. Measured by bench_product NoteOn.
+__attribute__((always_inline)) inline double EnvADSFR_c::StageSeconds(int32_t s) {
   if (On(kSync)) {
     static constexpr int32_t kSyncOf[] = {kASync, kDSync, kFSync, kRSync};
     return static_cast<double>(SixteenthsToSeconds(std::fabs(Real(kSyncOf[s]))));
   }
   float t = 0.0f;
+  int32_t input = kReleaseTimeInput;
   switch (s) {
     case kAttack:
       t = Real(kATime) / velocityTimeScale_ * keyTimeScale_;
-      ModulateStageTime(&t, kAttackTimeInput);
+      input = kAttackTimeInput;
       break;
     case kDecay:
       if (On(kVelocityAttack)) velocityTimeScale_ = 1.0f;
       t = Real(kDTime) * velocityTimeScale_ * keyTimeScale_;
-      ModulateStageTime(&t, kDecayTimeInput);
+      input = kDecayTimeInput;
       break;
     case kFall:
       if (Int(kFTime) == 0) return kFallHoldSeconds;
@@ -137,8 +139,15 @@ double EnvADSFR_c::StageSeconds(int32_t s) {
              static_cast<double>(velocityTimeScale_) * static_cast<double>(keyTimeScale_);
     default:
       t = Real(kRTime) * velocityTimeScale_ * keyTimeScale_;
-      ModulateStageTime(&t, kReleaseTimeInput);
       break;
+  }
+  // An input of 0 (no route on it, the usual case) scales by exactly 1 and
+  // leaves only the floor at 0: the octave curve is left out.
+  if (const float* value = GetModOutput(input); value != nullptr) {
+    if (*value != 0.0f)
+      ModulateStageTime(&t, input);
+    else if (!(t > 0.0f))
+      t = 0.0f;
   }
   return static_cast<double>(t);
 }
@@ -168,7 +177,8 @@ void EnvADSFR_c::EnterStage(int32_t s) {
     ticks = kHoldTicks;
   else if (currentParameters_ && s >= 0 && sampleRate_ > 0.0f)
     ticks = ClampTicks(StageSeconds(s) * static_cast<double>(sampleRate_));
-  float increment = SafeDivide(target_ - *valueOut_, static_cast<float>(ticks));
+  // ticks is 1 or more: the guard of a safe division never fires.
+  float increment = (target_ - *valueOut_) / static_cast<float>(ticks);
 
   if (s == kFall && std::fabs(*valueOut_) < kSilentLevel && currentParameters_ && Int(kFTime) == 0) {
     GoIdle();
