@@ -188,7 +188,13 @@ void EnvADSFR_c::EnterStage(int32_t s) {
   if (currentParameters_ && On(kLogDecay)) {
     static constexpr int32_t kShapeOf[] = {kACurve, kDCurve, kFCurve, kRCurve};
     const float shape = (s >= kAttack && s <= kRelease) ? Real(kShapeOf[s]) : 1.0f;
-    BuildCurve(target_, ticks, shape, &increment, &ticks);
+    // Through copies: the straight stage's pair, taken by address, would
+    // live on the stack on every other stage entry as well.
+    float curveIncrement = increment;
+    int32_t curveTicks = ticks;
+    BuildCurve(target_, ticks, shape, &curveIncrement, &curveTicks);
+    increment = curveIncrement;
+    ticks = curveTicks;
   }
   *incrementOut_ = increment;
   *ticksOut_ = ticks;
