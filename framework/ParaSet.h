@@ -62,7 +62,8 @@ class ParaSet_c {
   virtual void GetDisplay(int32_t set, int32_t index, char* out, int32_t length) const;
   virtual void GetName(int32_t set, int32_t index, char* out, int32_t outSize) const;
   // First parameter of the set; null when not valid or set outside 0..sets-1.
-  virtual Parameter_c* GetSet(int32_t set) const;
+  // Final for the same reason as Part_c::GetParameter.
+  virtual Parameter_c* GetSet(int32_t set) const final;
   // Bytes WriteChunk needs (an upper bound: transient parameters count 4).
   virtual int32_t GetChunkSize(int32_t set) const;
   // Writes the block of the set; returns its byte size, or 0 (nothing

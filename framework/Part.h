@@ -75,7 +75,9 @@ class Part_c : public PartGroup_c {
   // Forwarded to the parameter set; 0, false or nothing without one.
   virtual int32_t GetChunkSize(int32_t set);
   virtual int32_t WriteChunk(void* buffer, int32_t bufferBytes, int32_t set);
-  virtual Parameter_c* GetParameter(int32_t set, int32_t index);
+  // Final: a note start's reads of its parameters call it directly, without
+  // the test of the object's table. Measured by bench_product NoteOn.
+  virtual Parameter_c* GetParameter(int32_t set, int32_t index) final;
   virtual void SetNormalised(int32_t set, int32_t index, float value);
   virtual float GetNormalised(int32_t set, int32_t index);
   virtual void SetInt(int32_t set, int32_t index, int32_t value);

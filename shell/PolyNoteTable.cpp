@@ -228,6 +228,22 @@ int32_t PolyNoteTable_c::CountHeldOnChannel(int32_t channel) const {
   return count;
 }
 
+int32_t PolyNoteTable_c::CountHeldOnChannelUpTo(int32_t channel, int32_t limit) const {
+  if (!ready_) {
+    return 0;
+  }
+  // A chord's starts each asked the whole table while the answer was known
+  // at the first or second held slot. Measured by bench_product NoteOn.
+  int32_t count = 0;
+  for (int32_t i = 0; i < slotCount_ && count < limit; ++i) {
+    const VoiceSlot& s = slots_[i];
+    if (s.state == kVoiceHeld && (channel == kAnyChannel || s.channel == channel)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 int32_t PolyNoteTable_c::StealVoice(int32_t instrumentIndex, int32_t key, int32_t channel) const {
   if (!ready_) {
     return -1;
@@ -310,7 +326,7 @@ void PolyNoteTable_c::SetSlotState(int32_t slot, int32_t newState, VoiceOwner_i*
     newOwner->SetSoundingVoices(newOwner->GetSoundingVoices() + 1);
     newOwner->SetVoiceStarted(true);
     if (IsValidChannel(channel)) {
-      const int32_t held = CountHeldOnChannel(channel);
+      const int32_t held = CountHeldOnChannelUpTo(channel, 2);
       newOwner->SetSingleNoteFlag(channel, singleIfNoneHeld ? held == 0 : held == 1);
     }
   };

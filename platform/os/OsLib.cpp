@@ -1,5 +1,7 @@
 #include "platform/os/OsLib.h"
 
+#include <emmintrin.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,29 @@ constexpr int DrawOf(uint32_t state) {
   return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 constexpr float kUnitScale = 1.0f / 32767.0f;
+
+// The rule's k steps at once: state * multiplier + increment (mod 2^32).
+struct Jump {
+  uint32_t multiplier;
+  uint32_t increment;
+};
+constexpr Jump JumpOf(int32_t steps) {
+  Jump j{1u, 0u};
+  for (int32_t i = 0; i < steps; ++i) j = Jump{j.multiplier * 214013u, j.increment * 214013u + 2531011u};
+  return j;
+}
+static_assert(JumpOf(1).multiplier == NextRandomState(1u) - NextRandomState(0u) &&
+              JumpOf(1).increment == NextRandomState(0u));
+static_assert(JumpOf(3).multiplier * 7u + JumpOf(3).increment ==
+              NextRandomState(NextRandomState(NextRandomState(7u))));
+
+// The low 32 bits of each lane's product (SSE2 has no 32-bit multiply).
+inline __m128i MultiplyLanes(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -57,12 +82,41 @@ float OsLib_c::RandomUnit() {
 }
 
 void OsLib_c::RandomUnits(float* out, int32_t count) {
-  uint32_t state = tRandomState;
-  for (int32_t i = 0; i < count; ++i) {
+  uint32_t& stored = tRandomState;
+  uint32_t state = stored;
+  int32_t i = 0;
+  if (count >= 4) {
+    // Four states of the one sequence side by side, each lane stepped four
+    // ahead; integer steps and the exact conversion give the single draws'
+    // bits. Measured by bench_product NoteOn.
+    const __m128i laneMultiplier = _mm_setr_epi32(static_cast<int32_t>(JumpOf(1).multiplier),
+                                                  static_cast<int32_t>(JumpOf(2).multiplier),
+                                                  static_cast<int32_t>(JumpOf(3).multiplier),
+                                                  static_cast<int32_t>(JumpOf(4).multiplier));
+    const __m128i laneIncrement = _mm_setr_epi32(static_cast<int32_t>(JumpOf(1).increment),
+                                                 static_cast<int32_t>(JumpOf(2).increment),
+                                                 static_cast<int32_t>(JumpOf(3).increment),
+                                                 static_cast<int32_t>(JumpOf(4).increment));
+    const __m128i stepMultiplier = _mm_set1_epi32(static_cast<int32_t>(JumpOf(4).multiplier));
+    const __m128i stepIncrement = _mm_set1_epi32(static_cast<int32_t>(JumpOf(4).increment));
+    const __m128i drawMask = _mm_set1_epi32(0x7FFF);
+    const __m128 scale = _mm_set1_ps(kUnitScale);
+    __m128i states = _mm_add_epi32(MultiplyLanes(_mm_set1_epi32(static_cast<int32_t>(state)), laneMultiplier),
+                                   laneIncrement);
+    for (;;) {
+      const __m128i draws = _mm_and_si128(_mm_srli_epi32(states, 16), drawMask);
+      _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(draws), scale));
+      i += 4;
+      if (count - i < 4) break;
+      states = _mm_add_epi32(MultiplyLanes(states, stepMultiplier), stepIncrement);
+    }
+    state = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(states, _MM_SHUFFLE(3, 3, 3, 3))));
+  }
+  for (; i < count; ++i) {
     state = NextRandomState(state);
     out[i] = static_cast<float>(DrawOf(state)) * kUnitScale;
   }
-  tRandomState = state;
+  stored = state;
 }
 
 int OsLib_c::ErrorBox(const char* caption, const char* text) {

@@ -245,6 +245,32 @@ TEST_F(PolyNoteTest, SingleNoteFlagFollowsHeldNotesOfTheChannel) {
   EXPECT_FALSE(a.singleNote[2]);
 }
 
+// A held voice taken by another owner counts itself among the held notes:
+// single only while it was the channel's one held note, however many other
+// channels' notes come first in the table.
+TEST_F(PolyNoteTest, SingleNoteFlagOfATakenHeldVoiceCountsTheChannelsHeldNotes) {
+  const struct {
+    int32_t otherChannelNotes;
+    int32_t channelNotes;
+    bool single;
+  } cases[] = {{0, 1, true}, {0, 2, false}, {0, 3, false}, {2, 1, true}, {2, 2, false}, {3, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.otherChannelNotes << " + " << c.channelNotes);
+    const int32_t slots = c.otherChannelNotes + c.channelNotes;
+    PolyNoteTable_c t(slots);
+    FakeOwner a, b;
+    // The other channel's notes first in the table but younger: the oldest
+    // held note, the one taken, is of channel 2.
+    for (int32_t i = 0; i < c.otherChannelNotes; ++i) Play(t, 0, a, 40 + i, 3, 100u + static_cast<uint32_t>(i));
+    for (int32_t i = 0; i < c.channelNotes; ++i) Play(t, 0, a, 60 + i, 2, 10u + static_cast<uint32_t>(i));
+    ASSERT_EQ(t.CountHeldOnChannel(2), c.channelNotes);
+    // The table is full: the new note takes a held voice.
+    ASSERT_EQ(Play(t, 1, b, 80, 2, 200), c.otherChannelNotes);
+    ASSERT_EQ(b.sounding, 1);
+    EXPECT_EQ(b.singleNote[2], c.single);
+  }
+}
+
 TEST_F(PolyNoteTest, OutOfRangeSlotsAreIgnored) {
   PolyNoteTable_c t(4);
   FakeOwner a;

@@ -197,7 +197,8 @@ TEST(Random, UnitRowsContinueTheSingleDrawSequence) {
   const struct {
     uint32_t seed;
     int32_t count;
-  } cases[] = {{1, 1}, {1, 24}, {12345, 7}, {0xFFFFFFFFu, 40}, {99, 0}, {99, -3}};
+  } cases[] = {{1, 1}, {1, 24}, {12345, 7}, {0xFFFFFFFFu, 40}, {99, 0}, {99, -3},
+                 {7, 3}, {7, 4}, {0x80000000u, 5}, {31337, 8}, {2, 39}};
   for (const auto& c : cases) {
     float row[40];
     std::fill(std::begin(row), std::end(row), -1.0f);
