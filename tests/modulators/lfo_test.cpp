@@ -690,6 +690,50 @@ TEST(AdvLfo, EveryNoteRestartsWaveAndFade) {
   EXPECT_EQ(std::vector<float>(adv.trace.begin() + 3000, adv.trace.end()), first);
 }
 
+// A note that keeps the running output (flag) starts the fade from the level
+// it had reached between two events, not from the level at the last event.
+TEST(AdvLfo, AFlaggedNoteFadesOutFromTheLevelReached) {
+  Adv adv;
+  // A square holds 1 for its first half: the output is the fade alone.
+  adv.Set(A::kWaveform, L::kSquare);
+  adv.Set(A::kNoteValue, kNoteValueOff);
+  adv.Set(A::kFrequency, 10);
+  adv.Set(A::kDelay, 0);
+  adv.Set(A::kAttack, 2000);
+  adv.NoteOn();
+  adv.Render(1001);
+  const float reached = adv.trace.back();
+  ASSERT_GT(reached, 0.05f);
+  ASSERT_LT(reached, 0.95f);
+  adv.module.NoteOn(0, Note_c(64, 90), true, false);
+  EXPECT_NEAR(adv.out.value, reached + (reached - adv.trace[999]), 1e-4f);
+  EXPECT_LT(adv.out.increment, 0.0f);
+}
+
+// A legato note with a flag leaves a sample-and-hold LFO and its fade
+// running: the output goes on as if no note had come (its segment drawn
+// again from the note on, so only to rounding).
+TEST(AdvLfo, AFlaggedLegatoNoteLeavesARandomWaveRunning) {
+  const auto play = [](bool legatoNote) {
+    OsLib_c::SeedRandom(23);
+    Adv adv;
+    adv.Set(A::kWaveform, L::kSampleHold);
+    adv.Set(A::kNoteValue, kNoteValueOff);
+    adv.Set(A::kFrequency, 700);
+    adv.Set(A::kDelay, 10);
+    adv.Set(A::kAttack, 300);
+    adv.NoteOn();
+    adv.Render(517);
+    if (legatoNote) adv.module.NoteOn(0, Note_c(64, 90), true, true);
+    adv.Render(4000);
+    return adv.trace;
+  };
+  const std::vector<float> legato = play(true);
+  const std::vector<float> alone = play(false);
+  ASSERT_EQ(legato.size(), alone.size());
+  for (size_t i = 0; i < alone.size(); ++i) ASSERT_NEAR(legato[i], alone[i], 1e-5f) << i;
+}
+
 TEST(AdvLfo, RateChangeMidSegmentKeepsTheOutputContinuous) {
   Adv adv;
   adv.NoteOn();
