@@ -131,9 +131,16 @@ void AdvLFO_c::UpdateOutputSegment() {
 }
 
 void AdvLFO_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
-  CatchUp();
+  // A fresh start rewrites every output of both embedded parts without
+  // reading one, so moving them to the present first is wasted.
+  // Measured by bench_product NoteOn.
+  const bool fresh = !flag && !legato && lfo_.GetParaSet() != nullptr && fade_.GetParaSet() != nullptr;
+  if (!fresh) CatchUp();
   Modulator_c::NoteOn(set, note, flag, legato);
-  if (!currentParameters_) return;
+  if (!currentParameters_) {
+    if (fresh) CatchUp();
+    return;
+  }
   lfo_.SetRateOffset(rateOffset_);
   const int32_t wave = currentParameters_[kWaveform].GetInt();
   if (wave != LFOSimp_c::kNoise && wave != LFOSimp_c::kSampleHold)

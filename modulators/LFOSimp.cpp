@@ -1,6 +1,7 @@
 #include "modulators/LFOSimp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "framework/DspUtil.h"
@@ -117,19 +118,23 @@ int32_t LFOSimp_c::Wave() const {
 }
 
 double LFOSimp_c::CycleTicks() const {
-  const double hz = static_cast<double>(RateHz(currentParameters_));
-  return SafeDivideDouble(static_cast<double>(sampleRate_), hz) * std::exp2(-2.0 * static_cast<double>(rateOffset_)) *
-         static_cast<double>(velocityTimeScale_) * static_cast<double>(keyTimeScale_);
+  return CycleTicks(RateHz(currentParameters_));
 }
 
-float LFOSimp_c::SymmetryScale(const Segment& segment) const {
-  const float symmetry = currentParameters_[kSymmetry].GetReal();
+double LFOSimp_c::CycleTicks(float hz) const {
+  return SafeDivideDouble(static_cast<double>(sampleRate_), static_cast<double>(hz)) *
+         std::exp2(-2.0 * static_cast<double>(rateOffset_)) * static_cast<double>(velocityTimeScale_) *
+         static_cast<double>(keyTimeScale_);
+}
+
+float LFOSimp_c::SymmetryScale(float symmetry, const Segment& segment) {
   if (symmetry >= kEvenLow && symmetry <= kEvenHigh) return 1.0f;
   return segment.secondHalf ? 2.0f * (1.0f - symmetry) : 2.0f * symmetry;
 }
 
-int32_t LFOSimp_c::SegmentTicks(double cycle, const Segment& segment) {
-  const double length = cycle * segment.length * 0.01 * static_cast<double>(SymmetryScale(segment)) + remainder_;
+int32_t LFOSimp_c::SegmentTicks(double cycle, float symmetry, const Segment& segment) {
+  const double length =
+      cycle * segment.length * 0.01 * static_cast<double>(SymmetryScale(symmetry, segment)) + remainder_;
   const int32_t whole = dsp::TruncateClamp(length, 0, kHoldTicks);
   remainder_ = length - whole;
   // Past the hold count (or from a broken rate) nothing is worth carrying.
@@ -139,11 +144,10 @@ int32_t LFOSimp_c::SegmentTicks(double cycle, const Segment& segment) {
 
 void LFOSimp_c::SegmentStep(int32_t index) {
   if (!currentParameters_ || !(sampleRate_ > 1.0f)) return;
-  SegmentStep(index, CycleTicks());
+  SegmentStep(index, CycleTicks(), Wave(), currentParameters_[kSymmetry].GetReal());
 }
 
-void LFOSimp_c::SegmentStep(int32_t index, double cycle) {
-  const int32_t wave = Wave();
+bool LFOSimp_c::SegmentStep(int32_t index, double cycle, int32_t wave, float symmetry) {
   const int32_t count = kCounts[wave];
   const int32_t old = stage_;
   stage_ = index;
@@ -154,11 +158,11 @@ void LFOSimp_c::SegmentStep(int32_t index, double cycle) {
     if (stage_ == 0) value_ = 0.0f;
     const Segment& segment = kTables[wave][stage_];
     target_ = static_cast<float>(segment.level) * kLevelScale;
-    const int32_t whole = SegmentTicks(cycle, segment);
+    const int32_t whole = SegmentTicks(cycle, symmetry, segment);
     if (whole > 0) {
       increment_ = std::clamp(SafeDivide(target_ - value_, static_cast<float>(whole)), -2.0f, 2.0f);
       ticks_ = whole;
-      return;
+      return pass > 0;
     }
     value_ = target_;
     ++stage_;
@@ -166,6 +170,7 @@ void LFOSimp_c::SegmentStep(int32_t index, double cycle) {
   }
   increment_ = 0.0f;
   ticks_ = kStuckHoldTicks;
+  return true;
 }
 
 float LFOSimp_c::RandomLevel(int32_t i) const {
@@ -206,12 +211,49 @@ void LFOSimp_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
 
 void LFOSimp_c::NoteOnAtPhase(int32_t set, Note_c note, bool flag, bool legato, float phase) {
   Modulator_c::NoteOn(set, note, flag, legato);
-  // Both steps need the cycle's length, and each working out takes a power
-  // of two.
-  // Measured by bench_product NoteOn.
-  double cycle = -1.0;
-  StartWave(flag, legato, &cycle);
-  SetPhase(phase, cycle >= 0.0 ? &cycle : nullptr);
+  const int32_t wave = currentParameters_ ? Wave() : kNoise;
+  if (legato || !bound_ || wave == kNoise || wave == kSampleHold || !(sampleRate_ > 1.0f)) {
+    // Both steps need the cycle's length, and each working out takes a
+    // power of two.
+    // Measured by bench_product NoteOn.
+    double cycle = -1.0;
+    StartWave(flag, legato, &cycle);
+    SetPhase(phase, cycle >= 0.0 ? &cycle : nullptr);
+    return;
+  }
+  // A periodic start at a phase: what the wave held before (value, segment,
+  // carried fraction) is all replaced; only the stage before can steer the
+  // first step, through a wave whose first segments are jumps.
+  velocityTimeScale_ = 1.0f;
+  keyTimeScale_ = 1.0f;
+  phase = std::isnan(phase) ? 0.0f : std::clamp(phase, 0.0f, 1.0f);
+  const float symmetry = currentParameters_[kSymmetry].GetReal();
+  const float hz = RateHz(currentParameters_);
+  const StartKey key = {std::bit_cast<uint32_t>(hz),          std::bit_cast<uint32_t>(sampleRate_),
+                        std::bit_cast<uint32_t>(rateOffset_), std::bit_cast<uint32_t>(symmetry),
+                        std::bit_cast<uint32_t>(phase),       wave};
+  if (startKnown_ && key == startKey_ && (!startByStage_ || startOldStage_ == stage_)) {
+    stage_ = startState_.stage;
+    ticks_ = startState_.ticks;
+    value_ = startState_.value;
+    increment_ = startState_.increment;
+    target_ = startState_.target;
+    remainder_ = startState_.remainder;
+  } else {
+    const int32_t old = stage_;
+    value_ = 0.0f;
+    ticks_ = 0;
+    increment_ = 0.0f;
+    remainder_ = 0.0;
+    const double cycle = CycleTicks(hz);
+    startByStage_ = SegmentStep(0, cycle, wave, symmetry);
+    startOldStage_ = old;
+    PlacePhase(phase, wave, symmetry, cycle);
+    startKey_ = key;
+    startState_ = {stage_, ticks_, value_, increment_, target_, remainder_};
+    startKnown_ = true;
+  }
+  WriteWorkingCopies();
 }
 
 void LFOSimp_c::StartWave(bool flag, bool legato, double* cycle) {
@@ -230,7 +272,7 @@ void LFOSimp_c::StartWave(bool flag, bool legato, double* cycle) {
       RandomStep(wave == kNoise);
     } else if (sampleRate_ > 1.0f) {
       const double ticks = CycleTicks();
-      SegmentStep(0, ticks);
+      SegmentStep(0, ticks, wave, currentParameters_[kSymmetry].GetReal());
       if (cycle != nullptr) *cycle = ticks;
     }
   }
@@ -274,6 +316,10 @@ void LFOSimp_c::SetPhase(float phase, const double* knownCycle) {
     return;
   }
 
+  PlacePhase(phase, wave, currentParameters_[kSymmetry].GetReal(), knownCycle != nullptr ? *knownCycle : CycleTicks());
+}
+
+void LFOSimp_c::PlacePhase(float phase, int32_t wave, float symmetry, double cycle) {
   const int32_t count = kCounts[wave];
   double end = 0.0;
   double start = 0.0;
@@ -281,7 +327,7 @@ void LFOSimp_c::SetPhase(float phase, const double* knownCycle) {
   for (int32_t k = 0; k < count; ++k) {
     const Segment& segment = kTables[wave][k];
     start = end;
-    end += segment.length * 0.01 * static_cast<double>(SymmetryScale(segment));
+    end += segment.length * 0.01 * static_cast<double>(SymmetryScale(symmetry, segment));
     if (k == count - 1) end = 1.0;
     if (segment.length > 0 && end >= static_cast<double>(phase)) {
       chosen = k;
@@ -292,7 +338,7 @@ void LFOSimp_c::SetPhase(float phase, const double* knownCycle) {
   const double span = end - start;
   const float c =
       span > 0.0 ? static_cast<float>(std::clamp((static_cast<double>(phase) - start) / span, 0.0, 1.0)) : 0.0f;
-  const int32_t whole = SegmentTicks(knownCycle != nullptr ? *knownCycle : CycleTicks(), segment);
+  const int32_t whole = SegmentTicks(cycle, symmetry, segment);
   stage_ = chosen;
   ticks_ = ClampTicks((1.0 - static_cast<double>(c)) * whole);
   const float from = chosen == 0 ? 0.0f : static_cast<float>(kTables[wave][chosen - 1].level) * kLevelScale;

@@ -100,19 +100,43 @@ class LFOSimp_c : public Modulator_c {
   double GetTickRemainder() const { return remainder_; }
 
  private:
+  // What a periodic note start at a phase depends on, compared bit for bit.
+  struct StartKey {
+    uint32_t hz;
+    uint32_t sampleRate;
+    uint32_t rateOffset;
+    uint32_t symmetry;
+    uint32_t phase;
+    int32_t wave;
+    bool operator==(const StartKey&) const = default;
+  };
+  // What that start leaves behind.
+  struct StartState {
+    int32_t stage;
+    int32_t ticks;
+    float value;
+    float increment;
+    float target;
+    double remainder;
+  };
+
   int32_t Wave() const;
   // Control ticks of one cycle with rate offset and time scales applied.
   double CycleTicks() const;
+  double CycleTicks(float hz) const;
   // Whole ticks of a segment; the fraction is carried in remainder_.
-  int32_t SegmentTicks(double cycle, const Segment& segment);
-  float SymmetryScale(const Segment& segment) const;
+  int32_t SegmentTicks(double cycle, float symmetry, const Segment& segment);
+  static float SymmetryScale(float symmetry, const Segment& segment);
   void SegmentStep(int32_t index);
-  void SegmentStep(int32_t index, double cycle);
+  // True when the stage before the step had a say in where it ended.
+  bool SegmentStep(int32_t index, double cycle, int32_t wave, float symmetry);
   // The start of a note: all of NoteOn after the module's own; cycle is
   // filled in when a periodic wave's step has worked it out.
   void StartWave(bool flag, bool legato, double* cycle);
   // SetPhase with the cycle of a periodic wave given, or null to work it out.
   void SetPhase(float phase, const double* knownCycle);
+  // The periodic part of SetPhase: phase already held to 0..1.
+  void PlacePhase(float phase, int32_t wave, float symmetry, double cycle);
   void RandomStep(bool glide);
   float RandomLevel(int32_t i) const;
   void WriteWorkingCopies();
@@ -122,4 +146,14 @@ class LFOSimp_c : public Modulator_c {
   float value_ = 0.0f;
   float increment_ = 0.0f;
   double remainder_ = 0.0;
+  // The last periodic note start at a phase: most notes repeat the one
+  // before, and working it out again cost a power of two, a walk of the
+  // segment table and a division or two per LFO.
+  // Measured by bench_product NoteOn.
+  StartKey startKey_ = {};
+  StartState startState_ = {};
+  bool startKnown_ = false;
+  // The stage before the start mattered: it is part of the key.
+  bool startByStage_ = false;
+  int32_t startOldStage_ = 0;
 };

@@ -446,6 +446,78 @@ INSTANTIATE_TEST_SUITE_P(
                       StartAtPhaseCase{"sampleHoldFlagged", L::kSampleHold, 90, 50, 0.0f, 0.3f, true, false}),
     [](const auto& info) { return info.param.name; });
 
+// A second start whose inputs moved since the first: it plays what the
+// start followed by the phase plays, not the first start again.
+struct MovedStartCase {
+  const char* name;
+  int32_t wave;
+  int32_t noteValue;  // kNoteValueOff: the rate is "Frequency"
+  float phase;
+  std::function<void(LFOSimp_c&, float& phase)> move;
+};
+
+class LfoMovedStart : public ::testing::TestWithParam<MovedStartCase> {};
+
+TEST_P(LfoMovedStart, TheMovedInputIsHeard) {
+  const MovedStartCase& c = GetParam();
+  const auto play = [&c](bool joined) {
+    Lfo lfo;
+    lfo.Shape(c.wave, 250);
+    lfo.Set(L::kNoteValue, c.noteValue);
+    lfo.module.SetTempo(120.0f);
+    lfo.NoteOn(48, 70);
+    lfo.Render(333);
+    std::vector<uint64_t> starts;
+    float phase = c.phase;
+    for (int32_t note = 0; note < 2; ++note) {
+      if (note == 1) c.move(lfo.module, phase);
+      if (joined) {
+        lfo.module.NoteOnAtPhase(0, Note_c(64, 90), false, false, phase);
+      } else {
+        lfo.module.NoteOn(0, Note_c(64, 90), false, false);
+        lfo.module.SetPhase(phase);
+      }
+      starts.push_back(std::bit_cast<uint32_t>(lfo.out.value));
+      starts.push_back(std::bit_cast<uint32_t>(lfo.out.increment));
+      starts.push_back(static_cast<uint64_t>(lfo.out.ticks));
+      starts.push_back(std::bit_cast<uint64_t>(lfo.module.GetTickRemainder()));
+      if (note == 0) lfo.Render(600);
+    }
+    lfo.Render(3001);
+    return std::make_pair(starts, lfo.trace);
+  };
+  const auto joined = play(true);
+  const auto apart = play(false);
+  EXPECT_EQ(joined.first, apart.first);
+  EXPECT_EQ(joined.second, apart.second);
+  // The move changed the start: a repeat of the first would be wrong.
+  const std::vector<uint64_t> first(joined.first.begin(), joined.first.begin() + 4);
+  const std::vector<uint64_t> second(joined.first.begin() + 4, joined.first.end());
+  EXPECT_NE(first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, LfoMovedStart,
+    ::testing::Values(
+        MovedStartCase{"frequency", L::kTriangle, kNoteValueOff, 0.3f,
+                       [](L& m, float&) { m.SetInt(0, L::kFrequency, 317); }},
+        MovedStartCase{"noteValue", L::kSine, kSixteenthNote, 0.3f,
+                       [](L& m, float&) { m.SetInt(0, L::kNoteValue, kSixteenthNote + 3); }},
+        MovedStartCase{"tempo", L::kSine, kSixteenthNote, 0.3f, [](L& m, float&) { m.SetTempo(97.0f); }},
+        MovedStartCase{"sampleRate", L::kTriangle, kNoteValueOff, 0.3f,
+                       [](L& m, float&) { m.SetSampleRate(48000.0f); }},
+        MovedStartCase{"rateOffset", L::kSquare, kNoteValueOff, 0.3f, [](L& m, float&) { m.SetRateOffset(0.35f); }},
+        MovedStartCase{"symmetry", L::kSawtooth, kNoteValueOff, 0.3f,
+                       [](L& m, float&) { m.SetInt(0, L::kSymmetry, 30); }},
+        MovedStartCase{"phase", L::kSine, kNoteValueOff, 0.3f, [](L&, float& phase) { phase = 0.55f; }},
+        MovedStartCase{"waveform", L::kSine, kNoteValueOff, 0.3f,
+                       [](L& m, float&) { m.SetInt(0, L::kWaveform, L::kTriangle); }},
+        // A sawtooth opens with a jump, so the stage the wave stood at
+        // decides whether its first step comes round and holds: the first
+        // start comes from its falling first half, the second from the other.
+        MovedStartCase{"stageBefore", L::kSawtooth, kNoteValueOff, 0.3f, [](L& m, float&) { m.SetPhase(0.75f); }}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- rate changes ------------------------------------------------------------
 
 TEST(LfoChangeRate, PlusAHalfDoublesTheSpeedWithoutAJump) {
@@ -616,6 +688,50 @@ TEST(AdvLfo, EveryNoteRestartsWaveAndFade) {
   adv.NoteOn(72, 50);
   adv.Render(2500);
   EXPECT_EQ(std::vector<float>(adv.trace.begin() + 3000, adv.trace.end()), first);
+}
+
+// A note that keeps the running output (flag) starts the fade from the level
+// it had reached between two events, not from the level at the last event.
+TEST(AdvLfo, AFlaggedNoteFadesOutFromTheLevelReached) {
+  Adv adv;
+  // A square holds 1 for its first half: the output is the fade alone.
+  adv.Set(A::kWaveform, L::kSquare);
+  adv.Set(A::kNoteValue, kNoteValueOff);
+  adv.Set(A::kFrequency, 10);
+  adv.Set(A::kDelay, 0);
+  adv.Set(A::kAttack, 2000);
+  adv.NoteOn();
+  adv.Render(1001);
+  const float reached = adv.trace.back();
+  ASSERT_GT(reached, 0.05f);
+  ASSERT_LT(reached, 0.95f);
+  adv.module.NoteOn(0, Note_c(64, 90), true, false);
+  EXPECT_NEAR(adv.out.value, reached + (reached - adv.trace[999]), 1e-4f);
+  EXPECT_LT(adv.out.increment, 0.0f);
+}
+
+// A legato note with a flag leaves a sample-and-hold LFO and its fade
+// running: the output goes on as if no note had come (its segment drawn
+// again from the note on, so only to rounding).
+TEST(AdvLfo, AFlaggedLegatoNoteLeavesARandomWaveRunning) {
+  const auto play = [](bool legatoNote) {
+    OsLib_c::SeedRandom(23);
+    Adv adv;
+    adv.Set(A::kWaveform, L::kSampleHold);
+    adv.Set(A::kNoteValue, kNoteValueOff);
+    adv.Set(A::kFrequency, 700);
+    adv.Set(A::kDelay, 10);
+    adv.Set(A::kAttack, 300);
+    adv.NoteOn();
+    adv.Render(517);
+    if (legatoNote) adv.module.NoteOn(0, Note_c(64, 90), true, true);
+    adv.Render(4000);
+    return adv.trace;
+  };
+  const std::vector<float> legato = play(true);
+  const std::vector<float> alone = play(false);
+  ASSERT_EQ(legato.size(), alone.size());
+  for (size_t i = 0; i < alone.size(); ++i) ASSERT_NEAR(legato[i], alone[i], 1e-5f) << i;
 }
 
 TEST(AdvLfo, RateChangeMidSegmentKeepsTheOutputContinuous) {
