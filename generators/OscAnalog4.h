@@ -150,9 +150,13 @@ class OscAnalog4_c : public Generator_c {
   // GainTicks' run of kernels on AVX2's copy: the same bits; leaves the
   // run's amplitude where the ticks left it.
   __attribute__((target("avx2"))) void RenderGainWide(Run& run);
+  // Whether a piece's pitch (a number) and auxiliary value stand through
+  // its ticks: the same for every copy of the piece, so tested once for
+  // them all (kStandUnknown: not yet tested).
+  enum Standing : int8_t { kStandUnknown = -1, kStandsNot = 0, kStands = 1 };
   // The general render's piece without input where only the amplitude
   // moves, on gain ticks; false where another stream moves.
-  bool GainTicks(Run& run, int32_t frames);
+  bool GainTicks(Run& run, int32_t frames, Standing& standing);
   // RenderCopy's held piece (values: the amplitude's slot of the hold), the
   // output open.
   __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values, int32_t copy);
@@ -167,8 +171,10 @@ class OscAnalog4_c : public Generator_c {
   // A piece's held values: the voice's hold's where it names all three
   // streams, else the streams' own where each stands at one value (to the
   // bit) through the ticks the piece reads, copied to standing (word 0 the
-  // spare the held tick's load takes); null where neither.
-  const float* PieceHeldValues(int32_t frames, float (&standing)[4]) const;
+  // spare the held tick's load takes); null where neither. In line in both
+  // callers: the single copy's piece otherwise calls it.
+  // Measured by bench_product NoteOn.
+  __attribute__((always_inline)) inline const float* PieceHeldValues(int32_t frames, float (&standing)[4]) const;
   // A copy's piece on the held path where values hold, a fresh copy
   // started from them (the output may hold the copies before); false
   // where not.
@@ -176,8 +182,8 @@ class OscAnalog4_c : public Generator_c {
   // RenderCopy's every other piece: held where its streams stand, else
   // the general render.
   __attribute__((noinline)) bool RenderStandingOrAny(int32_t frames, int32_t copy);
-  // The general render of a copy's piece.
-  __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
+  // The general render of a copy's piece; standing as GainTicks takes it.
+  __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy, Standing& standing);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
   // Copy's start on the running state from its piece's first stream
