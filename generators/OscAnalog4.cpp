@@ -741,10 +741,20 @@ void OscAnalog4_c::SetInputMode(int32_t mode) {
 }
 
 void OscAnalog4_c::SetBaseIncrements() {
-  const double k = SafeDivideDouble(2.0, static_cast<double>(sampleRate_));
-  for (int32_t c = 0; c < kCopies; ++c)
-    baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
-  // What the ticks made of the old ones is stale.
+  // Bits, not values: the increments are a function of the bits, and a NaN
+  // key is then found made too.
+  if (std::memcmp(&madeFrequency_, &noteFrequency_, sizeof madeFrequency_) != 0 ||
+      std::memcmp(&madeSpread_, &spread_, sizeof madeSpread_) != 0 ||
+      std::memcmp(&madeSampleRate_, &sampleRate_, sizeof madeSampleRate_) != 0) {
+    madeFrequency_ = noteFrequency_;
+    madeSpread_ = spread_;
+    madeSampleRate_ = sampleRate_;
+    const double k = SafeDivideDouble(2.0, static_cast<double>(sampleRate_));
+    for (int32_t c = 0; c < kCopies; ++c)
+      baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
+  }
+  // What the ticks made is stale all the same: the pulse setting may have
+  // moved (tickAuxBits_).
   running_.tickPitch = std::numeric_limits<float>::quiet_NaN();
   for (CopyState& s : saved_) s.tickPitch = std::numeric_limits<float>::quiet_NaN();
 }

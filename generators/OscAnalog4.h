@@ -221,13 +221,21 @@ class OscAnalog4_c : public Generator_c {
   double pulseSetting_ = 1.0;  // p
   double morph_ = 0.5;         // w
   CopyState running_;
-  double baseIncrement_[kCopies] = {};
+  // NaN, as made of the NaN key below, until a derivation makes them.
+  double baseIncrement_[kCopies] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::quiet_NaN()};
   double noteFrequency_ = 440.0;
   CopyState saved_[kCopies];
-  // The object keeps its size: the voice's later modules keep their places
-  // in the cache lines.
-  // Measured by bench_generators BM_OscAnalog4.
-  [[maybe_unused]] char layoutReserve_[16] = {};
+  // The bits of the note frequency, spread and sample rate the base
+  // increments were last made of: a voice's next note of the same key and
+  // set finds them made (SetBaseIncrements). NaN: none made. In the room the
+  // object keeps so that the voice's later modules keep their places in the
+  // cache lines.
+  // Measured by bench_generators BM_OscAnalog4 and bench_product NoteOn.
+  double madeFrequency_ = std::numeric_limits<double>::quiet_NaN();
+  float madeSpread_ = std::numeric_limits<float>::quiet_NaN();
+  float madeSampleRate_ = std::numeric_limits<float>::quiet_NaN();
 };
 
 // In line: the voice's call by name then tests a held note's piece where it
