@@ -741,10 +741,20 @@ void OscAnalog4_c::SetInputMode(int32_t mode) {
 }
 
 void OscAnalog4_c::SetBaseIncrements() {
-  const double k = SafeDivideDouble(2.0, static_cast<double>(sampleRate_));
-  for (int32_t c = 0; c < kCopies; ++c)
-    baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
-  // What the ticks made of the old ones is stale.
+  // Bits, not values: the increments are a function of the bits, and a NaN
+  // key is then found made too.
+  if (std::memcmp(&madeFrequency_, &noteFrequency_, sizeof madeFrequency_) != 0 ||
+      std::memcmp(&madeSpread_, &spread_, sizeof madeSpread_) != 0 ||
+      std::memcmp(&madeSampleRate_, &sampleRate_, sizeof madeSampleRate_) != 0) {
+    madeFrequency_ = noteFrequency_;
+    madeSpread_ = spread_;
+    madeSampleRate_ = sampleRate_;
+    const double k = SafeDivideDouble(2.0, static_cast<double>(sampleRate_));
+    for (int32_t c = 0; c < kCopies; ++c)
+      baseIncrement_[c] = static_cast<double>(OscSpreadFactor(c, spread_)) * noteFrequency_ * k;
+  }
+  // What the ticks made is stale all the same: the pulse setting may have
+  // moved (tickAuxBits_).
   running_.tickPitch = std::numeric_limits<float>::quiet_NaN();
   for (CopyState& s : saved_) s.tickPitch = std::numeric_limits<float>::quiet_NaN();
 }
@@ -890,10 +900,14 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   // path compares with is that value for each copy, whichever copy went
   // before it in this piece.
   const uint32_t before = tickAuxBits_;
+  // The streams are the piece's for every copy: a note's attack tests them
+  // once, not five times.
+  // Measured by bench_product NoteOn.
+  Standing stands = kStandUnknown;
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
     tickAuxBits_ = before;
-    if (!RenderHeldCopy(frames, c, held)) RenderAny(frames, c);
+    if (!RenderHeldCopy(frames, c, held)) RenderAny(frames, c, stands);
     saved_[c] = running_;
   }
   return false;
@@ -923,7 +937,7 @@ bool Stands(const float* stream, int32_t n) {
 
 }  // namespace
 
-const float* OscAnalog4_c::PieceHeldValues(int32_t frames, float (&standing)[4]) const {
+inline const float* OscAnalog4_c::PieceHeldValues(int32_t frames, float (&standing)[4]) const {
   if ((pieceFlags_ & kNotPlain) != 0 || frames <= 0) return nullptr;
   if ((pieceFlags_ & kNoHold) == 0) {
     const HoldLink link = holdLink_;
@@ -965,10 +979,11 @@ bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy, const float* val
 bool OscAnalog4_c::RenderStandingOrAny(int32_t frames, int32_t copy) {
   float standing[4];
   if (copy >= 0 && copy < kCopies && RenderHeldCopy(frames, copy, PieceHeldValues(frames, standing))) return false;
-  return RenderAny(frames, copy);
+  Standing stands = kStandUnknown;
+  return RenderAny(frames, copy, stands);
 }
 
-bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
+bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy, Standing& standing) {
   // Read once: the bus writes below could alias it.
   const int32_t inputMode = inputMode_;
   if (!ready_ || copy < 0 || copy >= kCopies || frames <= 0) return false;
@@ -1014,7 +1029,7 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
       RenderRun<Generator_c::kAmpMod, false>(r);
       break;
     default:
-      if (!GainTicks(r, frames)) RenderRun<Generator_c::kNoInput, false>(r);
+      if (!GainTicks(r, frames, standing)) RenderRun<Generator_c::kNoInput, false>(r);
       break;
   }
   if (!ended) CloseMonoOutput();
@@ -1024,7 +1039,7 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy) {
   return false;
 }
 
-bool OscAnalog4_c::GainTicks(Run& r, int32_t frames) {
+bool OscAnalog4_c::GainTicks(Run& r, int32_t frames, Standing& standing) {
   // A note's first pieces: its pitch and auxiliary value stand (to the bit)
   // while the amplitude's attack moves. The first tick makes what every
   // later one would find made, and those read the gain alone. A NaN pitch
@@ -1034,7 +1049,10 @@ bool OscAnalog4_c::GainTicks(Run& r, int32_t frames) {
   // Measured by bench_product NoteOn.
   const int32_t ticks = (frames + 7) / 8;
   const float pitch = r.pitch[0];
-  if (!(pitch == pitch) || OwesSegmentChange() || !Stands(r.pitch, ticks) || !Stands(r.aux, ticks)) return false;
+  if (OwesSegmentChange()) return false;
+  if (standing == kStandUnknown)
+    standing = pitch == pitch && Stands(r.pitch, ticks) && Stands(r.aux, ticks) ? kStands : kStandsNot;
+  if (standing == kStandsNot) return false;
   if (!(pitch == r.s->tickPitch)) NewPitch(r, pitch);
   SetPulseWidth(r, static_cast<double>(dsp::ClampSample(r.aux[0])) * 0.95 + r.pulseSetting);
   if (wideHeld.load(std::memory_order_relaxed)) {

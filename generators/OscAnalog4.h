@@ -150,9 +150,13 @@ class OscAnalog4_c : public Generator_c {
   // GainTicks' run of kernels on AVX2's copy: the same bits; leaves the
   // run's amplitude where the ticks left it.
   __attribute__((target("avx2"))) void RenderGainWide(Run& run);
+  // Whether a piece's pitch (a number) and auxiliary value stand through
+  // its ticks: the same for every copy of the piece, so tested once for
+  // them all (kStandUnknown: not yet tested).
+  enum Standing : int8_t { kStandUnknown = -1, kStandsNot = 0, kStands = 1 };
   // The general render's piece without input where only the amplitude
   // moves, on gain ticks; false where another stream moves.
-  bool GainTicks(Run& run, int32_t frames);
+  bool GainTicks(Run& run, int32_t frames, Standing& standing);
   // RenderCopy's held piece (values: the amplitude's slot of the hold), the
   // output open.
   __attribute__((noinline)) bool RenderHeld(int32_t frames, float* out, const float* values, int32_t copy);
@@ -167,8 +171,10 @@ class OscAnalog4_c : public Generator_c {
   // A piece's held values: the voice's hold's where it names all three
   // streams, else the streams' own where each stands at one value (to the
   // bit) through the ticks the piece reads, copied to standing (word 0 the
-  // spare the held tick's load takes); null where neither.
-  const float* PieceHeldValues(int32_t frames, float (&standing)[4]) const;
+  // spare the held tick's load takes); null where neither. In line in both
+  // callers: the single copy's piece otherwise calls it.
+  // Measured by bench_product NoteOn.
+  __attribute__((always_inline)) inline const float* PieceHeldValues(int32_t frames, float (&standing)[4]) const;
   // A copy's piece on the held path where values hold, a fresh copy
   // started from them (the output may hold the copies before); false
   // where not.
@@ -176,8 +182,8 @@ class OscAnalog4_c : public Generator_c {
   // RenderCopy's every other piece: held where its streams stand, else
   // the general render.
   __attribute__((noinline)) bool RenderStandingOrAny(int32_t frames, int32_t copy);
-  // The general render of a copy's piece.
-  __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy);
+  // The general render of a copy's piece; standing as GainTicks takes it.
+  __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy, Standing& standing);
   void ResetCopies(float randomSpan);
   void SetBaseIncrements();
   // Copy's start on the running state from its piece's first stream
@@ -215,13 +221,21 @@ class OscAnalog4_c : public Generator_c {
   double pulseSetting_ = 1.0;  // p
   double morph_ = 0.5;         // w
   CopyState running_;
-  double baseIncrement_[kCopies] = {};
+  // NaN, as made of the NaN key below, until a derivation makes them.
+  double baseIncrement_[kCopies] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::quiet_NaN()};
   double noteFrequency_ = 440.0;
   CopyState saved_[kCopies];
-  // The object keeps its size: the voice's later modules keep their places
-  // in the cache lines.
-  // Measured by bench_generators BM_OscAnalog4.
-  [[maybe_unused]] char layoutReserve_[16] = {};
+  // The bits of the note frequency, spread and sample rate the base
+  // increments were last made of: a voice's next note of the same key and
+  // set finds them made (SetBaseIncrements). NaN: none made. In the room the
+  // object keeps so that the voice's later modules keep their places in the
+  // cache lines.
+  // Measured by bench_generators BM_OscAnalog4 and bench_product NoteOn.
+  double madeFrequency_ = std::numeric_limits<double>::quiet_NaN();
+  float madeSpread_ = std::numeric_limits<float>::quiet_NaN();
+  float madeSampleRate_ = std::numeric_limits<float>::quiet_NaN();
 };
 
 // In line: the voice's call by name then tests a held note's piece where it

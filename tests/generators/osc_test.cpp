@@ -841,6 +841,43 @@ TEST(OscSpread, RetuningBetweenPiecesReachesTheNextTick) {
   }
 }
 
+// A voice's next note of the same key finds the copies' base increments
+// made: whatever moved between the two notes (the sample rate, the spread,
+// the octave) must reach them, as if the note were the oscillator's first.
+TEST(OscSpread, WhatMovedBetweenTwoNotesOfOneKeyReachesTheIncrements) {
+  struct Case {
+    const char* name;
+    float rate;
+    int32_t spread;
+    int32_t octave;
+  };
+  const Case cases[] = {
+      {"sample rate", 48000.0f, 1000, 0},
+      {"spread", 44100.0f, 3000, 0},
+      {"octave", 44100.0f, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OscRig moved;
+    moved.Set(OscAnalog4_c::kSpread, 1000);
+    moved.Play(60);
+    moved.Run(64, 64);
+    const double before = moved.osc.GetBaseIncrement(1);
+    moved.osc.SetSampleRate(c.rate);
+    moved.Set(OscAnalog4_c::kSpread, c.spread);
+    moved.Set(OscAnalog4_c::kOctave, c.octave);
+    moved.Play(60);
+    OscRig fresh(c.rate);
+    fresh.Set(OscAnalog4_c::kSpread, c.spread);
+    fresh.Set(OscAnalog4_c::kOctave, c.octave);
+    fresh.Play(60);
+    EXPECT_NE(moved.osc.GetBaseIncrement(1), before);
+    for (int32_t copy = 0; copy < Generator_c::kCopies; ++copy)
+      EXPECT_EQ(moved.osc.GetBaseIncrement(copy), fresh.osc.GetBaseIncrement(copy)) << "copy " << copy;
+    ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(moved, fresh, 64, true));
+  }
+}
+
 TEST(OscFreeRun, StartPhasesComeFromThePlatformGenerator) {
   OsLib_c::SeedRandom(7);
   std::vector<double> expected;
