@@ -4,6 +4,7 @@
 // read again at every piece (DravoToneRender.cpp).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -164,47 +165,62 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
   // start's work, and the next note that plays one starts it afresh. The
   // choice is read once, here, so what starts is what plays.
   ChooseModules(p);
-  // Only the layers' generators and the paths' filters can be passed by,
-  // and of those only the ones not chosen: two lookups for most children,
-  // where a search of the passed-by list for every child cost more than a
-  // module's own start.
+  // The walk visits only the children that start and the oscillators passed
+  // by, by masks kept as the choice moves: a search of the chosen six for
+  // every child cost more than most modules' own starts.
   // Measured by bench_product NoteOn.
-  const Part_c* const chosen[] = {activeGenerator_[0], activeGenerator_[1], activeGenerator_[2],
-                                  activeGenerator_[3], activeFilter_[0],    activeFilter_[1]};
-  static_assert(std::size(chosen) == kLayers + kPaths);
+  uint64_t chosen = 0;
+  for (const uint64_t bit : chosenChild_) chosen |= bit;
+  const uint64_t starts = presentChildren_ & (~choiceChildren_ | chosen);
   // A module passed by is not asked whether it is active unless it is an
   // oscillator, whose draws the note takes: a voice's pieces leave those
   // modules alone, and the question was a fetch from memory for each.
   // Measured by bench_product NoteOn.
-  for (int32_t i = 0; i < childCount_; ++i) {
+  const uint64_t draws = oscillatorChildren_ & ~chosen;
+  for (uint64_t walk = starts | draws; walk != 0; walk &= walk - 1) {
+    const int32_t i = std::countr_zero(walk);
     Part_c* child = children_[i];
-    if (child == nullptr) continue;
-    if (((choiceChildren_ >> i) & 1) == 0 ||
-        std::find(std::begin(chosen), std::end(chosen), child) != std::end(chosen)) {
-      if (child->IsActive()) child->NoteOn(instrument, note, flag, legato);
+    if (!child->IsActive()) continue;
+    if (((starts >> i) & 1) != 0) {
+      child->NoteOn(instrument, note, flag, legato);
       continue;
     }
     for (OscAnalog4_c& oscillator : oscillator_) {
-      if (child == &oscillator && child->IsActive()) oscillator.TakeNoteDraws();
+      if (child == &oscillator) oscillator.TakeNoteDraws();
     }
   }
 }
 
-uint64_t DravoTone_c::FindChoiceChildren() {
+uint64_t DravoTone_c::ChildBit(const Part_c* part) const {
   static_assert(kMaxChildren <= 64);
-  uint64_t choice = 0;
   for (int32_t i = 0; i < childCount_; ++i) {
-    const Part_c* child = children_[i];
-    bool found = false;
-    for (int32_t n = 0; n < kLayers; ++n) {
-      for (const Generator_c* g : LayerKinds(n)) found = found || (g != nullptr && child == g);
-    }
-    for (int32_t path = 0; path < kPaths; ++path) {
-      found = found || child == &classicFilter_[path] || child == &alltypeFilter_[path];
-    }
-    if (found) choice |= uint64_t{1} << i;
+    if (part != nullptr && children_[i] == part) return uint64_t{1} << i;
   }
-  return choice;
+  return 0;
+}
+
+void DravoTone_c::FindChoiceChildren() {
+  choiceChildren_ = 0;
+  presentChildren_ = 0;
+  oscillatorChildren_ = 0;
+  for (int32_t i = 0; i < childCount_; ++i) {
+    if (children_[i] != nullptr) presentChildren_ |= uint64_t{1} << i;
+  }
+  for (int32_t n = 0; n < kLayers; ++n) {
+    const std::array<Generator_c*, 4> kinds = LayerKinds(n);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      layerKindChild_[n][k] = ChildBit(kinds[k]);
+      choiceChildren_ |= layerKindChild_[n][k];
+    }
+    oscillatorChildren_ |= ChildBit(&oscillator_[n]);
+  }
+  for (int32_t path = 0; path < kPaths; ++path) {
+    pathKindChild_[path][0] = ChildBit(&classicFilter_[path]);
+    pathKindChild_[path][1] = ChildBit(&alltypeFilter_[path]);
+    choiceChildren_ |= pathKindChild_[path][0] | pathKindChild_[path][1];
+  }
+  for (int32_t n = 0; n < kLayers; ++n) chosenChild_[n] = ChildBit(activeGenerator_[n]);
+  for (int32_t path = 0; path < kPaths; ++path) chosenChild_[kLayers + path] = ChildBit(activeFilter_[path]);
 }
 
 void DravoTone_c::ChooseModules(const Parameter_c* p) {
@@ -214,12 +230,15 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
     // A value outside the list keeps the previous note's generator.
     if (type >= 0 && type < static_cast<int32_t>(kinds.size()) && kinds[type] != nullptr) {
       activeGenerator_[n] = kinds[type];
+      chosenChild_[n] = layerKindChild_[n][type];
     }
   }
   for (int32_t path = 0; path < kPaths; ++path) {
     const int32_t kind = p[glo::kPathKind[path]].GetInt();
-    if (kind == 0) activeFilter_[path] = &classicFilter_[path];
-    if (kind == 1) activeFilter_[path] = &alltypeFilter_[path];
+    if (kind == 0 || kind == 1) {
+      activeFilter_[path] = kind == 0 ? static_cast<VariatorTone_c*>(&classicFilter_[path]) : &alltypeFilter_[path];
+      chosenChild_[kLayers + path] = pathKindChild_[path][kind];
+    }
   }
   const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
   known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
