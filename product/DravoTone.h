@@ -604,4 +604,9 @@ class DravoTone_c : public Tone_c {
   uint64_t chosenChild_[kLayers + kPaths] = {};
   uint64_t layerKindChild_[kLayers][4] = {};
   uint64_t pathKindChild_[kPaths][2] = {};
+  // The analog spread's width and the exactness (its bits) it was found
+  // for, valid where known.
+  uint32_t spreadExactness_ = 0;
+  float spreadWidth_ = 0.0f;
+  bool spreadWidthKnown_ = false;
 };

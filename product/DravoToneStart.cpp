@@ -255,15 +255,24 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
 void DravoTone_c::DrawAnalogSpread(float exactness) {
   // Exactness 100 % plays every copy of the voice alike; at the lowest,
   // 85 %, the width reaches about 0.232.
-  const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
-  const float width = static_cast<float>(4.0 * std::pow(inexact, 1.5));
+  // The width of the exactness last drawn at, kept by its bits: most notes
+  // play the one before, and the power was much of a draw.
+  // Measured by bench_product NoteOn.
+  const uint32_t bits = std::bit_cast<uint32_t>(exactness);
+  if (!spreadWidthKnown_ || bits != spreadExactness_) {
+    const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
+    spreadWidth_ = static_cast<float>(4.0 * std::pow(inexact, 1.5));
+    spreadExactness_ = bits;
+    spreadWidthKnown_ = true;
+  }
+  const float width = spreadWidth_;
   float draws[kSpreadFields];
   OsLib_c::RandomUnits(draws, kSpreadFields);
-  for (int32_t i = 0; i < kSpreadFields; ++i) {
-    const float r = draws[i];
-    const bool gain = i >= kSpreadLayerGain && i < kSpreadLayerGain + kLayers;
-    spread_[i] = gain ? 1.0f - r * width * kSpreadScale[i] : r * width * kSpreadScale[i];
-  }
+  // Every field's product first, the gain fields' difference after: a loop
+  // without a branch goes four fields at once, each field's operations as
+  // before. Measured by bench_product NoteOn.
+  for (int32_t i = 0; i < kSpreadFields; ++i) spread_[i] = draws[i] * width * kSpreadScale[i];
+  for (int32_t n = 0; n < kLayers; ++n) spread_[kSpreadLayerGain + n] = 1.0f - spread_[kSpreadLayerGain + n];
 }
 
 void DravoTone_c::StartLoopSamplers() {
