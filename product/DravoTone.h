@@ -598,11 +598,12 @@ class DravoTone_c : public Tone_c {
   // Beside choiceChildren_, read by note starts only: the children set at
   // all, the layers' oscillators, the bit of each layer's generator and
   // path's filter now chosen, and of each kind by type number (0 where the
-  // layer has none).
+  // layer has none), with the kinds (LayerKinds).
   uint64_t presentChildren_ = 0;
   uint64_t oscillatorChildren_ = 0;
   uint64_t chosenChild_[kLayers + kPaths] = {};
   uint64_t layerKindChild_[kLayers][4] = {};
+  Generator_c* layerKind_[kLayers][4] = {};
   uint64_t pathKindChild_[kPaths][2] = {};
   // The analog spread's width and the exactness (its bits) it was found
   // for, valid where known.

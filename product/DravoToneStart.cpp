@@ -209,6 +209,7 @@ void DravoTone_c::FindChoiceChildren() {
   for (int32_t n = 0; n < kLayers; ++n) {
     const std::array<Generator_c*, 4> kinds = LayerKinds(n);
     for (size_t k = 0; k < kinds.size(); ++k) {
+      layerKind_[n][k] = kinds[k];
       layerKindChild_[n][k] = ChildBit(kinds[k]);
       choiceChildren_ |= layerKindChild_[n][k];
     }
@@ -224,12 +225,14 @@ void DravoTone_c::FindChoiceChildren() {
 }
 
 void DravoTone_c::ChooseModules(const Parameter_c* p) {
+  // The kinds by a table made with the voice: built note after note for
+  // every layer, the list cost more than the choice.
+  // Measured by bench_product NoteOn.
   for (int32_t n = 0; n < kLayers; ++n) {
-    const std::array<Generator_c*, 4> kinds = LayerKinds(n);
-    const int32_t type = p[glo::kLayerType[n]].GetInt();
+    const uint32_t type = static_cast<uint32_t>(p[glo::kLayerType[n]].GetInt());
     // A value outside the list keeps the previous note's generator.
-    if (type >= 0 && type < static_cast<int32_t>(kinds.size()) && kinds[type] != nullptr) {
-      activeGenerator_[n] = kinds[type];
+    if (type < std::size(layerKind_[n]) && layerKind_[n][type] != nullptr) {
+      activeGenerator_[n] = layerKind_[n][type];
       chosenChild_[n] = layerKindChild_[n][type];
     }
   }
