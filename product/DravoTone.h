@@ -610,4 +610,8 @@ class DravoTone_c : public Tone_c {
   uint32_t spreadExactness_ = 0;
   float spreadWidth_ = 0.0f;
   bool spreadWidthKnown_ = false;
+  // The instrument whose sources the voice registered last, and its step
+  // value then (null before a note).
+  const Instrument_c* sourcesOwner_ = nullptr;
+  const float* sourcesStep_ = nullptr;
 };

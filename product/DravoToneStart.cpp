@@ -118,6 +118,13 @@ void DravoTone_c::StartRoutes(const Parameter_c* p) {
 }
 
 void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
+  // The instrument's values lie within it: the instrument of the note before,
+  // with the same step value, would register every pointer as it stands.
+  // Measured by bench_product NoteOn.
+  const float* const step = instrument.GetStepValuePtr();
+  if (&instrument == sourcesOwner_ && step == sourcesStep_) return;
+  sourcesOwner_ = &instrument;
+  sourcesStep_ = step;
   constexpr bool kBlock = true;
   const float* controllers = instrument.GetControllerValues();
   for (int32_t c = 0; c < Instrument_c::kControllers; ++c) {
@@ -129,7 +136,7 @@ void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
   }
   // Only an instrument with an arpeggiator has a step value; without one the
   // source keeps what it read before (the constant until then).
-  if (const float* step = instrument.GetStepValuePtr()) SetModSource(kArpeggiatorSource, step, false, false);
+  if (step != nullptr) SetModSource(kArpeggiatorSource, step, false, false);
   pitchWheel_ = &controllers[Instrument_c::kPitchBend];
   controls_ = instrument.GetVolumePtr();
   DRAVO_ASSERT(instrument.GetPanPtr() == controls_ + 1);
