@@ -169,6 +169,7 @@ DravoTone_c::DravoTone_c() {
     spread_[kSpreadLayerGain + n] = 1.0f;
   }
   for (int32_t p = 0; p < kPaths; ++p) activeFilter_[p] = &classicFilter_[p];
+  FindChoiceChildren();
 }
 
 DravoTone_c::~DravoTone_c() = default;
@@ -198,7 +199,6 @@ void DravoTone_c::RegisterChildren() {
   }
   SetChild(kChildDistortion, &distortion_);
   for (int32_t i = 0; i < 4; ++i) SetChild(kChildPan51 + i, &pan51_[i]);
-  choiceChildren_ = FindChoiceChildren();
 }
 
 void DravoTone_c::RegisterDestinations() {

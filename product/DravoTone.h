@@ -268,7 +268,10 @@ class DravoTone_c : public Tone_c {
   void RegisterInstrumentSources(Instrument_c& instrument);
   void RunLfosFree(const Parameter_c* p, const Instrument_c& instrument);
   void StartModules(int32_t instrument, Note_c note, bool flag, bool legato) override;
-  uint64_t FindChoiceChildren();
+  // The masks of children below, as the voice is made (the children never
+  // change), and a part's bit among the children (0: none).
+  void FindChoiceChildren();
+  uint64_t ChildBit(const Part_c* part) const;
   // The set's globals when the set reaches the last of them, else null.
   const Parameter_c* NoteGlobals() const;
   // A layer's generators by type number (no loop sampler past kLoopLayers).
@@ -592,4 +595,23 @@ class DravoTone_c : public Tone_c {
   static constexpr uint64_t kStandKnown = uint64_t{1} << 63;
   uint64_t standKey_ = 0;
   RoutedStand standSlots_{};
+  // Beside choiceChildren_, read by note starts only: the children set at
+  // all, the layers' oscillators, the bit of each layer's generator and
+  // path's filter now chosen, and of each kind by type number (0 where the
+  // layer has none), with the kinds (LayerKinds).
+  uint64_t presentChildren_ = 0;
+  uint64_t oscillatorChildren_ = 0;
+  uint64_t chosenChild_[kLayers + kPaths] = {};
+  uint64_t layerKindChild_[kLayers][4] = {};
+  Generator_c* layerKind_[kLayers][4] = {};
+  uint64_t pathKindChild_[kPaths][2] = {};
+  // The analog spread's width and the exactness (its bits) it was found
+  // for, valid where known.
+  uint32_t spreadExactness_ = 0;
+  float spreadWidth_ = 0.0f;
+  bool spreadWidthKnown_ = false;
+  // The instrument whose sources the voice registered last, and its step
+  // value then (null before a note).
+  const Instrument_c* sourcesOwner_ = nullptr;
+  const float* sourcesStep_ = nullptr;
 };

@@ -4,6 +4,7 @@
 // read again at every piece (DravoToneRender.cpp).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -117,6 +118,13 @@ void DravoTone_c::StartRoutes(const Parameter_c* p) {
 }
 
 void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
+  // The instrument's values lie within it: the instrument of the note before,
+  // with the same step value, would register every pointer as it stands.
+  // Measured by bench_product NoteOn.
+  const float* const step = instrument.GetStepValuePtr();
+  if (&instrument == sourcesOwner_ && step == sourcesStep_) return;
+  sourcesOwner_ = &instrument;
+  sourcesStep_ = step;
   constexpr bool kBlock = true;
   const float* controllers = instrument.GetControllerValues();
   for (int32_t c = 0; c < Instrument_c::kControllers; ++c) {
@@ -128,7 +136,7 @@ void DravoTone_c::RegisterInstrumentSources(Instrument_c& instrument) {
   }
   // Only an instrument with an arpeggiator has a step value; without one the
   // source keeps what it read before (the constant until then).
-  if (const float* step = instrument.GetStepValuePtr()) SetModSource(kArpeggiatorSource, step, false, false);
+  if (step != nullptr) SetModSource(kArpeggiatorSource, step, false, false);
   pitchWheel_ = &controllers[Instrument_c::kPitchBend];
   controls_ = instrument.GetVolumePtr();
   DRAVO_ASSERT(instrument.GetPanPtr() == controls_ + 1);
@@ -164,62 +172,83 @@ void DravoTone_c::StartModules(int32_t instrument, Note_c note, bool flag, bool 
   // start's work, and the next note that plays one starts it afresh. The
   // choice is read once, here, so what starts is what plays.
   ChooseModules(p);
-  // Only the layers' generators and the paths' filters can be passed by,
-  // and of those only the ones not chosen: two lookups for most children,
-  // where a search of the passed-by list for every child cost more than a
-  // module's own start.
+  // The walk visits only the children that start and the oscillators passed
+  // by, by masks kept as the choice moves: a search of the chosen six for
+  // every child cost more than most modules' own starts.
   // Measured by bench_product NoteOn.
-  const Part_c* const chosen[] = {activeGenerator_[0], activeGenerator_[1], activeGenerator_[2],
-                                  activeGenerator_[3], activeFilter_[0],    activeFilter_[1]};
-  static_assert(std::size(chosen) == kLayers + kPaths);
+  uint64_t chosen = 0;
+  for (const uint64_t bit : chosenChild_) chosen |= bit;
+  const uint64_t starts = presentChildren_ & (~choiceChildren_ | chosen);
   // A module passed by is not asked whether it is active unless it is an
   // oscillator, whose draws the note takes: a voice's pieces leave those
   // modules alone, and the question was a fetch from memory for each.
   // Measured by bench_product NoteOn.
-  for (int32_t i = 0; i < childCount_; ++i) {
+  const uint64_t draws = oscillatorChildren_ & ~chosen;
+  for (uint64_t walk = starts | draws; walk != 0; walk &= walk - 1) {
+    const int32_t i = std::countr_zero(walk);
     Part_c* child = children_[i];
-    if (child == nullptr) continue;
-    if (((choiceChildren_ >> i) & 1) == 0 ||
-        std::find(std::begin(chosen), std::end(chosen), child) != std::end(chosen)) {
-      if (child->IsActive()) child->NoteOn(instrument, note, flag, legato);
+    if (!child->IsActive()) continue;
+    if (((starts >> i) & 1) != 0) {
+      child->NoteOn(instrument, note, flag, legato);
       continue;
     }
     for (OscAnalog4_c& oscillator : oscillator_) {
-      if (child == &oscillator && child->IsActive()) oscillator.TakeNoteDraws();
+      if (child == &oscillator) oscillator.TakeNoteDraws();
     }
   }
 }
 
-uint64_t DravoTone_c::FindChoiceChildren() {
+uint64_t DravoTone_c::ChildBit(const Part_c* part) const {
   static_assert(kMaxChildren <= 64);
-  uint64_t choice = 0;
   for (int32_t i = 0; i < childCount_; ++i) {
-    const Part_c* child = children_[i];
-    bool found = false;
-    for (int32_t n = 0; n < kLayers; ++n) {
-      for (const Generator_c* g : LayerKinds(n)) found = found || (g != nullptr && child == g);
-    }
-    for (int32_t path = 0; path < kPaths; ++path) {
-      found = found || child == &classicFilter_[path] || child == &alltypeFilter_[path];
-    }
-    if (found) choice |= uint64_t{1} << i;
+    if (part != nullptr && children_[i] == part) return uint64_t{1} << i;
   }
-  return choice;
+  return 0;
+}
+
+void DravoTone_c::FindChoiceChildren() {
+  choiceChildren_ = 0;
+  presentChildren_ = 0;
+  oscillatorChildren_ = 0;
+  for (int32_t i = 0; i < childCount_; ++i) {
+    if (children_[i] != nullptr) presentChildren_ |= uint64_t{1} << i;
+  }
+  for (int32_t n = 0; n < kLayers; ++n) {
+    const std::array<Generator_c*, 4> kinds = LayerKinds(n);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      layerKind_[n][k] = kinds[k];
+      layerKindChild_[n][k] = ChildBit(kinds[k]);
+      choiceChildren_ |= layerKindChild_[n][k];
+    }
+    oscillatorChildren_ |= ChildBit(&oscillator_[n]);
+  }
+  for (int32_t path = 0; path < kPaths; ++path) {
+    pathKindChild_[path][0] = ChildBit(&classicFilter_[path]);
+    pathKindChild_[path][1] = ChildBit(&alltypeFilter_[path]);
+    choiceChildren_ |= pathKindChild_[path][0] | pathKindChild_[path][1];
+  }
+  for (int32_t n = 0; n < kLayers; ++n) chosenChild_[n] = ChildBit(activeGenerator_[n]);
+  for (int32_t path = 0; path < kPaths; ++path) chosenChild_[kLayers + path] = ChildBit(activeFilter_[path]);
 }
 
 void DravoTone_c::ChooseModules(const Parameter_c* p) {
+  // The kinds by a table made with the voice: built note after note for
+  // every layer, the list cost more than the choice.
+  // Measured by bench_product NoteOn.
   for (int32_t n = 0; n < kLayers; ++n) {
-    const std::array<Generator_c*, 4> kinds = LayerKinds(n);
-    const int32_t type = p[glo::kLayerType[n]].GetInt();
+    const uint32_t type = static_cast<uint32_t>(p[glo::kLayerType[n]].GetInt());
     // A value outside the list keeps the previous note's generator.
-    if (type >= 0 && type < static_cast<int32_t>(kinds.size()) && kinds[type] != nullptr) {
-      activeGenerator_[n] = kinds[type];
+    if (type < std::size(layerKind_[n]) && layerKind_[n][type] != nullptr) {
+      activeGenerator_[n] = layerKind_[n][type];
+      chosenChild_[n] = layerKindChild_[n][type];
     }
   }
   for (int32_t path = 0; path < kPaths; ++path) {
     const int32_t kind = p[glo::kPathKind[path]].GetInt();
-    if (kind == 0) activeFilter_[path] = &classicFilter_[path];
-    if (kind == 1) activeFilter_[path] = &alltypeFilter_[path];
+    if (kind == 0 || kind == 1) {
+      activeFilter_[path] = kind == 0 ? static_cast<VariatorTone_c*>(&classicFilter_[path]) : &alltypeFilter_[path];
+      chosenChild_[kLayers + path] = pathKindChild_[path][kind];
+    }
   }
   const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
   known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
@@ -236,15 +265,24 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
 void DravoTone_c::DrawAnalogSpread(float exactness) {
   // Exactness 100 % plays every copy of the voice alike; at the lowest,
   // 85 %, the width reaches about 0.232.
-  const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
-  const float width = static_cast<float>(4.0 * std::pow(inexact, 1.5));
+  // The width of the exactness last drawn at, kept by its bits: most notes
+  // play the one before, and the power was much of a draw.
+  // Measured by bench_product NoteOn.
+  const uint32_t bits = std::bit_cast<uint32_t>(exactness);
+  if (!spreadWidthKnown_ || bits != spreadExactness_) {
+    const double inexact = std::clamp(1.0 - static_cast<double>(exactness), 0.0, 1.0);
+    spreadWidth_ = static_cast<float>(4.0 * std::pow(inexact, 1.5));
+    spreadExactness_ = bits;
+    spreadWidthKnown_ = true;
+  }
+  const float width = spreadWidth_;
   float draws[kSpreadFields];
   OsLib_c::RandomUnits(draws, kSpreadFields);
-  for (int32_t i = 0; i < kSpreadFields; ++i) {
-    const float r = draws[i];
-    const bool gain = i >= kSpreadLayerGain && i < kSpreadLayerGain + kLayers;
-    spread_[i] = gain ? 1.0f - r * width * kSpreadScale[i] : r * width * kSpreadScale[i];
-  }
+  // Every field's product first, the gain fields' difference after: a loop
+  // without a branch goes four fields at once, each field's operations as
+  // before. Measured by bench_product NoteOn.
+  for (int32_t i = 0; i < kSpreadFields; ++i) spread_[i] = draws[i] * width * kSpreadScale[i];
+  for (int32_t n = 0; n < kLayers; ++n) spread_[kSpreadLayerGain + n] = 1.0f - spread_[kSpreadLayerGain + n];
 }
 
 void DravoTone_c::StartLoopSamplers() {

@@ -137,14 +137,18 @@ float Satur_c::GetControlValue(int32_t which) {
 }
 
 // Given up before anything else: a note start (the parameters may be gone)
-// and a recalculation both come here; the block that runs next tells the
-// voice's piece anew.
+// and a recalculation both come here. Told anew at once where the curve is
+// the plain gain, else by the block that runs next.
 void Satur_c::DeriveFromParameters() {
   GiveUpVoicePiece();
   const Parameter_c* p = currentParameters_;
   if (!p) return;
   const double a = std::sqrt(static_cast<double>(p[satur_parameters::kIntense].GetReal()));
   place_.curve = {static_cast<float>(a), static_cast<float>(1.001 - a)};
+  // A note's first piece then takes the voice's way too: the general way's
+  // set-up cost more than its samples.
+  // Measured by bench_product NoteOn.
+  if (std::bit_cast<uint32_t>(place_.curve.a) == 0) TellVoicePiece();
 }
 
 void Satur_c::SetBusA(InBuffer2_c* bus) {

@@ -240,6 +240,26 @@ TEST_F(VoiceTest, NoteStartDrawsAlikeForEveryLayerType) {
   }
 }
 
+// Each path's chosen filter has the note, as the choice moves from note to
+// note on one voice (graph ids 66-67 classic, 68-69 all-type).
+TEST_F(VoiceTest, EachPathsChosenFilterHasTheNote) {
+  DravoTone_c& voice = dravo->GetVoicePart(5);
+  const int32_t pathKinds[][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  int32_t key = 40;
+  for (const auto& kinds : pathKinds) {
+    SCOPED_TRACE(testing::Message() << kinds[0] << kinds[1]);
+    for (int32_t path = 0; path < 2; ++path) dravo->GetGlobals().SetInt(0, dravo_glo::kPathKind[path], kinds[path]);
+    ++key;
+    voice.StartVoice(0, NoteC_c(key, 100, 0), false, false);
+    for (int32_t path = 0; path < 2; ++path) {
+      const VariatorTone_c* played = voice.GetActiveFilter(path);
+      EXPECT_EQ(played, voice.GraphModule(66 + 2 * kinds[path] + path)) << path;
+      EXPECT_EQ(played->GetNote().key, key) << path;
+    }
+  }
+  for (int32_t path = 0; path < 2; ++path) dravo->GetGlobals().SetInt(0, dravo_glo::kPathKind[path], 0);
+}
+
 // The voice's own sources, each routed to the main pitch at amount 1: the
 // route adds exactly the source's value; block-rate sources in the block
 // lists, modulators in the step lists.
