@@ -1,6 +1,7 @@
 #include "shell/PolyNoteTable.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -215,17 +216,7 @@ const VoiceSlot* PolyNoteTable_c::GetSlot(int32_t slot) const {
 }
 
 int32_t PolyNoteTable_c::CountHeldOnChannel(int32_t channel) const {
-  if (!ready_) {
-    return 0;
-  }
-  int32_t count = 0;
-  for (int32_t i = 0; i < slotCount_; ++i) {
-    const VoiceSlot& s = slots_[i];
-    if (s.state == kVoiceHeld && (channel == kAnyChannel || s.channel == channel)) {
-      ++count;
-    }
-  }
-  return count;
+  return CountHeldOnChannelUpTo(channel, std::numeric_limits<int32_t>::max());
 }
 
 int32_t PolyNoteTable_c::CountHeldOnChannelUpTo(int32_t channel, int32_t limit) const {

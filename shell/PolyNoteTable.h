@@ -91,7 +91,7 @@ class PolyNoteTable_c : public Tool_c {
   bool IsReady() const { return ready_; }
 
  private:
-  // CountHeldOnChannel's walk stopped once limit are found (at most limit).
+  // The held notes on the channel, counted up to limit: the walk stops there.
   int32_t CountHeldOnChannelUpTo(int32_t channel, int32_t limit) const;
   bool ValidSlot(int32_t slot) const { return ready_ && slot >= 0 && slot < slotCount_; }
   void AssignSlot(int32_t instrumentIndex, VoiceOwner_i* instrument, int32_t slot, const NoteC_c& note);
