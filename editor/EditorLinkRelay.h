@@ -51,6 +51,11 @@ class EditorLinkRelay_c final : public EditorLink_i {
  private:
   template <typename F>
   void Call(F&& f) {
+    // Most notices find no editor: a plain look first, as the count's two
+    // locked operations drain the store buffer, and a note start leaves it
+    // full. A caller that sees an editor still counts itself before the
+    // look that decides the call. Measured by bench_product NoteOn.
+    if (target_.load() == nullptr) return;
     inFlight_.fetch_add(1);
     if (EditorLink_i* target = target_.load()) f(*target);
     inFlight_.fetch_sub(1);
