@@ -136,7 +136,9 @@ void AdvLFO_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // Measured by bench_product NoteOn.
   const bool fresh = !flag && !legato && lfo_.GetParaSet() != nullptr && fade_.GetParaSet() != nullptr;
   if (!fresh) CatchUp();
-  Modulator_c::NoteOn(set, note, flag, legato);
+  // A modulator has no children to walk: the part's own start is called
+  // directly, without the second dispatch. Measured by bench_product NoteOn.
+  Part_c::StartNote(set, note, flag);
   if (!currentParameters_) {
     if (fresh) CatchUp();
     return;

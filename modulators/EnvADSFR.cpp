@@ -52,7 +52,15 @@ bool EnvADSFR_c::On(int32_t index) const {
 void EnvADSFR_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // Legato only continues a note this part is still playing.
   const bool continues = legato && IsNoteActive();
-  Envelope_c::NoteOn(set, note, flag, continues);
+  // What the envelope's base does at a start, with the part's own start
+  // called directly: a modulator has no children to walk, and the second
+  // dispatch was most of the part's share of a start.
+  // Measured by bench_product NoteOn.
+  Part_c::StartNote(set, note, flag);
+  if (!continues) {
+    pieceIndex_ = 0;
+    pieceCount_ = 0;
+  }
   if (const Parameter_c* const p = currentParameters_; p != nullptr && bound_) {
     keyTimeScale_ = 1.0f;
     velocityTimeScale_ = 1.0f;
