@@ -81,7 +81,9 @@ void EnvADSFR_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   if (!flag) SetOutputValue(0.0f);
   if (!continues) {
     finished_ = false;
-    EnterStage(kAttack);
+    // The attack entered with its stage known: the tests of the other
+    // stages fold away. Measured by bench_product NoteOn.
+    Enter(kAttack);
   }
 }
 
@@ -160,6 +162,10 @@ void EnvADSFR_c::GoIdle() {
 }
 
 void EnvADSFR_c::EnterStage(int32_t s) {
+  Enter(s);
+}
+
+__attribute__((always_inline)) inline void EnvADSFR_c::Enter(int32_t s) {
   if (!bound_) return;
   // The parameters and the outputs are loaded once for the whole entry:
   // each read of the shared pointer is a load of its own, and the stores

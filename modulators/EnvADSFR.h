@@ -66,6 +66,8 @@ class EnvADSFR_c : public Envelope_c {
  private:
   static float StageTarget(const Parameter_c* p, int32_t s);
   double StageSeconds(const Parameter_c* p, int32_t s);
+  // EnterStage's body, inlined where the stage is known.
+  void Enter(int32_t s);
   void GoIdle();
   bool On(int32_t index) const;
 
