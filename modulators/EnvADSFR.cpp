@@ -239,9 +239,13 @@ void EnvADSFR_c::NextSegment() {
       *ticksOut_ = kHoldTicks;
       if (std::fabs(*valueOut_) < kSilentLevel) GoIdle();
       break;
+    // Each stage entered with its number known: the tests of the other
+    // stages fold away. Measured by bench_product NoteOn.
     case kAttack:
+      Enter(kDecay);
+      break;
     case kDecay:
-      EnterStage(stage_ + 1);
+      Enter(kFall);
       break;
     default:
       GoIdle();
