@@ -1,6 +1,7 @@
 #include "modulators/AdvLFO.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "framework/SafeDivide.h"
 
@@ -113,6 +114,14 @@ void AdvLFO_c::CatchUp() {
   combinedTicks_ = *ticksOut_;
 }
 
+void AdvLFO_c::PassRateOffset() {
+  // This part's offset is always held to its range already, so the wave's
+  // sanitising gives back the same bits: a wave that has them is left alone.
+  // Measured by bench_product NoteOn.
+  if (std::bit_cast<uint32_t>(lfo_.GetRateOffset()) != std::bit_cast<uint32_t>(rateOffset_))
+    lfo_.SetRateOffset(rateOffset_);
+}
+
 void AdvLFO_c::UpdateOutputSegment() {
   const int32_t ticks = std::min(lfoTicks_, fadeTicks_);
   combinedTicks_ = ticks;
@@ -136,12 +145,14 @@ void AdvLFO_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // Measured by bench_product NoteOn.
   const bool fresh = !flag && !legato && lfo_.GetParaSet() != nullptr && fade_.GetParaSet() != nullptr;
   if (!fresh) CatchUp();
-  Modulator_c::NoteOn(set, note, flag, legato);
+  // A modulator has no children to walk: the part's own start is called
+  // directly, without the second dispatch. Measured by bench_product NoteOn.
+  Part_c::StartNote(set, note, flag);
   if (!currentParameters_) {
     if (fresh) CatchUp();
     return;
   }
-  lfo_.SetRateOffset(rateOffset_);
+  PassRateOffset();
   const int32_t wave = currentParameters_[kWaveform].GetInt();
   if (wave != LFOSimp_c::kNoise && wave != LFOSimp_c::kSampleHold)
     lfo_.NoteOnAtPhase(set, note, flag, legato, currentParameters_[kPhase].GetReal());
@@ -156,7 +167,7 @@ void AdvLFO_c::NextSegment() {
   // An embedded part whose segment ran out moves on; "<= 0" because a user
   // may consume a whole piece past an event.
   if (lfoTicks_ <= 0) {
-    lfo_.SetRateOffset(rateOffset_);
+    PassRateOffset();
     lfo_.NextSegment();
   }
   if (fadeTicks_ <= 0) fade_.NextSegment();

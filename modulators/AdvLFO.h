@@ -74,6 +74,8 @@ class AdvLFO_c : public Modulator_c {
 
  private:
   void CopyToEmbedded(int32_t set, int32_t index);
+  // The wave's rate offset made this part's.
+  void PassRateOffset();
 
   LFOSimp_c lfo_;
   EnvDAD_c fade_;

@@ -45,14 +45,6 @@ void EnvADSFR_c::SetupParameters(ParaSet_c** shared, int32_t sets) {
   paraSet_->CopyFirstSetToAll();
 }
 
-float EnvADSFR_c::Real(int32_t index) const {
-  return currentParameters_[index].GetReal();
-}
-
-int32_t EnvADSFR_c::Int(int32_t index) const {
-  return currentParameters_[index].GetInt();
-}
-
 bool EnvADSFR_c::On(int32_t index) const {
   return currentParameters_[index].IsOn();
 }
@@ -60,17 +52,25 @@ bool EnvADSFR_c::On(int32_t index) const {
 void EnvADSFR_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // Legato only continues a note this part is still playing.
   const bool continues = legato && IsNoteActive();
-  Envelope_c::NoteOn(set, note, flag, continues);
-  if (currentParameters_ && bound_) {
+  // What the envelope's base does at a start, with the part's own start
+  // called directly: a modulator has no children to walk, and the second
+  // dispatch was most of the part's share of a start.
+  // Measured by bench_product NoteOn.
+  Part_c::StartNote(set, note, flag);
+  if (!continues) {
+    pieceIndex_ = 0;
+    pieceCount_ = 0;
+  }
+  if (const Parameter_c* const p = currentParameters_; p != nullptr && bound_) {
     keyTimeScale_ = 1.0f;
     velocityTimeScale_ = 1.0f;
     // A scale of 0 leaves its factor at exactly 1 (the key and velocity
     // factors are always finite), the usual case: two virtual calls and the
     // clamp are left out of most envelope starts.
     // Measured by bench_product NoteOn.
-    const float pitchScale = Real(kPitchScale);
+    const float pitchScale = p[kPitchScale].GetReal();
     if (pitchScale != 0.0f) ApplyKeyTracking(&keyTimeScale_, pitchScale * -0.01f);
-    const float velocityScale = Real(kVelocityScale);
+    const float velocityScale = p[kVelocityScale].GetReal();
     if (velocityScale != 0.0f) {
       ApplyVelocity(&velocityTimeScale_, velocityScale * 0.01f);
       velocityTimeScale_ = std::isnan(velocityTimeScale_)
@@ -81,7 +81,9 @@ void EnvADSFR_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   if (!flag) SetOutputValue(0.0f);
   if (!continues) {
     finished_ = false;
-    EnterStage(kAttack);
+    // The attack entered with its stage known: the tests of the other
+    // stages fold away. Measured by bench_product NoteOn.
+    Enter(kAttack);
   }
 }
 
@@ -96,16 +98,15 @@ void EnvADSFR_c::NoteOff(int32_t set, Note_c note) {
   EnterStage(kRelease);
 }
 
-__attribute__((always_inline)) inline float EnvADSFR_c::StageTarget(int32_t s) const {
-  if (!currentParameters_) return 0.0f;
+__attribute__((always_inline)) inline float EnvADSFR_c::StageTarget(const Parameter_c* p, int32_t s) {
   switch (s) {
     case kAttack:
       return 1.0f;
     case kDecay:
-      return Real(kSLevel);
+      return p[kSLevel].GetReal();
     case kFall: {
-      const int32_t fall = On(kSync) ? Int(kFSync) : Int(kFTime);
-      return fall < 0 ? 0.0f : (fall > 0 ? 1.0f : Real(kSLevel));
+      const int32_t fall = p[kSync].IsOn() ? p[kFSync].GetInt() : p[kFTime].GetInt();
+      return fall < 0 ? 0.0f : (fall > 0 ? 1.0f : p[kSLevel].GetReal());
     }
     default:
       return 0.0f;
@@ -116,39 +117,38 @@ __attribute__((always_inline)) inline float EnvADSFR_c::StageTarget(int32_t s) c
 // Inlined into EnterStage with StageTarget: a stage entry, seven per voice
 // start, spent a third of its instructions on the calls and reloads between
 // them. Measured by bench_product NoteOn.
-__attribute__((always_inline)) inline double EnvADSFR_c::StageSeconds(int32_t s) {
-  if (On(kSync)) {
+__attribute__((always_inline)) inline double EnvADSFR_c::StageSeconds(const Parameter_c* p, int32_t s) {
+  if (p[kSync].IsOn()) {
     static constexpr int32_t kSyncOf[] = {kASync, kDSync, kFSync, kRSync};
-    return static_cast<double>(SixteenthsToSeconds(std::fabs(Real(kSyncOf[s]))));
+    return static_cast<double>(SixteenthsToSeconds(std::fabs(p[kSyncOf[s]].GetReal())));
   }
   float t = 0.0f;
   int32_t input = kReleaseTimeInput;
   switch (s) {
     case kAttack:
-      t = Real(kATime) / velocityTimeScale_ * keyTimeScale_;
+      t = p[kATime].GetReal() / velocityTimeScale_ * keyTimeScale_;
       input = kAttackTimeInput;
       break;
     case kDecay:
-      if (On(kVelocityAttack)) velocityTimeScale_ = 1.0f;
-      t = Real(kDTime) * velocityTimeScale_ * keyTimeScale_;
+      if (p[kVelocityAttack].IsOn()) velocityTimeScale_ = 1.0f;
+      t = p[kDTime].GetReal() * velocityTimeScale_ * keyTimeScale_;
       input = kDecayTimeInput;
       break;
     case kFall:
-      if (Int(kFTime) == 0) return kFallHoldSeconds;
-      return (kFallBaseSeconds - std::fabs(static_cast<double>(Real(kFTime)))) *
+      if (p[kFTime].GetInt() == 0) return kFallHoldSeconds;
+      return (kFallBaseSeconds - std::fabs(static_cast<double>(p[kFTime].GetReal()))) *
              static_cast<double>(velocityTimeScale_) * static_cast<double>(keyTimeScale_);
     default:
-      t = Real(kRTime) * velocityTimeScale_ * keyTimeScale_;
+      t = p[kRTime].GetReal() * velocityTimeScale_ * keyTimeScale_;
       break;
   }
   // An input of 0 (no route on it, the usual case) scales by exactly 1 and
-  // leaves only the floor at 0: the octave curve is left out.
-  if (const float* value = GetModOutput(input); value != nullptr) {
-    if (*value != 0.0f)
-      ModulateStageTime(&t, input);
-    else if (!(t > 0.0f))
-      t = 0.0f;
-  }
+  // leaves only the floor at 0: the octave curve is left out. The value is
+  // read in place: one nobody was given the address of is still 0.
+  if (perNote_[input] != 0.0f)
+    ModulateStageTime(&t, input);
+  else if (!(t > 0.0f))
+    t = 0.0f;
   return static_cast<double>(t);
 }
 
@@ -162,37 +162,50 @@ void EnvADSFR_c::GoIdle() {
 }
 
 void EnvADSFR_c::EnterStage(int32_t s) {
+  Enter(s);
+}
+
+__attribute__((always_inline)) inline void EnvADSFR_c::Enter(int32_t s) {
   if (!bound_) return;
-  const float saved = *valueOut_;
+  // The parameters and the outputs are loaded once for the whole entry:
+  // each read of the shared pointer is a load of its own, and the stores
+  // between them kept the outputs' addresses from staying in registers.
+  // Measured by bench_product NoteOn.
+  const Parameter_c* const p = currentParameters_;
+  float* const valueOut = valueOut_;
+  const float saved = *valueOut;
   stage_ = s;
   const bool fromEarly = s == kRelease && releaseFromEarly_;
   // An early release is drawn as if from full level, then joined at the
   // present one, so it falls with the slope of a full release.
-  if (fromEarly) *valueOut_ = 1.0f;
+  if (fromEarly) *valueOut = 1.0f;
+  const float start = fromEarly ? 1.0f : saved;
 
-  target_ = (s >= kAttack && s <= kRelease) ? StageTarget(s) : 0.0f;
+  const float target = (s >= kAttack && s <= kRelease && p != nullptr) ? StageTarget(p, s) : 0.0f;
+  target_ = target;
 
   int32_t ticks = 1;
   if (s >= kIdle)
     ticks = kHoldTicks;
-  else if (currentParameters_ && s >= 0 && sampleRate_ > 0.0f)
-    ticks = ClampTicks(StageSeconds(s) * static_cast<double>(sampleRate_));
+  else if (p != nullptr && s >= 0 && sampleRate_ > 0.0f)
+    ticks = ClampTicks(StageSeconds(p, s) * static_cast<double>(sampleRate_));
   // ticks is 1 or more: the guard of a safe division never fires.
-  float increment = (target_ - *valueOut_) / static_cast<float>(ticks);
+  float increment = (target - start) / static_cast<float>(ticks);
 
-  if (s == kFall && std::fabs(*valueOut_) < kSilentLevel && currentParameters_ && Int(kFTime) == 0) {
+  if (s == kFall && std::fabs(start) < kSilentLevel && p != nullptr && p[kFTime].GetInt() == 0) {
     GoIdle();
     return;
   }
 
-  if (currentParameters_ && On(kLogDecay)) {
+  const bool curved = p != nullptr && p[kLogDecay].IsOn();
+  if (curved) {
     static constexpr int32_t kShapeOf[] = {kACurve, kDCurve, kFCurve, kRCurve};
-    const float shape = (s >= kAttack && s <= kRelease) ? Real(kShapeOf[s]) : 1.0f;
+    const float shape = (s >= kAttack && s <= kRelease) ? p[kShapeOf[s]].GetReal() : 1.0f;
     // Through copies: the straight stage's pair, taken by address, would
     // live on the stack on every other stage entry as well.
     float curveIncrement = increment;
     int32_t curveTicks = ticks;
-    BuildCurve(target_, ticks, shape, &curveIncrement, &curveTicks);
+    BuildCurve(target, ticks, shape, &curveIncrement, &curveTicks);
     increment = curveIncrement;
     ticks = curveTicks;
   }
@@ -200,10 +213,10 @@ void EnvADSFR_c::EnterStage(int32_t s) {
   *ticksOut_ = ticks;
 
   if (fromEarly) {
-    if (currentParameters_ && On(kLogDecay)) {
+    if (curved) {
       ResumeCurveAt(1.0f, saved);
     } else {
-      *valueOut_ = saved;
+      *valueOut = saved;
       *ticksOut_ = ClampTicks(static_cast<double>(ticks) * static_cast<double>(saved));
     }
   }
@@ -226,9 +239,13 @@ void EnvADSFR_c::NextSegment() {
       *ticksOut_ = kHoldTicks;
       if (std::fabs(*valueOut_) < kSilentLevel) GoIdle();
       break;
+    // Each stage entered with its number known: the tests of the other
+    // stages fold away. Measured by bench_product NoteOn.
     case kAttack:
+      Enter(kDecay);
+      break;
     case kDecay:
-      EnterStage(stage_ + 1);
+      Enter(kFall);
       break;
     default:
       GoIdle();

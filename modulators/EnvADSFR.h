@@ -64,11 +64,11 @@ class EnvADSFR_c : public Envelope_c {
   bool IsReleaseFromEarlyStage() const { return releaseFromEarly_; }
 
  private:
-  float StageTarget(int32_t s) const;
-  double StageSeconds(int32_t s);
+  static float StageTarget(const Parameter_c* p, int32_t s);
+  double StageSeconds(const Parameter_c* p, int32_t s);
+  // EnterStage's body, inlined where the stage is known.
+  void Enter(int32_t s);
   void GoIdle();
-  float Real(int32_t index) const;
-  int32_t Int(int32_t index) const;
   bool On(int32_t index) const;
 
   bool releaseFromEarly_ = false;

@@ -26,7 +26,15 @@ int32_t EnvDAD_c::TicksOf(float seconds) const {
 void EnvDAD_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // Legato only continues a note this part is still playing.
   const bool continues = legato && IsNoteActive();
-  Envelope_c::NoteOn(set, note, flag, continues);
+  // What the envelope's base does at a start, with the part's own start
+  // called directly: a modulator has no children to walk, and the second
+  // dispatch was most of the part's share of a start.
+  // Measured by bench_product NoteOn.
+  Part_c::StartNote(set, note, flag);
+  if (!continues) {
+    pieceIndex_ = 0;
+    pieceCount_ = 0;
+  }
   if (!currentParameters_ || !bound_) return;
   keyTimeScale_ = 1.0f;
   velocityTimeScale_ = 1.0f;

@@ -205,12 +205,14 @@ void LFOSimp_c::LoadWorkingCopies() {
 }
 
 void LFOSimp_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
-  Modulator_c::NoteOn(set, note, flag, legato);
+  // A modulator has no children to walk: the part's own start is called
+  // directly, without the second dispatch. Measured by bench_product NoteOn.
+  Part_c::StartNote(set, note, flag);
   StartWave(flag, legato, nullptr);
 }
 
 void LFOSimp_c::NoteOnAtPhase(int32_t set, Note_c note, bool flag, bool legato, float phase) {
-  Modulator_c::NoteOn(set, note, flag, legato);
+  Part_c::StartNote(set, note, flag);
   const int32_t wave = currentParameters_ ? Wave() : kNoise;
   if (legato || !bound_ || wave == kNoise || wave == kSampleHold || !(sampleRate_ > 1.0f)) {
     // Both steps need the cycle's length, and each working out takes a

@@ -66,8 +66,10 @@ bool RampGlide_c::GetKeyHeld(int32_t set) const {
   return slot >= 0 && keyHeld_[slot] != 0;
 }
 
-void RampGlide_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
-  Modulator_c::NoteOn(set, note, flag, legato);
+void RampGlide_c::NoteOn(int32_t set, Note_c note, bool flag, bool) {
+  // A modulator has no children to walk: the part's own start is called
+  // directly, without the second dispatch. Measured by bench_product NoteOn.
+  Part_c::StartNote(set, note, flag);
   if (!currentParameters_ || !bound_) return;
   keyTimeScale_ = 1.0f;
   velocityTimeScale_ = 1.0f;

@@ -747,6 +747,27 @@ TEST(AdvLfo, RateChangeMidSegmentKeepsTheOutputContinuous) {
   EXPECT_NEAR(MeanPeriod(up), 2756.25 / 2.0, 1.0);
 }
 
+// The wave takes the rate offset the LFO holds at each note start: one
+// moved between two notes sets the next note's speed, and so does its return.
+TEST(AdvLfo, ARateOffsetMovedBetweenNotesSetsTheNextNotesSpeed) {
+  struct Note {
+    float offset;
+    double period;  // quarter notes at 120 bpm: 2756.25 ticks at no offset
+  };
+  const Note notes[] = {{0.0f, 2756.25}, {0.5f, 2756.25 / 2.0}, {-0.5f, 2756.25 * 2.0}, {0.0f, 2756.25}};
+  Adv adv;
+  for (const Note& n : notes) {
+    adv.module.SetRateOffset(n.offset);
+    adv.trace.clear();
+    adv.NoteOn();
+    EXPECT_EQ(adv.module.GetLfo().GetRateOffset(), n.offset);
+    adv.Render(2756 * 8);
+    const auto up = RisingCrossings(adv.trace);
+    ASSERT_GE(up.size(), 3u) << n.offset;
+    EXPECT_NEAR(MeanPeriod(up), n.period, 1.0) << n.offset;
+  }
+}
+
 TEST(AdvLfo, ParametersReachTheEmbeddedParts) {
   Adv adv;
   struct Row {
