@@ -53,10 +53,24 @@ void Part_c::ResetParameters() {
   if (paraSet_) paraSet_->ResetAll();
 }
 
+namespace {
+
+// The group's walk of the part's children, then the part's own start.
+__attribute__((noinline)) void StartWithChildren(Part_c& part, int32_t set, const Note_c& note, bool flag,
+                                                 bool legato) {
+  part.PartGroup_c::NoteOn(set, note, flag, legato);
+  part.StartNote(set, note, flag);
+}
+
+}  // namespace
+
 void Part_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // Most parts are leaves: a voice starts some forty, and the walk of no
-  // children cost a third of a leaf's start.
-  if (GetChildCount() > 0) PartGroup_c::NoteOn(set, note, flag, legato);
+  // children cost a third of a leaf's start. The walk is out of line, so a
+  // leaf's start saves no registers and keeps no frame of its own.
+  // Measured by bench_product NoteOn.
+  if (GetChildCount() > 0) [[unlikely]]
+    return StartWithChildren(*this, set, note, flag, legato);
   StartNote(set, note, flag);
 }
 
