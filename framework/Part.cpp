@@ -259,11 +259,20 @@ void Part_c::Recalculate(int32_t, int32_t, int32_t) {
 }
 
 void Part_c::StartNote(int32_t set, Note_c note, bool) {
-  int32_t s = std::clamp(set, 0, kMaxNoteSet);
+  // Notes arrive in range: one unsigned test for each value leaves the
+  // clamps out of a start that some forty parts of every voice make.
+  // Measured by bench_product NoteOn.
+  int32_t s = set;
+  if (static_cast<uint32_t>(s) > static_cast<uint32_t>(kMaxNoteSet)) [[unlikely]]
+    s = s < 0 ? 0 : kMaxNoteSet;
   // Clamped into locals, not in the record: its two fields stored one by one
   // and read back as a pair would stall the read until the stores drain.
-  const int32_t key = std::clamp(note.key, 0, 127);
-  const int32_t velocity = std::clamp(note.velocity, 0, 127);
+  int32_t key = note.key;
+  if (static_cast<uint32_t>(key) > 127u) [[unlikely]]
+    key = key < 0 ? 0 : 127;
+  int32_t velocity = note.velocity;
+  if (static_cast<uint32_t>(velocity) > 127u) [[unlikely]]
+    velocity = velocity < 0 ? 0 : 127;
   if (!paraSet_) {
     currentParameters_ = nullptr;
     return;
