@@ -53,10 +53,24 @@ void Part_c::ResetParameters() {
   if (paraSet_) paraSet_->ResetAll();
 }
 
+namespace {
+
+// The group's walk of the part's children, then the part's own start.
+__attribute__((noinline)) void StartWithChildren(Part_c& part, int32_t set, const Note_c& note, bool flag,
+                                                 bool legato) {
+  part.PartGroup_c::NoteOn(set, note, flag, legato);
+  part.StartNote(set, note, flag);
+}
+
+}  // namespace
+
 void Part_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
   // Most parts are leaves: a voice starts some forty, and the walk of no
-  // children cost a third of a leaf's start.
-  if (GetChildCount() > 0) PartGroup_c::NoteOn(set, note, flag, legato);
+  // children cost a third of a leaf's start. The walk is out of line, so a
+  // leaf's start saves no registers and keeps no frame of its own.
+  // Measured by bench_product NoteOn.
+  if (GetChildCount() > 0) [[unlikely]]
+    return StartWithChildren(*this, set, note, flag, legato);
   StartNote(set, note, flag);
 }
 
@@ -245,11 +259,20 @@ void Part_c::Recalculate(int32_t, int32_t, int32_t) {
 }
 
 void Part_c::StartNote(int32_t set, Note_c note, bool) {
-  int32_t s = std::clamp(set, 0, kMaxNoteSet);
+  // Notes arrive in range: one unsigned test for each value leaves the
+  // clamps out of a start that some forty parts of every voice make.
+  // Measured by bench_product NoteOn.
+  int32_t s = set;
+  if (static_cast<uint32_t>(s) > static_cast<uint32_t>(kMaxNoteSet)) [[unlikely]]
+    s = s < 0 ? 0 : kMaxNoteSet;
   // Clamped into locals, not in the record: its two fields stored one by one
   // and read back as a pair would stall the read until the stores drain.
-  const int32_t key = std::clamp(note.key, 0, 127);
-  const int32_t velocity = std::clamp(note.velocity, 0, 127);
+  int32_t key = note.key;
+  if (static_cast<uint32_t>(key) > 127u) [[unlikely]]
+    key = key < 0 ? 0 : 127;
+  int32_t velocity = note.velocity;
+  if (static_cast<uint32_t>(velocity) > 127u) [[unlikely]]
+    velocity = velocity < 0 ? 0 : 127;
   if (!paraSet_) {
     currentParameters_ = nullptr;
     return;

@@ -77,6 +77,7 @@ int32_t AudioPatchBay_c::AddRoute(const char* name, int32_t row, int32_t instrum
   if (conditionalCount_ >= conditionalCapacity_) return conditionalCapacity_;
   InsertRoute(conditional_.get(), conditionalCount_, name, row, instrumentLow, instrumentHigh, linkA, linkB,
               conditionPart, conditionParameter, conditionValue);
+  IndexStartingParts();
   return conditionalCount_;
 }
 
@@ -103,6 +104,22 @@ void AudioPatchBay_c::ApplyRoutesForInstrument(int32_t instrument) {
 
 void AudioPatchBay_c::RouteStartingPart(Part_c* part, int32_t instrument) {
   if (!valid_ || !part) return;
+  if (!StartIndexCurrent()) return RouteStartingPartBySearch(part, instrument);
+  // The part's own routes alone, in table order: every other route's row
+  // lacks the part, and the row search of each was most of a start's cost.
+  // Measured by bench_product NoteOn.
+  const StartEntry* const entry = FindStart(part);
+  if (entry == nullptr) return;
+  const int32_t* const routes = startRoutes_.get() + entry->first;
+  for (int32_t k = 0; k < entry->count; ++k) {
+    const PatchRoute& r = conditional_[routes[k]];
+    if (!Holds(r, instrument)) continue;
+    part->SetPatchLinksForSet(instrument, r.linkA, r.linkB);
+    return;
+  }
+}
+
+void AudioPatchBay_c::RouteStartingPartBySearch(Part_c* part, int32_t instrument) {
   // Routes of one row follow each other: the row's search over its modules
   // is made once for them (row -1 holds no module), and only the part's own
   // routes read a condition.
@@ -118,6 +135,89 @@ void AudioPatchBay_c::RouteStartingPart(Part_c* part, int32_t instrument) {
     part->SetPatchLinksForSet(instrument, r.linkA, r.linkB);
     return;
   }
+}
+
+bool AudioPatchBay_c::StartIndexCurrent() const {
+  return startIndexedCount_ == conditionalCount_ && startIndexedRevision_ == modules_->GetRevision();
+}
+
+uint32_t AudioPatchBay_c::StartSlot(const Part_c* part) const {
+  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(part));
+  return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (startSlotCount_ - 1);
+}
+
+const AudioPatchBay_c::StartEntry* AudioPatchBay_c::FindStart(const Part_c* part) const {
+  const uint32_t mask = startSlotCount_ - 1;
+  for (uint32_t i = StartSlot(part);; i = (i + 1) & mask) {
+    const StartEntry& e = startSlots_[i];
+    if (e.part == part) return &e;
+    if (e.part == nullptr) return nullptr;
+  }
+}
+
+AudioPatchBay_c::StartEntry* AudioPatchBay_c::FindOrAddStart(const Part_c* part) {
+  const uint32_t mask = startSlotCount_ - 1;
+  for (uint32_t i = StartSlot(part);; i = (i + 1) & mask) {
+    StartEntry& e = startSlots_[i];
+    if (e.part == part) return &e;
+    if (e.part == nullptr) {
+      e.part = part;
+      startLastRoute_[i] = -1;
+      return &e;
+    }
+  }
+}
+
+void AudioPatchBay_c::IndexStartingParts() {
+  startIndexedCount_ = -1;
+  // Slots for every column of every route's row, so a part in several
+  // routes or rows is counted as often and a free slot always remains.
+  int64_t columns = 0;
+  for (int32_t i = 0; i < conditionalCount_; ++i) columns += modules_->GetColumnCount(conditional_[i].row);
+  if (columns > (int64_t{1} << 28)) return;
+  uint32_t slots = 1;
+  while (slots <= 2 * static_cast<uint64_t>(columns)) slots <<= 1;
+  if (slots > startSlotCount_) {
+    startSlots_.reset(new (std::nothrow) StartEntry[slots]);
+    startLastRoute_.reset(new (std::nothrow) int32_t[slots]);
+    startSlotCount_ = startSlots_ && startLastRoute_ ? slots : 0;
+    if (startSlotCount_ == 0) return;
+  }
+  if (columns > startRouteCapacity_) {
+    startRoutes_.reset(new (std::nothrow) int32_t[static_cast<size_t>(columns)]);
+    startRouteCapacity_ = startRoutes_ ? static_cast<int32_t>(columns) : 0;
+    if (!startRoutes_) return;
+  }
+  for (uint32_t i = 0; i < startSlotCount_; ++i) startSlots_[i] = StartEntry{};
+  // Two walks over the routes' columns: the first counts each part's routes
+  // (a part twice in a row counts the route once), the second lays them out.
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      int32_t first = 0;
+      for (uint32_t i = 0; i < startSlotCount_; ++i) {
+        StartEntry& e = startSlots_[i];
+        e.first = first;
+        first += e.count;
+        e.count = 0;
+        startLastRoute_[i] = -1;
+      }
+    }
+    for (int32_t r = 0; r < conditionalCount_; ++r) {
+      const int32_t row = conditional_[r].row;
+      for (int32_t c = modules_->GetColumnCount(row) - 1; c >= 0; --c) {
+        const Part_c* const m = modules_->GetModule(row, c);
+        if (m == nullptr) continue;
+        StartEntry* const e = FindOrAddStart(m);
+        int32_t& last = startLastRoute_[e - startSlots_.get()];
+        if (last == r) continue;
+        last = r;
+        if (pass == 1) startRoutes_[e->first + e->count] = r;
+        ++e->count;
+      }
+    }
+  }
+  startIndexedRevision_ = modules_->GetRevision();
+  startIndexedCount_ = conditionalCount_;
 }
 
 void AudioPatchBay_c::NotifyRouteListeners(PatchRoute* table, int32_t instrument, int32_t routeIndex) {
@@ -140,4 +240,5 @@ void AudioPatchBay_c::Clear() {
   for (int32_t i = 0; i < conditionalCount_; ++i) conditional_[i] = PatchRoute{};
   fixedCount_ = 0;
   conditionalCount_ = 0;
+  startIndexedCount_ = -1;
 }

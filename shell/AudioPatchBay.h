@@ -10,6 +10,13 @@
 // the shell closes (Clear), with no block running.
 // ApplyRoutesForInstrument (idle side) and RouteStartingPart (audio thread)
 // only read the tables and write routing pointers into modules.
+//
+// Which conditional routes can reach a starting part is fixed once the rows
+// and routes are in: each conditional route added indexes, per module of the
+// routes' rows, its routes in table order. A note start reads only those
+// routes' conditions; a part in no such row finds no entry. The index holds
+// while the module table is at the revision and the route count it was made
+// at; otherwise a start searches the rows.
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +81,23 @@ class AudioPatchBay_c : public Tool_c {
   int32_t GetConditionalCapacity() const { return conditionalCapacity_; }
 
  private:
+  // A part's candidate routes: startRoutes_[first, first + count).
+  struct StartEntry {
+    const Part_c* part = nullptr;
+    int32_t first = 0;
+    int32_t count = 0;
+  };
+
   bool Holds(const PatchRoute& route, int32_t instrument) const;
+  // Remakes the index of the starting parts' routes; on a failed allocation
+  // there is none (the starts search the rows).
+  void IndexStartingParts();
+  bool StartIndexCurrent() const;
+  uint32_t StartSlot(const Part_c* part) const;
+  // The part's entry, made empty when it has none.
+  StartEntry* FindOrAddStart(const Part_c* part);
+  const StartEntry* FindStart(const Part_c* part) const;
+  void RouteStartingPartBySearch(Part_c* part, int32_t instrument);
   // Capacity and count of the table that starts at table, or false.
   bool TableLimits(const PatchRoute* table, int32_t* capacity, int32_t* count) const;
 
@@ -86,4 +109,15 @@ class AudioPatchBay_c : public Tool_c {
   bool valid_ = false;
   int32_t fixedCount_ = 0;
   int32_t conditionalCount_ = 0;
+
+  // Open addressing over startSlotCount_ (a power of two, more than the
+  // entries) slots; startRoutes_ holds each entry's route indices in order.
+  std::unique_ptr<StartEntry[]> startSlots_;
+  std::unique_ptr<int32_t[]> startRoutes_;
+  std::unique_ptr<int32_t[]> startLastRoute_;
+  uint32_t startSlotCount_ = 0;
+  int32_t startRouteCapacity_ = 0;
+  // The route count and the module table's revision of the index; -1: none.
+  int32_t startIndexedCount_ = -1;
+  uint32_t startIndexedRevision_ = 0;
 };

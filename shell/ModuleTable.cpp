@@ -56,6 +56,7 @@ int32_t ModuleTable_c::Enter(Part_c* first, int32_t indexKey, int32_t count, int
   r.count = count;
   r.storageKind = storageKind;
   IndexRow(rowCount_);
+  ++revision_;
   return rowCount_++;
 }
 
@@ -90,6 +91,7 @@ bool ModuleTable_c::SetModuleRowEntry(int32_t row, int32_t column, Part_c* modul
   if (column < 0 || column >= r.count) return false;
   r.modules[column] = module;
   IndexRow(row);
+  ++revision_;
   FindSpacing(r);
   if (column == r.count - 1)
     BindModuleRow(row);
@@ -187,6 +189,7 @@ void ModuleTable_c::Clear() {
     IndexRow(row);
   }
   rowCount_ = 0;
+  ++revision_;
 }
 
 void ModuleTable_c::BeginPieceBuses(int32_t frames) {

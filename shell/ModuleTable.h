@@ -125,6 +125,10 @@ class ModuleTable_c final : public InstrumentBuses_i {
   }
 
   int32_t GetRowCount() const { return rowCount_; }
+  // Moves on with every change of which module a row holds where (a row
+  // entered or set, the table cleared): an index made of the rows holds
+  // while this is what it was made at.
+  uint32_t GetRevision() const { return revision_; }
   // Null for an unregistered row.
   const ModuleRow* GetRow(int32_t row) const;
   int32_t GetColumnCount(int32_t row) const;
@@ -181,6 +185,7 @@ class ModuleTable_c final : public InstrumentBuses_i {
   ModuleTableHost_i* host_;
   ModuleRow rows_[kMaxRows];
   int32_t rowCount_ = 0;
+  uint32_t revision_ = 0;
   // Each registered row's shared set and first module (null for an unused
   // row), side by side: every parameter write looks its row up by them
   // (FindRowOfSet, FindRowOfFirst), and a search through rows_ touches a

@@ -42,6 +42,7 @@ void PolyNoteTable_c::Reset() {
     walkOwners_[i] = kFreeSlot;
   }
   inUse_ = 0;
+  firstMaybeFree_ = 0;
   cursor_ = kWalkFinished;
 }
 
@@ -60,7 +61,7 @@ int32_t PolyNoteTable_c::Allocate(int32_t instrumentIndex, VoiceOwner_i* instrum
 
   int32_t slot = -1;
   if (instrument->GetSoundingVoices() < limit && inUse_ < slotCount_) {
-    for (int32_t i = 0; i < slotCount_; ++i) {
+    for (int32_t i = firstMaybeFree_; i < slotCount_; ++i) {
       if (slots_[i].state == kVoiceFree) {
         slot = i;
         takenOver = false;
@@ -358,6 +359,11 @@ void PolyNoteTable_c::SetSlotState(int32_t slot, int32_t newState, VoiceOwner_i*
   }
   s.state = newState;
   walkOwners_[slot] = newState != kVoiceFree ? s.instrument : kFreeSlot;
+  if (newState == kVoiceFree) {
+    firstMaybeFree_ = std::min(firstMaybeFree_, slot);
+  } else if (slot == firstMaybeFree_) {
+    ++firstMaybeFree_;
+  }
 
   if (s.owner != nullptr) {
     s.owner->SetSoundingVoices(std::clamp(s.owner->GetSoundingVoices(), 0, slotCount_));

@@ -110,6 +110,10 @@ class PolyNoteTable_c : public Tool_c {
   // at once.
   std::unique_ptr<int32_t[]> walkOwners_;
   int32_t inUse_ = 0;
+  // Every slot below it is in use: a chord's notes take the slots in turn,
+  // and the search for a free one began at slot 0 for each of them.
+  // Lowered wherever a slot becomes free. Measured by bench_product NoteOn.
+  int32_t firstMaybeFree_ = 0;
   bool ready_ = false;
 };
 

@@ -375,6 +375,31 @@ TEST_F(NoteStartTest, EachNotePlaysItsSetOfTheGroupBoundThen) {
   }
 }
 
+// Each edge of the note's ranges, on either side, for key and velocity alone.
+TEST_F(NoteStartTest, KeyAndVelocityAreClampedAtEitherEdge) {
+  Make(2);
+  struct Case {
+    int32_t key, velocity;
+    int32_t expectedKey, expectedVelocity;
+  };
+  const Case cases[] = {
+      {0, 127, 0, 127},       {127, 0, 127, 0},       {-1, 64, 0, 64},          {128, 64, 127, 64},
+      {64, -1, 64, 0},        {64, 128, 64, 127},     {INT32_MIN, 5, 0, 5},     {INT32_MAX, 5, 127, 5},
+      {5, INT32_MIN, 5, 0},   {5, INT32_MAX, 5, 127}, {-200, 300, 0, 127},      {60, 100, 60, 100},
+  };
+  for (const Case& c : cases) {
+    part.StartNote(0, Note_c(c.key, c.velocity), false);
+    EXPECT_EQ(part.GetNote().key, c.expectedKey) << c.key << " " << c.velocity;
+    EXPECT_EQ(part.GetNote().velocity, c.expectedVelocity) << c.key << " " << c.velocity;
+  }
+  part.StartNote(0, Note_c(60, -5), false);
+  const float quietest = part.GetVelocityFactor();
+  part.StartNote(0, Note_c(60, 0), false);
+  EXPECT_EQ(part.GetVelocityFactor(), quietest) << "a clamped velocity reads the table's first factor";
+  part.StartNote(0, Note_c(200, 100), false);
+  EXPECT_NEAR(part.GetKeyFactor(), 0.6979f, 1e-3f) << "(127 - 60) / 96";
+}
+
 TEST_F(NoteStartTest, KeyAndVelocityFactors) {
   Make(2);
   part.StartNote(0, Note_c(72, 127), false);

@@ -104,6 +104,87 @@ TEST_F(PatchBayTest, StartingModuleTakesTheFirstMatchingRoute) {
   EXPECT_EQ(stranger.GetPatchLink(true), nullptr);
 }
 
+// The condition is read at each start: a setting moved between two notes
+// picks the route of the next note.
+TEST_F(PatchBayTest, StartingModuleFollowsTheSettingBetweenNotes) {
+  InBuffer2_c* targets[3] = {&pan, &xmod, &fm};
+  for (int16_t v = 0; v < 3; ++v) bay.AddFixedRoute("Osc A 0", voiceRow, targets[v], nullptr, &settings, kParam, v);
+  struct Case {
+    int32_t value;
+    InBuffer2_c* expected;
+  };
+  const Case cases[] = {{0, &pan}, {2, &fm}, {1, &xmod}, {0, &pan}, {7, &pan}};
+  voices[1].UseSet(3);
+  for (const Case& c : cases) {
+    settings.values[3] = c.value;
+    bay.RouteStartingPart(&voices[1], 3);
+    EXPECT_EQ(voices[1].GetPatchLink(true), c.expected) << "setting " << c.value;
+  }
+  // Another instrument's setting is its own.
+  settings.values[3] = 2;
+  settings.values[0] = 1;
+  voices[1].UseSet(0);
+  bay.RouteStartingPart(&voices[1], 0);
+  EXPECT_EQ(voices[1].GetPatchLink(true), &xmod);
+}
+
+// A module of a row no conditional route names keeps its links, whatever
+// the settings; so does a module of no row at all.
+TEST_F(PatchBayTest, StartingModuleOfAnUnroutedRowIsLeftAlone) {
+  FakeModule others[3];
+  int32_t otherRow = -1;
+  table.RegisterModuleRow(&otherRow, &others[0], 2, 3, 0);
+  for (int32_t j = 1; j < 3; ++j) table.SetModuleRowEntry(otherRow, j, &others[j]);
+  for (int16_t v = 0; v < 3; ++v) bay.AddFixedRoute("Osc A 0", voiceRow, &pan, nullptr, &settings, kParam, v);
+  bay.AddFixedRoute("effect", effectRow, &fm, nullptr, &settings, kParam, 0);
+  for (FakeModule& m : others) {
+    m.UseSet(0);
+    m.SetPatchLinksForSet(0, &fil0, &fil1);
+    bay.RouteStartingPart(&m, 0);
+    EXPECT_EQ(m.GetPatchLink(true), &fil0);
+    EXPECT_EQ(m.GetPatchLink(false), &fil1);
+  }
+  voices[0].UseSet(0);
+  bay.RouteStartingPart(&voices[0], 0);
+  EXPECT_EQ(voices[0].GetPatchLink(true), &pan) << "a routed row's module beside them";
+}
+
+// Rows changed after the routes were added still decide: a module entered
+// later is routed, one replaced is not, and a module in two routed rows
+// takes the first holding route of either.
+TEST_F(PatchBayTest, StartingModuleSeesRowsChangedAfterTheRoutes) {
+  FakeModule late[2];
+  int32_t lateRow = -1;
+  table.RegisterModuleRow(&lateRow, &late[0], 3, 2, 0);
+  bay.AddFixedRoute("late", lateRow, &xmod, nullptr, &settings, kParam, 0);
+  bay.AddFixedRoute("voice", voiceRow, &pan, nullptr, &settings, kParam, 0);
+  table.SetModuleRowEntry(lateRow, 1, &late[1]);
+  late[1].UseSet(0);
+  bay.RouteStartingPart(&late[1], 0);
+  EXPECT_EQ(late[1].GetPatchLink(true), &xmod) << "entered after the route";
+
+  FakeModule replacement;
+  table.SetModuleRowEntry(voiceRow, 3, &replacement);
+  voices[3].UseSet(0);
+  bay.RouteStartingPart(&voices[3], 0);
+  EXPECT_EQ(voices[3].GetPatchLink(true), nullptr) << "no longer in the row";
+  replacement.UseSet(0);
+  bay.RouteStartingPart(&replacement, 0);
+  EXPECT_EQ(replacement.GetPatchLink(true), &pan);
+
+  table.SetModuleRowEntry(lateRow, 1, &voices[2]);
+  voices[2].UseSet(0);
+  bay.RouteStartingPart(&voices[2], 0);
+  EXPECT_EQ(voices[2].GetPatchLink(true), &xmod) << "the earlier route of its two rows";
+  settings.values[0] = 1;
+  bay.AddFixedRoute("voice 1", voiceRow, &fm, nullptr, &settings, kParam, 1);
+  bay.RouteStartingPart(&voices[2], 0);
+  EXPECT_EQ(voices[2].GetPatchLink(true), &fm) << "a route added later, the only one holding";
+  settings.values[0] = 0;
+  bay.RouteStartingPart(&voices[2], 0);
+  EXPECT_EQ(voices[2].GetPatchLink(true), &xmod) << "again the earlier route of its two rows";
+}
+
 TEST_F(PatchBayTest, EqualRoutesAreStoredOnce) {
   struct Case {
     const char* what;

@@ -427,6 +427,45 @@ TEST_F(PolyNoteTest, ResetClearsSlotsAndOwnerCounts) {
   EXPECT_EQ(s->offStamp, VoiceSlot::kNoStamp);
 }
 
+// A new note takes the lowest free slot, whichever slots were freed and in
+// whatever order, also after the slots above them were taken again.
+TEST_F(PolyNoteTest, NewNoteTakesTheLowestFreeSlot) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> freed;
+  };
+  const Case cases[] = {
+      {"one in the middle", {5}},      {"the first", {0}},        {"the last", {7}},
+      {"high then low", {6, 2}},       {"low then high", {1, 4}}, {"all, downwards", {7, 6, 5, 4, 3, 2, 1, 0}},
+      {"two next to each other", {3, 4}},
+  };
+  for (const Case& c : cases) {
+    PolyNoteTable_c t(8);
+    FakeOwner a;
+    for (int32_t k = 0; k < 8; ++k) ASSERT_EQ(Play(t, 0, a, 40 + k, 0, 10), k) << c.name;
+    for (int32_t slot : c.freed) t.FreeSlot(slot);
+    std::vector<int32_t> expected = c.freed;
+    std::sort(expected.begin(), expected.end());
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(Play(t, 0, a, 70 + static_cast<int32_t>(k), 0, 20), expected[k]) << c.name << " note " << k;
+    EXPECT_EQ(t.GetInUseCount(), 8) << c.name;
+  }
+  // Freed below a slot taken since: the lower one first.
+  PolyNoteTable_c t(8);
+  FakeOwner a;
+  for (int32_t k = 0; k < 4; ++k) Play(t, 0, a, 40 + k, 0, 10);
+  t.FreeSlot(1);
+  EXPECT_EQ(Play(t, 0, a, 50, 0, 20), 1);
+  EXPECT_EQ(Play(t, 0, a, 51, 0, 20), 4);
+  t.FreeSlot(0);
+  t.FreeSlot(2);
+  EXPECT_EQ(Play(t, 0, a, 52, 0, 20), 0);
+  EXPECT_EQ(Play(t, 0, a, 53, 0, 20), 2);
+  EXPECT_EQ(Play(t, 0, a, 54, 0, 20), 5);
+  t.Reset();
+  EXPECT_EQ(Play(t, 0, a, 55, 0, 30), 0) << "a reset frees every slot";
+}
+
 // Random note traffic from three instruments with changing limits: after every
 // operation the table's in-use count and every owner's sounding count match the
 // slots, and no instrument runs away from its limit.
