@@ -202,7 +202,11 @@ class Part_c : public PartGroup_c {
   // Audio side, outside a block (a note start): derives at once; a pending
   // request is taken with it.
   void RecalculateNow() {
-    recalculateRequest_.exchange(false);
+    // The exchange is a locked instruction, a full barrier behind all the
+    // stores of the note start so far: only made when a look shows a
+    // request (one raised after the look is the next block's to take).
+    // Measured by bench_product NoteOn.
+    if (recalculateRequest_.load(std::memory_order_relaxed)) recalculateRequest_.exchange(false);
     DeriveFromParameters();
   }
 
