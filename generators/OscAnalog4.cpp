@@ -214,12 +214,6 @@ inline float SegmentStart(bool second, double morph, double increment, float& le
   return end;
 }
 
-template <class R>
-inline float EnterSegment(R& r) {
-  auto& s = *r.s;
-  return SegmentStart(s.secondSegment, r.morph, s.increment, s.level, s.slope);
-}
-
 // The edge table and, right after it, its four frames for each start
 // position in the order an edge plays them (EdgeKernel's quad: one load).
 struct EdgeTables {
@@ -821,30 +815,58 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
 
 void OscAnalog4_c::StartCopy(int32_t copy, float pitch, float aux) {
   CopyState& s = running_;
-  const double g = ModulatedIncrement(pitch, baseIncrement_[copy]);
-  s.modIncrement = g;
-  s.pulseWidth = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+  StartMade& made = startMade_[copy];
+  uint64_t base;
+  uint64_t pulseSetting;
+  uint64_t morph;
+  uint32_t pitchBits;
+  uint32_t auxBits;
+  std::memcpy(&base, &baseIncrement_[copy], sizeof base);
+  std::memcpy(&pulseSetting, &pulseSetting_, sizeof pulseSetting);
+  std::memcpy(&morph, &morph_, sizeof morph);
+  std::memcpy(&pitchBits, &pitch, sizeof pitchBits);
+  std::memcpy(&auxBits, &aux, sizeof auxBits);
+  // Bits, not values: all it makes is a function of the bits, a NaN pitch
+  // included.
+  if (base != made.base || pulseSetting != made.pulseSetting || morph != made.morph || pitchBits != made.pitch ||
+      auxBits != made.aux) {
+    const double g = ModulatedIncrement(pitch, baseIncrement_[copy]);
+    const double w = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+    const double q = FoldPulse(w, g);
+    made.modIncrement = g;
+    made.pulseWidth = w;
+    made.firstIncrement = g / q;
+    made.secondIncrement = g / (2.0 - q);
+    SegmentStart(false, morph_, made.firstIncrement, made.level[0], made.slope[0]);
+    SegmentStart(true, morph_, made.secondIncrement, made.level[1], made.slope[1]);
+    made.base = base;
+    made.pulseSetting = pulseSetting;
+    made.morph = morph;
+    made.pitch = pitchBits;
+    made.aux = auxBits;
+  }
+  s.modIncrement = made.modIncrement;
+  s.pulseWidth = made.pulseWidth;
   // Made as the piece's first tick makes them from the same values: that
   // tick finds them made (a NaN pitch is made again, as at every tick).
   s.tickPitch = pitch;
-  std::memcpy(&tickAuxBits_, &aux, sizeof tickAuxBits_);
-  const double q = FoldPulse(s.pulseWidth, g);
-  s.firstIncrement = g / q;
-  s.secondIncrement = g / (2.0 - q);
+  tickAuxBits_ = auxBits;
+  s.firstIncrement = made.firstIncrement;
+  s.secondIncrement = made.secondIncrement;
   s.cycleMade = true;
   // A random start phase of 1 or more starts in the second segment.
-  if (s.phase >= 1.0) {
+  const bool second = s.phase >= 1.0;
+  if (second) {
     s.phase -= 1.0;
     s.secondSegment = true;
-    s.increment = s.secondIncrement;
-  } else {
-    s.increment = s.firstIncrement;
   }
-  struct {
-    CopyState* s;
-    double morph;
-  } at{&s, morph_};
-  EnterSegment(at);
+  s.increment = second ? made.secondIncrement : made.firstIncrement;
+  if (s.secondSegment == second) {
+    s.level = made.level[second];
+    s.slope = made.slope[second];
+  } else {
+    SegmentStart(s.secondSegment, morph_, s.increment, s.level, s.slope);
+  }
   pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
 }
 
