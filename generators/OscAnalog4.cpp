@@ -905,6 +905,47 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
   }
 }
 
+inline bool OscAnalog4_c::RenderAttackCopy(int32_t frames, int32_t copy, Standing& standing) {
+  // A chord's first piece (32 fresh voices, five copies each) in the
+  // general render spent most of its set-up on inputs an attack without
+  // input never reads.
+  // Measured by bench_product NoteOn.
+  if ((pieceFlags_ & kNotPlain) != 0 || frames <= 0) return false;
+  const bool fresh = (pieceFlags_ >> copy) & 1;
+  // A piece owing a segment change takes the general run (GainTicks hands
+  // it on); a fresh copy's start owes none.
+  if (!fresh && OwesSegmentChange()) return false;
+  if (standing == kStandUnknown) {
+    const int32_t ticks = (frames + 7) / 8;
+    const float pitch = pitchStream_[0];
+    standing = pitch == pitch && Stands(pitchStream_, ticks) && Stands(auxStream_, ticks) ? kStands : kStandsNot;
+  }
+  if (standing == kStandsNot) return false;
+  InBuffer2_c* const bus = patchLinkA_;
+  if (!bus) return false;
+  float* out = bus->OpenEndedWriteOfEmpty();
+  if (!out) out = bus->OpenEndedMonoWrite();
+  if (!out) return false;
+  Run r;
+  r.s = &running_;
+  r.amp = ampStream_;
+  r.pitch = pitchStream_;
+  r.aux = auxStream_;
+  r.edge = edgeTable_;
+  r.baseIncrement = &baseIncrement_[copy];
+  r.morph = morph_;
+  r.pulseSetting = pulseSetting_;
+  r.gain = 0.0f;
+  r.frame = 0;
+  r.left = frames;
+  r.out = out;
+  r.input = nullptr;
+  if (fresh) StartCopy(copy, r.pitch[0], r.aux[0]);
+  if (!GainTicks(r, frames, standing)) RenderRun<Generator_c::kNoInput, false>(r);
+  std::memcpy(&tickAuxBits_, r.aux - 1, sizeof tickAuxBits_);
+  return true;
+}
+
 // The copies play one after the other. Four side by side in AVX lanes,
 // each lane taking its copy's held steps to the bit (whole ticks from the
 // tick's start values, edges and segment ends frame by frame, the segment
@@ -929,7 +970,7 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
     tickAuxBits_ = before;
-    if (!RenderHeldCopy(frames, c, held)) RenderAny(frames, c, stands);
+    if (!RenderHeldCopy(frames, c, held) && !RenderAttackCopy(frames, c, stands)) RenderAny(frames, c, stands);
     saved_[c] = running_;
   }
   return false;
@@ -1000,8 +1041,10 @@ bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy, const float* val
 
 bool OscAnalog4_c::RenderStandingOrAny(int32_t frames, int32_t copy) {
   float standing[4];
-  if (copy >= 0 && copy < kCopies && RenderHeldCopy(frames, copy, PieceHeldValues(frames, standing))) return false;
+  if (copy < 0 || copy >= kCopies) return false;
+  if (RenderHeldCopy(frames, copy, PieceHeldValues(frames, standing))) return false;
   Standing stands = kStandUnknown;
+  if (RenderAttackCopy(frames, copy, stands)) return false;
   return RenderAny(frames, copy, stands);
 }
 

@@ -179,8 +179,15 @@ class OscAnalog4_c : public Generator_c {
   // started from them (the output may hold the copies before); false
   // where not.
   bool RenderHeldCopy(int32_t frames, int32_t copy, const float* values);
-  // RenderCopy's every other piece: held where its streams stand, else
-  // the general render.
+  // A copy's piece of a note's attack, plain, its pitch (a number)
+  // and auxiliary value standing while the amplitude moves: GainTicks
+  // without the general render's set-up of inputs and outputs; false where
+  // not (nothing done). standing as GainTicks takes it. In line in both
+  // callers: a call cost the spread's copies a fifth of what it saved.
+  // Measured by bench_product NoteOn.
+  __attribute__((always_inline)) inline bool RenderAttackCopy(int32_t frames, int32_t copy, Standing& standing);
+  // RenderCopy's every other piece: held where its streams stand, an
+  // attack's where only the amplitude moves, else the general render.
   __attribute__((noinline)) bool RenderStandingOrAny(int32_t frames, int32_t copy);
   // The general render of a copy's piece; standing as GainTicks takes it.
   __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy, Standing& standing);
