@@ -214,12 +214,6 @@ inline float SegmentStart(bool second, double morph, double increment, float& le
   return end;
 }
 
-template <class R>
-inline float EnterSegment(R& r) {
-  auto& s = *r.s;
-  return SegmentStart(s.secondSegment, r.morph, s.increment, s.level, s.slope);
-}
-
 // The edge table and, right after it, its four frames for each start
 // position in the order an edge plays them (EdgeKernel's quad: one load).
 struct EdgeTables {
@@ -821,30 +815,58 @@ void OscAnalog4_c::NoteOn(int32_t set, Note_c note, bool flag, bool legato) {
 
 void OscAnalog4_c::StartCopy(int32_t copy, float pitch, float aux) {
   CopyState& s = running_;
-  const double g = ModulatedIncrement(pitch, baseIncrement_[copy]);
-  s.modIncrement = g;
-  s.pulseWidth = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+  StartMade& made = startMade_[copy];
+  uint64_t base;
+  uint64_t pulseSetting;
+  uint64_t morph;
+  uint32_t pitchBits;
+  uint32_t auxBits;
+  std::memcpy(&base, &baseIncrement_[copy], sizeof base);
+  std::memcpy(&pulseSetting, &pulseSetting_, sizeof pulseSetting);
+  std::memcpy(&morph, &morph_, sizeof morph);
+  std::memcpy(&pitchBits, &pitch, sizeof pitchBits);
+  std::memcpy(&auxBits, &aux, sizeof auxBits);
+  // Bits, not values: all it makes is a function of the bits, a NaN pitch
+  // included.
+  if (base != made.base || pulseSetting != made.pulseSetting || morph != made.morph || pitchBits != made.pitch ||
+      auxBits != made.aux) {
+    const double g = ModulatedIncrement(pitch, baseIncrement_[copy]);
+    const double w = static_cast<double>(dsp::ClampSample(aux)) * 0.95 + pulseSetting_;
+    const double q = FoldPulse(w, g);
+    made.modIncrement = g;
+    made.pulseWidth = w;
+    made.firstIncrement = g / q;
+    made.secondIncrement = g / (2.0 - q);
+    SegmentStart(false, morph_, made.firstIncrement, made.level[0], made.slope[0]);
+    SegmentStart(true, morph_, made.secondIncrement, made.level[1], made.slope[1]);
+    made.base = base;
+    made.pulseSetting = pulseSetting;
+    made.morph = morph;
+    made.pitch = pitchBits;
+    made.aux = auxBits;
+  }
+  s.modIncrement = made.modIncrement;
+  s.pulseWidth = made.pulseWidth;
   // Made as the piece's first tick makes them from the same values: that
   // tick finds them made (a NaN pitch is made again, as at every tick).
   s.tickPitch = pitch;
-  std::memcpy(&tickAuxBits_, &aux, sizeof tickAuxBits_);
-  const double q = FoldPulse(s.pulseWidth, g);
-  s.firstIncrement = g / q;
-  s.secondIncrement = g / (2.0 - q);
+  tickAuxBits_ = auxBits;
+  s.firstIncrement = made.firstIncrement;
+  s.secondIncrement = made.secondIncrement;
   s.cycleMade = true;
   // A random start phase of 1 or more starts in the second segment.
-  if (s.phase >= 1.0) {
+  const bool second = s.phase >= 1.0;
+  if (second) {
     s.phase -= 1.0;
     s.secondSegment = true;
-    s.increment = s.secondIncrement;
-  } else {
-    s.increment = s.firstIncrement;
   }
-  struct {
-    CopyState* s;
-    double morph;
-  } at{&s, morph_};
-  EnterSegment(at);
+  s.increment = second ? made.secondIncrement : made.firstIncrement;
+  if (s.secondSegment == second) {
+    s.level = made.level[second];
+    s.slope = made.slope[second];
+  } else {
+    SegmentStart(s.secondSegment, morph_, s.increment, s.level, s.slope);
+  }
   pieceFlags_ &= static_cast<uint8_t>(~(1u << copy));
 }
 
@@ -883,6 +905,47 @@ void OscAnalog4_c::SetStreamHold(const StreamHold* hold, int32_t slot) {
   }
 }
 
+inline bool OscAnalog4_c::RenderAttackCopy(int32_t frames, int32_t copy, Standing& standing) {
+  // A chord's first piece (32 fresh voices, five copies each) in the
+  // general render spent most of its set-up on inputs an attack without
+  // input never reads.
+  // Measured by bench_product NoteOn.
+  if ((pieceFlags_ & kNotPlain) != 0 || frames <= 0) return false;
+  const bool fresh = (pieceFlags_ >> copy) & 1;
+  // A piece owing a segment change takes the general run (GainTicks hands
+  // it on); a fresh copy's start owes none.
+  if (!fresh && OwesSegmentChange()) return false;
+  if (standing == kStandUnknown) {
+    const int32_t ticks = (frames + 7) / 8;
+    const float pitch = pitchStream_[0];
+    standing = pitch == pitch && Stands(pitchStream_, ticks) && Stands(auxStream_, ticks) ? kStands : kStandsNot;
+  }
+  if (standing == kStandsNot) return false;
+  InBuffer2_c* const bus = patchLinkA_;
+  if (!bus) return false;
+  float* out = bus->OpenEndedWriteOfEmpty();
+  if (!out) out = bus->OpenEndedMonoWrite();
+  if (!out) return false;
+  Run r;
+  r.s = &running_;
+  r.amp = ampStream_;
+  r.pitch = pitchStream_;
+  r.aux = auxStream_;
+  r.edge = edgeTable_;
+  r.baseIncrement = &baseIncrement_[copy];
+  r.morph = morph_;
+  r.pulseSetting = pulseSetting_;
+  r.gain = 0.0f;
+  r.frame = 0;
+  r.left = frames;
+  r.out = out;
+  r.input = nullptr;
+  if (fresh) StartCopy(copy, r.pitch[0], r.aux[0]);
+  if (!GainTicks(r, frames, standing)) RenderRun<Generator_c::kNoInput, false>(r);
+  std::memcpy(&tickAuxBits_, r.aux - 1, sizeof tickAuxBits_);
+  return true;
+}
+
 // The copies play one after the other. Four side by side in AVX lanes,
 // each lane taking its copy's held steps to the bit (whole ticks from the
 // tick's start values, edges and segment ends frame by frame, the segment
@@ -907,7 +970,7 @@ bool OscAnalog4_c::RenderSpread(int32_t frames, float) {
   for (int32_t c = 0; c < kCopies; ++c) {
     running_ = saved_[c];
     tickAuxBits_ = before;
-    if (!RenderHeldCopy(frames, c, held)) RenderAny(frames, c, stands);
+    if (!RenderHeldCopy(frames, c, held) && !RenderAttackCopy(frames, c, stands)) RenderAny(frames, c, stands);
     saved_[c] = running_;
   }
   return false;
@@ -978,8 +1041,10 @@ bool OscAnalog4_c::RenderHeldCopy(int32_t frames, int32_t copy, const float* val
 
 bool OscAnalog4_c::RenderStandingOrAny(int32_t frames, int32_t copy) {
   float standing[4];
-  if (copy >= 0 && copy < kCopies && RenderHeldCopy(frames, copy, PieceHeldValues(frames, standing))) return false;
+  if (copy < 0 || copy >= kCopies) return false;
+  if (RenderHeldCopy(frames, copy, PieceHeldValues(frames, standing))) return false;
   Standing stands = kStandUnknown;
+  if (RenderAttackCopy(frames, copy, stands)) return false;
   return RenderAny(frames, copy, stands);
 }
 

@@ -179,8 +179,15 @@ class OscAnalog4_c : public Generator_c {
   // started from them (the output may hold the copies before); false
   // where not.
   bool RenderHeldCopy(int32_t frames, int32_t copy, const float* values);
-  // RenderCopy's every other piece: held where its streams stand, else
-  // the general render.
+  // A copy's piece of a note's attack, plain, its pitch (a number)
+  // and auxiliary value standing while the amplitude moves: GainTicks
+  // without the general render's set-up of inputs and outputs; false where
+  // not (nothing done). standing as GainTicks takes it. In line in both
+  // callers: a call cost the spread's copies a fifth of what it saved.
+  // Measured by bench_product NoteOn.
+  __attribute__((always_inline)) inline bool RenderAttackCopy(int32_t frames, int32_t copy, Standing& standing);
+  // RenderCopy's every other piece: held where its streams stand, an
+  // attack's where only the amplitude moves, else the general render.
   __attribute__((noinline)) bool RenderStandingOrAny(int32_t frames, int32_t copy);
   // The general render of a copy's piece; standing as GainTicks takes it.
   __attribute__((noinline)) bool RenderAny(int32_t frames, int32_t copy, Standing& standing);
@@ -236,6 +243,27 @@ class OscAnalog4_c : public Generator_c {
   double madeFrequency_ = std::numeric_limits<double>::quiet_NaN();
   float madeSpread_ = std::numeric_limits<float>::quiet_NaN();
   float madeSampleRate_ = std::numeric_limits<float>::quiet_NaN();
+  // What a copy's start made of its inputs' bits (the first tick's pitch
+  // and auxiliary value, the pulse setting, the morph and the copy's base
+  // increment): a voice's next note of the same key and set finds it made.
+  // The base increment's key starts as a signalling NaN, which no
+  // derivation makes. Read only at a copy's start, so past everything a
+  // piece reads.
+  // Measured by bench_product NoteOn.
+  struct StartMade {
+    uint64_t base = 0x7FF0000000000001u;
+    uint64_t pulseSetting = 0;
+    uint64_t morph = 0;
+    uint32_t pitch = 0;
+    uint32_t aux = 0;
+    double modIncrement = 1.0;
+    double pulseWidth = 1.0;
+    double firstIncrement = 1.0;
+    double secondIncrement = 1.0;
+    float level[2] = {};
+    float slope[2] = {};
+  };
+  StartMade startMade_[kCopies];
 };
 
 // In line: the voice's call by name then tests a held note's piece where it

@@ -878,6 +878,59 @@ TEST(OscSpread, WhatMovedBetweenTwoNotesOfOneKeyReachesTheIncrements) {
   }
 }
 
+// A copy's start keeps what it made of its inputs for the voice's next
+// note of the same key: whatever of them moved between the two notes (the
+// waveform, the pulse width, the first tick's pitch and auxiliary values,
+// the segment a free-running copy starts in) must reach the start, as if
+// the note were the oscillator's first.
+TEST(OscSpread, WhatMovedBetweenTwoNotesOfOneKeyReachesTheCopiesStarts) {
+  struct Case {
+    const char* name;
+    int32_t waveform;
+    int32_t pulseWidth;
+    float pitch;
+    float aux;
+    int32_t freeRun;
+  };
+  const Case cases[] = {
+      {"nothing", 30, 80, 0.0f, 0.0f, 0},
+      {"waveform", 70, 80, 0.0f, 0.0f, 0},
+      {"pulse width", 30, 40, 0.0f, 0.0f, 0},
+      {"pitch value", 30, 80, 0.1f, 0.0f, 0},
+      {"auxiliary value", 30, 80, 0.0f, -0.3f, 0},
+      {"start phases", 30, 80, 0.0f, 0.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OscRig moved;
+    moved.Set(OscAnalog4_c::kSpread, 1000);
+    moved.Set(OscAnalog4_c::kWaveform, 30);
+    moved.Set(OscAnalog4_c::kPulseWidth, 80);
+    moved.Set(OscAnalog4_c::kFreeRun, c.freeRun);
+    OsLib_c::SeedRandom(3);
+    moved.Play(60);
+    moved.Run(64, 64);
+    OscRig fresh;
+    for (OscRig* rig : {&moved, &fresh}) {
+      rig->Set(OscAnalog4_c::kSpread, 1000);
+      rig->Set(OscAnalog4_c::kWaveform, c.waveform);
+      rig->Set(OscAnalog4_c::kPulseWidth, c.pulseWidth);
+      rig->Set(OscAnalog4_c::kFreeRun, c.freeRun);
+      rig->streams.Fill(1.0f, c.pitch, c.aux, 0.0f);
+      // Other draws than the first note's: other start phases.
+      OsLib_c::SeedRandom(11);
+      rig->Play(60);
+    }
+    if (c.freeRun) {
+      bool second = false;
+      for (int32_t copy = 0; copy < Generator_c::kCopies; ++copy)
+        second = second || fresh.osc.GetSavedState(copy).phase >= 1.0;
+      ASSERT_TRUE(second) << "a copy starts in the second segment";
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPiecesAlike(moved, fresh, 64, true));
+  }
+}
+
 TEST(OscFreeRun, StartPhasesComeFromThePlatformGenerator) {
   OsLib_c::SeedRandom(7);
   std::vector<double> expected;
