@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -604,6 +605,29 @@ inline void Hold(float* stream, int32_t count, float value) {
   if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
+// Every held stream and its hold slot, as Hold and WriteHeldStreams' walk
+// write them one by one.
+template <size_t... H>
+inline void HoldAll(float (*stream)[StreamHold::kRowStride], float* holdValue, const float* r, int32_t steps,
+                    std::index_sequence<H...>) {
+  if (steps == 1) {
+    ((stream[kHeldStream[H]][0] = r[kHeldField[H]]), ...);
+  } else if (steps >= 4) {
+    const auto fill = [steps](float* s, float value) {
+      const __m128 four = _mm_set1_ps(value);
+      for (int32_t i = 0; i + 4 < steps; i += 4) _mm_storeu_ps(s + i, four);
+      _mm_storeu_ps(s + steps - 4, four);
+    };
+    (fill(stream[kHeldStream[H]], r[kHeldField[H]]), ...);
+  } else {
+    (Hold(stream[kHeldStream[H]], steps, r[kHeldField[H]]), ...);
+  }
+  const auto slot = [holdValue, r](int32_t h) {
+    if (kHeldSlot[h] >= 0) holdValue[kHeldSlot[h]] = r[kHeldField[h]];
+  };
+  (slot(static_cast<int32_t>(H)), ...);
+}
+
 // The modulator outputs four at a time: values and increments of outputs
 // 4k to 4k + 3, read as (value, increment) pairs. The same single-precision
 // adds as one output at a time, three per step rather than twelve.
@@ -1017,6 +1041,13 @@ inline void DravoTone_c::WriteHeldStreams(int32_t steps, uint32_t moved) {
   // (the lists that move them are the voice's until PieceListsChanged).
   changed &= ~moved;
   if (changed != 0) heldSteps_ = steps;
+  // A note's first piece writes them all: one sweep by constant places,
+  // where the walk by bits cost some twenty instructions a stream.
+  // Measured by bench_product NoteOn.
+  if (changed == (1u << kHeldStreams) - 1) {
+    HoldAll(streams_, hold_.value, r, steps, std::make_index_sequence<kHeldStreams>());
+    return;
+  }
   for (; changed != 0; changed &= changed - 1) {
     const int32_t h = std::countr_zero(changed);
     Hold(streams_[kHeldStream[h]], steps, r[kHeldField[h]]);
