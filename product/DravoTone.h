@@ -610,6 +610,10 @@ class DravoTone_c : public Tone_c {
   uint32_t spreadExactness_ = 0;
   float spreadWidth_ = 0.0f;
   bool spreadWidthKnown_ = false;
+  // ReadModuleSwitches of the set and epoch last read (none while null).
+  const Parameter_c* switchesParameters_ = nullptr;
+  uint32_t switchesEpoch_ = 0;
+  uint32_t switchesRead_ = 0;
   // The instrument whose sources the voice registered last, and its step
   // value then (null before a note).
   const Instrument_c* sourcesOwner_ = nullptr;

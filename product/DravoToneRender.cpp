@@ -233,7 +233,15 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
   if (!modulesKnown_ || epoch != modulesEpoch_) {
     const Parameter_c* p = noteGlobals_;
     if (p == nullptr) return true;
-    const uint32_t on = DropSilentLayers(ReadModuleSwitches(p));
+    // The switches alone follow nothing but the set and its writes: the
+    // next note of the set at the same epoch reads them as they were.
+    // Measured by bench_product NoteOn.
+    if (p != switchesParameters_ || epoch != switchesEpoch_) {
+      switchesRead_ = ReadModuleSwitches(p);
+      switchesParameters_ = p;
+      switchesEpoch_ = epoch;
+    }
+    const uint32_t on = DropSilentLayers(switchesRead_);
     // The modules chosen at note start, which clears modulesKnown_.
     const bool plain = on == (kPlainSet & ~kPlainModules) && activeGenerator_[0] == &oscillator_[0] &&
                        activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
