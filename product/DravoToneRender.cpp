@@ -1174,10 +1174,14 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       for (int32_t path = 0; path < kPaths; ++path) {
         // The classic filter, chosen unless note start chose the other, is
         // asked by name: its first line, where the call would look its
-        // function up, is one the piece need not fetch.
-        const double control = activeFilter_[path] == &classicFilter_[path]
-                                   ? classicFilter_[path].FilterMoogSI_c::GetControlValue(0)
-                                   : activeFilter_[path]->GetControlValue(0);
+        // function up, is one the piece need not fetch. A settled one is
+        // read without the call: a note's first piece follows the filters
+        // at every run of its steps, as segments end one after another.
+        // Measured by bench_product NoteOn.
+        FilterMoogSI_c& classic = classicFilter_[path];
+        const double control = activeFilter_[path] != &classic ? activeFilter_[path]->GetControlValue(0)
+                               : classic.CutoffSettled()       ? classic.GetCutoffPosition()
+                                                               : classic.CutoffControl();
         base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
       }
       float scale[kPaths];
