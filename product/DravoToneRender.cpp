@@ -976,6 +976,14 @@ constexpr auto kTellStream = [] {
   return tell;
 }();
 
+// The stream of each slot above, by slot (-1: none).
+constexpr auto kTellStreamOfSlot = [] {
+  std::array<int32_t, StreamHold::kSlots> stream{};
+  stream.fill(-1);
+  for (const SlotStream& t : kTellStream) stream[t.slot] = t.stream;
+  return stream;
+}();
+
 inline bool IsZero(float f) { return (std::bit_cast<uint32_t>(f) << 1) == 0; }
 
 // The stand slots whose modulator output is among the standing ones.
@@ -1392,13 +1400,15 @@ void DravoTone_c::TellStanding(RoutedStand stand) {
     const int32_t slot = kHeldSlot[std::countr_zero(b)];
     if (slot >= 0) fromRows |= 1u << slot;
   }
+  // By the slots that stand, mostly few of them: a walk of every slot cost
+  // more than the slots told. Measured by bench_product NoteOn.
   uint32_t held = 0;
-  for (const SlotStream& t : kTellStream) {
-    if (((stand.slots >> t.slot) & 1) == 0) continue;
-    const float value = ((fromRows >> t.slot) & 1) != 0 ? streams_[t.stream][0] : hold_.value[t.slot];
-    if (((stand.zeroSigned >> t.slot) & 1) != 0 && IsZero(value)) continue;
-    hold_.value[t.slot] = value;
-    held |= 1u << t.slot;
+  for (uint32_t b = stand.slots & (kHeldSlots | kStandSlots); b != 0; b &= b - 1) {
+    const int32_t slot = std::countr_zero(b);
+    const float value = ((fromRows >> slot) & 1) != 0 ? streams_[kTellStreamOfSlot[slot]][0] : hold_.value[slot];
+    if (((stand.zeroSigned >> slot) & 1) != 0 && IsZero(value)) continue;
+    hold_.value[slot] = value;
+    held |= 1u << slot;
   }
   hold_.held |= held;
 }
