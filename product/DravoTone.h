@@ -277,6 +277,8 @@ class DravoTone_c : public Tone_c {
   // A layer's generators by type number (no loop sampler past kLoopLayers).
   std::array<Generator_c*, 4> LayerKinds(int32_t layer);
   void ChooseModules(const Parameter_c* p);
+  // The generator of each layer and filter of each path by the set's kinds.
+  void ChooseKinds(const Parameter_c* p);
   void DrawAnalogSpread(float exactness);
   void StartLoopSamplers();
 
@@ -610,6 +612,13 @@ class DravoTone_c : public Tone_c {
   uint32_t spreadExactness_ = 0;
   float spreadWidth_ = 0.0f;
   bool spreadWidthKnown_ = false;
+  // The set and epoch the kinds were last chosen by (none while null).
+  const Parameter_c* choiceParameters_ = nullptr;
+  uint32_t choiceEpoch_ = 0;
+  // ReadModuleSwitches of the set and epoch last read (none while null).
+  const Parameter_c* switchesParameters_ = nullptr;
+  uint32_t switchesEpoch_ = 0;
+  uint32_t switchesRead_ = 0;
   // The instrument whose sources the voice registered last, and its step
   // value then (null before a note).
   const Instrument_c* sourcesOwner_ = nullptr;

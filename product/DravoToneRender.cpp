@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -232,7 +233,15 @@ bool DravoTone_c::RenderAudio(int32_t frames) {
   if (!modulesKnown_ || epoch != modulesEpoch_) {
     const Parameter_c* p = noteGlobals_;
     if (p == nullptr) return true;
-    const uint32_t on = DropSilentLayers(ReadModuleSwitches(p));
+    // The switches alone follow nothing but the set and its writes: the
+    // next note of the set at the same epoch reads them as they were.
+    // Measured by bench_product NoteOn.
+    if (p != switchesParameters_ || epoch != switchesEpoch_) {
+      switchesRead_ = ReadModuleSwitches(p);
+      switchesParameters_ = p;
+      switchesEpoch_ = epoch;
+    }
+    const uint32_t on = DropSilentLayers(switchesRead_);
     // The modules chosen at note start, which clears modulesKnown_.
     const bool plain = on == (kPlainSet & ~kPlainModules) && activeGenerator_[0] == &oscillator_[0] &&
                        activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
@@ -604,6 +613,29 @@ inline void Hold(float* stream, int32_t count, float value) {
   if ((count & 1) != 0) _mm_store_ss(stream + (count & 2), four);
 }
 
+// Every held stream and its hold slot, as Hold and WriteHeldStreams' walk
+// write them one by one.
+template <size_t... H>
+inline void HoldAll(float (*stream)[StreamHold::kRowStride], float* holdValue, const float* r, int32_t steps,
+                    std::index_sequence<H...>) {
+  if (steps == 1) {
+    ((stream[kHeldStream[H]][0] = r[kHeldField[H]]), ...);
+  } else if (steps >= 4) {
+    const auto fill = [steps](float* s, float value) {
+      const __m128 four = _mm_set1_ps(value);
+      for (int32_t i = 0; i + 4 < steps; i += 4) _mm_storeu_ps(s + i, four);
+      _mm_storeu_ps(s + steps - 4, four);
+    };
+    (fill(stream[kHeldStream[H]], r[kHeldField[H]]), ...);
+  } else {
+    (Hold(stream[kHeldStream[H]], steps, r[kHeldField[H]]), ...);
+  }
+  const auto slot = [holdValue, r](int32_t h) {
+    if (kHeldSlot[h] >= 0) holdValue[kHeldSlot[h]] = r[kHeldField[h]];
+  };
+  (slot(static_cast<int32_t>(H)), ...);
+}
+
 // The modulator outputs four at a time: values and increments of outputs
 // 4k to 4k + 3, read as (value, increment) pairs. The same single-precision
 // adds as one output at a time, three per step rather than twelve.
@@ -944,6 +976,14 @@ constexpr auto kTellStream = [] {
   return tell;
 }();
 
+// The stream of each slot above, by slot (-1: none).
+constexpr auto kTellStreamOfSlot = [] {
+  std::array<int32_t, StreamHold::kSlots> stream{};
+  stream.fill(-1);
+  for (const SlotStream& t : kTellStream) stream[t.slot] = t.stream;
+  return stream;
+}();
+
 inline bool IsZero(float f) { return (std::bit_cast<uint32_t>(f) << 1) == 0; }
 
 // The stand slots whose modulator output is among the standing ones.
@@ -1017,6 +1057,13 @@ inline void DravoTone_c::WriteHeldStreams(int32_t steps, uint32_t moved) {
   // (the lists that move them are the voice's until PieceListsChanged).
   changed &= ~moved;
   if (changed != 0) heldSteps_ = steps;
+  // A note's first piece writes them all: one sweep by constant places,
+  // where the walk by bits cost some twenty instructions a stream.
+  // Measured by bench_product NoteOn.
+  if (changed == (1u << kHeldStreams) - 1) {
+    HoldAll(streams_, hold_.value, r, steps, std::make_index_sequence<kHeldStreams>());
+    return;
+  }
   for (; changed != 0; changed &= changed - 1) {
     const int32_t h = std::countr_zero(changed);
     Hold(streams_[kHeldStream[h]], steps, r[kHeldField[h]]);
@@ -1135,10 +1182,14 @@ void DravoTone_c::RunSteps(int32_t steps, float bend, bool recordKept) {
       for (int32_t path = 0; path < kPaths; ++path) {
         // The classic filter, chosen unless note start chose the other, is
         // asked by name: its first line, where the call would look its
-        // function up, is one the piece need not fetch.
-        const double control = activeFilter_[path] == &classicFilter_[path]
-                                   ? classicFilter_[path].FilterMoogSI_c::GetControlValue(0)
-                                   : activeFilter_[path]->GetControlValue(0);
+        // function up, is one the piece need not fetch. A settled one is
+        // read without the call: a note's first piece follows the filters
+        // at every run of its steps, as segments end one after another.
+        // Measured by bench_product NoteOn.
+        FilterMoogSI_c& classic = classicFilter_[path];
+        const double control = activeFilter_[path] != &classic ? activeFilter_[path]->GetControlValue(0)
+                               : classic.CutoffSettled()       ? classic.GetCutoffPosition()
+                                                               : classic.CutoffControl();
         base[path] = static_cast<float>(kCutoffKeep * base[path] + (1.0 - kCutoffKeep) * control);
       }
       float scale[kPaths];
@@ -1349,13 +1400,15 @@ void DravoTone_c::TellStanding(RoutedStand stand) {
     const int32_t slot = kHeldSlot[std::countr_zero(b)];
     if (slot >= 0) fromRows |= 1u << slot;
   }
+  // By the slots that stand, mostly few of them: a walk of every slot cost
+  // more than the slots told. Measured by bench_product NoteOn.
   uint32_t held = 0;
-  for (const SlotStream& t : kTellStream) {
-    if (((stand.slots >> t.slot) & 1) == 0) continue;
-    const float value = ((fromRows >> t.slot) & 1) != 0 ? streams_[t.stream][0] : hold_.value[t.slot];
-    if (((stand.zeroSigned >> t.slot) & 1) != 0 && IsZero(value)) continue;
-    hold_.value[t.slot] = value;
-    held |= 1u << t.slot;
+  for (uint32_t b = stand.slots & (kHeldSlots | kStandSlots); b != 0; b &= b - 1) {
+    const int32_t slot = std::countr_zero(b);
+    const float value = ((fromRows >> slot) & 1) != 0 ? streams_[kTellStreamOfSlot[slot]][0] : hold_.value[slot];
+    if (((stand.zeroSigned >> slot) & 1) != 0 && IsZero(value)) continue;
+    hold_.value[slot] = value;
+    held |= 1u << slot;
   }
   hold_.held |= held;
 }

@@ -232,6 +232,28 @@ void DravoTone_c::FindChoiceChildren() {
 }
 
 void DravoTone_c::ChooseModules(const Parameter_c* p) {
+  // The choice follows the set's values and the choice before (a value
+  // outside the list keeps it): the set at the epoch of the last choice
+  // would choose what it chose. Read before the parameters: a write during
+  // the choice moves it after its value, and the next note chooses again.
+  // Measured by bench_product NoteOn.
+  const uint32_t epoch = parameterEpoch_->Read();
+  if (p != choiceParameters_ || epoch != choiceEpoch_) {
+    ChooseKinds(p);
+    choiceParameters_ = p;
+    choiceEpoch_ = epoch;
+  }
+  // Mostly active already: a look costs nothing where the activation's
+  // locked store would, note after note.
+  for (Generator_c* g : activeGenerator_) {
+    if (!g->IsActive()) g->Activate();
+  }
+  for (VariatorTone_c* f : activeFilter_) {
+    if (!f->IsActive()) f->Activate();
+  }
+}
+
+void DravoTone_c::ChooseKinds(const Parameter_c* p) {
   // The kinds by a table made with the voice: built note after note for
   // every layer, the list cost more than the choice.
   // Measured by bench_product NoteOn.
@@ -252,14 +274,6 @@ void DravoTone_c::ChooseModules(const Parameter_c* p) {
   }
   const bool classic = activeFilter_[0] == &classicFilter_[0] && activeFilter_[1] == &classicFilter_[1];
   known_ = static_cast<uint8_t>(classic ? known_ | kClassicPaths : known_ & ~kClassicPaths);
-  // Mostly active already: a look costs nothing where the activation's
-  // locked store would, note after note.
-  for (Generator_c* g : activeGenerator_) {
-    if (!g->IsActive()) g->Activate();
-  }
-  for (VariatorTone_c* f : activeFilter_) {
-    if (!f->IsActive()) f->Activate();
-  }
 }
 
 void DravoTone_c::DrawAnalogSpread(float exactness) {

@@ -28,6 +28,7 @@
 #include "variators/FilterMoogSI.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -118,13 +119,21 @@ void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
 void FilterMoogSI_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
-  float cutoff = p[kCutoff].GetReal() * 0.00005f;
+  const float parameter = p[kCutoff].GetReal();
   // No key follow (the usual) scales by exactly 1: every voice's filter
   // derives this at each write of a moving cutoff, so the call is left out.
   const float keyTrack = p[kKeyTrack].GetReal();
+  // Without key follow the position is the cutoff parameter's alone: every
+  // note start derives it, mostly from the value the note before had.
+  // Measured by bench_product NoteOn.
+  const uint32_t bits = std::bit_cast<uint32_t>(parameter);
+  if (keyTrack == 0.0f && positionKnown_ && bits == positionCutoff_) return;
+  float cutoff = parameter * 0.00005f;
   if (keyTrack != 0.0f) ApplyKeyTracking(&cutoff, keyTrack);
   // 1 + log2 (cutoff) / 8.
   cutoffPosition_ = 1.0f - dsp::LogFloat(1.0f / cutoff) * 0.18033688f;
+  positionCutoff_ = bits;
+  positionKnown_ = keyTrack == 0.0f;
 }
 
 void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {

@@ -274,6 +274,10 @@ class FilterMoogSI_c : public VariatorTone_c {
   double ladderP_ = 0.0;
   double resonanceScale_ = 0.0;
   double feedback_ = 0.0;
+  // The cutoff parameter's bits cutoffPosition_ was derived from, valid
+  // where known: derived without key follow.
+  uint32_t positionCutoff_ = 0;
+  bool positionKnown_ = false;
 
   // The responses' coefficient and sample work (FilterMoogEngines.h).
   struct BandEngine;

@@ -26,7 +26,10 @@ int32_t Pan_c::GetTypeId() {
 
 void Pan_c::StartNote(int32_t set, Note_c note, bool flag) {
   VariatorTone_c::StartNote(set, note, flag);
-  Ready();
+  // Every other input of ready_ and heldMask_ tells Ready as it moves; the
+  // start moves only the parameters, which a ready panner had: with
+  // parameters still, it stays as it is. Measured by bench_product NoteOn.
+  if (!ready_ || currentParameters_ == nullptr) Ready();
 }
 
 void Pan_c::SetBusA(InBuffer2_c* bus) {

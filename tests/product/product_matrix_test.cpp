@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "modulators/AdvLFO.h"
@@ -896,6 +897,38 @@ TEST_F(VoiceRenderTest, LayerSwitchesMovedDuringTheNoteActAtTheNextPiece) {
     EXPECT_TRUE(Voice().Render(frames));
     for (int32_t on : glo::kLayerOn) Set(on, 1);
     EXPECT_FALSE(Voice().Render(frames));
+  }
+}
+
+// Each note start plays the kinds the set names then, note after note on the
+// same voice.
+TEST_F(VoiceRenderTest, EachNoteStartPlaysTheKindsTheSetNamesThen) {
+  DravoTone_c& voice = Voice();
+  const auto kind = [&voice](int32_t layer) {
+    const std::type_info& t = typeid(*voice.GetActiveGenerator(layer));
+    return t == typeid(OscAnalog4_c) ? glo::kOscillator
+           : t == typeid(SamTC3_c)   ? glo::kTimeSampler
+           : t == typeid(SamWT_c)    ? glo::kWavetable
+           : t == typeid(SamLoop_c)  ? glo::kLoopSampler
+                                     : -1;
+  };
+  for (int32_t layer = 0; layer < DravoTone_c::kLayers; ++layer) {
+    std::vector<int32_t> types = {glo::kTimeSampler, glo::kWavetable, glo::kOscillator};
+    if (layer < DravoTone_c::kLoopLayers) types.insert(types.begin() + 1, glo::kLoopSampler);
+    for (const int32_t type : types) {
+      SCOPED_TRACE(std::to_string(layer) + " " + std::to_string(type));
+      Set(glo::kLayerType[layer], type);
+      Start();
+      EXPECT_EQ(kind(layer), type);
+    }
+  }
+  for (const int32_t path : {0, 1}) {
+    Set(glo::kPathKind[path], 1);
+    Start();
+    EXPECT_EQ(voice.GetActiveFilter(path), &voice.AlltypeFilter(path));
+    Set(glo::kPathKind[path], 0);
+    Start();
+    EXPECT_NE(voice.GetActiveFilter(path), &voice.AlltypeFilter(path));
   }
 }
 

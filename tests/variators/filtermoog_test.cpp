@@ -339,6 +339,31 @@ TEST(FilterMoogSITest, ControlValuesFollowCutoffChangesAtOnce) {
   EXPECT_NEAR(r.filter.GetControlValue(0), 0.875f, 1e-5f) << "another set changes nothing here";
 }
 
+// A note start takes the cutoff of the set it plays and follows the key
+// while key follow is on, whatever the note before took.
+TEST(FilterMoogSITest, EachNoteStartTakesItsSetsCutoffAndKeyFollow) {
+  MoogRig r(44100.0f);
+  r.filter.SetInt(0, FilterMoogSI_c::kCutoff, 5000);
+  r.filter.SetInt(1, FilterMoogSI_c::kCutoff, 20000);
+  r.Start(FilterMoogSI_c::kLp24);
+  EXPECT_NEAR(r.filter.GetControlValue(0), 0.75f, 1e-5f);
+  const float twoBelow = r.filter.GetControlValue(0);
+  r.filter.NoteOn(1, Note_c(60, 100), false, false);
+  EXPECT_NEAR(r.filter.GetControlValue(0), 1.0f, 1e-5f) << "the other set's cutoff";
+  r.filter.NoteOn(0, Note_c(72, 100), false, false);
+  EXPECT_EQ(r.filter.GetControlValue(0), twoBelow) << "no key follow: the key changes nothing";
+  r.filter.SetInt(0, FilterMoogSI_c::kKeyTrack, 100);
+  r.filter.NoteOn(0, Note_c(84, 100), false, false);
+  const float high = r.filter.GetControlValue(0);
+  r.filter.NoteOn(0, Note_c(36, 100), false, false);
+  const float low = r.filter.GetControlValue(0);
+  EXPECT_GT(high, twoBelow) << "a key above the centre opens the filter";
+  EXPECT_LT(low, twoBelow) << "a key below it closes the filter";
+  r.filter.SetInt(0, FilterMoogSI_c::kKeyTrack, 0);
+  r.filter.NoteOn(0, Note_c(36, 100), false, false);
+  EXPECT_EQ(r.filter.GetControlValue(0), twoBelow) << "key follow off again";
+}
+
 TEST(FilterMoogSITest, MixOutputPlacesTheInputWithTheFiltersGainAndPan) {
   MoogRig r(44100.0f);
   for (float& p : r.pan) p = -1.0f;
