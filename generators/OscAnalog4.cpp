@@ -71,6 +71,26 @@ struct OscAnalog4_c::Run {
   static constexpr bool kWide = false;
 };
 
+// A piece of one copy that reads the streams, from its first frame, without
+// input (a caller with an input sets it).
+inline OscAnalog4_c::Run OscAnalog4_c::StreamRun(int32_t copy, int32_t frames, float* out) {
+  Run r;
+  r.s = &running_;
+  r.amp = ampStream_;
+  r.pitch = pitchStream_;
+  r.aux = auxStream_;
+  r.input = nullptr;
+  r.out = out;
+  r.edge = edgeTable_;
+  r.baseIncrement = &baseIncrement_[copy];
+  r.morph = morph_;
+  r.pulseSetting = pulseSetting_;
+  r.gain = 0.0f;
+  r.frame = 0;
+  r.left = frames;
+  return r;
+}
+
 // A held run whose ticks still read the amplitude (GainTicks).
 struct OscAnalog4_c::GainRun : Run {
   static constexpr bool kGainTicks = true;
@@ -926,20 +946,7 @@ inline bool OscAnalog4_c::RenderAttackCopy(int32_t frames, int32_t copy, Standin
   float* out = bus->OpenEndedWriteOfEmpty();
   if (!out) out = bus->OpenEndedMonoWrite();
   if (!out) return false;
-  Run r;
-  r.s = &running_;
-  r.amp = ampStream_;
-  r.pitch = pitchStream_;
-  r.aux = auxStream_;
-  r.edge = edgeTable_;
-  r.baseIncrement = &baseIncrement_[copy];
-  r.morph = morph_;
-  r.pulseSetting = pulseSetting_;
-  r.gain = 0.0f;
-  r.frame = 0;
-  r.left = frames;
-  r.out = out;
-  r.input = nullptr;
+  Run r = StreamRun(copy, frames, out);
   if (fresh) StartCopy(copy, r.pitch[0], r.aux[0]);
   if (!GainTicks(r, frames, standing)) RenderRun<Generator_c::kNoInput, false>(r);
   std::memcpy(&tickAuxBits_, r.aux - 1, sizeof tickAuxBits_);
@@ -1065,19 +1072,7 @@ bool OscAnalog4_c::RenderAny(int32_t frames, int32_t copy, Standing& standing) {
     if (!ended) out = OpenMonoOutput();
     if (!out) return false;
   }
-  Run r;
-  r.s = &running_;
-  r.amp = ampStream_;
-  r.pitch = pitchStream_;
-  r.aux = auxStream_;
-  r.edge = edgeTable_;
-  r.baseIncrement = &baseIncrement_[copy];
-  r.morph = morph_;
-  r.pulseSetting = pulseSetting_;
-  r.gain = 0.0f;
-  r.frame = 0;
-  r.left = frames;
-  r.out = out;
+  Run r = StreamRun(copy, frames, out);
   // The piece's first tick sets the gain before any frame plays.
   if ((pieceFlags_ >> copy) & 1) StartCopy(copy, r.pitch[0], r.aux[0]);
   // An input bus that cannot be read as mono counts as no input. Through

@@ -137,6 +137,7 @@ class OscAnalog4_c : public Generator_c {
   struct GainRun;
   struct WideRun;
   struct WideGainRun;
+  Run StreamRun(int32_t copy, int32_t frames, float* out);
   // kHeld: the streams hold their values through the piece and the piece's
   // first tick is made (RenderHeld): the later ticks have nothing to do,
   // or read the gain alone (a GainRun).
