@@ -98,7 +98,9 @@ bool HaveSox() {
 bool MakeSoxTone(const std::string& path, int32_t sampleRate, double seconds, int32_t channels,
                  const std::string& synth) {
   char command[512];
-  std::snprintf(command, sizeof command, "sox -n -r %d -c %d -b 16 '%s' synth %.6f %s vol 0.8 2>/dev/null", sampleRate,
+  // Repeatable (-R): the 16-bit file is dithered, and sox seeds its dither
+  // from the clock otherwise, so each run would test another file.
+  std::snprintf(command, sizeof command, "sox -R -n -r %d -c %d -b 16 '%s' synth %.6f %s vol 0.8 2>/dev/null", sampleRate,
                 channels, path.c_str(), seconds, synth.c_str());
   return std::system(command) == 0;
 }
