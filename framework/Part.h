@@ -172,6 +172,18 @@ class Part_c : public PartGroup_c {
     }
   }
 
+  // Where the shell's patch bay lists the part's conditional routes: handed
+  // over while the signal graph is built, read at a note start from the
+  // part's own lines (a look-up keyed by the part was a fetch from memory at
+  // every start). Measured by bench_product NoteOn.
+  struct PatchStart {
+    uint32_t index = 0;  // the bay's index that wrote it; 0: none
+    int32_t first = 0;
+    int32_t count = 0;
+  };
+  void SetPatchStart(const PatchStart& start) { patchStart_ = start; }
+  const PatchStart& GetPatchStart() const { return patchStart_; }
+
   bool IsActive() const { return active_.load(); }
   bool IsBusy() const { return busy_.load(); }
   bool IsNoteActive() const { return noteActive_; }
@@ -249,6 +261,7 @@ class Part_c : public PartGroup_c {
   // envelopes', the voice's routes): until then every value is still the
   // zero it was made with, and a start need not clear their line.
   RelaxedAtomic<bool> perNoteWritable_{false};
+  PatchStart patchStart_;
   std::unique_ptr<char[]> typeIdText_;
   float twoOverRate_ = -1.0f;
   float rateFactor_ = 1.0f;

@@ -1,8 +1,11 @@
 #include "shell/AudioPatchBay.h"
 
+#include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "framework/Part.h"
+#include "platform/os/Assert.h"
 #include "shell/ModuleTable.h"
 
 AudioPatchBay_c::AudioPatchBay_c(int32_t fixedCapacity, int32_t conditionalCapacity, ModuleTable_c* modules)
@@ -107,11 +110,17 @@ void AudioPatchBay_c::RouteStartingPart(Part_c* part, int32_t instrument) {
   if (!StartIndexCurrent()) return RouteStartingPartBySearch(part, instrument);
   // The part's own routes alone, in table order: every other route's row
   // lacks the part, and the row search of each was most of a start's cost.
-  // Measured by bench_product NoteOn.
-  const StartEntry* const entry = FindStart(part);
-  if (entry == nullptr) return;
-  const int32_t* const routes = startRoutes_.get() + entry->first;
-  for (int32_t k = 0; k < entry->count; ++k) {
+  // Where they lie the part keeps, as this index told it; a part the index
+  // did not reach (in no row of the table, or told by another bay) is
+  // looked up. Measured by bench_product NoteOn.
+  Part_c::PatchStart start = part->GetPatchStart();
+  if (start.index != startIndexId_) {
+    const StartEntry* const entry = FindStart(part);
+    if (entry == nullptr) return;
+    start = {startIndexId_, entry->first, entry->count};
+  }
+  const int32_t* const routes = startRoutes_.get() + start.first;
+  for (int32_t k = 0; k < start.count; ++k) {
     const PatchRoute& r = conditional_[routes[k]];
     if (!Holds(r, instrument)) continue;
     part->SetPatchLinksForSet(instrument, r.linkA, r.linkB);
@@ -216,8 +225,64 @@ void AudioPatchBay_c::IndexStartingParts() {
       }
     }
   }
+  ShareRouteLists();
+  startIndexId_ = NextIndexId();
+  // Every module of the table is told, those of no route's row that they
+  // have none: a look-up of the part missed the caches as often as a find.
+  for (int32_t row = 0; row < modules_->GetRowCount(); ++row) {
+    for (int32_t c = modules_->GetColumnCount(row) - 1; c >= 0; --c) {
+      Part_c* const m = modules_->GetModule(row, c);
+      if (m == nullptr) continue;
+      const StartEntry* const e = FindStart(m);
+      m->SetPatchStart(e != nullptr ? Part_c::PatchStart{startIndexId_, e->first, e->count}
+                                    : Part_c::PatchStart{startIndexId_, 0, 0});
+    }
+  }
   startIndexedRevision_ = modules_->GetRevision();
   startIndexedCount_ = conditionalCount_;
+}
+
+void AudioPatchBay_c::ShareRouteLists() {
+  // The copies of a module in every voice have the same list: stored once,
+  // the lists that 32 voices' starts read stay in the nearer caches. Lists
+  // lie in slot order, so each moves down to or stays at its place.
+  constexpr int32_t kShared = 64;  // more distinct lists keep their own
+  int32_t sharedFirst[kShared];
+  int32_t sharedCount[kShared];
+  int32_t shared = 0;
+  int32_t used = 0;
+  for (uint32_t i = 0; i < startSlotCount_; ++i) {
+    StartEntry& e = startSlots_[i];
+    if (e.part == nullptr) continue;
+    const int32_t* const list = startRoutes_.get() + e.first;
+    int32_t found = -1;
+    for (int32_t d = 0; d < shared && found < 0; ++d) {
+      if (sharedCount[d] == e.count && std::equal(list, list + e.count, startRoutes_.get() + sharedFirst[d]))
+        found = d;
+    }
+    if (found >= 0) {
+      e.first = sharedFirst[found];
+      continue;
+    }
+    DRAVO_ASSERT(used <= e.first);
+    std::copy(list, list + e.count, startRoutes_.get() + used);
+    e.first = used;
+    used += e.count;
+    if (shared < kShared) {
+      sharedFirst[shared] = e.first;
+      sharedCount[shared] = e.count;
+      ++shared;
+    }
+  }
+}
+
+uint32_t AudioPatchBay_c::NextIndexId() {
+  // Unique in the process, so a part noted by another bay is never taken
+  // for one of this bay's; 0 stays "none".
+  static std::atomic<uint32_t> last{0};
+  uint32_t id = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (id == 0) id = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  return id;
 }
 
 void AudioPatchBay_c::NotifyRouteListeners(PatchRoute* table, int32_t instrument, int32_t routeIndex) {

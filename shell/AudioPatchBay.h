@@ -14,7 +14,9 @@
 // Which conditional routes can reach a starting part is fixed once the rows
 // and routes are in: each conditional route added indexes, per module of the
 // routes' rows, its routes in table order. A note start reads only those
-// routes' conditions; a part in no such row finds no entry. The index holds
+// routes' conditions; a part in no such row finds no entry. Each part of
+// the table is handed where its list lies (or that it has none), with the
+// index's id; the lists of the copies in every voice are one. The index holds
 // while the module table is at the revision and the route count it was made
 // at; otherwise a start searches the rows.
 
@@ -98,6 +100,9 @@ class AudioPatchBay_c : public Tool_c {
   StartEntry* FindOrAddStart(const Part_c* part);
   const StartEntry* FindStart(const Part_c* part) const;
   void RouteStartingPartBySearch(Part_c* part, int32_t instrument);
+  // Lays equal route lists on one place (the entries' firsts follow).
+  void ShareRouteLists();
+  static uint32_t NextIndexId();
   // Capacity and count of the table that starts at table, or false.
   bool TableLimits(const PatchRoute* table, int32_t* capacity, int32_t* count) const;
 
@@ -120,4 +125,6 @@ class AudioPatchBay_c : public Tool_c {
   // The route count and the module table's revision of the index; -1: none.
   int32_t startIndexedCount_ = -1;
   uint32_t startIndexedRevision_ = 0;
+  // The id the index gave the parts it noted (Part_c::SetPatchStart).
+  uint32_t startIndexId_ = 0;
 };

@@ -183,6 +183,64 @@ TEST_F(PatchBayTest, StartingModuleSeesRowsChangedAfterTheRoutes) {
   settings.values[0] = 0;
   bay.RouteStartingPart(&voices[2], 0);
   EXPECT_EQ(voices[2].GetPatchLink(true), &xmod) << "again the earlier route of its two rows";
+  voices[3].SetPatchLinksForSet(0, nullptr, nullptr);
+  bay.RouteStartingPart(&voices[3], 0);
+  EXPECT_EQ(voices[3].GetPatchLink(true), nullptr) << "replaced, and the routes indexed again since";
+}
+
+// Many rows, each with routes of its own in table order among the others'
+// (more kinds of route list than are stored once), the copies of a row
+// alike: every module takes its own row's first holding route.
+TEST(PatchBayLists, EveryRowTakesItsOwnRoutes) {
+  constexpr int32_t kRows = 80;
+  constexpr int32_t kColumns = 3;
+  FakeShell shell;
+  ModuleTable_c table{&shell};
+  FakeSettings settings;
+  std::vector<FakeModule> modules(kRows * kColumns);
+  std::vector<InBuffer2_c> buses(kRows * 2);
+  int32_t rows[kRows];
+  for (int32_t r = 0; r < kRows; ++r) {
+    table.RegisterModuleRow(&rows[r], &modules[static_cast<size_t>(r * kColumns)], r, kColumns, 0);
+    for (int32_t c = 1; c < kColumns; ++c)
+      table.SetModuleRowEntry(rows[r], c, &modules[static_cast<size_t>(r * kColumns + c)]);
+  }
+  AudioPatchBay_c bay(AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &table);
+  // Row r: a route for setting value r % 3, then an unconditional one; every
+  // other row's routes lie between a row's two.
+  for (int32_t r = 0; r < kRows; ++r)
+    bay.AddFixedRoute("first", rows[r], &buses[static_cast<size_t>(2 * r)], nullptr, &settings, kParam, r % 3);
+  for (int32_t r = 0; r < kRows; ++r)
+    bay.AddRoute("second", rows[r], 0, 0, &buses[static_cast<size_t>(2 * r + 1)], nullptr, nullptr, -1, -1);
+  for (int32_t value = 0; value < 3; ++value) {
+    settings.values[0] = value;
+    for (int32_t r = 0; r < kRows; ++r) {
+      for (int32_t c = 0; c < kColumns; ++c) {
+        FakeModule& m = modules[static_cast<size_t>(r * kColumns + c)];
+        m.UseSet(0);
+        m.SetPatchLinksForSet(0, nullptr, nullptr);
+        bay.RouteStartingPart(&m, 0);
+        const InBuffer2_c* expected = &buses[static_cast<size_t>(2 * r + (r % 3 == value ? 0 : 1))];
+        ASSERT_EQ(m.GetPatchLink(true), expected) << "row " << r << " column " << c << " value " << value;
+      }
+    }
+  }
+}
+
+// A module in the rows of two bays (two graphs built over one table): each
+// bay routes it by its own routes, whichever bay indexed last.
+TEST_F(PatchBayTest, TwoBaysOverOneTableKeepTheirOwnRoutes) {
+  AudioPatchBay_c other{AudioPatchBay_c::kShellCapacity, AudioPatchBay_c::kShellCapacity, &table};
+  bay.AddFixedRoute("here", voiceRow, &pan, nullptr, &settings, kParam, 0);
+  other.AddFixedRoute("there", effectRow, &fm, nullptr, &settings, kParam, 0);
+  other.AddFixedRoute("there", voiceRow, &xmod, nullptr, &settings, kParam, 0);
+  voices[1].UseSet(0);
+  bay.RouteStartingPart(&voices[1], 0);
+  EXPECT_EQ(voices[1].GetPatchLink(true), &pan);
+  other.RouteStartingPart(&voices[1], 0);
+  EXPECT_EQ(voices[1].GetPatchLink(true), &xmod);
+  bay.RouteStartingPart(&voices[1], 0);
+  EXPECT_EQ(voices[1].GetPatchLink(true), &pan);
 }
 
 TEST_F(PatchBayTest, EqualRoutesAreStoredOnce) {
