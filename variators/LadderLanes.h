@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "platform/os/Assert.h"
@@ -35,17 +36,30 @@ class LadderLanes_c {
   // hold[n] that table's hold, null without one), from the walker's copies
   // where it made them. Every output's write is begun.
   static constexpr int32_t kMaxPairs = 4;
-  // The four-lane loop's last coefficients and the clamped cutoffs,
-  // resonances and rate scales they were made of, lane by lane (as bits).
-  // A moving cutoff that every voice reads alike (a written parameter, no
-  // spread) asks each group for the same four lanes: the first group makes
-  // them, the others take them. A pure function's memo: it holds nothing a
-  // later lane could find out of date.
+  // The four-lane loop's coefficients lately made and the clamped cutoffs,
+  // resonances and rate scales they were made of, lane by lane (as bits),
+  // in entries found by a hash of the cutoffs. A moving cutoff that every
+  // voice reads alike (a written parameter, no spread) asks each group for
+  // the same four lanes: the first group makes them, the others take them.
+  // A written cutoff glides over several steps of a piece, so there are
+  // several entries: the groups that run later find every step of the
+  // glide, not only its last. A pure function's memo: it holds nothing a
+  // later lane could find out of date. Measured by bench_product
+  // Automation/*/voice_below.
   struct CoefficientMemo {
-    alignas(32) double k[4] = {}, p[4] = {}, r[4] = {}, scale[4] = {};
-    alignas(16) float fc[4] = {};
-    alignas(16) float cutoff[4] = {}, resonance[4] = {}, rateScale[4] = {};
-    bool made = false;
+    // 64 entries (12 KB): the four to five steps a written cutoff moves at
+    // in a piece of 256 frames rarely share one.
+    static constexpr int32_t kEntryBits = 6;
+    // Not a number: no clamped cutoff has these bits, so an entry not yet
+    // made is never taken.
+    static constexpr float kUnmade = std::numeric_limits<float>::quiet_NaN();
+    struct Entry {
+      alignas(32) double k[4] = {}, p[4] = {}, r[4] = {}, scale[4] = {};
+      alignas(16) float fc[4] = {};
+      alignas(16) float cutoff[4] = {kUnmade, kUnmade, kUnmade, kUnmade};
+      alignas(16) float resonance[4] = {}, rateScale[4] = {};
+    };
+    Entry entry[1 << kEntryBits];
   };
   struct Pairs {
     Filter* filter[2 * kMaxPairs] = {};

@@ -12,7 +12,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -237,17 +239,47 @@ QUAD_INLINE void LadderCoefficients4(__m128 cutoff, __m128 resonance, __m128 rat
   ladder::BaseOf(fc, log10Square, res, made.made);
 }
 
+// The blend masks of Step's held lanes, by the mask of lanes that held:
+// one load each, where forming them from the bits takes some twenty
+// operations at every moved step.
+struct KeptLaneMasks {
+  alignas(32) double doubles[16][4];
+  alignas(16) float floats[16][4];
+};
+constexpr KeptLaneMasks MakeKeptLaneMasks() {
+  KeptLaneMasks m{};
+  for (int32_t same = 0; same < 16; ++same) {
+    for (int32_t j = 0; j < 4; ++j) {
+      const bool held = (same >> j) & 1;
+      m.doubles[same][j] = std::bit_cast<double>(held ? ~uint64_t{0} : uint64_t{0});
+      m.floats[same][j] = std::bit_cast<float>(held ? ~uint32_t{0} : uint32_t{0});
+    }
+  }
+  return m;
+}
+constexpr KeptLaneMasks kKeptLanes = MakeKeptLaneMasks();
+
 // LadderCoefficients4 through the lanes' memo: lanes whose every input
-// has the bits of the last made take the coefficients made then.
+// has the bits of an entry's take the coefficients made then. The entry is
+// chosen by the cutoffs' bits (a multiplicative hash, each lane by its own
+// factor: pairs of lanes often hold the same cutoff), so a glide's steps
+// fall in different entries.
 QUAD_INLINE void MemoCoefficients4(__m128 cutoff, __m128 resonance, __m128 rateScale,
-                                   LadderLanes_c::CoefficientMemo& memo, Coefficients4& made) {
+                                   LadderLanes_c::CoefficientMemo& memos, Coefficients4& made) {
+  using Memo = LadderLanes_c::CoefficientMemo;
+  __m128i bits = _mm_mullo_epi32(_mm_castps_si128(cutoff),
+                                 _mm_set_epi32(static_cast<int32_t>(0x85EBCA77u), static_cast<int32_t>(0xC2B2AE3Du),
+                                               0x27D4EB2F, static_cast<int32_t>(0x9E3779B1u)));
+  bits = _mm_add_epi32(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
+  bits = _mm_add_epi32(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 3, 0, 1)));
+  const uint32_t hash = static_cast<uint32_t>(_mm_cvtsi128_si32(bits));
+  Memo::Entry& memo = memos.entry[hash >> (32 - Memo::kEntryBits)];
   const auto same = [](__m128 a, const float* b) {
     return _mm_cmpeq_epi32(_mm_castps_si128(a), _mm_load_si128(reinterpret_cast<const __m128i*>(b)));
   };
-  const __m128i all =
-      _mm_and_si128(_mm_and_si128(same(cutoff, memo.cutoff), same(resonance, memo.resonance)),
-                    same(rateScale, memo.rateScale));
-  if (memo.made && _mm_movemask_epi8(all) == 0xFFFF) {
+  const __m128i all = _mm_and_si128(_mm_and_si128(same(cutoff, memo.cutoff), same(resonance, memo.resonance)),
+                                    same(rateScale, memo.rateScale));
+  if (_mm_movemask_epi8(all) == 0xFFFF) {
     made.made = ladder::Base<Doubles4>{_mm256_load_pd(memo.k), _mm256_load_pd(memo.p), _mm256_load_pd(memo.r),
                                        _mm256_load_pd(memo.scale)};
     made.fc = _mm_load_ps(memo.fc);
@@ -262,7 +294,6 @@ QUAD_INLINE void MemoCoefficients4(__m128 cutoff, __m128 resonance, __m128 rateS
   _mm_store_ps(memo.cutoff, cutoff);
   _mm_store_ps(memo.resonance, resonance);
   _mm_store_ps(memo.rateScale, rateScale);
-  memo.made = true;
 }
 
 }  // namespace
@@ -450,14 +481,12 @@ struct LadderLanes_c::QuadGroup {
       Coefficients4 made;
       MemoCoefficients4(c, r, rateScale, *memo, made);
       // The held lanes keep their terms' base, the moved take the new one.
-      const __m256d kept = _mm256_castsi256_pd(
-          _mm256_set_epi64x(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
+      const __m256d kept = _mm256_load_pd(kKeptLanes.doubles[same]);
       const Doubles4 k = _mm256_blendv_pd(made.made.k, q.k, kept);
       const Doubles4 p = _mm256_blendv_pd(made.made.p, q.p, kept);
       const Doubles4 feedback = _mm256_blendv_pd(made.made.r, q.r, kept);
       moved.scale = _mm256_blendv_pd(made.made.scale, moved.scale, kept);
-      const __m128 keptFloats = _mm_castsi128_ps(
-          _mm_set_epi32(-((same >> 3) & 1), -((same >> 2) & 1), -((same >> 1) & 1), -(same & 1)));
+      const __m128 keptFloats = _mm_load_ps(kKeptLanes.floats[same]);
       moved.fc = _mm_blendv_ps(made.fc, moved.fc, keptFloats);
       moved.lanes |= ~same & 15;
       ladder::Expand(q, k, p, feedback, s.keep);
@@ -477,16 +506,36 @@ struct LadderLanes_c::QuadGroup {
   }
 
   // The records and readouts of the lanes in lanes take the cutoffs c,
-  // resonances r and what was made of them.
+  // resonances r and what was made of them: what Filter::KeepLadder writes,
+  // turned from lanes into each filter's rows (a lane's values picked one
+  // by one took some forty operations per lane).
   QUAD_INLINE void KeepLanes(int lanes, __m128 c, __m128 r, const Coefficients4& made) {
-    alignas(16) float cv[4], rv[4], fc[4];
-    _mm_store_ps(cv, c);
-    _mm_store_ps(rv, r);
-    _mm_store_ps(fc, made.fc);
+    // Rows of a filter: its Ladder record (four doubles, see LoadLadders),
+    // its readouts k, p, the resonance's scale and the feedback, and its
+    // cutoff coefficient and resonance.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Ladder, k) == 0);
+    static_assert(offsetof(Filter, ladderP_) == offsetof(Filter, ladderK_) + 8 &&
+                  offsetof(Filter, resonanceScale_) == offsetof(Filter, ladderK_) + 16 &&
+                  offsetof(Filter, feedback_) == offsetof(Filter, ladderK_) + 24);
+    static_assert(offsetof(Filter, resonance_) == offsetof(Filter, cutoffCoefficient_) + 4);
+#pragma GCC diagnostic pop
+    // Each lane's cutoff and resonance side by side: the record's last
+    // eight bytes, and (with fc) the readouts' first.
+    const __m256 cutoffResonance = _mm256_set_m128(_mm_unpackhi_ps(c, r), _mm_unpacklo_ps(c, r));
+    __m256d record[4] = {made.made.k, made.made.p, made.made.r, _mm256_castps_pd(cutoffResonance)};
+    Transpose4(record[0], record[1], record[2], record[3]);
+    __m256d readout[4] = {made.made.k, made.made.p, made.made.scale, made.made.r};
+    Transpose4(readout[0], readout[1], readout[2], readout[3]);
+    const __m128 fcLow = _mm_unpacklo_ps(made.fc, r);
+    const __m128 fcHigh = _mm_unpackhi_ps(made.fc, r);
+    const __m128 fcResonance[4] = {fcLow, _mm_movehl_ps(fcLow, fcLow), fcHigh, _mm_movehl_ps(fcHigh, fcHigh)};
     for (int32_t j = 0; j < 4; ++j) {
-      if (lanes & (1 << j))
-        f[j]->KeepLadder(f[j]->ladder_, cv[j], rv[j], fc[j],
-                         ladder::Base<double>{made.made.k[j], made.made.p[j], made.made.r[j], made.made.scale[j]});
+      if (!(lanes & (1 << j))) continue;
+      _mm256_storeu_pd(&f[j]->ladder_.k, record[j]);
+      _mm256_storeu_pd(&f[j]->ladderK_, readout[j]);
+      _mm_storel_pi(reinterpret_cast<__m64*>(&f[j]->cutoffCoefficient_), fcResonance[j]);
     }
   }
 

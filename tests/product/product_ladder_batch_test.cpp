@@ -443,6 +443,68 @@ TEST(LadderBatchTest, LanesAlikeAcrossVoicesShareCoefficientsAndEachOtherTakesIt
   }
 }
 
+// A swept parameter glides over several steps of a piece, alike in every
+// voice: the four-lane loop keeps the coefficients of each step it made,
+// and the voices that run later in the piece take them at whatever step
+// they meet the same inputs. Eight voices in two rounds of four through one
+// batch, the second round gliding as the first, a step behind it, or with
+// one input apart at every step (the resonance, or the rate its voices run
+// at): every filter must sound frame by frame as it does alone, piece after
+// piece, on the lanes with fused products and on the exact ones.
+TEST(LadderBatchTest, GlidesAlikeAcrossRoundsTakeCoefficientsOfAnyStep) {
+  constexpr int32_t kVoices = 8;
+  constexpr int32_t kFilters = 2 * kVoices;
+  constexpr int32_t kFrames = 64;
+  struct SecondRound {
+    const char* what;
+    int32_t stepsBehind;
+    float resonance;  // added to its resonance
+    float rate;       // its voices' rate
+  };
+  const SecondRound kRounds[] = {
+      {"the same glide", 0, 0.0f, kRate},
+      {"the glide a step behind", 1, 0.0f, kRate},
+      {"the glide three steps behind", 3, 0.0f, kRate},
+      {"the resonance apart", 0, 0.05f, kRate},
+      {"another rate", 0, 0.0f, 96000.0f},
+  };
+  for (const Loops loops : {Loops::kDefault, Loops::kExactLanes}) {
+    for (const SecondRound& round : kRounds) {
+      SCOPED_TRACE(std::string(round.what) + LoopsName(loops));
+      const LoopsOnly loop(loops);
+      const auto second = [](int32_t n) { return n >= kFilters / 2; };
+      std::vector<std::unique_ptr<MoogRig>> paired, alone;
+      std::vector<PairTable> tables(kVoices);
+      StartBound(paired, alone, tables, kFilters, [&](int32_t n) { return second(n) ? round.rate : kRate; });
+      DravoLadderBatch_c batch;
+      for (int32_t piece = 0; piece < 6; ++piece) {
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        for (int32_t n = 0; n < kFilters; ++n) {
+          for (auto* list : {&paired, &alone}) {
+            MoogRig& rig = *(*list)[static_cast<size_t>(n)];
+            for (int32_t i = 0; i < kStreamValues; ++i) {
+              // The first filters of the voices glide; the second hold.
+              const int32_t step = piece * kStreamValues + i - (second(n) ? round.stepsBehind : 0);
+              rig.cutoff[i] = n % 2 == 0 ? 0.3f + 0.004f * static_cast<float>(step) : 0.7f;
+              rig.resonance[i] = 0.4f + (second(n) ? round.resonance : 0.0f);
+              rig.gain[i] = 0.8f;
+              rig.pan[i] = 0.2f * static_cast<float>(n % 3) - 0.2f;
+            }
+          }
+          Load(*paired[static_cast<size_t>(n)], tables, Binding::kOneTableKept, n);
+        }
+        FeedSines(paired, alone, piece, kFrames);
+        for (int32_t v = 0; v < kVoices; ++v)
+          ASSERT_TRUE(
+              DravoLadderBatch_c::ProcessPair(paired[2 * v]->filter, paired[2 * v + 1]->filter, kFrames, &batch));
+        batch.Flush();
+        for (auto& rig : alone) rig->filter.Process(kFrames);
+        ASSERT_NO_FATAL_FAILURE(ExpectPairedAsAlone(paired, alone, kFrames));
+      }
+    }
+  }
+}
+
 // A batch takes each voice's pair where it finds room: the first pairs of a
 // piece wait where their writes were begun, the fourth runs with them as
 // two groups of four lanes, a fifth waits again for the flush (which runs
