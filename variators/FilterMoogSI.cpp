@@ -28,6 +28,7 @@
 #include "variators/FilterMoogSI.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -116,6 +117,29 @@ void FilterMoogSI_c::ParameterChanged(int32_t set, int32_t index) {
     Recalculate(kRecalcParameter, set, -1);
 }
 
+namespace {
+
+// 1 + log2 (cutoff) / 8, for a cutoff as a share of 20 kHz.
+float PositionOf(float cutoff) {
+  return 1.0f - dsp::LogFloat(1.0f / cutoff) * 0.18033688f;
+}
+
+// The position of a cutoff parameter without key follow, by the parameter's
+// bits (high half) and the position's (low half), as last derived in the
+// process: each of the 32 voices' filters derives the same one at every
+// write of a moving cutoff, and all but the first take it from here. A pure
+// function's memo in one word: any thread may read or replace it, and a
+// pair read is always one that was made. Measured by bench_product
+// Automation/*/voice_below.
+uint64_t PositionEntry(uint32_t parameterBits, float position) {
+  return static_cast<uint64_t>(parameterBits) << 32 | std::bit_cast<uint32_t>(position);
+}
+constexpr float kFirstRemembered = 20000.0f;
+std::atomic<uint64_t> gLastPosition{
+    PositionEntry(std::bit_cast<uint32_t>(kFirstRemembered), PositionOf(kFirstRemembered * 0.00005f))};
+
+}  // namespace
+
 void FilterMoogSI_c::DeriveFromParameters() {
   const Parameter_c* p = currentParameters_;
   if (!p) return;
@@ -127,13 +151,23 @@ void FilterMoogSI_c::DeriveFromParameters() {
   // note start derives it, mostly from the value the note before had.
   // Measured by bench_product NoteOn.
   const uint32_t bits = std::bit_cast<uint32_t>(parameter);
-  if (keyTrack == 0.0f && positionKnown_ && bits == positionCutoff_) return;
+  if (keyTrack == 0.0f) {
+    if (positionKnown_ && bits == positionCutoff_) return;
+    const uint64_t last = gLastPosition.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(last >> 32) == bits) {
+      cutoffPosition_ = std::bit_cast<float>(static_cast<uint32_t>(last));
+    } else {
+      cutoffPosition_ = PositionOf(parameter * 0.00005f);
+      gLastPosition.store(PositionEntry(bits, cutoffPosition_), std::memory_order_relaxed);
+    }
+    positionCutoff_ = bits;
+    positionKnown_ = true;
+    return;
+  }
   float cutoff = parameter * 0.00005f;
-  if (keyTrack != 0.0f) ApplyKeyTracking(&cutoff, keyTrack);
-  // 1 + log2 (cutoff) / 8.
-  cutoffPosition_ = 1.0f - dsp::LogFloat(1.0f / cutoff) * 0.18033688f;
-  positionCutoff_ = bits;
-  positionKnown_ = keyTrack == 0.0f;
+  ApplyKeyTracking(&cutoff, keyTrack);
+  cutoffPosition_ = PositionOf(cutoff);
+  positionKnown_ = false;
 }
 
 void FilterMoogSI_c::StartNote(int32_t set, Note_c note, bool flag) {

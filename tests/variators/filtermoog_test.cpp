@@ -339,6 +339,47 @@ TEST(FilterMoogSITest, ControlValuesFollowCutoffChangesAtOnce) {
   EXPECT_NEAR(r.filter.GetControlValue(0), 0.875f, 1e-5f) << "another set changes nothing here";
 }
 
+// Filters that derive their cutoff positions in turn (the voices' copies
+// of one filter after a write, or filters of other voices and instances)
+// each take the position of their own cutoff: one octave is an eighth of
+// the position, 20 kHz is 1. A position followed by the key is the filter's
+// own, never another's without key follow.
+TEST(FilterMoogSITest, FiltersDerivingInTurnTakeEachTheirOwnPosition) {
+  MoogRig rigs[3] = {MoogRig(44100.0f), MoogRig(44100.0f), MoogRig(44100.0f)};
+  for (MoogRig& r : rigs) r.Start(FilterMoogSI_c::kLp24);
+  struct Write {
+    int32_t rig;
+    int32_t hertz;
+    float position;
+  };
+  const Write kWrites[] = {
+      {0, 5000, 0.75f}, {1, 10000, 0.875f}, {0, 10000, 0.875f}, {0, 5000, 0.75f}, {2, 2500, 0.625f},
+      {1, 1250, 0.5f},  {2, 20000, 1.0f},   {0, 1250, 0.5f},    {1, 5000, 0.75f}, {2, 5000, 0.75f},
+  };
+  for (const Write& w : kWrites) {
+    rigs[w.rig].filter.SetInt(0, FilterMoogSI_c::kCutoff, w.hertz);
+    for (int32_t n = 0; n < 3; ++n) {
+      SCOPED_TRACE("filter " + std::to_string(n) + " after filter " + std::to_string(w.rig) + " took " +
+                   std::to_string(w.hertz) + " Hz");
+      float expected = 1.0f;  // its cutoff as set up: 20 kHz
+      for (const Write& earlier : kWrites) {
+        if (&earlier > &w) break;
+        if (earlier.rig == n) expected = earlier.position;
+      }
+      EXPECT_NEAR(rigs[n].filter.GetControlValue(0), expected, 1e-5f);
+    }
+  }
+  // Key follow on in one filter, at a key above the centre: its position
+  // rises; the others keep theirs at the same cutoff, and so does a filter
+  // that takes that cutoff next.
+  rigs[1].filter.SetInt(0, FilterMoogSI_c::kKeyTrack, 100);
+  rigs[1].filter.NoteOn(0, Note_c(96, 100), false, false);
+  EXPECT_GT(rigs[1].filter.GetControlValue(0), 0.76f);
+  EXPECT_NEAR(rigs[2].filter.GetControlValue(0), 0.75f, 1e-5f);
+  rigs[0].filter.SetInt(0, FilterMoogSI_c::kCutoff, 5000);
+  EXPECT_NEAR(rigs[0].filter.GetControlValue(0), 0.75f, 1e-5f);
+}
+
 // A note start takes the cutoff of the set it plays and follows the key
 // while key follow is on, whatever the note before took.
 TEST(FilterMoogSITest, EachNoteStartTakesItsSetsCutoffAndKeyFollow) {
@@ -559,8 +600,7 @@ TEST(LadderKernelTest, EveryLaneWidthClipsAsTheInputHeldFirst) {
     const ladder::Pair pair = {x, -x};
     const ladder::Pair pairPoly = pair - (pair * pair) * (pair * ladder::kSixth);
     ladder::Pair pairOut = _mm_set1_pd(0.5);
-    ladder::Clip(pairOut, pair, pairPoly, _mm_set1_pd(ladder::kTurn), _mm_set1_pd(ladder::kTurnOut),
-                 _mm_set1_pd(-0.0));
+    ladder::Clip(pairOut, pair, pairPoly, _mm_set1_pd(ladder::kTurn), _mm_set1_pd(ladder::kTurnOut), _mm_set1_pd(-0.0));
     EXPECT_EQ(bits(pairOut[0]), bits(want));
     EXPECT_EQ(bits(pairOut[1]), bits(HeldFirst(-x)));
     if (variator::ProcessorHasAvx()) {
