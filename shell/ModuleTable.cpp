@@ -32,6 +32,10 @@ void ModuleTable_c::IndexRow(int32_t row) {
   const ModuleRow& r = rows_[row];
   rowSets_[row] = r.modules ? r.sharedSet : nullptr;
   rowFirsts_[row] = r.modules ? r.modules[0] : nullptr;
+  // A hint found before may no longer be the lowest row of its set or
+  // module.
+  setHint_.store(0, std::memory_order_relaxed);
+  firstHint_.store(0, std::memory_order_relaxed);
 }
 
 void ModuleTable_c::FindSpacing(ModuleRow& r) {
@@ -263,15 +267,27 @@ bool ModuleTable_c::RowHasModule(int32_t row, const Part_c* part) const {
 
 int32_t ModuleTable_c::FindRowOfSet(const ParaSet_c* set) const {
   if (!set) return -1;
-  for (int32_t row = 0; row < rowCount_; ++row)
-    if (rowSets_[row] == set) return row;
+  const int32_t hint = setHint_.load(std::memory_order_relaxed);
+  if (hint < rowCount_ && rowSets_[hint] == set) return hint;
+  for (int32_t row = 0; row < rowCount_; ++row) {
+    if (rowSets_[row] == set) {
+      setHint_.store(row, std::memory_order_relaxed);
+      return row;
+    }
+  }
   return -1;
 }
 
 int32_t ModuleTable_c::FindRowOfFirst(const Part_c* module) const {
   if (!module) return -1;
-  for (int32_t row = 0; row < rowCount_; ++row)
-    if (rowFirsts_[row] == module) return row;
+  const int32_t hint = firstHint_.load(std::memory_order_relaxed);
+  if (hint < rowCount_ && rowFirsts_[hint] == module) return hint;
+  for (int32_t row = 0; row < rowCount_; ++row) {
+    if (rowFirsts_[row] == module) {
+      firstHint_.store(row, std::memory_order_relaxed);
+      return row;
+    }
+  }
   return -1;
 }
 

@@ -13,6 +13,7 @@
 // (the Synth's ModuleSide). Rows are registered and connected only while the
 // signal graph is built (before audio runs); the table takes no lock.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -192,6 +193,16 @@ class ModuleTable_c final : public InstrumentBuses_i {
   // line per row or more, and the first module through the row's array.
   const ParaSet_c* rowSets_[kMaxRows] = {};
   const Part_c* rowFirsts_[kMaxRows] = {};
+  // The rows FindRowOfSet and FindRowOfFirst found last, tried before
+  // their searches: a host that automates a parameter writes the same
+  // module's value block after block, and a search reads a row's entry at
+  // a time. Any thread's search may replace them; a row is taken only where
+  // it holds the set or module, and it is the lowest such row, as the
+  // search finds it, because the entries change only while the table is
+  // built (IndexRow starts them again). Measured by bench_product
+  // Automation/*/voice_below.
+  mutable std::atomic<int32_t> setHint_{0};
+  mutable std::atomic<int32_t> firstHint_{0};
   InBuffer2_c* sharedBuses_[kMaxSharedBuses] = {};
   int32_t sharedBusCount_ = 0;
   // The listed buses that restart per piece and per voice, sorted out as

@@ -129,6 +129,32 @@ TEST_F(ModuleTableTest, RegistrationLimitsLeaveTheOutValue) {
   EXPECT_EQ(table.GetRow(0), nullptr);
 }
 
+// A look-up repeated (a host automating one parameter) finds the row it
+// found before; when an earlier row takes the same module as its first
+// column, the earlier row is the one found, as a search from the top finds
+// it, and a row found for one module is never the answer for another.
+TEST_F(ModuleTableTest, RepeatedLookUpsFollowTheLowestRowOfAModule) {
+  FakeModule a, b, c;
+  int32_t first = -1, second = -1, third = -1;
+  table.RegisterModuleRow(&first, &a, 0, 1, 0);
+  table.RegisterModuleRow(&second, &b, 0, 1, 0);
+  table.RegisterModuleRow(&third, &c, 0, 1, 0);
+  ASSERT_EQ(third, 2);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(table.FindRowOfFirst(&c), third);
+    EXPECT_EQ(table.FindRowOfSet(c.GetParaSet()), third);
+  }
+  EXPECT_EQ(table.FindRowOfFirst(&b), second) << "after the third row was found";
+  EXPECT_EQ(table.FindRowOfSet(b.GetParaSet()), second);
+  EXPECT_EQ(table.FindRowOfFirst(&a), first);
+  EXPECT_EQ(table.FindRowOfFirst(&c), third);
+  // The first row takes c as its first column: c's lowest row is now it.
+  ASSERT_TRUE(table.SetModuleRowEntry(first, 0, &c));
+  EXPECT_EQ(table.FindRowOfFirst(&c), first);
+  EXPECT_EQ(table.FindRowOfFirst(&a), -1);
+  EXPECT_EQ(table.FindRowOfFirst(&b), second);
+}
+
 // Every parameter write looks its row up by its set and by its first
 // module: the look-up follows a row's binding, a new first column and a
 // cleared table.
