@@ -19,6 +19,10 @@
 //               below the program's value only, so its paths stay apart;
 //               Sustain's voice_apart holds that sweep's middle: the two
 //               differ by what the writes cost alone.
+//   AutomationTurns  same, other and voice_below in turns of blocks
+//               without writes and with, in one process: the written
+//               turns' cost over the still ones (extra_pct), which a
+//               machine's changing load weighs on alike.
 //   NoteOn      32 note-ons in one block of 64 frames: the block's time
 //               once warm (the chord struck again after the last one was
 //               silenced; us_per_note_on is the block over 32), and
@@ -38,7 +42,6 @@
 // 256 iterations are one whole sweep) and of every NoteOn, and leaves the
 // heaviest out.
 #include <benchmark/benchmark.h>
-
 
 #include <algorithm>
 #include <cmath>
@@ -153,50 +156,115 @@ enum class Write { kNone, kSame, kOther, kVoice, kVoiceBelow, kVoiceApart };
 
 constexpr const char* kAutomated = "Filter 1 Cutoff";
 
+// The parameter a case writes: in the playing instance or (kOther) in a
+// second, silent one, with the value its sweep moves about. False (error
+// set) where the instance or the parameter is missing; parameter -1 for
+// kNone.
+struct Written {
+  Player* player = nullptr;
+  VstInt32 parameter = -1;
+  float base = 0.0f;
+};
+bool PrepareWrite(Write write, const char* library, VstInt32 block, Player& player, Player& other, Written& out,
+                  std::string& error) {
+  if (write == Write::kOther && !other.Start(library, nullptr, block, error)) return false;
+  out.player = write == Write::kOther ? &other : &player;
+  const bool voice = write == Write::kVoice || write == Write::kVoiceBelow || write == Write::kVoiceApart;
+  out.parameter = write == Write::kNone ? -1 : out.player->Parameter(kAutomated, voice);
+  if (write != Write::kNone && out.parameter < 0) {
+    error = "no parameter to automate";
+    return false;
+  }
+  out.base = out.parameter >= 0 ? out.player->Plugin().GetParameter(out.parameter) : 0.0f;
+  if (write == Write::kVoiceBelow || write == Write::kVoiceApart) out.base -= 0.05f;
+  return true;
+}
+
+// Written's value at the b-th block of a slow sweep about its base, one
+// cycle in 256 blocks.
+float SweptValue(const Written& w, int64_t b) {
+  const double phase = 6.283185307179586 * static_cast<double>(b % 256) / 256.0;
+  return std::clamp(w.base + 0.05f * static_cast<float>(std::sin(phase)), 0.0f, 1.0f);
+}
+
 void Sustain(benchmark::State& state, const char* library, const Program* program, Write write) {
   const auto block = static_cast<VstInt32>(state.range(0));
   std::string error;
   Player player;
-  if (!player.Start(library, program, block, error)) {
+  Player other;
+  Written written;
+  if (!player.Start(library, program, block, error) ||
+      !PrepareWrite(write, library, block, player, other, written, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   if (program != nullptr) state.SetLabel(program->name);
-  Player other;
-  if (write == Write::kOther && !other.Start(library, nullptr, block, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  Player& written = write == Write::kOther ? other : player;
-  const bool voice = write == Write::kVoice || write == Write::kVoiceBelow || write == Write::kVoiceApart;
-  const VstInt32 parameter = write == Write::kNone ? -1 : written.Parameter(kAutomated, voice);
-  if (write != Write::kNone && parameter < 0) {
-    state.SkipWithError("no parameter to automate");
-    return;
-  }
-  float base = parameter >= 0 ? written.Plugin().GetParameter(parameter) : 0.0f;
-  if (write == Write::kVoiceBelow || write == Write::kVoiceApart) base -= 0.05f;
   // Held apart: written once, before the notes.
-  if (write == Write::kVoiceApart) written.Plugin().SetParameter(parameter, std::clamp(base, 0.0f, 1.0f));
-  const bool sweeps = parameter >= 0 && write != Write::kVoiceApart;
+  if (write == Write::kVoiceApart)
+    written.player->Plugin().SetParameter(written.parameter, std::clamp(written.base, 0.0f, 1.0f));
+  const bool sweeps = written.parameter >= 0 && write != Write::kVoiceApart;
   player.Chord();
   // Past every attack: half a second.
   player.Blocks(0.5);
   int64_t b = 0;
   const double start = bench::ThreadSeconds();
   for (auto _ : state) {
-    if (sweeps) {
-      // A slow sweep around base, one cycle in 256 blocks.
-      const double phase = 6.283185307179586 * static_cast<double>(b++ % 256) / 256.0;
-      written.Plugin().SetParameter(parameter,
-                                    std::clamp(base + 0.05f * static_cast<float>(std::sin(phase)), 0.0f, 1.0f));
-    }
+    if (sweeps) written.player->Plugin().SetParameter(written.parameter, SweptValue(written, b++));
     player.Block();
   }
   const double elapsed = bench::ThreadSeconds() - start;
   state.counters["ns_per_frame"] = 1e9 * elapsed / (static_cast<double>(state.iterations()) * block);
   state.counters["ns_per_voice_frame"] = state.counters["ns_per_frame"] / kVoices;
   state.counters["level"] = player.Level();
+  player.Plugin().Suspend();
+}
+
+// The same 32 voices in turns of blocks without writes and blocks with one
+// write each, in one instance, so that what else the machine runs weighs on
+// both alike: each iteration is one turn of each. A turn's first blocks
+// are not counted (the glide of a written value settles, the write path's
+// code comes in); the voice case holds the sweep's middle through its
+// still turns, so that its paths stay apart. still_ns and written_ns per
+// frame, and extra_pct, the written turns' cost over the still ones.
+void AutomationTurns(benchmark::State& state, const char* library, Write write) {
+  constexpr VstInt32 kBlock = 256;
+  constexpr int kSettling = 32;
+  constexpr int kCounted = 64;
+  std::string error;
+  Player player;
+  Player other;
+  Written written;
+  if (!player.Start(library, nullptr, kBlock, error) ||
+      !PrepareWrite(write, library, kBlock, player, other, written, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  vsthost::PluginInstance& target = written.player->Plugin();
+  const bool voice = write == Write::kVoiceBelow;
+  if (voice) target.SetParameter(written.parameter, std::clamp(written.base, 0.0f, 1.0f));
+  player.Chord();
+  player.Blocks(0.5);
+  int64_t b = 0;
+  double still = 0.0;
+  double moved = 0.0;
+  for (auto _ : state) {
+    if (voice) target.SetParameter(written.parameter, std::clamp(written.base, 0.0f, 1.0f));
+    for (int i = 0; i < kSettling + kCounted; ++i) {
+      const double t = bench::ThreadSeconds();
+      player.Block();
+      if (i >= kSettling) still += bench::ThreadSeconds() - t;
+    }
+    for (int i = 0; i < kSettling + kCounted; ++i) {
+      const double t = bench::ThreadSeconds();
+      target.SetParameter(written.parameter, SweptValue(written, b++));
+      player.Block();
+      if (i >= kSettling) moved += bench::ThreadSeconds() - t;
+    }
+  }
+  const double frames = static_cast<double>(state.iterations()) * kCounted * kBlock;
+  state.counters["still_ns"] = 1e9 * still / frames;
+  state.counters["written_ns"] = 1e9 * moved / frames;
+  state.counters["extra_pct"] = 100.0 * (moved / still - 1.0);
   player.Plugin().Suspend();
 }
 
@@ -299,8 +367,8 @@ int main(int argc, char** argv) {
             ->Arg(64)
             ->Arg(256)
             ->Unit(benchmark::kMicrosecond));
-    fix(benchmark::RegisterBenchmark(("Sustain/default_" + b + "/voice_apart").c_str(), Sustain, build.library,
-                                     nullptr, Write::kVoiceApart)
+    fix(benchmark::RegisterBenchmark(("Sustain/default_" + b + "/voice_apart").c_str(), Sustain, build.library, nullptr,
+                                     Write::kVoiceApart)
             ->Arg(256)
             ->Unit(benchmark::kMicrosecond));
     if (heaviest != nullptr) {
@@ -308,12 +376,21 @@ int main(int argc, char** argv) {
           ->Arg(256)
           ->Unit(benchmark::kMicrosecond);
     }
-    for (const auto& [name, write] : {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther},
-                                      std::pair{"voice", Write::kVoice}, std::pair{"voice_below", Write::kVoiceBelow}}) {
+    for (const auto& [name, write] :
+         {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther}, std::pair{"voice", Write::kVoice},
+          std::pair{"voice_below", Write::kVoiceBelow}}) {
       fix(benchmark::RegisterBenchmark(("Automation/default_" + b + "/" + name).c_str(), Sustain, build.library,
                                        nullptr, write)
               ->Arg(256)
               ->Unit(benchmark::kMicrosecond));
+    }
+    for (const auto& [name, write] : {std::pair{"same", Write::kSame}, std::pair{"other", Write::kOther},
+                                      std::pair{"voice_below", Write::kVoiceBelow}}) {
+      // 40 turns of each: about 7,700 blocks, 40 s of sound.
+      benchmark::RegisterBenchmark(("AutomationTurns/default_" + b + "/" + name).c_str(), AutomationTurns,
+                                   build.library, write)
+          ->Iterations(40)
+          ->Unit(benchmark::kMillisecond);
     }
     fix(benchmark::RegisterBenchmark(("NoteOn/default_" + b).c_str(), NoteOn, build.library, nullptr))
         ->UseManualTime()
