@@ -265,30 +265,26 @@ bool ModuleTable_c::RowHasModule(int32_t row, const Part_c* part) const {
   return false;
 }
 
-int32_t ModuleTable_c::FindRowOfSet(const ParaSet_c* set) const {
-  if (!set) return -1;
-  const int32_t hint = setHint_.load(std::memory_order_relaxed);
-  if (hint < rowCount_ && rowSets_[hint] == set) return hint;
+template <class T>
+int32_t ModuleTable_c::FindRowOf(const T* const (&entries)[kMaxRows], const T* key, std::atomic<int32_t>& hint) const {
+  if (!key) return -1;
+  const int32_t last = hint.load(std::memory_order_relaxed);
+  if (last < rowCount_ && entries[last] == key) return last;
   for (int32_t row = 0; row < rowCount_; ++row) {
-    if (rowSets_[row] == set) {
-      setHint_.store(row, std::memory_order_relaxed);
+    if (entries[row] == key) {
+      hint.store(row, std::memory_order_relaxed);
       return row;
     }
   }
   return -1;
 }
 
+int32_t ModuleTable_c::FindRowOfSet(const ParaSet_c* set) const {
+  return FindRowOf(rowSets_, set, setHint_);
+}
+
 int32_t ModuleTable_c::FindRowOfFirst(const Part_c* module) const {
-  if (!module) return -1;
-  const int32_t hint = firstHint_.load(std::memory_order_relaxed);
-  if (hint < rowCount_ && rowFirsts_[hint] == module) return hint;
-  for (int32_t row = 0; row < rowCount_; ++row) {
-    if (rowFirsts_[row] == module) {
-      firstHint_.store(row, std::memory_order_relaxed);
-      return row;
-    }
-  }
-  return -1;
+  return FindRowOf(rowFirsts_, module, firstHint_);
 }
 
 int32_t ModuleTable_c::GetStorageKind(const ParaSet_c* set) const {

@@ -182,6 +182,10 @@ class ModuleTable_c final : public InstrumentBuses_i {
 
   // Renews the row's entries in rowSets_ and rowFirsts_.
   void IndexRow(int32_t row);
+  // The lowest row whose entry is key (null: none), -1 without one; hint
+  // the row found last (see setHint_).
+  template <class T>
+  int32_t FindRowOf(const T* const (&entries)[kMaxRows], const T* key, std::atomic<int32_t>& hint) const;
 
   ModuleTableHost_i* host_;
   ModuleRow rows_[kMaxRows];
