@@ -134,6 +134,8 @@ float PositionOf(float cutoff) {
 uint64_t PositionEntry(uint32_t parameterBits, float position) {
   return static_cast<uint64_t>(parameterBits) << 32 | std::bit_cast<uint32_t>(position);
 }
+// The audio thread reads and replaces it: no lock behind it on any build.
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 constexpr float kFirstRemembered = 20000.0f;
 std::atomic<uint64_t> gLastPosition{
     PositionEntry(std::bit_cast<uint32_t>(kFirstRemembered), PositionOf(kFirstRemembered * 0.00005f))};
