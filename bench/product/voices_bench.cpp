@@ -249,17 +249,22 @@ void AutomationTurns(benchmark::State& state, const char* library, Write write) 
   double moved = 0.0;
   for (auto _ : state) {
     if (voice) target.SetParameter(written.parameter, std::clamp(written.base, 0.0f, 1.0f));
-    for (int i = 0; i < kSettling + kCounted; ++i) {
-      const double t = bench::ThreadSeconds();
-      player.Block();
-      if (i >= kSettling) still += bench::ThreadSeconds() - t;
-    }
-    for (int i = 0; i < kSettling + kCounted; ++i) {
-      const double t = bench::ThreadSeconds();
+    // One reading of the clock per counted run (a reading of the thread's
+    // time is a call into the kernel, which would weigh on every block).
+    for (int i = 0; i < kSettling; ++i) player.Block();
+    double t = bench::ThreadSeconds();
+    for (int i = 0; i < kCounted; ++i) player.Block();
+    still += bench::ThreadSeconds() - t;
+    for (int i = 0; i < kSettling; ++i) {
       target.SetParameter(written.parameter, SweptValue(written, b++));
       player.Block();
-      if (i >= kSettling) moved += bench::ThreadSeconds() - t;
     }
+    t = bench::ThreadSeconds();
+    for (int i = 0; i < kCounted; ++i) {
+      target.SetParameter(written.parameter, SweptValue(written, b++));
+      player.Block();
+    }
+    moved += bench::ThreadSeconds() - t;
   }
   const double frames = static_cast<double>(state.iterations()) * kCounted * kBlock;
   state.counters["still_ns"] = 1e9 * still / frames;
